@@ -1,0 +1,82 @@
+# One folder is one module: a static library of its sources, a test program of its
+# *_test.cpp files, an optional support library of its *_testing.cpp files (fixtures other
+# modules' tests may use) and, with PELISK_FUZZ, one fuzzer per *_fuzz.cpp.
+#
+#   project_module(<target> DEPS <module targets> PKGS <pkg-config names> LIBS <link items>)
+#
+# Sources are found by globbing, so adding a file needs no edit here.
+
+set(PROJECT_TEST_ENV
+  "PELISK_DISPLAY=headless"
+  "PELISK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+  "PELISK_BINARY_DIR=${PROJECT_BINARY_DIR}")
+
+function(project_module target)
+  cmake_parse_arguments(M "" "" "DEPS;PKGS;LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(lib_sources "")
+  set(test_sources "")
+  set(testing_sources "")
+  set(fuzz_sources "")
+  foreach(f IN LISTS all_sources)
+    if(f MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${f})
+    elseif(f MATCHES "_testing\\.cpp$")
+      list(APPEND testing_sources ${f})
+    elseif(f MATCHES "_fuzz\\.cpp$")
+      list(APPEND fuzz_sources ${f})
+    else()
+      list(APPEND lib_sources ${f})
+    endif()
+  endforeach()
+
+  set(pkg_targets "")
+  foreach(p IN LISTS M_PKGS)
+    string(MAKE_C_IDENTIFIER "PKG_${p}" var)
+    if(NOT TARGET PkgConfig::${var})
+      pkg_check_modules(${var} REQUIRED IMPORTED_TARGET GLOBAL ${p})
+    endif()
+    list(APPEND pkg_targets PkgConfig::${var})
+  endforeach()
+
+  if(lib_sources)
+    add_library(${target} STATIC ${lib_sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} ${scope} ${M_DEPS} ${pkg_targets} ${M_LIBS} Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY PROJECT_MODULES ${target})
+
+  if(testing_sources)
+    add_library(${target}_testing STATIC ${testing_sources})
+    target_link_libraries(${target}_testing PUBLIC ${target} GTest::gtest)
+    set_property(GLOBAL APPEND PROPERTY PROJECT_TESTING_LIBS ${target}_testing)
+  endif()
+
+  if(test_sources)
+    add_executable(${target}_test ${test_sources})
+    target_link_libraries(${target}_test PRIVATE ${target} ${M_TEST_LIBS} GTest::gtest_main GTest::gmock)
+    if(testing_sources)
+      target_link_libraries(${target}_test PRIVATE ${target}_testing)
+    endif()
+    # One CTest entry per program: database fixtures start one private server per
+    # program, not one per case.
+    add_test(NAME ${target} COMMAND ${target}_test --gtest_brief=1
+             WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "${PROJECT_TEST_ENV}" TIMEOUT 1200)
+  endif()
+
+  if(PELISK_FUZZ)
+    foreach(f IN LISTS fuzz_sources)
+      get_filename_component(name ${f} NAME_WE)
+      add_executable(${name} ${f})
+      target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+      target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(${name} PRIVATE ${target})
+    endforeach()
+  endif()
+endfunction()

@@ -1,0 +1,39 @@
+#pragma once
+// Text is UTF-8 in memory. Lengths and positions count characters (code points), as the
+// runtime's string functions do; the Windows-1252 codec serves the computations whose
+// results must agree with data made by the original program.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vb {
+
+// Number of characters. Invalid bytes count one character each.
+std::size_t char_count(std::string_view s);
+
+// Characters [start, start + count) with `start` counted from 0; clipped to the text.
+std::string substr_chars(std::string_view s, std::size_t start,
+                         std::size_t count = std::string_view::npos);
+
+// Byte offset of character `index` (or s.size() past the end).
+std::size_t byte_offset(std::string_view s, std::size_t index);
+
+// UTF-8 <-> code points. Invalid bytes decode as U+FFFD.
+std::u32string utf8_to_u32(std::string_view s);
+std::string u32_to_utf8(std::u32string_view s);
+void append_utf8(std::string& out, char32_t cp);
+bool is_valid_utf8(std::string_view s);
+
+// Windows-1252: characters with no code become '?'.
+std::string to_cp1252(std::string_view utf8);
+std::string from_cp1252(std::string_view bytes);
+// The Windows-1252 code of one character, or '?' (63) when it has none.
+std::uint8_t cp1252_code(char32_t cp);
+char32_t cp1252_char(std::uint8_t code);
+
+// Text read from a file: UTF-8 when it is valid UTF-8 (a byte-order mark is dropped),
+// otherwise taken as Windows-1252, as older files were written.
+std::string decode_legacy_text(std::string_view bytes);
+
+}  // namespace vb

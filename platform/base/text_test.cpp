@@ -1,0 +1,37 @@
+#include "platform/base/text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Text, CountsAndSlicesByCharacter) {
+    const std::string s = "Ação nº 1";
+    EXPECT_EQ(vb::char_count(s), 9u);
+    EXPECT_EQ(vb::substr_chars(s, 1, 3), "ção");
+    EXPECT_EQ(vb::substr_chars(s, 7), " 1");
+    EXPECT_EQ(vb::substr_chars(s, 50), "");
+    EXPECT_EQ(vb::substr_chars(s, 0, 0), "");
+    // A stray byte is one character and never swallows what follows.
+    EXPECT_EQ(vb::char_count("a\xC3" "b"), 3u);
+    EXPECT_EQ(vb::char_count("\xE2\x82"), 2u);
+}
+
+TEST(Text, Cp1252RoundTripAndUnmappable) {
+    EXPECT_EQ(vb::to_cp1252("Ç€é—"), std::string("\xC7\x80\xE9\x97"));
+    EXPECT_EQ(vb::from_cp1252("\xC7\x80\xE9\x97"), "Ç€é—");
+    EXPECT_EQ(vb::to_cp1252("日本"), "??");
+    for (int c = 0; c < 256; ++c) {
+        std::string one(1, static_cast<char>(c));
+        EXPECT_EQ(vb::to_cp1252(vb::from_cp1252(one)), one) << c;
+    }
+}
+
+TEST(Text, LegacyFilesFallBackToCp1252) {
+    EXPECT_EQ(vb::decode_legacy_text("\xEF\xBB\xBFol\xC3\xA1"), "olá");
+    EXPECT_EQ(vb::decode_legacy_text("ol\xE1"), "olá");
+    EXPECT_TRUE(vb::is_valid_utf8("\xEF\xBF\xBD"));
+    EXPECT_FALSE(vb::is_valid_utf8("\xC0\x80"));  // overlong
+    EXPECT_FALSE(vb::is_valid_utf8("\xED\xA0\x80"));  // surrogate
+}
+
+}  // namespace
