@@ -1,0 +1,44 @@
+#include "platform/display/display.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace display {
+namespace {
+
+std::unique_ptr<Backend>& slot() {
+    static std::unique_ptr<Backend> backend;
+    return backend;
+}
+
+std::unique_ptr<Backend> choose() {
+    const char* wanted = std::getenv("PELISK_DISPLAY");
+    bool want_sdl;
+    if (wanted && *wanted) {
+        want_sdl = std::strcmp(wanted, "sdl") == 0;
+    } else {
+        const char* x = std::getenv("DISPLAY");
+        const char* w = std::getenv("WAYLAND_DISPLAY");
+        want_sdl = (x && *x) || (w && *w);
+    }
+    if (want_sdl) {
+        if (auto b = make_sdl()) return b;
+    }
+    return make_headless();
+}
+
+}  // namespace
+
+Backend& current() {
+    auto& b = slot();
+    if (!b) b = choose();
+    return *b;
+}
+
+std::unique_ptr<Backend> replace(std::unique_ptr<Backend> backend) {
+    auto old = std::move(slot());
+    slot() = std::move(backend);
+    return old;
+}
+
+}  // namespace display

@@ -1,0 +1,120 @@
+#pragma once
+// The backends that put top-level windows on a screen. The window manager (platform/user)
+// owns every window and composes each top-level window's frame itself; a backend only shows
+// finished frames, moves its windows, and reports input in screen coordinates. Both
+// backends feed input through the same queue, so tests that inject input into the headless
+// backend walk the same path as a real mouse does.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace display {
+
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+enum class EventKind : int {
+    MouseMove = 1,
+    ButtonDown = 2,
+    ButtonUp = 3,
+    Wheel = 4,
+    KeyDown = 5,
+    KeyUp = 6,
+    Text = 7,
+    Close = 8,        // the user asked to close a top-level window
+    MouseLeft = 9,    // the pointer left every window of this program
+    FocusLost = 10,   // the program's window lost the keyboard focus to another program
+    Quit = 11,
+};
+
+enum class Button : int { Left = 1, Right = 2, Middle = 3 };
+
+// One input event. Coordinates are screen coordinates; `window` is the id the window
+// manager gave when it created the backend window (0 when the event has no window).
+struct Event {
+    EventKind kind = EventKind::MouseMove;
+    std::uint32_t window = 0;
+    int x = 0, y = 0;
+    Button button = Button::Left;
+    int wheel_delta = 0;        // multiples of 120, positive away from the user
+    std::uint32_t vk = 0;       // virtual-key code for KeyDown/KeyUp
+    bool repeat = false;
+    std::string text;           // UTF-8 for Text
+    std::uint32_t time = 0;     // milliseconds on the backend clock
+};
+
+enum class WindowKind : int { Normal = 0, Popup = 1, Tip = 2 };
+
+struct WindowSpec {
+    Rect rect;                  // screen rectangle
+    WindowKind kind = WindowKind::Normal;
+    bool topmost = false;
+    std::string title;
+};
+
+enum class Cursor : int { Arrow = 0, IBeam, Wait, Cross, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hand, AppStarting };
+
+// A 32-bpp frame: pixels 0x00RRGGBB (the alpha byte is ignored), rows top-down.
+struct FrameView {
+    const std::uint32_t* pixels = nullptr;
+    int width = 0, height = 0;
+    int stride = 0;             // in pixels
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual const char* name() const = 0;
+
+    virtual Rect screen_rect() const = 0;
+    virtual Rect work_area() const = 0;
+
+    virtual bool create_window(std::uint32_t id, const WindowSpec& spec) = 0;
+    virtual void destroy_window(std::uint32_t id) = 0;
+    virtual void show_window(std::uint32_t id, bool visible, bool activate) = 0;
+    virtual void move_window(std::uint32_t id, const Rect& rect) = 0;
+    virtual void raise_window(std::uint32_t id) = 0;
+    virtual void set_opacity(std::uint32_t id, std::uint8_t alpha) = 0;
+    virtual void set_topmost(std::uint32_t id, bool topmost) = 0;
+    virtual void set_title(std::uint32_t id, const std::string& title) = 0;
+    // Shows the part `dirty` (frame coordinates) of a window's new frame.
+    virtual void present(std::uint32_t id, const FrameView& frame, const Rect& dirty) = 0;
+
+    virtual void set_capture(bool captured) = 0;
+    virtual void set_cursor(Cursor cursor) = 0;
+    virtual int cursor_x() const = 0;
+    virtual int cursor_y() const = 0;
+    virtual void warp_cursor(int x, int y) = 0;
+
+    virtual std::optional<std::string> clipboard_text() = 0;
+    virtual bool set_clipboard_text(const std::string& text) = 0;
+
+    // Milliseconds since the backend started.
+    virtual std::uint32_t now() const = 0;
+    // Takes the next event; waits up to `timeout_ms` (negative: no limit) for one. Returns
+    // false when none came. A backend that can never receive an event (headless, empty
+    // queue, no limit) returns false at once instead of hanging.
+    virtual bool wait_event(Event& out, int timeout_ms) = 0;
+    // Puts an event at the end of the input queue (backends feed themselves through this;
+    // tests inject input through it).
+    virtual void post_event(Event event) = 0;
+};
+
+// The backend in use, chosen on first use: PELISK_DISPLAY=headless|sdl; without it `sdl`
+// when DISPLAY or WAYLAND_DISPLAY is set, otherwise `headless`. A backend that cannot start
+// falls back to headless.
+Backend& current();
+// Replaces the backend in use (tests); returns the previous one.
+std::unique_ptr<Backend> replace(std::unique_ptr<Backend> backend);
+
+std::unique_ptr<Backend> make_headless();
+std::unique_ptr<Backend> make_sdl();  // null when SDL cannot reach a display
+
+}  // namespace display

@@ -1,0 +1,319 @@
+// The SDL backend: each top-level window is one borderless SDL window that shows the frame
+// the window manager composed; popups and tips are SDL popup windows.
+#include <SDL.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/display/display.h"
+
+namespace display {
+namespace {
+
+std::uint32_t virtual_key(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return 0x70 + (k - SDLK_F1);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return 0x61 + (k - SDLK_KP_1);
+    switch (k) {
+    case SDLK_KP_0: return 0x60;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
+    case SDLK_ESCAPE: return 0x1B;
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_PAGEUP: return 0x21;
+    case SDLK_PAGEDOWN: return 0x22;
+    case SDLK_END: return 0x23;
+    case SDLK_HOME: return 0x24;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_PRINTSCREEN: return 0x2C;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_DELETE: return 0x2E;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT: case SDLK_RALT: return 0x12;
+    case SDLK_PAUSE: return 0x13;
+    case SDLK_CAPSLOCK: return 0x14;
+    case SDLK_LGUI: return 0x5B;
+    case SDLK_RGUI: return 0x5C;
+    case SDLK_APPLICATION: return 0x5D;
+    case SDLK_KP_MULTIPLY: return 0x6A;
+    case SDLK_KP_PLUS: return 0x6B;
+    case SDLK_KP_MINUS: return 0x6D;
+    case SDLK_KP_PERIOD: return 0x6E;
+    case SDLK_KP_DIVIDE: return 0x6F;
+    case SDLK_NUMLOCKCLEAR: return 0x90;
+    case SDLK_SCROLLLOCK: return 0x91;
+    case SDLK_SEMICOLON: return 0xBA;
+    case SDLK_EQUALS: return 0xBB;
+    case SDLK_COMMA: return 0xBC;
+    case SDLK_MINUS: return 0xBD;
+    case SDLK_PERIOD: return 0xBE;
+    case SDLK_SLASH: return 0xBF;
+    case SDLK_BACKQUOTE: return 0xC0;
+    case SDLK_LEFTBRACKET: return 0xDB;
+    case SDLK_BACKSLASH: return 0xDC;
+    case SDLK_RIGHTBRACKET: return 0xDD;
+    case SDLK_QUOTE: return 0xDE;
+    default: return 0;
+    }
+}
+
+class SdlBackend : public Backend {
+public:
+    SdlBackend() = default;
+    ~SdlBackend() override {
+        for (auto& [id, w] : windows_) SDL_DestroyWindow(w);
+        for (auto& [k, c] : cursors_) SDL_FreeCursor(c);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    bool start() {
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+        SDL_StartTextInput();
+        return true;
+    }
+
+    const char* name() const override { return "sdl"; }
+
+    Rect screen_rect() const override {
+        SDL_Rect r{0, 0, 1920, 1080};
+        SDL_GetDisplayBounds(0, &r);
+        return {r.x, r.y, r.x + r.w, r.y + r.h};
+    }
+    Rect work_area() const override {
+        SDL_Rect r{0, 0, 1920, 1080};
+        if (SDL_GetDisplayUsableBounds(0, &r) != 0) return screen_rect();
+        return {r.x, r.y, r.x + r.w, r.y + r.h};
+    }
+
+    bool create_window(std::uint32_t id, const WindowSpec& spec) override {
+        Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+        if (spec.kind == WindowKind::Popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+        if (spec.kind == WindowKind::Tip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR;
+        if (spec.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        int w = std::max(1, spec.rect.width()), h = std::max(1, spec.rect.height());
+        SDL_Window* win = SDL_CreateWindow(spec.title.c_str(), spec.rect.left, spec.rect.top, w, h, flags);
+        if (!win) return false;
+        windows_[id] = win;
+        ids_[SDL_GetWindowID(win)] = id;
+        return true;
+    }
+
+    void destroy_window(std::uint32_t id) override {
+        auto it = windows_.find(id);
+        if (it == windows_.end()) return;
+        ids_.erase(SDL_GetWindowID(it->second));
+        SDL_DestroyWindow(it->second);
+        windows_.erase(it);
+    }
+
+    void show_window(std::uint32_t id, bool visible, bool activate) override {
+        if (auto* w = find(id)) {
+            if (visible) {
+                SDL_ShowWindow(w);
+                if (activate) SDL_RaiseWindow(w);
+            } else {
+                SDL_HideWindow(w);
+            }
+        }
+    }
+
+    void move_window(std::uint32_t id, const Rect& rect) override {
+        if (auto* w = find(id)) {
+            SDL_SetWindowPosition(w, rect.left, rect.top);
+            SDL_SetWindowSize(w, std::max(1, rect.width()), std::max(1, rect.height()));
+        }
+    }
+
+    void raise_window(std::uint32_t id) override {
+        if (auto* w = find(id)) SDL_RaiseWindow(w);
+    }
+    void set_opacity(std::uint32_t id, std::uint8_t alpha) override {
+        // Without a compositor the X server cannot blend; the window then stays opaque.
+        if (auto* w = find(id)) SDL_SetWindowOpacity(w, alpha / 255.0f);
+    }
+    void set_topmost(std::uint32_t id, bool topmost) override {
+        if (auto* w = find(id)) SDL_SetWindowAlwaysOnTop(w, topmost ? SDL_TRUE : SDL_FALSE);
+    }
+    void set_title(std::uint32_t id, const std::string& title) override {
+        if (auto* w = find(id)) SDL_SetWindowTitle(w, title.c_str());
+    }
+
+    void present(std::uint32_t id, const FrameView& frame, const Rect& dirty) override {
+        SDL_Window* w = find(id);
+        if (!w || !frame.pixels) return;
+        SDL_Surface* s = SDL_GetWindowSurface(w);
+        if (!s) return;
+        int l = std::max(0, dirty.left), t = std::max(0, dirty.top);
+        int r = std::min({frame.width, dirty.right, s->w}), b = std::min({frame.height, dirty.bottom, s->h});
+        if (r <= l || b <= t) return;
+        if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+        SDL_ConvertPixels(r - l, b - t, SDL_PIXELFORMAT_RGB888,
+                          frame.pixels + static_cast<std::size_t>(t) * frame.stride + l, frame.stride * 4,
+                          s->format->format,
+                          static_cast<std::uint8_t*>(s->pixels) + t * s->pitch + l * s->format->BytesPerPixel,
+                          s->pitch);
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        SDL_Rect rect{l, t, r - l, b - t};
+        SDL_UpdateWindowSurfaceRects(w, &rect, 1);
+    }
+
+    void set_capture(bool captured) override { SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE); }
+    void set_cursor(Cursor cursor) override {
+        SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+        switch (cursor) {
+        case Cursor::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+        case Cursor::Wait: id = SDL_SYSTEM_CURSOR_WAIT; break;
+        case Cursor::Cross: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+        case Cursor::SizeNWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+        case Cursor::SizeNESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
+        case Cursor::SizeWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+        case Cursor::SizeNS: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+        case Cursor::SizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+        case Cursor::No: id = SDL_SYSTEM_CURSOR_NO; break;
+        case Cursor::Hand: id = SDL_SYSTEM_CURSOR_HAND; break;
+        case Cursor::AppStarting: id = SDL_SYSTEM_CURSOR_WAITARROW; break;
+        default: break;
+        }
+        auto& c = cursors_[id];
+        if (!c) c = SDL_CreateSystemCursor(id);
+        if (c) SDL_SetCursor(c);
+    }
+    int cursor_x() const override { int x = 0, y = 0; SDL_GetGlobalMouseState(&x, &y); return x; }
+    int cursor_y() const override { int x = 0, y = 0; SDL_GetGlobalMouseState(&x, &y); return y; }
+    void warp_cursor(int x, int y) override { SDL_WarpMouseGlobal(x, y); }
+
+    std::optional<std::string> clipboard_text() override {
+        if (!SDL_HasClipboardText()) return std::nullopt;
+        char* t = SDL_GetClipboardText();
+        if (!t) return std::nullopt;
+        std::string s(t);
+        SDL_free(t);
+        return s;
+    }
+    bool set_clipboard_text(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
+
+    std::uint32_t now() const override { return SDL_GetTicks(); }
+
+    bool wait_event(Event& out, int timeout_ms) override {
+        std::uint32_t start = SDL_GetTicks();
+        for (;;) {
+            if (!queue_.empty()) {
+                out = std::move(queue_.front());
+                queue_.pop_front();
+                return true;
+            }
+            SDL_Event e;
+            int left = timeout_ms < 0 ? -1 : std::max<int>(0, timeout_ms - static_cast<int>(SDL_GetTicks() - start));
+            int got = left < 0 ? SDL_WaitEvent(&e) : (left == 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, left));
+            if (!got) return false;
+            translate(e);
+        }
+    }
+
+    void post_event(Event event) override {
+        if (event.time == 0) event.time = SDL_GetTicks();
+        queue_.push_back(std::move(event));
+    }
+
+private:
+    SDL_Window* find(std::uint32_t id) {
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : it->second;
+    }
+
+    std::uint32_t our_id(Uint32 sdl_id) {
+        auto it = ids_.find(sdl_id);
+        return it == ids_.end() ? 0 : it->second;
+    }
+
+    void to_screen(Uint32 sdl_id, int& x, int& y) {
+        if (auto* w = SDL_GetWindowFromID(sdl_id)) {
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(w, &wx, &wy);
+            x += wx;
+            y += wy;
+        }
+    }
+
+    void translate(const SDL_Event& e) {
+        Event ev;
+        ev.time = SDL_GetTicks();
+        switch (e.type) {
+        case SDL_MOUSEMOTION:
+            ev.kind = EventKind::MouseMove;
+            ev.window = our_id(e.motion.windowID);
+            ev.x = e.motion.x;
+            ev.y = e.motion.y;
+            to_screen(e.motion.windowID, ev.x, ev.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? EventKind::ButtonDown : EventKind::ButtonUp;
+            ev.window = our_id(e.button.windowID);
+            ev.x = e.button.x;
+            ev.y = e.button.y;
+            to_screen(e.button.windowID, ev.x, ev.y);
+            if (e.button.button == SDL_BUTTON_LEFT) ev.button = Button::Left;
+            else if (e.button.button == SDL_BUTTON_RIGHT) ev.button = Button::Right;
+            else if (e.button.button == SDL_BUTTON_MIDDLE) ev.button = Button::Middle;
+            else return;
+            break;
+        case SDL_MOUSEWHEEL: {
+            ev.kind = EventKind::Wheel;
+            ev.window = our_id(e.wheel.windowID);
+            int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            ev.wheel_delta = y * 120;
+            SDL_GetGlobalMouseState(&ev.x, &ev.y);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            ev.kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
+            ev.window = our_id(e.key.windowID);
+            ev.vk = virtual_key(e.key.keysym.sym);
+            ev.repeat = e.key.repeat != 0;
+            if (!ev.vk) return;
+            break;
+        case SDL_TEXTINPUT:
+            ev.kind = EventKind::Text;
+            ev.window = our_id(e.text.windowID);
+            ev.text = e.text.text;
+            break;
+        case SDL_WINDOWEVENT:
+            ev.window = our_id(e.window.windowID);
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) ev.kind = EventKind::Close;
+            else if (e.window.event == SDL_WINDOWEVENT_LEAVE) ev.kind = EventKind::MouseLeft;
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ev.kind = EventKind::FocusLost;
+            else return;
+            break;
+        default:
+            return;
+        }
+        queue_.push_back(std::move(ev));
+    }
+
+    std::map<std::uint32_t, SDL_Window*> windows_;
+    std::map<Uint32, std::uint32_t> ids_;
+    std::map<int, SDL_Cursor*> cursors_;
+    std::deque<Event> queue_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sdl() {
+    auto b = std::make_unique<SdlBackend>();
+    if (!b->start()) return nullptr;
+    return b;
+}
+
+}  // namespace display
