@@ -23,8 +23,12 @@ std::string standard_description(int number) {
     case 70: return "Permission denied";
     case 75: return "Path/File access error";
     case 76: return "Path not found";
+    case 91: return "Object variable or With block variable not set";
+    case 94: return "Invalid use of Null";
     case 424: return "Object required";
     case 438: return "Object doesn't support this property or method";
+    case 449: return "Argument not optional";
+    case 450: return "Wrong number of arguments or invalid property assignment";
     default: return {};
     }
 }

@@ -29,6 +29,8 @@ enum class ErrorNumber : int {
     SubscriptOutOfRange = 9,
     DivisionByZero = 11,
     TypeMismatch = 13,
+    ObjectVariableNotSet = 91,
+    InvalidUseOfNull = 94,
     FileNotFound = 53,
     FileAlreadyOpen = 55,
     DiskFull = 61,
@@ -38,6 +40,8 @@ enum class ErrorNumber : int {
     PathNotFound = 76,
     ObjectRequired = 424,
     ObjectDoesntSupport = 438,
+    ArgumentNotOptional = 449,
+    WrongNumberOfArguments = 450,
 };
 
 // The runtime's standard description of its own numbers ("Overflow", "Type mismatch" ...);

@@ -1,0 +1,31 @@
+#pragma once
+// com::Object: the root of the library's public classes and controls. It is reference
+// counted (com::Ref<T>) and may publish a dispatch table, through which late-bound callers
+// reach its members by name or DISPID (see dispatch.h).
+
+#include "platform/base/object_base.h"
+
+namespace com {
+
+class DispatchTable;
+
+template <class T>
+using Ref = vb::Ref<T>;
+
+using vb::make_ref;
+using vb::ref_cast;
+
+class Object : public vb::ObjectBase {
+public:
+    // The class's dispatch table; nullptr for an object that late-bound callers cannot
+    // reach (every call then fails with error 438).
+    virtual const DispatchTable* dispatch_table() const { return nullptr; }
+};
+
+// A Ref to an object from inside one of its members.
+template <class T>
+Ref<T> ref_of(T* p) {
+    return Ref<T>(p);
+}
+
+}  // namespace com
