@@ -1,0 +1,42 @@
+#pragma once
+// Errors of the data layer. Failures raise vb::Error with the numbers the data-access
+// component used (the HRESULTs that reached the program as Err.Number); server failures
+// also keep the server's own error number and SQL state, and their text names the server as
+// the driver did ("[MySQL][ODBC 5.1 Driver][mysqld-<version>]<server text>").
+
+#include <string>
+
+#include "platform/base/error.h"
+
+namespace ado {
+
+// Err.Number values.
+enum class ErrorValue : int {
+    ProviderFailure = -2147467259,       // 0x80004005: every failure the server or driver reports
+    ErrorsOccurred = -2147217887,        // 0x80040E21: a field value that cannot be stored
+    NoCurrentRecord = -2146825267,       // 3021
+    ItemNotFound = -2146825023,          // 3265
+    InvalidArgument = -2146825287,       // 3001
+    FeatureNotAvailable = -2146825037,   // 3251: updating a read-only recordset and the like
+    ObjectClosed = -2146824584,          // 3704
+    ObjectOpen = -2146824583,            // 3705
+    InvalidConnection = -2146824579,     // 3709
+    DataConversion = -2146824867,        // 3421: a value of the wrong type for the operation
+};
+
+class DatabaseError : public vb::Error {
+public:
+    DatabaseError(int number, std::string description, int native_error, std::string sql_state);
+    // The server's (or the client library's) own error number, 0 when the layer itself failed.
+    int native_error() const noexcept { return native_error_; }
+    const std::string& sql_state() const noexcept { return sql_state_; }
+
+private:
+    int native_error_;
+    std::string sql_state_;
+};
+
+[[noreturn]] void raise(ErrorValue number, std::string source = {});
+std::string describe(ErrorValue number);
+
+}  // namespace ado

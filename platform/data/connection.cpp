@@ -1,0 +1,72 @@
+#include "platform/data/connection.h"
+
+#include <mysql.h>
+
+#include "platform/data/ado_error.h"
+#include "platform/data/recordset.h"
+#include "platform/data/session.h"
+
+namespace ado {
+
+Connection::Connection() = default;
+
+Connection::~Connection() {
+    if (session_) session_->close();
+}
+
+void Connection::Open(std::string_view connection_string) {
+    if (State() == adStateOpen) raise(ErrorValue::ObjectOpen, "ADODB.Connection");
+    if (!connection_string.empty()) ConnectionString = std::string(connection_string);
+    ConnectionSettings settings = parse_connection_string(ConnectionString);
+    auto session = std::make_shared<detail::Session>();
+    session->open(settings, ConnectionTimeout, CommandTimeout);
+    session_ = std::move(session);
+}
+
+void Connection::Close() {
+    if (State() != adStateOpen) raise(ErrorValue::ObjectClosed, "ADODB.Connection");
+    session_->close();
+    session_.reset();
+}
+
+int Connection::State() const {
+    return session_ && session_->is_open() ? adStateOpen : adStateClosed;
+}
+
+std::string Connection::DefaultDatabase() const {
+    if (State() != adStateOpen) return {};
+    auto rs = const_cast<Connection*>(this)->Execute("SELECT DATABASE()");
+    if (rs->EOF_()) return {};
+    const auto& v = rs->Fields(0).raw();
+    return v ? *v : std::string();
+}
+
+void Connection::DefaultDatabase(std::string_view database) {
+    if (State() != adStateOpen) raise(ErrorValue::ObjectClosed, "ADODB.Connection");
+    MYSQL* m = session_->handle();
+    std::string db(database);
+    if (mysql_select_db(m, db.c_str()) != 0)
+        session_->raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
+}
+
+vb::Ref<Recordset> Connection::Execute(std::string_view sql, std::int64_t* records_affected,
+                                       int options) {
+    if (State() != adStateOpen) raise(ErrorValue::ObjectClosed, "ADODB.Connection");
+    vb::Ref<Recordset> rs(new Recordset());
+    rs->Open(sql, *this, adOpenForwardOnly, adLockReadOnly, options);
+    if (records_affected) *records_affected = rs->State() == adStateOpen ? -1 : session_->last_affected();
+    return rs;
+}
+
+std::string Connection::server_version() const {
+    return session_ ? session_->server_version() : std::string();
+}
+
+std::shared_ptr<detail::Session> Connection::session() const {
+    if (State() != adStateOpen) raise(ErrorValue::InvalidConnection, "ADODB.Connection");
+    return session_;
+}
+
+std::string Connection::escape(std::string_view text) const { return session()->escape(text); }
+
+}  // namespace ado

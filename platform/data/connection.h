@@ -1,0 +1,61 @@
+#pragma once
+// ado::Connection: one link to a MariaDB server, opened from the program's connection string
+// ("Driver={MySQL ODBC 5.1 Driver};Server=…;Database=…;User=…;Pwd=…;Port=…;Auto_Reconnect=1;
+// FOUND_ROWS=1"). Texts travel as UTF-8 (utf8mb4). Failures raise ado::DatabaseError
+// (a vb::Error) whose description carries the server's text and whose native_error() its
+// number.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/base/object_base.h"
+#include "platform/data/ado_types.h"
+
+namespace ado {
+
+namespace detail {
+class Session;
+}
+class Recordset;
+
+class Connection : public vb::ObjectBase {
+public:
+    Connection();
+    ~Connection() override;
+
+    std::string ConnectionString;
+    int CursorLocation = adUseServer;
+    int ConnectionTimeout = 15;  // seconds to wait for the server to answer the open
+    int CommandTimeout = 30;     // seconds a statement may wait for the server's reply
+
+    // Opens with `connection_string`, or with ConnectionString when it is empty.
+    void Open(std::string_view connection_string = {});
+    void Close();
+    int State() const;  // adStateClosed or adStateOpen
+
+    std::string DefaultDatabase() const;
+    void DefaultDatabase(std::string_view database);
+
+    // Runs `sql`. A statement that returns rows gives an open, read-only recordset with all
+    // rows fetched; any other gives a closed recordset, and `records_affected` (when given)
+    // receives the number of rows it changed.
+    vb::Ref<Recordset> Execute(std::string_view sql, std::int64_t* records_affected = nullptr,
+                               int options = adCmdUnspecified);
+
+    // The data-access component's version, as the program writes it into error reports.
+    std::string Version() const { return "2.8"; }
+    // The server's version text ("10.11.…-MariaDB…").
+    std::string server_version() const;
+
+    // Our own: the shared link, for recordsets opened on this connection.
+    std::shared_ptr<detail::Session> session() const;
+    // Our own: text escaped for a single-quoted SQL literal on this connection.
+    std::string escape(std::string_view text) const;
+
+private:
+    std::shared_ptr<detail::Session> session_;
+};
+
+}  // namespace ado

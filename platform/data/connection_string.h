@@ -1,0 +1,29 @@
+#pragma once
+// The connection string of the program: "Key=Value" parts separated by ";". Keys are read
+// without regard to case; a value may be enclosed in braces ("Pwd={a;b}") to hold ";".
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace ado {
+
+struct ConnectionSettings {
+    std::string server = "localhost";
+    std::string database;
+    std::string user;
+    std::string password;
+    unsigned port = 3306;
+    bool auto_reconnect = false;
+    bool found_rows = false;
+};
+
+// Every key with its value, keys upper-cased.
+std::map<std::string, std::string> split_connection_string(std::string_view text);
+
+// The settings that the program's string carries (Server, Database, User/Uid, Pwd/Password,
+// Port, Auto_Reconnect, FOUND_ROWS); the driver name and unknown keys are accepted and
+// ignored. A port that is not a number in 1..65535 raises the provider's error.
+ConnectionSettings parse_connection_string(std::string_view text);
+
+}  // namespace ado

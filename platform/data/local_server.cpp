@@ -1,0 +1,266 @@
+#include "platform/data/local_server.h"
+
+#include <fcntl.h>
+#include <mysql.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "platform/base/error.h"
+
+namespace ado {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string normal_key(std::string_view k) {
+    std::string out = trim(k);
+    for (char& c : out) {
+        if (c == '-') c = '_';
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+fs::path find_program(std::string_view name) {
+    if (const char* path = std::getenv("PATH")) {
+        std::string_view p(path);
+        while (!p.empty()) {
+            auto colon = p.find(':');
+            fs::path candidate = fs::path(std::string(p.substr(0, colon))) / std::string(name);
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+            if (colon == std::string_view::npos) break;
+            p.remove_prefix(colon + 1);
+        }
+    }
+    for (const char* dir : {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"}) {
+        fs::path candidate = fs::path(dir) / std::string(name);
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// Runs a program with an argument vector (never through a shell); its output is captured.
+int run_capture(const std::vector<std::string>& args, std::string& output) {
+    int pipefd[2];
+    if (::pipe(pipefd) != 0) return -1;
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(pipefd[0]);
+        ::close(pipefd[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        ::dup2(pipefd[1], 1);
+        ::dup2(pipefd[1], 2);
+        ::close(pipefd[0]);
+        ::close(pipefd[1]);
+        int devnull = ::open("/dev/null", O_RDONLY);
+        if (devnull >= 0) ::dup2(devnull, 0);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipefd[1]);
+    std::array<char, 4096> buf;
+    for (;;) {
+        ssize_t n = ::read(pipefd[0], buf.data(), buf.size());
+        if (n > 0) output.append(buf.data(), static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR) break;
+    }
+    ::close(pipefd[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool running_as_root() { return ::geteuid() == 0; }
+
+}  // namespace
+
+std::string read_server_option(const fs::path& option_file, std::string_view key) {
+    std::ifstream in(option_file);
+    std::string line, section, value;
+    std::string want = normal_key(key);
+    while (std::getline(in, line)) {
+        std::string t = trim(line);
+        if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+        if (t.front() == '[') {
+            section = normal_key(t.substr(1, t.find(']') - 1));
+            continue;
+        }
+        if (section != "mysqld" && section != "server" && section != "mariadbd" &&
+            section != "mariadb")
+            continue;
+        auto eq = t.find('=');
+        std::string k = normal_key(t.substr(0, eq));
+        if (k != want) continue;
+        std::string v = eq == std::string::npos ? std::string("1") : trim(t.substr(eq + 1));
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.substr(1, v.size() - 2);
+        value = v;
+    }
+    return value;
+}
+
+void create_data_folder(const fs::path& option_file, const fs::path& data_dir) {
+    fs::path tool = find_program("mariadb-install-db");
+    if (tool.empty()) tool = find_program("mysql_install_db");
+    if (tool.empty())
+        throw vb::Error(static_cast<int>(vb::ErrorNumber::FileNotFound),
+                        "mariadb-install-db was not found", "LocalServer");
+    fs::path data = data_dir.empty() ? fs::path(read_server_option(option_file, "datadir")) : data_dir;
+    std::vector<std::string> args{tool.string(), "--defaults-file=" + option_file.string(),
+                                  "--datadir=" + data.string(),
+                                  "--auth-root-authentication-method=normal", "--skip-test-db"};
+    if (running_as_root()) args.push_back("--user=root");
+    std::string output;
+    int rc = run_capture(args, output);
+    if (rc != 0)
+        throw vb::Error(static_cast<int>(vb::ErrorNumber::PathFileAccessError),
+                        "mariadb-install-db failed (" + std::to_string(rc) + "): " + output,
+                        "LocalServer");
+}
+
+LocalServer::LocalServer(fs::path option_file) : option_file_(std::move(option_file)) {}
+
+LocalServer::~LocalServer() {
+    if (pid_ > 0) {
+        try {
+            Stop();
+        } catch (...) {
+        }
+    }
+}
+
+fs::path LocalServer::server_program() {
+    fs::path p = find_program("mariadbd");
+    if (p.empty()) p = find_program("mysqld");
+    return p;
+}
+
+void LocalServer::Start() {
+    if (running())
+        throw vb::Error(static_cast<int>(vb::ErrorNumber::InvalidProcedureCall),
+                        "the server is already running", "LocalServer");
+    fs::path program = server_program();
+    if (program.empty())
+        throw vb::Error(static_cast<int>(vb::ErrorNumber::FileNotFound), "mariadbd was not found",
+                        "LocalServer");
+    std::vector<std::string> args{program.string(), "--defaults-file=" + option_file_.string()};
+    // The server refuses to run as root unless told to; the machines that run the tests
+    // are root.
+    if (running_as_root()) args.push_back("--user=root");
+    pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid < 0)
+        throw vb::Error(static_cast<int>(vb::ErrorNumber::OutOfMemory), std::strerror(errno),
+                        "LocalServer");
+    if (pid == 0) {
+        if (die_with_parent_) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(1);
+        }
+        ::setsid();
+        int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            ::dup2(devnull, 0);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    pid_ = pid;
+}
+
+bool LocalServer::running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_ || (r < 0 && errno == ECHILD && ::kill(pid_, 0) != 0)) {
+        pid_ = 0;
+        return false;
+    }
+    return true;
+}
+
+bool server_answers(const std::string& host, unsigned port, const std::string& socket) {
+    MYSQL* m = mysql_init(nullptr);
+    if (!m) return false;
+    unsigned timeout = 1;
+    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    unsigned protocol = socket.empty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
+    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+    bool ok = mysql_real_connect(m, socket.empty() ? host.c_str() : nullptr,
+                                 "pelisk-probe", "", nullptr, port,
+                                 socket.empty() ? nullptr : socket.c_str(), 0) != nullptr;
+    // A refused login is an answer; the client library's own errors (2000 and up) are not.
+    unsigned code = mysql_errno(m);
+    mysql_close(m);
+    return ok || (code != 0 && code < 2000);
+}
+
+bool LocalServer::WaitUntilReady(std::chrono::milliseconds timeout,
+                                 const std::function<void()>& idle) {
+    std::string socket = read_server_option(option_file_, "socket");
+    std::string port_text = read_server_option(option_file_, "port");
+    std::string host = read_server_option(option_file_, "bind_address");
+    if (host.empty() || host == "0.0.0.0" || host == "*" || host == "::") host = "127.0.0.1";
+    unsigned port = port_text.empty() ? 3306u : static_cast<unsigned>(std::atoi(port_text.c_str()));
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (!running()) return false;
+        if (server_answers(host, port, socket)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (idle) idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void LocalServer::Stop(std::chrono::milliseconds timeout) {
+    if (!running()) return;
+    ::kill(pid_, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (running()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Kill();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void LocalServer::Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = 0;
+}
+
+}  // namespace ado

@@ -1,0 +1,144 @@
+#include "platform/data/private_server_testing.h"
+
+#include <arpa/inet.h>
+#include <mysql.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/base/error.h"
+
+namespace ado::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned free_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    unsigned port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        socklen_t len = sizeof a;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) port = ntohs(a.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+    throw vb::Error(static_cast<int>(vb::ErrorNumber::PathFileAccessError), what, "PrivateServer");
+}
+
+}  // namespace
+
+PrivateServer::PrivateServer() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelisk-mariadb-XXXXXX";
+    if (!::mkdtemp(templ.data())) fail("cannot create a temporary folder");
+    folder_ = templ;
+    socket_ = (folder_ / "mysqld.sock").string();
+    if (socket_.size() > 100) fail("socket path too long: " + socket_);
+    fs::path data = folder_ / "data";
+    fs::path cnf = folder_ / "my.cnf";
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        port_ = free_port();
+        if (port_ == 0) fail("no free TCP port on 127.0.0.1");
+        {
+            std::ofstream out(cnf, std::ios::trunc);
+            out << "[mysqld]\n"
+                << "datadir=" << data.string() << "\n"
+                << "socket=" << socket_ << "\n"
+                << "port=" << port_ << "\n"
+                << "bind-address=127.0.0.1\n"
+                << "skip-name-resolve\n"
+                << "pid-file=" << (folder_ / "mariadbd.pid").string() << "\n"
+                << "log-error=" << (folder_ / "error.log").string() << "\n"
+                << "character-set-server=utf8mb4\n"
+                << "collation-server=utf8mb4_general_ci\n"
+                << "innodb_buffer_pool_size=32M\n"
+                << "innodb_log_file_size=8M\n"
+                << "innodb_flush_log_at_trx_commit=2\n"
+                << "innodb_doublewrite=0\n"
+                << "performance_schema=OFF\n"
+                << "max_allowed_packet=64M\n"
+                << "max_connections=50\n";
+        }
+        if (!fs::exists(data / "mysql")) create_data_folder(cnf, data);
+        server_ = std::make_unique<LocalServer>(cnf);
+        server_->set_die_with_parent(true);
+        server_->Start();
+        if (server_->WaitUntilReady(std::chrono::seconds(60))) break;
+        server_->Stop(std::chrono::seconds(5));
+        server_.reset();
+        // Another program may have taken the port between the probe and the start.
+    }
+    if (!server_) {
+        std::ifstream log(folder_ / "error.log");
+        std::string text((std::istreambuf_iterator<char>(log)), {});
+        fail("the private server did not start: " + text.substr(text.size() > 2000 ? text.size() - 2000 : 0));
+    }
+    std::string u = user, p = password;
+    admin("CREATE USER IF NOT EXISTS '" + u + "'@'127.0.0.1' IDENTIFIED BY '" + p + "'");
+    admin("CREATE USER IF NOT EXISTS '" + u + "'@'localhost' IDENTIFIED BY '" + p + "'");
+    admin("GRANT ALL PRIVILEGES ON *.* TO '" + u + "'@'127.0.0.1' WITH GRANT OPTION");
+    admin("GRANT ALL PRIVILEGES ON *.* TO '" + u + "'@'localhost' WITH GRANT OPTION");
+}
+
+PrivateServer::~PrivateServer() {
+    if (server_) server_->Stop(std::chrono::seconds(30));
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+}
+
+PrivateServer& PrivateServer::shared() {
+    static PrivateServer* instance = nullptr;
+    if (!instance) {
+        instance = new PrivateServer();
+        std::atexit([] {
+            delete instance;
+            instance = nullptr;
+        });
+    }
+    return *instance;
+}
+
+std::string PrivateServer::connection_string(std::string_view database) const {
+    return "Driver={MySQL ODBC 5.1 Driver};Server=127.0.0.1;Database=" + std::string(database) +
+           ";User=" + user + ";Pwd=" + password + ";Port=" + std::to_string(port_) +
+           ";Auto_Reconnect=1;FOUND_ROWS=1";
+}
+
+std::string PrivateServer::fresh_database(std::string_view database) {
+    std::string db(database);
+    admin("DROP DATABASE IF EXISTS `" + db + "`");
+    admin("CREATE DATABASE `" + db + "` CHARACTER SET utf8mb4");
+    return connection_string(db);
+}
+
+void PrivateServer::admin(std::string_view sql) {
+    MYSQL* m = mysql_init(nullptr);
+    unsigned protocol = MYSQL_PROTOCOL_SOCKET;
+    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+    if (!mysql_real_connect(m, nullptr, "root", "", nullptr, 0, socket_.c_str(), 0)) {
+        std::string e = mysql_error(m);
+        mysql_close(m);
+        fail("cannot reach the private server as root: " + e);
+    }
+    if (mysql_real_query(m, sql.data(), sql.size()) != 0) {
+        std::string e = mysql_error(m);
+        mysql_close(m);
+        fail("administrative statement failed: " + e);
+    }
+    mysql_close(m);
+}
+
+}  // namespace ado::testing

@@ -1,0 +1,48 @@
+#pragma once
+// A private MariaDB server for tests: its own data folder in a temporary folder, a unix
+// socket there and a free TCP port on 127.0.0.1, a test user with a password. One server is
+// shared by a whole test program (shared()); tests that need to lose a server make their own.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/data/local_server.h"
+
+namespace ado::testing {
+
+class PrivateServer {
+public:
+    static constexpr const char* user = "pelisk";
+    static constexpr const char* password = "pelisk-test";
+
+    // Creates, starts and prepares the server; raises vb::Error when that fails.
+    PrivateServer();
+    ~PrivateServer();
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    // The one server of this test program, started on first use and stopped at exit.
+    static PrivateServer& shared();
+
+    unsigned port() const { return port_; }
+    const std::string& socket() const { return socket_; }
+    const std::filesystem::path& folder() const { return folder_; }
+    LocalServer& server() { return *server_; }
+
+    // The program's connection string for `database` on this server.
+    std::string connection_string(std::string_view database) const;
+    // Drops and creates `database` (utf8mb4); returns its connection string.
+    std::string fresh_database(std::string_view database);
+    // Runs administrative SQL as root through the socket.
+    void admin(std::string_view sql);
+
+private:
+    std::filesystem::path folder_;
+    std::string socket_;
+    unsigned port_ = 0;
+    std::unique_ptr<LocalServer> server_;
+};
+
+}  // namespace ado::testing

@@ -1,0 +1,73 @@
+#pragma once
+// The live link to the server that a Connection and its recordsets share. A recordset keeps
+// the session alive, not the Connection object; closing the connection closes the session,
+// and recordsets then fail cleanly on anything that needs the server.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/data/connection_string.h"
+
+typedef struct st_mysql MYSQL;
+typedef struct st_mysql_res MYSQL_RES;
+
+namespace ado::detail {
+
+// One bound value of a statement.
+struct Param {
+    enum class Kind { Null, Integer, Double, Text, Bytes };
+    Kind kind = Kind::Null;
+    std::int64_t integer = 0;
+    bool is_unsigned = false;
+    double real = 0;
+    std::string text;  // Text: UTF-8; Bytes: raw bytes
+};
+
+class Session {
+public:
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session();
+
+    void open(const ConnectionSettings& settings, int connect_timeout, int command_timeout);
+    void close() noexcept;
+    bool is_open() const noexcept { return mysql_ != nullptr; }
+    MYSQL* handle();
+
+    // Runs one statement. Returns the stored result of a statement that yields rows (later
+    // result sets of a procedure call are read and dropped), or nullptr with *affected set.
+    MYSQL_RES* query(std::string_view sql, std::int64_t* affected);
+    // Runs a statement with "?" placeholders bound to `params`.
+    struct Outcome {
+        std::int64_t affected = 0;
+        std::uint64_t insert_id = 0;
+    };
+    Outcome execute(std::string_view sql, const std::vector<Param>& params);
+
+    std::string escape(std::string_view text);
+    std::string server_version() const { return server_version_; }
+    bool found_rows() const noexcept { return found_rows_; }
+    // Rows changed by the last statement run through query() that returned no rows.
+    std::int64_t last_affected() const noexcept { return last_affected_; }
+
+    // Raises the provider error for the last failure of `mysql` (or of a statement).
+    [[noreturn]] void raise_last(unsigned code, const char* message, const char* sql_state);
+
+private:
+    MYSQL* mysql_ = nullptr;
+    std::string server_version_;
+    std::string host_;
+    bool found_rows_ = false;
+    std::int64_t last_affected_ = -1;
+};
+
+// The driver's text for a failure: client-library texts are given the wording the program
+// tests for ("MySQL server has gone away", "Lost connection to MySQL server ...").
+std::string driver_message(unsigned code, std::string_view message, std::string_view host,
+                           std::string_view server_version);
+
+}  // namespace ado::detail
