@@ -1,0 +1,156 @@
+// RenderScaled: software resampling of a source rectangle, nearest neighbour or bilinear,
+// anchored at the rectangle's left column and bottom line.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "pelisk2012/imaging/c32bppDIB.h"
+
+namespace pelisk {
+
+bool c32bppDIB::RenderScaled(WorkBlock& output, WorkBlock& input, c32bppDIB* target,
+                             std::int32_t SrcX, std::int32_t SrcY, std::int32_t SrcWidth,
+                             std::int32_t SrcHeight, std::int32_t destX, std::int32_t destY,
+                             std::int32_t& destWidth, std::int32_t& destHeight,
+                             float& LightAdjustment) const {
+    if (SrcWidth == 0) SrcWidth = width_;
+    if (SrcHeight == 0) SrcHeight = height_;
+
+    std::int64_t W = 0;
+    std::int64_t H = 0;
+    std::int64_t column_offset = 0;
+    double xr = 0.0;
+    double yr = 0.0;
+    if (target) {
+        W = target->Width();
+        H = target->Height();
+        xr = W > 0 ? static_cast<double>(SrcWidth) / static_cast<double>(W) : 0.0;
+        yr = H > 0 ? static_cast<double>(SrcHeight) / static_cast<double>(H) : 0.0;
+    } else {
+        W = std::llabs(static_cast<long long>(destWidth));
+        H = std::llabs(static_cast<long long>(destHeight));
+        xr = W > 0 ? static_cast<double>(SrcWidth) / static_cast<double>(W) : 0.0;
+        yr = H > 0 ? static_cast<double>(SrcHeight) / static_cast<double>(H) : 0.0;
+        if (destX < 0) {
+            W += destX;
+            column_offset = -static_cast<std::int64_t>(destX);
+        }
+        if (destY < 0) H += destY;
+    }
+    if (W < 1 || H < 1) return false;
+
+    // The source: the caller's block (a mirrored copy) or this image's own pixels.
+    const std::uint8_t* src = nullptr;
+    std::int32_t src_rows = 0;
+    std::int32_t src_width = 0;
+    std::int32_t src_stride = 0;
+    if (!input.empty()) {
+        src = input.data.data();
+        src_rows = input.rows;
+        src_width = input.pixel_width();
+        src_stride = input.row_bytes;
+    } else {
+        src = bits_;
+        src_rows = height_;
+        src_width = width_;
+        src_stride = width_ * 4;
+    }
+    if (!src || src_rows <= 0 || src_width <= 0) return false;
+
+    std::uint8_t* out = nullptr;
+    std::int32_t out_stride = 0;
+    if (target) {
+        out = target->BitsPointer();
+        out_stride = target->scanWidth();
+        if (!out) return false;
+    } else {
+        output.make_2d(static_cast<std::int32_t>(W) * 4, static_cast<std::int32_t>(H));
+        out = output.data.data();
+        out_stride = output.row_bytes;
+    }
+
+    const std::int32_t R = src_rows - SrcY - SrcHeight;
+    const std::int32_t last_col = std::clamp(SrcX + SrcWidth - 1, 0, src_width - 1);
+    const std::int32_t top_row = std::clamp(R + SrcHeight - 1, 0, src_rows - 1);
+    const auto clamp_col = [&](std::int64_t c) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, src_width - 1));
+    };
+    const auto clamp_row = [&](std::int64_t r) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(r, 0, src_rows - 1));
+    };
+    const auto wi = static_cast<std::int32_t>(W);
+    const auto hi = static_cast<std::int32_t>(H);
+
+    if (!high_quality_) {
+        std::vector<std::int32_t> columns(static_cast<std::size_t>(wi));
+        for (std::int32_t x = 0; x < wi; ++x)
+            columns[static_cast<std::size_t>(x)] =
+                clamp_col(static_cast<std::int64_t>(std::floor((x + column_offset) * xr + SrcX))) * 4;
+        for (std::int32_t y = hi - 1; y >= 0; --y) {
+            const std::int32_t r = clamp_row(static_cast<std::int64_t>(std::floor(y * yr)) + R);
+            const std::uint8_t* s = src + static_cast<std::size_t>(r) * src_stride;
+            std::uint8_t* d = out + static_cast<std::size_t>(y) * out_stride;
+            for (std::int32_t x = 0; x < wi; ++x) std::memcpy(d + 4 * x, s + columns[static_cast<std::size_t>(x)], 4);
+        }
+    } else {
+        struct Column {
+            std::int32_t x0;
+            double fx;
+        };
+        std::vector<Column> columns(static_cast<std::size_t>(wi));
+        for (std::int32_t x = 0; x < wi; ++x) {
+            const double px = (x + column_offset) * xr + SrcX;
+            const double fl = std::floor(px);
+            Column c{clamp_col(static_cast<std::int64_t>(fl)), px - fl};
+            if (c.x0 >= last_col) c.fx = 0.0;
+            columns[static_cast<std::size_t>(x)] = c;
+        }
+        for (std::int32_t y = hi - 1; y >= 0; --y) {
+            const double py = y * yr + R;
+            const double fl = std::floor(py);
+            const std::int32_t y0 = clamp_row(static_cast<std::int64_t>(fl));
+            double fy = py - fl;
+            if (y0 >= top_row) fy = 0.0;
+            const std::uint8_t* s0 = src + static_cast<std::size_t>(y0) * src_stride;
+            const std::uint8_t* s1 = fy != 0.0 ? s0 + src_stride : s0;
+            std::uint8_t* d = out + static_cast<std::size_t>(y) * out_stride;
+            for (std::int32_t x = 0; x < wi; ++x) {
+                const Column& c = columns[static_cast<std::size_t>(x)];
+                const double fx = c.fx;
+                const double w00 = (1.0 - fx) * (1.0 - fy);
+                const double w10 = fx * (1.0 - fy);
+                const double w01 = (1.0 - fx) * fy;
+                const double w11 = fx * fy;
+                const std::uint8_t* p00 = s0 + 4 * c.x0;
+                const std::uint8_t* p10 = p00 + 4;
+                const std::uint8_t* p01 = s1 + 4 * c.x0;
+                const std::uint8_t* p11 = p01 + 4;
+                for (int ch = 0; ch < 4; ++ch) {
+                    double sum = w00 * p00[ch];
+                    if (w10 != 0.0) sum += w10 * p10[ch];
+                    if (w01 != 0.0) sum += w01 * p01[ch];
+                    if (w11 != 0.0) sum += w11 * p11[ch];
+                    d[4 * x + ch] = static_cast<std::uint8_t>(std::min(255.0, std::floor(sum + 1e-9)));
+                }
+            }
+        }
+    }
+
+    destWidth = wi;
+    destHeight = hi;
+    input.release();
+    if (LightAdjustment != 0.0f && !target) {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::int32_t w = wi;
+        std::int32_t h = hi;
+        AdjustPixels(nullptr, LightAdjustment, output, x, y, w, h);
+        LightAdjustment = 0.0f;
+    }
+    return true;
+}
+
+}  // namespace pelisk
