@@ -1,0 +1,219 @@
+#include "platform/gdi/drawtext_layout.h"
+
+#include <algorithm>
+
+namespace win::text_detail {
+namespace {
+
+using Chars = std::vector<LayoutChar>;
+
+bool is_space(char32_t c) { return c == U' ' || c == U'\t'; }
+
+// Pen positions of a run: tabs jump to the next stop when they are expanded.
+std::vector<int> pen_positions(const Chars& chars, const LayoutOptions& o) {
+    std::vector<int> pen(chars.size() + 1, 0);
+    const bool tabs = (o.format & DT_EXPANDTABS) != 0;
+    const int stop = std::max(1, o.tab_width);
+    int x = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        pen[i] = x;
+        if (tabs && chars[i].ch == U'\t')
+            x = (x / stop + 1) * stop;
+        else
+            x += o.advance(chars[i].ch);
+    }
+    pen[chars.size()] = x;
+    return pen;
+}
+
+LayoutLine make_line(Chars chars, const LayoutOptions& o) {
+    LayoutLine line;
+    line.pen = pen_positions(chars, o);
+    line.chars = std::move(chars);
+    return line;
+}
+
+// Splits at CR LF, CR or LF; a break at the very end starts no further line.
+std::vector<Chars> split_paragraphs(const Chars& text) {
+    std::vector<Chars> out;
+    Chars cur;
+    bool open = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].ch;
+        if (c == U'\r' || c == U'\n') {
+            out.push_back(std::move(cur));
+            cur.clear();
+            open = false;
+            if (c == U'\r' && i + 1 < text.size() && text[i + 1].ch == U'\n') ++i;
+            continue;
+        }
+        cur.push_back(text[i]);
+        open = true;
+    }
+    if (open) out.push_back(std::move(cur));
+    return out;
+}
+
+// Greedy word wrap of one paragraph. Spaces where a line breaks belong to neither line.
+// A word wider than the whole line is broken between characters when drawing; when
+// measuring (and when an ellipsis will shorten it) it stays whole and widens the line.
+void wrap_paragraph(const Chars& para, const LayoutOptions& o, bool break_words, std::vector<LayoutLine>& out) {
+    const int width = o.width;
+    const bool tabs = (o.format & DT_EXPANDTABS) != 0;
+    const int stop = std::max(1, o.tab_width);
+    std::size_t i = 0;
+    const std::size_t n = para.size();
+    if (n == 0) {
+        out.push_back(make_line({}, o));
+        return;
+    }
+    while (i < n) {
+        const std::size_t start = i;
+        int x = 0;
+        std::size_t end = n, next = n;
+        std::size_t last_break = start;  // just after a run of spaces; start = none yet
+        std::size_t j = start;
+        while (j < n) {
+            const char32_t c = para[j].ch;
+            const int nx = (tabs && c == U'\t') ? (x / stop + 1) * stop : x + o.advance(c);
+            if (is_space(c)) {
+                x = nx;
+                ++j;
+                last_break = j;
+                continue;
+            }
+            if (nx > width && j > start) {
+                if (last_break > start) {
+                    end = last_break;
+                    next = last_break;
+                } else if (break_words) {
+                    end = j;
+                    next = j;
+                } else {
+                    while (j < n && !is_space(para[j].ch)) ++j;
+                    end = j;
+                    next = j;
+                }
+                break;
+            }
+            x = nx;
+            ++j;
+        }
+        if (j >= n) end = next = n;
+        // Spaces at the break are dropped from the end of this line and the start of the next.
+        std::size_t e = end;
+        if (end < n)
+            while (e > start && is_space(para[e - 1].ch)) --e;
+        out.push_back(make_line(Chars(para.begin() + static_cast<std::ptrdiff_t>(start),
+                                      para.begin() + static_cast<std::ptrdiff_t>(e)),
+                                o));
+        i = next;
+        while (i < n && i != start && is_space(para[i].ch)) ++i;
+        if (i == start) ++i;  // never loop without progress
+    }
+}
+
+Chars to_chars(std::u32string_view s) {
+    Chars out;
+    out.reserve(s.size());
+    for (char32_t c : s) out.push_back({c, false});
+    return out;
+}
+
+int run_width(const Chars& chars, const LayoutOptions& o) { return pen_positions(chars, o).back(); }
+
+// The longest start of `chars` that, followed by "...", fits `width`; at least nothing.
+Chars end_ellipsis(const Chars& chars, const LayoutOptions& o) {
+    const Chars dots = to_chars(U"...");
+    const int dots_w = run_width(dots, o);
+    std::vector<int> pen = pen_positions(chars, o);
+    std::size_t keep = chars.size();
+    while (keep > 0 && pen[keep] + dots_w > o.width) --keep;
+    Chars out(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(keep));
+    out.insert(out.end(), dots.begin(), dots.end());
+    return out;
+}
+
+// A path keeps its last part whole as long as it can: "C:\Program Files\...\file.txt".
+Chars path_ellipsis(const Chars& chars, const LayoutOptions& o) {
+    std::size_t sep = chars.size();
+    for (std::size_t k = chars.size(); k > 0; --k)
+        if (chars[k - 1].ch == U'\\' || chars[k - 1].ch == U'/') {
+            sep = k - 1;
+            break;
+        }
+    if (sep == chars.size()) return end_ellipsis(chars, o);
+    const Chars dots = to_chars(U"...");
+    const Chars tail(chars.begin() + static_cast<std::ptrdiff_t>(sep), chars.end());
+    const int fixed = run_width(dots, o) + run_width(tail, o);
+    std::vector<int> pen = pen_positions(chars, o);
+    if (fixed <= o.width) {
+        std::size_t keep = sep;
+        while (keep > 0 && pen[keep] + fixed > o.width) --keep;
+        Chars out(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(keep));
+        out.insert(out.end(), dots.begin(), dots.end());
+        out.insert(out.end(), tail.begin(), tail.end());
+        return out;
+    }
+    Chars rest = dots;
+    rest.insert(rest.end(), tail.begin(), tail.end());
+    return end_ellipsis(rest, o);
+}
+
+}  // namespace
+
+std::vector<LayoutChar> strip_prefixes(std::u32string_view text) {
+    Chars out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != U'&') {
+            out.push_back({text[i], false});
+            continue;
+        }
+        if (i + 1 >= text.size()) break;  // a lone "&" at the end shows nothing
+        if (text[i + 1] == U'&') {
+            out.push_back({U'&', false});
+        } else {
+            out.push_back({text[i + 1], true});
+        }
+        ++i;
+    }
+    return out;
+}
+
+std::vector<LayoutLine> layout_text(std::u32string_view text, const LayoutOptions& o) {
+    std::vector<LayoutLine> lines;
+    Chars chars = (o.format & DT_NOPREFIX) ? to_chars(text) : strip_prefixes(text);
+    const bool ellipsis = (o.format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0;
+
+    if (o.format & DT_SINGLELINE) {
+        // One line: line breaks have no meaning and take no room.
+        std::erase_if(chars, [](const LayoutChar& c) { return c.ch == U'\r' || c.ch == U'\n'; });
+        if (!chars.empty()) lines.push_back(make_line(std::move(chars), o));
+    } else {
+        for (Chars& para : split_paragraphs(chars)) {
+            if (o.format & DT_WORDBREAK)
+                wrap_paragraph(para, o, !o.measuring && !ellipsis, lines);
+            else
+                lines.push_back(make_line(std::move(para), o));
+        }
+    }
+
+    if (ellipsis) {
+        for (LayoutLine& line : lines) {
+            if (line.width() <= o.width) continue;
+            Chars cut = (o.format & DT_PATH_ELLIPSIS) ? path_ellipsis(line.chars, o) : end_ellipsis(line.chars, o);
+            line = make_line(std::move(cut), o);
+        }
+    }
+
+    // Like a multi-line edit box: a last line that would show only in part is left out.
+    if ((o.format & DT_EDITCONTROL) && !(o.format & DT_SINGLELINE) && !o.measuring) {
+        std::size_t fit = o.line_height > 0 ? static_cast<std::size_t>(std::max(0, o.height) / o.line_height) : lines.size();
+        if (fit < 1) fit = 1;
+        if (lines.size() > fit) lines.resize(fit);
+    }
+    return lines;
+}
+
+}  // namespace win::text_detail

@@ -1,0 +1,232 @@
+#include "platform/gdi/font_face.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BITMAP_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace win::font_detail {
+namespace {
+
+// Sizes past this are refused the glyph memory they would take; a caller asking for them
+// gets the largest one instead.
+constexpr int max_pixel_size = 1000;
+// A logical font of height 0 gets the platform's default cell height.
+constexpr int default_cell_height = 16;
+
+std::uint64_t rendered_count = 0;
+
+FT_Library library() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) l = nullptr;
+        return l;
+    }();
+    return lib;
+}
+
+int scale_round(long units, int ppem, int upem) {
+    if (upem <= 0) return 0;
+    return static_cast<int>(std::lround(static_cast<double>(units) * ppem / upem));
+}
+
+}  // namespace
+
+struct SizedFont::Impl {
+    FT_Face face = nullptr;
+    bool embolden = false;
+    bool oblique = false;
+    ~Impl() {
+        if (face) FT_Done_Face(face);
+    }
+};
+
+SizedFont::~SizedFont() = default;
+
+bool SizedFont::load(const SizeRequest& rq) {
+    FT_Library lib = library();
+    if (!lib || rq.file.path.empty()) return false;
+    impl_ = std::make_unique<Impl>();
+    if (FT_New_Face(lib, rq.file.path.c_str(), rq.file.index, &impl_->face) != 0) {
+        impl_->face = nullptr;
+        return false;
+    }
+    FT_Face face = impl_->face;
+    impl_->embolden = rq.embolden;
+    impl_->oblique = rq.oblique && FT_IS_SCALABLE(face);
+    FaceMetrics& m = metrics_;
+    m.family = face->family_name ? face->family_name : "";
+    m.fixed_pitch = FT_IS_FIXED_WIDTH(face);
+    m.scalable = FT_IS_SCALABLE(face);
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+
+    if (FT_IS_SCALABLE(face)) {
+        const int upem = face->units_per_EM > 0 ? face->units_per_EM : 2048;
+        long win_ascent = face->ascender, win_descent = -face->descender;
+        if (os2 && os2->version != 0xFFFFu && (os2->usWinAscent || os2->usWinDescent)) {
+            win_ascent = os2->usWinAscent;
+            win_descent = os2->usWinDescent;
+        }
+        const long cell_units = std::max(1L, win_ascent + win_descent);
+        int ppem;
+        int h = rq.height == 0 ? default_cell_height : rq.height;
+        if (h < 0)
+            ppem = h < -max_pixel_size ? max_pixel_size : -h;
+        else
+            ppem = static_cast<int>(std::lround(static_cast<double>(std::min(h, max_pixel_size)) * upem / cell_units));
+        ppem = std::clamp(ppem, 1, max_pixel_size);
+        int ppem_x = ppem;
+        if (rq.width > 0) {
+            long avg = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
+            ppem_x = static_cast<int>(std::lround(static_cast<double>(std::min(rq.width, max_pixel_size)) * upem / avg));
+            ppem_x = std::clamp(ppem_x, 1, max_pixel_size);
+        }
+        if (FT_Set_Pixel_Sizes(face, ppem_x, ppem) != 0) return false;
+        m.ascent = scale_round(win_ascent, ppem, upem);
+        m.descent = scale_round(win_descent, ppem, upem);
+        m.height = m.ascent + m.descent;
+        m.internal_leading = std::max(0, m.height - ppem);
+        long hhea_cell = face->ascender - face->descender;
+        m.external_leading = std::max(0, scale_round(face->height - hhea_cell - (cell_units - hhea_cell), ppem, upem));
+        m.ave_char_width = os2 && os2->xAvgCharWidth > 0 ? scale_round(os2->xAvgCharWidth, ppem_x, upem) : 0;
+        m.max_char_width = scale_round(face->max_advance_width, ppem_x, upem);
+        int thick = std::max(1, scale_round(face->underline_thickness, ppem, upem));
+        int pos = static_cast<int>(std::lround(-static_cast<double>(face->underline_position) * ppem / upem - thick / 2.0));
+        m.underline_thickness = thick;
+        m.underline_position = pos;
+        if (os2 && os2->version != 0xFFFFu && os2->yStrikeoutSize > 0) {
+            m.strikeout_thickness = std::max(1, scale_round(os2->yStrikeoutSize, ppem, upem));
+            m.strikeout_position = scale_round(os2->yStrikeoutPosition, ppem, upem);
+        } else {
+            m.strikeout_thickness = thick;
+            m.strikeout_position = std::max(1, m.ascent * 3 / 10 + thick);
+        }
+    } else {
+        if (face->num_fixed_sizes <= 0) return false;
+        // A bitmap font has a few sizes only. As for the platform's raster fonts: the largest
+        // size not above the height asked for, or the smallest when all are above it.
+        // Character height (negative request) is the strike's ascent; cell height (positive)
+        // is the strike's height.
+        int best = -1, best_value = 0, smallest = 0, smallest_value = 0;
+        for (int i = 0; i < face->num_fixed_sizes; ++i) {
+            if (FT_Select_Size(face, i) != 0) continue;
+            int asc = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
+            int cell = face->available_sizes[i].height;
+            int value = rq.height < 0 ? asc : cell;
+            int wanted = rq.height < 0 ? -rq.height : rq.height;
+            if (i == 0 || value < smallest_value) {
+                smallest = i;
+                smallest_value = value;
+            }
+            if (rq.height != 0 && value <= wanted && (best < 0 || value > best_value)) {
+                best = i;
+                best_value = value;
+            }
+        }
+        if (best < 0) best = smallest;
+        if (FT_Select_Size(face, best) != 0) return false;
+        m.ascent = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
+        m.descent = static_cast<int>((-face->size->metrics.descender + 32) >> 6);
+        m.height = m.ascent + m.descent;
+        if (m.height < face->available_sizes[best].height) {
+            m.descent += face->available_sizes[best].height - m.height;
+            m.height = face->available_sizes[best].height;
+        }
+        m.internal_leading = m.height - m.ascent;
+        m.external_leading = 0;
+        m.max_char_width = static_cast<int>((face->size->metrics.max_advance + 32) >> 6);
+        m.underline_position = 1;
+        m.underline_thickness = 1;
+        m.strikeout_position = std::max(1, m.ascent * 3 / 10 + 1);
+        m.strikeout_thickness = 1;
+    }
+    if (m.ave_char_width <= 0) m.ave_char_width = std::max(1, advance(U'x'));
+    if (m.max_char_width <= 0) m.max_char_width = m.ave_char_width;
+    // The underline stays inside the cell, as the platform keeps it.
+    m.underline_position = std::max(1, m.underline_position);
+    if (m.underline_position + m.underline_thickness > m.descent)
+        m.underline_position = std::max(0, m.descent - m.underline_thickness);
+    return true;
+}
+
+std::shared_ptr<SizedFont> SizedFont::get(const SizeRequest& rq) {
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<SizedFont>> cache;
+    std::string key = rq.file.path + '\n' + std::to_string(rq.file.index) + '\n' + std::to_string(rq.height) +
+                      '\n' + std::to_string(rq.width) + '\n' + (rq.embolden ? 'b' : '-') + (rq.oblique ? 'i' : '-');
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    // Sizes nobody holds any more are let go once many have gathered.
+    if (cache.size() >= 64) {
+        for (auto c = cache.begin(); c != cache.end();)
+            c = c->second.use_count() == 1 ? cache.erase(c) : std::next(c);
+    }
+    std::shared_ptr<SizedFont> font(new SizedFont);
+    if (!font->load(rq)) return nullptr;
+    cache.emplace(key, font);
+    return font;
+}
+
+const Glyph& SizedFont::glyph(char32_t ch) {
+    auto it = glyphs_.find(ch);
+    if (it != glyphs_.end()) return it->second;
+    Glyph& g = glyphs_[ch];
+    FT_Face face = impl_ ? impl_->face : nullptr;
+    if (!face) return g;
+    ++rendered_count;
+    FT_Int32 flags = FT_LOAD_DEFAULT;
+    if (FT_IS_SCALABLE(face)) flags |= FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL;
+    FT_UInt index = FT_Get_Char_Index(face, ch);
+    if (FT_Load_Glyph(face, index, flags) != 0 && (index == 0 || FT_Load_Glyph(face, 0, flags) != 0)) return g;
+    FT_GlyphSlot slot = face->glyph;
+    if (impl_->oblique) FT_GlyphSlot_Oblique(slot);
+    if (impl_->embolden) FT_GlyphSlot_Embolden(slot);
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        return g;
+    }
+    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    const FT_Bitmap& src = slot->bitmap;
+    g.width = static_cast<int>(src.width);
+    g.rows = static_cast<int>(src.rows);
+    if (g.width <= 0 || g.rows <= 0) {
+        g.width = g.rows = 0;
+        return g;
+    }
+    g.coverage.assign(static_cast<std::size_t>(g.width) * g.rows, 0);
+    if (src.pixel_mode == FT_PIXEL_MODE_GRAY && src.num_grays == 256) {
+        for (int y = 0; y < g.rows; ++y) {
+            const unsigned char* row = src.buffer + (src.pitch >= 0 ? y * src.pitch : (g.rows - 1 - y) * -src.pitch);
+            std::copy(row, row + g.width, g.coverage.begin() + static_cast<std::ptrdiff_t>(y) * g.width);
+        }
+    } else {
+        FT_Bitmap conv;
+        FT_Bitmap_Init(&conv);
+        if (FT_Bitmap_Convert(library(), &src, &conv, 1) == 0) {
+            int grays = conv.num_grays > 1 ? conv.num_grays - 1 : 1;
+            // A one-bit strike converts to 0/1 values.
+            if (src.pixel_mode == FT_PIXEL_MODE_MONO) grays = 1;
+            for (int y = 0; y < g.rows && y < static_cast<int>(conv.rows); ++y)
+                for (int x = 0; x < g.width && x < static_cast<int>(conv.width); ++x) {
+                    int v = conv.buffer[y * conv.pitch + x];
+                    g.coverage[static_cast<std::size_t>(y) * g.width + x] =
+                        static_cast<std::uint8_t>(std::min(255, v * 255 / grays));
+                }
+        }
+        FT_Bitmap_Done(library(), &conv);
+    }
+    return g;
+}
+
+std::uint64_t glyphs_rendered() { return rendered_count; }
+
+}  // namespace win::font_detail

@@ -1,0 +1,29 @@
+#pragma once
+// Finding the font file for a face name, the way the screens name their fonts (Windows
+// family names such as "Arial" or "MS Sans Serif"). fontconfig does the matching, with the
+// program's own configuration (fonts/fonts.conf) so that the same name gives the same file
+// on every machine.
+
+#include <string>
+#include <string_view>
+
+namespace win::font_detail {
+
+struct FontFile {
+    std::string path;      // empty when no font could be found at all
+    int index = 0;         // face index inside the file
+    std::string family;    // family name of the chosen face
+    bool embolden = false; // bold asked for, the face is not: thicken the glyphs
+    bool oblique = false;  // italic asked for, the face is upright: slant the glyphs
+    bool scalable = true;  // false for fonts made of bitmap strikes only
+};
+
+// The font for a face name, a weight (100-900; 0 means normal) and an italic flag. Names
+// that no installed font answers to get the font that stands in for "Arial".
+const FontFile& match_font(std::string_view face, int weight, bool italic);
+
+// Where the configuration was read from (empty when none was found and the system
+// configuration alone is in use).
+const std::string& fonts_conf_path();
+
+}  // namespace win::font_detail
