@@ -52,7 +52,7 @@ Rgba magick_decode(const std::string& path) {
     const int got = std::fscanf(p, "%d %d", &w, &h);
     ::pclose(p);
     if (got != 2 || w <= 0 || h <= 0) return out;
-    const std::string cmd = "convert '" + path + "' -depth 8 rgba:- 2>/dev/null";
+    const std::string cmd = "convert '" + path + "' -auto-orient -depth 8 rgba:- 2>/dev/null";
     p = ::popen(cmd.c_str(), "r");
     if (!p) return out;
     std::vector<std::uint8_t> px(std::size_t(w) * h * 4);
@@ -133,6 +133,18 @@ int max_difference(const Rgba& a, const Rgba& b) {
     if (a.width != b.width || a.height != b.height || a.px.size() != b.px.size()) return 255;
     int m = 0;
     for (std::size_t i = 0; i < a.px.size(); ++i) m = std::max(m, std::abs(int(a.px[i]) - int(b.px[i])));
+    return m;
+}
+
+int max_visible_difference(const Rgba& a, const Rgba& b) {
+    if (a.width != b.width || a.height != b.height || a.px.size() != b.px.size()) return 255;
+    int m = 0;
+    for (std::size_t i = 0; i < a.px.size(); i += 4) {
+        const int aa = a.px[i + 3], ba = b.px[i + 3];
+        m = std::max(m, std::abs(aa - ba));
+        for (int c = 0; c < 3; ++c)
+            m = std::max(m, std::abs((a.px[i + c] * aa + 127) / 255 - (b.px[i + c] * ba + 127) / 255));
+    }
     return m;
 }
 

@@ -51,5 +51,8 @@ Raster photo_like(int width, int height, bool with_alpha = false);
 
 // Max absolute difference between two same-size RGBA pictures (255 when sizes differ).
 int max_difference(const Rgba& a, const Rgba& b);
+// The same over the colours as they show (premultiplied by their alpha), so that the
+// colour of a fully transparent pixel and rounding at low alpha do not count.
+int max_visible_difference(const Rgba& a, const Rgba& b);
 
 }  // namespace pelisk::testing
