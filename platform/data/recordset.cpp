@@ -10,6 +10,7 @@
 
 #include "platform/base/convert.h"
 #include "platform/base/datetime.h"
+#include "platform/base/text.h"
 #include "platform/data/ado_error.h"
 #include "platform/data/connection.h"
 #include "platform/data/session.h"
@@ -44,10 +45,20 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
+// Lower case for comparisons: ASCII and the Latin-1 letters that Portuguese uses.
 std::string fold(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+    bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii) {
+        std::string out(s);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    }
+    std::u32string u = vb::utf8_to_u32(s);
+    for (char32_t& c : u) {
+        if (c >= U'A' && c <= U'Z') c += 32;
+        else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) c += 32;
+    }
+    return vb::u32_to_utf8(u);
 }
 
 bool equal_fold(std::string_view a, std::string_view b) { return fold(a) == fold(b); }

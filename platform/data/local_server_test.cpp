@@ -1,0 +1,79 @@
+#include "platform/data/local_server.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/data/ado_error.h"
+#include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
+#include "platform/data/recordset.h"
+
+namespace {
+
+TEST(LocalServer, ReadsServerOptionsFromTheOptionFile) {
+    auto path = std::filesystem::temp_directory_path() / "pelisk-option-test.ini";
+    {
+        std::ofstream out(path);
+        out << "[client]\nport=1111\n\n[mysqld]\n# comment\nport = 3370\nbasedir=\"C:/Program Files/x\"\n"
+               "skip-name-resolve\nbind-address=127.0.0.1\n[mysqldump]\nport=2222\n";
+    }
+    EXPECT_EQ(ado::read_server_option(path, "port"), "3370");
+    EXPECT_EQ(ado::read_server_option(path, "basedir"), "C:/Program Files/x");
+    EXPECT_EQ(ado::read_server_option(path, "skip_name_resolve"), "1");
+    EXPECT_EQ(ado::read_server_option(path, "bind_address"), "127.0.0.1");
+    EXPECT_EQ(ado::read_server_option(path, "socket"), "");
+    std::filesystem::remove(path);
+}
+
+TEST(LocalServer, LosingTheServerGivesAClearErrorAndStopEndsIt) {
+    ado::testing::PrivateServer own;  // not the shared one: this test kills it
+    ado::Connection db;
+    db.Open(own.fresh_database("lost"));
+    db.Execute("CREATE TABLE t (id INT)");
+    auto rs = db.Execute("SELECT * FROM t");
+    EXPECT_TRUE(own.server().running());
+
+    own.server().Kill();
+    EXPECT_FALSE(own.server().running());
+    try {
+        db.Execute("INSERT INTO t VALUES (1)");
+        FAIL() << "no error";
+    } catch (const ado::DatabaseError& e) {
+        // One of the texts by which the program recognises a lost server.
+        const std::string& d = e.description();
+        EXPECT_TRUE(d.find("MySQL server has gone away") != std::string::npos ||
+                    d.find("Lost connection to MySQL server") != std::string::npos ||
+                    d.find("Can't connect to MySQL server on") != std::string::npos)
+            << d;
+    }
+
+    // The same option file starts it again; Stop asks it to end and waits.
+    own.server().Start();
+    ASSERT_TRUE(own.server().WaitUntilReady(std::chrono::seconds(60)));
+    ado::Connection again;
+    again.Open(own.connection_string("lost"));
+    EXPECT_EQ(again.Execute("SELECT COUNT(*) FROM t")->Fields(0).Value().to_int32(), 0);
+    own.server().Stop();
+    EXPECT_FALSE(own.server().running());
+    EXPECT_FALSE(ado::server_answers("127.0.0.1", own.port(), {}));
+}
+
+TEST(LocalServer, WaitingForAServerThatCannotStartEnds) {
+    auto dir = std::filesystem::temp_directory_path() / "pelisk-broken-server";
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream out(dir / "my.cnf");
+        out << "[mysqld]\ndatadir=" << (dir / "no-such-data").string()
+            << "\nport=1\nbind-address=127.0.0.1\nno-such-option=1\n";
+    }
+    ado::LocalServer server(dir / "my.cnf");
+    server.set_die_with_parent(true);
+    server.Start();
+    int idles = 0;
+    EXPECT_FALSE(server.WaitUntilReady(std::chrono::seconds(30), [&] { ++idles; }));
+    EXPECT_FALSE(server.running());
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
