@@ -795,7 +795,7 @@ std::string Format(const Variant& value, std::string_view picture, int fdow, int
         if (has_text_placeholder(picture)) return render_text(s, picture);
         if (auto n = parse_number(s, loc); n && std::isfinite(*n)) return format_double(*n, picture, fdow, fwoy, loc);
         if (auto d = parse_date(s, loc)) return format_date(*d, picture, fdow, fwoy, loc);
-        return render_text(s, picture);
+        return s;  // any other text comes back unchanged
     }
     case VarType::Boolean:
         if (picture.empty()) return value.to_string();

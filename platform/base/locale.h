@@ -20,7 +20,7 @@ struct Locale {
     // The "Short Date" and "Long Time" pictures in Format's own tokens ("mm" before a day
     // or year is the month, after "hh:" the minutes).
     std::string short_date = "dd/mm/yyyy";
-    std::string long_date = "dddd, d' de 'mmmm' de 'yyyy";
+    std::string long_date = "dddd, d \"de\" mmmm \"de\" yyyy";
     std::string long_time = "hh:mm:ss";
     std::string medium_time = "hh:mm";
     std::string short_time = "hh:mm";
