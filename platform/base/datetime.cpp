@@ -62,7 +62,7 @@ Date from_linear_seconds(std::int64_t s) {
 }
 
 void check_range(Date d) {
-    if (!(d.serial >= min_date_serial && d.serial < max_date_serial + 1e-6))
+    if (!(d.serial >= min_date_serial && d.serial < date_serial_end))
         raise(ErrorNumber::InvalidProcedureCall);
 }
 

@@ -16,7 +16,7 @@ struct Date {
 
 // Valid dates run from 1 January 100 to 31 December 9999.
 constexpr double min_date_serial = -657434.0;
-constexpr double max_date_serial = 2958465.99999999;
+constexpr double date_serial_end = 2958466.0;  // 1 January 10000, excluded
 
 struct DateParts {
     int year = 1899, month = 12, day = 30;

@@ -750,7 +750,7 @@ std::string format_double(double v, std::string_view picture, int fdow, int fwoy
     if (!has_number_placeholder(picture)) {
         r = named_date(Date{v}, picture, loc, matched);
         if (matched) return r;
-        if (has_date_token(picture) && v >= min_date_serial && v < max_date_serial + 1)
+        if (has_date_token(picture) && v >= min_date_serial && v < date_serial_end)
             return render_date(Date{v}, picture, loc, fdow, fwoy, 0);
     }
     return format_number_picture(v, picture, loc);

@@ -159,11 +159,11 @@ Date Variant::to_date() const {
         // A text holding a number is a serial date too.
         auto n = parse_number(*s);
         if (!n) mismatch();
-        if (!(*n >= min_date_serial && *n < max_date_serial + 1e-6)) raise(ErrorNumber::Overflow);
+        if (!(*n >= min_date_serial && *n < date_serial_end)) raise(ErrorNumber::Overflow);
         return Date{*n};
     }
     double v = to_double();
-    if (!(v >= min_date_serial && v < max_date_serial + 1e-6)) raise(ErrorNumber::Overflow);
+    if (!(v >= min_date_serial && v < date_serial_end)) raise(ErrorNumber::Overflow);
     return Date{v};
 }
 
