@@ -1,0 +1,372 @@
+#include "pelisk2012/codecs/inflate.h"
+
+#include <bit>
+#include <cstring>
+
+namespace pelisk {
+namespace {
+
+// A code table entry packs, from the low end: the bits to drop (8), a kind-and-extra byte
+// (8) and a value (16): a literal byte, a length or distance base, or for a link into a
+// second-level table its start index. The low nibble of the kind byte is the number of
+// extra bits of a length or distance, or the index bits of a second-level table.
+constexpr unsigned kLit = 0x80;
+constexpr unsigned kEob = 0x40;
+constexpr unsigned kSub = 0x20;
+constexpr unsigned kBad = 0x10;
+
+constexpr std::uint32_t entry(unsigned bits, unsigned kind, unsigned value) {
+    return bits | (kind << 8) | (value << 16);
+}
+
+constexpr std::uint16_t kLengthBase[32] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,
+                                           17, 19, 23, 27, 31, 35, 43, 51, 59,  67,  83,
+                                           99, 115, 131, 163, 195, 227, 258, 0, 0, 0};
+constexpr std::uint8_t kLengthExtra[32] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                           3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 0, 0, 0};
+// Codes 30 and 31 never occur in valid data; they get the bases that continue the series
+// and are then refused by the distance test like any distance too far back.
+constexpr std::uint16_t kDistBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,
+                                         17,   25,   33,   49,   65,   97,    129,   193,
+                                         257,  385,  513,  769,  1025, 1537,  2049,  3073,
+                                         4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+constexpr std::uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                         7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
+constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                               11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+enum class CodeKind { CodeLengths, LiteralLength, Distance };
+
+constexpr unsigned kLitRoot = 10;
+constexpr unsigned kDistRoot = 8;
+constexpr unsigned kClRoot = 7;
+// Root table plus at most one second-level table per code longer than the root, each at
+// most 2^(15 - root) entries.
+constexpr std::size_t kLitTableSize = (1u << kLitRoot) + 288 * (1u << (15 - kLitRoot));
+constexpr std::size_t kDistTableSize = (1u << kDistRoot) + 32 * (1u << (15 - kDistRoot));
+constexpr std::size_t kClTableSize = 1u << kClRoot;
+
+std::uint32_t symbol_template(CodeKind kind, unsigned s) {
+    switch (kind) {
+        case CodeKind::CodeLengths: return entry(0, kLit, s);
+        case CodeKind::LiteralLength:
+            if (s < 256) return entry(0, kLit, s);
+            if (s == 256) return entry(0, kEob, 0);
+            return entry(0, kLengthExtra[s - 257], kLengthBase[s - 257]);
+        case CodeKind::Distance: return entry(0, kDistExtra[s], kDistBase[s]);
+    }
+    return entry(0, kBad, 0);
+}
+
+unsigned reverse_bits(unsigned code, unsigned n) {
+    unsigned r = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        r = (r << 1) | (code & 1);
+        code >>= 1;
+    }
+    return r;
+}
+
+// Builds a two-level lookup table from code lengths (canonical codes, RFC 1951 3.2.2).
+// Over-subscribed codes are refused; incomplete ones only where RFC 1951 allows them: a code
+// with no symbols at all (any use of it fails) and a single one-bit code. The code-length
+// code must be complete.
+bool build_table(const std::uint8_t* lengths, unsigned n, CodeKind kind, unsigned root,
+                 std::uint32_t* table, std::size_t capacity) {
+    unsigned count[16] = {};
+    for (unsigned s = 0; s < n; ++s) count[lengths[s]]++;
+    count[0] = 0;
+    unsigned max_len = 0;
+    for (unsigned len = 15; len >= 1; --len) {
+        if (count[len]) {
+            max_len = len;
+            break;
+        }
+    }
+    int left = 1;
+    for (unsigned len = 1; len <= 15; ++len) {
+        left = 2 * left - static_cast<int>(count[len]);
+        if (left < 0) return false;
+    }
+    const std::uint32_t bad = entry(0, kBad, 0);
+    const unsigned root_size = 1u << root;
+    for (unsigned i = 0; i < root_size; ++i) table[i] = bad;
+    if (max_len == 0) return kind != CodeKind::CodeLengths;
+    if (left > 0 && (kind == CodeKind::CodeLengths || max_len != 1)) return false;
+
+    unsigned next[16] = {};
+    unsigned code = 0;
+    for (unsigned len = 1; len <= 15; ++len) {
+        code = (code + count[len - 1]) << 1;
+        next[len] = code;
+    }
+    std::uint16_t reversed[320];
+    std::uint8_t prefix_max[1u << kLitRoot] = {};
+    const unsigned root_mask = root_size - 1;
+    for (unsigned s = 0; s < n; ++s) {
+        unsigned len = lengths[s];
+        if (!len) continue;
+        unsigned r = reverse_bits(next[len]++, len);
+        reversed[s] = static_cast<std::uint16_t>(r);
+        if (len > root && prefix_max[r & root_mask] < len) prefix_max[r & root_mask] = len;
+    }
+    std::size_t used = root_size;
+    if (max_len > root) {
+        for (unsigned p = 0; p < root_size; ++p) {
+            if (!prefix_max[p]) continue;
+            unsigned sub_bits = prefix_max[p] - root;
+            if (used + (1u << sub_bits) > capacity) return false;
+            table[p] = entry(root, kSub | sub_bits, static_cast<unsigned>(used));
+            for (unsigned i = 0; i < (1u << sub_bits); ++i) table[used + i] = bad;
+            used += 1u << sub_bits;
+        }
+    }
+    for (unsigned s = 0; s < n; ++s) {
+        unsigned len = lengths[s];
+        if (!len) continue;
+        std::uint32_t t = symbol_template(kind, s);
+        unsigned r = reversed[s];
+        if (len <= root) {
+            for (unsigned i = r; i < root_size; i += 1u << len) table[i] = t | len;
+        } else {
+            std::uint32_t link = table[r & root_mask];
+            unsigned sub_bits = (link >> 8) & 0xF;
+            unsigned start = link >> 16;
+            unsigned rel = len - root;
+            for (unsigned i = r >> root; i < (1u << sub_bits); i += 1u << rel) {
+                table[start + i] = t | rel;
+            }
+        }
+    }
+    return true;
+}
+
+struct FixedTables {
+    std::uint32_t lit[kLitTableSize];
+    std::uint32_t dist[kDistTableSize];
+    FixedTables() {
+        std::uint8_t lengths[288];
+        for (unsigned s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+        build_table(lengths, 288, CodeKind::LiteralLength, kLitRoot, lit, kLitTableSize);
+        std::uint8_t dl[32];
+        for (auto& l : dl) l = 5;
+        build_table(dl, 32, CodeKind::Distance, kDistRoot, dist, kDistTableSize);
+    }
+};
+
+const FixedTables& fixed_tables() {
+    static const FixedTables tables;
+    return tables;
+}
+
+// Bits come from the low end of each byte first. Past the end of the input the reader
+// supplies zero bits and counts them in `pad`; having used any of them (pad > count) is a
+// stream that ends inside a block.
+struct BitReader {
+    const std::uint8_t* in;
+    const std::uint8_t* end;
+    std::uint64_t buf = 0;
+    unsigned count = 0;
+    unsigned pad = 0;
+
+    void refill() {
+        if (end - in >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, in, 8);
+            if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+            buf |= v << count;
+            in += (63 - count) >> 3;
+            count |= 56;
+        } else {
+            while (count <= 56) {
+                if (in < end) {
+                    buf |= std::uint64_t(*in++) << count;
+                } else {
+                    pad += 8;
+                }
+                count += 8;
+            }
+        }
+    }
+    void drop(unsigned n) {
+        buf >>= n;
+        count -= n;
+    }
+    unsigned take(unsigned n) {
+        unsigned v = static_cast<unsigned>(buf & ((std::uint64_t(1) << n) - 1));
+        drop(n);
+        return v;
+    }
+    bool overrun() const { return pad > count; }
+};
+
+inline std::uint32_t decode(BitReader& br, const std::uint32_t* table, unsigned root_mask) {
+    std::uint32_t e = table[br.buf & root_mask];
+    if (e & (kSub << 8)) {
+        unsigned sub_bits = (e >> 8) & 0xF;
+        br.drop(e & 0xFF);
+        e = table[(e >> 16) + (br.buf & ((1u << sub_bits) - 1))];
+    }
+    br.drop(e & 0xFF);
+    return e;
+}
+
+bool read_dynamic_codes(BitReader& br, std::uint32_t* lit, std::uint32_t* dist) {
+    br.refill();
+    unsigned hlit = br.take(5) + 257;
+    unsigned hdist = br.take(5) + 1;
+    unsigned hclen = br.take(4) + 4;
+    std::uint8_t cl_lengths[19] = {};
+    for (unsigned i = 0; i < hclen; ++i) {
+        br.refill();
+        cl_lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(br.take(3));
+    }
+    if (br.overrun()) return false;
+    std::uint32_t cl_table[kClTableSize];
+    if (!build_table(cl_lengths, 19, CodeKind::CodeLengths, kClRoot, cl_table, kClTableSize)) {
+        return false;
+    }
+    std::uint8_t lengths[320] = {};
+    const unsigned total = hlit + hdist;
+    unsigned i = 0;
+    while (i < total) {
+        br.refill();
+        std::uint32_t e = decode(br, cl_table, kClTableSize - 1);
+        if (e & (kBad << 8)) return false;
+        unsigned sym = e >> 16;
+        if (sym < 16) {
+            lengths[i++] = static_cast<std::uint8_t>(sym);
+        } else {
+            unsigned value = 0;
+            unsigned repeat;
+            if (sym == 16) {
+                if (i == 0) return false;
+                value = lengths[i - 1];
+                repeat = 3 + br.take(2);
+            } else if (sym == 17) {
+                repeat = 3 + br.take(3);
+            } else {
+                repeat = 11 + br.take(7);
+            }
+            if (repeat > total - i) return false;
+            for (unsigned k = 0; k < repeat; ++k) lengths[i++] = static_cast<std::uint8_t>(value);
+        }
+        if (br.overrun()) return false;
+    }
+    // Without an end-of-block code the block could never end.
+    if (lengths[256] == 0) return false;
+    if (!build_table(lengths, hlit, CodeKind::LiteralLength, kLitRoot, lit, kLitTableSize)) {
+        return false;
+    }
+    return build_table(lengths + hlit, hdist, CodeKind::Distance, kDistRoot, dist, kDistTableSize);
+}
+
+InflateResult run(const std::uint8_t* in, const std::uint8_t* in_end, std::uint8_t* out_begin,
+                  std::uint8_t* out_end) {
+    BitReader br{in, in_end};
+    std::uint8_t* out = out_begin;
+    std::uint32_t lit_dynamic[kLitTableSize];
+    std::uint32_t dist_dynamic[kDistTableSize];
+    bool ok = false;
+
+    for (;;) {
+        br.refill();
+        unsigned final_block = br.take(1);
+        unsigned type = br.take(2);
+        if (br.overrun()) break;
+        if (type == 3) break;
+        if (type == 0) {
+            br.drop(br.count & 7);
+            br.in -= (br.count - br.pad) >> 3;
+            br.buf = 0;
+            br.count = 0;
+            br.pad = 0;
+            if (br.end - br.in < 4) break;
+            unsigned len = br.in[0] | (br.in[1] << 8);
+            unsigned nlen = br.in[2] | (br.in[3] << 8);
+            br.in += 4;
+            if (len != (~nlen & 0xFFFFu)) break;
+            if (static_cast<std::size_t>(br.end - br.in) < len) break;
+            if (static_cast<std::size_t>(out_end - out) < len) break;
+            if (len) std::memcpy(out, br.in, len);
+            br.in += len;
+            out += len;
+        } else {
+            const std::uint32_t* lit;
+            const std::uint32_t* dist;
+            if (type == 1) {
+                lit = fixed_tables().lit;
+                dist = fixed_tables().dist;
+            } else {
+                if (!read_dynamic_codes(br, lit_dynamic, dist_dynamic)) break;
+                lit = lit_dynamic;
+                dist = dist_dynamic;
+            }
+            bool block_ok = false;
+            for (;;) {
+                br.refill();
+                std::uint32_t e = decode(br, lit, (1u << kLitRoot) - 1);
+                unsigned kind = (e >> 8) & 0xFF;
+                if (kind & kLit) {
+                    if (br.overrun() || out == out_end) break;
+                    *out++ = static_cast<std::uint8_t>(e >> 16);
+                    continue;
+                }
+                if (kind & kEob) {
+                    block_ok = !br.overrun();
+                    break;
+                }
+                if (kind & kBad) break;
+                unsigned length = (e >> 16) + br.take(kind & 0xF);
+                e = decode(br, dist, (1u << kDistRoot) - 1);
+                kind = (e >> 8) & 0xFF;
+                if (kind & (kBad | kLit | kEob)) break;
+                std::size_t distance = (e >> 16) + br.take(kind & 0xF);
+                if (br.overrun()) break;
+                if (length == 0) continue;  // symbols 286 and 287 copy nothing
+                if (distance > static_cast<std::size_t>(out - out_begin)) break;
+                if (length > static_cast<std::size_t>(out_end - out)) break;
+                const std::uint8_t* src = out - distance;
+                if (distance >= 8 && static_cast<std::size_t>(out_end - out) >= length + 8) {
+                    std::uint8_t* stop = out + length;
+                    do {
+                        std::memcpy(out, src, 8);
+                        out += 8;
+                        src += 8;
+                    } while (out < stop);
+                    out = stop;
+                } else if (distance == 1) {
+                    std::memset(out, *src, length);
+                    out += length;
+                } else {
+                    for (unsigned k = 0; k < length; ++k) out[k] = src[k];
+                    out += length;
+                }
+            }
+            if (!block_ok) break;
+        }
+        if (final_block) {
+            ok = true;
+            break;
+        }
+    }
+    // The eight-byte copies may have run up to 7 bytes past the last byte produced; those
+    // bytes were 0 for callers that hand in a cleared buffer, and stay so.
+    std::size_t tail = static_cast<std::size_t>(out_end - out);
+    if (tail) std::memset(out, 0, tail < 8 ? tail : 8);
+    return InflateResult{ok, static_cast<std::size_t>(out - out_begin)};
+}
+
+}  // namespace
+
+InflateResult inflate_raw(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
+    return run(input.data(), input.data() + input.size(), output.data(),
+               output.data() + output.size());
+}
+
+InflateResult inflate_zlib(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
+    if (input.size() < 2) return {};
+    return inflate_raw(input.subspan(2), output);
+}
+
+}  // namespace pelisk

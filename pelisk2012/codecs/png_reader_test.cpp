@@ -1,0 +1,452 @@
+#include "pelisk2012/codecs/png_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pelisk2012/codecs/png_pixels.h"
+#include "pelisk2012/codecs/png_reader_testing.h"
+#include "pelisk2012/codecs/zlib_binding.h"
+
+namespace pelisk {
+namespace {
+
+using png_testing::chunk;
+using png_testing::ihdr;
+using png_testing::make_png;
+using png_testing::png_of;
+using png_testing::PngSpec;
+using png_testing::zlib_compress;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string describe(const PngSpec& s) {
+    return "type " + std::to_string(s.colour_type) + " depth " + std::to_string(s.bit_depth) + " " +
+           std::to_string(s.width) + "x" + std::to_string(s.height) + (s.interlace ? " Adam7" : "") +
+           (s.trns ? " tRNS" : "") + " filter " + std::to_string(s.filter);
+}
+
+// Decodes with our reader and with libpng and compares every byte.
+void expect_same_as_libpng(const PngSpec& spec) {
+    SCOPED_TRACE(describe(spec));
+    Bytes file = make_png(spec);
+    int w = 0, h = 0;
+    Bytes expected;
+    ASSERT_TRUE(png_testing::libpng_decode(file, w, h, expected));
+    PngPixelBuffer ours;
+    ASSERT_TRUE(read_png(file, ours));
+    ASSERT_TRUE(ours.has_image());
+    ASSERT_EQ(ours.width, w);
+    ASSERT_EQ(ours.height, h);
+    ASSERT_EQ(ours.pixels, expected);
+}
+
+struct Format {
+    int colour_type;
+    int bit_depth;
+};
+
+const Format kFormats[] = {
+    {0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+    {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16},
+};
+
+void run_standard_range() {
+    for (const Format& f : kFormats) {
+        for (int interlace = 0; interlace <= 1; ++interlace) {
+            for (int trns = 0; trns <= 1; ++trns) {
+                if (trns && (f.colour_type == 4 || f.colour_type == 6)) continue;
+                for (int w = 1; w <= 33; w += 2) {
+                    PngSpec s;
+                    s.colour_type = f.colour_type;
+                    s.bit_depth = f.bit_depth;
+                    s.interlace = interlace;
+                    s.trns = trns;
+                    s.width = w;
+                    s.height = (w * 7) % 33 + 1;
+                    s.seed = static_cast<unsigned>(w * 31 + f.colour_type);
+                    expect_same_as_libpng(s);
+                    if (::testing::Test::HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+}
+
+TEST(PngReader, DecodesTheStandardRangeLikeLibpng) { run_standard_range(); }
+
+TEST(PngReader, DecodesTheStandardRangeWithTheOwnInflate) {
+    ScopedZlibSwitches off(ZlibSwitches{.library_present = false});
+    run_standard_range();
+}
+
+TEST(PngReader, AdamSevenOnEverySizeUpTo33) {
+    for (int w = 1; w <= 33; ++w) {
+        for (int h = 1; h <= 33; ++h) {
+            PngSpec s;
+            s.colour_type = (w + h) % 2 ? 6 : 3;
+            s.bit_depth = s.colour_type == 3 ? 4 : 8;
+            s.trns = s.colour_type == 3;
+            s.interlace = true;
+            s.width = w;
+            s.height = h;
+            s.seed = static_cast<unsigned>(w * 100 + h);
+            expect_same_as_libpng(s);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(PngReader, EveryFilterTypeOnEveryPixelSize) {
+    for (const Format& f : kFormats) {
+        for (int filter = 0; filter <= 4; ++filter) {
+            for (int interlace = 0; interlace <= 1; ++interlace) {
+                PngSpec s;
+                s.colour_type = f.colour_type;
+                s.bit_depth = f.bit_depth;
+                s.filter = filter;
+                s.interlace = interlace;
+                s.width = 19;
+                s.height = 11;
+                s.content = png_testing::Content::Photo;
+                expect_same_as_libpng(s);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+TEST(PngReader, LargerImagesOfEachKind) {
+    const png_testing::Content contents[] = {png_testing::Content::Photo, png_testing::Content::Sheet,
+                                             png_testing::Content::Noise};
+    for (auto content : contents) {
+        for (const Format& f : {Format{2, 8}, Format{3, 8}, Format{6, 8}, Format{6, 16}, Format{0, 1}}) {
+            PngSpec s;
+            s.colour_type = f.colour_type;
+            s.bit_depth = f.bit_depth;
+            s.width = 300;
+            s.height = 97;
+            s.content = content;
+            s.trns = f.colour_type == 3;
+            s.level = 9;
+            expect_same_as_libpng(s);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// ---- Pixel rules ---------------------------------------------------------------------------
+
+Bytes pixel_at(const PngPixelBuffer& img, int x, int y_from_top) {
+    const std::size_t at = (static_cast<std::size_t>(img.height - 1 - y_from_top) * img.width + x) * 4;
+    return Bytes(img.pixels.begin() + at, img.pixels.begin() + at + 4);
+}
+
+// A file from raw scanlines (filter bytes included).
+Bytes file_of(const Bytes& header, const Bytes& scanlines, const std::vector<Bytes>& extra = {}) {
+    std::vector<Bytes> chunks{chunk("IHDR", header)};
+    for (const auto& e : extra) chunks.push_back(e);
+    chunks.push_back(chunk("IDAT", zlib_compress(scanlines)));
+    chunks.push_back(chunk("IEND", {}));
+    return png_of(chunks);
+}
+
+TEST(PngReader, HalfTransparentRedIsPremultiplied) {
+    PngPixelBuffer img;
+    ASSERT_TRUE(read_png(file_of(ihdr(1, 1, 8, 6), {0, 255, 0, 0, 128}), img));
+    ASSERT_TRUE(img.has_image());
+    EXPECT_EQ(pixel_at(img, 0, 0), (Bytes{0, 0, 128, 128}));
+    EXPECT_EQ(img.alpha_kind, PngAlphaKind::Complex);
+}
+
+TEST(PngReader, TopRowIsLastInMemory) {
+    PngPixelBuffer img;
+    ASSERT_TRUE(read_png(file_of(ihdr(1, 2, 8, 2), {0, 10, 20, 30, 0, 40, 50, 60}), img));
+    EXPECT_EQ(Bytes(img.pixels.begin() + 4, img.pixels.end()), (Bytes{30, 20, 10, 255}));
+    EXPECT_EQ(Bytes(img.pixels.begin(), img.pixels.begin() + 4), (Bytes{60, 50, 40, 255}));
+}
+
+TEST(PngReader, TwoBitGreyRamp) {
+    PngPixelBuffer img;
+    ASSERT_TRUE(read_png(file_of(ihdr(4, 1, 2, 0), {0, 0b00011011}), img));
+    for (int x = 0; x < 4; ++x) {
+        std::uint8_t g = static_cast<std::uint8_t>(x * 85);
+        EXPECT_EQ(pixel_at(img, x, 0), (Bytes{g, g, g, 255})) << x;
+    }
+}
+
+TEST(PngReader, PaletteWithoutPlteUsesTheDefaultPalette) {
+    PngPixelBuffer one_bit;
+    ASSERT_TRUE(read_png(file_of(ihdr(2, 1, 1, 3), {0, 0b01000000}), one_bit));
+    EXPECT_EQ(pixel_at(one_bit, 0, 0), (Bytes{0, 0, 0, 255}));
+    EXPECT_EQ(pixel_at(one_bit, 1, 0), (Bytes{255, 255, 255, 255}));
+    PngPixelBuffer four_bit;
+    ASSERT_TRUE(read_png(file_of(ihdr(2, 1, 4, 3), {0, 0x5F}), four_bit));
+    EXPECT_EQ(pixel_at(four_bit, 0, 0), (Bytes{0, 0, 0, 255}));
+    EXPECT_EQ(pixel_at(four_bit, 1, 0), (Bytes{0, 0, 0, 255}));
+}
+
+TEST(PngReader, RgbColourKeys) {
+    const Bytes key = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+    // 8 bits: the key's low bytes.
+    PngPixelBuffer eight;
+    ASSERT_TRUE(read_png(file_of(ihdr(2, 1, 8, 2), {0, 2, 4, 6, 2, 4, 7}, {chunk("tRNS", key)}), eight));
+    EXPECT_EQ(pixel_at(eight, 0, 0), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(pixel_at(eight, 1, 0), (Bytes{7, 4, 2, 255}));
+    EXPECT_EQ(eight.alpha_kind, PngAlphaKind::Simple);
+    // 16 bits: the whole 16-bit samples; equal high bytes alone do not make a pixel clear.
+    PngPixelBuffer sixteen;
+    ASSERT_TRUE(read_png(file_of(ihdr(2, 1, 16, 2), {0, 1, 2, 3, 4, 5, 6, 1, 9, 3, 9, 5, 9},
+                                 {chunk("tRNS", key)}),
+                         sixteen));
+    EXPECT_EQ(pixel_at(sixteen, 0, 0), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(pixel_at(sixteen, 1, 0), (Bytes{5, 3, 1, 255}));
+}
+
+TEST(PngReader, SixteenBitGreyKeyComparesAllSixteenBits) {
+    PngPixelBuffer img;
+    ASSERT_TRUE(read_png(file_of(ihdr(2, 1, 16, 0), {0, 0x12, 0x34, 0x12, 0x35}, {chunk("tRNS", {0x12, 0x34})}),
+                         img));
+    EXPECT_EQ(pixel_at(img, 0, 0), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(pixel_at(img, 1, 0), (Bytes{0x12, 0x12, 0x12, 255}));
+}
+
+TEST(PngReader, PaletteTransparency) {
+    const Bytes plte = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    // Three alphas: entries from 3 on are opaque; a partial alpha makes the kind complex.
+    PngPixelBuffer img;
+    ASSERT_TRUE(read_png(file_of(ihdr(4, 1, 8, 3), {0, 0, 1, 2, 3}, {chunk("PLTE", plte), chunk("tRNS", {0, 255, 51})}),
+                         img));
+    EXPECT_EQ(pixel_at(img, 0, 0), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(pixel_at(img, 1, 0), (Bytes{60, 50, 40, 255}));
+    EXPECT_EQ(pixel_at(img, 2, 0), (Bytes{90 * 51 / 255, 80 * 51 / 255, 70 * 51 / 255, 51}));
+    EXPECT_EQ(pixel_at(img, 3, 0), (Bytes{120, 110, 100, 255}));
+    EXPECT_EQ(img.alpha_kind, PngAlphaKind::Complex);
+    // Only 0 and 255: simple.
+    PngPixelBuffer simple;
+    ASSERT_TRUE(read_png(file_of(ihdr(4, 1, 8, 3), {0, 0, 1, 2, 3}, {chunk("PLTE", plte), chunk("tRNS", {0, 255})}),
+                         simple));
+    EXPECT_EQ(simple.alpha_kind, PngAlphaKind::Simple);
+}
+
+TEST(PngReader, AlphaKindByColourType) {
+    struct Case {
+        Bytes header;
+        Bytes scanlines;
+        std::vector<Bytes> extra;
+        PngAlphaKind kind;
+    } cases[] = {
+        {ihdr(1, 1, 8, 0), {0, 5}, {}, PngAlphaKind::None},
+        {ihdr(1, 1, 8, 0), {0, 5}, {chunk("tRNS", {0, 9})}, PngAlphaKind::Simple},
+        {ihdr(1, 1, 8, 2), {0, 1, 2, 3}, {}, PngAlphaKind::None},
+        {ihdr(1, 1, 8, 4), {0, 5, 255}, {}, PngAlphaKind::Complex},
+        {ihdr(1, 1, 8, 6), {0, 1, 2, 3, 255}, {}, PngAlphaKind::Complex},
+        {ihdr(1, 1, 8, 3), {0, 0}, {chunk("PLTE", {1, 2, 3})}, PngAlphaKind::None},
+    };
+    for (const auto& c : cases) {
+        PngPixelBuffer img;
+        ASSERT_TRUE(read_png(file_of(c.header, c.scanlines, c.extra), img));
+        ASSERT_TRUE(img.has_image());
+        EXPECT_EQ(img.alpha_kind, c.kind);
+    }
+}
+
+TEST(PngReader, FilterTypeAboveFour) {
+    // Not interlaced: the scanline is taken as stored.
+    PngPixelBuffer plain;
+    ASSERT_TRUE(read_png(file_of(ihdr(1, 1, 8, 0), {7, 77}), plain));
+    EXPECT_EQ(pixel_at(plain, 0, 0), (Bytes{77, 77, 77, 255}));
+    // Interlaced: no image.
+    PngPixelBuffer adam;
+    ASSERT_TRUE(read_png(file_of(ihdr(1, 1, 8, 0, 1), {7, 77}), adam));
+    EXPECT_FALSE(adam.has_image());
+}
+
+TEST(PngReader, InterlacedEdgeShapes) {
+    // 1x1 holds only pass 1; a 3-row image of even width has more bytes in pass 6 than 7.
+    for (auto [w, h] : {std::pair{1, 1}, {1, 9}, {9, 1}, {4, 3}, {2, 3}}) {
+        PngSpec s;
+        s.width = w;
+        s.height = h;
+        s.colour_type = 2;
+        s.interlace = true;
+        expect_same_as_libpng(s);
+    }
+}
+
+// ---- Chunk walk ----------------------------------------------------------------------------
+
+Bytes simple_file() {
+    PngSpec s;
+    s.width = 5;
+    s.height = 4;
+    s.colour_type = 6;
+    return make_png(s);
+}
+
+TEST(PngReader, NotPngIsFalseAndTouchesNothing) {
+    Bytes file = simple_file();
+    file[1] = 'Q';
+    PngPixelBuffer img;
+    EXPECT_FALSE(read_png(file, img));
+    EXPECT_FALSE(read_png(Bytes{0x89, 0x50}, img));
+    EXPECT_FALSE(img.has_image());
+}
+
+TEST(PngReader, EveryTruncationGivesNoImage) {
+    Bytes file = simple_file();
+    for (std::size_t n = 8; n < file.size(); ++n) {
+        PngPixelBuffer img;
+        Bytes cut(file.begin(), file.begin() + n);
+        EXPECT_TRUE(read_png(cut, img));
+        EXPECT_FALSE(img.has_image()) << n;
+    }
+}
+
+TEST(PngReader, CrcChecksNeedZlib) {
+    for (const char* type : {"IHDR", "IDAT"}) {
+        Bytes file = simple_file();
+        png_testing::break_crc(file, type);
+        PngPixelBuffer with_zlib;
+        PngReadTrace trace;
+        EXPECT_TRUE(read_png(file, with_zlib, {}, &trace));
+        EXPECT_FALSE(with_zlib.has_image()) << type;
+        EXPECT_TRUE(trace.crc_failed);
+        ScopedZlibSwitches off(ZlibSwitches{.library_present = false});
+        PngPixelBuffer without;
+        EXPECT_TRUE(read_png(file, without));
+        EXPECT_TRUE(without.has_image()) << type;
+    }
+}
+
+TEST(PngReader, TrnsWithBadCrcIsIgnored) {
+    Bytes file = file_of(ihdr(1, 1, 8, 0), {0, 9}, {chunk("tRNS", {0, 9})});
+    png_testing::break_crc(file, "tRNS");
+    PngPixelBuffer img;
+    ASSERT_TRUE(read_png(file, img));
+    ASSERT_TRUE(img.has_image());
+    EXPECT_EQ(img.alpha_kind, PngAlphaKind::None);
+    EXPECT_EQ(pixel_at(img, 0, 0), (Bytes{9, 9, 9, 255}));
+}
+
+TEST(PngReader, BadHeadersGiveNoImage) {
+    const Bytes headers[] = {
+        ihdr(1, 1, 3, 0),     ihdr(1, 1, 8, 5),       ihdr(1, 1, 8, 2, 2),    ihdr(1, 1, 8, 2, 0, 1),
+        ihdr(1, 1, 8, 2, 0, 0, 1), ihdr(0, 1, 8, 2),  ihdr(1, 0, 8, 2),       ihdr(0x80000000u, 1, 8, 2),
+        ihdr(8192, 8192, 8, 2),
+        // Colour types with whole bytes per pixel only: RGB at 4 bits has none.
+        ihdr(1, 1, 4, 2),     ihdr(1, 1, 2, 6),
+        Bytes{0, 0, 0, 1, 0, 0, 0, 1, 8},  // shorter than 13 bytes
+    };
+    for (const Bytes& h : headers) {
+        PngPixelBuffer img;
+        EXPECT_TRUE(read_png(file_of(h, {0, 1, 2, 3, 4, 5, 6, 7, 8}), img));
+        EXPECT_FALSE(img.has_image());
+    }
+}
+
+TEST(PngReader, HeaderSizeLimit) {
+    PngPixelBuffer img;
+    PngReadTrace refused, accepted;
+    read_png(file_of(ihdr(8192, 8192, 1, 0), {0}), img, {}, &refused);
+    read_png(file_of(ihdr(8191, 8192, 1, 0), {0}), img, {}, &accepted);
+    EXPECT_FALSE(refused.header_accepted);
+    EXPECT_TRUE(accepted.header_accepted);
+    // Tiny data cannot fill the huge image, so nothing is allocated for it.
+    EXPECT_FALSE(accepted.image_created);
+    EXPECT_FALSE(img.has_image());
+}
+
+TEST(PngReader, PaletteChunkRules) {
+    PngPixelBuffer ten_bytes;
+    EXPECT_TRUE(read_png(file_of(ihdr(1, 1, 8, 3), {0, 0}, {chunk("PLTE", Bytes(10, 1))}), ten_bytes));
+    EXPECT_FALSE(ten_bytes.has_image());
+    PngPixelBuffer grey;
+    EXPECT_TRUE(read_png(file_of(ihdr(1, 1, 8, 0), {0, 3}, {chunk("PLTE", Bytes(10, 1))}), grey));
+    EXPECT_TRUE(grey.has_image());
+    // An index beyond the palette fails the conversion.
+    PngPixelBuffer beyond;
+    EXPECT_TRUE(read_png(file_of(ihdr(2, 1, 8, 3), {0, 0, 1}, {chunk("PLTE", {1, 2, 3})}), beyond));
+    EXPECT_FALSE(beyond.has_image());
+}
+
+TEST(PngReader, SplitIdatWithChunksBetween) {
+    Bytes scan = {0, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12};
+    Bytes z = zlib_compress(scan);
+    Bytes file = png_of({chunk("IHDR", ihdr(2, 2, 8, 2)), chunk("IDAT", Bytes(z.begin(), z.begin() + 3)),
+                         chunk("tEXt", {'a', 0, 'b'}), chunk("zero", {}),
+                         chunk("IDAT", Bytes(z.begin() + 3, z.end())), chunk("IEND", {})});
+    // Whatever follows IEND is never read.
+    file.insert(file.end(), {0xFF, 0xFF, 0xFF, 0xFF, 'I', 'D', 'A', 'T'});
+    PngPixelBuffer img;
+    ASSERT_TRUE(read_png(file, img));
+    ASSERT_TRUE(img.has_image());
+    EXPECT_EQ(pixel_at(img, 1, 1), (Bytes{12, 11, 10, 255}));
+}
+
+TEST(PngReader, MissingEndOrCrcPastTheEnd) {
+    Bytes scan = {0, 1, 2, 3};
+    Bytes no_end = png_of({chunk("IHDR", ihdr(1, 1, 8, 2)), chunk("IDAT", zlib_compress(scan))});
+    PngPixelBuffer a;
+    EXPECT_TRUE(read_png(no_end, a));
+    EXPECT_FALSE(a.has_image());
+    Bytes crc_cut = png_of({chunk("IHDR", ihdr(1, 1, 8, 2)), chunk("IDAT", zlib_compress(scan)), chunk("IEND", {})});
+    crc_cut.resize(crc_cut.size() - 2);
+    PngPixelBuffer b;
+    EXPECT_TRUE(read_png(crc_cut, b));
+    EXPECT_FALSE(b.has_image());
+}
+
+TEST(PngReader, ImageDataMustFillTheImage) {
+    // Too little and too much inflated data both give no image.
+    PngPixelBuffer short_data, long_data;
+    EXPECT_TRUE(read_png(file_of(ihdr(2, 2, 8, 0), {0, 1, 2}), short_data));
+    EXPECT_FALSE(short_data.has_image());
+    EXPECT_TRUE(read_png(file_of(ihdr(1, 1, 8, 0), {0, 1, 2}), long_data));
+    EXPECT_FALSE(long_data.has_image());
+}
+
+TEST(PngReader, OwnInflateTakesOverWhenZlibRefuses) {
+    // A wrong Adler-32 makes zlib refuse; the own inflate does not read it.
+    Bytes scan = {0, 9, 8, 7};
+    Bytes z = zlib_compress(scan);
+    z.back() ^= 0xFF;
+    Bytes file = png_of({chunk("IHDR", ihdr(1, 1, 8, 2)), chunk("IDAT", z), chunk("IEND", {})});
+    PngPixelBuffer img;
+    PngReadTrace trace;
+    ASSERT_TRUE(read_png(file, img, {}, &trace));
+    EXPECT_TRUE(trace.zlib_bound);
+    EXPECT_FALSE(trace.zlib_inflated);
+    EXPECT_TRUE(trace.own_inflate_ran);
+    ASSERT_TRUE(img.has_image());
+    EXPECT_EQ(pixel_at(img, 0, 0), (Bytes{7, 8, 9, 255}));
+}
+
+TEST(PngReader, ZlibSwitchedOffUsesOnlyTheOwnInflate) {
+    ScopedZlibSwitches off(ZlibSwitches{.uncompress = false});
+    PngPixelBuffer img;
+    PngReadTrace trace;
+    ASSERT_TRUE(read_png(simple_file(), img, {}, &trace));
+    EXPECT_FALSE(trace.zlib_bound);
+    EXPECT_TRUE(trace.own_inflate_ran);
+    EXPECT_TRUE(img.has_image());
+}
+
+TEST(PngReader, SixteenBitPaletteDecodesClear) {
+    PngPixelBuffer img;
+    ASSERT_TRUE(read_png(file_of(ihdr(2, 1, 16, 3), {0, 1, 2, 3, 4}, {chunk("PLTE", {1, 2, 3})}), img));
+    ASSERT_TRUE(img.has_image());
+    EXPECT_EQ(img.pixels, Bytes(8, 0));
+}
+
+TEST(PngPixels, InflatedSizeCountsOnlyPassesWithPixels) {
+    PngHeader h{1, 1, 8, 0, 1};
+    std::int64_t size = 0;
+    ASSERT_TRUE(png_inflated_size(h, size));
+    EXPECT_EQ(size, 2);  // pass 1 alone: one filter byte and one sample
+    h = PngHeader{1, 3, 8, 0, 1};  // passes 1, 5 (row 2) and 7 (row 1)
+    ASSERT_TRUE(png_inflated_size(h, size));
+    EXPECT_EQ(size, 6);
+}
+
+}  // namespace
+}  // namespace pelisk
