@@ -29,6 +29,11 @@ std::vector<int> pen_positions(const Chars& chars, const LayoutOptions& o) {
 LayoutLine make_line(Chars chars, const LayoutOptions& o) {
     LayoutLine line;
     line.pen = pen_positions(chars, o);
+    line.extent = line.pen.back();
+    if (o.ink_right)
+        for (std::size_t i = 0; i < chars.size(); ++i)
+            if (chars[i].ch != U'\t' || !(o.format & DT_EXPANDTABS))
+                line.extent = std::max(line.extent, line.pen[i] + o.ink_right(chars[i].ch));
     line.chars = std::move(chars);
     return line;
 }

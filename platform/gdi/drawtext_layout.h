@@ -20,6 +20,7 @@ struct LayoutChar {
 struct LayoutLine {
     std::vector<LayoutChar> chars;
     std::vector<int> pen;  // pen x of each character from the line's start; one more entry: the width
+    int extent = 0;        // the width, or further where the last letters' ink reaches past it
     int width() const { return pen.empty() ? 0 : pen.back(); }
 };
 
@@ -31,6 +32,9 @@ struct LayoutOptions {
     int tab_width = 64;   // DT_EXPANDTABS: distance between tab stops
     bool measuring = false;  // DT_CALCRECT: over-long words widen the rectangle, not break
     std::function<int(char32_t)> advance;
+    // Where a character's ink ends, from its pen position (optional): a letter may reach a
+    // pixel past its advance, and the rectangle a text fills must hold its ink.
+    std::function<int(char32_t)> ink_right;
 };
 
 // Lays `text` (code points, already cut to the caller's count) out in lines.

@@ -155,8 +155,11 @@ TEST(DrawTextLayout, Ellipses) {
     for (const auto& c : cases) {
         auto lines = layout_text(c.in, opts(c.format, c.width));
         EXPECT_EQ(texts(lines), c.lines) << text_of(lines.empty() ? LayoutLine{} : lines[0]);
-        for (const auto& l : lines)
-            if (c.width >= 9) EXPECT_LE(l.width(), c.width);
+        for (const auto& l : lines) {
+            if (c.width >= 9) {
+                EXPECT_LE(l.width(), c.width);
+            }
+        }
     }
 }
 
@@ -176,6 +179,16 @@ TEST(DrawTextLayout, ExpandedTabsJumpToStops) {
     // Unexpanded, a tab is one more character.
     lines = layout_text(U"a\tb", opts(DT_SINGLELINE, 1000));
     EXPECT_EQ(lines[0].width(), 30);
+}
+
+TEST(DrawTextLayout, ExtentHoldsInkPastTheLastAdvance) {
+    auto o = opts(DT_SINGLELINE, 1000);
+    o.ink_right = [](char32_t c) { return c == U'f' ? 12 : 9; };  // "f" reaches 2 past its advance
+    auto lines = layout_text(U"aaf", o);
+    EXPECT_EQ(lines[0].width(), 30);
+    EXPECT_EQ(lines[0].extent, 32);
+    lines = layout_text(U"afa", o);
+    EXPECT_EQ(lines[0].extent, 30);
 }
 
 TEST(DrawTextLayout, EditControlHidesPartialLastLine) {

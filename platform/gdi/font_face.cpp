@@ -42,6 +42,7 @@ struct SizedFont::Impl {
     FT_Face face = nullptr;
     bool embolden = false;
     bool oblique = false;
+    bool strikes = false;  // the outline face carries hand-made bitmaps at this size
     ~Impl() {
         if (face) FT_Done_Face(face);
     }
@@ -88,6 +89,12 @@ bool SizedFont::load(const SizeRequest& rq) {
             ppem_x = std::clamp(ppem_x, 1, max_pixel_size);
         }
         if (FT_Set_Pixel_Sizes(face, ppem_x, ppem) != 0) return false;
+        // Tahoma carries bitmaps drawn by hand for its small sizes, and its bold outlines
+        // are poor there: at a size it has a bitmap for, the bitmap is what is shown (as the
+        // platform shows it, without smoothing). Slanted text needs the outlines.
+        if (ppem_x == ppem && !impl_->oblique)
+            for (int i = 0; i < face->num_fixed_sizes; ++i)
+                if ((face->available_sizes[i].y_ppem + 32) >> 6 == ppem) impl_->strikes = true;
         m.ascent = scale_round(win_ascent, ppem, upem);
         m.descent = scale_round(win_descent, ppem, upem);
         m.height = m.ascent + m.descent;
@@ -182,7 +189,7 @@ const Glyph& SizedFont::glyph(char32_t ch) {
     if (!face) return g;
     ++rendered_count;
     FT_Int32 flags = FT_LOAD_DEFAULT;
-    if (FT_IS_SCALABLE(face)) flags |= FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL;
+    if (FT_IS_SCALABLE(face)) flags |= (impl_->strikes ? 0 : FT_LOAD_NO_BITMAP) | FT_LOAD_TARGET_NORMAL;
     FT_UInt index = FT_Get_Char_Index(face, ch);
     if (FT_Load_Glyph(face, index, flags) != 0 && (index == 0 || FT_Load_Glyph(face, 0, flags) != 0)) return g;
     FT_GlyphSlot slot = face->glyph;
