@@ -191,6 +191,9 @@ const Glyph& SizedFont::glyph(char32_t ch) {
     FT_Int32 flags = FT_LOAD_DEFAULT;
     if (FT_IS_SCALABLE(face)) flags |= (impl_->strikes ? 0 : FT_LOAD_NO_BITMAP) | FT_LOAD_TARGET_NORMAL;
     FT_UInt index = FT_Get_Char_Index(face, ch);
+    // Control characters the font has no glyph for (a tab, a line break) take no room and
+    // show nothing, rather than the font's empty box.
+    if (index == 0 && ch < 0x20) return g;
     if (FT_Load_Glyph(face, index, flags) != 0 && (index == 0 || FT_Load_Glyph(face, 0, flags) != 0)) return g;
     FT_GlyphSlot slot = face->glyph;
     if (impl_->oblique) FT_GlyphSlot_Oblique(slot);

@@ -52,7 +52,7 @@ std::string find_fonts_conf() {
 struct Fonts {
     FcConfig* config = nullptr;
     std::string conf_path;
-    std::map<std::tuple<std::string, int, bool>, FontFile> cache;
+    std::map<std::tuple<std::string, int, bool, const char*>, FontFile> cache;
     std::mutex lock;
 };
 
@@ -93,7 +93,14 @@ bool has_family(FcPattern* font, const std::string& wanted) {
     return false;
 }
 
-FontFile run_match(FcConfig* config, std::string_view face, int weight, bool italic, bool allow_fallback) {
+// The name a logical font falls back to when its own is unknown, by its pitch and family.
+const char* fallback_face(int pitch_and_family) {
+    if ((pitch_and_family & 0x3) == 1 || (pitch_and_family & 0xF0) == 0x30) return "Courier New";
+    if ((pitch_and_family & 0xF0) == 0x10) return "Times New Roman";
+    return "Arial";
+}
+
+FontFile run_match(FcConfig* config, std::string_view face, int weight, bool italic, const char* fallback) {
     FontFile out;
     FcPattern* pat = FcPatternCreate();
     if (!pat) return out;
@@ -115,9 +122,9 @@ FontFile run_match(FcConfig* config, std::string_view face, int weight, bool ita
     FcPattern* font = FcFontMatch(config, pat, &result);
     FcPatternDestroy(pat);
     if (!font) return out;
-    if (allow_fallback && (wanted.empty() || !has_family(font, wanted))) {
+    if (fallback && (wanted.empty() || !has_family(font, wanted))) {
         FcPatternDestroy(font);
-        return run_match(config, "Arial", weight, italic, false);
+        return run_match(config, fallback, weight, italic, nullptr);
     }
     FcChar8* file = nullptr;
     if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) out.path = reinterpret_cast<const char*>(file);
@@ -145,13 +152,14 @@ FontFile run_match(FcConfig* config, std::string_view face, int weight, bool ita
 
 }  // namespace
 
-const FontFile& match_font(std::string_view face, int weight, bool italic) {
+const FontFile& match_font(std::string_view face, int weight, bool italic, int pitch_and_family) {
     Fonts& f = fonts();
     std::lock_guard<std::mutex> guard(f.lock);
-    auto key = std::make_tuple(fold(face), weight <= 0 ? 400 : weight, italic);
+    const char* fallback = fallback_face(pitch_and_family);
+    auto key = std::make_tuple(fold(face), weight <= 0 ? 400 : weight, italic, fallback);
     auto it = f.cache.find(key);
     if (it != f.cache.end()) return it->second;
-    return f.cache.emplace(key, run_match(f.config, face, weight, italic, true)).first->second;
+    return f.cache.emplace(key, run_match(f.config, face, weight, italic, fallback)).first->second;
 }
 
 const std::string& fonts_conf_path() { return fonts().conf_path; }

@@ -19,8 +19,10 @@ struct FontFile {
 };
 
 // The font for a face name, a weight (100-900; 0 means normal) and an italic flag. Names
-// that no installed font answers to get the font that stands in for "Arial".
-const FontFile& match_font(std::string_view face, int weight, bool italic);
+// that no installed font answers to get the stand-in of "Courier New" when the logical
+// font asks for a fixed pitch or the modern family, of "Times New Roman" for the roman
+// family, and of "Arial" otherwise.
+const FontFile& match_font(std::string_view face, int weight, bool italic, int pitch_and_family = 0);
 
 // Where the configuration was read from (empty when none was found and the system
 // configuration alone is in use).

@@ -46,6 +46,12 @@ TEST(FontMatch, WindowsFamilyNamesResolveToPinnedFiles) {
         const FontFile& f = match_font(c.face, c.weight, c.italic);
         EXPECT_EQ(file_name(f), c.file) << c.face << " " << c.weight << (c.italic ? " italic" : "");
     }
+    // Unknown names asking for a fixed pitch, or a family, fall back by it (the stock
+    // fonts "Courier", "Fixedsys" and "Terminal" among them).
+    EXPECT_EQ(file_name(match_font("Fixedsys", 400, false, 1)), "LiberationMono-Regular.ttf");
+    EXPECT_EQ(file_name(match_font("No Such Mono", 400, false, 0x31)), "LiberationMono-Regular.ttf");
+    EXPECT_EQ(file_name(match_font("No Such Serif", 400, false, 0x12)), "LiberationSerif-Regular.ttf");
+    EXPECT_EQ(file_name(match_font("Arial", 400, false, 1)), "LiberationSans-Regular.ttf");
 }
 
 TEST(FontMatch, MissingStylesAreMadeUp) {

@@ -32,7 +32,7 @@ std::string face_of(const LOGFONT& lf) {
 }
 
 std::shared_ptr<SizedFont> sized_font(const LOGFONT& lf) {
-    const auto& file = font_detail::match_font(face_of(lf), lf.lfWeight, lf.lfItalic != 0);
+    const auto& file = font_detail::match_font(face_of(lf), lf.lfWeight, lf.lfItalic != 0, lf.lfPitchAndFamily);
     font_detail::SizeRequest rq;
     rq.file = file;
     rq.height = lf.lfHeight;

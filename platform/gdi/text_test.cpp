@@ -420,6 +420,8 @@ TEST(TextMetrics, ExtentsAndWidths) {
     GetTextExtentPoint32(cv.dc(), "çã", &two);
     EXPECT_EQ(sz.cx, two.cx);
     EXPECT_FALSE(GetTextExtentPoint32(cv.dc(), "ab", -1, &sz));
+    // Control characters the font has no glyph for take no room (and draw no box).
+    EXPECT_EQ(cv.text_width("a\tb\r\n"), cv.text_width("ab"));
 
     char face[LF_FACESIZE];
     EXPECT_EQ(GetTextFace(cv.dc(), LF_FACESIZE, face), 5);
