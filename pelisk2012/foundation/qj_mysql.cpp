@@ -1,0 +1,726 @@
+#include "pelisk2012/foundation/qj_mysql.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/base/datetime.h"
+#include "platform/base/text.h"
+#include "platform/com/dispatch.h"
+#include "platform/data/ado_error.h"
+#include "platform/data/recordset.h"
+
+namespace pelisk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::function<void()>& pump() {
+    static std::function<void()> p;
+    return p;
+}
+
+// Yields to the message loop, at most about every 15 ms: the work asks often, the pump runs
+// only when it is due.
+void yield_now() {
+    static unsigned calls = 0;
+    static auto last = std::chrono::steady_clock::now();
+    if (!pump() || (++calls & 63) != 0) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::milliseconds(15)) return;
+    last = now;
+    pump()();
+}
+
+const char* const crlf = "\r\n";
+
+std::string trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string upper_ascii(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void replace_all(std::string& s, std::string_view from, std::string_view to) {
+    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
+}
+
+std::string quoted_name(std::string_view name) {
+    std::string out = "`";
+    for (char c : name) {
+        if (c == '`') out += '`';
+        out += c;
+    }
+    return out + "`";
+}
+
+
+// "DD/MM/YYYY HH:MM:SS" of the current time.
+std::string stamp() {
+    vb::DateParts p = vb::date_parts(vb::Now());
+    char b[32];
+    std::snprintf(b, sizeof b, "%02d/%02d/%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour,
+                  p.minute, p.second);
+    return b;
+}
+
+std::string text_of(const ado::Field& f) {
+    const auto& v = f.raw();
+    return v ? *v : std::string();
+}
+
+bool is_ascii_alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The dump file: written to a temporary file beside the destination and put in its place
+// only when the whole dump succeeded, so a failed backup never costs the previous one.
+class DumpFile {
+public:
+    explicit DumpFile(const std::string& destination) : destination_(destination) {
+        std::string templ = destination + ".XXXXXX";
+        int fd = ::mkstemp(templ.data());
+        if (fd < 0)
+            throw vb::Error(static_cast<int>(vb::ErrorNumber::PathNotFound),
+                            "Path not found: " + destination + " (" + std::strerror(errno) + ")");
+        temp_ = templ;
+        file_ = ::fdopen(fd, "wb");
+        if (!file_) {
+            ::close(fd);
+            ::unlink(temp_.c_str());
+            vb::raise(vb::ErrorNumber::PathFileAccessError);
+        }
+        buffer_.reserve(1 << 20);
+    }
+    ~DumpFile() {
+        if (file_) {
+            std::fclose(file_);
+            ::unlink(temp_.c_str());
+        }
+    }
+    void line(std::string_view text) {
+        buffer_.append(text);
+        buffer_.append(crlf);
+        if (buffer_.size() >= (1 << 20)) flush();
+    }
+    void commit() {
+        flush();
+        if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) disk_error();
+        FILE* f = file_;
+        file_ = nullptr;
+        if (std::fclose(f) != 0) {
+            ::unlink(temp_.c_str());
+            disk_error();
+        }
+        if (std::rename(temp_.c_str(), destination_.c_str()) != 0) {
+            ::unlink(temp_.c_str());
+            disk_error();
+        }
+    }
+
+private:
+    void flush() {
+        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+            disk_error();
+        buffer_.clear();
+    }
+    [[noreturn]] void disk_error() {
+        int e = errno;
+        throw vb::Error(e == ENOSPC ? static_cast<int>(vb::ErrorNumber::DiskFull)
+                                    : static_cast<int>(vb::ErrorNumber::PathFileAccessError),
+                        e == ENOSPC ? "Disk full" : "Path/File access error");
+    }
+    std::string destination_, temp_;
+    FILE* file_ = nullptr;
+    std::string buffer_;
+};
+
+// Reads a SQL file as text lines: UTF-8, or Windows-1252 for older files. A line ends at
+// CR LF or at a lone CR; a lone LF belongs to the line.
+class LineReader {
+public:
+    explicit LineReader(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            throw vb::Error(static_cast<int>(vb::ErrorNumber::FileNotFound), "File not found: " + path);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        if (in.bad()) vb::raise(vb::ErrorNumber::PathFileAccessError);
+        length_ = static_cast<std::int64_t>(bytes.size());
+        text_ = vb::decode_legacy_text(bytes);
+    }
+    bool at_end() const { return pos_ >= text_.size(); }
+    std::string next() {
+        std::size_t cr = text_.find('\r', pos_);
+        std::string line;
+        if (cr == std::string::npos) {
+            line = text_.substr(pos_);
+            pos_ = text_.size();
+        } else {
+            line = text_.substr(pos_, cr - pos_);
+            pos_ = cr + 1;
+            if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+        }
+        return line;
+    }
+    std::int64_t length() const { return length_; }
+
+private:
+    std::string text_;
+    std::size_t pos_ = 0;
+    std::int64_t length_ = 0;
+};
+
+int error_number(const std::exception& e) {
+    if (const auto* v = dynamic_cast<const vb::Error*>(&e)) return v->number();
+    return static_cast<int>(vb::ErrorNumber::OutOfMemory);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ value rendering
+
+std::string dump_value(int type, const std::optional<std::string>& raw) {
+    if (!raw) return "NULL";
+    const std::string& v = *raw;
+    static const char* hex = "0123456789abcdef";
+    switch (type) {
+    case ado::adBinary: case ado::adVarBinary: case ado::adLongVarBinary: case ado::adBoolean: {
+        if (v.empty()) return "''";
+        std::string out;
+        out.resize(2 + v.size() * 2);
+        out[0] = '0';
+        out[1] = 'x';
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(v[i]);
+            out[2 + 2 * i] = hex[c >> 4];
+            out[3 + 2 * i] = hex[c & 15];
+        }
+        return out;
+    }
+    default: break;
+    }
+    // Numbers and dates are the server's own text ("12.50", "2024-01-31 10:00:00"), which it
+    // reads back exactly; every value is quoted, texts escaped so that the line stays one line.
+    std::string out;
+    out.reserve(v.size() + 2);
+    out += '\'';
+    for (char c : v) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\'': out += "\\'"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\0': out += "\\0"; break;
+        case '\x1a': out += "\\Z"; break;
+        default: out += c;
+        }
+    }
+    out += '\'';
+    return out;
+}
+
+// ------------------------------------------------------------------ frame
+
+QJ_MYSQL::QJ_MYSQL() = default;
+QJ_MYSQL::~QJ_MYSQL() = default;
+
+void QJ_MYSQL::set_message_pump(std::function<void()> p) { pump() = std::move(p); }
+
+std::string QJ_MYSQL::ErrDescription() const {
+    try {
+        return err_description_;
+    } catch (...) {
+        return {};
+    }
+}
+
+void QJ_MYSQL::fail(int line, int number, const std::string& description, const std::string& sql) {
+    err_description_ = std::string("Mensagem original de erro:") + crlf + "-" + crlf + "Linha: " +
+                       std::to_string(line) + crlf + "Número: " + std::to_string(number) + crlf +
+                       "Descrição: " + description;
+    if (!sql.empty()) err_description_ += crlf + std::string("Sql: ") + sql;
+    Status.raise("Erro: " + std::to_string(number));
+}
+
+void QJ_MYSQL::fail(int line, const vb::Error& e, const std::string& sql) {
+    fail(line, e.number(), e.description(), sql);
+}
+
+void QJ_MYSQL::update_progress(const Progress& progress, std::int64_t max, std::int64_t value) {
+    if (!progress) return;
+    try {
+        com::let_property(*progress, "Max", vb::Variant(static_cast<int>(max)));
+    } catch (...) {
+    }
+    try {
+        com::let_property(*progress, "Value", vb::Variant(static_cast<int>(value)));
+    } catch (...) {
+    }
+}
+
+// ------------------------------------------------------------------ Backup
+
+bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentDb,
+                      const Progress& progress, bool DropDatabase, bool DropTableIfExists,
+                      bool OnlyTableStructure, std::int16_t RecordsInBlock,
+                      std::string ApplicationTitle, std::string AdditionalInformation) {
+    int line = 0;
+    std::int64_t table_count = 0;
+    try {
+        line = 10;
+        DumpFile out(LocalDestino);
+        const std::int64_t block = RecordsInBlock < 1 ? 1 : RecordsInBlock;
+
+        line = 20;
+        out.line("--  Criado por: " + ApplicationTitle);
+        out.line("--  Data/Hora: " + stamp());
+        {
+            auto rs = CurrentDb.Execute("SHOW GLOBAL VARIABLES LIKE 'VERSION';");
+            out.line("--  Versão do MySql: " + (rs->EOF_() ? std::string() : text_of(rs->Fields(1))));
+        }
+        std::string db = CurrentDb.DefaultDatabase();
+        out.line("--  Base de dados: " + db);
+        if (!trim(AdditionalInformation).empty())
+            out.line("--  Informações adicionais: " + trim(AdditionalInformation));
+        out.line("");
+        out.line("SET FOREIGN_KEY_CHECKS=0;");
+        out.line("");
+
+        if (DropDatabase) {
+            line = 30;
+            out.line("DROP DATABASE IF EXISTS " + quoted_name(db) + ";");
+            auto rs = CurrentDb.Execute("SHOW CREATE DATABASE " + quoted_name(db) + ";");
+            out.line(text_of(rs->Fields(1)) + ";");
+            out.line("USE " + quoted_name(text_of(rs->Fields(0))) + ";");
+        }
+
+        // Routines of this database only: the server lists every database's (MariaDB's own
+        // sys schema has procedures too).
+        auto routines = [&](const char* kind_upper, const char* kind_lower) {
+            auto list = CurrentDb.Execute(std::string("SHOW ") + kind_upper +
+                                          " STATUS WHERE `Db` = DATABASE();");
+            std::int64_t n = list->RecordCount();
+            while (!list->BOF() && !list->EOF_()) {
+                std::string name = text_of(list->Fields("Name"));
+                Status.raise(std::string("Efetuando backup da ") + kind_lower + " (" +
+                             std::to_string(list->AbsolutePosition()) + " de " + std::to_string(n) +
+                             "): " + name);
+                update_progress(progress, n, 0);
+                auto create = CurrentDb.Execute(std::string("SHOW CREATE ") + kind_upper + " " +
+                                                quoted_name(name) + ";");
+                if (create->EOF_() || create->Fields(2).is_null())
+                    throw vb::Error(static_cast<int>(ado::ErrorValue::ProviderFailure),
+                                    std::string("The ") + kind_lower + " " + name + " cannot be read");
+                std::string text = text_of(create->Fields(2)) + ";";
+                replace_all(text, std::string("CREATE ") + kind_upper,
+                            std::string("CREATE ") + kind_upper + " IF NOT EXISTS");
+                out.line("--");
+                out.line(std::string("--  Exclui a ") + kind_lower + ": " + quoted_name(name));
+                out.line("--");
+                out.line("");
+                out.line(std::string("DROP ") + kind_upper + " IF EXISTS " + quoted_name(name) + ";");
+                out.line("");
+                out.line("--");
+                out.line(std::string("--  Estrutura da ") + kind_lower + ": " + quoted_name(name));
+                out.line("--");
+                out.line("");
+                std::size_t start = 0;
+                for (;;) {
+                    std::size_t lf = text.find('\n', start);
+                    std::string piece = text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+                    if (!piece.empty() && piece.back() == '\r') piece.pop_back();
+                    out.line(piece);
+                    yield_now();
+                    if (lf == std::string::npos) break;
+                    start = lf + 1;
+                }
+                out.line("");
+                list->MoveNext();
+                if (!list->EOF_()) out.line("");
+            }
+        };
+        line = 40;
+        routines("PROCEDURE", "procedure");
+        line = 50;
+        routines("FUNCTION", "function");
+
+        line = 60;
+        auto tables = CurrentDb.Execute("SHOW TABLE STATUS;");
+        table_count = tables->RecordCount();
+        std::vector<std::pair<std::string, std::string>> views;
+        auto write_lines = [&](const std::string& text) {
+            std::size_t start = 0;
+            for (;;) {
+                std::size_t lf = text.find('\n', start);
+                std::string piece = text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+                if (!piece.empty() && piece.back() == '\r') piece.pop_back();
+                out.line(piece);
+                yield_now();
+                if (lf == std::string::npos) break;
+                start = lf + 1;
+            }
+        };
+        while (!tables->BOF() && !tables->EOF_()) {
+            std::string name = text_of(tables->Fields("Name"));
+            std::string position = std::to_string(tables->AbsolutePosition()) + " de " + std::to_string(table_count);
+            update_progress(progress, table_count, 0);
+            if (upper_ascii(text_of(tables->Fields("Comment"))) == "VIEW") {
+                line = 70;
+                Status.raise("Efetuando backup da view (" + position + "): " + name);
+                auto create = CurrentDb.Execute("SHOW CREATE VIEW " + quoted_name(name) + ";");
+                std::string text = text_of(create->Fields(1)) + ";";
+                replace_all(text, "CREATE VIEW", "CREATE VIEW IF NOT EXISTS");
+                views.emplace_back(name, text);
+            } else {
+                line = 80;
+                Status.raise("Efetuando backup da tabela (" + position + "): " + name);
+                auto create = CurrentDb.Execute("SHOW CREATE TABLE " + quoted_name(name) + ";");
+                std::string text = text_of(create->Fields(1)) + ";";
+                replace_all(text, "CREATE TABLE", "CREATE TABLE IF NOT EXISTS");
+                if (DropTableIfExists) {
+                    out.line("--");
+                    out.line("--  Exclui a tabela: " + quoted_name(name));
+                    out.line("--");
+                    out.line("");
+                    out.line("DROP TABLE IF EXISTS " + quoted_name(name) + ";");
+                    out.line("");
+                }
+                out.line("--");
+                out.line("--  Estrutura da tabela: " + quoted_name(name));
+                out.line("--");
+                out.line("");
+                write_lines(text);
+                out.line("");
+                if (!OnlyTableStructure) {
+                    line = 90;
+                    vb::Ref<ado::Recordset> rows(new ado::Recordset());
+                    rows->CursorLocation = ado::adUseClient;
+                    rows->Open("SELECT * FROM " + quoted_name(name) + ";", CurrentDb,
+                               ado::adOpenForwardOnly, ado::adLockReadOnly, 32);
+                    if (rows->RecordCount() > 0) {
+                        out.line("--");
+                        out.line("--  Dados da tabela: " + quoted_name(name));
+                        out.line("--");
+                        out.line("");
+                        out.line("LOCK TABLES " + quoted_name(name) + " WRITE;");
+                        rows->PageSize(block);
+                        std::vector<int> types;
+                        for (std::size_t c = 0; c < rows->FieldCount(); ++c) types.push_back(rows->Fields(c).Type());
+                        std::string insert = "INSERT INTO " + quoted_name(name) + " VALUES ";
+                        std::int64_t pages = rows->PageCount();
+                        std::string values;
+                        std::string row_text;
+                        for (std::int64_t page = 1; page <= pages; ++page) {
+                            update_progress(progress, rows->RecordCount(), rows->AbsolutePosition());
+                            rows->AbsolutePage(page);
+                            out.line(insert);
+                            values.clear();
+                            for (std::int64_t r = 1; r <= block; ++r) {
+                                row_text.clear();
+                                for (std::size_t c = 0; c < types.size(); ++c) {
+                                    if (c) row_text += ", ";
+                                    const int t = types[c];
+                                    if (t == ado::adBinary || t == ado::adVarBinary || t == ado::adLongVarBinary)
+                                        Status.raise("Preparando campo blob...");
+                                    row_text += dump_value(t, rows->Fields(c).raw());
+                                    yield_now();
+                                }
+                                rows->MoveNext();
+                                if (rows->EOF_()) {
+                                    values += "(" + row_text + ");";
+                                    break;
+                                }
+                                values += "(" + row_text + ")";
+                                values += r == block ? ";" : ",";
+                                yield_now();
+                            }
+                            out.line(values);
+                            out.line("COMMIT;");
+                            yield_now();
+                        }
+                        out.line("UNLOCK TABLES;");
+                    }
+                    rows->Close();
+                }
+                out.line("");
+            }
+            tables->MoveNext();
+            yield_now();
+        }
+
+        line = 100;
+        for (const auto& [name, text] : views) {
+            out.line("--");
+            out.line("--  Exclui a view: " + quoted_name(name));
+            out.line("--");
+            out.line("");
+            out.line("DROP VIEW IF EXISTS " + quoted_name(name) + ";");
+            out.line("");
+            out.line("--");
+            out.line("--  Estrutura da tabela: " + quoted_name(name));
+            out.line("--");
+            out.line("");
+            write_lines(text);
+        }
+        if (!views.empty()) out.line("");
+
+        line = 110;
+        out.line("");
+        out.line("--  Fim do arquivo: " + stamp());
+        out.commit();
+    } catch (const vb::Error& e) {
+        fail(line, e);
+        return false;
+    } catch (const std::exception& e) {
+        fail(line, error_number(e), e.what());
+        return false;
+    }
+    update_progress(progress, 100, 100);
+    Status.raise("O backup de " + std::to_string(table_count) + " tabela(s) foi concluído.");
+    return true;
+}
+
+// ------------------------------------------------------------------ Restore
+
+bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
+                       const Progress& progress, bool IgnoreError) {
+    restore_errors_ = 0;
+    Status.raise("Restaurando cópia de segurança...");
+    std::string statement;
+    int line = 10;
+    try {
+        LineReader in(LocalFile);
+        std::int64_t count = 0;
+        while (!in.at_end()) {
+            line = 20;
+            statement = in.next();
+            count += static_cast<std::int64_t>(statement.size());
+            update_progress(progress, in.length(), count);
+            if (statement.empty() || !is_ascii_alnum(statement[0])) {
+                yield_now();
+                continue;
+            }
+            bool in_block = false;
+            bool whole = statement.back() == ';';
+            while (!whole) {
+                if (in.at_end()) {
+                    // The file ends inside a statement: it is not sent half-built.
+                    throw vb::Error(static_cast<int>(vb::ErrorNumber::InputPastEnd),
+                                    vb::standard_description(static_cast<int>(vb::ErrorNumber::InputPastEnd)));
+                }
+                std::string next = in.next();
+                count += static_cast<std::int64_t>(next.size());
+                // Lines are joined with the line break the dump split them at, so that
+                // neither tokens nor routine texts change.
+                if (upper_ascii(next.substr(0, 5)) == "BEGIN") {
+                    in_block = true;
+                } else if (upper_ascii(next) == "END;") {
+                    in_block = false;
+                }
+                statement += '\n';
+                statement += next;
+                update_progress(progress, in.length(), count);
+                whole = !statement.empty() && statement.back() == ';' && !in_block;
+                if (!whole) yield_now();
+            }
+            line = 30;
+            ComandoSqlOnRestore.raise(statement);
+            try {
+                CurrentDb.Execute(statement);
+            } catch (const vb::Error& e) {
+                if (!IgnoreError) throw;
+                // Skipped, and told: the caller learns how many statements were refused.
+                ++restore_errors_;
+                fail(line, e, statement);
+            }
+            statement.clear();
+            yield_now();
+        }
+    } catch (const vb::Error& e) {
+        if (IgnoreError && e.number() == static_cast<int>(vb::ErrorNumber::InputPastEnd)) {
+            ++restore_errors_;
+            fail(line, e, statement);
+        } else {
+            fail(line, e, statement);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        fail(line, error_number(e), e.what(), statement);
+        return false;
+    }
+    update_progress(progress, 100, 100);
+    if (restore_errors_ > 0)
+        Status.raise("Cópia de segurança restaurada com " + std::to_string(restore_errors_) +
+                     " comando(s) recusado(s).");
+    else
+        Status.raise("Cópia de segurança restaurada com sucesso.");
+    return true;
+}
+
+// ------------------------------------------------------------------ ExecuteSqlByLine
+
+std::int32_t QJ_MYSQL::ExecuteSqlByLine(const std::string& LocalFile, ado::Connection& CurrentDb,
+                                        const Progress& progress) {
+    Status.raise("Atualizando base de dados...");
+    std::int32_t total = 0, failed = 0;
+    std::error_code ec;
+    if (!trim(LocalFile).empty() && fs::is_regular_file(fs::path(trim(LocalFile)), ec)) {
+        try {
+            LineReader in(LocalFile);
+            std::int64_t count = 0;
+            while (!in.at_end()) {
+                yield_now();
+                std::string l = in.next();
+                count += static_cast<std::int64_t>(l.size());
+                update_progress(progress, in.length(), count);
+                l = trim(l);
+                if (l.empty() || !is_ascii_alnum(l[0])) continue;
+                int number = 0;
+                try {
+                    CurrentDb.Execute(l);
+                    CurrentDb.Execute("COMMIT;");
+                } catch (const vb::Error& e) {
+                    number = e.number();
+                    if (number == 0) number = static_cast<int>(ado::ErrorValue::ProviderFailure);
+                }
+                if (number != 0) {
+                    ++failed;
+                    ComandoSqlOnRestore.raise(l + " Erro:" + std::to_string(number));
+                } else {
+                    ComandoSqlOnRestore.raise(l);
+                }
+                ++total;
+            }
+        } catch (const vb::Error& e) {
+            // The file could not be read: what ran is counted, the rest is not.
+            fail(10, e);
+        }
+    }
+    update_progress(progress, 100, 100);
+    ErrorsOnExecuteSqlByLines.raise(total, failed);
+    return failed;
+}
+
+// ------------------------------------------------------------------ maintenance
+
+void QJ_MYSQL::Flush(ado::Connection& CurrentDb, MYSQL_FLUSH FlushType) {
+    const char* words = nullptr;
+    switch (FlushType) {
+    case MYSQL_FLUSH::FLUSH_ALL:
+        words = "HOSTS, LOGS, PRIVILEGES, STATUS, TABLES, TABLES WITH READ LOCK, QUERY CACHE";
+        break;
+    case MYSQL_FLUSH::FLUSH_HOSTS: words = "HOSTS"; break;
+    case MYSQL_FLUSH::FLUSH_LOGS: words = "LOGS"; break;
+    case MYSQL_FLUSH::FLUSH_PRIVILEGES: words = "PRIVILEGES"; break;
+    case MYSQL_FLUSH::FLUSH_STATUS: words = "STATUS"; break;
+    case MYSQL_FLUSH::FLUSH_TABLES: words = "TABLES"; break;
+    case MYSQL_FLUSH::FLUSH_TABLES_WITH_READ_LOCK: words = "TABLES WITH READ LOCK"; break;
+    case MYSQL_FLUSH::FLUSH_QUERY_CACHE: words = "QUERY CACHE"; break;
+    }
+    if (!words) {
+        Status.raise("Erro: " + std::to_string(50015));
+        return;
+    }
+    try {
+        CurrentDb.Execute(std::string("FLUSH ") + words);
+    } catch (const vb::Error& e) {
+        fail(10, e);
+    }
+}
+
+bool QJ_MYSQL::table_loop(ado::Connection& db, const Progress& progress, const std::string& lead_in,
+                          const std::string& closing,
+                          const std::function<void(ado::Connection&, const std::string&)>& statements,
+                          bool unlock_after_loop) {
+    int line = 10;
+    try {
+        auto rs = db.Execute("SHOW TABLE STATUS;");
+        line = 20;
+        while (!rs->BOF() && !rs->EOF_()) {
+            yield_now();
+            update_progress(progress, rs->RecordCount(), rs->AbsolutePosition());
+            std::string name = text_of(rs->Fields("Name"));
+            statements(db, name);
+            Status.raise(lead_in + std::to_string(rs->AbsolutePosition()) + " de " +
+                         std::to_string(rs->RecordCount()) + "): " + name);
+            rs->MoveNext();
+        }
+        if (unlock_after_loop) {
+            line = 30;
+            db.Execute("UNLOCK TABLES;");
+        }
+    } catch (const vb::Error& e) {
+        fail(line, e);
+        try {
+            db.Execute("UNLOCK TABLES;");
+        } catch (const vb::Error&) {
+        }
+        return false;
+    }
+    update_progress(progress, 100, 100);
+    Status.raise(closing);
+    return true;
+}
+
+bool QJ_MYSQL::OptimizeTables(ado::Connection& CurrentDb, const Progress& progress) {
+    return table_loop(CurrentDb, progress, "Otimizando tabela (", "Tabelas otimizadas com sucesso.",
+                      [](ado::Connection& db, const std::string& name) {
+                          db.Execute("OPTIMIZE TABLE " + quoted_name(name) + ";");
+                      },
+                      false);
+}
+
+bool QJ_MYSQL::RepairTables(ado::Connection& CurrentDb, const Progress& progress,
+                            MYSQL_TYPE_REPAIR CurrentType) {
+    std::string kind;
+    switch (CurrentType) {
+    case MYSQL_TYPE_REPAIR::QUICK: kind = "QUICK"; break;
+    case MYSQL_TYPE_REPAIR::EXTENDED: kind = "EXTENDED"; break;
+    case MYSQL_TYPE_REPAIR::USE_FRM: kind = "USE_FRM"; break;
+    }
+    return table_loop(CurrentDb, progress, "Reparando tabela (", "Tabelas reparadas com sucesso.",
+                      [&](ado::Connection& db, const std::string& name) {
+                          db.Execute("LOCK TABLES " + quoted_name(name) + " WRITE;");
+                          db.Execute("REPAIR TABLE " + quoted_name(name) + " " + kind + ";");
+                          db.Execute("UNLOCK TABLES;");
+                      },
+                      true);
+}
+
+bool QJ_MYSQL::AlterTablesEngine(ado::Connection& CurrentDb, MYSQL_TABLE_ENGINE TableEngine,
+                                 const Progress& progress) {
+    std::string clause;
+    switch (TableEngine) {
+    case MYSQL_TABLE_ENGINE::INNODB: clause = " ENGINE = InnoDB;"; break;
+    case MYSQL_TABLE_ENGINE::MYISAM: clause = " ENGINE = MyISAM;"; break;
+    case MYSQL_TABLE_ENGINE::HEAP: clause = " ENGINE = HEAP;"; break;
+    case MYSQL_TABLE_ENGINE::BDB: clause = " ENGINE = BDB;"; break;
+    case MYSQL_TABLE_ENGINE::ISAM: clause = " ENGINE = ISAM;"; break;
+    }
+    return table_loop(CurrentDb, progress, "Alterando tabela (",
+                      "Engine das tabelas alterado com sucesso.",
+                      [&](ado::Connection& db, const std::string& name) {
+                          db.Execute("LOCK TABLES " + quoted_name(name) + " WRITE;");
+                          if (!clause.empty()) db.Execute("ALTER TABLE " + quoted_name(name) + clause);
+                          db.Execute("UNLOCK TABLES;");
+                      },
+                      false);
+}
+
+const com::DispatchTable* QJ_MYSQL::dispatch_table() const { return nullptr; }
+
+}  // namespace pelisk

@@ -1,0 +1,81 @@
+#pragma once
+// QJ_MYSQL: dump, restore, script and maintenance of a MySQL/MariaDB database over a
+// connection that the caller opened. Members report failure by their result, keep the last
+// failure text in ErrDescription and raise Status with "Erro: " and the number.
+//
+// Dumps are UTF-8 text with CR LF line ends. Values are written in a form the server reads
+// back unchanged whatever the regional settings: numbers with ".", dates as 'yyyy-mm-dd',
+// times as 'hh:mm:ss', every text quoted and escaped (backslash, quote, CR, LF, NUL, Ctrl-Z),
+// binary values as 0x… (an empty one as ''), only SQL NULL as NULL.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "pelisk2012/foundation/library_types.h"
+#include "platform/base/error.h"
+#include "platform/com/event.h"
+#include "platform/com/object.h"
+#include "platform/data/connection.h"
+
+namespace pelisk {
+
+class QJ_MYSQL : public com::Object {
+public:
+    // Any object with writable Max and Value properties (a progress bar), reached late-bound;
+    // empty when absent.
+    using Progress = com::Ref<com::Object>;
+
+    QJ_MYSQL();
+    ~QJ_MYSQL() override;
+
+    com::Event<std::string> Status;
+    com::Event<std::string> ComandoSqlOnRestore;
+    com::Event<std::int32_t, std::int32_t> ErrorsOnExecuteSqlByLines;
+
+    bool AlterTablesEngine(ado::Connection& CurrentDb, MYSQL_TABLE_ENGINE TableEngine,
+                           const Progress& progress = {});
+    bool Backup(const std::string& LocalDestino, ado::Connection& CurrentDb,
+                const Progress& progress = {}, bool DropDatabase = false,
+                bool DropTableIfExists = true, bool OnlyTableStructure = false,
+                std::int16_t RecordsInBlock = 250, std::string ApplicationTitle = "Pelisk 2012",
+                std::string AdditionalInformation = "Pelisk 2012 - Interface gráfica de objetos");
+    std::string ErrDescription() const;
+    std::int32_t ExecuteSqlByLine(const std::string& LocalFile, ado::Connection& CurrentDb,
+                                  const Progress& progress = {});
+    void Flush(ado::Connection& CurrentDb, MYSQL_FLUSH FlushType);
+    bool OptimizeTables(ado::Connection& CurrentDb, const Progress& progress = {});
+    bool RepairTables(ado::Connection& CurrentDb, const Progress& progress = {},
+                      MYSQL_TYPE_REPAIR CurrentType = MYSQL_TYPE_REPAIR::QUICK);
+    bool Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
+                 const Progress& progress, bool IgnoreError = false);
+
+    // Our own: statements the last Restore skipped because the server refused them (with
+    // IgnoreError), so that the caller can tell the user.
+    std::int32_t RestoreErrors() const { return restore_errors_; }
+
+    // The message pump the long members yield to (the user interface's DoEvents); at most
+    // about every 15 ms, so pumping costs little however fine-grained the work is.
+    static void set_message_pump(std::function<void()> pump);
+
+    const com::DispatchTable* dispatch_table() const override;
+
+private:
+    struct Failure;
+    void fail(int line, const vb::Error& e, const std::string& sql = {});
+    void fail(int line, int number, const std::string& description, const std::string& sql = {});
+    void update_progress(const Progress& progress, std::int64_t max, std::int64_t value);
+    bool table_loop(ado::Connection& db, const Progress& progress, const std::string& lead_in,
+                    const std::string& closing,
+                    const std::function<void(ado::Connection&, const std::string&)>& statements,
+                    bool unlock_after_loop);
+
+    std::string err_description_;
+    std::int32_t restore_errors_ = 0;
+};
+
+// The dump's form of one value, by the field's type code (our own, shared with the tests).
+std::string dump_value(int ado_type, const std::optional<std::string>& raw);
+
+}  // namespace pelisk

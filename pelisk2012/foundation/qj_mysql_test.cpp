@@ -1,0 +1,428 @@
+#include "pelisk2012/foundation/qj_mysql.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/text.h"
+#include "platform/com/dispatch.h"
+#include "platform/data/ado_error.h"
+#include "platform/data/private_server_testing.h"
+#include "platform/data/recordset.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ado::testing::PrivateServer;
+using pelisk::QJ_MYSQL;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// The dump's lines (CR LF ends).
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t e = text.find("\r\n", start);
+        if (e == std::string::npos) e = text.size();
+        out.push_back(text.substr(start, e - start));
+        start = e + 2;
+    }
+    return out;
+}
+
+bool contains_line(const std::vector<std::string>& lines, const std::string& l) {
+    return std::find(lines.begin(), lines.end(), l) != lines.end();
+}
+
+// Records every event of an object.
+struct Recorder {
+    explicit Recorder(QJ_MYSQL& q) {
+        c1 = q.Status.connect([this](std::string s) { status.push_back(s); });
+        c2 = q.ComandoSqlOnRestore.connect([this](std::string s) { commands.push_back(s); });
+        c3 = q.ErrorsOnExecuteSqlByLines.connect([this](std::int32_t t, std::int32_t e) {
+            totals.push_back({t, e});
+        });
+    }
+    std::vector<std::string> status, commands;
+    std::vector<std::pair<int, int>> totals;
+    com::ScopedConnection c1, c2, c3;
+};
+
+// A progress bar stand-in with Max and Value, reached late-bound as the real one is.
+class FakeProgress : public com::Object {
+public:
+    int max = -1, value = -1, sets = 0;
+    const com::DispatchTable* dispatch_table() const override {
+        static com::DispatchTable table = [] {
+            com::DispatchTable t("FakeProgress");
+            t.let("Max", 1, com::DispatchTable::bind<FakeProgress>([](FakeProgress& p, com::Args& a) {
+                 p.max = a.at(0).to_int32();
+                 return vb::Variant();
+             }))
+                .let("Value", 2, com::DispatchTable::bind<FakeProgress>([](FakeProgress& p, com::Args& a) {
+                    p.value = a.at(0).to_int32();
+                    ++p.sets;
+                    return vb::Variant();
+                }));
+            return t;
+        }();
+        return &table;
+    }
+};
+
+class QjMysqlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& server = PrivateServer::shared();
+        src.Open(server.fresh_database("qj_src"));
+        dst_string = server.fresh_database("qj_dst");
+        dir = fs::temp_directory_path() / ("qj-mysql-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::vector<std::vector<std::optional<std::string>>> rows(ado::Connection& db, const std::string& sql) {
+        std::vector<std::vector<std::optional<std::string>>> out;
+        auto rs = db.Execute(sql);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            out.emplace_back();
+            for (std::size_t i = 0; i < rs->FieldCount(); ++i) out.back().push_back(rs->Fields(i).raw());
+        }
+        return out;
+    }
+
+    ado::Connection src;
+    std::string dst_string;
+    fs::path dir;
+    vb::Ref<QJ_MYSQL> qj{new QJ_MYSQL()};
+};
+
+TEST(DumpValue, RendersEveryValueSoTheServerReadsItBackUnchanged) {
+    struct Case {
+        int type;
+        std::optional<std::string> raw;
+        const char* dump;
+    } cases[] = {
+        {ado::adVarChar, std::nullopt, "NULL"},
+        {ado::adVarChar, "NULL", "'NULL'"},
+        {ado::adVarChar, "True", "'True'"},
+        {ado::adVarChar, "False", "'False'"},
+        {ado::adVarChar, "3,50", "'3,50'"},
+        {ado::adVarChar, "", "''"},
+        {ado::adVarChar, "C:\\a'b\r\n", "'C:\\\\a\\'b\\r\\n'"},
+        {ado::adVarChar, std::string("z\0\x1a", 3), "'z\\0\\Z'"},
+        {ado::adVarChar, "D'Ávila", "'D\\'Ávila'"},
+        {ado::adDouble, "0.30000000000000004", "'0.30000000000000004'"},
+        {ado::adNumeric, "-12.50", "'-12.50'"},
+        {ado::adInteger, "1", "'1'"},
+        {ado::adDBDate, "2024-01-31", "'2024-01-31'"},
+        {ado::adDBTime, "-838:59:59", "'-838:59:59'"},
+        {ado::adDBTimeStamp, "1999-12-31 23:59:58", "'1999-12-31 23:59:58'"},
+        {ado::adLongVarBinary, std::string("\x01\xff", 2), "0x01ff"},
+        {ado::adLongVarBinary, "", "''"},
+        {ado::adLongVarBinary, std::nullopt, "NULL"},
+        {ado::adBoolean, std::string("\x01", 1), "0x01"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pelisk::dump_value(c.type, c.raw), c.dump) << c.dump;
+}
+
+TEST_F(QjMysqlTest, DumpLayoutFollowsTheReadersRules) {
+    src.Execute("CREATE TABLE t (id INT PRIMARY KEY, nome VARCHAR(20), foto LONGBLOB)");
+    src.Execute("INSERT INTO t VALUES (1, 'Ana', NULL), (2, 'D''Ávila', 0x01FF)");
+    src.Execute("CREATE TABLE vazia (id INT)");
+    src.Execute("CREATE VIEW a_view AS SELECT id FROM t");  // listed before the tables
+    src.Execute("CREATE TABLE tres (id INT)");
+    src.Execute("INSERT INTO tres VALUES (1), (2), (3)");
+    Recorder events(*qj);
+    auto progress = vb::make_ref<FakeProgress>();
+    fs::path file = dir / "dump.sql";
+    ASSERT_TRUE(qj->Backup(file.string(), src, progress, false, true, false, 2, "Fintaro", "   "))
+        << qj->ErrDescription();
+    std::string text = read_file(file);
+    auto lines = lines_of(text);
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_EQ(text.find('\n', 0) - 1, text.find("\r\n"));  // CR LF line ends
+    EXPECT_EQ(lines[0], "--  Criado por: Fintaro");
+    EXPECT_EQ(lines[1].rfind("--  Data/Hora: ", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("--  Versão do MySql: 10.", 0), 0u);
+    EXPECT_EQ(lines[3], "--  Base de dados: qj_src");
+    EXPECT_EQ(lines[4], "");  // blank additional information writes no line
+    EXPECT_EQ(lines[5], "SET FOREIGN_KEY_CHECKS=0;");
+
+    // The Part's example, character for character.
+    auto at = std::find(lines.begin(), lines.end(), "LOCK TABLES `t` WRITE;");
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(at[1], "INSERT INTO `t` VALUES ");
+    EXPECT_EQ(at[2], "('1', 'Ana', NULL),('2', 'D\\'Ávila', 0x01ff);");
+    EXPECT_EQ(at[3], "COMMIT;");
+    EXPECT_EQ(at[4], "UNLOCK TABLES;");
+
+    // Three rows in blocks of two: a full block, then a block of one.
+    at = std::find(lines.begin(), lines.end(), "LOCK TABLES `tres` WRITE;");
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(at[2], "('1'),('2');");
+    EXPECT_EQ(at[4], "INSERT INTO `tres` VALUES ");
+    EXPECT_EQ(at[5], "('3');");
+    EXPECT_FALSE(contains_line(lines, "--  Dados da tabela: `vazia`"));
+    EXPECT_TRUE(contains_line(lines, "DROP TABLE IF EXISTS `vazia`;"));
+    EXPECT_TRUE(contains_line(lines, "CREATE TABLE IF NOT EXISTS `vazia` ("));
+
+    // The view comes after every table, then two empty lines and the footer.
+    auto view = std::find(lines.begin(), lines.end(), "DROP VIEW IF EXISTS `a_view`;");
+    ASSERT_NE(view, lines.end());
+    EXPECT_GT(view - lines.begin(), std::find(lines.begin(), lines.end(), "LOCK TABLES `tres` WRITE;") - lines.begin());
+    EXPECT_EQ(lines[lines.size() - 3], "");
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    EXPECT_EQ(lines.back().rfind("--  Fim do arquivo: ", 0), 0u);
+
+    EXPECT_EQ(events.status.back(), "O backup de 4 tabela(s) foi concluído.");
+    EXPECT_TRUE(std::count(events.status.begin(), events.status.end(), "Efetuando backup da view (1 de 4): a_view"));
+    EXPECT_EQ(progress->max, 100);
+    EXPECT_EQ(progress->value, 100);
+}
+
+TEST_F(QjMysqlTest, DumpSwitches) {
+    src.Execute("CREATE TABLE t (id INT)");
+    src.Execute("INSERT INTO t VALUES (1)");
+    fs::path file = dir / "s.sql";
+    ASSERT_TRUE(qj->Backup(file.string(), src, {}, true, false, true));
+    auto lines = lines_of(read_file(file));
+    EXPECT_EQ(lines[4], "--  Informações adicionais: Pelisk 2012 - Interface gráfica de objetos");
+    auto set = std::find(lines.begin(), lines.end(), "SET FOREIGN_KEY_CHECKS=0;");
+    ASSERT_NE(set, lines.end());
+    EXPECT_EQ(set[2], "DROP DATABASE IF EXISTS `qj_src`;");
+    EXPECT_EQ(set[3].rfind("CREATE DATABASE `qj_src`", 0), 0u);
+    EXPECT_EQ(set[4], "USE `qj_src`;");
+    EXPECT_FALSE(contains_line(lines, "DROP TABLE IF EXISTS `t`;"));
+    EXPECT_FALSE(contains_line(lines, "LOCK TABLES `t` WRITE;"));
+}
+
+TEST_F(QjMysqlTest, BackupAndRestoreKeepEveryValue) {
+    src.Execute(
+        "CREATE TABLE tudo (id INT AUTO_INCREMENT PRIMARY KEY, ti TINYINT, si SMALLINT UNSIGNED,"
+        " bi BIGINT, bu BIGINT UNSIGNED, f FLOAT, d DOUBLE, n DECIMAL(20,4), dt DATE, tm TIME,"
+        " tm3 TIME(3), dtt DATETIME(6), ts TIMESTAMP NULL, y YEAR, c CHAR(5), vc VARCHAR(100),"
+        " tx LONGTEXT, bn BINARY(3), vb VARBINARY(50), bl LONGBLOB, b1 BIT(1), b9 BIT(9),"
+        " e ENUM('a','b c'), s SET('x','y')) CHARACTER SET utf8mb4");
+    src.Execute(
+        "INSERT INTO tudo (ti, si, bi, bu, f, d, n, dt, tm, tm3, dtt, ts, y, c, vc, tx, bn, vb, bl,"
+        " b1, b9, e, s) VALUES"
+        " (-128, 65535, -9223372036854775808, 18446744073709551615, 1.1, 0.1 + 0.2,"
+        "  1234567890123456.7891, '2024-02-29', '-838:59:59', '10:20:30.125',"
+        "  '1000-01-01 00:00:00.000001', '2038-01-19 03:14:07', 1901, 'ab', 'NULL', 'True',"
+        "  0x000102, X'', 0x00FF7F80, 1, b'101010101', 'b c', 'x,y'),"
+        " (127, 0, 9223372036854775807, 0, -3.4e38, 1.7976931348623157e308, -0.0001,"
+        "  '0000-00-00', '838:59:59', '00:00:00.001', '9999-12-31 23:59:59.999999', NULL, 2155, '',"
+        "  'False', '3,50', 0x202020, 0x27, '', 0, 0, 'a', ''),"
+        " (NULL, NULL, NULL, NULL, NULL, 5e-324, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
+        "  'aspas '' \" e \\\\ barra', CONCAT('cr', CHAR(13), 'lf', CHAR(10), 'crlf', CHAR(13, 10),"
+        "  'nul', CHAR(0), 'z', CHAR(26), ' fim;'), NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+        " (0, 1, 1, 1, 0, -0.0, 0, '2000-01-01', '00:00:00', '00:00:00', '2000-01-01 00:00:00', NULL,"
+        "  NULL, 'çãõé', 'Ação Ávila ü 😀', '-- não é comentário', NULL, 0x0D0A, 0x0D, NULL, NULL, NULL, NULL)");
+    // 251 rows: one more than a block.
+    src.Execute("CREATE TABLE muitos (id INT PRIMARY KEY, v VARCHAR(10))");
+    src.Execute("INSERT INTO muitos SELECT seq, CONCAT('v', seq) FROM seq_1_to_251");
+    src.Execute("CREATE TABLE vazia (id INT)");
+    src.Execute("CREATE VIEW visao AS SELECT id, vc FROM tudo WHERE id > 1");
+    src.Execute(
+        "CREATE PROCEDURE conta_linhas(IN minimo INT)\n"
+        "BEGIN\n"
+        "  DECLARE total INT DEFAULT 0;\n"
+        "SELECT COUNT(*) INTO total FROM muitos WHERE id >= minimo;\n"
+        "  SELECT total;\n"
+        "END");
+    src.Execute(
+        "CREATE FUNCTION dobro(x INT) RETURNS INT DETERMINISTIC\n"
+        "BEGIN\n"
+        "  RETURN x * 2;\n"
+        "END");
+    src.Execute("CREATE FUNCTION soma1(x INT) RETURNS INT DETERMINISTIC RETURN x + 1");
+
+    // Another database with routines of its own, and the server's sys schema: neither is
+    // part of this dump.
+    PrivateServer::shared().fresh_database("qj_other");
+    PrivateServer::shared().admin("CREATE PROCEDURE qj_other.alheia() SELECT 1");
+
+    fs::path file = dir / "full.sql";
+    ASSERT_TRUE(qj->Backup(file.string(), src, {}, false, true, false, 250)) << qj->ErrDescription();
+    std::string dump = read_file(file);
+    EXPECT_EQ(dump.find("alheia"), std::string::npos);
+    EXPECT_TRUE(vb::is_valid_utf8(dump));
+
+    ado::Connection dst;
+    dst.Open(dst_string);
+    Recorder events(*qj);
+    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_EQ(qj->RestoreErrors(), 0);
+    EXPECT_EQ(events.status.back(), "Cópia de segurança restaurada com sucesso.");
+    for (const auto& c : events.commands) EXPECT_NE(c.rfind("--", 0), 0u);
+
+    for (const char* table : {"tudo", "muitos", "vazia", "visao"}) {
+        std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1";
+        EXPECT_EQ(rows(src, sql), rows(dst, sql)) << table;
+    }
+    // Doubles compared by the server as numbers, not only as text.
+    EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM tudo WHERE d = 0.1 + 0.2")[0][0], "1");
+    EXPECT_EQ(rows(dst, "SELECT tx IS NULL, tx = 'True' FROM tudo WHERE id = 1")[0],
+              (std::vector<std::optional<std::string>>{"0", "1"}));
+    for (const char* q : {"SHOW CREATE PROCEDURE conta_linhas", "SHOW CREATE FUNCTION dobro",
+                          "SHOW CREATE FUNCTION soma1"})
+        EXPECT_EQ(rows(src, q)[0][2], rows(dst, q)[0][2]) << q;
+    EXPECT_EQ(rows(dst, "SELECT dobro(21), soma1(1)")[0], (std::vector<std::optional<std::string>>{"42", "2"}));
+    EXPECT_EQ(rows(dst, "CALL conta_linhas(250)")[0][0], "2");
+    EXPECT_EQ(rows(dst, "SHOW CREATE TABLE tudo")[0][1], rows(src, "SHOW CREATE TABLE tudo")[0][1]);
+
+    // Restoring the same dump again over the restored data gives the same data.
+    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_EQ(rows(src, "SELECT * FROM tudo ORDER BY 1"), rows(dst, "SELECT * FROM tudo ORDER BY 1"));
+}
+
+TEST_F(QjMysqlTest, RestoreJoinsStatementsAndReportsRefusedOnes) {
+    ado::Connection dst;
+    dst.Open(dst_string);
+    fs::path file = dir / "script.sql";
+    write_file(file,
+               "-- comment\r\n"
+               "\r\n"
+               "SET FOREIGN_KEY_CHECKS=0;\r\n"
+               "CREATE TABLE t (\r\n"
+               "  id INT,\r\n"
+               "  s VARCHAR(20)\r\n"
+               ");\r\n"
+               " INSERT INTO t VALUES (99, 'indented: not a statement');\r\n"
+               "INSERT INTO t VALUES \r\n"
+               "(1, 'a'),(2, 'b');\r\n"
+               "INSERT INTO nowhere VALUES (1);\r\n"
+               "CREATE PROCEDURE p()\r\n"
+               "BEGIN\r\n"
+               "  SELECT 1;\r\n"
+               "END;\r\n"
+               "INSERT INTO t VALUES (3, 'c');\r\n");
+    Recorder events(*qj);
+    EXPECT_TRUE(qj->Restore(file.string(), dst, {}, true));
+    EXPECT_EQ(qj->RestoreErrors(), 1);
+    EXPECT_EQ(events.commands.size(), 6u);
+    EXPECT_EQ(events.commands[0], "SET FOREIGN_KEY_CHECKS=0;");
+    EXPECT_EQ(events.commands[1], "CREATE TABLE t (\n  id INT,\n  s VARCHAR(20)\n);");
+    EXPECT_EQ(events.commands[2], "INSERT INTO t VALUES \n(1, 'a'),(2, 'b');");
+    EXPECT_EQ(events.commands[4], "CREATE PROCEDURE p()\nBEGIN\n  SELECT 1;\nEND;");
+    EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM t")[0][0], "3");
+    EXPECT_TRUE(std::count(events.status.begin(), events.status.end(), "Erro: -2147467259"));
+    EXPECT_NE(qj->ErrDescription().find("Sql: INSERT INTO nowhere"), std::string::npos);
+    EXPECT_EQ(events.status.back(), "Cópia de segurança restaurada com 1 comando(s) recusado(s).");
+
+    // Without IgnoreError the first refusal ends the restore.
+    dst.Execute("DROP TABLE t");
+    dst.Execute("DROP PROCEDURE p");
+    EXPECT_FALSE(qj->Restore(file.string(), dst, {}, false));
+    EXPECT_EQ(qj->ErrDescription(),
+              "Mensagem original de erro:\r\n-\r\nLinha: 30\r\nNúmero: -2147467259\r\nDescrição: "
+              "[MySQL][ODBC 5.1 Driver][mysqld-" + dst.server_version() +
+                  "]Table 'qj_dst.nowhere' doesn't exist\r\nSql: INSERT INTO nowhere VALUES (1);");
+    EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM t")[0][0], "2");  // what ran before stays
+
+    // A file that ends inside a statement ends the restore; nothing half-built is sent.
+    write_file(file, "INSERT INTO t VALUES \r\n(5, 'x')");
+    EXPECT_FALSE(qj->Restore(file.string(), dst, {}, false));
+    EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM t")[0][0], "2");
+    EXPECT_FALSE(qj->Restore((dir / "missing.sql").string(), dst, {}, true));
+}
+
+TEST_F(QjMysqlTest, RestoreReadsWindows1252Dumps) {
+    ado::Connection dst;
+    dst.Open(dst_string);
+    dst.Execute("CREATE TABLE t (s VARCHAR(20))");
+    fs::path file = dir / "old.sql";
+    write_file(file, "INSERT INTO t VALUES ('A\xe7\xe3o \xc1vila');\r\n");
+    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_EQ(rows(dst, "SELECT s FROM t")[0][0], "Ação Ávila");
+}
+
+TEST_F(QjMysqlTest, ExecuteSqlByLineCountsFailures) {
+    src.Execute("CREATE TABLE t (id INT)");
+    fs::path file = dir / "update.sql";
+    write_file(file, "INSERT INTO t VALUES (1);\r\n# note\r\nINSERT INTO missing VALUES (2);\r\n   INSERT INTO t VALUES (3);\r\n");
+    Recorder events(*qj);
+    auto progress = vb::make_ref<FakeProgress>();
+    EXPECT_EQ(qj->ExecuteSqlByLine(file.string(), src, progress), 1);
+    ASSERT_EQ(events.totals.size(), 1u);
+    EXPECT_EQ(events.totals[0], (std::pair<int, int>{3, 1}));
+    EXPECT_EQ(events.commands,
+              (std::vector<std::string>{"INSERT INTO t VALUES (1);",
+                                        "INSERT INTO missing VALUES (2); Erro:-2147467259",
+                                        "INSERT INTO t VALUES (3);"}));
+    EXPECT_EQ(events.status.front(), "Atualizando base de dados...");
+    EXPECT_EQ(progress->value, 100);
+    EXPECT_EQ(rows(src, "SELECT COUNT(*) FROM t")[0][0], "2");
+
+    events.totals.clear();
+    EXPECT_EQ(qj->ExecuteSqlByLine((dir / "none.sql").string(), src), 0);
+    EXPECT_EQ(events.totals[0], (std::pair<int, int>{0, 0}));
+}
+
+TEST_F(QjMysqlTest, MaintenanceMembers) {
+    for (const char* t : {"a", "b", "order"}) src.Execute(std::string("CREATE TABLE `") + t + "` (id INT) ENGINE=InnoDB");
+    Recorder events(*qj);
+    ASSERT_TRUE(qj->OptimizeTables(src)) << qj->ErrDescription();
+    EXPECT_EQ(std::vector<std::string>(events.status.begin(), events.status.end()),
+              (std::vector<std::string>{"Otimizando tabela (1 de 3): a", "Otimizando tabela (2 de 3): b",
+                                        "Otimizando tabela (3 de 3): order", "Tabelas otimizadas com sucesso."}));
+    events.status.clear();
+    ASSERT_TRUE(qj->RepairTables(src, {}, pelisk::MYSQL_TYPE_REPAIR::EXTENDED)) << qj->ErrDescription();
+    EXPECT_EQ(events.status.back(), "Tabelas reparadas com sucesso.");
+    ASSERT_TRUE(qj->AlterTablesEngine(src, pelisk::MYSQL_TABLE_ENGINE::MYISAM)) << qj->ErrDescription();
+    EXPECT_EQ(rows(src, "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'qj_src' AND ENGINE = 'MyISAM'")[0][0], "3");
+
+    // A view refuses the engine change: the member stops there and says so.
+    src.Execute("CREATE VIEW v AS SELECT 1");
+    events.status.clear();
+    EXPECT_FALSE(qj->AlterTablesEngine(src, pelisk::MYSQL_TABLE_ENGINE::INNODB));
+    EXPECT_EQ(events.status.back(), "Erro: -2147467259");
+    EXPECT_NE(qj->ErrDescription().find("Número: -2147467259"), std::string::npos);
+    src.Execute("INSERT INTO a VALUES (1)");  // no table is left locked
+
+    events.status.clear();
+    qj->Flush(src, static_cast<pelisk::MYSQL_FLUSH>(8));
+    EXPECT_EQ(events.status, (std::vector<std::string>{"Erro: 50015"}));
+    events.status.clear();
+    qj->Flush(src, pelisk::MYSQL_FLUSH::FLUSH_TABLES);
+    EXPECT_TRUE(events.status.empty());
+}
+
+TEST_F(QjMysqlTest, LosingTheServerDuringABackupKeepsThePreviousFile) {
+    PrivateServer own;
+    ado::Connection db;
+    db.Open(own.fresh_database("lost"));
+    db.Execute("CREATE TABLE a (id INT)");
+    db.Execute("CREATE TABLE b (id INT)");
+    db.Execute("INSERT INTO b VALUES (1)");
+    fs::path file = dir / "backup.sql";
+    write_file(file, "previous good backup");
+    auto kill = qj->Status.connect([&](std::string s) {
+        if (s.rfind("Efetuando backup da tabela (2 de 2)", 0) == 0) own.server().Kill();
+    });
+    EXPECT_FALSE(qj->Backup(file.string(), db));
+    kill.disconnect();
+    EXPECT_EQ(read_file(file), "previous good backup");
+    EXPECT_NE(qj->ErrDescription().find("MySQL server"), std::string::npos) << qj->ErrDescription();
+    std::size_t files = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 1u);  // no temporary file left behind
+
+    // A destination that cannot be written fails the same way.
+    EXPECT_FALSE(qj->Backup((dir / "no" / "such" / "dir.sql").string(), src));
+}
+
+}  // namespace
