@@ -205,7 +205,12 @@ std::vector<LayoutLine> layout_text(std::u32string_view text, const LayoutOption
     }
 
     if (ellipsis) {
-        for (LayoutLine& line : lines) {
+        // An end ellipsis marks where the text stops showing: only the text's last line
+        // gets it, the other lines are cut by the rectangle as they are. Word and path
+        // ellipses shorten every line that does not fit.
+        const bool last_only = !(o.format & (DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS));
+        for (std::size_t k = last_only && !lines.empty() ? lines.size() - 1 : 0; k < lines.size(); ++k) {
+            LayoutLine& line = lines[k];
             if (line.width() <= o.width) continue;
             Chars cut = (o.format & DT_PATH_ELLIPSIS) ? path_ellipsis(line.chars, o) : end_ellipsis(line.chars, o);
             line = make_line(std::move(cut), o);

@@ -144,7 +144,10 @@ TEST(DrawTextLayout, Ellipses) {
         {U"abcdefgh", DT_SINGLELINE | DT_END_ELLIPSIS, 80, {"abcdefgh"}},  // fits: untouched
         {U"abcdefgh", DT_SINGLELINE | DT_WORD_ELLIPSIS, 39, {"abc..."}},
         {U"abcdefgh", DT_SINGLELINE | DT_END_ELLIPSIS, 0, {"..."}},
-        {U"abcdef\r\nxy", DT_END_ELLIPSIS, 39, {"abc...", "xy"}},
+        // The end ellipsis goes where the text stops: on its last line only; a word
+        // ellipsis shortens every line that does not fit.
+        {U"xy\r\nabcdef", DT_END_ELLIPSIS, 39, {"xy", "abc..."}},
+        {U"abcdef\r\nxy", DT_WORD_ELLIPSIS, 39, {"abc...", "xy"}},
         // A path keeps its last part (backslash "f.txt", 53 wide, with the dots 62): what is left of
         // 100 holds "C", backslash, "d" (30).
         {U"C\\dir\\sub\\f.txt", DT_SINGLELINE | DT_PATH_ELLIPSIS, 100, {"C\\d...\\f.txt"}},
@@ -161,6 +164,8 @@ TEST(DrawTextLayout, Ellipses) {
             }
         }
     }
+    // Lines before the last keep their length under an end ellipsis (the rectangle cuts them).
+    EXPECT_EQ(texts(layout_text(U"abcdef\r\nxy", opts(DT_END_ELLIPSIS, 39))), (Lines{"abcdef", "xy"}));
 }
 
 TEST(DrawTextLayout, PrefixMarksSurviveWrappingAndEllipsis) {
