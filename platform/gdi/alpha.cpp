@@ -1,0 +1,282 @@
+// AlphaBlend (premultiplied source over destination) and GradientFill (rectangles and
+// triangles with 16-bit colour channels).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gdi/blit_internal.h"
+
+namespace win::detail {
+
+namespace {
+
+// x / 255, rounded to nearest, for 0 <= x <= 255 * 255 * 2.
+inline std::uint32_t div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+// One pixel of the blend. s and d are 0xAARRGGBB.
+inline std::uint32_t blend_pixel(std::uint32_t s, std::uint32_t d, std::uint32_t sca,
+                                 bool per_pixel) {
+    std::uint32_t out = 0;
+    if (!per_pixel) {
+        const std::uint32_t inv = 255 - sca;
+        for (int sh = 0; sh < 32; sh += 8) {
+            const std::uint32_t v =
+                div255(((s >> sh) & 0xFF) * sca + ((d >> sh) & 0xFF) * inv);
+            out |= std::min<std::uint32_t>(v, 255) << sh;
+        }
+        return out;
+    }
+    if (sca != 255) {
+        std::uint32_t t = 0;
+        for (int sh = 0; sh < 32; sh += 8) t |= div255(((s >> sh) & 0xFF) * sca) << sh;
+        s = t;
+    }
+    const std::uint32_t inv = 255 - (s >> 24);
+    if (inv == 0) return s;
+    if (inv == 255) return d;
+    for (int sh = 0; sh < 32; sh += 8) {
+        const std::uint32_t v = ((s >> sh) & 0xFF) + div255(((d >> sh) & 0xFF) * inv);
+        out |= std::min<std::uint32_t>(v, 255) << sh;
+    }
+    return out;
+}
+
+}  // namespace
+
+}  // namespace win::detail
+
+namespace win {
+
+using namespace detail;
+
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int x_src, int y_src,
+                int src_width, int src_height, BLENDFUNCTION blend) {
+    DcObject* d = find_dc(dest);
+    DcObject* s = find_dc(src);
+    if (!d || !s) return FALSE;
+    if (blend.BlendOp != AC_SRC_OVER || blend.BlendFlags != 0 ||
+        (blend.AlphaFormat & ~AC_SRC_ALPHA) != 0)
+        return FALSE;
+    if (width < 0 || height < 0 || src_width < 0 || src_height < 0) return FALSE;
+    const POINT sp = to_device(*s, x_src, y_src);
+    // The source rectangle must lie inside the source, as Windows insists.
+    if (sp.x < s->area.left || sp.y < s->area.top ||
+        (long long)sp.x + src_width > s->area.right ||
+        (long long)sp.y + src_height > s->area.bottom)
+        return FALSE;
+    if (width == 0 || height == 0 || src_width == 0 || src_height == 0) return TRUE;
+    if (!s->view.valid() || !d->view.valid()) return TRUE;
+    const std::uint32_t sca = blend.SourceConstantAlpha;
+    const bool per_pixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+    // Source pixels without an alpha byte count as opaque.
+    const bool opaque_source = s->view.bpp != 32;
+    if (sca == 0) return TRUE;
+
+    const POINT dp = to_device(*d, x, y);
+    const RECT dest_rect{dp.x, dp.y, int(std::min<long long>((long long)dp.x + width, INT32_MAX)),
+                         int(std::min<long long>((long long)dp.y + height, INT32_MAX))};
+    const bool stretch = width != src_width || height != src_height;
+    if (stretch && (width > (1 << 24) || height > (1 << 24))) return FALSE;
+
+    // Source as 32-bit rows; a copy when source and destination share memory.
+    const PixelView sv = s->view;
+    const POINT so = s->surface_origin;
+    std::vector<std::uint32_t> snapshot;
+    const bool same = sv.top == d->view.top;
+    if (same) {
+        snapshot.resize(std::size_t(src_width) * src_height);
+        for (int r = 0; r < src_height; ++r)
+            load_row(sv, sp.x + so.x, sp.y + so.y + r, src_width,
+                     snapshot.data() + std::size_t(r) * src_width);
+    }
+    std::vector<int> map_x;
+    if (stretch) {
+        map_x.resize(std::size_t(width));
+        for (int i = 0; i < width; ++i)
+            map_x[std::size_t(i)] = int((static_cast<long long>(2 * i + 1) * src_width) / (2LL * width));
+    }
+    std::vector<std::uint32_t> srow(static_cast<std::size_t>(src_width)), sbuf, dbuf;
+    const POINT dso = d->surface_origin;
+    d->clip_region.for_each_in(dest_rect, [&](int y0, int y1, int x0, int x1) {
+        const int n = x1 - x0;
+        sbuf.resize(std::size_t(n));
+        dbuf.resize(std::size_t(n));
+        for (int yy = y0; yy < y1; ++yy) {
+            const int j = yy - dp.y;
+            const int sr = stretch ? int((static_cast<long long>(2 * j + 1) * src_height) / (2LL * height)) : j;
+            const std::uint32_t* row;
+            if (same) {
+                row = snapshot.data() + std::size_t(sr) * src_width;
+            } else if (!stretch && sv.bpp == 32) {
+                row = reinterpret_cast<const std::uint32_t*>(sv.row(sp.y + so.y + sr)) + sp.x + so.x;
+            } else {
+                load_row(sv, sp.x + so.x, sp.y + so.y + sr, src_width, srow.data());
+                row = srow.data();
+            }
+            const int i0 = x0 - dp.x;
+            if (stretch)
+                for (int i = 0; i < n; ++i) sbuf[std::size_t(i)] = row[map_x[std::size_t(i0 + i)]];
+            else
+                std::memcpy(sbuf.data(), row + i0, std::size_t(n) * 4);
+            if (opaque_source)
+                for (auto& px : sbuf) px |= 0xFF000000u;
+            if (d->view.bpp == 32) {
+                auto* out = reinterpret_cast<std::uint32_t*>(d->view.row(yy + dso.y)) + x0 + dso.x;
+                for (int i = 0; i < n; ++i) out[i] = blend_pixel(sbuf[std::size_t(i)], out[i], sca, per_pixel);
+            } else if (d->view.bpp == 24) {
+                std::uint8_t* out = d->view.row(yy + dso.y) + std::size_t(x0 + dso.x) * 3;
+                for (int i = 0; i < n; ++i, out += 3) {
+                    const std::uint32_t dv = std::uint32_t(out[0]) | (std::uint32_t(out[1]) << 8) |
+                                             (std::uint32_t(out[2]) << 16);
+                    const std::uint32_t r = blend_pixel(sbuf[std::size_t(i)], dv, sca, per_pixel);
+                    out[0] = std::uint8_t(r);
+                    out[1] = std::uint8_t(r >> 8);
+                    out[2] = std::uint8_t(r >> 16);
+                }
+            } else {
+                load_row(d->view, x0 + dso.x, yy + dso.y, n, dbuf.data());
+                for (int i = 0; i < n; ++i)
+                    dbuf[std::size_t(i)] = blend_pixel(sbuf[std::size_t(i)], dbuf[std::size_t(i)], sca, per_pixel);
+                store_row(d->view, x0 + dso.x, yy + dso.y, n, dbuf.data());
+            }
+        }
+    });
+    return TRUE;
+}
+
+namespace {
+
+struct Color16 {
+    double r, g, b, a;
+};
+
+std::uint32_t pixel_of(double r, double g, double b, double a) {
+    auto ch = [](double v) {
+        const long c = long(v) >> 8;
+        return std::uint32_t(std::clamp<long>(c, 0, 255));
+    };
+    return (ch(a) << 24) | (ch(r) << 16) | (ch(g) << 8) | ch(b);
+}
+
+void write_span(DcObject& dc, int y, int x0, const std::uint32_t* px, int n) {
+    const POINT so = dc.surface_origin;
+    dc.clip_region.for_each_in(RECT{x0, y, x0 + n, y + 1}, [&](int, int, int a, int b) {
+        store_row(dc.view, a + so.x, y + so.y, b - a, px + (a - x0));
+    });
+}
+
+}  // namespace
+
+BOOL GradientFill(HDC h, const TRIVERTEX* v, ULONG nv, const void* mesh, ULONG nmesh,
+                  ULONG mode) {
+    DcObject* dc = find_dc(h);
+    if (!dc || !v || !mesh || nv == 0 || mode > GRADIENT_FILL_TRIANGLE) return FALSE;
+    if (!dc->view.valid()) return TRUE;
+    const RECT box = dc->clip_region.box();
+    std::vector<std::uint32_t> line;
+    if (mode != GRADIENT_FILL_TRIANGLE) {
+        const auto* rects = static_cast<const GRADIENT_RECT*>(mesh);
+        for (ULONG m = 0; m < nmesh; ++m) {
+            if (rects[m].UpperLeft >= nv || rects[m].LowerRight >= nv) return FALSE;
+        }
+        for (ULONG m = 0; m < nmesh; ++m) {
+            TRIVERTEX a = v[rects[m].UpperLeft], b = v[rects[m].LowerRight];
+            const POINT pa = to_device(*dc, a.x, a.y), pb = to_device(*dc, b.x, b.y);
+            // The colour runs from the vertex with the smaller coordinate to the other.
+            const bool horizontal = mode == GRADIENT_FILL_RECT_H;
+            const bool swap = horizontal ? pa.x > pb.x : pa.y > pb.y;
+            if (swap) std::swap(a, b);
+            const RECT r{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::max(pa.x, pb.x),
+                         std::max(pa.y, pb.y)};
+            RECT vis;
+            if (!IntersectRect(&vis, &r, &box)) continue;
+            const long long len = horizontal ? (long long)r.right - r.left : (long long)r.bottom - r.top;
+            auto color_at = [&](long long i) {
+                auto lerp = [&](COLOR16 c0, COLOR16 c1) {
+                    return double(c0 + (static_cast<long long>(c1) - c0) * i / len);
+                };
+                return pixel_of(lerp(a.Red, b.Red), lerp(a.Green, b.Green), lerp(a.Blue, b.Blue),
+                                lerp(a.Alpha, b.Alpha));
+            };
+            const int n = vis.right - vis.left;
+            line.resize(std::size_t(n));
+            if (horizontal) {
+                for (int i = 0; i < n; ++i) line[std::size_t(i)] = color_at(vis.left + i - r.left);
+                for (int yy = vis.top; yy < vis.bottom; ++yy) write_span(*dc, yy, vis.left, line.data(), n);
+            } else {
+                for (int yy = vis.top; yy < vis.bottom; ++yy) {
+                    std::fill(line.begin(), line.end(), color_at(yy - r.top));
+                    write_span(*dc, yy, vis.left, line.data(), n);
+                }
+            }
+        }
+        return TRUE;
+    }
+    const auto* tris = static_cast<const GRADIENT_TRIANGLE*>(mesh);
+    for (ULONG m = 0; m < nmesh; ++m)
+        if (tris[m].Vertex1 >= nv || tris[m].Vertex2 >= nv || tris[m].Vertex3 >= nv) return FALSE;
+    for (ULONG m = 0; m < nmesh; ++m) {
+        const TRIVERTEX* t[3] = {&v[tris[m].Vertex1], &v[tris[m].Vertex2], &v[tris[m].Vertex3]};
+        POINT p[3];
+        for (int k = 0; k < 3; ++k) p[k] = to_device(*dc, t[k]->x, t[k]->y);
+        const double area = double(p[1].x - p[0].x) * (p[2].y - p[0].y) -
+                            double(p[2].x - p[0].x) * (p[1].y - p[0].y);
+        if (area == 0) continue;
+        // Orient counter-clockwise in y-down space so the edge tests share one sign.
+        int o[3] = {0, 1, 2};
+        if (area < 0) std::swap(o[1], o[2]);
+        const POINT q[3] = {p[o[0]], p[o[1]], p[o[2]]};
+        const TRIVERTEX* tv[3] = {t[o[0]], t[o[1]], t[o[2]]};
+        const double A = std::fabs(area);
+        RECT r{std::min({q[0].x, q[1].x, q[2].x}), std::min({q[0].y, q[1].y, q[2].y}),
+               std::max({q[0].x, q[1].x, q[2].x}) + 1, std::max({q[0].y, q[1].y, q[2].y}) + 1};
+        RECT vis;
+        if (!IntersectRect(&vis, &r, &box)) continue;
+        // Edge k runs from vertex k to k+1; a pixel centre exactly on an edge belongs to the
+        // triangle only for top and left edges, so neighbouring triangles never overlap.
+        auto edge = [&](int k, double px, double py) {
+            const POINT& a = q[k];
+            const POINT& b = q[(k + 1) % 3];
+            return double(b.x - a.x) * (py - a.y) - double(b.y - a.y) * (px - a.x);
+        };
+        auto top_left = [&](int k) {
+            const POINT& a = q[k];
+            const POINT& b = q[(k + 1) % 3];
+            const long dy = long(b.y) - a.y, dx = long(b.x) - a.x;
+            return (dy == 0 && dx > 0) || dy < 0;
+        };
+        line.resize(std::size_t(vis.right - vis.left));
+        for (int yy = vis.top; yy < vis.bottom; ++yy) {
+            int run = -1;
+            for (int xx = vis.left; xx <= vis.right; ++xx) {
+                bool inside = false;
+                double w[3] = {0, 0, 0};
+                if (xx < vis.right) {
+                    inside = true;
+                    for (int k = 0; k < 3; ++k) {
+                        const double e = edge(k, xx, yy);
+                        if (e < 0 || (e == 0 && !top_left(k))) { inside = false; break; }
+                        w[(k + 2) % 3] = e / A;  // weight of the vertex opposite edge k
+                    }
+                }
+                if (inside) {
+                    if (run < 0) run = xx;
+                    double c[4] = {0, 0, 0, 0};
+                    for (int k = 0; k < 3; ++k) {
+                        c[0] += w[k] * tv[k]->Red;
+                        c[1] += w[k] * tv[k]->Green;
+                        c[2] += w[k] * tv[k]->Blue;
+                        c[3] += w[k] * tv[k]->Alpha;
+                    }
+                    line[std::size_t(xx - run)] = pixel_of(c[0] + 1e-6, c[1] + 1e-6, c[2] + 1e-6, c[3] + 1e-6);
+                } else if (run >= 0) {
+                    write_span(*dc, yy, run, line.data(), xx - run);
+                    run = -1;
+                }
+            }
+        }
+    }
+    return TRUE;
+}
+
+}  // namespace win

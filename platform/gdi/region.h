@@ -1,0 +1,74 @@
+#pragma once
+// A region as a set of y-x banded rectangles: bands sorted top to bottom, each band a run
+// of rectangles with the same top and bottom, sorted left to right, not touching; two
+// neighbouring bands that touch vertically never have the same spans (they are merged).
+// This is the form GetRegionData hands out and the form every clip walk reads.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/handles.h"
+
+namespace win::detail {
+
+class Region {
+public:
+    Region() = default;
+    explicit Region(const RECT& rc);  // empty rectangles give an empty region
+
+    static Region from_rects(const std::vector<RECT>& rects);  // union of any rectangles
+    // Rows [top, top + spans.size()): span i is [left_i, right_i) of row top + i;
+    // an empty span (left >= right) leaves the row out.
+    static Region from_row_spans(int top, const std::vector<std::pair<int, int>>& spans);
+    static Region polygon(const POINT* points, int count, int fill_mode);
+
+    bool empty() const { return rects_.empty(); }
+    const std::vector<RECT>& rects() const { return rects_; }
+    RECT box() const;
+    int complexity() const;  // NULLREGION, SIMPLEREGION or COMPLEXREGION
+
+    bool contains(int x, int y) const;
+    bool intersects(const RECT& rc) const;
+    void offset(int dx, int dy);
+
+    friend Region combine(const Region& a, const Region& b, int mode);
+    friend bool operator==(const Region& a, const Region& b) { return a.rects_ == b.rects_; }
+
+    // Calls fn(y0, y1, x0, x1) for each rectangle of the region inside `clip`, clipped.
+    template <class Fn>
+    void for_each_in(const RECT& clip, Fn&& fn) const {
+        for (const RECT& r : rects_) {
+            if (r.bottom <= clip.top) continue;
+            if (r.top >= clip.bottom) break;
+            const int x0 = r.left > clip.left ? r.left : clip.left;
+            const int x1 = r.right < clip.right ? r.right : clip.right;
+            if (x0 >= x1) continue;
+            const int y0 = r.top > clip.top ? r.top : clip.top;
+            const int y1 = r.bottom < clip.bottom ? r.bottom : clip.bottom;
+            fn(y0, y1, x0, x1);
+        }
+    }
+
+private:
+    std::vector<RECT> rects_;
+};
+
+Region combine(const Region& a, const Region& b, int mode);
+
+// Region spans of a rounded rectangle the way CreateRoundRectRgn makes them (the right
+// column and bottom row of the given rectangle left out).
+Region round_rect_region(int left, int top, int right, int bottom, int ellipse_width,
+                         int ellipse_height);
+
+class RegionObject : public GdiObject {
+public:
+    explicit RegionObject(Region r) : GdiObject(OBJ_REGION), region(std::move(r)) {}
+    Region region;
+};
+
+RegionObject* find_region(HRGN rgn);
+// Registers a region object; 0 when out of ids.
+HRGN make_region(Region r);
+
+}  // namespace win::detail
