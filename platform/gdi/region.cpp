@@ -218,7 +218,9 @@ Region Region::polygon(const POINT* pts, int count, int fill_mode) {
     std::vector<Cross> xs;
     std::vector<Span> spans;
     for (int y = ymin; y < ymax; ++y) {
-        const double sy = y + 0.5;  // pixel centres decide
+        // A pixel belongs to the polygon when its own point (pixels sit on the integer
+        // grid) is inside; points on a right or bottom edge are left out.
+        const double sy = y;
         xs.clear();
         for (int i = 0; i < count; ++i) {
             const POINT& p = pts[i];
@@ -232,8 +234,8 @@ Region Region::polygon(const POINT* pts, int count, int fill_mode) {
         std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.x < b.x; });
         spans.clear();
         auto add = [&](double xa, double xb) {
-            const int x0 = int(std::ceil(xa - 0.5));
-            const int x1 = int(std::ceil(xb - 0.5));
+            const int x0 = int(std::ceil(xa));
+            const int x1 = int(std::ceil(xb));
             if (x0 < x1) spans.emplace_back(x0, x1);
         };
         if (fill_mode == WINDING) {

@@ -1,0 +1,392 @@
+// Pixel rules of lines, shapes and fills: end pixels, exclusive edges, alpha left 0, pens,
+// ROP2, the focus rectangle, origins and clipping.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_test_util.h"
+
+using namespace win;
+using win::testing::Canvas;
+
+namespace {
+
+constexpr std::uint32_t kInk = 0xFF0000;  // RGB(255, 0, 0) as a pixel
+
+using Pic = std::vector<std::string>;
+
+}  // namespace
+
+TEST(GdiLines, EndPixelIsNotDrawn) {
+    struct Case { POINT a, b; Pic expect; };
+    const Case cases[] = {
+        {{1, 1}, {5, 1}, {"......", ".####.", "......", "......"}},
+        {{5, 2}, {1, 2}, {"......", "......", "..####", "......"}},
+        {{0, 0}, {0, 3}, {"#.....", "#.....", "#.....", "......"}},
+        {{0, 0}, {3, 3}, {"#.....", ".#....", "..#...", "......"}},
+        {{2, 2}, {2, 2}, {"......", "......", "......", "......"}},  // nothing at all
+    };
+    for (const Case& k : cases) {
+        Canvas c(6, 4);
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+        HGDIOBJ old = SelectObject(c.dc, pen);
+        MoveToEx(c.dc, k.a.x, k.a.y, nullptr);
+        ASSERT_TRUE(LineTo(c.dc, k.b.x, k.b.y));
+        EXPECT_EQ(c.ascii(kInk), k.expect) << k.a.x << "," << k.a.y << " -> " << k.b.x << "," << k.b.y;
+        POINT pos;
+        GetCurrentPositionEx(c.dc, &pos);
+        EXPECT_EQ(pos, k.b);
+        SelectObject(c.dc, old);
+        DeleteObject(pen);
+    }
+}
+
+TEST(GdiLines, WidePenAndDottedPens) {
+    {
+        Canvas c(12, 7);
+        HPEN pen = CreatePen(PS_SOLID, 3, RGB(255, 0, 0));
+        SelectObject(c.dc, pen);
+        MoveToEx(c.dc, 3, 3, nullptr);
+        LineTo(c.dc, 8, 3);
+        // Three rows thick; the round ends reach past the end points.
+        const Pic p = c.ascii(kInk);
+        EXPECT_EQ(p[1], "............");
+        EXPECT_EQ(p[3], "..########..");
+        EXPECT_EQ(p[5], "............");
+        EXPECT_EQ(p[2].substr(3, 6), "######");
+        EXPECT_EQ(p[4].substr(3, 6), "######");
+        SelectObject(c.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+    {
+        // PS_DOT: three on, three off; the gaps take the background colour when opaque and
+        // stay untouched when transparent.
+        Canvas c(14, 2);
+        c.fill(0x00123456);
+        HPEN pen = CreatePen(PS_DOT, 1, RGB(255, 0, 0));
+        SelectObject(c.dc, pen);
+        SetBkColor(c.dc, RGB(0, 0, 255));
+        MoveToEx(c.dc, 0, 0, nullptr);
+        LineTo(c.dc, 14, 0);
+        EXPECT_EQ(c.ascii(kInk)[0], "###...###...##");
+        EXPECT_EQ(c.px(3, 0), 0x000000FFu);
+        SetBkMode(c.dc, TRANSPARENT);
+        MoveToEx(c.dc, 0, 1, nullptr);
+        LineTo(c.dc, 14, 1);
+        EXPECT_EQ(c.ascii(kInk)[1], "###...###...##");
+        EXPECT_EQ(c.px(3, 1), 0x00123456u);
+        SelectObject(c.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+    {
+        // The alternate pen: every other pixel.
+        Canvas c(8, 1);
+        LOGBRUSH lb{BS_SOLID, RGB(255, 0, 0), 0};
+        HPEN pen = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr);
+        ASSERT_TRUE(pen);
+        SelectObject(c.dc, pen);
+        SetBkMode(c.dc, TRANSPARENT);
+        MoveToEx(c.dc, 0, 0, nullptr);
+        LineTo(c.dc, 8, 0);
+        EXPECT_EQ(c.ascii(kInk)[0], "#.#.#.#.");
+        SelectObject(c.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+    // Styled pens wider than one pixel are solid, as on Windows.
+    HPEN wide_dot = CreatePen(PS_DOT, 2, 0);
+    LOGPEN lp;
+    GetObject(wide_dot, sizeof(lp), &lp);
+    EXPECT_EQ(lp.lopnStyle, PS_SOLID);
+    DeleteObject(wide_dot);
+}
+
+TEST(GdiShapes, RightAndBottomEdgesAreExclusive) {
+    Canvas c(8, 6);
+    RECT r{1, 1, 5, 4};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(c.dc, &r, red);
+    EXPECT_EQ(c.ascii(kInk), (Pic{"........", ".####...", ".####...", ".####...", "........",
+                                  "........"}));
+    c.fill(0);
+    // Rectangle: the outline covers left..right-1, top..bottom-1.
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    SelectObject(c.dc, pen);
+    SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+    Rectangle(c.dc, 1, 1, 6, 5);
+    EXPECT_EQ(c.ascii(kInk), (Pic{"........", ".#####..", ".#...#..", ".#...#..", ".#####..",
+                                  "........"}));
+    // With the null pen the fill is one pixel short on the right and bottom.
+    c.fill(0);
+    SelectObject(c.dc, GetStockObject(NULL_PEN));
+    SelectObject(c.dc, red);
+    Rectangle(c.dc, 1, 1, 6, 5);
+    EXPECT_EQ(c.ascii(kInk), (Pic{"........", ".####...", ".####...", ".####...", "........",
+                                  "........"}));
+    // FrameRect: a one-pixel border inside the rectangle.
+    c.fill(0);
+    FrameRect(c.dc, &r, red);
+    EXPECT_EQ(c.ascii(kInk), (Pic{"........", ".####...", ".#..#...", ".####...", "........",
+                                  "........"}));
+    // Empty and inverted rectangles draw nothing.
+    c.fill(0);
+    RECT empty{4, 4, 4, 6}, inverted{5, 5, 2, 2};
+    FillRect(c.dc, &empty, red);
+    FillRect(c.dc, &inverted, red);
+    EXPECT_EQ(c.ascii(kInk), (Pic(6, "........")));
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(red);
+}
+
+TEST(GdiShapes, EllipseRoundRectAndPolygon) {
+    Canvas c(9, 9);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    SelectObject(c.dc, red);
+    SelectObject(c.dc, pen);
+    Ellipse(c.dc, 0, 0, 9, 9);
+    const Pic ellipse = c.ascii(kInk);
+    // Symmetric, touching all four sides at their middles, corners left out.
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(ellipse[i], ellipse[8 - i]);
+        EXPECT_EQ(ellipse[i], std::string(ellipse[i].rbegin(), ellipse[i].rend()));
+    }
+    EXPECT_EQ(ellipse[4], "#########");
+    EXPECT_EQ(ellipse[0][4], '#');
+    EXPECT_EQ(ellipse[0][0], '.');
+    // The outline of an ellipse over a white fill is a closed ring.
+    c.fill(0);
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    Ellipse(c.dc, 0, 0, 9, 9);
+    EXPECT_EQ(c.px(4, 4) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(c.px(4, 0) & 0xFFFFFF, kInk);
+    EXPECT_EQ(c.px(0, 4) & 0xFFFFFF, kInk);
+    // RoundRect with a 5 x 5 corner: the same corners as the region of that shape.
+    c.fill(0);
+    SelectObject(c.dc, red);
+    RoundRect(c.dc, 0, 0, 9, 9, 5, 5);
+    EXPECT_EQ(c.ascii(kInk)[0], "..#####..");
+    EXPECT_EQ(c.ascii(kInk)[1], ".#######.");
+    EXPECT_EQ(c.ascii(kInk)[2], "#########");
+    // Polygon: fill inside, outline through every vertex.
+    c.fill(0);
+    const POINT tri[3] = {{0, 0}, {8, 0}, {0, 8}};
+    Polygon(c.dc, tri, 3);
+    const Pic p = c.ascii(kInk);
+    EXPECT_EQ(p[0], "#########");
+    EXPECT_EQ(p[4].substr(0, 5), "#####");
+    EXPECT_EQ(p[8], "#........");
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(red);
+}
+
+TEST(GdiAlpha, DrawingLeavesAlphaZeroWhileBitBltCopiesIt) {
+    Canvas c(4, 4);
+    c.fill(0xFF808080);
+    RECT r{0, 0, 2, 2};
+    HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));
+    FillRect(c.dc, &r, b);
+    EXPECT_EQ(c.px(0, 0), 0x00010203u);
+    EXPECT_EQ(c.px(2, 2), 0xFF808080u);
+    SetPixel(c.dc, 3, 3, RGB(9, 9, 9));
+    EXPECT_EQ(c.px(3, 3), 0x00090909u);
+    MoveToEx(c.dc, 0, 3, nullptr);
+    LineTo(c.dc, 2, 3);
+    EXPECT_EQ(c.px(1, 3), 0x00000000u);
+    Rectangle(c.dc, 2, 0, 4, 2);
+    EXPECT_EQ(c.px(2, 0), 0x00000000u);
+    // BitBlt carries all four bytes.
+    Canvas d(4, 4);
+    Canvas s(2, 1);
+    s.px(0, 0) = 0x80402010;
+    s.px(1, 0) = 0x00FFFFFF;
+    ASSERT_TRUE(BitBlt(d.dc, 1, 1, 2, 1, s.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(d.px(1, 1), 0x80402010u);
+    EXPECT_EQ(d.px(2, 1), 0x00FFFFFFu);
+    EXPECT_EQ(d.px(0, 1), 0u);
+    DeleteObject(b);
+}
+
+TEST(GdiFocusRect, DottedXorTwiceRestores) {
+    Canvas c(8, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) c.px(x, y) = 0x11000000u * (x & 1) + 0x00010203u * (x + 8 * y);
+    std::vector<std::uint32_t> before;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) before.push_back(c.px(x, y));
+    SetTextColor(c.dc, RGB(0, 0, 0));
+    RECT r{1, 1, 7, 5};
+    ASSERT_TRUE(DrawFocusRect(c.dc, &r));
+    // Every other pixel of the one-pixel frame is inverted (colour bytes only); the inside
+    // and the outside stay.
+    std::string frame;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const std::uint32_t was = before[std::size_t(y) * 8 + x];
+            const std::uint32_t now = c.px(x, y);
+            const bool on_frame = x >= 1 && x <= 6 && y >= 1 && y <= 4 &&
+                                  (x == 1 || x == 6 || y == 1 || y == 4);
+            if (!on_frame) EXPECT_EQ(now, was) << x << "," << y;
+            else if (now != was) {
+                EXPECT_EQ(now, was ^ 0x00FFFFFFu);
+                EXPECT_EQ((x + y) % 2, 0) << x << "," << y;
+            } else {
+                EXPECT_EQ((x + y) % 2, 1) << x << "," << y;
+            }
+        }
+    ASSERT_TRUE(DrawFocusRect(c.dc, &r));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(c.px(x, y), before[std::size_t(y) * 8 + x]);
+}
+
+TEST(GdiRop2, XorPenDrawsAndUndraws) {
+    Canvas c(6, 1);
+    c.fill(0x00336699);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0xFF, 0, 0xFF));
+    SelectObject(c.dc, pen);
+    EXPECT_EQ(SetROP2(c.dc, R2_XORPEN), R2_COPYPEN);
+    MoveToEx(c.dc, 0, 0, nullptr);
+    LineTo(c.dc, 6, 0);
+    EXPECT_EQ(c.px(2, 0), 0x00336699u ^ 0x00FF00FFu);
+    MoveToEx(c.dc, 0, 0, nullptr);
+    LineTo(c.dc, 6, 0);
+    EXPECT_EQ(c.px(2, 0), 0x00336699u);
+    // The truth table of every binary operation, on one bit pattern.
+    const std::uint32_t P = 0x00F0F0F0 & 0x00FFFFFF, D = 0x00CCCCCC;
+    const auto expect = [&](int r2) {
+        std::uint32_t out = 0;
+        for (int bit = 0; bit < 24; ++bit) {
+            const int p = (P >> bit) & 1, d = (D >> bit) & 1;
+            out |= std::uint32_t(((r2 - 1) >> (p * 2 + d)) & 1) << bit;
+        }
+        return out;
+    };
+    HPEN pp = CreatePen(PS_SOLID, 1, RGB(0xF0, 0xF0, 0xF0));
+    SelectObject(c.dc, pp);
+    for (int r2 = R2_BLACK; r2 <= R2_WHITE; ++r2) {
+        c.px(0, 0) = D;
+        SetROP2(c.dc, r2);
+        MoveToEx(c.dc, 0, 0, nullptr);
+        LineTo(c.dc, 1, 0);
+        EXPECT_EQ(c.px(0, 0) & 0x00FFFFFF, expect(r2)) << "R2 " << r2;
+    }
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+    DeleteObject(pp);
+}
+
+TEST(GdiOrigins, ViewportAndBrushOrigin) {
+    Canvas c(6, 6);
+    POINT prev;
+    SetViewportOrgEx(c.dc, 2, 1, &prev);
+    EXPECT_EQ(prev, (POINT{0, 0}));
+    OffsetViewportOrgEx(c.dc, 1, 1, &prev);
+    EXPECT_EQ(prev, (POINT{2, 1}));
+    SetPixel(c.dc, 0, 0, RGB(255, 0, 0));
+    EXPECT_EQ(c.px(3, 2) & 0xFFFFFF, kInk);
+    EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(255, 0, 0));
+    RECT box;
+    GetClipBox(c.dc, &box);
+    EXPECT_EQ(box, (RECT{-3, -2, 3, 4}));  // logical coordinates
+    SetViewportOrgEx(c.dc, 0, 0, nullptr);
+    // A 2 x 2 pattern brush follows the brush origin.
+    Canvas pat(2, 2);
+    pat.px(0, 0) = 0x00FF0000;
+    HBRUSH brush = CreatePatternBrush(pat.bmp);
+    ASSERT_TRUE(brush);
+    RECT r{0, 0, 4, 1};
+    FillRect(c.dc, &r, brush);
+    EXPECT_EQ(c.ascii(kInk)[0], "#.#...");
+    SetBrushOrgEx(c.dc, 1, 0, nullptr);
+    FillRect(c.dc, &r, brush);
+    EXPECT_EQ(c.ascii(kInk)[0], ".#.#..");
+    DeleteObject(brush);
+}
+
+TEST(GdiClip, ClipCallsLimitDrawing) {
+    Canvas c(8, 4);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT all{0, 0, 8, 4};
+    EXPECT_EQ(IntersectClipRect(c.dc, 1, 0, 7, 4), SIMPLEREGION);
+    EXPECT_EQ(ExcludeClipRect(c.dc, 3, 1, 5, 3), COMPLEXREGION);
+    FillRect(c.dc, &all, red);
+    EXPECT_EQ(c.ascii(kInk), (Pic{".######.", ".##..##.", ".##..##.", ".######."}));
+    RECT box;
+    EXPECT_EQ(GetClipBox(c.dc, &box), COMPLEXREGION);
+    EXPECT_EQ(box, (RECT{1, 0, 7, 4}));
+    HRGN got = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(c.dc, got), 1);
+    EXPECT_FALSE(PtInRegion(got, 3, 1));
+    // Selecting no region removes the clip; selecting a region copies it.
+    EXPECT_EQ(SelectClipRgn(c.dc, HRGN()), SIMPLEREGION);
+    EXPECT_EQ(GetClipRgn(c.dc, got), 0);
+    HRGN rgn = CreateRectRgn(0, 0, 2, 2);
+    SelectClipRgn(c.dc, rgn);
+    DeleteObject(rgn);  // the DC has its own copy
+    c.fill(0);
+    FillRect(c.dc, &all, red);
+    EXPECT_EQ(c.ascii(kInk), (Pic{"##......", "##......", "........", "........"}));
+    EXPECT_EQ(SetPixel(c.dc, 5, 3, 0), CLR_INVALID);  // clipped away
+    HRGN more = CreateRectRgn(6, 2, 8, 4);
+    EXPECT_EQ(ExtSelectClipRgn(c.dc, more, RGN_OR), COMPLEXREGION);
+    EXPECT_TRUE(PtVisible(c.dc, 7, 3));
+    EXPECT_FALSE(PtVisible(c.dc, 4, 3));
+    // SaveDC and RestoreDC bring the clip and the colours back.
+    const int saved = SaveDC(c.dc);
+    SelectClipRgn(c.dc, HRGN());
+    SetTextColor(c.dc, RGB(1, 1, 1));
+    EXPECT_TRUE(RestoreDC(c.dc, saved));
+    EXPECT_FALSE(PtVisible(c.dc, 4, 3));
+    EXPECT_EQ(GetTextColor(c.dc), RGB(0, 0, 0));
+    EXPECT_FALSE(RestoreDC(c.dc, saved));
+    DeleteObject(more);
+    DeleteObject(got);
+    DeleteObject(red);
+}
+
+TEST(GdiFills, PatBltInvertAndSystemColourBrushes) {
+    Canvas c(4, 2);
+    c.fill(0x00102030);
+    RECT r{0, 0, 2, 2};
+    InvertRect(c.dc, &r);
+    EXPECT_EQ(c.px(0, 0), 0xFFEFDFCFu);  // the whole pixel is inverted, alpha too
+    EXPECT_EQ(c.px(2, 0), 0x00102030u);
+    InvertRect(c.dc, &r);
+    EXPECT_EQ(c.px(0, 0), 0x00102030u);
+    PatBlt(c.dc, 0, 0, 4, 1, BLACKNESS);
+    EXPECT_EQ(c.px(3, 0), 0u);
+    PatBlt(c.dc, 0, 0, 4, 1, WHITENESS);
+    EXPECT_EQ(c.px(3, 0), 0xFFFFFFFFu);
+    SelectObject(c.dc, GetStockObject(GRAY_BRUSH));
+    PatBlt(c.dc, 0, 1, 4, 1, PATCOPY);
+    EXPECT_EQ(c.px(0, 1), 0x00808080u);
+    EXPECT_FALSE(PatBlt(c.dc, 0, 0, 1, 1, SRCCOPY));  // needs a source
+    // A system colour index + 1 stands for that colour's brush.
+    RECT one{3, 1, 4, 2};
+    FillRect(c.dc, &one, HBRUSH(std::uint32_t(COLOR_BTNFACE + 1)));
+    EXPECT_EQ(c.px(3, 1), 0x00F0F0F0u);
+    FillRect(c.dc, &one, GetSysColorBrush(COLOR_HIGHLIGHT));
+    EXPECT_EQ(c.px(3, 1), 0x003399FFu);
+}
+
+TEST(GdiDepths, DrawingOnIndexedAndMonoTargets) {
+    std::vector<RGBQUAD> pal = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{0, 0, 255, 0}, RGBQUAD{255, 255, 255, 0}};
+    Canvas c8(4, 2, 8, false, pal);
+    RECT r{0, 0, 4, 1};
+    HBRUSH nearly_red = CreateSolidBrush(RGB(250, 10, 0));
+    FillRect(c8.dc, &r, nearly_red);
+    EXPECT_EQ(c8.row(0)[0], 1);  // the nearest colour of the table
+    EXPECT_EQ(GetPixel(c8.dc, 3, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(c8.dc, 3, 1), RGB(0, 0, 0));
+    Canvas c24(3, 1, 24, false);
+    SetPixel(c24.dc, 2, 0, RGB(1, 2, 3));
+    EXPECT_EQ(c24.row(0)[6], 3);
+    EXPECT_EQ(c24.row(0)[7], 2);
+    EXPECT_EQ(c24.row(0)[8], 1);
+    DeleteObject(nearly_red);
+}
