@@ -9,6 +9,8 @@ using Chars = std::vector<LayoutChar>;
 
 bool is_space(char32_t c) { return c == U' ' || c == U'\t'; }
 
+constexpr int max_extent = 1 << 28;
+
 // Pen positions of a run: tabs jump to the next stop when they are expanded.
 std::vector<int> pen_positions(const Chars& chars, const LayoutOptions& o) {
     std::vector<int> pen(chars.size() + 1, 0);
@@ -21,6 +23,8 @@ std::vector<int> pen_positions(const Chars& chars, const LayoutOptions& o) {
             x = (x / stop + 1) * stop;
         else
             x += o.advance(chars[i].ch);
+        // Absurdly long texts stop growing rather than overflow.
+        x = std::min(x, max_extent);
     }
     pen[chars.size()] = x;
     return pen;
@@ -80,7 +84,7 @@ void wrap_paragraph(const Chars& para, const LayoutOptions& o, bool break_words,
         std::size_t j = start;
         while (j < n) {
             const char32_t c = para[j].ch;
-            const int nx = (tabs && c == U'\t') ? (x / stop + 1) * stop : x + o.advance(c);
+            const int nx = std::min(max_extent, (tabs && c == U'\t') ? (x / stop + 1) * stop : x + o.advance(c));
             if (is_space(c)) {
                 x = nx;
                 ++j;

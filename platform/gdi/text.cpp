@@ -18,6 +18,13 @@ using font_detail::SizedFont;
 using text_detail::LayoutChar;
 using text_detail::LayoutLine;
 
+// Texts longer than this many pixels stop growing rather than overflow.
+constexpr int max_extent = 1 << 28;
+
+LONG saturate(long long v) {
+    return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
 // What a DC without a usable font draws with: the dialog font, "MS Sans Serif" at 8 points.
 LOGFONT fallback_logfont() {
     LOGFONT lf;
@@ -140,7 +147,7 @@ std::vector<int> pen_of(SizedFont& font, const std::u32string& s) {
     int x = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         pen[i] = x;
-        x += font.advance(s[i]);
+        x = std::min(x + font.advance(s[i]), max_extent);
     }
     pen[s.size()] = x;
     return pen;
@@ -163,7 +170,7 @@ BOOL text_out(HDC hdc, int x, int y, UINT options, const RECT* rect, std::string
     std::vector<int> pen;
     if (dx) {
         pen.assign(s.size() + 1, 0);
-        for (std::size_t i = 0; i < s.size(); ++i) pen[i + 1] = pen[i] + dx[i];
+        for (std::size_t i = 0; i < s.size(); ++i) pen[i + 1] = std::clamp(pen[i] + dx[i], -max_extent, max_extent);
     } else {
         pen = pen_of(font, s);
     }
@@ -300,7 +307,7 @@ BOOL GetTextExtentPoint32(HDC hdc, std::string_view text, int count, SIZE* size)
     if (!af.face) return FALSE;
     std::u32string s = chars_of(text, count);
     int w = 0;
-    for (char32_t c : s) w += af.face->advance(c);
+    for (char32_t c : s) w = std::min(w + af.face->advance(c), max_extent);
     size->cx = w;
     size->cy = af.face->metrics().height;
     return TRUE;
@@ -360,8 +367,8 @@ int DrawText(HDC hdc, std::string_view text, int count, RECT* rect, UINT format)
 
     text_detail::LayoutOptions o;
     o.format = format;
-    o.width = rect->right - rect->left;
-    o.height = rect->bottom - rect->top;
+    o.width = saturate(static_cast<long long>(rect->right) - rect->left);
+    o.height = saturate(static_cast<long long>(rect->bottom) - rect->top);
     o.line_height = line_height;
     o.tab_width = 8 * std::max(1, m.ave_char_width);
     o.measuring = measuring;
@@ -372,12 +379,12 @@ int DrawText(HDC hdc, std::string_view text, int count, RECT* rect, UINT format)
     };
     std::vector<LayoutLine> lines = text_detail::layout_text(s, o);
 
-    const int text_height = static_cast<int>(lines.size()) * line_height;
+    const int text_height = static_cast<int>(std::min<long long>(static_cast<long long>(lines.size()) * line_height, max_extent));
     if (measuring) {
         int widest = 0;
         for (const auto& l : lines) widest = std::max(widest, l.extent);
-        rect->right = rect->left + widest;
-        rect->bottom = rect->top + text_height;
+        rect->right = saturate(static_cast<long long>(rect->left) + widest);
+        rect->bottom = saturate(static_cast<long long>(rect->top) + text_height);
         return text_height;
     }
     if (lines.empty()) return 0;
@@ -397,10 +404,12 @@ int DrawText(HDC hdc, std::string_view text, int count, RECT* rect, UINT format)
 
     int line_y = y;
     for (const auto& line : lines) {
+        // Lines below the rectangle (or far past any surface) show nothing.
+        if ((style.clip && line_y >= rect->bottom) || line_y > max_extent) break;
         const int w = line.extent;
         int x = rect->left;
         if (format & DT_CENTER)
-            x = rect->left + (rect->right - rect->left - w) / 2;
+            x = rect->left + (o.width - w) / 2;
         else if (format & DT_RIGHT)
             x = rect->right - w;
         const POINT dev = detail::to_device(*dc, x, line_y);

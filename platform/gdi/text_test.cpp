@@ -569,6 +569,29 @@ TEST(DrawText, ResultsAndPlacement) {
     EXPECT_EQ(t.right, 8 * cv.metrics().tmAveCharWidth + cv.text_width("b"));
 }
 
+TEST(DrawText, ExtremeInputsStayInBounds) {
+    Canvas cv(50, 20);
+    cv.use_font("Arial", -12);
+    const std::string long_text(200000, 'W');
+    RECT r{0, 0, 50, 20};
+    EXPECT_GT(DrawText(cv.dc(), long_text, -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS), 0);
+    r = RECT{INT32_MAX - 10, INT32_MAX - 10, INT32_MAX, INT32_MAX};
+    EXPECT_GT(DrawText(cv.dc(), long_text, -1, &r, DT_CALCRECT | DT_WORDBREAK), 0);
+    EXPECT_EQ(r.right, INT32_MAX);
+    r = RECT{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_GT(DrawText(cv.dc(), "a b c", -1, &r, DT_CENTER | DT_WORDBREAK), 0);
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) lines += "line\n";
+    r = RECT{0, 0, 50, 20};
+    EXPECT_GT(DrawText(cv.dc(), lines, -1, &r, DT_NOCLIP), 0);
+    // A logical font of absurd size still measures and draws.
+    cv.use_font("Arial", -2000000000);
+    SIZE sz;
+    EXPECT_TRUE(GetTextExtentPoint32(cv.dc(), "W", &sz));
+    EXPECT_GT(sz.cy, 100);
+    EXPECT_TRUE(TextOut(cv.dc(), -5, -5, "W"));
+}
+
 // Null, stale and wrong-kind handles fail the way the platform does and touch nothing.
 TEST(TextHandles, BadHandlesFailWithoutHarm) {
     HDC stale = CreateCompatibleDC(HDC{});
