@@ -1,0 +1,204 @@
+#pragma once
+// The window manager's own state, shared by its source files. Nothing outside platform/user
+// includes this except tests of this module.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/gdi/dc_internal.h"
+#include "platform/gdi/region.h"
+#include "platform/user/user.h"
+
+namespace win::wm {
+
+using detail::Region;
+
+struct WindowClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int cls_extra = 0;
+    int wnd_extra = 0;
+    HINSTANCE instance;
+    HICON icon;
+    HCURSOR cursor;
+    HBRUSH background;
+    bool system = false;  // built in (the tooltip class): never unregistered
+};
+
+enum class Life { Alive, Destroying, Gone };
+
+struct Window {
+    std::uint32_t id = 0;
+    std::shared_ptr<WindowClass> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    std::uint32_t parent = 0;  // child windows only
+    std::uint32_t owner = 0;   // top-level windows only
+    std::vector<std::uint32_t> children;  // z-order, front first
+    RECT rect;    // child: in the parent's client coordinates; top-level: screen
+    RECT client;  // client area in window coordinates
+    std::string text;
+    LONG_PTR user_data = 0;
+    LONG_PTR id_or_menu = 0;
+    HINSTANCE instance;
+    std::vector<std::uint8_t> extra;
+    Life life = Life::Alive;
+
+    // Show state of top-level windows.
+    bool minimized = false;
+    bool maximized = false;
+    RECT normal_rect;
+
+    // Painting. The surface covers the whole window, rows top-down, 0x00RRGGBB.
+    std::vector<std::uint32_t> pixels;
+    int surface_width = 0, surface_height = 0;
+    Region update;          // client coordinates
+    bool erase_pending = false;
+    bool nc_pending = false;
+    bool internal_paint = false;
+    bool painting = false;
+    std::vector<std::uint32_t> dcs;  // DCs handed out over this surface (ids)
+    bool redraw_enabled = true;
+
+    std::optional<Region> window_region;  // window coordinates
+    HRGN window_region_handle;
+    BYTE alpha = 255;
+    COLORREF color_key = 0;
+    DWORD layered_flags = 0;
+
+    // Top-level windows: the composed frame and what of it still has to be recomposed.
+    bool backend_window = false;
+    std::vector<std::uint32_t> frame;
+    int frame_width = 0, frame_height = 0;
+    Region frame_dirty;
+
+    bool visible() const { return (style & WS_VISIBLE) != 0; }
+    bool is_child() const { return (style & WS_CHILD) != 0 && parent != 0; }
+    int width() const { return rect.right - rect.left; }
+    int height() const { return rect.bottom - rect.top; }
+};
+
+using WindowPtr = std::shared_ptr<Window>;
+
+struct Timer {
+    std::uint32_t hwnd = 0;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    DWORD due = 0;
+    TIMERPROC fn;
+    bool message_pending = false;
+    std::uint64_t serial = 0;
+};
+
+struct State {
+    std::unordered_map<std::uint32_t, WindowPtr> windows;
+    std::vector<std::uint32_t> top_levels;  // z-order, front first
+    std::map<std::string, std::shared_ptr<WindowClass>> classes;  // by lower-case name
+    std::uint32_t next_id = 0x10010;
+
+    std::deque<MSG> posted;
+    std::deque<MSG> input;
+    bool quit_posted = false;
+    int quit_code = 0;
+
+    std::vector<Timer> timers;
+    UINT_PTR next_timer_id = 0x7000;
+    std::uint64_t next_timer_serial = 1;
+
+    std::uint32_t capture = 0;
+    std::uint32_t focus = 0;
+    std::uint32_t active = 0;
+
+    BYTE keys[256] = {};  // 0x80 down, 0x01 toggled
+
+    POINT cursor;
+    std::uint32_t mouse_window = 0;  // the window the pointer was last over
+    // Double-click detection.
+    UINT last_click_msg = 0;
+    std::uint32_t last_click_window = 0;
+    DWORD last_click_time = 0;
+    POINT last_click_pos;
+    bool last_click_was_double = false;
+
+    // TrackMouseEvent.
+    std::uint32_t track_window = 0;
+    DWORD track_flags = 0;
+    DWORD hover_time = 400;
+    DWORD hover_due = 0;
+    POINT hover_origin;
+
+    HCURSOR cursor_handle;
+    int cursor_show_count = 0;
+    std::map<std::uint32_t, display::Cursor> system_cursors;  // HCURSOR id -> shape
+    std::map<int, HCURSOR> cursor_by_resource;
+
+    MSG current;  // the message last retrieved (GetMessageTime/Pos)
+    int send_depth = 0;
+    bool clipboard_open = false;
+    std::uint32_t clipboard_owner = 0;
+    std::uint32_t lock_update = 0;
+    int modal_size_move = 0;
+};
+
+State& state();
+
+// The live window of a handle (alive or being destroyed), or null.
+Window* find(HWND hwnd);
+Window* find(std::uint32_t id);
+WindowPtr find_shared(HWND hwnd);
+inline HWND handle(const Window& w) { return HWND{w.id}; }
+
+Window* top_level_of(Window* w);
+bool is_descendant(const Window* ancestor, const Window* w);
+// Screen position of the window's top-left corner, of its client area's top-left corner,
+// and of the window relative to its top-level's frame.
+POINT window_origin_screen(const Window& w);
+POINT client_origin_screen(const Window& w);
+POINT origin_in_frame(const Window& w);
+
+// Sends to the window's procedure (the window is kept alive for the call).
+LRESULT send(Window& w, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Layout.
+void recalc_client(Window& w, bool send_nccalcsize);
+void resize_surface(Window& w);
+RECT default_client_rect(const Window& w);  // border and caption taken off
+
+// Painting and composition.
+void invalidate(Window& w, const Region& client_area, bool erase);
+void mark_frame_dirty(Window& w, const RECT& window_area);  // window coordinates
+void mark_frame_dirty_all(Window& w);
+void flush_frames();  // compose and present every top-level frame with dirty parts
+void compose(Window& top);
+void release_window_dcs(Window& w);
+void update_surface_dcs(Window& w);
+Window* next_paint_window();
+void paint_nonclient(Window& w);
+
+// Input.
+void process_backend_event(const display::Event& ev);
+void pull_events(int timeout_ms);
+void cancel_tracking_for(std::uint32_t id);
+void on_window_gone(Window& w);  // focus, capture, tracking, timers
+void activate(Window* top, WPARAM how);
+int nc_hit_test_default(Window& w, POINT screen);
+void move_size_loop(Window& w, int hit);
+void set_backend_cursor(HCURSOR cursor);
+
+// Timers.
+DWORD now();
+Window* window_at(POINT screen, int* hit, bool for_mouse);
+
+// The built-in classes.
+void register_system_classes();
+
+}  // namespace win::wm

@@ -1,0 +1,41 @@
+#pragma once
+// Test helpers for code that runs windows: a clean window manager on the headless display,
+// input injected through the display's own queue, and the pixels of surfaces and frames.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/display/headless.h"
+#include "platform/user/user.h"
+
+namespace win::testing {
+
+// Destroys every window, empties the queues and timers and starts a fresh headless display.
+void reset_window_manager();
+
+// Input, in screen coordinates, queued on the display; `pump` delivers it.
+void move_mouse(int x, int y);
+void press(int x, int y, display::Button button = display::Button::Left);
+void release(int x, int y, display::Button button = display::Button::Left);
+void click(int x, int y, display::Button button = display::Button::Left);
+void wheel(int x, int y, int delta);
+void key_down(int vk);
+void key_up(int vk);
+void type_text(const std::string& utf8);
+// The screen point of a client point of a window.
+POINT screen_point(HWND hwnd, int x, int y);
+
+// Handles everything pending (DoEvents) and composes the frames.
+void pump();
+
+// A pixel (COLORREF) of a window's surface, window coordinates; CLR_INVALID outside.
+COLORREF surface_pixel(HWND hwnd, int x, int y);
+// A pixel (COLORREF) of the frame the display was last given for a top-level window.
+COLORREF frame_pixel(HWND top, int x, int y);
+// The composed frame of a top-level window, rows top-down, 0x00RRGGBB.
+std::vector<std::uint32_t> composed_frame(HWND top, int* width = nullptr, int* height = nullptr);
+
+display::HeadlessBackend& headless_display();
+
+}  // namespace win::testing

@@ -1,0 +1,672 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+
+using namespace win;
+namespace t = win::testing;
+
+namespace {
+
+struct Logged {
+    HWND hwnd;
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+};
+std::vector<Logged> g_log;
+// Per-window reactions a test installs.
+std::map<std::uint32_t, std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT&)>> g_react;
+
+LRESULT CALLBACK_log(HWND h, UINT m, WPARAM w, LPARAM l) {
+    g_log.push_back({h, m, w, l});
+    auto it = g_react.find(h.id);
+    if (it != g_react.end()) {
+        LRESULT r = 0;
+        auto fn = it->second;
+        if (fn(h, m, w, l, r)) return r;
+    }
+    return DefWindowProc(h, m, w, l);
+}
+
+class WindowManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t::reset_window_manager();
+        g_log.clear();
+        g_react.clear();
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            WNDCLASS wc;
+            wc.lpfnWndProc = CALLBACK_log;
+            wc.lpszClassName = "TestWindow";
+            wc.style = CS_DBLCLKS;
+            wc.hbrBackground = CreateSolidBrush(RGB(10, 20, 30));
+            ASSERT_NE(RegisterClass(&wc), 0);
+            WNDCLASS plain;
+            plain.lpfnWndProc = CALLBACK_log;
+            plain.lpszClassName = "PlainWindow";
+            ASSERT_NE(RegisterClass(&plain), 0);
+        }
+    }
+    void TearDown() override {
+        g_react.clear();
+        t::reset_window_manager();
+    }
+
+    static HWND top(int x = 100, int y = 100, int w = 300, int h = 200, DWORD style = WS_POPUP | WS_VISIBLE) {
+        return CreateWindowEx(0, "TestWindow", "top", style, x, y, w, h, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+    }
+    static HWND child(HWND parent, int x, int y, int w, int h, int id = 1, const char* cls = "TestWindow") {
+        return CreateWindowEx(0, cls, "child", WS_CHILD | WS_VISIBLE, x, y, w, h, parent,
+                              HMENU{static_cast<std::uint32_t>(id)}, HINSTANCE{}, nullptr);
+    }
+    static std::vector<UINT> messages_of(HWND h) {
+        std::vector<UINT> r;
+        for (auto& e : g_log)
+            if (e.hwnd == h) r.push_back(e.msg);
+        return r;
+    }
+    static std::vector<std::pair<std::uint32_t, UINT>> log_of(std::initializer_list<UINT> wanted) {
+        std::vector<std::pair<std::uint32_t, UINT>> r;
+        for (auto& e : g_log)
+            if (std::find(wanted.begin(), wanted.end(), e.msg) != wanted.end()) r.push_back({e.hwnd.id, e.msg});
+        return r;
+    }
+    static int count(HWND h, UINT msg) {
+        int n = 0;
+        for (auto& e : g_log) n += (e.hwnd == h && e.msg == msg);
+        return n;
+    }
+};
+
+TEST_F(WindowManager, CreationSendsTheMessagesInOrder) {
+    HWND h = CreateWindowEx(0, "TestWindow", "caption", WS_OVERLAPPEDWINDOW, 10, 20, 400, 300, HWND{}, HMENU{},
+                            HINSTANCE{}, nullptr);
+    ASSERT_TRUE(h);
+    std::vector<UINT> expect{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE};
+    EXPECT_EQ(messages_of(h), expect);
+    EXPECT_EQ(GetWindowText(h), "caption");
+    RECT rc;
+    GetClientRect(h, &rc);
+    EXPECT_EQ(rc.right, 400 - 8);
+    EXPECT_EQ(rc.bottom, 300 - 8 - 18);
+    EXPECT_FALSE(IsWindowVisible(h));
+}
+
+TEST_F(WindowManager, CreationFailsCleanly) {
+    EXPECT_FALSE(CreateWindowEx(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, HWND{}, HMENU{}, HINSTANCE{}, nullptr));
+    EXPECT_FALSE(CreateWindowEx(0, "TestWindow", "", WS_CHILD, 0, 0, 1, 1, HWND{}, HMENU{}, HINSTANCE{}, nullptr));
+    // WM_CREATE answering -1 destroys the window again.
+    HWND parent = top();
+    g_react[0] = nullptr;
+    static HWND created;
+    WNDCLASS wc;
+    wc.lpszClassName = "RefusesCreate";
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        created = h;
+        if (m == WM_CREATE) return -1;
+        return DefWindowProc(h, m, w, l);
+    };
+    RegisterClass(&wc);
+    EXPECT_FALSE(CreateWindowEx(0, "RefusesCreate", "", WS_CHILD, 0, 0, 5, 5, parent, HMENU{}, HINSTANCE{}, nullptr));
+    EXPECT_FALSE(IsWindow(created));
+    EXPECT_EQ(GetWindow(parent, GW_CHILD), HWND{});
+}
+
+TEST_F(WindowManager, DestroyOrderIsDestroyTopDownThenNcDestroyBottomUp) {
+    HWND a = top();
+    HWND b = child(a, 0, 0, 10, 10, 1);
+    HWND c = child(b, 0, 0, 5, 5, 2);
+    HWND owned = CreateWindowEx(0, "TestWindow", "owned", WS_POPUP, 0, 0, 10, 10, a, HMENU{}, HINSTANCE{}, nullptr);
+    g_log.clear();
+    ASSERT_TRUE(DestroyWindow(a));
+    auto got = log_of({WM_DESTROY, WM_NCDESTROY});
+    std::vector<std::pair<std::uint32_t, UINT>> expect{
+        {owned.id, WM_DESTROY}, {owned.id, WM_NCDESTROY},
+        {a.id, WM_DESTROY}, {b.id, WM_DESTROY}, {c.id, WM_DESTROY},
+        {c.id, WM_NCDESTROY}, {b.id, WM_NCDESTROY}, {a.id, WM_NCDESTROY}};
+    EXPECT_EQ(got, expect);
+    for (HWND h : {a, b, c, owned}) EXPECT_FALSE(IsWindow(h));
+    // Stale handles fail quietly.
+    EXPECT_EQ(SendMessage(a, WM_USER, 0, 0), 0);
+    EXPECT_FALSE(PostMessage(b, WM_USER, 0, 0));
+    EXPECT_EQ(GetWindowLong(c, GWL_STYLE), 0);
+    EXPECT_FALSE(DestroyWindow(a));
+    EXPECT_FALSE(SetWindowPos(a, HWND{}, 0, 0, 1, 1, 0));
+}
+
+TEST_F(WindowManager, DestroyingItselfInsideItsHandlerIsSafe) {
+    HWND a = top();
+    HWND b = child(a, 10, 10, 50, 50);
+    int after = -1;
+    g_react[b.id] = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m == WM_LBUTTONDOWN) {
+            DestroyWindow(h);
+            // Still inside the handler: the handle is gone, calls on it fail.
+            after = IsWindow(h) ? 1 : 0;
+            r = 0;
+            return true;
+        }
+        return false;
+    };
+    POINT p = t::screen_point(b, 5, 5);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(after, 0);
+    EXPECT_FALSE(IsWindow(b));
+    EXPECT_TRUE(IsWindow(a));
+    // The parent now gets the clicks at that place.
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(count(a, WM_LBUTTONDOWN), 1);
+}
+
+TEST_F(WindowManager, PostedMessageForADestroyedWindowIsDropped) {
+    HWND a = top();
+    PostMessage(a, WM_USER + 1, 0, 0);
+    DestroyWindow(a);
+    g_log.clear();
+    t::pump();
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(WindowManager, ReentrantSendMessage) {
+    HWND a = top();
+    int depth = 0, max_depth = 0;
+    g_react[a.id] = [&](HWND h, UINT m, WPARAM w, LPARAM, LRESULT& r) {
+        if (m != WM_USER) return false;
+        ++depth;
+        max_depth = std::max(max_depth, depth);
+        EXPECT_TRUE(InSendMessage());
+        r = w == 0 ? 1 : SendMessage(h, WM_USER, w - 1, 0) + 1;
+        --depth;
+        return true;
+    };
+    EXPECT_EQ(SendMessage(a, WM_USER, 5, 0), 6);
+    EXPECT_EQ(max_depth, 6);
+    EXPECT_FALSE(InSendMessage());
+}
+
+TEST_F(WindowManager, WindowLongsAndProcedureChain) {
+    HWND a = top();
+    SetWindowLong(a, GWL_USERDATA, 0x1234);
+    EXPECT_EQ(GetWindowLong(a, GWL_USERDATA), 0x1234);
+    EXPECT_EQ(GetWindowLong(a, GWL_STYLE) & WS_POPUP, static_cast<LONG_PTR>(WS_POPUP));
+    SetWindowLong(a, GWL_EXSTYLE, WS_EX_LAYERED);
+    EXPECT_EQ(GetWindowLong(a, GWL_EXSTYLE), static_cast<LONG_PTR>(WS_EX_LAYERED));
+
+    // A bound procedure chains to the one it replaced.
+    static WNDPROC previous;
+    std::vector<UINT> seen;
+    WNDPROC mine = MakeWindowProc([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        seen.push_back(m);
+        if (m == WM_USER + 7) return 77;
+        return CallWindowProc(previous, h, m, w, l);
+    });
+    previous = reinterpret_cast<WNDPROC>(SetWindowLong(a, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(mine)));
+    EXPECT_EQ(previous, &CALLBACK_log);
+    EXPECT_EQ(SendMessage(a, WM_USER + 7, 0, 0), 77);
+    g_log.clear();
+    SendMessage(a, WM_USER + 8, 0, 0);
+    EXPECT_EQ(count(a, WM_USER + 8), 1);
+    EXPECT_EQ(GetWindowLong(a, GWL_WNDPROC), reinterpret_cast<LONG_PTR>(mine));
+    SetWindowLong(a, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    FreeWindowProc(mine);
+    EXPECT_EQ(CallWindowProc(mine, a, WM_USER + 7, 0, 0), 0);  // freed: nothing runs
+    EXPECT_EQ(seen.size(), 2u);
+
+    // Owner through GWL_HWNDPARENT.
+    HWND b = top();
+    SetWindowLong(b, GWL_HWNDPARENT, static_cast<LONG_PTR>(a.id));
+    EXPECT_EQ(GetParent(b), a);
+    EXPECT_EQ(GetWindow(b, GW_OWNER), a);
+}
+
+TEST_F(WindowManager, PositionsZOrderAndCoordinates) {
+    HWND a = top(100, 50, 300, 200);
+    HWND b = child(a, 10, 20, 100, 100, 1);
+    HWND c = child(a, 50, 60, 100, 100, 2);
+    EXPECT_EQ(GetWindow(a, GW_CHILD), c);  // newest on top
+    EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), b);
+    POINT p{0, 0};
+    ClientToScreen(b, &p);
+    EXPECT_EQ(p.x, 110);
+    EXPECT_EQ(p.y, 70);
+    RECT r;
+    GetWindowRect(c, &r);
+    EXPECT_EQ(r, (RECT{150, 110, 250, 210}));
+    POINT q{5, 5};
+    MapWindowPoints(b, c, &q, 1);
+    EXPECT_EQ(q, (POINT{-35, -35}));
+    // The overlapping part belongs to the upper window.
+    EXPECT_EQ(WindowFromPoint(POINT{160, 120}), c);
+    SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(WindowFromPoint(POINT{160, 120}), b);
+    EXPECT_EQ(ChildWindowFromPoint(a, POINT{60, 70}), b);
+    // Hidden and disabled windows let the point through.
+    ShowWindow(b, SW_HIDE);
+    EXPECT_EQ(WindowFromPoint(POINT{160, 120}), c);
+    EnableWindow(c, FALSE);
+    EXPECT_EQ(WindowFromPoint(POINT{160, 120}), a);
+    EXPECT_EQ(WindowFromPoint(POINT{5, 5}), HWND{});
+
+    g_log.clear();
+    MoveWindow(c, 1, 2, 30, 40, TRUE);
+    auto msgs = messages_of(c);
+    std::vector<UINT> expect{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE};
+    EXPECT_EQ(msgs, expect);
+    GetClientRect(c, &r);
+    EXPECT_EQ(r, (RECT{0, 0, 30, 40}));
+}
+
+TEST_F(WindowManager, WindowPosChangingCanAlterTheMove) {
+    HWND a = top();
+    g_react[a.id] = [](HWND, UINT m, WPARAM, LPARAM l, LRESULT&) {
+        if (m == WM_WINDOWPOSCHANGING) reinterpret_cast<WINDOWPOS*>(l)->cx = 123;
+        return false;
+    };
+    SetWindowPos(a, HWND{}, 0, 0, 50, 50, SWP_NOZORDER);
+    RECT r;
+    GetWindowRect(a, &r);
+    EXPECT_EQ(r.right - r.left, 123);
+}
+
+TEST_F(WindowManager, FindWindowByClassAndTitle) {
+    HWND a = top();
+    SetWindowText(a, "Janela Principal");
+    HWND b = CreateWindowEx(0, "PlainWindow", "Outra", WS_POPUP, 0, 0, 5, 5, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+    HWND k = child(a, 0, 0, 5, 5, 3, "PlainWindow");
+    SetWindowText(k, "filho");
+    EXPECT_EQ(FindWindow("testwindow", nullptr), a);
+    EXPECT_EQ(FindWindow(nullptr, "Outra"), b);
+    EXPECT_EQ(FindWindow("PlainWindow", "Janela Principal"), HWND{});
+    EXPECT_EQ(FindWindowEx(a, HWND{}, "PlainWindow", "filho"), k);
+    EXPECT_EQ(FindWindowEx(HWND{}, b, "PlainWindow", nullptr), HWND{});
+    EXPECT_EQ(GetDlgItem(a, 3), k);
+    char buf[5];
+    EXPECT_EQ(GetWindowText(a, buf, sizeof buf), 4);
+    EXPECT_STREQ(buf, "Jane");
+    SetWindowText(a, "Ação");
+    char small[4];
+    GetWindowText(a, small, sizeof small);
+    EXPECT_STREQ(small, "A\xC3\xA7");  // never half a character
+}
+
+TEST_F(WindowManager, ShowWindowStatesAndSysCommands) {
+    HWND a = top(100, 100, 300, 200, WS_OVERLAPPEDWINDOW);
+    g_log.clear();
+    ShowWindow(a, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(a));
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_EQ(GetFocus(), a);
+    auto msgs = messages_of(a);
+    EXPECT_EQ(msgs.front(), WM_SHOWWINDOW);
+    SendMessage(a, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(IsZoomed(a));
+    RECT r;
+    GetWindowRect(a, &r);
+    EXPECT_EQ(r, (RECT{-4, -4, 1924, 1044}));
+    SendMessage(a, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(IsZoomed(a));
+    GetWindowRect(a, &r);
+    EXPECT_EQ(r, (RECT{100, 100, 400, 300}));
+    SendMessage(a, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(a));
+    EXPECT_FALSE(t::headless_display().window(a.id)->visible);
+    ShowWindow(a, SW_RESTORE);
+    EXPECT_FALSE(IsIconic(a));
+    EXPECT_TRUE(t::headless_display().window(a.id)->visible);
+    SendMessage(a, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(IsWindow(a));
+}
+
+TEST_F(WindowManager, TimersWithWindowAndCallback) {
+    HWND a = top();
+    SetTimer(a, 7, 100, nullptr);
+    int callbacks = 0;
+    UINT_PTR cb = SetTimer(HWND{}, 0, 50, [&](HWND, UINT m, UINT_PTR, DWORD) {
+        EXPECT_EQ(m, WM_TIMER);
+        ++callbacks;
+    });
+    ASSERT_NE(cb, 0u);
+    MSG m;
+    int timers = 0;
+    DWORD start = message_clock();
+    while (message_clock() - start < 1000 && GetMessage(&m, HWND{}, 0, 0) > 0) {
+        if (m.message == WM_TIMER && m.hwnd == a) ++timers;
+        DispatchMessage(&m);
+    }
+    EXPECT_GE(timers, 9);
+    EXPECT_LE(timers, 10);
+    EXPECT_GE(callbacks, 19);
+    EXPECT_LE(callbacks, 20);
+    EXPECT_TRUE(KillTimer(HWND{}, cb));
+    EXPECT_FALSE(KillTimer(HWND{}, cb));
+    // A timer whose window is gone never fires again.
+    DestroyWindow(a);
+    g_log.clear();
+    EXPECT_EQ(GetMessage(&m, HWND{}, 0, 0), -1);  // nothing left that could ever arrive
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_FALSE(KillTimer(a, 7));
+}
+
+TEST_F(WindowManager, QuitEndsTheLoopAfterPostedMessages) {
+    HWND a = top();
+    PostMessage(a, WM_USER, 0, 0);
+    PostQuitMessage(3);
+    MSG m;
+    ASSERT_EQ(GetMessage(&m, HWND{}, 0, 0), TRUE);
+    EXPECT_EQ(m.message, WM_USER);
+    EXPECT_EQ(GetMessage(&m, HWND{}, 0, 0), FALSE);
+    EXPECT_EQ(m.wParam, 3u);
+}
+
+TEST_F(WindowManager, DoEventsIsReentrant) {
+    HWND a = top();
+    int nested = 0;
+    g_react[a.id] = [&](HWND h, UINT m, WPARAM w, LPARAM, LRESULT&) {
+        if (m == WM_USER && w < 3) {
+            PostMessage(h, WM_USER, w + 1, 0);
+            ++nested;
+            DoEvents();
+        }
+        return false;
+    };
+    PostMessage(a, WM_USER, 0, 0);
+    DoEvents();
+    EXPECT_EQ(count(a, WM_USER), 4);
+    EXPECT_EQ(nested, 3);
+}
+
+TEST_F(WindowManager, PaintingComposesChildrenIntoTheFrame) {
+    HWND a = top(0, 0, 100, 80);
+    HWND b = child(a, 10, 10, 30, 20);
+    g_react[b.id] = [](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m != WM_PAINT) return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH br = CreateSolidBrush(RGB(200, 0, 0));
+        RECT rc{0, 0, 30, 20};
+        FillRect(dc, &rc, br);
+        DeleteObject(br);
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    };
+    t::pump();
+    EXPECT_EQ(t::surface_pixel(a, 5, 5), RGB(10, 20, 30));  // erased with the class brush
+    EXPECT_EQ(t::frame_pixel(a, 5, 5), RGB(10, 20, 30));
+    EXPECT_EQ(t::frame_pixel(a, 10, 10), RGB(200, 0, 0));
+    EXPECT_EQ(t::frame_pixel(a, 39, 29), RGB(200, 0, 0));
+    EXPECT_EQ(t::frame_pixel(a, 40, 30), RGB(10, 20, 30));
+    // A window region clips the child in the frame and in hit testing.
+    SetWindowRgn(b, CreateRectRgn(0, 0, 10, 10), TRUE);
+    t::pump();
+    EXPECT_EQ(t::frame_pixel(a, 25, 25), RGB(10, 20, 30));
+    EXPECT_EQ(t::frame_pixel(a, 12, 12), RGB(200, 0, 0));
+    EXPECT_EQ(WindowFromPoint(POINT{25, 25}), a);
+    // Moving the child recomposes both places.
+    MoveWindow(b, 50, 40, 30, 20, TRUE);
+    t::pump();
+    EXPECT_EQ(t::frame_pixel(a, 12, 12), RGB(10, 20, 30));
+    EXPECT_EQ(t::frame_pixel(a, 52, 42), RGB(200, 0, 0));
+    // A hidden child leaves the parent's pixels.
+    ShowWindow(b, SW_HIDE);
+    t::pump();
+    EXPECT_EQ(t::frame_pixel(a, 52, 42), RGB(10, 20, 30));
+}
+
+TEST_F(WindowManager, InvalidationPaintsOnlyTheUpdateRegion) {
+    HWND a = top(0, 0, 100, 100);
+    t::pump();
+    RECT painted{};
+    int paints = 0;
+    g_react[a.id] = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m != WM_PAINT) return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        painted = ps.rcPaint;
+        ++paints;
+        HBRUSH br = CreateSolidBrush(RGB(0, 255, 0));
+        RECT all{0, 0, 100, 100};
+        FillRect(dc, &all, br);  // clipped to the update region
+        DeleteObject(br);
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    };
+    RECT rc{10, 10, 20, 20};
+    InvalidateRect(a, &rc, FALSE);
+    RECT rc2{30, 30, 40, 40};
+    InvalidateRect(a, &rc2, FALSE);
+    RECT u;
+    EXPECT_TRUE(GetUpdateRect(a, &u, FALSE));
+    EXPECT_EQ(u, (RECT{10, 10, 40, 40}));
+    t::pump();
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(painted, (RECT{10, 10, 40, 40}));
+    EXPECT_EQ(t::frame_pixel(a, 15, 15), RGB(0, 255, 0));
+    EXPECT_EQ(t::frame_pixel(a, 25, 25), RGB(10, 20, 30));  // between the two rectangles
+    EXPECT_FALSE(GetUpdateRect(a, &u, FALSE));
+}
+
+TEST_F(WindowManager, LayeredChildBlendsAndTopLevelOpacityGoesToTheDisplay) {
+    HWND a = top(0, 0, 50, 50);
+    HWND b = CreateWindowEx(WS_EX_LAYERED, "TestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a, HMENU{},
+                            HINSTANCE{}, nullptr);
+    t::pump();
+    HDC dc = GetDC(b);
+    HBRUSH br = CreateSolidBrush(RGB(210, 120, 30));
+    RECT rc{0, 0, 10, 10};
+    FillRect(dc, &rc, br);
+    DeleteObject(br);
+    ReleaseDC(b, dc);
+    EXPECT_FALSE(SetLayeredWindowAttributes(a, 0, 128, LWA_ALPHA));  // not layered
+    EXPECT_TRUE(SetLayeredWindowAttributes(b, 0, 0, LWA_ALPHA));
+    t::pump();
+    EXPECT_EQ(t::frame_pixel(a, 5, 5), RGB(10, 20, 30));
+    SetLayeredWindowAttributes(b, 0, 255, LWA_ALPHA);
+    t::pump();
+    EXPECT_EQ(t::frame_pixel(a, 5, 5), RGB(210, 120, 30));
+    SetWindowLong(a, GWL_EXSTYLE, WS_EX_LAYERED);
+    SetLayeredWindowAttributes(a, 0, 77, LWA_ALPHA);
+    EXPECT_EQ(t::headless_display().window(a.id)->opacity, 77);
+}
+
+TEST_F(WindowManager, MouseMessagesCarryClientPointsAndKeys) {
+    HWND a = top(100, 100, 200, 200);
+    HWND b = child(a, 20, 30, 50, 50);
+    t::key_down(VK_SHIFT);
+    POINT p = t::screen_point(b, 7, 9);
+    t::click(p.x, p.y);
+    t::click(p.x, p.y);
+    t::key_up(VK_SHIFT);
+    t::pump();
+    std::vector<Logged> mouse;
+    for (auto& e : g_log)
+        if (e.hwnd == b && e.msg >= WM_MOUSEMOVE && e.msg <= WM_MBUTTONDBLCLK) mouse.push_back(e);
+    ASSERT_GE(mouse.size(), 5u);
+    std::vector<UINT> kinds;
+    for (auto& e : mouse)
+        if (e.msg != WM_MOUSEMOVE) kinds.push_back(e.msg);
+    std::vector<UINT> expect{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+    EXPECT_EQ(kinds, expect);
+    auto down = std::find_if(mouse.begin(), mouse.end(), [](auto& e) { return e.msg == WM_LBUTTONDOWN; });
+    EXPECT_EQ(GET_X_LPARAM(down->l), 7);
+    EXPECT_EQ(GET_Y_LPARAM(down->l), 9);
+    EXPECT_EQ(down->w, MK_LBUTTON | MK_SHIFT);
+    EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
+    // The click activated the top-level window.
+    EXPECT_EQ(GetActiveWindow(), a);
+}
+
+TEST_F(WindowManager, DoubleClickNeedsTheClassStyle) {
+    HWND a = CreateWindowEx(0, "PlainWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+    t::click(10, 10);
+    t::click(10, 10);
+    t::pump();
+    EXPECT_EQ(count(a, WM_LBUTTONDOWN), 2);
+    EXPECT_EQ(count(a, WM_LBUTTONDBLCLK), 0);
+}
+
+TEST_F(WindowManager, CaptureKeepsTheMouseAndLeaveTrackingFires) {
+    HWND a = top(0, 0, 200, 200);
+    HWND b = child(a, 0, 0, 50, 50, 1);
+    HWND c = child(a, 100, 100, 50, 50, 2);
+    t::move_mouse(10, 10);
+    t::pump();
+    TRACKMOUSEEVENT tme;
+    tme.dwFlags = TME_LEAVE;
+    tme.hwndTrack = b;
+    EXPECT_TRUE(TrackMouseEvent(&tme));
+    t::move_mouse(20, 20);
+    t::pump();
+    EXPECT_EQ(count(b, WM_MOUSELEAVE), 0);
+    t::move_mouse(120, 120);
+    t::pump();
+    EXPECT_EQ(count(b, WM_MOUSELEAVE), 1);
+    t::move_mouse(130, 130);
+    t::pump();
+    EXPECT_EQ(count(b, WM_MOUSELEAVE), 1);  // once per request
+
+    SetCapture(b);
+    EXPECT_EQ(GetCapture(), b);
+    g_log.clear();
+    t::move_mouse(125, 125);
+    t::pump();
+    EXPECT_EQ(count(b, WM_MOUSEMOVE), 1);
+    EXPECT_EQ(count(c, WM_MOUSEMOVE), 0);
+    SetCapture(c);
+    EXPECT_EQ(count(b, WM_CAPTURECHANGED), 1);
+    ReleaseCapture();
+    EXPECT_EQ(count(c, WM_CAPTURECHANGED), 1);
+    EXPECT_EQ(GetCapture(), HWND{});
+    // Asking while the pointer is elsewhere answers at once.
+    tme.hwndTrack = b;
+    TrackMouseEvent(&tme);
+    t::pump();
+    EXPECT_EQ(count(b, WM_MOUSELEAVE), 1);
+}
+
+TEST_F(WindowManager, HoverTracking) {
+    HWND a = top(0, 0, 100, 100);
+    t::move_mouse(10, 10);
+    t::pump();
+    TRACKMOUSEEVENT tme;
+    tme.dwFlags = TME_HOVER;
+    tme.hwndTrack = a;
+    tme.dwHoverTime = 300;
+    TrackMouseEvent(&tme);
+    MSG m;
+    bool hovered = false;
+    DWORD start = message_clock();
+    while (!hovered && GetMessage(&m, HWND{}, 0, 0) > 0) {
+        hovered = m.message == WM_MOUSEHOVER;
+        DispatchMessage(&m);
+    }
+    EXPECT_TRUE(hovered);
+    EXPECT_GE(message_clock() - start, 300u);
+}
+
+TEST_F(WindowManager, KeyboardGoesToTheFocusWindow) {
+    HWND a = top();
+    HWND b = child(a, 0, 0, 10, 10);
+    SetFocus(b);
+    EXPECT_EQ(GetFocus(), b);
+    EXPECT_EQ(GetActiveWindow(), a);
+    g_log.clear();
+    t::key_down('A');
+    t::type_text("aç");
+    t::key_up('A');
+    t::key_down(VK_RETURN);
+    t::key_up(VK_RETURN);
+    t::key_down(VK_CONTROL);
+    t::key_down('C');
+    t::pump();
+    std::vector<std::pair<UINT, WPARAM>> got;
+    for (auto& e : g_log)
+        if (e.hwnd == b && (e.msg == WM_KEYDOWN || e.msg == WM_KEYUP || e.msg == WM_CHAR)) got.push_back({e.msg, e.w});
+    std::vector<std::pair<UINT, WPARAM>> expect{{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_CHAR, 0xE7}, {WM_KEYUP, 'A'},
+                                                {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, 13}, {WM_KEYUP, VK_RETURN},
+                                                {WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'C'}, {WM_CHAR, 3}};
+    EXPECT_EQ(got, expect);
+    EXPECT_NE(GetKeyState(VK_CONTROL) & 0x8000, 0);
+    EXPECT_NE(GetAsyncKeyState(VK_CONTROL) & 0x8000, 0);
+    // Focus moves with WM_KILLFOCUS / WM_SETFOCUS.
+    g_log.clear();
+    SetFocus(a);
+    auto order = log_of({WM_KILLFOCUS, WM_SETFOCUS});
+    std::vector<std::pair<std::uint32_t, UINT>> fexpect{{b.id, WM_KILLFOCUS}, {a.id, WM_SETFOCUS}};
+    EXPECT_EQ(order, fexpect);
+    // A disabled window loses the focus.
+    SetFocus(b);
+    EnableWindow(b, FALSE);
+    EXPECT_EQ(GetFocus(), HWND{});
+}
+
+TEST_F(WindowManager, CaptionDragMovesAndBorderDragSizes) {
+    HWND a = top(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    t::pump();
+    // Press on the caption, drag by (50, 30), release.
+    t::move_mouse(200, 110);
+    t::press(200, 110);
+    t::move_mouse(230, 125);
+    t::move_mouse(250, 140);
+    t::release(250, 140);
+    t::pump();
+    RECT r;
+    GetWindowRect(a, &r);
+    EXPECT_EQ(r, (RECT{150, 130, 450, 330}));
+    EXPECT_EQ(count(a, WM_ENTERSIZEMOVE), 1);
+    EXPECT_EQ(count(a, WM_EXITSIZEMOVE), 1);
+    EXPECT_EQ(t::headless_display().window(a.id)->spec.rect.left, 150);
+    // The bottom-right corner sizes, not below the minimum track size.
+    t::move_mouse(449, 329);
+    t::press(449, 329);
+    t::move_mouse(200, 150);
+    t::release(200, 150);
+    t::pump();
+    GetWindowRect(a, &r);
+    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXMINTRACK));
+    EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYMINTRACK));
+    EXPECT_GE(count(a, WM_SIZING), 1);
+}
+
+TEST_F(WindowManager, HitTestCodesOfTheFrame) {
+    HWND a = top(0, 0, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    struct Case {
+        int x, y, hit;
+    } cases[] = {{150, 100, HTCLIENT}, {150, 10, HTCAPTION}, {290, 10, HTCLOSE}, {1, 100, HTLEFT},
+                 {298, 100, HTRIGHT}, {150, 1, HTTOP}, {150, 198, HTBOTTOM}, {1, 1, HTTOPLEFT},
+                 {298, 198, HTBOTTOMRIGHT}, {400, 10, HTNOWHERE}};
+    for (auto& c : cases)
+        EXPECT_EQ(SendMessage(a, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.hit) << c.x << "," << c.y;
+}
+
+TEST_F(WindowManager, ClipboardText) {
+    ASSERT_TRUE(OpenClipboard(HWND{}));
+    EXPECT_FALSE(OpenClipboard(HWND{}));
+    EmptyClipboard();
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    SetClipboardText("Lançamento");
+    CloseClipboard();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    EXPECT_EQ(GetClipboardText(), "Lançamento");
+}
+
+TEST_F(WindowManager, MetricsAndWorkArea) {
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+    RECT wa;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &wa, 0));
+    EXPECT_EQ(wa, (RECT{0, 0, 1920, 1040}));
+}
+
+}  // namespace
