@@ -1,0 +1,99 @@
+// PNG reading: the library's reader with zlib and with its own inflate, against libpng
+// decoding the same files to RGBA in the same run. Three kinds of file: a photo-like
+// 24-bit image, an 8-bit palette image and an RGBA sheet of icons.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "pelisk2012/codecs/png_reader.h"
+#include "pelisk2012/codecs/png_reader_testing.h"
+#include "pelisk2012/codecs/zlib_binding.h"
+
+namespace {
+
+using pelisk::png_testing::Content;
+using pelisk::png_testing::PngSpec;
+
+enum FileKind { kPhoto24 = 0, kPalette8 = 1, kIconSheet = 2 };
+
+const std::vector<std::uint8_t>& file_of(int kind) {
+    static const std::vector<std::uint8_t> files[3] = {
+        [] {
+            PngSpec s;
+            s.width = 1024;
+            s.height = 768;
+            s.colour_type = 2;
+            s.content = Content::Photo;
+            return pelisk::png_testing::make_png(s);
+        }(),
+        [] {
+            PngSpec s;
+            s.width = 1024;
+            s.height = 768;
+            s.colour_type = 3;
+            s.bit_depth = 8;
+            s.content = Content::Photo;
+            return pelisk::png_testing::make_png(s);
+        }(),
+        [] {
+            PngSpec s;
+            s.width = 32 * 32;
+            s.height = 32 * 8;
+            s.colour_type = 6;
+            s.content = Content::Sheet;
+            return pelisk::png_testing::make_png(s);
+        }(),
+    };
+    return files[kind];
+}
+
+void label(benchmark::State& state, int kind) {
+    static const char* names[] = {"photo 24-bit", "palette 8-bit", "RGBA icon sheet"};
+    state.SetLabel(names[kind]);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file_of(kind).size()));
+}
+
+void BM_PngRead_Zlib(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const auto& file = file_of(kind);
+    for (auto _ : state) {
+        pelisk::PngPixelBuffer image;
+        pelisk::read_png(file, image);
+        if (!image.has_image()) state.SkipWithError("no image");
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+    label(state, kind);
+}
+
+void BM_PngRead_OwnInflate(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const auto& file = file_of(kind);
+    pelisk::ScopedZlibSwitches off(pelisk::ZlibSwitches{.library_present = false});
+    for (auto _ : state) {
+        pelisk::PngPixelBuffer image;
+        pelisk::read_png(file, image);
+        if (!image.has_image()) state.SkipWithError("no image");
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+    label(state, kind);
+}
+
+void BM_PngRead_Libpng(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const auto& file = file_of(kind);
+    for (auto _ : state) {
+        std::vector<std::uint8_t> rgba;
+        if (!pelisk::png_testing::libpng_decode_rgba(file, rgba)) state.SkipWithError("libpng failed");
+        benchmark::DoNotOptimize(rgba.data());
+    }
+    label(state, kind);
+}
+
+BENCHMARK(BM_PngRead_Libpng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngRead_Zlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngRead_OwnInflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
