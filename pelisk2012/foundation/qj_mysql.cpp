@@ -193,43 +193,58 @@ int error_number(const std::exception& e) {
 
 // ------------------------------------------------------------------ value rendering
 
-std::string dump_value(int type, const std::optional<std::string>& raw) {
-    if (!raw) return "NULL";
+void append_dump_value(std::string& out, int type, const std::optional<std::string>& raw) {
+    if (!raw) {
+        out += "NULL";
+        return;
+    }
     const std::string& v = *raw;
     static const char* hex = "0123456789abcdef";
     switch (type) {
     case ado::adBinary: case ado::adVarBinary: case ado::adLongVarBinary: case ado::adBoolean: {
-        if (v.empty()) return "''";
-        std::string out;
-        out.resize(2 + v.size() * 2);
-        out[0] = '0';
-        out[1] = 'x';
+        if (v.empty()) {
+            out += "''";
+            return;
+        }
+        std::size_t at = out.size();
+        out.resize(at + 2 + v.size() * 2);
+        out[at] = '0';
+        out[at + 1] = 'x';
         for (std::size_t i = 0; i < v.size(); ++i) {
             unsigned char c = static_cast<unsigned char>(v[i]);
-            out[2 + 2 * i] = hex[c >> 4];
-            out[3 + 2 * i] = hex[c & 15];
+            out[at + 2 + 2 * i] = hex[c >> 4];
+            out[at + 3 + 2 * i] = hex[c & 15];
         }
-        return out;
+        return;
     }
     default: break;
     }
     // Numbers and dates are the server's own text ("12.50", "2024-01-31 10:00:00"), which it
     // reads back exactly; every value is quoted, texts escaped so that the line stays one line.
-    std::string out;
-    out.reserve(v.size() + 2);
     out += '\'';
-    for (char c : v) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\'': out += "\\'"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\0': out += "\\0"; break;
-        case '\x1a': out += "\\Z"; break;
-        default: out += c;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const char* esc = nullptr;
+        switch (v[i]) {
+        case '\\': esc = "\\\\"; break;
+        case '\'': esc = "\\'"; break;
+        case '\r': esc = "\\r"; break;
+        case '\n': esc = "\\n"; break;
+        case '\0': esc = "\\0"; break;
+        case '\x1a': esc = "\\Z"; break;
+        default: continue;
         }
+        out.append(v, start, i - start);
+        out += esc;
+        start = i + 1;
     }
+    out.append(v, start, std::string::npos);
     out += '\'';
+}
+
+std::string dump_value(int type, const std::optional<std::string>& raw) {
+    std::string out;
+    append_dump_value(out, type, raw);
     return out;
 }
 
@@ -423,29 +438,27 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
                         std::string insert = "INSERT INTO " + quoted_name(name) + " VALUES ";
                         std::int64_t pages = rows->PageCount();
                         std::string values;
-                        std::string row_text;
                         for (std::int64_t page = 1; page <= pages; ++page) {
                             update_progress(progress, rows->RecordCount(), rows->AbsolutePosition());
                             rows->AbsolutePage(page);
                             out.line(insert);
                             values.clear();
                             for (std::int64_t r = 1; r <= block; ++r) {
-                                row_text.clear();
+                                values += '(';
                                 for (std::size_t c = 0; c < types.size(); ++c) {
-                                    if (c) row_text += ", ";
+                                    if (c) values += ", ";
                                     const int t = types[c];
                                     if (t == ado::adBinary || t == ado::adVarBinary || t == ado::adLongVarBinary)
                                         Status.raise("Preparando campo blob...");
-                                    row_text += dump_value(t, rows->Fields(c).raw());
+                                    append_dump_value(values, t, rows->Fields(c).raw());
                                     yield_now();
                                 }
                                 rows->MoveNext();
                                 if (rows->EOF_()) {
-                                    values += "(" + row_text + ");";
+                                    values += ");";
                                     break;
                                 }
-                                values += "(" + row_text + ")";
-                                values += r == block ? ";" : ",";
+                                values += r == block ? ");" : "),";
                                 yield_now();
                             }
                             out.line(values);
@@ -463,6 +476,35 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
         }
 
         line = 100;
+        // A view is written after the views it reads from, so that each one can be created
+        // when the dump is read back; otherwise the order met is kept.
+        {
+            std::vector<std::pair<std::string, std::string>> ordered;
+            std::vector<bool> done(views.size(), false);
+            while (ordered.size() < views.size()) {
+                bool progressed = false;
+                for (std::size_t i = 0; i < views.size(); ++i) {
+                    if (done[i]) continue;
+                    bool ready = true;
+                    for (std::size_t j = 0; j < views.size() && ready; ++j)
+                        if (j != i && !done[j] &&
+                            views[i].second.find(quoted_name(views[j].first)) != std::string::npos)
+                            ready = false;
+                    if (ready) {
+                        ordered.push_back(views[i]);
+                        done[i] = true;
+                        progressed = true;
+                    }
+                }
+                if (!progressed)  // a cycle cannot be created anyway: keep the rest in order
+                    for (std::size_t i = 0; i < views.size(); ++i)
+                        if (!done[i]) {
+                            ordered.push_back(views[i]);
+                            done[i] = true;
+                        }
+            }
+            views.swap(ordered);
+        }
         for (const auto& [name, text] : views) {
             out.line("--");
             out.line("--  Exclui a view: " + quoted_name(name));
@@ -721,6 +763,78 @@ bool QJ_MYSQL::AlterTablesEngine(ado::Connection& CurrentDb, MYSQL_TABLE_ENGINE 
                       false);
 }
 
-const com::DispatchTable* QJ_MYSQL::dispatch_table() const { return nullptr; }
+namespace {
+
+ado::Connection& connection_arg(const com::Args& args, std::size_t index) {
+    vb::Ref<vb::ObjectBase> o = com::arg(args, index).to_object();
+    auto* db = dynamic_cast<ado::Connection*>(o.get());
+    if (!db) vb::raise(vb::ErrorNumber::ObjectRequired);
+    return *db;
+}
+
+QJ_MYSQL::Progress progress_arg(const com::Args& args, std::size_t index) {
+    vb::Variant v = com::opt_arg(args, index, vb::Variant::nothing());
+    if (!v.is_object() || v.is_nothing()) return {};
+    vb::Ref<vb::ObjectBase> o = v.to_object();
+    return QJ_MYSQL::Progress(dynamic_cast<com::Object*>(o.get()));
+}
+
+vb::Variant boolean(bool b) { return vb::Variant(b); }
+
+}  // namespace
+
+const com::DispatchTable* QJ_MYSQL::dispatch_table() const {
+    using T = com::DispatchTable;
+    static const T table = [] {
+        T t("QJ_MYSQL");
+        t.method("AlterTablesEngine", 0x60030001, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args& a) {
+            com::expect_args(a, 2, 3);
+            return boolean(q.AlterTablesEngine(connection_arg(a, 0),
+                                               static_cast<MYSQL_TABLE_ENGINE>(com::arg(a, 1).to_int32()),
+                                               progress_arg(a, 2)));
+        }));
+        t.method("Backup", 0x60030002, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args& a) {
+            com::expect_args(a, 2, 9);
+            return boolean(q.Backup(
+                com::arg(a, 0).to_string(), connection_arg(a, 1), progress_arg(a, 2),
+                com::opt_arg(a, 3, vb::Variant(false)).to_bool(),
+                com::opt_arg(a, 4, vb::Variant(true)).to_bool(),
+                com::opt_arg(a, 5, vb::Variant(false)).to_bool(),
+                com::opt_arg(a, 6, vb::Variant(static_cast<std::int16_t>(250))).to_int16(),
+                com::opt_arg(a, 7, vb::Variant("Pelisk 2012")).to_string(),
+                com::opt_arg(a, 8, vb::Variant("Pelisk 2012 - Interface gráfica de objetos")).to_string()));
+        }));
+        t.get("ErrDescription", 0x68030000, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args&) {
+            return vb::Variant(q.ErrDescription());
+        }));
+        t.method("ExecuteSqlByLine", 0x60030003, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args& a) {
+            com::expect_args(a, 2, 3);
+            return vb::Variant(static_cast<int>(
+                q.ExecuteSqlByLine(com::arg(a, 0).to_string(), connection_arg(a, 1), progress_arg(a, 2))));
+        }));
+        t.method("Flush", 0x60030004, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args& a) {
+            com::expect_args(a, 2, 2);
+            q.Flush(connection_arg(a, 0), static_cast<MYSQL_FLUSH>(com::arg(a, 1).to_int32()));
+            return vb::Variant();
+        }));
+        t.method("OptimizeTables", 0x60030005, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args& a) {
+            com::expect_args(a, 1, 2);
+            return boolean(q.OptimizeTables(connection_arg(a, 0), progress_arg(a, 1)));
+        }));
+        t.method("RepairTables", 0x60030007, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args& a) {
+            com::expect_args(a, 1, 3);
+            return boolean(q.RepairTables(
+                connection_arg(a, 0), progress_arg(a, 1),
+                static_cast<MYSQL_TYPE_REPAIR>(com::opt_arg(a, 2, vb::Variant(0)).to_int32())));
+        }));
+        t.method("Restore", 0x60030008, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args& a) {
+            com::expect_args(a, 3, 4);
+            return boolean(q.Restore(com::arg(a, 0).to_string(), connection_arg(a, 1),
+                                     progress_arg(a, 2), com::opt_arg(a, 3, vb::Variant(false)).to_bool()));
+        }));
+        return t;
+    }();
+    return &table;
+}
 
 }  // namespace pelisk

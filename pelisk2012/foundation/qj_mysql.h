@@ -77,5 +77,6 @@ private:
 
 // The dump's form of one value, by the field's type code (our own, shared with the tests).
 std::string dump_value(int ado_type, const std::optional<std::string>& raw);
+void append_dump_value(std::string& out, int ado_type, const std::optional<std::string>& raw);
 
 }  // namespace pelisk

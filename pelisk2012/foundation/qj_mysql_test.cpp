@@ -249,6 +249,8 @@ TEST_F(QjMysqlTest, BackupAndRestoreKeepEveryValue) {
         "  RETURN x * 2;\n"
         "END");
     src.Execute("CREATE FUNCTION soma1(x INT) RETURNS INT DETERMINISTIC RETURN x + 1");
+    // Listed before the view it reads from.
+    src.Execute("CREATE VIEW a_depende AS SELECT id FROM visao WHERE dobro(id) > 4");
 
     // Another database with routines of its own, and the server's sys schema: neither is
     // part of this dump.
@@ -269,7 +271,7 @@ TEST_F(QjMysqlTest, BackupAndRestoreKeepEveryValue) {
     EXPECT_EQ(events.status.back(), "Cópia de segurança restaurada com sucesso.");
     for (const auto& c : events.commands) EXPECT_NE(c.rfind("--", 0), 0u);
 
-    for (const char* table : {"tudo", "muitos", "vazia", "visao"}) {
+    for (const char* table : {"tudo", "muitos", "vazia", "visao", "a_depende"}) {
         std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1";
         EXPECT_EQ(rows(src, sql), rows(dst, sql)) << table;
     }
@@ -399,6 +401,24 @@ TEST_F(QjMysqlTest, MaintenanceMembers) {
     events.status.clear();
     qj->Flush(src, pelisk::MYSQL_FLUSH::FLUSH_TABLES);
     EXPECT_TRUE(events.status.empty());
+}
+
+TEST_F(QjMysqlTest, LateBoundCallsReachTheMembers) {
+    auto db = vb::make_ref<ado::Connection>();
+    db->Open(dst_string);
+    Recorder events(*qj);
+    com::Args flush{vb::Variant(db), vb::Variant(8)};
+    com::invoke(*qj, 0x60030004, com::InvokeKind::Method, flush);
+    EXPECT_EQ(events.status, (std::vector<std::string>{"Erro: 50015"}));
+    fs::path file = dir / "late.sql";
+    write_file(file, "CREATE TABLE t (id INT);\r\nINSERT INTO t VALUES (1);\r\n");
+    auto progress = vb::make_ref<FakeProgress>();
+    EXPECT_EQ(com::call(*qj, "executesqlbyline", {vb::Variant(file.string()), vb::Variant(db), vb::Variant(progress)}).to_int32(), 0);
+    EXPECT_EQ(progress->value, 100);
+    EXPECT_TRUE(com::call(*qj, "Backup", {vb::Variant((dir / "late-dump.sql").string()), vb::Variant(db)}).to_bool());
+    EXPECT_EQ(com::call(*qj, "ErrDescription").to_string(), "");
+    // Not a connection: the runtime's "object required".
+    EXPECT_THROW(com::call(*qj, "OptimizeTables", {vb::Variant(5)}), vb::Error);
 }
 
 TEST_F(QjMysqlTest, LosingTheServerDuringABackupKeepsThePreviousFile) {

@@ -12,13 +12,13 @@
 
 #include "platform/base/object_base.h"
 #include "platform/data/ado_types.h"
+#include "platform/data/recordset.h"
 
 namespace ado {
 
 namespace detail {
 class Session;
 }
-class Recordset;
 
 class Connection : public vb::ObjectBase {
 public:
