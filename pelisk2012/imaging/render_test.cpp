@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -364,6 +365,65 @@ TEST(Render, CoordinateSumsThatOverflowRaiseErrorSix) {
 }
 
 // --- the engine steps ------------------------------------------------------------------------
+
+TEST(BlendToDC, WorkBlocksZeroOpacityAndEmptyRectangles) {
+    c32bppDIB image;
+    ASSERT_TRUE(image.InitializeDIB(1, 1));
+    // A 20 x 10 block whose green is the line from the top.
+    WorkBlock block;
+    block.make_2d(80, 10);
+    for (int line = 0; line < 10; ++line)
+        for (int x = 0; x < 20; ++x) {
+            std::uint8_t* p = &block(4 * x, 9 - line);
+            p[0] = static_cast<std::uint8_t>(x);
+            p[1] = static_cast<std::uint8_t>(line);
+            p[3] = 255;
+        }
+    Canvas canvas(20, 10, {0, 0, 99});
+    ASSERT_TRUE(image.BlendToDC(canvas.dc(), block, 0, 0, 0, -3, 20, 10, 255, nullptr,
+                                ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0));
+    EXPECT_TRUE(block.empty());  // consumed
+    EXPECT_EQ(canvas.get(4, 0)[1], 3);
+    EXPECT_EQ(canvas.get(4, 6)[1], 9);
+    EXPECT_EQ(canvas.get(4, 7), (BGR{0, 0, 99}));
+
+    // Three pixels a row: section rows of 12 bytes, 9 of them pixels.
+    WorkBlock three;
+    three.make_2d(12, 2);
+    for (int i = 0; i < 6; ++i) {
+        three.data[static_cast<std::size_t>(4 * i)] = static_cast<std::uint8_t>(10 + i);
+        three.data[static_cast<std::size_t>(4 * i + 3)] = 255;
+    }
+    ASSERT_TRUE(image.BlendToDC(canvas.dc(), three, 0, 0, 5, 5, 3, 2, 255, nullptr,
+                                ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0));
+    EXPECT_EQ(canvas.get(5, 5)[0], 13);  // top line is the block's last row
+    EXPECT_EQ(canvas.get(7, 5)[0], 15);
+    EXPECT_EQ(canvas.get(5, 6)[0], 10);
+    EXPECT_EQ(canvas.get(7, 6)[0], 12);
+    EXPECT_EQ(canvas.get(8, 6), (BGR{8, 9, 0}));  // from the first draw, not spilled over
+
+    // Opacity 0 visits every pixel and changes none.
+    const auto before = canvas.snapshot();
+    WorkBlock opaque;
+    opaque.make_2d(80, 10);
+    std::fill(opaque.data.begin(), opaque.data.end(), std::uint8_t{255});
+    ASSERT_TRUE(image.BlendToDC(canvas.dc(), opaque, 0, 0, 0, 0, 20, 10, 0, nullptr,
+                                ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0));
+    EXPECT_EQ(canvas.snapshot(), before);
+
+    // Nothing left after clipping: False, the block kept, no GDI object made.
+    const std::size_t objects = win::detail::live_object_count();
+    WorkBlock kept;
+    kept.make_2d(8, 2);
+    EXPECT_FALSE(image.BlendToDC(canvas.dc(), kept, 0, 0, -2, 0, 2, 2, 255, nullptr,
+                                 ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0));
+    EXPECT_FALSE(kept.empty());
+    EXPECT_FALSE(image.BlendToDC(canvas.dc(), kept, 0, 0, 0, 0, 0, 2, 255, nullptr,
+                                 ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0));
+    EXPECT_EQ(win::detail::live_object_count(), objects);
+    EXPECT_EQ(canvas.snapshot(), before);
+}
+
 
 TEST(AdjustPixels, LightensAndDarkensPremultipliedPixels) {
     struct Case {
