@@ -262,15 +262,19 @@ Region round_rect_region(int left, int top, int right, int bottom, int ew, int e
     eh = std::abs(eh);
     if (ew > nw) ew = int(nw);
     if (eh > nh) eh = int(nh);
-    const double a = (ew - 1) / 2.0, b = (eh - 1) / 2.0;
+    // The corner ellipse is centred on pixel positions, (ew - 1) / 2 from the edge, with a
+    // radius a little over that, so that a 3 x 3 corner cuts one pixel, a 5 x 5 corner two
+    // and one, and an ellipse still touches the middle of every side of its box.
+    const double ca = (ew - 1) / 2.0, cb = (eh - 1) / 2.0;
+    const double ra = ca + 0.2, rb = cb + 0.2;
     std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(nh));
     for (long long j = 0; j < nh; ++j) {
         const long long jj = std::min(j, nh - 1 - j);  // distance from the nearer edge
         int inset = 0;
-        if (a > 0 && b > 0 && jj < b) {
-            const double dy = (b - jj) / b;
-            const double hw = dy >= 1.0 ? 0.0 : a * std::sqrt(1.0 - dy * dy);
-            inset = int(std::ceil(a - hw - 1e-9));
+        if (ew > 1 && eh > 1 && jj < cb) {
+            const double dy = (cb - jj) / rb;
+            const double hw = ra * std::sqrt(std::max(0.0, 1.0 - dy * dy));
+            inset = std::max(0, int(std::ceil(ca - hw - 1e-9)));
         }
         spans[j] = {int(left + inset), int(left + nw - inset)};
     }
