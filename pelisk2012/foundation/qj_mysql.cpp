@@ -584,7 +584,10 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
             try {
                 CurrentDb.Execute(statement);
             } catch (const vb::Error& e) {
-                if (!IgnoreError) throw;
+                // A lost server is no refused statement: nothing after it can run.
+                const auto* db_error = dynamic_cast<const ado::DatabaseError*>(&e);
+                bool lost = db_error && db_error->native_error() >= 2000 && db_error->native_error() < 3000;
+                if (!IgnoreError || lost) throw;
                 // Skipped, and told: the caller learns how many statements were refused.
                 ++restore_errors_;
                 fail(line, e, statement);

@@ -441,6 +441,24 @@ TEST_F(QjMysqlTest, LosingTheServerDuringABackupKeepsThePreviousFile) {
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 1u);  // no temporary file left behind
 
+    // A restore that loses its server ends at once with the server's text, even when
+    // refused statements are being skipped.
+    own.server().Start();
+    ASSERT_TRUE(own.server().WaitUntilReady(std::chrono::seconds(60)));
+    ado::Connection again;
+    again.Open(own.connection_string("lost"));
+    std::string dump;
+    for (int i = 0; i < 50; ++i) dump += "INSERT INTO b VALUES (" + std::to_string(i) + ");\r\n";
+    write_file(dir / "restore.sql", dump);
+    int sent = 0;
+    auto kill_again = qj->ComandoSqlOnRestore.connect([&](std::string) {
+        if (++sent == 10) own.server().Kill();
+    });
+    EXPECT_FALSE(qj->Restore((dir / "restore.sql").string(), again, {}, true));
+    EXPECT_EQ(sent, 10);
+    EXPECT_NE(qj->ErrDescription().find("MySQL server"), std::string::npos) << qj->ErrDescription();
+    fs::remove(dir / "restore.sql");
+
     // A destination that cannot be written fails the same way.
     EXPECT_FALSE(qj->Backup((dir / "no" / "such" / "dir.sql").string(), src));
 }
