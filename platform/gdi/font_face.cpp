@@ -5,6 +5,7 @@
 #include FT_BITMAP_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,23 @@ FT_Library library() {
         return l;
     }();
     return lib;
+}
+
+// The average character width in font units as the fonts the screens were made with
+// state it: lower-case letters and the space weighted by their frequency in English text.
+// The stand-in fonts state the plain average of all their glyphs instead, which would make
+// tab stops and average widths wider than the screens expect.
+long weighted_average_width(FT_Face face) {
+    static const int weights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20,
+                                    56, 56, 17, 4, 49, 56, 71, 31, 10, 18, 3, 18, 2};
+    long sum = 0;
+    FT_Fixed adv = 0;
+    for (int i = 0; i < 27; ++i) {
+        const FT_UInt index = FT_Get_Char_Index(face, i < 26 ? 'a' + i : ' ');
+        if (index == 0 || FT_Get_Advance(face, index, FT_LOAD_NO_SCALE, &adv) != 0) return 0;
+        sum += static_cast<long>(adv) * (i < 26 ? weights[i] : 166);
+    }
+    return sum / 1000;
 }
 
 int scale_round(long units, int ppem, int upem) {
@@ -82,9 +100,11 @@ bool SizedFont::load(const SizeRequest& rq) {
         else
             ppem = static_cast<int>(std::lround(static_cast<double>(std::min(h, max_pixel_size)) * upem / cell_units));
         ppem = std::clamp(ppem, 1, max_pixel_size);
+        long avg = weighted_average_width(face);
+        if (avg <= 0) avg = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : 0;
         int ppem_x = ppem;
         if (rq.width > 0) {
-            long avg = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
+            if (avg <= 0) avg = upem / 2;
             ppem_x = static_cast<int>(std::lround(static_cast<double>(std::min(rq.width, max_pixel_size)) * upem / avg));
             ppem_x = std::clamp(ppem_x, 1, max_pixel_size);
         }
@@ -101,7 +121,7 @@ bool SizedFont::load(const SizeRequest& rq) {
         m.internal_leading = std::max(0, m.height - ppem);
         long hhea_cell = face->ascender - face->descender;
         m.external_leading = std::max(0, scale_round(face->height - hhea_cell - (cell_units - hhea_cell), ppem, upem));
-        m.ave_char_width = os2 && os2->xAvgCharWidth > 0 ? scale_round(os2->xAvgCharWidth, ppem_x, upem) : 0;
+        m.ave_char_width = avg > 0 ? scale_round(avg, ppem_x, upem) : 0;
         m.max_char_width = scale_round(face->max_advance_width, ppem_x, upem);
         int thick = std::max(1, scale_round(face->underline_thickness, ppem, upem));
         int pos = static_cast<int>(std::lround(-static_cast<double>(face->underline_position) * ppem / upem - thick / 2.0));
@@ -147,7 +167,9 @@ bool SizedFont::load(const SizeRequest& rq) {
         }
         m.internal_leading = m.height - m.ascent;
         m.external_leading = 0;
-        m.max_char_width = static_cast<int>((face->size->metrics.max_advance + 32) >> 6);
+        // A bitmap strike states no useful maximum; the widest character of the ANSI range is.
+        m.max_char_width = 0;
+        for (char32_t c = 0x20; c < 0x100; ++c) m.max_char_width = std::max(m.max_char_width, advance(c));
         m.underline_position = 1;
         m.underline_thickness = 1;
         m.strikeout_position = std::max(1, m.ascent * 3 / 10 + 1);

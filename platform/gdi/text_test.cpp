@@ -294,7 +294,12 @@ TEST(TextOut, OpaqueBackgroundFillsTheCell) {
 TEST(TextOut, BitmapFontIsCrisp) {
     Canvas cv(200, 30);
     cv.use_font("MS Sans Serif", -11);
-    EXPECT_EQ(cv.metrics().tmHeight, 13);
+    const TEXTMETRIC tm = cv.metrics();
+    EXPECT_EQ(tm.tmHeight, 13);
+    EXPECT_EQ(tm.tmAscent, 11);
+    EXPECT_EQ(tm.tmInternalLeading, 2);
+    EXPECT_GT(tm.tmMaxCharWidth, tm.tmAveCharWidth);
+    EXPECT_EQ(tm.tmPitchAndFamily & TMPF_TRUETYPE, 0);
     SetBkMode(cv.dc(), TRANSPARENT);
     SetTextColor(cv.dc(), RGB(0, 0, 0));
     TextOut(cv.dc(), 2, 2, "Salvar");
@@ -429,6 +434,13 @@ TEST(TextMetrics, ExtentsAndWidths) {
     EXPECT_EQ(GetTextFace(cv.dc(), 0, nullptr), 6);
     EXPECT_EQ(GetTextFace(cv.dc(), 3, face), 2);
     EXPECT_STREQ(face, "Ar");
+
+    // The average width is the one the screens' fonts state (lower-case letters weighted by
+    // frequency), which sets the tab stops: Arial 8 and 12 points.
+    cv.use_font("Arial", -11);
+    EXPECT_EQ(cv.metrics().tmAveCharWidth, 5);
+    cv.use_font("Arial", -16);
+    EXPECT_EQ(cv.metrics().tmAveCharWidth, 7);
 
     // Bold is wider than regular.
     const int regular = cv.text_width("Bold text");
