@@ -393,7 +393,9 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
             std::string name = text_of(tables->Fields("Name"));
             std::string position = std::to_string(tables->AbsolutePosition()) + " de " + std::to_string(table_count);
             update_progress(progress, table_count, 0);
-            if (upper_ascii(text_of(tables->Fields("Comment"))) == "VIEW") {
+            // Views carry the comment "VIEW" and no engine; a table whose own comment reads
+            // "view" is still a table, and its rows are dumped.
+            if (upper_ascii(text_of(tables->Fields("Comment"))) == "VIEW" && tables->Fields("Engine").is_null()) {
                 line = 70;
                 Status.raise("Efetuando backup da view (" + position + "): " + name);
                 auto create = CurrentDb.Execute("SHOW CREATE VIEW " + quoted_name(name) + ";");

@@ -142,7 +142,7 @@ TEST_F(QjMysqlTest, DumpLayoutFollowsTheReadersRules) {
     src.Execute("INSERT INTO t VALUES (1, 'Ana', NULL), (2, 'D''Ávila', 0x01FF)");
     src.Execute("CREATE TABLE vazia (id INT)");
     src.Execute("CREATE VIEW a_view AS SELECT id FROM t");  // listed before the tables
-    src.Execute("CREATE TABLE tres (id INT)");
+    src.Execute("CREATE TABLE tres (id INT) COMMENT 'view'");
     src.Execute("INSERT INTO tres VALUES (1), (2), (3)");
     Recorder events(*qj);
     auto progress = vb::make_ref<FakeProgress>();
@@ -207,6 +207,15 @@ TEST_F(QjMysqlTest, DumpSwitches) {
     EXPECT_EQ(set[4], "USE `qj_src`;");
     EXPECT_FALSE(contains_line(lines, "DROP TABLE IF EXISTS `t`;"));
     EXPECT_FALSE(contains_line(lines, "LOCK TABLES `t` WRITE;"));
+
+    // Without an open connection nothing is written and the failure is told.
+    write_file(file, "kept");
+    ado::Connection closed;
+    Recorder events(*qj);
+    EXPECT_FALSE(qj->Backup(file.string(), closed));
+    EXPECT_EQ(read_file(file), "kept");
+    EXPECT_EQ(events.status.back(), "Erro: " + std::to_string(static_cast<int>(ado::ErrorValue::ObjectClosed)));
+    EXPECT_NE(qj->ErrDescription().find("Descrição: Operation is not allowed when the object is closed."), std::string::npos);
 }
 
 TEST_F(QjMysqlTest, BackupAndRestoreKeepEveryValue) {
