@@ -6,6 +6,7 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,7 @@ bool SizedFont::load(const SizeRequest& rq) {
     m.fixed_pitch = FT_IS_FIXED_WIDTH(face);
     m.scalable = FT_IS_SCALABLE(face);
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    int em = 0;  // the character height: the cell less the internal leading
 
     if (FT_IS_SCALABLE(face)) {
         const int upem = face->units_per_EM > 0 ? face->units_per_EM : 2048;
@@ -94,7 +96,7 @@ bool SizedFont::load(const SizeRequest& rq) {
         }
         const long cell_units = std::max(1L, win_ascent + win_descent);
         int ppem;
-        int h = rq.height == 0 ? default_cell_height : rq.height;
+        const int h = rq.height == 0 ? default_cell_height : rq.height;
         if (h < 0)
             ppem = h < -max_pixel_size ? max_pixel_size : -h;
         else
@@ -102,38 +104,51 @@ bool SizedFont::load(const SizeRequest& rq) {
         ppem = std::clamp(ppem, 1, max_pixel_size);
         long avg = weighted_average_width(face);
         if (avg <= 0) avg = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : 0;
-        int ppem_x = ppem;
+        int fixed_x = 0;
         if (rq.width > 0) {
             if (avg <= 0) avg = upem / 2;
-            ppem_x = static_cast<int>(std::lround(static_cast<double>(std::min(rq.width, max_pixel_size)) * upem / avg));
-            ppem_x = std::clamp(ppem_x, 1, max_pixel_size);
+            fixed_x = static_cast<int>(std::lround(static_cast<double>(std::min(rq.width, max_pixel_size)) * upem / avg));
+            fixed_x = std::clamp(fixed_x, 1, max_pixel_size);
         }
-        if (FT_Set_Pixel_Sizes(face, ppem_x, ppem) != 0) return false;
-        // Tahoma carries bitmaps drawn by hand for its small sizes, and its bold outlines
-        // are poor there: at a size it has a bitmap for, the bitmap is what is shown (as the
-        // platform shows it, without smoothing). Slanted text needs the outlines.
-        if (ppem_x == ppem && !impl_->oblique)
-            for (int i = 0; i < face->num_fixed_sizes; ++i)
-                if ((face->available_sizes[i].y_ppem + 32) >> 6 == ppem) impl_->strikes = true;
-        m.ascent = scale_round(win_ascent, ppem, upem);
-        m.descent = scale_round(win_descent, ppem, upem);
-        m.height = m.ascent + m.descent;
-        m.internal_leading = std::max(0, m.height - ppem);
-        long hhea_cell = face->ascender - face->descender;
-        m.external_leading = std::max(0, scale_round(face->height - hhea_cell - (cell_units - hhea_cell), ppem, upem));
-        m.ave_char_width = avg > 0 ? scale_round(avg, ppem_x, upem) : 0;
-        m.max_char_width = scale_round(face->max_advance_width, ppem_x, upem);
-        int thick = std::max(1, scale_round(face->underline_thickness, ppem, upem));
-        int pos = static_cast<int>(std::lround(-static_cast<double>(face->underline_position) * ppem / upem - thick / 2.0));
-        m.underline_thickness = thick;
-        m.underline_position = pos;
-        if (os2 && os2->version != 0xFFFFu && os2->yStrikeoutSize > 0) {
-            m.strikeout_thickness = std::max(1, scale_round(os2->yStrikeoutSize, ppem, upem));
-            m.strikeout_position = scale_round(os2->yStrikeoutPosition, ppem, upem);
-        } else {
-            m.strikeout_thickness = thick;
-            m.strikeout_position = std::max(1, m.ascent * 3 / 10 + thick);
-        }
+
+        auto size_to = [&](int y_ppem) {
+            const int ppem_x = fixed_x > 0 ? fixed_x : y_ppem;
+            if (FT_Set_Pixel_Sizes(face, ppem_x, y_ppem) != 0) return false;
+            // Tahoma carries bitmaps drawn by hand for its small sizes, and its bold
+            // outlines are poor there: at a size it has a bitmap for, the bitmap is what is
+            // shown (as the platform shows it, without smoothing). Slanted text needs the
+            // outlines.
+            impl_->strikes = false;
+            if (ppem_x == y_ppem && !impl_->oblique)
+                for (int i = 0; i < face->num_fixed_sizes; ++i)
+                    if ((face->available_sizes[i].y_ppem + 32) >> 6 == y_ppem) impl_->strikes = true;
+            m.ascent = scale_round(win_ascent, y_ppem, upem);
+            m.descent = scale_round(win_descent, y_ppem, upem);
+            grow_to_ink();
+            m.height = m.ascent + m.descent;
+            em = y_ppem;
+            const long hhea_cell = face->ascender - face->descender;
+            m.external_leading = std::max(0, scale_round(face->height - hhea_cell - (cell_units - hhea_cell), y_ppem, upem));
+            m.ave_char_width = avg > 0 ? scale_round(avg, ppem_x, upem) : 0;
+            m.max_char_width = scale_round(face->max_advance_width, ppem_x, upem);
+            const int thick = std::max(1, scale_round(face->underline_thickness, y_ppem, upem));
+            m.underline_thickness = thick;
+            m.underline_position = static_cast<int>(
+                std::lround(-static_cast<double>(face->underline_position) * y_ppem / upem - thick / 2.0));
+            if (os2 && os2->version != 0xFFFFu && os2->yStrikeoutSize > 0) {
+                m.strikeout_thickness = std::max(1, scale_round(os2->yStrikeoutSize, y_ppem, upem));
+                m.strikeout_position = scale_round(os2->yStrikeoutPosition, y_ppem, upem);
+            } else {
+                m.strikeout_thickness = thick;
+                m.strikeout_position = std::max(1, m.ascent * 3 / 10 + thick);
+            }
+            return true;
+        };
+        if (!size_to(ppem)) return false;
+        // A cell height asked for is the most the cell may be: a smaller size when the
+        // characters make the cell taller.
+        while (h > 0 && m.height > h && ppem > 1)
+            if (!size_to(--ppem)) return false;
     } else {
         if (face->num_fixed_sizes <= 0) return false;
         // A bitmap font has a few sizes only. As for the platform's raster fonts: the largest
@@ -160,12 +175,11 @@ bool SizedFont::load(const SizeRequest& rq) {
         if (FT_Select_Size(face, best) != 0) return false;
         m.ascent = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
         m.descent = static_cast<int>((-face->size->metrics.descender + 32) >> 6);
+        if (m.ascent + m.descent < face->available_sizes[best].height)
+            m.descent = face->available_sizes[best].height - m.ascent;
+        em = m.ascent;
+        grow_to_ink();
         m.height = m.ascent + m.descent;
-        if (m.height < face->available_sizes[best].height) {
-            m.descent += face->available_sizes[best].height - m.height;
-            m.height = face->available_sizes[best].height;
-        }
-        m.internal_leading = m.height - m.ascent;
         m.external_leading = 0;
         // A bitmap strike states no useful maximum; the widest character of the ANSI range is.
         m.max_char_width = 0;
@@ -175,6 +189,7 @@ bool SizedFont::load(const SizeRequest& rq) {
         m.strikeout_position = std::max(1, m.ascent * 3 / 10 + 1);
         m.strikeout_thickness = 1;
     }
+    m.internal_leading = std::max(0, m.height - em);
     if (m.ave_char_width <= 0) m.ave_char_width = std::max(1, advance(U'x'));
     if (m.max_char_width <= 0) m.max_char_width = m.ave_char_width;
     // The underline stays inside the cell, as the platform keeps it.
@@ -182,6 +197,40 @@ bool SizedFont::load(const SizeRequest& rq) {
     if (m.underline_position + m.underline_thickness > m.descent)
         m.underline_position = std::max(0, m.descent - m.underline_thickness);
     return true;
+}
+
+// Like the vertical metrics table of the screens' fonts: the cell holds every character of
+// the ANSI set as it is drawn at this size (accented capitals and the cedilla reach a pixel
+// past the scaled ascent and descent at many sizes). Only outlines are measured here, no
+// glyph is rendered.
+void SizedFont::grow_to_ink() {
+    FT_Face face = impl_->face;
+    FT_Int32 flags = FT_LOAD_DEFAULT;
+    if (FT_IS_SCALABLE(face)) flags |= (impl_->strikes ? 0 : FT_LOAD_NO_BITMAP) | FT_LOAD_TARGET_NORMAL;
+    auto measure = [&](char32_t c) {
+        const FT_UInt index = FT_Get_Char_Index(face, c);
+        if (index == 0 || FT_Load_Glyph(face, index, flags) != 0) return;
+        FT_GlyphSlot slot = face->glyph;
+        if (impl_->oblique) FT_GlyphSlot_Oblique(slot);
+        if (impl_->embolden) FT_GlyphSlot_Embolden(slot);
+        int top = 0, bottom = 0;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            if (slot->outline.n_points == 0) return;
+            FT_BBox box;
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            top = static_cast<int>((box.yMax + 63) >> 6);
+            bottom = static_cast<int>((-box.yMin + 63) >> 6);
+        } else if (slot->format == FT_GLYPH_FORMAT_BITMAP) {
+            if (slot->bitmap.rows == 0) return;
+            top = slot->bitmap_top;
+            bottom = static_cast<int>(slot->bitmap.rows) - slot->bitmap_top;
+        }
+        metrics_.ascent = std::max(metrics_.ascent, top);
+        metrics_.descent = std::max(metrics_.descent, bottom);
+    };
+    for (char32_t c = 0x21; c < 0x100; ++c)
+        if (c < 0x7F || c >= 0xA1) measure(c);
+    for (char32_t c : {U'\u20AC', U'\u2026', U'\u2014', U'\u201C', U'\u2122', U'\u0160', U'\u0178'}) measure(c);
 }
 
 std::shared_ptr<SizedFont> SizedFont::get(const SizeRequest& rq) {

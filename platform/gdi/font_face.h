@@ -69,6 +69,7 @@ public:
 private:
     SizedFont() = default;
     bool load(const SizeRequest& request);
+    void grow_to_ink();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -141,6 +141,11 @@ TEST(DrawText, CalcRectIsTheRectangleTheDrawingFills) {
         {"MS Sans Serif", -11, "Bitmap font &caption", DT_SINGLELINE, 300, 1},
         {"MS Sans Serif", -11, "Bitmap font wrapped text", DT_WORDBREAK, 50, 4},
         {"Times New Roman", -20, "Serif text", DT_SINGLELINE | DT_RIGHT, 200, 1},
+        // Accented capitals and the cedilla stay inside the cell too.
+        {"Arial", -16, "ÂNGULO Å ÇÃO ção_", DT_SINGLELINE, 300, 1},
+        {"Arial", -11, "LANÇAMENTO ÉÚÓ", DT_SINGLELINE, 300, 1},
+        {"Tahoma", -11, "Lançamento Único", DT_SINGLELINE, 300, 1},
+        {"Verdana", -13, "Ações ÂÊÔ", DT_SINGLELINE, 300, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.face) + ": " + c.text);
