@@ -750,8 +750,11 @@ std::string format_double(double v, std::string_view picture, int fdow, int fwoy
     if (!has_number_placeholder(picture)) {
         r = named_date(Date{v}, picture, loc, matched);
         if (matched) return r;
-        if (has_date_token(picture) && v >= min_date_serial && v < date_serial_end)
+        if (has_date_token(picture)) {
+            // A number read as a date must be one.
+            if (!(v >= min_date_serial && v < date_serial_end)) raise(ErrorNumber::Overflow);
             return render_date(Date{v}, picture, loc, fdow, fwoy, 0);
+        }
     }
     return format_number_picture(v, picture, loc);
 }
@@ -793,6 +796,13 @@ std::string Format(const Variant& value, std::string_view picture, int fdow, int
         const std::string& s = *value.get_if<std::string>();
         if (picture.empty()) return s;
         if (has_text_placeholder(picture)) return render_text(s, picture);
+        // Under a date picture a text is read as a date first ("5.3" is 5 March there, not 53).
+        bool matched = false;
+        named_date(Date{}, picture, loc, matched);
+        bool date_picture = matched || (has_date_token(picture) && !has_number_placeholder(picture));
+        if (date_picture) {
+            if (auto d = parse_date(s, loc)) return format_date(*d, picture, fdow, fwoy, loc);
+        }
         if (auto n = parse_number(s, loc); n && std::isfinite(*n)) return format_double(*n, picture, fdow, fwoy, loc);
         if (auto d = parse_date(s, loc)) return format_date(*d, picture, fdow, fwoy, loc);
         return s;  // any other text comes back unchanged
