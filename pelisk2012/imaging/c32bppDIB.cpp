@@ -82,10 +82,12 @@ bool c32bppDIB::InitializeDIB(std::int32_t width, std::int32_t height) {
     DestroyDIB();
     if (width < 0 || height == 0) return false;
     const std::int64_t rows = abs64(height);
-    const std::int64_t bytes = static_cast<std::int64_t>(width) * rows * 4;
-    // The byte size is a 32-bit field of the bitmap header.
-    if (bytes > std::numeric_limits<std::int32_t>::max()) return false;
     if (width == 0) return false;
+    // The byte size is a 32-bit field of the bitmap header; asked for in steps, so that the
+    // question itself cannot overflow.
+    constexpr std::int64_t max_bytes = std::numeric_limits<std::int32_t>::max();
+    if (rows > max_bytes / 4 / width) return false;
+    const std::int64_t bytes = static_cast<std::int64_t>(width) * rows * 4;
 
     win::BITMAPINFO info{};
     info.bmiHeader.biSize = 40;

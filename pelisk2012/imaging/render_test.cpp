@@ -364,6 +364,35 @@ TEST(Render, CoordinateSumsThatOverflowRaiseErrorSix) {
     EXPECT_EQ(error, 6);
 }
 
+// Odd rectangles, sizes and hosts never reach outside the pixels (run under a memory checker
+// to see it) and never leave GDI objects behind.
+TEST(Render, ArbitraryArgumentsStayInsideThePixels) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    SoftwareImage image(13, 9);
+    fill_pattern(image);
+    put(image, 3, 3, {10, 10, 10, 40});
+    Canvas canvas(16, 12, {1, 2, 3});
+    const std::size_t objects = win::detail::live_object_count();
+    for (int round = 0; round < 3000; ++round) {
+        c32bppDIB host;
+        const bool use_host = next(0, 2) == 0;
+        if (use_host) ASSERT_TRUE(host.InitializeDIB(next(1, 12), next(1, 12)));
+        image.isAlphaBlendFriendly(next(0, 3) == 0);
+        image.HighQualityInterpolation(next(0, 1) == 1);
+        const auto grey = static_cast<ENUM_GRAY_SCALE_FORMULAS>(next(-1, 7));
+        const float light = static_cast<float>(next(-3, 3) * 40);
+        image.Render(use_host ? win::HDC{} : canvas.dc(), next(-30, 30), next(-30, 30),
+                     next(-40, 40), next(-40, 40), next(-5, 15), next(-5, 12), next(-20, 20),
+                     next(-15, 15), next(-10, 210), true, next(0, 1) == 1,
+                     use_host ? &host : nullptr, grey, light, 0, next(0, 1) == 1);
+    }
+    EXPECT_EQ(win::detail::live_object_count(), objects);
+}
+
 // --- the engine steps ------------------------------------------------------------------------
 
 TEST(BlendToDC, WorkBlocksZeroOpacityAndEmptyRectangles) {
