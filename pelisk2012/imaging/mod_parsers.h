@@ -49,7 +49,9 @@ using FileHandle = int;
 inline constexpr FileHandle kInvalidFileHandle = -1;
 
 // Opens for reading (the file must exist, shared for reading) or for writing (created or
-// truncated; an existing file keeps its permissions).
+// truncated in place; an existing file keeps its permissions). Writers that replace a whole
+// file go through the atomic writer of platform/base/file_io.h instead, so that a failed
+// save leaves the old file.
 FileHandle OpenFileHandle(std::string_view path, bool reading, bool wide = false);
 // Closes a handle from OpenFileHandle; invalid handles are ignored.
 void CloseFileHandle(FileHandle handle);

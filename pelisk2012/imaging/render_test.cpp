@@ -364,6 +364,22 @@ TEST(Render, CoordinateSumsThatOverflowRaiseErrorSix) {
     EXPECT_EQ(error, 6);
 }
 
+TEST(Render, StaleDeviceContexts) {
+    const win::HDC stale = win::CreateCompatibleDC(win::HDC{});
+    ASSERT_TRUE(win::DeleteDC(stale));
+    c32bppDIB friendly;
+    ASSERT_TRUE(friendly.InitializeDIB(4, 4));
+    fill(friendly, {1, 2, 3, 255});
+    // AlphaBlend refuses the handle, and the failure is the result.
+    EXPECT_FALSE(friendly.Render(stale));
+    // The software way does not check its read-back and write-back; nothing is touched.
+    SoftwareImage software(4, 4);
+    fill(software, {1, 2, 3, 255});
+    const std::size_t objects = win::detail::live_object_count();
+    EXPECT_TRUE(software.Render(stale));
+    EXPECT_EQ(win::detail::live_object_count(), objects);
+}
+
 // Odd rectangles, sizes and hosts never reach outside the pixels (run under a memory checker
 // to see it) and never leave GDI objects behind.
 TEST(Render, ArbitraryArgumentsStayInsideThePixels) {
