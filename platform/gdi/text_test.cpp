@@ -247,6 +247,14 @@ TEST(DrawText, PrefixUnderlinesTheMarkedLetter) {
             }
     EXPECT_GE(differences, i_right - i_left);
 
+    // DT_PREFIXONLY draws the mark and nothing else.
+    cv.clear();
+    DrawText(cv.dc(), "F&ile", -1, &r, DT_SINGLELINE | DT_PREFIXONLY);
+    const RECT only = cv.ink();
+    EXPECT_EQ(only.left, i_left);
+    EXPECT_EQ(only.right, i_right);
+    EXPECT_GE(only.top, 5 + tm.tmAscent);
+
     // "&&" is one ampersand; DT_HIDEPREFIX keeps the mark out of sight.
     cv.clear();
     DrawText(cv.dc(), "A&&B", -1, &r, DT_SINGLELINE);
@@ -580,6 +588,16 @@ TEST(DrawText, ResultsAndPlacement) {
     DrawText(cv.dc(), "ação final", 4, &a, DT_CALCRECT | DT_SINGLELINE);
     DrawText(cv.dc(), "ação", -1, &b, DT_CALCRECT | DT_SINGLELINE);
     EXPECT_EQ(a, b);
+    // DT_EXTERNALLEADING adds the font's external leading to every line.
+    cv.use_font("Times New Roman", -16);
+    const TEXTMETRIC times = cv.metrics();
+    ASSERT_GT(times.tmExternalLeading, 0);
+    RECT plain{0, 0, 200, 0}, led{0, 0, 200, 0};
+    DrawText(cv.dc(), "one\ntwo\nthree", -1, &plain, DT_CALCRECT);
+    DrawText(cv.dc(), "one\ntwo\nthree", -1, &led, DT_CALCRECT | DT_EXTERNALLEADING);
+    EXPECT_EQ(plain.bottom, 3 * times.tmHeight);
+    EXPECT_EQ(led.bottom, 3 * (times.tmHeight + times.tmExternalLeading));
+    cv.use_font("Arial", -16);
     // Expanded tabs reach the stops eight average characters apart.
     RECT t{0, 0, 400, 0};
     DrawText(cv.dc(), "a\tb", -1, &t, DT_CALCRECT | DT_EXPANDTABS | DT_SINGLELINE);
