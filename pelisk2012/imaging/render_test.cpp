@@ -396,7 +396,11 @@ TEST(Render, ArbitraryArgumentsStayInsideThePixels) {
     for (int round = 0; round < 3000; ++round) {
         c32bppDIB host;
         const bool use_host = next(0, 2) == 0;
-        if (use_host) ASSERT_TRUE(host.InitializeDIB(next(1, 12), next(1, 12)));
+        if (use_host) {
+            const int w = next(1, 12);
+            const int h = next(1, 12);
+            ASSERT_TRUE(host.InitializeDIB(w, h));
+        }
         image.isAlphaBlendFriendly(next(0, 3) == 0);
         image.HighQualityInterpolation(next(0, 1) == 1);
         const auto grey = static_cast<ENUM_GRAY_SCALE_FORMULAS>(next(-1, 7));
