@@ -50,6 +50,8 @@ function(project_module target)
   target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} ${scope} ${M_DEPS} ${pkg_targets} ${M_LIBS} Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY PROJECT_MODULES ${target})
+  # What the shared library must link when it is made of the modules' objects.
+  set_property(GLOBAL APPEND PROPERTY PROJECT_EXTERNAL_LIBS ${pkg_targets} ${M_LIBS})
 
   if(testing_sources)
     add_library(${target}_testing STATIC ${testing_sources})
