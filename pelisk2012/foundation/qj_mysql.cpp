@@ -193,12 +193,12 @@ int error_number(const std::exception& e) {
 
 // ------------------------------------------------------------------ value rendering
 
-void append_dump_value(std::string& out, int type, const std::optional<std::string>& raw) {
+void append_dump_value(std::string& out, int type, const std::optional<std::string_view>& raw) {
     if (!raw) {
         out += "NULL";
         return;
     }
-    const std::string& v = *raw;
+    const std::string_view v = *raw;
     static const char* hex = "0123456789abcdef";
     switch (type) {
     case ado::adBinary: case ado::adVarBinary: case ado::adLongVarBinary: case ado::adBoolean: {
@@ -244,7 +244,7 @@ void append_dump_value(std::string& out, int type, const std::optional<std::stri
 
 std::string dump_value(int type, const std::optional<std::string>& raw) {
     std::string out;
-    append_dump_value(out, type, raw);
+    append_dump_value(out, type, raw ? std::optional<std::string_view>(*raw) : std::nullopt);
     return out;
 }
 
@@ -424,52 +424,50 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
                 out.line("");
                 if (!OnlyTableStructure) {
                     line = 90;
-                    vb::Ref<ado::Recordset> rows(new ado::Recordset());
-                    rows->CursorLocation = ado::adUseClient;
-                    rows->Open("SELECT * FROM " + quoted_name(name) + ";", CurrentDb,
-                               ado::adOpenForwardOnly, ado::adLockReadOnly, 32);
-                    if (rows->RecordCount() > 0) {
-                        out.line("--");
-                        out.line("--  Dados da tabela: " + quoted_name(name));
-                        out.line("--");
-                        out.line("");
-                        out.line("LOCK TABLES " + quoted_name(name) + " WRITE;");
-                        rows->PageSize(block);
-                        std::vector<int> types;
-                        for (std::size_t c = 0; c < rows->FieldCount(); ++c) types.push_back(rows->Fields(c).Type());
-                        std::string insert = "INSERT INTO " + quoted_name(name) + " VALUES ";
-                        std::int64_t pages = rows->PageCount();
-                        std::string values;
-                        for (std::int64_t page = 1; page <= pages; ++page) {
-                            update_progress(progress, rows->RecordCount(), rows->AbsolutePosition());
-                            rows->AbsolutePage(page);
-                            out.line(insert);
-                            values.clear();
-                            for (std::int64_t r = 1; r <= block; ++r) {
-                                values += '(';
-                                for (std::size_t c = 0; c < types.size(); ++c) {
-                                    if (c) values += ", ";
-                                    const int t = types[c];
-                                    if (t == ado::adBinary || t == ado::adVarBinary || t == ado::adLongVarBinary)
-                                        Status.raise("Preparando campo blob...");
-                                    append_dump_value(values, t, rows->Fields(c).raw());
-                                    yield_now();
-                                }
-                                rows->MoveNext();
-                                if (rows->EOF_()) {
-                                    values += ");";
-                                    break;
-                                }
-                                values += r == block ? ");" : "),";
+                    // Rows go out as they are read, a page of RecordsInBlock rows to each
+                    // INSERT; the last row of a page or of the table ends with ");".
+                    std::vector<int> types;
+                    std::int64_t total = 0, index = 0;
+                    std::string values;
+                    const std::string insert = "INSERT INTO " + quoted_name(name) + " VALUES ";
+                    CurrentDb.ReadRows(
+                        "SELECT * FROM " + quoted_name(name) + ";",
+                        [&](const std::vector<ado::ColumnInfo>& columns, std::int64_t count) {
+                            total = count;
+                            for (const auto& c : columns) types.push_back(c.type);
+                            if (count == 0) return;
+                            out.line("--");
+                            out.line("--  Dados da tabela: " + quoted_name(name));
+                            out.line("--");
+                            out.line("");
+                            out.line("LOCK TABLES " + quoted_name(name) + " WRITE;");
+                        },
+                        [&](const ado::Connection::RowView& row) {
+                            if (index % block == 0) {
+                                update_progress(progress, total, index + 1);
+                                out.line(insert);
+                                values.clear();
+                            }
+                            values += '(';
+                            for (std::size_t c = 0; c < types.size(); ++c) {
+                                if (c) values += ", ";
+                                const int t = types[c];
+                                if (t == ado::adBinary || t == ado::adVarBinary || t == ado::adLongVarBinary)
+                                    Status.raise("Preparando campo blob...");
+                                append_dump_value(values, t, row[c]);
                                 yield_now();
                             }
-                            out.line(values);
-                            out.line("COMMIT;");
+                            ++index;
+                            if (index == total || index % block == 0) {
+                                values += ");";
+                                out.line(values);
+                                out.line("COMMIT;");
+                            } else {
+                                values += "),";
+                            }
                             yield_now();
-                        }
-                        out.line("UNLOCK TABLES;");
-                    }
-                    rows->Close();
+                        });
+                    if (total > 0) out.line("UNLOCK TABLES;");
                 }
                 out.line("");
             }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pelisk2012/foundation/library_types.h"
 #include "platform/base/error.h"
@@ -77,6 +78,6 @@ private:
 
 // The dump's form of one value, by the field's type code (our own, shared with the tests).
 std::string dump_value(int ado_type, const std::optional<std::string>& raw);
-void append_dump_value(std::string& out, int ado_type, const std::optional<std::string>& raw);
+void append_dump_value(std::string& out, int ado_type, const std::optional<std::string_view>& raw);
 
 }  // namespace pelisk

@@ -6,6 +6,9 @@
 // number.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +51,21 @@ public:
     std::string Version() const { return "2.8"; }
     // The server's version text ("10.11.…-MariaDB…").
     std::string server_version() const;
+
+    // Our own: runs `sql` and hands its rows one by one to `row`, after `begin` has been told
+    // the columns and the number of rows; nothing is kept. For long exports (the dump),
+    // where a recordset's copy of every value would only cost time.
+    struct RowView {
+        char** data;
+        const unsigned long* lengths;
+        std::optional<std::string_view> operator[](std::size_t i) const {
+            if (!data[i]) return std::nullopt;
+            return std::string_view(data[i], lengths[i]);
+        }
+    };
+    void ReadRows(std::string_view sql,
+                  const std::function<void(const std::vector<ColumnInfo>&, std::int64_t)>& begin,
+                  const std::function<void(const RowView&)>& row);
 
     // Our own: the shared link, for recordsets opened on this connection.
     std::shared_ptr<detail::Session> session() const;

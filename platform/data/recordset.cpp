@@ -220,6 +220,29 @@ int ado_type_of(int t, unsigned flags, unsigned charset, unsigned long length) {
     }
 }
 
+std::vector<ColumnInfo> detail::columns_of(MYSQL_RES* res) {
+    unsigned n = mysql_num_fields(res);
+    MYSQL_FIELD* f = mysql_fetch_fields(res);
+    std::vector<ColumnInfo> out;
+    out.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+        ColumnInfo c;
+        c.name.assign(f[i].name, f[i].name_length);
+        c.org_name.assign(f[i].org_name, f[i].org_name_length);
+        c.table.assign(f[i].table, f[i].table_length);
+        c.org_table.assign(f[i].org_table, f[i].org_table_length);
+        c.db.assign(f[i].db, f[i].db_length);
+        c.server_type = f[i].type;
+        c.flags = f[i].flags;
+        c.charset = f[i].charsetnr;
+        c.length = f[i].length;
+        c.decimals = f[i].decimals;
+        c.type = ado_type_of(f[i].type, f[i].flags, f[i].charsetnr, f[i].length);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------- Field
 
 const ColumnInfo& Field::info() const { return rs_->columns_[index_]; }
@@ -427,38 +450,24 @@ void Recordset::Open(std::string_view source, Connection& connection, int cursor
     if (options != adCmdUnspecified && (options & 0xFF) == adCmdTable)
         source_ = "SELECT * FROM `" + std::string(source) + "`";
     std::int64_t affected = 0;
-    MYSQL_RES* res = session_->query(source_, &affected);
-    if (!res) return;  // a statement without rows leaves the recordset closed
-    load(res);
+    // A statement without rows leaves the recordset closed; so does a failure while the rows
+    // arrive (no half-read recordset is left open).
+    try {
+        session_->query_rows(source_, &affected, [this](MYSQL_RES* res) { load(res); });
+    } catch (...) {
+        open_ = false;
+        rows_.clear();
+        view_.clear();
+        throw;
+    }
 }
 
 void Recordset::load(MYSQL_RES* res) {
-    struct Free {
-        MYSQL_RES* r;
-        ~Free() { mysql_free_result(r); }
-    } free_res{res};
     unsigned n = mysql_num_fields(res);
-    MYSQL_FIELD* f = mysql_fetch_fields(res);
-    columns_.clear();
+    columns_ = detail::columns_of(res);
     fields_.clear();
     rows_.clear();
-    for (unsigned i = 0; i < n; ++i) {
-        ColumnInfo c;
-        c.name.assign(f[i].name, f[i].name_length);
-        c.org_name.assign(f[i].org_name, f[i].org_name_length);
-        c.table.assign(f[i].table, f[i].table_length);
-        c.org_table.assign(f[i].org_table, f[i].org_table_length);
-        c.db.assign(f[i].db, f[i].db_length);
-        c.server_type = f[i].type;
-        c.flags = f[i].flags;
-        c.charset = f[i].charsetnr;
-        c.length = f[i].length;
-        c.decimals = f[i].decimals;
-        c.type = ado_type_of(f[i].type, f[i].flags, f[i].charsetnr, f[i].length);
-        columns_.push_back(std::move(c));
-        fields_.push_back(Field(this, i));
-    }
-    rows_.reserve(mysql_num_rows(res));
+    for (unsigned i = 0; i < n; ++i) fields_.push_back(Field(this, i));
     while (MYSQL_ROW r = mysql_fetch_row(res)) {
         unsigned long* len = mysql_fetch_lengths(res);
         Row row;
@@ -493,13 +502,17 @@ void Recordset::Requery(int options) {
     if (!session_ || !session_->is_open()) raise(ErrorValue::InvalidConnection);
     edit_mode_ = adEditNone;
     std::int64_t affected = 0;
-    MYSQL_RES* res = session_->query(source_, &affected);
-    if (!res) {
-        open_ = false;
-        return;
-    }
     std::string keep_sort = sort_, keep_filter = filter_;
-    load(res);
+    open_ = false;
+    try {
+        session_->query_rows(source_, &affected, [this](MYSQL_RES* res) { load(res); });
+    } catch (...) {
+        open_ = false;
+        rows_.clear();
+        view_.clear();
+        throw;
+    }
+    if (!open_) return;
     if (!keep_filter.empty()) Filter(keep_filter);
     if (!keep_sort.empty()) Sort(keep_sort);
     pos_ = 0;

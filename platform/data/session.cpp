@@ -139,6 +139,39 @@ MYSQL_RES* Session::query(std::string_view sql, std::int64_t* affected) {
     return first;
 }
 
+bool Session::query_rows(std::string_view sql, std::int64_t* affected,
+                         const std::function<void(MYSQL_RES*)>& consume) {
+    MYSQL* m = handle();
+    if (mysql_real_query(m, sql.data(), sql.size()) != 0)
+        raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
+    bool had_rows = false;
+    std::int64_t count = -1;
+    if (mysql_field_count(m) == 0) {
+        count = static_cast<std::int64_t>(mysql_affected_rows(m));
+    } else {
+        MYSQL_RES* res = mysql_use_result(m);
+        if (!res) raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
+        struct Free {
+            MYSQL_RES* r;
+            ~Free() { mysql_free_result(r); }
+        } free_res{res};
+        had_rows = true;
+        consume(res);
+        // The rows end at NULL both when they are all read and when the link broke.
+        if (mysql_errno(m) != 0) raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
+    }
+    // Later results of a procedure call are read and dropped.
+    for (;;) {
+        int next = mysql_next_result(m);
+        if (next == -1) break;
+        if (next > 0) raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
+        if (MYSQL_RES* more = mysql_store_result(m)) mysql_free_result(more);
+    }
+    last_affected_ = count;
+    if (affected) *affected = count;
+    return had_rows;
+}
+
 Session::Outcome Session::execute(std::string_view sql, const std::vector<Param>& params) {
     MYSQL* m = handle();
     MYSQL_STMT* stmt = mysql_stmt_init(m);

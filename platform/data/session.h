@@ -4,6 +4,7 @@
 // and recordsets then fail cleanly on anything that needs the server.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +15,14 @@
 typedef struct st_mysql MYSQL;
 typedef struct st_mysql_res MYSQL_RES;
 
+namespace ado {
+struct ColumnInfo;
+}
+
 namespace ado::detail {
+
+// What the server told about the columns of a result.
+std::vector<ColumnInfo> columns_of(MYSQL_RES* res);
 
 // One bound value of a statement.
 struct Param {
@@ -41,6 +49,11 @@ public:
     // Runs one statement. Returns the stored result of a statement that yields rows (later
     // result sets of a procedure call are read and dropped), or nullptr with *affected set.
     MYSQL_RES* query(std::string_view sql, std::int64_t* affected);
+    // Runs one statement and hands its rows to `consume` as they arrive (the result is read
+    // straight from the server, without a second copy). Returns false for a statement
+    // without rows, with *affected set. A failure while the rows arrive raises the error.
+    bool query_rows(std::string_view sql, std::int64_t* affected,
+                    const std::function<void(MYSQL_RES*)>& consume);
     // Runs a statement with "?" placeholders bound to `params`.
     struct Outcome {
         std::int64_t affected = 0;
