@@ -37,17 +37,16 @@ TEST(Md5, Rfc1321Suite) {
 }
 
 TEST(Md5, BlockBoundariesAndCodePage) {
-    // Lengths around the padding boundary must agree with hashing the same bytes in one go
-    // through the byte interface, and differ from each other.
-    std::string prev;
-    for (int n : {55, 56, 57, 63, 64, 65, 128}) {
-        std::string s(static_cast<std::size_t>(n), 'x');
-        std::string d = pelisk::MD5String(s);
-        EXPECT_EQ(d.size(), 32u);
-        EXPECT_EQ(d, pelisk::md5_hex({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}));
-        EXPECT_NE(d, prev);
-        prev = d;
-    }
+    // One or two final blocks around the padding boundary.
+    struct Case {
+        std::size_t length;
+        const char* digest;
+    } cases[] = {
+        {55, "04364420e25c512fd958a70738aa8f72"}, {56, "668a72d5ba17f08e62dabcafad6db14b"},
+        {57, "693037871c4a9d3d8685018905cb530a"}, {63, "7dc2ca208106a2f703567bdff99d8981"},
+        {64, "c1bb4f81d892b2d57947682aeb252456"}, {65, "1bc932052302d074bdec39795fe00cf6"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pelisk::MD5String(std::string(c.length, 'x')), c.digest) << c.length;
     EXPECT_EQ(pelisk::MD5String(std::string(64, 'a')), "014842d480b571495a4a0363793f7367");
     std::uint8_t c_cedilla = 0xE7;
     EXPECT_EQ(pelisk::MD5String("ç"), pelisk::md5_hex({&c_cedilla, 1}));

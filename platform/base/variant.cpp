@@ -1,6 +1,8 @@
 #include "platform/base/variant.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
@@ -29,6 +31,20 @@ double text_to_double(const std::string& s) {
 }
 
 }  // namespace
+
+Variant::Variant(long long i) {
+    if (i >= INT32_MIN && i <= INT32_MAX)
+        v_ = static_cast<std::int32_t>(i);
+    else
+        v_ = static_cast<double>(i);
+}
+
+Variant::Variant(unsigned long long i) {
+    if (i <= static_cast<unsigned long long>(INT32_MAX))
+        v_ = static_cast<std::int32_t>(i);
+    else
+        v_ = static_cast<double>(i);
+}
 
 VarType Variant::type() const {
     return std::visit(Overload{

@@ -53,6 +53,12 @@ public:
     Variant(std::uint8_t b) : v_(b) {}
     Variant(std::int16_t i) : v_(i) {}
     Variant(int i) : v_(static_cast<std::int32_t>(i)) {}
+    // Wider whole numbers (sizes, 64-bit counts) are a Long when they fit, else a Double.
+    Variant(long i) : Variant(static_cast<long long>(i)) {}
+    Variant(long long i);
+    Variant(unsigned i) : Variant(static_cast<unsigned long long>(i)) {}
+    Variant(unsigned long i) : Variant(static_cast<unsigned long long>(i)) {}
+    Variant(unsigned long long i);
     Variant(float f) : v_(f) {}
     Variant(double d) : v_(d) {}
     Variant(Currency c) : v_(c) {}
