@@ -6,6 +6,10 @@
 
 #include "platform/gdi/blit_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace win::detail {
 
 namespace {
@@ -13,32 +17,84 @@ namespace {
 // x / 255, rounded to nearest, for 0 <= x <= 255 * 255 * 2.
 inline std::uint32_t div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 
+// Every channel of px times f / 255, rounded (two channels per multiply).
+inline std::uint32_t scale_pixel(std::uint32_t px, std::uint32_t f) {
+    std::uint32_t rb = (px & 0x00FF00FFu) * f + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    std::uint32_t ag = ((px >> 8) & 0x00FF00FFu) * f + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// Premultiplied source over destination: d = s + d * (255 - sa) / 255 per channel. A
+// source channel above its alpha (not really premultiplied) saturates at 255.
+inline std::uint32_t over_pixel(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24;
+    if (a == 255) return s;
+    if (s == 0) return d;
+    const std::uint32_t t = scale_pixel(d, 255 - a);
+    if ((s & 0xFF) <= a && ((s >> 8) & 0xFF) <= a && ((s >> 16) & 0xFF) <= a) return s + t;
+    std::uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8)
+        out |= std::min<std::uint32_t>(((s >> sh) & 0xFF) + ((t >> sh) & 0xFF), 255) << sh;
+    return out;
+}
+
 // One pixel of the blend. s and d are 0xAARRGGBB.
 inline std::uint32_t blend_pixel(std::uint32_t s, std::uint32_t d, std::uint32_t sca,
                                  bool per_pixel) {
-    std::uint32_t out = 0;
     if (!per_pixel) {
+        // Constant alpha alone mixes every byte, the alpha byte included.
+        std::uint32_t out = 0;
         const std::uint32_t inv = 255 - sca;
-        for (int sh = 0; sh < 32; sh += 8) {
-            const std::uint32_t v =
-                div255(((s >> sh) & 0xFF) * sca + ((d >> sh) & 0xFF) * inv);
-            out |= std::min<std::uint32_t>(v, 255) << sh;
-        }
+        for (int sh = 0; sh < 32; sh += 8)
+            out |= div255(((s >> sh) & 0xFF) * sca + ((d >> sh) & 0xFF) * inv) << sh;
         return out;
     }
-    if (sca != 255) {
-        std::uint32_t t = 0;
-        for (int sh = 0; sh < 32; sh += 8) t |= div255(((s >> sh) & 0xFF) * sca) << sh;
-        s = t;
+    if (sca != 255) s = scale_pixel(s, sca);
+    return over_pixel(s, d);
+}
+
+#if defined(__SSE2__)
+// Each 16-bit lane x * f / 255, rounded the same way as div255.
+inline __m128i mul_div255(__m128i x, __m128i f) {
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, f), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+inline __m128i alpha_lanes(__m128i px16) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, _MM_SHUFFLE(3, 3, 3, 3)),
+                               _MM_SHUFFLE(3, 3, 3, 3));
+}
+#endif
+
+// A row of premultiplied pixels over a row of destination pixels, with the constant alpha
+// sca applied to the source first.
+void blend_row(const std::uint32_t* s, std::uint32_t* d, int n, std::uint32_t sca) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i k = _mm_set1_epi16(short(sca));
+    for (; i + 4 <= n; i += 4) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i s_lo = _mm_unpacklo_epi8(sv, zero), s_hi = _mm_unpackhi_epi8(sv, zero);
+        if (sca != 255) {
+            s_lo = mul_div255(s_lo, k);
+            s_hi = mul_div255(s_hi, k);
+            sv = _mm_packus_epi16(s_lo, s_hi);
+        }
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i inv_lo = _mm_sub_epi16(full, alpha_lanes(s_lo));
+        const __m128i inv_hi = _mm_sub_epi16(full, alpha_lanes(s_hi));
+        const __m128i t_lo = mul_div255(_mm_unpacklo_epi8(dv, zero), inv_lo);
+        const __m128i t_hi = mul_div255(_mm_unpackhi_epi8(dv, zero), inv_hi);
+        // Saturating: a source channel above its alpha stops at 255.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_adds_epu8(sv, _mm_packus_epi16(t_lo, t_hi)));
     }
-    const std::uint32_t inv = 255 - (s >> 24);
-    if (inv == 0) return s;
-    if (inv == 255) return d;
-    for (int sh = 0; sh < 32; sh += 8) {
-        const std::uint32_t v = ((s >> sh) & 0xFF) + div255(((d >> sh) & 0xFF) * inv);
-        out |= std::min<std::uint32_t>(v, 255) << sh;
-    }
-    return out;
+#endif
+    for (; i < n; ++i) d[i] = blend_pixel(s[i], d[i], sca, true);
 }
 
 }  // namespace
@@ -122,17 +178,13 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int x_sr
                 for (auto& px : sbuf) px |= 0xFF000000u;
             if (d->view.bpp == 32) {
                 auto* out = reinterpret_cast<std::uint32_t*>(d->view.row(yy + dso.y)) + x0 + dso.x;
-                for (int i = 0; i < n; ++i) out[i] = blend_pixel(sbuf[std::size_t(i)], out[i], sca, per_pixel);
-            } else if (d->view.bpp == 24) {
-                std::uint8_t* out = d->view.row(yy + dso.y) + std::size_t(x0 + dso.x) * 3;
-                for (int i = 0; i < n; ++i, out += 3) {
-                    const std::uint32_t dv = std::uint32_t(out[0]) | (std::uint32_t(out[1]) << 8) |
-                                             (std::uint32_t(out[2]) << 16);
-                    const std::uint32_t r = blend_pixel(sbuf[std::size_t(i)], dv, sca, per_pixel);
-                    out[0] = std::uint8_t(r);
-                    out[1] = std::uint8_t(r >> 8);
-                    out[2] = std::uint8_t(r >> 16);
-                }
+                if (per_pixel) blend_row(sbuf.data(), out, n, sca);
+                else
+                    for (int i = 0; i < n; ++i) out[i] = blend_pixel(sbuf[std::size_t(i)], out[i], sca, false);
+            } else if (d->view.bpp == 24 && per_pixel) {
+                load_row(d->view, x0 + dso.x, yy + dso.y, n, dbuf.data());
+                blend_row(sbuf.data(), dbuf.data(), n, sca);
+                store_row(d->view, x0 + dso.x, yy + dso.y, n, dbuf.data());
             } else {
                 load_row(d->view, x0 + dso.x, yy + dso.y, n, dbuf.data());
                 for (int i = 0; i < n; ++i)

@@ -153,8 +153,14 @@ void pattern_fill(DcObject& dc, const RECT& r, const Pattern& pat, DWORD rop) {
                 else apply_rop3(code, p, pat.color, nullptr, row, n);
                 continue;
             }
-            load_row(dc.view, x0 + so.x, y + so.y, n, dbuf.data());
-            apply_rop3(code, p, pat.color, nullptr, dbuf.data(), n);
+            if (code == 0xF0) {
+                // A plain pattern copy never needs the old pixels.
+                if (p) std::copy_n(p, n, dbuf.data());
+                else std::fill_n(dbuf.data(), n, pat.color);
+            } else {
+                load_row(dc.view, x0 + so.x, y + so.y, n, dbuf.data());
+                apply_rop3(code, p, pat.color, nullptr, dbuf.data(), n);
+            }
             store_row(dc.view, x0 + so.x, y + so.y, n, dbuf.data());
         }
     });

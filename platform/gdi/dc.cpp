@@ -73,6 +73,10 @@ DcObject::~DcObject() {
     if (BitmapObject* bmp = find_bitmap(bitmap))
         if (bmp->selected_dc) bmp->selected_dc = 0;
     for (std::uint32_t id : {pen.id, brush.id, font.id}) release_selected(id);
+    // Saved states hold their selections too.
+    for (const auto& s : saved)
+        if (s)
+            for (std::uint32_t id : {s->pen.id, s->brush.id, s->font.id}) release_selected(id);
 }
 
 void DcObject::update_clip() {

@@ -156,6 +156,13 @@ TEST(GdiObjects, NothingLeaksAfterDcAndBitmapLifecycles) {
         HPEN p = CreatePen(PS_DOT, 1, 0);
         SelectObject(c.dc, p);
         DeleteObject(p);  // still selected when the DC goes
+        // A state saved with a pending pen keeps it until the DC goes.
+        HPEN q = CreatePen(PS_SOLID, 2, 0);
+        SelectObject(c.dc, q);
+        SaveDC(c.dc);
+        SelectObject(c.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(q);
+        EXPECT_EQ(GetObjectType(q), OBJ_PEN);
     }
     EXPECT_EQ(detail::live_object_count(), before);
 }
