@@ -1,0 +1,264 @@
+#include "pelisk2012/foundation/platform_helpers.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "platform/com/dispatch.h"
+#include "platform/gdi/text.h"
+
+namespace pelisk {
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+struct OsFlags {
+    bool computed = false;
+    bool nt = false;
+    bool pre_windows7 = false;
+    OsVersionInfo source;
+};
+
+OsFlags& os_flags() {
+    thread_local OsFlags f;
+    return f;
+}
+
+}  // namespace
+
+int DrawTextAuto(win::HDC dc, std::optional<std::string_view> text, int count, win::RECT& rect,
+                 win::UINT format) {
+    try {
+        if (IsWindowsNT()) {
+            if (!text) return 0;
+            return win::DrawText(dc, *text, count, &rect, format);
+        }
+        // The non-NT path: the same call (text is UTF-8 on every path here).
+        return win::DrawText(dc, text.value_or(std::string_view{}), count, &rect, format);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void SetWindowTranslucency(win::HWND hwnd, std::uint8_t alpha) {
+    try {
+        if (!IsWindowsNT()) return;
+        win::SetWindowLong(hwnd, win::GWL_EXSTYLE, static_cast<win::LONG_PTR>(win::WS_EX_LAYERED));
+        win::SetLayeredWindowAttributes(hwnd, 0, alpha, win::LWA_ALPHA);
+    } catch (...) {
+    }
+}
+
+void SetWindowTranslucency(com::Object* form, std::uint8_t alpha) {
+    if (!form) return;
+    try {
+        if (!IsWindowsNT()) return;
+        vb::Variant h = com::call(*form, "hWnd");
+        SetWindowTranslucency(win::HWND{static_cast<std::uint32_t>(h.to_int32())}, alpha);
+    } catch (...) {
+        // No hWnd property: nothing to do.
+    }
+}
+
+namespace {
+
+// What this platform layer provides under the names of the system modules.
+const std::vector<std::pair<std::string_view, std::vector<std::string_view>>>& platform_exports() {
+    static const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> table = {
+        {"user32",
+         {"TrackMouseEvent", "SetLayeredWindowAttributes", "GetLayeredWindowAttributes", "CallWindowProcA",
+          "CallWindowProcW", "SetWindowLongA", "SetWindowLongW", "GetWindowLongA", "GetWindowLongW",
+          "DrawTextA", "DrawTextW", "SetWindowRgn", "GetWindowRgn", "SendMessageA", "SendMessageW",
+          "PostMessageA", "PostMessageW", "SetTimer", "KillTimer", "GetCursorPos", "WindowFromPoint",
+          "GetKeyState", "GetAsyncKeyState", "SetCapture", "ReleaseCapture", "GetDC", "ReleaseDC",
+          "InvalidateRect", "UpdateWindow", "RedrawWindow", "LockWindowUpdate", "SetWindowPos",
+          "ShowWindow", "MoveWindow", "IsWindow", "GetSystemMetrics", "SystemParametersInfoA"}},
+        {"comctl32", {"_TrackMouseEvent", "InitCommonControls", "InitCommonControlsEx"}},
+        {"gdi32",
+         {"BitBlt", "StretchBlt", "CreateDIBSection", "CreateCompatibleDC", "CreateCompatibleBitmap",
+          "SelectObject", "DeleteObject", "DeleteDC", "CreateRoundRectRgn", "CombineRgn", "GetPixel",
+          "SetPixel", "CreateSolidBrush", "CreatePen", "CreateFontIndirectA", "TextOutA", "TextOutW"}},
+        {"msimg32", {"AlphaBlend", "GradientFill", "TransparentBlt"}},
+        {"kernel32", {"GetVersionExA", "GetCurrentProcessId", "GetTickCount", "Sleep"}},
+    };
+    return table;
+}
+
+}  // namespace
+
+bool ProcAvailable(std::string_view function, std::string_view module) {
+    try {
+        if (function.empty() || module.empty()) return false;
+        std::string m = lower(module);
+        if (m.size() > 4 && m.compare(m.size() - 4, 4, ".dll") == 0) m.resize(m.size() - 4);
+        for (auto& [name, exports] : platform_exports()) {
+            if (m == name) return std::find(exports.begin(), exports.end(), function) != exports.end();
+        }
+        std::string lib(module);
+        std::string fn(function);
+        void* handle = dlopen(lib.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        bool loaded_here = false;
+        if (!handle) {
+            handle = dlopen(lib.c_str(), RTLD_LAZY | RTLD_LOCAL);
+            loaded_here = handle != nullptr;
+        } else {
+            dlclose(handle);  // RTLD_NOLOAD took a reference too
+        }
+        if (!handle) return false;
+        bool found = dlsym(handle, fn.c_str()) != nullptr;
+        if (loaded_here) dlclose(handle);
+        return found;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TrackMouseLeave(win::HWND hwnd) {
+    try {
+        bool user = ProcAvailable("TrackMouseEvent", "User32");
+        if (!user && !ProcAvailable("_TrackMouseEvent", "Comctl32")) return;
+        win::TRACKMOUSEEVENT tme;
+        tme.cbSize = 16;
+        tme.dwFlags = win::TME_LEAVE;
+        tme.hwndTrack = hwnd;
+        tme.dwHoverTime = 0;
+        win::TrackMouseEvent(&tme);
+    } catch (...) {
+    }
+}
+
+bool IsWindowsNT() {
+    OsFlags& f = os_flags();
+    if (f.computed) return f.nt;
+    const OsVersionInfo& v = f.source;
+    f.nt = (v.platform_id & 2) == 2;
+    f.pre_windows7 = v.major < 6 || (v.major == 6 && v.minor < 1);
+    f.computed = true;
+    return f.nt;
+}
+
+bool PreWindows7() { return os_flags().computed && os_flags().pre_windows7; }
+
+void set_os_version_for_testing(OsVersionInfo version) {
+    OsFlags& f = os_flags();
+    f = OsFlags{};
+    f.source = version;
+}
+
+std::int32_t TranslateColor(std::uint32_t ole_color, win::HPALETTE palette) {
+    try {
+        win::COLORREF result = 0;
+        if (win::OleTranslateColor(ole_color, palette, &result) == win::S_OK) return static_cast<std::int32_t>(result);
+        return -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+bool IsUserAdmin() {
+    try {
+        if (geteuid() == 0) return true;
+        int n = getgroups(0, nullptr);
+        if (n < 0) return false;
+        std::vector<gid_t> groups(static_cast<std::size_t>(n) + 1);
+        n = getgroups(static_cast<int>(groups.size()), groups.data());
+        if (n < 0) return false;
+        groups.resize(static_cast<std::size_t>(n));
+        groups.push_back(getegid());
+        for (const char* name : {"sudo", "wheel", "admin"}) {
+            if (struct group* g = getgrnam(name)) {
+                if (std::find(groups.begin(), groups.end(), g->gr_gid) != groups.end()) return true;
+            }
+        }
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+
+std::string base_name(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The executable's name of a process: the file its exe link points at, else the first word
+// of its command line, else its short name.
+std::string process_name(const std::string& dir) {
+    char buf[4096];
+    ssize_t n = readlink((dir + "/exe").c_str(), buf, sizeof buf - 1);
+    if (n > 0) {
+        buf[n] = 0;
+        std::string p(buf);
+        const std::string deleted = " (deleted)";
+        if (p.size() > deleted.size() && p.compare(p.size() - deleted.size(), deleted.size(), deleted) == 0)
+            p.resize(p.size() - deleted.size());
+        return base_name(p);
+    }
+    std::ifstream cmd(dir + "/cmdline", std::ios::binary);
+    std::string first;
+    if (std::getline(cmd, first, '\0') && !first.empty()) return base_name(first);
+    std::ifstream comm(dir + "/comm");
+    std::string c;
+    std::getline(comm, c);
+    return c;
+}
+
+}  // namespace
+
+void KillProcessByName(std::string_view name) {
+    try {
+        if (name.empty()) return;
+        // Exact name only: the old suffix match also ended unrelated programs whose names
+        // merely end in the same letters ("sql.exe" ended "mysql.exe").
+        std::string wanted = lower(name);
+        std::string wanted_bare;
+        if (wanted.size() > 4 && wanted.compare(wanted.size() - 4, 4, ".exe") == 0)
+            wanted_bare = wanted.substr(0, wanted.size() - 4);
+        uid_t me = getuid();
+        DIR* proc = opendir("/proc");
+        if (!proc) return;
+        std::vector<pid_t> targets;
+        while (dirent* e = readdir(proc)) {
+            if (!std::all_of(e->d_name, e->d_name + std::strlen(e->d_name), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            std::string dir = std::string("/proc/") + e->d_name;
+            struct stat st;
+            if (stat(dir.c_str(), &st) != 0 || st.st_uid != me) continue;
+            std::string exe = lower(process_name(dir));
+            if (exe.empty()) continue;
+            if (exe == wanted || (!wanted_bare.empty() && exe == wanted_bare))
+                targets.push_back(static_cast<pid_t>(std::atol(e->d_name)));
+        }
+        closedir(proc);
+        for (pid_t p : targets) kill(p, SIGTERM);  // one gone meanwhile: ignored
+    } catch (...) {
+    }
+}
+
+win::LRESULT TabWindowProcForwarder(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+    try {
+        auto* target = reinterpret_cast<TabWindowProcTarget*>(win::GetWindowLong(hwnd, win::GWL_USERDATA));
+        if (!target) return 0;
+        return target->TabWindowProc(hwnd, msg, wParam, lParam);
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace pelisk
