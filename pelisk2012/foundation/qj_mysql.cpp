@@ -623,9 +623,10 @@ std::int32_t QJ_MYSQL::ExecuteSqlByLine(const std::string& LocalFile, ado::Conne
     Status.raise("Atualizando base de dados...");
     std::int32_t total = 0, failed = 0;
     std::error_code ec;
-    if (!trim(LocalFile).empty() && fs::is_regular_file(fs::path(trim(LocalFile)), ec)) {
+    const std::string path = trim(LocalFile);
+    if (!path.empty() && fs::is_regular_file(fs::path(path), ec)) {
         try {
-            LineReader in(LocalFile);
+            LineReader in(path);
             std::int64_t count = 0;
             while (!in.at_end()) {
                 yield_now();
