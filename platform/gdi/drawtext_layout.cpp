@@ -159,10 +159,16 @@ Chars path_ellipsis(const Chars& chars, const LayoutOptions& o) {
     if (fixed <= o.width) {
         std::size_t keep = sep;
         while (keep > 0 && pen[keep] + fixed > o.width) --keep;
-        Chars out(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(keep));
-        out.insert(out.end(), dots.begin(), dots.end());
-        out.insert(out.end(), tail.begin(), tail.end());
-        return out;
+        // Tabs in the last part move with it; shorten further while it still does not fit.
+        for (;; --keep) {
+            Chars out(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(keep));
+            out.insert(out.end(), dots.begin(), dots.end());
+            out.insert(out.end(), tail.begin(), tail.end());
+            if (keep == 0 || run_width(out, o) <= o.width) {
+                if (run_width(out, o) <= o.width) return out;
+                break;
+            }
+        }
     }
     Chars rest = dots;
     rest.insert(rest.end(), tail.begin(), tail.end());
@@ -208,6 +214,12 @@ std::vector<LayoutLine> layout_text(std::u32string_view text, const LayoutOption
         }
     }
 
+    // Like a multi-line edit box: a last line that would show only in part is left out.
+    if ((o.format & DT_EDITCONTROL) && !(o.format & DT_SINGLELINE) && !o.measuring) {
+        std::size_t fit = o.line_height > 0 ? static_cast<std::size_t>(std::max(0, o.height) / o.line_height) : lines.size();
+        if (fit < 1) fit = 1;
+        if (lines.size() > fit) lines.resize(fit);
+    }
     if (ellipsis) {
         // An end ellipsis marks where the text stops showing: only the text's last line
         // gets it, the other lines are cut by the rectangle as they are. Word and path
@@ -221,12 +233,6 @@ std::vector<LayoutLine> layout_text(std::u32string_view text, const LayoutOption
         }
     }
 
-    // Like a multi-line edit box: a last line that would show only in part is left out.
-    if ((o.format & DT_EDITCONTROL) && !(o.format & DT_SINGLELINE) && !o.measuring) {
-        std::size_t fit = o.line_height > 0 ? static_cast<std::size_t>(std::max(0, o.height) / o.line_height) : lines.size();
-        if (fit < 1) fit = 1;
-        if (lines.size() > fit) lines.resize(fit);
-    }
     return lines;
 }
 
