@@ -202,6 +202,10 @@ TEST(DrawTextLayout, EditControlHidesPartialLastLine) {
     EXPECT_EQ(texts(layout_text(U"a\nb\nc", o)), (Lines{"a", "b"}));
     o.height = 5;  // the first line shows even in part
     EXPECT_EQ(texts(layout_text(U"a\nb\nc", o)), (Lines{"a"}));
+    // An end ellipsis goes on the last line shown.
+    o = opts(DT_EDITCONTROL | DT_END_ELLIPSIS, 39);
+    o.height = 25;
+    EXPECT_EQ(texts(layout_text(U"a\nabcdefgh\nc", o)), (Lines{"a", "abc..."}));
 }
 
 }  // namespace
