@@ -440,7 +440,7 @@ TEST_F(QjMysqlTest, LosingTheServerDuringABackupKeepsThePreviousFile) {
     fs::path file = dir / "backup.sql";
     write_file(file, "previous good backup");
     auto kill = qj->Status.connect([&](std::string s) {
-        if (s.rfind("Efetuando backup da tabela (2 de 2)", 0) == 0) own.server().Kill();
+        if (std::string_view(s).starts_with("Efetuando backup da tabela (2 de 2)")) own.server().Kill();
     });
     EXPECT_FALSE(qj->Backup(file.string(), db));
     kill.disconnect();
