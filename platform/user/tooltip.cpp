@@ -407,6 +407,27 @@ LRESULT CALLBACK_tooltip(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         out[n] = 0;
         return static_cast<LRESULT>(n);
     }
+    case TTM_GETTOOLINFO: {
+        if (!ti) return FALSE;
+        int i = find_tool(*tip, *ti);
+        if (i < 0) return FALSE;
+        const Tool& t = tip->tools[static_cast<std::size_t>(i)];
+        ti->uFlags = t.flags;
+        ti->rect = t.rect;
+        return TRUE;
+    }
+    case TTM_GETTITLE: {
+        auto* gt = reinterpret_cast<TTGETTITLE*>(lParam);
+        if (!gt) return 0;
+        gt->uTitleBitmap = static_cast<UINT>(tip->icon);
+        if (gt->pszTitle && gt->cch > 0) {
+            std::size_t n = std::min<std::size_t>(tip->title.size(), gt->cch - 1);
+            while (n > 0 && n < tip->title.size() && (static_cast<unsigned char>(tip->title[n]) & 0xC0) == 0x80) --n;
+            std::copy_n(tip->title.data(), n, gt->pszTitle);
+            gt->pszTitle[n] = 0;
+        }
+        return 0;
+    }
     case TTM_GETTOOLCOUNT:
         return static_cast<LRESULT>(tip->tools.size());
     case TTM_SETDELAYTIME: {

@@ -26,7 +26,8 @@ inline constexpr UINT TTM_ACTIVATE = WM_USER + 1, TTM_SETDELAYTIME = WM_USER + 3
     TTM_SETTIPTEXTCOLOR = WM_USER + 20, TTM_GETDELAYTIME = WM_USER + 21,
     TTM_GETTIPBKCOLOR = WM_USER + 22, TTM_GETTIPTEXTCOLOR = WM_USER + 23,
     TTM_SETMAXTIPWIDTH = WM_USER + 24, TTM_GETMAXTIPWIDTH = WM_USER + 25,
-    TTM_POP = WM_USER + 28, TTM_UPDATE = WM_USER + 29, TTM_SETTITLE = WM_USER + 32;
+    TTM_POP = WM_USER + 28, TTM_UPDATE = WM_USER + 29, TTM_SETTITLE = WM_USER + 32,
+    TTM_GETTOOLINFO = WM_USER + 8, TTM_GETTITLE = WM_USER + 35;
 
 // The tool record. With TTF_IDISHWND, uId holds the tool window's handle id.
 struct TOOLINFO {
@@ -38,6 +39,14 @@ struct TOOLINFO {
     HINSTANCE hinst;
     const char* lpszText = nullptr;  // TTM_GETTEXT: a buffer of wParam bytes
     LPARAM lParam = 0;
+};
+
+// TTM_GETTITLE's record: the icon and the title (UTF-8, cut to cch bytes with its NUL).
+struct TTGETTITLE {
+    DWORD dwSize = 16;
+    UINT uTitleBitmap = 0;
+    UINT cch = 0;
+    char* pszTitle = nullptr;
 };
 
 // Whether the tip of a tooltip window is on screen now, and its text (tests, and the
