@@ -191,63 +191,74 @@ void fill_device_rect(DcObject& dc, const RECT& r, COLORREF color, bool use_rop2
 
 namespace {
 
-// One axis of a stretch: for each destination index, where its source comes from.
+using i64 = long long;
+
+// One axis of a stretch over the destination indexes [from, to) that can show: where each
+// one's source comes from.
 struct Axis {
-    int dst_len = 0;
-    std::vector<int> nearest;               // source index or -1 when outside
+    i64 from = 0;
+    std::vector<int> nearest;                // source index, or -1 outside the source
     std::vector<std::pair<int, int>> range;  // [a, b) source range (AND/OR shrinking)
     struct Tap { int index; float weight; };
-    std::vector<std::vector<Tap>> taps;     // HALFTONE
-    int lo = 0, hi = 0;                     // destination indexes with a valid source
+    std::vector<std::vector<Tap>> taps;      // HALFTONE
+    i64 lo = 0, hi = 0;                      // destination indexes with a valid source
+    int near(i64 i) const { return nearest[std::size_t(i - from)]; }
 };
 
-Axis make_axis(int s0, int slen, int dlen, bool mirror, int limit, int mode) {
+Axis make_axis(i64 s0, i64 slen, i64 dlen, bool mirror, int limit, int mode, i64 from, i64 to) {
     Axis a;
-    a.dst_len = dlen;
-    a.nearest.assign(std::size_t(dlen), -1);
+    a.from = from;
+    const std::size_t n = std::size_t(to - from);
+    a.nearest.assign(n, -1);
     const bool shrink = slen > dlen;
     const bool ranges = shrink && (mode == BLACKONWHITE || mode == WHITEONBLACK);
     const bool half = mode == HALFTONE && slen != dlen;
-    if (ranges) a.range.resize(std::size_t(dlen));
-    if (half) a.taps.resize(std::size_t(dlen));
-    const int vlo = std::max(0, s0), vhi = std::min(limit, s0 + slen);
-    a.lo = dlen;
-    a.hi = 0;
+    if (ranges) a.range.resize(n);
+    if (half) a.taps.resize(n);
+    const i64 vlo = std::max<i64>(0, s0), vhi = std::min<i64>(limit, s0 + slen);
+    a.lo = to;
+    a.hi = from;
+    if (vlo >= vhi) { a.lo = a.hi = from; return a; }
     const double scale = double(slen) / double(dlen);
-    for (int i = 0; i < dlen; ++i) {
-        const int k = mirror ? dlen - 1 - i : i;
-        // Destination pixel centres sample the source.
-        long long src = s0 + (static_cast<long long>(2 * k + 1) * slen) / (2LL * dlen);
+    for (i64 i = from; i < to; ++i) {
+        const std::size_t slot = std::size_t(i - from);
+        const i64 k = mirror ? dlen - 1 - i : i;
+        // Destination pixel centres sample the source. Products stay far inside 64 bits:
+        // both factors are below 2^32.
+        const i64 src = s0 + (static_cast<__int128>(2 * k + 1) * slen) / (2 * dlen);
         if (src < vlo || src >= vhi) continue;
-        a.nearest[std::size_t(i)] = int(src);
+        a.nearest[slot] = int(src);
         a.lo = std::min(a.lo, i);
         a.hi = std::max(a.hi, i + 1);
         if (ranges) {
-            int r0 = s0 + int((static_cast<long long>(k) * slen) / dlen);
-            int r1 = s0 + int((static_cast<long long>(k + 1) * slen) / dlen);
+            i64 r0 = s0 + i64((static_cast<__int128>(k) * slen) / dlen);
+            i64 r1 = s0 + i64((static_cast<__int128>(k + 1) * slen) / dlen);
             r0 = std::clamp(r0, vlo, vhi - 1);
             r1 = std::clamp(std::max(r1, r0 + 1), r0 + 1, vhi);
-            a.range[std::size_t(i)] = {r0, r1};
+            // A shrink of absurd proportions reads a bounded stretch of source per pixel.
+            r1 = std::min(r1, r0 + 4096);
+            a.range[slot] = {int(r0), int(r1)};
         }
         if (half) {
-            auto& t = a.taps[std::size_t(i)];
+            auto& t = a.taps[slot];
             if (shrink) {
-                const double f0 = k * scale, f1 = (k + 1) * scale;
-                for (int j = int(std::floor(f0)); j < int(std::ceil(f1)); ++j) {
-                    const double w = std::min<double>(j + 1, f1) - std::max<double>(j, f0);
+                const double f0 = double(k) * scale, f1 = double(k + 1) * scale;
+                const i64 j0 = i64(std::floor(f0)), j1 = std::min(i64(std::ceil(f1)), j0 + 4096);
+                for (i64 j = j0; j < j1; ++j) {
+                    const double w = std::min<double>(double(j + 1), f1) - std::max<double>(double(j), f0);
                     if (w <= 0) continue;
-                    t.push_back({std::clamp(s0 + j, vlo, vhi - 1), float(w / scale)});
+                    t.push_back({int(std::clamp(s0 + j, vlo, vhi - 1)), float(w / scale)});
                 }
             } else {
-                const double c = (k + 0.5) * scale - 0.5;
-                const int j = int(std::floor(c));
-                const double f = c - j;
-                t.push_back({std::clamp(s0 + j, vlo, vhi - 1), float(1 - f)});
-                t.push_back({std::clamp(s0 + j + 1, vlo, vhi - 1), float(f)});
+                const double c = (double(k) + 0.5) * scale - 0.5;
+                const i64 j = i64(std::floor(c));
+                const double f = c - double(j);
+                t.push_back({int(std::clamp(s0 + j, vlo, vhi - 1)), float(1 - f)});
+                t.push_back({int(std::clamp(s0 + j + 1, vlo, vhi - 1)), float(f)});
             }
         }
     }
-    if (a.lo > a.hi) a.lo = a.hi = 0;
+    if (a.lo > a.hi) a.lo = a.hi = from;
     return a;
 }
 
@@ -258,15 +269,20 @@ struct Snapshot {
     PixelView view;
 };
 
+int clamp_int(i64 v) { return int(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
+
 }  // namespace
 
-bool raster_blit(DcObject& dc, int dx, int dy, int dw, int dh, const BlitSource* src, int sx,
-                 int sy, int sw, int sh, DWORD rop, int mode) {
+bool raster_blit(DcObject& dc, int dx_, int dy_, int dw_, int dh_, const BlitSource* src,
+                 int sx_, int sy_, int sw_, int sh_, DWORD rop, int mode) {
     const std::uint8_t code = std::uint8_t((rop >> 16) & 0xFF);
     const bool use_s = rop_uses_source(rop);
     const bool use_p = rop_uses_pattern(rop);
     if (use_s && (!src || !src->view.valid())) return false;
     if (!dc.view.valid()) return true;
+    // Geometry in 64 bits: callers may pass anything, and far-off rectangles are simply
+    // clipped.
+    i64 dx = dx_, dy = dy_, dw = dw_, dh = dh_, sx = sx_, sy = sy_, sw = sw_, sh = sh_;
     bool mirror_x = false, mirror_y = false;
     if (dw < 0) { dx += dw; dw = -dw; mirror_x = !mirror_x; }
     if (dh < 0) { dy += dh; dh = -dh; mirror_y = !mirror_y; }
@@ -276,38 +292,44 @@ bool raster_blit(DcObject& dc, int dx, int dy, int dw, int dh, const BlitSource*
         if (sw == 0 || sh == 0) return false;
     }
     if (dw == 0 || dh == 0) return true;
-    // Sizes from the caller can be anything: far-off rectangles are simply clipped, but the
-    // per-axis tables must stay small.
-    const RECT dest{dx, dy, int(std::min<long long>(dx + (long long)dw, INT32_MAX)),
-                    int(std::min<long long>(dy + (long long)dh, INT32_MAX))};
-    RECT box = dc.clip_region.box();
-    RECT vis;
-    if (!IntersectRect(&vis, &box, &dest)) return true;
+    const RECT box = dc.clip_region.box();
+    const RECT vis{clamp_int(std::max<i64>(dx, box.left)), clamp_int(std::max<i64>(dy, box.top)),
+                   clamp_int(std::min<i64>(dx + dw, box.right)),
+                   clamp_int(std::min<i64>(dy + dh, box.bottom))};
+    if (vis.left >= vis.right || vis.top >= vis.bottom) return true;
 
     Pattern pat;
     if (use_p) {
         pat = make_pattern(dc, dc.brush);
         if (pat.none) return true;
     }
-
-    const POINT so = dc.surface_origin;
-    std::vector<std::uint32_t> dbuf, sbuf, pbuf, tbuf;
-
     if (!use_s) {
-        pattern_fill(dc, dest, pat, rop);
+        pattern_fill(dc, vis, pat, rop);
         return true;
     }
 
+    const POINT so = dc.surface_origin;
+    std::vector<std::uint32_t> dbuf, sbuf, pbuf, tbuf;
     PixelView sv = src->view;
+    const bool identity = sw == dw && sh == dh && !mirror_x && !mirror_y;
+
+    // The source rows and columns that can show.
+    i64 need_x0 = 0, need_x1 = sv.width, need_y0 = 0, need_y1 = sv.height;
+    if (identity) {
+        need_x0 = std::max<i64>(0, sx + (vis.left - dx));
+        need_x1 = std::min<i64>(sv.width, sx + (vis.right - dx));
+        need_y0 = std::max<i64>(0, sy + (vis.top - dy));
+        need_y1 = std::min<i64>(sv.height, sy + (vis.bottom - dy));
+        if (need_x0 >= need_x1 || need_y0 >= need_y1) return true;
+    }
     Snapshot snap;
     if (sv.top == dc.view.top) {
         // Same memory: read from a copy so that overlapping rectangles copy correctly.
-        const int x0 = std::max(0, sx), y0 = std::max(0, sy);
-        const int x1 = std::min(sv.width, sx + sw), y1 = std::min(sv.height, sy + sh);
-        if (x0 >= x1 || y0 >= y1) return true;
-        snap.pixels.resize(std::size_t(sv.width) * (y1 - y0));
+        const int x0 = int(need_x0), x1 = int(need_x1), y0 = int(need_y0), y1 = int(need_y1);
+        snap.pixels.resize(std::size_t(sv.width) * std::size_t(y1 - y0));
         for (int y = y0; y < y1; ++y)
             load_row(sv, x0, y, x1 - x0, snap.pixels.data() + std::size_t(y - y0) * sv.width + x0);
+        const bool mono = sv.mono_ddb;
         snap.view = sv;
         snap.view.bpp = 32;
         snap.view.top = reinterpret_cast<std::uint8_t*>(snap.pixels.data()) -
@@ -316,7 +338,7 @@ bool raster_blit(DcObject& dc, int dx, int dy, int dw, int dh, const BlitSource*
         snap.view.colors = nullptr;
         snap.view.color_count = 0;
         sv = snap.view;
-        sv.mono_ddb = src->view.mono_ddb;
+        sv.mono_ddb = mono;
     }
 
     // Colour conversions between monochrome device bitmaps and colour surfaces.
@@ -332,27 +354,44 @@ bool raster_blit(DcObject& dc, int dx, int dy, int dw, int dh, const BlitSource*
             for (int i = 0; i < n; ++i)
                 s[i] = ((s[i] & 0xFFFFFF) == src_bk) ? 0x00FFFFFFu : 0u;
     };
-
-    const bool identity = sw == dw && sh == dh && !mirror_x && !mirror_y;
-    const int eff_mode = mode == STRETCH_HALFTONE ? HALFTONE : mode;
+    auto finish_row = [&](int x0, int y, int n) {
+        const std::uint32_t* p = nullptr;
+        if (use_p && !pat.solid) {
+            pat.row(x0, y, n, pbuf.data());
+            p = pbuf.data();
+        }
+        if (dc.view.bpp == 32) {
+            auto* row = reinterpret_cast<std::uint32_t*>(dc.view.row(y + so.y)) + x0 + so.x;
+            apply_rop3(code, p, pat.color, sbuf.data(), row, n);
+        } else if (code == 0xCC) {
+            store_row(dc.view, x0 + so.x, y + so.y, n, sbuf.data());
+        } else {
+            load_row(dc.view, x0 + so.x, y + so.y, n, dbuf.data());
+            apply_rop3(code, p, pat.color, sbuf.data(), dbuf.data(), n);
+            store_row(dc.view, x0 + so.x, y + so.y, n, dbuf.data());
+        }
+    };
+    auto grow = [&](int n) {
+        if (dbuf.size() < std::size_t(n)) {
+            dbuf.resize(std::size_t(n));
+            sbuf.resize(std::size_t(n));
+            pbuf.resize(std::size_t(n));
+            tbuf.resize(std::size_t(n));
+        }
+    };
 
     if (identity) {
-        // Plain copy: clip the destination to where the source exists.
-        const RECT src_ok{dx + (0 - sx), dy + (0 - sy), dx + (sv.width - sx), dy + (sv.height - sy)};
-        RECT d2;
-        if (!IntersectRect(&d2, &dest, &src_ok)) return true;
+        // Plain copy: the destination where the source exists.
+        const RECT d2{int(dx + (need_x0 - sx)), int(dy + (need_y0 - sy)), int(dx + (need_x1 - sx)),
+                      int(dy + (need_y1 - sy))};
         const bool fast = code == 0xCC && sv.bpp == dc.view.bpp && !mono_to_color &&
                           !color_to_mono && (dc.view.bpp == 32 || dc.view.bpp == 24);
+        const int bytes_pp = dc.view.bpp / 8;
         dc.clip_region.for_each_in(d2, [&](int y0, int y1, int x0, int x1) {
             const int n = x1 - x0;
-            if (dbuf.size() < std::size_t(n)) {
-                dbuf.resize(std::size_t(n));
-                sbuf.resize(std::size_t(n));
-                pbuf.resize(std::size_t(n));
-            }
-            const int bytes_pp = dc.view.bpp / 8;
+            grow(n);
             for (int y = y0; y < y1; ++y) {
-                const int syy = sy + (y - dy), sxx = sx + (x0 - dx);
+                const int syy = int(sy + (y - dy)), sxx = int(sx + (x0 - dx));
                 if (fast) {
                     std::memmove(dc.view.row(y + so.y) + std::size_t(x0 + so.x) * bytes_pp,
                                  sv.row(syy) + std::size_t(sxx) * bytes_pp,
@@ -361,39 +400,21 @@ bool raster_blit(DcObject& dc, int dx, int dy, int dw, int dh, const BlitSource*
                 }
                 load_row(sv, sxx, syy, n, sbuf.data());
                 convert(sbuf.data(), n);
-                const std::uint32_t* p = nullptr;
-                if (use_p && !pat.solid) {
-                    pat.row(x0, y, n, pbuf.data());
-                    p = pbuf.data();
-                }
-                if (dc.view.bpp == 32) {
-                    auto* row = reinterpret_cast<std::uint32_t*>(dc.view.row(y + so.y)) + x0 + so.x;
-                    apply_rop3(code, p, pat.color, sbuf.data(), row, n);
-                } else {
-                    load_row(dc.view, x0 + so.x, y + so.y, n, dbuf.data());
-                    apply_rop3(code, p, pat.color, sbuf.data(), dbuf.data(), n);
-                    store_row(dc.view, x0 + so.x, y + so.y, n, dbuf.data());
-                }
+                finish_row(x0, y, n);
             }
         });
         return true;
     }
 
     // Stretching: per-axis tables over the visible part of the destination only.
-    const int vx0 = vis.left - dx, vx1 = vis.right - dx;  // destination indexes
-    const int vy0 = vis.top - dy, vy1 = vis.bottom - dy;
-    // Tables are built for the whole destination length only when it is sane; a huge
-    // destination is sampled over its visible part, which is what is drawn anyway.
-    if (dw > (1 << 24) || dh > (1 << 24)) return false;
-    const Axis ax = make_axis(sx, sw, dw, mirror_x, sv.width, eff_mode);
-    const Axis ay = make_axis(sy, sh, dh, mirror_y, sv.height, eff_mode);
-    const int ix0 = std::max(vx0, ax.lo), ix1 = std::min(vx1, ax.hi);
-    const int iy0 = std::max(vy0, ay.lo), iy1 = std::min(vy1, ay.hi);
-    if (ix0 >= ix1 || iy0 >= iy1) return true;
-    const RECT d2{dx + ix0, dy + iy0, dx + ix1, dy + iy1};
+    const int eff_mode = mode == STRETCH_HALFTONE ? HALFTONE : mode;
+    const Axis ax = make_axis(sx, sw, dw, mirror_x, sv.width, eff_mode, vis.left - dx, vis.right - dx);
+    const Axis ay = make_axis(sy, sh, dh, mirror_y, sv.height, eff_mode, vis.top - dy, vis.bottom - dy);
+    if (ax.lo >= ax.hi || ay.lo >= ay.hi) return true;
+    const RECT d2{int(dx + ax.lo), int(dy + ay.lo), int(dx + ax.hi), int(dy + ay.hi)};
 
     // Source rows as 32-bit pixels, converted once each.
-    std::vector<std::uint32_t> srow(std::size_t(sv.width));
+    std::vector<std::uint32_t> srow(static_cast<std::size_t>(sv.width));
     int cached_row = -1;
     auto source_row = [&](int r) -> const std::uint32_t* {
         if (r != cached_row) {
@@ -404,26 +425,24 @@ bool raster_blit(DcObject& dc, int dx, int dy, int dw, int dh, const BlitSource*
         return srow.data();
     };
     std::vector<float> acc;
+    const bool halftone = eff_mode == HALFTONE && (!ay.taps.empty() || !ax.taps.empty());
+    const bool and_or = !ay.range.empty() || !ax.range.empty();
 
     dc.clip_region.for_each_in(d2, [&](int y0, int y1, int x0, int x1) {
         const int n = x1 - x0;
-        if (dbuf.size() < std::size_t(n)) {
-            dbuf.resize(std::size_t(n));
-            sbuf.resize(std::size_t(n));
-            pbuf.resize(std::size_t(n));
-            tbuf.resize(std::size_t(n));
-        }
+        grow(n);
         for (int y = y0; y < y1; ++y) {
-            const int j = y - dy;
-            if (eff_mode == HALFTONE && (!ay.taps.empty() || !ax.taps.empty())) {
+            const i64 j = y - dy;
+            const std::size_t jslot = std::size_t(j - ay.from);
+            if (halftone) {
                 acc.assign(std::size_t(n) * 4, 0.f);
                 std::vector<Axis::Tap> rows;
-                if (!ay.taps.empty()) rows = ay.taps[std::size_t(j)];
-                else rows.push_back({ay.nearest[std::size_t(j)], 1.f});
+                if (!ay.taps.empty()) rows = ay.taps[jslot];
+                else rows.push_back({ay.near(j), 1.f});
                 for (const auto& tr : rows) {
                     const std::uint32_t* s = source_row(tr.index);
                     for (int i = 0; i < n; ++i) {
-                        const int xi = x0 - dx + i;
+                        const i64 xi = x0 - dx + i;
                         float* a = &acc[std::size_t(i) * 4];
                         auto add = [&](int idx, float w) {
                             const std::uint32_t px = s[idx];
@@ -433,8 +452,8 @@ bool raster_blit(DcObject& dc, int dx, int dy, int dw, int dh, const BlitSource*
                             a[3] += w * float(px >> 24);
                         };
                         if (!ax.taps.empty())
-                            for (const auto& tx : ax.taps[std::size_t(xi)]) add(tx.index, tr.weight * tx.weight);
-                        else add(ax.nearest[std::size_t(xi)], tr.weight);
+                            for (const auto& tx : ax.taps[std::size_t(xi - ax.from)]) add(tx.index, tr.weight * tx.weight);
+                        else add(ax.near(xi), tr.weight);
                     }
                 }
                 for (int i = 0; i < n; ++i) {
@@ -444,18 +463,19 @@ bool raster_blit(DcObject& dc, int dx, int dy, int dw, int dh, const BlitSource*
                     };
                     sbuf[std::size_t(i)] = ch(a[0]) | (ch(a[1]) << 8) | (ch(a[2]) << 16) | (ch(a[3]) << 24);
                 }
-            } else if (!ay.range.empty() || !ax.range.empty()) {
+            } else if (and_or) {
                 // BLACKONWHITE keeps dark pixels (AND), WHITEONBLACK light ones (OR).
                 const bool and_mode = eff_mode == BLACKONWHITE;
-                const int r0 = ay.range.empty() ? ay.nearest[std::size_t(j)] : ay.range[std::size_t(j)].first;
-                const int r1 = ay.range.empty() ? r0 + 1 : ay.range[std::size_t(j)].second;
+                const int r0 = ay.range.empty() ? ay.near(j) : ay.range[jslot].first;
+                const int r1 = ay.range.empty() ? r0 + 1 : ay.range[jslot].second;
                 for (int i = 0; i < n; ++i) tbuf[std::size_t(i)] = and_mode ? 0xFFFFFFFFu : 0u;
                 for (int r = r0; r < r1; ++r) {
                     const std::uint32_t* s = source_row(r);
                     for (int i = 0; i < n; ++i) {
-                        const int xi = x0 - dx + i;
-                        const int c0 = ax.range.empty() ? ax.nearest[std::size_t(xi)] : ax.range[std::size_t(xi)].first;
-                        const int c1 = ax.range.empty() ? c0 + 1 : ax.range[std::size_t(xi)].second;
+                        const i64 xi = x0 - dx + i;
+                        const std::size_t xslot = std::size_t(xi - ax.from);
+                        const int c0 = ax.range.empty() ? ax.near(xi) : ax.range[xslot].first;
+                        const int c1 = ax.range.empty() ? c0 + 1 : ax.range[xslot].second;
                         std::uint32_t v = tbuf[std::size_t(i)];
                         for (int c = c0; c < c1; ++c) v = and_mode ? (v & s[c]) : (v | s[c]);
                         tbuf[std::size_t(i)] = v;
@@ -463,22 +483,10 @@ bool raster_blit(DcObject& dc, int dx, int dy, int dw, int dh, const BlitSource*
                 }
                 std::copy_n(tbuf.begin(), n, sbuf.begin());
             } else {
-                const std::uint32_t* s = source_row(ay.nearest[std::size_t(j)]);
-                for (int i = 0; i < n; ++i) sbuf[std::size_t(i)] = s[ax.nearest[std::size_t(x0 - dx + i)]];
+                const std::uint32_t* s = source_row(ay.near(j));
+                for (int i = 0; i < n; ++i) sbuf[std::size_t(i)] = s[ax.near(x0 - dx + i)];
             }
-            const std::uint32_t* p = nullptr;
-            if (use_p && !pat.solid) {
-                pat.row(x0, y, n, pbuf.data());
-                p = pbuf.data();
-            }
-            if (dc.view.bpp == 32) {
-                auto* row = reinterpret_cast<std::uint32_t*>(dc.view.row(y + so.y)) + x0 + so.x;
-                apply_rop3(code, p, pat.color, sbuf.data(), row, n);
-            } else {
-                load_row(dc.view, x0 + so.x, y + so.y, n, dbuf.data());
-                apply_rop3(code, p, pat.color, sbuf.data(), dbuf.data(), n);
-                store_row(dc.view, x0 + so.x, y + so.y, n, dbuf.data());
-            }
+            finish_row(x0, y, n);
         }
     });
     return true;

@@ -2,6 +2,7 @@
 // the focus rectangle; region painting; and the coverage blend the text drawing uses.
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
 
 #include "platform/gdi/blit_internal.h"
@@ -27,6 +28,7 @@ struct PenInfo {
     std::uint32_t pixel = 0;
     COLORREF color = 0;
     int dash = PS_SOLID;
+    bool inside_frame = false;
     DWORD endcap = PS_ENDCAP_ROUND;
 };
 
@@ -40,7 +42,10 @@ PenInfo pen_of(const DcObject& dc) {
     info.color = p->dc_pen ? dc.dc_pen_color : p->color;
     info.pixel = surface_pixel(dc, info.color);
     info.dash = p->dash_style();
-    if (info.dash == int(PS_INSIDEFRAME)) info.dash = PS_SOLID;
+    if (info.dash == int(PS_INSIDEFRAME)) {
+        info.dash = PS_SOLID;
+        info.inside_frame = true;
+    }
     info.endcap = p->kind() == OBJ_EXTPEN ? (p->style & PS_ENDCAP_MASK) : PS_ENDCAP_ROUND;
     return info;
 }
@@ -78,24 +83,54 @@ void thin_line(DcObject& dc, POINT a, POINT b, const PenInfo& pen) {
     if (steps == 0) return;
     if (pattern.empty() && (dx == 0 || dy == 0)) {
         // Straight runs go through the span fill.
-        RECT r = dy == 0 ? RECT{int(std::min<long long>(a.x, b.x + 1)), a.y,
-                                int(std::max<long long>(a.x + 1, b.x)), a.y + 1}
-                         : RECT{a.x, int(std::min<long long>(a.y, b.y + 1)), a.x + 1,
-                                int(std::max<long long>(a.y + 1, b.y))};
+        auto c = [](long long v) { return int(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
+        RECT r = dy == 0 ? RECT{c(std::min<long long>(a.x, b.x + 1LL)), a.y,
+                                c(std::max<long long>(a.x + 1LL, b.x)), c(a.y + 1LL)}
+                         : RECT{a.x, c(std::min<long long>(a.y, b.y + 1LL)), c(a.x + 1LL),
+                                c(std::max<long long>(a.y + 1LL, b.y))};
         fill_device_rect(dc, r, pen.color, true);
         return;
     }
-    // Steps beyond the clip box are skipped without plotting.
+    // Only the steps whose major coordinate lies inside the clip box are walked: a line
+    // from far away costs no more than one across the box.
     const RECT box = dc.clip_region.box();
     const std::uint32_t gap = surface_pixel(dc, dc.bk_color);
     const bool opaque_gaps = dc.bk_mode == OPAQUE;
-    std::size_t seg = 0;
-    int left = pattern.empty() ? 0 : pattern[0];
     const long long adx = std::llabs(dx), ady = std::llabs(dy);
-    const int sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0), sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
-    long long x = a.x, y = a.y;
-    long long err = (adx >= ady ? adx : ady) / 2;
-    for (long long i = 0; i < steps; ++i) {
+    const bool x_major = adx >= ady;
+    const long long major = x_major ? adx : ady, minor = x_major ? ady : adx;
+    const int s_major = int(x_major ? (dx > 0 ? 1 : -1) : (dy > 0 ? 1 : -1));
+    const int s_minor = int(x_major ? (dy > 0 ? 1 : (dy < 0 ? -1 : 0)) : (dx > 0 ? 1 : (dx < 0 ? -1 : 0)));
+    const long long m0 = x_major ? a.x : a.y;
+    const long long lo = x_major ? box.left : box.top, hi = x_major ? box.right : box.bottom;
+    // Step i is at major coordinate m0 + s_major * i.
+    long long first = 0, last = steps;  // [first, last)
+    if (s_major > 0) {
+        first = std::max(first, lo - m0);
+        last = std::min(last, hi - m0);
+    } else {
+        first = std::max(first, m0 - (hi - 1));
+        last = std::min(last, m0 - lo + 1);
+    }
+    if (first >= last) return;
+    // The error term after `first` steps: the least number of minor steps k that keeps it
+    // non-negative.
+    const long long e0 = major / 2;
+    const long long need = first * minor - e0;
+    const long long k = need > 0 ? (need + major - 1) / major : 0;
+    long long err = e0 - first * minor + k * major;
+    long long mj = m0 + s_major * first;
+    long long mn = (x_major ? a.y : a.x) + s_minor * k;
+    std::size_t seg = 0;
+    long long left = 0;
+    if (!pattern.empty()) {
+        long long total = 0;
+        for (int v : pattern) total += v;
+        long long phase = first % total;
+        while (phase >= pattern[seg]) phase -= pattern[seg++];
+        left = pattern[seg] - phase;
+    }
+    for (long long i = first; i < last; ++i) {
         bool on = true;
         if (!pattern.empty()) {
             on = (seg % 2) == 0;
@@ -104,18 +139,16 @@ void thin_line(DcObject& dc, POINT a, POINT b, const PenInfo& pen) {
                 left = pattern[seg];
             }
         }
-        if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) {
+        const long long x = x_major ? mj : mn, y = x_major ? mn : mj;
+        if (y >= box.top && y < box.bottom && x >= box.left && x < box.right) {
             if (on) plot(dc, int(x), int(y), pen.pixel, rop2);
             else if (opaque_gaps) plot(dc, int(x), int(y), gap, rop2);
         }
-        if (adx >= ady) {
-            x += sx;
-            err -= ady;
-            if (err < 0) { y += sy; err += adx; }
-        } else {
-            y += sy;
-            err -= adx;
-            if (err < 0) { x += sx; err += ady; }
+        mj += s_major;
+        err -= minor;
+        if (err < 0) {
+            mn += s_minor;
+            err += major;
         }
     }
 }
@@ -220,6 +253,22 @@ void draw_shape(DcObject& dc, const Region& outer, const Region& null_pen_fill) 
     Pattern pen_pat;
     pen_pat.color = pen.pixel;
     fill_region_rop(dc, combine(outer, inner, RGN_DIFF), pen_pat, rop);
+}
+
+// Pens wider than a pixel are centred on a shape's outline; inside-frame pens stay within
+// the box.
+RECT pen_box(const RECT& r, const PenInfo& pen) {
+    if (pen.none || pen.width <= 1 || pen.inside_frame) return r;
+    const int lt = (pen.width - 1) / 2, rb = pen.width / 2;
+    return RECT{r.left - lt, r.top - lt, r.right + rb, r.bottom + rb};
+}
+
+// The rows a shape needs to be made of to draw inside the clip: the clip box and a margin
+// for the outline's erosion.
+RECT shape_rows(const DcObject& dc, const PenInfo& pen) {
+    RECT b = dc.clip_region.box();
+    const int m = pen.width + 2;
+    return RECT{b.left - m, b.top - m, b.right + m, b.bottom + m};
 }
 
 Region offset_region(Region r, POINT by) {
@@ -337,8 +386,13 @@ BOOL Rectangle(HDC h, int left, int top, int right, int bottom) {
     const RECT r = to_device(*dc, RECT{left, top, right, bottom});
     const PenInfo pen = pen_of(*dc);
     if (pen.none || pen.width > 1 || pen.dash == int(PS_SOLID)) {
-        // Null pen: the fill alone, one pixel short at the right and bottom.
-        draw_shape(*dc, Region(r), Region(RECT{r.left, r.top, r.right - 1, r.bottom - 1}));
+        // Null pen: the fill alone, one pixel short at the right and bottom. Only the part
+        // inside the clip is made, so a huge rectangle costs no more than the surface.
+        const RECT rows = shape_rows(*dc, pen);
+        RECT outer = pen_box(r, pen), fill{r.left, r.top, r.right - 1, r.bottom - 1};
+        IntersectRect(&outer, &outer, &rows);
+        IntersectRect(&fill, &fill, &rows);
+        draw_shape(*dc, Region(outer), Region(fill));
         return TRUE;
     }
     // Styled outline: the fill inside, then the dotted frame.
@@ -352,27 +406,37 @@ BOOL Rectangle(HDC h, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
-BOOL RoundRect(HDC h, int left, int top, int right, int bottom, int ew, int eh) {
+namespace {
+
+BOOL round_shape(HDC h, int left, int top, int right, int bottom, int ew, int eh, bool ellipse) {
     DcObject* dc = find_dc(h);
     if (!dc) return FALSE;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     const RECT r = to_device(*dc, RECT{left, top, right, bottom});
-    draw_shape(*dc, round_rect_region(r.left, r.top, r.right + 1, r.bottom + 1, ew, eh),
-               round_rect_region(r.left, r.top, r.right, r.bottom, ew, eh));
+    const PenInfo pen = pen_of(*dc);
+    const RECT box = pen_box(r, pen);
+    const RECT rows = shape_rows(*dc, pen);
+    if (ellipse) {
+        ew = box.right - box.left;
+        eh = box.bottom - box.top;
+    }
+    const int fw = ellipse ? r.right - r.left : ew, fh = ellipse ? r.bottom - r.top : eh;
+    auto outer = round_rect_region(box.left, box.top, box.right + 1, box.bottom + 1, ew, eh, &rows);
+    auto fill = round_rect_region(r.left, r.top, r.right, r.bottom, fw, fh, &rows);
+    if (!outer || !fill) return FALSE;
+    draw_shape(*dc, *outer, *fill);
     return TRUE;
 }
 
+}  // namespace
+
+BOOL RoundRect(HDC h, int left, int top, int right, int bottom, int ew, int eh) {
+    return round_shape(h, left, top, right, bottom, ew, eh, false);
+}
+
 BOOL Ellipse(HDC h, int left, int top, int right, int bottom) {
-    DcObject* dc = find_dc(h);
-    if (!dc) return FALSE;
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-    const RECT r = to_device(*dc, RECT{left, top, right, bottom});
-    const int w = r.right - r.left, hh = r.bottom - r.top;
-    draw_shape(*dc, round_rect_region(r.left, r.top, r.right + 1, r.bottom + 1, w, hh),
-               round_rect_region(r.left, r.top, r.right, r.bottom, w, hh));
-    return TRUE;
+    return round_shape(h, left, top, right, bottom, 0, 0, true);
 }
 
 BOOL Polygon(HDC h, const POINT* points, int count) {
@@ -381,9 +445,11 @@ BOOL Polygon(HDC h, const POINT* points, int count) {
     std::vector<POINT> dev(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) dev[std::size_t(i)] = to_device(*dc, points[i].x, points[i].y);
     const Pattern pat = make_pattern(*dc, dc->brush);
-    if (!pat.none)
-        fill_region_rop(*dc, Region::polygon(dev.data(), count, dc->poly_fill_mode), pat,
-                        rop3_of_rop2(dc->rop2));
+    if (!pat.none) {
+        const RECT clip = dc->clip_region.box();
+        auto rgn = Region::polygon(dev.data(), count, dc->poly_fill_mode, &clip);
+        if (rgn) fill_region_rop(*dc, *rgn, pat, rop3_of_rop2(dc->rop2));
+    }
     const PenInfo pen = pen_of(*dc);
     for (int i = 0; i < count; ++i) draw_line(*dc, dev[std::size_t(i)], dev[std::size_t((i + 1) % count)], pen);
     return TRUE;

@@ -2,6 +2,7 @@
 // ROP2, the focus rectangle, origins and clipping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,41 @@ TEST(GdiLines, EndPixelIsNotDrawn) {
         SelectObject(c.dc, old);
         DeleteObject(pen);
     }
+}
+
+TEST(GdiLines, ClippedLinesKeepTheirPixelsAndFarLinesAreCheap) {
+    // The part of a line inside a clip box is the same pixels as without the clip.
+    const POINT a{-3, 1}, b{45, 17};
+    for (DWORD style : {PS_SOLID, PS_DASHDOT}) {
+        Canvas full(40, 20), part(40, 20);
+        for (Canvas* c : {&full, &part}) {
+            HPEN pen = CreatePen(int(style), 1, RGB(255, 0, 0));
+            DeleteObject(SelectObject(c->dc, pen));
+            SetBkMode(c->dc, TRANSPARENT);
+        }
+        IntersectClipRect(part.dc, 17, 0, 31, 20);
+        for (Canvas* c : {&full, &part}) {
+            MoveToEx(c->dc, a.x, a.y, nullptr);
+            LineTo(c->dc, b.x, b.y);
+        }
+        const Pic pf = full.ascii(kInk), pp = part.ascii(kInk);
+        for (int y = 0; y < 20; ++y) EXPECT_EQ(pp[y].substr(17, 14), pf[y].substr(17, 14)) << style << " row " << y;
+        SelectObject(full.dc, GetStockObject(BLACK_PEN));
+        SelectObject(part.dc, GetStockObject(BLACK_PEN));
+    }
+    // A line across the whole coordinate space draws its few visible pixels at once.
+    Canvas c(6, 4);
+    HPEN pen = CreatePen(PS_DOT, 1, RGB(255, 0, 0));
+    SelectObject(c.dc, pen);
+    MoveToEx(c.dc, -2000000000, -2000000000, nullptr);
+    LineTo(c.dc, 2000000000, 2000000000);
+    int lit = 0;
+    for (const std::string& row : c.ascii(kInk)) lit += int(std::count(row.begin(), row.end(), '#'));
+    EXPECT_GE(lit, 1);
+    MoveToEx(c.dc, -2000000000, 1, nullptr);
+    LineTo(c.dc, 2000000000, 2);
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
 }
 
 TEST(GdiLines, WidePenAndDottedPens) {
@@ -182,6 +218,49 @@ TEST(GdiShapes, EllipseRoundRectAndPolygon) {
     SelectObject(c.dc, GetStockObject(BLACK_PEN));
     SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(pen);
+    DeleteObject(red);
+}
+
+TEST(GdiShapes, WidePensAreCentredAndHugeShapesStayCheap) {
+    Canvas c(9, 9);
+    HPEN pen = CreatePen(PS_SOLID, 3, RGB(255, 0, 0));
+    SelectObject(c.dc, pen);
+    SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+    Rectangle(c.dc, 2, 2, 7, 8);
+    // The three-pixel outline straddles the one-pixel outline (2..6, 2..7).
+    EXPECT_EQ(c.ascii(kInk), (Pic{".........", ".#######.", ".#######.", ".#######.",
+                                  ".###.###.", ".###.###.", ".#######.", ".#######.",
+                                  ".#######."}));
+    // An inside-frame pen keeps within the box.
+    c.fill(0);
+    HPEN inside = CreatePen(PS_INSIDEFRAME, 2, RGB(255, 0, 0));
+    SelectObject(c.dc, inside);
+    Rectangle(c.dc, 1, 1, 8, 7);
+    EXPECT_EQ(c.ascii(kInk), (Pic{".........", ".#######.", ".#######.", ".##...##.",
+                                  ".##...##.", ".#######.", ".#######.", ".........",
+                                  "........."}));
+    // Shapes far larger than the surface are drawn from the part that shows.
+    c.fill(0);
+    SelectObject(c.dc, GetStockObject(NULL_PEN));
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    SelectObject(c.dc, red);
+    EXPECT_TRUE(Ellipse(c.dc, -2000000000, -2000000000, 2000000000, 2000000000));
+    EXPECT_TRUE(RoundRect(c.dc, -2000000000, -5, 2000000000, 2000000000, 2000000000, 7));
+    EXPECT_TRUE(Rectangle(c.dc, -2000000000, -2000000000, 2000000000, 2000000000));
+    const POINT far[3] = {{-2000000000, -2000000000}, {2000000000, 0}, {0, 2000000000}};
+    EXPECT_TRUE(Polygon(c.dc, far, 3));
+    EXPECT_EQ(c.ascii(kInk), Pic(9, "#########"));
+    // Regions that big are refused, except where their rows repeat.
+    EXPECT_FALSE(CreateEllipticRgn(0, 0, 2000000000, 2000000000));
+    EXPECT_FALSE(CreatePolygonRgn(far, 3, ALTERNATE));
+    HRGN rr = CreateRoundRectRgn(0, 0, 2000000000, 2000000000, 5, 5);
+    EXPECT_TRUE(rr);
+    EXPECT_TRUE(PtInRegion(rr, 1000000000, 1000000000));
+    DeleteObject(rr);
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(inside);
     DeleteObject(red);
 }
 

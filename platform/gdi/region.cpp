@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 
@@ -205,22 +206,28 @@ Region Region::from_row_spans(int top, const std::vector<std::pair<int, int>>& s
     return out;
 }
 
-Region Region::polygon(const POINT* pts, int count, int fill_mode) {
+std::optional<Region> Region::polygon(const POINT* pts, int count, int fill_mode,
+                                      const RECT* clip) {
     Region out;
     if (!pts || count < 3) return out;
-    int ymin = INT_MAX, ymax = INT_MIN;
+    long long ymin = LLONG_MAX, ymax = LLONG_MIN;
     for (int i = 0; i < count; ++i) {
-        ymin = std::min(ymin, int(pts[i].y));
-        ymax = std::max(ymax, int(pts[i].y));
+        ymin = std::min<long long>(ymin, pts[i].y);
+        ymax = std::max<long long>(ymax, pts[i].y);
     }
+    if (clip) {
+        ymin = std::max<long long>(ymin, clip->top);
+        ymax = std::min<long long>(ymax, clip->bottom);
+    }
+    if (ymax - ymin > max_region_rows) return std::nullopt;
     std::size_t last = 0;
     struct Cross { double x; int dir; };
     std::vector<Cross> xs;
     std::vector<Span> spans;
-    for (int y = ymin; y < ymax; ++y) {
+    for (long long y = ymin; y < ymax; ++y) {
         // A pixel belongs to the polygon when its own point (pixels sit on the integer
         // grid) is inside; points on a right or bottom edge are left out.
-        const double sy = y;
+        const double sy = double(y);
         xs.clear();
         for (int i = 0; i < count; ++i) {
             const POINT& p = pts[i];
@@ -234,9 +241,14 @@ Region Region::polygon(const POINT* pts, int count, int fill_mode) {
         std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.x < b.x; });
         spans.clear();
         auto add = [&](double xa, double xb) {
-            const int x0 = int(std::ceil(xa));
-            const int x1 = int(std::ceil(xb));
-            if (x0 < x1) spans.emplace_back(x0, x1);
+            double x0 = std::ceil(xa), x1 = std::ceil(xb);
+            if (clip) {
+                x0 = std::max<double>(x0, clip->left);
+                x1 = std::min<double>(x1, clip->right);
+            }
+            x0 = std::clamp<double>(x0, INT32_MIN, INT32_MAX);
+            x1 = std::clamp<double>(x1, INT32_MIN, INT32_MAX);
+            if (x0 < x1) spans.emplace_back(int(x0), int(x1));
         };
         if (fill_mode == WINDING) {
             int wind = 0;
@@ -247,38 +259,57 @@ Region Region::polygon(const POINT* pts, int count, int fill_mode) {
         } else {
             for (std::size_t i = 0; i + 1 < xs.size(); i += 2) add(xs[i].x, xs[i + 1].x);
         }
-        push_band(out.rects_, y, y + 1, merge_intervals(spans), last);
+        push_band(out.rects_, int(y), int(y + 1), merge_intervals(spans), last);
     }
     return out;
 }
 
-Region round_rect_region(int left, int top, int right, int bottom, int ew, int eh) {
+std::optional<Region> round_rect_region(int left, int top, int right, int bottom, int ew,
+                                        int eh, const RECT* clip) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     // The right column and bottom row of the rectangle are not part of the region.
     const long long nw = (long long)right - left - 1, nh = (long long)bottom - top - 1;
     if (nw <= 0 || nh <= 0) return Region();
-    ew = std::abs(ew);
-    eh = std::abs(eh);
-    if (ew > nw) ew = int(nw);
-    if (eh > nh) eh = int(nh);
+    long long ewl = std::llabs((long long)ew), ehl = std::llabs((long long)eh);
+    ewl = std::min(ewl, nw);
+    ehl = std::min(ehl, nh);
     // The corner ellipse is centred on pixel positions, (ew - 1) / 2 from the edge, with a
     // radius a little over that, so that a 3 x 3 corner cuts one pixel, a 5 x 5 corner two
     // and one, and an ellipse still touches the middle of every side of its box.
-    const double ca = (ew - 1) / 2.0, cb = (eh - 1) / 2.0;
+    const double ca = double(ewl - 1) / 2.0, cb = double(ehl - 1) / 2.0;
     const double ra = ca + 0.2, rb = cb + 0.2;
-    std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(nh));
-    for (long long j = 0; j < nh; ++j) {
+    const bool round = ewl > 1 && ehl > 1;
+    auto inset_of = [&](long long j) {
         const long long jj = std::min(j, nh - 1 - j);  // distance from the nearer edge
-        int inset = 0;
-        if (ew > 1 && eh > 1 && jj < cb) {
-            const double dy = (cb - jj) / rb;
-            const double hw = ra * std::sqrt(std::max(0.0, 1.0 - dy * dy));
-            inset = std::max(0, int(std::ceil(ca - hw - 1e-9)));
-        }
-        spans[j] = {int(left + inset), int(left + nw - inset)};
+        if (!round || double(jj) >= cb) return 0LL;
+        const double dy = (cb - double(jj)) / rb;
+        const double hw = ra * std::sqrt(std::max(0.0, 1.0 - dy * dy));
+        return std::max(0LL, (long long)std::ceil(ca - hw - 1e-9));
+    };
+    const long long corner = round ? std::min<long long>((long long)std::ceil(cb), (nh + 1) / 2) : 0;
+    // Rows wanted, relative to top.
+    long long want0 = 0, want1 = nh;
+    if (clip) {
+        want0 = std::max<long long>(want0, (long long)clip->top - top);
+        want1 = std::min<long long>(want1, (long long)clip->bottom - top);
     }
-    return Region::from_row_spans(top, spans);
+    std::vector<RECT> rects;
+    auto add_rows = [&](long long j0, long long j1) -> bool {
+        j0 = std::max(j0, want0);
+        j1 = std::min(j1, want1);
+        if (j1 - j0 > max_region_rows) return false;
+        for (long long j = j0; j < j1; ++j) {
+            const long long in = inset_of(j);
+            rects.push_back(RECT{int(left + in), int(top + j), int(left + nw - in), int(top + j + 1)});
+        }
+        return true;
+    };
+    if (!add_rows(0, corner)) return std::nullopt;
+    const long long m0 = std::max(corner, want0), m1 = std::min(nh - corner, want1);
+    if (m0 < m1) rects.push_back(RECT{left, int(top + m0), int(left + nw), int(top + m1)});
+    if (!add_rows(std::max(corner, nh - corner), nh)) return std::nullopt;
+    return Region::from_rects(rects);
 }
 
 RegionObject* find_region(HRGN rgn) { return lookup<RegionObject>(rgn.id, OBJ_REGION); }
@@ -309,12 +340,15 @@ HRGN CreateRectRgnIndirect(const RECT* rc) {
 }
 
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int ew, int eh) {
-    return make_region(detail::round_rect_region(left, top, right, bottom, ew, eh));
+    auto r = detail::round_rect_region(left, top, right, bottom, ew, eh);
+    return r ? make_region(std::move(*r)) : HRGN();
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
-    return make_region(detail::round_rect_region(left, top, right, bottom,
-                                                 std::abs(right - left), std::abs(bottom - top)));
+    const long long w = std::llabs((long long)right - left), h = std::llabs((long long)bottom - top);
+    auto r = detail::round_rect_region(left, top, right, bottom, int(std::min<long long>(w, INT32_MAX)),
+                                       int(std::min<long long>(h, INT32_MAX)));
+    return r ? make_region(std::move(*r)) : HRGN();
 }
 
 HRGN CreateEllipticRgnIndirect(const RECT* rc) {
@@ -324,7 +358,8 @@ HRGN CreateEllipticRgnIndirect(const RECT* rc) {
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fill_mode) {
     if (!points || count < 2 || (fill_mode != ALTERNATE && fill_mode != WINDING)) return HRGN();
-    return make_region(Region::polygon(points, count, fill_mode));
+    auto r = Region::polygon(points, count, fill_mode);
+    return r ? make_region(std::move(*r)) : HRGN();
 }
 
 HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data) {

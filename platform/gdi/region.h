@@ -5,6 +5,7 @@
 // This is the form GetRegionData hands out and the form every clip walk reads.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -21,7 +22,10 @@ public:
     // Rows [top, top + spans.size()): span i is [left_i, right_i) of row top + i;
     // an empty span (left >= right) leaves the row out.
     static Region from_row_spans(int top, const std::vector<std::pair<int, int>>& spans);
-    static Region polygon(const POINT* points, int count, int fill_mode);
+    // The pixels whose own points lie inside the polygon; with `clip`, only those inside
+    // it. Nullopt when the rows to make exceed max_region_rows.
+    static std::optional<Region> polygon(const POINT* points, int count, int fill_mode,
+                                         const RECT* clip = nullptr);
 
     bool empty() const { return rects_.empty(); }
     const std::vector<RECT>& rects() const { return rects_; }
@@ -56,10 +60,16 @@ private:
 
 Region combine(const Region& a, const Region& b, int mode);
 
+// A shape region has at most this many rows of its own (rows that differ from their
+// neighbours): larger ones are refused rather than built.
+inline constexpr long long max_region_rows = 1 << 20;
+
 // Region spans of a rounded rectangle the way CreateRoundRectRgn makes them (the right
-// column and bottom row of the given rectangle left out).
-Region round_rect_region(int left, int top, int right, int bottom, int ellipse_width,
-                         int ellipse_height);
+// column and bottom row of the given rectangle left out); with `clip`, only its rows.
+// Nullopt when the shape has more than max_region_rows rows to make.
+std::optional<Region> round_rect_region(int left, int top, int right, int bottom,
+                                        int ellipse_width, int ellipse_height,
+                                        const RECT* clip = nullptr);
 
 class RegionObject : public GdiObject {
 public:
