@@ -63,11 +63,11 @@ std::vector<Chars> split_paragraphs(const Chars& text) {
     return out;
 }
 
-// Greedy word wrap of one paragraph. Spaces where a line breaks belong to neither line.
-// A word wider than the whole line is broken between characters when drawing; when
-// measuring (and when an ellipsis will shorten it) it stays whole and widens the line.
-void wrap_paragraph(const Chars& para, const LayoutOptions& o, bool break_words, std::vector<LayoutLine>& out) {
-    const int width = o.width;
+// Greedy word wrap of one paragraph. Spaces where a line breaks, and at the paragraph's
+// end, hang: they belong to no line and take no width. A word wider than the whole line
+// stays whole on a line of its own (the rectangle cuts it), unless `break_words` (the
+// edit-control style) breaks it between characters.
+void wrap_paragraph(const Chars& para, const LayoutOptions& o, int width, bool break_words, std::vector<LayoutLine>& out) {
     const bool tabs = (o.format & DT_EXPANDTABS) != 0;
     const int stop = std::max(1, o.tab_width);
     std::size_t i = 0;
@@ -111,8 +111,7 @@ void wrap_paragraph(const Chars& para, const LayoutOptions& o, bool break_words,
         if (j >= n) end = next = n;
         // Spaces at the break are dropped from the end of this line and the start of the next.
         std::size_t e = end;
-        if (end < n)
-            while (e > start && is_space(para[e - 1].ch)) --e;
+        while (e > start && is_space(para[e - 1].ch)) --e;
         out.push_back(make_line(Chars(para.begin() + static_cast<std::ptrdiff_t>(start),
                                       para.begin() + static_cast<std::ptrdiff_t>(e)),
                                 o));
@@ -132,47 +131,47 @@ Chars to_chars(std::u32string_view s) {
 int run_width(const Chars& chars, const LayoutOptions& o) { return pen_positions(chars, o).back(); }
 
 // The longest start of `chars` that, followed by "...", fits `width`; at least nothing.
-Chars end_ellipsis(const Chars& chars, const LayoutOptions& o) {
+Chars end_ellipsis(const Chars& chars, const LayoutOptions& o, int width) {
     const Chars dots = to_chars(U"...");
     const int dots_w = run_width(dots, o);
     std::vector<int> pen = pen_positions(chars, o);
     std::size_t keep = chars.size();
-    while (keep > 0 && pen[keep] + dots_w > o.width) --keep;
+    while (keep > 0 && pen[keep] + dots_w > width) --keep;
     Chars out(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(keep));
     out.insert(out.end(), dots.begin(), dots.end());
     return out;
 }
 
 // A path keeps its last part whole as long as it can: "C:\Program Files\...\file.txt".
-Chars path_ellipsis(const Chars& chars, const LayoutOptions& o) {
+Chars path_ellipsis(const Chars& chars, const LayoutOptions& o, int width) {
     std::size_t sep = chars.size();
     for (std::size_t k = chars.size(); k > 0; --k)
         if (chars[k - 1].ch == U'\\' || chars[k - 1].ch == U'/') {
             sep = k - 1;
             break;
         }
-    if (sep == chars.size()) return end_ellipsis(chars, o);
+    if (sep == chars.size()) return end_ellipsis(chars, o, width);
     const Chars dots = to_chars(U"...");
     const Chars tail(chars.begin() + static_cast<std::ptrdiff_t>(sep), chars.end());
     const int fixed = run_width(dots, o) + run_width(tail, o);
     std::vector<int> pen = pen_positions(chars, o);
-    if (fixed <= o.width) {
+    if (fixed <= width) {
         std::size_t keep = sep;
-        while (keep > 0 && pen[keep] + fixed > o.width) --keep;
+        while (keep > 0 && pen[keep] + fixed > width) --keep;
         // Tabs in the last part move with it; shorten further while it still does not fit.
         for (;; --keep) {
             Chars out(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(keep));
             out.insert(out.end(), dots.begin(), dots.end());
             out.insert(out.end(), tail.begin(), tail.end());
-            if (keep == 0 || run_width(out, o) <= o.width) {
-                if (run_width(out, o) <= o.width) return out;
+            if (keep == 0 || run_width(out, o) <= width) {
+                if (run_width(out, o) <= width) return out;
                 break;
             }
         }
     }
     Chars rest = dots;
     rest.insert(rest.end(), tail.begin(), tail.end());
-    return end_ellipsis(rest, o);
+    return end_ellipsis(rest, o, width);
 }
 
 }  // namespace
@@ -198,6 +197,7 @@ std::vector<LayoutChar> strip_prefixes(std::u32string_view text) {
 
 std::vector<LayoutLine> layout_text(std::u32string_view text, const LayoutOptions& o) {
     std::vector<LayoutLine> lines;
+    int width = o.width;  // measuring may widen it
     Chars chars = (o.format & DT_NOPREFIX) ? to_chars(text) : strip_prefixes(text);
     const bool ellipsis = (o.format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0;
 
@@ -205,12 +205,26 @@ std::vector<LayoutLine> layout_text(std::u32string_view text, const LayoutOption
         // One line: line breaks have no meaning and take no room.
         std::erase_if(chars, [](const LayoutChar& c) { return c.ch == U'\r' || c.ch == U'\n'; });
         if (!chars.empty()) lines.push_back(make_line(std::move(chars), o));
+    } else if (!(o.format & DT_WORDBREAK)) {
+        for (Chars& para : split_paragraphs(chars)) lines.push_back(make_line(std::move(para), o));
     } else {
-        for (Chars& para : split_paragraphs(chars)) {
-            if (o.format & DT_WORDBREAK)
-                wrap_paragraph(para, o, !o.measuring && !ellipsis, lines);
-            else
-                lines.push_back(make_line(std::move(para), o));
+        const std::vector<Chars> paras = split_paragraphs(chars);
+        const bool break_words = (o.format & DT_EDITCONTROL) && !ellipsis;
+        auto wrap_all = [&](int width) {
+            lines.clear();
+            for (const Chars& para : paras) wrap_paragraph(para, o, width, break_words, lines);
+        };
+        wrap_all(o.width);
+        // Measuring: a word wider than the rectangle widens it (unless a word or path
+        // ellipsis will shorten it), and the text is laid out again in the wider rectangle,
+        // so that drawing into the measured rectangle gives the very lines measured.
+        if (o.measuring && !break_words && !(o.format & (DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))) {
+            int widest = 0;
+            for (const auto& l : lines) widest = std::max(widest, l.width());
+            if (widest > width) {
+                width = widest;
+                wrap_all(width);
+            }
         }
     }
 
@@ -227,8 +241,8 @@ std::vector<LayoutLine> layout_text(std::u32string_view text, const LayoutOption
         const bool last_only = !(o.format & (DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS));
         for (std::size_t k = last_only && !lines.empty() ? lines.size() - 1 : 0; k < lines.size(); ++k) {
             LayoutLine& line = lines[k];
-            if (line.width() <= o.width) continue;
-            Chars cut = (o.format & DT_PATH_ELLIPSIS) ? path_ellipsis(line.chars, o) : end_ellipsis(line.chars, o);
+            if (line.width() <= width) continue;
+            Chars cut = (o.format & DT_PATH_ELLIPSIS) ? path_ellipsis(line.chars, o, width) : end_ellipsis(line.chars, o, width);
             line = make_line(std::move(cut), o);
         }
     }

@@ -110,24 +110,29 @@ TEST(DrawTextLayout, WordBreakAtSpaces) {
 
     auto lines = layout_text(U"aaa bbb ccc", opts(DT_WORDBREAK, 64));
     EXPECT_EQ(lines[0].width(), 30);
-    // Spaces that end a paragraph are part of its width.
+    // Spaces that end a paragraph hang as well when wrapping; without wrapping they count.
     lines = layout_text(U"ab  ", opts(DT_WORDBREAK, 1000));
+    EXPECT_EQ(lines[0].width(), 20);
+    lines = layout_text(U"ab  ", opts(0, 1000));
     EXPECT_EQ(lines[0].width(), 30);
 }
 
-TEST(DrawTextLayout, OverLongWordsBreakWhenDrawnAndWidenWhenMeasured) {
-    // Drawing breaks a word wider than the rectangle between letters.
-    auto drawn = layout_text(U"abcdefghij xy", opts(DT_WORDBREAK, 35));
-    EXPECT_EQ(texts(drawn), (Lines{"abc", "def", "ghi", "j xy"}));
-    // Measuring keeps it whole: the rectangle grows to the longest word, and drawing into
-    // that rectangle then lays out the same lines.
-    auto measured = layout_text(U"abcdefghij xy", opts(DT_WORDBREAK | DT_CALCRECT, 35, true));
-    EXPECT_EQ(texts(measured), (Lines{"abcdefghij", "xy"}));
-    EXPECT_EQ(measured[0].width(), 100);
-    auto redrawn = layout_text(U"abcdefghij xy", opts(DT_WORDBREAK, 100));
-    EXPECT_EQ(texts(redrawn), texts(measured));
-    // A rectangle narrower than one letter still shows one letter a line.
-    EXPECT_EQ(texts(layout_text(U"abc", opts(DT_WORDBREAK, 0))), (Lines{"a", "b", "c"}));
+TEST(DrawTextLayout, OverLongWords) {
+    // A word wider than the rectangle stays whole on a line of its own ...
+    EXPECT_EQ(texts(layout_text(U"ab abcdefghij ab cd", opts(DT_WORDBREAK, 35))),
+              (Lines{"ab", "abcdefghij", "ab", "cd"}));
+    EXPECT_EQ(texts(layout_text(U"abc", opts(DT_WORDBREAK, 0))), (Lines{"abc"}));
+    // ... measuring widens the rectangle to it and lays the text out again at that width,
+    // so that drawing into the measured rectangle gives the same lines ...
+    auto measured = layout_text(U"ab abcdefghij ab cd", opts(DT_WORDBREAK | DT_CALCRECT, 35, true));
+    EXPECT_EQ(texts(measured), (Lines{"ab", "abcdefghij", "ab cd"}));
+    EXPECT_EQ(measured[1].width(), 100);
+    EXPECT_EQ(texts(layout_text(U"ab abcdefghij ab cd", opts(DT_WORDBREAK, 100))), texts(measured));
+    // ... and the edit-control style breaks it between letters, measuring or drawing.
+    for (bool measuring : {false, true})
+        EXPECT_EQ(texts(layout_text(U"abcdefghij xy", opts(DT_WORDBREAK | DT_EDITCONTROL, 35, measuring))),
+                  (Lines{"abc", "def", "ghi", "j xy"}));
+    EXPECT_EQ(texts(layout_text(U"abc", opts(DT_WORDBREAK | DT_EDITCONTROL, 0))), (Lines{"a", "b", "c"}));
 }
 
 TEST(DrawTextLayout, Ellipses) {

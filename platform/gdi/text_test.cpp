@@ -171,7 +171,7 @@ TEST(DrawText, CalcRectIsTheRectangleTheDrawingFills) {
     }
 }
 
-TEST(DrawText, WordBreakSplitsAtSpacesAndBreaksOverLongWords) {
+TEST(DrawText, WordBreakSplitsAtSpacesAndHandlesOverLongWords) {
     Canvas cv(300, 200);
     cv.use_font("Arial", -16);
     const TEXTMETRIC tm = cv.metrics();
@@ -188,15 +188,23 @@ TEST(DrawText, WordBreakSplitsAtSpacesAndBreaksOverLongWords) {
     r = RECT{0, 0, 40, 0};
     EXPECT_EQ(DrawText(cv.dc(), "Supercalifragilistic", -1, &r, DT_WORDBREAK | DT_CALCRECT), tm.tmHeight);
     EXPECT_EQ(r.right, word);
-    // ... while drawing into the narrow rectangle breaks it between letters, every piece
-    // inside the rectangle.
+    // ... drawing keeps it whole on one line, cut by the rectangle ...
     r = RECT{10, 10, 50, 190};
-    const int h = DrawText(cv.dc(), "Supercalifragilistic", -1, &r, DT_WORDBREAK | DT_NOCLIP);
+    EXPECT_EQ(DrawText(cv.dc(), "Supercalifragilistic", -1, &r, DT_WORDBREAK), tm.tmHeight);
+    RECT ink = cv.ink();
+    EXPECT_EQ(ink.right, 50);
+    EXPECT_LE(ink.bottom - ink.top, tm.tmHeight);
+    // ... and the edit-control style breaks it between letters, every piece inside.
+    cv.clear();
+    const int h = DrawText(cv.dc(), "Supercalifragilistic", -1, &r, DT_WORDBREAK | DT_EDITCONTROL | DT_NOCLIP);
     EXPECT_GE(h, 3 * tm.tmHeight);
-    const RECT ink = cv.ink();
+    ink = cv.ink();
     EXPECT_GE(ink.left, 10);
     EXPECT_LE(ink.right, 50);
     EXPECT_GT(ink.bottom - ink.top, 2 * tm.tmHeight);
+    RECT measured{10, 10, 50, 10};
+    EXPECT_EQ(DrawText(cv.dc(), "Supercalifragilistic", -1, &measured, DT_WORDBREAK | DT_EDITCONTROL | DT_CALCRECT), h);
+    EXPECT_LE(measured.right, 50);
 }
 
 TEST(DrawText, EllipsisShowsTheLongestStartThatFits) {
