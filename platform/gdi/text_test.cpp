@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,41 @@ TEST(DrawText, CalcRectIsTheRectangleTheDrawingFills) {
         EXPECT_LE(r.right - ink.right, 4) << "ink " << str(ink) << " rect " << str(r);
         EXPECT_LE(r.bottom - ink.bottom, tm.tmDescent + 1) << "ink " << str(ink) << " rect " << str(r);
         EXPECT_LE(ink.top - r.top, tm.tmInternalLeading + 4) << "ink " << str(ink) << " rect " << str(r);
+    }
+}
+
+// The same promise over many made-up texts, fonts, widths and flag sets (a fixed seed, so
+// every run checks the same cases). Only a letter's own overhang left of its pen (Tahoma's
+// "Â" by a pixel, a "j" by more) may leave the rectangle, as it does on the platform: the
+// texts here have no "j".
+TEST(DrawText, CalcRectHoldsTheDrawingForManyTexts) {
+    std::mt19937 rng(2012);
+    const char* faces[] = {"Arial", "Tahoma", "MS Sans Serif", "Times New Roman", "Courier New", "Verdana"};
+    const char* words[] = {"ab", "Lançamento", "de", "&despesas", "R$", "1.234,56", "ÂÇÃO", "&&", "\t",
+                           "\r\n", " ", "  ", "gpy_", "W", "x", "Supercalifragilistic"};
+    const UINT flags[] = {DT_WORDBREAK, DT_SINGLELINE, DT_CENTER, DT_RIGHT, DT_END_ELLIPSIS,
+                          DT_WORD_ELLIPSIS, DT_NOPREFIX, DT_EXPANDTABS, DT_PATH_ELLIPSIS, DT_EDITCONTROL};
+    Canvas cv(420, 220);
+    for (int i = 0; i < 300; ++i) {
+        cv.use_font(faces[rng() % 6], -(8 + static_cast<int>(rng() % 14)), rng() % 2 ? FW_BOLD : FW_NORMAL);
+        std::string text;
+        for (int n = rng() % 7; n > 0; --n) {
+            text += words[rng() % 16];
+            if (rng() % 2) text += " ";
+        }
+        UINT format = 0;
+        for (UINT f : flags)
+            if (rng() % 3 == 0) format |= f;
+        if (format & DT_CENTER) format &= ~DT_RIGHT;
+        RECT r{20, 10, 20 + 20 + static_cast<int>(rng() % 200), 10};
+        const int h = DrawText(cv.dc(), text, -1, &r, format | DT_CALCRECT);
+        cv.clear();
+        ASSERT_EQ(DrawText(cv.dc(), text, -1, &r, format | DT_NOCLIP), h) << text << " " << format;
+        const RECT ink = cv.ink();
+        if (ink.right > ink.left) {
+            EXPECT_TRUE(inside(ink, RECT{r.left - 1, r.top, r.right, r.bottom}))
+                << text << " " << format << " ink " << str(ink) << " rect " << str(r);
+        }
     }
 }
 
