@@ -1,0 +1,162 @@
+// The sdl display on a real X server (CTest runs this under xvfb-run): a top-level window
+// with child windows is shown, painted and clicked through the X server, and what the
+// server shows equals the frame the headless display gets for the same window.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+
+using namespace win;
+namespace t = win::testing;
+
+namespace {
+
+struct Scene {
+    HWND top, red, blue, inner;
+    int clicks = 0;
+};
+Scene* g_scene = nullptr;
+
+LRESULT CALLBACK_scene(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_LBUTTONUP && g_scene && h == g_scene->red) {
+        ++g_scene->clicks;
+        InvalidateRect(h, nullptr, TRUE);  // the click turns it yellow
+        return 0;
+    }
+    if (m == WM_PAINT && g_scene) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT rc;
+        GetClientRect(h, &rc);
+        COLORREF c = h == g_scene->red ? (g_scene->clicks ? RGB(255, 220, 0) : RGB(220, 30, 30))
+                     : h == g_scene->blue ? RGB(30, 60, 220)
+                     : h == g_scene->inner ? RGB(250, 250, 250)
+                                           : RGB(40, 160, 70);
+        HBRUSH b = CreateSolidBrush(c);
+        FillRect(dc, &rc, b);
+        DeleteObject(b);
+        // A frame line across the top window so that misplaced pixels show.
+        if (h == g_scene->top) {
+            MoveToEx(dc, 0, 0, nullptr);
+            LineTo(dc, rc.right - 1, rc.bottom - 1);
+        }
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProc(h, m, w, l);
+}
+
+constexpr int X = 60, Y = 70, W = 220, H = 160;
+
+void build(Scene& s) {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        WNDCLASS wc;
+        wc.lpfnWndProc = CALLBACK_scene;
+        wc.lpszClassName = "XvfbScene";
+        RegisterClass(&wc);
+    }
+    g_scene = &s;
+    s.top = CreateWindowEx(0, "XvfbScene", "Fintaro", WS_POPUP, X, Y, W, H, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+    s.red = CreateWindowEx(0, "XvfbScene", "", WS_CHILD | WS_VISIBLE, 20, 20, 60, 40, s.top, HMENU{1u}, HINSTANCE{}, nullptr);
+    s.blue = CreateWindowEx(0, "XvfbScene", "", WS_CHILD | WS_VISIBLE, 110, 70, 90, 70, s.top, HMENU{2u}, HINSTANCE{}, nullptr);
+    s.inner = CreateWindowEx(0, "XvfbScene", "", WS_CHILD | WS_VISIBLE, 10, 10, 30, 20, s.blue, HMENU{3u}, HINSTANCE{}, nullptr);
+    ShowWindow(s.top, SW_SHOW);
+}
+
+bool x_server_reachable() {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) return false;
+    return std::system("xdotool getmouselocation >/dev/null 2>&1") == 0;
+}
+
+// Pumps for real time until `done` or the time is up.
+template <class F>
+bool pump_until(F done, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        DoEvents();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    DoEvents();
+    return done();
+}
+
+// The X server's pixels of the rectangle, as 0x00RRGGBB.
+std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h) {
+    std::string file = "/tmp/pelisk_xvfb_" + std::to_string(getpid()) + ".rgb";
+    std::string cmd = "import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                      std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:" + file + " 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return {};
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    if (bytes.size() != static_cast<std::size_t>(w) * h * 3) return {};
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = (static_cast<std::uint32_t>(bytes[i * 3]) << 16) | (static_cast<std::uint32_t>(bytes[i * 3 + 1]) << 8) |
+                bytes[i * 3 + 2];
+    return px;
+}
+
+TEST(XvfbDisplay, WindowShownPaintedAndClickedMatchesTheHeadlessFrame) {
+    if (!x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    t::reset_window_manager();
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    display::replace(std::move(sdl));
+    ASSERT_STREQ(display::current().name(), "sdl");
+
+    Scene on_screen;
+    build(on_screen);
+    ASSERT_TRUE(IsWindowVisible(on_screen.top));
+    // Let the server map the window and take the first frame.
+    pump_until([] { return false; }, 500);
+
+    // A click on the red child through the X server.
+    int cx = X + 20 + 30, cy = Y + 20 + 20;
+    std::string click = "xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    ASSERT_TRUE(pump_until([&] { return on_screen.clicks == 1; }, 5000)) << "the click never arrived";
+    // Move the pointer away so it does not sit in the picture.
+    std::system("xdotool mousemove 5 5");
+    pump_until([] { return false; }, 500);
+    std::vector<std::uint32_t> shown = screen_pixels(X, Y, W, H);
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(W * H));
+    t::reset_window_manager();
+
+    // The same window on the headless display, clicked through injected input.
+    Scene headless;
+    build(headless);
+    t::pump();
+    t::click(cx, cy);
+    t::pump();
+    ASSERT_EQ(headless.clicks, 1);
+    auto* w = t::headless_display().window(headless.top.id);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->frame_width, W);
+    ASSERT_EQ(w->frame_height, H);
+    int differing = 0;
+    for (int i = 0; i < W * H; ++i) differing += (w->frame[static_cast<std::size_t>(i)] & 0xFFFFFF) != shown[static_cast<std::size_t>(i)];
+    EXPECT_EQ(differing, 0);
+    // Spot checks that the picture is the scene and not two equal blanks.
+    EXPECT_EQ(shown[static_cast<std::size_t>(25 * W + 25)], 0xFFDC00u);            // red child, now yellow
+    EXPECT_EQ(shown[static_cast<std::size_t>(75 * W + 115)], 0x1E3CDCu);           // blue child
+    EXPECT_EQ(shown[static_cast<std::size_t>(85 * W + 125)], 0xFAFAFAu);           // its own child
+    EXPECT_EQ(shown[static_cast<std::size_t>(150 * W + 10)], 0x28A046u);           // the top window
+    t::reset_window_manager();
+    g_scene = nullptr;
+}
+
+}  // namespace
