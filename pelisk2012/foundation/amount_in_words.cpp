@@ -19,16 +19,13 @@ bool ends_with(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// One pass from left to right, as the tidying step was written: "   " becomes "  ".
-std::string halve_double_spaces(const std::string& s) {
+// Runs of blanks become one blank. (Written as one left-to-right pass over pairs, the
+// tidying left two blanks where empty names meet, as in "Dois  e um" with empty names.)
+std::string collapse_blanks(const std::string& s) {
     std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == ' ' && i + 1 < s.size() && s[i + 1] == ' ') {
-            out += ' ';
-            ++i;
-        } else {
-            out += s[i];
-        }
+    for (char c : s) {
+        if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+        out += c;
     }
     return out;
 }
@@ -52,7 +49,7 @@ std::string AmountInWords(double amount, std::string_view unit_singular, std::st
     if (n == 0 && c == 0) {
         // Zero, and amounts below half a hundredth, which round to zero.
         std::string t = "zero " + std::string(fraction_plural);
-        t = halve_double_spaces(vb::Trim(t));
+        t = collapse_blanks(vb::Trim(t));
         return vb::UCase(vb::Left(t, 1)) + vb::Mid(t, 2);
     }
 
@@ -140,7 +137,7 @@ std::string AmountInWords(double amount, std::string_view unit_singular, std::st
         }
         t += " " + std::string(c == 1 ? fraction_singular : fraction_plural) + " ";
     }
-    t = halve_double_spaces(vb::Trim(t));
+    t = collapse_blanks(vb::Trim(t));
     t = vb::UCase(vb::Left(t, 1)) + vb::Mid(t, 2);
     if (negative) {
         t += a > 1 ? " negativos" : " negativo";

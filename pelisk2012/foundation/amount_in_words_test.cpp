@@ -69,6 +69,9 @@ TEST(AmountInWords, OtherAndEmptyNames) {
     EXPECT_EQ(pelisk::AmountInWords(2.01, "dólar", "dólares", "cent", "cents"), "Dois dólares e um cent");
     EXPECT_EQ(pelisk::AmountInWords(3, "", "", "", ""), "Três");
     EXPECT_EQ(pelisk::AmountInWords(0, "", "", "", ""), "Zero");
+    // Empty names leave no double blanks behind.
+    EXPECT_EQ(pelisk::AmountInWords(2.01, "", "", "", ""), "Dois e um");
+    EXPECT_EQ(pelisk::AmountInWords(1000001.5, "", "", "", ""), "Um milhão um e cinquenta");
 }
 
 }  // namespace
