@@ -1,0 +1,84 @@
+#pragma once
+// The library's own PNG encoder: colour analysis (greyscale, palette, RGB with or without a
+// colour key, RGBA; always 8 bits), row filters (fixed or adaptive), one IDAT through
+// zlib's compress2 at level 9, and the text, time and background chunks of the property
+// store. zlib is reached through the run-time binding; without it nothing is written.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pelisk2012/codecs/bmp_raster.h"
+#include "platform/base/datetime.h"
+#include "platform/base/variant.h"
+
+namespace pelisk::png {
+
+// ENUM_PNG_PROPERTIES values.
+namespace property {
+inline constexpr std::int32_t Title = 1, Author = 2, Description = 4, Copyright = 8, CreationTime = 16,
+                              Software = 32, Disclaimer = 64, Warning = 128, Source = 256, Comment = 512,
+                              Miscellaneous = 1024, DateTimeModified = 2048, DefaultBkgColor = 4096,
+                              FilterMethod = 8192, ClearProps = -1;
+}
+
+bool IsPngProperty(std::int32_t id);
+// The text rules: at most 32700 characters, CR LF and CR become LF, and a text holding any
+// other control character but TAB becomes empty.
+std::string SanitizeText(std::string_view text);
+// The keyword rules: at most 79 characters, trimmed, single spaces, no-break spaces made
+// spaces, only printable Latin-1 characters; otherwise empty.
+std::string SanitizeKeyword(std::string_view keyword);
+
+// The property store of a PNG writer.
+class Properties {
+public:
+    bool SetProperty(std::int32_t id, const vb::Variant& value, std::string_view custom_keyword);
+    bool RemoveProperty(std::int32_t id, std::string_view custom_keyword);
+    vb::Variant GetProperty(std::int32_t id, std::string_view custom_keyword) const;
+
+    bool has(std::int32_t id) const { return (flags_ & std::uint32_t(id)) != 0; }
+    const std::string& text(std::int32_t id) const;
+    vb::Date modified() const { return modified_; }
+    std::int32_t background() const { return background_; }
+    std::int32_t filter() const { return filter_; }
+    struct Custom {
+        std::string keyword;
+        std::string text;
+    };
+    const std::vector<Custom>& custom() const { return custom_; }
+
+private:
+    std::uint32_t flags_ = 0;
+    std::array<std::string, 10> texts_;
+    vb::Date modified_{};
+    std::vector<Custom> custom_;
+    std::int32_t background_ = 0;
+    std::int32_t filter_ = 0;
+};
+
+// What the colour analysis decided (exposed for tests).
+struct Analysis {
+    int colour_type = 0;             // 0, 2, 3, 6
+    std::int32_t transparent_key = -1;
+    std::vector<std::uint8_t> palette;       // R, G, B per entry
+    std::vector<std::uint8_t> transparency;  // tRNS data for colour type 3
+    std::vector<std::uint8_t> pixels;        // PNG sample order, bottom row first
+    std::size_t stride = 0;
+};
+
+// Throws when the pixels are not premultiplied (a colour above its alpha).
+Analysis analyze(const RasterView& image, AlphaKind kind);
+
+// The filter type byte of each row chosen for `filter_choice` (ENUM_FILTER_METHODS), and the
+// filtered scanlines, top row first.
+std::vector<std::uint8_t> filter_rows(const Analysis& a, std::int32_t width, std::int32_t height,
+                                      std::int32_t filter_choice);
+
+// The PNG bytes of the image with the properties (none: nullptr); empty when zlib is
+// absent or anything fails.
+std::vector<std::uint8_t> write(const RasterView& image, const Properties* properties);
+
+}  // namespace pelisk::png
