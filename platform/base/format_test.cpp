@@ -103,6 +103,8 @@ TEST(Format, DatePictures) {
         {d, "d/m/yy", "5/3/24"},
         {d, "yyyy-mm-dd", "2024-03-05"},
         {d, "HH:MM:SS", "14:07:09"},  // MM after HH: means minutes
+        {d, "DD.MM.YYYY HH.MM.SS", "05.03.2024 14.07.09"},  // the backup archive's name
+        {d, "hh:mm dd/mm", "14:07 05/03"},
         {d, "hh:nn", "14:07"},
         {d, "h:m", "14:7"},
         {d, "mm:ss", "03:09"},  // not after an hour: the month
