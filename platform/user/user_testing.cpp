@@ -136,4 +136,11 @@ std::vector<std::uint32_t> composed_frame(HWND top, int* width, int* height) {
     return w->frame;
 }
 
+void recompose_whole_frame(HWND top) {
+    Window* w = find(top);
+    if (!w) return;
+    mark_frame_dirty_all(*w);
+    compose(*w);
+}
+
 }  // namespace win::testing

@@ -36,6 +36,10 @@ COLORREF frame_pixel(HWND top, int x, int y);
 // The composed frame of a top-level window, rows top-down, 0x00RRGGBB.
 std::vector<std::uint32_t> composed_frame(HWND top, int* width = nullptr, int* height = nullptr);
 
+// Recomposes the whole frame of a top-level window and shows it (benchmarks compare this
+// with the partial recomposition that painting one window causes).
+void recompose_whole_frame(HWND top);
+
 display::HeadlessBackend& headless_display();
 
 }  // namespace win::testing
