@@ -20,6 +20,8 @@ using text_detail::LayoutLine;
 
 // Texts longer than this many pixels stop growing rather than overflow.
 constexpr int max_extent = 1 << 28;
+// Coordinates beyond the platform's range (2^27) are drawn as if at its edge.
+constexpr int max_coordinate = 1 << 27;
 
 LONG saturate(long long v) {
     return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
@@ -43,7 +45,7 @@ std::shared_ptr<SizedFont> sized_font(const LOGFONT& lf) {
     font_detail::SizeRequest rq;
     rq.file = file;
     rq.height = lf.lfHeight;
-    rq.width = lf.lfWidth < 0 ? -lf.lfWidth : lf.lfWidth;
+    rq.width = lf.lfWidth < 0 ? (lf.lfWidth < -max_extent ? max_extent : -lf.lfWidth) : lf.lfWidth;
     rq.embolden = file.embolden;
     rq.oblique = file.oblique;
     auto f = SizedFont::get(rq);
@@ -170,7 +172,8 @@ BOOL text_out(HDC hdc, int x, int y, UINT options, const RECT* rect, std::string
     std::vector<int> pen;
     if (dx) {
         pen.assign(s.size() + 1, 0);
-        for (std::size_t i = 0; i < s.size(); ++i) pen[i + 1] = std::clamp(pen[i] + dx[i], -max_extent, max_extent);
+        for (std::size_t i = 0; i < s.size(); ++i)
+            pen[i + 1] = static_cast<int>(std::clamp<long long>(static_cast<long long>(pen[i]) + dx[i], -max_extent, max_extent));
     } else {
         pen = pen_of(font, s);
     }
@@ -179,6 +182,9 @@ BOOL text_out(HDC hdc, int x, int y, UINT options, const RECT* rect, std::string
     const UINT align = dc->text_align;
     POINT origin{x, y};
     if (align & TA_UPDATECP) origin = dc->current_position;
+    // The platform's coordinate space ends at 2^27; keeping to it keeps every sum in range.
+    origin.x = std::clamp<LONG>(origin.x, -max_coordinate, max_coordinate);
+    origin.y = std::clamp<LONG>(origin.y, -max_coordinate, max_coordinate);
     int left = origin.x;
     if ((align & TA_CENTER) == TA_CENTER)
         left -= width / 2;
@@ -389,13 +395,18 @@ int DrawText(HDC hdc, std::string_view text, int count, RECT* rect, UINT format)
     }
     if (lines.empty()) return 0;
 
-    int y = rect->top;
+    // Drawing keeps to the platform's coordinate range (the results above do not).
+    const RECT box{std::clamp<LONG>(rect->left, -max_coordinate, max_coordinate),
+                   std::clamp<LONG>(rect->top, -max_coordinate, max_coordinate),
+                   std::clamp<LONG>(rect->right, -max_coordinate, max_coordinate),
+                   std::clamp<LONG>(rect->bottom, -max_coordinate, max_coordinate)};
+    int y = box.top;
     if (single && (format & DT_VCENTER))
-        y = rect->top + (rect->bottom - rect->top - line_height) / 2;
+        y = box.top + (box.bottom - box.top - line_height) / 2;
     else if (single && (format & DT_BOTTOM))
-        y = rect->bottom - line_height;
+        y = box.bottom - line_height;
 
-    const RECT clip = detail::to_device(*dc, *rect);
+    const RECT clip = detail::to_device(*dc, box);
     RunStyle style;
     style.clip = (format & DT_NOCLIP) ? nullptr : &clip;
     style.glyphs = !(format & DT_PREFIXONLY);
@@ -405,19 +416,22 @@ int DrawText(HDC hdc, std::string_view text, int count, RECT* rect, UINT format)
     int line_y = y;
     for (const auto& line : lines) {
         // Lines below the rectangle (or far past any surface) show nothing.
-        if ((style.clip && line_y >= rect->bottom) || line_y > max_extent) break;
+        if ((style.clip && line_y >= box.bottom) || line_y > max_coordinate) break;
         const int w = line.extent;
-        int x = rect->left;
+        int x = box.left;
         if (format & DT_CENTER)
-            x = rect->left + (o.width - w) / 2;
+            x = box.left + (box.right - box.left - w) / 2;
         else if (format & DT_RIGHT)
-            x = rect->right - w;
+            x = box.right - w;
         const POINT dev = detail::to_device(*dc, x, line_y);
         if (!line.chars.empty())
             draw_run(*dc, font, af.lf, line.chars.data(), line.chars.size(), line.pen, dev.x, dev.y, style);
         line_y += line_height;
     }
-    if (single && (format & (DT_VCENTER | DT_BOTTOM))) return y - rect->top + line_height;
+    if (single && (format & (DT_VCENTER | DT_BOTTOM))) {
+        if (format & DT_VCENTER) return (o.height - line_height) / 2 + line_height;
+        return o.height;
+    }
     return text_height;
 }
 
