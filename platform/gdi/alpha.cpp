@@ -124,73 +124,95 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int x_sr
     if (!s->view.valid() || !d->view.valid()) return TRUE;
     const std::uint32_t sca = blend.SourceConstantAlpha;
     const bool per_pixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
-    // Source pixels without an alpha byte count as opaque.
-    const bool opaque_source = s->view.bpp != 32;
     if (sca == 0) return TRUE;
 
     const POINT dp = to_device(*d, x, y);
-    const RECT dest_rect{dp.x, dp.y, int(std::min<long long>((long long)dp.x + width, INT32_MAX)),
-                         int(std::min<long long>((long long)dp.y + height, INT32_MAX))};
+    const RECT box = d->clip_region.box();
+    const RECT vis{int(std::max<long long>(dp.x, box.left)), int(std::max<long long>(dp.y, box.top)),
+                   int(std::min<long long>((long long)dp.x + width, box.right)),
+                   int(std::min<long long>((long long)dp.y + height, box.bottom))};
+    if (vis.left >= vis.right || vis.top >= vis.bottom) return TRUE;
+    const int vw = vis.right - vis.left, vh = vis.bottom - vis.top;
     const bool stretch = width != src_width || height != src_height;
-    if (stretch && (width > (1 << 24) || height > (1 << 24))) return FALSE;
 
-    // Source as 32-bit rows; a copy when source and destination share memory.
+    // The source pixels of the visible rectangle: read in place for a plain 32-bpp copy,
+    // otherwise prepared in a block (stretched, converted, or copied away from shared
+    // memory).
     const PixelView sv = s->view;
     const POINT so = s->surface_origin;
-    std::vector<std::uint32_t> snapshot;
     const bool same = sv.top == d->view.top;
-    if (same) {
-        snapshot.resize(std::size_t(src_width) * src_height);
-        for (int r = 0; r < src_height; ++r)
-            load_row(sv, sp.x + so.x, sp.y + so.y + r, src_width,
-                     snapshot.data() + std::size_t(r) * src_width);
+    const bool in_place = !stretch && !same && sv.bpp == 32;
+    std::vector<std::uint32_t> block;
+    if (!in_place) {
+        block.assign(std::size_t(vw) * std::size_t(vh), 0);
+        if (stretch && d->stretch_mode == HALFTONE) {
+            // Smooth scaling first, as the DC's stretch mode asks; premultiplied pixels
+            // stay premultiplied when averaged.
+            DcObject tmp(DcKind::Memory);
+            tmp.view.top = reinterpret_cast<std::uint8_t*>(block.data());
+            tmp.view.pitch = std::ptrdiff_t(vw) * 4;
+            tmp.view.width = vw;
+            tmp.view.height = vh;
+            tmp.view.bpp = 32;
+            tmp.area = RECT{0, 0, vw, vh};
+            tmp.update_clip();
+            BlitSource bs;
+            bs.view = sv;
+            bs.view.top = sv.top + sv.pitch * so.y + std::ptrdiff_t(so.x) * (sv.bpp / 8);
+            bs.view.width = s->area.right;
+            bs.view.height = s->area.bottom;
+            bs.bk_color = s->bk_color;
+            raster_blit(tmp, dp.x - vis.left, dp.y - vis.top, width, height, &bs, sp.x, sp.y,
+                        src_width, src_height, SRCCOPY, HALFTONE);
+        } else {
+            std::vector<int> map_x(static_cast<std::size_t>(vw));
+            for (int i = 0; i < vw; ++i) {
+                const long long k = vis.left - dp.x + i;
+                map_x[std::size_t(i)] = stretch ? int((2 * k + 1) * src_width / (2LL * width)) : int(k);
+            }
+            std::vector<std::uint32_t> srow(static_cast<std::size_t>(src_width));
+            int loaded = -1;
+            for (int j = 0; j < vh; ++j) {
+                const long long k = vis.top - dp.y + j;
+                const int sr = stretch ? int((2 * k + 1) * src_height / (2LL * height)) : int(k);
+                if (sr != loaded) {
+                    load_row(sv, sp.x + so.x, sp.y + so.y + sr, src_width, srow.data());
+                    loaded = sr;
+                }
+                std::uint32_t* out = block.data() + std::size_t(j) * vw;
+                for (int i = 0; i < vw; ++i) out[i] = srow[std::size_t(map_x[std::size_t(i)])];
+            }
+        }
+        // Source pixels without an alpha byte count as opaque.
+        if (sv.bpp != 32)
+            for (auto& px : block) px |= 0xFF000000u;
     }
-    std::vector<int> map_x;
-    if (stretch) {
-        map_x.resize(std::size_t(width));
-        for (int i = 0; i < width; ++i)
-            map_x[std::size_t(i)] = int((static_cast<long long>(2 * i + 1) * src_width) / (2LL * width));
-    }
-    std::vector<std::uint32_t> srow(static_cast<std::size_t>(src_width)), sbuf, dbuf;
+    auto source_row = [&](int yy) -> const std::uint32_t* {
+        if (!in_place) return block.data() + std::size_t(yy - vis.top) * vw - vis.left;
+        return reinterpret_cast<const std::uint32_t*>(sv.row(sp.y + so.y + (yy - dp.y))) +
+               (sp.x + so.x - dp.x);
+    };
+
+    std::vector<std::uint32_t> dbuf;
     const POINT dso = d->surface_origin;
-    d->clip_region.for_each_in(dest_rect, [&](int y0, int y1, int x0, int x1) {
+    d->clip_region.for_each_in(vis, [&](int y0, int y1, int x0, int x1) {
         const int n = x1 - x0;
-        sbuf.resize(std::size_t(n));
         dbuf.resize(std::size_t(n));
         for (int yy = y0; yy < y1; ++yy) {
-            const int j = yy - dp.y;
-            const int sr = stretch ? int((static_cast<long long>(2 * j + 1) * src_height) / (2LL * height)) : j;
-            const std::uint32_t* row;
-            if (same) {
-                row = snapshot.data() + std::size_t(sr) * src_width;
-            } else if (!stretch && sv.bpp == 32) {
-                row = reinterpret_cast<const std::uint32_t*>(sv.row(sp.y + so.y + sr)) + sp.x + so.x;
-            } else {
-                load_row(sv, sp.x + so.x, sp.y + so.y + sr, src_width, srow.data());
-                row = srow.data();
-            }
-            const int i0 = x0 - dp.x;
-            if (stretch)
-                for (int i = 0; i < n; ++i) sbuf[std::size_t(i)] = row[map_x[std::size_t(i0 + i)]];
-            else
-                std::memcpy(sbuf.data(), row + i0, std::size_t(n) * 4);
-            if (opaque_source)
-                for (auto& px : sbuf) px |= 0xFF000000u;
+            const std::uint32_t* sr = source_row(yy) + x0;
             if (d->view.bpp == 32) {
                 auto* out = reinterpret_cast<std::uint32_t*>(d->view.row(yy + dso.y)) + x0 + dso.x;
-                if (per_pixel) blend_row(sbuf.data(), out, n, sca);
+                if (per_pixel) blend_row(sr, out, n, sca);
                 else
-                    for (int i = 0; i < n; ++i) out[i] = blend_pixel(sbuf[std::size_t(i)], out[i], sca, false);
-            } else if (d->view.bpp == 24 && per_pixel) {
-                load_row(d->view, x0 + dso.x, yy + dso.y, n, dbuf.data());
-                blend_row(sbuf.data(), dbuf.data(), n, sca);
-                store_row(d->view, x0 + dso.x, yy + dso.y, n, dbuf.data());
-            } else {
-                load_row(d->view, x0 + dso.x, yy + dso.y, n, dbuf.data());
-                for (int i = 0; i < n; ++i)
-                    dbuf[std::size_t(i)] = blend_pixel(sbuf[std::size_t(i)], dbuf[std::size_t(i)], sca, per_pixel);
-                store_row(d->view, x0 + dso.x, yy + dso.y, n, dbuf.data());
+                    for (int i = 0; i < n; ++i) out[i] = blend_pixel(sr[i], out[i], sca, false);
+                continue;
             }
+            load_row(d->view, x0 + dso.x, yy + dso.y, n, dbuf.data());
+            if (per_pixel) blend_row(sr, dbuf.data(), n, sca);
+            else
+                for (int i = 0; i < n; ++i)
+                    dbuf[std::size_t(i)] = blend_pixel(sr[i], dbuf[std::size_t(i)], sca, false);
+            store_row(d->view, x0 + dso.x, yy + dso.y, n, dbuf.data());
         }
     });
     return TRUE;

@@ -55,6 +55,30 @@ TEST(GdiAlphaBlend, PremultipliedRule) {
     }
 }
 
+TEST(GdiAlphaBlend, LongRowsMatchTheOnePixelRule) {
+    // Rows are blended several pixels at a time; every pixel must come out as it does alone.
+    const int n = 23;
+    Canvas src(n, 1), dst(n, 1);
+    std::vector<std::uint32_t> s(n), d(n);
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t a = std::uint32_t(i * 37) & 0xFF;
+        s[std::size_t(i)] = (a << 24) | ((a * 3 / 4) << 16) | ((a / 2) << 8) | (a / 5);
+        if (i == 7) s[std::size_t(i)] = 0x40FF8000;  // not premultiplied: saturates
+        d[std::size_t(i)] = 0x01000000u * std::uint32_t(255 - i) + 0x00010203u * std::uint32_t(i * 11);
+    }
+    for (BYTE sca : {BYTE(255), BYTE(128), BYTE(3)}) {
+        for (int i = 0; i < n; ++i) {
+            src.px(i, 0) = s[std::size_t(i)];
+            dst.px(i, 0) = d[std::size_t(i)];
+        }
+        const BLENDFUNCTION bf{AC_SRC_OVER, 0, sca, AC_SRC_ALPHA};
+        ASSERT_TRUE(AlphaBlend(dst.dc, 0, 0, n, 1, src.dc, 0, 0, n, 1, bf));
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(dst.px(i, 0), blend1(s[std::size_t(i)], d[std::size_t(i)], bf))
+                << "pixel " << i << " sca " << int(sca);
+    }
+}
+
 TEST(GdiAlphaBlend, StretchesClipsAndRejects) {
     Canvas src(2, 1), dst(4, 2);
     src.px(0, 0) = 0xFF0000FF;
@@ -63,6 +87,17 @@ TEST(GdiAlphaBlend, StretchesClipsAndRejects) {
     ASSERT_TRUE(AlphaBlend(dst.dc, 0, 0, 4, 2, src.dc, 0, 0, 2, 1, bf));
     EXPECT_EQ(dst.px(1, 1), 0xFF0000FFu);
     EXPECT_EQ(dst.px(2, 0), 0xFFFF0000u);
+    // With the HALFTONE stretch mode a shrink averages the premultiplied pixels first.
+    Canvas four(2, 2), one(1, 1);
+    four.px(0, 0) = 0xFF000000;
+    four.px(1, 0) = 0xFFFFFFFF;
+    four.px(0, 1) = 0x00000000;
+    four.px(1, 1) = 0x00000000;
+    one.px(0, 0) = 0x00000000;
+    SetStretchBltMode(one.dc, HALFTONE);
+    ASSERT_TRUE(AlphaBlend(one.dc, 0, 0, 1, 1, four.dc, 0, 0, 2, 2, bf));
+    EXPECT_NEAR(int(one.px(0, 0) >> 24), 128, 1);
+    EXPECT_NEAR(int(one.px(0, 0) & 0xFF), 64, 1);
     // The source rectangle must lie inside the source; bad blend functions fail.
     EXPECT_FALSE(AlphaBlend(dst.dc, 0, 0, 2, 1, src.dc, 1, 0, 2, 1, bf));
     EXPECT_FALSE(AlphaBlend(dst.dc, 0, 0, 2, 1, src.dc, -1, 0, 2, 1, bf));
