@@ -10,10 +10,18 @@
 
 namespace pelisk {
 
+namespace {
+std::int64_t g_pixel_limit = 0;
+}
+
+void set_raster_pixel_limit(std::int64_t pixels) { g_pixel_limit = pixels; }
+std::int64_t raster_pixel_limit() { return g_pixel_limit; }
+
 bool Raster::allocate(std::int64_t w, std::int64_t h) {
     clear();
     if (w <= 0 || h <= 0) return false;
     if (w * h > INT32_MAX / 4) return false;
+    if (g_pixel_limit > 0 && w * h > g_pixel_limit) return false;
     try {
         bits.assign(std::size_t(w * h * 4), 0);
     } catch (const std::bad_alloc&) {

@@ -70,6 +70,11 @@ struct RasterView {
 
 RasterView view_of(const Raster& r);
 
+// Images of more pixels than this are not made (0, the default: only the 32-bit size
+// limit). The fuzz targets keep their memory small with it.
+void set_raster_pixel_limit(std::int64_t pixels);
+std::int64_t raster_pixel_limit();
+
 // The alpha analysis every reader and writer leans on: kind None when every alpha byte is
 // 0 or every one is 255, Simple when only 0 and 255 occur, Complex otherwise. `format`
 // receives 1 (no alpha), 6 (straight alpha) or 7 (premultiplied). With `apply`, pixels

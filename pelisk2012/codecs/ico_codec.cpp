@@ -244,7 +244,9 @@ LoadResult load(std::span<const std::uint8_t> data, std::int32_t want_width, std
     if (dir.IsIconPNG(i)) {
         if (!in_window(data, e.offset, e.size)) return LoadResult::Failed;
         PngPixelBuffer buffer;
-        if (!read_png(data.subspan(e.offset, e.size), buffer)) return LoadResult::Failed;
+        PngReadOptions options;
+        options.max_pixels = raster_pixel_limit();
+        if (!read_png(data.subspan(e.offset, e.size), buffer, options)) return LoadResult::Failed;
         if (!buffer.has_image()) return LoadResult::Failed;
         out.width = buffer.width;
         out.height = buffer.height;
