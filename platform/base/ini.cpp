@@ -114,6 +114,10 @@ bool ini_write(const std::filesystem::path& file, std::string_view section, std:
                std::string_view value) {
     std::string_view sec = trim_ws(section), k = trim_ws(key);
     if (sec.empty() || k.empty()) return false;
+    // A line break (or a "]" in a section name, an "=" in a key) would write other lines
+    // than the one asked for: a value could slip in keys or whole sections. Refused.
+    auto has_any = [](std::string_view s, std::string_view chars) { return s.find_first_of(chars) != std::string_view::npos; };
+    if (has_any(sec, "]\r\n") || has_any(k, "=\r\n") || k.front() == '[' || has_any(value, "\r\n")) return false;
     IniText t = load(file);
     std::string line = std::string(k) + "=" + std::string(value);
     auto body = find_section(t, sec);

@@ -19,7 +19,8 @@ std::string ini_read(const std::filesystem::path& file, std::string_view section
                      std::string_view key, std::string_view fallback = {});
 
 // Sets `key` = `value` in `section`. False when the file cannot be written (a missing folder,
-// no permission, a full disk); the previous file is then unchanged.
+// no permission, a full disk) or when a name or the value would not stay on its own line (a
+// line break anywhere, "]" in the section, "=" in the key); the previous file is then unchanged.
 bool ini_write(const std::filesystem::path& file, std::string_view section, std::string_view key,
                std::string_view value);
 

@@ -82,6 +82,20 @@ TEST_F(IniTest, WriteKeepsCommentsAndUnknownLines) {
     EXPECT_EQ(contents(), "# top\n[S]\n; note\nk=v\nstray line\nnew=n\n\n[T]\nq=1\n");
 }
 
+TEST_F(IniTest, RefusesTextThatWouldAddLines) {
+    put("[S]\nk=v\n");
+    EXPECT_FALSE(vb::ini_write(file(), "S", "k", "x\n[Outra]\nPorta=1"));
+    EXPECT_FALSE(vb::ini_write(file(), "S", "k", "x\r"));
+    EXPECT_FALSE(vb::ini_write(file(), "S]x", "k", "v"));
+    EXPECT_FALSE(vb::ini_write(file(), "S", "a=b", "v"));
+    EXPECT_FALSE(vb::ini_write(file(), "S", "[T]", "v"));
+    EXPECT_FALSE(vb::ini_write(file(), "", "k", "v"));
+    EXPECT_FALSE(vb::ini_write(file(), "S", " ", "v"));
+    EXPECT_EQ(contents(), "[S]\nk=v\n");
+    EXPECT_TRUE(vb::ini_write(file(), "S", "k", "a=b;c [d]"));  // fine inside a value
+    EXPECT_EQ(vb::ini_read(file(), "S", "k"), "a=b;c [d]");
+}
+
 TEST_F(IniTest, FailedWriteLeavesTheOldFile) {
     put("[S]\nk=v\n");
     EXPECT_FALSE(vb::ini_write(dir_ / "no-such-folder" / "x.ini", "S", "k", "v"));
