@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "platform/user/user_internal.h"
 
 namespace win {
@@ -1140,12 +1142,15 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         if (!was_visible) send(*w, WM_SHOWWINDOW, TRUE, 0);
         if (!find(hwnd)) return was_visible;
         RECT r = maximized_rect(*w);
+        bool resized = !(r == w->rect);
         w->maximized = true;
         w->style |= WS_MAXIMIZE;
+        // A change of size tells the window itself (WM_WINDOWPOSCHANGED); otherwise it is told here.
         SetWindowPos(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
         if (find(hwnd)) {
             if (was_min && w->backend_window) display::current().show_window(w->id, true, true);
-            send(*w, WM_SIZE, SIZE_MAXIMIZED, client_size());
+            if (was_min) mark_frame_dirty_all(*w);
+            if (!resized) send(*w, WM_SIZE, SIZE_MAXIMIZED, client_size());
         }
         return was_visible;
     }
@@ -1159,10 +1164,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             w->style &= ~WS_MINIMIZE;
             if (!was_visible) send(*w, WM_SHOWWINDOW, TRUE, 0);
             if (!find(hwnd)) return was_visible;
+            bool resized = false;
             if (was_max && !(cmd == SW_RESTORE && was_min)) {
                 w->maximized = false;
                 w->style &= ~WS_MAXIMIZE;
                 RECT r = w->normal_rect;
+                resized = !(r == w->rect);
                 SetWindowPos(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
             } else {
                 SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
@@ -1170,7 +1177,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             if (find(hwnd)) {
                 if (was_min && w->backend_window) display::current().show_window(w->id, true, true);
                 if (was_min) mark_frame_dirty_all(*w);
-                send(*w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, client_size());
+                if (!resized) send(*w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, client_size());
             }
             return was_visible;
         }

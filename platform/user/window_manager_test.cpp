@@ -669,4 +669,170 @@ TEST_F(WindowManager, MetricsAndWorkArea) {
     EXPECT_EQ(wa, (RECT{0, 0, 1920, 1040}));
 }
 
+TEST_F(WindowManager, ReparentingAndZOrder) {
+    HWND a = top(0, 0, 300, 300);
+    HWND b = top(400, 0, 300, 300);
+    HWND c = child(a, 10, 10, 20, 20, 5);
+    HWND d = child(a, 40, 40, 20, 20, 6);
+    EXPECT_EQ(SetParent(c, b), a);
+    EXPECT_EQ(GetParent(c), b);
+    EXPECT_TRUE(IsChild(b, c));
+    EXPECT_FALSE(IsChild(a, c));
+    POINT p{0, 0};
+    ClientToScreen(c, &p);
+    EXPECT_EQ(p, (POINT{410, 10}));
+    EXPECT_EQ(SetParent(b, c), HWND{});  // a window cannot go inside its own child
+    // z-order among siblings.
+    HWND e = child(a, 0, 0, 5, 5, 7);
+    EXPECT_EQ(GetWindow(a, GW_CHILD), e);
+    SetWindowPos(e, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(d, GW_HWNDNEXT), e);
+    EXPECT_EQ(GetWindow(e, GW_HWNDPREV), d);
+    std::vector<HWND> seen;
+    EnumChildWindows(a, [&](HWND h, LPARAM) { seen.push_back(h); return TRUE; }, 0);
+    EXPECT_EQ(seen, (std::vector<HWND>{d, e}));
+    // Topmost windows stay in front of the others.
+    SetWindowPos(b, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetTopWindow(HWND{}), b);
+    EXPECT_NE(GetWindowLong(b, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    SetWindowPos(b, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindowLong(b, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+}
+
+TEST_F(WindowManager, WheelGoesToTheFocusAndClimbsToTheParent) {
+    HWND a = top(0, 0, 200, 200);
+    HWND b = child(a, 0, 0, 50, 50, 1, "PlainWindow");
+    SetFocus(b);
+    t::wheel(10, 10, -240);
+    t::pump();
+    EXPECT_EQ(count(b, WM_MOUSEWHEEL), 1);
+    EXPECT_EQ(count(a, WM_MOUSEWHEEL), 1);  // DefWindowProc passed it up
+    for (auto& e : g_log)
+        if (e.hwnd == b && e.msg == WM_MOUSEWHEEL) EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(e.w), -240);
+}
+
+TEST_F(WindowManager, ClassCursorIsSetOverTheClientArea) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "HandCursor";
+    wc.hCursor = LoadCursor(HINSTANCE{}, IDC_HAND);
+    RegisterClass(&wc);
+    HWND a = CreateWindowEx(0, "HandCursor", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+    t::move_mouse(10, 10);
+    t::pump();
+    EXPECT_EQ(t::headless_display().cursor(), display::Cursor::Hand);
+    EXPECT_EQ(GetCursor(), LoadCursor(HINSTANCE{}, IDC_HAND));
+    DestroyWindow(a);
+    HWND sizable = top(100, 100, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    t::move_mouse(101, 200);
+    t::pump();
+    EXPECT_EQ(t::headless_display().cursor(), display::Cursor::SizeWE);
+    (void)sizable;
+}
+
+TEST_F(WindowManager, CloseFromTheDisplayAndCaptionDoubleClick) {
+    HWND a = top(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    g_log.clear();
+    t::click(200, 110);
+    t::click(200, 110);
+    t::pump();
+    EXPECT_TRUE(IsZoomed(a));
+    EXPECT_EQ(count(a, WM_SIZE), 1);  // told once
+    display::Event ev;
+    ev.kind = display::EventKind::Close;
+    ev.window = a.id;
+    display::current().post_event(ev);
+    t::pump();
+    EXPECT_FALSE(IsWindow(a));
+}
+
+TEST_F(WindowManager, MinimizedWindowGetsNoPaintAndIsRecomposedWhenRestored) {
+    HWND a = top(0, 0, 50, 50);
+    t::pump();
+    ShowWindow(a, SW_MINIMIZE);
+    InvalidateRect(a, nullptr, TRUE);
+    g_log.clear();
+    t::pump();
+    EXPECT_EQ(count(a, WM_PAINT), 0);
+    ShowWindow(a, SW_RESTORE);
+    t::pump();
+    EXPECT_EQ(count(a, WM_PAINT), 1);
+    EXPECT_EQ(t::frame_pixel(a, 1, 1), RGB(10, 20, 30));
+}
+
+// A window that destroys itself (or its top-level window) inside any one of these messages
+// leaves the manager working.
+TEST_F(WindowManager, DestroyInsideEveryKindOfMessage) {
+    const UINT kinds[] = {WM_SIZE, WM_MOVE, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SHOWWINDOW,
+                          WM_ACTIVATE, WM_NCACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_PAINT, WM_ERASEBKGND,
+                          WM_NCPAINT, WM_MOUSEACTIVATE, WM_SETCURSOR, WM_NCHITTEST, WM_MOUSEMOVE, WM_LBUTTONDOWN,
+                          WM_LBUTTONUP, WM_CAPTURECHANGED, WM_TIMER, WM_MOUSELEAVE, WM_KEYDOWN, WM_CHAR,
+                          WM_ENABLE, WM_DESTROY, WM_NCDESTROY, WM_CREATE, WM_NCCALCSIZE, WM_ENTERSIZEMOVE};
+    for (UINT kind : kinds) {
+        for (int whole_top = 0; whole_top < 2; ++whole_top) {
+            SCOPED_TRACE(::testing::Message() << "message " << kind << (whole_top ? " (top)" : ""));
+            static HWND s_top;
+            static UINT s_kind;
+            static bool s_whole;
+            s_kind = kind;
+            s_whole = whole_top;
+            WNDCLASS wc;
+            wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                if (m == s_kind) {
+                    DestroyWindow(s_whole ? s_top : h);
+                    if (m == WM_NCHITTEST) return HTCLIENT;
+                }
+                return DefWindowProc(h, m, w, l);
+            };
+            wc.lpszClassName = "SelfDestroying";
+            RegisterClass(&wc);
+            s_top = top(0, 0, 300, 300, WS_OVERLAPPEDWINDOW);
+            HWND victim = CreateWindowEx(0, "SelfDestroying", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, s_top,
+                                         HMENU{9u}, HINSTANCE{}, nullptr);
+            if (victim) {
+                ShowWindow(s_top, SW_SHOW);
+                SetFocus(victim);
+                SetTimer(victim, 1, 10, nullptr);
+                TRACKMOUSEEVENT tme;
+                POINT p = t::screen_point(victim, 5, 5);
+                t::move_mouse(p.x, p.y);
+                t::pump();
+                tme.dwFlags = TME_LEAVE;
+                tme.hwndTrack = victim;
+                TrackMouseEvent(&tme);
+                SetCapture(victim);
+                t::press(p.x, p.y);
+                t::release(p.x, p.y);
+                t::key_down('A');
+                t::type_text("a");
+                ReleaseCapture();
+                t::move_mouse(250, 250);
+                MoveWindow(victim, 20, 20, 120, 120, TRUE);
+                EnableWindow(victim, FALSE);
+                EnableWindow(victim, TRUE);
+                InvalidateRect(victim, nullptr, TRUE);
+                SetWindowPos(victim, HWND{}, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED | SWP_NOZORDER);
+                MSG m;
+                for (int i = 0; i < 50 && PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE); ++i) {
+                    TranslateMessage(&m);
+                    DispatchMessage(&m);
+                }
+                if (IsWindow(victim)) {
+                    SendMessage(victim, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+                    t::key_up('A');
+                    ShowWindow(s_top, SW_HIDE);
+                }
+            }
+            DestroyWindow(s_top);
+            EXPECT_FALSE(IsWindow(victim));
+            UnregisterClass("SelfDestroying", HINSTANCE{});
+            t::reset_window_manager();
+        }
+    }
+    // Still working afterwards.
+    HWND a = top();
+    EXPECT_EQ(SendMessage(a, WM_GETTEXTLENGTH, 0, 0), 3);
+}
+
 }  // namespace
