@@ -40,6 +40,11 @@ public:
                 v = v.to_int32() * 2;
                 return {};
             }));
+            t.method("Poke", 0x60030003, T::bind<Counter>([](Counter& c, com::Args&) -> vb::Variant {
+                bool cancel = false;
+                c.Changed.raise(1, cancel);
+                return c.value;
+            }));
             return t;
         }();
         return &table;
@@ -77,7 +82,7 @@ TEST(Dispatch, ByNameAnyCaseAndByDispId) {
     const auto* table = c->dispatch_table();
     EXPECT_EQ(table->id_of("twice"), 0x60030002);
     EXPECT_EQ(table->clsid().to_string(), "{0B15728C-FA52-482F-A30F-B4EE22C79E40}");
-    EXPECT_EQ(table->members().size(), 4u);
+    EXPECT_EQ(table->members().size(), 5u);
 }
 
 TEST(Dispatch, ByReferenceArgumentsComeBack) {
@@ -195,6 +200,31 @@ TEST(Event, ConnectionOutlivesEvent) {
     }
     e2.raise(1);
     EXPECT_EQ(n, 1);
+}
+
+TEST(Event, HandlerErrorPropagatesAndLeavesTheEventUsable) {
+    com::Event<> e;
+    int calls = 0;
+    com::Connection c = e.connect([&] {
+        ++calls;
+        throw vb::Error(5, "x");
+    });
+    EXPECT_THROW(e.raise(), vb::Error);
+    c.disconnect();
+    EXPECT_EQ(e.handler_count(), 0u);
+    e.raise();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Dispatch, ObjectStaysAliveThroughItsOwnCall) {
+    g_destroyed = 0;
+    auto holder = std::make_unique<com::Ref<Counter>>(com::make_ref<Counter>());
+    Counter& c = **holder;
+    // A handler run from inside a late-bound call drops the caller's only reference; the
+    // member still reads its fields after raising.
+    c.Changed.connect([&](int, bool&) { holder.reset(); });
+    EXPECT_EQ(com::call(c, "Poke").to_int32(), 0);
+    EXPECT_EQ(g_destroyed, 1);
 }
 
 TEST(Event, ReentrantRaise) {
