@@ -267,8 +267,18 @@ TEST_F(QjMysqlTest, BackupAndRestoreKeepEveryValue) {
     PrivateServer::shared().admin("CREATE PROCEDURE qj_other.alheia() SELECT 1");
 
     fs::path file = dir / "full.sql";
-    ASSERT_TRUE(qj->Backup(file.string(), src, {}, false, true, false, 250)) << qj->ErrDescription();
+    {
+        Recorder backup_events(*qj);
+        ASSERT_TRUE(qj->Backup(file.string(), src, {}, false, true, false, 250)) << qj->ErrDescription();
+        const auto& st = backup_events.status;
+        EXPECT_TRUE(std::count(st.begin(), st.end(), "Efetuando backup da procedure (1 de 1): conta_linhas"));
+        EXPECT_TRUE(std::count(st.begin(), st.end(), "Efetuando backup da function (2 de 2): soma1"));
+    }
     std::string dump = read_file(file);
+    auto dump_lines = lines_of(dump);
+    for (const char* l : {"--  Exclui a procedure: `conta_linhas`", "DROP PROCEDURE IF EXISTS `conta_linhas`;",
+                          "--  Estrutura da function: `dobro`", "DROP FUNCTION IF EXISTS `soma1`;", "BEGIN", "END;"})
+        EXPECT_TRUE(contains_line(dump_lines, l)) << l;
     EXPECT_EQ(dump.find("alheia"), std::string::npos);
     EXPECT_TRUE(vb::is_valid_utf8(dump));
 
