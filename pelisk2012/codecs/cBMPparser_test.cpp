@@ -212,6 +212,22 @@ TEST(CodecClasses, IconFilesAndHandles) {
     ASSERT_TRUE(cICOparser().ConvertstdPicTo32bpp(masked, from_mask));
     EXPECT_EQ(from_mask.ImageType(), ENUM_IMAGE_FORMAT::Image_Icon);
     EXPECT_EQ(from_mask.Alpha(), ENUM_ALPHA_TYPE::Alpha_Simple);
+    // A monochrome icon: one mask bitmap of twice the height, AND half on top, XOR below.
+    const std::uint16_t mono_rows[2] = {0x40, 0x00};  // AND: x 1 transparent; XOR: all 0 (black)
+    const win::HBITMAP mono_mask = win::CreateBitmap(2, 2, 1, 1, mono_rows);
+    win::ICONINFO mono{};
+    mono.fIcon = win::TRUE;
+    mono.hbmMask = mono_mask;
+    const win::HICON monochrome = win::CreateIconIndirect(&mono);
+    win::DeleteObject(mono_mask);
+    c32bppDIB from_mono;
+    ASSERT_TRUE(cICOparser().ConvertstdPicTo32bpp(monochrome, from_mono));
+    EXPECT_EQ(from_mono.Width(), 2);
+    EXPECT_EQ(from_mono.Height(), 1);
+    EXPECT_EQ(from_mono.ImageType(), ENUM_IMAGE_FORMAT::Image_Icon);
+    EXPECT_EQ(from_mono.BitsPointer()[3], 255);
+    EXPECT_EQ(from_mono.BitsPointer()[7], 0);
+    win::DestroyIcon(monochrome);
     win::DestroyIcon(with_alpha);
     win::DestroyIcon(masked);
     EXPECT_FALSE(cICOparser().ConvertstdPicTo32bpp(win::HICON{}, from_mask));

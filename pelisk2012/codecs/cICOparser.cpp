@@ -79,22 +79,26 @@ bool cICOparser::ConvertstdPicTo32bpp(win::HICON Handle, c32bppDIB& Host) {
         }
         if (ok) {
             const std::size_t row_bytes = std::size_t(scan_line_bytes(1, width));
-            std::vector<std::uint8_t> mask(row_bytes * std::size_t(height));
+            // The whole mask bitmap, bottom-up; a monochrome one's AND half is its upper half.
+            const std::int32_t mask_rows = monochrome ? 2 * height : height;
+            std::vector<std::uint8_t> whole(row_bytes * std::size_t(mask_rows));
             struct {
                 win::BITMAPINFOHEADER h;
                 win::RGBQUAD colours[2];
             } mono{};
             mono.h.biSize = 40;
             mono.h.biWidth = width;
-            mono.h.biHeight = monochrome ? 2 * height : height;
+            mono.h.biHeight = mask_rows;
             mono.h.biPlanes = 1;
             mono.h.biBitCount = 1;
             mono.h.biClrUsed = 2;
             mono.colours[1] = win::RGBQUAD{255, 255, 255, 0};
-            if (win::GetDIBits(dc, info.hbmMask, monochrome ? win::UINT(height) : 0, win::UINT(height), mask.data(),
+            if (win::GetDIBits(dc, info.hbmMask, 0, win::UINT(mask_rows), whole.data(),
                                reinterpret_cast<win::BITMAPINFO*>(&mono), win::DIB_RGB_COLORS) == 0) {
                 ok = false;
             } else {
+                const std::span<const std::uint8_t> mask(whole.data() + (monochrome ? row_bytes * std::size_t(height) : 0),
+                                                         row_bytes * std::size_t(height));
                 ico::apply_mask_and_alpha(raster, 1, type, mask, {});
             }
         }
