@@ -764,6 +764,8 @@ std::string format_date(Date d, std::string_view picture, int fdow, int fwoy, co
     bool matched = false;
     std::string r = named_date(d, picture, loc, matched);
     if (matched) return r;
+    r = named_number(d.serial, picture, loc, matched);  // "Fixed", "Percent" … show the serial
+    if (matched) return r;
     if (has_text_placeholder(picture)) return render_text(general_date(d, loc, 0), picture);
     if (has_number_placeholder(picture) && !has_date_token(picture)) return format_double(d.serial, picture, fdow, fwoy, loc);
     return render_date(d, picture, loc, fdow, fwoy, 0);
