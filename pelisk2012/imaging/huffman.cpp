@@ -253,6 +253,7 @@ bool cHuffman::UnpackPixels(std::span<const std::uint8_t> packed, std::int64_t s
     }
 
     const std::size_t header = image_form ? 22 : 14;
+    if (avail < header + 1) return false;  // the image form's header alone is 22 bytes
     const std::uint64_t length = get32(b + header - 6);
     const unsigned n = b[header - 2] | (b[header - 1] << 8);
     if (length > avail || length < header + 1) return false;

@@ -137,6 +137,17 @@ TEST(Huffman, UnusableBlocksAreRefused) {
     EXPECT_FALSE(h.UnpackPixels(good, -1, out, nullptr));
 }
 
+TEST(Huffman, ShortImageFormBlockIsRefused) {
+    // Found by the fuzzer: a coded block of 17 to 22 bytes read in image form has no room
+    // for its length and symbol count.
+    const Bytes found = {'h', 'e', 'l', 0x0D, 0x33, 0x45, 0x48, 3, 0, 0x60, 0, 0x17, 0, 0, 0, 3, 'h', 'e', 'l', 'l'};
+    cHuffman h;
+    Bytes out;
+    c32bppDIB image;
+    EXPECT_FALSE(h.UnpackPixels(found, 3, out, &image));
+    EXPECT_FALSE(image.handle());
+}
+
 TEST(Huffman, DataEndingEarlyLeavesZeros) {
     Bytes src(100, 'x');
     src[50] = 'y';
