@@ -13,6 +13,7 @@
 #include "platform/base/random.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
+#include "platform/user/user.h"
 
 namespace pelisk {
 
@@ -129,10 +130,12 @@ bool QJ::QJ_ValidarCPFCNPJ(std::string_view Texto) const {
 }
 
 bool QJ::QJ_ValidarNomeArquivo(std::string_view Texto) const {
-    for (char c : Texto) {
+    for (char32_t c : vb::utf8_to_u32(Texto)) {
+        // Long names are checked while the window stays live.
+        win::DoEvents();
         switch (c) {
-        case '\\': case '/': case ':': case '*': case '?': case '<': case '>': case '|': case '"':
-        case '\r': case '\n':
+        case U'\\': case U'/': case U':': case U'*': case U'?': case U'<': case U'>': case U'|': case U'"':
+        case U'\r': case U'\n':
             return false;
         default:
             break;
