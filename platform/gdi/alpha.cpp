@@ -275,11 +275,11 @@ BOOL GradientFill(HDC h, const TRIVERTEX* v, ULONG nv, const void* mesh, ULONG n
             const int n = vis.right - vis.left;
             line.resize(std::size_t(n));
             if (horizontal) {
-                for (int i = 0; i < n; ++i) line[std::size_t(i)] = color_at(vis.left + i - r.left);
+                for (int i = 0; i < n; ++i) line[std::size_t(i)] = color_at((long long)vis.left + i - r.left);
                 for (int yy = vis.top; yy < vis.bottom; ++yy) write_span(*dc, yy, vis.left, line.data(), n);
             } else {
                 for (int yy = vis.top; yy < vis.bottom; ++yy) {
-                    std::fill(line.begin(), line.end(), color_at(yy - r.top));
+                    std::fill(line.begin(), line.end(), color_at((long long)yy - r.top));
                     write_span(*dc, yy, vis.left, line.data(), n);
                 }
             }
@@ -293,8 +293,8 @@ BOOL GradientFill(HDC h, const TRIVERTEX* v, ULONG nv, const void* mesh, ULONG n
         const TRIVERTEX* t[3] = {&v[tris[m].Vertex1], &v[tris[m].Vertex2], &v[tris[m].Vertex3]};
         POINT p[3];
         for (int k = 0; k < 3; ++k) p[k] = to_device(*dc, t[k]->x, t[k]->y);
-        const double area = double(p[1].x - p[0].x) * (p[2].y - p[0].y) -
-                            double(p[2].x - p[0].x) * (p[1].y - p[0].y);
+        const double area = (double(p[1].x) - p[0].x) * (double(p[2].y) - p[0].y) -
+                            (double(p[2].x) - p[0].x) * (double(p[1].y) - p[0].y);
         if (area == 0) continue;
         // Orient counter-clockwise in y-down space so the edge tests share one sign.
         int o[3] = {0, 1, 2};
@@ -303,7 +303,8 @@ BOOL GradientFill(HDC h, const TRIVERTEX* v, ULONG nv, const void* mesh, ULONG n
         const TRIVERTEX* tv[3] = {t[o[0]], t[o[1]], t[o[2]]};
         const double A = std::fabs(area);
         RECT r{std::min({q[0].x, q[1].x, q[2].x}), std::min({q[0].y, q[1].y, q[2].y}),
-               std::max({q[0].x, q[1].x, q[2].x}) + 1, std::max({q[0].y, q[1].y, q[2].y}) + 1};
+               add_saturated(std::max({q[0].x, q[1].x, q[2].x}), 1),
+               add_saturated(std::max({q[0].y, q[1].y, q[2].y}), 1)};
         RECT vis;
         if (!IntersectRect(&vis, &r, &box)) continue;
         // Edge k runs from vertex k to k+1; a pixel centre exactly on an edge belongs to the
@@ -311,7 +312,7 @@ BOOL GradientFill(HDC h, const TRIVERTEX* v, ULONG nv, const void* mesh, ULONG n
         auto edge = [&](int k, double px, double py) {
             const POINT& a = q[k];
             const POINT& b = q[(k + 1) % 3];
-            return double(b.x - a.x) * (py - a.y) - double(b.y - a.y) * (px - a.x);
+            return (double(b.x) - a.x) * (py - a.y) - (double(b.y) - a.y) * (px - a.x);
         };
         auto top_left = [&](int k) {
             const POINT& a = q[k];

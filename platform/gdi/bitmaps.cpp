@@ -286,16 +286,17 @@ int SetDIBitsToDevice(HDC dc, int x_dest, int y_dest, DWORD width, DWORD height,
     // Source rows from the top of the whole DIB: a bottom-up DIB's y_src counts from its
     // bottom.
     const int w = int(width), h = int(height);
-    const int src_top = f.top_down ? y_src : f.height - (y_src + h);
+    const long long src_top = f.top_down ? (long long)y_src : (long long)f.height - ((long long)y_src + h);
     // The band covers DIB rows [band_top, band_top + count) from the top.
     const int band_top = f.top_down ? int(start_scan) : f.height - int(start_scan) - count;
+    const long long band_y = src_top - band_top;
+    if (band_y < INT32_MIN || band_y > INT32_MAX) return count;  // nothing of it shows
     BlitSource bs;
     bs.view = band;
     bs.view.height = count;
     bs.bk_color = d->bk_color;
     const POINT dp = to_device(*d, x_dest, y_dest);
-    raster_blit(*d, dp.x, dp.y, w, h, &bs, x_src, src_top - band_top, w, h, SRCCOPY,
-                COLORONCOLOR);
+    raster_blit(*d, dp.x, dp.y, w, h, &bs, x_src, int(band_y), w, h, SRCCOPY, COLORONCOLOR);
     return count;
 }
 
@@ -315,11 +316,12 @@ int StretchDIBits(HDC dc, int x_dest, int y_dest, int dest_width, int dest_heigh
     BlitSource bs;
     bs.view = view_of(f, bits, f.height);
     bs.bk_color = d->bk_color;
-    const int sh = src_height < 0 ? -src_height : src_height;
-    const int src_top = f.top_down ? y_src : f.height - (y_src + sh);
-    if (!raster_blit(*d, dp.x, dp.y, dest_width, dest_height, &bs, x_src,
-                     src_height < 0 ? src_top + sh : src_top, src_width, src_height, rop,
-                     d->stretch_mode))
+    const long long sh = src_height < 0 ? -(long long)src_height : src_height;
+    const long long src_top = f.top_down ? (long long)y_src : (long long)f.height - ((long long)y_src + sh);
+    const long long sy = src_height < 0 ? src_top + sh : src_top;
+    if (sy < INT32_MIN || sy > INT32_MAX) return f.height;  // nothing of it shows
+    if (!raster_blit(*d, dp.x, dp.y, dest_width, dest_height, &bs, x_src, int(sy), src_width,
+                     src_height, rop, d->stretch_mode))
         return 0;
     return f.height;
 }

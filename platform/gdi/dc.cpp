@@ -484,7 +484,7 @@ int OffsetClipRgn(HDC h, int dx, int dy) {
     DcObject* dc = find_dc(h);
     if (!dc) return ERROR;
     if (dc->clip) {
-        dc->clip->offset(dx, dy);
+        if (!dc->clip->offset(dx, dy)) return ERROR;
         dc->update_clip();
     }
     return dc->clip_region.complexity();

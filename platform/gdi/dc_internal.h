@@ -189,13 +189,17 @@ public:
 
 DcObject* find_dc(HDC dc);
 
-// Logical to device coordinates.
+// Logical to device coordinates (saturating at the ends of the 32-bit range).
+inline LONG add_saturated(LONG a, LONG b) {
+    const long long v = static_cast<long long>(a) + b;
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<LONG>(v));
+}
 inline POINT to_device(const DcObject& dc, int x, int y) {
-    return POINT{x + dc.viewport_origin.x, y + dc.viewport_origin.y};
+    return POINT{add_saturated(x, dc.viewport_origin.x), add_saturated(y, dc.viewport_origin.y)};
 }
 inline RECT to_device(const DcObject& dc, const RECT& r) {
-    return RECT{r.left + dc.viewport_origin.x, r.top + dc.viewport_origin.y,
-                r.right + dc.viewport_origin.x, r.bottom + dc.viewport_origin.y};
+    return RECT{add_saturated(r.left, dc.viewport_origin.x), add_saturated(r.top, dc.viewport_origin.y),
+                add_saturated(r.right, dc.viewport_origin.x), add_saturated(r.bottom, dc.viewport_origin.y)};
 }
 
 // Solid fill of a device rectangle (clipped) with a COLORREF, alpha left 0, through the

@@ -260,19 +260,23 @@ void draw_shape(DcObject& dc, const Region& outer, const Region& null_pen_fill) 
 RECT pen_box(const RECT& r, const PenInfo& pen) {
     if (pen.none || pen.width <= 1 || pen.inside_frame) return r;
     const int lt = (pen.width - 1) / 2, rb = pen.width / 2;
-    return RECT{r.left - lt, r.top - lt, r.right + rb, r.bottom + rb};
+    auto c = [](long long v) { return int(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
+    return RECT{c((long long)r.left - lt), c((long long)r.top - lt), c((long long)r.right + rb),
+                c((long long)r.bottom + rb)};
 }
 
 // The rows a shape needs to be made of to draw inside the clip: the clip box and a margin
 // for the outline's erosion.
 RECT shape_rows(const DcObject& dc, const PenInfo& pen) {
     RECT b = dc.clip_region.box();
-    const int m = pen.width + 2;
-    return RECT{b.left - m, b.top - m, b.right + m, b.bottom + m};
+    const long long m = pen.width + 2;
+    auto c = [](long long v) { return int(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
+    return RECT{c(b.left - m), c(b.top - m), c(b.right + m), c(b.bottom + m)};
 }
 
 Region offset_region(Region r, POINT by) {
-    r.offset(by.x, by.y);
+    // A region pushed past the coordinate range shows nowhere.
+    if (!r.offset(by.x, by.y)) return Region();
     return r;
 }
 
@@ -389,7 +393,8 @@ BOOL Rectangle(HDC h, int left, int top, int right, int bottom) {
         // Null pen: the fill alone, one pixel short at the right and bottom. Only the part
         // inside the clip is made, so a huge rectangle costs no more than the surface.
         const RECT rows = shape_rows(*dc, pen);
-        RECT outer = pen_box(r, pen), fill{r.left, r.top, r.right - 1, r.bottom - 1};
+        RECT outer = pen_box(r, pen),
+             fill{r.left, r.top, add_saturated(r.right, -1), add_saturated(r.bottom, -1)};
         IntersectRect(&outer, &outer, &rows);
         IntersectRect(&fill, &fill, &rows);
         draw_shape(*dc, Region(outer), Region(fill));
@@ -417,12 +422,14 @@ BOOL round_shape(HDC h, int left, int top, int right, int bottom, int ew, int eh
     const PenInfo pen = pen_of(*dc);
     const RECT box = pen_box(r, pen);
     const RECT rows = shape_rows(*dc, pen);
+    auto span = [](long long a, long long b) { return int(std::min<long long>(b - a, INT32_MAX)); };
     if (ellipse) {
-        ew = box.right - box.left;
-        eh = box.bottom - box.top;
+        ew = span(box.left, box.right);
+        eh = span(box.top, box.bottom);
     }
-    const int fw = ellipse ? r.right - r.left : ew, fh = ellipse ? r.bottom - r.top : eh;
-    auto outer = round_rect_region(box.left, box.top, box.right + 1, box.bottom + 1, ew, eh, &rows);
+    const int fw = ellipse ? span(r.left, r.right) : ew, fh = ellipse ? span(r.top, r.bottom) : eh;
+    auto outer = round_rect_region(box.left, box.top, int(std::min<long long>(box.right + 1LL, INT32_MAX)),
+                                   int(std::min<long long>(box.bottom + 1LL, INT32_MAX)), ew, eh, &rows);
     auto fill = round_rect_region(r.left, r.top, r.right, r.bottom, fw, fh, &rows);
     if (!outer || !fill) return FALSE;
     draw_shape(*dc, *outer, *fill);

@@ -129,13 +129,20 @@ bool Region::intersects(const RECT& rc) const {
     return hit;
 }
 
-void Region::offset(int dx, int dy) {
+bool Region::offset(int dx, int dy) {
+    if (rects_.empty()) return true;
+    const RECT b = box();
+    auto fits = [](long long v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    if (!fits((long long)b.left + dx) || !fits((long long)b.right + dx) ||
+        !fits((long long)b.top + dy) || !fits((long long)b.bottom + dy))
+        return false;
     for (RECT& r : rects_) {
         r.left += dx;
         r.right += dx;
         r.top += dy;
         r.bottom += dy;
     }
+    return true;
 }
 
 Region combine(const Region& a, const Region& b, int mode) {
@@ -235,7 +242,7 @@ std::optional<Region> Region::polygon(const POINT* pts, int count, int fill_mode
             if (p.y == q.y) continue;
             const double y0 = std::min(p.y, q.y), y1 = std::max(p.y, q.y);
             if (sy < y0 || sy >= y1) continue;
-            const double x = p.x + (sy - p.y) * double(q.x - p.x) / double(q.y - p.y);
+            const double x = p.x + (sy - p.y) * (double(q.x) - p.x) / (double(q.y) - p.y);
             xs.push_back(Cross{x, q.y > p.y ? 1 : -1});
         }
         std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.x < b.x; });
@@ -379,7 +386,11 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD size, const RGNDATA* data) {
         std::memcpy(rects.data(), reinterpret_cast<const char*>(data) + h.dwSize,
                     std::size_t(h.nCount) * sizeof(RECT));
     Region r = Region::from_rects(rects);
-    if (xform) r.offset(int(std::lround(xform->eDx)), int(std::lround(xform->eDy)));
+    if (xform) {
+        const double ox = xform->eDx, oy = xform->eDy;
+        if (!(std::fabs(ox) < 2e9 && std::fabs(oy) < 2e9)) return HRGN();
+        if (!r.offset(int(std::lround(ox)), int(std::lround(oy)))) return HRGN();
+    }
     return make_region(std::move(r));
 }
 
@@ -400,7 +411,7 @@ int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
 int OffsetRgn(HRGN rgn, int dx, int dy) {
     auto* r = find_region(rgn);
     if (!r) return ERROR;
-    r->region.offset(dx, dy);
+    if (!r->region.offset(dx, dy)) return ERROR;
     return r->region.complexity();
 }
 

@@ -34,7 +34,9 @@ public:
 
     bool contains(int x, int y) const;
     bool intersects(const RECT& rc) const;
-    void offset(int dx, int dy);
+    // Moves the region; false (and nothing moved) when a coordinate would leave the 32-bit
+    // range.
+    bool offset(int dx, int dy);
 
     friend Region combine(const Region& a, const Region& b, int mode);
     friend bool operator==(const Region& a, const Region& b) { return a.rects_ == b.rects_; }
