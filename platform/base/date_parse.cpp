@@ -89,6 +89,16 @@ bool valid_ymd(int y, int m, int d) {
 std::optional<Date> parse_date(std::string_view text, const Locale& loc) {
     std::vector<Token> toks;
     if (!tokenize(text, toks, loc)) return std::nullopt;
+    // Blanks around the text are fine; a separator at either end is not ("-5/3/2024").
+    while (!toks.empty() && toks.front().kind == Token::Sep && (toks.front().text == " " || toks.front().text == "\t"))
+        toks.erase(toks.begin());
+    while (!toks.empty() && toks.back().kind == Token::Sep && (toks.back().text == " " || toks.back().text == "\t"))
+        toks.pop_back();
+    if (toks.empty() || (toks.front().kind != Token::Number && toks.front().kind != Token::Word)) return std::nullopt;
+    if (toks.back().kind == Token::Colon) return std::nullopt;
+    if (toks.back().kind == Token::Sep && !(toks.back().text == "." && toks.size() >= 2 &&
+                                             toks[toks.size() - 2].kind == Token::Word))
+        return std::nullopt;
 
     // Time: a number, ":" and a number, optionally ":" and a number, then AM/PM.
     std::optional<int> hour, minute, second;
