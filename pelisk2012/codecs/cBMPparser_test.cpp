@@ -188,7 +188,7 @@ TEST(CodecClasses, IconFilesAndHandles) {
         info.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
         const win::HBITMAP colour_bm = win::CreateDIBSection(win::HDC{}, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
-        const std::uint32_t values[2] = {alpha ? colour : colour & 0xFFFFFF, colour & 0xFFFFFF | (alpha ? 0xFF000000u : 0)};
+        const std::uint32_t values[2] = {alpha ? colour : colour & 0xFFFFFF, (colour & 0xFFFFFF) | (alpha ? 0xFF000000u : 0)};
         std::memcpy(bits, values, 8);
         const std::uint16_t mask_row[1] = {0x40};  // x 0 transparent (bit 7 set, word-padded)
         const win::HBITMAP mask = win::CreateBitmap(2, 1, 1, 1, mask_row);

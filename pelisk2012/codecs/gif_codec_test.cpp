@@ -18,18 +18,6 @@ using testing::Rgba;
 
 const std::uint8_t* px(const Raster& r, int x, int y_from_top) { return r.row(r.height - 1 - y_from_top) + 4 * x; }
 
-// Sub-blocks of `data`, then the terminator.
-std::vector<std::uint8_t> blocks(const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i < data.size(); i += 255) {
-        const std::size_t n = std::min<std::size_t>(255, data.size() - i);
-        out.push_back(std::uint8_t(n));
-        out.insert(out.end(), data.begin() + std::ptrdiff_t(i), data.begin() + std::ptrdiff_t(i + n));
-    }
-    out.push_back(0);
-    return out;
-}
-
 // A minimal GIF of one frame, built by hand: global table of 4 colours, optional GCE, the
 // frame of `w` x `h` with the given indexes.
 std::vector<std::uint8_t> tiny_gif(int w, int h, const std::vector<std::uint8_t>& indexes, int transparent = -1,
@@ -78,7 +66,9 @@ TEST(GifLzw, EncodeDecodeRoundTripIncludingTableResets) {
             std::size_t p = 0;
             while (data[p] != 0) {
                 const std::size_t size = data[p];
-                if (data[p + size + 1] != 0) EXPECT_EQ(size, 254u);
+                if (data[p + size + 1] != 0) {
+                    EXPECT_EQ(size, 254u);
+                }
                 raw.insert(raw.end(), data.begin() + std::ptrdiff_t(p + 1), data.begin() + std::ptrdiff_t(p + 1 + size));
                 p += size + 1;
             }
@@ -356,7 +346,7 @@ TEST(Octree, MergesLeavesAndStaysWithinThePalette) {
     EXPECT_EQ(same.leaf_count(), 1);
 
     std::vector<std::int32_t> many;
-    for (int i = 0; i < 300; ++i) many.push_back((i * 37) & 0xFF | ((i * 91) & 0xFF) << 8 | ((i * 13) & 0xFF) << 16);
+    for (int i = 0; i < 300; ++i) many.push_back(((i * 37) & 0xFF) | ((i * 91) & 0xFF) << 8 | ((i * 13) & 0xFF) << 16);
     pal = quantize_octree(many, false, 6, fits);
     EXPECT_TRUE(fits);
     EXPECT_LE(pal.size(), 256u);

@@ -108,8 +108,11 @@ TEST(JpegWriter, FileLayoutAndStuffing) {
     const std::uint8_t sos[] = {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00};
     auto it = std::search(j.begin(), j.end(), sos, sos + 14);
     ASSERT_NE(it, j.end());
-    for (auto p = it + 14; p < j.end() - 2; ++p)
-        if (*p == 0xFF) ASSERT_EQ(*(p + 1), 0x00);
+    for (auto p = it + 14; p < j.end() - 2; ++p) {
+        if (*p == 0xFF) {
+            ASSERT_EQ(*(p + 1), 0x00);
+        }
+    }
 }
 
 TEST(JpegWriter, DecodersAgree) {
@@ -142,7 +145,10 @@ TEST(JpegWriter, TransparencyFillAndFailures) {
     Raster img;
     img.allocate(16, 16);
     for (std::size_t i = 0; i < img.bits.size(); i += 4)
-        if ((i / 4) % 2) img.bits[i + 2] = 128, img.bits[i + 3] = 128;
+        if ((i / 4) % 2) {
+            img.bits[i + 2] = 128;
+            img.bits[i + 3] = 128;
+        }
     const auto j = jpeg::Writer().encode(view_of(img), 100, 0x00FFFFFF);
     Raster back;
     ASSERT_TRUE(jpeg::decode_picture(j, back));

@@ -40,8 +40,6 @@ std::int32_t standard_keyword_id(std::string_view keyword) {
     return 0;
 }
 
-bool is_text_member(std::int32_t id) { return id >= 1 && id <= 512; }
-
 }  // namespace
 
 bool IsPngProperty(std::int32_t id) { return id >= 1 && id <= 8192 && (id & (id - 1)) == 0; }

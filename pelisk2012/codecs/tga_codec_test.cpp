@@ -164,7 +164,7 @@ TEST(TgaReader, SixteenBitAttributeAlphaFollowsTheExtensionArea) {
     // 16-bit fields of 16 widen to 128; without attribute bits the image is opaque.
     Tga h = t;
     h.descriptor = 0;
-    h.pixels = {0x10 | (0x10 << 5) & 0xFF, (0x10 << 5 | 0x10 << 10) >> 8, 0, 0};
+    h.pixels = {(0x10 | (0x10 << 5)) & 0xFF, ((0x10 << 5) | (0x10 << 10)) >> 8, 0, 0};
     ASSERT_TRUE(tga::read(h.bytes(), r));
     EXPECT_EQ(r.alpha, AlphaKind::None);
     EXPECT_EQ(px(r, 0, 0)[0], 128);
