@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pelisk2012/codecs/bmp_raster_testing.h"
+#include "pelisk2012/codecs/jpeg_writer.h"
 
 namespace pelisk {
 namespace {
@@ -114,6 +115,21 @@ TEST(BmpReader, ShortAndBitFieldBitmapsTakeThePicturePathOpaque) {
     ASSERT_TRUE(bmp::read(f, r));
     const std::uint8_t want[] = {33, 22, 11, 255};
     EXPECT_EQ(0, std::memcmp(r.bits.data(), want, 4));
+}
+
+TEST(BmpReader, JpegStreamsAndForeignBytesTakeThePicturePath) {
+    const Raster img = testing::photo_like(24, 16);
+    const auto jpg = jpeg::Writer().encode(view_of(img), 90, 0);
+    Raster r;
+    ASSERT_TRUE(bmp::read(jpg, r));
+    EXPECT_EQ(r.format, image_format::Bitmap);
+    EXPECT_EQ(r.alpha, AlphaKind::None);
+    EXPECT_EQ(r.width, 24);
+    auto cut = jpg;
+    cut.resize(40);
+    EXPECT_FALSE(bmp::read(cut, r));
+    const std::vector<std::uint8_t> text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    EXPECT_FALSE(bmp::read(text, r));
 }
 
 TEST(BmpReader, Rle4AndRle8WithDeltasAndAbsoluteRuns) {
