@@ -274,15 +274,8 @@ std::string currency_to_text(Currency c, const Locale& loc) {
 }
 
 std::string date_to_text(Date d, const Locale& loc) {
-    double whole = std::trunc(d.serial);
-    bool has_time = d.serial != whole;
-    if (whole == 0 && has_time) return format_date_picture(d, loc.long_time, loc);
-    if (whole == 0) return format_date_picture(d, loc.long_time, loc);
-    if (!has_time) return format_date_picture(d, loc.short_date, loc);
-    DateParts p = date_parts(d);
-    if (p.hour == 0 && p.minute == 0 && p.second == 0)
-        return format_date_picture(d, loc.short_date, loc);
-    return format_date_picture(d, loc.short_date + " " + loc.long_time, loc);
+    // The general date: the short date, the long time, or both.
+    return format_date_picture(d, "c", loc);
 }
 
 double CDbl(const Variant& v) { return v.to_double(); }

@@ -419,8 +419,7 @@ std::string general_date(Date dt, const Locale& loc, int depth) {
     double whole = std::trunc(dt.serial);
     DateParts parts = date_parts(dt);
     bool has_time = parts.hour || parts.minute || parts.second;
-    if (whole == 0 && !has_time) return render_date(dt, loc.long_time, loc, 1, 1, depth + 1);
-    if (whole == 0) return render_date(dt, loc.long_time, loc, 1, 1, depth + 1);
+    if (whole == 0) return render_date(dt, loc.long_time, loc, 1, 1, depth + 1);  // a time alone
     if (!has_time) return render_date(dt, loc.short_date, loc, 1, 1, depth + 1);
     return render_date(dt, loc.short_date, loc, 1, 1, depth + 1) + " " +
            render_date(dt, loc.long_time, loc, 1, 1, depth + 1);
