@@ -125,6 +125,16 @@ int StrComp(std::string_view a, std::string_view b, CompareMethod method) {
 }
 
 bool text_equal(std::string_view a, std::string_view b) {
+    // Plain ASCII needs no decoding (named formats, INI names, member names).
+    bool ascii = true;
+    for (char c : a) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    for (char c : b) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (lower_char(static_cast<unsigned char>(a[i])) != lower_char(static_cast<unsigned char>(b[i]))) return false;
+        return true;
+    }
     return StrComp(a, b, CompareMethod::Text) == 0;
 }
 
