@@ -32,6 +32,7 @@ enum class EventKind : int {
     MouseLeft = 9,    // the pointer left every window of this program
     FocusLost = 10,   // the program's window lost the keyboard focus to another program
     Quit = 11,
+    Exposed = 12,     // the window's pixels were lost on screen and must be shown again
 };
 
 enum class Button : int { Left = 1, Right = 2, Middle = 3 };

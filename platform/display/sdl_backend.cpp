@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "platform/display/display.h"
 
@@ -78,6 +79,14 @@ public:
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+        // Only a real display server will do; SDL's off-screen and console drivers would
+        // show nothing to anyone.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::string name = driver ? driver : "";
+        if (name != "x11" && name != "wayland") {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            return false;
+        }
         SDL_StartTextInput();
         return true;
     }
@@ -294,6 +303,7 @@ private:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) ev.kind = EventKind::Close;
             else if (e.window.event == SDL_WINDOWEVENT_LEAVE) ev.kind = EventKind::MouseLeft;
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ev.kind = EventKind::FocusLost;
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) ev.kind = EventKind::Exposed;
             else return;
             break;
         default:

@@ -600,6 +600,9 @@ void process_backend_event(const display::Event& ev) {
         break;
     case display::EventKind::FocusLost:
         break;
+    case display::EventKind::Exposed:
+        if (Window* w = find(ev.window); w && !w->is_child()) mark_frame_dirty_all(*w);
+        break;
     case display::EventKind::Quit:
         PostQuitMessage(0);
         break;
