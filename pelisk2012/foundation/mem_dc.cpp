@@ -48,6 +48,11 @@ void pcMemDC::Height(std::int32_t v) {
     if (v > height_) create_surface(width_, v);
 }
 
+void pcMemDC::CreateFromPicture(const com::Ref<com::Picture>& picture) {
+    // Only a picture holding a bitmap has anything to copy.
+    if (picture && picture->bitmap()) CreateFromPicture(picture->bitmap());
+}
+
 void pcMemDC::CreateFromPicture(win::HBITMAP picture) {
     win::BITMAP bm;
     if (win::GetObject(picture, sizeof bm, &bm) == 0) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/com/object.h"
+#include "platform/com/picture.h"
 #include "platform/gdi/gdi.h"
 
 namespace pelisk {
@@ -16,6 +17,7 @@ public:
     ~pcMemDC() override;
 
     // Grows the surface to the picture's size and copies the picture to its top-left corner.
+    void CreateFromPicture(const com::Ref<com::Picture>& picture);
     void CreateFromPicture(win::HBITMAP picture);
     // Width or height of 0 or less means the full surface width or height.
     void Draw(win::HDC dest, std::int32_t src_x, std::int32_t src_y, std::int32_t width, std::int32_t height,

@@ -73,6 +73,20 @@ TEST(MemDC, PictureGoesToTheCornerAndDrawCopiesAll) {
     EXPECT_EQ(GetPixel(dest.dc, 19, 9), RGB(200, 10, 10));
 }
 
+TEST(MemDC, FromAPictureObject) {
+    std::uint32_t px[6 * 4];
+    for (auto& p : px) p = 0x0010E020;  // RGB(16, 224, 32)
+    auto pic = com::Picture::from_pixels(6, 4, px);
+    pcMemDC m;
+    m.CreateFromPicture(pic);
+    EXPECT_EQ(m.Width(), 6);
+    EXPECT_EQ(m.Height(), 4);
+    EXPECT_EQ(GetPixel(m.hDc(), 5, 3), RGB(16, 224, 32));
+    pcMemDC empty;
+    empty.CreateFromPicture(com::make_ref<com::Picture>());  // nothing to copy
+    EXPECT_EQ(empty.Width(), 0);
+}
+
 TEST(MemDC, TransparentDrawLeavesTheKeyColourOut) {
     pcMemDC m;
     m.Width(8);
