@@ -58,7 +58,7 @@ fs::path find_program(std::string_view name) {
 }
 
 // Runs a program with an argument vector (never through a shell); its output is captured.
-int run_capture(const std::vector<std::string>& args, std::string& output) {
+int run_capture(const std::vector<std::string>& args, const fs::path& cwd, std::string& output) {
     int pipefd[2];
     if (::pipe(pipefd) != 0) return -1;
     pid_t pid = ::fork();
@@ -74,6 +74,7 @@ int run_capture(const std::vector<std::string>& args, std::string& output) {
         ::close(pipefd[1]);
         int devnull = ::open("/dev/null", O_RDONLY);
         if (devnull >= 0) ::dup2(devnull, 0);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -95,6 +96,15 @@ int run_capture(const std::vector<std::string>& args, std::string& output) {
 }
 
 bool running_as_root() { return ::geteuid() == 0; }
+
+// The server reads a relative datadir from its own install folder; ours mean the folder of
+// the option file.
+fs::path data_folder_of(const fs::path& option_file) {
+    std::string d = read_server_option(option_file, "datadir");
+    if (d.empty()) return {};
+    fs::path p(d);
+    return p.is_relative() ? fs::absolute(option_file).parent_path() / p : p;
+}
 
 }  // namespace
 
@@ -129,13 +139,13 @@ void create_data_folder(const fs::path& option_file, const fs::path& data_dir) {
     if (tool.empty())
         throw vb::Error(static_cast<int>(vb::ErrorNumber::FileNotFound),
                         "mariadb-install-db was not found", "LocalServer");
-    fs::path data = data_dir.empty() ? fs::path(read_server_option(option_file, "datadir")) : data_dir;
-    std::vector<std::string> args{tool.string(), "--defaults-file=" + option_file.string(),
+    fs::path data = data_dir.empty() ? data_folder_of(option_file) : fs::absolute(data_dir);
+    std::vector<std::string> args{tool.string(), "--defaults-file=" + fs::absolute(option_file).string(),
                                   "--datadir=" + data.string(),
                                   "--auth-root-authentication-method=normal", "--skip-test-db"};
     if (running_as_root()) args.push_back("--user=root");
     std::string output;
-    int rc = run_capture(args, output);
+    int rc = run_capture(args, fs::absolute(option_file).parent_path(), output);
     if (rc != 0)
         throw vb::Error(static_cast<int>(vb::ErrorNumber::PathFileAccessError),
                         "mariadb-install-db failed (" + std::to_string(rc) + "): " + output,
@@ -167,9 +177,14 @@ void LocalServer::Start() {
     if (program.empty())
         throw vb::Error(static_cast<int>(vb::ErrorNumber::FileNotFound), "mariadbd was not found",
                         "LocalServer");
-    std::vector<std::string> args{program.string(), "--defaults-file=" + option_file_.string()};
+    // Relative paths of the option file (datadir=data) are read from its own folder.
+    fs::path folder = fs::absolute(option_file_).parent_path();
+    std::vector<std::string> args{program.string(),
+                                  "--defaults-file=" + fs::absolute(option_file_).string()};
     // The server refuses to run as root unless told to; the machines that run the tests
     // are root.
+    if (fs::path data = data_folder_of(option_file_); !data.empty())
+        args.push_back("--datadir=" + data.string());
     if (running_as_root()) args.push_back("--user=root");
     pid_t parent = ::getpid();
     pid_t pid = ::fork();
@@ -182,6 +197,7 @@ void LocalServer::Start() {
             if (::getppid() != parent) ::_exit(1);
         }
         ::setsid();
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
         int devnull = ::open("/dev/null", O_RDWR);
         if (devnull >= 0) {
             ::dup2(devnull, 0);
@@ -227,6 +243,11 @@ bool server_answers(const std::string& host, unsigned port, const std::string& s
 bool LocalServer::WaitUntilReady(std::chrono::milliseconds timeout,
                                  const std::function<void()>& idle) {
     std::string socket = read_server_option(option_file_, "socket");
+    // The server works from its data folder: a relative socket is made there.
+    if (!socket.empty() && fs::path(socket).is_relative()) {
+        fs::path data = data_folder_of(option_file_);
+        socket = ((data.empty() ? fs::absolute(option_file_).parent_path() : data) / socket).string();
+    }
     std::string port_text = read_server_option(option_file_, "port");
     std::string host = read_server_option(option_file_, "bind_address");
     if (host.empty() || host == "0.0.0.0" || host == "*" || host == "::") host = "127.0.0.1";

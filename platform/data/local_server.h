@@ -1,7 +1,9 @@
 #pragma once
 // Control of a local MariaDB server run by the program itself: create its data folder,
 // start `mariadbd` with an option file (the program's Servidor/my.ini, or a test's own),
-// wait until it answers, stop it. Nothing here touches a server it did not start.
+// wait until it answers, stop it. Nothing here touches a server it did not start. The
+// tools run in the option file's folder, so relative paths in it (datadir=data) mean the
+// folder beside it.
 
 #include <sys/types.h>
 

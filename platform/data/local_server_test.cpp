@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/data/ado_error.h"
@@ -57,6 +59,32 @@ TEST(LocalServer, LosingTheServerGivesAClearErrorAndStopEndsIt) {
     own.server().Stop();
     EXPECT_FALSE(own.server().running());
     EXPECT_FALSE(ado::server_answers("127.0.0.1", own.port(), {}));
+}
+
+TEST(LocalServer, RunsAServerFolderWithRelativePaths) {
+    // The program's layout: an option file beside its data folder, paths relative to it.
+    char templ[] = "/tmp/pelisk-servidor-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    std::filesystem::path folder = std::filesystem::path(templ) / "Servidor";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream out(folder / "my.ini");
+        out << "[mysqld]\ndatadir=data\nsocket=mysql.sock\nskip-networking\npid-file=server.pid\n"
+            << "tmpdir=" << folder.string() << "\n"
+               "log-error=server.err\ninnodb_buffer_pool_size=16M\ninnodb_log_file_size=8M\n";
+    }
+    ado::create_data_folder(folder / "my.ini");
+    EXPECT_TRUE(std::filesystem::exists(folder / "data" / "mysql"));
+    ado::LocalServer server(folder / "my.ini");
+    server.set_die_with_parent(true);
+    server.Start();
+    ASSERT_TRUE(server.WaitUntilReady(std::chrono::seconds(60)));
+    EXPECT_TRUE(std::filesystem::exists(folder / "data" / "server.pid"));
+    EXPECT_TRUE(ado::server_answers({}, 0, (folder / "data" / "mysql.sock").string()));
+    server.Stop();
+    EXPECT_FALSE(server.running());
+    EXPECT_FALSE(std::filesystem::exists(folder / "data" / "server.pid"));  // a clean shutdown
+    std::filesystem::remove_all(templ);
 }
 
 TEST(LocalServer, WaitingForAServerThatCannotStartEnds) {

@@ -40,6 +40,17 @@ unsigned free_port() {
 }  // namespace
 
 PrivateServer::PrivateServer() {
+    try {
+        start();
+    } catch (...) {
+        if (server_) server_->Kill();
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+        throw;
+    }
+}
+
+void PrivateServer::start() {
     const char* tmp = std::getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelisk-mariadb-XXXXXX";
     if (!::mkdtemp(templ.data())) fail("cannot create a temporary folder");
@@ -47,6 +58,7 @@ PrivateServer::PrivateServer() {
     socket_ = (folder_ / "mysqld.sock").string();
     if (socket_.size() > 100) fail("socket path too long: " + socket_);
     fs::path data = folder_ / "data";
+    fs::create_directories(folder_ / "tmp");
     fs::path cnf = folder_ / "my.cnf";
 
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -56,6 +68,9 @@ PrivateServer::PrivateServer() {
             std::ofstream out(cnf, std::ios::trunc);
             out << "[mysqld]\n"
                 << "datadir=" << data.string() << "\n"
+                // Temporary tables of their own: programs in other process namespaces may
+                // have the same process ids, and the server names its files by them.
+                << "tmpdir=" << (folder_ / "tmp").string() << "\n"
                 << "socket=" << socket_ << "\n"
                 << "port=" << port_ << "\n"
                 << "bind-address=127.0.0.1\n"

@@ -39,6 +39,7 @@ public:
     void admin(std::string_view sql);
 
 private:
+    void start();
     std::filesystem::path folder_;
     std::string socket_;
     unsigned port_ = 0;
