@@ -1,5 +1,6 @@
 #include "pelisk2012/codecs/jpeg_writer.h"
 
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -29,14 +30,23 @@ constexpr int kChrominance[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66
 
 struct OutputFull {};
 
-int category(std::int32_t v) {
-    std::uint32_t a = std::uint32_t(v < 0 ? -v : v);
-    int n = 0;
-    while (a) {
-        ++n;
-        a >>= 1;
+int category(std::int32_t v) { return int(std::bit_width(std::uint32_t(v < 0 ? -v : v))); }
+
+// The products of the colour formulas' single-precision coefficients with every byte value,
+// as the conversion forms them (in double precision).
+struct ColourTables {
+    double t[3][3][256];
+    ColourTables() {
+        static constexpr float kFormulas[3][3] = {
+            {0.299f, 0.587f, 0.114f}, {-0.16874f, -0.33126f, 0.5f}, {0.5f, -0.41869f, -0.08131f}};
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                for (int v = 0; v < 256; ++v) t[c][k][v] = double(kFormulas[c][k]) * v;
     }
-    return n;
+};
+const ColourTables& colour_tables() {
+    static const ColourTables tables;
+    return tables;
 }
 
 }  // namespace
@@ -115,8 +125,10 @@ void Writer::forward_dct() {
 void Writer::quantize_block(std::vector<std::int16_t>& coefficients, std::size_t& position, const Quant& q) {
     for (int n = 0; n < 64; ++n) {
         const int z = zigzag_[std::size_t(n)];
-        const double v = vb::round_half_even(double(q.divisors[std::size_t(z)]) * double(block_[std::size_t(n)]));
-        if (!(v >= -32768 && v <= 32767)) throw std::overflow_error("coefficient overflow");
+        const double product = double(q.divisors[std::size_t(z)]) * double(block_[std::size_t(n)]);
+        if (!(product >= -32768.5 && product < 32767.5)) throw std::overflow_error("coefficient overflow");
+        // Adding and taking away 1.5 x 2^52 rounds to the nearest whole number, halves to even.
+        const double v = (product + 6755399441055744.0) - 6755399441055744.0;
         coefficients[position + std::size_t(z)] = std::int16_t(v);
     }
     position += 64;
@@ -131,11 +143,8 @@ bool Writer::prepare_coefficients(const RasterView& image, std::uint32_t fill_co
     std::size_t positions[3] = {0, 0, 0};
     const int fill_r = int(fill_color & 0xFF), fill_g = int((fill_color & 0xFF00) >> 8), fill_b = int((fill_color >> 16) & 0xFF);
     std::uint8_t pixels[8][24];
-    static constexpr float kY[3] = {0.299f, 0.587f, 0.114f};
-    static constexpr float kCb[3] = {-0.16874f, -0.33126f, 0.5f};
-    static constexpr float kCr[3] = {0.5f, -0.41869f, -0.08131f};
     static constexpr double kShift[3] = {-128.0, 0.0, 0.0};
-    const float* formulas[3] = {kY, kCb, kCr};
+    const ColourTables& tables = colour_tables();
     for (std::int32_t by = 0; by < ph; by += 8) {
         for (std::int32_t bx = 0; bx < pw; bx += 8) {
             // Gather the block (B, G, R from the top), composited over the fill colour and
@@ -169,12 +178,11 @@ bool Writer::prepare_coefficients(const RasterView& image, std::uint32_t fill_co
             for (int r = filled_rows; r < 8; ++r) std::memcpy(pixels[r], pixels[filled_rows - 1], 24);
 
             for (int comp = 0; comp < 3; ++comp) {
-                const float* f = formulas[comp];
+                const auto& f = tables.t[comp];
                 for (int r = 0; r < 8; ++r)
                     for (int c = 0; c < 8; ++c) {
                         const std::uint8_t* p = &pixels[r][3 * c];
-                        const double v = double(f[0]) * p[2] + double(f[1]) * p[1] + double(f[2]) * p[0] + kShift[comp];
-                        block_[std::size_t(r * 8 + c)] = float(v);
+                        block_[std::size_t(r * 8 + c)] = float(f[0][p[2]] + f[1][p[1]] + f[2][p[0]] + kShift[comp]);
                     }
                 forward_dct();
                 quantize_block(components_[std::size_t(comp)].coefficients, positions[comp], quant_[comp == 0 ? 0 : 1]);
