@@ -272,9 +272,10 @@ bool find_message(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
             m.time = t;
             m.pt = s.cursor;
             if (matches(m, hwnd, lo, hi)) {
-                if (remove) {
-                    tm->due = t + tm->elapse;
-                } else {
+                tm->due = t + tm->elapse;
+                if (!remove) {
+                    // Looked at but left: it waits in the queue, and no second one is made
+                    // for the same timer until it is taken.
                     tm->message_pending = true;
                     s.posted.push_back(m);
                 }

@@ -357,6 +357,21 @@ TEST_F(WindowManager, TimersWithWindowAndCallback) {
     EXPECT_FALSE(KillTimer(a, 7));
 }
 
+TEST_F(WindowManager, PeekWithoutRemovingLeavesOneTimerMessage) {
+    HWND a = top();
+    t::pump();  // its first paint
+    SetTimer(a, 3, 100, nullptr);
+    MSG m;
+    EXPECT_FALSE(PeekMessage(&m, HWND{}, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+    ASSERT_TRUE(WaitMessage());  // the clock moves to the timer
+    ASSERT_TRUE(PeekMessage(&m, HWND{}, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+    EXPECT_EQ(m.wParam, 3u);
+    ASSERT_TRUE(PeekMessage(&m, HWND{}, 0, 0, PM_NOREMOVE));  // the same one, still waiting
+    ASSERT_TRUE(PeekMessage(&m, HWND{}, WM_TIMER, WM_TIMER, PM_REMOVE));
+    EXPECT_FALSE(PeekMessage(&m, HWND{}, WM_TIMER, WM_TIMER, PM_REMOVE));  // not due again yet
+    KillTimer(a, 3);
+}
+
 TEST_F(WindowManager, QuitEndsTheLoopAfterPostedMessages) {
     HWND a = top();
     PostMessage(a, WM_USER, 0, 0);
