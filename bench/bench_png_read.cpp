@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include <zlib.h>
+
+#include "pelisk2012/codecs/inflate.h"
 #include "pelisk2012/codecs/png_reader.h"
 #include "pelisk2012/codecs/png_reader_testing.h"
 #include "pelisk2012/codecs/zlib_binding.h"
@@ -90,6 +93,56 @@ void BM_PngRead_Libpng(benchmark::State& state) {
     label(state, kind);
 }
 
+// The image data of a file, all IDAT chunks joined, and its inflated size.
+struct ImageData {
+    std::vector<std::uint8_t> idat;
+    std::size_t inflated = 0;
+};
+
+const ImageData& image_data_of(int kind) {
+    static ImageData data[3];
+    ImageData& d = data[kind];
+    if (d.idat.empty()) {
+        const auto& file = file_of(kind);
+        for (const auto& c : pelisk::png_testing::chunks_of(file)) {
+            if (c.type == "IDAT") {
+                d.idat.insert(d.idat.end(), file.begin() + c.offset + 8, file.begin() + c.offset + 8 + c.length);
+            }
+        }
+        std::vector<std::uint8_t> out(64u << 20);
+        uLongf n = static_cast<uLongf>(out.size());
+        uncompress(out.data(), &n, d.idat.data(), static_cast<uLong>(d.idat.size()));
+        d.inflated = n;
+    }
+    return d;
+}
+
+// Inflating alone, zlib's uncompress against the library's own inflate.
+void BM_Inflate_Zlib(benchmark::State& state) {
+    const ImageData& d = image_data_of(static_cast<int>(state.range(0)));
+    std::vector<std::uint8_t> out(d.inflated);
+    for (auto _ : state) {
+        uLongf n = static_cast<uLongf>(out.size());
+        if (uncompress(out.data(), &n, d.idat.data(), static_cast<uLong>(d.idat.size())) != Z_OK) {
+            state.SkipWithError("zlib failed");
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(d.inflated));
+}
+
+void BM_Inflate_Own(benchmark::State& state) {
+    const ImageData& d = image_data_of(static_cast<int>(state.range(0)));
+    std::vector<std::uint8_t> out(d.inflated);
+    for (auto _ : state) {
+        if (!pelisk::inflate_zlib(d.idat, out).ok) state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(d.inflated));
+}
+
+BENCHMARK(BM_Inflate_Zlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Inflate_Own)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngRead_Libpng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngRead_Zlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngRead_OwnInflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
