@@ -576,6 +576,13 @@ HICON CopyIcon(HICON icon);
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step,
                 HBRUSH flicker_free_brush, UINT flags);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+// An icon (or, with icon FALSE, a cursor: hotspot words first) from the bytes of an icon
+// resource: BITMAPINFOHEADER of double height, colour table, XOR image, AND mask, rows
+// bottom-up. cx/cy 0 keep the resource's size (SM_CXICON with LR_DEFAULTSIZE); other sizes
+// scale it. Only version 0x00030000 is read; LR_MONOCHROME is not honoured (colour kept).
+inline constexpr UINT LR_DEFAULTCOLOR = 0x0000, LR_MONOCHROME = 0x0001, LR_DEFAULTSIZE = 0x0040;
+HICON CreateIconFromResourceEx(const BYTE* resource, DWORD size, BOOL icon, DWORD version,
+                               int cx, int cy, UINT flags);
 // The default icon size (SM_CXICON/SM_CYICON).
 inline constexpr int default_icon_size = 32;
 

@@ -220,6 +220,78 @@ BOOL DrawIconEx(HDC h, int x, int y, HICON hicon, int width, int height, UINT st
     return TRUE;
 }
 
+HICON CreateIconFromResourceEx(const BYTE* res, DWORD size, BOOL is_icon, DWORD version, int cx,
+                               int cy, UINT flags) {
+    if (!res || version != 0x00030000 || cx < 0 || cy < 0) return HICON();
+    DWORD hot_x = 0, hot_y = 0;
+    if (!is_icon) {
+        if (size < 4) return HICON();
+        hot_x = DWORD(res[0] | (res[1] << 8));
+        hot_y = DWORD(res[2] | (res[3] << 8));
+        res += 4;
+        size -= 4;
+    }
+    if (size < sizeof(BITMAPINFOHEADER)) return HICON();
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, res, sizeof(h));
+    const int bpp = h.biBitCount;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size || h.biCompression != BI_RGB ||
+        h.biWidth <= 0 || h.biHeight <= 0 || (h.biHeight & 1) ||
+        (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
+        return HICON();
+    const int w = h.biWidth, ht = h.biHeight / 2;
+    if (w > 4096 || ht > 4096) return HICON();  // no icon is that large
+    const long long colors = bpp <= 8 ? (h.biClrUsed ? std::min<long long>(h.biClrUsed, 1LL << bpp) : 1LL << bpp) : 0;
+    const long long xor_stride = ((long long)w * bpp + 31) / 32 * 4, and_stride = ((long long)w + 31) / 32 * 4;
+    const long long need = (long long)h.biSize + colors * 4 + (xor_stride + and_stride) * ht;
+    if (need > (long long)size) return HICON();
+    std::vector<RGBQUAD> table(static_cast<std::size_t>(colors));
+    if (colors) std::memcpy(table.data(), res + h.biSize, std::size_t(colors) * 4);
+    // The resource's own pictures, bottom-up, read through views.
+    PixelView xv;
+    xv.width = w;
+    xv.height = ht;
+    xv.bpp = bpp;
+    xv.pitch = -xor_stride;
+    xv.top = const_cast<BYTE*>(res) + h.biSize + colors * 4 + xor_stride * (ht - 1);
+    xv.colors = table.empty() ? nullptr : table.data();
+    xv.color_count = int(table.size());
+    const RGBQUAD bw[2] = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+    PixelView av = xv;
+    av.bpp = 1;
+    av.pitch = -and_stride;
+    av.top = const_cast<BYTE*>(res) + h.biSize + colors * 4 + xor_stride * ht + and_stride * (ht - 1);
+    av.colors = bw;
+    av.color_count = 2;
+    const int ow = cx ? cx : ((flags & LR_DEFAULTSIZE) ? default_icon_size : w);
+    const int oh = cy ? cy : ((flags & LR_DEFAULTSIZE) ? default_icon_size : ht);
+    if (ow > 4096 || oh > 4096) return HICON();
+    auto icon = std::make_unique<IconObject>();
+    icon->is_icon = is_icon;
+    icon->hot_x = is_icon ? DWORD(ow / 2) : hot_x;
+    icon->hot_y = is_icon ? DWORD(oh / 2) : hot_y;
+    icon->mask = make_bitmap(ow, oh, 1, false, true);
+    icon->color = make_bitmap(ow, oh, 32, false, true);
+    if (!icon->mask || !icon->color) return HICON();
+    // Nearest-pixel scaling to the size asked for (none when the sizes agree).
+    std::vector<std::uint32_t> src_row(static_cast<std::size_t>(w)), mask_row(static_cast<std::size_t>(w));
+    std::vector<std::uint32_t> out_color(static_cast<std::size_t>(ow)), out_mask(static_cast<std::size_t>(ow));
+    const PixelView mv = icon->mask->view();
+    for (int y = 0; y < oh; ++y) {
+        const int sy = int((2LL * y + 1) * ht / (2LL * oh));
+        load_row(xv, 0, sy, w, src_row.data());
+        load_row(av, 0, sy, w, mask_row.data());
+        for (int x = 0; x < ow; ++x) {
+            const int sx = int((2LL * x + 1) * w / (2LL * ow));
+            out_color[std::size_t(x)] = bpp == 32 ? src_row[std::size_t(sx)] : (src_row[std::size_t(sx)] & 0x00FFFFFFu);
+            out_mask[std::size_t(x)] = mask_row[std::size_t(sx)];
+        }
+        store_row(mv, 0, y, ow, out_mask.data());
+        store_row(icon->color->view(), 0, y, ow, out_color.data());
+    }
+    return HICON(register_object(std::move(icon)));
+}
+
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
     return DrawIconEx(dc, x, y, icon, 0, 0, 0, HBRUSH(), DI_NORMAL | DI_DEFAULTSIZE);
 }

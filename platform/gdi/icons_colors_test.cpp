@@ -1,6 +1,9 @@
 // Icons and cursors, system colours and OLE colour translation.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_test_util.h"
 
@@ -126,6 +129,69 @@ TEST(GdiIcons, MonochromeIconWithDoubleHeightMask) {
     EXPECT_FALSE(back.hbmColor);
     DeleteObject(back.hbmMask);
     DestroyCursor(cur);
+}
+
+TEST(GdiIcons, IconsFromResourceBytes) {
+    // A 2 x 2 resource, 32 bpp, bottom-up: bottom row (opaque red, transparent), top row
+    // (half-transparent white, opaque blue); AND mask 1 only where alpha is 0.
+    std::vector<BYTE> res(40 + 16 + 8);
+    BITMAPINFOHEADER h;
+    h.biWidth = 2;
+    h.biHeight = 4;
+    h.biBitCount = 32;
+    std::memcpy(res.data(), &h, 40);
+    const std::uint32_t px[4] = {0xFFFF0000, 0x00000000, 0x80FFFFFF, 0xFF0000FF};
+    std::memcpy(res.data() + 40, px, 16);
+    res[56] = 0x40;  // bottom mask row: right pixel transparent
+    res[60] = 0x00;
+    HICON icon = CreateIconFromResourceEx(res.data(), DWORD(res.size()), TRUE, 0x00030000, 0, 0, 0);
+    ASSERT_TRUE(icon);
+    Canvas c(2, 2);
+    c.fill(0x00000000);
+    DrawIconEx(c.dc, 0, 0, icon, 0, 0, 0, HBRUSH(), DI_NORMAL);
+    EXPECT_EQ(c.px(0, 1) & 0xFFFFFF, 0x00FF0000u);
+    EXPECT_EQ(c.px(1, 1) & 0xFFFFFF, 0u);
+    EXPECT_EQ(c.px(1, 0) & 0xFFFFFF, 0x000000FFu);
+    EXPECT_NEAR(int(c.px(0, 0) & 0xFF), 128, 1);
+    // Asked for 4 x 4 it is scaled.
+    HICON big = CreateIconFromResourceEx(res.data(), DWORD(res.size()), TRUE, 0x00030000, 4, 4, 0);
+    ICONINFO info;
+    ASSERT_TRUE(GetIconInfo(big, &info));
+    BITMAP bm;
+    GetObject(info.hbmColor, sizeof(bm), &bm);
+    EXPECT_EQ(bm.bmWidth, 4);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    // Truncated bytes, a bad version or odd heights are refused.
+    EXPECT_FALSE(CreateIconFromResourceEx(res.data(), DWORD(res.size() - 1), TRUE, 0x00030000, 0, 0, 0));
+    EXPECT_FALSE(CreateIconFromResourceEx(res.data(), DWORD(res.size()), TRUE, 0x00020000, 0, 0, 0));
+    EXPECT_FALSE(CreateIconFromResourceEx(nullptr, 100, TRUE, 0x00030000, 0, 0, 0));
+    // A cursor resource starts with its hotspot.
+    std::vector<BYTE> cur(4 + res.size());
+    cur[0] = 1;
+    cur[2] = 1;
+    std::memcpy(cur.data() + 4, res.data(), res.size());
+    HCURSOR hc = CreateIconFromResourceEx(cur.data(), DWORD(cur.size()), FALSE, 0x00030000, 0, 0, 0);
+    ASSERT_TRUE(GetIconInfo(hc, &info));
+    EXPECT_EQ(info.xHotspot, 1u);
+    EXPECT_EQ(info.yHotspot, 1u);
+    EXPECT_FALSE(info.fIcon);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    // 8 bpp with a colour table.
+    std::vector<BYTE> r8(40 + 256 * 4 + 8 + 8);
+    h.biBitCount = 8;
+    h.biClrUsed = 0;
+    std::memcpy(r8.data(), &h, 40);
+    r8[40 + 4 * 3 + 1] = 255;  // entry 3: green
+    r8[40 + 1024 + 0] = 3;     // bottom-left pixel
+    HICON i8 = CreateIconFromResourceEx(r8.data(), DWORD(r8.size()), TRUE, 0x00030000, 0, 0, 0);
+    ASSERT_TRUE(i8);
+    c.fill(0x00FFFFFF);
+    DrawIconEx(c.dc, 0, 0, i8, 0, 0, 0, HBRUSH(), DI_NORMAL);
+    EXPECT_EQ(c.px(0, 1), 0x0000FF00u);
+    for (HICON x : {icon, big, i8}) DestroyIcon(x);
+    DestroyCursor(hc);
 }
 
 TEST(GdiColours, SystemColoursAndOleTranslation) {
