@@ -80,7 +80,7 @@ namespace {
 const std::vector<std::pair<std::string_view, std::vector<std::string_view>>>& platform_exports() {
     static const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> table = {
         {"user32",
-         {"TrackMouseEvent", "SetLayeredWindowAttributes", "GetLayeredWindowAttributes", "CallWindowProcA",
+         {"TrackMouseEvent", "IsWindowUnicode", "GetDesktopWindow", "SetLayeredWindowAttributes", "GetLayeredWindowAttributes", "CallWindowProcA",
           "CallWindowProcW", "SetWindowLongA", "SetWindowLongW", "GetWindowLongA", "GetWindowLongW",
           "DrawTextA", "DrawTextW", "SetWindowRgn", "GetWindowRgn", "SendMessageA", "SendMessageW",
           "PostMessageA", "PostMessageW", "SetTimer", "KillTimer", "GetCursorPos", "WindowFromPoint",

@@ -301,6 +301,8 @@ HWND CreateWindow(const char* class_name, const char* window_name, DWORD style, 
                   int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
+// Every window here takes Unicode (UTF-8) text; TRUE for any live window and the desktop.
+BOOL IsWindowUnicode(HWND hwnd);
 BOOL IsChild(HWND parent, HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsWindowEnabled(HWND hwnd);

@@ -480,7 +480,9 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return find(hwnd) ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) { return find(hwnd) || hwnd == GetDesktopWindow() ? TRUE : FALSE; }
+
+BOOL IsWindowUnicode(HWND hwnd) { return IsWindow(hwnd); }
 
 BOOL IsChild(HWND parent, HWND hwnd) {
     Window* p = find(parent);
@@ -806,6 +808,11 @@ int GetWindowTextLength(HWND hwnd) {
 // ---- coordinates ------------------------------------------------------------------------
 
 BOOL GetWindowRect(HWND hwnd, RECT* rc) {
+    if (hwnd == GetDesktopWindow() && rc) {
+        display::Rect r = display::current().screen_rect();
+        *rc = RECT{r.left, r.top, r.right, r.bottom};
+        return TRUE;
+    }
     Window* w = find(hwnd);
     if (!w || !rc) return FALSE;
     POINT o = window_origin_screen(*w);
@@ -814,6 +821,11 @@ BOOL GetWindowRect(HWND hwnd, RECT* rc) {
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rc) {
+    if (hwnd == GetDesktopWindow() && rc) {
+        display::Rect r = display::current().screen_rect();
+        *rc = RECT{0, 0, r.width(), r.height()};
+        return TRUE;
+    }
     Window* w = find(hwnd);
     if (!w || !rc) return FALSE;
     *rc = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};

@@ -676,6 +676,20 @@ TEST_F(WindowManager, ClipboardText) {
     EXPECT_EQ(GetClipboardText(), "Lançamento");
 }
 
+TEST_F(WindowManager, DesktopWindow) {
+    HWND d = GetDesktopWindow();
+    EXPECT_TRUE(IsWindow(d));
+    EXPECT_TRUE(IsWindowUnicode(d));
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(d, &r));
+    EXPECT_EQ(r, (RECT{0, 0, 1920, 1080}));
+    HWND a = top();
+    EXPECT_EQ(GetAncestor(a, GA_PARENT), d);
+    EXPECT_TRUE(IsWindowUnicode(a));
+    DestroyWindow(a);
+    EXPECT_FALSE(IsWindowUnicode(a));
+}
+
 TEST_F(WindowManager, MetricsAndWorkArea) {
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
