@@ -314,7 +314,6 @@ static std::optional<std::string> stored_form(const ColumnInfo& c, const vb::Var
             return std::to_string(static_cast<long long>(d));
         }
         if (is_real_type(c.type)) {
-            if (const auto* cur = v.get_if<vb::Currency>()) (void)cur;
             double d = v.to_double();
             if (!std::isfinite(d)) cannot_store();
             return shortest(c.type == adSingle ? static_cast<double>(static_cast<float>(d)) : d);
@@ -1022,7 +1021,6 @@ static std::string locate_clause(const std::vector<ColumnInfo>& cols,
 }
 
 void Recordset::read_back_row(Row& row) {
-    std::vector<detail::Param> unused;
     std::string where;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (!(columns_[i].flags & PRI_KEY_FLAG) || columns_[i].org_name.empty()) continue;
