@@ -400,6 +400,38 @@ TEST_F(WindowManager, DoEventsIsReentrant) {
     EXPECT_EQ(nested, 3);
 }
 
+TEST_F(WindowManager, NestedModalLoops) {
+    HWND a = top();
+    std::vector<std::string> trace;
+    int depth = 0;
+    g_react[a.id] = [&](HWND h, UINT m, WPARAM w, LPARAM, LRESULT& r) {
+        if (m == WM_USER) {
+            // A modal loop of its own, ended by a timer's message; inside it, one level more.
+            ++depth;
+            trace.push_back("open " + std::to_string(w));
+            bool done = false;
+            UINT_PTR id = SetTimer(HWND{}, 0, 100 * static_cast<UINT>(w + 1), [&, h](HWND, UINT, UINT_PTR, DWORD) {
+                PostMessage(h, WM_USER + 1, w, 0);
+            });
+            if (w == 0) PostMessage(h, WM_USER, 1, 0);
+            MSG msg;
+            while (!done && GetMessage(&msg, HWND{}, 0, 0) > 0) {
+                if (msg.message == WM_USER + 1 && msg.wParam == w) done = true;
+                else DispatchMessage(&msg);
+            }
+            KillTimer(HWND{}, id);
+            trace.push_back("close " + std::to_string(w));
+            --depth;
+            r = 0;
+            return true;
+        }
+        return false;
+    };
+    SendMessage(a, WM_USER, 0, 0);
+    EXPECT_EQ(trace, (std::vector<std::string>{"open 0", "open 1", "close 1", "close 0"}));
+    EXPECT_EQ(depth, 0);
+}
+
 TEST_F(WindowManager, PaintingComposesChildrenIntoTheFrame) {
     HWND a = top(0, 0, 100, 80);
     HWND b = child(a, 10, 10, 30, 20);
