@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "pelisk2012/foundation/interface_call.h"
+#include "platform/com/dispatch.h"
 #include "platform/gdi/text.h"
 
 using namespace win;
@@ -75,6 +76,42 @@ TEST(PlatformHelpers, TranslucencyReplacesTheExtendedStyle) {
     GetLayeredWindowAttributes(h, nullptr, &alpha, nullptr);
     EXPECT_EQ(alpha, 80);
     pelisk::SetWindowTranslucency(static_cast<com::Object*>(nullptr), 10);  // nothing, no crash
+    DestroyWindow(h);
+}
+
+// Any object with an hWnd property serves as a form.
+struct FormLike : com::Object {
+    HWND hwnd;
+    const com::DispatchTable* dispatch_table() const override {
+        static const com::DispatchTable t = [] {
+            com::DispatchTable d("FormLike");
+            d.get("hWnd", 1, com::DispatchTable::bind<FormLike>([](FormLike& f, com::Args&) -> vb::Variant {
+                return static_cast<int>(f.hwnd.id);
+            }));
+            return d;
+        }();
+        return &t;
+    }
+};
+struct NoWindow : com::Object {};
+
+TEST(PlatformHelpers, TranslucencyThroughTheHWndProperty) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "HelperWindow";
+    RegisterClass(&wc);  // already there when the other test ran first
+    HWND h = CreateWindowEx(WS_EX_TOOLWINDOW, "HelperWindow", "", WS_POPUP, 0, 0, 10, 10, HWND{}, HMENU{},
+                            HINSTANCE{}, nullptr);
+    ASSERT_TRUE(h);
+    pelisk::set_os_version_for_testing({});
+    auto form = com::make_ref<FormLike>();
+    form->hwnd = h;
+    pelisk::SetWindowTranslucency(form.get(), 128);
+    BYTE alpha = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(h, nullptr, &alpha, nullptr));
+    EXPECT_EQ(alpha, 128);
+    auto other = com::make_ref<NoWindow>();
+    pelisk::SetWindowTranslucency(other.get(), 1);  // no hWnd: nothing happens
     DestroyWindow(h);
 }
 
