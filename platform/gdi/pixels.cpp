@@ -48,12 +48,14 @@ void load_row(const PixelView& v, int x, int y, int n, std::uint32_t* out) {
         int i = 0;
         // Four pixels from three words at a time.
         for (; i + 4 <= n; i += 4, p += 12) {
-            std::uint32_t w[3];
-            std::memcpy(w, p, 12);
-            out[i] = w[0] & 0xFFFFFFu;
-            out[i + 1] = (w[0] >> 24) | ((w[1] & 0xFFFFu) << 8);
-            out[i + 2] = (w[1] >> 16) | ((w[2] & 0xFFu) << 16);
-            out[i + 3] = w[2] >> 8;
+            std::uint32_t w0, w1, w2;
+            std::memcpy(&w0, p, 4);
+            std::memcpy(&w1, p + 4, 4);
+            std::memcpy(&w2, p + 8, 4);
+            out[i] = w0 & 0xFFFFFFu;
+            out[i + 1] = (w0 >> 24) | ((w1 & 0xFFFFu) << 8);
+            out[i + 2] = (w1 >> 16) | ((w2 & 0xFFu) << 16);
+            out[i + 3] = w2 >> 8;
         }
         for (; i < n; ++i, p += 3)
             out[i] = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
@@ -101,10 +103,14 @@ void store_row(const PixelView& v, int x, int y, int n, const std::uint32_t* in)
         std::uint8_t* p = row + std::size_t(x) * 3;
         int i = 0;
         for (; i + 4 <= n; i += 4, p += 12) {
-            const std::uint32_t w[3] = {(in[i] & 0xFFFFFFu) | (in[i + 1] << 24),
-                                        ((in[i + 1] >> 8) & 0xFFFFu) | (in[i + 2] << 16),
-                                        ((in[i + 2] >> 16) & 0xFFu) | (in[i + 3] << 8)};
-            std::memcpy(p, w, 12);
+            // Three separate word stores: one 12-byte copy of a local array makes the
+            // compiler reload it across two stores, which stalls.
+            const std::uint32_t w0 = (in[i] & 0xFFFFFFu) | (in[i + 1] << 24);
+            const std::uint32_t w1 = ((in[i + 1] >> 8) & 0xFFFFu) | (in[i + 2] << 16);
+            const std::uint32_t w2 = ((in[i + 2] >> 16) & 0xFFu) | (in[i + 3] << 8);
+            std::memcpy(p, &w0, 4);
+            std::memcpy(p + 4, &w1, 4);
+            std::memcpy(p + 8, &w2, 4);
         }
         for (; i < n; ++i, p += 3) {
             p[0] = std::uint8_t(in[i]);
