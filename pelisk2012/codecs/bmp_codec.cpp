@@ -267,7 +267,10 @@ bool read(std::span<const std::uint8_t> data, Raster& out) {
         if (width < 1 || height == 0) return false;
         const std::int64_t abs_height = height < 0 ? -std::int64_t(height) : height;
         const std::int64_t stride = std::int64_t(width) * 4;
-        const std::int64_t need = std::int64_t(w.u32(10)) + stride * abs_height;
+        // Sizes beyond 32 bits cannot be in the data: no direct copy (the products are kept
+        // within 64 bits by testing the factors first).
+        const bool too_big = abs_height > INT32_MAX / stride;
+        const std::int64_t need = too_big ? INT64_MAX : std::int64_t(w.u32(10)) + stride * abs_height;
         const std::int64_t spare = need > INT32_MAX ? -1 : std::int64_t(data.size()) - need;
         if (spare >= 0 && bit_count == 32 && w.u32(30) == BI_RGB && out.allocate(width, abs_height)) {
             const std::uint8_t* src = data.data() + w.u32(10);

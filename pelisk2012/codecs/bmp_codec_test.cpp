@@ -87,6 +87,13 @@ TEST(BmpReader, TopDownRowsAndRejectedHeaders) {
     auto zero_height = bmp_header(2, 0, 32, 0, 0, 8);
     zero_height.resize(zero_height.size() + 8);
     EXPECT_FALSE(bmp::read(zero_height, r));
+    // Sizes whose byte count overflows (found by fuzzing): refused without arithmetic faults.
+    auto huge = bmp_header(2038004089, 2038004089, 32, 0, 0, 8);
+    huge.resize(huge.size() + 8);
+    EXPECT_FALSE(bmp::read(huge, r));
+    auto huge_down = bmp_header(0x7FFFFFFF, INT32_MIN + 1, 32, 0, 0, 8);
+    huge_down.resize(huge_down.size() + 8);
+    EXPECT_FALSE(bmp::read(huge_down, r));
     // A header cut short is refused, not read past.
     const std::uint8_t tiny[] = {'B', 'M', 1, 2, 3};
     EXPECT_FALSE(bmp::read(tiny, r));
