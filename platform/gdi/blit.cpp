@@ -436,10 +436,12 @@ bool raster_blit(DcObject& dc, int dx_, int dy_, int dw_, int dh_, const BlitSou
             const std::size_t jslot = std::size_t(j - ay.from);
             if (halftone) {
                 acc.assign(std::size_t(n) * 4, 0.f);
-                std::vector<Axis::Tap> rows;
-                if (!ay.taps.empty()) rows = ay.taps[jslot];
-                else rows.push_back({ay.near(j), 1.f});
-                for (const auto& tr : rows) {
+                const Axis::Tap single{ay.near(j), 1.f};
+                const Axis::Tap* rows_begin = ay.taps.empty() ? &single : ay.taps[jslot].data();
+                const Axis::Tap* rows_end =
+                    ay.taps.empty() ? &single + 1 : rows_begin + ay.taps[jslot].size();
+                for (const Axis::Tap* it = rows_begin; it != rows_end; ++it) {
+                    const Axis::Tap& tr = *it;
                     const std::uint32_t* s = source_row(tr.index);
                     for (int i = 0; i < n; ++i) {
                         const i64 xi = x0 - dx + i;
