@@ -79,14 +79,12 @@ std::vector<std::string> client_args(const char* program) {
             std::string("-p") + PrivateServer::password};
 }
 
-// A message pump that does a little work, as the program's would with no input waiting.
-void pump() { benchmark::ClobberMemory(); }
-
 void BM_QJ_MYSQL_Backup(benchmark::State& state) {
     auto& s = server();
     ado::Connection db;
     db.Open(s.connection_string("bench_src"));
-    pelisk::QJ_MYSQL::set_message_pump(pump);
+    // The members pump the user interface's messages (DoEvents) while they work, as in the
+    // program; that is part of what is measured.
     vb::Ref<pelisk::QJ_MYSQL> qj(new pelisk::QJ_MYSQL());
     std::string file = (work_dir() / "qj.sql").string();
     for (auto _ : state)
@@ -114,7 +112,6 @@ void BM_QJ_MYSQL_Restore(benchmark::State& state) {
         vb::Ref<pelisk::QJ_MYSQL> qj(new pelisk::QJ_MYSQL());
         if (!qj->Backup(file, db)) state.SkipWithError(qj->ErrDescription().c_str());
     }
-    pelisk::QJ_MYSQL::set_message_pump(pump);
     vb::Ref<pelisk::QJ_MYSQL> qj(new pelisk::QJ_MYSQL());
     for (auto _ : state) {
         state.PauseTiming();

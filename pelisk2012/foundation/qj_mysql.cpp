@@ -16,6 +16,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/data/ado_error.h"
 #include "platform/data/recordset.h"
+#include "platform/user/user.h"
 
 namespace pelisk {
 
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::function<void()>& pump() {
-    static std::function<void()> p;
+    static std::function<void()> p = [] { win::DoEvents(); };
     return p;
 }
 

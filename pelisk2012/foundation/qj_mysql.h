@@ -56,8 +56,9 @@ public:
     // IgnoreError), so that the caller can tell the user.
     std::int32_t RestoreErrors() const { return restore_errors_; }
 
-    // The message pump the long members yield to (the user interface's DoEvents); at most
-    // about every 15 ms, so pumping costs little however fine-grained the work is.
+    // The message pump the long members yield to, the user interface's DoEvents unless
+    // replaced; run at most about every 15 ms, so pumping costs little however fine-grained
+    // the work is.
     static void set_message_pump(std::function<void()> pump);
 
     const com::DispatchTable* dispatch_table() const override;
