@@ -25,15 +25,41 @@ namespace {
 using Block = std::shared_ptr<void>;
 
 template <class Table>
+void update_quick(Table& t) {
+    t.quick = 0;
+    for (std::int32_t i = 0; i < t.count && i < cSelfSub::max_messages; ++i)
+        if (t.slots[static_cast<std::size_t>(i)] != 0) t.quick |= std::uint64_t{1} << (t.slots[static_cast<std::size_t>(i)] & 63);
+}
+
+template <class Table>
 bool selects(const Table& t, win::UINT msg) {
     if (t.count == -1) return true;
+    if (!(t.quick & (std::uint64_t{1} << (msg & 63)))) return false;
     for (std::int32_t i = 0; i < t.count && i < cSelfSub::max_messages; ++i)
         if (t.slots[static_cast<std::size_t>(i)] != 0 && t.slots[static_cast<std::size_t>(i)] == msg) return true;
     return false;
 }
 
 template <class Table>
+void add_message_to(Table& t, std::int32_t msg);
+
+template <class Table>
 void add_message(Table& t, std::int32_t msg) {
+    add_message_to(t, msg);
+    update_quick(t);
+}
+
+template <class Table>
+void delete_message_from(Table& t, std::int32_t msg);
+
+template <class Table>
+void delete_message(Table& t, std::int32_t msg) {
+    delete_message_from(t, msg);
+    update_quick(t);
+}
+
+template <class Table>
+void add_message_to(Table& t, std::int32_t msg) {
     if (msg == static_cast<std::int32_t>(eMsg::ALL_MESSAGES)) {
         t.count = -1;
         return;
@@ -59,7 +85,7 @@ void add_message(Table& t, std::int32_t msg) {
 }
 
 template <class Table>
-void delete_message(Table& t, std::int32_t msg) {
+void delete_message_from(Table& t, std::int32_t msg) {
     if (msg == static_cast<std::int32_t>(eMsg::ALL_MESSAGES)) {
         t.count = 0;
         return;
@@ -161,6 +187,8 @@ void cSelfSub::sc_UnSubclass(win::HWND lng_hWnd) {
         b->release = true;
         b->before.count = 0;
         b->after.count = 0;
+        b->before.quick = 0;
+        b->after.quick = 0;
     }
 }
 

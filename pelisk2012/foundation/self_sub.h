@@ -60,6 +60,9 @@ public:
     struct MessageTable {
         std::int32_t count = 0;  // -1: every message
         std::array<std::uint32_t, max_messages> slots{};
+        // One bit per message number modulo 64 of the slots in use, so that most messages
+        // that the table does not hold are turned away without a scan.
+        std::uint64_t quick = 0;
     };
     const MessageTable* before_table(win::HWND hwnd) const;
     const MessageTable* after_table(win::HWND hwnd) const;

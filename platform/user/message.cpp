@@ -16,9 +16,18 @@ constexpr std::uintptr_t thunk_base = 0xFFFF'F000'0000'0000ull;
 
 using ProcFn = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 
-std::unordered_map<std::uintptr_t, std::shared_ptr<ProcFn>>& thunks() {
-    static std::unordered_map<std::uintptr_t, std::shared_ptr<ProcFn>> t;
+// Indexed by (value - thunk_base) / 16; a freed entry stays empty, so its value is never
+// handed out again.
+std::vector<std::shared_ptr<ProcFn>>& thunks() {
+    static std::vector<std::shared_ptr<ProcFn>> t;
     return t;
+}
+
+std::shared_ptr<ProcFn>* thunk_slot(std::uintptr_t value) {
+    auto& t = thunks();
+    if (value < thunk_base || (value - thunk_base) % 16 != 0) return nullptr;
+    std::uintptr_t index = (value - thunk_base) / 16;
+    return index < t.size() ? &t[index] : nullptr;
 }
 
 DWORD message_time() { return now(); }
@@ -32,21 +41,24 @@ DWORD now() { return display::current().now(); }
 using namespace wm;
 
 WNDPROC MakeWindowProc(std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> fn) {
-    static std::uintptr_t next = 1;
-    std::uintptr_t value = thunk_base + (next++) * 16;
-    thunks()[value] = std::make_shared<ProcFn>(std::move(fn));
+    auto& t = thunks();
+    if (t.empty()) t.emplace_back();  // index 0 is never a procedure
+    std::uintptr_t value = thunk_base + t.size() * 16;
+    t.push_back(std::make_shared<ProcFn>(std::move(fn)));
     return reinterpret_cast<WNDPROC>(value);
 }
 
-void FreeWindowProc(WNDPROC proc) { thunks().erase(reinterpret_cast<std::uintptr_t>(proc)); }
+void FreeWindowProc(WNDPROC proc) {
+    if (auto* slot = thunk_slot(reinterpret_cast<std::uintptr_t>(proc))) slot->reset();
+}
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!proc) return 0;
     auto value = reinterpret_cast<std::uintptr_t>(proc);
     if (value >= thunk_base) {
-        auto it = thunks().find(value);
-        if (it == thunks().end()) return 0;
-        std::shared_ptr<ProcFn> keep = it->second;  // survives being freed while it runs
+        auto* slot = thunk_slot(value);
+        if (!slot || !*slot) return 0;
+        std::shared_ptr<ProcFn> keep = *slot;  // survives being freed while it runs
         return (*keep)(hwnd, msg, wParam, lParam);
     }
     return proc(hwnd, msg, wParam, lParam);
