@@ -976,7 +976,9 @@ void ensure_backend_window(Window& w) {
     spec.topmost = (w.ex_style & WS_EX_TOPMOST) != 0;
     spec.title = w.text;
     if (w.cls->name == "tooltips_class32") spec.kind = display::WindowKind::Tip;
-    else if ((w.style & WS_POPUP) && (w.owner || (w.ex_style & WS_EX_TOOLWINDOW))) spec.kind = display::WindowKind::Popup;
+    // Menus and drop-downs: frameless tool popups. Owned forms stay ordinary windows.
+    else if ((w.style & WS_POPUP) && (w.ex_style & WS_EX_TOOLWINDOW) && (w.style & WS_CAPTION) != WS_CAPTION)
+        spec.kind = display::WindowKind::Popup;
     w.backend_window = display::current().create_window(w.id, spec);
     if (w.backend_window && (w.ex_style & WS_EX_LAYERED) && (w.layered_flags & LWA_ALPHA))
         display::current().set_opacity(w.id, w.alpha);
