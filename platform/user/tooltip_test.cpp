@@ -62,6 +62,12 @@ TEST_F(Tooltip, ShowsAfterTheDelayAndPopsAfterTheVisibleTime) {
     ASSERT_TRUE(tooltip_showing(tip));
     EXPECT_GE(message_clock() - start, 300u);
     EXPECT_EQ(tooltip_text(tip), "Salvar o registro");
+    // On the display it is a tip window that stays above the others.
+    const auto* shown = t::headless_display().window(tip.id);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->spec.kind, display::WindowKind::Tip);
+    EXPECT_TRUE(shown->topmost);
+    EXPECT_TRUE(shown->visible);
     RECT r;
     GetWindowRect(tip, &r);
     EXPECT_GE(r.top, p.y);  // below the pointer
