@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/base/text.h"
 #include "platform/com/dispatch.h"
 #include "platform/data/ado_error.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"
+#include "platform/user/user.h"
 
 namespace {
 
@@ -420,6 +422,19 @@ TEST_F(QjMysqlTest, MaintenanceMembers) {
     events.status.clear();
     qj->Flush(src, pelisk::MYSQL_FLUSH::FLUSH_TABLES);
     EXPECT_TRUE(events.status.empty());
+}
+
+TEST_F(QjMysqlTest, LongWorkPumpsMessages) {
+    src.Execute("CREATE TABLE muitos (id INT PRIMARY KEY, v VARCHAR(10))");
+    src.Execute("INSERT INTO muitos SELECT seq, CONCAT('v', seq) FROM seq_1_to_400");
+    int pumped = 0;
+    QJ_MYSQL::set_message_pump([&] { ++pumped; });
+    // Time passes while a handler runs, as it would with a busy window.
+    auto slow = qj->Status.connect([](std::string) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    EXPECT_TRUE(qj->Backup((dir / "pump.sql").string(), src));
+    slow.disconnect();
+    QJ_MYSQL::set_message_pump([] { win::DoEvents(); });
+    EXPECT_GT(pumped, 0);
 }
 
 TEST_F(QjMysqlTest, LateBoundCallsReachTheMembers) {
