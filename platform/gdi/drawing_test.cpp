@@ -359,6 +359,35 @@ TEST(GdiRop2, XorPenDrawsAndUndraws) {
     DeleteObject(pp);
 }
 
+TEST(GdiRop2, PolylineCornersAreDrawnOnceAndDcColours) {
+    // Each segment leaves out its end, so with the XOR pen a corner is not cancelled out.
+    Canvas c(5, 5);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    SelectObject(c.dc, pen);
+    SetROP2(c.dc, R2_XORPEN);
+    const POINT pts[4] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    ASSERT_TRUE(Polyline(c.dc, pts, 4));
+    EXPECT_EQ(c.ascii(kInk), (Pic{"#####", "....#", "....#", "....#", ".####"}));
+    EXPECT_FALSE(Polyline(c.dc, pts, 1));
+    SetROP2(c.dc, R2_COPYPEN);
+    // The DC brush and pen take their colours from the DC.
+    c.fill(0);
+    SelectObject(c.dc, GetStockObject(DC_BRUSH));
+    SelectObject(c.dc, GetStockObject(DC_PEN));
+    SetDCBrushColor(c.dc, RGB(0, 0, 255));
+    SetDCPenColor(c.dc, RGB(255, 0, 0));
+    Rectangle(c.dc, 0, 0, 5, 5);
+    EXPECT_EQ(c.px(0, 0), 0x00FF0000u);
+    EXPECT_EQ(c.px(2, 2), 0x000000FFu);
+    HRGN r = CreateRectRgn(1, 1, 2, 2);
+    SetDCBrushColor(c.dc, RGB(0, 255, 0));
+    ASSERT_TRUE(PaintRgn(c.dc, r));
+    EXPECT_EQ(c.px(1, 1), 0x0000FF00u);
+    DeleteObject(r);
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+}
+
 TEST(GdiOrigins, ViewportAndBrushOrigin) {
     Canvas c(6, 6);
     POINT prev;
