@@ -552,7 +552,7 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
             line = 20;
             statement = in.next();
             count += static_cast<std::int64_t>(statement.size());
-            update_progress(progress, in.length(), count);
+            update_progress(progress, in.length(), std::min(count, in.length()));
             if (statement.empty() || !is_ascii_alnum(statement[0])) {
                 yield_now();
                 continue;
@@ -576,7 +576,7 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
                 }
                 statement += '\n';
                 statement += next;
-                update_progress(progress, in.length(), count);
+                update_progress(progress, in.length(), std::min(count, in.length()));
                 whole = !statement.empty() && statement.back() == ';' && !in_block;
                 if (!whole) yield_now();
             }
@@ -633,7 +633,7 @@ std::int32_t QJ_MYSQL::ExecuteSqlByLine(const std::string& LocalFile, ado::Conne
                 yield_now();
                 std::string l = in.next();
                 count += static_cast<std::int64_t>(l.size());
-                update_progress(progress, in.length(), count);
+                update_progress(progress, in.length(), std::min(count, in.length()));
                 l = trim(l);
                 if (l.empty() || !is_ascii_alnum(l[0])) continue;
                 int number = 0;
