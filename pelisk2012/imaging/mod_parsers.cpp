@@ -27,6 +27,35 @@ std::int32_t ScanLineBytes(std::int32_t bits, std::int32_t width) {
     return (static_cast<std::int32_t>(sum) & ~31) / 8;
 }
 
+com::Ref<com::Picture> PictureFromBytes(std::span<const std::uint8_t> bytes, std::int64_t start,
+                                        std::int64_t length) {
+    if (start < 0 || start >= static_cast<std::int64_t>(bytes.size()))
+        vb::raise(vb::ErrorNumber::SubscriptOutOfRange);
+    // The run must lie inside the array; reading past its end is refused, not done.
+    if (length > static_cast<std::int64_t>(bytes.size()) - start)
+        vb::raise(vb::ErrorNumber::SubscriptOutOfRange);
+    if (length <= 0) return {};
+    const vb::ByteArray run(bytes.begin() + start, bytes.begin() + start + length);
+    try {
+        com::Ref<com::Picture> picture = com::Picture::from_bytes(run);
+        if (picture && !picture->empty()) return picture;
+    } catch (const vb::Error&) {
+        // Bytes the picture object cannot read give no picture.
+    }
+    return {};
+}
+
+com::Ref<com::Picture> PictureFromHandle(std::uint32_t handle, com::PictureType type) {
+    com::Ref<com::Picture> picture;
+    switch (type) {
+        case com::PictureType::Bitmap: picture = com::Picture::from_bitmap(win::HBITMAP{handle}); break;
+        case com::PictureType::Icon: picture = com::Picture::from_icon(win::HICON{handle}); break;
+        default: return {};
+    }
+    if (!picture || picture->empty()) return {};
+    return picture;
+}
+
 std::int32_t SwapLongBytes(std::int32_t v) noexcept {
     const auto u = static_cast<std::uint32_t>(v);
     const std::uint32_t r = (u >> 24) | ((u >> 8) & 0x0000FF00u) | ((u << 8) & 0x00FF0000u) | (u << 24);

@@ -11,6 +11,7 @@
 
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/imaging/byte_view.h"
+#include "platform/com/picture.h"
 
 namespace pelisk {
 
@@ -19,6 +20,16 @@ class c32bppDIB;
 // Bytes of one scan line of `bits` bits a pixel, padded to a multiple of 4 bytes. Raises
 // error 6 (Overflow) when bits × width + 31 does not fit 32 bits.
 std::int32_t ScanLineBytes(std::int32_t bits, std::int32_t width);
+
+// A picture object decoded from `length` bytes of `bytes` from index `start`, or none when
+// they cannot be decoded. Error 9 when the start is not an index of the array or the run
+// goes past its end.
+com::Ref<com::Picture> PictureFromBytes(std::span<const std::uint8_t> bytes, std::int64_t start,
+                                        std::int64_t length);
+
+// A picture object that owns the handle (type Bitmap or Icon), or none when the handle is
+// not a live object of that kind; the handle then stays the caller's.
+com::Ref<com::Picture> PictureFromHandle(std::uint32_t handle, com::PictureType type);
 
 // The value with its four bytes in reverse order.
 std::int32_t SwapLongBytes(std::int32_t v) noexcept;

@@ -301,3 +301,70 @@ TEST(ArrayByteSize, CountsElementBytes) {
 
 }  // namespace
 }  // namespace pelisk
+
+namespace pelisk {
+namespace {
+
+// A 2 x 1 bitmap file of 24 bits: blue pixel, then red.
+std::vector<std::uint8_t> tiny_bitmap_file() {
+    std::vector<std::uint8_t> f(14 + 40 + 8, 0);
+    const auto put32 = [&f](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(f.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 1);
+    f[26] = 1;
+    f[28] = 24;
+    put32(34, 8);
+    f[54] = 255;  // blue
+    f[59] = 255;  // red
+    return f;
+}
+
+TEST(PictureFromBytes, DecodesARunOfTheArray) {
+    std::vector<std::uint8_t> bytes{9, 9, 9};
+    const auto file = tiny_bitmap_file();
+    bytes.insert(bytes.end(), file.begin(), file.end());
+    bytes.push_back(7);
+
+    auto picture = PictureFromBytes(bytes, 3, static_cast<std::int64_t>(file.size()));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Type(), com::PictureType::Bitmap);
+    EXPECT_EQ(picture->pixel_width(), 2);
+    EXPECT_EQ(picture->pixel_height(), 1);
+    const auto px = picture->pixels();
+    ASSERT_EQ(px.size(), 2u);
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(px[1] & 0xFFFFFF, 0xFF0000u);
+
+    EXPECT_FALSE(PictureFromBytes(bytes, 0, 10));  // not a picture
+    EXPECT_FALSE(PictureFromBytes(bytes, 3, 0));
+    EXPECT_EQ(vb_error_of([&] { PictureFromBytes(bytes, -1, 4); }), 9);
+    EXPECT_EQ(vb_error_of([&] { PictureFromBytes(bytes, static_cast<std::int64_t>(bytes.size()), 1); }), 9);
+    EXPECT_EQ(vb_error_of([&] { PictureFromBytes(bytes, 3, static_cast<std::int64_t>(bytes.size())); }), 9);
+}
+
+TEST(PictureFromHandle, TakesOverLiveHandlesOnly) {
+    const win::HBITMAP bitmap = win::CreateBitmap(3, 2, 1, 32, nullptr);
+    ASSERT_TRUE(bitmap);
+    // A bitmap is not an icon: no picture, and the handle stays the caller's.
+    EXPECT_FALSE(PictureFromHandle(bitmap.id, com::PictureType::Icon));
+    EXPECT_EQ(win::GetObjectType(bitmap), win::OBJ_BITMAP);
+    {
+        auto picture = PictureFromHandle(bitmap.id, com::PictureType::Bitmap);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->Handle(), bitmap.id);
+        EXPECT_EQ(picture->pixel_width(), 3);
+    }
+    EXPECT_EQ(win::GetObjectType(bitmap), 0u);  // went with the picture
+    EXPECT_FALSE(PictureFromHandle(bitmap.id, com::PictureType::Bitmap));  // stale
+    EXPECT_FALSE(PictureFromHandle(0, com::PictureType::Bitmap));
+}
+
+}  // namespace
+}  // namespace pelisk
