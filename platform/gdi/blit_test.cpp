@@ -259,6 +259,7 @@ TEST(GdiDib, SetDIBitsToDeviceFromEveryDepth) {
     // A 2 x 2 bottom-up picture: bottom row (black, red), top row (green, blue).
     const Case cases[] = {
         {1, {0x40, 0, 0, 0, 0x80, 0, 0, 0}},  // table entries 0/1 only: bottom (0,1), top (1,0)
+        {4, {0x01, 0, 0, 0, 0x23, 0, 0, 0}},
         {8, {0, 1, 0, 0, 2, 3, 0, 0}},
         {24, {0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0}},
         {32, {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0}},
