@@ -470,6 +470,27 @@ TEST_F(WindowManager, PaintingComposesChildrenIntoTheFrame) {
     EXPECT_EQ(t::frame_pixel(a, 52, 42), RGB(10, 20, 30));
 }
 
+TEST_F(WindowManager, ADcHeldAcrossAResizeFollowsTheNewSurface) {
+    HWND a = top(0, 0, 20, 20);
+    t::pump();
+    HDC dc = GetDC(a);
+    MoveWindow(a, 0, 0, 200, 100, TRUE);
+    HBRUSH b = CreateSolidBrush(RGB(1, 200, 3));
+    RECT r{150, 80, 160, 90};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    EXPECT_EQ(t::surface_pixel(a, 155, 85), RGB(1, 200, 3));
+    ReleaseDC(a, dc);
+    // A DC outliving its window draws nowhere and is refused back quietly.
+    HDC late = GetDC(a);
+    DestroyWindow(a);
+    RECT r2{0, 0, 5, 5};
+    HBRUSH b2 = CreateSolidBrush(RGB(9, 9, 9));
+    FillRect(late, &r2, b2);
+    DeleteObject(b2);
+    EXPECT_EQ(ReleaseDC(a, late), 0);
+}
+
 TEST_F(WindowManager, InvalidationPaintsOnlyTheUpdateRegion) {
     HWND a = top(0, 0, 100, 100);
     t::pump();
