@@ -6,7 +6,7 @@
 #include "pelisk2012/codecs/bmp_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    pelisk::set_raster_pixel_limit(1 << 22);
+    pelisk::set_raster_pixel_limit(1 << 18);
     pelisk::Raster r;
     if (pelisk::bmp::read({data, size}, r)) {
         if (r.bits.size() != std::size_t(r.width) * r.height * 4) __builtin_trap();

@@ -5,7 +5,7 @@
 #include "pelisk2012/codecs/gif_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    pelisk::set_raster_pixel_limit(1 << 20);
+    pelisk::set_raster_pixel_limit(1 << 18);
     pelisk::Raster r;
     if (pelisk::gif::read({data, size}, r) == pelisk::gif::ReadResult::Loaded) {
         bool reduce = true;

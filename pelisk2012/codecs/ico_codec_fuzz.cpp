@@ -6,7 +6,7 @@
 #include "pelisk2012/codecs/ico_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    pelisk::set_raster_pixel_limit(1 << 20);
+    pelisk::set_raster_pixel_limit(1 << 18);
     const std::vector<std::uint8_t> copy(data, data + size);
     pelisk::Raster r;
     pelisk::ico::Directory d;

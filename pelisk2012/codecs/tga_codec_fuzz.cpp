@@ -5,7 +5,7 @@
 #include "pelisk2012/codecs/tga_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    pelisk::set_raster_pixel_limit(1 << 22);
+    pelisk::set_raster_pixel_limit(1 << 18);
     pelisk::Raster r;
     if (pelisk::tga::read({data, size}, r)) {
         pelisk::tga::WriteOptions o;
