@@ -112,49 +112,57 @@ std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h) {
 
 TEST(XvfbDisplay, WindowShownPaintedAndClickedMatchesTheHeadlessFrame) {
     if (!x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    int cx = X + 20 + 30, cy = Y + 20 + 20;
+
+    // The window on the headless display, clicked through injected input: the reference.
     t::reset_window_manager();
+    std::vector<std::uint32_t> reference;
+    {
+        Scene headless;
+        build(headless);
+        t::pump();
+        t::click(cx, cy);
+        t::pump();
+        ASSERT_EQ(headless.clicks, 1);
+        auto* w = t::headless_display().window(headless.top.id);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->frame_width, W);
+        ASSERT_EQ(w->frame_height, H);
+        for (auto p : w->frame) reference.push_back(p & 0xFFFFFF);
+        t::reset_window_manager();
+    }
+
+    // The same window on the X server through SDL.
     auto sdl = display::make_sdl();
     if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
     display::replace(std::move(sdl));
     ASSERT_STREQ(display::current().name(), "sdl");
-
     Scene on_screen;
     build(on_screen);
     ASSERT_TRUE(IsWindowVisible(on_screen.top));
-    // Let the server map the window and take the first frame.
-    pump_until([] { return false; }, 500);
+    pump_until([] { return false; }, 300);  // the server maps the window
 
-    // A click on the red child through the X server.
-    int cx = X + 20 + 30, cy = Y + 20 + 20;
     std::string click = "xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1";
     ASSERT_EQ(std::system(click.c_str()), 0);
-    ASSERT_TRUE(pump_until([&] { return on_screen.clicks == 1; }, 5000)) << "the click never arrived";
-    // Move the pointer away so it does not sit in the picture.
-    std::system("xdotool mousemove 5 5");
-    pump_until([] { return false; }, 500);
-    std::vector<std::uint32_t> shown = screen_pixels(X, Y, W, H);
-    ASSERT_EQ(shown.size(), static_cast<std::size_t>(W * H));
-    t::reset_window_manager();
+    ASSERT_TRUE(pump_until([&] { return on_screen.clicks == 1; }, 10000)) << "the click never arrived";
+    std::system("xdotool mousemove 5 5");  // keep the pointer out of the picture
 
-    // The same window on the headless display, clicked through injected input.
-    Scene headless;
-    build(headless);
-    t::pump();
-    t::click(cx, cy);
-    t::pump();
-    ASSERT_EQ(headless.clicks, 1);
-    auto* w = t::headless_display().window(headless.top.id);
-    ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->frame_width, W);
-    ASSERT_EQ(w->frame_height, H);
-    int differing = 0;
-    for (int i = 0; i < W * H; ++i) differing += (w->frame[static_cast<std::size_t>(i)] & 0xFFFFFF) != shown[static_cast<std::size_t>(i)];
+    // A loaded machine may take a while to show the last frame; look again until it does.
+    std::vector<std::uint32_t> shown;
+    int differing = -1;
+    for (int attempt = 0; attempt < 20 && differing != 0; ++attempt) {
+        pump_until([] { return false; }, 250);
+        shown = screen_pixels(X, Y, W, H);
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(W * H)) << "cannot read the screen";
+        differing = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != reference[i];
+    }
     EXPECT_EQ(differing, 0);
     // Spot checks that the picture is the scene and not two equal blanks.
-    EXPECT_EQ(shown[static_cast<std::size_t>(25 * W + 25)], 0xFFDC00u);            // red child, now yellow
-    EXPECT_EQ(shown[static_cast<std::size_t>(75 * W + 115)], 0x1E3CDCu);           // blue child
-    EXPECT_EQ(shown[static_cast<std::size_t>(85 * W + 125)], 0xFAFAFAu);           // its own child
-    EXPECT_EQ(shown[static_cast<std::size_t>(150 * W + 10)], 0x28A046u);           // the top window
+    EXPECT_EQ(shown[static_cast<std::size_t>(25 * W + 25)], 0xFFDC00u);   // red child, now yellow
+    EXPECT_EQ(shown[static_cast<std::size_t>(75 * W + 115)], 0x1E3CDCu);  // blue child
+    EXPECT_EQ(shown[static_cast<std::size_t>(85 * W + 125)], 0xFAFAFAu);  // its own child
+    EXPECT_EQ(shown[static_cast<std::size_t>(150 * W + 10)], 0x28A046u);  // the top window
     t::reset_window_manager();
     g_scene = nullptr;
 }
