@@ -419,9 +419,12 @@ TEST_F(QjMysqlTest, MaintenanceMembers) {
     events.status.clear();
     qj->Flush(src, static_cast<pelisk::MYSQL_FLUSH>(8));
     EXPECT_EQ(events.status, (std::vector<std::string>{"Erro: 50015"}));
+    // The kinds the program sends around a restore all run.
     events.status.clear();
-    qj->Flush(src, pelisk::MYSQL_FLUSH::FLUSH_TABLES);
-    EXPECT_TRUE(events.status.empty());
+    for (auto kind : {pelisk::MYSQL_FLUSH::FLUSH_HOSTS, pelisk::MYSQL_FLUSH::FLUSH_LOGS,
+                      pelisk::MYSQL_FLUSH::FLUSH_TABLES, pelisk::MYSQL_FLUSH::FLUSH_QUERY_CACHE})
+        qj->Flush(src, kind);
+    EXPECT_TRUE(events.status.empty()) << events.status.front();
 }
 
 TEST_F(QjMysqlTest, LongWorkPumpsMessages) {
