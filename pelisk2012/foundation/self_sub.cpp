@@ -101,7 +101,7 @@ void delete_message_from(Table& t, std::int32_t msg) {
 
 }  // namespace
 
-cSelfSub::cSelfSub() : alive_(std::make_shared<bool>(true)) {}
+cSelfSub::cSelfSub() : alive_(std::make_shared<bool>(true)) { self_owner_.self = this; }
 
 cSelfSub::~cSelfSub() {
     // Blocks left in windows (an owner that never called sc_Terminate) only pass messages
@@ -123,7 +123,7 @@ bool cSelfSub::sc_Subclass(win::HWND lng_hWnd, win::LONG_PTR lParamUser, int nOr
         win::DWORD pid = 0;
         win::GetWindowThreadProcessId(lng_hWnd, &pid);
         if (pid != static_cast<win::DWORD>(getpid())) return false;
-        ISelfSubCallback* owner = oCallback ? oCallback : static_cast<ISelfSubCallback*>(this);
+        ISelfSubCallback* owner = oCallback ? oCallback : &self_owner_;
         if (!owner->has_self_sub_callback(nOrdinal)) return false;
         std::string key = "h" + std::to_string(lng_hWnd.id);
         for (auto& [k, b] : blocks_)
@@ -224,9 +224,9 @@ const cSelfSub::MessageTable* cSelfSub::after_table(win::HWND hwnd) const {
     return b ? &b->after : nullptr;
 }
 
-void cSelfSub::zWndProc(bool bBefore, bool& bHandled, win::LRESULT& lReturn, win::HWND lng_hWnd, win::UINT uMsg,
-                        win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) {
-    zWndProcEvent.raise(bBefore, bHandled, lReturn, lng_hWnd, uMsg, wParam, lParam, lParamUser);
+void cSelfSub::SelfOwner::zWndProc(bool bBefore, bool& bHandled, win::LRESULT& lReturn, win::HWND lng_hWnd,
+                                   win::UINT uMsg, win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) {
+    self->zWndProc.raise(bBefore, bHandled, lReturn, lng_hWnd, uMsg, wParam, lParam, lParamUser);
 }
 
 const com::DispatchTable* cSelfSub::dispatch_table() const {

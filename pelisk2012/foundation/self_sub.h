@@ -37,7 +37,7 @@ public:
     }
 };
 
-class cSelfSub : public com::Object, private ISelfSubCallback {
+class cSelfSub : public com::Object {
 public:
     static constexpr int max_messages = 32;
 
@@ -52,7 +52,7 @@ public:
     void sc_DelMsg(win::HWND lng_hWnd, std::int32_t uMsg, eMsgWhen When = eMsgWhen::MSG_AFTER);
 
     // Raised for the windows subclassed without an owner object.
-    com::Event<bool, bool&, win::LRESULT&, win::HWND, win::UINT, win::WPARAM, win::LPARAM, win::LONG_PTR&> zWndProcEvent;
+    com::Event<bool, bool&, win::LRESULT&, win::HWND, win::UINT, win::WPARAM, win::LPARAM, win::LONG_PTR&> zWndProc;
 
     const com::DispatchTable* dispatch_table() const override;
 
@@ -69,10 +69,15 @@ public:
 
 private:
     struct Block;
-    void zWndProc(bool bBefore, bool& bHandled, win::LRESULT& lReturn, win::HWND lng_hWnd, win::UINT uMsg,
-                  win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) override;
+    // The object as its own owner: its callback raises the event.
+    struct SelfOwner : ISelfSubCallback {
+        cSelfSub* self = nullptr;
+        void zWndProc(bool bBefore, bool& bHandled, win::LRESULT& lReturn, win::HWND lng_hWnd, win::UINT uMsg,
+                      win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) override;
+    };
     Block* block_of(win::HWND hwnd) const;
 
+    SelfOwner self_owner_;
     std::vector<std::pair<std::string, std::shared_ptr<Block>>> blocks_;  // keyed "h<handle>"
     std::shared_ptr<bool> alive_;
 };

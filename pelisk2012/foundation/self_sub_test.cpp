@@ -216,7 +216,7 @@ TEST_F(SelfSub, RefusesWindowsItCannotSubclass) {
 TEST_F(SelfSub, WithoutAnOwnerTheMessagesComeAsEventsAndUserValueLasts) {
     cSelfSub sub;
     std::vector<std::pair<bool, LONG_PTR>> got;
-    sub.zWndProcEvent.connect([&](bool before, bool&, LRESULT& r, HWND, UINT, WPARAM, LPARAM, LONG_PTR& user) {
+    sub.zWndProc.connect([&](bool before, bool&, LRESULT& r, HWND, UINT, WPARAM, LPARAM, LONG_PTR& user) {
         got.push_back({before, user});
         ++user;
         if (!before) r = -1;
@@ -285,7 +285,7 @@ TEST_F(SelfSub, DestroyingTheWindowGivesTheProcedureBack) {
 TEST_F(SelfSub, LateBoundMembers) {
     auto sub = com::make_ref<cSelfSub>();
     int events = 0;
-    sub->zWndProcEvent.connect([&](bool, bool&, LRESULT&, HWND, UINT, WPARAM, LPARAM, LONG_PTR&) { ++events; });
+    sub->zWndProc.connect([&](bool, bool&, LRESULT&, HWND, UINT, WPARAM, LPARAM, LONG_PTR&) { ++events; });
     EXPECT_TRUE(com::call(*sub, "sc_Subclass", {vb::Variant(static_cast<int>(hwnd.id))}).to_bool());
     com::call(*sub, "SC_ADDMSG", {vb::Variant(static_cast<int>(hwnd.id)), vb::Variant(static_cast<int>(WM_USER))});
     SendMessage(hwnd, WM_USER, 0, 0);
