@@ -267,6 +267,15 @@ TEST(IcoReader, AgreesWithImageMagick) {
         EXPECT_EQ(r.width, d.Width(i));
         EXPECT_LE(testing::max_visible_difference(testing::to_rgba(r), testing::magick_decode(ico + "[" + std::to_string(i - 1) + "]")), 1);
     }
+    // ImageMagick writes icons only: its 32 x 32 icon made a cursor by its type field.
+    const std::string small = dir.file("small.ico");
+    ASSERT_TRUE(testing::run("convert " + src + " -resize 32x32 " + small));
+    auto cur = testing::read_file(small);
+    cur[2] = 2;
+    Raster r;
+    ASSERT_EQ(ico::load(cur, 32, 32, 32, r, d), ico::LoadResult::Loaded);
+    EXPECT_EQ(r.format, image_format::CursorARGB);
+    EXPECT_LE(testing::max_visible_difference(testing::to_rgba(r), testing::magick_decode(small)), 1);
 }
 
 }  // namespace
