@@ -93,6 +93,9 @@ public:
     virtual int cursor_x() const = 0;
     virtual int cursor_y() const = 0;
     virtual void warp_cursor(int x, int y) = 0;
+    // The mouse buttons held down right now, as the device reports them (bit 0 left, 1 right,
+    // 2 middle), or -1 when only the events tell (headless).
+    virtual int buttons_now() const { return -1; }
 
     virtual std::optional<std::string> clipboard_text() = 0;
     virtual bool set_clipboard_text(const std::string& text) = 0;

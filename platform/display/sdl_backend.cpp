@@ -200,6 +200,11 @@ public:
     int cursor_x() const override { int x = 0, y = 0; SDL_GetGlobalMouseState(&x, &y); return x; }
     int cursor_y() const override { int x = 0, y = 0; SDL_GetGlobalMouseState(&x, &y); return y; }
     void warp_cursor(int x, int y) override { SDL_WarpMouseGlobal(x, y); }
+    int buttons_now() const override {
+        int x = 0, y = 0;
+        Uint32 b = SDL_GetGlobalMouseState(&x, &y);
+        return ((b & SDL_BUTTON_LMASK) ? 1 : 0) | ((b & SDL_BUTTON_RMASK) ? 2 : 0) | ((b & SDL_BUTTON_MMASK) ? 4 : 0);
+    }
 
     std::optional<std::string> clipboard_text() override {
         if (!SDL_HasClipboardText()) return std::nullopt;

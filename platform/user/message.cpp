@@ -767,6 +767,15 @@ SHORT GetKeyState(int vk) {
 }
 
 SHORT GetAsyncKeyState(int vk) {
+    // The buttons as the device has them now: a loop that waits for a release without
+    // taking messages still sees it.
+    if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
+        int b = display::current().buttons_now();
+        if (b >= 0) {
+            int bit = vk == VK_LBUTTON ? 1 : vk == VK_RBUTTON ? 2 : 4;
+            return (b & bit) ? static_cast<SHORT>(0x8000) : 0;
+        }
+    }
     BYTE k = state().keys[vk & 0xFF];
     return (k & 0x80) ? static_cast<SHORT>(0x8000) : 0;
 }
