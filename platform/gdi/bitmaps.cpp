@@ -35,7 +35,9 @@ bool parse_format(const BITMAPINFO* info, UINT usage, const DcObject* dc, DibFor
                   bool need_colors = true) {
     if (!info) return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biSize < sizeof(BITMAPINFOHEADER)) return false;
+    // The header sizes Windows knows run from 40 to 124 bytes; anything else is not a
+    // bitmap header, and the colour table's place depends on it.
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 124) return false;
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
     const int bpp = h.biBitCount;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;

@@ -300,6 +300,12 @@ TEST(GdiDib, SetDIBitsToDeviceFromEveryDepth) {
     // Bad formats are refused.
     auto bad = info_block(2, 2, 7);
     EXPECT_EQ(SetDIBitsToDevice(c.dc, 0, 0, 2, 2, 0, 0, 0, 2, up, reinterpret_cast<BITMAPINFO*>(bad.data()), DIB_RGB_COLORS), 0);
+    // A header claiming to be larger than any bitmap header would put the colour table
+    // past the block.
+    auto huge = info_block(2, 2, 8);
+    reinterpret_cast<BITMAPINFO*>(huge.data())->bmiHeader.biSize = 0x10000;
+    EXPECT_EQ(SetDIBitsToDevice(c.dc, 0, 0, 2, 2, 0, 0, 0, 2, up, reinterpret_cast<BITMAPINFO*>(huge.data()), DIB_RGB_COLORS), 0);
+    EXPECT_FALSE(CreateDIBSection(c.dc, reinterpret_cast<BITMAPINFO*>(huge.data()), DIB_RGB_COLORS, nullptr, nullptr, 0));
 }
 
 TEST(GdiDib, StretchDIBitsAndDibSectionsAsSources) {
