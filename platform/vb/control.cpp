@@ -1,0 +1,599 @@
+#include "platform/vb/control.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "platform/base/error.h"
+#include "platform/base/numeric.h"
+#include "platform/vb/form.h"
+#include "platform/vb/intrinsics.h"
+#include "platform/vb/user_control.h"
+
+namespace vb {
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+std::unordered_map<std::uint32_t, Control*>& window_map() {
+    static std::unordered_map<std::uint32_t, Control*> m;
+    return m;
+}
+
+std::map<std::string, std::pair<std::string, ControlFactory>>& registry() {
+    static std::map<std::string, std::pair<std::string, ControlFactory>> r;
+    static bool intrinsics = false;
+    if (!intrinsics) {
+        intrinsics = true;
+        register_intrinsic_controls();
+    }
+    return r;
+}
+
+win::LRESULT control_proc(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    auto it = window_map().find(hwnd.id);
+    if (it == window_map().end()) return win::DefWindowProc(hwnd, msg, w, l);
+    // The control may be removed by one of its own handlers; it lives until this returns.
+    com::Ref<Control> keep(it->second);
+    return keep->window_proc(msg, w, l);
+}
+
+void ensure_class(const char* name) {
+    if (!name || !*name) return;
+    win::WNDCLASS existing;
+    if (win::GetClassInfo(win::HINSTANCE{}, name, &existing)) return;
+    win::WNDCLASS wc;
+    wc.style = win::CS_DBLCLKS;
+    wc.lpfnWndProc = control_proc;
+    wc.hCursor = win::LoadCursor(win::HINSTANCE{}, win::IDC_ARROW);
+    wc.lpszClassName = name;
+    win::RegisterClass(&wc);
+}
+
+[[noreturn]] void invalid_value(const char* what) { vb::raise(380, "Invalid property value", what); }
+
+constexpr float keep_value = -1e30f;
+
+}  // namespace
+
+float pixels_to_units(int pixels, ScaleMode mode) {
+    switch (mode) {
+    case ScaleMode::Pixels: return static_cast<float>(pixels);
+    case ScaleMode::Points: return static_cast<float>(pixels) * 0.75f;
+    default: return static_cast<float>(pixels) * twips_per_pixel;
+    }
+}
+
+int units_to_pixels(double units, ScaleMode mode) {
+    double px = mode == ScaleMode::Pixels ? units : mode == ScaleMode::Points ? units / 0.75 : units / twips_per_pixel;
+    if (!std::isfinite(px) || px > 1e7 || px < -1e7) invalid_value("scale");
+    return static_cast<int>(vb::round_half_even(px));
+}
+
+std::int16_t shift_state() {
+    std::int16_t s = 0;
+    if (win::GetKeyState(win::VK_SHIFT) < 0) s |= 1;
+    if (win::GetKeyState(win::VK_CONTROL) < 0) s |= 2;
+    if (win::GetKeyState(win::VK_MENU) < 0) s |= 4;
+    return s;
+}
+
+Control* control_from_window(win::HWND hwnd) {
+    auto it = window_map().find(hwnd.id);
+    return it == window_map().end() ? nullptr : it->second;
+}
+
+// ---- registry ---------------------------------------------------------------------------
+
+void register_control(std::string class_name, ControlFactory factory) {
+    std::string key = lower(class_name);
+    registry()[key] = {std::move(class_name), std::move(factory)};
+}
+
+namespace {
+const ControlFactory* find_factory(std::string_view name) {
+    auto& r = registry();
+    auto it = r.find(lower(name));
+    if (it == r.end()) {
+        auto dot = name.rfind('.');
+        if (dot != std::string_view::npos) it = r.find(lower(name.substr(dot + 1)));
+    }
+    return it == r.end() ? nullptr : &it->second.second;
+}
+}  // namespace
+
+bool is_registered_control(std::string_view class_name) { return find_factory(class_name) != nullptr; }
+
+com::Ref<Control> create_control(std::string_view class_name) {
+    const ControlFactory* f = find_factory(class_name);
+    if (!f) vb::raise(711, "Invalid class string", std::string(class_name));
+    com::Ref<Control> c = (*f)();
+    if (!c) vb::raise(711, "Invalid class string", std::string(class_name));
+    return c;
+}
+
+// ---- ControlHost ------------------------------------------------------------------------
+
+ControlHost::ControlHost() : controls_(std::make_unique<Controls>(*this)) {}
+
+void ControlHost::destroy_controls() { controls_->clear(); }
+
+// ---- Control ----------------------------------------------------------------------------
+
+Control::~Control() {
+    if (hwnd_) {
+        window_map().erase(hwnd_.id);
+        win::DestroyWindow(hwnd_);
+    }
+}
+
+std::string Control::display_name() const {
+    return index_ >= 0 ? name_ + "(" + std::to_string(index_) + ")" : name_;
+}
+
+Form* Control::Parent() const { return host_ ? host_->host_form() : nullptr; }
+
+ScaleMode Control::container_scale() const {
+    if (container_) return container_->scale_mode();
+    return host_ ? host_->host_scale_mode() : ScaleMode::Twips;
+}
+
+win::HWND Control::container_window() const {
+    if (container_) return container_->hWnd();
+    return host_ ? host_->host_window() : win::HWND{};
+}
+
+std::uint32_t Control::back_color() const { return host_ ? host_->host_back_color() : 0x8000000Fu; }
+
+void Control::create_window(win::HWND parent) {
+    const char* cls = window_class();
+    ensure_class(cls);
+    hwnd_ = win::CreateWindowEx(0, cls, "", window_style(), bounds_.left, bounds_.top, bounds_.right - bounds_.left,
+                                bounds_.bottom - bounds_.top, parent, win::HMENU{}, win::HINSTANCE{}, nullptr);
+    if (hwnd_) window_map()[hwnd_.id] = this;
+}
+
+void Control::attach(ControlHost* host, std::string name, int index, Control* container) {
+    host_ = host;
+    name_ = std::move(name);
+    index_ = index;
+    container_ = container;
+    alive_ = true;
+    create_window(container_window());
+}
+
+void Control::detach() {
+    if (!alive_) return;
+    alive_ = false;
+    terminate();
+    if (hwnd_) {
+        window_map().erase(hwnd_.id);
+        win::HWND h = hwnd_;
+        hwnd_ = win::HWND{};
+        win::DestroyWindow(h);
+    }
+}
+
+void Control::Container(Control* c) {
+    if (c == this) invalid_value("Container");
+    for (Control* p = c; p; p = p->container_)
+        if (p == this) invalid_value("Container");
+    if (c && !c->is_container()) invalid_value("Container");
+    container_ = c;
+    if (hwnd_) win::SetParent(hwnd_, container_window());
+}
+
+float Control::Left() const { return pixels_to_units(bounds_.left, container_scale()); }
+float Control::Top() const { return pixels_to_units(bounds_.top, container_scale()); }
+float Control::Width() const { return pixels_to_units(bounds_.right - bounds_.left, container_scale()); }
+float Control::Height() const { return pixels_to_units(bounds_.bottom - bounds_.top, container_scale()); }
+void Control::Left(float v) { Move(v); }
+void Control::Top(float v) { Move(Left(), v); }
+void Control::Width(float v) { Move(Left(), Top(), v); }
+void Control::Height(float v) { Move(Left(), Top(), Width(), v); }
+
+void Control::Move(float left, float top, float width, float height) {
+    ScaleMode m = container_scale();
+    win::RECT r = bounds_;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    r.left = units_to_pixels(left, m);
+    if (top != keep_value) r.top = units_to_pixels(top, m);
+    if (width != keep_value) {
+        if (width < 0) invalid_value("Width");
+        w = units_to_pixels(width, m);
+    }
+    if (height != keep_value) {
+        if (height < 0) invalid_value("Height");
+        h = units_to_pixels(height, m);
+    }
+    r.right = r.left + w;
+    r.bottom = r.top + h;
+    set_bounds(r);
+}
+
+void Control::set_bounds(const win::RECT& r) {
+    bounds_ = r;
+    sync_window();
+}
+
+void Control::sync_window() {
+    if (hwnd_)
+        win::SetWindowPos(hwnd_, win::HWND{}, bounds_.left, bounds_.top, bounds_.right - bounds_.left,
+                          bounds_.bottom - bounds_.top, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+}
+
+void Control::Visible(bool v) {
+    if (v == visible_) return;
+    visible_ = v;
+    if (hwnd_) win::ShowWindow(hwnd_, v ? win::SW_SHOWNA : win::SW_HIDE);
+    if (!alive_) return;
+    if (host_ && host_->host_visible()) {
+        if (v) shown();
+        else hidden();
+    }
+    if (!v && hwnd_ && win::GetFocus() == hwnd_) {
+        if (Form* f = Parent())
+            if (Control* next = f->next_tab_stop(this, true)) next->SetFocus();
+    }
+}
+
+void Control::Enabled(bool v) {
+    enabled_ = v;
+    if (hwnd_) win::EnableWindow(hwnd_, v ? win::TRUE : win::FALSE);
+}
+
+int Control::TabIndex() const {
+    Form* f = dynamic_cast<Form*>(host_);
+    if (!f) return 0;
+    const auto& order = f->tab_order();
+    auto it = std::find(order.begin(), order.end(), this);
+    return it == order.end() ? 0 : static_cast<int>(it - order.begin());
+}
+
+void Control::TabIndex(int v) {
+    if (v < 0) invalid_value("TabIndex");
+    if (Form* f = dynamic_cast<Form*>(host_)) f->tab_move(this, v);
+}
+
+void Control::SetFocus() {
+    if (!hwnd_ || !visible_ || !Enabled() || !can_get_focus()) vb::raise(5, "Invalid procedure call or argument", "SetFocus");
+    win::SetFocus(hwnd_);
+}
+
+void Control::Align(std::int16_t v) {
+    if (v < 0 || v > 4) invalid_value("Align");
+    align_ = v;
+    apply_align();
+}
+
+void Control::apply_align() {
+    if (align_ == 0) return;
+    win::RECT c{};
+    win::HWND parent = container_window();
+    if (!parent || !win::GetClientRect(parent, &c)) return;
+    win::RECT r = bounds_;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    switch (align_) {
+    case 1: r = {0, 0, c.right, h}; break;
+    case 2: r = {0, c.bottom - h, c.right, c.bottom}; break;
+    case 3: r = {0, 0, w, c.bottom}; break;
+    case 4: r = {c.right - w, 0, c.right, c.bottom}; break;
+    default: return;
+    }
+    if (!(r == bounds_)) set_bounds(r);
+}
+
+void Control::Default(bool v) {
+    if (Form* f = dynamic_cast<Form*>(host_)) f->set_default(this, v);
+    else default_ = v;
+}
+
+void Control::Cancel(bool v) {
+    if (Form* f = dynamic_cast<Form*>(host_)) f->set_cancel(this, v);
+    else cancel_ = v;
+}
+
+void Control::ZOrder(int position) {
+    if (!hwnd_) return;
+    win::SetWindowPos(hwnd_, position == 0 ? win::HWND_TOP : win::HWND_BOTTOM, 0, 0, 0, 0,
+                      win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+}
+
+void Control::read_properties(com::PropertyBag&) {}
+void Control::write_properties(com::PropertyBag&) {}
+
+void Control::fill_background(win::HDC dc, std::uint32_t ole_color) {
+    win::COLORREF c = 0;
+    if (win::OleTranslateColor(ole_color, win::HPALETTE{}, &c) != win::S_OK) c = 0;
+    win::RECT r{};
+    win::GetClientRect(hwnd_, &r);
+    win::HBRUSH b = win::CreateSolidBrush(c);
+    win::FillRect(dc, &r, b);
+    win::DeleteObject(b);
+}
+
+win::LRESULT Control::default_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    return win::DefWindowProc(hwnd_, msg, w, l);
+}
+
+void Control::mouse_event(win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    std::int16_t shift = shift_state();
+    ScaleMode m = own_scale_mode();
+    float x = pixels_to_units(win::GET_X_LPARAM(l), m);
+    float y = pixels_to_units(win::GET_Y_LPARAM(l), m);
+    std::int16_t button = 0;
+    switch (msg) {
+    case win::WM_LBUTTONDOWN:
+    case win::WM_RBUTTONDOWN:
+    case win::WM_MBUTTONDOWN:
+    case win::WM_RBUTTONDBLCLK:
+    case win::WM_MBUTTONDBLCLK: {
+        button = msg == win::WM_LBUTTONDOWN ? 1 : (msg == win::WM_RBUTTONDOWN || msg == win::WM_RBUTTONDBLCLK) ? 2 : 4;
+        if (button == 1) {
+            mouse_down_inside_ = true;
+            after_double_click_ = false;
+            if (can_get_focus() && Enabled() && win::GetFocus() != hwnd_) win::SetFocus(hwnd_);
+            if (!alive_) return;
+        }
+        if (win::GetCapture() != hwnd_) win::SetCapture(hwnd_);
+        on_mouse_down(button, shift, x, y);
+        return;
+    }
+    case win::WM_LBUTTONDBLCLK:
+        after_double_click_ = true;
+        mouse_down_inside_ = false;
+        if (win::GetCapture() != hwnd_) win::SetCapture(hwnd_);
+        on_dbl_click();
+        return;
+    case win::WM_MOUSEMOVE:
+        if (w & win::MK_LBUTTON) button |= 1;
+        if (w & win::MK_RBUTTON) button |= 2;
+        if (w & win::MK_MBUTTON) button |= 4;
+        on_mouse_move(button, shift, x, y);
+        return;
+    case win::WM_LBUTTONUP:
+    case win::WM_RBUTTONUP:
+    case win::WM_MBUTTONUP: {
+        button = msg == win::WM_LBUTTONUP ? 1 : msg == win::WM_RBUTTONUP ? 2 : 4;
+        bool others = (w & (win::MK_LBUTTON | win::MK_RBUTTON | win::MK_MBUTTON)) != 0;
+        if (!others && win::GetCapture() == hwnd_) win::ReleaseCapture();
+        bool click = false;
+        if (button == 1) {
+            win::RECT rc{};
+            win::GetClientRect(hwnd_, &rc);
+            win::POINT p{win::GET_X_LPARAM(l), win::GET_Y_LPARAM(l)};
+            click = mouse_down_inside_ && !after_double_click_ && win::PtInRect(&rc, p);
+            mouse_down_inside_ = false;
+            after_double_click_ = false;
+        }
+        on_mouse_up(button, shift, x, y);
+        if (click && alive_ && Enabled()) on_click();
+        return;
+    }
+    default: return;
+    }
+}
+
+win::LRESULT Control::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    switch (msg) {
+    case win::WM_KEYDOWN:
+    case win::WM_KEYUP:
+    case win::WM_CHAR:
+    case win::WM_SYSKEYDOWN:
+    case win::WM_SYSCHAR: {
+        Form* f = Parent();
+        if (f && f->preview_key(this, msg, w)) return 0;
+        if (!alive_) return 0;
+        if (msg == win::WM_SYSKEYDOWN || msg == win::WM_SYSCHAR) return default_proc(msg, w, l);
+        if (msg == win::WM_CHAR) {
+            auto k = static_cast<std::int16_t>(w);
+            on_key_press(k);
+        } else {
+            auto k = static_cast<std::int16_t>(w);
+            std::int16_t s = shift_state();
+            if (msg == win::WM_KEYDOWN) on_key_down(k, s);
+            else on_key_up(k, s);
+        }
+        return 0;
+    }
+    case win::WM_LBUTTONDOWN:
+    case win::WM_RBUTTONDOWN:
+    case win::WM_MBUTTONDOWN:
+    case win::WM_LBUTTONDBLCLK:
+    case win::WM_RBUTTONDBLCLK:
+    case win::WM_MBUTTONDBLCLK:
+    case win::WM_MOUSEMOVE:
+    case win::WM_LBUTTONUP:
+    case win::WM_RBUTTONUP:
+    case win::WM_MBUTTONUP:
+        mouse_event(msg, w, l);
+        return 0;
+    case win::WM_SETFOCUS:
+        if (Form* f = Parent()) f->focus_changed(this);
+        if (alive_) on_got_focus();
+        return 0;
+    case win::WM_KILLFOCUS:
+        on_lost_focus();
+        return 0;
+    case win::WM_SIZE:
+        if (resize_events_) on_resize();
+        return 0;
+    case win::WM_ERASEBKGND:
+        return 1;
+    case win::WM_PAINT: {
+        win::PAINTSTRUCT ps;
+        win::HDC dc = win::BeginPaint(hwnd_, &ps);
+        if (dc) on_paint(dc);
+        if (hwnd_) win::EndPaint(hwnd_, &ps);
+        return 0;
+    }
+    default:
+        return default_proc(msg, w, l);
+    }
+}
+
+// ---- Controls ---------------------------------------------------------------------------
+
+Control& Controls::Item(int index) const {
+    if (index < 0 || index >= Count()) vb::raise(vb::ErrorNumber::SubscriptOutOfRange, "Controls");
+    return *items_[static_cast<std::size_t>(index)];
+}
+
+Control* Controls::find(std::string_view name, int index) const {
+    std::string key = lower(name);
+    for (auto& c : items_)
+        if (c->Index() == (index < 0 ? -1 : index) && lower(c->Name()) == key) return c.get();
+    return nullptr;
+}
+
+Control& Controls::Item(std::string_view name, int index) const {
+    Control* c = find(name, index);
+    if (!c) vb::raise(730, "Control '" + std::string(name) + "' not found", "Controls");
+    return *c;
+}
+
+Control& Controls::make(std::string_view class_name, std::string name, int index, Control* container) {
+    if (name.empty()) vb::raise(380, "Invalid property value", "Name");
+    if (find(name, index)) vb::raise(727, "There is already a control with the name '" + name + "'", "Controls.Add");
+    if (container && (!container->alive() || !container->is_container())) vb::raise(380, "Invalid property value", "Container");
+    com::Ref<Control> c = create_control(class_name);
+    items_.push_back(c);
+    c->attach(&host_, std::move(name), index, container);
+    if (Form* f = dynamic_cast<Form*>(&host_))
+        if (c->has_tab_index()) f->tab_insert(c.get());
+    c->resize_events_ = false;
+    c->initialize();
+    return *c;
+}
+
+Control& Controls::Add(std::string_view prog_id, std::string name, Control* container) {
+    Control& c = make(prog_id, std::move(name), -1, container);
+    com::Ref<Control> keep(&c);
+    c.init_properties();
+    c.Visible(false);
+    c.resize_events_ = true;
+    c.on_resize();
+    return c;
+}
+
+Control& Controls::load(std::string_view class_name, std::string name, int index, Control* container,
+                        com::PropertyBag& bag) {
+    Control& c = make(class_name, std::move(name), index, container);
+    com::Ref<Control> keep(&c);
+    try {
+        ScaleMode m = c.container_scale();
+        auto px = [&](const char* key, int fallback) {
+            if (!bag.contains(key)) return fallback;
+            return units_to_pixels(bag.read_double(key, 0), m);
+        };
+        win::RECT r{};
+        r.left = px("Left", 0);
+        r.top = px("Top", 0);
+        int w = px("Width", 0), h = px("Height", 0);
+        if (w < 0 || h < 0) vb::raise(380, "Invalid property value", w < 0 ? "Width" : "Height");
+        r.right = r.left + w;
+        r.bottom = r.top + h;
+        bool visible = bag.read_bool("Visible", true);
+        c.tab_stop_ = bag.read_bool("TabStop", true);
+        c.Tag = bag.read_string("Tag", "");
+        c.ToolTipText = bag.read_string("ToolTipText", "");
+        std::int16_t align = bag.read_integer("Align", 0);
+        if (align < 0 || align > 4) vb::raise(380, "Invalid property value", "Align");
+        if (Form* f = dynamic_cast<Form*>(&host_)) {
+            if (bag.contains("TabIndex") && c.has_tab_index()) {
+                int ti = bag.read_long("TabIndex", 0);
+                if (ti < 0) vb::raise(380, "Invalid property value", "TabIndex");
+                f->tab_request(&c, ti);
+            }
+            if (bag.read_bool("Default", false)) f->set_default(&c, true);
+            if (bag.read_bool("Cancel", false)) f->set_cancel(&c, true);
+        }
+        c.bounds_ = r;
+        c.sync_window();
+        c.read_properties(bag);
+        if (bag.bad_value()) vb::raise(380, "Invalid property value: " + bag.bad_value()->reason, bag.bad_value()->name);
+        if (!c.alive()) return c;
+        c.align_ = align;
+        c.apply_align();
+        c.resize_events_ = true;
+        c.on_resize();
+        if (!visible) c.Visible(false);
+        else if (c.hwnd_) win::ShowWindow(c.hwnd_, win::SW_SHOWNA);
+    } catch (...) {
+        remove(c);
+        throw;
+    }
+    return c;
+}
+
+void Controls::remove(Control& c) {
+    com::Ref<Control> keep(&c);
+    // Contained controls go first, so no window outlives its parent's control.
+    for (;;) {
+        Control* child = nullptr;
+        for (auto& i : items_)
+            if (i->Container() == &c) child = i.get();
+        if (!child) break;
+        remove(*child);
+    }
+    if (Form* f = dynamic_cast<Form*>(&host_)) {
+        f->tab_remove(&c);
+        if (f->default_control() == &c) f->set_default(&c, false);
+        if (f->cancel_control() == &c) f->set_cancel(&c, false);
+    }
+    auto it = std::find_if(items_.begin(), items_.end(), [&](const com::Ref<Control>& r) { return r.get() == &c; });
+    if (it != items_.end()) items_.erase(it);
+    c.detach();
+}
+
+void Controls::Remove(std::string_view name, int index) { remove(Item(name, index)); }
+
+void Controls::clear() {
+    while (!items_.empty()) remove(*items_.back());
+}
+
+// ---- the extender's late-bound members --------------------------------------------------
+
+void add_extender_members(com::DispatchTable& t) {
+    using T = com::DispatchTable;
+    auto ctl = [](auto f) { return T::bind<Control>(f); };
+    t.get("Name", 0x80010000, ctl([](Control& c, com::Args&) -> vb::Variant { return c.Name(); }));
+    t.get("Index", 0x80010001, ctl([](Control& c, com::Args&) -> vb::Variant { return c.Index(); }));
+    t.get("Left", 0x80010100, ctl([](Control& c, com::Args&) -> vb::Variant { return c.Left(); }));
+    t.let("Left", 0x80010100, ctl([](Control& c, com::Args& a) -> vb::Variant { c.Left(com::arg(a, 0).to_single()); return {}; }));
+    t.get("Top", 0x80010101, ctl([](Control& c, com::Args&) -> vb::Variant { return c.Top(); }));
+    t.let("Top", 0x80010101, ctl([](Control& c, com::Args& a) -> vb::Variant { c.Top(com::arg(a, 0).to_single()); return {}; }));
+    t.get("Width", 0x80010102, ctl([](Control& c, com::Args&) -> vb::Variant { return c.Width(); }));
+    t.let("Width", 0x80010102, ctl([](Control& c, com::Args& a) -> vb::Variant { c.Width(com::arg(a, 0).to_single()); return {}; }));
+    t.get("Height", 0x80010103, ctl([](Control& c, com::Args&) -> vb::Variant { return c.Height(); }));
+    t.let("Height", 0x80010103, ctl([](Control& c, com::Args& a) -> vb::Variant { c.Height(com::arg(a, 0).to_single()); return {}; }));
+    t.get("Visible", 0x80010007, ctl([](Control& c, com::Args&) -> vb::Variant { return c.Visible(); }));
+    t.let("Visible", 0x80010007, ctl([](Control& c, com::Args& a) -> vb::Variant { c.Visible(com::arg(a, 0).to_bool()); return {}; }));
+    t.get("TabIndex", 0x8001000F, ctl([](Control& c, com::Args&) -> vb::Variant { return c.TabIndex(); }));
+    t.let("TabIndex", 0x8001000F, ctl([](Control& c, com::Args& a) -> vb::Variant { c.TabIndex(com::arg(a, 0).to_int16()); return {}; }));
+    t.get("TabStop", 0x8001000E, ctl([](Control& c, com::Args&) -> vb::Variant { return c.TabStop(); }));
+    t.let("TabStop", 0x8001000E, ctl([](Control& c, com::Args& a) -> vb::Variant { c.TabStop(com::arg(a, 0).to_bool()); return {}; }));
+    t.get("Tag", 0x80010009, ctl([](Control& c, com::Args&) -> vb::Variant { return c.Tag; }));
+    t.let("Tag", 0x80010009, ctl([](Control& c, com::Args& a) -> vb::Variant { c.Tag = com::arg(a, 0).to_string(); return {}; }));
+    t.get("hWnd", 0x80010200, ctl([](Control& c, com::Args&) -> vb::Variant { return static_cast<std::int32_t>(c.hWnd().id); }));
+    t.method("Move", 0x80010300, ctl([](Control& c, com::Args& a) -> vb::Variant {
+                 com::expect_args(a, 1, 4);
+                 auto opt = [&](std::size_t i) { return i < a.size() && !a[i].is_missing() ? a[i].to_single() : keep_value; };
+                 c.Move(com::arg(a, 0).to_single(), opt(1), opt(2), opt(3));
+                 return {};
+             }));
+    t.method("SetFocus", 0x80010301, ctl([](Control& c, com::Args&) -> vb::Variant { c.SetFocus(); return {}; }));
+    t.method("ZOrder", 0x80010302, ctl([](Control& c, com::Args& a) -> vb::Variant {
+                 c.ZOrder(com::opt_arg(a, 0, 0).to_int32());
+                 return {};
+             }));
+}
+
+}  // namespace vb

@@ -1,0 +1,270 @@
+#pragma once
+// The form runtime's controls: what every control on a form has (the extender part: name,
+// index in a control array, container, position in the container's scale units, Visible,
+// TabIndex and TabStop, Tag, Default and Cancel), the collection a form or a user control
+// keeps them in, and the registry that makes a control from its class name (form files and
+// Controls.Add create controls through it).
+//
+// A control's window belongs to the runtime's window classes; their procedure turns window
+// messages into the control's events and lets the form see the keys first (tab order,
+// Default and Cancel, access keys, KeyPreview).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/variant.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/font.h"
+#include "platform/com/object.h"
+#include "platform/com/picture.h"
+#include "platform/com/property_bag.h"
+#include "platform/user/user.h"
+
+namespace vb {
+
+class Control;
+class Controls;
+class Form;
+class UserControl;
+
+// ScaleMode values the runtime supports.
+enum class ScaleMode : std::int16_t { User = 0, Twips = 1, Points = 2, Pixels = 3 };
+inline constexpr int twips_per_pixel = 15;
+
+// One scale unit of the mode in pixels, and back (Single precision, as the runtime keeps).
+float pixels_to_units(int pixels, ScaleMode mode);
+int units_to_pixels(double units, ScaleMode mode);
+
+// The Shift argument of key and mouse events from the keyboard's present state.
+std::int16_t shift_state();
+
+// What owns a set of controls: a form, or a user control for its constituent controls.
+class ControlHost {
+public:
+    virtual ~ControlHost() = default;
+    virtual win::HWND host_window() const = 0;
+    virtual Form* host_form() = 0;
+    virtual ScaleMode host_scale_mode() const = 0;
+    virtual std::uint32_t host_back_color() const = 0;
+    virtual com::Ref<com::Font> host_font() const = 0;
+    virtual bool host_user_mode() const = 0;
+    virtual bool host_visible() const = 0;
+    Controls& controls() { return *controls_; }
+    const Controls& controls() const { return *controls_; }
+
+protected:
+    ControlHost();
+    // Terminates and destroys every control, children before their containers.
+    void destroy_controls();
+
+private:
+    std::unique_ptr<Controls> controls_;
+};
+
+class Control : public com::Object {
+public:
+    ~Control() override;
+
+    // The class name it was registered under ("PictureBox", "USButton").
+    virtual std::string class_name() const = 0;
+
+    const std::string& Name() const { return name_; }
+    // The index in a control array; -1 for a control that is not in one.
+    int Index() const { return index_; }
+    // "Name" or "Name(3)".
+    std::string display_name() const;
+
+    ControlHost* host() const { return host_; }
+    Form* Parent() const;
+    // The container control; nullptr when the host (form or user control) contains it.
+    Control* Container() const { return container_; }
+    void Container(Control* c);
+
+    win::HWND hWnd() const { return hwnd_; }
+    bool alive() const { return alive_; }
+
+    // Position and size in the container's scale units.
+    float Left() const;
+    float Top() const;
+    float Width() const;
+    float Height() const;
+    void Left(float v);
+    void Top(float v);
+    void Width(float v);
+    void Height(float v);
+    void Move(float left, float top = -1e30f, float width = -1e30f, float height = -1e30f);
+    win::RECT bounds() const { return bounds_; }  // pixels in the container
+    void set_bounds(const win::RECT& r);
+
+    bool Visible() const { return visible_; }
+    void Visible(bool v);
+    virtual bool Enabled() const { return enabled_; }
+    virtual void Enabled(bool v);
+
+    // Tab order. Setting TabIndex moves the control to that place and renumbers the others
+    // (values past the end go to the end; a negative value is error 380).
+    int TabIndex() const;
+    void TabIndex(int v);
+    bool TabStop() const { return tab_stop_; }
+    void TabStop(bool v) { tab_stop_ = v; }
+    virtual bool has_tab_index() const { return true; }
+    virtual bool can_get_focus() const { return false; }
+    void SetFocus();
+
+    // 0 none, 1 top, 2 bottom, 3 left, 4 right: the control follows its container's edge.
+    std::int16_t Align() const { return align_; }
+    void Align(std::int16_t v);
+    void apply_align();
+
+    std::string Tag;
+    std::string ToolTipText;
+
+    // Default and Cancel buttons (for controls that take them).
+    virtual bool default_cancel() const { return false; }
+    bool Default() const { return default_; }
+    void Default(bool v);
+    bool Cancel() const { return cancel_; }
+    void Cancel(bool v);
+
+    // ZOrder 0 brings to the front, 1 sends to the back.
+    void ZOrder(int position = 0);
+
+    // Controls inside this one (PictureBox; a user control with ControlContainer).
+    virtual bool is_container() const { return false; }
+    virtual ScaleMode scale_mode() const { return ScaleMode::Twips; }
+    virtual std::uint32_t back_color() const;
+
+    // ---- the runtime's side ---------------------------------------------------------------
+    // Persisted values. The extender's keys are handled by the runtime; these are the
+    // control's own.
+    virtual void read_properties(com::PropertyBag& bag);
+    virtual void write_properties(com::PropertyBag& bag);
+    virtual void init_properties() {}
+    // The control's Initialize, right after its window exists.
+    virtual void initialize() {}
+    // The key the control's window receives as an access key (lower-case characters), and
+    // Enter (13) or Escape (27) when it is the default or cancel control.
+    virtual std::string access_keys() const { return {}; }
+    virtual void access_key_press(std::int16_t key_ascii) { (void)key_ascii; }
+    // Called when the form becomes visible or hidden with the control visible.
+    virtual void shown() {}
+    virtual void hidden() {}
+    // The last step before the window goes: the control's Terminate.
+    virtual void terminate() {}
+
+    // The window procedure of the runtime's classes hands messages here.
+    virtual win::LRESULT window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l);
+    win::LRESULT default_proc(win::UINT msg, win::WPARAM w, win::LPARAM l);
+
+    // Set up by the runtime (Controls::add): name, host, container, window.
+    void attach(ControlHost* host, std::string name, int index, Control* container);
+    void detach();
+
+    // The events every windowed control raises; intrinsics expose them, user controls turn
+    // them into their virtual handlers.
+    virtual void on_click() {}
+    virtual void on_dbl_click() {}
+    virtual void on_mouse_down(std::int16_t& button, std::int16_t& shift, float& x, float& y) { (void)button, (void)shift, (void)x, (void)y; }
+    virtual void on_mouse_move(std::int16_t& button, std::int16_t& shift, float& x, float& y) { (void)button, (void)shift, (void)x, (void)y; }
+    virtual void on_mouse_up(std::int16_t& button, std::int16_t& shift, float& x, float& y) { (void)button, (void)shift, (void)x, (void)y; }
+    virtual void on_key_down(std::int16_t& key_code, std::int16_t& shift) { (void)key_code, (void)shift; }
+    virtual void on_key_press(std::int16_t& key_ascii) { (void)key_ascii; }
+    virtual void on_key_up(std::int16_t& key_code, std::int16_t& shift) { (void)key_code, (void)shift; }
+    virtual void on_got_focus() {}
+    virtual void on_lost_focus() {}
+    virtual void on_resize() {}
+    virtual void on_paint(win::HDC dc) { (void)dc; }
+    // The window's own scale for mouse coordinates.
+    virtual ScaleMode own_scale_mode() const { return ScaleMode::Twips; }
+
+protected:
+    Control() = default;
+    // Creates the window; windowless controls (Timer) override with nothing.
+    virtual void create_window(win::HWND parent);
+    virtual const char* window_class() const = 0;
+    virtual win::DWORD window_style() const { return win::WS_CHILD | win::WS_CLIPSIBLINGS | win::WS_CLIPCHILDREN; }
+    // Fills the background the way the control's BackStyle asks.
+    void fill_background(win::HDC dc, std::uint32_t ole_color);
+    ScaleMode container_scale() const;
+    win::HWND container_window() const;
+    void sync_window();
+    bool resize_events_ = true;
+
+    win::HWND hwnd_;
+    friend class Controls;
+    friend class Form;
+
+private:
+    void mouse_event(win::UINT msg, win::WPARAM w, win::LPARAM l);
+
+    ControlHost* host_ = nullptr;
+    Control* container_ = nullptr;
+    std::string name_;
+    int index_ = -1;
+    win::RECT bounds_{0, 0, 0, 0};
+    bool visible_ = true;
+    bool enabled_ = true;
+    bool tab_stop_ = true;
+    bool default_ = false;
+    bool cancel_ = false;
+    bool alive_ = false;
+    bool mouse_down_inside_ = false;
+    bool after_double_click_ = false;
+    std::int16_t align_ = 0;
+};
+
+// The controls of a form (every control, also those inside containers) or the constituent
+// controls of a user control, in the order they were added.
+class Controls {
+public:
+    explicit Controls(ControlHost& host) : host_(host) {}
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    // By position (0-based); error 9 outside.
+    Control& Item(int index) const;
+    // By name (and index for control arrays); error 730 ("Control not found") when none.
+    Control& Item(std::string_view name, int index = -1) const;
+    Control* find(std::string_view name, int index = -1) const;
+    const std::vector<com::Ref<Control>>& items() const { return items_; }
+
+    // Controls.Add: makes a control of a registered class (a ProgID such as
+    // "VB.PictureBox" or "Pelisk2012.USButton" names its class after the dot), as a new
+    // instance (InitProperties) and hidden, in `container` or the host itself.
+    Control& Add(std::string_view prog_id, std::string name, Control* container = nullptr);
+    // The form loader's form: values from a property bag (ReadProperties).
+    Control& load(std::string_view class_name, std::string name, int index, Control* container,
+                  com::PropertyBag& bag);
+    // Removes and destroys a control (its Terminate runs; contained controls go first).
+    void Remove(std::string_view name, int index = -1);
+    void remove(Control& c);
+    void clear();
+
+private:
+    Control& make(std::string_view class_name, std::string name, int index, Control* container);
+
+    ControlHost& host_;
+    std::vector<com::Ref<Control>> items_;
+};
+
+// ---- the registry of control classes --------------------------------------------------------
+using ControlFactory = std::function<com::Ref<Control>()>;
+// Registers a class under its name (letter case is ignored). A later registration of the
+// same name replaces the earlier one.
+void register_control(std::string class_name, ControlFactory factory);
+// A new control of the class; error 711 ("Invalid class string") for an unknown name. A
+// ProgID with a library part ("VB.Label") is looked up by its part after the dot.
+com::Ref<Control> create_control(std::string_view class_name);
+bool is_registered_control(std::string_view class_name);
+
+// Adds the extender's members (Name, Left, Top, Width, Height, Visible, TabIndex, TabStop,
+// Tag, hWnd, Move, SetFocus, ZOrder) to a control's dispatch table, so late-bound callers
+// reach them on any control.
+void add_extender_members(com::DispatchTable& table);
+
+// The control whose window this is (nullptr for other windows).
+Control* control_from_window(win::HWND hwnd);
+
+}  // namespace vb

@@ -1,0 +1,721 @@
+#include "platform/vb/form.h"
+
+#include <algorithm>
+
+#include "platform/base/error.h"
+#include "platform/vb/form_file.h"
+#include "platform/vb/user_control.h"
+
+namespace vb {
+
+namespace {
+
+std::vector<com::Ref<Form>>& forms_list() {
+    static std::vector<com::Ref<Form>> f;
+    return f;
+}
+
+std::vector<Form*>& modal_stack() {
+    static std::vector<Form*> s;
+    return s;
+}
+
+std::unordered_map<std::uint32_t, Form*>& form_windows() {
+    static std::unordered_map<std::uint32_t, Form*> m;
+    return m;
+}
+
+constexpr const char* form_class = "PeliskForm";
+constexpr float keep_value = -1e30f;
+
+// The control that stands for `c` in the form's tab order: a constituent control of a user
+// control stands for the outermost user control on the form.
+Control* tab_owner(Control* c) {
+    while (c) {
+        auto* uc = dynamic_cast<UserControl*>(c->host());
+        if (!uc) break;
+        c = uc;
+    }
+    return c;
+}
+
+bool can_take_focus(const Control* c) {
+    if (!c || !c->alive() || !c->TabStop() || !c->can_get_focus() || !c->Visible() || !c->Enabled()) return false;
+    for (Control* p = c->Container(); p; p = p->Container())
+        if (!p->Visible() || !p->Enabled()) return false;
+    return static_cast<bool>(c->hWnd());
+}
+
+win::COLORREF rgb_of(std::uint32_t ole) {
+    win::COLORREF c = 0;
+    if (win::OleTranslateColor(ole, win::HPALETTE{}, &c) != win::S_OK) c = 0;
+    return c;
+}
+
+}  // namespace
+
+std::vector<Form*> Forms() {
+    std::vector<Form*> r;
+    for (auto& f : forms_list()) r.push_back(f.get());
+    return r;
+}
+
+Form* modal_form() { return modal_stack().empty() ? nullptr : modal_stack().back(); }
+
+Form::Form() : font_(com::Font::default_font()) {
+    pending_rect_ = win::RECT{100, 100, 420, 340};
+}
+
+Form::~Form() {
+    if (hwnd_) {
+        destroy_controls();
+        form_windows().erase(hwnd_.id);
+        win::DestroyWindow(hwnd_);
+    }
+}
+
+// ---- window -----------------------------------------------------------------------------
+
+win::DWORD Form::style_for_border() const {
+    using namespace win;
+    switch (border_style_) {
+    case 0: return WS_POPUP | WS_CLIPCHILDREN;
+    case 1: return WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    case 3: return WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | WS_CLIPCHILDREN;
+    case 4: return WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    case 5: return WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+    default: return WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    }
+}
+
+void Form::create_window() {
+    static bool registered = false;
+    if (!registered) {
+        win::WNDCLASS wc;
+        wc.style = win::CS_DBLCLKS;
+        wc.lpfnWndProc = &Form::proc;
+        wc.hCursor = win::LoadCursor(win::HINSTANCE{}, win::IDC_ARROW);
+        wc.lpszClassName = form_class;
+        registered = win::RegisterClass(&wc) != 0 || win::GetClassInfo(win::HINSTANCE{}, form_class, &wc);
+    }
+    win::DWORD ex = show_in_taskbar_ ? win::WS_EX_APPWINDOW : 0;
+    if (border_style_ == 4 || border_style_ == 5) ex |= win::WS_EX_TOOLWINDOW;
+    win::RECT r = pending_rect_;
+    if (client_size_given_) {
+        win::RECT c{0, 0, client_w_, client_h_};
+        win::AdjustWindowRectEx(&c, style_for_border(), win::FALSE, ex);
+        r.right = r.left + (c.right - c.left);
+        r.bottom = r.top + (c.bottom - c.top);
+    }
+    hwnd_ = win::CreateWindowEx(ex, form_class, caption_.c_str(), style_for_border(), r.left, r.top, r.right - r.left,
+                                r.bottom - r.top, win::HWND{}, win::HMENU{}, win::HINSTANCE{}, nullptr);
+    if (!hwnd_) vb::raise(vb::ErrorNumber::OutOfMemory, "Form.Load");
+    form_windows()[hwnd_.id] = this;
+    if (!enabled_) win::EnableWindow(hwnd_, win::FALSE);
+}
+
+win::LRESULT Form::proc(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    auto it = form_windows().find(hwnd.id);
+    if (it == form_windows().end()) return win::DefWindowProc(hwnd, msg, w, l);
+    com::Ref<Form> keep(it->second);
+    return keep->window_proc(msg, w, l);
+}
+
+void Form::paint_background(win::HDC dc) {
+    win::RECT r{};
+    win::GetClientRect(hwnd_, &r);
+    win::HBRUSH b = win::CreateSolidBrush(rgb_of(back_color_));
+    win::FillRect(dc, &r, b);
+    win::DeleteObject(b);
+    if (picture_) picture_->draw(dc, 0, 0);
+}
+
+win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    switch (msg) {
+    case win::WM_SIZE:
+        for (auto& c : controls().items())
+            if (c->Align() != 0 && !c->Container()) c->apply_align();
+        if (shown_once_ && !loading_ && w != win::SIZE_MINIMIZED) Form_Resize();
+        if (w == win::SIZE_MINIMIZED) notify_controls_shown(false);
+        else if (Visible()) notify_controls_shown(true);
+        return 0;
+    case win::WM_ACTIVATE:
+        if (win::LOWORD(w) != win::WA_INACTIVE) {
+            Form_Activate();
+            if (!loaded()) return 0;
+            Control* target = active_control_ && active_control_->alive() ? active_control_ : next_tab_stop(nullptr, true);
+            if (target && target->hWnd() && win::IsWindowVisible(target->hWnd())) win::SetFocus(target->hWnd());
+        } else {
+            Form_Deactivate();
+        }
+        return 0;
+    case win::WM_CLOSE:
+        Unload(UnloadMode::FormControlMenu);
+        return 0;
+    case win::WM_ERASEBKGND:
+        paint_background(win::HDC{static_cast<std::uint32_t>(w)});
+        return 1;
+    case win::WM_PAINT: {
+        win::PAINTSTRUCT ps;
+        win::HDC dc = win::BeginPaint(hwnd_, &ps);
+        (void)dc;
+        if (!auto_redraw_) Form_Paint();
+        if (hwnd_) win::EndPaint(hwnd_, &ps);
+        return 0;
+    }
+    case win::WM_KEYDOWN:
+    case win::WM_KEYUP:
+    case win::WM_CHAR:
+    case win::WM_SYSKEYDOWN:
+    case win::WM_SYSCHAR: {
+        if (preview_key(nullptr, msg, w)) return 0;
+        if (!loaded()) return 0;
+        if (msg == win::WM_SYSKEYDOWN || msg == win::WM_SYSCHAR) return win::DefWindowProc(hwnd_, msg, w, l);
+        // With no control to take them, the keys are the form's own (KeyPreview already
+        // showed them when set).
+        if (!key_preview_) {
+            auto k = static_cast<std::int16_t>(w);
+            if (msg == win::WM_KEYDOWN) Form_KeyDown(k, shift_state());
+            else if (msg == win::WM_KEYUP) Form_KeyUp(k, shift_state());
+            else Form_KeyPress(k);
+        }
+        return 0;
+    }
+    case win::WM_LBUTTONUP:
+        Form_Click();
+        return 0;
+    default:
+        return win::DefWindowProc(hwnd_, msg, w, l);
+    }
+}
+
+// ---- statements -------------------------------------------------------------------------
+
+void Form::Load() {
+    if (loaded()) return;
+    com::Ref<Form> keep(this);
+    if (!initialized_) {
+        initialized_ = true;
+        Form_Initialize();
+    }
+    create_window();
+    forms_list().push_back(keep);
+    loading_ = true;
+    try {
+        if (!form_file_.empty()) load_form_file(*this, form_file_);
+        if (!tab_requests_.empty()) {
+            // The stored TabIndex values, lowest first; ties keep the file's order.
+            std::stable_sort(tab_requests_.begin(), tab_requests_.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+            std::vector<Control*> ordered;
+            for (auto& [c, i] : tab_requests_) ordered.push_back(c);
+            for (Control* c : tab_order_)
+                if (std::find(ordered.begin(), ordered.end(), c) == ordered.end()) ordered.push_back(c);
+            tab_order_ = std::move(ordered);
+            tab_requests_.clear();
+        }
+    } catch (...) {
+        loading_ = false;
+        tab_requests_.clear();
+        destroy_controls();
+        form_windows().erase(hwnd_.id);
+        win::DestroyWindow(hwnd_);
+        hwnd_ = win::HWND{};
+        std::erase_if(forms_list(), [&](const com::Ref<Form>& f) { return f.get() == this; });
+        throw;
+    }
+    loading_ = false;
+    Form_Load();
+}
+
+void Form::notify_controls_shown(bool shown) {
+    if (shown == controls_shown_) return;
+    controls_shown_ = shown;
+    std::vector<com::Ref<Control>> items = controls().items();
+    for (auto& c : items) {
+        if (!c->alive() || !c->Visible()) continue;
+        if (shown) c->shown();
+        else c->hidden();
+        if (!loaded()) return;
+    }
+}
+
+void Form::Show(int modal, Form* owner) {
+    com::Ref<Form> keep(this);
+    if (modal && loaded() && Visible()) vb::raise(400, "Form already displayed; can't show modally", "Form.Show");
+    Load();
+    if (!loaded()) return;
+    if (owner && owner->loaded() && owner != this)
+        win::SetWindowLong(hwnd_, win::GWL_HWNDPARENT, static_cast<win::LONG_PTR>(owner->hWnd().id));
+    if (!shown_once_) {
+        shown_once_ = true;
+        Form_Resize();
+        if (!loaded()) return;
+    }
+    if (!win::IsWindowVisible(hwnd_)) {
+        int cmd = pending_state_ == 1 ? win::SW_SHOWMINIMIZED : pending_state_ == 2 ? win::SW_SHOWMAXIMIZED : win::SW_SHOW;
+        pending_state_ = 0;
+        notify_controls_shown(cmd != win::SW_SHOWMINIMIZED);
+        if (!loaded()) return;
+        win::ShowWindow(hwnd_, cmd);
+        if (!loaded()) return;
+    }
+    if (win::GetActiveWindow() != hwnd_) win::SetActiveWindow(hwnd_);
+    if (!loaded()) return;
+    if (modal) run_modal();
+}
+
+void Form::run_modal() {
+    com::Ref<Form> keep(this);
+    std::vector<com::Ref<Form>> disabled;
+    for (auto& f : forms_list())
+        if (f.get() != this && f->loaded() && win::IsWindowEnabled(f->hWnd())) {
+            win::EnableWindow(f->hWnd(), win::FALSE);
+            disabled.push_back(f);
+        }
+    modal_stack().push_back(this);
+    ++modal_depth_;
+    for (;;) {
+        if (!loaded() || !Visible()) break;
+        win::MSG m;
+        if (win::PeekMessage(&m, win::HWND{}, 0, 0, win::PM_REMOVE)) {
+            if (m.message == win::WM_QUIT) {
+                win::PostQuitMessage(static_cast<int>(m.wParam));
+                break;
+            }
+            win::TranslateMessage(&m);
+            win::DispatchMessage(&m);
+            continue;
+        }
+        win::DoEvents();  // shows the frames drawn so far
+        if (!loaded() || !Visible()) break;
+        win::BOOL r = win::GetMessage(&m, win::HWND{}, 0, 0);
+        // -1: nothing can ever arrive (a headless display with no timer): the loop cannot
+        // end by itself, so it gives the caller back its form still shown.
+        if (r == -1) break;
+        if (r == 0) {
+            win::PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        win::TranslateMessage(&m);
+        win::DispatchMessage(&m);
+    }
+    --modal_depth_;
+    std::erase(modal_stack(), this);
+    for (auto& f : disabled)
+        if (f->loaded() && f->Enabled()) win::EnableWindow(f->hWnd(), win::TRUE);
+}
+
+void Form::Hide() {
+    if (!loaded()) Load();
+    if (!loaded()) return;
+    if (win::IsWindowVisible(hwnd_)) {
+        notify_controls_shown(false);
+        win::ShowWindow(hwnd_, win::SW_HIDE);
+    }
+}
+
+bool Form::Unload(UnloadMode mode) {
+    if (!loaded()) return true;
+    if (unloading_) return false;
+    com::Ref<Form> keep(this);
+    unloading_ = true;
+    int cancel = 0;
+    Form_QueryUnload(cancel, static_cast<int>(mode));
+    if (cancel != 0 || !loaded()) {
+        unloading_ = false;
+        return !loaded();
+    }
+    cancel = 0;
+    Form_Unload(cancel);
+    if (cancel != 0 || !loaded()) {
+        unloading_ = false;
+        return !loaded();
+    }
+    if (win::IsWindowVisible(hwnd_)) notify_controls_shown(false);
+    destroy_controls();
+    win::HWND h = hwnd_;
+    hwnd_ = win::HWND{};
+    form_windows().erase(h.id);
+    win::DestroyWindow(h);
+    std::erase_if(forms_list(), [&](const com::Ref<Form>& f) { return f.get() == this; });
+    tab_order_.clear();
+    tab_requests_.clear();
+    default_control_ = cancel_control_ = active_control_ = nullptr;
+    shown_once_ = false;
+    controls_shown_ = false;
+    unloading_ = false;
+    if (on_unloaded) {
+        auto drop = std::move(on_unloaded);
+        on_unloaded = nullptr;
+        drop();
+    }
+    return true;
+}
+
+// ---- members ----------------------------------------------------------------------------
+
+void Form::Caption(std::string v) {
+    caption_ = std::move(v);
+    if (hwnd_) win::SetWindowText(hwnd_, caption_.c_str());
+}
+
+void Form::BorderStyle(std::int16_t v) {
+    if (v < 0 || v > 5) vb::raise(380, "Invalid property value", "BorderStyle");
+    border_style_ = v;
+    if (!hwnd_) return;
+    win::DWORD keep = static_cast<win::DWORD>(win::GetWindowLong(hwnd_, win::GWL_STYLE)) &
+                      (win::WS_VISIBLE | win::WS_DISABLED | win::WS_MINIMIZE | win::WS_MAXIMIZE);
+    win::SetWindowLong(hwnd_, win::GWL_STYLE, static_cast<win::LONG_PTR>(style_for_border() | keep));
+    win::SetWindowPos(hwnd_, win::HWND{}, 0, 0, 0, 0,
+                      win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_FRAMECHANGED);
+}
+
+void Form::ShowInTaskBar(bool v) {
+    show_in_taskbar_ = v;
+    if (!hwnd_) return;
+    auto ex = static_cast<win::DWORD>(win::GetWindowLong(hwnd_, win::GWL_EXSTYLE));
+    ex = v ? (ex | win::WS_EX_APPWINDOW) : (ex & ~win::WS_EX_APPWINDOW);
+    win::SetWindowLong(hwnd_, win::GWL_EXSTYLE, static_cast<win::LONG_PTR>(ex));
+}
+
+std::int16_t Form::WindowState() const {
+    if (!hwnd_) return pending_state_;
+    if (win::IsIconic(hwnd_)) return 1;
+    if (win::IsZoomed(hwnd_)) return 2;
+    return 0;
+}
+
+void Form::WindowState(std::int16_t v) {
+    if (v < 0 || v > 2) vb::raise(380, "Invalid property value", "WindowState");
+    if (!hwnd_ || !win::IsWindowVisible(hwnd_)) {
+        pending_state_ = v;
+        return;
+    }
+    win::ShowWindow(hwnd_, v == 1 ? win::SW_MINIMIZE : v == 2 ? win::SW_MAXIMIZE : win::SW_RESTORE);
+}
+
+void Form::BackColor(std::uint32_t v) {
+    back_color_ = v;
+    if (hwnd_) win::InvalidateRect(hwnd_, nullptr, win::TRUE);
+}
+
+void Form::Font(com::Ref<com::Font> f) {
+    if (!f) vb::raise(vb::ErrorNumber::ObjectVariableNotSet, "Form.Font");
+    font_ = std::move(f);
+}
+
+void Form::Picture(com::Ref<com::Picture> p) {
+    picture_ = std::move(p);
+    if (hwnd_) win::InvalidateRect(hwnd_, nullptr, win::TRUE);
+}
+
+bool Form::Visible() const { return hwnd_ && win::IsWindowVisible(hwnd_); }
+
+void Form::Visible(bool v) {
+    if (v) Show();
+    else Hide();
+}
+
+void Form::Enabled(bool v) {
+    enabled_ = v;
+    if (hwnd_) win::EnableWindow(hwnd_, v ? win::TRUE : win::FALSE);
+}
+
+float Form::Left() const {
+    win::RECT r = pending_rect_;
+    if (hwnd_) win::GetWindowRect(hwnd_, &r);
+    return pixels_to_units(r.left, vb::ScaleMode::Twips);
+}
+float Form::Top() const {
+    win::RECT r = pending_rect_;
+    if (hwnd_) win::GetWindowRect(hwnd_, &r);
+    return pixels_to_units(r.top, vb::ScaleMode::Twips);
+}
+float Form::Width() const {
+    win::RECT r = pending_rect_;
+    if (hwnd_) win::GetWindowRect(hwnd_, &r);
+    return pixels_to_units(r.right - r.left, vb::ScaleMode::Twips);
+}
+float Form::Height() const {
+    win::RECT r = pending_rect_;
+    if (hwnd_) win::GetWindowRect(hwnd_, &r);
+    return pixels_to_units(r.bottom - r.top, vb::ScaleMode::Twips);
+}
+void Form::Left(float v) { Move(v); }
+void Form::Top(float v) { Move(Left(), v); }
+void Form::Width(float v) { Move(Left(), Top(), v); }
+void Form::Height(float v) { Move(Left(), Top(), Width(), v); }
+
+void Form::Move(float left, float top, float width, float height) {
+    win::RECT r = pending_rect_;
+    if (hwnd_) win::GetWindowRect(hwnd_, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    r.left = units_to_pixels(left, vb::ScaleMode::Twips);
+    if (top != keep_value) r.top = units_to_pixels(top, vb::ScaleMode::Twips);
+    if (width != keep_value) {
+        if (width < 0) vb::raise(380, "Invalid property value", "Width");
+        w = units_to_pixels(width, vb::ScaleMode::Twips);
+    }
+    if (height != keep_value) {
+        if (height < 0) vb::raise(380, "Invalid property value", "Height");
+        h = units_to_pixels(height, vb::ScaleMode::Twips);
+    }
+    r.right = r.left + w;
+    r.bottom = r.top + h;
+    if (!hwnd_) {
+        pending_rect_ = r;
+        client_size_given_ = false;
+        return;
+    }
+    win::SetWindowPos(hwnd_, win::HWND{}, r.left, r.top, w, h, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+}
+
+void Form::client_size(int width_px, int height_px) {
+    if (width_px < 0 || height_px < 0) vb::raise(380, "Invalid property value", "ClientWidth");
+    if (!hwnd_) {
+        client_size_given_ = true;
+        client_w_ = width_px;
+        client_h_ = height_px;
+        return;
+    }
+    win::RECT c{0, 0, width_px, height_px};
+    win::AdjustWindowRectEx(&c, static_cast<win::DWORD>(win::GetWindowLong(hwnd_, win::GWL_STYLE)), win::FALSE,
+                            static_cast<win::DWORD>(win::GetWindowLong(hwnd_, win::GWL_EXSTYLE)));
+    win::SetWindowPos(hwnd_, win::HWND{}, 0, 0, c.right - c.left, c.bottom - c.top,
+                      win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+}
+
+float Form::ScaleWidth() const {
+    win::RECT c{0, 0, client_w_, client_h_};
+    if (hwnd_) win::GetClientRect(hwnd_, &c);
+    return pixels_to_units(c.right, scale_mode_);
+}
+float Form::ScaleHeight() const {
+    win::RECT c{0, 0, client_w_, client_h_};
+    if (hwnd_) win::GetClientRect(hwnd_, &c);
+    return pixels_to_units(c.bottom, scale_mode_);
+}
+
+Control* Form::ActiveControl() const {
+    if (!hwnd_) return nullptr;
+    Control* c = control_from_window(win::GetFocus());
+    if (c && c->Parent() == this) return tab_owner(c);
+    return active_control_ && active_control_->alive() ? active_control_ : nullptr;
+}
+
+void Form::Cls() {
+    if (!hwnd_) return;
+    win::HDC dc = win::GetDC(hwnd_);
+    paint_background(dc);
+    win::ReleaseDC(hwnd_, dc);
+}
+
+void Form::Refresh() {
+    if (!hwnd_) return;
+    win::InvalidateRect(hwnd_, nullptr, win::TRUE);
+    win::UpdateWindow(hwnd_);
+}
+
+// ---- tab order, Default and Cancel ------------------------------------------------------
+
+void Form::tab_insert(Control* c) {
+    if (std::find(tab_order_.begin(), tab_order_.end(), c) == tab_order_.end()) tab_order_.push_back(c);
+}
+
+void Form::tab_remove(Control* c) {
+    std::erase(tab_order_, c);
+    std::erase_if(tab_requests_, [&](const auto& r) { return r.first == c; });
+    if (active_control_ == c) active_control_ = nullptr;
+}
+
+void Form::tab_move(Control* c, int index) {
+    auto it = std::find(tab_order_.begin(), tab_order_.end(), c);
+    if (it == tab_order_.end()) return;
+    tab_order_.erase(it);
+    std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(std::max(index, 0)), tab_order_.size());
+    tab_order_.insert(tab_order_.begin() + static_cast<std::ptrdiff_t>(at), c);
+}
+
+void Form::tab_request(Control* c, int index) {
+    if (!loading_) {
+        tab_move(c, index);
+        return;
+    }
+    tab_requests_.emplace_back(c, index);
+}
+
+Control* Form::next_tab_stop(Control* from, bool forward) const {
+    int n = static_cast<int>(tab_order_.size());
+    if (n == 0) return nullptr;
+    from = tab_owner(from);
+    int start = forward ? -1 : n;
+    for (int i = 0; i < n; ++i)
+        if (tab_order_[static_cast<std::size_t>(i)] == from) start = i;
+    for (int step = 1; step <= n; ++step) {
+        int i = ((start + (forward ? step : -step)) % n + n) % n;
+        Control* c = tab_order_[static_cast<std::size_t>(i)];
+        if (can_take_focus(c)) return c;
+    }
+    return nullptr;
+}
+
+void Form::set_default(Control* c, bool on) {
+    Control* before = default_control_;
+    if (on) {
+        if (before && before != c) before->default_ = false;
+        default_control_ = c;
+        c->default_ = true;
+    } else if (c) {
+        c->default_ = false;
+        if (default_control_ == c) default_control_ = nullptr;
+    }
+    for (Control* x : {before, default_control_})
+        if (auto* uc = dynamic_cast<UserControl*>(x); uc && uc->alive() && before != default_control_)
+            uc->ambient_changed("DisplayAsDefault");
+}
+
+void Form::set_cancel(Control* c, bool on) {
+    if (on) {
+        if (cancel_control_ && cancel_control_ != c) cancel_control_->cancel_ = false;
+        cancel_control_ = c;
+        c->cancel_ = true;
+    } else if (c) {
+        c->cancel_ = false;
+        if (cancel_control_ == c) cancel_control_ = nullptr;
+    }
+}
+
+void Form::focus_changed(Control* c) { active_control_ = tab_owner(c); }
+
+bool Form::preview_key(Control* target, win::UINT msg, win::WPARAM& w) {
+    com::Ref<Form> keep(this);
+    std::int16_t shift = shift_state();
+    Control* from = tab_owner(target);
+    switch (msg) {
+    case win::WM_KEYDOWN: {
+        swallow_char_ = 0;
+        if (key_preview_) {
+            auto k = static_cast<std::int16_t>(w);
+            Form_KeyDown(k, shift);
+            if (!loaded() || k == 0) return true;
+            w = static_cast<win::WPARAM>(static_cast<std::uint16_t>(k));
+        }
+        int vk = static_cast<int>(w);
+        if (vk == win::VK_TAB && !(shift & 6)) {
+            swallow_char_ = 9;
+            Control* next = next_tab_stop(from, !(shift & 1));
+            if (next && next != from) win::SetFocus(next->hWnd());
+            return true;
+        }
+        if ((vk == win::VK_RETURN || vk == win::VK_ESCAPE) && !(shift & 6)) {
+            Control* t = nullptr;
+            if (vk == win::VK_RETURN)
+                t = from && from->default_cancel() && from->alive() ? from : default_control_;
+            else
+                t = cancel_control_;
+            if (t && t->alive() && t->Visible() && t->Enabled()) {
+                swallow_char_ = vk == win::VK_RETURN ? 13 : 27;
+                com::Ref<Control> hold(t);
+                t->access_key_press(static_cast<std::int16_t>(swallow_char_));
+                return true;
+            }
+        }
+        return false;
+    }
+    case win::WM_CHAR: {
+        win::UINT swallow = std::exchange(swallow_char_, 0u);
+        if (swallow != 0 && w == swallow) return true;
+        if (key_preview_) {
+            auto k = static_cast<std::int16_t>(w);
+            Form_KeyPress(k);
+            if (!loaded() || k == 0) return true;
+            w = static_cast<win::WPARAM>(static_cast<std::uint16_t>(k));
+        }
+        return false;
+    }
+    case win::WM_KEYUP: {
+        if (key_preview_) {
+            auto k = static_cast<std::int16_t>(w);
+            Form_KeyUp(k, shift);
+            if (!loaded() || k == 0) return true;
+            w = static_cast<win::WPARAM>(static_cast<std::uint16_t>(k));
+        }
+        return false;
+    }
+    case win::WM_SYSKEYDOWN: {
+        int vk = static_cast<int>(w);
+        char ch = 0;
+        if (vk >= 'A' && vk <= 'Z') ch = static_cast<char>(vk - 'A' + 'a');
+        else if (vk >= '0' && vk <= '9') ch = static_cast<char>(vk);
+        if (!ch || (shift & 2)) return false;
+        for (Control* c : std::vector<Control*>(tab_order_)) {
+            if (!c->alive() || !c->Visible() || !c->Enabled()) continue;
+            if (c->access_keys().find(ch) == std::string::npos) continue;
+            com::Ref<Control> hold(c);
+            swallow_char_ = static_cast<win::UINT>(vk);
+            if (can_take_focus(c) && win::GetFocus() != c->hWnd()) win::SetFocus(c->hWnd());
+            if (c->alive()) c->access_key_press(static_cast<std::int16_t>(ch));
+            return true;
+        }
+        return false;
+    }
+    case win::WM_SYSCHAR:
+        return std::exchange(swallow_char_, 0u) != 0;
+    default:
+        return false;
+    }
+}
+
+// ---- persistence ------------------------------------------------------------------------
+
+void Form::read_properties(com::PropertyBag& bag) {
+    Caption(bag.read_string("Caption", name_));
+    BorderStyle(bag.read_integer("BorderStyle", 2));
+    ShowInTaskBar(bag.read_bool("ShowInTaskBar", true));
+    KeyPreview(bag.read_bool("KeyPreview", false));
+    AutoRedraw(bag.read_bool("AutoRedraw", false));
+    BackColor(bag.read_color("BackColor", 0x8000000Fu));
+    ForeColor(bag.read_color("ForeColor", 0x80000012u));
+    std::int16_t sm = bag.read_integer("ScaleMode", 1);
+    if (sm != 1 && sm != 2 && sm != 3) vb::raise(380, "Invalid property value", "ScaleMode");
+    scale_mode_ = static_cast<vb::ScaleMode>(sm);
+    if (auto f = bag.read_font("Font", nullptr)) Font(f);
+    Picture(bag.read_picture("Picture"));
+    Icon(bag.read_picture("Icon"));
+    std::int16_t ws = bag.read_integer("WindowState", 0);
+    if (ws < 0 || ws > 2) vb::raise(380, "Invalid property value", "WindowState");
+    pending_state_ = ws;
+    float left = static_cast<float>(bag.read_double("Left", Left()));
+    float top = static_cast<float>(bag.read_double("Top", Top()));
+    if (bag.contains("Left") || bag.contains("Top")) Move(left, top);
+    if (bag.contains("ClientWidth") || bag.contains("ClientHeight")) {
+        int cw = units_to_pixels(bag.read_double("ClientWidth", ScaleWidth()), vb::ScaleMode::Twips);
+        int ch = units_to_pixels(bag.read_double("ClientHeight", ScaleHeight()), vb::ScaleMode::Twips);
+        client_size(cw, ch);
+    }
+    if (bag.bad_value()) vb::raise(380, "Invalid property value: " + bag.bad_value()->reason, bag.bad_value()->name);
+}
+
+void Form::write_properties(com::PropertyBag& bag) {
+    bag.WriteProperty("Caption", caption_, name_);
+    bag.WriteProperty("BorderStyle", border_style_, 2);
+    bag.WriteProperty("ShowInTaskBar", show_in_taskbar_, true);
+    bag.WriteProperty("KeyPreview", key_preview_, false);
+    bag.WriteProperty("AutoRedraw", auto_redraw_, false);
+    bag.WriteProperty("BackColor", static_cast<std::int32_t>(back_color_), static_cast<std::int32_t>(0x8000000Fu));
+    bag.WriteProperty("ForeColor", static_cast<std::int32_t>(fore_color_), static_cast<std::int32_t>(0x80000012u));
+    bag.WriteProperty("ScaleMode", static_cast<std::int16_t>(scale_mode_), 1);
+    bag.WriteProperty("Font", vb::Variant(font_), vb::Variant(com::Font::default_font()));
+    bag.WriteProperty("Picture", vb::Variant(picture_), vb::Variant::nothing());
+    bag.WriteProperty("Icon", vb::Variant(icon_), vb::Variant::nothing());
+    bag.WriteProperty("WindowState", WindowState(), 0);
+    bag.put("Left", static_cast<std::int32_t>(Left()));
+    bag.put("Top", static_cast<std::int32_t>(Top()));
+    bag.put("ClientWidth", static_cast<std::int32_t>(pixels_to_units(
+                               static_cast<int>(vb::units_to_pixels(ScaleWidth(), scale_mode_)), vb::ScaleMode::Twips)));
+    bag.put("ClientHeight", static_cast<std::int32_t>(pixels_to_units(
+                                static_cast<int>(vb::units_to_pixels(ScaleHeight(), scale_mode_)), vb::ScaleMode::Twips)));
+}
+
+}  // namespace vb

@@ -1,0 +1,26 @@
+#pragma once
+// Form files: a form's values and its controls as text, with byte arrays (pictures,
+// image-list records) in a side file next to it. docs/forms.md describes the format.
+//
+// Loading gives each control its values through its own ReadProperties; any fault (an
+// unknown control class, a value that cannot be read or converted, a missing or damaged
+// side file) fails the whole load with vb::Error whose description names the file, the
+// control and the property. Saving asks the form and each control for their values through
+// WriteProperties and replaces both files atomically.
+
+#include <string>
+
+namespace vb {
+
+class Form;
+
+// The side file of a form file: the same path with "x" appended ("FTeste.form" ->
+// "FTeste.formx").
+std::string side_file_path(const std::string& form_path);
+
+// Reads the file into a form whose window exists (Form::Load calls it).
+void load_form_file(Form& form, const std::string& path);
+// Writes the form and its controls; error 75 when a file cannot be written.
+void save_form_file(Form& form, const std::string& path);
+
+}  // namespace vb

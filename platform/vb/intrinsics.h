@@ -1,0 +1,212 @@
+#pragma once
+// The runtime's intrinsic controls: PictureBox (a container with a persistent drawing
+// surface), Label, Image and Timer. Their events are com::Event members the form's code
+// connects to. The Timer control's class is TimerControl (the runtime's Timer function
+// already has the name) and its event TimerEvent.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/vb/control.h"
+
+namespace vb {
+
+// Registers PictureBox, Label, Image and Timer (the registry does it on first use).
+void register_intrinsic_controls();
+
+using MouseEvent = com::Event<std::int16_t&, std::int16_t&, float&, float&>;
+
+class PictureBox : public Control {
+public:
+    PictureBox();
+    std::string class_name() const override { return "PictureBox"; }
+
+    std::uint32_t BackColor() const { return back_color_; }
+    void BackColor(std::uint32_t v);
+    std::uint32_t ForeColor() const { return fore_color_; }
+    void ForeColor(std::uint32_t v) { fore_color_ = v; }
+    // 0 none, 1 fixed single.
+    std::int16_t BorderStyle() const { return border_style_; }
+    void BorderStyle(std::int16_t v);
+    bool AutoRedraw() const { return auto_redraw_; }
+    void AutoRedraw(bool v) { auto_redraw_ = v; }
+    vb::ScaleMode ScaleMode() const { return scale_mode_; }
+    void ScaleMode(vb::ScaleMode m) { scale_mode_ = m; }
+    float ScaleWidth() const;
+    float ScaleHeight() const;
+    com::Ref<com::Font> Font() const { return font_; }
+    void Font(com::Ref<com::Font> f) { font_ = std::move(f); }
+    com::Ref<com::Picture> Picture() const { return picture_; }
+    void Picture(com::Ref<com::Picture> p);
+    std::int16_t MousePointer() const { return mouse_pointer_; }
+    void MousePointer(std::int16_t v) { mouse_pointer_ = v; }
+    win::HDC hDC();
+    void Cls();
+    void Refresh();
+
+    com::Event<> Click, DblClick, Resize, Paint, GotFocus, LostFocus;
+    MouseEvent MouseDown, MouseMove, MouseUp;
+    com::Event<std::int16_t&, std::int16_t&> KeyDown, KeyUp;
+    com::Event<std::int16_t&> KeyPress;
+
+    bool is_container() const override { return true; }
+    bool can_get_focus() const override { return true; }
+    vb::ScaleMode scale_mode() const override { return scale_mode_; }
+    vb::ScaleMode own_scale_mode() const override { return scale_mode_; }
+    std::uint32_t back_color() const override { return back_color_; }
+    void read_properties(com::PropertyBag& bag) override;
+    void write_properties(com::PropertyBag& bag) override;
+    void terminate() override;
+    win::LRESULT window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) override;
+    const com::DispatchTable* dispatch_table() const override;
+
+    void on_click() override { Click.raise(); }
+    void on_dbl_click() override { DblClick.raise(); }
+    void on_mouse_down(std::int16_t& b, std::int16_t& s, float& x, float& y) override { MouseDown.raise(b, s, x, y); }
+    void on_mouse_move(std::int16_t& b, std::int16_t& s, float& x, float& y) override { MouseMove.raise(b, s, x, y); }
+    void on_mouse_up(std::int16_t& b, std::int16_t& s, float& x, float& y) override { MouseUp.raise(b, s, x, y); }
+    void on_key_down(std::int16_t& k, std::int16_t& s) override { KeyDown.raise(k, s); }
+    void on_key_press(std::int16_t& k) override { KeyPress.raise(k); }
+    void on_key_up(std::int16_t& k, std::int16_t& s) override { KeyUp.raise(k, s); }
+    void on_got_focus() override { GotFocus.raise(); }
+    void on_lost_focus() override { LostFocus.raise(); }
+    void on_resize() override;
+
+protected:
+    const char* window_class() const override { return "PeliskPictureBox"; }
+    win::DWORD window_style() const override;
+
+private:
+    void release_dc();
+    std::uint32_t back_color_ = 0x8000000Fu;
+    std::uint32_t fore_color_ = 0x80000012u;
+    std::int16_t border_style_ = 1;
+    bool auto_redraw_ = false;
+    vb::ScaleMode scale_mode_ = vb::ScaleMode::Twips;
+    com::Ref<com::Font> font_;
+    com::Ref<com::Picture> picture_;
+    std::int16_t mouse_pointer_ = 0;
+    win::HDC dc_;
+};
+
+class Label : public Control {
+public:
+    Label();
+    std::string class_name() const override { return "Label"; }
+
+    const std::string& Caption() const { return caption_; }
+    void Caption(std::string v);
+    // 0 left, 1 right, 2 centre.
+    std::int16_t Alignment() const { return alignment_; }
+    void Alignment(std::int16_t v);
+    // 0 transparent, 1 opaque.
+    std::int16_t BackStyle() const { return back_style_; }
+    void BackStyle(std::int16_t v);
+    std::uint32_t BackColor() const { return back_color_; }
+    void BackColor(std::uint32_t v);
+    std::uint32_t ForeColor() const { return fore_color_; }
+    void ForeColor(std::uint32_t v);
+    bool WordWrap() const { return word_wrap_; }
+    void WordWrap(bool v);
+    bool UseMnemonic() const { return use_mnemonic_; }
+    void UseMnemonic(bool v) { use_mnemonic_ = v; }
+    com::Ref<com::Font> Font() const { return font_; }
+    void Font(com::Ref<com::Font> f);
+
+    com::Event<> Click, DblClick;
+    MouseEvent MouseDown, MouseMove, MouseUp;
+
+    // A label's access key moves the focus to the next control in the tab order.
+    std::string access_keys() const override;
+    void access_key_press(std::int16_t key_ascii) override;
+    void read_properties(com::PropertyBag& bag) override;
+    void write_properties(com::PropertyBag& bag) override;
+    void on_paint(win::HDC dc) override;
+    const com::DispatchTable* dispatch_table() const override;
+    void on_click() override { Click.raise(); }
+    void on_dbl_click() override { DblClick.raise(); }
+    void on_mouse_down(std::int16_t& b, std::int16_t& s, float& x, float& y) override { MouseDown.raise(b, s, x, y); }
+    void on_mouse_move(std::int16_t& b, std::int16_t& s, float& x, float& y) override { MouseMove.raise(b, s, x, y); }
+    void on_mouse_up(std::int16_t& b, std::int16_t& s, float& x, float& y) override { MouseUp.raise(b, s, x, y); }
+
+protected:
+    const char* window_class() const override { return "PeliskLabel"; }
+
+private:
+    void repaint();
+    std::string caption_;
+    std::int16_t alignment_ = 0;
+    std::int16_t back_style_ = 1;
+    std::uint32_t back_color_ = 0x8000000Fu;
+    std::uint32_t fore_color_ = 0x80000012u;
+    bool word_wrap_ = false;
+    bool use_mnemonic_ = true;
+    com::Ref<com::Font> font_;
+};
+
+class Image : public Control {
+public:
+    Image();
+    std::string class_name() const override { return "Image"; }
+
+    com::Ref<com::Picture> Picture() const { return picture_; }
+    void Picture(com::Ref<com::Picture> p);
+    bool Stretch() const { return stretch_; }
+    void Stretch(bool v);
+
+    com::Event<> Click, DblClick;
+    MouseEvent MouseDown, MouseMove, MouseUp;
+
+    void read_properties(com::PropertyBag& bag) override;
+    void write_properties(com::PropertyBag& bag) override;
+    void on_paint(win::HDC dc) override;
+    const com::DispatchTable* dispatch_table() const override;
+    void on_click() override { Click.raise(); }
+    void on_dbl_click() override { DblClick.raise(); }
+    void on_mouse_down(std::int16_t& b, std::int16_t& s, float& x, float& y) override { MouseDown.raise(b, s, x, y); }
+    void on_mouse_move(std::int16_t& b, std::int16_t& s, float& x, float& y) override { MouseMove.raise(b, s, x, y); }
+    void on_mouse_up(std::int16_t& b, std::int16_t& s, float& x, float& y) override { MouseUp.raise(b, s, x, y); }
+
+protected:
+    const char* window_class() const override { return "PeliskImage"; }
+
+private:
+    void fit_to_picture();
+    com::Ref<com::Picture> picture_;
+    bool stretch_ = false;
+};
+
+class TimerControl : public Control {
+public:
+    TimerControl() = default;
+    std::string class_name() const override { return "Timer"; }
+
+    bool Enabled() const override { return timer_enabled_; }
+    void Enabled(bool v) override;
+    // Milliseconds; 0 stops the timer. Error 380 outside 0 to 65535.
+    std::int32_t Interval() const { return interval_; }
+    void Interval(std::int32_t v);
+
+    com::Event<> TimerEvent;
+
+    bool has_tab_index() const override { return false; }
+    void read_properties(com::PropertyBag& bag) override;
+    void write_properties(com::PropertyBag& bag) override;
+    void terminate() override;
+    const com::DispatchTable* dispatch_table() const override;
+
+protected:
+    const char* window_class() const override { return ""; }
+    void create_window(win::HWND parent) override { (void)parent; }
+
+private:
+    void restart();
+    void stop();
+    bool timer_enabled_ = true;
+    std::int32_t interval_ = 0;
+    win::UINT_PTR timer_id_ = 0;
+    win::HWND timer_window_;
+    std::shared_ptr<bool> alive_flag_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vb

@@ -1,0 +1,181 @@
+#pragma once
+// vb::UserControl: the base of the library's controls. A subclass overrides the life-cycle
+// handlers (UserControl_Initialize, _InitProperties, _ReadProperties, _WriteProperties,
+// _Resize, _Show, _Hide, _Terminate and the input handlers), raises its own events to the
+// host through com::Event members, and publishes a dispatch table for late-bound callers
+// (add_extender_members gives it the extender's members too).
+//
+// The control surface: a child window with a persistent image (what is drawn on hDC stays
+// until it is drawn over), BackColor, ForeColor, Font, Enabled, BackStyle with MaskColor
+// and MaskPicture, MousePointer and MouseIcon, AccessKeys, ScaleMode, and its own
+// constituent controls (Controls; the picture boxes, labels and timers it uses).
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "platform/vb/control.h"
+
+namespace vb {
+
+// The container's ambient properties, as the control reads them.
+struct AmbientProperties {
+    bool UserMode = true;
+    std::string DisplayName;
+    com::Ref<com::Font> Font;
+    std::uint32_t BackColor = 0x8000000Fu;
+    std::uint32_t ForeColor = 0x80000012u;
+    bool DisplayAsDefault = false;
+    std::int16_t ScaleUnits = 1;
+};
+
+class UserControl : public Control, public ControlHost {
+public:
+    ~UserControl() override;
+
+    // ---- life cycle, as the container drives it ------------------------------------------
+    virtual void UserControl_Initialize() {}
+    virtual void UserControl_InitProperties() {}
+    virtual void UserControl_ReadProperties(com::PropertyBag& PropBag) { (void)PropBag; }
+    virtual void UserControl_WriteProperties(com::PropertyBag& PropBag) { (void)PropBag; }
+    virtual void UserControl_Resize() {}
+    virtual void UserControl_Show() {}
+    virtual void UserControl_Hide() {}
+    virtual void UserControl_Paint() {}
+    virtual void UserControl_Terminate() {}
+    virtual void UserControl_AmbientChanged(const std::string& PropertyName) { (void)PropertyName; }
+    virtual void UserControl_AccessKeyPress(std::int16_t& KeyAscii) { (void)KeyAscii; }
+    virtual void UserControl_Click() {}
+    virtual void UserControl_DblClick() {}
+    virtual void UserControl_GotFocus() {}
+    virtual void UserControl_LostFocus() {}
+    virtual void UserControl_EnterFocus() {}
+    virtual void UserControl_ExitFocus() {}
+    virtual void UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) { (void)KeyCode, (void)Shift; }
+    virtual void UserControl_KeyPress(std::int16_t& KeyAscii) { (void)KeyAscii; }
+    virtual void UserControl_KeyUp(std::int16_t& KeyCode, std::int16_t& Shift) { (void)KeyCode, (void)Shift; }
+    virtual void UserControl_MouseDown(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) { (void)Button, (void)Shift, (void)X, (void)Y; }
+    virtual void UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) { (void)Button, (void)Shift, (void)X, (void)Y; }
+    virtual void UserControl_MouseUp(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) { (void)Button, (void)Shift, (void)X, (void)Y; }
+
+    // ---- host services --------------------------------------------------------------------
+    AmbientProperties Ambient() const;
+    // The host's wrapper of the control: in this runtime the Control part of the object.
+    Control& Extender() { return *this; }
+    // Tells the host a property changed (the designer marks the form changed).
+    void PropertyChanged(const std::string& PropertyName);
+    const std::set<std::string>& changed_properties() const { return changed_; }
+    com::Event<const std::string&> PropertyChangedNotice;
+
+    // ---- the control surface --------------------------------------------------------------
+    std::uint32_t BackColor() const { return back_color_; }
+    void BackColor(std::uint32_t v);
+    std::uint32_t ForeColor() const { return fore_color_; }
+    void ForeColor(std::uint32_t v) { fore_color_ = v; }
+    com::Ref<com::Font> Font() const { return font_; }
+    void Font(com::Ref<com::Font> f);
+    bool Enabled() const override { return Control::Enabled(); }
+    void Enabled(bool v) override { Control::Enabled(v); }
+    // 0 transparent, 1 opaque.
+    std::int16_t BackStyle() const { return back_style_; }
+    void BackStyle(std::int16_t v);
+    std::uint32_t MaskColor() const { return mask_color_; }
+    void MaskColor(std::uint32_t v);
+    com::Ref<com::Picture> MaskPicture() const { return mask_picture_; }
+    void MaskPicture(com::Ref<com::Picture> p);
+    std::int16_t MousePointer() const { return mouse_pointer_; }
+    void MousePointer(std::int16_t v) { mouse_pointer_ = v; }
+    com::Ref<com::Picture> MouseIcon() const { return mouse_icon_; }
+    void MouseIcon(com::Ref<com::Picture> p) { mouse_icon_ = std::move(p); }
+    const std::string& AccessKeys() const { return access_keys_; }
+    void AccessKeys(std::string v);
+    bool ControlContainer() const { return control_container_; }
+    void ControlContainer(bool v) { control_container_ = v; }
+    bool CanGetFocus() const { return can_get_focus_; }
+    void CanGetFocus(bool v) { can_get_focus_ = v; }
+    bool DefaultCancel() const { return default_cancel_; }
+    void DefaultCancel(bool v) { default_cancel_ = v; }
+    vb::ScaleMode ScaleMode() const { return scale_mode_; }
+    void ScaleMode(vb::ScaleMode m) { scale_mode_ = m; }
+    float ScaleWidth() const;
+    float ScaleHeight() const;
+    // The control's own size in twips (the surface's Width and Height).
+    float UserWidth() const;
+    float UserHeight() const;
+    void UserWidth(float twips);
+    void UserHeight(float twips);
+    // The persistent image's device context: drawing on it stays.
+    win::HDC hDC();
+    void Cls();
+    void Refresh();
+
+    // ---- Control ---------------------------------------------------------------------------
+    bool is_container() const override { return control_container_; }
+    bool can_get_focus() const override { return can_get_focus_; }
+    bool default_cancel() const override { return default_cancel_; }
+    vb::ScaleMode scale_mode() const override { return scale_mode_; }
+    vb::ScaleMode own_scale_mode() const override { return scale_mode_; }
+    std::uint32_t back_color() const override { return back_color_; }
+    std::string access_keys() const override { return access_keys_; }
+    void access_key_press(std::int16_t key_ascii) override;
+    void read_properties(com::PropertyBag& bag) override;
+    void write_properties(com::PropertyBag& bag) override;
+    void init_properties() override;
+    void shown() override;
+    void hidden() override;
+    void terminate() override;
+    win::LRESULT window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) override;
+
+    void on_click() override { UserControl_Click(); }
+    void on_dbl_click() override { UserControl_DblClick(); }
+    void on_mouse_down(std::int16_t& b, std::int16_t& s, float& x, float& y) override { UserControl_MouseDown(b, s, x, y); }
+    void on_mouse_move(std::int16_t& b, std::int16_t& s, float& x, float& y) override { UserControl_MouseMove(b, s, x, y); }
+    void on_mouse_up(std::int16_t& b, std::int16_t& s, float& x, float& y) override { UserControl_MouseUp(b, s, x, y); }
+    void on_key_down(std::int16_t& k, std::int16_t& s) override { UserControl_KeyDown(k, s); }
+    void on_key_press(std::int16_t& k) override { UserControl_KeyPress(k); }
+    void on_key_up(std::int16_t& k, std::int16_t& s) override { UserControl_KeyUp(k, s); }
+    void on_got_focus() override;
+    void on_lost_focus() override;
+    void on_resize() override { UserControl_Resize(); }
+    // Tells the control an ambient property changed (the host calls it).
+    void ambient_changed(const std::string& name) { UserControl_AmbientChanged(name); }
+
+    // ---- ControlHost (its constituent controls) -------------------------------------------
+    win::HWND host_window() const override { return hwnd_; }
+    Form* host_form() override { return Parent(); }
+    vb::ScaleMode host_scale_mode() const override { return scale_mode_; }
+    std::uint32_t host_back_color() const override { return back_color_; }
+    com::Ref<com::Font> host_font() const override { return font_; }
+    bool host_user_mode() const override { return Ambient().UserMode; }
+    bool host_visible() const override;
+
+protected:
+    UserControl();
+    const char* window_class() const override;
+    void create_window(win::HWND parent) override;
+
+private:
+    void update_region();
+    void release_dc();
+
+    std::uint32_t back_color_ = 0x8000000Fu;
+    std::uint32_t fore_color_ = 0x80000012u;
+    com::Ref<com::Font> font_;
+    com::ScopedConnection font_watch_;
+    std::int16_t back_style_ = 1;
+    std::uint32_t mask_color_ = 0x00C0C0C0u;
+    com::Ref<com::Picture> mask_picture_;
+    std::int16_t mouse_pointer_ = 0;
+    com::Ref<com::Picture> mouse_icon_;
+    std::string access_keys_;
+    bool control_container_ = false;
+    bool can_get_focus_ = true;
+    bool default_cancel_ = false;
+    bool is_showing_ = false;
+    bool terminated_ = false;
+    vb::ScaleMode scale_mode_ = vb::ScaleMode::Twips;
+    win::HDC dc_;
+    std::set<std::string> changed_;
+};
+
+}  // namespace vb
