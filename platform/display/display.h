@@ -90,6 +90,7 @@ public:
 
     virtual void set_capture(bool captured) = 0;
     virtual void set_cursor(Cursor cursor) = 0;
+    virtual void show_cursor(bool visible) {}
     virtual int cursor_x() const = 0;
     virtual int cursor_y() const = 0;
     virtual void warp_cursor(int x, int y) = 0;

@@ -39,6 +39,8 @@ public:
 
     void set_capture(bool captured) override { captured_ = captured; }
     void set_cursor(Cursor cursor) override { cursor_ = cursor; }
+    void show_cursor(bool visible) override { cursor_visible_ = visible; }
+    bool cursor_visible() const { return cursor_visible_; }
     int cursor_x() const override { return cursor_x_; }
     int cursor_y() const override { return cursor_y_; }
     void warp_cursor(int x, int y) override { cursor_x_ = x; cursor_y_ = y; }
@@ -67,6 +69,7 @@ private:
     int cursor_x_ = 0, cursor_y_ = 0;
     bool captured_ = false;
     Cursor cursor_ = Cursor::Arrow;
+    bool cursor_visible_ = true;
 };
 
 // The headless backend in use, or null when another backend is in use.

@@ -197,6 +197,7 @@ public:
         if (!c) c = SDL_CreateSystemCursor(id);
         if (c) SDL_SetCursor(c);
     }
+    void show_cursor(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
     int cursor_x() const override { int x = 0, y = 0; SDL_GetGlobalMouseState(&x, &y); return x; }
     int cursor_y() const override { int x = 0, y = 0; SDL_GetGlobalMouseState(&x, &y); return y; }
     void warp_cursor(int x, int y) override { SDL_WarpMouseGlobal(x, y); }

@@ -67,6 +67,8 @@ int nc_hit_test_default(Window& w, POINT screen) {
 void set_backend_cursor(HCURSOR cursor) {
     auto& s = state();
     s.cursor_handle = cursor;
+    // No cursor, or ShowCursor's count below 0, takes the pointer off the screen.
+    display::current().show_cursor(cursor && s.cursor_show_count >= 0);
     display::Cursor shape = display::Cursor::Arrow;
     if (cursor.id >= system_cursor_base) {
         int idc = static_cast<int>(cursor.id - system_cursor_base);
@@ -348,6 +350,7 @@ HCURSOR GetCursor() { return state().cursor_handle; }
 int ShowCursor(BOOL show) {
     auto& s = state();
     s.cursor_show_count += show ? 1 : -1;
+    display::current().show_cursor(s.cursor_handle && s.cursor_show_count >= 0);
     return s.cursor_show_count;
 }
 

@@ -533,6 +533,7 @@ void register_system_classes() {
     RegisterClass(&wc);
     auto& s = state();
     if (auto it = s.classes.find(TOOLTIPS_CLASS); it != s.classes.end()) it->second->system = true;
+    s.cursor_handle = LoadCursor(HINSTANCE{}, IDC_ARROW);
 }
 
 }  // namespace wm

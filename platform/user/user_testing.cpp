@@ -25,6 +25,8 @@ void reset_window_manager() {
     std::fill(std::begin(s.keys), std::end(s.keys), 0);
     s.cursor = POINT{};
     s.lock_update = 0;
+    s.cursor_show_count = 0;
+    s.cursor_handle = LoadCursor(HINSTANCE{}, IDC_ARROW);
     display::replace(display::make_headless());
 }
 

@@ -805,6 +805,14 @@ TEST_F(WindowManager, ClassCursorIsSetOverTheClientArea) {
     t::pump();
     EXPECT_EQ(t::headless_display().cursor(), display::Cursor::Hand);
     EXPECT_EQ(GetCursor(), LoadCursor(HINSTANCE{}, IDC_HAND));
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_FALSE(t::headless_display().cursor_visible());
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+    EXPECT_TRUE(t::headless_display().cursor_visible());
+    HCURSOR old = SetCursor(HCURSOR{});
+    EXPECT_FALSE(t::headless_display().cursor_visible());
+    SetCursor(old);
+    EXPECT_TRUE(t::headless_display().cursor_visible());
     DestroyWindow(a);
     HWND sizable = top(100, 100, 200, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     t::move_mouse(101, 200);
