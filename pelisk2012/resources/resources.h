@@ -1,0 +1,30 @@
+#pragma once
+// The library's own resources, looked up by type and id as a module's resources are: the
+// skin bitmaps of the form frame (type "BITMAP", ids 110 to 377) and the push button's hand
+// cursor (type "CURSOR", id 101). Types are matched without regard to letter case.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/gdi/gdi.h"
+
+namespace pelisk::resources {
+
+inline constexpr std::string_view bitmap_type = "BITMAP";
+inline constexpr std::string_view cursor_type = "CURSOR";
+inline constexpr int hand_cursor_id = 101;
+
+// The bytes of a resource; empty when there is none of that type and id.
+std::span<const std::uint8_t> find(std::string_view type, int id);
+
+// A new 24-bpp DIB section of a bitmap resource (the caller deletes it); null when the
+// resource does not exist or is not a bitmap this reader takes.
+win::HBITMAP load_bitmap(int id);
+// Width and height of a bitmap resource without making a bitmap; false when there is none.
+bool bitmap_size(int id, int& width, int& height);
+
+// A new cursor made from a cursor resource (the caller destroys it); null when none.
+win::HCURSOR load_cursor(int id);
+
+}  // namespace pelisk::resources
