@@ -491,6 +491,28 @@ TEST_F(WindowManager, ADcHeldAcrossAResizeFollowsTheNewSurface) {
     EXPECT_EQ(ReleaseDC(a, late), 0);
 }
 
+TEST_F(WindowManager, OnlyTheRepaintedChildIsRecomposedAndShown) {
+    HWND a = top(0, 0, 400, 300);
+    std::vector<HWND> kids;
+    for (int i = 0; i < 12; ++i) kids.push_back(child(a, (i % 4) * 100, (i / 4) * 100, 90, 90, i + 1));
+    t::pump();
+    int presents = t::headless_display().window(a.id)->presents;
+    g_log.clear();
+    InvalidateRect(kids[5], nullptr, TRUE);
+    t::pump();
+    // One paint, one present, of that child's rectangle only.
+    int paints = 0;
+    for (auto& e : g_log) paints += e.msg == WM_PAINT;
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(count(kids[5], WM_PAINT), 1);
+    const auto* w = t::headless_display().window(a.id);
+    EXPECT_EQ(w->presents, presents + 1);
+    EXPECT_EQ(w->last_dirty.left, 100);
+    EXPECT_EQ(w->last_dirty.top, 100);
+    EXPECT_EQ(w->last_dirty.right, 190);
+    EXPECT_EQ(w->last_dirty.bottom, 190);
+}
+
 TEST_F(WindowManager, InvalidationPaintsOnlyTheUpdateRegion) {
     HWND a = top(0, 0, 100, 100);
     t::pump();
