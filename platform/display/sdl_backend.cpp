@@ -309,7 +309,10 @@ private:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) ev.kind = EventKind::Close;
             else if (e.window.event == SDL_WINDOWEVENT_LEAVE) ev.kind = EventKind::MouseLeft;
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ev.kind = EventKind::FocusLost;
-            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) ev.kind = EventKind::Exposed;
+            // A new size gives the window a new surface: the whole frame goes out again.
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                     e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                ev.kind = EventKind::Exposed;
             else return;
             break;
         default:
