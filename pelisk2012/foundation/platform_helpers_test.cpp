@@ -170,7 +170,10 @@ bool still_running(pid_t pid) {
 }
 
 TEST(PlatformHelpers, KillProcessByNameEndsOnlyExactNames) {
-    auto dir = std::filesystem::temp_directory_path() / ("killtest_" + std::to_string(getpid()));
+    // Under the build folder: a temporary folder may not allow running programs.
+    const char* build = std::getenv("PELISK_BINARY_DIR");
+    auto base = build && *build ? std::filesystem::path(build) : std::filesystem::temp_directory_path();
+    auto dir = base / ("killtest_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     auto target = dir / "pelisksqlx";
     auto longer = dir / "mypelisksqlx";  // ends in the same letters
