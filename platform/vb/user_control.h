@@ -121,6 +121,7 @@ public:
     void read_properties(com::PropertyBag& bag) override;
     void write_properties(com::PropertyBag& bag) override;
     void init_properties() override;
+    void initialize() override { UserControl_Initialize(); }
     void shown() override;
     void hidden() override;
     void terminate() override;
