@@ -10,9 +10,11 @@ struct Table {
     std::uint32_t next_id = 0x100;  // small values stay free: FillRect reads them as system colours
 };
 
+// Never destroyed: objects still alive at exit (a DC kept by some cache) must not run
+// their destructors against a table that is already gone.
 Table& table() {
-    static Table t;
-    return t;
+    static Table* t = new Table;
+    return *t;
 }
 
 }  // namespace
