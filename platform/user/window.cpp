@@ -1060,9 +1060,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
         activate(w, WA_ACTIVE);
     if (!find(hwnd)) return FALSE;
     if (sized && !(old_client == w->client)) {
-        bool redraw_all = (w->cls->style & (CS_HREDRAW | CS_VREDRAW)) || true;
-        if (redraw_all)
-            invalidate(*w, Region(RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}), true);
+        int ow = old_client.right - old_client.left, oh = old_client.bottom - old_client.top;
+        int nw = w->client.right - w->client.left, nh = w->client.bottom - w->client.top;
+        bool all = (w->cls->style & CS_HREDRAW && nw != ow) || (w->cls->style & CS_VREDRAW && nh != oh) ||
+                   old_client.left != w->client.left || old_client.top != w->client.top;
+        Region area(RECT{0, 0, nw, nh});
+        // The surface keeps its pixels in place: only the part that was not there before
+        // needs painting, unless the class asks for a whole repaint on a change of size.
+        if (!all) area = detail::combine(area, Region(RECT{0, 0, ow, oh}), RGN_DIFF);
+        invalidate(*w, area, true);
     }
     if (shown) invalidate(*w, Region(), false);
     send(*w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));

@@ -547,6 +547,31 @@ TEST_F(WindowManager, InvalidationPaintsOnlyTheUpdateRegion) {
     EXPECT_FALSE(GetUpdateRect(a, &u, FALSE));
 }
 
+TEST_F(WindowManager, GrowingPaintsTheNewPartOrAllWithRedrawStyles) {
+    HWND a = top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+    t::pump();
+    MoveWindow(a, 0, 0, 150, 120, TRUE);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(a, &u, FALSE));
+    EXPECT_EQ(u, (RECT{0, 0, 150, 120}));  // the box of the new L-shaped part
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    t::pump();
+    EXPECT_FALSE(GetUpdateRect(a, &u, FALSE));
+    MoveWindow(a, 0, 0, 150, 110, TRUE);  // shrinking exposes nothing
+    EXPECT_FALSE(GetUpdateRect(a, &u, FALSE));
+    DeleteObject(rgn);
+    WNDCLASS wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "RedrawAll";
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    RegisterClass(&wc);
+    HWND b = CreateWindowEx(0, "RedrawAll", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+    t::pump();
+    MoveWindow(b, 0, 0, 50, 40, TRUE);
+    ASSERT_TRUE(GetUpdateRect(b, &u, FALSE));
+    EXPECT_EQ(u, (RECT{0, 0, 50, 40}));
+}
+
 TEST_F(WindowManager, LayeredChildBlendsAndTopLevelOpacityGoesToTheDisplay) {
     HWND a = top(0, 0, 50, 50);
     HWND b = CreateWindowEx(WS_EX_LAYERED, "TestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a, HMENU{},
