@@ -837,8 +837,11 @@ TEST_F(WindowManager, WheelGoesToTheFocusAndClimbsToTheParent) {
     t::pump();
     EXPECT_EQ(count(b, WM_MOUSEWHEEL), 1);
     EXPECT_EQ(count(a, WM_MOUSEWHEEL), 1);  // DefWindowProc passed it up
-    for (auto& e : g_log)
-        if (e.hwnd == b && e.msg == WM_MOUSEWHEEL) EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(e.w), -240);
+    for (auto& e : g_log) {
+        if (e.hwnd == b && e.msg == WM_MOUSEWHEEL) {
+            EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(e.w), -240);
+        }
+    }
 }
 
 TEST_F(WindowManager, ClassCursorIsSetOverTheClientArea) {
