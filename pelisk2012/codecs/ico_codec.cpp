@@ -55,7 +55,7 @@ std::int64_t Directory::MaskByteOffset(std::int32_t index) const {
 std::int32_t Directory::ColorCount(std::int32_t index) const {
     const Entry& e = entry(index);
     if (bitDepth(index) >= 9) return 0;
-    const std::int64_t rest = std::int64_t(e.size) - (std::int64_t(e.header_size & 0xFF) + ColorBitsSize(index) + MaskBitsSize(index));
+    const std::int64_t rest = std::int64_t(e.size) - (std::int64_t(e.first_byte) + ColorBitsSize(index) + MaskBitsSize(index));
     return std::int32_t(rest / 4);
 }
 
@@ -138,6 +138,7 @@ bool Directory::parse(std::span<const std::uint8_t> data) {
             entries_.clear();
             return false;
         }
+        e.first_byte = w.u8(e.offset);
         const std::uint16_t v = w.u16(std::size_t(e.offset) + 14);
         bool valid = true;
         if (v == 0) {

@@ -22,6 +22,7 @@ struct Entry {
     std::uint32_t size = 0;
     std::uint32_t offset = 0;
     std::uint32_t header_size = 40;  // of a DIB entry
+    std::uint8_t first_byte = 0;     // of the entry's data (a DIB's header size, low byte)
 };
 
 class Directory {
