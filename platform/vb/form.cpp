@@ -667,6 +667,57 @@ bool Form::preview_key(Control* target, win::UINT msg, win::WPARAM& w) {
     }
 }
 
+// ---- late binding ----------------------------------------------------------------------
+
+const com::DispatchTable* Form::dispatch_table() const {
+    static const com::DispatchTable table = [] {
+        using T = com::DispatchTable;
+        T t("Form");
+        auto fm = [](auto f) { return T::bind<Form>(f); };
+        auto single = [](const com::Args& a, std::size_t i) { return com::arg(a, i).to_single(); };
+        t.get("Caption", -518, fm([](Form& f, com::Args&) -> vb::Variant { return f.Caption(); }));
+        t.let("Caption", -518, fm([](Form& f, com::Args& a) -> vb::Variant { f.Caption(com::arg(a, 0).to_string()); return {}; }));
+        t.get("Left", 0x80010100, fm([](Form& f, com::Args&) -> vb::Variant { return f.Left(); }));
+        t.let("Left", 0x80010100, fm([=](Form& f, com::Args& a) -> vb::Variant { f.Left(single(a, 0)); return {}; }));
+        t.get("Top", 0x80010101, fm([](Form& f, com::Args&) -> vb::Variant { return f.Top(); }));
+        t.let("Top", 0x80010101, fm([=](Form& f, com::Args& a) -> vb::Variant { f.Top(single(a, 0)); return {}; }));
+        t.get("Width", 0x80010102, fm([](Form& f, com::Args&) -> vb::Variant { return f.Width(); }));
+        t.let("Width", 0x80010102, fm([=](Form& f, com::Args& a) -> vb::Variant { f.Width(single(a, 0)); return {}; }));
+        t.get("Height", 0x80010103, fm([](Form& f, com::Args&) -> vb::Variant { return f.Height(); }));
+        t.let("Height", 0x80010103, fm([=](Form& f, com::Args& a) -> vb::Variant { f.Height(single(a, 0)); return {}; }));
+        t.get("hWnd", -515, fm([](Form& f, com::Args&) -> vb::Variant { return static_cast<std::int32_t>(f.hWnd().id); }));
+        t.get("Visible", 0x80010007, fm([](Form& f, com::Args&) -> vb::Variant { return f.Visible(); }));
+        t.let("Visible", 0x80010007, fm([](Form& f, com::Args& a) -> vb::Variant { f.Visible(com::arg(a, 0).to_bool()); return {}; }));
+        t.get("WindowState", 0x80010008, fm([](Form& f, com::Args&) -> vb::Variant { return f.WindowState(); }));
+        t.let("WindowState", 0x80010008, fm([](Form& f, com::Args& a) -> vb::Variant { f.WindowState(com::arg(a, 0).to_int16()); return {}; }));
+        t.get("BackColor", -501, fm([](Form& f, com::Args&) -> vb::Variant { return static_cast<std::int32_t>(f.BackColor()); }));
+        t.let("BackColor", -501, fm([](Form& f, com::Args& a) -> vb::Variant {
+                  f.BackColor(static_cast<std::uint32_t>(com::arg(a, 0).to_int32()));
+                  return {};
+              }));
+        t.get("ScaleMode", 0x80010009, fm([](Form& f, com::Args&) -> vb::Variant { return static_cast<std::int16_t>(f.ScaleMode()); }));
+        t.let("ScaleMode", 0x80010009, fm([](Form& f, com::Args& a) -> vb::Variant {
+                  std::int16_t m = com::arg(a, 0).to_int16();
+                  if (m != 1 && m != 2 && m != 3) vb::raise(380, "Invalid property value", "ScaleMode");
+                  f.ScaleMode(static_cast<vb::ScaleMode>(m));
+                  return {};
+              }));
+        t.method("Move", 0x80010300, fm([](Form& f, com::Args& a) -> vb::Variant {
+                     com::expect_args(a, 1, 4);
+                     auto opt = [&](std::size_t i) { return i < a.size() && !a[i].is_missing() ? a[i].to_single() : keep_value; };
+                     f.Move(com::arg(a, 0).to_single(), opt(1), opt(2), opt(3));
+                     return {};
+                 }));
+        t.method("Show", 0x80010301, fm([](Form& f, com::Args& a) -> vb::Variant {
+                     f.Show(com::opt_arg(a, 0, 0).to_int32());
+                     return {};
+                 }));
+        t.method("Hide", 0x80010302, fm([](Form& f, com::Args&) -> vb::Variant { f.Hide(); return {}; }));
+        return t;
+    }();
+    return &table;
+}
+
 // ---- persistence ------------------------------------------------------------------------
 
 void Form::read_properties(com::PropertyBag& bag) {

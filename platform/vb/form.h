@@ -123,6 +123,11 @@ public:
     bool user_mode() const { return user_mode_; }
     void user_mode(bool v) { user_mode_ = v; }
 
+    // Late-bound access to the members other code reaches on "any form" (an Object
+    // argument): Caption, position and size, hWnd, Visible, WindowState, BackColor,
+    // ScaleMode, Move, Show, Hide.
+    const com::DispatchTable* dispatch_table() const override;
+
     // Form values through a property bag (the form file's own block).
     virtual void read_properties(com::PropertyBag& bag);
     virtual void write_properties(com::PropertyBag& bag);

@@ -126,7 +126,13 @@ void SendKeys(const std::string& keys, bool wait) {
         } else if (c == '^' || c == '%' || c == '(' || c == ')' || c == '}') {
             vb::raise(5, "Invalid procedure call or argument", "SendKeys");
         } else {
-            strokes.push_back({0, shift, std::string(1, c)});
+            // One character, whole: a UTF-8 sequence is not split.
+            std::size_t len = 1;
+            while (i + len < keys.size() && (static_cast<unsigned char>(keys[i + len]) & 0xC0) == 0x80) ++len;
+            strokes.push_back({0, shift, keys.substr(i, len)});
+            shift = false;
+            i += len;
+            continue;
         }
         shift = false;
         ++i;
