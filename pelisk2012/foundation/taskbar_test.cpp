@@ -12,7 +12,7 @@ using pelisk::ITaskBarList3;
 namespace {
 
 struct FakeShell : pelisk::TaskbarShell {
-    static inline int created = 0, released = 0;
+    static inline int released = 0;
     std::vector<std::string> calls;
     std::vector<pelisk::THUMBBUTTON> buttons;
     std::uint64_t completed = 0, total = 0;
