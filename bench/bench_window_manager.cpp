@@ -59,20 +59,29 @@ void BM_SendMessagePlain(benchmark::State& state) {
 }
 BENCHMARK(BM_SendMessagePlain);
 
-// Two cSelfSub objects in front of the window. `selected`: both ask for the message before
-// and after the window, so four callbacks run per message; otherwise the message only passes
-// the two tables.
+// Two cSelfSub objects in front of the window. Argument 0: full tables (31 other messages
+// before and after) that the message only passes; 1: the same tables, and both objects ask
+// for the message before and after the window, so four callbacks run per message; 2: the
+// tables a typical control has (a few mouse and focus messages), passed.
 void BM_SendMessageTwoSubclasses(benchmark::State& state) {
-    bool selected = state.range(0) != 0;
+    bool selected = state.range(0) == 1;
+    bool typical = state.range(0) == 2;
     win::testing::reset_window_manager();
     HWND h = plain_window();
     Owner a_owner, b_owner;
     pelisk::cSelfSub a, b;
     a.sc_Subclass(h, 0, 1, &a_owner);
     b.sc_Subclass(h, 0, 1, &b_owner);
-    for (int m = 1; m <= 31; ++m) {  // full tables: the scan is the cost a real control pays
-        a.sc_AddMsg(h, WM_USER + 100 + m, pelisk::eMsgWhen::MSG_BEFORE_AFTER);
-        b.sc_AddMsg(h, WM_USER + 100 + m, pelisk::eMsgWhen::MSG_BEFORE_AFTER);
+    if (typical) {
+        for (UINT m : {WM_MOUSELEAVE, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_SETFOCUS, WM_KILLFOCUS}) {
+            a.sc_AddMsg(h, static_cast<std::int32_t>(m), pelisk::eMsgWhen::MSG_AFTER);
+            b.sc_AddMsg(h, static_cast<std::int32_t>(m), pelisk::eMsgWhen::MSG_AFTER);
+        }
+    } else {
+        for (int m = 1; m <= 31; ++m) {
+            a.sc_AddMsg(h, WM_USER + 100 + m, pelisk::eMsgWhen::MSG_BEFORE_AFTER);
+            b.sc_AddMsg(h, WM_USER + 100 + m, pelisk::eMsgWhen::MSG_BEFORE_AFTER);
+        }
     }
     if (selected) {
         a.sc_AddMsg(h, WM_USER, pelisk::eMsgWhen::MSG_BEFORE_AFTER);
@@ -85,7 +94,7 @@ void BM_SendMessageTwoSubclasses(benchmark::State& state) {
     b.sc_Terminate();
     DestroyWindow(h);
 }
-BENCHMARK(BM_SendMessageTwoSubclasses)->Arg(0)->Arg(1);
+BENCHMARK(BM_SendMessageTwoSubclasses)->Arg(0)->Arg(1)->Arg(2);
 
 struct Screen {
     HWND top;
