@@ -146,8 +146,8 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     BitmapObject* sel = d->dc_kind == DcKind::Memory ? find_bitmap(d->bitmap) : nullptr;
     if (sel && sel->bpp == 1 && !sel->dib_section)
         return register_bitmap(make_bitmap(width, height, 1, false, true));
-    if (sel && sel->dib_section && sel->bpp <= 8) {
-        // A DC holding an indexed DIB section makes sections of that format.
+    if (sel && sel->dib_section) {
+        // A DC holding a DIB section makes sections of that format, colour table included.
         auto bmp = make_bitmap(width, height, sel->bpp, true, false);
         if (!bmp) return HBITMAP();
         bmp->colors = sel->colors;

@@ -32,8 +32,13 @@ using COLOR16 = std::uint16_t;
 using COLORREF = DWORD;
 using HRESULT = std::int32_t;
 
+// Some C libraries (libjpeg) define TRUE and FALSE as macros of the same values.
+#ifndef TRUE
 inline constexpr BOOL TRUE = 1;
+#endif
+#ifndef FALSE
 inline constexpr BOOL FALSE = 0;
+#endif
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 

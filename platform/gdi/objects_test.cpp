@@ -190,6 +190,16 @@ TEST(GdiObjects, ScreenDcAndCaps) {
     GetObject(mono, sizeof(bm), &bm);
     EXPECT_EQ(bm.bmBitsPixel, 1);
     EXPECT_FALSE(SelectObject(screen, bmp));  // not into a display DC
+    // A DC holding a DIB section makes sections of its format.
+    {
+        Canvas c24(2, 2, 24, false);
+        HBITMAP like = CreateCompatibleBitmap(c24.dc, 3, 3);
+        DIBSECTION ds;
+        ASSERT_EQ(GetObject(like, sizeof(ds), &ds), int(sizeof(DIBSECTION)));
+        EXPECT_EQ(ds.dsBm.bmBitsPixel, 24);
+        EXPECT_NE(ds.dsBm.bmBits, nullptr);
+        DeleteObject(like);
+    }
     EXPECT_FALSE(CreateDC("PRINTER", nullptr, nullptr, nullptr));
     DeleteObject(mono);
     DeleteObject(bmp);
