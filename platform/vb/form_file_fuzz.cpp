@@ -1,0 +1,47 @@
+// Fuzz target: any bytes as a form file (with a fixed side file beside it) either load or
+// fail with vb::Error; nothing else may happen.
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/base/error.h"
+#include "platform/display/display.h"
+#include "platform/display/headless.h"
+#include "platform/vb/form.h"
+#include "platform/vb/form_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static std::string path = [] {
+        display::replace(display::make_headless());
+        std::string p = "/tmp/pelisk_form_fuzz_" + std::to_string(::getpid()) + ".form";
+        // A side file with one small picture record and one byte array.
+        std::string side("PFXS\x01\0\0\0\x02\0\0\0", 12);
+        std::string pic = std::string("PPIC\x01\x01", 6) + std::string("\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0", 16) +
+                          std::string("\x10\x20\x30\0", 4);
+        auto put = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) side.push_back(static_cast<char>(v >> (8 * i)));
+        };
+        put(static_cast<std::uint32_t>(pic.size()));
+        side += pic;
+        put(3);
+        side += "abc";
+        std::ofstream(vb::side_file_path(p), std::ios::binary) << side;
+        return p;
+    }();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    auto form = com::make_ref<vb::Form>();
+    form->form_file(path);
+    try {
+        form->Load();
+        form->Unload();
+    } catch (const vb::Error&) {
+    }
+    return 0;
+}
