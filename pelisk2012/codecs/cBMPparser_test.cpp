@@ -15,6 +15,8 @@
 #include "pelisk2012/codecs/cBMPparser.h"
 #include "pelisk2012/codecs/cGIFparser.h"
 #include "pelisk2012/codecs/cICOparser.h"
+#include "pelisk2012/codecs/cJPGWriter.h"
+#include "pelisk2012/codecs/cPNGwriter.h"
 #include "pelisk2012/codecs/cTGAparser.h"
 
 namespace pelisk {
@@ -113,6 +115,15 @@ TEST(CodecClasses, AFailedSaveKeepsTheFileThatWasThere) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(testing::read_file(target), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
+    // An encode that fails (JPEG quality 0) leaves the file as it was too, and makes none.
+    std::vector<std::uint8_t> none;
+    EXPECT_FALSE(cJPGWriter().WriteJPG(target, none, &image, 0, 0));
+    EXPECT_EQ(testing::read_file(target), old);
+    EXPECT_FALSE(cJPGWriter().WriteJPG(dir.file("new.jpg"), none, &image, 0, 0));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.jpg")));
+    ASSERT_TRUE(cJPGWriter().WriteJPG(dir.file("new.jpg"), none, &image, 90, 0));
+    EXPECT_EQ(testing::read_file(dir.file("new.jpg"))[0], 0xFF);
+    std::filesystem::remove(dir.file("new.jpg"));
     // Without the limit the file is replaced.
     std::vector<std::uint8_t> unused;
     ASSERT_TRUE(cBMPparser().SaveAsBMP(image, target, unused, false, 0));
