@@ -19,8 +19,9 @@ using ProcFn = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 // Indexed by (value - thunk_base) / 16; a freed entry stays empty, so its value is never
 // handed out again.
 std::vector<std::shared_ptr<ProcFn>>& thunks() {
-    static std::vector<std::shared_ptr<ProcFn>> t;
-    return t;
+    // Never destroyed: windows may still be called on while the program ends.
+    static auto* t = new std::vector<std::shared_ptr<ProcFn>>();
+    return *t;
 }
 
 std::shared_ptr<ProcFn>* thunk_slot(std::uintptr_t value) {

@@ -36,8 +36,8 @@ struct DcRecord {
 };
 
 std::unordered_map<std::uint32_t, DcRecord>& dc_records() {
-    static std::unordered_map<std::uint32_t, DcRecord> r;
-    return r;
+    static auto* r = new std::unordered_map<std::uint32_t, DcRecord>();
+    return *r;
 }
 
 // Puts the pixels of `w` (at `ox`, `oy` of the frame) and of its children into the frame,

@@ -39,8 +39,8 @@ struct Tip {
 };
 
 std::map<std::uint32_t, Tip>& tips() {
-    static std::map<std::uint32_t, Tip> t;
-    return t;
+    static auto* t = new std::map<std::uint32_t, Tip>();
+    return *t;
 }
 
 Tip* tip_of(HWND h) {

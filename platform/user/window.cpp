@@ -11,7 +11,9 @@ namespace win {
 namespace wm {
 
 State& state() {
-    static State s;
+    // Never destroyed, so objects that end after it at program exit (a tooltip object that
+    // destroys its window) still find it.
+    static State& s = *new State();
     static bool classes_ready = false;
     if (!classes_ready) {
         classes_ready = true;
