@@ -231,3 +231,82 @@ TEST(GdiObjects, SurfaceDcDrawsInsideItsWindow) {
     EXPECT_FALSE(detail::set_surface_dc(CreateCompatibleDC(HDC()), v, POINT{}, 1, 1));
     DeleteDC(dc);
 }
+
+TEST(GdiObjects, EveryCallRefusesBadHandles) {
+    // Ids that are no DC: null, stale (a deleted DC), and live objects of other kinds.
+    HDC gone = CreateCompatibleDC(HDC());
+    DeleteDC(gone);
+    HRGN rgn = CreateRectRgn(0, 0, 2, 2);
+    HBRUSH brush = CreateSolidBrush(0);
+    Canvas good(2, 2);
+    RECT r{0, 0, 1, 1};
+    POINT pt;
+    const BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, 0};
+    TRIVERTEX v[2] = {};
+    GRADIENT_RECT gr{0, 1};
+    BITMAPINFO bi{};
+    bi.bmiHeader.biWidth = 1;
+    bi.bmiHeader.biHeight = 1;
+    bi.bmiHeader.biBitCount = 32;
+    std::uint32_t px = 0;
+    for (std::uint32_t id : {0u, gone.id, rgn.id, brush.id, good.bmp.id, 5u, 0xFFFFFFF0u}) {
+        const HDC bad(id);
+        SCOPED_TRACE(id);
+        EXPECT_EQ(SelectObject(bad, GetStockObject(BLACK_PEN)), HGDIOBJ());
+        EXPECT_FALSE(DeleteDC(bad));
+        EXPECT_EQ(GetDeviceCaps(bad, LOGPIXELSX), 0);
+        EXPECT_EQ(SetBkColor(bad, 0), CLR_INVALID);
+        EXPECT_EQ(SetTextColor(bad, 0), CLR_INVALID);
+        EXPECT_EQ(SetBkMode(bad, OPAQUE), 0);
+        EXPECT_EQ(SetROP2(bad, R2_COPYPEN), 0);
+        EXPECT_EQ(SetStretchBltMode(bad, HALFTONE), 0);
+        EXPECT_FALSE(SetViewportOrgEx(bad, 0, 0, nullptr));
+        EXPECT_FALSE(SetBrushOrgEx(bad, 0, 0, nullptr));
+        EXPECT_FALSE(MoveToEx(bad, 0, 0, nullptr));
+        EXPECT_FALSE(GetCurrentPositionEx(bad, &pt));
+        EXPECT_FALSE(LineTo(bad, 1, 1));
+        EXPECT_FALSE(Rectangle(bad, 0, 0, 1, 1));
+        EXPECT_FALSE(Ellipse(bad, 0, 0, 1, 1));
+        EXPECT_FALSE(RoundRect(bad, 0, 0, 1, 1, 2, 2));
+        EXPECT_EQ(FillRect(bad, &r, brush), 0);
+        EXPECT_EQ(FrameRect(bad, &r, brush), 0);
+        EXPECT_FALSE(InvertRect(bad, &r));
+        EXPECT_FALSE(DrawFocusRect(bad, &r));
+        EXPECT_FALSE(PatBlt(bad, 0, 0, 1, 1, PATCOPY));
+        EXPECT_FALSE(BitBlt(bad, 0, 0, 1, 1, good.dc, 0, 0, SRCCOPY));
+        EXPECT_FALSE(BitBlt(good.dc, 0, 0, 1, 1, bad, 0, 0, SRCCOPY));
+        EXPECT_FALSE(StretchBlt(good.dc, 0, 0, 1, 1, bad, 0, 0, 1, 1, SRCCOPY));
+        EXPECT_FALSE(AlphaBlend(bad, 0, 0, 1, 1, good.dc, 0, 0, 1, 1, bf));
+        EXPECT_FALSE(AlphaBlend(good.dc, 0, 0, 1, 1, bad, 0, 0, 1, 1, bf));
+        EXPECT_FALSE(GradientFill(bad, v, 2, &gr, 1, GRADIENT_FILL_RECT_H));
+        EXPECT_EQ(GetDIBits(bad, good.bmp, 0, 1, &px, &bi, DIB_RGB_COLORS), 0);
+        EXPECT_EQ(SetDIBitsToDevice(bad, 0, 0, 1, 1, 0, 0, 0, 1, &px, &bi, DIB_RGB_COLORS), 0);
+        EXPECT_EQ(StretchDIBits(bad, 0, 0, 1, 1, 0, 0, 1, 1, &px, &bi, DIB_RGB_COLORS, SRCCOPY), 0);
+        EXPECT_EQ(SelectClipRgn(bad, rgn), ERROR);
+        EXPECT_EQ(GetClipBox(bad, &r), ERROR);
+        EXPECT_EQ(IntersectClipRect(bad, 0, 0, 1, 1), ERROR);
+        EXPECT_FALSE(FillRgn(bad, rgn, brush));
+        EXPECT_FALSE(CreateCompatibleBitmap(bad, 1, 1));
+        EXPECT_EQ(SaveDC(bad), 0);
+        EXPECT_FALSE(RestoreDC(bad, -1));
+        EXPECT_FALSE(DrawIconEx(bad, 0, 0, HICON(), 0, 0, 0, HBRUSH(), DI_NORMAL));
+        // The same ids as other kinds of handle.
+        if (id != brush.id) EXPECT_EQ(FillRect(good.dc, &r, HBRUSH(id)), id >= 1 && id <= 31 ? 1 : 0);
+        if (id != rgn.id) {
+            EXPECT_EQ(CombineRgn(HRGN(id), rgn, rgn, RGN_OR), ERROR);
+            EXPECT_EQ(GetRgnBox(HRGN(id), &r), ERROR);
+            EXPECT_FALSE(PtInRegion(HRGN(id), 0, 0));
+        }
+        if (id != good.bmp.id) {
+            EXPECT_EQ(GetDIBits(good.dc, HBITMAP(id), 0, 1, &px, &bi, DIB_RGB_COLORS), 0);
+            EXPECT_FALSE(CreatePatternBrush(HBITMAP(id)));
+        }
+        EXPECT_FALSE(DestroyIcon(HICON(id)));
+        EXPECT_FALSE(CopyIcon(HICON(id)));
+        ICONINFO info;
+        EXPECT_FALSE(GetIconInfo(HICON(id), &info));
+        EXPECT_EQ(GetNearestPaletteIndex(HPALETTE(id), 0), CLR_INVALID);
+    }
+    DeleteObject(rgn);
+    DeleteObject(brush);
+}
