@@ -650,3 +650,85 @@ TEST_F(FormRuntime, TimerFiresUntilDisabled) {
 }
 
 }  // namespace
+
+namespace {
+
+class PreviewForm : public LogForm {
+public:
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t) override {
+        log("Form:KeyDown " + std::to_string(KeyCode));
+        if (KeyCode == win::VK_F2) KeyCode = 0;
+    }
+    void Form_KeyPress(std::int16_t& KeyAscii) override {
+        log("Form:KeyPress " + std::to_string(KeyAscii));
+        if (KeyAscii == 'a') KeyAscii = 'b';
+    }
+};
+
+TEST_F(FormRuntime, KeyPreviewSeesKeysFirstAndMayChangeOrEatThem) {
+    auto form = com::make_ref<PreviewForm>();
+    form->KeyPreview(true);
+    form->Show();
+    auto& uc = form->controls().Add("LogControl", "uc");
+    uc.Move(0, 0, 600, 600);
+    uc.Visible(true);
+    uc.SetFocus();
+    t::pump();
+    g_log.clear();
+    key(win::VK_F2);
+    t::type_text("a");
+    t::pump();
+    EXPECT_EQ(g_log, (Log{"Form:KeyDown 113", "Form:KeyPress 97", "uc:KeyPress 98"}));
+}
+
+TEST_F(FormRuntime, UserControlsHideAndShowWithTheirForm) {
+    auto form = com::make_ref<LogForm>();
+    form->form_file(write("FHide.form", basic_form));
+    form->Show();
+    g_log.clear();
+    form->Hide();
+    EXPECT_EQ(g_log, (Log{"btn(0):Hide", "btn(1):Hide"}));
+    g_log.clear();
+    form->Show();
+    EXPECT_EQ(g_log, (Log{"btn(0):Show", "btn(1):Show", "Form:Activate"}));
+    g_log.clear();
+    form->controls().Item("btn", 1).Visible(false);
+    EXPECT_EQ(g_log, (Log{"btn(1):Hide"}));
+    g_log.clear();
+    form->WindowState(1);
+    t::pump();
+    EXPECT_EQ(g_log, (Log{"btn(0):Hide"}));
+    EXPECT_EQ(form->WindowState(), 1);
+    auto& b0 = static_cast<LogControl&>(form->controls().Item("btn", 0));
+    EXPECT_EQ(&b0.Extender(), static_cast<vb::Control*>(&b0));
+    EXPECT_EQ(b0.Extender().Parent(), form.get());
+}
+
+TEST_F(FormRuntime, ATimerRemovedInsideItsOwnEventStops) {
+    auto form = com::make_ref<LogForm>();
+    form->Show();
+    auto& tm = static_cast<vb::TimerControl&>(form->controls().Add("Timer", "tmr"));
+    int ticks = 0;
+    tm.TimerEvent.connect([&] {
+        ++ticks;
+        form->controls().Remove("tmr");
+    });
+    tm.Interval(10);
+    for (int i = 0; i < 10; ++i) win::WaitMessage(), t::pump();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(form->controls().find("tmr"), nullptr);
+    // A picture box removed inside its own MouseDown.
+    auto& pic = static_cast<vb::PictureBox&>(form->controls().Add("PictureBox", "pic"));
+    pic.Move(0, 0, 1500, 1500);
+    pic.Visible(true);
+    int ups = 0;
+    pic.MouseDown.connect([&](std::int16_t&, std::int16_t&, float&, float&) { form->controls().Remove("pic"); });
+    pic.MouseUp.connect([&](std::int16_t&, std::int16_t&, float&, float&) { ++ups; });
+    win::POINT p = t::screen_point(pic.hWnd(), 10, 10);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(form->controls().find("pic"), nullptr);
+    EXPECT_EQ(ups, 0);
+}
+
+}  // namespace
