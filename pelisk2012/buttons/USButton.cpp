@@ -1,0 +1,1019 @@
+#include "pelisk2012/buttons/USButton.h"
+
+#include <cmath>
+
+#include "pelisk2012/buttons/button_paint.h"
+#include "pelisk2012/foundation/platform_helpers.h"
+#include "pelisk2012/resources/resources.h"
+#include "platform/base/error.h"
+#include "platform/gdi/text.h"
+#include "platform/gdi/text_flags.h"
+#include "platform/vb/form.h"
+#include "platform/vb/runtime.h"
+
+namespace pelisk {
+
+using namespace button_paint;
+
+namespace {
+
+constexpr std::uint32_t default_colors[] = {
+    0xDBC9BA, 0xB17F3C, 0xB17F3C, 0xC8D0D4,  // borders: normal, over, down, disabled
+    0xFFFBF7, 0xF6EAE0, 0xDBC9BA, 0xF6E9DF,  // gradient, normal
+    0xFDF5E8, 0xFCF1DC, 0xFAE1B4, 0xF6DBAB,  // gradient, over
+    0xFBF0DD, 0xF7E8CA, 0xE7C584, 0xDEB870,  // gradient, down
+    0xD8E9EC, 0xD8E9EC, 0xD8E9EC, 0xD8E9EC,  // gradient, disabled
+};
+
+constexpr const char* color_names[] = {
+    "BorderColor", "BorderColorOver", "BorderColorDown", "BorderColorDisabled",
+    "GradientColor1", "GradientColor2", "GradientColor3", "GradientColor4",
+    "GradientColorOver1", "GradientColorOver2", "GradientColorOver3", "GradientColorOver4",
+    "GradientColorDown1", "GradientColorDown2", "GradientColorDown3", "GradientColorDown4",
+    "GradientColorDisabled1", "GradientColorDisabled2", "GradientColorDisabled3", "GradientColorDisabled4",
+};
+
+using CP = USButton::ColorProp;
+
+// Event handlers and drawing run with errors ignored: a failing step is skipped.
+template <class F>
+void step(F&& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+const char* USButton::color_name(ColorProp p) { return color_names[static_cast<int>(p)]; }
+
+USButton::USButton() {
+    for (int i = 0; i < static_cast<int>(CP::Count); ++i) colors_[i] = default_colors[i];
+}
+
+USButton::~USButton() = default;
+
+void USButton::register_class() {
+    vb::register_control("USButton", [] { return com::Ref<vb::Control>(com::make_ref<USButton>()); });
+}
+
+// ---- life cycle ---------------------------------------------------------------------------
+
+void USButton::UserControl_Initialize() {
+    ScaleMode(vb::ScaleMode::Pixels);
+    DefaultCancel(true);
+    tooltip_ = com::make_ref<CTooltip>();
+    properties_loaded_ = false;
+}
+
+void USButton::UserControl_InitProperties() {
+    theme_ = ENUM_THEME::Windows_8;
+    gradient_colors_ = ENUM_GRADIENT_COLORS::Two_Colors;
+    tt_back_ = 0xD7FCFE;
+    tt_fore_ = 0;
+    tt_icon_ = ENUM_TOOLTIP_ICON::No_Icon;
+    tt_centered_ = false;
+    tt_visible_ = 5000;
+    tt_delay_ = 500;
+    tt_style_ = ENUM_TOOLTIP_STYLE::ToolTip_Balloon;
+    tt_title_.clear();
+    tt_description_.clear();
+    dib_bytes_.clear();
+    for (int i = 0; i < static_cast<int>(CP::Count); ++i) colors_[i] = default_colors[i];
+    locked_ = false;
+    back_color_ = 0xFFFFFF;
+    shape_ = ENUM_BUTTON_SHAPES::Cut_Sides;
+    vb::AmbientProperties amb = Ambient();
+    caption_ = amb.DisplayName;
+    checkbox_mode_ = false;
+    enabled_ = true;
+    step([&] { vb::UserControl::Font(amb.Font ? amb.Font : com::Font::default_font()); });
+    fore_color_ = fore_down_ = fore_over_ = 0;
+    fore_disabled_ = 0x80000011u;
+    hand_pointer_ = true;
+    mask_color_ = 0xC0C0C0;
+    picture_ = picture_on_ = picture_over_ = nullptr;
+    pic_align_ = ENUM_PIC_ALIGNMENTS::Picture_LeftOfCaption;
+    pic_opacity_ = 1.0f;
+    pic_size_ = ENUM_PICTURE_SIZES::Picture_Normal;
+    pic_height_ = pic_width_ = 16;
+    use_mask_ = true;
+    value_ = false;
+    show_focus_rect_ = true;
+    show_focus_rect_down_ = false;
+    alignment_ = ENUM_ALIGNMENTS::On_Center;
+    AccessKeys(GetAccessKey(caption_));
+    UpdateDerivedColors();
+    properties_loaded_ = true;
+}
+
+void USButton::UserControl_ReadProperties(com::PropertyBag& bag) {
+    vb::AmbientProperties amb = Ambient();
+    run_mode_ = amb.UserMode;
+    // Each key on its own: a value that cannot be read leaves its field as it was.
+    step([&] { Picture32Dib(bag.read_bytes("DibPicture")); });
+    step([&] { caption_distance_ = bag.read_integer("CaptionDistance", 0); });
+    step([&] { alignment_ = static_cast<ENUM_ALIGNMENTS>(bag.read_long("Alignment", 1)); });
+    step([&] { theme_ = static_cast<ENUM_THEME>(bag.read_long("Theme", 2)); });
+    step([&] { tt_back_ = bag.read_color("ToolTipBackColor", 0xD7FCFE); });
+    step([&] { tt_fore_ = bag.read_color("ToolTipForeColor", 0); });
+    step([&] { tt_icon_ = static_cast<ENUM_TOOLTIP_ICON>(bag.read_long("ToolTipIcon", 0)); });
+    step([&] { tt_centered_ = bag.read_bool("ToolTipCentered", false); });
+    step([&] { tt_visible_ = bag.read_long("ToolTipVisibleTime", 5000); });
+    step([&] { tt_delay_ = bag.read_long("ToolDelayTime", 500); });
+    step([&] { tt_style_ = static_cast<ENUM_TOOLTIP_STYLE>(bag.read_long("ToolTipStyle", 1)); });
+    step([&] { tt_title_ = bag.read_string("ToolTipTitle", ""); });
+    step([&] { tt_description_ = bag.read_string("ToolTipDescription", ""); });
+    step([&] { show_focus_rect_ = bag.read_bool("ShowFocusRect", true); });
+    step([&] { show_focus_rect_down_ = bag.read_bool("ShowFocusRectDown", false); });
+    for (int i = 0; i < 4; ++i) step([&] { colors_[i] = bag.read_color(color_names[i], default_colors[i]); });
+    step([&] { gradient_colors_ = static_cast<ENUM_GRADIENT_COLORS>(bag.read_long("GradientColors", 0)); });
+    for (int i = 4; i < static_cast<int>(CP::Count); ++i)
+        step([&] { colors_[i] = bag.read_color(color_names[i], default_colors[i]); });
+    step([&] { locked_ = bag.read_bool("Locked", false); });
+    step([&] { back_color_ = bag.read_color("BackColor", 0xFFFFFF); });
+    step([&] { shape_ = static_cast<ENUM_BUTTON_SHAPES>(bag.read_long("ButtonShape", 3)); });
+    step([&] { caption_ = bag.read_string("Caption", amb.DisplayName); });
+    step([&] { checkbox_mode_ = bag.read_bool("CheckBox", false); });
+    step([&] { enabled_ = bag.read_bool("Enabled", true); });
+    step([&] { fore_color_ = bag.read_color("ForeColor", 0); });
+    step([&] { fore_disabled_ = bag.read_color("ForeColorDisabled", 0x80000011u); });
+    step([&] { fore_down_ = bag.read_color("ForeColorDown", 0); });
+    step([&] { fore_over_ = bag.read_color("ForeColorOver", 0); });
+    step([&] { hand_pointer_ = bag.read_bool("HandPointer", true); });
+    step([&] { mask_color_ = bag.read_color("MaskColor", 0xC0C0C0); });
+    step([&] { pic_align_ = static_cast<ENUM_PIC_ALIGNMENTS>(bag.read_long("PicAlign", 4)); });
+    step([&] { picture_over_ = bag.read_picture("PicDown"); });
+    step([&] { picture_on_ = bag.read_picture("PicHot"); });
+    step([&] { picture_ = bag.read_picture("PicNormal"); });
+    step([&] { picture_to_change_ = bag.read_picture("PicToChange"); });
+    step([&] { pic_opacity_ = bag.read_single("PicOpacity", 1.0f); });
+    step([&] { pic_size_ = static_cast<ENUM_PICTURE_SIZES>(bag.read_long("PicSize", 0)); });
+    step([&] { pic_height_ = bag.read_long("PicSizeH", 16); });
+    step([&] { pic_width_ = bag.read_long("PicSizeW", 16); });
+    step([&] { current_state_ = bag.read_long("State", 0); });
+    step([&] { use_mask_ = bag.read_bool("UseMask", true); });
+    step([&] { value_ = bag.read_bool("Value", false); });
+    step([&] { vb::UserControl::Font(bag.read_font("Font", amb.Font ? amb.Font : com::Font::default_font())); });
+    step([&] { vb::UserControl::MouseIcon(bag.read_picture("MouseIcon")); });
+    step([&] { vb::UserControl::MousePointer(bag.read_integer("MousePointer", 0)); });
+    AccessKeys(GetAccessKey(caption_));
+    step([&] { vb::Control::Enabled(enabled_); });
+    if (run_mode_) {
+        if (hand_pointer_) apply_hand_cursor();
+        step([&] {
+            sub_ = com::make_ref<cSelfSub>();
+            sub_->sc_Subclass(hWnd(), 0, 1, this, false);
+            sub_->sc_AddMsg(hWnd(), win::WM_MOUSELEAVE, eMsgWhen::MSG_AFTER);
+            sub_->sc_AddMsg(hWnd(), win::WM_SETFOCUS, eMsgWhen::MSG_AFTER);
+            subclassed_ = true;
+        });
+    }
+    UpdateDerivedColors();
+    layout_pending_ = true;
+    RedrawState(-1, true);
+    properties_loaded_ = true;
+}
+
+void USButton::UserControl_WriteProperties(com::PropertyBag& bag) {
+    auto put = [&](const char* key, vb::Variant v, vb::Variant def) { step([&] { bag.WriteProperty(key, v, def); }); };
+    auto col = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
+    auto pic = [](const com::Ref<com::Picture>& p) { return p ? vb::Variant(p) : vb::Variant::nothing(); };
+    vb::AmbientProperties amb = Ambient();
+    put("DibPicture", dib_bytes_, vb::ByteArray{});
+    put("CaptionDistance", caption_distance_, std::int16_t{0});
+    put("Alignment", static_cast<std::int32_t>(alignment_), 1);
+    put("Theme", static_cast<std::int32_t>(theme_), 2);
+    put("ToolTipCentered", tt_centered_, false);
+    put("ToolTipBackColor", col(tt_back_), col(0xD7FCFE));
+    put("ToolTipForeColor", col(tt_fore_), col(0));
+    put("ToolTipIcon", static_cast<std::int32_t>(tt_icon_), 0);
+    put("ToolTipVisibleTime", tt_visible_, 5000);
+    put("ToolDelayTime", tt_delay_, 500);
+    put("ToolTipStyle", static_cast<std::int32_t>(tt_style_), 1);
+    put("ToolTipTitle", tt_title_, "");
+    put("ToolTipDescription", tt_description_, "");
+    for (int i = 0; i < 4; ++i) put(color_names[i], col(colors_[i]), col(default_colors[i]));
+    put("GradientColors", static_cast<std::int32_t>(gradient_colors_), 0);
+    for (int i = 4; i < static_cast<int>(CP::Count); ++i) put(color_names[i], col(colors_[i]), col(default_colors[i]));
+    put("ShowFocusRect", show_focus_rect_, true);
+    put("ShowFocusRectDown", show_focus_rect_down_, false);
+    put("Locked", locked_, false);
+    put("BackColor", col(back_color_), col(0xFFFFFF));
+    put("ButtonShape", static_cast<std::int32_t>(shape_), 3);
+    put("Caption", caption_, amb.DisplayName);
+    put("CheckBox", checkbox_mode_, false);
+    put("Enabled", enabled_, true);
+    put("Font", vb::Variant(Font()), amb.Font ? vb::Variant(amb.Font) : vb::Variant::nothing());
+    put("ForeColor", col(fore_color_), col(0));
+    put("ForeColorDisabled", col(fore_disabled_), col(0x80000011u));
+    put("ForeColorDown", col(fore_down_), col(0));
+    put("ForeColorOver", col(fore_over_), col(0));
+    put("HandPointer", hand_pointer_, true);
+    put("MaskColor", col(mask_color_), col(0xC0C0C0));
+    // The hand cursor is the button's own; only a cursor the user gave is stored.
+    com::Ref<com::Picture> icon = MouseIcon();
+    if (icon && icon == hand_cursor_) icon = nullptr;
+    put("MouseIcon", pic(icon), vb::Variant::nothing());
+    put("MousePointer", hand_pointer_ && MousePointer() == 99 ? std::int16_t{0} : MousePointer(), std::int16_t{0});
+    put("PicAlign", static_cast<std::int32_t>(pic_align_), 4);
+    put("PicDown", pic(picture_over_), vb::Variant::nothing());
+    put("PicHot", pic(picture_on_), vb::Variant::nothing());
+    put("PicNormal", pic(picture_), vb::Variant::nothing());
+    put("PicToChange", pic(picture_to_change_), vb::Variant::nothing());
+    put("PicOpacity", pic_opacity_, 1.0f);
+    put("PicSize", static_cast<std::int32_t>(pic_size_), 0);
+    put("PicSizeH", pic_height_, 16);
+    put("PicSizeW", pic_width_, 16);
+    put("State", current_state_, 0);
+    put("UseMask", use_mask_, true);
+    put("Value", value_, false);
+}
+
+void USButton::UserControl_Resize() {
+    win::RECT rc{};
+    win::GetClientRect(hWnd(), &rc);
+    client_w_ = rc.right;
+    client_h_ = rc.bottom;
+    if (client_h_ < 15 || client_w_ < 15) {
+        // The size change brings another Resize, which paints.
+        win::RECT b = bounds();
+        if (client_h_ < 15) b.bottom = b.top + 15;
+        if (client_w_ < 15) b.right = b.left + 15;
+        set_bounds(b);
+        return;
+    }
+    layout_pending_ = true;
+    if (run_mode_ || properties_loaded_) RedrawState(-1, true);
+}
+
+void USButton::UserControl_Show() {
+    CreateToolTip();
+    hidden_ = false;
+}
+
+void USButton::UserControl_Hide() { hidden_ = true; }
+
+void USButton::UserControl_Terminate() {
+    if (subclassed_ && sub_) {
+        step([&] { sub_->sc_Terminate(); });
+        subclassed_ = false;
+    }
+    sub_ = nullptr;
+    if (tooltip_) step([&] { tooltip_->Destroy(); });
+    tooltip_ = nullptr;
+    dib_bytes_.clear();
+    has_dib_ = false;
+}
+
+// ---- properties ---------------------------------------------------------------------------
+
+void USButton::color(ColorProp p, std::uint32_t v) {
+    colors_[static_cast<int>(p)] = v;
+    notify(color_name(p));
+    repaint();
+}
+
+void USButton::Theme(ENUM_THEME v) {
+    theme_ = v;
+    notify("Theme");
+    ApplyTheme();
+}
+
+void USButton::ApplyTheme() {
+    struct Preset {
+        std::int32_t gradient_colors, shape;
+        std::uint32_t fore, border, over, down;
+        std::uint32_t g[4], gd[4], go[4];
+    };
+    static const Preset presets[] = {
+        {1, 0, 0, 0xE2A981, 0x78A8C1, 0x78A8C1, {0xFFEFE3, 0xFFE3CE, 0xFFD1AE, 0xFFDABE},
+         {0xA4D6FF, 0x79C0FF, 0x42AEFE, 0x70D8FE}, {0xDBFDFF, 0xBBF2FF, 0x49D3FF, 0x92E6FF}},
+        {1, 0, 0, 0x808080, 0x78A8C1, 0x78A8C1, {0xFFFFFF, 0xE0E0E0, 0xC0C0C0, 0xC0C0C0},
+         {0xA4D6FF, 0x79C0FF, 0x42AEFE, 0x70D8FE}, {0xDBFDFF, 0xBBF2FF, 0x49D3FF, 0x92E6FF}},
+        {0, 3, 0, 0xDBC9BA, 0xB17F3C, 0xB17F3C, {0xFFFBF7, 0xF6EAE0, 0xDBC9BA, 0xF6E9DF},
+         {0xFBF0DD, 0xF7E8CA, 0xE7C584, 0xDEB870}, {0xFDF5E8, 0xFCF1DC, 0xFAE1B4, 0xF6DBAB}},
+    };
+    auto t = static_cast<std::int32_t>(theme_);
+    if (t < 0 || t > 2) return;
+    const Preset& p = presets[t];
+    com::Ref<vb::Control> keep(this);
+    step([&] { GradientColors(static_cast<ENUM_GRADIENT_COLORS>(p.gradient_colors)); });
+    step([&] { ButtonShape(static_cast<ENUM_BUTTON_SHAPES>(p.shape)); });
+    step([&] { ForeColor(p.fore); });
+    step([&] { BorderColor(p.border); });
+    step([&] { BorderColorOver(p.over); });
+    step([&] { BorderColorDown(p.down); });
+    for (int i = 0; i < 4; ++i) step([&] { color(static_cast<CP>(static_cast<int>(CP::GradientColor1) + i), p.g[i]); });
+    for (int i = 0; i < 4; ++i)
+        step([&] { color(static_cast<CP>(static_cast<int>(CP::GradientColorDown1) + i), p.gd[i]); });
+    for (int i = 0; i < 4; ++i)
+        step([&] { color(static_cast<CP>(static_cast<int>(CP::GradientColorOver1) + i), p.go[i]); });
+}
+
+void USButton::GradientColors(ENUM_GRADIENT_COLORS v) {
+    gradient_colors_ = v;
+    notify("GradientColors");
+    repaint();
+}
+
+void USButton::ToolTipBackColor(std::uint32_t v) { tt_back_ = v; notify("ToolTipBackColor"); CreateToolTip(); }
+void USButton::ToolTipForeColor(std::uint32_t v) { tt_fore_ = v; notify("ToolTipForeColor"); CreateToolTip(); }
+void USButton::ToolTipIcon(ENUM_TOOLTIP_ICON v) { tt_icon_ = v; notify("ToolTipIcon"); CreateToolTip(); }
+void USButton::ToolTipCentered(bool v) { tt_centered_ = v; notify("ToolTipCentered"); CreateToolTip(); }
+void USButton::ToolTipVisibleTime(std::int32_t v) { tt_visible_ = v; notify("ToolTipVisibleTime"); CreateToolTip(); }
+void USButton::ToolDelayTime(std::int32_t v) { tt_delay_ = v; notify("ToolDelayTime"); CreateToolTip(); }
+void USButton::ToolTipStyle(ENUM_TOOLTIP_STYLE v) { tt_style_ = v; notify("ToolTipStyle"); CreateToolTip(); }
+void USButton::ToolTipTitle(std::string v) { tt_title_ = std::move(v); notify("ToolTipTitle"); CreateToolTip(); }
+void USButton::ToolTipDescription(std::string v) {
+    tt_description_ = std::move(v);
+    notify("ToolTipDescription");
+    CreateToolTip();
+}
+
+void USButton::Picture32Dib(vb::ByteArray v) {
+    dib_bytes_ = std::move(v);
+    notify("DibPicture");
+}
+
+void USButton::ClearPicture32Dib() {
+    dib_bytes_.clear();
+    has_dib_ = false;
+    Refresh();
+}
+
+void USButton::Locked(bool v) { locked_ = v; notify("Locked"); }
+
+void USButton::BackColor(std::uint32_t v) {
+    back_color_ = v;
+    notify("BackColor");
+    UpdateDerivedColors();
+    repaint();
+}
+
+void USButton::ButtonShape(ENUM_BUTTON_SHAPES v) {
+    shape_ = v;
+    notify("ButtonShape");
+    Refresh();
+}
+
+void USButton::Caption(std::string v) {
+    caption_ = std::move(v);
+    notify("Caption");
+    AccessKeys(GetAccessKey(caption_));
+    Refresh();
+}
+
+void USButton::CheckBoxMode(bool v) {
+    checkbox_mode_ = v;
+    notify("CheckBox");
+    if (!v && value_) value_ = false;
+    repaint();
+}
+
+void USButton::Enabled(bool v) {
+    enabled_ = v;
+    step([&] { vb::Control::Enabled(v); });
+    notify("Enabled");
+    RedrawState(v ? (mouse_over_ ? 1 : 0) : 3, false);
+}
+
+void USButton::Font(com::Ref<com::Font> f) {
+    vb::UserControl::Font(std::move(f));
+    notify("Font");
+    Refresh();
+}
+
+bool USButton::FontBold() const { return Font() && Font()->Bold(); }
+void USButton::FontBold(bool v) { if (Font()) Font()->Bold(v); notify("FontBold"); Refresh(); }
+bool USButton::FontItalic() const { return Font() && Font()->Italic(); }
+void USButton::FontItalic(bool v) { if (Font()) Font()->Italic(v); notify("FontItalic"); Refresh(); }
+float USButton::FontSize() const { return Font() ? static_cast<float>(Font()->Size()) : 0.0f; }
+void USButton::FontSize(float v) { if (Font()) Font()->Size(v); notify("FontSize"); Refresh(); }
+bool USButton::FontStrikeThru() const { return Font() && Font()->Strikethrough(); }
+void USButton::FontStrikeThru(bool v) { if (Font()) Font()->Strikethrough(v); notify("FontStrikeThru"); Refresh(); }
+bool USButton::FontUnderline() const { return Font() && Font()->Underline(); }
+void USButton::FontUnderline(bool v) { if (Font()) Font()->Underline(v); notify("FontUnderline"); Refresh(); }
+
+void USButton::ForeColor(std::uint32_t v) {
+    fore_color_ = v;
+    notify("ForeColor");
+    if (enabled_) {
+        UpdateDerivedColors();
+        repaint();
+    }
+}
+
+void USButton::ForeColorDown(std::uint32_t v) { fore_down_ = v; notify("ForeColorDown"); }
+void USButton::ForeColorOver(std::uint32_t v) { fore_over_ = v; notify("ForeColorOver"); }
+void USButton::ForeColorDisabled(std::uint32_t v) { fore_disabled_ = v; notify("ForeColorDisabled"); repaint(); }
+
+void USButton::apply_hand_cursor() {
+    step([&] {
+        if (!hand_cursor_) hand_cursor_ = com::Picture::from_cursor(resources::load_cursor(resources::hand_cursor_id));
+        vb::UserControl::MouseIcon(hand_cursor_);
+        vb::UserControl::MousePointer(99);
+    });
+}
+
+void USButton::HandPointer(bool v) {
+    hand_pointer_ = v;
+    notify("HandPointer");
+    if (v) {
+        apply_hand_cursor();
+    } else {
+        vb::UserControl::MousePointer(0);
+        vb::UserControl::MouseIcon(nullptr);
+    }
+}
+
+void USButton::MaskColor(std::uint32_t v) {
+    mask_color_ = v;
+    mask_rgb_ = button_paint::TranslateColor(v);
+    notify("MaskColor");
+    repaint();
+}
+
+void USButton::MouseIcon(com::Ref<com::Picture> p) {
+    bool none = !p || p->empty();
+    vb::UserControl::MouseIcon(std::move(p));
+    notify("MouseIcon");
+    MousePointer(none ? 0 : 99);
+}
+
+void USButton::MousePointer(std::int32_t v) {
+    if (v != 99 && hand_pointer_) HandPointer(false);
+    if (v < -32768 || v > 32767) vb::raise(vb::ErrorNumber::Overflow, "MousePointer");
+    vb::UserControl::MousePointer(static_cast<std::int16_t>(v));
+    notify("MousePointer");
+}
+
+void USButton::Picture(com::Ref<com::Picture> p) {
+    picture_ = std::move(p);
+    notify("PicNormal");
+    Refresh();
+}
+void USButton::PictureOn(com::Ref<com::Picture> p) { picture_on_ = std::move(p); notify("PicHot"); repaint(); }
+void USButton::PictureOver(com::Ref<com::Picture> p) { picture_over_ = std::move(p); notify("PicDown"); repaint(); }
+void USButton::PictureToChange(com::Ref<com::Picture> p) { picture_to_change_ = std::move(p); notify("PicToChange"); }
+void USButton::PictureAlignment(ENUM_PIC_ALIGNMENTS v) { pic_align_ = v; notify("PicAlign"); Refresh(); }
+
+std::int32_t USButton::PictureOpacity() const {
+    return static_cast<std::int32_t>(std::nearbyint(pic_opacity_ * 100.0f));
+}
+
+void USButton::PictureOpacity(std::int32_t v) {
+    // A fraction from 0.1 to 1.0.
+    pic_opacity_ = ClampSingle(static_cast<float>(v) / 100.0f, 0.1f, 1.0f);
+    notify("PicOpacity");
+    repaint();
+}
+
+void USButton::PictureSize(ENUM_PICTURE_SIZES v) {
+    pic_size_ = v;
+    switch (v) {
+    case ENUM_PICTURE_SIZES::Picture_16x16: pic_width_ = pic_height_ = 16; break;
+    case ENUM_PICTURE_SIZES::Picture_24x24: pic_width_ = pic_height_ = 24; break;
+    case ENUM_PICTURE_SIZES::Picture_32x32: pic_width_ = pic_height_ = 32; break;
+    case ENUM_PICTURE_SIZES::Picture_48x48: pic_width_ = pic_height_ = 48; break;
+    case ENUM_PICTURE_SIZES::Picture_Normal:
+        if (picture_ && !picture_->empty()) {
+            pic_width_ = picture_->pixel_width();
+            pic_height_ = picture_->pixel_height();
+        }
+        break;
+    default: break;
+    }
+    notify("PicSize");
+    Refresh();
+}
+
+void USButton::PictureSizeX(std::int32_t v) { pic_height_ = v; notify("PicSizeH"); Refresh(); }
+void USButton::PictureSizeY(std::int32_t v) { pic_width_ = v; notify("PicSizeW"); Refresh(); }
+
+void USButton::Refresh() {
+    layout_pending_ = true;
+    step([&] { RedrawState(-1, true); });
+}
+
+void USButton::ShowFocusRect(bool v) { show_focus_rect_ = v; notify("ShowFocusRect"); }
+void USButton::ShowFocusRectDown(bool v) { show_focus_rect_down_ = v; notify("ShowFocusRectDown"); }
+void USButton::UseMaskColor(bool v) { use_mask_ = v; notify("UseMask"); repaint(); }
+
+void USButton::Value(bool v) {
+    value_ = v;
+    notify("Value");
+    if (!v || checkbox_mode_) {
+        step([&] { RedrawState(-1, true); });
+        return;
+    }
+    if (run_mode_) {
+        last_mouse_button_ = 1;
+        step([&] { ClickHandling(); });
+    } else {
+        value_ = false;
+    }
+}
+
+void USButton::Alignment(ENUM_ALIGNMENTS v) { alignment_ = v; notify("Alignment"); Refresh(); }
+void USButton::CaptionDistance(std::int16_t v) { caption_distance_ = v; notify("CaptionDistance"); Refresh(); }
+
+void USButton::CreateToolTip() {
+    if (!run_mode_ || tt_description_.empty() || !tooltip_) return;
+    step([&] {
+        tooltip_->Destroy();
+        tooltip_->BackColor(static_cast<win::COLORREF>(button_paint::TranslateColor(tt_back_)));
+        tooltip_->Centered(tt_centered_);
+        tooltip_->DelayTime(tt_delay_);
+        tooltip_->ForeColor(static_cast<win::COLORREF>(button_paint::TranslateColor(tt_fore_)));
+        tooltip_->Icon(tt_icon_);
+        tooltip_->Style(tt_style_);
+        tooltip_->TipText(tt_description_);
+        tooltip_->Title(tt_title_);
+        tooltip_->VisibleTime(tt_visible_);
+        tooltip_->Create(hWnd());
+    });
+}
+
+void USButton::DestroyToolTip() {
+    if (run_mode_ && !tt_description_.empty() && tooltip_) step([&] { tooltip_->Destroy(); });
+}
+
+// ---- drawing ------------------------------------------------------------------------------
+
+void USButton::UpdateDerivedColors() {
+    back_rgb_ = button_paint::TranslateColor(back_color_);
+    mask_rgb_ = button_paint::TranslateColor(mask_color_);
+}
+
+void USButton::RedrawState(int state, bool force) {
+    if (hidden_ || !hWnd()) return;
+    if (state == -1) state = current_state_;
+    if (!force && state == current_state_ && focus_look_ == painted_focus_look_) return;
+    Cls();
+    painted_focus_look_ = focus_look_;
+    current_state_ = state;
+    step([&] { PaintButton(state); });
+    ++paint_count_;
+    vb::UserControl::Refresh();
+}
+
+void USButton::PaintButton(int state) {
+    const int W = client_w_, H = client_h_;
+    if (layout_pending_) {
+        step([&] { SetButtonRegion(3, 3); });
+        step([&] { LayoutContent(4, 4); });
+    }
+    std::uint32_t caption_color = 0;
+    auto draw_stops = [&](CP first) {
+        auto c = [&](int i) { return button_paint::TranslateColor(colors_[static_cast<int>(first) + i]); };
+        if (gradient_colors_ == ENUM_GRADIENT_COLORS::Four_Colors) {
+            int h2 = static_cast<int>(std::nearbyint(static_cast<float>(H) / 2.0f));
+            DrawGradient(c(0), LightenColor(c(1), 50), 50, 0, 0, -1, h2);
+            DrawGradient(c(2), LightenColor(c(3), 50), 50, 0, h2, -1, H);
+        } else {
+            DrawGradient(c(0), c(1), 50, 0, 0, -1, H);
+        }
+    };
+    const win::RECT focus_rect = shape_ == ENUM_BUTTON_SHAPES::Cut_Sides ? win::RECT{0, 0, W, H}
+                                                                          : win::RECT{2, 2, W - 2, H - 2};
+    if (!vb::Control::Enabled()) {
+        current_state_ = 3;
+        step([&] { draw_stops(CP::GradientColorDisabled1); });
+        caption_color = fore_disabled_;
+    } else {
+        if (checkbox_mode_ && value_ && enabled_ && state == 2) state = 0;
+        if ((state == 0 || state == 1) && value_) {
+            step([&] { DrawGradient(ShadeColor(back_rgb_, -0.1f), static_cast<std::int32_t>(win::RGB(0x97, 0xC7, 0xF0)), 50, 0, 0, -1, -1); });
+            caption_color = 0;
+        } else if (state == 0) {
+            step([&] { draw_stops(CP::GradientColor1); });
+            caption_color = fore_color_;
+        } else if (state == 1) {
+            step([&] { draw_stops(CP::GradientColorOver1); });
+            caption_color = fore_over_;
+        } else if (state == 2) {
+            step([&] { draw_stops(CP::GradientColorDown1); });
+            caption_color = fore_down_;
+            if (show_focus_rect_down_) DrawFocus(focus_rect);
+        } else {
+            caption_color = 0;
+        }
+    }
+    std::uint32_t border;
+    if (current_state_ == 3) {
+        border = color(CP::BorderColorDisabled);
+        if (has_dib_) step([&] { DrawPicture32(); });
+        else if (picture_ && !picture_->empty()) step([&] { DrawStdPicture(picture_); });
+    } else {
+        if (current_state_ == 1 || (state != 2 && mouse_held_ && !mouse_over_)) {
+            border = color(CP::BorderColorOver);
+            if (show_focus_rect_ && (focus_look_ || default_look_)) DrawFocus(focus_rect);
+        } else if (focus_from_window_ && current_state_ != 2 && (focus_look_ || default_look_)) {
+            border = color(CP::BorderColor);
+            if (show_focus_rect_) DrawFocus(win::RECT{2, 2, W - 2, H - 2});
+        } else {
+            border = current_state_ == 2 ? color(CP::BorderColorDown) : color(CP::BorderColor);
+        }
+        if (has_dib_) step([&] { DrawPicture32(); });
+        else step([&] { DrawButtonPicture(); });
+    }
+    step([&] { DrawCaption(caption_color); });
+    std::int32_t b = button_paint::TranslateColor(border);
+    step([&] { DrawRectangle(b, 0, 0, W, H); });
+    win::HDC dc = hDC();
+    if (shape_ != ENUM_BUTTON_SHAPES::Cut_Left && shape_ != ENUM_BUTTON_SHAPES::Cut_Sides) {
+        win::SetPixel(dc, 1, 1, static_cast<win::COLORREF>(b));
+        win::SetPixel(dc, 1, H - 2, static_cast<win::COLORREF>(b));
+    }
+    if (shape_ != ENUM_BUTTON_SHAPES::Cut_Right && shape_ != ENUM_BUTTON_SHAPES::Cut_Sides) {
+        win::SetPixel(dc, W - 2, 1, static_cast<win::COLORREF>(b));
+        win::SetPixel(dc, W - 2, H - 2, static_cast<win::COLORREF>(b));
+    }
+}
+
+void USButton::DrawFocus(const win::RECT& r) {
+    step([&] {
+        win::HDC dc = hDC();
+        win::SetTextColor(dc, 0);
+        win::DrawFocusRect(dc, &r);
+    });
+}
+
+void USButton::DrawGradient(std::int32_t color1, std::int32_t color2, float ratio, int x1, int y1, int x2, int y2) {
+    if (x2 == -1) x2 = client_w_ - 1;
+    if (y2 == -1) y2 = client_h_ - 1;
+    if (x2 < x1) x2 = x1;
+    if (y2 < y1) y2 = y1;
+    auto rows = gradient_rows(color1, color2, ratio, y1, y2);
+    win::HDC dc = hDC();
+    for (int y = y1; y <= y2; ++y) {
+        std::int32_t c = rows[static_cast<std::size_t>(y - y1)];
+        if (x1 == x2) win::SetPixel(dc, x1, y, static_cast<win::COLORREF>(c));
+        else DrawLine(c, x1, y, x2, y);
+    }
+}
+
+void USButton::DrawLine(std::int32_t color, int x1, int y1, int x2, int y2) {
+    win::HDC dc = hDC();
+    win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, static_cast<win::COLORREF>(color));
+    win::HGDIOBJ old = win::SelectObject(dc, pen);
+    win::MoveToEx(dc, x1, y1, nullptr);
+    // The system's line leaves its end pixel out; ours includes it.
+    if (y1 == y2) win::LineTo(dc, x2 + 1, y2);
+    else if (x1 == x2) win::LineTo(dc, x2, y2 + 1);
+    else {
+        win::LineTo(dc, x2, y2);
+        win::SetPixel(dc, x2, y2, static_cast<win::COLORREF>(color));
+    }
+    win::SelectObject(dc, old);
+    win::DeleteObject(pen);
+}
+
+void USButton::DrawRectangle(std::int32_t color, int left, int top, int right, int bottom) {
+    if (right - left < 1 || bottom - top < 1) return;
+    DrawLine(color, left, top, right - 1, top);
+    DrawLine(color, left, bottom - 1, right - 1, bottom - 1);
+    DrawLine(color, left, top, left, bottom - 1);
+    DrawLine(color, right - 1, top, right - 1, bottom - 1);
+}
+
+void USButton::SetButtonRegion(int cornerWidth, int cornerHeight) {
+    const int W = client_w_, H = client_h_;
+    win::HRGN rgn = win::CreateRoundRectRgn(0, 0, W + 1, H + 1, cornerWidth, cornerHeight);
+    auto add = [&](int l, int t, int r, int b) {
+        win::HRGN part = win::CreateRectRgn(l, t, r, b);
+        win::CombineRgn(rgn, rgn, part, win::RGN_OR);
+        win::DeleteObject(part);
+    };
+    int half = static_cast<int>(std::nearbyint(static_cast<float>(W) / 2.0f));
+    if (shape_ == ENUM_BUTTON_SHAPES::Cut_Left || shape_ == ENUM_BUTTON_SHAPES::Cut_Sides) add(0, 0, half, H + 1);
+    if (shape_ == ENUM_BUTTON_SHAPES::Cut_Right || shape_ == ENUM_BUTTON_SHAPES::Cut_Sides) add(half, 0, W + 1, H + 1);
+    // The window owns the region from here on.
+    win::SetWindowRgn(hWnd(), rgn, win::TRUE);
+}
+
+void USButton::LayoutContent(int marginY, int marginX) {
+    (void)marginX;
+    layout_pending_ = false;
+    const int W = client_w_, H = client_h_;
+    int tw = 0, th = 0;
+    bool has_caption = !caption_.empty();
+    if (has_caption) {
+        win::HDC dc = hDC();
+        win::HGDIOBJ old{};
+        if (Font()) old = win::SelectObject(dc, Font()->handle());
+        win::RECT r{0, 0, W, H};
+        DrawTextAuto(dc, caption_, -1, r, win::DT_CENTER | win::DT_WORDBREAK | win::DT_NOCLIP | win::DT_CALCRECT);
+        if (old) win::SelectObject(dc, old);
+        tw = r.right - r.left;
+        th = r.bottom - r.top;
+    }
+    bool has_picture = (picture_ && !picture_->empty()) || has_dib_;
+    Layout l = layout_content(W, H, tw, th, has_caption, has_picture, pic_width_, pic_height_,
+                              static_cast<int>(pic_align_), marginY, picture_rect_);
+    caption_rect_ = l.caption;
+    picture_rect_ = l.picture;
+}
+
+void USButton::DrawCaption(std::uint32_t color) {
+    if (caption_.empty()) return;
+    win::RECT R = caption_rect_;
+    int w = R.right - R.left;
+    switch (alignment_) {
+    case ENUM_ALIGNMENTS::To_Left_Justify:
+        R.left = caption_distance_;
+        R.right = caption_distance_ + w;
+        break;
+    case ENUM_ALIGNMENTS::To_Right_Justify:
+        R.left = client_w_ - caption_distance_ - w;
+        R.right = client_w_ - caption_distance_;
+        break;
+    default: break;
+    }
+    win::HDC dc = hDC();
+    win::SetTextColor(dc, static_cast<win::COLORREF>(button_paint::TranslateColor(color)));
+    win::SetBkMode(dc, win::TRANSPARENT);
+    win::HGDIOBJ old{};
+    if (Font()) old = win::SelectObject(dc, Font()->handle());
+    DrawTextAuto(dc, caption_, -1, R, win::DT_CENTER | win::DT_WORDBREAK | win::DT_NOCLIP);
+    if (old) win::SelectObject(dc, old);
+}
+
+void USButton::DrawButtonPicture() {
+    if (has_dib_) {
+        DrawPicture32();
+        return;
+    }
+    if (!picture_ || picture_->empty()) return;
+    com::Ref<com::Picture> choice;
+    if (current_state_ == 1 && picture_on_ && !picture_on_->empty()) {
+        choice = picture_on_;
+    } else if (current_state_ == 2 || value_) {
+        if (picture_over_ && !picture_over_->empty()) choice = picture_over_;
+        else if (picture_on_ && !picture_on_->empty()) choice = picture_on_;
+    }
+    if (!choice) choice = picture_;
+    DrawStdPicture(choice);
+}
+
+void USButton::DrawStdPicture(const com::Ref<com::Picture>& picture) {
+    win::RECT R = picture_rect_;
+    int sx = 0, sy = 0;
+    const int W = client_w_, H = client_h_;
+    if (pic_size_ == ENUM_PICTURE_SIZES::Picture_Normal) {
+        if (R.left < 0) { sx = -R.left; R.left = 0; }
+        if (R.top < 0) { sy = -R.top; R.top = 0; }
+        if (R.right > W) R.right = W;
+        if (R.bottom > H) R.bottom = H;
+    }
+    int w = R.right - R.left, h = R.bottom - R.top;
+    if (w < 1 || h < 1) return;
+    int pw = com::himetric_to_pixels(picture->Width()), ph = com::himetric_to_pixels(picture->Height());
+    if (pw < 1 || ph < 1) return;
+    // The source as plain colour pixels; icons drawn over the key colour first.
+    bool is_bitmap = picture->kind() == com::PictureKind::Bitmap;
+    bool has_key = use_mask_ || !is_bitmap;
+    std::int32_t key = use_mask_ ? mask_rgb_ : 0;
+    std::vector<std::uint32_t> src;  // 0x00RRGGBB, top-down
+    if (is_bitmap) {
+        src = picture->pixels();
+    } else {
+        win::HDC mem = win::CreateCompatibleDC(win::HDC{});
+        win::HBITMAP bmp = win::CreateCompatibleBitmap(hDC(), pw, ph);
+        win::HGDIOBJ old = win::SelectObject(mem, bmp);
+        win::RECT all{0, 0, pw, ph};
+        win::HBRUSH br = win::CreateSolidBrush(static_cast<win::COLORREF>(key));
+        win::FillRect(mem, &all, br);
+        win::DeleteObject(br);
+        picture->draw(mem, 0, 0, pw, ph);
+        src.resize(static_cast<std::size_t>(pw) * ph);
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                win::COLORREF c = win::GetPixel(mem, x, y);
+                src[static_cast<std::size_t>(y) * pw + x] = (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+            }
+        win::SelectObject(mem, old);
+        win::DeleteObject(bmp);
+        win::DeleteDC(mem);
+    }
+    if (src.size() < static_cast<std::size_t>(pw) * ph) return;
+    auto src_at = [&](int x, int y) -> std::int32_t {
+        std::uint32_t p = src[static_cast<std::size_t>(y) * pw + x];
+        return static_cast<std::int32_t>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
+    };
+    float f = current_state_ == 3 ? 0.2f : pic_opacity_;
+    win::HDC dc = hDC();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int px, py;
+            if (pic_size_ == ENUM_PICTURE_SIZES::Picture_Normal) {
+                px = sx + x;
+                py = sy + y;
+            } else {
+                px = x * pw / w;
+                py = y * ph / h;
+            }
+            if (px >= pw || py >= ph) continue;
+            std::int32_t p = src_at(px, py);
+            if (has_key && p == key) continue;  // transparent: the gradient stays
+            if (f != 1.0f) {
+                std::int32_t bg = static_cast<std::int32_t>(win::GetPixel(dc, R.left + x, R.top + y) & 0xFFFFFF);
+                p = BlendPixel(bg, p, f);
+            }
+            win::SetPixel(dc, R.left + x, R.top + y, static_cast<win::COLORREF>(p));
+        }
+}
+
+void USButton::DrawPicture32() {
+    // The 32-bpp picture arrives with the button's picture members; nothing to draw yet.
+}
+
+// ---- input --------------------------------------------------------------------------------
+
+void USButton::capture_mouse() {
+    if (win::GetCapture() != hWnd()) win::SetCapture(hWnd());
+}
+
+void USButton::release_capture() {
+    if (win::GetCapture() == hWnd()) win::ReleaseCapture();
+}
+
+void USButton::ClickHandling() {
+    if (press_active_ || last_mouse_button_ != 1) return;
+    com::Ref<vb::Control> keep(this);
+    mouse_held_ = false;
+    space_held_ = false;
+    if (checkbox_mode_) value_ = !value_;
+    if (mouse_over_) RedrawState(1, checkbox_mode_);
+    else RedrawState(0, true);
+    if (!locked_ && enabled_) {
+        Click.raise();
+        if (gone()) return;
+    }
+    if (!checkbox_mode_) value_ = false;
+}
+
+void USButton::UserControl_Click() { step([&] { ClickHandling(); }); }
+
+void USButton::UserControl_DblClick() {
+    if (last_mouse_button_ != 1) return;
+    press_active_ = true;
+    mouse_held_ = true;
+    RedrawState(2, false);
+    last_mouse_button_ = 8;
+    capture_mouse();
+    DblClick.raise();
+}
+
+void USButton::UserControl_MouseDown(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) {
+    last_mouse_button_ = Button;
+    if (Button == 1) {
+        focus_look_ = press_active_ = mouse_held_ = true;
+        if (!space_held_) {
+            RedrawState(2, false);
+        } else if (!mouse_over_) {
+            mouse_held_ = false;
+            RedrawState(0, false);
+            mouse_held_ = true;
+        }
+    }
+    MouseDown.raise(Button, Shift, X, Y);
+}
+
+void USButton::UserControl_MouseUp(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) {
+    if (Button != 1) return;
+    mouse_held_ = false;
+    press_active_ = space_held_;
+    if (space_held_ && !mouse_over_) RedrawState(2, false);
+    else if (last_mouse_button_ == 8) RedrawState(mouse_over_ ? 1 : 0, false);
+    release_capture();
+    MouseUp.raise(Button, Shift, X, Y);
+}
+
+void USButton::UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) {
+    if (!run_mode_) return;
+    win::POINT pt{};
+    win::GetCursorPos(&pt);
+    if (win::WindowFromPoint(pt) == hWnd()) {
+        mouse_over_ = true;
+        if (!space_held_) RedrawState(press_active_ ? 2 : 1, false);
+        else if (mouse_held_) RedrawState(2, false);
+        if (mouse_entered_) {
+            MouseMove.raise(Button, Shift, X, Y);
+        } else {
+            mouse_entered_ = true;
+            TrackMouseLeave(hWnd());
+            MouseEnter.raise();
+        }
+    } else if (mouse_over_) {
+        mouse_over_ = false;
+        if (!space_held_ && !mouse_held_) RedrawState(0, false);
+        MouseExit.raise();
+    } else if (mouse_held_) {
+        RedrawState(1, false);
+    }
+}
+
+void USButton::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) {
+    if (KeyCode == 32) {
+        if (Shift != 4) {
+            press_active_ = space_held_ = true;
+            capture_mouse();
+            if (!mouse_held_) RedrawState(2, false);
+        }
+        KeyDown.raise(KeyCode, Shift);
+        return;
+    }
+    if (KeyCode >= 37 && KeyCode <= 40) {
+        if (Shift == 0) step([&] { vb::SendKeys(KeyCode == 39 || KeyCode == 40 ? "{TAB}" : "+{TAB}"); });
+        if (space_held_) {
+            release_capture();
+            last_mouse_button_ = 1;
+            ClickHandling();
+        }
+        return;
+    }
+    if (space_held_) {
+        press_active_ = space_held_ = false;
+        release_capture();
+        RedrawState(mouse_over_ ? 1 : 0, false);
+    }
+    KeyDown.raise(KeyCode, Shift);
+}
+
+void USButton::UserControl_KeyPress(std::int16_t& KeyAscii) { KeyPress.raise(KeyAscii); }
+
+void USButton::UserControl_KeyUp(std::int16_t& KeyCode, std::int16_t& Shift) {
+    if (KeyCode == 32) {
+        com::Ref<vb::Control> keep(this);
+        press_active_ = mouse_held_;
+        if (space_held_) {
+            space_held_ = false;
+            last_mouse_button_ = 1;
+            ClickHandling();
+            if (gone()) return;
+        }
+        if (press_active_) capture_mouse();
+        else release_capture();
+    }
+    KeyUp.raise(KeyCode, Shift);
+}
+
+void USButton::UserControl_AccessKeyPress(std::int16_t& KeyAscii) {
+    if (!enabled_) return;
+    if (space_held_) release_capture();
+    if (checkbox_mode_ && (KeyAscii == 13 || KeyAscii == 27)) return;
+    press_active_ = false;
+    last_mouse_button_ = 1;
+    ClickHandling();
+}
+
+void USButton::UserControl_GotFocus() {
+    focus_look_ = true;
+    if (!press_active_) RedrawState(0, false);
+}
+
+void USButton::UserControl_LostFocus() {
+    focus_look_ = press_active_ = mouse_held_ = space_held_ = false;
+    if (enabled_ && focus_from_window_) RedrawState(0, true);
+}
+
+void USButton::UserControl_AmbientChanged(const std::string& PropertyName) {
+    default_look_ = Ambient().DisplayAsDefault;
+    if (PropertyName == "DisplayAsDefault") {
+        press_active_ = mouse_held_ = space_held_ = false;
+        if (enabled_ && !mouse_over_ && !focus_look_) RedrawState(-1, true);
+    }
+}
+
+void USButton::zWndProc(bool bBefore, bool& bHandled, win::LRESULT& lReturn, win::HWND lng_hWnd, win::UINT uMsg,
+                        win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) {
+    (void)bBefore, (void)bHandled, (void)lReturn, (void)lng_hWnd, (void)lParam, (void)lParamUser;
+    if (!run_mode_ || gone()) return;
+    com::Ref<vb::Control> keep(this);
+    step([&] {
+        if (uMsg == win::WM_MOUSELEAVE) {
+            mouse_over_ = mouse_entered_ = false;
+            if (!space_held_) {
+                if (enabled_) RedrawState(0, last_mouse_button_ == 1);
+                MouseExit.raise();
+            }
+        } else if (uMsg == win::WM_SETFOCUS) {
+            focus_from_window_ = wParam != 0;
+            if (focus_from_window_) {
+                if (enabled_ && (focus_look_ || default_look_)) RedrawState(0, true);
+            } else {
+                bool remembered = focus_look_;
+                bool force = focus_look_ || mouse_over_ || default_look_;
+                focus_look_ = press_active_ = mouse_held_ = mouse_over_ = space_held_ = default_look_ = false;
+                if (enabled_) RedrawState(0, force);
+                default_look_ = Ambient().DisplayAsDefault;
+                focus_look_ = remembered;
+            }
+        }
+    });
+}
+
+}  // namespace pelisk
