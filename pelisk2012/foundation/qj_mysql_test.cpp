@@ -91,8 +91,13 @@ protected:
         dst_string = server.fresh_database("qj_dst");
         dir = fs::temp_directory_path() / ("qj-mysql-" + std::to_string(::getpid()));
         fs::create_directories(dir);
+        // These tests are about the data; the window layer's pump is not theirs to test.
+        QJ_MYSQL::set_message_pump([] {});
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        QJ_MYSQL::set_message_pump([] { win::DoEvents(); });
+        fs::remove_all(dir);
+    }
 
     std::vector<std::vector<std::optional<std::string>>> rows(ado::Connection& db, const std::string& sql) {
         std::vector<std::vector<std::optional<std::string>>> out;
@@ -436,7 +441,6 @@ TEST_F(QjMysqlTest, LongWorkPumpsMessages) {
     auto slow = qj->Status.connect([](std::string) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
     EXPECT_TRUE(qj->Backup((dir / "pump.sql").string(), src));
     slow.disconnect();
-    QJ_MYSQL::set_message_pump([] { win::DoEvents(); });
     EXPECT_GT(pumped, 0);
 }
 
