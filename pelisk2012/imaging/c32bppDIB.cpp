@@ -5,17 +5,12 @@
 #include <limits>
 #include <utility>
 
+#include "pelisk2012/imaging/cGDIPlus.h"
 #include "pelisk2012/imaging/mod_parsers.h"
 
 namespace pelisk {
 
 namespace {
-
-// GDI+ is reached through its bridge; until the bridge answers, the probe asks whether the
-// library is there at all (it is not, so every image takes the ways without GDI+).
-bool gdiplus_probe() {
-    return DllExportsFunction("gdiplus.dll", "GdiplusStartup");
-}
 
 std::int64_t abs64(std::int32_t v) { return v < 0 ? -static_cast<std::int64_t>(v) : v; }
 
@@ -57,7 +52,15 @@ void c32bppDIB::isAlphaBlendFriendly(bool on) noexcept {
 void c32bppDIB::isGDIplusEnabled(bool on) {
     if (on == isGDIplusEnabled()) return;
     flags_ &= ~static_cast<std::uint32_t>(ability_gdiplus);
-    if (on && !(flags_ & ability_no_gdiplus) && gdiplus_probe()) flags_ |= ability_gdiplus;
+    if (on && !(flags_ & ability_no_gdiplus)) {
+        GdiToken probe = 0;
+        if (bridge()->isGDIplusOk(probe, false)) flags_ |= ability_gdiplus;
+    }
+}
+
+vb::Ref<cGDIPlus> c32bppDIB::bridge() {
+    if (kept_bridge_) return kept_bridge_;
+    return vb::make_ref<cGDIPlus>();
 }
 
 void c32bppDIB::gdiToken(GdiToken token) {
@@ -71,7 +74,7 @@ void c32bppDIB::KeepGDIplusActive(bool on) {
 }
 
 void c32bppDIB::release_kept_bridge() noexcept {
-    // No bridge is ever kept while GDI+ does not answer.
+    kept_bridge_.reset();
 }
 
 bool c32bppDIB::isZlibEnabled() const {
@@ -218,8 +221,15 @@ void c32bppDIB::CopyImageTo(c32bppDIB& destination, std::int32_t newWidth,
         const bool alpha_blend = isAlphaBlendFriendly();
         isAlphaBlendFriendly(false);
         if (isGDIplusEnabled()) {
-            // Drawn by the GDI+ bridge, which does not answer yet: isGDIplusEnabled never
-            // holds, so this way is not taken.
+            const bool was_selected = static_cast<bool>(displaced_);
+            const win::HDC source_dc = LoadDIBinDC(true);
+            const win::HDC dc = destination.LoadDIBinDC(true);
+            (void)source_dc;
+            bridge()->RenderDIB(*this, dc, 0.0f, 100, 0, 0, newWidth, newHeight, 0, 0, width_,
+                                height_, true, ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, gdi_token_,
+                                0.0f);
+            destination.LoadDIBinDC(false);
+            if (!was_selected) LoadDIBinDC(false);
         } else if (newWidth < 0 || newHeight < 0) {
             mirrored_resize_into(destination, newWidth, newHeight);
         } else {
@@ -297,12 +307,13 @@ void c32bppDIB::SwapDIBs(c32bppDIB* other) {
 }
 
 GdiToken c32bppDIB::CreateGDIplusToken() {
-    // Sessions are started by the GDI+ bridge; without it there is no session to start.
+    GdiToken token = 0;
+    if (bridge()->isGDIplusOk(token, true)) return token;
     return 0;
 }
 
-bool c32bppDIB::DestroyGDIplusToken(GdiToken /*token*/) {
-    // Stopping a session always reports False.
+bool c32bppDIB::DestroyGDIplusToken(GdiToken token) {
+    if (token != 0) return bridge()->GDIplusStartStop(token, true);
     return false;
 }
 

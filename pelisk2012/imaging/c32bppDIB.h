@@ -27,6 +27,8 @@ namespace pelisk {
 // A GDI+ session token as the owner hands it in: 0 none, -1 a session another object holds.
 using GdiToken = std::intptr_t;
 
+class cGDIPlus;
+
 class c32bppDIB : public vb::ObjectBase {
 public:
     // Ability flags (mask values), fixed at creation from the system, except 1 and 2.
@@ -163,6 +165,19 @@ public:
                    std::int32_t destX, std::int32_t destY, std::int32_t width, std::int32_t height,
                    std::int32_t alpha, c32bppDIB* hostDIB, ENUM_GRAY_SCALE_FORMULAS grayScale,
                    float LightAdjustment) const;
+    // A draw turned by Angle degrees (clockwise on screen) about the destination's centre:
+    // through GDI+ when it is enabled and draws, else sampled into a transparent square as
+    // wide as the destination's diagonal and blended centred on the destination.
+    bool RenderRotated(win::HDC destinationDC, float Angle, std::int32_t destX, std::int32_t destY,
+                       std::int32_t destWidth, std::int32_t destHeight, std::int32_t SrcX,
+                       std::int32_t SrcY, std::int32_t SrcWidth, std::int32_t SrcHeight,
+                       std::int32_t opacity, c32bppDIB* destHostDIB,
+                       ENUM_GRAY_SCALE_FORMULAS grayScale, float LightAdjustment);
+
+    // The kept GDI+ bridge, or a new one for the caller's call.
+    vb::Ref<cGDIPlus> bridge();
+    // The kept bridge (none unless KeepGDIplusActive made one).
+    const vb::Ref<cGDIPlus>& kept_bridge() const noexcept { return kept_bridge_; }
 
 private:
     bool render_alpha_blend(win::HDC destinationDC, std::int32_t destX, std::int32_t destY,
@@ -192,6 +207,7 @@ private:
     ENUM_ALPHA_TYPE alpha_ = ENUM_ALPHA_TYPE::Alpha_None;
     GdiToken gdi_token_ = 0;
     std::vector<std::uint8_t> original_bytes_;
+    vb::Ref<cGDIPlus> kept_bridge_;
     bool keep_gdiplus_ = false;
 };
 

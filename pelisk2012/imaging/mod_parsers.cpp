@@ -80,10 +80,24 @@ constexpr std::string_view k_zlib_exports[] = {
     "uncompress", "zlibVersion",
 };
 
+// GDI+ is our stand-in in platform/gdiplus, linked in; tests switch it off to take the
+// ways of a machine without it.
+bool gdiplus_present = true;
+
+constexpr std::string_view k_gdiplus_exports[] = {
+    "GdiplusStartup", "GdiplusShutdown", "GdipCreateBitmapFromScan0", "GdipDisposeImage",
+    "GdipCreateFromHDC", "GdipDeleteGraphics", "GdipDrawImageRectRectI", "GdipLoadImageFromFile",
+    "GdipLoadImageFromStream", "GdipSaveImageToFile", "GdipSaveImageToStream",
+    "GdipGetImageEncodersSize", "GdipGetImageEncoders", "GdipImageRotateFlip",
+    "GdipSetImageAttributesColorMatrix", "GdipRotateWorldTransform", "GdipTranslateWorldTransform",
+};
+
 }  // namespace
 
 void set_library_present(std::string_view library, bool present) {
-    if (lower(library) == "zlibwapi.dll") zlib_present = present;
+    const std::string name = lower(library);
+    if (name == "zlibwapi.dll") zlib_present = present;
+    if (name == "gdiplus.dll") gdiplus_present = present;
 }
 
 bool DllExportsFunction(std::string_view library, std::string_view function) {
@@ -94,9 +108,11 @@ bool DllExportsFunction(std::string_view library, std::string_view function) {
         return std::find(std::begin(k_zlib_exports), std::end(k_zlib_exports), function) !=
                std::end(k_zlib_exports);
     }
-    // GDI+ is reached through its stand-in, which does not answer yet: report it absent so
-    // that every caller takes its way without GDI+.
-    if (name == "gdiplus.dll") return false;
+    if (name == "gdiplus.dll") {
+        if (!gdiplus_present) return false;
+        return std::find(std::begin(k_gdiplus_exports), std::end(k_gdiplus_exports), function) !=
+               std::end(k_gdiplus_exports);
+    }
     const std::string file(library);
     void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) return false;

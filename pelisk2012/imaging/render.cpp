@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imaging/cGDIPlus.h"
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
 
@@ -75,8 +76,12 @@ bool c32bppDIB::Render(win::HDC destinationDC, std::int32_t destX, std::int32_t 
     }
 
     if (rotated) {
-        // The rotated renderer is not part of this engine yet: nothing is drawn.
-        return false;
+        if (destHostDIB) destinationDC = destHostDIB->LoadDIBinDC(true);
+        const bool result = RenderRotated(destinationDC, Angle, destX, destY, destWidth, destHeight,
+                                          SrcX, SrcY, SrcWidth, SrcHeight, opacity, destHostDIB,
+                                          grayScale, LightAdjustment);
+        if (destHostDIB) destHostDIB->LoadDIBinDC(false);
+        return result;
     }
 
     const bool mirrored = destWidth < 0 || destHeight < 0;
@@ -90,9 +95,17 @@ bool c32bppDIB::Render(win::HDC destinationDC, std::int32_t destX, std::int32_t 
     }
 
     if (isGDIplusEnabled() && !alpha_blend_usable) {
-        // The GDI+ way belongs to the bridge, which does not answer yet; isGDIplusEnabled
-        // never holds meanwhile.
-        return false;
+        vb::Ref<cGDIPlus> gdip = kept_bridge_;
+        if (!gdip) {
+            gdip = vb::make_ref<cGDIPlus>();
+            if (keep_gdiplus_) kept_bridge_ = gdip;
+        }
+        if (destHostDIB) destinationDC = destHostDIB->LoadDIBinDC(true);
+        const bool result = gdip->RenderDIB(*this, destinationDC, 0.0f, opacity, destX, destY, destWidth,
+                                            destHeight, SrcX, SrcY, SrcWidth, SrcHeight, high_quality_,
+                                            grayScale, gdi_token_, LightAdjustment);
+        if (destHostDIB) destHostDIB->LoadDIBinDC(false);
+        return result;
     }
     if (alpha_blend_usable)
         return render_alpha_blend(destinationDC, destX, destY, destWidth, destHeight, SrcX, SrcY,

@@ -1,0 +1,397 @@
+// Drawing: a graphics object on a DC, its world transform and interpolation mode, image
+// attributes with a colour matrix, and the one drawing call the image engine makes.
+//
+// The pixels under the drawing are read back from the DC into a 32-bpp section, composed
+// there and written back, so the DC's clipping and viewport apply as for any other blit.
+// Sampling follows the image engine's own software ways: a destination pixel's top-left
+// corner is mapped to the source, nearest neighbour takes the pixel under that point, every
+// other mode interpolates bilinearly between it and its right and lower neighbours.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "platform/gdiplus/gdiplus_internal.h"
+
+namespace gdiplus {
+
+Status GdipCreateFromHDC(win::HDC dc, GpGraphics** graphics) {
+    if (!graphics) return InvalidParameter;
+    *graphics = nullptr;
+    if (!session_open()) return GdiplusNotInitialized;
+    if (!dc) return InvalidParameter;
+    auto made = std::make_unique<GpGraphics>();
+    made->dc = dc;
+    *graphics = made.release();
+    return Ok;
+}
+
+Status GdipDeleteGraphics(GpGraphics* graphics) {
+    if (!graphics) return InvalidParameter;
+    delete graphics;
+    return Ok;
+}
+
+Status GdipSetInterpolationMode(GpGraphics* graphics, InterpolationMode mode) {
+    if (!graphics || mode < 0 || mode > InterpolationModeHighQualityBicubic) return InvalidParameter;
+    graphics->mode = mode;
+    return Ok;
+}
+
+namespace {
+
+// this = a·b (row vectors: first a, then b).
+void multiply(GpGraphics& g, double a11, double a12, double a21, double a22, double adx, double ady,
+              double b11, double b12, double b21, double b22, double bdx, double bdy) {
+    g.m11 = a11 * b11 + a12 * b21;
+    g.m12 = a11 * b12 + a12 * b22;
+    g.m21 = a21 * b11 + a22 * b21;
+    g.m22 = a21 * b12 + a22 * b22;
+    g.dx = adx * b11 + ady * b21 + bdx;
+    g.dy = adx * b12 + ady * b22 + bdy;
+}
+
+void apply(GpGraphics& g, double r11, double r12, double r21, double r22, double rdx, double rdy,
+           MatrixOrder order) {
+    const GpGraphics old = g;
+    if (order == MatrixOrderPrepend)
+        multiply(g, r11, r12, r21, r22, rdx, rdy, old.m11, old.m12, old.m21, old.m22, old.dx, old.dy);
+    else
+        multiply(g, old.m11, old.m12, old.m21, old.m22, old.dx, old.dy, r11, r12, r21, r22, rdx, rdy);
+}
+
+}  // namespace
+
+Status GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, MatrixOrder order) {
+    if (!graphics || !std::isfinite(angle)) return InvalidParameter;
+    // Positive angles turn clockwise on the screen (y grows downward).
+    const double t = static_cast<double>(angle) * std::numbers::pi / 180.0;
+    double c = std::cos(t);
+    double s = std::sin(t);
+    // Whole quarter turns come out exact.
+    if (std::fabs(c) < 1e-12) c = 0;
+    if (std::fabs(s) < 1e-12) s = 0;
+    apply(*graphics, c, s, -s, c, 0, 0, order);
+    return Ok;
+}
+
+Status GdipTranslateWorldTransform(GpGraphics* graphics, REAL dx, REAL dy, MatrixOrder order) {
+    if (!graphics || !std::isfinite(dx) || !std::isfinite(dy)) return InvalidParameter;
+    apply(*graphics, 1, 0, 0, 1, dx, dy, order);
+    return Ok;
+}
+
+Status GdipResetWorldTransform(GpGraphics* graphics) {
+    if (!graphics) return InvalidParameter;
+    graphics->m11 = graphics->m22 = 1;
+    graphics->m12 = graphics->m21 = graphics->dx = graphics->dy = 0;
+    return Ok;
+}
+
+Status GdipCreateImageAttributes(GpImageAttributes** attributes) {
+    if (!attributes) return InvalidParameter;
+    *attributes = new GpImageAttributes();
+    return Ok;
+}
+
+Status GdipDisposeImageAttributes(GpImageAttributes* attributes) {
+    if (!attributes) return InvalidParameter;
+    delete attributes;
+    return Ok;
+}
+
+Status GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes, ColorAdjustType type,
+                                         win::BOOL enable, const ColorMatrix* matrix,
+                                         const ColorMatrix* /*gray_matrix*/, ColorMatrixFlags flags) {
+    if (!attributes) return InvalidParameter;
+    if (type != ColorAdjustTypeDefault && type != ColorAdjustTypeBitmap) return InvalidParameter;
+    if (flags != ColorMatrixFlagsDefault) return NotImplemented;
+    if (!enable) {
+        attributes->has_matrix = false;
+        return Ok;
+    }
+    if (!matrix) return InvalidParameter;
+    for (const auto& row : matrix->m)
+        for (REAL v : row)
+            if (!std::isfinite(v)) return InvalidParameter;
+    attributes->matrix = *matrix;
+    attributes->has_matrix = true;
+    return Ok;
+}
+
+namespace {
+
+// What the colour matrix does to one premultiplied pixel, and the opacity it carries.
+struct ColourStep {
+    bool active = false;   // colours change
+    int alpha = 255;       // opacity 0-255, from the alpha diagonal
+    float w[3][3] = {};    // output channel (B, G, R) from input channel (B, G, R)
+    float from_alpha[3] = {};  // alpha row and constant row: a multiple of the pixel's alpha
+};
+
+ColourStep colour_step(const GpImageAttributes* attributes) {
+    ColourStep step;
+    if (!attributes || !attributes->has_matrix) return step;
+    const auto& m = attributes->matrix.m;
+    // Rows and columns are red, green, blue; ours run blue, green, red.
+    for (int out = 0; out < 3; ++out) {
+        for (int in = 0; in < 3; ++in) step.w[out][in] = m[2 - in][2 - out];
+        step.from_alpha[out] = m[3][2 - out] + m[4][2 - out];
+    }
+    bool identity = true;
+    for (int out = 0; out < 3; ++out)
+        for (int in = 0; in < 3; ++in)
+            if (step.w[out][in] != (out == in ? 1.0f : 0.0f)) identity = false;
+    for (float f : step.from_alpha)
+        if (f != 0.0f) identity = false;
+    step.active = !identity;
+    const double a = std::clamp(static_cast<double>(m[3][3]), 0.0, 1.0);
+    step.alpha = static_cast<int>(std::floor(a * 255.0 + 1e-4));
+    return step;
+}
+
+inline void apply_colour(const ColourStep& step, std::uint8_t* p) {
+    const int a = p[3];
+    float c[3];
+    for (int out = 0; out < 3; ++out) {
+        float sum = step.from_alpha[out] * static_cast<float>(a);
+        for (int in = 0; in < 3; ++in) sum += step.w[out][in] * static_cast<float>(p[in]);
+        c[out] = sum;
+    }
+    for (int out = 0; out < 3; ++out) {
+        const float v = std::nearbyint(c[out]);
+        p[out] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > a ? a : v));
+    }
+}
+
+// Premultiplied source over destination, with the opacity alpha (the image engine's rule,
+// so both ways agree to the byte where they sample alike).
+inline void compose(std::uint8_t* d, const std::uint8_t* s, int alpha) {
+    const int a = s[3];
+    if (a == 0) return;
+    if (alpha == 255) {
+        if (a == 255) {
+            std::memcpy(d, s, 4);
+            return;
+        }
+        const int k = 255 - a;
+        for (int c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>(std::min(255, k * d[c] / 255 + s[c]));
+        return;
+    }
+    const int k = 255 - a * alpha / 255;
+    for (int c = 0; c < 4; ++c)
+        d[c] = static_cast<std::uint8_t>(std::min(255, (k * d[c] + s[c] * alpha) / 255));
+}
+
+struct SourceRect {
+    int x0, y0, x1, y1;  // seen pixels, x1 and y1 exclusive
+};
+
+inline void sample_nearest(const GpImage& image, int x, int y, std::uint8_t* out) {
+    const int sx = image.flip_x ? image.width - 1 - x : x;
+    std::memcpy(out, image.seen_row(y) + 4 * sx, 4);
+}
+
+inline void sample_bilinear(const GpImage& image, const SourceRect& r, double u, double v,
+                            std::uint8_t* out) {
+    const double fu = std::floor(u);
+    const double fv = std::floor(v);
+    const int x0 = static_cast<int>(fu);
+    const int y0 = static_cast<int>(fv);
+    double fx = u - fu;
+    double fy = v - fv;
+    if (x0 + 1 >= r.x1) fx = 0;
+    if (y0 + 1 >= r.y1) fy = 0;
+    const std::uint8_t* row0 = image.seen_row(y0);
+    const std::uint8_t* row1 = fy != 0 ? image.seen_row(y0 + 1) : row0;
+    const int c0 = image.flip_x ? image.width - 1 - x0 : x0;
+    const int c1 = fx != 0 ? (image.flip_x ? c0 - 1 : c0 + 1) : c0;
+    const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+    const std::uint8_t* p00 = row0 + 4 * c0;
+    const std::uint8_t* p10 = row0 + 4 * c1;
+    const std::uint8_t* p01 = row1 + 4 * c0;
+    const std::uint8_t* p11 = row1 + 4 * c1;
+    for (int ch = 0; ch < 4; ++ch) {
+        const double sum = w00 * p00[ch] + w10 * p10[ch] + w01 * p01[ch] + w11 * p11[ch];
+        out[ch] = static_cast<std::uint8_t>(std::min(255.0, std::floor(sum + 1e-9)));
+    }
+}
+
+// A 32-bpp bottom-up section holding a copy of the DC's pixels under a rectangle.
+class ReadBack {
+public:
+    ReadBack(win::HDC dc, int x, int y, int w, int h) : dc_(dc), x_(x), y_(y), w_(w), h_(h) {
+        win::BITMAPINFO info{};
+        info.bmiHeader.biSize = 40;
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = win::BI_RGB;
+        void* bits = nullptr;
+        memory_dc_ = win::CreateCompatibleDC(win::HDC{});
+        if (!memory_dc_) return;
+        section_ = win::CreateDIBSection(win::HDC{}, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!section_ || !bits) return;
+        bits_ = static_cast<std::uint8_t*>(bits);
+        previous_ = win::SelectObject(memory_dc_, section_);
+        win::BitBlt(memory_dc_, 0, 0, w, h, dc, x, y, win::SRCCOPY);
+    }
+    ~ReadBack() {
+        if (previous_) win::SelectObject(memory_dc_, previous_);
+        if (section_) win::DeleteObject(section_);
+        if (memory_dc_) win::DeleteDC(memory_dc_);
+    }
+    bool ok() const { return bits_ != nullptr; }
+    // Device line y (from the rectangle's top) in the section.
+    std::uint8_t* line(int y) { return bits_ + static_cast<std::size_t>(h_ - 1 - y) * w_ * 4; }
+    void write_back() { win::BitBlt(dc_, x_, y_, w_, h_, memory_dc_, 0, 0, win::SRCCOPY); }
+
+private:
+    win::HDC dc_;
+    int x_, y_, w_, h_;
+    win::HDC memory_dc_{};
+    win::HBITMAP section_{};
+    win::HGDIOBJ previous_{};
+    std::uint8_t* bits_ = nullptr;
+};
+
+}  // namespace
+
+Status GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, int dst_x, int dst_y,
+                              int dst_width, int dst_height, int src_x, int src_y, int src_width,
+                              int src_height, Unit src_unit, const GpImageAttributes* attributes,
+                              void* /*callback*/, void* /*callback_data*/) {
+    if (!graphics || !image) return InvalidParameter;
+    if (!session_open()) return GdiplusNotInitialized;
+    if (src_unit != UnitPixel) return NotImplemented;
+    if (src_width <= 0 || src_height <= 0) return InvalidParameter;
+    if (dst_width == 0 || dst_height == 0) return Ok;
+
+    // The part of the source rectangle that lies in the picture.
+    const SourceRect r{std::max(src_x, 0), std::max(src_y, 0),
+                       static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(src_x) + src_width, image->width)),
+                       static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(src_y) + src_height, image->height))};
+    if (r.x0 >= r.x1 || r.y0 >= r.y1) return Ok;
+
+    const GpGraphics& g = *graphics;
+    const double det = g.m11 * g.m22 - g.m12 * g.m21;
+    if (std::fabs(det) < 1e-12) return Ok;
+
+    // Device bounds of the destination rectangle.
+    double min_x = 1e300, min_y = 1e300, max_x = -1e300, max_y = -1e300;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double px = dst_x + ((corner & 1) ? static_cast<double>(dst_width) : 0.0);
+        const double py = dst_y + ((corner & 2) ? static_cast<double>(dst_height) : 0.0);
+        const double X = px * g.m11 + py * g.m21 + g.dx;
+        const double Y = px * g.m12 + py * g.m22 + g.dy;
+        min_x = std::min(min_x, X);
+        min_y = std::min(min_y, Y);
+        max_x = std::max(max_x, X);
+        max_y = std::max(max_y, Y);
+    }
+    double bx0 = std::floor(min_x + 1e-9), by0 = std::floor(min_y + 1e-9);
+    double bx1 = std::ceil(max_x - 1e-9), by1 = std::ceil(max_y - 1e-9);
+    win::RECT clip{};
+    if (win::GetClipBox(g.dc, &clip) != 0) {
+        bx0 = std::max(bx0, static_cast<double>(clip.left));
+        by0 = std::max(by0, static_cast<double>(clip.top));
+        bx1 = std::min(bx1, static_cast<double>(clip.right));
+        by1 = std::min(by1, static_cast<double>(clip.bottom));
+    }
+    if (bx1 <= bx0 || by1 <= by0) return Ok;
+    if ((bx1 - bx0) * (by1 - by0) > 1.0e9) return OutOfMemory;
+    const int x0 = static_cast<int>(bx0), y0 = static_cast<int>(by0);
+    const int w = static_cast<int>(bx1 - bx0), h = static_cast<int>(by1 - by0);
+
+    ReadBack target(g.dc, x0, y0, w, h);
+    if (!target.ok()) return OutOfMemory;
+
+    const ColourStep colour = colour_step(attributes);
+    const bool nearest = g.mode == InterpolationModeNearestNeighbor;
+    // Inverse of the world transform, then of the rectangle mapping.
+    const double i11 = g.m22 / det, i12 = -g.m12 / det, i21 = -g.m21 / det, i22 = g.m11 / det;
+    const double sx_scale = static_cast<double>(src_width) / dst_width;
+    const double sy_scale = static_cast<double>(src_height) / dst_height;
+    const auto to_source = [&](double X, double Y, double& u, double& v) {
+        const double qx = X - g.dx, qy = Y - g.dy;
+        const double px = qx * i11 + qy * i21;
+        const double py = qx * i12 + qy * i22;
+        u = src_x + (px - dst_x) * sx_scale;
+        v = src_y + (py - dst_y) * sy_scale;
+    };
+    const bool axis_aligned = g.m12 == 0 && g.m21 == 0;
+
+    std::uint8_t pixel[4];
+    if (axis_aligned) {
+        // A column table, computed once; per line only the source line.
+        std::vector<double> columns(static_cast<std::size_t>(w));
+        double v_unused = 0;
+        for (int i = 0; i < w; ++i) to_source(x0 + i, y0, columns[static_cast<std::size_t>(i)], v_unused);
+        for (int j = 0; j < h; ++j) {
+            double u_unused = 0, v = 0;
+            to_source(x0, y0 + j, u_unused, v);
+            const double fv = std::floor(v);
+            if (fv < r.y0 || fv >= r.y1) continue;
+            const int sy = static_cast<int>(fv);
+            std::uint8_t* d = target.line(j);
+            for (int i = 0; i < w; ++i, d += 4) {
+                const double u = columns[static_cast<std::size_t>(i)];
+                const double fu = std::floor(u);
+                if (fu < r.x0 || fu >= r.x1) continue;
+                if (nearest) sample_nearest(*image, static_cast<int>(fu), sy, pixel);
+                else sample_bilinear(*image, r, u, v, pixel);
+                if (pixel[3] == 0) continue;
+                if (colour.active) apply_colour(colour, pixel);
+                compose(d, pixel, colour.alpha);
+            }
+        }
+    } else {
+        // Turned: the source point moves by a fixed step along a device line; fixed point
+        // with 32 fraction bits keeps it exact enough over any line a DC can hold.
+        constexpr double one = 4294967296.0;
+        double du_dx = 0, dv_dx = 0;
+        {
+            double ua, va, ub, vb;
+            to_source(0, 0, ua, va);
+            to_source(1, 0, ub, vb);
+            du_dx = ub - ua;
+            dv_dx = vb - va;
+        }
+        const std::int64_t step_u = std::llround(du_dx * one);
+        const std::int64_t step_v = std::llround(dv_dx * one);
+        const std::int64_t lo_u = static_cast<std::int64_t>(r.x0) << 32, hi_u = static_cast<std::int64_t>(r.x1) << 32;
+        const std::int64_t lo_v = static_cast<std::int64_t>(r.y0) << 32, hi_v = static_cast<std::int64_t>(r.y1) << 32;
+        for (int j = 0; j < h; ++j) {
+            double u = 0, v = 0;
+            to_source(x0, y0 + j, u, v);
+            std::int64_t U = std::llround(u * one);
+            std::int64_t V = std::llround(v * one);
+            std::uint8_t* d = target.line(j);
+            for (int i = 0; i < w; ++i, d += 4, U += step_u, V += step_v) {
+                if (U < lo_u || U >= hi_u || V < lo_v || V >= hi_v) continue;
+                if (nearest) {
+                    sample_nearest(*image, static_cast<int>(U >> 32), static_cast<int>(V >> 32), pixel);
+                } else {
+                    sample_bilinear(*image, r, static_cast<double>(U) / one, static_cast<double>(V) / one, pixel);
+                }
+                if (pixel[3] == 0) continue;
+                if (colour.active) apply_colour(colour, pixel);
+                compose(d, pixel, colour.alpha);
+            }
+        }
+    }
+    target.write_back();
+    return Ok;
+}
+
+Status GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, int x, int y, int width, int height) {
+    if (!image) return InvalidParameter;
+    return GdipDrawImageRectRectI(graphics, image, x, y, width, height, 0, 0, image->width,
+                                  image->height, UnitPixel, nullptr);
+}
+
+}  // namespace gdiplus
