@@ -231,16 +231,20 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     const int count = int(std::min<long long>(lines, std::min<long long>(f.height, bmp->height) - start));
     if (count <= 0) return 0;
     const PixelView src = bmp->view();
-    const PixelView dst = view_of(f, bits, f.height);
+    // The buffer holds just the lines asked for, the first of them first in memory.
+    const PixelView dst = view_of(f, bits, count);
     const int w = std::min(f.width, bmp->width);
     std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
     for (int i = 0; i < count; ++i) {
         // Scan lines count from the bottom of a bottom-up request and from the top of a
-        // top-down one; so do the rows of the buffer.
+        // top-down one.
         const int line = int(start) + i;
         const int src_y = f.top_down ? line : bmp->height - 1 - line;
-        const int dst_y = f.top_down ? line : f.height - 1 - line;
-        if (dst_y < 0 || dst_y >= f.height) continue;
+        const int dst_y = f.top_down ? i : count - 1 - i;
+        if (same_indexed_format(src, dst)) {
+            copy_indexes(src, 0, src_y, dst, 0, dst_y, w);
+            continue;
+        }
         load_row(src, 0, src_y, w, row.data());
         if (f.bpp == 32 && bmp->bpp != 32)
             for (auto& px : row) px &= 0x00FFFFFFu;
@@ -267,6 +271,10 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
         const int dst_y = f.top_down ? line : bmp->height - 1 - line;
         const int src_y = f.top_down ? i : count - 1 - i;
         if (dst_y < 0 || dst_y >= bmp->height) continue;
+        if (same_indexed_format(src, dst)) {
+            copy_indexes(src, 0, src_y, dst, 0, dst_y, w);
+            continue;
+        }
         load_row(src, 0, src_y, w, row.data());
         store_row(dst, 0, dst_y, w, row.data());
     }

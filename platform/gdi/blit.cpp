@@ -386,6 +386,8 @@ bool raster_blit(DcObject& dc, int dx_, int dy_, int dw_, int dh_, const BlitSou
                       int(dy + (need_y1 - sy))};
         const bool fast = code == 0xCC && sv.bpp == dc.view.bpp && !mono_to_color &&
                           !color_to_mono && (dc.view.bpp == 32 || dc.view.bpp == 24);
+        // Indexed pixels between identical tables go across as indexes.
+        const bool raw_indexes = code == 0xCC && same_indexed_format(sv, dc.view);
         const int bytes_pp = dc.view.bpp / 8;
         dc.clip_region.for_each_in(d2, [&](int y0, int y1, int x0, int x1) {
             const int n = x1 - x0;
@@ -396,6 +398,10 @@ bool raster_blit(DcObject& dc, int dx_, int dy_, int dw_, int dh_, const BlitSou
                     std::memmove(dc.view.row(y + so.y) + std::size_t(x0 + so.x) * bytes_pp,
                                  sv.row(syy) + std::size_t(sxx) * bytes_pp,
                                  std::size_t(n) * bytes_pp);
+                    continue;
+                }
+                if (raw_indexes) {
+                    copy_indexes(sv, sxx, syy, dc.view, x0 + so.x, y + so.y, n);
                     continue;
                 }
                 load_row(sv, sxx, syy, n, sbuf.data());

@@ -237,15 +237,16 @@ TEST(GdiDib, GetDIBitsToEveryDepthAndOrder) {
     auto* t1 = reinterpret_cast<BITMAPINFO*>(b1.data())->bmiColors;
     EXPECT_EQ(t1[1].rgbRed, 255);
     EXPECT_EQ(p1[0], 0x20);  // bottom row: white at x = 2
-    // 8 bpp with one scan line, the top one (scan line 1 of a bottom-up request).
+    // 8 bpp with one scan line, the top one (scan line 1 of a bottom-up request): the
+    // buffer receives just that line, at its start.
     auto b8 = info_block(3, 2, 8);
     std::vector<std::uint8_t> p8(8, 0xEE);
     ASSERT_EQ(GetDIBits(c.dc, c.bmp, 1, 1, p8.data(), reinterpret_cast<BITMAPINFO*>(b8.data()),
                         DIB_RGB_COLORS), 1);
     auto* t8 = reinterpret_cast<BITMAPINFO*>(b8.data())->bmiColors;
-    EXPECT_EQ(t8[p8[4]].rgbRed, 255);
-    EXPECT_EQ(t8[p8[4]].rgbGreen, 0);
-    EXPECT_EQ(p8[0], 0xEE);  // scan line 0 was not asked for
+    EXPECT_EQ(t8[p8[0]].rgbRed, 255);
+    EXPECT_EQ(t8[p8[0]].rgbGreen, 0);
+    EXPECT_EQ(p8[4], 0xEE);  // nothing written past the one line
     // Bad requests.
     EXPECT_EQ(GetDIBits(c.dc, HBITMAP(), 0, 2, p1.data(), reinterpret_cast<BITMAPINFO*>(b1.data()), DIB_RGB_COLORS), 0);
     EXPECT_EQ(GetDIBits(HDC(), c.bmp, 0, 2, p1.data(), reinterpret_cast<BITMAPINFO*>(b1.data()), DIB_RGB_COLORS), 0);
@@ -306,6 +307,29 @@ TEST(GdiDib, SetDIBitsToDeviceFromEveryDepth) {
     reinterpret_cast<BITMAPINFO*>(huge.data())->bmiHeader.biSize = 0x10000;
     EXPECT_EQ(SetDIBitsToDevice(c.dc, 0, 0, 2, 2, 0, 0, 0, 2, up, reinterpret_cast<BITMAPINFO*>(huge.data()), DIB_RGB_COLORS), 0);
     EXPECT_FALSE(CreateDIBSection(c.dc, reinterpret_cast<BITMAPINFO*>(huge.data()), DIB_RGB_COLORS, nullptr, nullptr, 0));
+}
+
+TEST(GdiDib, IndexesCrossUnchangedBetweenIdenticalTables) {
+    // A table with the same colour twice: indexes must not collapse onto the first entry.
+    const std::vector<RGBQUAD> table = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{9, 9, 9, 0}, RGBQUAD{9, 9, 9, 0},
+                                        RGBQUAD{255, 255, 255, 0}};
+    for (int bpp : {8, 4}) {
+        Canvas a(5, 2, bpp, false, table), b(5, 2, bpp, false, table);
+        // Pixel x of row 0 holds index x % 4.
+        for (int x = 0; x < 5; ++x) {
+            if (bpp == 8) a.row(0)[x] = std::uint8_t(x % 4);
+            else a.row(0)[x / 2] |= std::uint8_t((x % 4) << ((x & 1) ? 0 : 4));
+        }
+        ASSERT_TRUE(BitBlt(b.dc, 0, 0, 5, 2, a.dc, 0, 0, SRCCOPY));
+        const int index2 = bpp == 8 ? b.row(0)[2] : (b.row(0)[1] >> 4);
+        EXPECT_EQ(index2, 2) << bpp;
+        auto block = info_block(5, 2, bpp);
+        std::vector<std::uint8_t> out(8, 0);  // one line of 5 pixels
+        ASSERT_EQ(GetDIBits(a.dc, a.bmp, 1, 1, out.data(), reinterpret_cast<BITMAPINFO*>(block.data()),
+                            DIB_RGB_COLORS), 1);
+        const int got2 = bpp == 8 ? out[2] : (out[1] >> 4);
+        EXPECT_EQ(got2, 2) << bpp;
+    }
 }
 
 TEST(GdiDib, StretchDIBitsAndDibSectionsAsSources) {

@@ -52,6 +52,12 @@ struct PixelView {
 void load_row(const PixelView& v, int x, int y, int n, std::uint32_t* out);
 // Writes n pixels; indexed formats take the nearest colour of the table.
 void store_row(const PixelView& v, int x, int y, int n, const std::uint32_t* in);
+// Copies n colour-table indexes between two indexed views of the same depth, unchanged
+// (tables with repeated colours must not collapse onto their first entry).
+void copy_indexes(const PixelView& from, int fx, int fy, const PixelView& to, int tx, int ty,
+                  int n);
+// True when both views are indexed with the same depth and identical colour tables.
+bool same_indexed_format(const PixelView& a, const PixelView& b);
 // The index of the nearest colour (exact match first) in a colour table.
 int nearest_index(const RGBQUAD* colors, int count, std::uint32_t px);
 

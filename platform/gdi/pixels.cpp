@@ -19,6 +19,53 @@ std::uint32_t table_pixel(const PixelView& v, int index) {
 
 }  // namespace
 
+namespace {
+
+int index_at(const std::uint8_t* row, int bpp, int x) {
+    switch (bpp) {
+    case 8: return row[x];
+    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
+    default: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    }
+}
+
+void set_index(std::uint8_t* row, int bpp, int x, int v) {
+    switch (bpp) {
+    case 8: row[x] = std::uint8_t(v); return;
+    case 4: {
+        std::uint8_t& b = row[x >> 1];
+        b = (x & 1) ? std::uint8_t((b & 0xF0) | (v & 0xF)) : std::uint8_t((b & 0x0F) | ((v & 0xF) << 4));
+        return;
+    }
+    default: {
+        std::uint8_t& b = row[x >> 3];
+        const std::uint8_t m = std::uint8_t(0x80 >> (x & 7));
+        b = (v & 1) ? std::uint8_t(b | m) : std::uint8_t(b & ~m);
+    }
+    }
+}
+
+}  // namespace
+
+void copy_indexes(const PixelView& from, int fx, int fy, const PixelView& to, int tx, int ty,
+                  int n) {
+    const std::uint8_t* s = from.row(fy);
+    std::uint8_t* d = to.row(ty);
+    if (from.bpp == 8) {
+        std::memmove(d + tx, s + fx, std::size_t(n));
+        return;
+    }
+    for (int i = 0; i < n; ++i) set_index(d, to.bpp, tx + i, index_at(s, from.bpp, fx + i));
+}
+
+bool same_indexed_format(const PixelView& a, const PixelView& b) {
+    if (a.bpp != b.bpp || a.bpp > 8 || a.color_count != b.color_count) return false;
+    if (a.mono_ddb != b.mono_ddb) return false;
+    if (a.color_count == 0) return true;
+    if (!a.colors || !b.colors) return false;
+    return std::memcmp(a.colors, b.colors, std::size_t(a.color_count) * sizeof(RGBQUAD)) == 0;
+}
+
 int nearest_index(const RGBQUAD* colors, int count, std::uint32_t px) {
     if (!colors || count <= 0) return 0;
     const int r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
