@@ -3,9 +3,12 @@
 //
 // The pixels under the drawing are read back from the DC into a 32-bpp section, composed
 // there and written back, so the DC's clipping and viewport apply as for any other blit.
-// Sampling follows the image engine's own software ways: a destination pixel's top-left
-// corner is mapped to the source, nearest neighbour takes the pixel under that point, every
-// other mode interpolates bilinearly between it and its right and lower neighbours.
+// Sampling: an upright draw scaled by positive factors maps a destination pixel's top-left
+// corner to the source, as the image engine's own software ways do, so both agree to the
+// byte; a turned or mirrored draw maps the pixel's centre (a corner would fall on the far
+// edge of a source pixel there and lose a line). Nearest neighbour takes the pixel under
+// the point, every other mode interpolates bilinearly between it and its right and lower
+// neighbours.
 
 #include <algorithm>
 #include <cmath>
@@ -323,7 +326,15 @@ Status GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, int dst_x, i
         u = src_x + (px - dst_x) * sx_scale;
         v = src_y + (py - dst_y) * sy_scale;
     };
-    const bool axis_aligned = g.m12 == 0 && g.m21 == 0;
+    bool axis_aligned = g.m12 == 0 && g.m21 == 0;
+    if (axis_aligned) {
+        double ua, va, ub, vb, uc, vc;
+        to_source(0, 0, ua, va);
+        to_source(1, 0, ub, vb);
+        to_source(0, 1, uc, vc);
+        // Mirrored on an axis: sampled at pixel centres like a turned draw.
+        if (ub < ua || vc < va) axis_aligned = false;
+    }
 
     std::uint8_t pixel[4];
     if (axis_aligned) {
@@ -367,7 +378,7 @@ Status GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, int dst_x, i
         const std::int64_t lo_v = static_cast<std::int64_t>(r.y0) << 32, hi_v = static_cast<std::int64_t>(r.y1) << 32;
         for (int j = 0; j < h; ++j) {
             double u = 0, v = 0;
-            to_source(x0, y0 + j, u, v);
+            to_source(x0 + 0.5, y0 + j + 0.5, u, v);
             std::int64_t U = std::llround(u * one);
             std::int64_t V = std::llround(v * one);
             std::uint8_t* d = target.line(j);
@@ -376,7 +387,9 @@ Status GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, int dst_x, i
                 if (nearest) {
                     sample_nearest(*image, static_cast<int>(U >> 32), static_cast<int>(V >> 32), pixel);
                 } else {
-                    sample_bilinear(*image, r, static_cast<double>(U) / one, static_cast<double>(V) / one, pixel);
+                    const double cu = std::max(static_cast<double>(U) / one - 0.5, static_cast<double>(r.x0));
+                    const double cv = std::max(static_cast<double>(V) / one - 0.5, static_cast<double>(r.y0));
+                    sample_bilinear(*image, r, cu, cv, pixel);
                 }
                 if (pixel[3] == 0) continue;
                 if (colour.active) apply_colour(colour, pixel);
