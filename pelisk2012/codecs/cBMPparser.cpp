@@ -44,6 +44,22 @@ bool cBMPparser::ConvertstdPicTo32bpp(win::HBITMAP Handle, c32bppDIB& Host, std:
     return true;
 }
 
+bool cBMPparser::ConvertstdPicTo32bpp(const com::Picture* Picture, win::HBITMAP Handle, c32bppDIB& Host,
+                                      std::int16_t SourceBitDepth) {
+    if (!Picture) return ConvertstdPicTo32bpp(Handle, Host, SourceBitDepth);
+    if (Picture->Type() == com::PictureType::None) return false;
+    const int width = Picture->pixel_width(), height = Picture->pixel_height();
+    if (!Host.InitializeDIB(width, height)) return false;
+    const win::HDC dc = Host.LoadDIBinDC(true);
+    Picture->draw(dc, 0, 0, width, height);
+    Host.LoadDIBinDC(false);
+    std::uint8_t* p = Host.BitsPointer();
+    for (std::int64_t i = 3; i < std::int64_t(Host.scanWidth()) * height; i += 4) p[i] = 255;
+    Host.Alpha(ENUM_ALPHA_TYPE::Alpha_None);
+    Host.SetImageType(static_cast<ENUM_IMAGE_FORMAT>(static_cast<std::int32_t>(Picture->Type())));
+    return true;
+}
+
 bool cBMPparser::SaveAsBMP(const c32bppDIB& Host, std::string_view FileName, std::vector<std::uint8_t>& OutBytes,
                            bool KeepAlpha, std::int32_t BackColor) {
     const RasterView view = host_view(Host);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
+#include "platform/com/picture.h"
 
 namespace pelisk {
 
@@ -20,6 +21,10 @@ public:
     // Copies a GDI bitmap into Host: 32-bit bitmaps keep their alpha (premultiplied when
     // straight), other depths come out opaque. The handle stays the caller's.
     bool ConvertstdPicTo32bpp(win::HBITMAP Handle, c32bppDIB& Host, std::int16_t SourceBitDepth = 0);
+    // A picture object (taking precedence over Handle) is drawn into Host at its own size and
+    // comes out opaque, typed as the picture's Type; without one, Handle is copied as above.
+    bool ConvertstdPicTo32bpp(const com::Picture* Picture, win::HBITMAP Handle, c32bppDIB& Host,
+                              std::int16_t SourceBitDepth = 0);
 
     // A 24-bit BMP (32 bits with KeepAlpha and an image with alpha) of Host into FileName
     // (replaced atomically) or, when FileName is empty, into OutBytes.

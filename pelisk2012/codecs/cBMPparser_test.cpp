@@ -149,6 +149,16 @@ TEST(CodecClasses, BitmapHandlesBecomeImages) {
     EXPECT_EQ(pixels_of(image), std::vector<std::uint8_t>(want, want + 8));
     win::DeleteObject(section);
     EXPECT_FALSE(cBMPparser().ConvertstdPicTo32bpp(win::HBITMAP{}, image));
+    // Picture objects are drawn in, opaque, with the picture's type.
+    const std::uint32_t pixels[2] = {0x00102030, 0x00405060};
+    const auto picture = com::Picture::from_pixels(2, 1, pixels);
+    c32bppDIB drawn;
+    ASSERT_TRUE(cBMPparser().ConvertstdPicTo32bpp(picture.get(), win::HBITMAP{}, drawn));
+    EXPECT_EQ(drawn.ImageType(), ENUM_IMAGE_FORMAT::Image_Bitmap);
+    EXPECT_EQ(drawn.Alpha(), ENUM_ALPHA_TYPE::Alpha_None);
+    EXPECT_EQ(pixels_of(drawn), (std::vector<std::uint8_t>{0x30, 0x20, 0x10, 255, 0x60, 0x50, 0x40, 255}));
+    const com::Picture empty_picture;
+    EXPECT_FALSE(cBMPparser().ConvertstdPicTo32bpp(&empty_picture, win::HBITMAP{}, drawn));
 }
 
 TEST(CodecClasses, IconFilesAndHandles) {
