@@ -1,0 +1,519 @@
+#include "pelisk2012/buttons/USButton.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pelisk2012/buttons/button_paint.h"
+#include "platform/base/error.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+#include "platform/vb/form_file.h"
+#include "platform/vb/runtime.h"
+
+namespace {
+
+namespace t = win::testing;
+using pelisk::USButton;
+using pelisk::button_paint::gradient_rows;
+using pelisk::button_paint::LightenColor;
+using Log = std::vector<std::string>;
+
+const char* three_buttons = R"(PeliskForm 1
+Begin Form FBotoes
+    Caption = "Botoes"
+    ClientWidth = 4500
+    ClientHeight = 3000
+    BackColor = &HF9F9F9
+    Begin USButton USBtn(0)
+        Left = 150
+        Top = 150
+        Width = 1500
+        Height = 375
+        TabIndex = 0
+        Caption = "&Salvar"
+        Default = True
+    End
+    Begin USButton USBtn(1)
+        Left = 1800
+        Top = 150
+        Width = 1500
+        Height = 375
+        TabIndex = 1
+        Caption = "Cancelar"
+        Cancel = True
+        Theme = 0
+        GradientColors = 1
+        ButtonShape = 0
+        BorderColor = &HE2A981
+        GradientColor1 = &HFFEFE3
+        GradientColor2 = &HFFE3CE
+        GradientColor3 = &HFFD1AE
+        GradientColor4 = &HFFDABE
+    End
+    Begin USButton USBtn(2)
+        Left = 150
+        Top = 900
+        Width = 1500
+        Height = 375
+        TabIndex = 2
+        Caption = "Ajuda"
+    End
+    Begin PictureBox picFoco
+        Left = 3000
+        Top = 1500
+        Width = 600
+        Height = 600
+        TabIndex = 3
+    End
+End
+)";
+
+class ButtonForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t::reset_window_manager();
+        USButton::register_class();
+        dir_ = std::filesystem::temp_directory_path() / ("pelisk_buttons_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        for (vb::Form* f : vb::Forms()) f->Unload();
+        t::reset_window_manager();
+        std::filesystem::remove_all(dir_);
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        auto p = (dir_ / name).string();
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    com::Ref<vb::Form> show(const char* text = three_buttons) {
+        auto form = com::make_ref<vb::Form>();
+        form->form_file(write("FBotoes.form", text));
+        form->Show();
+        t::pump();
+        return form;
+    }
+    static USButton& button(vb::Form& f, int i) { return static_cast<USButton&>(f.controls().Item("USBtn", i)); }
+    static void key(int vk) {
+        t::key_down(vk);
+        t::key_up(vk);
+        t::pump();
+    }
+    static std::string focused_name() {
+        vb::Control* c = vb::control_from_window(win::GetFocus());
+        return c ? c->display_name() : "";
+    }
+    // Connects to every event of a button and records them in order.
+    static void record(USButton& b, Log& log) {
+        b.Click.connect([&log] { log.push_back("Click"); });
+        b.DblClick.connect([&log] { log.push_back("DblClick"); });
+        b.MouseEnter.connect([&log] { log.push_back("MouseEnter"); });
+        b.MouseExit.connect([&log] { log.push_back("MouseExit"); });
+        b.MouseDown.connect([&log](std::int16_t& btn, std::int16_t&, float&, float&) { log.push_back("MouseDown " + std::to_string(btn)); });
+        b.MouseUp.connect([&log](std::int16_t& btn, std::int16_t&, float&, float&) { log.push_back("MouseUp " + std::to_string(btn)); });
+        b.MouseMove.connect([&log](std::int16_t&, std::int16_t&, float&, float&) {
+            if (log.empty() || log.back() != "MouseMove") log.push_back("MouseMove");
+        });
+        b.KeyDown.connect([&log](std::int16_t& k, std::int16_t&) { log.push_back("KeyDown " + std::to_string(k)); });
+        b.KeyUp.connect([&log](std::int16_t& k, std::int16_t&) { log.push_back("KeyUp " + std::to_string(k)); });
+    }
+    std::filesystem::path dir_;
+};
+
+win::COLORREF px(const USButton& b, int x, int y) { return t::surface_pixel(b.hWnd(), x, y); }
+win::COLORREF rgb(std::int32_t c) { return static_cast<win::COLORREF>(c); }
+
+TEST_F(ButtonForm, LoadsFromItsFormFileWithTheStoredValues) {
+    auto form = show();
+    ASSERT_EQ(form->controls().Count(), 4);
+    USButton& b0 = button(*form, 0);
+    USButton& b1 = button(*form, 1);
+    EXPECT_EQ(b0.Caption(), "&Salvar");
+    EXPECT_EQ(b0.AccessKeys(), "s");
+    EXPECT_TRUE(b0.run_mode());
+    EXPECT_EQ(b0.Theme(), pelisk::ENUM_THEME::Windows_8);
+    EXPECT_EQ(b1.Theme(), pelisk::ENUM_THEME::Office_Blue);
+    EXPECT_EQ(b1.GradientColors(), pelisk::ENUM_GRADIENT_COLORS::Four_Colors);
+    EXPECT_EQ(b1.BorderColor(), 0xE2A981u);
+    EXPECT_EQ(b0.MousePointer(), 99);  // the hand
+    EXPECT_EQ(form->default_control(), &b0);
+    EXPECT_EQ(form->cancel_control(), &b1);
+    // A button without stored caption takes its name.
+    EXPECT_EQ(button(*form, 2).Caption(), "Ajuda");
+}
+
+TEST_F(ButtonForm, NormalLookPaintsPixelForPixel) {
+    auto form = show();
+    USButton& b = button(*form, 2);  // Windows 8: two colours, Cut Sides
+    const int W = 100, H = 25;
+    ASSERT_EQ(b.bounds().right - b.bounds().left, W);
+    ASSERT_EQ(b.bounds().bottom - b.bounds().top, H);
+    EXPECT_EQ(b.current_state(), pelisk::ButtonVisualState::Normal);
+    // Gradient rows from #F7FBFF through the middle colour to #E0EAF6 at row H.
+    auto rows = gradient_rows(0xFFFBF7, 0xF6EAE0, 50, 0, H);
+    for (int y = 1; y < H - 1; ++y) {
+        EXPECT_EQ(px(b, 3, y), rgb(rows[static_cast<std::size_t>(y)])) << "row " << y;
+        EXPECT_EQ(px(b, W - 4, y), rgb(rows[static_cast<std::size_t>(y)])) << "row " << y;
+    }
+    // The one-pixel border ring in BorderColor; Cut Sides sets no corner pixels.
+    const win::COLORREF border = 0xDBC9BA;
+    for (int x = 0; x < W; ++x) {
+        EXPECT_EQ(px(b, x, 0), border);
+        EXPECT_EQ(px(b, x, H - 1), border);
+    }
+    for (int y = 0; y < H; ++y) {
+        EXPECT_EQ(px(b, 0, y), border);
+        EXPECT_EQ(px(b, W - 1, y), border);
+    }
+    EXPECT_EQ(px(b, 1, 1), rgb(rows[1]));
+    // The caption is centred: some dark text pixels in its block, none outside it.
+    win::RECT cr = b.caption_rect();
+    EXPECT_EQ(cr.left, (W - (cr.right - cr.left)) / 2);
+    int dark = 0;
+    for (int y = cr.top; y < cr.bottom; ++y)
+        for (int x = cr.left; x < cr.right; ++x)
+            if ((px(b, x, y) & 0xFF) < 0x80) ++dark;
+    EXPECT_GT(dark, 10);
+    for (int x = 2; x < cr.left - 1; ++x) EXPECT_EQ(px(b, x, H / 2), rgb(rows[H / 2]));
+}
+
+TEST_F(ButtonForm, FourColourLookRegionAndCornerPixels) {
+    auto form = show();
+    USButton& b = button(*form, 1);  // Office Blue, four colours, Cut None
+    const int W = 100, H = 25;
+    const int h2 = 12;  // round(12.5) to even
+    auto upper = gradient_rows(0xFFEFE3, LightenColor(0xFFE3CE, 50), 50, 0, h2);
+    auto lower = gradient_rows(0xFFD1AE, LightenColor(0xFFDABE, 50), 50, h2, H);
+    for (int y = 1; y < h2; ++y) EXPECT_EQ(px(b, 5, y), rgb(upper[static_cast<std::size_t>(y)])) << y;
+    for (int y = h2; y < H - 1; ++y) EXPECT_EQ(px(b, 5, y), rgb(lower[static_cast<std::size_t>(y - h2)])) << y;
+    EXPECT_EQ(upper.front(), 0xFFEFE3);
+    // The corner pixels round the border off.
+    for (auto [x, y] : {std::pair{1, 1}, {1, H - 2}, {W - 2, 1}, {W - 2, H - 2}}) EXPECT_EQ(px(b, x, y), 0xE2A981u);
+    // The rounded region: the very corner shows the form, not the button.
+    win::POINT corner = t::screen_point(b.hWnd(), 0, 0);
+    win::POINT top_left_of_form = t::screen_point(form->hWnd(), 0, 0);
+    win::COLORREF shown = t::frame_pixel(form->hWnd(), corner.x - top_left_of_form.x, corner.y - top_left_of_form.y);
+    (void)shown;
+    win::HRGN rgn = win::CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(win::GetWindowRgn(b.hWnd(), rgn), 0);
+    EXPECT_FALSE(win::PtInRegion(rgn, 0, 0));
+    EXPECT_TRUE(win::PtInRegion(rgn, 1, 1));
+    EXPECT_TRUE(win::PtInRegion(rgn, 50, 0));
+    // Cut Left keeps the right-hand corner pixels only and squares the left side.
+    b.ButtonShape(pelisk::ENUM_BUTTON_SHAPES::Cut_Left);
+    ASSERT_NE(win::GetWindowRgn(b.hWnd(), rgn), 0);
+    EXPECT_TRUE(win::PtInRegion(rgn, 0, 0));
+    EXPECT_FALSE(win::PtInRegion(rgn, W - 1, 0));
+    EXPECT_EQ(px(b, W - 2, 1), 0xE2A981u);
+    EXPECT_NE(px(b, 1, 1), 0xE2A981u);
+    win::DeleteObject(rgn);
+}
+
+TEST_F(ButtonForm, HoverPressReleaseAndClickInOrder) {
+    auto form = show();
+    USButton& b = button(*form, 2);
+    Log log;
+    record(b, log);
+    win::POINT p = t::screen_point(b.hWnd(), 20, 10);
+    t::move_mouse(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(b.current_state(), pelisk::ButtonVisualState::Over);
+    t::move_mouse(p.x + 2, p.y);
+    t::pump();
+    // The Over look uses the Over stops.
+    EXPECT_EQ(px(b, 5, 1), rgb(gradient_rows(0xFDF5E8, 0xFCF1DC, 50, 0, 25)[1]));
+    t::press(p.x + 2, p.y);
+    t::pump();
+    EXPECT_EQ(b.current_state(), pelisk::ButtonVisualState::Down);
+    EXPECT_EQ(px(b, 5, 1), rgb(gradient_rows(0xFBF0DD, 0xF7E8CA, 50, 0, 25)[1]));
+    t::release(p.x + 2, p.y);
+    t::pump();
+    EXPECT_EQ(b.current_state(), pelisk::ButtonVisualState::Over);
+    t::move_mouse(p.x + 400, p.y + 300);
+    t::pump();
+    EXPECT_EQ(b.current_state(), pelisk::ButtonVisualState::Normal);
+    EXPECT_EQ(log, (Log{"MouseEnter", "MouseMove", "MouseDown 1", "MouseUp 1", "Click", "MouseExit"}));
+    // A right click raises MouseDown only and keeps the look.
+    log.clear();
+    t::click(p.x, p.y, display::Button::Right);
+    t::pump();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "MouseDown 2"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Click"), 0);
+    // Pressed, dragged off and released outside: no Click.
+    t::move_mouse(p.x + 400, p.y + 300);
+    t::pump();
+    log.clear();
+    t::move_mouse(p.x, p.y);
+    t::press(p.x, p.y);
+    t::move_mouse(p.x + 400, p.y);
+    t::release(p.x + 400, p.y);
+    t::pump();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Click"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "MouseUp 1"), 1);
+}
+
+TEST_F(ButtonForm, LockedCheckBoxModeAndValue) {
+    auto form = show();
+    USButton& b = button(*form, 2);
+    int clicks = 0;
+    b.Click.connect([&] { ++clicks; });
+    win::POINT p = t::screen_point(b.hWnd(), 20, 10);
+    b.Locked(true);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(clicks, 0);
+    b.Locked(false);
+    // Value = True on a push button clicks it once and reads False again.
+    b.Value(true);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(b.Value());
+    // A toggle: each click flips Value before Click.
+    b.CheckBoxMode(true);
+    bool seen = false;
+    b.Click.connect([&] { seen = b.Value(); });
+    p = t::screen_point(b.hWnd(), 40, 12);  // not where the last click was: no double click
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(b.Value());
+    // The checked look: ShadeColor(white, -0.1) down to #97C7F0.
+    t::move_mouse(p.x + 400, p.y + 300);
+    t::pump();
+    EXPECT_EQ(px(b, 5, 1), rgb(gradient_rows(pelisk::button_paint::ShadeColor(0xFFFFFF, -0.1f), 0xF0C797, 50, 0, 24)[1]));
+    b.CheckBoxMode(false);
+    EXPECT_FALSE(b.Value());
+    // Disabled: state 3, the disabled stops, no click.
+    b.Enabled(false);
+    EXPECT_EQ(b.current_state(), pelisk::ButtonVisualState::Disabled);
+    EXPECT_EQ(px(b, 5, 5), 0xD8E9ECu);
+    int before = clicks;
+    p = t::screen_point(b.hWnd(), 60, 8);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(clicks, before);
+}
+
+TEST_F(ButtonForm, SpaceEnterEscapeAndTab) {
+    auto form = show();
+    USButton& b0 = button(*form, 0);
+    USButton& b1 = button(*form, 1);
+    USButton& b2 = button(*form, 2);
+    Log l0, l1, l2;
+    record(b0, l0);
+    record(b1, l1);
+    record(b2, l2);
+    b2.SetFocus();
+    t::pump();
+    // Space: pressed look while held, Click on release, then KeyUp.
+    t::key_down(win::VK_SPACE);
+    t::pump();
+    EXPECT_EQ(b2.current_state(), pelisk::ButtonVisualState::Down);
+    t::key_up(win::VK_SPACE);
+    t::pump();
+    EXPECT_EQ(l2, (Log{"KeyDown 32", "Click", "KeyUp 32"}));
+    // Another key while Space is down cancels the click.
+    l2.clear();
+    t::key_down(win::VK_SPACE);
+    key('A');
+    t::key_up(win::VK_SPACE);
+    t::pump();
+    EXPECT_EQ(std::count(l2.begin(), l2.end(), "Click"), 0);
+    // Enter presses the default button, Escape the cancel button; a button with the focus
+    // takes Enter itself.
+    l2.clear();
+    key(win::VK_RETURN);
+    EXPECT_EQ(std::count(l2.begin(), l2.end(), "Click"), 1);
+    form->controls().Item("picFoco").SetFocus();
+    t::pump();
+    key(win::VK_RETURN);
+    key(win::VK_ESCAPE);
+    EXPECT_EQ(std::count(l0.begin(), l0.end(), "Click"), 1);
+    EXPECT_EQ(std::count(l1.begin(), l1.end(), "Click"), 1);
+    // Tab walks the tab order; the arrow keys move the focus too and raise no KeyDown.
+    b0.SetFocus();
+    t::pump();
+    key(win::VK_TAB);
+    EXPECT_EQ(focused_name(), "USBtn(1)");
+    key(win::VK_TAB);
+    EXPECT_EQ(focused_name(), "USBtn(2)");
+    l2.clear();
+    key(win::VK_LEFT);
+    t::pump();
+    EXPECT_EQ(focused_name(), "USBtn(1)");
+    key(win::VK_DOWN);
+    t::pump();
+    EXPECT_EQ(focused_name(), "USBtn(2)");
+    for (auto& e : l2) EXPECT_NE(e.rfind("KeyDown 3", 0), 0u) << e;
+    // A check-box button takes no Enter.
+    b0.CheckBoxMode(true);
+    form->controls().Item("picFoco").SetFocus();
+    t::pump();
+    l0.clear();
+    key(win::VK_RETURN);
+    EXPECT_TRUE(l0.empty());
+}
+
+TEST_F(ButtonForm, PropertiesRoundTripWithTheirKeysAndDefaults) {
+    auto form = show();
+    USButton& b = button(*form, 2);
+    com::PropertyBag fresh;
+    b.write_properties(fresh);
+    // A loaded button with nothing changed writes only what differs from new: its caption.
+    for (auto& [k, v] : fresh.entries())
+        if (k != "Caption") ADD_FAILURE() << "unexpected key " << k;
+
+    b.GradientColors(pelisk::ENUM_GRADIENT_COLORS::Four_Colors);
+    b.BorderColor(0x123456);
+    b.Caption("Sa&ve");
+    b.ToolTipDescription("Grava o registro");
+    b.Locked(true);
+    b.CheckBoxMode(true);
+    b.Value(true);
+    b.PictureOpacity(50);
+    b.PictureSizeX(24);
+    b.CaptionDistance(3);
+    b.Alignment(pelisk::ENUM_ALIGNMENTS::To_Left_Justify);
+    b.HandPointer(false);
+    com::PropertyBag bag;
+    b.write_properties(bag);
+    EXPECT_EQ(bag.ReadProperty("GradientColors").to_int32(), 1);
+    EXPECT_EQ(bag.ReadProperty("BorderColor").to_int32(), 0x123456);
+    EXPECT_EQ(bag.ReadProperty("CheckBox").to_bool(), true);
+    EXPECT_EQ(bag.ReadProperty("Value").to_bool(), true);
+    EXPECT_FLOAT_EQ(bag.ReadProperty("PicOpacity").to_single(), 0.5f);
+    EXPECT_EQ(bag.ReadProperty("PicSizeH").to_int32(), 24);
+    EXPECT_EQ(bag.ReadProperty("HandPointer").to_bool(), false);
+    EXPECT_FALSE(bag.contains("Theme"));
+    EXPECT_FALSE(bag.contains("GradientColor1"));
+
+    bag.put("Left", 0);
+    bag.put("Top", 1500);
+    bag.put("Width", 1500);
+    bag.put("Height", 375);
+    USButton& copy = static_cast<USButton&>(form->controls().load("USButton", "Copia", -1, nullptr, bag));
+    EXPECT_EQ(copy.GradientColors(), pelisk::ENUM_GRADIENT_COLORS::Four_Colors);
+    EXPECT_EQ(copy.BorderColor(), 0x123456u);
+    EXPECT_EQ(copy.Caption(), "Sa&ve");
+    EXPECT_EQ(copy.AccessKeys(), "v");
+    EXPECT_EQ(copy.ToolTipDescription(), "Grava o registro");
+    EXPECT_TRUE(copy.Locked());
+    EXPECT_TRUE(copy.CheckBoxMode());
+    EXPECT_TRUE(copy.Value());
+    EXPECT_EQ(copy.PictureOpacity(), 50);
+    EXPECT_EQ(copy.PictureSizeX(), 24);
+    EXPECT_EQ(copy.CaptionDistance(), 3);
+    EXPECT_EQ(copy.Alignment(), pelisk::ENUM_ALIGNMENTS::To_Left_Justify);
+    EXPECT_FALSE(copy.HandPointer());
+    com::PropertyBag again;
+    copy.write_properties(again);
+    for (auto& [k, v] : bag.entries()) {
+        if (k == "Left" || k == "Top" || k == "Width" || k == "Height") continue;
+        EXPECT_TRUE(again.contains(k)) << k;
+        EXPECT_TRUE(com::property_values_equal(again.ReadProperty(k), v)) << k;
+    }
+    // A disabled button stores State 3 and loads disabled.
+    copy.Enabled(false);
+    com::PropertyBag off;
+    copy.write_properties(off);
+    EXPECT_EQ(off.ReadProperty("State").to_int32(), 3);
+    EXPECT_EQ(off.ReadProperty("Enabled").to_bool(), false);
+}
+
+TEST_F(ButtonForm, FormSavedAndLoadedAgainKeepsTheButtons) {
+    auto form = show();
+    button(*form, 1).ForeColorOver(0x0000FF);
+    std::string saved = (dir_ / "Saved.form").string();
+    vb::save_form_file(*form, saved);
+    auto again = com::make_ref<vb::Form>();
+    again->form_file(saved);
+    again->Load();
+    EXPECT_EQ(button(*again, 1).ForeColorOver(), 0x0000FFu);
+    EXPECT_EQ(button(*again, 1).GradientColors(), pelisk::ENUM_GRADIENT_COLORS::Four_Colors);
+    EXPECT_EQ(button(*again, 0).Caption(), "&Salvar");
+    again->Unload();
+}
+
+TEST_F(ButtonForm, BadValueNamesFileControlAndProperty) {
+    std::string text = three_buttons;
+    text.replace(text.find("GradientColors = 1"), 18, "GradientColors = \"muitas\"");
+    auto form = com::make_ref<vb::Form>();
+    form->form_file(write("FRuim.form", text));
+    try {
+        form->Load();
+        FAIL() << "loaded";
+    } catch (const vb::Error& e) {
+        EXPECT_NE(e.description().find("FRuim.form"), std::string::npos) << e.description();
+        EXPECT_NE(e.description().find("USBtn(1)"), std::string::npos) << e.description();
+        EXPECT_NE(e.description().find("GradientColors"), std::string::npos) << e.description();
+    }
+    EXPECT_FALSE(form->loaded());
+}
+
+TEST_F(ButtonForm, ThemeAppliesItsPresetAndResizeKeepsTheMinimum) {
+    auto form = show();
+    USButton& b = button(*form, 1);
+    b.Theme(pelisk::ENUM_THEME::Windows_8);
+    EXPECT_EQ(b.ButtonShape(), pelisk::ENUM_BUTTON_SHAPES::Cut_Sides);
+    EXPECT_EQ(b.GradientColor1(), 0xFFFBF7u);
+    b.BorderColor(0x010203);
+    b.Theme(static_cast<pelisk::ENUM_THEME>(5));
+    EXPECT_EQ(b.BorderColor(), 0x010203u);
+    EXPECT_EQ(static_cast<int>(b.Theme()), 5);
+    b.Theme(pelisk::ENUM_THEME::Office_Silver);
+    EXPECT_EQ(b.BorderColor(), 0x808080u);
+    // By dispatch, as the form frame's theme walk sets it.
+    com::let_property(b, "Theme", 0);
+    EXPECT_EQ(b.BorderColor(), 0xE2A981u);
+    // 10 x 40 pixels becomes 15 x 40.
+    b.set_bounds({0, 0, 10, 40});
+    t::pump();
+    EXPECT_EQ(b.bounds().right - b.bounds().left, 15);
+    EXPECT_EQ(b.bounds().bottom - b.bounds().top, 40);
+    b.set_bounds({0, 0, 40, 9});
+    EXPECT_EQ(b.bounds().bottom - b.bounds().top, 15);
+}
+
+TEST_F(ButtonForm, MousePointerHandPointerAndPaintsOnlyOnChange) {
+    auto form = show();
+    USButton& b = button(*form, 2);
+    EXPECT_TRUE(b.HandPointer());
+    b.MousePointer(2);
+    EXPECT_FALSE(b.HandPointer());
+    EXPECT_EQ(b.MousePointer(), 2);
+    EXPECT_FALSE(b.MouseIcon());
+    EXPECT_THROW(b.MousePointer(70000), vb::Error);
+    // Two redraws of the same state without force paint once.
+    int before = b.paint_count();
+    b.ForeColorOver(0xFF);  // stored only
+    b.ShowFocusRect(false);
+    EXPECT_EQ(b.paint_count(), before);
+    b.ForeColorDisabled(0x00FF00);
+    EXPECT_EQ(b.paint_count(), before + 1);
+}
+
+TEST_F(ButtonForm, RemovedInsideItsOwnEventsDoesNotCrash) {
+    auto form = show();
+    USButton& b0 = button(*form, 0);
+    b0.MouseDown.connect([&](std::int16_t&, std::int16_t&, float&, float&) { form->controls().remove(b0); });
+    win::POINT p = t::screen_point(b0.hWnd(), 20, 10);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(form->controls().find("USBtn", 0), nullptr);
+    USButton& b1 = button(*form, 1);
+    b1.Click.connect([&] { form->controls().remove(b1); });
+    p = t::screen_point(b1.hWnd(), 20, 10);
+    t::move_mouse(p.x, p.y);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(form->controls().find("USBtn", 1), nullptr);
+    USButton& b2 = button(*form, 2);
+    b2.Click.connect([&] { form->Unload(); });
+    b2.SetFocus();
+    key(win::VK_SPACE);
+    EXPECT_FALSE(form->loaded());
+}
+
+}  // namespace
