@@ -732,3 +732,60 @@ TEST_F(FormRuntime, ATimerRemovedInsideItsOwnEventStops) {
 }
 
 }  // namespace
+
+namespace {
+
+class Panel : public vb::UserControl {
+public:
+    Panel() { ControlContainer(true); CanGetFocus(false); }
+    std::string class_name() const override { return "Panel"; }
+    void UserControl_Initialize() override {
+        // A constituent control of its own, docked to the top like a title bar.
+        auto& bar = controls().Add("VB.PictureBox", "bar");
+        bar.Height(300);
+        bar.Align(1);
+        bar.Visible(true);
+    }
+};
+
+TEST_F(FormRuntime, AContainerUserControlHoldsFormControlsAndKeepsItsOwn) {
+    vb::register_control("Panel", [] { return com::Ref<vb::Control>(com::make_ref<Panel>()); });
+    std::string path = write("FPanel.form", R"(PeliskForm 1
+Begin Form FPanel
+    Font = Font(Name="Tahoma", Size=10)
+    Begin Panel pnl
+        Width = 3000
+        Height = 1500
+        Begin PictureBox inside
+            Left = 0
+            Top = 450
+            Width = 600
+            Height = 600
+        End
+    End
+End
+)");
+    auto form = com::make_ref<LogForm>();
+    form->form_file(path);
+    form->Show();
+    auto& pnl = static_cast<Panel&>(form->controls().Item("pnl"));
+    auto& inside = form->controls().Item("inside");
+    EXPECT_EQ(inside.Container(), &pnl);
+    EXPECT_EQ(win::GetParent(inside.hWnd()), pnl.hWnd());
+    // The constituent belongs to the panel, not to the form, and follows its width.
+    EXPECT_EQ(form->controls().find("bar"), nullptr);
+    auto& bar = pnl.controls().Item("bar");
+    EXPECT_EQ(bar.bounds().right, 200);
+    pnl.Width(4500);
+    EXPECT_EQ(bar.bounds().right, 300);
+    EXPECT_EQ(bar.Parent(), form.get());
+    EXPECT_EQ(pnl.Ambient().Font->Name(), "Tahoma");
+    EXPECT_EQ(pnl.Ambient().Font->Size(), 10.0);
+    // Tab order skips a control that cannot take the focus.
+    EXPECT_EQ(form->next_tab_stop(nullptr, true), &inside);
+    com::Ref<vb::Control> held(&bar);
+    form->Unload();
+    EXPECT_FALSE(held->alive());
+}
+
+}  // namespace
