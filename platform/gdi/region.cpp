@@ -116,10 +116,12 @@ int Region::complexity() const {
 }
 
 bool Region::contains(int x, int y) const {
-    for (const RECT& r : rects_) {
-        if (y < r.top) break;
-        if (y < r.bottom && x >= r.left && x < r.right) return true;
-    }
+    // Bands are sorted and do not overlap, so their bottoms only grow: the band of y
+    // starts at the first rectangle whose bottom lies below y.
+    auto it = std::partition_point(rects_.begin(), rects_.end(),
+                                   [y](const RECT& r) { return r.bottom <= y; });
+    for (; it != rects_.end() && it->top <= y; ++it)
+        if (x >= it->left && x < it->right) return true;
     return false;
 }
 

@@ -4,6 +4,7 @@
 // neighbouring bands that touch vertically never have the same spans (they are merged).
 // This is the form GetRegionData hands out and the form every clip walk reads.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -44,8 +45,10 @@ public:
     // Calls fn(y0, y1, x0, x1) for each rectangle of the region inside `clip`, clipped.
     template <class Fn>
     void for_each_in(const RECT& clip, Fn&& fn) const {
-        for (const RECT& r : rects_) {
-            if (r.bottom <= clip.top) continue;
+        auto it = std::partition_point(rects_.begin(), rects_.end(),
+                                       [&](const RECT& r) { return r.bottom <= clip.top; });
+        for (; it != rects_.end(); ++it) {
+            const RECT& r = *it;
             if (r.top >= clip.bottom) break;
             const int x0 = r.left > clip.left ? r.left : clip.left;
             const int x1 = r.right < clip.right ? r.right : clip.right;
