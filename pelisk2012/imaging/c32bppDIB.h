@@ -14,15 +14,27 @@
 // and GetDIBbits.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/imaging/byte_view.h"
+#include "pelisk2012/imaging/mod_parsers.h"
 #include "platform/base/object_base.h"
 #include "platform/base/variant.h"
 #include "platform/gdi/gdi.h"
 
+namespace com {
+class Picture;
+}
+
 namespace pelisk {
+
+class cPNGwriter;
 
 // A GDI+ session token as the owner hands it in: 0 none, -1 a session another object holds.
 using GdiToken = std::intptr_t;
@@ -116,6 +128,106 @@ public:
     GdiToken CreateGDIplusToken();
     bool DestroyGDIplusToken(GdiToken token);
 
+    // --- Loading ------------------------------------------------------------------------------
+    // Each ends in the loader chain (PNG, GIF, ICO/CUR, BMP, GDI+, TGA). A load that reaches
+    // the chain first frees the current image, so a failed load there leaves the object
+    // empty; the early refusals (a file that cannot be opened or is 56 bytes or less, fewer
+    // than 20 bytes, no such file or kept bytes) leave the current image as it was. With
+    // SaveFormat the source bytes are kept (GetOrginalFormat).
+    bool LoadPicture_File(std::string_view FileName, std::int32_t iconCx = 0, std::int32_t iconCy = 0,
+                          bool SaveFormat = false, std::int32_t iconBitDepth = 32);
+    // `bytes` may be changed: a picture GDI+ decoded is kept as its PNG encoding, which then
+    // replaces the array's contents when SaveFormat is set.
+    bool LoadPicture_Stream(std::vector<std::uint8_t>& bytes, std::int32_t iconCx = 0,
+                            std::int32_t iconCy = 0, std::int32_t streamStart = 0,
+                            std::int32_t streamLength = 0, bool SaveFormat = false,
+                            std::int32_t iconBitDepth = 32);
+    // A resource of the library: a section text names custom bytes (any image format); a
+    // number is a picture kind (0 bitmap, 1 icon, 2 cursor).
+    bool LoadPicture_Resource(const vb::Variant& ResID, const vb::Variant& ResSection,
+                              std::int32_t iconCx = 0, std::int32_t iconCy = 0,
+                              std::int32_t streamStart = 0, std::int32_t streamLength = 0,
+                              std::int32_t iconBitDepth = 32);
+    bool LoadPicture_StdPicture(const com::Picture* picture);
+    bool LoadPicture_ByHandle(std::uint32_t handle);
+    bool LoadPicture_ClipBoard();
+    // FileCount receives the number of file names on the clipboard; index 0 only counts.
+    bool LoadPicture_PastedFiles(std::int32_t FileIndex, std::int32_t iconCx, std::int32_t iconCy,
+                                 bool SaveFormat, std::int32_t iconBitDepth, std::int32_t& FileCount);
+    bool LoadPicture_FromOrignalFormat(std::int32_t iconCx = 0, std::int32_t iconCy = 0,
+                                       std::int32_t iconBitDepth = 32);
+    // Entries of the icon or cursor this image was read from: column i holds width, height,
+    // bit depth and a colour-count code (sizes[4 * i + row]). Returns the entry count.
+    std::int32_t SourceIconSizes(std::vector<std::int32_t>& sizes);
+    std::int32_t GetPastedFileNames(std::vector<std::string>& names);
+
+    // --- Saving -------------------------------------------------------------------------------
+    // Files are replaced atomically: a save that fails keeps the previous file.
+    bool SaveToFile_Bitmap(std::string_view FileName, bool KeepPreMultipliedPixels = false,
+                           std::int32_t TransparentFillColor = 0xFFFFFF);
+    bool SaveToFile_PNG(std::string_view FileName);
+    bool SaveToFile_JPG(std::string_view FileName, std::int32_t Quality = 90,
+                        std::int32_t TransparentFillColor = 0xFFFFFF);
+    bool SaveToFile_GIF(std::string_view FileName, bool UseAdaptivePalette = false,
+                        std::int32_t OpaquenessTolerance = 128);
+    bool SaveToFile_TGA(std::string_view FileName, bool Compress = false, bool ReduceBitDepth = false,
+                        bool AllowPreMultipliedPixels = false);
+    bool SaveToStream_Bitmap(std::vector<std::uint8_t>& bytes, bool KeepPreMultipliedPixels = false,
+                             std::int32_t TransparentFillColor = 0xFFFFFF);
+    bool SaveToStream_PNG(std::vector<std::uint8_t>& bytes);
+    bool SaveToStream_JPG(std::vector<std::uint8_t>& bytes, std::int32_t Quality = 90);
+    bool SaveToStream_GIF(std::vector<std::uint8_t>& bytes, bool UseAdaptivePalette = false,
+                          std::int32_t OpaquenessTolerance = 128);
+    bool SaveToStream_TGA(std::vector<std::uint8_t>& bytes, bool Compress = false,
+                          bool ReduceBitDepth = false, bool AllowPreMultipliedPixels = false);
+    // Without a value the property is removed; Png_ClearProps (-1) forgets them all.
+    bool PngPropertySet(std::int32_t Property, const std::optional<vb::Variant>& Value = std::nullopt,
+                        std::string_view Keyword = {});
+    vb::Variant PngPropertyGet(std::int32_t Property, std::string_view Keyword = {}) const;
+
+    // --- Pixel access -------------------------------------------------------------------------
+    // Width and height of the image fitted into a box by the option.
+    void ScaleImage(std::int32_t boxWidth, std::int32_t boxHeight, std::int32_t& outWidth,
+                    std::int32_t& outHeight, ENUM_SCALE_OPTIONS option) const;
+    // RGB (red in the low byte) of pixel (x, y) from the top; -1 outside the image.
+    std::int32_t GetPixel(std::int32_t x, std::int32_t y, std::int32_t& alpha,
+                          bool returnPremultiplied = false) const;
+    // Non-zero when the pixel was written.
+    std::int32_t SetPixel(std::int32_t x, std::int32_t y, std::int32_t color, std::int32_t alpha = 255,
+                          bool colorIsPremultiplied = false);
+    bool SetDIBbits(const ByteBlock& bytes, bool isBGRformat = true, bool is32bit = true,
+                    bool padded = false, bool isBottomUp = true, std::int32_t x = 0,
+                    std::int32_t y = 0, std::int32_t width = 0, std::int32_t height = 0);
+    bool GetAlphaMask(ByteBlock& bytes, bool asArray2D = false, bool padded = false,
+                      bool asBottomUp = true, std::int32_t x = 0, std::int32_t y = 0,
+                      std::int32_t width = 0, std::int32_t height = 0) const;
+    // A region of the caller's from the alpha channel, moved by the offsets; null for none.
+    win::HRGN CreateRegion(ENUM_REGION_STYLES style, std::int32_t xOffset = 0,
+                           std::int32_t yOffset = 0) const;
+
+    // --- Effects ------------------------------------------------------------------------------
+    bool Resize(std::int32_t newWidth, std::int32_t newHeight);
+    bool TrimImage(bool update, std::int32_t options, std::int32_t& x, std::int32_t& y,
+                   std::int32_t& width, std::int32_t& height);
+    bool TileImage(win::HDC destinationDC, std::int32_t x, std::int32_t y, std::int32_t width,
+                   std::int32_t height, std::int32_t tileWidth = 0, std::int32_t tileHeight = 0,
+                   std::int32_t hSpacing = 0, std::int32_t vSpacing = 0, bool staggered = false,
+                   bool mirrorH = false, bool mirrorV = false, std::int32_t opacity = 100,
+                   ENUM_GRAY_SCALE_FORMULAS grayScale = ENUM_GRAY_SCALE_FORMULAS::GrayScale_None,
+                   float light = 0.0f);
+    bool MirrorImage(bool horizontal, bool vertical);
+    bool CreateCheckerBoard(std::int32_t squareSize = 12, std::int32_t firstColor = 0xFFFFFF,
+                            std::int32_t secondColor = 0xC0C0C0);
+    bool MakeGrayScale(ENUM_GRAY_SCALE_FORMULAS formula);
+    bool MakeImageInverse();
+    bool MakeTransparent(std::int32_t color, bool restore = false);
+    bool MakeLighterDarker(float percent);
+    bool BlendToColor(std::int32_t color, std::int32_t percent);
+    vb::Ref<c32bppDIB> CreateDropShadow(std::int32_t depth, std::int32_t color) const;
+    bool RenderDropShadow_JIT(win::HDC destinationDC, std::int32_t x, std::int32_t y,
+                              std::int32_t depth, std::int32_t color, std::int32_t opacity = 100,
+                              float light = 0.0f, c32bppDIB* hostDIB = nullptr) const;
+
     // --- Pixel export -----------------------------------------------------------------------
     // A rectangle of the picture in the layout the flags choose (two-dimensional or one, BGR
     // or RGB order, 4 or 3 bytes a pixel, padded 3-byte rows, bottom-up or top-down,
@@ -176,6 +288,12 @@ public:
 
     // The kept GDI+ bridge, or a new one for the caller's call.
     vb::Ref<cGDIPlus> bridge();
+    // The loader chain: a file handle (read from its start) or the array's bytes from
+    // `start` for `length`.
+    bool LoadFromSource(FileHandle handle, std::string_view FileName, std::vector<std::uint8_t>& bytes,
+                        std::int32_t iconCx, std::int32_t iconCy, std::int32_t& start,
+                        std::int32_t& length, bool SaveFormat, std::int32_t& iconBitDepth);
+
     // The kept bridge (none unless KeepGDIplusActive made one).
     const vb::Ref<cGDIPlus>& kept_bridge() const noexcept { return kept_bridge_; }
 
@@ -209,6 +327,7 @@ private:
     std::vector<std::uint8_t> original_bytes_;
     vb::Ref<cGDIPlus> kept_bridge_;
     bool keep_gdiplus_ = false;
+    std::shared_ptr<cPNGwriter> png_properties_;
 };
 
 }  // namespace pelisk

@@ -1,0 +1,316 @@
+// Loading: every way an image gets its picture ends in one loader chain, which offers the
+// bytes to the library's own readers and to GDI+ in a fixed order.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "pelisk2012/codecs/cBMPparser.h"
+#include "pelisk2012/codecs/cGIFparser.h"
+#include "pelisk2012/codecs/cICOparser.h"
+#include "pelisk2012/codecs/cPNGparser.h"
+#include "pelisk2012/codecs/cPNGwriter.h"
+#include "pelisk2012/codecs/cTGAparser.h"
+#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imaging/cGDIPlus.h"
+#include "pelisk2012/resources/resources.h"
+#include "platform/base/error.h"
+#include "platform/com/picture.h"
+
+namespace pelisk {
+
+namespace {
+
+std::int64_t file_size(FileHandle handle) {
+    struct stat st {};
+    if (handle == kInvalidFileHandle || ::fstat(handle, &st) != 0) return -1;
+    return st.st_size;
+}
+
+// The whole file from offset 0; false when it cannot be read whole.
+bool read_whole(FileHandle handle, std::vector<std::uint8_t>& bytes) {
+    const std::int64_t size = file_size(handle);
+    if (size < 0 || size > 0x7FFFFFFF) return false;
+    bytes.assign(static_cast<std::size_t>(size), 0);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(handle, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+class FileCloser {
+public:
+    explicit FileCloser(FileHandle h) : h_(h) {}
+    ~FileCloser() { CloseFileHandle(h_); }
+
+private:
+    FileHandle h_;
+};
+
+}  // namespace
+
+bool c32bppDIB::LoadFromSource(FileHandle handle, std::string_view FileName,
+                               std::vector<std::uint8_t>& bytes, std::int32_t iconCx,
+                               std::int32_t iconCy, std::int32_t& start, std::int32_t& length,
+                               bool SaveFormat, std::int32_t& iconBitDepth) {
+    DestroyDIB();
+    if (iconCx < 0) iconCx = 0;
+    if (iconCy < 0) iconCy = 0;
+    if (iconBitDepth < 0 || iconBitDepth > 32) iconBitDepth = 32;
+    const bool with_file = handle != kInvalidFileHandle;
+
+    bool done = false;
+    {
+        cPNGparser png;
+        done = with_file ? png.LoadFile(handle, FileName, *this, gdi_token_)
+                         : png.LoadStream(bytes, *this, start, length, gdi_token_);
+    }
+    if (!done) {
+        if (with_file) {
+            if (!read_whole(handle, bytes)) bytes.clear();
+            start = 0;
+            length = static_cast<std::int32_t>(bytes.size());
+        }
+        if (!bytes.empty()) {
+            cGIFparser gif;
+            done = gif.LoadStream(bytes, *this, start, length);
+            if (!done) {
+                cICOparser ico;
+                done = ico.LoadStream(bytes, iconCx, iconCy, this, start, length, iconBitDepth, gdi_token_);
+            }
+            if (!done) {
+                cBMPparser bmp;
+                done = bmp.LoadStream(bytes, *this, start, length);
+            }
+        }
+    }
+    bool file_for_bytes = with_file;
+    if (!dib_) {
+        if (isGDIplusEnabled()) {
+            vb::Ref<cGDIPlus> gdip = bridge();
+            const std::span<const std::uint8_t> all(bytes);
+            if (gdip->LoadPicture(with_file ? FileName : std::string_view{}, all, *this, gdi_token_)) {
+                if (SaveFormat) {
+                    // Kept as PNG: GDI+ first, then (our GDI+ writes no PNG) the own writer.
+                    std::vector<std::uint8_t> png_bytes;
+                    if (!gdip->SaveToPNG({}, png_bytes, *this, gdi_token_)) {
+                        cPNGwriter writer;
+                        if (!writer.WritePNG(*this, {}, png_bytes)) png_bytes.clear();
+                    }
+                    if (!png_bytes.empty()) {
+                        bytes = std::move(png_bytes);
+                        file_for_bytes = false;
+                    }
+                }
+                image_type_ = ENUM_IMAGE_FORMAT::Image_PNG;
+            }
+        }
+        if (!dib_ && !bytes.empty()) {
+            cTGAparser tga;
+            tga.LoadStream(bytes, *this, start, length);
+        }
+    }
+    if (!dib_) return false;
+    if (SaveFormat) {
+        std::vector<std::uint8_t> kept;
+        if (bytes.empty() && file_for_bytes) {
+            read_whole(handle, kept);
+        } else {
+            kept = bytes;
+        }
+        original_bytes_ = std::move(kept);
+    }
+    return true;
+}
+
+bool c32bppDIB::LoadPicture_File(std::string_view FileName, std::int32_t iconCx, std::int32_t iconCy,
+                                 bool SaveFormat, std::int32_t iconBitDepth) {
+    if (FileName.empty()) return false;
+    const FileHandle handle = OpenFileHandle(FileName, true, (flags_ & ability_nt) != 0);
+    if (handle == kInvalidFileHandle) return false;
+    FileCloser closer(handle);
+    if (file_size(handle) <= 56) return false;
+    try {
+        std::vector<std::uint8_t> bytes;
+        std::int32_t start = 0;
+        std::int32_t length = 0;
+        return LoadFromSource(handle, FileName, bytes, iconCx, iconCy, start, length, SaveFormat,
+                              iconBitDepth);
+    } catch (const vb::Error&) {
+        // Errors inside are ignored: the result is whether an image came of it.
+        return static_cast<bool>(dib_);
+    }
+}
+
+bool c32bppDIB::LoadPicture_Stream(std::vector<std::uint8_t>& bytes, std::int32_t iconCx,
+                                   std::int32_t iconCy, std::int32_t streamStart,
+                                   std::int32_t streamLength, bool SaveFormat,
+                                   std::int32_t iconBitDepth) {
+    if (bytes.empty()) return false;
+    if (streamStart < 0) streamStart = 0;
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (streamStart >= size) vb::raise(vb::ErrorNumber::SubscriptOutOfRange, "c32bppDIB.LoadPicture_Stream");
+    // A length running past the array is held to the bytes there are.
+    if (streamLength <= 0 || streamStart + static_cast<std::int64_t>(streamLength) > size)
+        streamLength = static_cast<std::int32_t>(size - streamStart);
+    if (streamLength < 20) return false;
+    return LoadFromSource(kInvalidFileHandle, {}, bytes, iconCx, iconCy, streamStart, streamLength,
+                          SaveFormat, iconBitDepth);
+}
+
+bool c32bppDIB::LoadPicture_Resource(const vb::Variant& ResID, const vb::Variant& ResSection,
+                                     std::int32_t iconCx, std::int32_t iconCy,
+                                     std::int32_t streamStart, std::int32_t streamLength,
+                                     std::int32_t iconBitDepth) {
+    try {
+        const std::int32_t id = ResID.to_int32();
+        if (ResSection.is_string()) {
+            const auto found = resources::find(ResSection.to_string(), id);
+            if (found.empty()) return false;
+            std::vector<std::uint8_t> bytes(found.begin(), found.end());
+            LoadPicture_Stream(bytes, iconCx, iconCy, streamStart, streamLength, false, iconBitDepth);
+        } else {
+            switch (ResSection.to_int32()) {
+            case 0: {
+                const win::HBITMAP bitmap = resources::load_bitmap(id);
+                if (!bitmap) return false;
+                const com::Ref<com::Picture> picture = com::Picture::from_bitmap(bitmap);
+                LoadPicture_StdPicture(picture.get());
+                break;
+            }
+            case 1:
+            case 2: {
+                // Icons and cursors of the library are kept as their files' bytes.
+                const auto found = resources::find(ResSection.to_int32() == 1 ? "ICON" : "CURSOR", id);
+                if (found.empty()) return false;
+                std::vector<std::uint8_t> bytes(found.begin(), found.end());
+                LoadPicture_Stream(bytes, iconCx, iconCy, 0, 0, false, iconBitDepth);
+                break;
+            }
+            default: return false;
+            }
+        }
+        return static_cast<bool>(dib_);
+    } catch (const vb::Error&) {
+        return false;
+    }
+}
+
+bool c32bppDIB::LoadPicture_StdPicture(const com::Picture* picture) {
+    DestroyDIB();
+    if (!picture) return false;
+    switch (picture->Type()) {
+    case com::PictureType::Icon: {
+        cICOparser ico;
+        ico.ConvertstdPicTo32bpp(win::HICON{picture->Handle()}, *this);
+        break;
+    }
+    case com::PictureType::Bitmap: {
+        cBMPparser bmp;
+        bmp.ConvertstdPicTo32bpp(win::HBITMAP{picture->Handle()}, *this, 0);
+        break;
+    }
+    default:
+        // Metafile pictures: the platform draws none, so there is nothing to convert.
+        break;
+    }
+    return static_cast<bool>(dib_);
+}
+
+bool c32bppDIB::LoadPicture_ByHandle(std::uint32_t handle) {
+    DestroyDIB();
+    if (handle == 0) return false;
+    const win::HGDIOBJ object{handle};
+    if (win::GetObjectType(object) == win::OBJ_BITMAP) {
+        cBMPparser bmp;
+        return bmp.ConvertstdPicTo32bpp(win::HBITMAP{handle}, *this, 0);
+    }
+    win::ICONINFO info{};
+    if (win::GetIconInfo(win::HICON{handle}, &info)) {
+        if (info.hbmMask) win::DeleteObject(info.hbmMask);
+        if (info.hbmColor) win::DeleteObject(info.hbmColor);
+        cICOparser ico;
+        return ico.ConvertstdPicTo32bpp(win::HICON{handle}, *this);
+    }
+    return false;
+}
+
+bool c32bppDIB::LoadPicture_ClipBoard() {
+    // The platform's clipboard carries text only: no picture format is ever offered.
+    return false;
+}
+
+std::int32_t c32bppDIB::GetPastedFileNames(std::vector<std::string>& names) {
+    // The platform's clipboard carries text only: there is no file list to read.
+    (void)names;
+    return 0;
+}
+
+bool c32bppDIB::LoadPicture_PastedFiles(std::int32_t FileIndex, std::int32_t iconCx, std::int32_t iconCy,
+                                        bool SaveFormat, std::int32_t iconBitDepth,
+                                        std::int32_t& FileCount) {
+    std::vector<std::string> names;
+    FileCount = GetPastedFileNames(names);
+    if (FileIndex > FileCount || FileIndex < 0) return false;
+    if (FileIndex == 0) return true;
+    return LoadPicture_File(names[static_cast<std::size_t>(FileIndex - 1)], iconCx, iconCy, SaveFormat,
+                            iconBitDepth);
+}
+
+bool c32bppDIB::LoadPicture_FromOrignalFormat(std::int32_t iconCx, std::int32_t iconCy,
+                                              std::int32_t iconBitDepth) {
+    if (original_bytes_.empty()) return false;
+    std::vector<std::uint8_t> copy = original_bytes_;
+    return LoadPicture_Stream(copy, iconCx, iconCy, 0, 0, true, iconBitDepth);
+}
+
+std::int32_t c32bppDIB::SourceIconSizes(std::vector<std::int32_t>& sizes) {
+    using F = ENUM_IMAGE_FORMAT;
+    if (!dib_) return 0;
+    if (image_type_ != F::Image_Icon && image_type_ != F::Image_Cursor && image_type_ != F::Image_Icon_ARGB &&
+        image_type_ != F::Image_PNG_Icon && image_type_ != F::Image_Cursor_ARGB)
+        return 0;
+    if (original_bytes_.empty()) {
+        sizes = {width_, height_, 32, -1};
+        return 1;
+    }
+    cICOparser ico;
+    std::int32_t start = 0;
+    auto length = static_cast<std::int32_t>(original_bytes_.size());
+    std::int32_t depth = 32;
+    GdiToken token = gdi_token_;
+    try {
+        if (!ico.LoadStream(original_bytes_, 32, 32, nullptr, start, length, depth, token)) return 0;
+    } catch (const vb::Error&) {
+        return 0;
+    }
+    const std::int32_t n = ico.IconCount();
+    sizes.assign(static_cast<std::size_t>(n) * 4, 0);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const std::int32_t bits = ico.bitDepth(i);
+        std::int32_t colours = -1;
+        switch (bits) {
+        case 1: colours = 2; break;
+        case 2: colours = 4; break;
+        case 4: colours = 16; break;
+        case 8: colours = 256; break;
+        case 24: colours = static_cast<std::int32_t>(0xFF000000u); break;
+        default: colours = bits < 24 ? 0xFFFF00 : -1; break;
+        }
+        std::int32_t* column = sizes.data() + static_cast<std::size_t>(i - 1) * 4;
+        column[0] = ico.Width(i);
+        column[1] = ico.Height(i);
+        column[2] = bits;
+        column[3] = colours;
+    }
+    return n;
+}
+
+}  // namespace pelisk
