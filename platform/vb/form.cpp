@@ -341,7 +341,7 @@ bool Form::Unload(UnloadMode mode) {
     std::erase_if(forms_list(), [&](const com::Ref<Form>& f) { return f.get() == this; });
     tab_order_.clear();
     tab_requests_.clear();
-    default_control_ = cancel_control_ = active_control_ = nullptr;
+    default_control_ = cancel_control_ = active_control_ = shown_default_ = nullptr;
     shown_once_ = false;
     controls_shown_ = false;
     unloading_ = false;
@@ -398,11 +398,13 @@ void Form::WindowState(std::int16_t v) {
 void Form::BackColor(std::uint32_t v) {
     back_color_ = v;
     if (hwnd_) win::InvalidateRect(hwnd_, nullptr, win::TRUE);
+    ambient_to_controls("BackColor");
 }
 
 void Form::Font(com::Ref<com::Font> f) {
     if (!f) vb::raise(vb::ErrorNumber::ObjectVariableNotSet, "Form.Font");
     font_ = std::move(f);
+    ambient_to_controls("Font");
 }
 
 void Form::Picture(com::Ref<com::Picture> p) {
@@ -527,6 +529,7 @@ void Form::tab_remove(Control* c) {
     std::erase(tab_order_, c);
     std::erase_if(tab_requests_, [&](const auto& r) { return r.first == c; });
     if (active_control_ == c) active_control_ = nullptr;
+    if (shown_default_ == c) shown_default_ = nullptr;
 }
 
 void Form::tab_move(Control* c, int index) {
@@ -570,9 +573,8 @@ void Form::set_default(Control* c, bool on) {
         c->default_ = false;
         if (default_control_ == c) default_control_ = nullptr;
     }
-    for (Control* x : {before, default_control_})
-        if (auto* uc = dynamic_cast<UserControl*>(x); uc && uc->alive() && before != default_control_)
-            uc->ambient_changed("DisplayAsDefault");
+    (void)before;
+    update_display_as_default();
 }
 
 void Form::set_cancel(Control* c, bool on) {
@@ -586,7 +588,37 @@ void Form::set_cancel(Control* c, bool on) {
     }
 }
 
-void Form::focus_changed(Control* c) { active_control_ = tab_owner(c); }
+void Form::focus_changed(Control* c) {
+    active_control_ = tab_owner(c);
+    update_display_as_default();
+}
+
+Control* Form::effective_default() const {
+    Control* focused = active_control_ && active_control_->alive() ? active_control_ : nullptr;
+    if (focused && focused->default_cancel()) return focused;
+    return default_control_;
+}
+
+void Form::update_display_as_default() {
+    Control* now = effective_default();
+    Control* before = shown_default_;
+    if (now == before) return;
+    shown_default_ = now;
+    // Controls still being read from the form file hear of nothing yet.
+    if (loading_) return;
+    com::Ref<Form> keep(this);
+    for (Control* x : {before, now})
+        if (auto* uc = dynamic_cast<UserControl*>(x); uc && uc->alive()) {
+            com::Ref<Control> hold(uc);
+            uc->ambient_changed("DisplayAsDefault");
+        }
+}
+
+void Form::ambient_to_controls(const std::string& name) {
+    std::vector<com::Ref<Control>> items = controls().items();
+    for (auto& c : items)
+        if (auto* uc = dynamic_cast<UserControl*>(c.get()); uc && uc->alive()) uc->ambient_changed(name);
+}
 
 bool Form::preview_key(Control* target, win::UINT msg, win::WPARAM& w) {
     com::Ref<Form> keep(this);

@@ -113,6 +113,10 @@ public:
     // Default and Cancel controls (set through their Default and Cancel properties).
     Control* default_control() const { return default_control_; }
     Control* cancel_control() const { return cancel_control_; }
+    // The control that Enter presses now: the focused control when it takes Default and
+    // Cancel (a button with the focus acts as the default), else the Default control. Its
+    // ambient DisplayAsDefault is True.
+    Control* effective_default() const;
 
     // The form's tab order: its controls that have a TabIndex, by TabIndex.
     const std::vector<Control*>& tab_order() const { return tab_order_; }
@@ -163,6 +167,8 @@ private:
     void paint_background(win::HDC dc);
     void notify_controls_shown(bool shown);
     void run_modal();
+    void ambient_to_controls(const std::string& name);
+    void update_display_as_default();
 
     std::string name_ = "Form1";
     std::string form_file_;
@@ -194,6 +200,7 @@ private:
     Control* default_control_ = nullptr;
     Control* cancel_control_ = nullptr;
     Control* active_control_ = nullptr;
+    Control* shown_default_ = nullptr;
     win::UINT swallow_char_ = 0;
     int modal_depth_ = 0;
 };

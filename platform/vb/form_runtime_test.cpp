@@ -62,6 +62,9 @@ public:
         Click.raise();
     }
     void UserControl_KeyPress(std::int16_t& k) override { log(display_name() + ":KeyPress " + std::to_string(k)); }
+    void UserControl_AmbientChanged(const std::string& name) override {
+        log(display_name() + ":AmbientChanged " + name + " " + (Ambient().DisplayAsDefault ? "1" : "0"));
+    }
 };
 
 class LogForm : public vb::Form {
@@ -403,7 +406,9 @@ TEST_F(FormRuntime, EnterAndEscapeGoToTheDefaultAndCancelControls) {
     key('S');
     t::key_up(win::VK_MENU);
     t::pump();
-    EXPECT_EQ(g_log, (Log{"btn(0):AccessKeyPress 115"}));
+    // The access key moves the focus first (btn(1) stops showing as the default).
+    EXPECT_EQ(g_log, (Log{"btn(1):AmbientChanged DisplayAsDefault 0", "btn(0):AmbientChanged DisplayAsDefault 1",
+                          "btn(0):AccessKeyPress 115"}));
     EXPECT_EQ(focused_name(), "btn(0)");
     // A disabled default control takes nothing.
     form->controls().Item("btn", 0).Enabled(false);
@@ -411,6 +416,19 @@ TEST_F(FormRuntime, EnterAndEscapeGoToTheDefaultAndCancelControls) {
     g_log.clear();
     key(win::VK_RETURN);
     EXPECT_TRUE(g_log.empty());
+    // A default-capable control with the focus shows as the default; the Default control
+    // stops showing so until the focus leaves it.
+    form->controls().Item("btn", 0).Enabled(true);
+    pic.SetFocus();
+    t::pump();
+    g_log.clear();
+    form->controls().Item("btn", 1).SetFocus();
+    t::pump();
+    EXPECT_EQ(g_log, (Log{"btn(0):AmbientChanged DisplayAsDefault 0", "btn(1):AmbientChanged DisplayAsDefault 1"}));
+    g_log.clear();
+    pic.SetFocus();
+    t::pump();
+    EXPECT_EQ(g_log, (Log{"btn(1):AmbientChanged DisplayAsDefault 0", "btn(0):AmbientChanged DisplayAsDefault 1"}));
     // Moving Default to another control takes it from the first.
     form->controls().Item("btn", 1).Default(true);
     EXPECT_FALSE(form->controls().Item("btn", 0).Default());

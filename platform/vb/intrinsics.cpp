@@ -163,7 +163,16 @@ const com::DispatchTable* PictureBox::dispatch_table() const {
 
 // ---- Label ------------------------------------------------------------------------------
 
-Label::Label() : font_(com::Font::default_font()) { TabStop(false); }
+Label::Label() : font_(com::Font::default_font()) {
+    TabStop(false);
+    watch_font();
+}
+
+// The font object may be shared with other holders; a change made through any of them
+// shows here too.
+void Label::watch_font() {
+    font_watch_ = font_->FontChanged.connect([this](const std::string&) { repaint(); });
+}
 
 void Label::repaint() {
     if (hwnd_) win::InvalidateRect(hwnd_, nullptr, win::TRUE);
@@ -204,6 +213,7 @@ void Label::WordWrap(bool v) {
 void Label::Font(com::Ref<com::Font> f) {
     if (!f) vb::raise(vb::ErrorNumber::ObjectVariableNotSet, "Label.Font");
     font_ = std::move(f);
+    watch_font();
     repaint();
 }
 
@@ -253,7 +263,10 @@ void Label::read_properties(com::PropertyBag& bag) {
     fore_color_ = bag.read_color("ForeColor", 0x80000012u);
     word_wrap_ = bag.read_bool("WordWrap", false);
     use_mnemonic_ = bag.read_bool("UseMnemonic", true);
-    if (auto f = bag.read_font("Font", nullptr)) font_ = f;
+    if (auto f = bag.read_font("Font", nullptr)) {
+        font_ = f;
+        watch_font();
+    }
     Enabled(bag.read_bool("Enabled", true));
     repaint();
 }

@@ -134,6 +134,8 @@ protected:
 
 private:
     void repaint();
+    void watch_font();
+    com::ScopedConnection font_watch_;
     std::string caption_;
     std::int16_t alignment_ = 0;
     std::int16_t back_style_ = 1;

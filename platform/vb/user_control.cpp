@@ -44,7 +44,7 @@ AmbientProperties UserControl::Ambient() const {
     }
     if (Form* f = Parent()) {
         a.ForeColor = f->ForeColor();
-        a.DisplayAsDefault = Default() || (f->ActiveControl() == this && default_cancel_);
+        a.DisplayAsDefault = f->effective_default() == this;
     }
     return a;
 }

@@ -162,7 +162,6 @@ private:
     std::uint32_t back_color_ = 0x8000000Fu;
     std::uint32_t fore_color_ = 0x80000012u;
     com::Ref<com::Font> font_;
-    com::ScopedConnection font_watch_;
     std::int16_t back_style_ = 1;
     std::uint32_t mask_color_ = 0x00C0C0C0u;
     com::Ref<com::Picture> mask_picture_;
