@@ -60,9 +60,10 @@ void plot(DcObject& dc, int x, int y, std::uint32_t px, int rop2) {
     store_row(dc.view, vx, vy, 1, &v);
 }
 
-// Dash patterns of the cosmetic styles, in pixels: on, off, on, off ...
+// Dash patterns of the cosmetic styles, in pixels: on, off, on, off ... (steps of three
+// pixels: dash 6/2, dot 1/1, dash-dot 3/1/1/1, dash-dot-dot 3/1/1/1/1/1).
 const std::vector<int>& dash_pattern(int style) {
-    static const std::vector<int> solid{}, dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6},
+    static const std::vector<int> solid{}, dash{18, 6}, dot{3, 3}, dashdot{9, 3, 3, 3},
         dashdotdot{9, 3, 3, 3, 3, 3}, alternate{1, 1};
     switch (style) {
     case PS_DASH: return dash;
