@@ -152,6 +152,11 @@ win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     case win::WM_CLOSE:
         Unload(UnloadMode::FormControlMenu);
         return 0;
+    case win::WM_DESTROY:
+        // Destroyed without Unload (its owner window went, or someone destroyed it): the
+        // form is no longer loaded.
+        if (!unloading_) forget_window();
+        return 0;
     case win::WM_ERASEBKGND:
         paint_background(win::HDC{static_cast<std::uint32_t>(w)});
         return 1;
@@ -245,8 +250,10 @@ void Form::Show(int modal, Form* owner) {
     if (modal && loaded() && Visible()) vb::raise(400, "Form already displayed; can't show modally", "Form.Show");
     Load();
     if (!loaded()) return;
-    if (owner && owner->loaded() && owner != this)
+    if (owner && owner->loaded() && owner != this) {
+        owner_ = owner;
         win::SetWindowLong(hwnd_, win::GWL_HWNDPARENT, static_cast<win::LONG_PTR>(owner->hWnd().id));
+    }
     if (!shown_once_) {
         shown_once_ = true;
         Form_Resize();
@@ -326,6 +333,17 @@ bool Form::Unload(UnloadMode mode) {
         unloading_ = false;
         return !loaded();
     }
+    for (auto& f : std::vector<com::Ref<Form>>(forms_list())) {
+        if (f->owner_ != this || !f->loaded()) continue;
+        if (!f->Unload(UnloadMode::FormOwner)) {
+            unloading_ = false;
+            return false;
+        }
+        if (!loaded()) {
+            unloading_ = false;
+            return true;
+        }
+    }
     cancel = 0;
     Form_Unload(cancel);
     if (cancel != 0 || !loaded()) {
@@ -338,6 +356,20 @@ bool Form::Unload(UnloadMode mode) {
     hwnd_ = win::HWND{};
     form_windows().erase(h.id);
     win::DestroyWindow(h);
+    forget_window();
+    return true;
+}
+
+void Form::forget_window() {
+    com::Ref<Form> keep(this);
+    if (hwnd_) {
+        destroy_controls();
+        form_windows().erase(hwnd_.id);
+        hwnd_ = win::HWND{};
+    }
+    for (auto& f : forms_list())
+        if (f->owner_ == this) f->owner_ = nullptr;
+    owner_ = nullptr;
     std::erase_if(forms_list(), [&](const com::Ref<Form>& f) { return f.get() == this; });
     tab_order_.clear();
     tab_requests_.clear();
@@ -350,7 +382,6 @@ bool Form::Unload(UnloadMode mode) {
         on_unloaded = nullptr;
         drop();
     }
-    return true;
 }
 
 // ---- members ----------------------------------------------------------------------------

@@ -31,7 +31,8 @@ public:
     // or hidden. Error 400 when a visible form is shown modally.
     void Show(int modal = 0, Form* owner = nullptr);
     void Hide();
-    // Unload: QueryUnload and Unload may cancel (the result is then false).
+    // Unload: QueryUnload and Unload may cancel (the result is then false). Forms this form
+    // owns are unloaded first with UnloadMode FormOwner; one that refuses keeps this form.
     bool Unload(UnloadMode mode = UnloadMode::FormCode);
     bool loaded() const { return static_cast<bool>(hwnd_); }
 
@@ -168,6 +169,8 @@ private:
     void notify_controls_shown(bool shown);
     void run_modal();
     void ambient_to_controls(const std::string& name);
+    // The window went without Unload (destroyed from outside): drop what belonged to it.
+    void forget_window();
     void update_display_as_default();
 
     std::string name_ = "Form1";
@@ -201,6 +204,7 @@ private:
     Control* cancel_control_ = nullptr;
     Control* active_control_ = nullptr;
     Control* shown_default_ = nullptr;
+    Form* owner_ = nullptr;
     win::UINT swallow_char_ = 0;
     int modal_depth_ = 0;
 };

@@ -807,3 +807,50 @@ End
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormRuntime, UnloadingAnOwnerUnloadsTheFormsItOwnsFirst) {
+    auto main_form = com::make_ref<LogForm>();
+    main_form->Show();
+    class Owned : public vb::Form {
+    public:
+        int refuse = 0;
+        void Form_QueryUnload(int& Cancel, int mode) override {
+            log("Owned:QueryUnload " + std::to_string(mode));
+            Cancel = refuse;
+        }
+    };
+    auto owned = com::make_ref<Owned>();
+    owned->Show(0, main_form.get());
+    EXPECT_EQ(win::GetWindow(owned->hWnd(), win::GW_OWNER), main_form->hWnd());
+    owned->refuse = 1;
+    g_log.clear();
+    EXPECT_FALSE(main_form->Unload());
+    EXPECT_TRUE(main_form->loaded());
+    EXPECT_EQ(g_log, (Log{"Form:QueryUnload 1", "Owned:QueryUnload 5"}));
+    owned->refuse = 0;
+    g_log.clear();
+    EXPECT_TRUE(main_form->Unload());
+    // The owner becomes the active window again when the owned one goes.
+    EXPECT_EQ(g_log, (Log{"Form:QueryUnload 1", "Owned:QueryUnload 5", "Form:Activate", "Form:Unload"}));
+    EXPECT_FALSE(owned->loaded());
+    EXPECT_FALSE(main_form->loaded());
+}
+
+TEST_F(FormRuntime, AFormWhoseWindowIsDestroyedFromOutsideIsNoLongerLoaded) {
+    auto form = com::make_ref<LogForm>();
+    form->form_file(write("FOut.form", basic_form));
+    form->Show();
+    g_log.clear();
+    win::DestroyWindow(form->hWnd());
+    EXPECT_FALSE(form->loaded());
+    EXPECT_TRUE(vb::Forms().empty());
+    EXPECT_EQ(form->controls().Count(), 0);
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "btn(0):Terminate"), g_log.end());
+    // It loads again from its file.
+    form->Show();
+    EXPECT_EQ(form->controls().Count(), 6);
+}
+
+}  // namespace
