@@ -138,7 +138,7 @@ private:
         }
         if (d[10] != 0 || d[11] != 0 || h.interlace > 1) return false;
         const std::int64_t pixels = static_cast<std::int64_t>(h.width) * h.height;
-        if (pixels * 32 > std::numeric_limits<std::int32_t>::max()) return false;
+        if (pixels > std::numeric_limits<std::int32_t>::max() / 32) return false;
         if (options_.max_pixels > 0 && pixels > options_.max_pixels) return false;
         std::int64_t expected = 0;
         if (!png_inflated_size(h, expected)) return false;

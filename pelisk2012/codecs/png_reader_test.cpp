@@ -333,6 +333,8 @@ TEST(PngReader, BadHeadersGiveNoImage) {
         ihdr(1, 1, 3, 0),     ihdr(1, 1, 8, 5),       ihdr(1, 1, 8, 2, 2),    ihdr(1, 1, 8, 2, 0, 1),
         ihdr(1, 1, 8, 2, 0, 0, 1), ihdr(0, 1, 8, 2),  ihdr(1, 0, 8, 2),       ihdr(0x80000000u, 1, 8, 2),
         ihdr(8192, 8192, 8, 2),
+        // Width times height times 32 overflows a 64-bit count.
+        ihdr(0x3A000000u, 0x41000100u, 8, 2), ihdr(0x7FFFFFFFu, 0x7FFFFFFFu, 8, 6),
         // Colour types with whole bytes per pixel only: RGB at 4 bits has none.
         ihdr(1, 1, 4, 2),     ihdr(1, 1, 2, 6),
         Bytes{0, 0, 0, 1, 0, 0, 0, 1, 8},  // shorter than 13 bytes
