@@ -154,8 +154,19 @@ pid_t spawn_named(const std::filesystem::path& exe) {
     return pid;
 }
 
+// Waits until the child runs the copied program (a loaded machine may take a while).
+bool runs(pid_t pid, const std::filesystem::path& exe) {
+    for (int i = 0; i < 1000; ++i) {
+        std::error_code ec;
+        auto link = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+        if (!ec && link.filename() == exe.filename()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 bool ended_by_signal(pid_t pid) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         int status = 0;
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) return WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
@@ -175,20 +186,25 @@ TEST(PlatformHelpers, KillProcessByNameEndsOnlyExactNames) {
     auto base = build && *build ? std::filesystem::path(build) : std::filesystem::temp_directory_path();
     auto dir = base / ("killtest_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    auto target = dir / "pelisksqlx";
-    auto longer = dir / "mypelisksqlx";  // ends in the same letters
+    // Names of this run only, so that runs side by side do not end each other's children.
+    std::string name = "pksql" + std::to_string(getpid());
+    auto target = dir / name;
+    auto longer = dir / ("my" + name);  // ends in the same letters
     std::filesystem::copy_file("/bin/sleep", target, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file("/bin/sleep", longer, std::filesystem::copy_options::overwrite_existing);
     pid_t a = spawn_named(target);
     pid_t b = spawn_named(longer);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(runs(a, target));
+    ASSERT_TRUE(runs(b, longer));
 
     pelisk::KillProcessByName("");
     EXPECT_TRUE(still_running(a));
-    pelisk::KillProcessByName("PELISKSQLX.EXE");  // any case, Windows-style suffix
+    std::string upper = name;
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    pelisk::KillProcessByName(upper + ".EXE");  // any case, Windows-style suffix
     EXPECT_TRUE(ended_by_signal(a));
     EXPECT_TRUE(still_running(b));  // the old suffix match would have ended it too
-    pelisk::KillProcessByName("mypelisksqlx");
+    pelisk::KillProcessByName("my" + name);
     EXPECT_TRUE(ended_by_signal(b));
     std::filesystem::remove_all(dir);
 }
