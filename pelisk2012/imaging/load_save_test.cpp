@@ -1,0 +1,223 @@
+// The loader chain and the savers (GDI+ off unless said).
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imaging/imaging_test_util.h"
+
+namespace pelisk {
+namespace {
+
+using namespace testing_util;
+using F = ENUM_IMAGE_FORMAT;
+
+class TempDir {
+public:
+    TempDir() : path(std::filesystem::temp_directory_path() / ("engine_load_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    std::filesystem::path path;
+};
+
+std::vector<std::uint8_t> read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+c32bppDIB& sample(c32bppDIB& image) {
+    image.InitializeDIB(12, 9);
+    fill_pattern(image);
+    put(image, 0, 0, {0, 0, 0, 0});
+    put(image, 1, 0, {10, 20, 30, 128});
+    image.Alpha(ENUM_ALPHA_TYPE::Alpha_Complex);
+    return image;
+}
+
+TEST(LoadSave, EveryFormatRoundTripsThroughTheChain) {
+    TempDir dir;
+    c32bppDIB image;
+    sample(image);
+    struct Case {
+        const char* name;
+        bool (*save)(c32bppDIB&, const std::string&);
+        F type;
+        bool exact;
+    } cases[] = {
+        {"a.png", [](c32bppDIB& i, const std::string& f) { return i.SaveToFile_PNG(f); }, F::Image_PNG, true},
+        {"a.bmp", [](c32bppDIB& i, const std::string& f) { return i.SaveToFile_Bitmap(f, true); },
+         F::Image_Bitmap_PARGB, true},
+        {"a.tga", [](c32bppDIB& i, const std::string& f) { return i.SaveToFile_TGA(f, true, false, true); },
+         F::Image_TGA, false},
+        {"a.gif", [](c32bppDIB& i, const std::string& f) { return i.SaveToFile_GIF(f, true, 128); }, F::Image_GIF,
+         false},
+        {"a.jpg", [](c32bppDIB& i, const std::string& f) { return i.SaveToFile_JPG(f, 90, 0xFFFFFF); },
+         F::Image_Bitmap, false},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir.file(c.name);
+        ASSERT_TRUE(c.save(image, path)) << c.name;
+        c32bppDIB back;
+        ASSERT_TRUE(back.LoadPicture_File(path, 0, 0, true)) << c.name;
+        EXPECT_EQ(back.ImageType(), c.type) << c.name;
+        EXPECT_EQ(back.Width(), 12) << c.name;
+        EXPECT_EQ(back.Height(), 9) << c.name;
+        // PNG keeps straight colours: a translucent pixel may come back a step off.
+        if (c.exact) EXPECT_EQ(differing(back, image, 1), 0) << c.name;
+        std::vector<std::uint8_t> kept;
+        ASSERT_TRUE(back.GetOrginalFormat(kept));
+        EXPECT_EQ(kept, read(path)) << c.name;  // the file's exact bytes
+    }
+}
+
+TEST(LoadSave, StreamsAndArraysRoundTrip) {
+    c32bppDIB image;
+    sample(image);
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(image.SaveToStream_PNG(png));
+    // Embedded in a larger array: start and length pick it out; the kept bytes are the
+    // whole array.
+    std::vector<std::uint8_t> framed(5, 0xAA);
+    framed.insert(framed.end(), png.begin(), png.end());
+    framed.insert(framed.end(), 7, 0xBB);
+    c32bppDIB back;
+    ASSERT_TRUE(back.LoadPicture_Stream(framed, 0, 0, 5, static_cast<std::int32_t>(png.size()), true));
+    EXPECT_EQ(differing(back, image, 1), 0);
+    std::vector<std::uint8_t> kept;
+    ASSERT_TRUE(back.GetOrginalFormat(kept));
+    EXPECT_EQ(kept, framed);
+
+    for (auto save : {+[](c32bppDIB& i, std::vector<std::uint8_t>& b) { return i.SaveToStream_Bitmap(b, true); },
+                      +[](c32bppDIB& i, std::vector<std::uint8_t>& b) { return i.SaveToStream_TGA(b); },
+                      +[](c32bppDIB& i, std::vector<std::uint8_t>& b) { return i.SaveToStream_GIF(b); }}) {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(save(image, bytes));
+        c32bppDIB loaded;
+        EXPECT_TRUE(loaded.LoadPicture_Stream(bytes));
+        EXPECT_EQ(loaded.Width(), 12);
+    }
+    // Without GDI+ a JPEG byte array cannot be made.
+    std::vector<std::uint8_t> jpeg{1, 2, 3};
+    EXPECT_FALSE(image.SaveToStream_JPG(jpeg));
+    c32bppDIB empty;
+    EXPECT_FALSE(empty.SaveToStream_PNG(jpeg));
+    EXPECT_EQ(jpeg, (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(LoadSave, RefusalsKeepThePictureFailuresEmptyIt) {
+    TempDir dir;
+    c32bppDIB image;
+    sample(image);
+    // 56 bytes are refused unread; 57 reach the readers (and fail: no format).
+    write(dir.file("56"), std::vector<std::uint8_t>(56, 'x'));
+    write(dir.file("57"), std::vector<std::uint8_t>(57, 'x'));
+    EXPECT_FALSE(image.LoadPicture_File(dir.file("56")));
+    EXPECT_EQ(image.Width(), 12);
+    EXPECT_FALSE(image.LoadPicture_File(dir.file("missing")));
+    EXPECT_EQ(image.Width(), 12);
+    std::vector<std::uint8_t> short_array(19, 'x');
+    EXPECT_FALSE(image.LoadPicture_Stream(short_array));
+    EXPECT_EQ(image.Width(), 12);
+    EXPECT_FALSE(image.LoadPicture_File(dir.file("57")));
+    EXPECT_FALSE(image.handle());
+    EXPECT_EQ(image.ImageType(), F::Image_Error);
+
+    // A damaged file of a known format fails cleanly too.
+    sample(image);
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(image.SaveToStream_PNG(png));
+    png.resize(png.size() / 2);
+    EXPECT_FALSE(image.LoadPicture_Stream(png));
+    EXPECT_FALSE(image.handle());
+}
+
+TEST(LoadSave, AFailedSaveKeepsThePreviousFile) {
+    TempDir dir;
+    const auto path = dir.file("keep.png");
+    write(path, {'o', 'l', 'd'});
+    c32bppDIB empty;
+    EXPECT_FALSE(empty.SaveToFile_PNG(path));
+    EXPECT_EQ(read(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    c32bppDIB image;
+    sample(image);
+    EXPECT_FALSE(image.SaveToFile_PNG(""));
+    EXPECT_FALSE(image.SaveToFile_PNG(dir.file("no/such/folder.png")));
+    // A read-only file is replaced.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    EXPECT_TRUE(image.SaveToFile_PNG(path));
+    EXPECT_GT(read(path).size(), 10u);
+}
+
+TEST(LoadSave, PngPropertiesReachTheFileAndSurviveNewImages) {
+    c32bppDIB image;
+    EXPECT_FALSE(image.PngPropertySet(2, std::nullopt));  // nothing to remove
+    EXPECT_EQ(image.PngPropertyGet(4096).to_int32(), -1);
+    EXPECT_EQ(image.PngPropertyGet(2).to_string(), "");
+    ASSERT_TRUE(image.PngPropertySet(1, vb::Variant("Extrato mensal")));
+    sample(image);
+    image.DestroyDIB();
+    sample(image);
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(image.SaveToStream_PNG(png));
+    const std::string text(png.begin(), png.end());
+    EXPECT_NE(text.find("Extrato mensal"), std::string::npos);
+    EXPECT_TRUE(image.PngPropertySet(-1));
+    EXPECT_EQ(image.PngPropertyGet(4096).to_int32(), -1);
+}
+
+TEST(LoadSave, OriginalFormatReloadsAndIconSizes) {
+    c32bppDIB image;
+    sample(image);
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(image.SaveToStream_PNG(png));
+    c32bppDIB back;
+    ASSERT_TRUE(back.LoadPicture_Stream(png, 0, 0, 0, 0, true));
+    back.EraseDIB();
+    ASSERT_TRUE(back.LoadPicture_FromOrignalFormat());
+    EXPECT_EQ(differing(back, image, 1), 0);
+    std::vector<std::int32_t> sizes{9};
+    EXPECT_EQ(back.SourceIconSizes(sizes), 0);  // a PNG has no icon entries
+    EXPECT_EQ(sizes, (std::vector<std::int32_t>{9}));
+    c32bppDIB none;
+    EXPECT_FALSE(none.LoadPicture_FromOrignalFormat());
+    std::int32_t count = -1;
+    EXPECT_TRUE(none.LoadPicture_PastedFiles(0, 0, 0, false, 32, count));
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(none.LoadPicture_PastedFiles(1, 0, 0, false, 32, count));
+}
+
+TEST(LoadSave, GdiHandlesAndPictures) {
+    c32bppDIB image;
+    sample(image);
+    // A GDI bitmap made from the image's pixels.
+    const win::HDC dc = image.LoadDIBinDC(true);
+    const win::HBITMAP bitmap = win::CreateCompatibleBitmap(dc, 12, 9);
+    const win::HDC copy_dc = win::CreateCompatibleDC(dc);
+    const win::HGDIOBJ old = win::SelectObject(copy_dc, bitmap);
+    win::BitBlt(copy_dc, 0, 0, 12, 9, dc, 0, 0, win::SRCCOPY);
+    win::SelectObject(copy_dc, old);
+    win::DeleteDC(copy_dc);
+    image.LoadDIBinDC(false);
+    c32bppDIB from_handle;
+    ASSERT_TRUE(from_handle.LoadPicture_ByHandle(bitmap.id));
+    EXPECT_EQ(from_handle.Width(), 12);
+    EXPECT_EQ(get(from_handle, 5, 5)[0], get(image, 5, 5)[0]);
+    EXPECT_FALSE(from_handle.LoadPicture_ByHandle(0));
+    EXPECT_FALSE(from_handle.handle());
+    win::DeleteObject(bitmap);
+    EXPECT_FALSE(from_handle.LoadPicture_StdPicture(nullptr));
+}
+
+}  // namespace
+}  // namespace pelisk
