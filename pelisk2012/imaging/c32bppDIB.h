@@ -30,6 +30,7 @@
 
 namespace com {
 class Picture;
+class Font;
 }
 
 namespace pelisk {
@@ -184,6 +185,26 @@ public:
     bool PngPropertySet(std::int32_t Property, const std::optional<vb::Variant>& Value = std::nullopt,
                         std::string_view Keyword = {});
     vb::Variant PngPropertyGet(std::int32_t Property, std::string_view Keyword = {}) const;
+
+    // --- Text ---------------------------------------------------------------------------------
+    // Draws text (lines split at CR LF) with alpha onto the image through Render (opacity,
+    // grey, angle, centring as Render takes them), or makes an image of the text block when
+    // there is none. A negative background colour means a transparent block. False, and
+    // nothing changed, without font or text.
+    bool DrawText_stdFont(const com::Font* font, std::string_view text, std::int32_t alignment,
+                          std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                          std::int32_t textColor, std::int32_t backColor = -1, std::int32_t opacity = 100,
+                          ENUM_GRAY_SCALE_FORMULAS grayScale = ENUM_GRAY_SCALE_FORMULAS::GrayScale_None,
+                          float angle = 0.0f, bool centerOnXY = false);
+    bool DrawText_hFont(win::HFONT font, std::string_view text, std::int32_t alignment, std::int32_t x,
+                        std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t textColor,
+                        std::int32_t backColor = -1, std::int32_t opacity = 100,
+                        ENUM_GRAY_SCALE_FORMULAS grayScale = ENUM_GRAY_SCALE_FORMULAS::GrayScale_None,
+                        float angle = 0.0f, bool centerOnXY = false);
+    bool DrawTextOnDIB(win::HFONT font, std::string_view text, std::int32_t alignment, std::int32_t x,
+                       std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t textColor,
+                       std::int32_t backColor, std::int32_t opacity, ENUM_GRAY_SCALE_FORMULAS grayScale,
+                       float angle, bool centerOnXY);
 
     // --- Pixel access -------------------------------------------------------------------------
     // Width and height of the image fitted into a box by the option.
