@@ -3,6 +3,7 @@
 // strip cells).
 
 #include <algorithm>
+#include <utility>
 
 #include "pelisk2012/imaging/image_lists.h"
 #include "pelisk2012/imaging/image_lists_internal.h"
@@ -173,7 +174,8 @@ void cListImages::BackupImages(std::int32_t Action) {
     const auto restored_ids = b->ids_;
     count_ = b->count_;
     delay_loaded_ = b->delay_loaded_;
-    strip_ = b->strip_;
+    // The backup hands its strip over; it must not destroy it when it goes.
+    strip_ = std::exchange(b->strip_, vb::make_ref<c32bppDIB>());
     if (count_ != c0) {
         for (std::int32_t i = count_; i < c0 && i < static_cast<std::int32_t>(items_.size()); ++i) {
             if (items_[static_cast<std::size_t>(i)].proxy) items_[static_cast<std::size_t>(i)].proxy->SetOwner(nullptr);

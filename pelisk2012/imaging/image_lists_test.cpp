@@ -1,0 +1,528 @@
+// The collection, the proxies and the image store: positions, keys, tags, moves, removals,
+// enumeration, the strip's cells, drawing, icons and the property page's editing support.
+
+#include <gtest/gtest.h>
+
+#include "pelisk2012/imaging/image_lists.h"
+#include "pelisk2012/imaging/image_lists_test_util.h"
+#include "platform/base/error.h"
+
+namespace pelisk {
+namespace {
+
+using namespace image_list_testing;
+
+template <class F>
+vb::Error error_of(F&& f) {
+    try {
+        f();
+    } catch (const vb::Error& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error raised";
+    return vb::Error(0, "");
+}
+
+std::vector<std::string> keys_in_order(cImageLists& lists) {
+    std::vector<std::string> keys;
+    for (int i = 1; i <= lists.Count(); ++i) keys.push_back(lists.Item(i)->Key());
+    return keys;
+}
+
+// --- The collection ------------------------------------------------------------------------------
+
+TEST(ImageListsCollection, AddRefusesEmptyAndDuplicateKeysAndSizesBeyondCapacity) {
+    auto lists = vb::make_ref<cImageLists>();
+    auto icons = lists->Add(32, 32, "Icons", 0);
+    EXPECT_EQ(icons->MaxImages(), 1000);
+    struct Case {
+        int w, h;
+        std::string key;
+        int init;
+        int number;
+    } cases[] = {
+        {32, 32, "icons", 1, 1963}, {32, 32, "", 1, 1963}, {100, 100, "big", 103, 1973},
+        {0, 16, "zero", 1, 1973},   {16, -1, "neg", 1, 1973},
+    };
+    for (const auto& c : cases) {
+        auto e = error_of([&] { lists->Add(c.w, c.h, c.key, c.init); });
+        EXPECT_EQ(e.number(), c.number) << c.key;
+        EXPECT_EQ(e.source(), "ImageLists.Add") << c.key;
+    }
+    EXPECT_EQ(lists->Count(), 1);
+    EXPECT_TRUE(lists->Add(100, 100, "big", 102));
+    EXPECT_EQ(lists->MaxImages(16, 16), 4000);
+    EXPECT_EQ(lists->MaxImages(48, 48), 444);
+    EXPECT_EQ(lists->MaxImages(0, 48), 0);
+    lists->Clear();
+}
+
+TEST(ImageListsCollection, ItemResolvesPositionsAndKeys) {
+    auto lists = vb::make_ref<cImageLists>();
+    lists->Add(16, 16, "b");
+    lists->Add(16, 16, "A");
+    lists->Add(16, 16, "2");
+    EXPECT_EQ(lists->Item(2.9)->Key(), "A");
+    EXPECT_EQ(lists->Item(vb::Variant(std::string("2")))->Index(), 3);  // a key, not a position
+    EXPECT_EQ(lists->Item(vb::Variant(std::string("B")))->Index(), 1);
+    for (const vb::Variant& none : {vb::Variant(0), vb::Variant(4), vb::Variant(std::string()),
+                                    vb::Variant(std::string("zz")), vb::Variant(true), vb::Variant(),
+                                    vb::Variant(1e300)}) {
+        EXPECT_FALSE(lists->Item(none)) << none.type_name();
+    }
+    EXPECT_EQ(lists->IsKeyAssigned("a"), 2);
+    EXPECT_EQ(lists->IsKeyAssigned("x"), 0);
+    lists->Clear();
+}
+
+TEST(ImageListsCollection, KeysChangeThroughAnyReferenceAndStayUnique) {
+    auto lists = vb::make_ref<cImageLists>();
+    auto icons = lists->Add(16, 16, "Icons");
+    lists->Add(16, 16, "Other");
+    auto again = lists->Item(1);
+    again->Key("ICONS");
+    EXPECT_EQ(icons->Key(), "ICONS");
+    EXPECT_EQ(icons->Index(), 1);
+    icons->Key("Zeta");
+    EXPECT_EQ(lists->IsKeyAssigned("zeta"), 1);
+    EXPECT_EQ(lists->IsKeyAssigned("icons"), 0);
+
+    auto dup = error_of([&] { icons->Key("other"); });
+    EXPECT_EQ(dup.number(), 1963);
+    EXPECT_EQ(dup.source(), "ImageLists.Key");
+    auto empty = error_of([&] { icons->Key(""); });
+    EXPECT_EQ(empty.number(), 1962);
+    EXPECT_EQ(empty.description(), "Invalid Key");
+    EXPECT_EQ(keys_in_order(*lists), (std::vector<std::string>{"Zeta", "Other"}));
+    lists->Clear();
+}
+
+TEST(ImageListsCollection, MovingAndRemovingKeepPositionsAndKeys) {
+    auto lists = vb::make_ref<cImageLists>();
+    for (const char* k : {"a", "b", "c", "d"}) lists->Add(16, 16, k);
+    auto d = lists->Item(4);
+    d->Index(1);
+    EXPECT_EQ(keys_in_order(*lists), (std::vector<std::string>{"d", "a", "b", "c"}));
+    auto e = error_of([&] { d->Index(5); });
+    EXPECT_EQ(e.number(), 1962);
+    EXPECT_EQ(e.description(), "Invalid Index");
+    EXPECT_EQ(e.source(), "ImageLists.Index");
+
+    auto b = lists->Item(std::string("b"));
+    lists->Remove(1);
+    EXPECT_EQ(b->Index(), 2);
+    EXPECT_EQ(lists->IsKeyAssigned("c"), 3);
+    EXPECT_EQ(d->Index(), 0);  // a removed list no longer answers for a position
+    EXPECT_EQ(d->Key(), "");
+    auto missing = error_of([&] { lists->Remove(std::string("zz")); });
+    EXPECT_EQ(missing.number(), 1962);
+    EXPECT_EQ(missing.source(), "ImageLists.Remove");
+    lists->Remove(2);
+    lists->Remove(1);
+    lists->Remove(1);
+    EXPECT_EQ(lists->Count(), 0);
+}
+
+TEST(ImageListsCollection, NestedEnumerationsShareOneCursor) {
+    auto lists = vb::make_ref<cImageLists>();
+    for (const char* k : {"a", "b", "c"}) lists->Add(16, 16, k);
+    auto outer = lists->xcom_IEnum();
+    vb::Variant item;
+    std::vector<std::string> seen;
+    int outer_steps = 0;
+    while (outer->Next(item)) {
+        ++outer_steps;
+        auto inner = lists->xcom_IEnum();
+        while (inner->Next(item)) {
+            seen.push_back(vb::ref_cast<cImageList>(item.to_object())->Key());
+        }
+    }
+    EXPECT_EQ(outer_steps, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FALSE(lists->Item(1)->xcom_IEnum());
+    lists->Clear();
+}
+
+// --- The image store -------------------------------------------------------------------------------
+
+class Store : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lists = vb::make_ref<cImageLists>();
+        list = lists->Add(4, 2, "list", 1);
+        images = list->Images();
+    }
+    void TearDown() override { lists->Clear(); }
+    // Images whose blue byte is their number.
+    void add_numbered(int count, bool keys = true) {
+        for (int i = 1; i <= count; ++i) {
+            auto picture = solid(4, 2, {i, 0, 0, 255});
+            add(*images, *picture, keys ? "k" + std::to_string(i) : "", "t" + std::to_string(i));
+        }
+    }
+    std::vector<int> cell_marks() {
+        std::vector<int> marks;
+        for (int i = 1; i <= images->Count(); ++i) marks.push_back(strip_pixel(*images, i, 3, 1)[0]);
+        return marks;
+    }
+
+    vb::Ref<cImageLists> lists;
+    vb::Ref<cImageList> list;
+    vb::Ref<cListImages> images;
+};
+
+TEST_F(Store, ItemResolvesPositionsAndKeysWithoutErrors) {
+    add_numbered(3);
+    images->Item(2)->Key("3");
+    EXPECT_EQ(images->Item(2.9)->Tag(), "t2");
+    EXPECT_EQ(images->Item(std::string("3"))->Index(), 2);
+    EXPECT_EQ(images->Item(std::string("K3"))->Index(), 3);
+    for (const vb::Variant& none : {vb::Variant(0), vb::Variant(-1), vb::Variant(4), vb::Variant(std::string()),
+                                    vb::Variant(std::string("nope")), vb::Variant(vb::Date{})}) {
+        EXPECT_FALSE(images->Item(none));
+    }
+    EXPECT_EQ(images->IsKeyAssigned("K1"), 1);
+    EXPECT_EQ(images->IsKeyAssigned(""), 0);
+    EXPECT_EQ(images->Item(1)->Width(), 4);
+    EXPECT_EQ(images->Item(1)->Height(), 2);
+}
+
+TEST_F(Store, KeysAreUniqueWithoutRegardToCase) {
+    auto open = add(*images, *solid(4, 2, {1, 0, 0, 255}), "Open");
+    add(*images, *solid(4, 2, {2, 0, 0, 255}), "Close");
+    auto dup = error_of([&] { add(*images, *solid(4, 2, {3, 0, 0, 255}), "OPEN"); });
+    EXPECT_EQ(dup.number(), 1963);
+    EXPECT_EQ(dup.source(), "Images.Add");
+    EXPECT_EQ(images->Count(), 2);
+
+    open->Key("OPEN");
+    EXPECT_EQ(images->Item(1)->Key(), "OPEN");
+    auto clash = error_of([&] { open->Key("close"); });
+    EXPECT_EQ(clash.number(), 1963);
+    EXPECT_EQ(clash.source(), "Images.Key");
+    EXPECT_EQ(open->Key(), "OPEN");
+    EXPECT_EQ(images->Item(2)->Key(), "Close");
+    open->Key("");
+    EXPECT_EQ(images->IsKeyAssigned("open"), 0);
+    open->Key("again");
+    EXPECT_EQ(images->IsKeyAssigned("AGAIN"), 1);
+}
+
+TEST_F(Store, RemovingMovesLaterImagesDownWithTheirKeysTagsAndPixels) {
+    add_numbered(5);
+    std::vector<vb::Ref<cListImage>> held;
+    for (int i = 1; i <= 5; ++i) held.push_back(images->Item(i));
+    images->Remove(2);
+    EXPECT_EQ(images->Count(), 4);
+    EXPECT_EQ(images->strip_cells(), 5);
+    EXPECT_EQ(cell_marks(), (std::vector<int>{1, 3, 4, 5}));
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_EQ(held[static_cast<std::size_t>(i)]->Index(), i);
+        EXPECT_EQ(held[static_cast<std::size_t>(i)]->Key(), "k" + std::to_string(i + 1));
+        EXPECT_EQ(held[static_cast<std::size_t>(i)]->Tag(), "t" + std::to_string(i + 1));
+    }
+    // The removed image's proxy finds nothing and changes nothing.
+    EXPECT_EQ(held[1]->Index(), 0);
+    EXPECT_EQ(held[1]->Key(), "");
+    held[1]->Key("k3");
+    held[1]->Tag("x");
+    EXPECT_EQ(images->IsKeyAssigned("k3"), 2);
+    EXPECT_EQ(images->IsKeyAssigned("k2"), 0);
+
+    images->Remove(std::string("nothing"));
+    images->Remove(9);
+    EXPECT_EQ(images->Count(), 4);
+}
+
+TEST_F(Store, RemovingTheOnlyImageClearsAndAddingStartsAgain) {
+    add_numbered(1);
+    images->Remove(1);
+    EXPECT_EQ(images->Count(), 0);
+    EXPECT_EQ(images->strip_cells(), 0);
+    add_numbered(2);
+    EXPECT_EQ(cell_marks(), (std::vector<int>{1, 2}));
+    images->Clear();
+    EXPECT_EQ(images->Count(), 0);
+    add_numbered(1);
+    EXPECT_EQ(images->Count(), 1);
+}
+
+TEST_F(Store, MovingReordersPositionsAndPixels) {
+    add_numbered(3);
+    auto first = images->Item(1);
+    first->Index(3);
+    EXPECT_EQ(cell_marks(), (std::vector<int>{2, 3, 1}));
+    EXPECT_EQ(images->Item(1)->Key(), "k2");
+    EXPECT_EQ(first->Index(), 3);
+    EXPECT_EQ(first->Tag(), "t1");
+    images->Item(3)->Index(1);
+    EXPECT_EQ(cell_marks(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(images->IsKeyAssigned("k3"), 3);
+    auto e = error_of([&] { first->Index(4); });
+    EXPECT_EQ(e.number(), 1962);
+    EXPECT_EQ(e.source(), "Images.Index");
+}
+
+TEST_F(Store, AddingAtAnIndexInsertsAndUnknownIndexesAppend) {
+    add_numbered(3);
+    auto held3 = images->Item(3);
+    auto inserted = add(*images, *solid(4, 2, {9, 0, 0, 255}), "new", "", 2);
+    EXPECT_EQ(inserted->Index(), 2);
+    EXPECT_EQ(held3->Index(), 4);
+    EXPECT_EQ(cell_marks(), (std::vector<int>{1, 9, 2, 3}));
+    EXPECT_EQ(images->IsKeyAssigned("k2"), 3);
+    auto appended = add(*images, *solid(4, 2, {8, 0, 0, 255}), "", "", 99);
+    EXPECT_EQ(appended->Index(), 5);
+}
+
+TEST_F(Store, EnumerationHandsOutTheImagesInOrderEachTime) {
+    add_numbered(3);
+    for (int round = 0; round < 2; ++round) {
+        auto walk = images->xcom_IEnum();
+        vb::Variant item;
+        std::vector<int> order;
+        while (walk->Next(item)) order.push_back(vb::ref_cast<cListImage>(item.to_object())->Index());
+        EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    }
+    EXPECT_FALSE(images->Item(1)->xcom_IEnum());
+}
+
+TEST(StoreCapacity, AListHoldsAtMostItsCapacityAndTheStripGrowsByCells) {
+    auto lists = vb::make_ref<cImageLists>();
+    auto small = lists->Add(16, 16, "small", 5)->Images();
+    auto picture = solid(16, 16, {1, 2, 3, 255});
+    add(*small, *picture, "first");
+    EXPECT_EQ(small->strip_cells(), 5);
+    for (int i = 0; i < 4; ++i) add(*small, *picture);
+    EXPECT_EQ(small->strip_cells(), 5);
+    add(*small, *picture);
+    EXPECT_EQ(small->strip_cells(), 6);
+
+    auto big = lists->Add(160, 160, "big", 1)->Images();  // 40 images
+    auto large = solid(160, 160, {0, 0, 0, 255});
+    for (int i = 0; i < 40; ++i) add(*big, *large);
+    EXPECT_EQ(big->MaxImages(), 40);
+    for (const char* key : {"", "dup"}) {
+        auto e = error_of([&] { add(*big, *large, key); });
+        EXPECT_EQ(e.number(), 1973);
+        EXPECT_EQ(e.source(), "Images.Add");
+    }
+    EXPECT_EQ(big->Count(), 40);
+    lists->Clear();
+}
+
+TEST(StoreFitting, ScaledPicturesKeepTheirProportionsAndStretchedOnesFillTheCell) {
+    auto lists = vb::make_ref<cImageLists>();
+    auto images = lists->Add(32, 32, "l")->Images();
+    auto wide = solid(64, 32, {10, 20, 30, 255});
+    std::int32_t mode = 1;
+    vb::Ref<cListImage> result;
+    images->AddImageDIB(wide.get(), 0, "", "", true, mode, result);
+    images->AddImageDIB(wide.get(), 0, "", "", false, mode, result);
+    // Scaled: 32 x 16, eight lines from the top.
+    EXPECT_EQ(strip_pixel(*images, 1, 16, 7)[3], 0);
+    EXPECT_EQ(strip_pixel(*images, 1, 16, 8), (BGRA{10, 20, 30, 255}));
+    EXPECT_EQ(strip_pixel(*images, 1, 16, 23), (BGRA{10, 20, 30, 255}));
+    EXPECT_EQ(strip_pixel(*images, 1, 16, 24)[3], 0);
+    EXPECT_EQ(strip_pixel(*images, 2, 0, 0), (BGRA{10, 20, 30, 255}));
+    EXPECT_EQ(strip_pixel(*images, 2, 31, 31), (BGRA{10, 20, 30, 255}));
+    lists->Clear();
+}
+
+// --- Drawing and icons --------------------------------------------------------------------------------
+
+TEST_F(Store, RenderDrawsOneImageAtItsSizeOrMirrored) {
+    // Image 2 has a left half of one colour and a right half of another.
+    add_numbered(3);
+    auto halves = solid(4, 2, {200, 0, 0, 255});
+    for (int y = 0; y < 2; ++y)
+        for (int x = 2; x < 4; ++x) put(*halves, x, y, {0, 200, 0, 255});
+    add(*images, *halves, "", "", 2);
+    Canvas canvas(10, 4);
+    EXPECT_TRUE(images->Render(2, canvas.dc(), 1, 1));
+    EXPECT_EQ(canvas.at(1, 1), (std::array<int, 3>{200, 0, 0}));
+    EXPECT_EQ(canvas.at(4, 2), (std::array<int, 3>{0, 200, 0}));
+    EXPECT_EQ(canvas.at(5, 1), (std::array<int, 3>{0, 0, 0}));  // nothing of image 3
+    EXPECT_TRUE(images->Render(2, canvas.dc(), 5, 1, 0, 0, 0, 0, -4));
+    EXPECT_EQ(canvas.at(5, 1), (std::array<int, 3>{0, 200, 0}));
+    EXPECT_EQ(canvas.at(8, 1), (std::array<int, 3>{200, 0, 0}));
+
+    auto e = error_of([&] { images->Render(std::string("unknown"), canvas.dc()); });
+    EXPECT_EQ(e.number(), 1962);
+    EXPECT_EQ(e.source(), "Images.Render");
+    images->Clear();
+    EXPECT_FALSE(images->Render(std::string("unknown"), canvas.dc()));
+}
+
+TEST_F(Store, RenderRangeDrawsARunOfImagesInBoxes) {
+    add_numbered(5);
+    Canvas canvas(40, 4);
+    images->RenderRange(2, std::string("unknown"), canvas.dc(), 0, 0, 8, 4);
+    // 4 x 2 images centred in 8 x 4 boxes: images 2 … 5 at x 2, 10, 18, 26, y 1.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(canvas.at(2 + 8 * i, 1)[0], i + 2);
+        EXPECT_EQ(canvas.at(1 + 8 * i, 1)[0], 0);
+    }
+    Canvas untouched(40, 4);
+    images->RenderRange(4, 2, untouched.dc(), 0, 0, 8, 4);
+    images->RenderRange(9, 2, untouched.dc(), 0, 0, 8, 4);
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(untouched.at(x, 1)[0], 0);
+}
+
+// Pictures with a given number of distinct opaque colours.
+vb::Ref<c32bppDIB> colourful(int w, int h, int colours, bool some_transparent = false, bool half = false) {
+    auto image = solid(w, h, {0, 0, 0, 255});
+    int i = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x, ++i) put(*image, x, y, {i % colours, (i % colours) >> 8, 7, 255});
+    if (some_transparent) put(*image, 0, 0, {0, 0, 0, 0});
+    if (half) put(*image, 1, 0, {50, 50, 50, 128});
+    return image;
+}
+
+TEST(StoreIcons, ExtractIconChoosesTheSmallestDepth) {
+    auto lists = vb::make_ref<cImageLists>();
+    auto images = lists->Add(20, 20, "l")->Images();
+    struct Case {
+        vb::Ref<c32bppDIB> picture;
+        int depth;
+    } cases[] = {
+        {colourful(20, 20, 2), 1},
+        {colourful(20, 20, 10), 4},
+        {colourful(20, 20, 200, true), 8},
+        {colourful(20, 20, 300), 24},
+        {colourful(20, 20, 3, false, true), 32},
+        {solid(20, 20, {0, 0, 0, 0}), 1},
+    };
+    for (auto& c : cases) add(*images, *c.picture);
+    for (int i = 1; i <= images->Count(); ++i) {
+        std::int32_t depth = -5;
+        win::HICON icon = images->ExtractIcon(i, &depth);
+        EXPECT_TRUE(icon) << i;
+        EXPECT_EQ(depth, cases[i - 1].depth) << i;
+        // The icon shows the image's own pixels.
+        Canvas canvas(20, 20);
+        win::DrawIconEx(canvas.dc(), 0, 0, icon, 0, 0, 0, win::HBRUSH{}, 3);
+        const BGRA want = get(*cases[i - 1].picture, 5, 7);
+        EXPECT_EQ(canvas.at(5, 7), (std::array<int, 3>{want[0], want[1], want[2]})) << i;
+        win::DestroyIcon(icon);
+    }
+    EXPECT_FALSE(images->ExtractIcon(std::string("unknown")));
+    lists->Clear();
+}
+
+TEST(StoreIcons, ExtractIconExTurnsAndSizesTheIcon) {
+    auto lists = vb::make_ref<cImageLists>();
+    auto wide = lists->Add(32, 16, "wide")->Images();
+    add(*wide, *colourful(32, 16, 5));
+    std::int32_t w = 0, h = 0, depth = 0;
+    win::HICON icon = wide->ExtractIconEx(1, false, false, 100, ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0, 90,
+                                          &w, &h, &depth);
+    EXPECT_TRUE(icon);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 32);
+    win::DestroyIcon(icon);
+
+    auto square = lists->Add(32, 32, "square")->Images();
+    add(*square, *colourful(32, 32, 5));
+    for (auto [angle, size] : {std::pair{45.0f, 45}, std::pair{360.0f, 32}, std::pair{-180.0f, 32}}) {
+        icon = square->ExtractIconEx(1, false, false, 100, ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0, angle, &w,
+                                     &h, &depth);
+        EXPECT_TRUE(icon);
+        EXPECT_EQ(w, size) << angle;
+        EXPECT_EQ(h, size) << angle;
+        win::DestroyIcon(icon);
+    }
+    auto e = error_of([&] { square->ExtractIconEx(std::string("none")); });
+    EXPECT_EQ(e.number(), 1962);
+    EXPECT_EQ(e.source(), "Images.ExtractIconEx");
+    lists->Clear();
+}
+
+TEST(StoreIcons, ExtractIconExMirrorsTheRequestedImageOnly) {
+    auto lists = vb::make_ref<cImageLists>();
+    auto images = lists->Add(4, 2, "l", 6)->Images();
+    for (int i = 1; i <= 4; ++i) {
+        auto picture = solid(4, 2, {i * 10, 0, 0, 255});
+        put(*picture, 0, 0, {0, i * 10, 0, 255});
+        add(*images, *picture);
+    }
+    win::HICON icon = images->ExtractIconEx(2, true);
+    ASSERT_TRUE(icon);
+    Canvas canvas(4, 2);
+    win::DrawIconEx(canvas.dc(), 0, 0, icon, 0, 0, 0, win::HBRUSH{}, 3);
+    EXPECT_EQ(canvas.at(3, 0), (std::array<int, 3>{0, 20, 0}));
+    EXPECT_EQ(canvas.at(0, 0), (std::array<int, 3>{20, 0, 0}));
+    win::DestroyIcon(icon);
+    lists->Clear();
+}
+
+// --- Editing support -----------------------------------------------------------------------------------
+
+TEST_F(Store, ARestoredBackupBringsBackImagesKeysTagsAndPixels) {
+    add_numbered(3);
+    images->BackupImages(1);
+    EXPECT_TRUE(images->HasBackup());
+    images->Remove(1);
+    images->Item(1)->Tag("changed");
+    images->BackupImages(1);  // keeps the first copy
+    images->Item(1)->Key("other");
+    images->BackupImages(2);
+    EXPECT_FALSE(images->HasBackup());
+    EXPECT_EQ(images->Count(), 3);
+    EXPECT_EQ(cell_marks(), (std::vector<int>{1, 2, 3}));
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(images->Item(i)->Key(), "k" + std::to_string(i));
+        EXPECT_EQ(images->Item(i)->Tag(), "t" + std::to_string(i));
+        EXPECT_EQ(images->IsKeyAssigned("k" + std::to_string(i)), i);
+    }
+    EXPECT_EQ(images->IsKeyAssigned("other"), 0);
+
+    // Fewer images restored than held: exactly the restored count remains.
+    images->BackupImages(1);
+    add_numbered(0);
+    add(*images, *solid(4, 2, {7, 0, 0, 255}), "extra");
+    images->BackupImages(2);
+    EXPECT_EQ(images->Count(), 3);
+    EXPECT_FALSE(images->Item(4));
+
+    images->BackupImages(1);
+    images->BackupImages(0);
+    EXPECT_FALSE(images->HasBackup());
+    images->Remove(1);
+    images->BackupImages(2);
+    EXPECT_EQ(images->Count(), 2);
+}
+
+TEST_F(Store, ReservingAndRemovingCellsLeavesTheImagesCounted) {
+    add_numbered(2, false);
+    std::int32_t mode = 3;
+    vb::Ref<cListImage> result;
+    images->AddImageDIB(nullptr, 1, "", "", false, mode, result);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(images->Count(), 2);
+    EXPECT_EQ(images->strip_cells(), 5);
+    EXPECT_EQ(strip_pixel(*images, 1, 0, 0)[3], 0);
+    EXPECT_EQ(strip_pixel(*images, 4, 0, 0)[0], 1);
+    EXPECT_EQ(strip_pixel(*images, 5, 0, 0)[0], 2);
+    mode = -1;
+    images->AddImageDIB(nullptr, 2, "", "", false, mode, result);
+    EXPECT_EQ(images->Count(), 2);
+    EXPECT_EQ(strip_pixel(*images, 3, 0, 0)[0], 1);
+    EXPECT_EQ(strip_pixel(*images, 4, 0, 0)[0], 2);
+}
+
+TEST_F(Store, ProxiesOutliveTheirListSafely) {
+    add_numbered(2);
+    auto image = images->Item(1);
+    lists->Clear();
+    list = nullptr;
+    EXPECT_EQ(image->Key(), "k1");  // the store still holds it
+    images = nullptr;
+    EXPECT_EQ(image->Key(), "");
+    EXPECT_EQ(image->Index(), 0);
+    image->Tag("ignored");
+}
+
+}  // namespace
+}  // namespace pelisk
