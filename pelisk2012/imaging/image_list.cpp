@@ -6,19 +6,14 @@ namespace pelisk {
 
 using DN = ENUM_DATA_NAMES;
 
-ImageListEnumerator::ImageListEnumerator(vb::Ref<vb::ObjectBase> keep, ImageListItemData* owner)
-    : keep_(std::move(keep)), owner_(owner) {
-    Reset();
+std::int32_t ImageListEnumBridge::ClassDataLong(std::int32_t DataName, std::int32_t oID) {
+    return static_cast<std::int32_t>(owner_->ClassDataLong(static_cast<DN>(DataName), oID));
 }
-
-void ImageListEnumerator::Reset() {
-    if (owner_) owner_->ClassDataLong(DN::Data_Reset, 0, 0);
+void ImageListEnumBridge::ClassDataLong(std::int32_t DataName, std::int32_t oID, std::int32_t value) {
+    owner_->ClassDataLong(static_cast<DN>(DataName), oID, value);
 }
-
-bool ImageListEnumerator::Next(vb::Variant& item) {
-    if (!owner_ || owner_->ClassDataLong(DN::Data_Next, 0) == 0) return false;
-    item = owner_->ClassDataObject(DN::Data_Item, 0);
-    return true;
+vb::Variant ImageListEnumBridge::ClassDataObject(std::int32_t DataName, std::int32_t oID) {
+    return owner_->ClassDataObject(static_cast<DN>(DataName), oID);
 }
 
 // --- cListImage -----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "pelisk2012/imaging/cross_comm.h"
 #include "pelisk2012/imaging/image_lists.h"
 #include "pelisk2012/imaging/image_lists_internal.h"
 
@@ -159,8 +160,8 @@ void cImageLists::MoveList(std::int32_t from, std::int32_t to) {
     else std::rotate(b + (to - 1), b + (from - 1), b + from);
 }
 
-vb::Ref<ImageListEnumerator> cImageLists::xcom_IEnum() {
-    return vb::make_ref<ImageListEnumerator>(vb::Ref<vb::ObjectBase>(this), this);
+vb::Ref<EnumVariant> cImageLists::xcom_IEnum() {
+    return NewEnumerator(vb::Ref<vb::ObjectBase>(this), enum_bridge_);
 }
 
 std::intptr_t cImageLists::ClassDataLong(ENUM_DATA_NAMES DataName, ListIdentity oID) {
@@ -205,6 +206,21 @@ vb::Variant cImageLists::ClassDataObject(ENUM_DATA_NAMES DataName, ListIdentity)
         return vb::Variant(lists_[static_cast<std::size_t>(cursor_ - 1)]);
     }
     return {};
+}
+
+void cImageLists::ManageGDIToken(win::HWND hWnd, win::HWND& markerWindow) {
+    markerWindow = {};
+    if (!hWnd) return;
+    win::HWND top = hWnd;
+    for (win::HWND up = win::GetParent(top); up; up = win::GetParent(top)) top = up;
+    for (win::HWND owner = win::GetWindow(top, win::GW_OWNER); owner; owner = win::GetWindow(top, win::GW_OWNER)) {
+        top = owner;
+    }
+    // The image controls open and share the window's session the same way.
+    auto shared = vb::make_ref<cCrossComm>();
+    shared->ManageGDIToken(hWnd);
+    token_ = shared->gdiToken();
+    if (token_ != 0) markerWindow = top;
 }
 
 }  // namespace pelisk

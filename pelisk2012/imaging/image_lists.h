@@ -21,9 +21,11 @@
 
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imaging/enumerator.h"
 #include "platform/base/variant.h"
 #include "platform/com/object.h"
 #include "platform/gdi/gdi.h"
+#include "platform/user/user.h"
 
 namespace com {
 class Picture;
@@ -46,17 +48,16 @@ public:
     virtual vb::Variant ClassDataObject(ENUM_DATA_NAMES DataName, ListIdentity oID) = 0;
 };
 
-// Walks an item-data owner: Data Reset on creation and on Reset, then Data Next and, while
-// that answers True, Data Item.
-class ImageListEnumerator : public com::Object {
+// The library's enumerator speaks IItemData with 32-bit identities; it only ever asks about
+// the owner as a whole (identity 0), which this bridge passes on.
+class ImageListEnumBridge : public IItemData {
 public:
-    explicit ImageListEnumerator(vb::Ref<vb::ObjectBase> keep, ImageListItemData* owner);
-    // The next element; false at the end.
-    bool Next(vb::Variant& item);
-    void Reset();
+    explicit ImageListEnumBridge(ImageListItemData* owner) : owner_(owner) {}
+    std::int32_t ClassDataLong(std::int32_t DataName, std::int32_t oID) override;
+    void ClassDataLong(std::int32_t DataName, std::int32_t oID, std::int32_t value) override;
+    vb::Variant ClassDataObject(std::int32_t DataName, std::int32_t oID) override;
 
 private:
-    vb::Ref<vb::ObjectBase> keep_;
     ImageListItemData* owner_;
 };
 
@@ -75,7 +76,7 @@ public:
     std::int32_t Width() const;
     std::int32_t Height() const;
     // No enumerator.
-    vb::Ref<ImageListEnumerator> xcom_IEnum() const { return {}; }
+    vb::Ref<EnumVariant> xcom_IEnum() const { return {}; }
 
     // Friend: the store that answers for this image (null: no owner any more).
     void SetOwner(ImageListItemData* owner) noexcept { owner_ = owner; }
@@ -98,7 +99,7 @@ public:
     std::int32_t Width() const noexcept { return width_; }
     std::int32_t Height() const noexcept { return height_; }
     std::int32_t MaxImages() const;
-    vb::Ref<ImageListEnumerator> xcom_IEnum() const { return {}; }
+    vb::Ref<EnumVariant> xcom_IEnum() const { return {}; }
 
     // Friend: called once by the collection when it adds or imports the list.
     void InitializeList(std::int32_t Width, std::int32_t Height, std::int32_t InitImageCount,
@@ -136,7 +137,7 @@ public:
     void Remove(const vb::Variant& Index);
     std::int32_t IsKeyAssigned(std::string_view Key);
     std::int32_t MaxImages();
-    vb::Ref<ImageListEnumerator> xcom_IEnum();
+    vb::Ref<EnumVariant> xcom_IEnum();
 
     // Adding (each returns the new image, or nothing when the picture did not load).
     vb::Ref<cListImage> AddImage_fromStream(std::vector<std::uint8_t>& inStream,
@@ -277,6 +278,7 @@ private:
     std::int32_t height_ = 0;
     bool delay_loaded_ = false;
     std::int32_t cursor_ = 0;
+    ImageListEnumBridge enum_bridge_{this};
 };
 
 // The collection of image lists.
@@ -302,14 +304,18 @@ public:
     vb::Ref<cImageList> ImportImageList(std::span<const std::uint8_t> inData, std::string& Key);
     // The record of one list; outData holds exactly the record.
     bool ExportImageList(const vb::Variant& Index, std::vector<std::uint8_t>& outData);
-    vb::Ref<ImageListEnumerator> xcom_IEnum();
+    vb::Ref<EnumVariant> xcom_IEnum();
     // The number of images in an image file and their sizes: arraySizes holds 4 values per
     // image (width, height, bit depth, colour count), image i at 4 × i.
     std::int32_t ImageSizesFromStream(std::vector<std::uint8_t>& inStream,
                                       std::vector<std::int32_t>& arraySizes);
 
-    // Friend: the shared GDI+ token the lists hand their strips (0 none).
-    void gdi_token(std::intptr_t token) noexcept { token_ = token; }
+    // Friend, for the image-list holder control: finds or opens the one GDI+ session of the
+    // window's top-level window, whose token the lists then hand their strips. The session
+    // is kept in the engine's register of top-level windows rather than in a hidden marker
+    // window, so markerWindow receives the top-level window that holds it (0 without one).
+    void ManageGDIToken(win::HWND hWnd, win::HWND& markerWindow);
+    std::intptr_t gdi_token() const noexcept { return token_; }
 
     std::intptr_t ClassDataLong(ENUM_DATA_NAMES DataName, ListIdentity oID) override;
     void ClassDataLong(ENUM_DATA_NAMES DataName, ListIdentity oID, std::intptr_t Value) override;
@@ -335,6 +341,7 @@ private:
     std::intptr_t token_ = 0;
     std::int32_t cursor_ = 0;
     bool compression_ = true;
+    ImageListEnumBridge enum_bridge_{this};
 };
 
 // The record's error texts.

@@ -23,6 +23,12 @@ vb::Error error_of(F&& f) {
     return vb::Error(0, "");
 }
 
+// One step of an enumeration.
+bool next(EnumVariant& walk, vb::Variant& item) {
+    std::uint32_t fetched = 0;
+    return walk.Next(1, &item, &fetched) == kS_OK && fetched == 1;
+}
+
 std::vector<std::string> keys_in_order(cImageLists& lists) {
     std::vector<std::string> keys;
     for (int i = 1; i <= lists.Count(); ++i) keys.push_back(lists.Item(i)->Key());
@@ -130,10 +136,10 @@ TEST(ImageListsCollection, NestedEnumerationsShareOneCursor) {
     vb::Variant item;
     std::vector<std::string> seen;
     int outer_steps = 0;
-    while (outer->Next(item)) {
+    while (next(*outer, item)) {
         ++outer_steps;
         auto inner = lists->xcom_IEnum();
-        while (inner->Next(item)) {
+        while (next(*inner, item)) {
             seen.push_back(vb::ref_cast<cImageList>(item.to_object())->Key());
         }
     }
@@ -141,6 +147,40 @@ TEST(ImageListsCollection, NestedEnumerationsShareOneCursor) {
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_FALSE(lists->Item(1)->xcom_IEnum());
     lists->Clear();
+}
+
+TEST(ImageListsCollection, CollectionsOfOneWindowShareItsGdiPlusSession) {
+    win::WNDCLASS wc;
+    wc.lpfnWndProc = win::DefWindowProc;
+    wc.lpszClassName = "ImageListsSessionTest";
+    win::RegisterClass(&wc);
+    const win::HWND main = win::CreateWindowEx(0, "ImageListsSessionTest", "main", win::WS_OVERLAPPEDWINDOW, 0, 0,
+                                               100, 100, {}, {}, {}, nullptr);
+    const win::HWND child = win::CreateWindowEx(0, "ImageListsSessionTest", "", win::WS_CHILD, 0, 0, 10, 10, main,
+                                                {}, {}, nullptr);
+    auto first = vb::make_ref<cImageLists>();
+    auto second = vb::make_ref<cImageLists>();
+    win::HWND marker{};
+    first->ManageGDIToken(win::HWND{}, marker);
+    EXPECT_EQ(first->gdi_token(), 0);
+    EXPECT_FALSE(marker);
+    first->ManageGDIToken(child, marker);
+    EXPECT_GT(first->gdi_token(), 0);
+    EXPECT_EQ(marker, main);
+    second->ManageGDIToken(main, marker);
+    EXPECT_EQ(second->gdi_token(), -1);
+    // The lists hand the token to their strips.
+    auto images = first->Add(4, 4, "l")->Images();
+    add(*images, *solid(4, 4, {1, 2, 3, 255}));
+    std::vector<std::uint8_t> record;
+    first->ExportImageList(1, record);
+    std::string key;
+    auto copy = second->ImportImageList(record, key);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->Images()->ImageStrip()->gdiToken(), -1);
+    win::DestroyWindow(main);
+    first->Clear();
+    second->Clear();
 }
 
 // --- The image store -------------------------------------------------------------------------------
@@ -281,7 +321,7 @@ TEST_F(Store, EnumerationHandsOutTheImagesInOrderEachTime) {
         auto walk = images->xcom_IEnum();
         vb::Variant item;
         std::vector<int> order;
-        while (walk->Next(item)) order.push_back(vb::ref_cast<cListImage>(item.to_object())->Index());
+        while (next(*walk, item)) order.push_back(vb::ref_cast<cListImage>(item.to_object())->Index());
         EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     }
     EXPECT_FALSE(images->Item(1)->xcom_IEnum());

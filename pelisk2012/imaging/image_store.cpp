@@ -112,8 +112,8 @@ std::int32_t cListImages::MaxImages() {
     return owner_ ? static_cast<std::int32_t>(owner_->ClassDataLong(DN::Data_Max_Image_Count, 0)) : 0;
 }
 
-vb::Ref<ImageListEnumerator> cListImages::xcom_IEnum() {
-    return vb::make_ref<ImageListEnumerator>(vb::Ref<vb::ObjectBase>(this), this);
+vb::Ref<EnumVariant> cListImages::xcom_IEnum() {
+    return NewEnumerator(vb::Ref<vb::ObjectBase>(this), enum_bridge_);
 }
 
 // --- Keys -------------------------------------------------------------------------------------
