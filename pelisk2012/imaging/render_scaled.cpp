@@ -96,45 +96,43 @@ bool c32bppDIB::RenderScaled(WorkBlock& output, WorkBlock& input, c32bppDIB* tar
             for (std::int32_t x = 0; x < wi; ++x) std::memcpy(d + 4 * x, s + columns[static_cast<std::size_t>(x)], 4);
         }
     } else {
+        // Weights in 16 fraction bits, products summed in 64 bits and rounded down: the
+        // per-pixel work stays in integers.
         struct Column {
-            std::int32_t x0;
-            double fx;
+            std::int32_t offset;  // byte offset of x0
+            std::uint32_t fx;     // 0 … 65536
         };
+        constexpr double one = 65536.0;
         std::vector<Column> columns(static_cast<std::size_t>(wi));
         for (std::int32_t x = 0; x < wi; ++x) {
             const double px = (x + column_offset) * xr + SrcX;
             const double fl = std::floor(px);
-            Column c{clamp_col(static_cast<std::int64_t>(fl)), px - fl};
-            if (c.x0 >= last_col) c.fx = 0.0;
-            columns[static_cast<std::size_t>(x)] = c;
+            const std::int32_t x0 = clamp_col(static_cast<std::int64_t>(fl));
+            auto fx = static_cast<std::uint32_t>(std::llround((px - fl) * one));
+            if (x0 >= last_col || fx >= 65536) fx = 0;
+            columns[static_cast<std::size_t>(x)] = Column{x0 * 4, fx};
         }
         for (std::int32_t y = hi - 1; y >= 0; --y) {
             const double py = y * yr + R;
             const double fl = std::floor(py);
             const std::int32_t y0 = clamp_row(static_cast<std::int64_t>(fl));
-            double fy = py - fl;
-            if (y0 >= top_row) fy = 0.0;
+            auto fy = static_cast<std::uint64_t>(std::llround((py - fl) * one));
+            if (y0 >= top_row || fy >= 65536) fy = 0;
             const std::uint8_t* s0 = src + static_cast<std::size_t>(y0) * src_stride;
-            const std::uint8_t* s1 = fy != 0.0 ? s0 + src_stride : s0;
+            const std::uint8_t* s1 = fy != 0 ? s0 + src_stride : s0;
             std::uint8_t* d = out + static_cast<std::size_t>(y) * out_stride;
-            for (std::int32_t x = 0; x < wi; ++x) {
-                const Column& c = columns[static_cast<std::size_t>(x)];
-                const double fx = c.fx;
-                const double w00 = (1.0 - fx) * (1.0 - fy);
-                const double w10 = fx * (1.0 - fy);
-                const double w01 = (1.0 - fx) * fy;
-                const double w11 = fx * fy;
-                const std::uint8_t* p00 = s0 + 4 * c.x0;
-                const std::uint8_t* p10 = p00 + 4;
-                const std::uint8_t* p01 = s1 + 4 * c.x0;
-                const std::uint8_t* p11 = p01 + 4;
-                for (int ch = 0; ch < 4; ++ch) {
-                    double sum = w00 * p00[ch];
-                    if (w10 != 0.0) sum += w10 * p10[ch];
-                    if (w01 != 0.0) sum += w01 * p01[ch];
-                    if (w11 != 0.0) sum += w11 * p11[ch];
-                    d[4 * x + ch] = static_cast<std::uint8_t>(std::min(255.0, std::floor(sum + 1e-9)));
-                }
+            const std::uint64_t gy = 65536 - fy;
+            for (std::int32_t x = 0; x < wi; ++x, d += 4) {
+                const Column c = columns[static_cast<std::size_t>(x)];
+                const std::uint64_t fx = c.fx, gx = 65536 - fx;
+                const std::uint8_t* p00 = s0 + c.offset;
+                const std::uint8_t* p01 = s1 + c.offset;
+                const int step = fx != 0 ? 4 : 0;
+                const std::uint8_t* p10 = p00 + step;
+                const std::uint8_t* p11 = p01 + step;
+                const std::uint64_t w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
+                for (int ch = 0; ch < 4; ++ch)
+                    d[ch] = static_cast<std::uint8_t>((w00 * p00[ch] + w10 * p10[ch] + w01 * p01[ch] + w11 * p11[ch]) >> 32);
             }
         }
     }
