@@ -67,6 +67,8 @@ class cImageLists;
 // One image of a list.
 class cListImage : public com::Object {
 public:
+    // For the late-bound callers.
+    const com::DispatchTable* dispatch_table() const override;
     std::string Key() const;
     void Key(const std::string& value);
     std::int32_t Index() const;
@@ -89,6 +91,8 @@ private:
 // One image list: its image size and its store; everything else comes from its collection.
 class cImageList : public com::Object, public ImageListItemData {
 public:
+    // For the late-bound callers.
+    const com::DispatchTable* dispatch_table() const override;
     ~cImageList() override;
 
     vb::Ref<cListImages> Images() const { return images_; }
@@ -125,6 +129,8 @@ private:
 // The images of one list.
 class cListImages : public com::Object, public ImageListItemData {
 public:
+    // For the late-bound callers.
+    const com::DispatchTable* dispatch_table() const override;
     cListImages();
     ~cListImages() override;
 
@@ -284,6 +290,8 @@ private:
 // The collection of image lists.
 class cImageLists : public com::Object, public ImageListItemData {
 public:
+    // For the late-bound callers.
+    const com::DispatchTable* dispatch_table() const override;
     cImageLists() = default;
     ~cImageLists() override;
 

@@ -6,6 +6,7 @@
 #include "pelisk2012/imaging/image_lists.h"
 #include "pelisk2012/imaging/image_lists_test_util.h"
 #include "platform/base/error.h"
+#include "platform/com/dispatch.h"
 
 namespace pelisk {
 namespace {
@@ -494,6 +495,36 @@ TEST(StoreIcons, ExtractIconExMirrorsTheRequestedImageOnly) {
     EXPECT_EQ(canvas.at(3, 0), (std::array<int, 3>{0, 20, 0}));
     EXPECT_EQ(canvas.at(0, 0), (std::array<int, 3>{20, 0, 0}));
     win::DestroyIcon(icon);
+    lists->Clear();
+}
+
+TEST(ImageListsLateBound, ControlsReachListsAndImagesByName) {
+    auto lists = vb::make_ref<cImageLists>();
+    auto images = lists->Add(4, 4, "tools")->Images();
+    add(*images, *solid(4, 4, {1, 2, 3, 255}), "open");
+    add(*images, *solid(4, 4, {4, 5, 6, 255}), "save", "the tag");
+
+    vb::Variant list = com::call(*lists, "Item", {vb::Variant(std::string("TOOLS"))});
+    vb::Variant store = com::call(com::object_of(list), "Images");
+    EXPECT_EQ(com::call(com::object_of(store), "Count").to_int32(), 2);
+    vb::Variant image = com::call(com::object_of(store), "Item", {vb::Variant(std::string("save"))});
+    EXPECT_EQ(com::call(com::object_of(image), "Index").to_int32(), 2);
+    EXPECT_EQ(com::call(com::object_of(image), "Tag").to_string(), "the tag");
+    com::let_property(com::object_of(image), "Index", 1);
+    EXPECT_EQ(images->Item(1)->Key(), "save");
+
+    com::Args args{vb::Variant(std::string("open")), vb::Variant(0)};
+    const std::int32_t icon = com::invoke(com::object_of(store), "ExtractIcon", com::call_or_get, args).to_int32();
+    EXPECT_NE(icon, 0);
+    EXPECT_EQ(args[1].to_int32(), 1);
+    win::DestroyIcon(win::HICON(static_cast<std::uint32_t>(icon)));
+
+    Canvas canvas(4, 4);
+    EXPECT_TRUE(com::call(com::object_of(store), "Render",
+                          {vb::Variant(1), vb::Variant(static_cast<std::int32_t>(canvas.dc().id))})
+                    .to_bool());
+    EXPECT_EQ(canvas.at(0, 0), (std::array<int, 3>{4, 5, 6}));
+    EXPECT_TRUE(com::call(*lists, "Item", {vb::Variant(7)}).is_nothing());
     lists->Clear();
 }
 
