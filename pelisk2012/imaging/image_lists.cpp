@@ -19,26 +19,14 @@ cImageLists::~cImageLists() {
 }
 
 std::int32_t cImageLists::FindList(const vb::Variant& Index) const {
-    double value = 0;
-    if (auto p = Index.get_if<std::int16_t>()) value = *p;
-    else if (auto p = Index.get_if<std::int32_t>()) value = *p;
-    else if (auto p = Index.get_if<float>()) value = *p;
-    else if (auto p = Index.get_if<double>()) value = *p;
-    else if (auto p = Index.get_if<std::uint8_t>()) value = *p;
-    else if (auto s = Index.get_if<std::string>()) {
-        if (s->empty()) return 0;
+    const IndexArgument arg = read_index(Index);
+    if (arg.kind == IndexArgument::key) {
         std::int32_t at = 0;
-        if (!FindListKey(*s, at)) return 0;
+        if (!FindListKey(*arg.text, at)) return 0;
         return IndexOfList(keys_[static_cast<std::size_t>(at - 1)].identity);
-    } else {
-        return 0;
     }
-    value = std::floor(value);
-    if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())) {
-        return 0;
-    }
-    const auto n = static_cast<std::int32_t>(value);
-    return n >= 1 && n <= Count() ? n : 0;
+    if (arg.kind == IndexArgument::none) return 0;
+    return arg.number >= 1 && arg.number <= Count() ? arg.number : 0;
 }
 
 bool cImageLists::FindListKey(std::string_view key, std::int32_t& position) const {

@@ -2,11 +2,14 @@
 // Shared by the image-list sources: the fixed error texts and the one binary search that
 // serves every sorted table of the lists.
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "platform/base/error.h"
+#include "platform/base/variant.h"
 #include "platform/base/vbstring.h"
 
 namespace pelisk::image_list_detail {
@@ -26,6 +29,35 @@ inline constexpr const char* text_low_resources =
 // Keys compare without regard to letter case, the same way for order and for equality.
 inline int compare_keys(std::string_view a, std::string_view b) {
     return vb::StrComp(a, b, vb::CompareMethod::Text);
+}
+
+// What an Index argument names: a position (a number, its fraction dropped toward minus
+// infinity), a key (a non-empty text, digits included), or nothing (any other value, or a
+// number beyond 32 bits).
+struct IndexArgument {
+    enum Kind { none, position, key } kind = none;
+    std::int32_t number = 0;
+    const std::string* text = nullptr;
+};
+
+inline IndexArgument read_index(const vb::Variant& index) {
+    double value = 0;
+    if (auto p = index.get_if<std::int16_t>()) value = *p;
+    else if (auto l = index.get_if<std::int32_t>()) value = *l;
+    else if (auto f = index.get_if<float>()) value = *f;
+    else if (auto d = index.get_if<double>()) value = *d;
+    else if (auto b = index.get_if<std::uint8_t>()) value = *b;
+    else if (auto s = index.get_if<std::string>()) {
+        if (s->empty()) return {};
+        return {IndexArgument::key, 0, s};
+    } else {
+        return {};
+    }
+    value = std::floor(value);
+    if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())) {
+        return {};
+    }
+    return {IndexArgument::position, static_cast<std::int32_t>(value), nullptr};
 }
 
 // Binary search over records 1 … n; `compare(mid)` says how the sought value compares with

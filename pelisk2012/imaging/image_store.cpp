@@ -46,26 +46,14 @@ std::intptr_t cListImages::owner_token() {
 // --- Look-ups ---------------------------------------------------------------------------------
 
 std::int32_t cListImages::FindImage(const vb::Variant& Index) const {
-    double value = 0;
-    if (auto p = Index.get_if<std::int16_t>()) value = *p;
-    else if (auto p = Index.get_if<std::int32_t>()) value = *p;
-    else if (auto p = Index.get_if<float>()) value = *p;
-    else if (auto p = Index.get_if<double>()) value = *p;
-    else if (auto p = Index.get_if<std::uint8_t>()) value = *p;
-    else if (auto s = Index.get_if<std::string>()) {
-        if (s->empty()) return 0;
+    const IndexArgument arg = read_index(Index);
+    if (arg.kind == IndexArgument::key) {
         std::int32_t at = 0;
-        if (!FindImageKey(*s, at)) return 0;
+        if (!FindImageKey(*arg.text, at)) return 0;
         return IndexOfImage(keys_[static_cast<std::size_t>(at - 1)].identity);
-    } else {
-        return 0;
     }
-    value = std::floor(value);
-    if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())) {
-        return 0;
-    }
-    const auto n = static_cast<std::int32_t>(value);
-    return n >= 1 && n <= count_ ? n : 0;
+    if (arg.kind == IndexArgument::none) return 0;
+    return arg.number >= 1 && arg.number <= count_ ? arg.number : 0;
 }
 
 bool cListImages::FindImageKey(std::string_view key, std::int32_t& position) const {

@@ -53,6 +53,10 @@ vb::Ref<cListImage> cListImages::AddImage(c32bppDIB& picture, const vb::Variant&
     if (strip_->handle() && picture.handle() && w > 0 && h > 0) {
         picture.Render(win::HDC{}, (p - 1) * width_ + dx, dy, w, h, 0, 0, 0, 0, 100, true, true,
                        strip_.get(), ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0.0f, 0.0f, false);
+        // The strip draws as what it now holds: at least the cleared parts of the cell are
+        // transparent, and the picture may bring partial transparency.
+        const auto kind = std::max({strip_->Alpha(), picture.Alpha(), ENUM_ALPHA_TYPE::Alpha_Simple});
+        strip_->Alpha(kind);
     }
     proxy->SetOwner(this);
     return proxy;

@@ -1,5 +1,6 @@
 // cListImages: drawing list images and handing them out as icons.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -253,7 +254,7 @@ win::HICON cListImages::BuildIcon(const c32bppDIB& source, std::int32_t cell, st
                 if (p[3] == 255) {
                     std::memcpy(out + x * 4, p, 4);
                 } else if (p[3] != 0) {
-                    for (int c = 0; c < 3; ++c) out[x * 4 + c] = static_cast<std::uint8_t>(p[c] * 255 / p[3]);
+                    for (int c = 0; c < 3; ++c) out[x * 4 + c] = static_cast<std::uint8_t>(std::min(255, p[c] * 255 / p[3]));
                     out[x * 4 + 3] = p[3];
                 }
                 break;
