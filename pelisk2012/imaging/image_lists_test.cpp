@@ -597,3 +597,91 @@ TEST_F(Store, ProxiesOutliveTheirListSafely) {
 
 }  // namespace
 }  // namespace pelisk
+
+namespace pelisk {
+namespace {
+
+using namespace image_list_testing;
+
+std::vector<std::uint8_t> png_of(c32bppDIB& picture) {
+    std::vector<std::uint8_t> png;
+    EXPECT_TRUE(picture.SaveToStream_PNG(png));
+    return png;
+}
+
+// An icon file of PNG entries, one per picture.
+std::vector<std::uint8_t> icon_file(const std::vector<vb::Ref<c32bppDIB>>& pictures) {
+    std::vector<std::vector<std::uint8_t>> pngs;
+    for (const auto& p : pictures) pngs.push_back(png_of(*p));
+    std::vector<std::uint8_t> file{0, 0, 1, 0, static_cast<std::uint8_t>(pictures.size()), 0};
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const auto size = static_cast<std::uint32_t>(pngs[i].size());
+        const std::uint8_t entry[16] = {static_cast<std::uint8_t>(pictures[i]->Width()),
+                                        static_cast<std::uint8_t>(pictures[i]->Height()), 0, 0, 1, 0, 32, 0,
+                                        static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+                                        static_cast<std::uint8_t>(size >> 16), 0,
+                                        static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8),
+                                        static_cast<std::uint8_t>(offset >> 16), 0};
+        file.insert(file.end(), entry, entry + 16);
+        offset += size;
+    }
+    for (const auto& png : pngs) file.insert(file.end(), png.begin(), png.end());
+    return file;
+}
+
+TEST(StoreAdding, PicturesFromBytesAreFittedIntoTheirCells) {
+    auto lists = vb::make_ref<cImageLists>();
+    auto images = lists->Add(32, 32, "l")->Images();
+    auto small = solid(16, 16, {10, 20, 30, 255});
+    auto bytes = png_of(*small);
+    auto added = images->AddImage_fromStream(bytes, vb::Variant::missing(), "small", "its tag");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->Key(), "small");
+    EXPECT_EQ(added->Tag(), "its tag");
+    EXPECT_EQ(strip_pixel(*images, 1, 0, 0), (BGRA{10, 20, 30, 255}));  // enlarged to the cell
+    EXPECT_EQ(strip_pixel(*images, 1, 31, 31), (BGRA{10, 20, 30, 255}));
+
+    // The entry of the list's size is taken from an icon file of several.
+    auto icon = icon_file({solid(16, 16, {1, 1, 1, 255}), solid(32, 32, {2, 2, 2, 255}), solid(48, 48, {3, 3, 3, 255})});
+    ASSERT_TRUE(images->AddImage_fromStream(icon, 1));
+    EXPECT_EQ(strip_pixel(*images, 1, 5, 5), (BGRA{2, 2, 2, 255}));
+    EXPECT_EQ(images->Item(2)->Key(), "small");
+    std::vector<std::int32_t> sizes;
+    EXPECT_EQ(lists->ImageSizesFromStream(icon, sizes), 3);
+    ASSERT_EQ(sizes.size(), 12u);
+    EXPECT_EQ(sizes[4], 32);
+    EXPECT_EQ(sizes[9], 48);
+
+    // What does not load adds nothing.
+    std::vector<std::uint8_t> noise(100, 0x42);
+    EXPECT_FALSE(images->AddImage_fromStream(noise));
+    EXPECT_FALSE(images->AddImage_fromFile("/nonexistent/picture.png"));
+    EXPECT_FALSE(images->AddImage_fromResource(1, std::string("PNG"), nullptr));
+    EXPECT_EQ(images->Count(), 2);
+    lists->Clear();
+}
+
+TEST(StoreAdding, AddingToADelayLoadedListKeepsItsEarlierImages) {
+    auto source = vb::make_ref<cImageLists>();
+    auto images = source->Add(4, 4, "l")->Images();
+    for (int i = 1; i <= 3; ++i) add(*images, *solid(4, 4, {i, 0, 0, 255}), "k" + std::to_string(i));
+    images->DelayLoaded(true);
+    std::vector<std::uint8_t> record;
+    source->ExportImageList(1, record);
+    auto target = vb::make_ref<cImageLists>();
+    std::string key;
+    auto copy = target->ImportImageList(record, key)->Images();
+    ASSERT_FALSE(copy->ImageStrip()->handle());
+    add(*copy, *solid(4, 4, {9, 0, 0, 255}), "new", "", 2);
+    EXPECT_EQ(copy->Count(), 4);
+    for (auto [cell, mark] : {std::pair{1, 1}, std::pair{2, 9}, std::pair{3, 2}, std::pair{4, 3}}) {
+        EXPECT_EQ(strip_pixel(*copy, cell, 1, 1)[0], mark) << cell;
+    }
+    EXPECT_EQ(copy->IsKeyAssigned("k3"), 4);
+    source->Clear();
+    target->Clear();
+}
+
+}  // namespace
+}  // namespace pelisk
