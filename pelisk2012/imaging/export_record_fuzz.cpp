@@ -1,7 +1,8 @@
 // libFuzzer target for the image-list record reader. Input that starts with "TQNR" is read
-// as a record; any other input patches a valid record (plain or with a packed entry table,
-// chosen by the first byte) at the offsets it names, so that the fuzzer reaches the body
-// reader with records that pass the header checks. A record is either refused, leaving the
+// as a record; any other input patches a valid record (chosen by the first byte: plain, with
+// a packed entry table, delay-loaded, with the strip's pixels packed, with the strip file
+// packed) at the offsets it names, so that the fuzzer reaches the body reader with records
+// that pass the header checks. A record is either refused, leaving the
 // collection as it was, or taken whole: then every image has its position, key and cell,
 // and the list writes and reads back to the same keys and tags.
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pelisk2012/imaging/huffman.h"
 #include "pelisk2012/imaging/image_lists.h"
 #include "platform/base/error.h"
 
@@ -17,7 +19,10 @@ namespace {
 
 using namespace pelisk;
 
-std::vector<std::uint8_t> make_record(bool packed) {
+enum class Seed { plain, packed_entries, delay_loaded, packed_pixels, packed_file };
+
+std::vector<std::uint8_t> make_record(Seed seed) {
+    const bool packed = seed == Seed::packed_entries;
     auto lists = vb::make_ref<cImageLists>();
     auto list = lists->Add(6, 3, "seed", 1);
     auto images = list->Images();
@@ -30,8 +35,22 @@ std::vector<std::uint8_t> make_record(bool packed) {
         images->AddImageDIB(&picture, 0, i == 1 ? std::string() : "k" + std::to_string(i),
                             packed && i == 2 ? std::string(600, 't') : "tag", false, mode, result);
     }
+    images->DelayLoaded(seed == Seed::delay_loaded);
     std::vector<std::uint8_t> record;
     lists->ExportImageList(1, record);
+    if (seed == Seed::packed_pixels || seed == Seed::packed_file) {
+        const std::size_t t = static_cast<std::size_t>(record[8] | record[9] << 8) - 1;
+        std::vector<std::uint8_t> block;
+        cHuffman coder;
+        if (seed == Seed::packed_pixels) {
+            coder.PackPixels(images->ImageStrip().get(), {}, block);
+        } else {
+            coder.PackPixels(nullptr, std::span(record).subspan(t + 7), block);
+        }
+        record.resize(t + 7);
+        record[t + 6] = seed == Seed::packed_pixels ? 1 : 2;
+        record.insert(record.end(), block.begin(), block.end());
+    }
     lists->Clear();
     return record;
 }
@@ -80,20 +99,21 @@ void check(cImageLists& lists, const std::vector<std::uint8_t>& record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::vector<std::uint8_t> plain = make_record(false);
-    static const std::vector<std::uint8_t> packed = make_record(true);
+    static const std::vector<std::uint8_t> seeds[] = {
+        make_record(Seed::plain), make_record(Seed::packed_entries), make_record(Seed::delay_loaded),
+        make_record(Seed::packed_pixels), make_record(Seed::packed_file)};
     auto lists = vb::make_ref<cImageLists>();
     lists->Add(6, 3, "seed");
     if (size >= 4 && data[0] == 'T' && data[1] == 'Q' && data[2] == 'N' && data[3] == 'R') {
         check(*lists, std::vector<std::uint8_t>(data, data + size));
     } else if (size >= 1) {
-        std::vector<std::uint8_t> record = data[0] & 1 ? packed : plain;
+        std::vector<std::uint8_t> record = seeds[data[0] % 5];
         // Patches of three bytes: offset (16 bits) and the new byte.
         for (std::size_t i = 1; i + 3 <= size; i += 3) {
             const std::size_t at = (data[i] | data[i + 1] << 8) % record.size();
             record[at] = data[i + 2];
         }
-        if ((data[0] & 6) == 2) record.resize(record.size() * data[size - 1] / 256);
+        if (data[0] & 0x80) record.resize(record.size() * data[size - 1] / 256);
         check(*lists, record);
     }
     lists->Clear();
