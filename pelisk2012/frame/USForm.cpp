@@ -1,0 +1,953 @@
+#include "pelisk2012/frame/USForm.h"
+
+#include <cmath>
+
+#include "pelisk2012/foundation/platform_helpers.h"
+#include "pelisk2012/frame/title_bar.h"
+#include "pelisk2012/resources/resources.h"
+#include "platform/base/error.h"
+#include "platform/gdi/text.h"
+#include "platform/vb/form.h"
+#include "platform/vb/runtime.h"
+
+namespace pelisk {
+
+using namespace title_bar;
+
+namespace {
+
+// The frame's steps go on past a failure, as the frame must never stop its host.
+template <class F>
+bool step(F&& f) {
+    try {
+        f();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+constexpr int title_height = 28;
+constexpr int tpp = vb::twips_per_pixel;
+
+int round_even(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+// One skin picture, drawn whole or a part of it stretched, from the library's resources.
+bool draw_skin(win::HDC dc, int id, int x, int y, int w, int h, int sx = 0, int sy = 0, int sw = -1, int sh = -1) {
+    win::HBITMAP bmp = resources::load_bitmap(id);
+    if (!bmp) return false;
+    int bw = 0, bh = 0;
+    resources::bitmap_size(id, bw, bh);
+    if (sw < 0) sw = bw;
+    if (sh < 0) sh = bh;
+    win::HDC mem = win::CreateCompatibleDC(dc);
+    win::HGDIOBJ old = win::SelectObject(mem, bmp);
+    if (w == sw && h == sh) win::BitBlt(dc, x, y, w, h, mem, sx, sy, win::SRCCOPY);
+    else win::StretchBlt(dc, x, y, w, h, mem, sx, sy, sw, sh, win::SRCCOPY);
+    win::SelectObject(mem, old);
+    win::DeleteDC(mem);
+    win::DeleteObject(bmp);
+    return true;
+}
+
+constexpr const char* themed_classes[] = {"USButton", "USCalendar", "USComboBox", "USFlexGrid", "USGroupBox",
+                                          "USListBox", "USMenu", "USPictureLCD", "USProgressBar", "USRibbon",
+                                          "USStatusBar", "USTab", "USTextBox", "USTextBoxEx", "USToolBar",
+                                          "USTreeView"};
+
+}  // namespace
+
+USForm::USForm() = default;
+USForm::~USForm() = default;
+
+void USForm::register_class() {
+    vb::register_control("USForm", [] { return com::Ref<vb::Control>(com::make_ref<USForm>()); });
+}
+
+vb::Form* USForm::host() {
+    vb::Form* f = alive() ? Parent() : nullptr;
+    if (!f || !f->loaded()) {
+        container_lost_ = true;
+        return nullptr;
+    }
+    return f;
+}
+
+vb::PictureBox* USForm::border(int which) const {
+    switch (which) {
+    case 0: return pic_l_.get();
+    case 1: return pic_r_.get();
+    case 2: return pic_b_.get();
+    default: return nullptr;
+    }
+}
+
+int USForm::title_width() const {
+    if (!title_ || !title_->hWnd()) return 0;
+    win::RECT r{};
+    win::GetClientRect(title_->hWnd(), &r);
+    return r.right;
+}
+
+// ---- life cycle ---------------------------------------------------------------------------
+
+void USForm::UserControl_Initialize() {
+    ScaleMode(vb::ScaleMode::Pixels);
+    CanGetFocus(false);
+    fore_delimiter_ = 0xE0E0E0;
+    fore_color_ = 0xFFFFFF;
+    show_min_ = show_max_ = show_close_ = true;
+    tt_max_ = "Maximizar";
+    tt_min_ = "Minimizar";
+    tt_close_ = "Fechar";
+    enable_max_ = enable_min_ = enable_close_ = true;
+    control_box_ = true;
+    allow_resize_ = false;
+    allow_move_ = true;
+    caption_delimiter_ = "-";
+    gradient1_ = 0xFCEDE1;
+    gradient2_ = 0xFFFFFF;
+    fade_in_ = fade_out_ = false;
+    theme_ = 2;
+    host_active_ = true;
+    // The close timer: its one tick unloads the host (DeactivateForm).
+    step([&] {
+        auto& t = static_cast<vb::TimerControl&>(controls().Add("VB.Timer", "TFim"));
+        tfim_ = com::ref_of(&t);
+        tfim_->Interval(10);
+        tfim_->Enabled(false);
+        title_events_.emplace_back(tfim_->TimerEvent.connect([this] { tfim_timer(); }));
+    });
+    Theme(ENUM_THEME::Windows_8);
+    CreateTitleBar();
+}
+
+void USForm::UserControl_InitProperties() {
+    // Placement in the designer: the host gets a frameless look that the frame draws over.
+    vb::Form* f = Parent();
+    if (f) {
+        step([&] {
+            f->BorderStyle(0);
+            if (!f->MDIChild()) f->ShowInTaskBar(true);
+        });
+        step([&] { f->BackColor(0xF9F9F9); });
+        step([&] {
+            ZOrder(0);
+            Align(1);
+        });
+        step([&] {
+            if (f->Icon() && !f->Icon()->empty()) icon_ = f->Icon();
+        });
+        step([&] { caption_ = f->Caption(); });
+    }
+    step([&] {
+        if (title_) title_->Font(Ambient().Font);
+    });
+}
+
+void USForm::UserControl_ReadProperties(com::PropertyBag& bag) {
+    vb::AmbientProperties amb = Ambient();
+    run_mode_ = amb.UserMode;
+    borders_created_ = false;
+    vb::Form* f = Parent();
+    std::string host_caption = f ? f->Caption() : std::string();
+    step([&] {
+        com::Ref<com::Font> font = bag.read_font("Font", amb.Font ? amb.Font : com::Font::default_font());
+        if (title_) title_->Font(font);
+    });
+    step([&] { theme_ = bag.read_long("Theme", 2); });
+    step([&] { change_theme_controls_ = bag.read_long("ChangeThemeControls", 0); });
+    step([&] { fade_in_ = bag.read_bool("FadeIn", false); });
+    step([&] { fade_out_ = bag.read_bool("FadeOut", false); });
+    step([&] { gradient1_ = bag.read_color("GradientColor1", 0xFCEDE1); });
+    step([&] { gradient2_ = bag.read_color("GradientColor2", 0xFFFFFF); });
+    step([&] { use_gradient_ = bag.read_bool("UseGradient", false); });
+    step([&] { fore_color_ = bag.read_color("ForeColor", 0xFFFFFF); });
+    step([&] { fore_delimiter_ = bag.read_color("ForeColorDelimiter", 0xE0E0E0); });
+    step([&] { show_min_ = bag.read_bool("ShowMinimize", true); });
+    step([&] { show_max_ = bag.read_bool("ShowMaximize", true); });
+    step([&] { show_close_ = bag.read_bool("ShowClose", true); });
+    step([&] { tt_max_ = bag.read_string("ToolTipMaximize", "Maximizar"); });
+    step([&] { tt_min_ = bag.read_string("ToolTipMinimize", "Minimizar"); });
+    step([&] { tt_close_ = bag.read_string("ToolTipClose", "Fechar"); });
+    step([&] { enable_max_ = bag.read_bool("EnableMaximizeButton", true); });
+    step([&] { enable_min_ = bag.read_bool("EnableMinimizeButton", true); });
+    step([&] { enable_close_ = bag.read_bool("EnableCloseButton", true); });
+    step([&] { control_box_ = bag.read_bool("ShowControlBox", true); });
+    step([&] { allow_move_ = bag.read_bool("AllowMove", true); });
+    step([&] { allow_resize_ = bag.read_bool("AllowResize", false); });
+    step([&] { caption_ = bag.read_string("Caption", host_caption); });
+    step([&] { caption_delimiter_ = bag.read_string("CaptionDelimiter", "-"); });
+    step([&] { auto_redraw_ = bag.read_bool("AutoRedraw", true); });
+    step([&] { icon_ = bag.read_picture("Icon"); });
+    host_active_ = true;
+    if (run_mode_ && f) {
+        step([&] {
+            host_hwnd_ = f->hWnd();
+            if (f->ShowInTaskBar()) {
+                auto ex = static_cast<win::DWORD>(win::GetWindowLong(host_hwnd_, win::GWL_EXSTYLE));
+                win::SetWindowLong(host_hwnd_, win::GWL_EXSTYLE, static_cast<win::LONG_PTR>(ex | win::WS_EX_APPWINDOW));
+            }
+        });
+        SubclassParent();
+    }
+    repaint_title();
+}
+
+void USForm::UserControl_WriteProperties(com::PropertyBag& bag) {
+    auto put = [&](const char* key, vb::Variant v, vb::Variant def) { step([&] { bag.WriteProperty(key, v, def); }); };
+    auto col = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
+    vb::AmbientProperties amb = Ambient();
+    vb::Form* f = Parent();
+    put("Theme", theme_, 2);
+    put("ChangeThemeControls", change_theme_controls_, 0);
+    put("FadeIn", fade_in_, false);
+    put("FadeOut", fade_out_, false);
+    put("GradientColor1", col(gradient1_), col(0xFCEDE1));
+    put("GradientColor2", col(gradient2_), col(0xFFFFFF));
+    put("AutoRedraw", auto_redraw_, true);
+    put("UseGradient", use_gradient_, false);
+    put("ForeColor", col(fore_color_), col(0xFFFFFF));
+    put("ForeColorDelimiter", col(fore_delimiter_), col(0xE0E0E0));
+    put("ShowMaximize", show_max_, true);
+    put("ShowMinimize", show_min_, true);
+    put("ShowClose", show_close_, true);
+    put("ToolTipMaximize", tt_max_, "Maximizar");
+    put("ToolTipMinimize", tt_min_, "Minimizar");
+    put("ToolTipClose", tt_close_, "Fechar");
+    put("EnableMaximizeButton", enable_max_, true);
+    put("EnableMinimizeButton", enable_min_, true);
+    put("EnableCloseButton", enable_close_, true);
+    put("ShowControlBox", control_box_, true);
+    put("Font", vb::Variant(Font()), amb.Font ? vb::Variant(amb.Font) : vb::Variant::nothing());
+    put("AllowMove", allow_move_, true);
+    put("AllowResize", allow_resize_, false);
+    put("Caption", caption_, f ? f->Caption() : std::string());
+    put("CaptionDelimiter", caption_delimiter_, "-");
+    put("Icon", icon_ ? vb::Variant(icon_) : vb::Variant::nothing(), vb::Variant::nothing());
+}
+
+void USForm::UserControl_Resize() {
+    // The frame stays 28 pixels high.
+    win::RECT b = bounds();
+    if (b.bottom - b.top != title_height) {
+        b.bottom = b.top + title_height;
+        set_bounds(b);
+    }
+    if (!run_mode_) repaint_title();
+}
+
+void USForm::UserControl_Terminate() {
+    if (sub_) {
+        // After the host went away its window is gone too; ending every subclass (the host's
+        // included) keeps messages that arrive later from reaching a released frame.
+        step([&] { sub_->sc_Terminate(); });
+    }
+    sub_ = nullptr;
+    if (borders_created_ && !container_lost_) FadeOutWindow();
+    title_events_.clear();
+    pic_l_ = pic_r_ = pic_b_ = nullptr;
+    title_ = nullptr;
+    tfim_ = nullptr;
+}
+
+// ---- the frame pictures -------------------------------------------------------------------
+
+void USForm::PrepareFramePicture(vb::PictureBox& pic, bool visible, bool dock_top) {
+    step([&] { pic.ScaleMode(vb::ScaleMode::Pixels); });
+    step([&] { pic.BorderStyle(0); });
+    step([&] { pic.AutoRedraw(true); });
+    step([&] { pic.BackColor(0xFFFFFF); });
+    step([&] { pic.Visible(visible); });
+    step([&] {
+        if (dock_top) {
+            win::RECT r{0, 0, 0, title_height};
+            pic.set_bounds(r);
+            pic.Align(1);
+        } else {
+            win::RECT r = pic.bounds();
+            pic.set_bounds({r.left, r.top, r.left + 1, r.top + 1});
+        }
+    });
+    step([&] { pic.ZOrder(0); });
+}
+
+void USForm::CreateTitleBar() {
+    if (title_created_) return;
+    title_created_ = true;
+    step([&] {
+        auto& t = static_cast<vb::PictureBox&>(controls().Add("VB.PictureBox", "QJPicT"));
+        title_ = com::ref_of(&t);
+        title_events_.emplace_back(t.Click.connect([this] { Click.raise(); }));
+        title_events_.emplace_back(t.DblClick.connect([this] { DblClick.raise(); }));
+        title_events_.emplace_back(t.MouseDown.connect(
+            [this](std::int16_t& b, std::int16_t& s, float& x, float& y) { MouseDown.raise(b, s, x, y); }));
+        title_events_.emplace_back(t.MouseMove.connect(
+            [this](std::int16_t& b, std::int16_t& s, float& x, float& y) { MouseMove.raise(b, s, x, y); }));
+        title_events_.emplace_back(t.MouseUp.connect(
+            [this](std::int16_t& b, std::int16_t& s, float& x, float& y) { MouseUp.raise(b, s, x, y); }));
+        t.Font(vb::UserControl::Font());
+        PrepareFramePicture(t, true, true);
+    });
+    repaint_title();
+}
+
+void USForm::CreateBorderPictures() {
+    vb::Form* f = host();
+    if (!f) return;
+    SetParentWindowStyle(*f, false);
+    const char* names[] = {"QJPicL", "QJPicR", "QJPicB"};
+    com::Ref<vb::PictureBox>* slots[] = {&pic_l_, &pic_r_, &pic_b_};
+    for (int i = 0; i < 3; ++i) {
+        step([&] {
+            vb::Control* existing = f->controls().find(names[i]);
+            auto& p = existing ? static_cast<vb::PictureBox&>(*existing)
+                               : static_cast<vb::PictureBox&>(f->controls().Add("VB.PictureBox", names[i]));
+            *slots[i] = com::ref_of(&p);
+            PrepareFramePicture(p, true, false);
+        });
+    }
+    step([&] {
+        ZOrder(0);
+        Align(1);
+    });
+    SubclassTitleBar();
+}
+
+void USForm::SetParentWindowStyle(vb::Form& f, bool force) {
+    SetParentScaleTwips(true);
+    step([&] {
+        if (!force && f.BorderStyle() == 0) return;  // no menus on this platform: nothing to strip
+        auto style = static_cast<win::DWORD>(win::GetWindowLong(f.hWnd(), win::GWL_STYLE));
+        style &= ~(win::WS_THICKFRAME | win::WS_DLGFRAME | win::WS_BORDER | win::WS_CAPTION | win::WS_MINIMIZEBOX |
+                   win::WS_MAXIMIZEBOX);
+        win::SetWindowLong(f.hWnd(), win::GWL_STYLE, static_cast<win::LONG_PTR>(style));
+        if (!force && auto_redraw_ && f.WindowState() == 0) {
+            f.Width(f.Width() - 80);
+            f.Height(f.Height() - static_cast<float>(title_height * tpp));
+        }
+    });
+    SetParentScaleTwips(false);
+}
+
+void USForm::SetWindowRegion() {
+    if (theme_ == 2 || !run_mode_) return;
+    vb::Form* f = host();
+    if (!f) return;
+    int W = title_width();
+    int H = round_even(static_cast<double>(host_height_) / tpp);
+    win::HRGN rgn = win::CreateRectRgn(0, 0, W, H);
+    for (const auto& c : corner_cuts(W)) {
+        win::HRGN cut = win::CreateRectRgn(c.left, c.top, c.right, c.bottom);
+        win::CombineRgn(rgn, rgn, cut, win::RGN_DIFF);
+        win::DeleteObject(cut);
+    }
+    // Handing the host a region repaints it, and its paint repaints the title bar: an
+    // unchanged region is therefore not handed over again, or the two would chase each other.
+    win::HRGN current = win::CreateRectRgn(0, 0, 0, 0);
+    bool same = win::GetWindowRgn(f->hWnd(), current) != 0 && win::EqualRgn(current, rgn);
+    win::DeleteObject(current);
+    if (same) {
+        win::DeleteObject(rgn);
+        return;
+    }
+    // The window owns the region from here on.
+    win::SetWindowRgn(f->hWnd(), rgn, win::TRUE);
+}
+
+void USForm::RefreshFrame() {
+    if (GetParentWindowState() == 1 || container_lost_ || closing_ || !borders_created_) return;
+    repaint_title();
+    PaintFrameBorders();
+}
+
+void USForm::SubclassParent() {
+    if (sub_) return;
+    vb::Form* f = host();
+    if (!f) return;
+    step([&] {
+        sub_ = com::make_ref<cSelfSub>();
+        win::HWND h = f->hWnd();
+        sub_->sc_Subclass(h, 0, 1, this, false);
+        for (win::UINT m : {win::WM_LBUTTONDOWN, win::WM_RBUTTONDOWN, win::WM_LBUTTONUP, win::WM_RBUTTONUP,
+                            win::WM_NCLBUTTONDOWN, win::WM_NCRBUTTONDOWN, win::WM_NCLBUTTONUP, win::WM_NCRBUTTONUP,
+                            win::WM_SYSCOMMAND, win::WM_NCACTIVATE, win::WM_SIZE, win::WM_PAINT,
+                            win::WM_GETMINMAXINFO})
+            sub_->sc_AddMsg(h, static_cast<std::int32_t>(m), eMsgWhen::MSG_AFTER);
+    });
+}
+
+void USForm::SubclassTitleBar() {
+    if (!sub_) return;
+    step([&] {
+        if (!title_) return;
+        win::HWND t = title_->hWnd();
+        sub_->sc_Subclass(t, 0, 1, this, false);
+        for (win::UINT m : {win::WM_LBUTTONDBLCLK, win::WM_LBUTTONUP, win::WM_LBUTTONDOWN, win::WM_MOUSEMOVE,
+                            win::WM_MOUSELEAVE})
+            sub_->sc_AddMsg(t, static_cast<std::int32_t>(m), eMsgWhen::MSG_AFTER);
+    });
+    for (auto* p : {&pic_l_, &pic_r_, &pic_b_}) {
+        if (!*p) continue;
+        step([&] {
+            win::HWND h = (*p)->hWnd();
+            sub_->sc_Subclass(h, 0, 1, this, false);
+            for (win::UINT m : {win::WM_LBUTTONUP, win::WM_LBUTTONDOWN, win::WM_MOUSEMOVE})
+                sub_->sc_AddMsg(h, static_cast<std::int32_t>(m), eMsgWhen::MSG_AFTER);
+        });
+    }
+}
+
+// ---- painting -----------------------------------------------------------------------------
+
+std::int16_t USForm::CaptionStripId(std::int32_t pressed) {
+    return caption_strip_id(theme_, run_mode_, host_active_, GetParentWindowState() == 2, button_under_mouse_,
+                            pressed);
+}
+
+void USForm::PaintTitleBar(std::int16_t& strip) {
+    if (run_mode_ && (GetParentWindowState() == 1 || container_lost_ || closing_ || !borders_created_)) return;
+    const int A = host_active_ ? 1 : 0;
+    const int B = ThemeResourceBase(theme_);
+    [&] {
+        if (!title_) return;
+        win::HDC dc = title_->hDC();
+        if (!dc) return;
+        const int W = title_width();
+        const int S = strip_width(theme_);
+        title_->Cls();
+        if (!draw_skin(dc, B + 10 + A, 0, 0, 10, title_height)) return;
+        if (!draw_skin(dc, B + 10 + A, 10, 0, W - 10, title_height, 9, 0, 1, title_height)) return;
+        if (strip == 0) strip = plain_strip_id(theme_, run_mode_, host_active_, GetParentWindowState() == 2);
+        last_strip_ = strip;
+        if (!draw_skin(dc, strip, W - S, 0, S, title_height)) return;
+        Buttons b{control_box_, show_min_, show_max_, show_close_, enable_min_, enable_max_, enable_close_};
+        for (const Run& r : hidden_button_runs(theme_, W, b))
+            draw_skin(dc, B + 10 + A, r.x, 0, r.width, title_height, 9, 0, 1, title_height);
+        if (icon_ && !icon_->empty()) step([&] { icon_->draw(dc, 8, 6, 16, 16); });
+        step([&] { DrawCaptionText(); });
+    }();
+    step([&] {
+        if (title_) title_->Refresh();
+    });
+    SetWindowRegion();
+}
+
+void USForm::DrawCaptionText() {
+    if (!title_) return;
+    win::HDC dc = title_->hDC();
+    const int W = title_width();
+    win::RECT r{icon_ && !icon_->empty() ? 28 : 7, 7, control_box_ ? W - strip_width(theme_) : W - 7, 28};
+    std::uint32_t grey = theme_ == 2 ? 0x3B3B3B : 0x808080;
+    std::uint32_t text = host_active_ ? fore_color_ : grey;
+    std::uint32_t delim = host_active_ ? fore_delimiter_ : grey;
+    win::SetBkMode(dc, win::TRANSPARENT);
+    win::HGDIOBJ old{};
+    com::Ref<com::Font> font = Font();
+    if (font) old = win::SelectObject(dc, font->handle());
+    // The values go to the device context as they are: a system colour is not translated.
+    win::SetTextColor(dc, static_cast<win::COLORREF>(text));
+    std::size_t p = caption_delimiter_.empty() ? std::string::npos : caption_.rfind(caption_delimiter_);
+    if (p == std::string::npos) {
+        DrawTextAuto(dc, caption_, -1, r, 0);
+    } else {
+        std::string first = caption_.substr(0, p);
+        DrawTextAuto(dc, first, -1, r, 0);
+        win::RECT m{0, 0, 0, 0};
+        if (!first.empty()) DrawTextAuto(dc, first, -1, m, win::DT_CALCRECT | win::DT_SINGLELINE);
+        r.left += m.right - m.left;
+        win::SetTextColor(dc, static_cast<win::COLORREF>(delim));
+        DrawTextAuto(dc, caption_.substr(p), -1, r, 0);
+    }
+    if (old) win::SelectObject(dc, old);
+}
+
+void USForm::HitTestCaptionButtons(int x, int y) {
+    button_under_mouse_ = 0;
+    set_title_pointer(0);
+    if (!control_box_) return;
+    Buttons b{control_box_, show_min_, show_max_, show_close_, enable_min_, enable_max_, enable_close_};
+    Hit h = hit_test(theme_, title_width(), b, x, y);
+    if (!title_) return;
+    if (!h.in_strip) {
+        if (theme_ >= 0 && theme_ <= 2) title_->ToolTipText.clear();
+        return;
+    }
+    button_under_mouse_ = h.button;
+    switch (h.button) {
+    case 1: title_->ToolTipText = tt_min_; break;
+    case 2: title_->ToolTipText = tt_max_; break;
+    case 3: title_->ToolTipText = tt_close_; break;
+    default: title_->ToolTipText.clear(); break;
+    }
+}
+
+void USForm::PaintFrameBorders() {
+    if (!run_mode_) return;
+    if (GetParentWindowState() == 1 || container_lost_ || closing_ || !borders_created_ || host_width_ == 0 ||
+        host_height_ == 0)
+        return;
+    const int A = host_active_ ? 1 : 0;
+    const int B = ThemeResourceBase(theme_);
+    const int T = theme_ == 2 ? 5 : 3;
+    if (theme_ < 0 || theme_ > 2) return;
+    if (!pic_l_ || !pic_r_ || !pic_b_) return;
+    const int host_w = round_even(host_width_ / tpp), host_h = round_even(host_height_ / tpp);
+    step([&] {
+        // Positions in the host's pixels; the host's client area is its whole window.
+        pic_l_->Cls();
+        pic_l_->set_bounds({0, 0, T, host_h});
+        draw_skin(pic_l_->hDC(), B + 20 + A, 0, 0, T, host_h);
+        pic_l_->Refresh();
+        pic_r_->Cls();
+        pic_r_->set_bounds({host_w - T, 0, host_w, host_h});
+        draw_skin(pic_r_->hDC(), B + 40 + A, 0, 0, T, host_h);
+        pic_r_->Refresh();
+        pic_b_->Cls();
+        pic_b_->set_bounds({1, host_h - T, host_w - 1, host_h});
+        draw_skin(pic_b_->hDC(), B + 30 + A, 0, 0, host_w, T);
+        pic_b_->Refresh();
+    });
+}
+
+void USForm::ReadWorkArea() {
+    step([&] {
+        win::RECT r{};
+        if (win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &r, 0)) work_area_ = r;
+    });
+}
+
+void USForm::SplitMousePosition(win::LPARAM lParam, std::int32_t& x, std::int32_t& y) {
+    split_mouse_position(static_cast<std::int32_t>(lParam), x, y);
+    step([] { vb::DoEvents(); });
+}
+
+void USForm::ResetCaptionHover(bool reset) {
+    if (!run_mode_ || closing_ || !control_box_) return;
+    step([&] {
+        if (reset) last_hovered_ = 0;
+        if (title_) title_->ToolTipText.clear();
+        if (last_hovered_ != button_under_mouse_) {
+            std::int16_t s = 0;
+            PaintTitleBar(s);
+        }
+    });
+}
+
+std::int16_t USForm::GetParentWindowState() {
+    if (!run_mode_) return 0;
+    vb::Form* f = alive() ? Parent() : nullptr;
+    if (!f || !f->loaded()) return 0;
+    std::int16_t s = 0;
+    step([&] { s = f->WindowState(); });
+    return s;
+}
+
+bool USForm::SetParentScaleTwips(bool enable) {
+    vb::Form* f = host();
+    if (!f) return false;
+    return step([&] {
+        if (enable) {
+            saved_scale_ = static_cast<std::int16_t>(f->ScaleMode());
+            f->ScaleMode(vb::ScaleMode::Twips);
+        } else {
+            f->ScaleMode(static_cast<vb::ScaleMode>(saved_scale_));
+        }
+    });
+}
+
+void USForm::set_title_pointer(std::int16_t pointer) {
+    if (title_) title_->MousePointer(pointer);
+}
+
+// ---- the window procedure -----------------------------------------------------------------
+
+void USForm::zWndProc(bool bBefore, bool& bHandled, win::LRESULT& lReturn, win::HWND lng_hWnd, win::UINT uMsg,
+                      win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) {
+    (void)bBefore, (void)bHandled, (void)lReturn, (void)lParamUser;
+    if (!alive()) return;
+    com::Ref<vb::Control> keep(this);
+    step([&] { FormWindowProc(lng_hWnd, uMsg, wParam, lParam); });
+}
+
+void USForm::FormWindowProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+    if (container_lost_ || closing_ || !run_mode_) return;
+    vb::Form* f = host();
+    if (!f) return;
+    auto still_here = [&] { return alive() && !container_lost_ && !closing_ && run_mode_ && host(); };
+    if (hwnd == f->hWnd()) {
+        switch (msg) {
+        case win::WM_GETMINMAXINFO: {
+            ReadWorkArea();
+            auto* mmi = reinterpret_cast<win::MINMAXINFO*>(lParam);
+            if (mmi) {
+                mmi->ptMaxSize = win::POINT{work_area_.right, work_area_.bottom};
+                mmi->ptMaxPosition = win::POINT{0, 0};
+            }
+            break;
+        }
+        case win::WM_SIZE: {
+            host_height_ = f->Height();
+            host_width_ = f->Width();
+            if (!f->MDIChild() && f->WindowState() != 1) {
+                SetParentScaleTwips(true);
+                step([&] {
+                    if (host_width_ < 4000) f->Width(4000);
+                    if (host_height_ < 490) f->Height(490);
+                });
+                SetParentScaleTwips(false);
+                if (!still_here()) return;
+            }
+            if (f->WindowState() != 1) {
+                if (!borders_created_) FadeInWindow();
+                if (!still_here()) return;
+                RefreshFrame();
+            }
+            break;
+        }
+        case win::WM_PAINT:
+            host_height_ = f->Height();
+            host_width_ = f->Width();
+            if (!borders_created_) {
+                CreateBorderPictures();
+                borders_created_ = true;
+            }
+            RefreshFrame();
+            break;
+        case win::WM_NCACTIVATE: {
+            host_active_ = wParam != 0;
+            RefreshFrame();
+            bool value = host_active_;
+            FormActivated.raise(value);
+            break;
+        }
+        case win::WM_SYSCOMMAND:
+            if (wParam == win::SC_CLOSE && control_box_ && show_close_) DeactivateForm();
+            break;
+        default: break;
+        }
+        return;
+    }
+    if (title_ && hwnd == title_->hWnd()) {
+        const int W = title_width();
+        switch (msg) {
+        case win::WM_MOUSEMOVE: {
+            if (!control_box_) return;
+            SplitMousePosition(lParam, mouse_x_, mouse_y_);
+            if (!still_here()) return;
+            const int x = mouse_x_, y = mouse_y_;
+            bool sizing = x < 3 || x > W - 3;
+            bool hover = false;
+            if (!sizing) {
+                if (theme_ == 0 || theme_ == 1) {
+                    if (y > 5 && y < 27) hover = true;
+                    else {
+                        if (y >= 3) ResetCaptionHover(true);
+                        sizing = true;
+                    }
+                } else if (theme_ == 2) {
+                    if (y < 22) hover = true;
+                    else {
+                        ResetCaptionHover(true);
+                        sizing = true;
+                    }
+                }
+            }
+            if (hover) {
+                HitTestCaptionButtons(x, y);
+                if (button_under_mouse_ != last_hovered_) {
+                    std::int16_t s = CaptionStripId(static_cast<std::int32_t>(wParam));
+                    PaintTitleBar(s);
+                    last_hovered_ = button_under_mouse_;
+                }
+            } else if (sizing) {
+                if (!allow_resize_) return;
+                if (GetParentWindowState() == 2) set_title_pointer(0);
+                else if (x < 8) set_title_pointer(8);
+                else if (x > round_even(W - 8)) set_title_pointer(6);
+                else if (y < 6) set_title_pointer(7);
+                else set_title_pointer(0);
+            }
+            TrackMouseLeave(title_->hWnd());
+            break;
+        }
+        case win::WM_LBUTTONDOWN: {
+            SplitMousePosition(lParam, mouse_x_, mouse_y_);
+            if (!still_here()) return;
+            const int x = mouse_x_, y = mouse_y_;
+            bool press = false, rim = false;
+            if (theme_ == 0 || theme_ == 1) (y > 5 && y < 27 ? press : rim) = true;
+            else if (theme_ == 2) (y < 22 ? press : rim) = true;
+            if (rim) {
+                if (!allow_resize_) return;
+                vb::DoEvents();
+                if (!still_here()) return;
+                win::ReleaseCapture();
+                win::WPARAM hit = x < 8 ? win::HTTOPLEFT : x > round_even(W - 8) ? win::HTTOPRIGHT : win::HTTOP;
+                win::SendMessage(f->hWnd(), win::WM_NCLBUTTONDOWN, hit, 0);
+                if (!still_here()) return;
+            } else if (press && control_box_) {
+                HitTestCaptionButtons(x, y);
+                std::int16_t s = CaptionStripId(static_cast<std::int32_t>(wParam));
+                PaintTitleBar(s);
+                last_hovered_ = button_under_mouse_;
+            }
+            if (wParam == win::MK_LBUTTON && GetParentWindowState() < 2 && allow_move_ && last_hovered_ == 0) {
+                vb::DoEvents();
+                if (!still_here()) return;
+                win::ReleaseCapture();
+                win::SendMessage(f->hWnd(), win::WM_NCLBUTTONDOWN, win::HTCAPTION, 0);
+                if (!still_here()) return;
+            }
+            vb::DoEvents();
+            break;
+        }
+        case win::WM_LBUTTONUP: {
+            SplitMousePosition(lParam, mouse_x_, mouse_y_);
+            if (!still_here()) return;
+            if (!(mouse_y_ > 5 && mouse_y_ < 27) || !control_box_) return;
+            HitTestCaptionButtons(mouse_x_, mouse_y_);
+            std::int16_t s = CaptionStripId(static_cast<std::int32_t>(wParam));
+            PaintTitleBar(s);
+            last_hovered_ = button_under_mouse_;
+            vb::DoEvents();
+            if (!still_here()) return;
+            switch (button_under_mouse_) {
+            case 1:
+                if (control_box_ && show_min_) win::SendMessage(f->hWnd(), win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+                break;
+            case 2:
+                if (f->WindowState() == 0) {
+                    if (control_box_ && show_max_) win::SendMessage(f->hWnd(), win::WM_SYSCOMMAND, win::SC_MAXIMIZE, 0);
+                } else {
+                    win::SendMessage(f->hWnd(), win::WM_SYSCOMMAND, win::SC_RESTORE, 0);
+                }
+                break;
+            case 3: DeactivateForm(); break;
+            default: break;
+            }
+            break;
+        }
+        case win::WM_LBUTTONDBLCLK:
+            if (allow_resize_ && control_box_ && enable_max_ && show_max_) {
+                vb::DoEvents();
+                if (!still_here()) return;
+                win::SendMessage(f->hWnd(), win::WM_SYSCOMMAND, f->WindowState() != 0 ? win::SC_RESTORE : win::SC_MAXIMIZE,
+                                 0);
+            }
+            break;
+        case win::WM_MOUSELEAVE: ResetCaptionHover(true); break;
+        default: break;
+        }
+        return;
+    }
+    // The borders.
+    if (!allow_resize_ || GetParentWindowState() != 0) return;
+    vb::PictureBox* which = nullptr;
+    int side = -1;
+    for (int i = 0; i < 3; ++i)
+        if (border(i) && border(i)->hWnd() == hwnd) {
+            which = border(i);
+            side = i;
+        }
+    if (!which) return;
+    if (msg == win::WM_MOUSEMOVE) {
+        if (side < 2) {
+            which->MousePointer(9);
+        } else {
+            win::RECT rc{};
+            win::GetClientRect(hwnd, &rc);
+            const int x = static_cast<int>(lParam & 0xFFFF), Wb = rc.right;
+            which->MousePointer(x < 3 ? 6 : x > round_even(Wb - 3) ? 8 : 7);
+        }
+    } else if (msg == win::WM_LBUTTONDOWN && wParam == win::MK_LBUTTON) {
+        win::ReleaseCapture();
+        win::WPARAM hit = win::HTLEFT;
+        if (side == 1) hit = win::HTRIGHT;
+        if (side == 2) {
+            win::RECT rc{};
+            win::GetClientRect(hwnd, &rc);
+            const int x = static_cast<int>(lParam & 0xFFFF), Wb = rc.right;
+            hit = x > round_even(Wb - 8) ? win::HTBOTTOMRIGHT : x < 8 ? win::HTBOTTOMLEFT : win::HTBOTTOM;
+        }
+        win::SendMessage(f->hWnd(), win::WM_NCLBUTTONDOWN, hit, 0);
+    }
+}
+
+// ---- members ------------------------------------------------------------------------------
+
+void USForm::Theme(ENUM_THEME v) {
+    theme_ = static_cast<std::int32_t>(v);
+    PropertyChanged("Theme");
+    struct Preset {
+        std::uint32_t back1, fore, delim, g1, g2, back2;
+    };
+    static const Preset presets[] = {
+        {0xFCEDE1, 0x3B3B3B, 0xB75F31, 0xFFFFFF, 0xFCEDE1, 0xFCEDE1},
+        {0xFFFFFF, 0x3B3B3B, 0xB75F31, 0xFFFFFF, 0xEDE8E5, 0xEDE8E5},
+        {0xF9F9F9, 0xFFFFFF, 0xE0E0E0, 0xFFFFFF, 0xF9F9F9, 0xF9F9F9},
+    };
+    vb::Form* f = alive() ? Parent() : nullptr;
+    if (theme_ >= 0 && theme_ <= 2) {
+        const Preset& p = presets[theme_];
+        if (host_hwnd_ && f) step([&] { f->BackColor(p.back1); });
+        step([&] { ForeColor(p.fore); });
+        step([&] { ForeColorDelimiter(p.delim); });
+        step([&] { GradientColor1(p.g1); });
+        step([&] { GradientColor2(p.g2); });
+        if (run_mode_ && f) step([&] { f->BackColor(p.back2); });
+    }
+    if (change_theme_controls_ != 0 && f) {
+        std::vector<com::Ref<vb::Control>> items = f->controls().items();
+        for (auto& c : items) {
+            std::string cls = c->class_name();
+            bool themed = false;
+            for (const char* n : themed_classes) themed = themed || cls == n;
+            if (!themed) continue;
+            step([] { vb::DoEvents(); });
+            if (!alive()) return;
+            step([&] { com::let_property(*c, "Theme", static_cast<std::int32_t>(theme_)); });
+        }
+    }
+    RefreshFrame();
+}
+
+void USForm::Caption(std::string v) {
+    caption_ = std::move(v);
+    if (vb::Form* f = alive() ? Parent() : nullptr) step([&] { f->Caption(caption_); });
+    repaint_title();
+}
+
+void USForm::CaptionDelimiter(std::string v) { caption_delimiter_ = std::move(v); PropertyChanged("CaptionDelimiter"); repaint_title(); }
+void USForm::EnableCloseButton(bool v) { enable_close_ = v; PropertyChanged("EnableCloseButton"); repaint_title(); }
+void USForm::EnableMaximizeButton(bool v) { enable_max_ = v; PropertyChanged("EnableMaximizeButton"); repaint_title(); }
+void USForm::EnableMinimizeButton(bool v) { enable_min_ = v; PropertyChanged("EnableMinimizeButton"); repaint_title(); }
+void USForm::ForeColor(std::uint32_t v) { fore_color_ = v; PropertyChanged("ForeColor"); repaint_title(); }
+void USForm::ForeColorDelimiter(std::uint32_t v) { fore_delimiter_ = v; PropertyChanged("ForeColorDelimiter"); repaint_title(); }
+void USForm::ShowControlBox(bool v) { control_box_ = v; PropertyChanged("ShowControlBox"); repaint_title(); }
+void USForm::ShowClose(bool v) { show_close_ = v; PropertyChanged("ShowClose"); repaint_title(); }
+void USForm::ShowMaximize(bool v) { show_max_ = v; PropertyChanged("ShowMaximize"); repaint_title(); }
+void USForm::ShowMinimize(bool v) { show_min_ = v; PropertyChanged("ShowMinimize"); repaint_title(); }
+
+com::Ref<com::Font> USForm::Font() const { return title_ ? title_->Font() : vb::UserControl::Font(); }
+
+void USForm::Font(com::Ref<com::Font> f) {
+    step([&] {
+        if (title_) title_->Font(f);
+        if (vb::Form* host_form = alive() ? Parent() : nullptr) host_form->Font(f);
+    });
+    PropertyChanged("Font");
+    repaint_title();
+}
+
+void USForm::Icon(com::Ref<com::Picture> p) {
+    icon_ = std::move(p);
+    step([&] {
+        if (icon_ && !icon_->empty())
+            if (vb::Form* f = alive() ? Parent() : nullptr) f->Icon(icon_);
+    });
+    PropertyChanged("Icon");
+    repaint_title();
+}
+
+std::int32_t USForm::Height() const { return title_height * tpp; }
+
+std::int32_t USForm::Width() const {
+    win::RECT b = bounds();
+    return (b.right - b.left) * tpp;
+}
+
+void USForm::DrawForm() {
+    container_lost_ = false;
+    host_active_ = true;
+    step([&] {
+        RefreshFrame();
+        SubclassParent();
+        SubclassTitleBar();
+    });
+    container_lost_ = false;
+}
+
+void USForm::CenterOnScreenEx() {
+    vb::Form* f = host();
+    if (!f || f->WindowState() != 0) return;
+    step([&] {
+        win::RECT wa{};
+        win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &wa, 0);
+        float bottom = static_cast<float>(wa.bottom * tpp);
+        float left = (vb::Screen().Width() - f->Width()) / 2;
+        float top = (bottom - f->Height()) / 2;
+        f->Move(left, top);
+    });
+}
+
+void USForm::TranslucentForm(std::uint8_t level) {
+    if (vb::Form* f = host()) step([&] { SetWindowTranslucency(f->hWnd(), level); });
+}
+
+void USForm::DeactivateForm() {
+    run_mode_ = false;
+    closing_ = true;
+    if (tfim_) step([&] { tfim_->Enabled(true); });
+}
+
+void USForm::tfim_timer() {
+    com::Ref<vb::Control> keep(this);
+    bool ok = step([&] {
+        tfim_->Enabled(false);
+        vb::Form* f = Parent();
+        if (!f || !f->loaded()) vb::raise(398, "Client site not available");
+        com::Ref<vb::Form> hold(f);
+        f->Unload();
+        if (!alive()) return;
+        closing_ = !f->loaded();
+        run_mode_ = true;
+        if (!f->loaded()) vb::raise(398, "Client site not available");
+    });
+    if (!ok && alive()) release_frame();
+}
+
+void USForm::release_frame() {
+    if (!sub_) return;
+    step([&] { sub_->sc_Terminate(); });
+    sub_ = nullptr;
+    if (borders_created_) FadeOutWindow();
+    pic_l_ = pic_r_ = pic_b_ = nullptr;
+}
+
+void USForm::UnloadSubClass() { release_frame(); }
+
+void USForm::FadeInWindow() {
+    if (!fade_in_ || !IsWindowsNT()) return;
+    vb::Form* f = host();
+    if (!f) return;
+    step([&] {
+        win::HWND h = f->hWnd();
+        f->Visible(false);
+        for (int i = 1; i <= 255; ++i) {
+            vb::DoEvents();
+            if (!win::IsWindow(h)) return;
+            auto ex = static_cast<win::DWORD>(win::GetWindowLong(h, win::GWL_EXSTYLE));
+            win::SetWindowLong(h, win::GWL_EXSTYLE, static_cast<win::LONG_PTR>(ex | win::WS_EX_LAYERED));
+            win::SetLayeredWindowAttributes(h, 0, static_cast<win::BYTE>(i), win::LWA_ALPHA);
+            if (!alive() || !f->loaded()) return;
+            f->Visible(true);
+        }
+    });
+}
+
+void USForm::FadeOutWindow() {
+    if (!fade_out_ || !IsWindowsNT()) return;
+    win::HWND h = host_hwnd_;
+    step([&] {
+        for (int i = 1; i <= 255; ++i) {
+            vb::DoEvents();
+            if (!win::IsWindow(h)) return;
+            auto ex = static_cast<win::DWORD>(win::GetWindowLong(h, win::GWL_EXSTYLE));
+            win::SetWindowLong(h, win::GWL_EXSTYLE, static_cast<win::LONG_PTR>(ex | win::WS_EX_LAYERED));
+            win::SetLayeredWindowAttributes(h, 0, static_cast<win::BYTE>(255 - i), win::LWA_ALPHA);
+        }
+    });
+}
+
+}  // namespace pelisk

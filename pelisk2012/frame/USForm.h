@@ -1,0 +1,190 @@
+#pragma once
+// USForm: the skinned window frame a form carries as a control. It takes the host form's
+// system frame away and draws its own: a title bar with the skin's left end, background,
+// caption in two colours and the caption-button strip, three resize borders, notched top
+// corners; it moves the host by the title bar, sizes it by the rim and the borders, and
+// minimises, maximises, restores and closes it through WM_SYSCOMMAND.
+
+#include <cstdint>
+#include <string>
+
+#include "pelisk2012/foundation/library_types.h"
+#include "pelisk2012/foundation/self_sub.h"
+#include "platform/com/event.h"
+#include "platform/vb/intrinsics.h"
+#include "platform/vb/user_control.h"
+
+namespace pelisk {
+
+class USForm : public vb::UserControl, public ISelfSubCallback {
+public:
+    USForm();
+    ~USForm() override;
+
+    std::string class_name() const override { return "USForm"; }
+    const com::DispatchTable* dispatch_table() const override;
+    // Registers the class with the form runtime under "USForm".
+    static void register_class();
+
+    // ---- events --------------------------------------------------------------------------
+    com::Event<std::string&> ClipboardGetText;
+    com::Event<bool&> FormActivated;
+    com::Event<std::int16_t&, std::int16_t&, float&, float&> MouseDown, MouseMove, MouseUp;
+    com::Event<> Click, DblClick;
+
+    // ---- members -------------------------------------------------------------------------
+    void DrawForm();
+    ENUM_THEME Theme() const { return static_cast<ENUM_THEME>(theme_); }
+    void Theme(ENUM_THEME v);
+    bool FadeIn() const { return fade_in_; }
+    void FadeIn(bool v) { fade_in_ = v; PropertyChanged("FadeIn"); }
+    bool FadeOut() const { return fade_out_; }
+    void FadeOut(bool v) { fade_out_ = v; PropertyChanged("FadeOut"); }
+    std::uint32_t GradientColor1() const { return gradient1_; }
+    void GradientColor1(std::uint32_t v) { gradient1_ = v; PropertyChanged("GradientColor1"); }
+    std::uint32_t GradientColor2() const { return gradient2_; }
+    void GradientColor2(std::uint32_t v) { gradient2_ = v; PropertyChanged("GradientColor2"); }
+    // The host form's window; 0 at design time.
+    win::HWND hWnd() const { return run_mode_ ? host_hwnd_ : win::HWND{}; }
+    const std::string& Caption() const { return caption_; }
+    void Caption(std::string v);
+    const std::string& CaptionDelimiter() const { return caption_delimiter_; }
+    void CaptionDelimiter(std::string v);
+    bool EnableCloseButton() const { return enable_close_; }
+    void EnableCloseButton(bool v);
+    bool EnableMaximizeButton() const { return enable_max_; }
+    void EnableMaximizeButton(bool v);
+    bool EnableMinimizeButton() const { return enable_min_; }
+    void EnableMinimizeButton(bool v);
+    com::Ref<com::Font> Font() const;
+    void Font(com::Ref<com::Font> f);
+    std::uint32_t ForeColor() const { return fore_color_; }
+    void ForeColor(std::uint32_t v);
+    std::uint32_t ForeColorDelimiter() const { return fore_delimiter_; }
+    void ForeColorDelimiter(std::uint32_t v);
+    com::Ref<com::Picture> Icon() const { return icon_; }
+    void Icon(com::Ref<com::Picture> p);
+    bool AllowMove() const { return allow_move_; }
+    void AllowMove(bool v) { allow_move_ = v; PropertyChanged("AllowMove"); }
+    bool AllowResize() const { return allow_resize_; }
+    void AllowResize(bool v) { allow_resize_ = v; PropertyChanged("AllowResize"); }
+    bool ShowControlBox() const { return control_box_; }
+    void ShowControlBox(bool v);
+    bool ShowClose() const { return show_close_; }
+    void ShowClose(bool v);
+    bool ShowMaximize() const { return show_max_; }
+    void ShowMaximize(bool v);
+    bool ShowMinimize() const { return show_min_; }
+    void ShowMinimize(bool v);
+    const std::string& ToolTipClose() const { return tt_close_; }
+    void ToolTipClose(std::string v) { tt_close_ = std::move(v); PropertyChanged("ToolTipClose"); }
+    const std::string& ToolTipMaximize() const { return tt_max_; }
+    void ToolTipMaximize(std::string v) { tt_max_ = std::move(v); PropertyChanged("ToolTipMaximize"); }
+    const std::string& ToolTipMinimize() const { return tt_min_; }
+    void ToolTipMinimize(std::string v) { tt_min_ = std::move(v); PropertyChanged("ToolTipMinimize"); }
+    bool AutoRedraw() const { return auto_redraw_; }
+    void AutoRedraw(bool v) { auto_redraw_ = v; PropertyChanged("AutoRedraw"); }
+    bool ChangeThemeControls() const { return change_theme_controls_ != 0; }
+    void ChangeThemeControls(bool v) { change_theme_controls_ = v ? -1 : 0; PropertyChanged("ChangeThemeControls"); }
+    bool UseGradient() const { return use_gradient_; }
+    void UseGradient(bool v) { use_gradient_ = v; PropertyChanged("UseGradient"); }
+    // The frame control's own size in twips.
+    std::int32_t Height() const;
+    std::int32_t Width() const;
+    void CenterOnScreenEx();
+    void DeactivateForm();
+    void TranslucentForm(std::uint8_t TranslucentLevel);
+    void UnloadSubClass();
+
+    // ---- what tests and the gallery look at -----------------------------------------------
+    vb::PictureBox* title_bar() const { return title_.get(); }
+    vb::PictureBox* border(int which) const;  // 0 left, 1 right, 2 bottom
+    bool run_mode() const { return run_mode_; }
+    bool borders_created() const { return borders_created_; }
+    bool host_active() const { return host_active_; }
+    bool container_lost() const { return container_lost_; }
+    bool closing() const { return closing_; }
+    int button_under_mouse() const { return button_under_mouse_; }
+    int last_hovered() const { return last_hovered_; }
+    std::int16_t last_strip() const { return last_strip_; }
+
+    // ---- life cycle -----------------------------------------------------------------------
+    void UserControl_Initialize() override;
+    void UserControl_InitProperties() override;
+    void UserControl_ReadProperties(com::PropertyBag& PropBag) override;
+    void UserControl_WriteProperties(com::PropertyBag& PropBag) override;
+    void UserControl_Resize() override;
+    void UserControl_Terminate() override;
+
+    void zWndProc(bool bBefore, bool& bHandled, win::LRESULT& lReturn, win::HWND lng_hWnd, win::UINT uMsg,
+                  win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) override;
+
+private:
+    // The host form while it is there; sets container lost when it is not.
+    vb::Form* host();
+    void FormWindowProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
+    void PrepareFramePicture(vb::PictureBox& pic, bool visible, bool dock_top);
+    void CreateBorderPictures();
+    void SetParentWindowStyle(vb::Form& host, bool force);
+    void SetWindowRegion();
+    void RefreshFrame();
+    void SubclassParent();
+    void SubclassTitleBar();
+    void CreateTitleBar();
+    void PaintTitleBar(std::int16_t& strip);
+    void repaint_title() {
+        std::int16_t s = 0;
+        PaintTitleBar(s);
+    }
+    void DrawCaptionText();
+    void HitTestCaptionButtons(int x, int y);
+    void PaintFrameBorders();
+    void ReadWorkArea();
+    void SplitMousePosition(win::LPARAM lParam, std::int32_t& x, std::int32_t& y);
+    void ResetCaptionHover(bool reset);
+    std::int16_t CaptionStripId(std::int32_t pressed);
+    std::int16_t GetParentWindowState();
+    bool SetParentScaleTwips(bool enable);
+    void FadeInWindow();
+    void FadeOutWindow();
+    void release_frame();
+    void tfim_timer();
+    int title_width() const;
+    void set_title_pointer(std::int16_t pointer);
+
+    // settings
+    std::int32_t theme_ = 2;
+    std::int32_t change_theme_controls_ = 0;
+    std::uint32_t gradient1_ = 0xFCEDE1, gradient2_ = 0xFFFFFF;
+    std::uint32_t fore_color_ = 0xFFFFFF, fore_delimiter_ = 0xE0E0E0;
+    std::string caption_, caption_delimiter_ = "-";
+    std::string tt_max_ = "Maximizar", tt_min_ = "Minimizar", tt_close_ = "Fechar";
+    bool show_min_ = true, show_max_ = true, show_close_ = true, control_box_ = true;
+    bool enable_max_ = true, enable_min_ = true, enable_close_ = true;
+    bool allow_move_ = true, allow_resize_ = false;
+    bool auto_redraw_ = false, use_gradient_ = false, fade_in_ = false, fade_out_ = false;
+    com::Ref<com::Picture> icon_;
+
+    // run state
+    win::HWND host_hwnd_;
+    bool run_mode_ = false;
+    bool container_lost_ = false;
+    bool closing_ = false;
+    bool title_created_ = false;
+    bool borders_created_ = false;
+    bool host_active_ = true;
+    float host_height_ = 0, host_width_ = 0;
+    std::int16_t saved_scale_ = 1;
+    std::int32_t mouse_x_ = 0, mouse_y_ = 0;
+    int button_under_mouse_ = 0;
+    int last_hovered_ = 0;
+    std::int16_t last_strip_ = 0;
+    win::RECT work_area_{0, 0, 0, 0};
+    com::Ref<vb::PictureBox> title_;
+    com::Ref<vb::PictureBox> pic_l_, pic_r_, pic_b_;
+    com::Ref<vb::TimerControl> tfim_;
+    com::Ref<cSelfSub> sub_;
+    std::vector<com::ScopedConnection> title_events_;
+};
+
+}  // namespace pelisk

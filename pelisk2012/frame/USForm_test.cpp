@@ -1,0 +1,404 @@
+#include "pelisk2012/frame/USForm.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/resources/resources.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+#include "platform/vb/form_file.h"
+#include "platform/vb/runtime.h"
+
+namespace {
+
+namespace t = win::testing;
+using pelisk::USButton;
+using pelisk::USForm;
+
+// A form of 400 x 300 pixels with a frame and three buttons.
+const char* framed_form = R"(PeliskForm 1
+Begin Form FMoldura
+    Caption = "Moldura"
+    ClientWidth = 6000
+    ClientHeight = 4500
+    Left = 1500
+    Top = 1500
+    BorderStyle = 0
+    BackColor = &HF9F9F9
+    Begin USForm Formulario
+        Left = 0
+        Top = 0
+        Width = 6000
+        Height = 420
+        Theme = 0
+        Caption = "Cadastro - Contas"
+        ForeColor = &H0000FF
+        ForeColorDelimiter = &HFF0000
+        AllowResize = True
+    End
+    Begin USButton USBtn(0)
+        Left = 300
+        Top = 3600
+        Width = 1500
+        Height = 375
+        TabIndex = 0
+        Caption = "&Salvar"
+        Default = True
+    End
+    Begin USButton USBtn(1)
+        Left = 2100
+        Top = 3600
+        Width = 1500
+        Height = 375
+        TabIndex = 1
+        Caption = "Cancelar"
+        Cancel = True
+    End
+    Begin USButton USBtn(2)
+        Left = 3900
+        Top = 3600
+        Width = 1500
+        Height = 375
+        TabIndex = 2
+        Caption = "Ajuda"
+    End
+End
+)";
+
+win::COLORREF bitmap_pixel(int id, int x, int y) {
+    win::HBITMAP b = pelisk::resources::load_bitmap(id);
+    win::HDC dc = win::CreateCompatibleDC(win::HDC{});
+    win::HGDIOBJ old = win::SelectObject(dc, b);
+    win::COLORREF c = win::GetPixel(dc, x, y);
+    win::SelectObject(dc, old);
+    win::DeleteDC(dc);
+    win::DeleteObject(b);
+    return c;
+}
+
+class FramedForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t::reset_window_manager();
+        USForm::register_class();
+        USButton::register_class();
+        dir_ = std::filesystem::temp_directory_path() / ("pelisk_frame_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (hook_) {
+            win::FreeWindowProc(hook_);
+            hook_ = nullptr;
+        }
+        for (vb::Form* f : vb::Forms()) f->Unload();
+        t::reset_window_manager();
+        std::filesystem::remove_all(dir_);
+    }
+    com::Ref<vb::Form> show(std::string text = framed_form) {
+        auto p = (dir_ / "FMoldura.form").string();
+        std::ofstream(p, std::ios::binary) << text;
+        auto form = com::make_ref<vb::Form>();
+        form->form_file(p);
+        form->Show();
+        t::pump();
+        return form;
+    }
+    static USForm& frame(vb::Form& f) { return static_cast<USForm&>(f.controls().Item("Formulario")); }
+    static win::RECT window_rect(vb::Form& f) {
+        win::RECT r{};
+        win::GetWindowRect(f.hWnd(), &r);
+        return r;
+    }
+    // Runs `during` once the system's move or size loop has started (its events are read
+    // from the display queue, so they are queued from inside the loop).
+    void on_size_move(vb::Form& f, std::function<void()> during) {
+        during_ = std::move(during);
+        if (hook_) return;
+        win::WNDPROC previous = reinterpret_cast<win::WNDPROC>(win::GetWindowLong(f.hWnd(), win::GWL_WNDPROC));
+        hook_ = win::MakeWindowProc([this, previous](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) {
+            if (m == win::WM_ENTERSIZEMOVE && during_) during_();
+            return win::CallWindowProc(previous, h, m, w, l);
+        });
+        win::SetWindowLong(f.hWnd(), win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(hook_));
+    }
+    std::function<void()> during_;
+    std::filesystem::path dir_;
+    win::WNDPROC hook_ = nullptr;
+};
+
+TEST_F(FramedForm, LoadsHeadlessAndCompletesTheFrameAtTheFirstPaint) {
+    auto form = show();
+    ASSERT_TRUE(form->loaded());
+    EXPECT_EQ(form->controls().Count(), 7);  // the frame, three buttons, three borders
+    USForm& f = frame(*form);
+    EXPECT_TRUE(f.run_mode());
+    EXPECT_TRUE(f.borders_created());
+    EXPECT_EQ(f.hWnd(), form->hWnd());
+    EXPECT_EQ(f.Height(), 420);
+    ASSERT_TRUE(f.title_bar());
+    EXPECT_EQ(f.title_bar()->hWnd() ? 1 : 0, 1);
+    // The host was given the application-window style for the task bar.
+    EXPECT_TRUE(static_cast<win::DWORD>(win::GetWindowLong(form->hWnd(), win::GWL_EXSTYLE)) & win::WS_EX_APPWINDOW);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(f.border(i)) << i;
+    EXPECT_EQ(f.border(0)->bounds().right - f.border(0)->bounds().left, 3);
+    EXPECT_EQ(f.border(0)->bounds().bottom, 300);
+    EXPECT_EQ(f.border(1)->bounds().left, 397);
+    EXPECT_EQ(f.border(2)->bounds().top, 297);
+    EXPECT_EQ(f.border(2)->bounds().left, 1);
+    EXPECT_EQ(f.border(2)->bounds().right, 399);
+}
+
+TEST_F(FramedForm, TitleBarPaintsTheSkinPictures) {
+    auto form = show();
+    USForm& f = frame(*form);
+    win::HWND title = f.title_bar()->hWnd();
+    const int W = 400;
+    const int A = f.host_active() ? 1 : 0;
+    const int left = 110 + A, strip = A ? 171 : 151;
+    for (int y = 0; y < 28; ++y) {
+        for (int x = 0; x < (y >= 7 ? 7 : 10); ++x) EXPECT_EQ(t::surface_pixel(title, x, y), bitmap_pixel(left, x, y)) << x << "," << y;
+        EXPECT_EQ(t::surface_pixel(title, 200, y) & 0xFFFFFF, bitmap_pixel(left, 9, y)) << y;  // no caption there
+        for (int x = 0; x < 76; x += 5)
+            EXPECT_EQ(t::surface_pixel(title, W - 76 + x, y), bitmap_pixel(strip, x, y)) << x << "," << y;
+    }
+    // The caption in two colours: red up to the delimiter, blue from it on.
+    int red = 0, blue = 0, red_after = 0;
+    for (int y = 7; y < 24; ++y)
+        for (int x = 7; x < 200; ++x) {
+            win::COLORREF c = t::surface_pixel(title, x, y);
+            int r = c & 0xFF, b = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF;
+            if (r > 200 && g < 120 && b < 120) {
+                ++red;
+                if (x > 120) ++red_after;
+            }
+            if (b > 200 && r < 120 && g < 120) ++blue;
+        }
+    EXPECT_GT(red, 20);
+    EXPECT_GT(blue, 20);
+    EXPECT_EQ(red_after, 0);
+    // The notched top corners of themes 0 and 1.
+    win::HRGN rgn = win::CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(win::GetWindowRgn(form->hWnd(), rgn), 0);
+    for (auto [x, y, in] : {std::tuple{0, 0, false}, {3, 0, false}, {1, 1, false}, {0, 3, false}, {2, 1, true},
+                            {1, 2, true}, {0, 4, true}, {W - 1, 3, false}, {W - 3, 1, true}, {0, 299, true},
+                            {W - 1, 299, true}})
+        EXPECT_EQ(win::PtInRegion(rgn, x, y) != 0, in) << x << "," << y;
+    win::DeleteObject(rgn);
+    // Theme 2 sets no region of its own and draws its own pictures.
+    f.Theme(pelisk::ENUM_THEME::Windows_8);
+    EXPECT_EQ(t::surface_pixel(title, W - 1, 10), bitmap_pixel(A ? 371 : 351, 106, 10));
+    EXPECT_EQ(f.ForeColor(), 0xFFFFFFu);
+    EXPECT_EQ(form->BackColor(), 0xF9F9F9u);
+}
+
+TEST_F(FramedForm, CaptionButtonsHoverPressAndActThroughSysCommand) {
+    auto form = show();
+    USForm& f = frame(*form);
+    win::HWND title = f.title_bar()->hWnd();
+    const int W = 400;
+    auto at = [&](int x, int y) { return t::screen_point(f.title_bar()->hWnd(), x, y); };
+    // Hover over close: the close-hot strip and its tooltip.
+    win::POINT p = at(W - 76 + 60, 15);
+    t::move_mouse(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(f.button_under_mouse(), 3);
+    EXPECT_EQ(f.last_strip(), 174);
+    EXPECT_EQ(f.title_bar()->ToolTipText, "Fechar");
+    // Leaving the band drops the hover.
+    p = at(150, 15);
+    t::move_mouse(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(f.last_hovered(), 0);
+    // Maximise, then restore, with the middle button.
+    p = at(W - 76 + 35, 14);
+    t::move_mouse(p.x, p.y);
+    t::press(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(f.last_strip(), 176);  // pressed maximise
+    t::release(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(form->WindowState(), 2);
+    win::RECT r = window_rect(*form);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    int Wmax = f.title_bar()->bounds().right - f.title_bar()->bounds().left;
+    p = t::screen_point(title, Wmax - 76 + 30, 18);
+    t::move_mouse(p.x, p.y);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(form->WindowState(), 0);
+    // Minimise.
+    p = at(W - 76 + 12, 16);
+    t::move_mouse(p.x, p.y);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(form->WindowState(), 1);
+    win::ShowWindow(form->hWnd(), win::SW_RESTORE);
+    t::pump();
+    EXPECT_EQ(form->WindowState(), 0);
+    // A disabled close button does nothing; an enabled one closes the form 10 ms later.
+    f.EnableCloseButton(false);
+    p = at(W - 76 + 58, 12);
+    t::move_mouse(p.x, p.y);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_TRUE(form->loaded());
+    f.EnableCloseButton(true);
+    p = at(W - 76 + 62, 20);
+    t::move_mouse(p.x, p.y);
+    t::click(p.x, p.y);
+    t::pump();
+    t::headless_display().advance(20);
+    t::pump();
+    EXPECT_FALSE(form->loaded());
+}
+
+TEST_F(FramedForm, SystemCloseGoesThroughDeactivateForm) {
+    auto form = show();
+    USForm& f = frame(*form);
+    com::Ref<vb::Control> keep(&f);
+    win::SendMessage(form->hWnd(), win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+    t::headless_display().advance(20);
+    t::pump();
+    EXPECT_FALSE(form->loaded());
+}
+
+TEST_F(FramedForm, DraggingTheTitleBarMovesAndTheBordersSize) {
+    auto form = show();
+    USForm& f = frame(*form);
+    win::RECT before = window_rect(*form);
+    win::POINT p = t::screen_point(f.title_bar()->hWnd(), 150, 15);
+    on_size_move(*form, [p] {
+        t::move_mouse(p.x + 40, p.y + 25);
+        t::release(p.x + 40, p.y + 25);
+    });
+    t::move_mouse(p.x, p.y);
+    t::press(p.x, p.y);
+    t::pump();
+    win::RECT moved = window_rect(*form);
+    EXPECT_EQ(moved.left, before.left + 40);
+    EXPECT_EQ(moved.top, before.top + 25);
+    EXPECT_EQ(moved.right - moved.left, before.right - before.left);
+    // The right border sizes the host; the frame follows.
+    win::POINT q = t::screen_point(f.border(1)->hWnd(), 1, 100);
+    on_size_move(*form, [q] {
+        t::move_mouse(q.x + 50, q.y);
+        t::release(q.x + 50, q.y);
+    });
+    t::move_mouse(q.x, q.y);
+    t::press(q.x, q.y);
+    t::pump();
+    win::RECT sized = window_rect(*form);
+    EXPECT_EQ(sized.right - sized.left, 450);
+    EXPECT_EQ(sized.left, moved.left);
+    EXPECT_EQ(f.border(1)->bounds().left, 447);
+    EXPECT_EQ(f.title_bar()->bounds().right, 450);
+}
+
+TEST_F(FramedForm, MinimumSizeAndMaximisedSize) {
+    auto form = show();
+    form->Width(1500);
+    form->Height(300);
+    t::pump();
+    EXPECT_EQ(form->Width(), 4005.0f);  // 4000 twips are 266.67 pixels: 267 pixels
+    EXPECT_EQ(form->Height(), 495.0f);  // 490 twips are 32.67 pixels: 33 pixels
+    win::MINMAXINFO mmi{};
+    win::SendMessage(form->hWnd(), win::WM_GETMINMAXINFO, 0, reinterpret_cast<win::LPARAM>(&mmi));
+    win::RECT wa{};
+    win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &wa, 0);
+    EXPECT_EQ(mmi.ptMaxSize.x, wa.right);
+    EXPECT_EQ(mmi.ptMaxSize.y, wa.bottom);
+    EXPECT_EQ(mmi.ptMaxPosition.x, 0);
+}
+
+TEST_F(FramedForm, PropertiesRoundTripWithTheirKeysAndDefaults) {
+    auto form = show();
+    USForm& f = frame(*form);
+    com::PropertyBag bag;
+    f.write_properties(bag);
+    EXPECT_EQ(bag.ReadProperty("Theme").to_int32(), 0);
+    EXPECT_EQ(bag.ReadProperty("ForeColor").to_int32(), 0x0000FF);
+    EXPECT_TRUE(bag.ReadProperty("AllowResize").to_bool());
+    EXPECT_FALSE(bag.contains("AllowMove"));
+    EXPECT_FALSE(bag.contains("ToolTipClose"));
+    // AutoRedraw False differs from its absent-key default True, so it is written.
+    EXPECT_FALSE(bag.contains("AutoRedraw"));
+    f.AutoRedraw(false);
+    com::PropertyBag redraw;
+    f.write_properties(redraw);
+    ASSERT_TRUE(redraw.contains("AutoRedraw"));
+    EXPECT_FALSE(redraw.ReadProperty("AutoRedraw").to_bool());
+    f.ToolTipClose("Sair");
+    f.CaptionDelimiter(":");
+    f.ChangeThemeControls(true);
+    f.ShowMinimize(false);
+    com::PropertyBag again;
+    f.write_properties(again);
+    EXPECT_EQ(again.ReadProperty("ChangeThemeControls").to_int32(), -1);
+    again.put("Width", 6000);
+    again.put("Height", 420);
+    auto& copy = static_cast<USForm&>(form->controls().load("USForm", "Copia", -1, nullptr, again));
+    EXPECT_EQ(copy.ToolTipClose(), "Sair");
+    EXPECT_EQ(copy.CaptionDelimiter(), ":");
+    EXPECT_TRUE(copy.ChangeThemeControls());
+    EXPECT_FALSE(copy.ShowMinimize());
+    EXPECT_EQ(copy.Caption(), "Cadastro - Contas");
+    EXPECT_EQ(copy.Theme(), pelisk::ENUM_THEME::Office_Blue);
+    form->controls().remove(copy);
+}
+
+TEST_F(FramedForm, ThemeWalkSetsTheButtonsTheme) {
+    auto form = show();
+    USForm& f = frame(*form);
+    auto& b = static_cast<USButton&>(form->controls().Item("USBtn", 1));
+    f.Theme(pelisk::ENUM_THEME::Office_Silver);
+    EXPECT_EQ(b.Theme(), pelisk::ENUM_THEME::Windows_8);  // ChangeThemeControls is off
+    f.ChangeThemeControls(true);
+    f.Theme(pelisk::ENUM_THEME::Office_Silver);
+    EXPECT_EQ(b.Theme(), pelisk::ENUM_THEME::Office_Silver);
+    EXPECT_EQ(b.BorderColor(), 0x808080u);
+    EXPECT_EQ(form->BackColor(), 0xEDE8E5u);
+}
+
+TEST_F(FramedForm, AFrameThatLostItsHostOrIsRemovedDoesNotCrash) {
+    auto form = show();
+    win::HWND host = form->hWnd();
+    USForm& f = frame(*form);
+    com::Ref<vb::Control> keep(&f);
+    win::HWND title = f.title_bar()->hWnd();
+    form->controls().remove(f);
+    EXPECT_FALSE(f.alive());
+    // Messages for the host keep coming; none reaches the released frame.
+    win::SendMessage(host, win::WM_PAINT, 0, 0);
+    win::SendMessage(host, win::WM_SIZE, 0, 0);
+    win::SendMessage(host, win::WM_NCACTIVATE, 0, 0);
+    win::SendMessage(host, win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+    win::SendMessage(title, win::WM_MOUSEMOVE, 0, 0);
+    t::pump();
+    // Members called on the released frame do nothing harmful.
+    f.Caption("Sem moldura");
+    f.Theme(pelisk::ENUM_THEME::Office_Blue);
+    f.DeactivateForm();
+    f.DrawForm();
+    t::headless_display().advance(20);
+    t::pump();
+    SUCCEED();
+}
+
+TEST_F(FramedForm, AButtonRemovedInItsClickInsideAFramedFormDoesNotCrash) {
+    auto form = show();
+    auto& b = static_cast<USButton&>(form->controls().Item("USBtn", 2));
+    b.Click.connect([&] { form->Unload(); });
+    win::POINT p = t::screen_point(b.hWnd(), 10, 10);
+    t::move_mouse(p.x, p.y);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_FALSE(form->loaded());
+}
+
+}  // namespace
