@@ -1,0 +1,150 @@
+// The framed form on a real X server (CTest runs this under xvfb-run through the sdl
+// display): what the server shows equals the frame the headless display gets for the same
+// form. Without an X server the test skips.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/frame/USForm.h"
+#include "platform/display/display.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+#include "platform/vb/runtime.h"
+
+namespace {
+
+namespace t = win::testing;
+
+const char* form_text = R"(PeliskForm 1
+Begin Form FTela
+    Caption = "Tela"
+    ClientWidth = 6000
+    ClientHeight = 3000
+    Left = 1200
+    Top = 1050
+    BorderStyle = 0
+    BackColor = &HF9F9F9
+    Begin USForm Formulario
+        Width = 6000
+        Height = 420
+        Theme = 2
+        Caption = "Fintaro - Contas"
+    End
+    Begin USButton USBtn(0)
+        Left = 300
+        Top = 2250
+        Width = 1500
+        Height = 375
+        Caption = "&Salvar"
+    End
+    Begin USButton USBtn(1)
+        Left = 2100
+        Top = 2250
+        Width = 1500
+        Height = 375
+        Caption = "Cancelar"
+        Theme = 0
+        GradientColors = 1
+        ButtonShape = 0
+    End
+End
+)";
+constexpr int X = 80, Y = 70, W = 400, H = 200;
+
+bool x_server_reachable() {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) return false;
+    return std::system("xdotool getmouselocation >/dev/null 2>&1") == 0;
+}
+
+template <class F>
+bool pump_until(F done, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        vb::DoEvents();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    vb::DoEvents();
+    return done();
+}
+
+std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h) {
+    std::string file = "/tmp/pelisk_frame_xvfb_" + std::to_string(getpid()) + ".rgb";
+    std::string cmd = "import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                      std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:" + file + " 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return {};
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    if (bytes.size() != static_cast<std::size_t>(w) * h * 3) return {};
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = (std::uint32_t(bytes[i * 3]) << 16) | (std::uint32_t(bytes[i * 3 + 1]) << 8) | bytes[i * 3 + 2];
+    return px;
+}
+
+com::Ref<vb::Form> show_form(const std::filesystem::path& dir) {
+    auto p = (dir / "FTela.form").string();
+    std::ofstream(p, std::ios::binary) << form_text;
+    auto form = com::make_ref<vb::Form>();
+    form->form_file(p);
+    form->Show();
+    // The same look on both displays whatever the window manager does with the focus.
+    win::SendMessage(form->hWnd(), win::WM_NCACTIVATE, 1, 0);
+    return form;
+}
+
+TEST(XvfbFrame, FramedFormOnTheServerLooksAsTheHeadlessFrame) {
+    if (!x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    pelisk::USForm::register_class();
+    pelisk::USButton::register_class();
+    auto dir = std::filesystem::temp_directory_path() / ("pelisk_frame_xvfb_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+
+    t::reset_window_manager();
+    std::vector<std::uint32_t> reference;
+    {
+        auto form = show_form(dir);
+        t::pump();
+        auto* w = t::headless_display().window(form->hWnd().id);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->frame_width, W);
+        ASSERT_EQ(w->frame_height, H);
+        for (auto p : w->frame) reference.push_back(p & 0xFFFFFF);
+        form->Unload();
+        t::reset_window_manager();
+    }
+
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    display::replace(std::move(sdl));
+    auto form = show_form(dir);
+    std::system("xdotool mousemove 5 5");
+    std::vector<std::uint32_t> shown;
+    int differing = -1;
+    for (int attempt = 0; attempt < 20 && differing != 0; ++attempt) {
+        pump_until([] { return false; }, 250);
+        win::SendMessage(form->hWnd(), win::WM_NCACTIVATE, 1, 0);
+        pump_until([] { return false; }, 100);
+        shown = screen_pixels(X, Y, W, H);
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(W * H)) << "cannot read the screen";
+        differing = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != reference[i];
+    }
+    EXPECT_EQ(differing, 0);
+    // The picture is the frame: the theme's active frame line on the title bar's top row.
+    EXPECT_EQ(shown[static_cast<std::size_t>(0 * W + 200)], 0x354A59u);
+    form->Unload();
+    t::reset_window_manager();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
