@@ -1,0 +1,79 @@
+// The gallery: the controls built so far, in a real window. It loads gallery.form (a framed
+// form with push buttons in their looks), reports the buttons' events in a label and cycles
+// the frame's theme, which the frame passes on to the buttons.
+//
+//   gallery [--once] [form file]
+//
+// --once shows the form, lets it paint and ends (the test command checks that it starts).
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/frame/USForm.h"
+#include "platform/base/error.h"
+#include "platform/vb/form.h"
+#include "platform/vb/intrinsics.h"
+#include "platform/vb/runtime.h"
+
+namespace {
+
+const char* theme_names[] = {"Office Blue", "Office Silver", "Windows 8"};
+
+class Gallery : public vb::Form {
+public:
+    void Form_Load() override {
+        auto& frame = static_cast<pelisk::USForm&>(controls().Item("Formulario"));
+        frame.CenterOnScreenEx();
+        auto& state = static_cast<vb::Label&>(controls().Item("lblEstado"));
+        for (int i = 0; i <= 4; ++i) {
+            auto* b = static_cast<pelisk::USButton*>(controls().find("USBtn", i));
+            if (!b) continue;
+            std::string name = b->Caption();
+            connections_.emplace_back(b->Click.connect([&state, b, name] {
+                std::string text = "Clique em \"" + name + "\"";
+                if (b->CheckBoxMode()) text += b->Value() ? " (ligado)" : " (desligado)";
+                state.Caption(text);
+            }));
+        }
+        auto& change = static_cast<pelisk::USButton&>(controls().Item("USBtn", 4));
+        connections_.emplace_back(change.Click.connect([this, &frame, &state] {
+            int next = (static_cast<int>(frame.Theme()) + 1) % 3;
+            frame.Theme(static_cast<pelisk::ENUM_THEME>(next));
+            state.Caption(std::string("Tema: ") + theme_names[next]);
+        }));
+    }
+
+private:
+    std::vector<com::ScopedConnection> connections_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool once = false;
+    std::string file = GALLERY_FORM;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--once") == 0) once = true;
+        else file = argv[i];
+    }
+    pelisk::USForm::register_class();
+    pelisk::USButton::register_class();
+    try {
+        auto form = com::make_ref<Gallery>();
+        form->form_file(file);
+        if (once) {
+            form->Show();
+            for (int i = 0; i < 20; ++i) vb::DoEvents();
+            bool ok = form->loaded();
+            form->Unload();
+            std::printf("gallery: %s\n", ok ? "shown" : "not shown");
+            return ok ? 0 : 1;
+        }
+        form->Show(1);
+    } catch (const vb::Error& e) {
+        std::fprintf(stderr, "gallery: %s\n", e.description().c_str());
+        return 1;
+    }
+    return 0;
+}
