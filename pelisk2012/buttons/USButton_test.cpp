@@ -476,6 +476,33 @@ TEST_F(ButtonForm, ThemeAppliesItsPresetAndResizeKeepsTheMinimum) {
     EXPECT_EQ(b.bounds().bottom - b.bounds().top, 15);
 }
 
+TEST_F(ButtonForm, FocusFromAnotherWindowDrawsTheDottedFocusRectangle) {
+    auto form = show();
+    USButton& b = button(*form, 2);
+    form->controls().Item("picFoco").SetFocus();
+    t::pump();
+    b.SetFocus();
+    t::pump();
+    const int W = 100, H = 25;
+    auto rows = gradient_rows(0xFFFBF7, 0xF6EAE0, 50, 0, H);
+    // The rectangle (2, 2, W-2, H-2), every other pixel inverted, over the gradient; the
+    // border and the caption come after it.
+    int inverted = 0, kept = 0;
+    for (int x = 2; x < W - 2; ++x) {
+        win::COLORREF c = px(b, x, 2);
+        if (c == (rgb(rows[2]) ^ 0xFFFFFFu)) ++inverted;
+        else if (c == rgb(rows[2])) ++kept;
+    }
+    EXPECT_EQ(inverted + kept, W - 4);
+    EXPECT_GE(inverted, (W - 4) / 2 - 1);
+    EXPECT_GE(kept, (W - 4) / 2 - 1);
+    EXPECT_EQ(px(b, 1, 2), rgb(rows[2]));  // outside the rectangle
+    // The focus leaving takes the rectangle away.
+    form->controls().Item("picFoco").SetFocus();
+    t::pump();
+    for (int x = 2; x < 10; ++x) EXPECT_EQ(px(b, x, 2), rgb(rows[2])) << x;
+}
+
 TEST_F(ButtonForm, MousePointerHandPointerAndPaintsOnlyOnChange) {
     auto form = show();
     USButton& b = button(*form, 2);

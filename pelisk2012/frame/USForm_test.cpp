@@ -365,6 +365,27 @@ TEST_F(FramedForm, ThemeWalkSetsTheButtonsTheme) {
     EXPECT_EQ(form->BackColor(), 0xEDE8E5u);
 }
 
+TEST_F(FramedForm, PlacedAsANewControlItTakesTheHostsLook) {
+    auto form = com::make_ref<vb::Form>();
+    form->Caption("Novo formulário");
+    form->Load();
+    auto& f = static_cast<USForm&>(form->controls().Add("Pelisk2012.USForm", "USForm1"));
+    EXPECT_EQ(form->BorderStyle(), 0);
+    EXPECT_EQ(form->BackColor(), 0xF9F9F9u);
+    EXPECT_EQ(f.Caption(), "Novo formulário");
+    EXPECT_EQ(f.Align(), 1);
+    EXPECT_EQ(f.GradientColor1(), 0xFFFFFFu);
+    EXPECT_EQ(f.GradientColor2(), 0xF9F9F9u);
+    EXPECT_FALSE(f.run_mode());
+    EXPECT_EQ(f.Height(), 420);
+    // A new control saved at once stores the Windows 8 gradient colours.
+    com::PropertyBag bag;
+    f.write_properties(bag);
+    EXPECT_EQ(bag.ReadProperty("GradientColor1").to_int32(), 0xFFFFFF);
+    EXPECT_EQ(bag.ReadProperty("GradientColor2").to_int32(), 0xF9F9F9);
+    form->Unload();
+}
+
 TEST_F(FramedForm, AFrameThatLostItsHostOrIsRemovedDoesNotCrash) {
     auto form = show();
     win::HWND host = form->hWnd();
