@@ -518,8 +518,12 @@ void USForm::ReadWorkArea() {
 }
 
 void USForm::SplitMousePosition(win::LPARAM lParam, std::int32_t& x, std::int32_t& y) {
-    split_mouse_position(static_cast<std::int32_t>(lParam), x, y);
+    // The position of this message, also after the pump has run the messages behind it.
+    std::int32_t mx = 0, my = 0;
+    split_mouse_position(static_cast<std::int32_t>(lParam), mx, my);
     step([] { vb::DoEvents(); });
+    x = mx;
+    y = my;
 }
 
 void USForm::ResetCaptionHover(bool reset) {

@@ -300,6 +300,47 @@ TEST_F(FramedForm, DraggingTheTitleBarMovesAndTheBordersSize) {
     EXPECT_EQ(f.title_bar()->bounds().right, 450);
 }
 
+TEST_F(FramedForm, TheTopRimSizesAndAllowMoveOffKeepsTheFormInPlace) {
+    auto form = show();
+    USForm& f = frame(*form);
+    win::RECT before = window_rect(*form);
+    // Theme 0: a press at y <= 5 is the rim; in the middle it sizes from the top edge.
+    win::POINT p = t::screen_point(f.title_bar()->hWnd(), 150, 2);
+    on_size_move(*form, [p] {
+        t::move_mouse(p.x, p.y - 30);
+        t::release(p.x, p.y - 30);
+    });
+    t::move_mouse(p.x, p.y);
+    t::press(p.x, p.y);
+    t::pump();
+    win::RECT sized = window_rect(*form);
+    EXPECT_EQ(sized.top, before.top - 30);
+    EXPECT_EQ(sized.bottom, before.bottom);
+    // With AllowMove off a press on the caption moves nothing.
+    f.AllowMove(false);
+    win::POINT q = t::screen_point(f.title_bar()->hWnd(), 150, 15);
+    bool loop_started = false;
+    on_size_move(*form, [&loop_started, q] {
+        loop_started = true;
+        t::release(q.x, q.y);
+    });
+    t::move_mouse(q.x, q.y);
+    t::press(q.x, q.y);
+    t::move_mouse(q.x + 60, q.y + 60);
+    t::release(q.x + 60, q.y + 60);
+    t::pump();
+    EXPECT_FALSE(loop_started);
+    EXPECT_EQ(window_rect(*form).left, sized.left);
+    // With AllowResize off the rim does nothing either.
+    f.AllowResize(false);
+    p = t::screen_point(f.title_bar()->hWnd(), 170, 1);
+    t::move_mouse(p.x, p.y);
+    t::press(p.x, p.y);
+    t::release(p.x, p.y);
+    t::pump();
+    EXPECT_FALSE(loop_started);
+}
+
 TEST_F(FramedForm, MinimumSizeAndMaximisedSize) {
     auto form = show();
     form->Width(1500);
