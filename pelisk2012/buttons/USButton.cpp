@@ -556,7 +556,8 @@ void USButton::RedrawState(int state, bool force) {
     current_state_ = state;
     step([&] { PaintButton(state); });
     ++paint_count_;
-    vb::UserControl::Refresh();
+    // The surface keeps the picture; the next pump shows it (no paint of its own here).
+    win::InvalidateRect(vb::Control::hWnd(), nullptr, win::FALSE);
 }
 
 void USButton::PaintButton(int state) {

@@ -427,9 +427,8 @@ void USForm::PaintTitleBar(std::int16_t& strip) {
         if (icon_ && !icon_->empty()) step([&] { icon_->draw(dc, 8, 6, 16, 16); });
         step([&] { DrawCaptionText(); });
     }();
-    step([&] {
-        if (title_) title_->Refresh();
-    });
+    // The surface keeps the picture; the next pump shows it.
+    if (title_ && title_->hWnd()) win::InvalidateRect(title_->hWnd(), nullptr, win::FALSE);
     SetWindowRegion();
 }
 
@@ -498,15 +497,15 @@ void USForm::PaintFrameBorders() {
         pic_l_->Cls();
         pic_l_->set_bounds({0, 0, T, host_h});
         draw_skin(pic_l_->hDC(), B + 20 + A, 0, 0, T, host_h);
-        pic_l_->Refresh();
+        win::InvalidateRect(pic_l_->hWnd(), nullptr, win::FALSE);
         pic_r_->Cls();
         pic_r_->set_bounds({host_w - T, 0, host_w, host_h});
         draw_skin(pic_r_->hDC(), B + 40 + A, 0, 0, T, host_h);
-        pic_r_->Refresh();
+        win::InvalidateRect(pic_r_->hWnd(), nullptr, win::FALSE);
         pic_b_->Cls();
         pic_b_->set_bounds({1, host_h - T, host_w - 1, host_h});
         draw_skin(pic_b_->hDC(), B + 30 + A, 0, 0, host_w, T);
-        pic_b_->Refresh();
+        win::InvalidateRect(pic_b_->hWnd(), nullptr, win::FALSE);
     });
 }
 
