@@ -503,6 +503,34 @@ TEST_F(ButtonForm, FocusFromAnotherWindowDrawsTheDottedFocusRectangle) {
     for (int x = 2; x < 10; ++x) EXPECT_EQ(px(b, x, 2), rgb(rows[2])) << x;
 }
 
+TEST_F(ButtonForm, APictureIsDrawnWithItsMaskColourLeftOutAndFadedWhenDisabled) {
+    auto form = show();
+    USButton& b = button(*form, 2);
+    // 16 x 16 red with a 4 x 4 square in the mask colour (#C0C0C0) in its middle.
+    std::vector<std::uint32_t> pixels(256, 0xFF0000u);
+    for (int y = 6; y < 10; ++y)
+        for (int x = 6; x < 10; ++x) pixels[static_cast<std::size_t>(y * 16 + x)] = 0xC0C0C0u;
+    b.Picture(com::Picture::from_pixels(16, 16, pixels.data()));
+    win::RECT pr = b.picture_rect();
+    win::RECT cr = b.caption_rect();
+    EXPECT_EQ(pr.right - pr.left, 16);
+    EXPECT_EQ(pr.top, (25 - 16) / 2);
+    EXPECT_EQ(cr.left, pr.right + 2);  // left of the caption, 2 pixels apart
+    EXPECT_EQ((100 - (cr.right - pr.left)) / 2, pr.left);
+    auto rows = gradient_rows(0xFFFBF7, 0xF6EAE0, 50, 0, 25);
+    EXPECT_EQ(px(b, pr.left + 1, pr.top + 1), win::RGB(255, 0, 0));
+    EXPECT_EQ(px(b, pr.left + 7, pr.top + 7), rgb(rows[static_cast<std::size_t>(pr.top + 7)]));
+    // Disabled: 20 percent of the picture over the disabled gradient.
+    b.Enabled(false);
+    EXPECT_EQ(px(b, pr.left + 1, pr.top + 1),
+              rgb(pelisk::button_paint::BlendPixel(0xD8E9EC, static_cast<std::int32_t>(win::RGB(255, 0, 0)), 0.2f)));
+    EXPECT_EQ(b.PictureOpacity(), 100);
+    // Without the mask the whole picture is opaque.
+    b.Enabled(true);
+    b.UseMaskColor(false);
+    EXPECT_EQ(px(b, pr.left + 7, pr.top + 7), 0xC0C0C0u);
+}
+
 TEST_F(ButtonForm, MousePointerHandPointerAndPaintsOnlyOnChange) {
     auto form = show();
     USButton& b = button(*form, 2);
