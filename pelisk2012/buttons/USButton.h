@@ -176,6 +176,7 @@ public:
     win::RECT picture_rect() const { return picture_rect_; }
     bool run_mode() const { return run_mode_; }
     int paint_count() const { return paint_count_; }
+    const CTooltip* tooltip() const { return tooltip_.get(); }
 
     // ---- life cycle -----------------------------------------------------------------------
     void UserControl_Initialize() override;

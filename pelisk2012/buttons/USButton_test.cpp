@@ -531,6 +531,27 @@ TEST_F(ButtonForm, APictureIsDrawnWithItsMaskColourLeftOutAndFadedWhenDisabled) 
     EXPECT_EQ(px(b, pr.left + 7, pr.top + 7), 0xC0C0C0u);
 }
 
+TEST_F(ButtonForm, TooltipIsBuiltOnlyWithADescription) {
+    auto form = show();
+    USButton& b = button(*form, 2);
+    ASSERT_TRUE(b.tooltip());
+    EXPECT_FALSE(win::IsWindow(b.tooltip()->hwnd()));
+    b.ToolTipTitle("Ajuda");
+    EXPECT_FALSE(win::IsWindow(b.tooltip()->hwnd()));
+    b.ToolTipDescription("Abre a ajuda do cadastro");
+    ASSERT_TRUE(win::IsWindow(b.tooltip()->hwnd()));
+    EXPECT_EQ(b.tooltip()->TipText(), "Abre a ajuda do cadastro");
+    EXPECT_EQ(b.tooltip()->Title(), "Ajuda");
+    EXPECT_EQ(b.tooltip()->Style(), pelisk::ENUM_TOOLTIP_STYLE::ToolTip_Balloon);
+    // Any tooltip property builds it again.
+    win::HWND first = b.tooltip()->hwnd();
+    b.ToolDelayTime(100);
+    EXPECT_NE(b.tooltip()->hwnd(), first);
+    EXPECT_EQ(b.tooltip()->DelayTime(), 100);
+    b.DestroyToolTip();
+    EXPECT_FALSE(win::IsWindow(b.tooltip()->hwnd()));
+}
+
 TEST_F(ButtonForm, MousePointerHandPointerAndPaintsOnlyOnChange) {
     auto form = show();
     USButton& b = button(*form, 2);

@@ -341,6 +341,41 @@ TEST_F(FramedForm, TheTopRimSizesAndAllowMoveOffKeepsTheFormInPlace) {
     EXPECT_FALSE(loop_started);
 }
 
+TEST_F(FramedForm, DoubleClickMaximisesAndRestoresAndActivationIsReported) {
+    auto form = show();
+    USForm& f = frame(*form);
+    std::vector<bool> activated;
+    f.FormActivated.connect([&](bool& v) { activated.push_back(v); });
+    win::POINT p = t::screen_point(f.title_bar()->hWnd(), 120, 14);
+    t::move_mouse(p.x, p.y);
+    t::click(p.x, p.y);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(form->WindowState(), 2);
+    p = t::screen_point(f.title_bar()->hWnd(), 140, 16);
+    t::move_mouse(p.x, p.y);
+    t::click(p.x, p.y);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(form->WindowState(), 0);
+    // Without AllowResize a double click does nothing.
+    f.AllowResize(false);
+    p = t::screen_point(f.title_bar()->hWnd(), 160, 12);
+    t::move_mouse(p.x, p.y);
+    t::click(p.x, p.y);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(form->WindowState(), 0);
+    activated.clear();
+    win::SendMessage(form->hWnd(), win::WM_NCACTIVATE, 0, 0);
+    EXPECT_FALSE(f.host_active());
+    // The inactive look: the strip of the inactive set.
+    EXPECT_EQ(f.last_strip(), 151);
+    win::SendMessage(form->hWnd(), win::WM_NCACTIVATE, 1, 0);
+    EXPECT_EQ(activated, (std::vector<bool>{false, true}));
+    EXPECT_EQ(f.last_strip(), 171);
+}
+
 TEST_F(FramedForm, MinimumSizeAndMaximisedSize) {
     auto form = show();
     form->Width(1500);
