@@ -376,6 +376,23 @@ TEST_F(FramedForm, DoubleClickMaximisesAndRestoresAndActivationIsReported) {
     EXPECT_EQ(f.last_strip(), 171);
 }
 
+TEST_F(FramedForm, FadingInAndOutLeavesTheFormShownThenUnloaded) {
+    std::string text = framed_form;
+    text.replace(text.find("        AllowResize = True\n"), 0, "        FadeIn = True\n        FadeOut = True\n");
+    auto form = show(text);
+    ASSERT_TRUE(form->loaded());
+    EXPECT_TRUE(frame(*form).FadeIn());
+    EXPECT_TRUE(win::IsWindowVisible(form->hWnd()));
+    win::BYTE alpha = 255;
+    win::DWORD flags = 0;
+    // Faded in (when the host was sized before its first paint) it ends opaque.
+    if (win::GetLayeredWindowAttributes(form->hWnd(), nullptr, &alpha, &flags)) EXPECT_EQ(alpha, 255);
+    EXPECT_TRUE(frame(*form).borders_created());
+    // The fade-out runs while the form unloads, pumping messages, and the unload completes.
+    form->Unload();
+    EXPECT_FALSE(form->loaded());
+}
+
 TEST_F(FramedForm, MinimumSizeAndMaximisedSize) {
     auto form = show();
     form->Width(1500);
