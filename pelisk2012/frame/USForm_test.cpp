@@ -386,7 +386,9 @@ TEST_F(FramedForm, FadingInAndOutLeavesTheFormShownThenUnloaded) {
     win::BYTE alpha = 255;
     win::DWORD flags = 0;
     // Faded in (when the host was sized before its first paint) it ends opaque.
-    if (win::GetLayeredWindowAttributes(form->hWnd(), nullptr, &alpha, &flags)) EXPECT_EQ(alpha, 255);
+    if (win::GetLayeredWindowAttributes(form->hWnd(), nullptr, &alpha, &flags)) {
+        EXPECT_EQ(alpha, 255);
+    }
     EXPECT_TRUE(frame(*form).borders_created());
     // The fade-out runs while the form unloads, pumping messages, and the unload completes.
     form->Unload();
