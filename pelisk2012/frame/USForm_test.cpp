@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <functional>
 
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/resources/resources.h"
+#include "platform/base/error.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/form_file.h"
@@ -393,6 +395,33 @@ TEST_F(FramedForm, FadingInAndOutLeavesTheFormShownThenUnloaded) {
     // The fade-out runs while the form unloads, pumping messages, and the unload completes.
     form->Unload();
     EXPECT_FALSE(form->loaded());
+}
+
+TEST_F(FramedForm, ABadFrameValueOrAnUnknownControlFailsTheLoadByName) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* names[3];
+    } cases[] = {
+        {"        Theme = 0\n", "        Theme = \"azul\"\n", {"FMoldura.form", "Formulario", "Theme"}},
+        {"        AllowResize = True\n", "        AllowResize = Font(Name=\"Arial\")\n", {"FMoldura.form", "Formulario", "AllowResize"}},
+        {"Begin USButton USBtn(2)", "Begin USBotao USBtn(2)", {"FMoldura.form", "USBtn(2)", "USBotao"}},
+    };
+    for (const Case& c : cases) {
+        std::string text = framed_form;
+        text.replace(text.find(c.from), std::strlen(c.from), c.to);
+        auto p = (dir_ / "FMoldura.form").string();
+        std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+        auto form = com::make_ref<vb::Form>();
+        form->form_file(p);
+        try {
+            form->Load();
+            ADD_FAILURE() << "loaded: " << c.to;
+        } catch (const vb::Error& e) {
+            for (const char* n : c.names) EXPECT_NE(e.description().find(n), std::string::npos) << e.description();
+        }
+        EXPECT_FALSE(form->loaded());
+    }
 }
 
 TEST_F(FramedForm, MinimumSizeAndMaximisedSize) {
