@@ -44,7 +44,13 @@ public:
     void UserControl_ReadProperties(com::PropertyBag& b) override {
         log(display_name() + ":ReadProperties");
         Caption = b.read_string("Caption", Ambient().DisplayName);
-        Value = b.read_long("Value", 0);
+        // As the library's controls do: a value that cannot be converted leaves the field
+        // as it was and the next key is read.
+        try {
+            Value = b.read_long("Value", 0);
+        } catch (const vb::Error&) {
+            log(display_name() + ":bad Value");
+        }
         AccessKeys(Caption.size() > 1 && Caption[0] == '&' ? Caption.substr(1, 1) : "");
     }
     void UserControl_WriteProperties(com::PropertyBag& b) override {
