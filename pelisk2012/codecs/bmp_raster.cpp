@@ -1,5 +1,7 @@
 #include "pelisk2012/codecs/bmp_raster.h"
 
+#include "platform/base/file_io.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -127,42 +129,12 @@ std::int32_t scan_line_bytes(std::int32_t bit_count, std::int32_t width) {
 
 bool save_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes) {
     if (path.empty()) return false;
-    const auto slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmpl = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    const int fd = ::mkstemp(buf.data());
-    if (fd < 0) return false;
-    const std::string tmp(buf.data());
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            done += std::size_t(n);
-        }
-    }
-    // A replaced file keeps its permissions; a new one gets the usual ones.
-    struct stat st {};
-    if (ok) {
-        if (::stat(path.c_str(), &st) == 0) {
-            ::fchmod(fd, st.st_mode & 07777);
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd, 0666 & ~mask);
-        }
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    // Pictures are ordinary documents: a new file gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return vb::write_file_atomic(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        0666 & ~mask);
 }
 
 }  // namespace pelisk
