@@ -32,6 +32,10 @@ std::string from_cp1252(std::string_view bytes);
 std::uint8_t cp1252_code(char32_t cp);
 char32_t cp1252_char(std::uint8_t code);
 
+// Equality ignoring the case of ASCII letters only: for names of members, properties and
+// keys, which are ASCII and must not depend on any letter table.
+bool ascii_iequal(std::string_view a, std::string_view b);
+
 // Text read from a file: UTF-8 when it is valid UTF-8 (a byte-order mark is dropped),
 // otherwise taken as Windows-1252, as older files were written.
 std::string decode_legacy_text(std::string_view bytes);

@@ -1,21 +1,11 @@
 #include "platform/com/dispatch.h"
 
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 
 namespace com {
 
 namespace {
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 const DispatchTable& table_of(Object& obj) {
     const DispatchTable* t = obj.dispatch_table();
@@ -35,7 +25,7 @@ DispatchTable& DispatchTable::add(std::string name, DispId id, InvokeKind kind, 
 
 const Member* DispatchTable::find(std::string_view name, InvokeKind kinds) const {
     for (const Member& m : members_)
-        if (has_kind(kinds, m.kind) && same_name(m.name, name)) return &m;
+        if (has_kind(kinds, m.kind) && vb::ascii_iequal(m.name, name)) return &m;
     return nullptr;
 }
 
@@ -47,7 +37,7 @@ const Member* DispatchTable::find(DispId id, InvokeKind kinds) const {
 
 std::optional<DispId> DispatchTable::id_of(std::string_view name) const {
     for (const Member& m : members_)
-        if (same_name(m.name, name)) return m.dispid;
+        if (vb::ascii_iequal(m.name, name)) return m.dispid;
     return std::nullopt;
 }
 

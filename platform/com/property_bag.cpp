@@ -3,21 +3,11 @@
 #include <cmath>
 
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 
 namespace com {
 
 namespace {
-
-bool same_key(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool numeric_like(const vb::Variant& v) { return v.is_number() || v.is_boolean(); }
 
@@ -63,19 +53,19 @@ bool property_values_equal(const vb::Variant& a, const vb::Variant& b) {
 
 const vb::Variant* PropertyBag::find(std::string_view name) const {
     for (auto& [k, v] : entries_)
-        if (same_key(k, name)) return &v;
+        if (vb::ascii_iequal(k, name)) return &v;
     return nullptr;
 }
 
 bool PropertyBag::contains(std::string_view name) const { return find(name) != nullptr; }
 
 void PropertyBag::remove(std::string_view name) {
-    std::erase_if(entries_, [&](const auto& e) { return same_key(e.first, name); });
+    std::erase_if(entries_, [&](const auto& e) { return vb::ascii_iequal(e.first, name); });
 }
 
 void PropertyBag::put(std::string_view name, vb::Variant value) {
     for (auto& [k, v] : entries_)
-        if (same_key(k, name)) {
+        if (vb::ascii_iequal(k, name)) {
             v = std::move(value);
             return;
         }
