@@ -122,17 +122,26 @@ bool c32bppDIB::RenderScaled(WorkBlock& output, WorkBlock& input, c32bppDIB* tar
             const std::uint8_t* s1 = fy != 0 ? s0 + src_stride : s0;
             std::uint8_t* d = out + static_cast<std::size_t>(y) * out_stride;
             const std::uint64_t gy = 65536 - fy;
+            // (p00·gx + p10·fx)·gy + (p01·gx + p11·fx)·fy is the four-weight sum regrouped:
+            // the same value, with half the wide multiplications.
             for (std::int32_t x = 0; x < wi; ++x, d += 4) {
                 const Column c = columns[static_cast<std::size_t>(x)];
-                const std::uint64_t fx = c.fx, gx = 65536 - fx;
+                const std::uint32_t fx = c.fx, gx = 65536 - fx;
                 const std::uint8_t* p00 = s0 + c.offset;
                 const std::uint8_t* p01 = s1 + c.offset;
                 const int step = fx != 0 ? 4 : 0;
                 const std::uint8_t* p10 = p00 + step;
                 const std::uint8_t* p11 = p01 + step;
-                const std::uint64_t w00 = gx * gy, w10 = fx * gy, w01 = gx * fy, w11 = fx * fy;
-                for (int ch = 0; ch < 4; ++ch)
-                    d[ch] = static_cast<std::uint8_t>((w00 * p00[ch] + w10 * p10[ch] + w01 * p01[ch] + w11 * p11[ch]) >> 32);
+                if (fy == 0) {
+                    for (int ch = 0; ch < 4; ++ch)
+                        d[ch] = static_cast<std::uint8_t>((p00[ch] * gx + p10[ch] * fx) >> 16);
+                    continue;
+                }
+                for (int ch = 0; ch < 4; ++ch) {
+                    const std::uint64_t top = p00[ch] * gx + p10[ch] * fx;
+                    const std::uint64_t bottom = p01[ch] * gx + p11[ch] * fx;
+                    d[ch] = static_cast<std::uint8_t>((top * gy + bottom * fy) >> 32);
+                }
             }
         }
     }
