@@ -153,5 +153,33 @@ TEST(GeometryEffects, TilesAcrossAndDown) {
         for (int x : {0, 13, 29, 30, 61, 90, 99}) EXPECT_EQ(get(host, x, y), get(tile, x % 30, y % 20)) << x << "," << y;
 }
 
+TEST(GeometryEffects, MirroredAndStaggeredTilesFillTheArea) {
+    c32bppDIB tile;
+    tile.InitializeDIB(8, 6);
+    fill_pattern(tile);
+    tile.Alpha(ENUM_ALPHA_TYPE::Alpha_None);
+    for (const bool stagger : {false, true}) {
+        c32bppDIB host;
+        host.InitializeDIB(50, 30);
+        const win::HDC dc = host.LoadDIBinDC(true);
+        ASSERT_TRUE(tile.TileImage(dc, 0, 0, 50, 30, 0, 0, 0, 0, stagger, true, false));
+        host.LoadDIBinDC(false);
+        // The second tile across is the first mirrored left to right.
+        EXPECT_EQ(get(host, 8, 0), get(tile, 7, 0)) << stagger;
+        EXPECT_EQ(get(host, 0, 0), get(tile, 0, 0)) << stagger;
+        int empty = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 50; ++x)
+                if (get(host, x, y)[3] == 0) ++empty;
+        if (!stagger) EXPECT_EQ(empty, 0);
+    }
+    c32bppDIB host;
+    host.InitializeDIB(4, 4);
+    const win::HDC dc = host.LoadDIBinDC(true);
+    EXPECT_TRUE(tile.TileImage(dc, 0, 0, 4, 4));  // a tile larger both ways: drawn once, scaled
+    host.LoadDIBinDC(false);
+    EXPECT_FALSE(tile.TileImage(win::HDC{}, 0, 0, 4, 4));
+}
+
 }  // namespace
 }  // namespace pelisk

@@ -222,6 +222,29 @@ TEST_F(GdiplusWays, TranslucentJpegGoesOntoTheBackgroundAndLeavesTheCachedPictur
     EXPECT_GT(get(back, 8, 8)[1], 240);  // transparent pixels came out white
 }
 
+TEST_F(GdiplusWays, ResizedCopiesAndResizeDrawThroughGdiplus) {
+    c32bppDIB image;
+    image.InitializeDIB(10, 6);
+    fill_pattern(image);
+    image.Alpha(ENUM_ALPHA_TYPE::Alpha_None);
+    vb::Ref<c32bppDIB> copy;
+    image.CopyImageTo(copy, 20, 12);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->Width(), 20);
+    EXPECT_EQ(get(*copy, 0, 0), get(image, 0, 0));
+    EXPECT_EQ(get(*copy, 19, 11), get(image, 9, 5));
+    c32bppDIB mirrored;
+    image.CopyImageTo(mirrored, -10, 6);  // GDI+ mirrors through the negative width
+    EXPECT_EQ(get(mirrored, 0, 0), get(image, 9, 0));
+    EXPECT_EQ(image.isAlphaBlendFriendly(), true);  // restored after the copy
+
+    ASSERT_TRUE(image.Resize(5, -3));
+    EXPECT_EQ(image.Width(), 5);
+    EXPECT_EQ(image.Height(), 3);
+    // Turned upside down: the bottom line now holds the colours of the old top line.
+    EXPECT_LE(std::abs(get(image, 0, 2)[1] - 0), 6);
+}
+
 TEST_F(GdiplusWays, FilesInNoFormatFailCleanly) {
     TempDir dir;
     const auto path = dir.file("junk.bin");
