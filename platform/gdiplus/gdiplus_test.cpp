@@ -117,9 +117,11 @@ TEST(GdiplusBitmap, RotateFlipChangesOnlyTheView) {
     }
     EXPECT_EQ(pixels, original);
     EXPECT_EQ(GdipImageRotateFlip(bitmap, static_cast<RotateFlipType>(1)), NotImplemented);
+    GpBitmap* other = nullptr;
     EXPECT_EQ(GdipCreateBitmapFromScan0(3, 2, 12, PixelFormat24bppRGB,
-                                        reinterpret_cast<std::uint8_t*>(pixels.data()), &bitmap),
+                                        reinterpret_cast<std::uint8_t*>(pixels.data()), &other),
               NotImplemented);
+    EXPECT_EQ(other, nullptr);
     GdipDisposeImage(bitmap);
 }
 
