@@ -409,43 +409,4 @@ BOOL SystemParametersInfo(UINT action, UINT, void* out, UINT) {
     }
 }
 
-// ---- clipboard --------------------------------------------------------------------------
-
-BOOL OpenClipboard(HWND owner) {
-    auto& s = state();
-    if (s.clipboard_open) return FALSE;
-    s.clipboard_open = true;
-    s.clipboard_owner = owner.id;
-    return TRUE;
-}
-
-BOOL CloseClipboard() {
-    auto& s = state();
-    if (!s.clipboard_open) return FALSE;
-    s.clipboard_open = false;
-    return TRUE;
-}
-
-BOOL EmptyClipboard() {
-    if (!state().clipboard_open) return FALSE;
-    return display::current().set_clipboard_text("") ? TRUE : FALSE;
-}
-
-BOOL IsClipboardFormatAvailable(UINT format) {
-    if (format != CF_TEXT && format != CF_UNICODETEXT) return FALSE;
-    auto t = display::current().clipboard_text();
-    return t && !t->empty() ? TRUE : FALSE;
-}
-
-BOOL SetClipboardText(const std::string& text) {
-    // Text that is not UTF-8 is taken as an old Windows-1252 text.
-    std::string clean = vb::is_valid_utf8(text) ? text : vb::from_cp1252(text);
-    return display::current().set_clipboard_text(clean) ? TRUE : FALSE;
-}
-
-std::string GetClipboardText() {
-    auto t = display::current().clipboard_text();
-    return t ? *t : std::string();
-}
-
 }  // namespace win

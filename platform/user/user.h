@@ -415,7 +415,7 @@ UINT GetDoubleClickTime();
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfo(UINT action, UINT param, void* out, UINT win_ini);
 
-// ---- clipboard (text only) --------------------------------------------------------------
+// ---- clipboard (the formats, memory blocks and drop file lists are in clipboard.h) -------
 BOOL OpenClipboard(HWND owner);
 BOOL CloseClipboard();
 BOOL EmptyClipboard();
