@@ -28,6 +28,10 @@
 #include "platform/base/variant.h"
 #include "platform/gdi/gdi.h"
 
+namespace win {
+class DataObject;
+}
+
 namespace com {
 class Picture;
 class Font;
@@ -152,6 +156,10 @@ public:
     bool LoadPicture_StdPicture(const com::Picture* picture);
     bool LoadPicture_ByHandle(std::uint32_t handle);
     bool LoadPicture_ClipBoard();
+    // The file with that index (from 1) of a drop; an index below 1 raises error 9.
+    bool LoadPicture_DropedFiles(win::DataObject* DragDrop_DataObject, std::int32_t FileIndex,
+                                 std::int32_t iconCx = 0, std::int32_t iconCy = 0,
+                                 bool SaveFormat = false, std::int32_t iconBitDepth = 32);
     // FileCount receives the number of file names on the clipboard; index 0 only counts.
     bool LoadPicture_PastedFiles(std::int32_t FileIndex, std::int32_t iconCx, std::int32_t iconCy,
                                  bool SaveFormat, std::int32_t iconBitDepth, std::int32_t& FileCount);
@@ -160,6 +168,10 @@ public:
     // Entries of the icon or cursor this image was read from: column i holds width, height,
     // bit depth and a colour-count code (sizes[4 * i + row]). Returns the entry count.
     std::int32_t SourceIconSizes(std::vector<std::int32_t>& sizes);
+    // True when the drop offers files; their names are then in its Files list, refilled
+    // from the wide list of the drop so that no character is lost.
+    bool GetDroppedFileNames(win::DataObject* DragDrop_DataObject);
+    // names[0] is file 1.
     std::int32_t GetPastedFileNames(std::vector<std::string>& names);
 
     // --- Saving -------------------------------------------------------------------------------

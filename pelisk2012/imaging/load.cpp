@@ -242,28 +242,6 @@ bool c32bppDIB::LoadPicture_ByHandle(std::uint32_t handle) {
     return false;
 }
 
-bool c32bppDIB::LoadPicture_ClipBoard() {
-    // The platform's clipboard carries text only: no picture format is ever offered.
-    return false;
-}
-
-std::int32_t c32bppDIB::GetPastedFileNames(std::vector<std::string>& names) {
-    // The platform's clipboard carries text only: there is no file list to read.
-    (void)names;
-    return 0;
-}
-
-bool c32bppDIB::LoadPicture_PastedFiles(std::int32_t FileIndex, std::int32_t iconCx, std::int32_t iconCy,
-                                        bool SaveFormat, std::int32_t iconBitDepth,
-                                        std::int32_t& FileCount) {
-    std::vector<std::string> names;
-    FileCount = GetPastedFileNames(names);
-    if (FileIndex > FileCount || FileIndex < 0) return false;
-    if (FileIndex == 0) return true;
-    return LoadPicture_File(names[static_cast<std::size_t>(FileIndex - 1)], iconCx, iconCy, SaveFormat,
-                            iconBitDepth);
-}
-
 bool c32bppDIB::LoadPicture_FromOrignalFormat(std::int32_t iconCx, std::int32_t iconCy,
                                               std::int32_t iconBitDepth) {
     if (original_bytes_.empty()) return false;
