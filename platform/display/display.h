@@ -33,6 +33,8 @@ enum class EventKind : int {
     FocusLost = 10,   // the program's window lost the keyboard focus to another program
     Quit = 11,
     Exposed = 12,     // the window's pixels were lost on screen and must be shown again
+    DropFiles = 13,   // files dropped from the desktop: their UTF-8 names in `text`, each
+                      // ended by a zero; x, y where the pointer was
 };
 
 enum class Button : int { Left = 1, Right = 2, Middle = 3 };

@@ -315,6 +315,29 @@ private:
                 ev.kind = EventKind::Exposed;
             else return;
             break;
+        // A drop of several files comes as one event per file between a beginning and an
+        // end; the program sees them as one drop.
+        case SDL_DROPBEGIN:
+            drop_names_.clear();
+            return;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                drop_names_ += e.drop.file;
+                drop_names_.push_back('\0');
+                SDL_free(e.drop.file);
+            }
+            return;
+        case SDL_DROPTEXT:
+            SDL_free(e.drop.file);
+            return;
+        case SDL_DROPCOMPLETE:
+            if (drop_names_.empty()) return;
+            ev.kind = EventKind::DropFiles;
+            ev.window = our_id(e.drop.windowID);
+            ev.text = std::move(drop_names_);
+            drop_names_.clear();
+            SDL_GetGlobalMouseState(&ev.x, &ev.y);
+            break;
         default:
             return;
         }
@@ -325,6 +348,7 @@ private:
     std::map<Uint32, std::uint32_t> ids_;
     std::map<int, SDL_Cursor*> cursors_;
     std::deque<Event> queue_;
+    std::string drop_names_;  // the files of the drop under way
 };
 
 }  // namespace

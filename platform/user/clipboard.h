@@ -77,6 +77,10 @@ UINT DragQueryFileW(HDROP drop, UINT index, char16_t* buffer, UINT size);
 BOOL DragQueryPoint(HDROP drop, POINT* pt);
 void DragFinish(HDROP drop);
 
+// A window that accepts files gets WM_DROPFILES (wParam the HDROP, which its procedure
+// ends with DragFinish) for files dropped on it or on a child that does not accept them.
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+
 std::string wide_to_utf8(std::u16string_view wide);
 std::u16string utf8_to_wide(std::string_view utf8);
 

@@ -6,6 +6,7 @@
 
 #include "platform/user/clipboard.h"
 #include "platform/user/clipboard_data_object.h"
+#include "platform/display/display.h"
 #include "platform/user/user_testing.h"
 
 using namespace win;
@@ -324,4 +325,87 @@ TEST(DropDataObject, GetDataGivesAFreshFileListForCfHdropOnly) {
     EXPECT_TRUE(empty.empty());
     STGMEDIUM m;
     EXPECT_EQ(empty.GetData(format, m), DV_E_FORMATETC);
+}
+
+namespace {
+
+struct DropSeen {
+    HWND hwnd;
+    std::vector<std::string> names;
+    POINT pt;
+    BOOL client = FALSE;
+};
+std::vector<DropSeen> g_drops;
+
+LRESULT drop_target_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_DROPFILES) {
+        HDROP drop{static_cast<std::uint32_t>(w)};
+        DropSeen seen{h, {}, {}, FALSE};
+        for (UINT i = 0, n = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0); i < n; ++i) {
+            std::string name(DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
+            name.resize(DragQueryFileA(drop, i, name.data(), UINT(name.size())));
+            seen.names.push_back(name);
+        }
+        seen.client = DragQueryPoint(drop, &seen.pt);
+        DragFinish(drop);
+        g_drops.push_back(seen);
+        return 0;
+    }
+    return DefWindowProc(h, m, w, l);
+}
+
+void drop_at(POINT screen, const std::string& names) {
+    display::Event ev;
+    ev.kind = display::EventKind::DropFiles;
+    ev.x = screen.x;
+    ev.y = screen.y;
+    ev.text = names;
+    display::current().post_event(ev);
+    t::pump();
+}
+
+}  // namespace
+
+TEST(DesktopDrop, FilesReachTheWindowThatAcceptsThem) {
+    t::reset_window_manager();
+    g_drops.clear();
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        WNDCLASS wc;
+        wc.lpfnWndProc = drop_target_proc;
+        wc.lpszClassName = "DropTarget";
+        ASSERT_NE(RegisterClass(&wc), 0);
+    }
+    HWND top = CreateWindowEx(0, "DropTarget", "top", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, HWND{}, HMENU{},
+                              HINSTANCE{}, nullptr);
+    HWND child = CreateWindowEx(0, "DropTarget", "child", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, HMENU{1u},
+                                HINSTANCE{}, nullptr);
+    ASSERT_TRUE(top && child);
+    const std::string two = std::string("/tmp/a.png") + '\0' + "/tmp/ação.bmp" + '\0';
+
+    // Nobody accepts files yet: the drop goes nowhere.
+    drop_at(t::screen_point(child, 5, 5), two);
+    EXPECT_TRUE(g_drops.empty());
+
+    // The parent accepts: a drop on the child that does not reaches it.
+    DragAcceptFiles(top, TRUE);
+    drop_at(t::screen_point(child, 5, 5), two);
+    ASSERT_EQ(g_drops.size(), 1u);
+    EXPECT_EQ(g_drops[0].hwnd, top);
+    EXPECT_EQ(g_drops[0].names, (std::vector<std::string>{"/tmp/a.png", "/tmp/ação.bmp"}));
+    EXPECT_EQ(g_drops[0].pt, (POINT{15, 15}));
+    EXPECT_TRUE(g_drops[0].client);
+
+    // The child accepts too: it gets its own drops.
+    DragAcceptFiles(child, TRUE);
+    drop_at(t::screen_point(child, 7, 8), "/tmp/b.gif");
+    ASSERT_EQ(g_drops.size(), 2u);
+    EXPECT_EQ(g_drops[1].hwnd, child);
+    EXPECT_EQ(g_drops[1].names, (std::vector<std::string>{"/tmp/b.gif"}));
+
+    // A drop with no names is no drop.
+    drop_at(t::screen_point(child, 7, 8), std::string(2, '\0'));
+    EXPECT_EQ(g_drops.size(), 2u);
+    t::reset_window_manager();
 }

@@ -620,6 +620,9 @@ void process_backend_event(const display::Event& ev) {
     case display::EventKind::Quit:
         PostQuitMessage(0);
         break;
+    case display::EventKind::DropFiles:
+        deliver_dropped_files(ev);
+        break;
     }
 }
 

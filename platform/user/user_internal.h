@@ -198,6 +198,9 @@ void set_backend_cursor(HCURSOR cursor);
 DWORD now();
 Window* window_at(POINT screen, int* hit, bool for_mouse);
 
+// Files dropped from the desktop, posted as WM_DROPFILES to the window that accepts them.
+void deliver_dropped_files(const display::Event& ev);
+
 // The built-in classes.
 void register_system_classes();
 
