@@ -1,5 +1,6 @@
 // Loading from the clipboard's picture and from the files of a drop or of the clipboard.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,9 +80,11 @@ bool c32bppDIB::GetDroppedFileNames(win::DataObject* DragDrop_DataObject) {
             // The wide list keeps every character of the names; the count stays the one the
             // platform gave.
             auto& files = DragDrop_DataObject->Files();
-            const std::size_t count = files.size();
-            files.clear();
             const win::HDROP drop{medium.hGlobal.id};
+            // Never more than the drop holds, whatever the list was made to hold meanwhile.
+            const std::size_t count =
+                std::min<std::size_t>(files.size(), win::DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0));
+            files.clear();
             for (std::size_t i = 0; i < count; ++i) {
                 std::u16string name(win::DragQueryFileW(drop, static_cast<win::UINT>(i), nullptr, 0) + 1, u'\0');
                 const win::UINT len =

@@ -227,6 +227,18 @@ TEST_F(ClipboardLoad, DroppedFilesLoadByIndex) {
         EXPECT_EQ(image.Width(), 3);
     }
 
+    // A list grown after the drop is cut back to the files of the drop.
+    {
+        auto drop = win::DataObject::from_files(files.names, true);
+        drop->Files().push_back("/tmp/not dropped.bmp");
+        c32bppDIB image;
+        prepare(image);
+        ASSERT_TRUE(image.GetDroppedFileNames(drop.get()));
+        EXPECT_EQ(drop->Files(), files.names);
+        EXPECT_FALSE(image.LoadPicture_DropedFiles(drop.get(), 3));
+        expect_unchanged(image);
+    }
+
     // A drop without files, and no drop at all.
     c32bppDIB image;
     prepare(image);
