@@ -7,9 +7,146 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pelisk2012/imaging/c32bppDIB.h"
 
 namespace pelisk {
+
+namespace {
+
+// Pixels widened to one 32-bit lane per channel; plain vector arithmetic that GCC and clang
+// turn into SIMD on any instruction set. Four pixels make a Quad.
+typedef std::uint32_t Lanes __attribute__((vector_size(16)));
+typedef std::int32_t SignedLanes __attribute__((vector_size(16)));
+typedef std::uint8_t Bytes __attribute__((vector_size(4)));
+typedef std::uint32_t Quad __attribute__((vector_size(64)));
+typedef std::int32_t SignedQuad __attribute__((vector_size(64)));
+typedef std::uint8_t QuadBytes __attribute__((vector_size(16)));
+
+inline Lanes load_pixel(const std::uint8_t* p) {
+    Bytes b;
+    std::memcpy(&b, p, 4);
+    return __builtin_convertvector(b, Lanes);
+}
+
+// floor((t·(65536 - f) + b·f) / 65536) for t, b below 2^24 and f below 65536, in 32-bit
+// lanes: with b - t = h·65536 + l (h signed, l in 0 … 65535) the sum over 65536 is
+// t + h·f + (l·f) / 65536, and every partial result fits; the lanes wrap, the true value
+// (below 2^24) comes out.
+// (By reference: wide vectors passed by value would depend on the instruction set's ABI.)
+template <typename V, typename S>
+inline void mix(V& t, const V& b, std::uint32_t f) {
+    const V d = b - t;
+    const V h = reinterpret_cast<V>(reinterpret_cast<S>(d) >> 16);
+    t += h * f + (((d & 0xFFFFu) * f) >> 16);
+}
+
+// Four pixels of lanes holding 0 … 255 stored as 16 bytes. The generic narrowing goes byte by
+// byte; two saturating packs do it at once (nothing saturates, every lane is a byte).
+inline void store_quad(std::uint8_t* d, const Quad& v) {
+#if defined(__SSE2__)
+    __m128i part[4];
+    std::memcpy(part, &v, sizeof part);
+    const __m128i low = _mm_packs_epi32(part[0], part[1]);
+    const __m128i high = _mm_packs_epi32(part[2], part[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(low, high));
+#else
+    const QuadBytes b = __builtin_convertvector(v, QuadBytes);
+    std::memcpy(d, &b, sizeof b);
+#endif
+}
+
+// Weights in 16 fraction bits. Per pixel and channel the value is
+//   floor(((p00·gx + p10·fx)·gy + (p01·gx + p11·fx)·fy) / 2^32).
+// Each source line is first mixed across once (T = p00·65536 + (p10 - p00)·fx, the same as
+// p00·gx + p10·fx, below 2^24) and kept while the next output lines need it. The down mix
+// floor((T·gy + B·fy) / 2^32) is floor(floor((T·gy + B·fy) / 65536) / 65536), and the inner
+// floor is `mix` of T and B: exactly the wide sum's result, with 32-bit products only.
+template <typename ClampCol, typename ClampRow>
+void bilinear_rows(const std::uint8_t* src, std::int32_t src_stride, std::uint8_t* out,
+                   std::int32_t out_stride, std::int32_t wi, std::int32_t hi,
+                   std::int64_t column_offset, double xr, double yr, std::int32_t SrcX,
+                   std::int32_t R, std::int32_t last_col, std::int32_t top_row,
+                   const ClampCol& clamp_col, const ClampRow& clamp_row) {
+    struct Column {
+        std::int32_t left;   // byte offset of x0
+        std::int32_t right;  // byte offset of x0 + 1, or x0 when it has no weight
+        std::uint32_t fx;    // 0 … 65535
+    };
+    constexpr double one = 65536.0;
+    const auto n = static_cast<std::size_t>(wi);
+    std::vector<Column> columns(n);
+    for (std::int32_t x = 0; x < wi; ++x) {
+        const double px = (x + column_offset) * xr + SrcX;
+        const double fl = std::floor(px);
+        const std::int32_t x0 = clamp_col(static_cast<std::int64_t>(fl));
+        auto fx = static_cast<std::uint32_t>(std::llround((px - fl) * one));
+        if (x0 >= last_col || fx >= 65536) fx = 0;
+        columns[static_cast<std::size_t>(x)] = Column{x0 * 4, fx != 0 ? x0 * 4 + 4 : x0 * 4, fx};
+    }
+
+    // Two mixed-across lines, tagged with their source line.
+    std::vector<Lanes> lines[2] = {std::vector<Lanes>(n), std::vector<Lanes>(n)};
+    std::int32_t tags[2] = {-1, -1};
+    const auto mixed = [&](std::int32_t row, std::int32_t keep) -> const Lanes* {
+        for (int i = 0; i < 2; ++i)
+            if (tags[i] == row) return lines[i].data();
+        const int slot = tags[0] == keep ? 1 : 0;
+        const std::uint8_t* s = src + static_cast<std::size_t>(row) * src_stride;
+        Lanes* t = lines[slot].data();
+        const Column* c = columns.data();
+        for (std::size_t x = 0; x < n; ++x) {
+            const Lanes l = load_pixel(s + c[x].left);
+            t[x] = (l << 16) + (load_pixel(s + c[x].right) - l) * c[x].fx;
+        }
+        tags[slot] = row;
+        return t;
+    };
+
+    for (std::int32_t y = hi - 1; y >= 0; --y) {
+        const double py = y * yr + R;
+        const double fl = std::floor(py);
+        const std::int32_t y0 = clamp_row(static_cast<std::int64_t>(fl));
+        auto fy = static_cast<std::uint32_t>(std::llround((py - fl) * one));
+        if (y0 >= top_row || fy >= 65536) fy = 0;
+        std::uint8_t* d = out + static_cast<std::size_t>(y) * out_stride;
+        const Lanes* top = mixed(y0, fy != 0 ? y0 + 1 : -1);
+        if (fy == 0) {
+            std::size_t x = 0;
+            for (; x + 4 <= n; x += 4) {
+                Quad t;
+                std::memcpy(&t, top + x, sizeof t);
+                store_quad(d + 4 * x, t >> 16);
+            }
+            for (; x < n; ++x) {
+                const Bytes v = __builtin_convertvector(top[x] >> 16, Bytes);
+                std::memcpy(d + 4 * x, &v, sizeof v);
+            }
+            continue;
+        }
+        const Lanes* bottom = mixed(y0 + 1, y0);
+        // Four pixels at a time, then the rest one by one.
+        std::size_t x = 0;
+        for (; x + 4 <= n; x += 4) {
+            Quad t, b;
+            std::memcpy(&t, top + x, sizeof t);
+            std::memcpy(&b, bottom + x, sizeof b);
+            mix<Quad, SignedQuad>(t, b, fy);
+            store_quad(d + 4 * x, t >> 16);
+        }
+        for (; x < n; ++x) {
+            Lanes t = top[x];
+            mix<Lanes, SignedLanes>(t, bottom[x], fy);
+            const Bytes v = __builtin_convertvector(t >> 16, Bytes);
+            std::memcpy(d + 4 * x, &v, sizeof v);
+        }
+    }
+}
+
+}  // namespace
 
 bool c32bppDIB::RenderScaled(WorkBlock& output, WorkBlock& input, c32bppDIB* target,
                              std::int32_t SrcX, std::int32_t SrcY, std::int32_t SrcWidth,
@@ -89,61 +226,25 @@ bool c32bppDIB::RenderScaled(WorkBlock& output, WorkBlock& input, c32bppDIB* tar
         for (std::int32_t x = 0; x < wi; ++x)
             columns[static_cast<std::size_t>(x)] =
                 clamp_col(static_cast<std::int64_t>(std::floor((x + column_offset) * xr + SrcX))) * 4;
+        const std::size_t row_bytes = static_cast<std::size_t>(wi) * 4;
+        const std::uint8_t* previous_out = nullptr;
+        std::int32_t previous_row = -1;
         for (std::int32_t y = hi - 1; y >= 0; --y) {
             const std::int32_t r = clamp_row(static_cast<std::int64_t>(std::floor(y * yr)) + R);
-            const std::uint8_t* s = src + static_cast<std::size_t>(r) * src_stride;
             std::uint8_t* d = out + static_cast<std::size_t>(y) * out_stride;
+            // Enlarging repeats source lines: the line just made is copied whole.
+            if (r == previous_row) {
+                std::memcpy(d, previous_out, row_bytes);
+                continue;
+            }
+            const std::uint8_t* s = src + static_cast<std::size_t>(r) * src_stride;
             for (std::int32_t x = 0; x < wi; ++x) std::memcpy(d + 4 * x, s + columns[static_cast<std::size_t>(x)], 4);
+            previous_row = r;
+            previous_out = d;
         }
     } else {
-        // Weights in 16 fraction bits, products summed in 64 bits and rounded down: the
-        // per-pixel work stays in integers.
-        struct Column {
-            std::int32_t offset;  // byte offset of x0
-            std::uint32_t fx;     // 0 … 65536
-        };
-        constexpr double one = 65536.0;
-        std::vector<Column> columns(static_cast<std::size_t>(wi));
-        for (std::int32_t x = 0; x < wi; ++x) {
-            const double px = (x + column_offset) * xr + SrcX;
-            const double fl = std::floor(px);
-            const std::int32_t x0 = clamp_col(static_cast<std::int64_t>(fl));
-            auto fx = static_cast<std::uint32_t>(std::llround((px - fl) * one));
-            if (x0 >= last_col || fx >= 65536) fx = 0;
-            columns[static_cast<std::size_t>(x)] = Column{x0 * 4, fx};
-        }
-        for (std::int32_t y = hi - 1; y >= 0; --y) {
-            const double py = y * yr + R;
-            const double fl = std::floor(py);
-            const std::int32_t y0 = clamp_row(static_cast<std::int64_t>(fl));
-            auto fy = static_cast<std::uint64_t>(std::llround((py - fl) * one));
-            if (y0 >= top_row || fy >= 65536) fy = 0;
-            const std::uint8_t* s0 = src + static_cast<std::size_t>(y0) * src_stride;
-            const std::uint8_t* s1 = fy != 0 ? s0 + src_stride : s0;
-            std::uint8_t* d = out + static_cast<std::size_t>(y) * out_stride;
-            const std::uint64_t gy = 65536 - fy;
-            // (p00·gx + p10·fx)·gy + (p01·gx + p11·fx)·fy is the four-weight sum regrouped:
-            // the same value, with half the wide multiplications.
-            for (std::int32_t x = 0; x < wi; ++x, d += 4) {
-                const Column c = columns[static_cast<std::size_t>(x)];
-                const std::uint32_t fx = c.fx, gx = 65536 - fx;
-                const std::uint8_t* p00 = s0 + c.offset;
-                const std::uint8_t* p01 = s1 + c.offset;
-                const int step = fx != 0 ? 4 : 0;
-                const std::uint8_t* p10 = p00 + step;
-                const std::uint8_t* p11 = p01 + step;
-                if (fy == 0) {
-                    for (int ch = 0; ch < 4; ++ch)
-                        d[ch] = static_cast<std::uint8_t>((p00[ch] * gx + p10[ch] * fx) >> 16);
-                    continue;
-                }
-                for (int ch = 0; ch < 4; ++ch) {
-                    const std::uint64_t top = p00[ch] * gx + p10[ch] * fx;
-                    const std::uint64_t bottom = p01[ch] * gx + p11[ch] * fx;
-                    d[ch] = static_cast<std::uint8_t>((top * gy + bottom * fy) >> 32);
-                }
-            }
-        }
+        bilinear_rows(src, src_stride, out, out_stride, wi, hi, column_offset, xr, yr, SrcX, R,
+                      last_col, top_row, clamp_col, clamp_row);
     }
 
     destWidth = wi;
