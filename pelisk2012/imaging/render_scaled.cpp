@@ -106,6 +106,7 @@ void bilinear_rows(const std::uint8_t* src, std::int32_t src_stride, std::uint8_
         return t;
     };
 
+    const bool shrinking = yr > 1.0;
     for (std::int32_t y = hi - 1; y >= 0; --y) {
         const double py = y * yr + R;
         const double fl = std::floor(py);
@@ -113,6 +114,30 @@ void bilinear_rows(const std::uint8_t* src, std::int32_t src_stride, std::uint8_
         auto fy = static_cast<std::uint32_t>(std::llround((py - fl) * one));
         if (y0 >= top_row || fy >= 65536) fy = 0;
         std::uint8_t* d = out + static_cast<std::size_t>(y) * out_stride;
+        if (shrinking && fy != 0) {
+            // Lines are rarely shared when shrinking: each pixel is made from its four
+            // sources in one go, down first (the sum is exact, so the order is free).
+            const std::uint8_t* s0 = src + static_cast<std::size_t>(y0) * src_stride;
+            const std::uint8_t* s1 = s0 + src_stride;
+            const Column* c = columns.data();
+            // Plain integers here: one product per channel and weight is cheaper than the
+            // emulated 32-bit vector products of the older instruction sets.
+            for (std::size_t x = 0; x < n; ++x) {
+                const Column col = c[x];
+                const std::uint8_t* a0 = s0 + col.left;
+                const std::uint8_t* b0 = s0 + col.right;
+                const std::uint8_t* a1 = s1 + col.left;
+                const std::uint8_t* b1 = s1 + col.right;
+                for (int ch = 0; ch < 4; ++ch) {
+                    const std::uint32_t l = (std::uint32_t{a0[ch]} << 16) + (std::uint32_t{a1[ch]} - a0[ch]) * fy;
+                    const std::uint32_t r = (std::uint32_t{b0[ch]} << 16) + (std::uint32_t{b1[ch]} - b0[ch]) * fy;
+                    const std::uint32_t diff = r - l;
+                    const auto high = static_cast<std::uint32_t>(static_cast<std::int32_t>(diff) >> 16);
+                    d[4 * x + ch] = static_cast<std::uint8_t>((l + high * col.fx + (((diff & 0xFFFFu) * col.fx) >> 16)) >> 16);
+                }
+            }
+            continue;
+        }
         const Lanes* top = mixed(y0, fy != 0 ? y0 + 1 : -1);
         if (fy == 0) {
             std::size_t x = 0;
