@@ -59,6 +59,66 @@ inline void store_quad(std::uint8_t* d, const Quad& v) {
 #endif
 }
 
+struct Column {
+    std::int32_t left;   // byte offset of x0
+    std::int32_t right;  // byte offset of x0 + 1, or x0 when it has no weight
+    std::uint32_t fx;    // 0 … 65535
+};
+
+#if defined(__SSE2__)
+// One pixel's channels in the four 32-bit lanes.
+inline __m128i widen(const std::uint8_t* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero);
+}
+
+// Lanes whose low 16 bits are `low` and high 16 bits `high` (both within 16-bit range).
+inline __m128i pair16(__m128i low, __m128i high) {
+    return _mm_or_si128(_mm_and_si128(low, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(high, 16));
+}
+
+// A shrinking line with the 16-bit multiply-adds every x86-64 has, exactly as the plain
+// integers below: a·65536 + (b - a)·f equals (b - a)·(f - 32768) + (a + b)·32768, one
+// signed 16-bit multiply-add per lane with the weight pair (f - 32768, -32768) against
+// (b - a, -(a + b)). The across mix splits the difference at bit 16: its high part times
+// f the same way, its low part's product over 65536 by the unsigned high multiply.
+inline void shrink_line_sse2(const std::uint8_t* s0, const std::uint8_t* s1, const Column* c,
+                             std::size_t n, std::uint32_t fy, std::uint8_t* d) {
+    const auto weights = [](std::uint32_t f) {
+        return _mm_set1_epi32(static_cast<std::int32_t>(((f - 32768u) & 0xFFFFu) | 0x80000000u));
+    };
+    const __m128i wy = weights(fy);
+    const auto down = [&](const std::uint8_t* p0, const std::uint8_t* p1) {
+        const __m128i a = widen(p0), b = widen(p1);
+        return _mm_madd_epi16(pair16(_mm_sub_epi32(b, a), _mm_sub_epi32(_mm_setzero_si128(), _mm_add_epi32(a, b))), wy);
+    };
+    const auto pixel = [&](std::size_t x) {
+        const Column col = c[x];
+        const __m128i l = down(s0 + col.left, s1 + col.left);
+        const __m128i r = down(s0 + col.right, s1 + col.right);
+        const __m128i diff = _mm_sub_epi32(r, l);
+        const __m128i high = _mm_srai_epi32(diff, 16);
+        const __m128i high_f = _mm_madd_epi16(pair16(high, _mm_sub_epi32(_mm_setzero_si128(), high)), weights(col.fx));
+        const __m128i low_f = _mm_mulhi_epu16(_mm_and_si128(diff, _mm_set1_epi32(0xFFFF)),
+                                              _mm_set1_epi32(static_cast<std::int32_t>(col.fx)));
+        return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(l, high_f), low_f), 16);
+    };
+    std::size_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m128i p0 = pixel(x), p1 = pixel(x + 1), p2 = pixel(x + 2), p3 = pixel(x + 3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x),
+                         _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
+    }
+    for (; x < n; ++x) {
+        const __m128i p = pixel(x);
+        const std::int32_t v = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(p, p), _mm_setzero_si128()));
+        std::memcpy(d + 4 * x, &v, 4);
+    }
+}
+#endif
+
 // Weights in 16 fraction bits. Per pixel and channel the value is
 //   floor(((p00·gx + p10·fx)·gy + (p01·gx + p11·fx)·fy) / 2^32).
 // Each source line is first mixed across once (T = p00·65536 + (p10 - p00)·fx, the same as
@@ -71,11 +131,6 @@ void bilinear_rows(const std::uint8_t* src, std::int32_t src_stride, std::uint8_
                    std::int64_t column_offset, double xr, double yr, std::int32_t SrcX,
                    std::int32_t R, std::int32_t last_col, std::int32_t top_row,
                    const ClampCol& clamp_col, const ClampRow& clamp_row) {
-    struct Column {
-        std::int32_t left;   // byte offset of x0
-        std::int32_t right;  // byte offset of x0 + 1, or x0 when it has no weight
-        std::uint32_t fx;    // 0 … 65535
-    };
     constexpr double one = 65536.0;
     const auto n = static_cast<std::size_t>(wi);
     std::vector<Column> columns(n);
@@ -120,8 +175,10 @@ void bilinear_rows(const std::uint8_t* src, std::int32_t src_stride, std::uint8_
             const std::uint8_t* s0 = src + static_cast<std::size_t>(y0) * src_stride;
             const std::uint8_t* s1 = s0 + src_stride;
             const Column* c = columns.data();
-            // Plain integers here: one product per channel and weight is cheaper than the
-            // emulated 32-bit vector products of the older instruction sets.
+#if defined(__SSE2__)
+            shrink_line_sse2(s0, s1, c, n, fy, d);
+#else
+            // Plain integers: one product per channel and weight.
             for (std::size_t x = 0; x < n; ++x) {
                 const Column col = c[x];
                 const std::uint8_t* a0 = s0 + col.left;
@@ -136,6 +193,7 @@ void bilinear_rows(const std::uint8_t* src, std::int32_t src_stride, std::uint8_
                     d[4 * x + ch] = static_cast<std::uint8_t>((l + high * col.fx + (((diff & 0xFFFFu) * col.fx) >> 16)) >> 16);
                 }
             }
+#endif
             continue;
         }
         const Lanes* top = mixed(y0, fy != 0 ? y0 + 1 : -1);
