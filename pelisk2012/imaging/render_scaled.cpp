@@ -79,6 +79,26 @@ inline __m128i pair16(__m128i low, __m128i high) {
     return _mm_or_si128(_mm_and_si128(low, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(high, 16));
 }
 
+// The weight pair (f - 32768, -32768) in every lane.
+inline __m128i weights16(std::uint32_t f) {
+    return _mm_set1_epi32(static_cast<std::int32_t>(((f - 32768u) & 0xFFFFu) | 0x80000000u));
+}
+
+// a·65536 + (b - a)·f for bytes a and b, w = weights16(f).
+inline __m128i blend_bytes(__m128i a, __m128i b, __m128i w) {
+    return _mm_madd_epi16(pair16(_mm_sub_epi32(b, a), _mm_sub_epi32(_mm_setzero_si128(), _mm_add_epi32(a, b))), w);
+}
+
+// floor((l·(65536 - f) + r·f) / 65536) for l and r below 2^24, w = weights16(f).
+inline __m128i blend_wide(__m128i l, __m128i r, std::uint32_t f, __m128i w) {
+    const __m128i diff = _mm_sub_epi32(r, l);
+    const __m128i high = _mm_srai_epi32(diff, 16);
+    const __m128i high_f = _mm_madd_epi16(pair16(high, _mm_sub_epi32(_mm_setzero_si128(), high)), w);
+    const __m128i low_f = _mm_mulhi_epu16(_mm_and_si128(diff, _mm_set1_epi32(0xFFFF)),
+                                          _mm_set1_epi32(static_cast<std::int32_t>(f)));
+    return _mm_add_epi32(_mm_add_epi32(l, high_f), low_f);
+}
+
 // A shrinking line with the 16-bit multiply-adds every x86-64 has, exactly as the plain
 // integers below: a·65536 + (b - a)·f equals (b - a)·(f - 32768) + (a + b)·32768, one
 // signed 16-bit multiply-add per lane with the weight pair (f - 32768, -32768) against
@@ -86,24 +106,12 @@ inline __m128i pair16(__m128i low, __m128i high) {
 // f the same way, its low part's product over 65536 by the unsigned high multiply.
 inline void shrink_line_sse2(const std::uint8_t* s0, const std::uint8_t* s1, const Column* c,
                              std::size_t n, std::uint32_t fy, std::uint8_t* d) {
-    const auto weights = [](std::uint32_t f) {
-        return _mm_set1_epi32(static_cast<std::int32_t>(((f - 32768u) & 0xFFFFu) | 0x80000000u));
-    };
-    const __m128i wy = weights(fy);
-    const auto down = [&](const std::uint8_t* p0, const std::uint8_t* p1) {
-        const __m128i a = widen(p0), b = widen(p1);
-        return _mm_madd_epi16(pair16(_mm_sub_epi32(b, a), _mm_sub_epi32(_mm_setzero_si128(), _mm_add_epi32(a, b))), wy);
-    };
+    const __m128i wy = weights16(fy);
     const auto pixel = [&](std::size_t x) {
         const Column col = c[x];
-        const __m128i l = down(s0 + col.left, s1 + col.left);
-        const __m128i r = down(s0 + col.right, s1 + col.right);
-        const __m128i diff = _mm_sub_epi32(r, l);
-        const __m128i high = _mm_srai_epi32(diff, 16);
-        const __m128i high_f = _mm_madd_epi16(pair16(high, _mm_sub_epi32(_mm_setzero_si128(), high)), weights(col.fx));
-        const __m128i low_f = _mm_mulhi_epu16(_mm_and_si128(diff, _mm_set1_epi32(0xFFFF)),
-                                              _mm_set1_epi32(static_cast<std::int32_t>(col.fx)));
-        return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(l, high_f), low_f), 16);
+        const __m128i l = blend_bytes(widen(s0 + col.left), widen(s1 + col.left), wy);
+        const __m128i r = blend_bytes(widen(s0 + col.right), widen(s1 + col.right), wy);
+        return _mm_srli_epi32(blend_wide(l, r, col.fx, weights16(col.fx)), 16);
     };
     std::size_t x = 0;
     for (; x + 4 <= n; x += 4) {
@@ -154,8 +162,13 @@ void bilinear_rows(const std::uint8_t* src, std::int32_t src_stride, std::uint8_
         Lanes* t = lines[slot].data();
         const Column* c = columns.data();
         for (std::size_t x = 0; x < n; ++x) {
+#if defined(__SSE2__)
+            const __m128i v = blend_bytes(widen(s + c[x].left), widen(s + c[x].right), weights16(c[x].fx));
+            std::memcpy(&t[x], &v, sizeof v);
+#else
             const Lanes l = load_pixel(s + c[x].left);
             t[x] = (l << 16) + (load_pixel(s + c[x].right) - l) * c[x].fx;
+#endif
         }
         tags[slot] = row;
         return t;
@@ -213,6 +226,20 @@ void bilinear_rows(const std::uint8_t* src, std::int32_t src_stride, std::uint8_
         const Lanes* bottom = mixed(y0 + 1, y0);
         // Four pixels at a time, then the rest one by one.
         std::size_t x = 0;
+#if defined(__SSE2__)
+        const __m128i wy = weights16(fy);
+        for (; x + 4 <= n; x += 4) {
+            __m128i p[4];
+            for (int i = 0; i < 4; ++i) {
+                __m128i t, b;
+                std::memcpy(&t, top + x + i, sizeof t);
+                std::memcpy(&b, bottom + x + i, sizeof b);
+                p[i] = _mm_srli_epi32(blend_wide(t, b, fy, wy), 16);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x),
+                             _mm_packus_epi16(_mm_packs_epi32(p[0], p[1]), _mm_packs_epi32(p[2], p[3])));
+        }
+#endif
         for (; x + 4 <= n; x += 4) {
             Quad t, b;
             std::memcpy(&t, top + x, sizeof t);
