@@ -132,7 +132,8 @@ inline void shrink_line_sse2(const std::uint8_t* s0, const std::uint8_t* s1, con
 // Each source line is first mixed across once (T = p00·65536 + (p10 - p00)·fx, the same as
 // p00·gx + p10·fx, below 2^24) and kept while the next output lines need it. The down mix
 // floor((T·gy + B·fy) / 2^32) is floor(floor((T·gy + B·fy) / 65536) / 65536), and the inner
-// floor is `mix` of T and B: exactly the wide sum's result, with 32-bit products only.
+// floor is `mix` of T and B: exactly the wide sum's result, with 32-bit products only. On
+// x86-64 both steps use the 16-bit multiply-add forms above, which give the same bytes.
 template <typename ClampCol, typename ClampRow>
 void bilinear_rows(const std::uint8_t* src, std::int32_t src_stride, std::uint8_t* out,
                    std::int32_t out_stride, std::int32_t wi, std::int32_t hi,
