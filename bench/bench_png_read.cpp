@@ -15,14 +15,14 @@
 namespace {
 
 using pelisk::png_testing::Content;
-using pelisk::png_testing::PngSpec;
+using pelisk::png_testing::PngShape;
 
 enum FileKind { kPhoto24 = 0, kPalette8 = 1, kIconSheet = 2 };
 
 const std::vector<std::uint8_t>& file_of(int kind) {
     static const std::vector<std::uint8_t> files[3] = {
         [] {
-            PngSpec s;
+            PngShape s;
             s.width = 1024;
             s.height = 768;
             s.colour_type = 2;
@@ -30,7 +30,7 @@ const std::vector<std::uint8_t>& file_of(int kind) {
             return pelisk::png_testing::make_png(s);
         }(),
         [] {
-            PngSpec s;
+            PngShape s;
             s.width = 1024;
             s.height = 768;
             s.colour_type = 3;
@@ -39,7 +39,7 @@ const std::vector<std::uint8_t>& file_of(int kind) {
             return pelisk::png_testing::make_png(s);
         }(),
         [] {
-            PngSpec s;
+            PngShape s;
             s.width = 32 * 32;
             s.height = 32 * 8;
             s.colour_type = 6;

@@ -20,8 +20,8 @@ Bytes image_bytes(const c32bppDIB& dib) {
     return Bytes(p, p + static_cast<std::size_t>(dib.scanWidth()) * dib.Height());
 }
 
-png_testing::PngSpec sheet_spec() {
-    png_testing::PngSpec s;
+png_testing::PngShape sheet_shape() {
+    png_testing::PngShape s;
     s.width = 40;
     s.height = 23;
     s.colour_type = 6;
@@ -30,7 +30,7 @@ png_testing::PngSpec sheet_spec() {
 }
 
 TEST(cPNGparser, LoadStreamFillsTheImageObject) {
-    Bytes file = png_testing::make_png(sheet_spec());
+    Bytes file = png_testing::make_png(sheet_shape());
     int w = 0, h = 0;
     Bytes expected;
     ASSERT_TRUE(png_testing::libpng_decode(file, w, h, expected));
@@ -51,7 +51,7 @@ TEST(cPNGparser, LoadStreamFillsTheImageObject) {
 }
 
 TEST(cPNGparser, NotPngLeavesTheTargetAlone) {
-    Bytes file = png_testing::make_png(sheet_spec());
+    Bytes file = png_testing::make_png(sheet_shape());
     file[3] = 'X';
     c32bppDIB dib;
     ASSERT_TRUE(dib.InitializeDIB(2, 2));
@@ -63,7 +63,7 @@ TEST(cPNGparser, NotPngLeavesTheTargetAlone) {
 }
 
 TEST(cPNGparser, DamagedPngIsTrueWithoutImage) {
-    Bytes file = png_testing::make_png(sheet_spec());
+    Bytes file = png_testing::make_png(sheet_shape());
     png_testing::break_crc(file, "IDAT");
     c32bppDIB dib;
     GdiToken token = 0;
@@ -80,7 +80,7 @@ TEST(cPNGparser, DamagedPngIsTrueWithoutImage) {
 }
 
 TEST(cPNGparser, RangesOutsideTheArray) {
-    Bytes file = png_testing::make_png(sheet_spec());
+    Bytes file = png_testing::make_png(sheet_shape());
     c32bppDIB dib;
     GdiToken token = 0;
     cPNGparser reader;
@@ -114,7 +114,7 @@ private:
 };
 
 TEST(cPNGparser, LoadFileReadsFromTheStart) {
-    Bytes file = png_testing::make_png(sheet_spec());
+    Bytes file = png_testing::make_png(sheet_shape());
     TempFile tmp(file);
     FileHandle fd = OpenFileHandle(tmp.path(), true);
     ASSERT_NE(fd, kInvalidFileHandle);
@@ -130,7 +130,7 @@ TEST(cPNGparser, LoadFileReadsFromTheStart) {
 
 TEST(cPNGparser, ShortFilesAreLeftToGdiplus) {
     // The smallest PNG is 67 bytes; 56 bytes or less are not even checked.
-    Bytes file = png_testing::make_png(sheet_spec());
+    Bytes file = png_testing::make_png(sheet_shape());
     file.resize(56);
     TempFile tmp(file);
     FileHandle fd = OpenFileHandle(tmp.path(), true);
@@ -149,7 +149,7 @@ TEST(cPNGparser, GdiplusGoesFirstWhenRegistered) {
         target.InitializeDIB(3, 3);
         return true;
     });
-    Bytes file = png_testing::make_png(sheet_spec());
+    Bytes file = png_testing::make_png(sheet_shape());
     c32bppDIB dib;
     GdiToken token = 0;
     cPNGparser reader;

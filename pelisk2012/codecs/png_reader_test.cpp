@@ -15,20 +15,20 @@ using png_testing::chunk;
 using png_testing::ihdr;
 using png_testing::make_png;
 using png_testing::png_of;
-using png_testing::PngSpec;
+using png_testing::PngShape;
 using png_testing::zlib_compress;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string describe(const PngSpec& s) {
+std::string describe(const PngShape& s) {
     return "type " + std::to_string(s.colour_type) + " depth " + std::to_string(s.bit_depth) + " " +
            std::to_string(s.width) + "x" + std::to_string(s.height) + (s.interlace ? " Adam7" : "") +
            (s.trns ? " tRNS" : "") + " filter " + std::to_string(s.filter);
 }
 
 // Decodes with our reader and with libpng and compares every byte.
-void expect_same_as_libpng(const PngSpec& spec) {
-    SCOPED_TRACE(describe(spec));
-    Bytes file = make_png(spec);
+void expect_same_as_libpng(const PngShape& shape) {
+    SCOPED_TRACE(describe(shape));
+    Bytes file = make_png(shape);
     int w = 0, h = 0;
     Bytes expected;
     ASSERT_TRUE(png_testing::libpng_decode(file, w, h, expected));
@@ -56,7 +56,7 @@ void run_standard_range() {
             for (int trns = 0; trns <= 1; ++trns) {
                 if (trns && (f.colour_type == 4 || f.colour_type == 6)) continue;
                 for (int w = 1; w <= 33; w += 2) {
-                    PngSpec s;
+                    PngShape s;
                     s.colour_type = f.colour_type;
                     s.bit_depth = f.bit_depth;
                     s.interlace = interlace;
@@ -82,7 +82,7 @@ TEST(PngReader, DecodesTheStandardRangeWithTheOwnInflate) {
 TEST(PngReader, AdamSevenOnEverySizeUpTo33) {
     for (int w = 1; w <= 33; ++w) {
         for (int h = 1; h <= 33; ++h) {
-            PngSpec s;
+            PngShape s;
             s.colour_type = (w + h) % 2 ? 6 : 3;
             s.bit_depth = s.colour_type == 3 ? 4 : 8;
             s.trns = s.colour_type == 3;
@@ -100,7 +100,7 @@ TEST(PngReader, EveryFilterTypeOnEveryPixelSize) {
     for (const Format& f : kFormats) {
         for (int filter = 0; filter <= 4; ++filter) {
             for (int interlace = 0; interlace <= 1; ++interlace) {
-                PngSpec s;
+                PngShape s;
                 s.colour_type = f.colour_type;
                 s.bit_depth = f.bit_depth;
                 s.filter = filter;
@@ -120,7 +120,7 @@ TEST(PngReader, LargerImagesOfEachKind) {
                                              png_testing::Content::Noise};
     for (auto content : contents) {
         for (const Format& f : {Format{2, 8}, Format{3, 8}, Format{6, 8}, Format{6, 16}, Format{0, 1}}) {
-            PngSpec s;
+            PngShape s;
             s.colour_type = f.colour_type;
             s.bit_depth = f.bit_depth;
             s.width = 300;
@@ -264,7 +264,7 @@ TEST(PngReader, FilterTypeAboveFour) {
 TEST(PngReader, InterlacedEdgeShapes) {
     // 1x1 holds only pass 1; a 3-row image of even width has more bytes in pass 6 than 7.
     for (auto [w, h] : {std::pair{1, 1}, {1, 9}, {9, 1}, {4, 3}, {2, 3}}) {
-        PngSpec s;
+        PngShape s;
         s.width = w;
         s.height = h;
         s.colour_type = 2;
@@ -276,7 +276,7 @@ TEST(PngReader, InterlacedEdgeShapes) {
 // ---- Chunk walk ----------------------------------------------------------------------------
 
 Bytes simple_file() {
-    PngSpec s;
+    PngShape s;
     s.width = 5;
     s.height = 4;
     s.colour_type = 6;

@@ -28,7 +28,7 @@ int channels_of(int colour_type) {
 }
 
 // One sample value in 0 .. max for channel c of pixel (x, y).
-unsigned sample_at(const PngSpec& s, Lcg& rng, int x, int y, int c, unsigned max) {
+unsigned sample_at(const PngShape& s, Lcg& rng, int x, int y, int c, unsigned max) {
     switch (s.content) {
         case Content::Noise: return rng.next() % (max + 1);
         case Content::Photo: {
@@ -58,7 +58,7 @@ unsigned sample_at(const PngSpec& s, Lcg& rng, int x, int y, int c, unsigned max
 
 }  // namespace
 
-std::vector<std::uint8_t> make_rows(const PngSpec& s) {
+std::vector<std::uint8_t> make_rows(const PngShape& s) {
     const int channels = channels_of(s.colour_type);
     const int bits = channels * s.bit_depth;
     const std::size_t row_bytes = (static_cast<std::size_t>(s.width) * bits + 7) / 8;
@@ -91,7 +91,7 @@ std::vector<std::uint8_t> make_rows(const PngSpec& s) {
     return rows;
 }
 
-std::vector<std::uint8_t> make_png(const PngSpec& s) {
+std::vector<std::uint8_t> make_png(const PngShape& s) {
     std::vector<std::uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);

@@ -16,7 +16,7 @@ enum class Content {
     Sheet,     // blocks of flat colour with transparent margins (a sheet of icons)
 };
 
-struct PngSpec {
+struct PngShape {
     int width = 1;
     int height = 1;
     int bit_depth = 8;
@@ -35,11 +35,11 @@ struct PngSpec {
     std::vector<std::uint8_t> palette_alpha;  // colour type 3; empty: a mix of 0, 128, 255
 };
 
-// The PNG file libpng writes for the spec.
-std::vector<std::uint8_t> make_png(const PngSpec& spec);
+// The PNG file libpng writes for the shape.
+std::vector<std::uint8_t> make_png(const PngShape& shape);
 
 // The raw samples make_png writes, one packed PNG row after another (no filter bytes).
-std::vector<std::uint8_t> make_rows(const PngSpec& spec);
+std::vector<std::uint8_t> make_rows(const PngShape& shape);
 
 // libpng's decode of `png` to 8-bit RGBA (tRNS expanded, 16-bit samples cut to their high
 // byte), turned into premultiplied BGRA with the bottom row first. False when libpng

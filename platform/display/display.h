@@ -55,7 +55,7 @@ struct Event {
 
 enum class WindowKind : int { Normal = 0, Popup = 1, Tip = 2 };
 
-struct WindowSpec {
+struct WindowSetup {
     Rect rect;                  // screen rectangle
     WindowKind kind = WindowKind::Normal;
     bool topmost = false;
@@ -79,7 +79,7 @@ public:
     virtual Rect screen_rect() const = 0;
     virtual Rect work_area() const = 0;
 
-    virtual bool create_window(std::uint32_t id, const WindowSpec& spec) = 0;
+    virtual bool create_window(std::uint32_t id, const WindowSetup& setup) = 0;
     virtual void destroy_window(std::uint32_t id) = 0;
     virtual void show_window(std::uint32_t id, bool visible, bool activate) = 0;
     virtual void move_window(std::uint32_t id, const Rect& rect) = 0;

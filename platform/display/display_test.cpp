@@ -34,7 +34,7 @@ TEST(Display, HeadlessKeepsFramesAndRunsOnAVirtualClock) {
     display::HeadlessBackend b;
     EXPECT_EQ(b.screen_rect().width(), 1920);
     EXPECT_EQ(b.screen_rect().height(), 1080);
-    ASSERT_TRUE(b.create_window(7, display::WindowSpec{{10, 10, 14, 13}}));
+    ASSERT_TRUE(b.create_window(7, display::WindowSetup{{10, 10, 14, 13}}));
     std::uint32_t px[12];
     for (int i = 0; i < 12; ++i) px[i] = static_cast<std::uint32_t>(i);
     b.present(7, display::FrameView{px, 4, 3, 4}, {0, 0, 4, 3});

@@ -4,10 +4,10 @@
 
 namespace display {
 
-bool HeadlessBackend::create_window(std::uint32_t id, const WindowSpec& spec) {
+bool HeadlessBackend::create_window(std::uint32_t id, const WindowSetup& setup) {
     Window w;
-    w.spec = spec;
-    w.topmost = spec.topmost;
+    w.setup = setup;
+    w.topmost = setup.topmost;
     windows_[id] = std::move(w);
     stacking_.push_back(id);
     return true;
@@ -27,7 +27,7 @@ void HeadlessBackend::show_window(std::uint32_t id, bool visible, bool activate)
 
 void HeadlessBackend::move_window(std::uint32_t id, const Rect& rect) {
     auto it = windows_.find(id);
-    if (it != windows_.end()) it->second.spec.rect = rect;
+    if (it != windows_.end()) it->second.setup.rect = rect;
 }
 
 void HeadlessBackend::raise_window(std::uint32_t id) {
@@ -49,7 +49,7 @@ void HeadlessBackend::set_topmost(std::uint32_t id, bool topmost) {
 
 void HeadlessBackend::set_title(std::uint32_t id, const std::string& title) {
     auto it = windows_.find(id);
-    if (it != windows_.end()) it->second.spec.title = title;
+    if (it != windows_.end()) it->second.setup.title = title;
 }
 
 void HeadlessBackend::present(std::uint32_t id, const FrameView& frame, const Rect& dirty) {

@@ -13,7 +13,7 @@ namespace display {
 class HeadlessBackend : public Backend {
 public:
     struct Window {
-        WindowSpec spec;
+        WindowSetup setup;
         bool visible = false;
         std::uint8_t opacity = 255;
         bool topmost = false;
@@ -27,7 +27,7 @@ public:
     Rect screen_rect() const override { return {0, 0, 1920, 1080}; }
     Rect work_area() const override { return {0, 0, 1920, 1040}; }
 
-    bool create_window(std::uint32_t id, const WindowSpec& spec) override;
+    bool create_window(std::uint32_t id, const WindowSetup& setup) override;
     void destroy_window(std::uint32_t id) override;
     void show_window(std::uint32_t id, bool visible, bool activate) override;
     void move_window(std::uint32_t id, const Rect& rect) override;

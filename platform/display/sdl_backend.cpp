@@ -104,13 +104,13 @@ public:
         return {r.x, r.y, r.x + r.w, r.y + r.h};
     }
 
-    bool create_window(std::uint32_t id, const WindowSpec& spec) override {
+    bool create_window(std::uint32_t id, const WindowSetup& setup) override {
         Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
-        if (spec.kind == WindowKind::Popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
-        if (spec.kind == WindowKind::Tip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR;
-        if (spec.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-        int w = std::max(1, spec.rect.width()), h = std::max(1, spec.rect.height());
-        SDL_Window* win = SDL_CreateWindow(spec.title.c_str(), spec.rect.left, spec.rect.top, w, h, flags);
+        if (setup.kind == WindowKind::Popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+        if (setup.kind == WindowKind::Tip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR;
+        if (setup.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        int w = std::max(1, setup.rect.width()), h = std::max(1, setup.rect.height());
+        SDL_Window* win = SDL_CreateWindow(setup.title.c_str(), setup.rect.left, setup.rect.top, w, h, flags);
         if (!win) return false;
         windows_[id] = win;
         ids_[SDL_GetWindowID(win)] = id;

@@ -65,7 +65,7 @@ TEST_F(Tooltip, ShowsAfterTheDelayAndPopsAfterTheVisibleTime) {
     // On the display it is a tip window that stays above the others.
     const auto* shown = t::headless_display().window(tip.id);
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->spec.kind, display::WindowKind::Tip);
+    EXPECT_EQ(shown->setup.kind, display::WindowKind::Tip);
     EXPECT_TRUE(shown->topmost);
     EXPECT_TRUE(shown->visible);
     RECT r;

@@ -973,15 +973,15 @@ namespace {
 
 void ensure_backend_window(Window& w) {
     if (w.is_child() || w.backend_window) return;
-    display::WindowSpec spec;
-    spec.rect = display::Rect{w.rect.left, w.rect.top, w.rect.right, w.rect.bottom};
-    spec.topmost = (w.ex_style & WS_EX_TOPMOST) != 0;
-    spec.title = w.text;
-    if (w.cls->name == "tooltips_class32") spec.kind = display::WindowKind::Tip;
+    display::WindowSetup setup;
+    setup.rect = display::Rect{w.rect.left, w.rect.top, w.rect.right, w.rect.bottom};
+    setup.topmost = (w.ex_style & WS_EX_TOPMOST) != 0;
+    setup.title = w.text;
+    if (w.cls->name == "tooltips_class32") setup.kind = display::WindowKind::Tip;
     // Menus and drop-downs: frameless tool popups. Owned forms stay ordinary windows.
     else if ((w.style & WS_POPUP) && (w.ex_style & WS_EX_TOOLWINDOW) && (w.style & WS_CAPTION) != WS_CAPTION)
-        spec.kind = display::WindowKind::Popup;
-    w.backend_window = display::current().create_window(w.id, spec);
+        setup.kind = display::WindowKind::Popup;
+    w.backend_window = display::current().create_window(w.id, setup);
     if (w.backend_window && (w.ex_style & WS_EX_LAYERED) && (w.layered_flags & LWA_ALPHA))
         display::current().set_opacity(w.id, w.alpha);
     mark_frame_dirty_all(w);

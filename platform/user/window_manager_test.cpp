@@ -741,7 +741,7 @@ TEST_F(WindowManager, CaptionDragMovesAndBorderDragSizes) {
     EXPECT_EQ(r, (RECT{150, 130, 450, 330}));
     EXPECT_EQ(count(a, WM_ENTERSIZEMOVE), 1);
     EXPECT_EQ(count(a, WM_EXITSIZEMOVE), 1);
-    EXPECT_EQ(t::headless_display().window(a.id)->spec.rect.left, 150);
+    EXPECT_EQ(t::headless_display().window(a.id)->setup.rect.left, 150);
     // The bottom-right corner sizes, not below the minimum track size.
     t::move_mouse(449, 329);
     t::press(449, 329);
