@@ -58,39 +58,6 @@ End
 )";
 constexpr int X = 80, Y = 70, W = 400, H = 200;
 
-bool x_server_reachable() {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) return false;
-    return std::system("xdotool getmouselocation >/dev/null 2>&1") == 0;
-}
-
-template <class F>
-bool pump_until(F done, int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        vb::DoEvents();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    vb::DoEvents();
-    return done();
-}
-
-std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h) {
-    std::string file = "/tmp/pelisk_frame_xvfb_" + std::to_string(getpid()) + ".rgb";
-    std::string cmd = "import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                      std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:" + file + " 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) return {};
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(file.c_str());
-    if (bytes.size() != static_cast<std::size_t>(w) * h * 3) return {};
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < px.size(); ++i)
-        px[i] = (std::uint32_t(bytes[i * 3]) << 16) | (std::uint32_t(bytes[i * 3 + 1]) << 8) | bytes[i * 3 + 2];
-    return px;
-}
-
 com::Ref<vb::Form> show_form(const std::filesystem::path& dir) {
     auto p = (dir / "FTela.form").string();
     std::ofstream(p, std::ios::binary) << form_text;
@@ -103,7 +70,7 @@ com::Ref<vb::Form> show_form(const std::filesystem::path& dir) {
 }
 
 TEST(XvfbFrame, FramedFormOnTheServerLooksAsTheHeadlessFrame) {
-    if (!x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
     pelisk::USForm::register_class();
     pelisk::USButton::register_class();
     auto dir = std::filesystem::temp_directory_path() / ("pelisk_frame_xvfb_" + std::to_string(::getpid()));
@@ -131,10 +98,10 @@ TEST(XvfbFrame, FramedFormOnTheServerLooksAsTheHeadlessFrame) {
     std::vector<std::uint32_t> shown;
     int differing = -1;
     for (int attempt = 0; attempt < 20 && differing != 0; ++attempt) {
-        pump_until([] { return false; }, 250);
+        t::pump_until([] { return false; }, 250);
         win::SendMessage(form->hWnd(), win::WM_NCACTIVATE, 1, 0);
-        pump_until([] { return false; }, 100);
-        shown = screen_pixels(X, Y, W, H);
+        t::pump_until([] { return false; }, 100);
+        shown = t::screen_pixels(X, Y, W, H);
         ASSERT_EQ(shown.size(), static_cast<std::size_t>(W * H)) << "cannot read the screen";
         differing = 0;
         for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != reference[i];

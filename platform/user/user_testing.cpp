@@ -1,5 +1,12 @@
 #include "platform/user/user_testing.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
 #include "platform/user/user_internal.h"
 
 namespace win::testing {
@@ -143,6 +150,38 @@ void recompose_whole_frame(HWND top) {
     if (!w) return;
     mark_frame_dirty_all(*w);
     compose(*w);
+}
+
+bool x_server_reachable() {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) return false;
+    return std::system("xdotool getmouselocation >/dev/null 2>&1") == 0;
+}
+
+bool pump_until(const std::function<bool()>& done, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        DoEvents();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    DoEvents();
+    return done();
+}
+
+std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h) {
+    std::string file = "/tmp/pelisk_xvfb_" + std::to_string(::getpid()) + ".rgb";
+    std::string cmd = "import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                      std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:" + file + " 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return {};
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    if (bytes.size() != static_cast<std::size_t>(w) * h * 3) return {};
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = (std::uint32_t(bytes[i * 3]) << 16) | (std::uint32_t(bytes[i * 3 + 1]) << 8) | bytes[i * 3 + 2];
+    return px;
 }
 
 }  // namespace win::testing

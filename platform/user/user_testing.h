@@ -3,6 +3,7 @@
 // input injected through the display's own queue, and the pixels of surfaces and frames.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,13 @@ std::vector<std::uint32_t> composed_frame(HWND top, int* width = nullptr, int* h
 void recompose_whole_frame(HWND top);
 
 display::HeadlessBackend& headless_display();
+
+// For the tests that run the sdl display on an X server of their own (xvfb-run).
+// True when DISPLAY names an X server that answers.
+bool x_server_reachable();
+// Pumps messages in real time until `done` answers true or `ms` milliseconds have passed.
+bool pump_until(const std::function<bool()>& done, int ms);
+// The X server's pixels of a screen rectangle, rows top-down, 0x00RRGGBB; empty on failure.
+std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h);
 
 }  // namespace win::testing

@@ -74,44 +74,8 @@ void build(Scene& s) {
     ShowWindow(s.top, SW_SHOW);
 }
 
-bool x_server_reachable() {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) return false;
-    return std::system("xdotool getmouselocation >/dev/null 2>&1") == 0;
-}
-
-// Pumps for real time until `done` or the time is up.
-template <class F>
-bool pump_until(F done, int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        DoEvents();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    DoEvents();
-    return done();
-}
-
-// The X server's pixels of the rectangle, as 0x00RRGGBB.
-std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h) {
-    std::string file = "/tmp/pelisk_xvfb_" + std::to_string(getpid()) + ".rgb";
-    std::string cmd = "import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                      std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:" + file + " 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) return {};
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(file.c_str());
-    if (bytes.size() != static_cast<std::size_t>(w) * h * 3) return {};
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < px.size(); ++i)
-        px[i] = (static_cast<std::uint32_t>(bytes[i * 3]) << 16) | (static_cast<std::uint32_t>(bytes[i * 3 + 1]) << 8) |
-                bytes[i * 3 + 2];
-    return px;
-}
-
 TEST(XvfbDisplay, WindowShownPaintedAndClickedMatchesTheHeadlessFrame) {
-    if (!x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
     int cx = X + 20 + 30, cy = Y + 20 + 20;
 
     // The window on the headless display, clicked through injected input: the reference.
@@ -140,19 +104,19 @@ TEST(XvfbDisplay, WindowShownPaintedAndClickedMatchesTheHeadlessFrame) {
     Scene on_screen;
     build(on_screen);
     ASSERT_TRUE(IsWindowVisible(on_screen.top));
-    pump_until([] { return false; }, 300);  // the server maps the window
+    t::pump_until([] { return false; }, 300);  // the server maps the window
 
     std::string click = "xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1";
     ASSERT_EQ(std::system(click.c_str()), 0);
-    ASSERT_TRUE(pump_until([&] { return on_screen.clicks == 1; }, 10000)) << "the click never arrived";
+    ASSERT_TRUE(t::pump_until([&] { return on_screen.clicks == 1; }, 10000)) << "the click never arrived";
     std::system("xdotool mousemove 5 5");  // keep the pointer out of the picture
 
     // A loaded machine may take a while to show the last frame; look again until it does.
     std::vector<std::uint32_t> shown;
     int differing = -1;
     for (int attempt = 0; attempt < 20 && differing != 0; ++attempt) {
-        pump_until([] { return false; }, 250);
-        shown = screen_pixels(X, Y, W, H);
+        t::pump_until([] { return false; }, 250);
+        shown = t::screen_pixels(X, Y, W, H);
         ASSERT_EQ(shown.size(), static_cast<std::size_t>(W * H)) << "cannot read the screen";
         differing = 0;
         for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != reference[i];
