@@ -378,6 +378,13 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
         auto tables = CurrentDb.Execute("SHOW TABLE STATUS;");
         table_count = tables->RecordCount();
         std::vector<std::pair<std::string, std::string>> views;
+        // A titled comment block ahead of each object of the dump.
+        auto heading = [&](const std::string& title) {
+            out.line("--");
+            out.line("--  " + title);
+            out.line("--");
+            out.line("");
+        };
         auto write_lines = [&](const std::string& text) {
             std::size_t start = 0;
             for (;;) {
@@ -410,17 +417,11 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
                 std::string text = text_of(create->Fields(1)) + ";";
                 replace_all(text, "CREATE TABLE", "CREATE TABLE IF NOT EXISTS");
                 if (DropTableIfExists) {
-                    out.line("--");
-                    out.line("--  Exclui a tabela: " + quoted_name(name));
-                    out.line("--");
-                    out.line("");
+                    heading("Exclui a tabela: " + quoted_name(name));
                     out.line("DROP TABLE IF EXISTS " + quoted_name(name) + ";");
                     out.line("");
                 }
-                out.line("--");
-                out.line("--  Estrutura da tabela: " + quoted_name(name));
-                out.line("--");
-                out.line("");
+                heading("Estrutura da tabela: " + quoted_name(name));
                 write_lines(text);
                 out.line("");
                 if (!OnlyTableStructure) {
@@ -437,10 +438,7 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
                             total = count;
                             for (const auto& c : columns) types.push_back(c.type);
                             if (count == 0) return;
-                            out.line("--");
-                            out.line("--  Dados da tabela: " + quoted_name(name));
-                            out.line("--");
-                            out.line("");
+                            heading("Dados da tabela: " + quoted_name(name));
                             out.line("LOCK TABLES " + quoted_name(name) + " WRITE;");
                         },
                         [&](const ado::Connection::RowView& row) {
@@ -507,16 +505,10 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
             views.swap(ordered);
         }
         for (const auto& [name, text] : views) {
-            out.line("--");
-            out.line("--  Exclui a view: " + quoted_name(name));
-            out.line("--");
-            out.line("");
+            heading("Exclui a view: " + quoted_name(name));
             out.line("DROP VIEW IF EXISTS " + quoted_name(name) + ";");
             out.line("");
-            out.line("--");
-            out.line("--  Estrutura da tabela: " + quoted_name(name));
-            out.line("--");
-            out.line("");
+            heading("Estrutura da tabela: " + quoted_name(name));
             write_lines(text);
         }
         if (!views.empty()) out.line("");
