@@ -1,6 +1,12 @@
-// Render of a 1024 x 768 premultiplied image onto a 24-bpp DC, through the software blend
-// and through AlphaBlend, at opacity 100 and 50, against pixman's OVER composite of the same
-// pixels onto a 24-bpp image. The ratios to pixman are printed after the runs.
+// Render of a 1024 x 768 premultiplied image at 1:1 onto a DC, against pixman's OVER
+// composite of the same pixels onto an image of the same format, in the same run.
+//
+// Ways measured, each onto a 24-bpp and a 32-bpp DIB section, at opacity 100 and 50:
+// - default: as the library's controls draw (GDI+ present, the image holding the shared
+//   session's token, high-quality interpolation as a new image has it): the GDI+ way;
+// - software: GDI+ absent and AlphaBlend not usable, so the software blend runs;
+// - alphablend: GDI+ present but no session held, the image AlphaBlend-friendly.
+// The ratios to pixman are printed after the runs.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -12,6 +18,7 @@
 #include <vector>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imaging/mod_parsers.h"
 
 namespace {
 
@@ -33,18 +40,22 @@ void fill_source(std::uint8_t* bits) {
     }
 }
 
+int stride_of(int bpp) { return (k_width * bpp / 8 + 3) & ~3; }
+
+// A memory DC holding a DIB section of the given depth, filled with one grey.
 struct Surface {
-    Surface() {
+    explicit Surface(int bpp) {
         dc = win::CreateCompatibleDC(win::HDC{});
         win::BITMAPINFO info{};
+        info.bmiHeader.biSize = 40;
         info.bmiHeader.biWidth = k_width;
         info.bmiHeader.biHeight = k_height;
         info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biBitCount = static_cast<win::WORD>(bpp);
         void* bits = nullptr;
         bitmap = win::CreateDIBSection(dc, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
         previous = win::SelectObject(dc, bitmap);
-        std::memset(bits, 0x60, static_cast<std::size_t>((k_width * 3 + 3) & ~3) * k_height);
+        std::memset(bits, 0x60, static_cast<std::size_t>(stride_of(bpp)) * k_height);
     }
     ~Surface() {
         win::SelectObject(dc, previous);
@@ -56,37 +67,52 @@ struct Surface {
     win::HGDIOBJ previous;
 };
 
-void render(benchmark::State& state, bool software) {
-    const int opacity = static_cast<int>(state.range(0));
-    pelisk::c32bppDIB image;
-    if (!image.InitializeDIB(k_width, k_height)) {
-        state.SkipWithError("no image");
-        return;
+enum Way { Default = 0, Software = 1, AlphaBlend = 2 };
+const char* const k_way_names[] = {"default", "software", "alphablend"};
+
+// Arguments: way, bits per pixel, opacity.
+void BM_Render(benchmark::State& state) {
+    const auto way = static_cast<Way>(state.range(0));
+    const int bpp = static_cast<int>(state.range(1));
+    const int opacity = static_cast<int>(state.range(2));
+    pelisk::set_library_present("gdiplus.dll", way != Software);
+    {
+        pelisk::c32bppDIB image;
+        if (!image.InitializeDIB(k_width, k_height)) {
+            state.SkipWithError("no image");
+            return;
+        }
+        fill_source(image.BitsPointer());
+        image.Alpha(pelisk::ENUM_ALPHA_TYPE::Alpha_Complex);
+        pelisk::GdiToken token = 0;
+        if (way == Default) {
+            token = image.CreateGDIplusToken();
+            image.gdiToken(token);
+        } else if (way == Software) {
+            image.isAlphaBlendFriendly(false);
+        }
+        Surface surface(bpp);
+        for (auto _ : state) {
+            const bool ok = image.Render(surface.dc, 0, 0, 0, 0, 0, 0, 0, 0, opacity);
+            benchmark::DoNotOptimize(ok);
+        }
+        if (token) image.DestroyGDIplusToken(token);
     }
-    fill_source(image.BitsPointer());
-    image.Alpha(pelisk::ENUM_ALPHA_TYPE::Alpha_Complex);
-    image.isAlphaBlendFriendly(!software);
-    Surface surface;
-    for (auto _ : state) {
-        const bool ok = image.Render(surface.dc, 0, 0, 0, 0, 0, 0, 0, 0, opacity);
-        benchmark::DoNotOptimize(ok);
-    }
+    pelisk::set_library_present("gdiplus.dll", true);
     state.SetItemsProcessed(state.iterations() * k_width * k_height);
 }
 
-void BM_RenderSoftwareBlend(benchmark::State& state) { render(state, true); }
-void BM_RenderAlphaBlend(benchmark::State& state) { render(state, false); }
-
 void BM_PixmanOver(benchmark::State& state) {
-    const int opacity = static_cast<int>(state.range(0));
+    const int bpp = static_cast<int>(state.range(1));
+    const int opacity = static_cast<int>(state.range(2));
     std::vector<std::uint32_t> source(static_cast<std::size_t>(k_width) * k_height);
     fill_source(reinterpret_cast<std::uint8_t*>(source.data()));
-    const int dest_stride = (k_width * 3 + 3) & ~3;
+    const int dest_stride = stride_of(bpp);
     std::vector<std::uint32_t> dest(static_cast<std::size_t>(dest_stride) * k_height / 4, 0x60606060u);
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, k_width, k_height,
                                                    source.data(), k_width * 4);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r8g8b8, k_width, k_height,
-                                                   dest.data(), dest_stride);
+    pixman_image_t* dst = pixman_image_create_bits(bpp == 24 ? PIXMAN_r8g8b8 : PIXMAN_x8r8g8b8,
+                                                   k_width, k_height, dest.data(), dest_stride);
     pixman_image_t* mask = nullptr;
     if (opacity < 100) {
         const auto a = static_cast<std::uint16_t>(opacity * 255 / 100 * 257);
@@ -103,17 +129,30 @@ void BM_PixmanOver(benchmark::State& state) {
     pixman_image_unref(src);
 }
 
-BENCHMARK(BM_RenderSoftwareBlend)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderAlphaBlend)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PixmanOver)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
+void ways(benchmark::internal::Benchmark* b) {
+    for (int way : {Default, Software, AlphaBlend})
+        for (int bpp : {24, 32})
+            for (int opacity : {100, 50}) b->Args({way, bpp, opacity});
+}
 
-// Keeps the time per iteration of every run, to print the ratios at the end.
+void peer(benchmark::internal::Benchmark* b) {
+    for (int bpp : {24, 32})
+        for (int opacity : {100, 50}) b->Args({0, bpp, opacity});
+}
+
+BENCHMARK(BM_Render)->Apply(ways)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanOver)->Apply(peer)->Unit(benchmark::kMillisecond);
+
+// Keeps the CPU time per iteration of every run (the median when repeated), to print the
+// ratios at the end; CPU time, because the machines that run this are shared.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if ((median || single) && run.iterations > 0)
+                times[run.run_name.str()] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -127,16 +166,20 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* opacity : {"100", "50"}) {
-        const std::string pixman = std::string("BM_PixmanOver/") + opacity;
-        if (!reporter.times.count(pixman)) continue;
-        for (const char* way : {"BM_RenderSoftwareBlend/", "BM_RenderAlphaBlend/"}) {
-            const std::string name = way + std::string(opacity);
-            if (!reporter.times.count(name)) continue;
-            std::printf("ratio %s to pixman OVER: %.2f\n", name.c_str(),
-                        reporter.times[name] / reporter.times[pixman]);
+    std::printf("\nratio to pixman OVER at 1:1 (lower is better):\n");
+    for (int bpp : {24, 32})
+        for (int opacity : {100, 50}) {
+            const std::string tail = "/" + std::to_string(bpp) + "/" + std::to_string(opacity);
+            const auto peer = reporter.times.find("BM_PixmanOver/0" + tail);
+            if (peer == reporter.times.end()) continue;
+            std::printf("  %2d bpp, opacity %3d:", bpp, opacity);
+            for (int way : {Default, Software, AlphaBlend}) {
+                const auto ours = reporter.times.find("BM_Render/" + std::to_string(way) + tail);
+                if (ours != reporter.times.end())
+                    std::printf("  %s %5.2fx", k_way_names[way], ours->second / peer->second);
+            }
+            std::printf("\n");
         }
-    }
     benchmark::Shutdown();
     return 0;
 }

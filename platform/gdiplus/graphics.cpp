@@ -17,7 +17,9 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/gdi/dc_internal.h"
 #include "platform/gdiplus/gdiplus_internal.h"
+#include "platform/gdiplus/over_line.h"
 
 namespace gdiplus {
 
@@ -173,20 +175,7 @@ inline void apply_colour(const ColourStep& step, std::uint8_t* p) {
 // Premultiplied source over destination, with the opacity alpha (the image engine's rule,
 // so both ways agree to the byte where they sample alike).
 inline void compose(std::uint8_t* d, const std::uint8_t* s, int alpha) {
-    const int a = s[3];
-    if (a == 0) return;
-    if (alpha == 255) {
-        if (a == 255) {
-            std::memcpy(d, s, 4);
-            return;
-        }
-        const int k = 255 - a;
-        for (int c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>(std::min(255, k * d[c] / 255 + s[c]));
-        return;
-    }
-    const int k = 255 - a * alpha / 255;
-    for (int c = 0; c < 4; ++c)
-        d[c] = static_cast<std::uint8_t>(std::min(255, (k * d[c] + s[c] * alpha) / 255));
+    over_line_plain(s, d, 1, static_cast<unsigned>(alpha), Overflow::Saturate);
 }
 
 struct SourceRect {
@@ -262,6 +251,50 @@ private:
     std::uint8_t* bits_ = nullptr;
 };
 
+// An upright draw at 1:1 whose colours stay as they are (opacity aside) onto a 24- or
+// 32-bpp DC: every device pixel takes the source pixel under it (bilinear sampling at whole
+// positions is that pixel too), so source lines are composed straight into the DC's pixels,
+// band by band of its clip, with no read-back. The bytes are those of the general way.
+// False leaves the draw to the general way.
+bool draw_unscaled(const GpGraphics& g, const GpImage& image, const SourceRect& r, int dst_x,
+                   int dst_y, int dst_width, int dst_height, int src_x, int src_y, int src_width,
+                   int src_height, const ColourStep& colour) {
+    if (colour.active || image.flip_x) return false;
+    if (dst_width != src_width || dst_height != src_height || dst_width <= 0 || dst_height <= 0) return false;
+    if (g.m11 != 1 || g.m22 != 1 || g.m12 != 0 || g.m21 != 0) return false;
+    if (std::fabs(g.dx) > 1e9 || std::fabs(g.dy) > 1e9 || g.dx != std::floor(g.dx) || g.dy != std::floor(g.dy))
+        return false;
+    win::detail::DcObject* dc = win::detail::find_dc(g.dc);
+    if (!dc) return false;
+    const win::detail::PixelView& view = dc->view;
+    if (!view.valid() || view.mono_ddb || (view.bpp != 24 && view.bpp != 32)) return false;
+
+    // Device column of source column u is u + ox, device line of source line v is v + oy.
+    const long long ox = static_cast<long long>(dst_x) + static_cast<long long>(g.dx) - src_x + dc->viewport_origin.x;
+    const long long oy = static_cast<long long>(dst_y) + static_cast<long long>(g.dy) - src_y + dc->viewport_origin.y;
+    const win::RECT box = dc->clip_region.box();
+    const long long left = std::max<long long>(r.x0 + ox, box.left);
+    const long long top = std::max<long long>(r.y0 + oy, box.top);
+    const long long right = std::min<long long>(r.x1 + ox, box.right);
+    const long long bottom = std::min<long long>(r.y1 + oy, box.bottom);
+    if (left >= right || top >= bottom) return true;
+    const win::RECT visible{static_cast<win::LONG>(left), static_cast<win::LONG>(top), static_cast<win::LONG>(right),
+                            static_cast<win::LONG>(bottom)};
+    const int bytes = view.bpp / 8;
+    const win::POINT origin = dc->surface_origin;
+    const auto alpha = static_cast<unsigned>(colour.alpha);
+    dc->clip_region.for_each_in(visible, [&](int y0, int y1, int x0, int x1) {
+        const int u = static_cast<int>(x0 - ox);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* s = image.seen_row(static_cast<int>(y - oy)) + 4 * static_cast<std::ptrdiff_t>(u);
+            std::uint8_t* d = view.row(y + origin.y) + static_cast<std::ptrdiff_t>(x0 + origin.x) * bytes;
+            if (bytes == 4) over_line(s, d, x1 - x0, alpha, Overflow::Saturate);
+            else over_line_24(s, d, x1 - x0, alpha, Overflow::Saturate);
+        }
+    });
+    return true;
+}
+
 }  // namespace
 
 Status GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, int dst_x, int dst_y,
@@ -281,6 +314,10 @@ Status GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, int dst_x, i
     if (r.x0 >= r.x1 || r.y0 >= r.y1) return Ok;
 
     const GpGraphics& g = *graphics;
+    const ColourStep colour = colour_step(attributes);
+    if (draw_unscaled(g, *image, r, dst_x, dst_y, dst_width, dst_height, src_x, src_y, src_width,
+                      src_height, colour))
+        return Ok;
     const double det = g.m11 * g.m22 - g.m12 * g.m21;
     if (std::fabs(det) < 1e-12) return Ok;
 
@@ -313,7 +350,6 @@ Status GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, int dst_x, i
     ReadBack target(g.dc, x0, y0, w, h);
     if (!target.ok()) return OutOfMemory;
 
-    const ColourStep colour = colour_step(attributes);
     const bool nearest = g.mode == InterpolationModeNearestNeighbor;
     // Inverse of the world transform, then of the rectangle mapping.
     const double i11 = g.m22 / det, i12 = -g.m12 / det, i21 = -g.m21 / det, i22 = g.m11 / det;

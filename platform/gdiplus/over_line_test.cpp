@@ -1,0 +1,220 @@
+// The fast compositing forms against their plain twins, byte for byte: the line kernels over
+// every kind of source pixel, and the unscaled draw (composed straight into the DC's pixels)
+// against the general draw's rule worked out pixel by pixel.
+
+#include "platform/gdiplus/over_line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi_test_util.h"
+#include "platform/gdiplus/gdiplus.h"
+
+namespace {
+
+using namespace gdiplus;
+
+std::uint32_t next(std::uint32_t& seed) {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+}
+
+enum class Kind { Premultiplied, Garbage, Transparent, Opaque, Runs };
+
+// Source pixels of one kind; runs mix long stretches of clear, opaque and partial pixels,
+// as pictures have.
+std::vector<std::uint8_t> source(Kind kind, int n, std::uint32_t seed) {
+    std::vector<std::uint8_t> s(static_cast<std::size_t>(n) * 4);
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t* p = &s[static_cast<std::size_t>(i) * 4];
+        unsigned a = next(seed) & 0xFF;
+        if (kind == Kind::Transparent) a = 0;
+        if (kind == Kind::Opaque) a = 255;
+        if (kind == Kind::Runs) {
+            const int phase = (i / 5) % 4;
+            a = phase == 0 ? 0 : phase == 1 ? 255 : a;
+        }
+        if (a > 40 && a < 60) a = 0;
+        if (a > 200 && a < 230) a = 255;
+        for (int c = 0; c < 3; ++c) {
+            const unsigned v = next(seed) & 0xFF;
+            p[c] = static_cast<std::uint8_t>(kind == Kind::Garbage ? v : (a ? v % (a + 1) : 0));
+        }
+        p[3] = static_cast<std::uint8_t>(a);
+    }
+    return s;
+}
+
+std::vector<std::uint8_t> noise(std::size_t n, std::uint32_t seed) {
+    std::vector<std::uint8_t> d(n);
+    for (auto& b : d) {
+        const unsigned v = next(seed) & 0xFF;
+        b = static_cast<std::uint8_t>(v < 30 ? 0 : v > 225 ? 255 : v);
+    }
+    return d;
+}
+
+TEST(OverLine, FastFormsGiveThePlainBytes) {
+    const int lengths[] = {0, 1, 3, 4, 5, 7, 8, 15, 16, 17, 63, 64, 65, 130};
+    const unsigned opacities[] = {0, 1, 2, 127, 128, 200, 254, 255};
+    const Kind kinds[] = {Kind::Premultiplied, Kind::Garbage, Kind::Transparent, Kind::Opaque, Kind::Runs};
+    std::uint32_t seed = 5;
+    for (const Kind kind : kinds)
+        for (const int n : lengths)
+            for (const int offset : {0, 1, 3})  // misaligned lines
+                for (const unsigned alpha : opacities)
+                    for (const Overflow rule : {Overflow::Saturate, Overflow::Keep}) {
+                        SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", " << n
+                                                        << " pixels, offset " << offset << ", opacity "
+                                                        << alpha << (rule == Overflow::Keep ? ", keep" : ""));
+                        const std::vector<std::uint8_t> s0 = source(kind, n + 1, ++seed);
+                        const std::uint8_t* s = s0.data() + (offset ? 4 - offset : 0);
+                        for (const int bytes : {4, 3}) {
+                            const std::vector<std::uint8_t> d0 =
+                                noise(static_cast<std::size_t>(n) * bytes + 8, ++seed);
+                            std::vector<std::uint8_t> fast = d0, plain = d0;
+                            if (bytes == 4) {
+                                over_line(s, fast.data() + offset, n, alpha, rule);
+                                over_line_plain(s, plain.data() + offset, n, alpha, rule);
+                            } else {
+                                over_line_24(s, fast.data() + offset, n, alpha, rule);
+                                over_line_24_plain(s, plain.data() + offset, n, alpha, rule);
+                            }
+                            ASSERT_EQ(fast, plain) << bytes * 8 << " bpp";
+                        }
+                    }
+}
+
+TEST(OverLine, PlainRule) {
+    // Opaque copies; partial over grey; half opacity over black; a colour above its alpha.
+    const std::uint8_t s[] = {10, 20, 30, 255, 64, 0, 128, 128, 255, 255, 255, 255, 200, 0, 0, 100};
+    std::uint8_t d[] = {1, 2, 3, 4, 200, 200, 200, 255, 0, 0, 0, 0, 200, 200, 200, 200};
+    over_line_plain(s, d, 4, 255, Overflow::Keep);
+    const std::uint8_t expected[] = {10, 20, 30, 255, 163, 99, 227, 255, 255, 255, 255, 255,
+                                     200, 121, 121, 221};
+    EXPECT_EQ(std::vector<std::uint8_t>(d, d + 16), std::vector<std::uint8_t>(expected, expected + 16));
+    std::uint8_t e[] = {0, 0, 0, 0, 200, 200, 200, 200};
+    over_line_plain(s + 8, e, 1, 127, Overflow::Saturate);
+    over_line_plain(s + 12, e + 4, 1, 255, Overflow::Saturate);
+    EXPECT_EQ(e[0], 127);
+    EXPECT_EQ(e[4], 255);  // 155 · 200 ÷ 255 + 200 = 321
+}
+
+// --- The unscaled draw --------------------------------------------------------------------
+
+struct Draw {
+    const char* what;
+    int bpp;
+    int opacity;                  // percent
+    int dx, dy;                   // destination corner (logical)
+    int sx, sy, sw, sh;           // source rectangle
+    bool flipped;                 // the bitmap seen upside down, as the image engine keeps it
+    bool clip;                    // a clip rectangle selected
+    int vx, vy;                   // viewport origin
+};
+
+const Draw k_draws[] = {
+    {"whole", 32, 100, 3, 2, 0, 0, 19, 11, false, false, 0, 0},
+    {"whole 24", 24, 100, 3, 2, 0, 0, 19, 11, true, false, 0, 0},
+    {"faded", 32, 50, 1, 4, 0, 0, 19, 11, true, false, 0, 0},
+    {"faded 24", 24, 37, 0, 0, 0, 0, 19, 11, false, false, 0, 0},
+    {"part of the source", 32, 100, 5, 1, 4, 3, 9, 7, true, false, 0, 0},
+    {"source beyond the picture", 24, 100, 2, 2, 12, -2, 12, 9, false, false, 0, 0},
+    {"off the left and top", 32, 80, -6, -4, 0, 0, 19, 11, true, false, 0, 0},
+    {"off the right and bottom", 24, 100, 15, 12, 0, 0, 19, 11, true, false, 0, 0},
+    {"clipped", 32, 100, 0, 0, 0, 0, 19, 11, true, true, 0, 0},
+    {"clipped 24, faded", 24, 66, 2, 1, 0, 0, 19, 11, false, true, 0, 0},
+    {"viewport", 32, 100, 0, 0, 0, 0, 19, 11, true, true, 4, -3},
+    {"viewport 24", 24, 1, -2, 3, 1, 1, 17, 9, true, false, -5, 2},
+};
+
+class UnscaledDraw : public ::testing::TestWithParam<Draw> {};
+
+TEST_P(UnscaledDraw, MatchesTheRuleOfTheGeneralWay) {
+    const Draw& d = GetParam();
+    ULONG_PTR token = 0;
+    GdiplusStartupInput input;
+    ASSERT_EQ(GdiplusStartup(&token, &input, nullptr), Ok);
+    constexpr int iw = 19, ih = 11;
+    std::vector<std::uint8_t> pixels = source(Kind::Runs, iw * ih, 77);
+    // A pixel that is not premultiplied: the general way saturates it.
+    pixels[4 * 7] = 250;
+    pixels[4 * 7 + 3] = 100;
+    GpBitmap* bitmap = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(iw, ih, iw * 4, PixelFormat32bppPARGB, pixels.data(), &bitmap), Ok);
+    if (d.flipped) GdipImageRotateFlip(bitmap, Rotate180FlipX);
+
+    win::testing::Canvas canvas(23, 17, d.bpp, false);
+    const std::size_t stride = static_cast<std::size_t>(canvas.stride());
+    const auto bytes = [&] {
+        std::vector<std::uint8_t> b;
+        for (int y = 0; y < canvas.height; ++y) b.insert(b.end(), canvas.row(y), canvas.row(y) + stride);
+        return b;
+    };
+    for (int y = 0; y < canvas.height; ++y) {
+        const std::vector<std::uint8_t> n = noise(stride, 9u + y);
+        std::memcpy(canvas.row(y), n.data(), stride);
+    }
+    std::vector<std::uint8_t> expected = bytes();
+    const win::RECT clip{3, 2, 15, 12};
+    if (d.clip) {
+        const win::HRGN rgn = win::CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom);
+        win::SelectClipRgn(canvas.dc, rgn);
+        win::DeleteObject(rgn);
+    }
+    win::SetViewportOrgEx(canvas.dc, d.vx, d.vy, nullptr);
+
+    GpGraphics* graphics = nullptr;
+    ASSERT_EQ(GdipCreateFromHDC(canvas.dc, &graphics), Ok);
+    GdipSetInterpolationMode(graphics, InterpolationModeHighQualityBicubic);
+    GpImageAttributes* attributes = nullptr;
+    if (d.opacity != 100) {
+        ColorMatrix m;
+        for (int i = 0; i < 5; ++i) m.m[i][i] = 1;
+        m.m[3][3] = static_cast<float>(d.opacity) / 100.0f;
+        ASSERT_EQ(GdipCreateImageAttributes(&attributes), Ok);
+        ASSERT_EQ(GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, 1, &m, &m,
+                                                    ColorMatrixFlagsDefault),
+                  Ok);
+    }
+    ASSERT_EQ(GdipDrawImageRectRectI(graphics, bitmap, d.dx, d.dy, d.sw, d.sh, d.sx, d.sy, d.sw, d.sh,
+                                     UnitPixel, attributes),
+              Ok);
+
+    // Pixel by pixel: the device pixel, its logical place, the source pixel under it.
+    const unsigned alpha = static_cast<unsigned>(d.opacity * 255 / 100);
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x) {
+            if (d.clip && (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom)) continue;
+            const int u = x - d.vx - d.dx + d.sx, v = y - d.vy - d.dy + d.sy;
+            if (u < std::max(d.sx, 0) || u >= std::min(d.sx + d.sw, iw) || v < std::max(d.sy, 0) ||
+                v >= std::min(d.sy + d.sh, ih))
+                continue;
+            const int row = d.flipped ? ih - 1 - v : v;
+            const std::uint8_t* s = &pixels[(static_cast<std::size_t>(row) * iw + u) * 4];
+            std::uint8_t* p = &expected[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * (d.bpp / 8)];
+            if (d.bpp == 32) over_line_plain(s, p, 1, alpha, Overflow::Saturate);
+            else over_line_24_plain(s, p, 1, alpha, Overflow::Saturate);
+        }
+    EXPECT_EQ(bytes(), expected);
+
+    if (attributes) GdipDisposeImageAttributes(attributes);
+    GdipDeleteGraphics(graphics);
+    GdipDisposeImage(bitmap);
+    GdiplusShutdown(token);
+}
+
+INSTANTIATE_TEST_SUITE_P(Draws, UnscaledDraw, ::testing::ValuesIn(k_draws),
+                         [](const ::testing::TestParamInfo<Draw>& info) {
+                             std::string n;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
+}  // namespace
