@@ -3,6 +3,8 @@
 // Every writer replaces its file atomically, so the old file is not deleted beforehand: a
 // save that fails keeps the previous file.
 
+#include <sys/stat.h>
+
 #include "pelisk2012/codecs/cBMPparser.h"
 #include "pelisk2012/codecs/cGIFparser.h"
 #include "pelisk2012/codecs/cJPGWriter.h"
@@ -26,6 +28,34 @@ std::uint8_t tolerance_byte(std::int32_t v) {
     return static_cast<std::uint8_t>(v);
 }
 
+// The file members replace a read-only target (its attributes are reset first), where the
+// writers on their own refuse one. It is given its mode back when the save fails.
+class SaveTarget {
+public:
+    explicit SaveTarget(std::string_view file_name) : path_(file_name) {
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) != 0) return;
+        mode_ = st.st_mode & 07777;
+        if (::chmod(path_.c_str(), mode_ | S_IWUSR) != 0) usable_ = false;
+        else reset_ = true;
+    }
+    ~SaveTarget() {
+        if (reset_) ::chmod(path_.c_str(), mode_);
+    }
+    SaveTarget(const SaveTarget&) = delete;
+    SaveTarget& operator=(const SaveTarget&) = delete;
+    explicit operator bool() const { return usable_; }
+    bool saved(bool ok) {
+        if (ok) reset_ = false;
+        return ok;
+    }
+
+private:
+    std::string path_;
+    mode_t mode_ = 0;
+    bool usable_ = true, reset_ = false;
+};
+
 }  // namespace
 
 bool c32bppDIB::SaveToFile_Bitmap(std::string_view FileName, bool KeepPreMultipliedPixels,
@@ -33,7 +63,9 @@ bool c32bppDIB::SaveToFile_Bitmap(std::string_view FileName, bool KeepPreMultipl
     if (FileName.empty() || !dib_) return false;
     std::vector<std::uint8_t> unused;
     cBMPparser bmp;
-    return bmp.SaveAsBMP(*this, FileName, unused, KeepPreMultipliedPixels, TransparentFillColor);
+    SaveTarget target(FileName);
+    if (!target) return false;
+    return target.saved(bmp.SaveAsBMP(*this, FileName, unused, KeepPreMultipliedPixels, TransparentFillColor));
 }
 
 bool c32bppDIB::SaveToStream_Bitmap(std::vector<std::uint8_t>& bytes, bool KeepPreMultipliedPixels,
@@ -61,7 +93,9 @@ bool write_png(c32bppDIB& image, const std::shared_ptr<cPNGwriter>& holder, vb::
 bool c32bppDIB::SaveToFile_PNG(std::string_view FileName) {
     if (FileName.empty() || !dib_) return false;
     std::vector<std::uint8_t> unused;
-    return write_png(*this, png_properties_, bridge(), FileName, unused);
+    SaveTarget target(FileName);
+    if (!target) return false;
+    return target.saved(write_png(*this, png_properties_, bridge(), FileName, unused));
 }
 
 bool c32bppDIB::SaveToStream_PNG(std::vector<std::uint8_t>& bytes) {
@@ -73,9 +107,12 @@ bool c32bppDIB::SaveToFile_JPG(std::string_view FileName, std::int32_t Quality,
                                std::int32_t TransparentFillColor) {
     if (FileName.empty() || !dib_) return false;
     std::vector<std::uint8_t> bytes;
-    if (bridge()->SaveToJPG(FileName, bytes, *this, Quality, TransparentFillColor, gdi_token_)) return true;
+    SaveTarget target(FileName);
+    if (!target) return false;
+    if (target.saved(bridge()->SaveToJPG(FileName, bytes, *this, Quality, TransparentFillColor, gdi_token_)))
+        return true;
     cJPGWriter writer;
-    return writer.WriteJPG(FileName, bytes, this, tolerance_byte(Quality), TransparentFillColor);
+    return target.saved(writer.WriteJPG(FileName, bytes, this, tolerance_byte(Quality), TransparentFillColor));
 }
 
 bool c32bppDIB::SaveToStream_JPG(std::vector<std::uint8_t>& bytes, std::int32_t Quality) {
@@ -91,7 +128,9 @@ bool c32bppDIB::SaveToFile_GIF(std::string_view FileName, bool UseAdaptivePalett
     bool adaptive = UseAdaptivePalette;
     std::uint8_t tolerance = tolerance_byte(OpaquenessTolerance);
     cGIFparser gif;
-    return gif.SaveAsGIF(*this, FileName, unused, adaptive, tolerance);
+    SaveTarget target(FileName);
+    if (!target) return false;
+    return target.saved(gif.SaveAsGIF(*this, FileName, unused, adaptive, tolerance));
 }
 
 bool c32bppDIB::SaveToStream_GIF(std::vector<std::uint8_t>& bytes, bool UseAdaptivePalette,
@@ -108,7 +147,9 @@ bool c32bppDIB::SaveToFile_TGA(std::string_view FileName, bool Compress, bool Re
     if (FileName.empty() || !dib_) return false;
     std::vector<std::uint8_t> unused;
     cTGAparser tga;
-    return tga.SaveAsTGA(FileName, unused, this, AllowPreMultipliedPixels, Compress, ReduceBitDepth);
+    SaveTarget target(FileName);
+    if (!target) return false;
+    return target.saved(tga.SaveAsTGA(FileName, unused, this, AllowPreMultipliedPixels, Compress, ReduceBitDepth));
 }
 
 bool c32bppDIB::SaveToStream_TGA(std::vector<std::uint8_t>& bytes, bool Compress, bool ReduceBitDepth,

@@ -2,11 +2,72 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The process umask, read without changing it: setting it even for a moment would give
+// files that other threads create meanwhile the wrong mode.
+mode_t current_umask() {
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                std::fclose(f);
+                return static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+            }
+        }
+        std::fclose(f);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The path a write to `path` finally lands on: symbolic links followed, as open(2) follows
+// them (at most 40). False with errno set when a link cannot be read or they loop.
+bool final_target(const fs::path& path, fs::path& out) {
+    fs::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            out = p;
+            return true;
+        }
+        std::error_code ec;
+        fs::path to = fs::read_symlink(p, ec);
+        if (ec) {
+            errno = ec.value();
+            return false;
+        }
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
 
 std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -32,39 +93,92 @@ std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
     return out;
 }
 
-bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes, mode_t new_file_mode) {
-    std::filesystem::path dir = path.parent_path();
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::discard() noexcept {
+    if (fd_ < 0) return;
+    const int saved = errno;
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+    fd_ = -1;
+    errno = saved;
+}
+
+bool AtomicFile::open(const std::filesystem::path& path, mode_t new_file_mode) {
+    discard();
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    fs::path target;
+    if (!final_target(path, target)) return false;
+    mode_t mode;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return false;
+        }
+        // A read-only file is kept, as the platform the program was made for keeps it; the
+        // mode bits tell it even to root, whom access() lets write anything.
+        if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            errno = EACCES;
+            return false;
+        }
+        mode = st.st_mode & 07777;
+    } else if (errno == ENOENT) {
+        mode = new_file_mode & ~current_umask() & 07777;
+    } else {
+        return false;
+    }
+    fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
-    auto fail = [&] {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        return false;
-    };
-    struct stat st {};
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : new_file_mode;
-    if (::fchmod(fd, mode) != 0) return fail();
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail();
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail();
-    if (::close(fd) != 0) {
-        ::unlink(tmpl.c_str());
-        return false;
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        ::unlink(tmpl.c_str());
+    fd_ = fd;
+    temp_ = std::move(tmpl);
+    target_ = target.string();
+    if (::fchmod(fd_, mode) != 0) {
+        discard();
         return false;
     }
     return true;
+}
+
+bool AtomicFile::write(std::string_view bytes) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (write_all(fd_, bytes)) return true;
+    discard();
+    return false;
+}
+
+bool AtomicFile::commit() {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (::fsync(fd_) != 0) {
+        discard();
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temp_.c_str());
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes, mode_t new_file_mode) {
+    AtomicFile file;
+    return file.open(path, new_file_mode) && file.write(bytes) && file.commit();
 }
 
 }  // namespace vb

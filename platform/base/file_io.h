@@ -1,7 +1,13 @@
 #pragma once
 // Whole-file reading and atomic replacement. A file is replaced by writing a temporary
-// file (mkstemp) in the same folder, flushing it to disk and renaming it over the old one,
-// so a failed save never loses or truncates the previous file.
+// file (mkstemp) beside it, flushing it to disk and renaming it over the old one, so a failed
+// save never loses or truncates the previous file.
+//
+// Every writer of the program's files goes through here, so they all behave alike:
+// - a new file gets the mode asked for less the process umask, as open(2) would give it;
+//   a replaced file keeps the mode it had;
+// - a read-only file (no write permission, or none for us) is refused and kept;
+// - a path that is a symbolic link replaces the link's target, and the link stays.
 
 #include <filesystem>
 #include <optional>
@@ -14,10 +20,31 @@ namespace vb {
 // The file's bytes; nothing when it cannot be opened or read.
 std::optional<std::string> read_file_bytes(const std::filesystem::path& path);
 
-// Replaces (or creates) `path` with `bytes`. An existing file keeps its permission bits; a
-// new one gets `new_file_mode`. False when any step fails; the old file is then untouched
-// and no temporary file is left behind.
+// Replaces (or creates) `path` with `bytes`. False when any step fails (errno tells why);
+// the old file is then untouched and no temporary file is left behind.
 bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                        mode_t new_file_mode = 0600);
+
+// The same, for content written piece by piece: open(), write() as often as needed, then
+// commit(). Until commit() succeeds the target is untouched; an object destroyed or
+// discarded before that removes its temporary file. Each call returns false on failure
+// with errno set.
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool open(const std::filesystem::path& path, mode_t new_file_mode = 0600);
+    bool write(std::string_view bytes);
+    bool commit();
+    void discard() noexcept;
+    bool is_open() const noexcept { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    std::string temp_, target_;
+};
 
 }  // namespace vb

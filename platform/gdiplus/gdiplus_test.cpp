@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace gdiplus;
@@ -204,6 +206,44 @@ TEST(GdiplusJpeg, AFailedFileSaveKeepsThePreviousFile) {
     EXPECT_EQ(GdipLoadImageFromFile(path, &back), Ok);
     GdipDisposeImage(back);
     EXPECT_EQ(GdipLoadImageFromFile((dir / "missing.jpg").string(), &back), FileNotFound);
+    GdipDisposeImage(bitmap);
+    std::filesystem::remove_all(dir);
+}
+
+// A saved picture is an ordinary document: a new one gets 0666 less the umask, a replaced one
+// keeps its mode, and a read-only one is refused.
+TEST(GdiplusJpeg, SavedFilesFollowTheUmaskAndKeepReadOnlyFiles) {
+    Session session;
+    const auto dir = std::filesystem::temp_directory_path() / "gdiplus_test_modes";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::vector<std::uint32_t> pixels(4, bgra(1, 2, 3, 255));
+    GpBitmap* bitmap = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(2, 2, 8, PixelFormat32bppPARGB,
+                                        reinterpret_cast<std::uint8_t*>(pixels.data()), &bitmap),
+              Ok);
+    auto mode_of = [](const std::string& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    const mode_t old_mask = ::umask(0);
+    const auto path = (dir / "new.jpg").string();
+    EXPECT_EQ(GdipSaveImageToFile(bitmap, path, &kJpegEncoder, nullptr), Ok);
+    EXPECT_EQ(mode_of(path), 0666u);
+    ::umask(027);
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    EXPECT_EQ(GdipSaveImageToFile(bitmap, path, &kJpegEncoder, nullptr), Ok);
+    EXPECT_EQ(mode_of(path), 0604u);
+    ::umask(old_mask);
+    const auto locked = (dir / "locked.jpg").string();
+    { std::ofstream(locked) << "previous"; }
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    EXPECT_NE(GdipSaveImageToFile(bitmap, locked, &kJpegEncoder, nullptr), Ok);
+    std::ifstream in(locked);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "previous");
     GdipDisposeImage(bitmap);
     std::filesystem::remove_all(dir);
 }

@@ -164,7 +164,7 @@ Status GdipSaveImageToFile(GpImage* image, std::string_view file_name, const CLS
     if (status != Ok) return status;
     if (!vb::write_file_atomic(std::string(file_name),
                                std::string_view(reinterpret_cast<const char*>(out.data()), out.size()),
-                               0644))
+                               0666))
         return AccessDenied;
     return Ok;
 }

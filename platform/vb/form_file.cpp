@@ -533,13 +533,18 @@ void save_form_file(Form& form, const std::string& path) {
         if (!c->Container()) write_control(w, out, form, *c, 1);
     out += "End\n";
     std::string side = side_file_path(path);
+    // Both files are opened before either is replaced, so that a form file that cannot be
+    // written (read-only, say) does not leave a side file of another version beside it.
+    vb::AtomicFile form_out, side_out;
+    if (!form_out.open(path, 0666)) vb::raise(75, path + ": cannot be written", path);
     if (w.has_side()) {
-        if (!vb::write_file_atomic(side, w.side_bytes(), 0644)) vb::raise(75, side + ": cannot be written", side);
+        if (!side_out.open(side, 0666) || !side_out.write(w.side_bytes()) || !side_out.commit())
+            vb::raise(75, side + ": cannot be written", side);
     } else {
         std::error_code ec;
         std::filesystem::remove(side, ec);
     }
-    if (!vb::write_file_atomic(path, out, 0644)) vb::raise(75, path + ": cannot be written", path);
+    if (!form_out.write(out) || !form_out.commit()) vb::raise(75, path + ": cannot be written", path);
 }
 
 }  // namespace vb

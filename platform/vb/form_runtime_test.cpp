@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -494,6 +496,36 @@ TEST_F(FormRuntime, AControlRemovedOrItsFormUnloadedInsideItsOwnClickDoesNotCras
     t::click(p.x, p.y);
     t::pump();
     EXPECT_FALSE(form->loaded());
+}
+
+TEST_F(FormRuntime, SavedFormFilesFollowTheUmaskAndKeepTheirMode) {
+    auto form = com::make_ref<LogForm>();
+    form->form_file(write("FModes.form", basic_form));
+    form->Load();
+    auto& pic = static_cast<vb::PictureBox&>(form->controls().Item("picBox"));
+    std::vector<std::uint32_t> px = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    pic.Picture(com::Picture::from_pixels(2, 2, px.data()));  // so that a side file is written too
+    auto mode_of = [](const std::string& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+    const std::string saved = (dir_ / "Modes.form").string();
+    const std::string side = vb::side_file_path(saved);
+    const mode_t old_mask = ::umask(002);
+    vb::save_form_file(*form, saved);
+    EXPECT_EQ(mode_of(saved), 0664u);
+    EXPECT_EQ(mode_of(side), 0664u);
+    ASSERT_EQ(::chmod(saved.c_str(), 0640), 0);
+    ::umask(077);
+    vb::save_form_file(*form, saved);
+    EXPECT_EQ(mode_of(saved), 0640u);
+    ::umask(old_mask);
+    // A read-only form file is not replaced.
+    ASSERT_EQ(::chmod(saved.c_str(), 0444), 0);
+    EXPECT_THROW(vb::save_form_file(*form, saved), vb::Error);
+    EXPECT_EQ(mode_of(saved), 0444u);
+    ASSERT_EQ(::chmod(saved.c_str(), 0644), 0);
 }
 
 TEST_F(FormRuntime, SaveAndLoadRoundTripThroughWriteAndReadProperties) {
