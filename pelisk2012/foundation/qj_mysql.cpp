@@ -1,17 +1,18 @@
 #include "pelisk2012/foundation/qj_mysql.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 #include "platform/base/datetime.h"
+#include "platform/base/file_io.h"
 #include "platform/base/text.h"
 #include "platform/com/dispatch.h"
 #include "platform/data/ado_error.h"
@@ -42,6 +43,14 @@ void yield_now() {
 }
 
 const char* const crlf = "\r\n";
+
+// The SQL mode rows are read back in: an AUTO_INCREMENT column given 0 keeps 0 (the server
+// would otherwise take the next value), and values are read as the dump writes them
+// (backslash escapes, no strictness about what this server itself produced), as the
+// server's own dump tools do.
+const char* const footer_lead = "--  Fim do arquivo: ";
+
+const char* const keep_zero_mode = "SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO';";
 
 std::string trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
@@ -88,30 +97,23 @@ bool is_ascii_alnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The dump file: written to a temporary file beside the destination and put in its place
-// only when the whole dump succeeded, so a failed backup never costs the previous one.
+// The dump file: written through the shared atomic writer, so it is put in place only when
+// the whole dump succeeded and a failed backup never costs the previous one.
 class DumpFile {
 public:
-    explicit DumpFile(const std::string& destination) : destination_(destination) {
-        std::string templ = destination + ".XXXXXX";
-        int fd = ::mkstemp(templ.data());
-        if (fd < 0)
-            throw vb::Error(static_cast<int>(vb::ErrorNumber::PathNotFound),
-                            "Path not found: " + destination + " (" + std::strerror(errno) + ")");
-        temp_ = templ;
-        file_ = ::fdopen(fd, "wb");
-        if (!file_) {
-            ::close(fd);
-            ::unlink(temp_.c_str());
+    explicit DumpFile(const std::string& destination) {
+        // The dump holds every row of the database: a new one is private to its owner.
+        if (!file_.open(destination, 0600)) {
+            const int e = errno;
+            if (e == ENOENT || e == ENOTDIR)
+                throw vb::Error(static_cast<int>(vb::ErrorNumber::PathNotFound),
+                                "Path not found: " + destination + " (" + std::strerror(e) + ")");
+            if (e == EACCES || e == EPERM || e == EROFS)
+                throw vb::Error(static_cast<int>(vb::ErrorNumber::PermissionDenied),
+                                "Permission denied: " + destination);
             vb::raise(vb::ErrorNumber::PathFileAccessError);
         }
         buffer_.reserve(1 << 20);
-    }
-    ~DumpFile() {
-        if (file_) {
-            std::fclose(file_);
-            ::unlink(temp_.c_str());
-        }
     }
     void line(std::string_view text) {
         buffer_.append(text);
@@ -120,23 +122,12 @@ public:
     }
     void commit() {
         flush();
-        if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) disk_error();
-        FILE* f = file_;
-        file_ = nullptr;
-        if (std::fclose(f) != 0) {
-            ::unlink(temp_.c_str());
-            disk_error();
-        }
-        if (std::rename(temp_.c_str(), destination_.c_str()) != 0) {
-            ::unlink(temp_.c_str());
-            disk_error();
-        }
+        if (!file_.commit()) disk_error();
     }
 
 private:
     void flush() {
-        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-            disk_error();
+        if (!buffer_.empty() && !file_.write(buffer_)) disk_error();
         buffer_.clear();
     }
     [[noreturn]] void disk_error() {
@@ -145,8 +136,7 @@ private:
                                     : static_cast<int>(vb::ErrorNumber::PathFileAccessError),
                         e == ENOSPC ? "Disk full" : "Path/File access error");
     }
-    std::string destination_, temp_;
-    FILE* file_ = nullptr;
+    vb::AtomicFile file_;
     std::string buffer_;
 };
 
@@ -178,11 +168,138 @@ public:
         return line;
     }
     std::int64_t length() const { return length_; }
+    void rewind() { pos_ = 0; }
+    // The last line that holds more than blanks.
+    std::string_view last_line() const {
+        std::string_view t(text_);
+        while (!t.empty() && (t.back() == '\r' || t.back() == '\n' || t.back() == ' ' || t.back() == '\t'))
+            t.remove_suffix(1);
+        std::size_t cr = t.rfind('\r');
+        if (cr == std::string_view::npos) return t;
+        t.remove_prefix(cr + 1);
+        if (!t.empty() && t.front() == '\n') t.remove_prefix(1);
+        return t;
+    }
 
 private:
     std::string text_;
     std::size_t pos_ = 0;
     std::int64_t length_ = 0;
+};
+
+// The next statement of a SQL file, joined from its lines: a line that starts with a letter
+// or digit starts one, and lines are added until one ends with ";" outside a block that a
+// "BEGIN" line opened and an "END;" line closes. `line_read` is told the length of every
+// line read. Cut: the file ends inside a statement (`statement` holds what there was).
+enum class NextStatement { End, Statement, Cut };
+
+NextStatement next_statement(LineReader& in, std::string& statement,
+                             const std::function<void(std::size_t)>& line_read) {
+    while (!in.at_end()) {
+        statement = in.next();
+        line_read(statement.size());
+        if (statement.empty() || !is_ascii_alnum(statement[0])) {
+            yield_now();
+            continue;
+        }
+        bool in_block = false;
+        bool whole = statement.back() == ';';
+        while (!whole) {
+            if (in.at_end()) return NextStatement::Cut;
+            std::string next = in.next();
+            if (upper_ascii(next.substr(0, 5)) == "BEGIN") {
+                in_block = true;
+            } else if (upper_ascii(next) == "END;") {
+                in_block = false;
+            }
+            // Lines are joined with the line break the dump split them at, so that neither
+            // tokens nor routine texts change.
+            statement += '\n';
+            statement += next;
+            line_read(next.size());
+            whole = statement.back() == ';' && !in_block;
+            if (!whole) yield_now();
+        }
+        return NextStatement::Statement;
+    }
+    statement.clear();
+    return NextStatement::End;
+}
+
+// A dump is restored only whole: one that was cut short (a copy that stopped, a full disk)
+// would otherwise drop the tables and bring back part of their rows. It must end with the
+// footer line, and no statement or block may be left open.
+void check_complete_dump(LineReader& in, std::string& statement) {
+    const auto incomplete = [] {
+        return vb::Error(static_cast<int>(vb::ErrorNumber::InputPastEnd),
+                         vb::standard_description(static_cast<int>(vb::ErrorNumber::InputPastEnd)));
+    };
+    NextStatement n;
+    while ((n = next_statement(in, statement, [](std::size_t) {})) == NextStatement::Statement) {
+    }
+    if (n == NextStatement::Cut) throw incomplete();
+    if (!in.last_line().starts_with(footer_lead)) throw incomplete();
+    in.rewind();
+}
+
+bool is_lost_server(const vb::Error& e) {
+    const auto* db_error = dynamic_cast<const ado::DatabaseError*>(&e);
+    return db_error && db_error->native_error() >= 2000 && db_error->native_error() < 3000;
+}
+
+// The session settings a restore may change (the dump's own SET lines, or those of any file
+// given to it) and the tables it may lock: taken before the first statement and put back on
+// every way out, so that the connection is left as the caller had it.
+class RestoreSession {
+public:
+    explicit RestoreSession(ado::Connection& db) : db_(db) {
+        std::string sql = "SELECT DATABASE()";
+        for (const char* v : variables) sql += std::string(", @@SESSION.") + v;
+        auto rs = db.Execute(sql + ";");
+        database_ = rs->Fields(0).raw();
+        for (std::size_t i = 0; i < std::size(variables); ++i) saved_.push_back(rs->Fields(i + 1).raw());
+        // Old dumps do not set the mode that keeps AUTO_INCREMENT keys of 0.
+        db.Execute("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''),"
+                   " 'NO_AUTO_VALUE_ON_ZERO');");
+    }
+    ~RestoreSession() { put_back(); }
+    // The server went away: it took the session, its settings and its locks with it.
+    void lost() { done_ = true; }
+    void put_back() noexcept {
+        if (done_) return;
+        done_ = true;
+        quietly("UNLOCK TABLES;");
+        for (std::size_t i = 0; i < saved_.size(); ++i)
+            quietly(std::string("SET SESSION ") + variables[i] + " = " + literal(saved_[i]) + ";");
+        if (database_) {
+            try {
+                if (db_.DefaultDatabase() != *database_) db_.DefaultDatabase(*database_);
+            } catch (...) {
+            }
+        }
+    }
+
+private:
+    static constexpr const char* variables[] = {
+        "foreign_key_checks", "unique_checks", "sql_mode", "autocommit", "time_zone",
+        "character_set_client", "character_set_results", "collation_connection",
+    };
+    std::string literal(const std::optional<std::string>& v) {
+        if (!v) return "NULL";
+        if (!v->empty() && std::all_of(v->begin(), v->end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return *v;
+        return "'" + db_.escape(*v) + "'";
+    }
+    void quietly(const std::string& sql) noexcept {
+        try {
+            db_.Execute(sql);
+        } catch (...) {
+        }
+    }
+    ado::Connection& db_;
+    std::optional<std::string> database_;
+    std::vector<std::optional<std::string>> saved_;
+    bool done_ = false;
 };
 
 int error_number(const std::exception& e) {
@@ -314,6 +431,7 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
             out.line("--  Informações adicionais: " + trim(AdditionalInformation));
         out.line("");
         out.line("SET FOREIGN_KEY_CHECKS=0;");
+        out.line(keep_zero_mode);
         out.line("");
 
         if (DropDatabase) {
@@ -344,6 +462,9 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
                 std::string text = text_of(create->Fields(2)) + ";";
                 replace_all(text, std::string("CREATE ") + kind_upper,
                             std::string("CREATE ") + kind_upper + " IF NOT EXISTS");
+                // A routine runs in the SQL mode it was created in: it is created again in
+                // that mode, not in the one the rows are read in.
+                const std::string routine_mode = text_of(create->Fields(1));
                 out.line("--");
                 out.line(std::string("--  Exclui a ") + kind_lower + ": " + quoted_name(name));
                 out.line("--");
@@ -354,6 +475,7 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
                 out.line(std::string("--  Estrutura da ") + kind_lower + ": " + quoted_name(name));
                 out.line("--");
                 out.line("");
+                out.line("SET SQL_MODE='" + CurrentDb.escape(routine_mode) + "';");
                 std::size_t start = 0;
                 for (;;) {
                     std::size_t lf = text.find('\n', start);
@@ -364,6 +486,7 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
                     if (lf == std::string::npos) break;
                     start = lf + 1;
                 }
+                out.line(keep_zero_mode);
                 out.line("");
                 list->MoveNext();
                 if (!list->EOF_()) out.line("");
@@ -428,44 +551,61 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
                     line = 90;
                     // Rows go out as they are read, a page of RecordsInBlock rows to each
                     // INSERT; the last row of a page or of the table ends with ");".
+                    // The columns are named, and generated ones left out: the server
+                    // computes those and refuses values for them. Named columns also
+                    // bring invisible ones, which "SELECT *" would pass over.
+                    std::string column_list;
+                    {
+                        auto columns = CurrentDb.Execute(
+                            "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA ="
+                            " DATABASE() AND TABLE_NAME = '" + CurrentDb.escape(name) +
+                            "' AND IS_GENERATED <> 'ALWAYS' ORDER BY ORDINAL_POSITION;");
+                        for (; !columns->EOF_(); columns->MoveNext()) {
+                            if (!column_list.empty()) column_list += ", ";
+                            column_list += quoted_name(text_of(columns->Fields(0)));
+                        }
+                    }
                     std::vector<int> types;
                     std::int64_t total = 0, index = 0;
                     std::string values;
-                    const std::string insert = "INSERT INTO " + quoted_name(name) + " VALUES ";
-                    CurrentDb.ReadRows(
-                        "SELECT * FROM " + quoted_name(name) + ";",
-                        [&](const std::vector<ado::ColumnInfo>& columns, std::int64_t count) {
-                            total = count;
-                            for (const auto& c : columns) types.push_back(c.type);
-                            if (count == 0) return;
-                            heading("Dados da tabela: " + quoted_name(name));
-                            out.line("LOCK TABLES " + quoted_name(name) + " WRITE;");
-                        },
-                        [&](const ado::Connection::RowView& row) {
-                            if (index % block == 0) {
-                                update_progress(progress, total, index + 1);
-                                out.line(insert);
-                                values.clear();
-                            }
-                            values += '(';
-                            for (std::size_t c = 0; c < types.size(); ++c) {
-                                if (c) values += ", ";
-                                const int t = types[c];
-                                if (t == ado::adBinary || t == ado::adVarBinary || t == ado::adLongVarBinary)
-                                    Status.raise("Preparando campo blob...");
-                                append_dump_value(values, t, row[c]);
+                    const std::string insert =
+                        "INSERT INTO " + quoted_name(name) + " (" + column_list + ") VALUES ";
+                    if (!column_list.empty()) {
+                        CurrentDb.ReadRows(
+                            "SELECT " + column_list + " FROM " + quoted_name(name) + ";",
+                            [&](const std::vector<ado::ColumnInfo>& columns, std::int64_t count) {
+                                total = count;
+                                for (const auto& c : columns) types.push_back(c.type);
+                                if (count == 0) return;
+                                heading("Dados da tabela: " + quoted_name(name));
+                                out.line("LOCK TABLES " + quoted_name(name) + " WRITE;");
+                            },
+                            [&](const ado::Connection::RowView& row) {
+                                if (index % block == 0) {
+                                    update_progress(progress, total, index + 1);
+                                    out.line(insert);
+                                    values.clear();
+                                }
+                                values += '(';
+                                for (std::size_t c = 0; c < types.size(); ++c) {
+                                    if (c) values += ", ";
+                                    const int t = types[c];
+                                    if (t == ado::adBinary || t == ado::adVarBinary || t == ado::adLongVarBinary)
+                                        Status.raise("Preparando campo blob...");
+                                    append_dump_value(values, t, row[c]);
+                                    yield_now();
+                                }
+                                ++index;
+                                if (index == total || index % block == 0) {
+                                    values += ");";
+                                    out.line(values);
+                                    out.line("COMMIT;");
+                                } else {
+                                    values += "),";
+                                }
                                 yield_now();
-                            }
-                            ++index;
-                            if (index == total || index % block == 0) {
-                                values += ");";
-                                out.line(values);
-                                out.line("COMMIT;");
-                            } else {
-                                values += "),";
-                            }
-                            yield_now();
-                        });
+                            });
+                    }
                     if (total > 0) out.line("UNLOCK TABLES;");
                 }
                 out.line("");
@@ -515,7 +655,7 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
 
         line = 110;
         out.line("");
-        out.line("--  Fim do arquivo: " + stamp());
+        out.line(footer_lead + stamp());
         out.commit();
     } catch (const vb::Error& e) {
         fail(line, e);
@@ -537,49 +677,34 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
     Status.raise("Restaurando cópia de segurança...");
     std::string statement;
     int line = 10;
+    std::optional<RestoreSession> session;
+    const auto failed = [&](int number, const std::string& description) {
+        if (session) session->put_back();
+        fail(line, number, description, statement);
+        return false;
+    };
     try {
         LineReader in(LocalFile);
+        line = 15;
+        check_complete_dump(in, statement);
+        line = 20;
+        session.emplace(CurrentDb);
         std::int64_t count = 0;
-        while (!in.at_end()) {
-            line = 20;
-            statement = in.next();
-            count += static_cast<std::int64_t>(statement.size());
+        const auto line_read = [&](std::size_t n) {
+            count += static_cast<std::int64_t>(n);
             update_progress(progress, in.length(), std::min(count, in.length()));
-            if (statement.empty() || !is_ascii_alnum(statement[0])) {
-                yield_now();
-                continue;
-            }
-            bool in_block = false;
-            bool whole = statement.back() == ';';
-            while (!whole) {
-                if (in.at_end()) {
-                    // The file ends inside a statement: it is not sent half-built.
-                    throw vb::Error(static_cast<int>(vb::ErrorNumber::InputPastEnd),
-                                    vb::standard_description(static_cast<int>(vb::ErrorNumber::InputPastEnd)));
-                }
-                std::string next = in.next();
-                count += static_cast<std::int64_t>(next.size());
-                // Lines are joined with the line break the dump split them at, so that
-                // neither tokens nor routine texts change.
-                if (upper_ascii(next.substr(0, 5)) == "BEGIN") {
-                    in_block = true;
-                } else if (upper_ascii(next) == "END;") {
-                    in_block = false;
-                }
-                statement += '\n';
-                statement += next;
-                update_progress(progress, in.length(), std::min(count, in.length()));
-                whole = !statement.empty() && statement.back() == ';' && !in_block;
-                if (!whole) yield_now();
-            }
+        };
+        for (;;) {
+            line = 20;
+            if (next_statement(in, statement, line_read) != NextStatement::Statement) break;
             line = 30;
             ComandoSqlOnRestore.raise(statement);
             try {
                 CurrentDb.Execute(statement);
             } catch (const vb::Error& e) {
                 // A lost server is no refused statement: nothing after it can run.
-                const auto* db_error = dynamic_cast<const ado::DatabaseError*>(&e);
-                bool lost = db_error && db_error->native_error() >= 2000 && db_error->native_error() < 3000;
+                const bool lost = is_lost_server(e);
+                if (lost) session->lost();
                 if (!IgnoreError || lost) throw;
                 // Skipped, and told: the caller learns how many statements were refused.
                 ++restore_errors_;
@@ -589,17 +714,11 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
             yield_now();
         }
     } catch (const vb::Error& e) {
-        if (IgnoreError && e.number() == static_cast<int>(vb::ErrorNumber::InputPastEnd)) {
-            ++restore_errors_;
-            fail(line, e, statement);
-        } else {
-            fail(line, e, statement);
-            return false;
-        }
+        return failed(e.number(), e.description());
     } catch (const std::exception& e) {
-        fail(line, error_number(e), e.what(), statement);
-        return false;
+        return failed(error_number(e), e.what());
     }
+    session->put_back();
     update_progress(progress, 100, 100);
     if (restore_errors_ > 0)
         Status.raise("Cópia de segurança restaurada com " + std::to_string(restore_errors_) +
@@ -803,6 +922,9 @@ const com::DispatchTable* QJ_MYSQL::dispatch_table() const {
         }));
         t.get("ErrDescription", 0x68030000, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args&) {
             return vb::Variant(q.ErrDescription());
+        }));
+        t.get("RestoreErrors", 0x68030001, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args&) {
+            return vb::Variant(static_cast<int>(q.RestoreErrors()));
         }));
         t.method("ExecuteSqlByLine", 0x60030003, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args& a) {
             com::expect_args(a, 2, 3);

@@ -6,7 +6,13 @@
 // Dumps are UTF-8 text with CR LF line ends. Values are written in a form the server reads
 // back unchanged whatever the regional settings: numbers with ".", dates as 'yyyy-mm-dd',
 // times as 'hh:mm:ss', every text quoted and escaped (backslash, quote, CR, LF, NUL, Ctrl-Z),
-// binary values as 0x… (an empty one as ''), only SQL NULL as NULL.
+// binary values as 0x… (an empty one as ''), only SQL NULL as NULL. INSERT statements name
+// their columns and leave generated ones out; the dump sets the SQL mode that keeps
+// AUTO_INCREMENT keys of 0, and each routine is created in its own SQL mode.
+//
+// Restore reads the whole file first and refuses, changing nothing, a dump that does not end
+// as a complete one (no footer line, a statement or BEGIN block left open). Whatever way it
+// ends, it unlocks the tables and puts back the session settings the file changed.
 
 #include <cstdint>
 #include <functional>
@@ -53,7 +59,7 @@ public:
                  const Progress& progress, bool IgnoreError = false);
 
     // Our own: statements the last Restore skipped because the server refused them (with
-    // IgnoreError), so that the caller can tell the user.
+    // IgnoreError), so that the caller can tell the user. Late-bound as well (0x68030001).
     std::int32_t RestoreErrors() const { return restore_errors_; }
 
     // The message pump the long members yield to, the user interface's DoEvents unless

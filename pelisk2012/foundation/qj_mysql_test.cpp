@@ -43,6 +43,9 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
+// The last line of every complete dump.
+const std::string footer = "\r\n--  Fim do arquivo: 01/02/2024 10:20:30\r\n";
+
 bool contains_line(const std::vector<std::string>& lines, const std::string& l) {
     return std::find(lines.begin(), lines.end(), l) != lines.end();
 }
@@ -167,11 +170,12 @@ TEST_F(QjMysqlTest, DumpLayoutFollowsTheReadersRules) {
     EXPECT_EQ(lines[3], "--  Base de dados: qj_src");
     EXPECT_EQ(lines[4], "");  // blank additional information writes no line
     EXPECT_EQ(lines[5], "SET FOREIGN_KEY_CHECKS=0;");
+    EXPECT_EQ(lines[6], "SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO';");
 
-    // The Part's example, character for character.
+    // Character for character, with the columns named.
     auto at = std::find(lines.begin(), lines.end(), "LOCK TABLES `t` WRITE;");
     ASSERT_NE(at, lines.end());
-    EXPECT_EQ(at[1], "INSERT INTO `t` VALUES ");
+    EXPECT_EQ(at[1], "INSERT INTO `t` (`id`, `nome`, `foto`) VALUES ");
     EXPECT_EQ(at[2], "('1', 'Ana', NULL),('2', 'D\\'Ávila', 0x01ff);");
     EXPECT_EQ(at[3], "COMMIT;");
     EXPECT_EQ(at[4], "UNLOCK TABLES;");
@@ -180,7 +184,7 @@ TEST_F(QjMysqlTest, DumpLayoutFollowsTheReadersRules) {
     at = std::find(lines.begin(), lines.end(), "LOCK TABLES `tres` WRITE;");
     ASSERT_NE(at, lines.end());
     EXPECT_EQ(at[2], "('1'),('2');");
-    EXPECT_EQ(at[4], "INSERT INTO `tres` VALUES ");
+    EXPECT_EQ(at[4], "INSERT INTO `tres` (`id`) VALUES ");
     EXPECT_EQ(at[5], "('3');");
     EXPECT_FALSE(contains_line(lines, "--  Dados da tabela: `vazia`"));
     EXPECT_TRUE(contains_line(lines, "DROP TABLE IF EXISTS `vazia`;"));
@@ -209,9 +213,10 @@ TEST_F(QjMysqlTest, DumpSwitches) {
     EXPECT_EQ(lines[4], "--  Informações adicionais: Pelisk 2012 - Interface gráfica de objetos");
     auto set = std::find(lines.begin(), lines.end(), "SET FOREIGN_KEY_CHECKS=0;");
     ASSERT_NE(set, lines.end());
-    EXPECT_EQ(set[2], "DROP DATABASE IF EXISTS `qj_src`;");
-    EXPECT_EQ(set[3].rfind("CREATE DATABASE `qj_src`", 0), 0u);
-    EXPECT_EQ(set[4], "USE `qj_src`;");
+    EXPECT_EQ(set[1], "SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO';");
+    EXPECT_EQ(set[3], "DROP DATABASE IF EXISTS `qj_src`;");
+    EXPECT_EQ(set[4].rfind("CREATE DATABASE `qj_src`", 0), 0u);
+    EXPECT_EQ(set[5], "USE `qj_src`;");
     EXPECT_FALSE(contains_line(lines, "DROP TABLE IF EXISTS `t`;"));
     EXPECT_FALSE(contains_line(lines, "LOCK TABLES `t` WRITE;"));
 
@@ -337,7 +342,7 @@ TEST_F(QjMysqlTest, RestoreJoinsStatementsAndReportsRefusedOnes) {
                "BEGIN\r\n"
                "  SELECT 1;\r\n"
                "END;\r\n"
-               "INSERT INTO t VALUES (3, 'c');\r\n");
+               "INSERT INTO t VALUES (3, 'c');\r\n" + footer);
     Recorder events(*qj);
     EXPECT_TRUE(qj->Restore(file.string(), dst, {}, true));
     EXPECT_EQ(qj->RestoreErrors(), 1);
@@ -373,7 +378,7 @@ TEST_F(QjMysqlTest, RestoreReadsWindows1252Dumps) {
     dst.Open(dst_string);
     dst.Execute("CREATE TABLE t (s VARCHAR(20))");
     fs::path file = dir / "old.sql";
-    write_file(file, "INSERT INTO t VALUES ('A\xe7\xe3o \xc1vila');\r\n");
+    write_file(file, "INSERT INTO t VALUES ('A\xe7\xe3o \xc1vila');\r\n" + footer);
     ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
     EXPECT_EQ(rows(dst, "SELECT s FROM t")[0][0], "Ação Ávila");
 }
@@ -452,12 +457,18 @@ TEST_F(QjMysqlTest, LateBoundCallsReachTheMembers) {
     com::invoke(*qj, 0x60030004, com::InvokeKind::Method, flush);
     EXPECT_EQ(events.status, (std::vector<std::string>{"Erro: 50015"}));
     fs::path file = dir / "late.sql";
-    write_file(file, "CREATE TABLE t (id INT);\r\nINSERT INTO t VALUES (1);\r\n");
+    write_file(file, "CREATE TABLE t (id INT);\r\nINSERT INTO t VALUES (1);\r\n" + footer);
     auto progress = vb::make_ref<FakeProgress>();
     EXPECT_EQ(com::call(*qj, "executesqlbyline", {vb::Variant(file.string()), vb::Variant(db), vb::Variant(progress)}).to_int32(), 0);
     EXPECT_EQ(progress->value, 100);
     EXPECT_TRUE(com::call(*qj, "Backup", {vb::Variant((dir / "late-dump.sql").string()), vb::Variant(db)}).to_bool());
     EXPECT_EQ(com::call(*qj, "ErrDescription").to_string(), "");
+    // The count of refused statements reaches late-bound callers too.
+    write_file(file, "INSERT INTO nowhere VALUES (1);\r\nINSERT INTO t VALUES (2);\r\n" + footer);
+    EXPECT_TRUE(com::call(*qj, "Restore", {vb::Variant(file.string()), vb::Variant(db), vb::Variant::nothing(),
+                                           vb::Variant(true)})
+                    .to_bool());
+    EXPECT_EQ(com::call(*qj, "RestoreErrors").to_int32(), 1);
     // Not a connection: the runtime's "object required".
     EXPECT_THROW(com::call(*qj, "OptimizeTables", {vb::Variant(5)}), vb::Error);
 }
@@ -490,6 +501,7 @@ TEST_F(QjMysqlTest, LosingTheServerDuringABackupKeepsThePreviousFile) {
     again.Open(own.connection_string("lost"));
     std::string dump;
     for (int i = 0; i < 50; ++i) dump += "INSERT INTO b VALUES (" + std::to_string(i) + ");\r\n";
+    dump += footer;
     write_file(dir / "restore.sql", dump);
     int sent = 0;
     auto kill_again = qj->ComandoSqlOnRestore.connect([&](std::string) {
@@ -499,9 +511,167 @@ TEST_F(QjMysqlTest, LosingTheServerDuringABackupKeepsThePreviousFile) {
     EXPECT_EQ(sent, 10);
     EXPECT_NE(qj->ErrDescription().find("MySQL server"), std::string::npos) << qj->ErrDescription();
     fs::remove(dir / "restore.sql");
+    // Once the server is back the connection works again.
+    own.server().Start();
+    ASSERT_TRUE(own.server().WaitUntilReady(std::chrono::seconds(60)));
+    EXPECT_EQ(rows(again, "SELECT @@SESSION.foreign_key_checks")[0][0], "1");
 
     // A destination that cannot be written fails the same way.
     EXPECT_FALSE(qj->Backup((dir / "no" / "such" / "dir.sql").string(), src));
+}
+
+}  // namespace
+
+namespace {
+
+class QjMysqlRestoreTest : public QjMysqlTest {
+protected:
+    // The settings a dump or script may change on the restoring connection.
+    std::vector<std::optional<std::string>> session_state(ado::Connection& db) {
+        return rows(db,
+                    "SELECT DATABASE(), @@SESSION.foreign_key_checks, @@SESSION.unique_checks,"
+                    " @@SESSION.sql_mode, @@SESSION.autocommit, @@SESSION.time_zone,"
+                    " @@SESSION.character_set_client, @@SESSION.character_set_results,"
+                    " @@SESSION.collation_connection")[0];
+    }
+};
+
+TEST_F(QjMysqlRestoreTest, RoundTripKeepsZeroKeysGeneratedColumnsAndRoutineModes) {
+    src.Execute(
+        "CREATE TABLE categorias (id INT AUTO_INCREMENT PRIMARY KEY, nome VARCHAR(20),"
+        " dobro INT AS (id * 2) VIRTUAL, maiusculo VARCHAR(20) AS (UPPER(nome)) STORED,"
+        " oculto INT INVISIBLE DEFAULT 7, UNIQUE KEY (maiusculo))");
+    src.Execute("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_AUTO_VALUE_ON_ZERO')");
+    // Category 0 stands for "none" in the application's tables.
+    src.Execute("INSERT INTO categorias (id, nome, oculto) VALUES (0, 'nenhuma', 1), (5, 'casa', 2)");
+    src.Execute("SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ZERO_DATE'");
+    src.Execute("INSERT INTO categorias (nome) VALUES ('lazer')");
+    src.Execute("CREATE PROCEDURE modo()\nBEGIN\n  SELECT @@SESSION.sql_mode;\nEND");
+    src.Execute("SET SESSION sql_mode = DEFAULT");
+
+    fs::path file = dir / "zero.sql";
+    ASSERT_TRUE(qj->Backup(file.string(), src)) << qj->ErrDescription();
+    ado::Connection dst;
+    dst.Open(dst_string);
+    const auto before = session_state(dst);
+    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_EQ(qj->RestoreErrors(), 0);
+    EXPECT_EQ(session_state(dst), before);  // foreign-key checks and SQL mode as they were
+
+    const std::string sql = "SELECT id, nome, dobro, maiusculo, oculto FROM categorias ORDER BY id";
+    EXPECT_EQ(rows(dst, sql), rows(src, sql));
+    EXPECT_EQ(rows(dst, sql)[0],
+              (std::vector<std::optional<std::string>>{"0", "nenhuma", "0", "NENHUMA", "1"}));
+    EXPECT_EQ(rows(dst, "SHOW CREATE TABLE categorias")[0][1], rows(src, "SHOW CREATE TABLE categorias")[0][1]);
+    // The routine runs in the mode it was made in.
+    EXPECT_EQ(rows(dst, "SHOW CREATE PROCEDURE modo")[0][1], rows(src, "SHOW CREATE PROCEDURE modo")[0][1]);
+    EXPECT_EQ(rows(dst, "CALL modo()")[0][0], "STRICT_ALL_TABLES,NO_ZERO_DATE");
+    // New rows still get the next key.
+    dst.Execute("INSERT INTO categorias (nome) VALUES ('novo')");
+    EXPECT_EQ(rows(dst, "SELECT id FROM categorias WHERE nome = 'novo'")[0][0], "7");
+
+    // A dump written before the dump carried the mode keeps the keys as well.
+    std::string old = read_file(file);
+    std::size_t at;
+    while ((at = old.find("SET SQL_MODE=")) != std::string::npos) old.erase(at, old.find("\r\n", at) + 2 - at);
+    write_file(file, old);
+    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_EQ(rows(dst, sql), rows(src, sql));
+    EXPECT_EQ(session_state(dst), before);
+}
+
+TEST_F(QjMysqlRestoreTest, EveryExitUnlocksAndPutsTheSessionBack) {
+    ado::Connection dst;
+    dst.Open(dst_string);
+    dst.Execute("CREATE TABLE t (id INT)");
+    dst.Execute("CREATE TABLE outra (id INT)");
+    const auto before = session_state(dst);
+    fs::path file = dir / "locked.sql";
+    // Settings changed, tables locked, and a statement the server refuses while they are.
+    write_file(file,
+               "SET FOREIGN_KEY_CHECKS=0;\r\n"
+               "SET UNIQUE_CHECKS=0;\r\n"
+               "SET time_zone='+05:00';\r\n"
+               "SET NAMES latin1;\r\n"
+               "SET autocommit=0;\r\n"
+               "SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO';\r\n"
+               "LOCK TABLES `t` WRITE;\r\n"
+               "INSERT INTO `t` VALUES ('1');\r\n"
+               "INSERT INTO `outra` VALUES ('2');\r\n"
+               "INSERT INTO `t` VALUES ('3');\r\n" +
+                   footer);
+    ado::Connection other;
+    other.Open(dst_string);
+    other.Execute("SET SESSION lock_wait_timeout = 2, innodb_lock_wait_timeout = 2");
+    for (bool ignore_error : {false, true}) {
+        SCOPED_TRACE(ignore_error ? "skipping refused statements" : "stopping at the first");
+        EXPECT_EQ(qj->Restore(file.string(), dst, {}, ignore_error), ignore_error);
+        EXPECT_EQ(qj->RestoreErrors(), ignore_error ? 1 : 0);
+        EXPECT_EQ(session_state(dst), before);
+        EXPECT_NO_THROW(rows(dst, "SELECT COUNT(*) FROM outra"));  // no table left locked
+        EXPECT_NO_THROW(other.Execute("INSERT INTO t VALUES (9)"));  // nor waiting for others
+    }
+    EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM t")[0][0], "5");  // 1, 9 / 1, 3, 9: what ran stays
+
+    // A USE in the file does not move the caller's connection to another database.
+    write_file(file, "USE `qj_src`;\r\n" + footer);
+    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_EQ(dst.DefaultDatabase(), "qj_dst");
+}
+
+TEST_F(QjMysqlRestoreTest, IncompleteDumpsAreRefusedBeforeAnythingChanges) {
+    src.Execute("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10))");
+    src.Execute("INSERT INTO t SELECT seq, CONCAT('v', seq) FROM seq_1_to_5");
+    src.Execute("CREATE PROCEDURE p()\nBEGIN\n  SELECT 1;\nEND");
+    fs::path full = dir / "full.sql";
+    ASSERT_TRUE(qj->Backup(full.string(), src, {}, false, true, false, 2)) << qj->ErrDescription();
+    const std::string dump = read_file(full);
+    ado::Connection dst;
+    dst.Open(dst_string);
+    ASSERT_TRUE(qj->Restore(full.string(), dst, {}, false)) << qj->ErrDescription();
+    dst.Execute("INSERT INTO t VALUES (100, 'marca')");  // would be lost to a DROP TABLE
+
+    const auto through = [&](const std::string& line) {  // the dump up to and with a line
+        std::size_t at = dump.find("\r\n" + line + "\r\n");
+        EXPECT_NE(at, std::string::npos) << line;
+        return dump.substr(0, at + 2 + line.size() + 2);
+    };
+    std::string no_end = dump;
+    no_end.erase(no_end.rfind("--  Fim do arquivo: "));
+    std::string open_block = dump;
+    open_block.erase(open_block.find("\r\nEND;\r\n"), 6);
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"cut after a whole statement", through("COMMIT;")},
+        {"cut inside the rows", dump.substr(0, dump.find("('2', 'v2')"))},
+        {"cut inside a routine's block", through("BEGIN")},
+        {"without its end line", no_end},
+        {"end line cut", dump.substr(0, dump.rfind("--  Fim do arquivo: ") + 10)},
+        {"a block opened and never closed", open_block},
+        {"empty", ""},
+    };
+    fs::path file = dir / "cut.sql";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(file, c.text);
+        Recorder events(*qj);
+        for (bool ignore_error : {false, true}) {
+            EXPECT_FALSE(qj->Restore(file.string(), dst, {}, ignore_error));
+            EXPECT_TRUE(events.commands.empty()) << events.commands.front();  // nothing was sent
+            EXPECT_NE(qj->ErrDescription().find("Número: 62\r\n"), std::string::npos) << qj->ErrDescription();
+        }
+        EXPECT_EQ(events.status.back(), "Erro: 62");
+        EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM t")[0][0], "6");
+        EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'qj_dst'")[0][0], "1");
+    }
+    // The statement that was cut off is named.
+    write_file(file, cases[1].text);
+    EXPECT_FALSE(qj->Restore(file.string(), dst, {}, false));
+    EXPECT_NE(qj->ErrDescription().find("\r\nSql: INSERT INTO `t` (`id`, `v`) VALUES \n('1', 'v1'),"),
+              std::string::npos)
+        << qj->ErrDescription();
 }
 
 }  // namespace
