@@ -21,13 +21,25 @@ using ado::testing::PrivateServer;
 
 constexpr int row_count = 200000;
 
+// The dumps of a run (tens of megabytes), removed when the program ends.
+class WorkDir {
+public:
+    WorkDir() : path_(fs::temp_directory_path() / ("bench-mysql-dump-" + std::to_string(::getpid()))) {
+        fs::create_directories(path_);
+    }
+    ~WorkDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
 fs::path work_dir() {
-    static fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("bench-mysql-dump-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static WorkDir dir;
+    return dir.path();
 }
 
 PrivateServer& server() {
