@@ -506,11 +506,7 @@ namespace win {
 
 using namespace detail;
 
-namespace {
-
-// The source side of a blit from a DC: its pixels from its own device origin, limited to
-// its own area.
-BlitSource source_of(const DcObject& s) {
+BlitSource detail::source_of(const DcObject& s) {
     BlitSource bs;
     bs.view = s.view;
     if (s.view.valid())
@@ -521,8 +517,6 @@ BlitSource source_of(const DcObject& s) {
     bs.bk_color = s.bk_color;
     return bs;
 }
-
-}  // namespace
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int x_src, int y_src,
             DWORD rop) {

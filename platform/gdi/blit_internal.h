@@ -42,6 +42,10 @@ struct BlitSource {
     COLORREF bk_color = RGB(255, 255, 255);  // colour -> mono: this colour becomes white
 };
 
+// The source side of a blit from a DC: its pixels from its own device origin, limited to
+// its own area.
+BlitSource source_of(const DcObject& s);
+
 // Copies with stretching from src rectangle (sx, sy, sw, sh) of the view to the device
 // rectangle (dx, dy, dw, dh) of dc, with raster operation rop and stretch mode `mode`;
 // negative sizes mirror. Source pixels outside the view leave the destination as it was.

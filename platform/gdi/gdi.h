@@ -515,6 +515,10 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int x_sr
                 int src_width, int src_height, BLENDFUNCTION blend);
 BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, ULONG vertex_count, const void* mesh,
                   ULONG mesh_count, ULONG mode);
+// Copies with stretching (nearest pixel, whatever the stretch mode), leaving out the
+// source pixels whose colour is `transparent` (alpha ignored). Sizes must be positive.
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int x_src,
+                    int y_src, int src_width, int src_height, UINT transparent);
 
 // ---- regions --------------------------------------------------------------------------
 
@@ -596,3 +600,5 @@ inline constexpr int default_icon_size = 32;
 #if __has_include("platform/gdi/text.h")
 #include "platform/gdi/text.h"
 #endif
+#include "platform/gdi/user_drawing.h"
+
