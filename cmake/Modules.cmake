@@ -82,4 +82,25 @@ function(project_module target)
     endforeach()
   endif()
 endfunction()
+# A module whose tests include some that show windows through the sdl display on an X
+# server of their own: those (the gtest filter) run again as <target>_xvfb under xvfb-run,
+# while the ordinary run of the module's tests hides any X server, so they skip there.
+#
+#   project_xvfb_tests(<module target> <gtest filter>)
+function(project_xvfb_tests target filter)
+  if(NOT TARGET ${target}_test)
+    return()
+  endif()
+  set_property(TEST ${target} APPEND PROPERTY ENVIRONMENT "DISPLAY=")
+  find_program(XVFB_RUN xvfb-run)
+  if(XVFB_RUN)
+    add_test(NAME ${target}_xvfb
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                     $<TARGET_FILE:${target}_test> --gtest_filter=${filter} --gtest_brief=1
+             WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set_tests_properties(${target}_xvfb PROPERTIES
+                         ENVIRONMENT "PELISK_DISPLAY=sdl;PELISK_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELISK_BINARY_DIR=${PROJECT_BINARY_DIR}"
+                         TIMEOUT 300)
+  endif()
+endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/OptionalDeps.cmake)
