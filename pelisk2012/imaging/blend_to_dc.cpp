@@ -1,5 +1,5 @@
 // BlendToDC: the software blend. Premultiplied source pixels are composed over a DC (read
-// back into a 24-bpp section, blended there, written back) or into a host image's pixels,
+// back into a section, blended there, written back) or into a host image's pixels,
 // with a global opacity and an optional grey scale.
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "pelisk2012/imaging/mod_parsers.h"
+#include "platform/gdiplus/over_line.h"
 
 namespace pelisk {
 
@@ -28,69 +29,67 @@ inline void put(std::uint8_t& d, unsigned v) {
     if (v <= 255) d = static_cast<std::uint8_t>(v);
 }
 
-// One line of pixels. Stride 3 for a DC section, 4 (alpha written too) for a host image.
-template <int Stride, bool Grey, bool Opaque>
-void blend_line(const std::uint8_t* s, std::uint8_t* d, std::int32_t count, unsigned alpha,
-                const GreyWeights& weights) {
-    constexpr bool host = Stride == 4;
+// One grey line: the grey level takes the place of the source's colours. Stride 3 for a
+// 24-bpp section, 4 (alpha written too) for a host image or a 32-bpp section.
+template <int Stride, bool Opaque>
+void grey_line(const std::uint8_t* s, std::uint8_t* d, std::int32_t count, unsigned alpha,
+               const GreyWeights& weights) {
+    constexpr bool four = Stride == 4;
     for (std::int32_t i = 0; i < count; ++i, s += 4, d += Stride) {
         const unsigned a = s[3];
         if (a == 0) continue;
         if constexpr (Opaque) {
             if (a == 255) {
-                if constexpr (Grey) {
-                    const auto g = static_cast<std::uint8_t>(std::min(255u, grey_of(s, weights)));
-                    d[0] = g;
-                    d[1] = g;
-                    d[2] = g;
-                    if constexpr (host) d[3] = 255;
-                } else {
-                    d[0] = s[0];
-                    d[1] = s[1];
-                    d[2] = s[2];
-                    if constexpr (host) d[3] = 255;
-                }
+                const auto g = static_cast<std::uint8_t>(std::min(255u, grey_of(s, weights)));
+                d[0] = g;
+                d[1] = g;
+                d[2] = g;
+                if constexpr (four) d[3] = 255;
                 continue;
             }
             const unsigned k = 255 - a;
-            if constexpr (Grey) {
-                const unsigned g = grey_of(s, weights);
-                put(d[0], k * d[0] / 255 + g);
-                put(d[1], k * d[1] / 255 + g);
-                put(d[2], k * d[2] / 255 + g);
-            } else {
-                put(d[0], k * d[0] / 255 + s[0]);
-                put(d[1], k * d[1] / 255 + s[1]);
-                put(d[2], k * d[2] / 255 + s[2]);
-            }
-            if constexpr (host) put(d[3], k * d[3] / 255 + a);
+            const unsigned g = grey_of(s, weights);
+            put(d[0], k * d[0] / 255 + g);
+            put(d[1], k * d[1] / 255 + g);
+            put(d[2], k * d[2] / 255 + g);
+            if constexpr (four) put(d[3], k * d[3] / 255 + a);
         } else {
             const unsigned k = 255 - a * alpha / 255;
-            if constexpr (Grey) {
-                const unsigned g = grey_of(s, weights);
-                put(d[0], (k * d[0] + g * alpha) / 255);
-                put(d[1], (k * d[1] + g * alpha) / 255);
-                put(d[2], (k * d[2] + g * alpha) / 255);
-            } else {
-                put(d[0], (k * d[0] + s[0] * alpha) / 255);
-                put(d[1], (k * d[1] + s[1] * alpha) / 255);
-                put(d[2], (k * d[2] + s[2] * alpha) / 255);
-            }
-            if constexpr (host) put(d[3], (k * d[3] + a * alpha) / 255);
+            const unsigned g = grey_of(s, weights);
+            put(d[0], (k * d[0] + g * alpha) / 255);
+            put(d[1], (k * d[1] + g * alpha) / 255);
+            put(d[2], (k * d[2] + g * alpha) / 255);
+            if constexpr (four) put(d[3], (k * d[3] + a * alpha) / 255);
         }
     }
 }
 
+// One line of the blend; colours kept go through the shared compositing line, whose rule
+// for a result above 255 is this blend's: that byte keeps its value.
 template <int Stride>
-void blend_line_any(const std::uint8_t* s, std::uint8_t* d, std::int32_t count, unsigned alpha,
-                    bool grey, const GreyWeights& weights) {
-    if (grey) {
-        if (alpha >= 255) blend_line<Stride, true, true>(s, d, count, 255, weights);
-        else blend_line<Stride, true, false>(s, d, count, alpha, weights);
+void blend_line(const std::uint8_t* s, std::uint8_t* d, std::int32_t count, unsigned alpha,
+                bool grey, const GreyWeights& weights) {
+    if (!grey) {
+        if constexpr (Stride == 3) gdiplus::over_line_24(s, d, count, alpha, gdiplus::Overflow::Keep);
+        else gdiplus::over_line(s, d, count, alpha, gdiplus::Overflow::Keep);
+    } else if (alpha >= 255) {
+        grey_line<Stride, true>(s, d, count, 255, weights);
     } else {
-        if (alpha >= 255) blend_line<Stride, false, true>(s, d, count, 255, weights);
-        else blend_line<Stride, false, false>(s, d, count, alpha, weights);
+        grey_line<Stride, false>(s, d, count, alpha, weights);
     }
+}
+
+// The depth of the section the DC is read back into. The 24 bits the blend works in lose a
+// 32-bpp pixel's fourth byte on the way back and forth, so a 32-bpp section whose fourth
+// bytes are cleared before the write-back leaves every DC exactly as a 24-bpp one does;
+// it is taken where the DC's own pixels have 32 bits (bitmaps of 32 bits, and the window
+// and screen DCs, which have no bitmap), so that neither copy converts.
+int section_depth(win::HDC dc) {
+    const win::HGDIOBJ bitmap = win::GetCurrentObject(dc, win::OBJ_BITMAP);
+    if (!bitmap) return 32;
+    win::BITMAP bm{};
+    if (win::GetObject(bitmap, sizeof bm, &bm) == 0) return 24;
+    return bm.bmBitsPixel == 32 ? 32 : 24;
 }
 
 }  // namespace
@@ -186,13 +185,13 @@ bool c32bppDIB::BlendToDC(win::HDC destinationDC, WorkBlock& block, std::int32_t
                                     4 * static_cast<std::size_t>(first_col + col_from);
             std::uint8_t* d = host_bits + static_cast<std::size_t>(host_h - 1 - line) * host_w * 4 +
                               4 * static_cast<std::size_t>(destX + col_from);
-            blend_line_any<4>(s, d, static_cast<std::int32_t>(col_to - col_from), opacity, grey, weights);
+            blend_line<4>(s, d, static_cast<std::int32_t>(col_to - col_from), opacity, grey, weights);
         }
         block.release();
         return true;
     }
 
-    // 4. Read the DC back into a 24-bpp section.
+    // 4. Read the DC back into a section (24 bits, or 32 where the DC has them).
     const win::HDC memory_dc = win::CreateCompatibleDC(win::HDC{});
     if (!memory_dc) return false;
     win::BITMAPINFO info{};
@@ -200,7 +199,8 @@ bool c32bppDIB::BlendToDC(win::HDC destinationDC, WorkBlock& block, std::int32_t
     info.bmiHeader.biWidth = width;
     info.bmiHeader.biHeight = height;
     info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
+    const int depth = section_depth(destinationDC);
+    info.bmiHeader.biBitCount = static_cast<win::WORD>(depth);
     info.bmiHeader.biCompression = win::BI_RGB;
     void* section_bits = nullptr;
     const win::HBITMAP section =
@@ -216,12 +216,22 @@ bool c32bppDIB::BlendToDC(win::HDC destinationDC, WorkBlock& block, std::int32_t
     win::DeleteDC(memory_dc);
 
     // 5. Blend, line by line from the top.
-    const std::int32_t dst_stride = ScanLineBytes(24, width);
+    const std::int32_t dst_stride = ScanLineBytes(depth, width);
     auto* dst = static_cast<std::uint8_t*>(section_bits);
     for (std::int32_t j = 0; j < height; ++j) {
         const std::uint8_t* s = src + static_cast<std::size_t>(top_row - j) * src_stride + 4 * static_cast<std::size_t>(first_col);
         std::uint8_t* d = dst + static_cast<std::size_t>(height - 1 - j) * dst_stride;
-        blend_line_any<3>(s, d, width, opacity, grey, weights);
+        if (depth == 24) {
+            blend_line<3>(s, d, width, opacity, grey, weights);
+        } else {
+            blend_line<4>(s, d, width, opacity, grey, weights);
+            for (std::int32_t i = 0; i < width; ++i) {
+                std::uint32_t v;
+                std::memcpy(&v, d + 4 * i, 4);
+                v &= 0x00FFFFFFu;
+                std::memcpy(d + 4 * i, &v, 4);
+            }
+        }
     }
 
     // 6. Write back and clean up.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
+#include <string>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "pelisk2012/imaging/mod_parsers.h"
@@ -43,6 +45,14 @@ inline int differing(const c32bppDIB& a, const c32bppDIB& b, int tolerance) {
                     break;
                 }
         }
+    return n;
+}
+
+// A parameterised test's name from its case's `what`: letters and digits kept, the rest '_'.
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    std::string n;
+    for (const char* p = info.param.what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return n;
 }
 

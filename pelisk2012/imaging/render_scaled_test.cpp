@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imaging/imaging_test_util.h"
 
 namespace pelisk {
 namespace {
@@ -163,12 +164,7 @@ TEST_P(RenderScaledMatches, ThePlainResampler) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RenderScaledMatches, ::testing::ValuesIn(k_cases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string n;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+                         testing_util::case_name<Case>);
 
 }  // namespace
 }  // namespace pelisk
