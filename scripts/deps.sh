@@ -11,6 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev libzip-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev
   libcairo2-dev libcups2-dev libsodium-dev libpixman-1-dev
   xvfb xauth xdotool imagemagick
+  libx11-dev libxext-dev
 )
 
 missing=()

@@ -177,6 +177,7 @@ public:
     bool run_mode() const { return run_mode_; }
     int paint_count() const { return paint_count_; }
     const CTooltip* tooltip() const { return tooltip_.get(); }
+    bool default_look() const { return default_look_; }
 
     // ---- life cycle -----------------------------------------------------------------------
     void UserControl_Initialize() override;

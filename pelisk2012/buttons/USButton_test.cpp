@@ -503,6 +503,50 @@ TEST_F(ButtonForm, FocusFromAnotherWindowDrawsTheDottedFocusRectangle) {
     for (int x = 2; x < 10; ++x) EXPECT_EQ(px(b, x, 2), rgb(rows[2])) << x;
 }
 
+TEST_F(ButtonForm, AButtonDisabledWhileFocusedNoLongerStandsInForTheDefault) {
+    auto form = show();
+    USButton& b0 = button(*form, 0);
+    USButton& b2 = button(*form, 2);
+    Log l0, l2;
+    record(b0, l0);
+    record(b2, l2);
+    form->controls().Item("picFoco").SetFocus();
+    t::pump();
+    b2.SetFocus();
+    t::pump();
+    ASSERT_TRUE(b2.default_look());
+    EXPECT_FALSE(b0.default_look());
+    // Disabling takes the focus away; enabling does not give it back.
+    b2.Enabled(false);
+    t::pump();
+    b2.Enabled(true);
+    t::pump();
+    EXPECT_EQ(focused_name(), "");
+    EXPECT_FALSE(b2.default_look());
+    EXPECT_TRUE(b0.default_look());
+    // No dotted rectangle on the button that lost the focus.
+    auto rows = gradient_rows(0xFFFBF7, 0xF6EAE0, 50, 0, 25);
+    for (int x = 2; x < 20; ++x) EXPECT_EQ(px(b2, x, 2), rgb(rows[2])) << x;
+    // Enter presses the button that looks like the default.
+    key(win::VK_RETURN);
+    EXPECT_EQ(std::count(l0.begin(), l0.end(), "Click"), 1);
+    EXPECT_EQ(std::count(l2.begin(), l2.end(), "Click"), 0);
+    // Focus on another window of the program keeps the look where the focus comes back to.
+    b2.SetFocus();
+    t::pump();
+    ASSERT_TRUE(b2.default_look());
+    auto other = com::make_ref<vb::Form>();
+    other->form_file(write("FOutro.form", "PeliskForm 1\nBegin Form FOutro\n    Caption = \"Outro\"\n"
+                                          "    ClientWidth = 1500\n    ClientHeight = 900\n"
+                                          "    Begin PictureBox picOutro\n        TabIndex = 0\n    End\nEnd\n"));
+    other->Show();
+    t::pump();
+    other->controls().Item("picOutro").SetFocus();
+    t::pump();
+    EXPECT_TRUE(b2.default_look());
+    EXPECT_FALSE(b0.default_look());
+}
+
 TEST_F(ButtonForm, APictureIsDrawnWithItsMaskColourLeftOutAndFadedWhenDisabled) {
     auto form = show();
     USButton& b = button(*form, 2);

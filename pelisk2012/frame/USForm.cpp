@@ -244,6 +244,7 @@ void USForm::UserControl_Terminate() {
         step([&] { sub_->sc_Terminate(); });
     }
     sub_ = nullptr;
+    title_tip_ = nullptr;
     if (borders_created_ && !container_lost_) FadeOutWindow();
     title_events_.clear();
     pic_l_ = pic_r_ = pic_b_ = nullptr;
@@ -379,6 +380,14 @@ void USForm::SubclassParent() {
 
 void USForm::SubclassTitleBar() {
     if (!sub_) return;
+    // The tip that shows the title bar's tooltip text; it watches the title bar's mouse
+    // from the first move on.
+    step([&] {
+        if (title_tip_ || !title_ || !title_->hWnd()) return;
+        title_tip_ = com::make_ref<CTooltip>();
+        title_tip_->TipText(title_->ToolTipText);
+        title_tip_->Create(title_->hWnd());
+    });
     step([&] {
         if (!title_) return;
         win::HWND t = title_->hWnd();
@@ -469,16 +478,24 @@ void USForm::HitTestCaptionButtons(int x, int y) {
     Hit h = hit_test(theme_, title_width(), b, x, y);
     if (!title_) return;
     if (!h.in_strip) {
-        if (theme_ >= 0 && theme_ <= 2) title_->ToolTipText.clear();
+        if (theme_ >= 0 && theme_ <= 2) set_title_tip("");
         return;
     }
     button_under_mouse_ = h.button;
     switch (h.button) {
-    case 1: title_->ToolTipText = tt_min_; break;
-    case 2: title_->ToolTipText = tt_max_; break;
-    case 3: title_->ToolTipText = tt_close_; break;
-    default: title_->ToolTipText.clear(); break;
+    case 1: set_title_tip(tt_min_); break;
+    case 2: set_title_tip(tt_max_); break;
+    case 3: set_title_tip(tt_close_); break;
+    default: set_title_tip(""); break;
     }
+}
+
+void USForm::set_title_tip(const std::string& text) {
+    if (!title_) return;
+    title_->ToolTipText = text;
+    // The platform shows a picture's tooltip text when the pointer rests over it; the tip
+    // follows every change, and an empty text shows none.
+    if (title_tip_ && title_tip_->TipText() != text) title_tip_->TipText(text);
 }
 
 void USForm::PaintFrameBorders() {
@@ -529,7 +546,7 @@ void USForm::ResetCaptionHover(bool reset) {
     if (!run_mode_ || closing_ || !control_box_) return;
     step([&] {
         if (reset) last_hovered_ = 0;
-        if (title_) title_->ToolTipText.clear();
+        set_title_tip("");
         if (last_hovered_ != button_under_mouse_) {
             std::int16_t s = 0;
             PaintTitleBar(s);
@@ -583,9 +600,11 @@ void USForm::FormWindowProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, w
         case win::WM_GETMINMAXINFO: {
             ReadWorkArea();
             auto* mmi = reinterpret_cast<win::MINMAXINFO*>(lParam);
+            // The work area's own rectangle: a panel on the left or at the top keeps its
+            // place and the form does not run off the other side.
             if (mmi) {
-                mmi->ptMaxSize = win::POINT{work_area_.right, work_area_.bottom};
-                mmi->ptMaxPosition = win::POINT{0, 0};
+                mmi->ptMaxSize = win::POINT{work_area_.right - work_area_.left, work_area_.bottom - work_area_.top};
+                mmi->ptMaxPosition = win::POINT{work_area_.left, work_area_.top};
             }
             break;
         }
@@ -914,6 +933,7 @@ void USForm::release_frame() {
     if (!sub_) return;
     step([&] { sub_->sc_Terminate(); });
     sub_ = nullptr;
+    title_tip_ = nullptr;
     if (borders_created_) FadeOutWindow();
     pic_l_ = pic_r_ = pic_b_ = nullptr;
 }

@@ -10,6 +10,7 @@
 
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/foundation/self_sub.h"
+#include "pelisk2012/foundation/tooltip.h"
 #include "platform/com/event.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/user_control.h"
@@ -107,6 +108,7 @@ public:
     int button_under_mouse() const { return button_under_mouse_; }
     int last_hovered() const { return last_hovered_; }
     std::int16_t last_strip() const { return last_strip_; }
+    win::HWND title_tip_window() const { return title_tip_ ? title_tip_->hwnd() : win::HWND{}; }
 
     // ---- life cycle -----------------------------------------------------------------------
     void UserControl_Initialize() override;
@@ -151,6 +153,8 @@ private:
     void tfim_timer();
     int title_width() const;
     void set_title_pointer(std::int16_t pointer);
+    // The title bar's tooltip text, and the tip that shows it while the pointer rests there.
+    void set_title_tip(const std::string& text);
 
     // settings
     std::int32_t theme_ = 2;
@@ -184,6 +188,7 @@ private:
     com::Ref<vb::PictureBox> pic_l_, pic_r_, pic_b_;
     com::Ref<vb::TimerControl> tfim_;
     com::Ref<cSelfSub> sub_;
+    com::Ref<CTooltip> title_tip_;
     std::vector<com::ScopedConnection> title_events_;
 };
 

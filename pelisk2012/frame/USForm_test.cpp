@@ -11,6 +11,7 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
+#include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/form_file.h"
@@ -438,6 +439,108 @@ TEST_F(FramedForm, MinimumSizeAndMaximisedSize) {
     EXPECT_EQ(mmi.ptMaxSize.x, wa.right);
     EXPECT_EQ(mmi.ptMaxSize.y, wa.bottom);
     EXPECT_EQ(mmi.ptMaxPosition.x, 0);
+}
+
+// A desktop with a panel along its left and top edges.
+class PanelDisplay : public display::HeadlessBackend {
+public:
+    display::Rect work_area() const override { return {64, 32, 1920, 1040}; }
+};
+
+TEST_F(FramedForm, MaximisingFillsTheWorkAreaBesideAPanelOnTheLeftAndTop) {
+    display::replace(std::make_unique<PanelDisplay>());
+    auto form = show();
+    USForm& f = frame(*form);
+    win::POINT p = t::screen_point(f.title_bar()->hWnd(), 400 - 76 + 35, 14);
+    t::move_mouse(p.x, p.y);
+    t::click(p.x, p.y);
+    t::pump();
+    ASSERT_EQ(form->WindowState(), 2);
+    win::RECT r = window_rect(*form);
+    EXPECT_EQ(r.left, 64);
+    EXPECT_EQ(r.top, 32);
+    EXPECT_EQ(r.right, 1920);
+    EXPECT_EQ(r.bottom, 1040);
+    // Restoring gives the form its place back.
+    win::SendMessage(form->hWnd(), win::WM_SYSCOMMAND, win::SC_RESTORE, 0);
+    t::pump();
+    r = window_rect(*form);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.right - r.left, 400);
+}
+
+TEST_F(FramedForm, AQuickClickOnTheTitleBarStartsNoMove) {
+    auto form = show();
+    USForm& f = frame(*form);
+    win::RECT before = window_rect(*form);
+    win::POINT p = t::screen_point(f.title_bar()->hWnd(), 150, 15);
+    // Press and release are both waiting when the press is handled; the frame's pump takes
+    // the release before it asks for the move. The pointer then goes on with no button held.
+    bool loop_started = false;
+    on_size_move(*form, [&loop_started, p] {
+        loop_started = true;
+        t::move_mouse(p.x + 80, p.y + 60);
+    });
+    t::move_mouse(p.x, p.y);
+    t::press(p.x, p.y);
+    t::release(p.x, p.y);
+    t::pump();
+    t::move_mouse(p.x + 120, p.y + 90);
+    t::pump();
+    EXPECT_FALSE(loop_started);
+    win::RECT after = window_rect(*form);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    // A press that is still held moves the form as before (late enough not to be the
+    // second click of a double click, which would maximise).
+    t::headless_display().advance(1000);
+    on_size_move(*form, [p] {
+        t::move_mouse(p.x + 30, p.y + 20);
+        t::release(p.x + 30, p.y + 20);
+    });
+    t::move_mouse(p.x, p.y);
+    t::press(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(window_rect(*form).left, before.left + 30);
+}
+
+TEST_F(FramedForm, CaptionButtonTooltipsShowWhereThePointerRests) {
+    auto form = show();
+    USForm& f = frame(*form);
+    f.ToolTipMaximize("Tela cheia");
+    win::HWND tip = f.title_tip_window();
+    ASSERT_TRUE(win::IsWindow(tip));
+    auto rest_at = [&](int x, int y) {
+        win::POINT p = t::screen_point(f.title_bar()->hWnd(), x, y);
+        t::move_mouse(p.x, p.y);
+        t::pump();
+        t::headless_display().advance(600);
+        t::pump();
+        return p;
+    };
+    const struct {
+        int x;
+        const char* shown;
+    } cases[] = {{400 - 76 + 60, "Fechar"}, {400 - 76 + 12, "Minimizar"}, {400 - 76 + 35, "Tela cheia"}};
+    for (const auto& c : cases) {
+        // Over the caption there is no tip; over a button, its own.
+        rest_at(150, 15);
+        EXPECT_FALSE(win::tooltip_showing(tip)) << c.shown;
+        win::POINT p = rest_at(c.x, 15);
+        EXPECT_TRUE(win::tooltip_showing(tip)) << c.shown;
+        EXPECT_EQ(win::tooltip_text(tip), c.shown);
+        // Below the pointer, not under it.
+        win::RECT r{};
+        win::GetWindowRect(tip, &r);
+        EXPECT_GT(r.top, p.y) << c.shown;
+    }
+    // Leaving the title bar takes the tip away; a disabled button shows none.
+    rest_at(150, 100);
+    EXPECT_FALSE(win::tooltip_showing(tip));
+    f.EnableCloseButton(false);
+    rest_at(150, 15);
+    rest_at(400 - 76 + 60, 15);
+    EXPECT_FALSE(win::tooltip_showing(tip));
 }
 
 TEST_F(FramedForm, PropertiesRoundTripWithTheirKeysAndDefaults) {

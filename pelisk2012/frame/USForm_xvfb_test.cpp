@@ -114,4 +114,59 @@ TEST(XvfbFrame, FramedFormOnTheServerLooksAsTheHeadlessFrame) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(XvfbFrame, AQuickClickOnTheTitleBarLeavesTheFormWhereItWas) {
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    pelisk::USForm::register_class();
+    pelisk::USButton::register_class();
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    t::reset_window_manager();
+    display::replace(std::move(sdl));
+    auto dir = std::filesystem::temp_directory_path() / ("pelisk_frame_click_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto form = show_form(dir);
+    std::system("xdotool mousemove 5 5");
+    t::pump_until([] { return false; }, 300);  // the server maps the window
+    win::RECT before{};
+    win::GetWindowRect(form->hWnd(), &before);
+    ASSERT_EQ(before.left, X);
+
+    // A click on the caption, then the pointer wanders with no button held; a second click
+    // far away would end a move that had started, so the test cannot hang on one.
+    std::string cmd = "xdotool mousemove " + std::to_string(X + 150) + " " + std::to_string(Y + 14) +
+                      " click 1 sleep 0.5 mousemove " + std::to_string(X + 250) + " " + std::to_string(Y + 140) +
+                      " sleep 0.5 mousemove 700 600 sleep 0.5 click 1 &";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    t::pump_until([] { return false; }, 3000);
+    win::RECT after{};
+    win::GetWindowRect(form->hWnd(), &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    // The server shows it there too: the title bar's frame line at its old place.
+    auto shown = t::screen_pixels(X + 200, Y, 1, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], 0x354A59u);
+    std::system(("import -window root " + (dir / "quick_click.png").string() + " 2>/dev/null").c_str());
+
+    // A real drag still moves it.
+    cmd = "xdotool mousemove " + std::to_string(X + 150) + " " + std::to_string(Y + 14) +
+          " mousedown 1 sleep 0.3 mousemove " + std::to_string(X + 170) + " " + std::to_string(Y + 24) +
+          " sleep 0.3 mousemove " + std::to_string(X + 190) + " " + std::to_string(Y + 34) +
+          " sleep 0.3 mouseup 1 &";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_TRUE(t::pump_until(
+        [&] {
+            win::RECT r{};
+            win::GetWindowRect(form->hWnd(), &r);
+            return r.left == X + 40 && r.top == Y + 20;
+        },
+        5000));
+    t::pump_until([] { return false; }, 300);
+    win::GetWindowRect(form->hWnd(), &after);
+    EXPECT_EQ(after.left, X + 40);
+    form->Unload();
+    t::reset_window_manager();
+    if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -35,6 +35,8 @@ enum class EventKind : int {
     Exposed = 12,     // the window's pixels were lost on screen and must be shown again
     DropFiles = 13,   // files dropped from the desktop: their UTF-8 names in `text`, each
                       // ended by a zero; x, y where the pointer was
+    Moved = 14,       // the desktop's window manager moved a top-level window: x, y its new
+                      // screen position
 };
 
 enum class Button : int { Left = 1, Right = 2, Middle = 3 };

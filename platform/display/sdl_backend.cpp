@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/display/display.h"
+#include "platform/display/x11_input.h"
 
 namespace display {
 namespace {
@@ -78,6 +80,11 @@ public:
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // Frames are composed here and copied as they are: the server's own image path
+        // does that without a graphics library, and SDL then never recreates a window
+        // behind our back (which would drop what was set on the first one, a tip's
+        // input shape among it).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
         // Only a real display server will do; SDL's off-screen and console drivers would
         // show nothing to anyone.
@@ -88,6 +95,7 @@ public:
             return false;
         }
         SDL_StartTextInput();
+        if (name == "x11") x11_pointer_ = std::make_unique<X11Pointer>();
         return true;
     }
 
@@ -112,6 +120,9 @@ public:
         int w = std::max(1, setup.rect.width()), h = std::max(1, setup.rect.height());
         SDL_Window* win = SDL_CreateWindow(setup.title.c_str(), setup.rect.left, setup.rect.top, w, h, flags);
         if (!win) return false;
+        // A tip shows over the tool it explains; the pointer must still reach the tool, or
+        // the tool would see it leave and take the tip away.
+        if (setup.kind == WindowKind::Tip) take_no_pointer_input(win);
         windows_[id] = win;
         ids_[SDL_GetWindowID(win)] = id;
         return true;
@@ -202,6 +213,10 @@ public:
     int cursor_y() const override { int x = 0, y = 0; SDL_GetGlobalMouseState(&x, &y); return y; }
     void warp_cursor(int x, int y) override { SDL_WarpMouseGlobal(x, y); }
     int buttons_now() const override {
+        if (x11_pointer_) {
+            int b = x11_pointer_->buttons();
+            if (b >= 0) return b;
+        }
         int x = 0, y = 0;
         Uint32 b = SDL_GetGlobalMouseState(&x, &y);
         return ((b & SDL_BUTTON_LMASK) ? 1 : 0) | ((b & SDL_BUTTON_RMASK) ? 2 : 0) | ((b & SDL_BUTTON_MMASK) ? 4 : 0);
@@ -307,8 +322,21 @@ private:
         case SDL_WINDOWEVENT:
             ev.window = our_id(e.window.windowID);
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) ev.kind = EventKind::Close;
-            else if (e.window.event == SDL_WINDOWEVENT_LEAVE) ev.kind = EventKind::MouseLeft;
+            else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+                // Where the pointer went: into another of our windows (a tip over the
+                // window) is no leaving at all.
+                ev.kind = EventKind::MouseLeft;
+                SDL_GetGlobalMouseState(&ev.x, &ev.y);
+            }
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ev.kind = EventKind::FocusLost;
+            // Where the window is now, after every move the server has reported so far: a
+            // report that an older move arrived late must not put it back.
+            else if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+                ev.kind = EventKind::Moved;
+                SDL_Window* w = SDL_GetWindowFromID(e.window.windowID);
+                if (!w || !ev.window) return;
+                SDL_GetWindowPosition(w, &ev.x, &ev.y);
+            }
             // A new size gives the window a new surface: the whole frame goes out again.
             else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                      e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
@@ -349,6 +377,7 @@ private:
     std::map<int, SDL_Cursor*> cursors_;
     std::deque<Event> queue_;
     std::string drop_names_;  // the files of the drop under way
+    std::unique_ptr<X11Pointer> x11_pointer_;
 };
 
 }  // namespace

@@ -100,6 +100,15 @@ void move_size_loop(Window& win, int hit) {
     const bool moving = hit == HTCAPTION;
     const int wmsz = size_code_for_hit(hit);
     if (!moving && !wmsz) return;
+    // The loop follows the pointer only while the left button holds the window. A press
+    // whose release was already taken (a quick click handled after the pump ran) must not
+    // start one: nothing would ever end it.
+    auto left_down = [&] {
+        int now_down = b.buttons_now();
+        if (now_down >= 0) return (now_down & 1) != 0;
+        return (s.keys[VK_LBUTTON] & 0x80) != 0;
+    };
+    if (!(s.keys[VK_LBUTTON] & 0x80) || !left_down()) return;
 
     MINMAXINFO mmi;
     mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
@@ -124,20 +133,23 @@ void move_size_loop(Window& win, int hit) {
         flush_frames();
         display::Event ev;
         if (!b.wait_event(ev, -1)) break;  // nothing more can come: the button is as good as up
-        if (ev.kind == display::EventKind::ButtonUp && ev.button == display::Button::Left) {
-            s.keys[VK_LBUTTON] &= static_cast<BYTE>(~0x80);
-            s.cursor = POINT{ev.x, ev.y};
-            break;
-        }
+        // The release ends the loop where it happened: a display may report the last
+        // stretch of the way only with the release.
+        const bool release = ev.kind == display::EventKind::ButtonUp && ev.button == display::Button::Left;
+        if (release) s.keys[VK_LBUTTON] &= static_cast<BYTE>(~0x80);
         if (ev.kind == display::EventKind::KeyDown && ev.vk == static_cast<std::uint32_t>(VK_ESCAPE)) {
             SetWindowPos(h, HWND{}, orig.left, orig.top, orig.right - orig.left, orig.bottom - orig.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
             break;
         }
-        if (ev.kind != display::EventKind::MouseMove) {
+        if (ev.kind != display::EventKind::MouseMove && !release) {
             if (ev.kind == display::EventKind::Close || ev.kind == display::EventKind::Quit) kept.push_back(ev);
             continue;
         }
+        // A release the loop never saw (taken by another program, or lost on the way) still
+        // ends it: the device says the button is up. This last move still counts.
+        const bool released = release || !left_down();
+        if (released) s.keys[VK_LBUTTON] &= static_cast<BYTE>(~0x80);
         s.cursor = POINT{ev.x, ev.y};
         int dx = ev.x - start.x, dy = ev.y - start.y;
         RECT r = orig;
@@ -147,6 +159,7 @@ void move_size_loop(Window& win, int hit) {
             send(w, WM_MOVING, 0, reinterpret_cast<LPARAM>(&screen_r));
             if (!find(h)) break;
             SetWindowPos(h, HWND{}, screen_r.left, screen_r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            if (released) break;
             continue;
         }
         if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left += dx;
@@ -162,6 +175,7 @@ void move_size_loop(Window& win, int hit) {
         send(w, WM_SIZING, static_cast<WPARAM>(wmsz), reinterpret_cast<LPARAM>(&r));
         if (!find(h)) break;
         SetWindowPos(h, HWND{}, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (released) break;
     }
     s.modal_size_move--;
     if (GetCapture() == h) ReleaseCapture();

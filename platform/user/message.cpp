@@ -623,6 +623,18 @@ void process_backend_event(const display::Event& ev) {
     case display::EventKind::DropFiles:
         deliver_dropped_files(ev);
         break;
+    case display::EventKind::Moved:
+        // The desktop moved the window: it is where the display says, and the window hears
+        // of it as of any move, so that input finds it at its new place.
+        if (Window* w = find(ev.window); w && !w->is_child() && w->backend_window && !w->minimized &&
+                                         (w->rect.left != ev.x || w->rect.top != ev.y)) {
+            HWND h{w->id};
+            s.placed_by_display = w->id;
+            s.display_position = POINT{ev.x, ev.y};
+            SetWindowPos(h, HWND{}, ev.x, ev.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            s.placed_by_display = 0;
+        }
+        break;
     }
 }
 

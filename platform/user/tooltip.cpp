@@ -9,6 +9,10 @@
 namespace win {
 namespace {
 
+// How far below the pointer a tip that follows it begins: the height of the pointer's
+// picture, so that neither covers the other.
+constexpr int pointer_clearance = 20;
+
 constexpr UINT_PTR timer_initial = 1;
 constexpr UINT_PTR timer_autopop = 2;
 
@@ -126,7 +130,11 @@ Layout measure(HWND h, Tip& tip, const std::string& text) {
 void show(HWND h, Tip& tip, int index, POINT anchor) {
     if (index < 0 || index >= static_cast<int>(tip.tools.size())) return;
     Tool& tool = tip.tools[static_cast<std::size_t>(index)];
-    if (tool.text.empty() || !tip.active) return;
+    if (tool.text.empty() || !tip.active) {
+        // A tip whose text went empty shows nothing, not its old text.
+        if (tip.shown == index) hide(h, tip);
+        return;
+    }
     Layout L = measure(h, tip, tool.text);
     display::Rect screen = display::current().screen_rect();
     int x, y;
@@ -135,6 +143,10 @@ void show(HWND h, Tip& tip, int index, POINT anchor) {
         GetWindowRect(tool_window(tool), &r);
         anchor = POINT{(r.left + r.right) / 2, r.bottom};
     }
+    // A tip that follows the pointer stays clear of it: were it under the pointer, the
+    // display would hand it the mouse and the tool would see the pointer leave.
+    const bool at_pointer = !(tool.flags & TTF_CENTERTIP) && !tip.tracking;
+    if (at_pointer) anchor.y += pointer_clearance;
     if (L.balloon) {
         // The stem points at the anchor; the body hangs below it.
         x = anchor.x - std::min(L.width / 4 + 8, L.width - 8);
@@ -147,10 +159,12 @@ void show(HWND h, Tip& tip, int index, POINT anchor) {
         y = anchor.y;
     } else {
         x = anchor.x;
-        y = anchor.y + 20;
+        y = anchor.y;
     }
     x = std::clamp(x, screen.left, std::max(screen.left, screen.right - L.width));
     y = std::clamp(y, screen.top, std::max(screen.top, screen.bottom - L.height));
+    // Near the bottom of the screen it goes above the pointer instead.
+    if (at_pointer && y < anchor.y) y = std::max<int>(screen.top, anchor.y - pointer_clearance * 2 - L.height);
     tip.shown = index;
     SetWindowPos(h, HWND_TOPMOST, x, y, L.width, L.height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     if (L.balloon) {

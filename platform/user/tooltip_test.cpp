@@ -137,6 +137,48 @@ TEST_F(Tooltip, ColoursTitleBalloonAndTracking) {
     DeleteObject(rgn);
 }
 
+TEST_F(Tooltip, ATipThatFollowsThePointerNeverLiesUnderIt) {
+    // Near the top and near the bottom of the screen, standard and balloon: the pointer
+    // stays outside the tip, so the display never hands the tip the mouse.
+    MoveWindow(host, 100, 1080 - 120, 300, 120, TRUE);
+    for (bool balloon : {false, true}) {
+        SetWindowLong(tip, GWL_STYLE, (GetWindowLong(tip, GWL_STYLE) & ~static_cast<LONG_PTR>(TTS_BALLOON)) |
+                                          (balloon ? TTS_BALLOON : 0));
+        for (int y : {100, 1080 - 100 + 25}) {
+            MoveWindow(host, 100, y - 30, 300, 120, TRUE);
+            POINT p = t::screen_point(button, 10, 10);
+            t::move_mouse(10, 10);
+            t::pump();
+            t::move_mouse(p.x, p.y);
+            run_until([&] { return tooltip_showing(tip); }, 2000);
+            ASSERT_TRUE(tooltip_showing(tip)) << balloon << " " << y;
+            RECT r;
+            GetWindowRect(tip, &r);
+            EXPECT_FALSE(PtInRect(&r, p)) << balloon << " " << y;
+            EXPECT_TRUE(r.bottom <= p.y || r.top > p.y) << balloon << " " << y;
+        }
+    }
+}
+
+TEST_F(Tooltip, ATextChangedToNothingTakesTheShownTipAway) {
+    POINT p = t::screen_point(button, 10, 10);
+    t::move_mouse(p.x, p.y);
+    run_until([&] { return tooltip_showing(tip); }, 2000);
+    ASSERT_TRUE(tooltip_showing(tip));
+    TOOLINFO ti;
+    ti.hwnd = button;
+    ti.uId = button.id;
+    ti.lpszText = "";
+    SendMessage(tip, TTM_UPDATETIPTEXT, 0, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_FALSE(tooltip_showing(tip));
+    // A new text shows again once the pointer has moved.
+    ti.lpszText = "Novo";
+    SendMessage(tip, TTM_UPDATETIPTEXT, 0, reinterpret_cast<LPARAM>(&ti));
+    t::move_mouse(p.x + 1, p.y);
+    run_until([&] { return tooltip_showing(tip); }, 2000);
+    EXPECT_EQ(tooltip_text(tip), "Novo");
+}
+
 TEST_F(Tooltip, ToolWindowKeepsWorkingAfterTheTipIsDestroyed) {
     DestroyWindow(tip);
     // The tool window's procedure was given back.

@@ -146,6 +146,10 @@ struct State {
     std::uint32_t clipboard_owner = 0;
     std::uint32_t lock_update = 0;
     int modal_size_move = 0;
+    // A top-level window the display reports moved by the desktop (the backend is there
+    // already: SetWindowPos must not move it again), and where to.
+    std::uint32_t placed_by_display = 0;
+    POINT display_position;
 };
 
 State& state();

@@ -1047,7 +1047,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
         auto& b = display::current();
         if (w->visible()) ensure_backend_window(*w);
         if (w->backend_window) {
-            if (moved || sized) b.move_window(w->id, display::Rect{w->rect.left, w->rect.top, w->rect.right, w->rect.bottom});
+            const bool already_there = !sized && state().placed_by_display == w->id &&
+                                       wp.x == state().display_position.x && wp.y == state().display_position.y;
+            if ((moved || sized) && !already_there)
+                b.move_window(w->id, display::Rect{w->rect.left, w->rect.top, w->rect.right, w->rect.bottom});
             if (!(wp.flags & SWP_NOZORDER) && w->visible()) b.raise_window(w->id);
             if (wp.flags & SWP_SHOWWINDOW) b.show_window(w->id, !w->minimized, !(wp.flags & SWP_NOACTIVATE));
             if (wp.flags & SWP_HIDEWINDOW) b.show_window(w->id, false, false);
@@ -1090,16 +1093,18 @@ namespace {
 
 RECT maximized_rect(Window& w) {
     display::Rect work = display::current().work_area();
+    display::Rect screen = display::current().screen_rect();
     RECT c = default_client_rect(w);
-    // The frame hangs outside the work area, as on the platform.
+    // The frame hangs outside the work area, as on the platform. The maximised position is
+    // counted from the monitor's corner, so a window can ask for the work area's own place.
     int bx = c.left, by = c.left;
     MINMAXINFO mmi;
     mmi.ptMaxSize = POINT{work.width() + 2 * bx, work.height() + 2 * by};
-    mmi.ptMaxPosition = POINT{-bx, -by};
+    mmi.ptMaxPosition = POINT{work.left - screen.left - bx, work.top - screen.top - by};
     mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
     mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
     send(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    int x = work.left + mmi.ptMaxPosition.x, y = work.top + mmi.ptMaxPosition.y;
+    int x = screen.left + mmi.ptMaxPosition.x, y = screen.top + mmi.ptMaxPosition.y;
     return RECT{x, y, x + mmi.ptMaxSize.x, y + mmi.ptMaxSize.y};
 }
 

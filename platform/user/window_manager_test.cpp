@@ -903,6 +903,96 @@ TEST_F(WindowManager, MinimizedWindowGetsNoPaintAndIsRecomposedWhenRestored) {
 
 // A window that destroys itself (or its top-level window) inside any one of these messages
 // leaves the manager working.
+// The device's buttons as a real display reports them: held until `release_after` events
+// have been taken from the queue.
+class DeviceButtons : public display::HeadlessBackend {
+public:
+    int taken = 0, release_after = 1 << 30;
+    bool wait_event(display::Event& out, int timeout_ms) override {
+        bool got = HeadlessBackend::wait_event(out, timeout_ms);
+        taken += got ? 1 : 0;
+        return got;
+    }
+    int buttons_now() const override { return taken < release_after ? 1 : 0; }
+};
+
+TEST_F(WindowManager, TheMoveLoopRunsOnlyWhileTheButtonIsDown) {
+    auto* device = new DeviceButtons;
+    display::replace(std::unique_ptr<display::Backend>(device));
+    HWND h = top(100, 100, 300, 200);
+    t::pump();
+    bool in_loop = false;
+    g_react[h.id] = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m == WM_LBUTTONDOWN) {
+            SendMessage(h, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+            return true;
+        }
+        if (m == WM_ENTERSIZEMOVE) in_loop = true;
+        return false;
+    };
+    // A release the loop never sees: after the second move the device says the button is
+    // up, and the loop ends there; the third move is an ordinary one.
+    t::press(150, 150);
+    t::move_mouse(160, 155);
+    t::move_mouse(170, 160);
+    t::move_mouse(180, 165);
+    device->release_after = device->taken + 3;
+    t::pump();
+    EXPECT_TRUE(in_loop);
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.left, 120);
+    EXPECT_EQ(r.top, 110);
+    EXPECT_FALSE(GetKeyState(VK_LBUTTON) & 0x8000);
+    // A press already released by the time it is handled starts no loop, whether the
+    // release was taken already or the device alone knows of it.
+    g_react[h.id] = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
+        in_loop = in_loop || m == WM_ENTERSIZEMOVE;
+        return false;
+    };
+    in_loop = false;
+    device->release_after = 1 << 30;
+    t::press(200, 150);
+    t::release(200, 150);
+    t::pump();
+    SendMessage(h, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+    EXPECT_FALSE(in_loop);
+    t::press(200, 150);
+    t::pump();
+    device->release_after = 0;
+    SendMessage(h, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+    EXPECT_FALSE(in_loop);
+}
+
+TEST_F(WindowManager, AMoveByTheDesktopMovesWhereClicksLand) {
+    HWND h = top(100, 100, 300, 200);
+    HWND c = child(h, 20, 20, 50, 40);
+    t::pump();
+    display::Event moved;
+    moved.kind = display::EventKind::Moved;
+    moved.window = h.id;
+    moved.x = 400;
+    moved.y = 250;
+    t::headless_display().post_event(moved);
+    t::pump();
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.left, 400);
+    EXPECT_EQ(r.top, 250);
+    EXPECT_EQ(r.right - r.left, 300);
+    // The window heard of it, and the display was not asked to move it again.
+    bool told = false;
+    for (auto& l : g_log) told = told || (l.hwnd == h && l.msg == WM_MOVE && l.l == MAKELPARAM(400, 250));
+    EXPECT_TRUE(told);
+    EXPECT_EQ(t::headless_display().window(h.id)->setup.rect.left, 100);
+    g_log.clear();
+    t::click(400 + 30, 250 + 30);
+    t::pump();
+    bool clicked = false;
+    for (auto& l : g_log) clicked = clicked || (l.hwnd == c && l.msg == WM_LBUTTONDOWN && l.l == MAKELPARAM(10, 10));
+    EXPECT_TRUE(clicked);
+}
+
 TEST_F(WindowManager, DestroyInsideEveryKindOfMessage) {
     const UINT kinds[] = {WM_SIZE, WM_MOVE, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SHOWWINDOW,
                           WM_ACTIVATE, WM_NCACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_PAINT, WM_ERASEBKGND,

@@ -131,4 +131,38 @@ TEST(XvfbDisplay, WindowShownPaintedAndClickedMatchesTheHeadlessFrame) {
     g_scene = nullptr;
 }
 
+TEST(XvfbDisplay, AWindowMovedByTheDesktopTakesClicksAtItsNewPlace) {
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    t::reset_window_manager();
+    display::replace(std::move(sdl));
+    Scene s;
+    build(s);
+    t::pump_until([] { return false; }, 300);
+    // Moved the way a window manager moves it: by the X server, behind the program's back.
+    std::string id = "xdotool search --name '^Fintaro$' | head -1";
+    std::string cmd = "xdotool windowmove $(" + id + ") 400 300";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(t::pump_until(
+        [&] {
+            RECT r;
+            GetWindowRect(s.top, &r);
+            return r.left == 400 && r.top == 300;
+        },
+        5000))
+        << "the move was never seen";
+    std::string click = "xdotool mousemove " + std::to_string(400 + 20 + 30) + " " + std::to_string(300 + 20 + 20) +
+                        " click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    EXPECT_TRUE(t::pump_until([&] { return s.clicks == 1; }, 5000)) << "the click landed elsewhere";
+    std::system("xdotool mousemove 5 5");
+    t::pump_until([] { return false; }, 300);
+    auto shown = t::screen_pixels(400 + 25, 300 + 25, 1, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], 0xFFDC00u);  // the red child, turned yellow by the click
+    t::reset_window_manager();
+    g_scene = nullptr;
+}
+
 }  // namespace

@@ -421,6 +421,7 @@ win::LRESULT Control::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         return 0;
     case win::WM_KILLFOCUS:
         on_lost_focus();
+        if (Form* f = alive_ ? Parent() : nullptr) f->focus_left();
         return 0;
     case win::WM_SIZE:
         if (resize_events_) on_resize();

@@ -625,9 +625,25 @@ void Form::focus_changed(Control* c) {
 }
 
 Control* Form::effective_default() const {
-    Control* focused = active_control_ && active_control_->alive() ? active_control_ : nullptr;
-    if (focused && focused->default_cancel()) return focused;
+    // The focus as it is now, as Enter finds it: a control that lost the focus (disabled,
+    // say) no longer stands in for the Default. While another window has the focus, the
+    // control that gets it back when this form is active again keeps the part.
+    Control* focused = nullptr;
+    win::HWND now = win::GetFocus();
+    if (Control* c = control_from_window(now); c && c->Parent() == this) {
+        focused = tab_owner(c);
+        // One being removed has left the tab order already and stands in for nothing.
+        if (std::find(tab_order_.begin(), tab_order_.end(), focused) == tab_order_.end()) focused = nullptr;
+    }
+    else if (now && hwnd_ && win::GetAncestor(now, win::GA_ROOT) != hwnd_) focused = active_control_;
+    if (focused && focused->alive() && focused->default_cancel()) return focused;
     return default_control_;
+}
+
+void Form::focus_left() {
+    // Controls going away with the form hear of nothing more.
+    if (unloading_ || !hwnd_) return;
+    update_display_as_default();
 }
 
 void Form::update_display_as_default() {

@@ -157,6 +157,8 @@ public:
     // Keys for a control window of this form: true when the form used the key.
     bool preview_key(Control* target, win::UINT msg, win::WPARAM& w);
     void focus_changed(Control* c);
+    // A control of this form lost the focus (to another window, or to none).
+    void focus_left();
     // Drops the default instance slot that holds this form (unload).
     std::function<void()> on_unloaded;
 

@@ -1,0 +1,56 @@
+// What SDL does not offer for X11 windows, kept apart so that the X headers' macros reach
+// nothing else.
+#include "platform/display/x11_input.h"
+
+#include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#endif
+
+namespace display {
+
+void take_no_pointer_input(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    int event_base = 0, error_base = 0;
+    ::Display* d = info.info.x11.display;
+    if (!XShapeQueryExtension(d, &event_base, &error_base)) return;
+    // An empty input shape: the pointer's events go to whatever lies under the window.
+    XShapeCombineRectangles(d, info.info.x11.window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XFlush(d);
+#else
+    (void)window;
+#endif
+}
+
+X11Pointer::X11Pointer() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    display_ = XOpenDisplay(nullptr);
+#endif
+}
+
+X11Pointer::~X11Pointer() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (display_) XCloseDisplay(static_cast<::Display*>(display_));
+#endif
+}
+
+int X11Pointer::buttons() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    auto* d = static_cast<::Display*>(display_);
+    if (!d) return -1;
+    ::Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask)) return -1;
+    return ((mask & Button1Mask) ? 1 : 0) | ((mask & Button3Mask) ? 2 : 0) | ((mask & Button2Mask) ? 4 : 0);
+#else
+    return -1;
+#endif
+}
+
+}  // namespace display
