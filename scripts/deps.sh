@@ -12,6 +12,8 @@ PACKAGES=(
   libcairo2-dev libcups2-dev libsodium-dev libpixman-1-dev
   xvfb xauth xdotool imagemagick
   libx11-dev libxext-dev
+  # HTTP tests: a self-signed https server made at test time
+  openssl
 )
 
 missing=()

@@ -1,17 +1,10 @@
 #include "pelisk2012/foundation/platform_helpers.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
-#include <grp.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "platform/com/dispatch.h"
@@ -166,88 +159,6 @@ std::int32_t TranslateColor(std::uint32_t ole_color, win::HPALETTE palette) {
         return -1;
     } catch (...) {
         return -1;
-    }
-}
-
-bool IsUserAdmin() {
-    try {
-        if (geteuid() == 0) return true;
-        int n = getgroups(0, nullptr);
-        if (n < 0) return false;
-        std::vector<gid_t> groups(static_cast<std::size_t>(n) + 1);
-        n = getgroups(static_cast<int>(groups.size()), groups.data());
-        if (n < 0) return false;
-        groups.resize(static_cast<std::size_t>(n));
-        groups.push_back(getegid());
-        for (const char* name : {"sudo", "wheel", "admin"}) {
-            if (struct group* g = getgrnam(name)) {
-                if (std::find(groups.begin(), groups.end(), g->gr_gid) != groups.end()) return true;
-            }
-        }
-        return false;
-    } catch (...) {
-        return false;
-    }
-}
-
-namespace {
-
-std::string base_name(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The executable's name of a process: the file its exe link points at, else the first word
-// of its command line, else its short name.
-std::string process_name(const std::string& dir) {
-    char buf[4096];
-    ssize_t n = readlink((dir + "/exe").c_str(), buf, sizeof buf - 1);
-    if (n > 0) {
-        buf[n] = 0;
-        std::string p(buf);
-        const std::string deleted = " (deleted)";
-        if (p.size() > deleted.size() && p.compare(p.size() - deleted.size(), deleted.size(), deleted) == 0)
-            p.resize(p.size() - deleted.size());
-        return base_name(p);
-    }
-    std::ifstream cmd(dir + "/cmdline", std::ios::binary);
-    std::string first;
-    if (std::getline(cmd, first, '\0') && !first.empty()) return base_name(first);
-    std::ifstream comm(dir + "/comm");
-    std::string c;
-    std::getline(comm, c);
-    return c;
-}
-
-}  // namespace
-
-void KillProcessByName(std::string_view name) {
-    try {
-        if (name.empty()) return;
-        // Exact name only: the old suffix match also ended unrelated programs whose names
-        // merely end in the same letters ("sql.exe" ended "mysql.exe").
-        std::string wanted = lower(name);
-        std::string wanted_bare;
-        if (wanted.size() > 4 && wanted.compare(wanted.size() - 4, 4, ".exe") == 0)
-            wanted_bare = wanted.substr(0, wanted.size() - 4);
-        uid_t me = getuid();
-        DIR* proc = opendir("/proc");
-        if (!proc) return;
-        std::vector<pid_t> targets;
-        while (dirent* e = readdir(proc)) {
-            if (!std::all_of(e->d_name, e->d_name + std::strlen(e->d_name), [](char c) { return c >= '0' && c <= '9'; }))
-                continue;
-            std::string dir = std::string("/proc/") + e->d_name;
-            struct stat st;
-            if (stat(dir.c_str(), &st) != 0 || st.st_uid != me) continue;
-            std::string exe = lower(process_name(dir));
-            if (exe.empty()) continue;
-            if (exe == wanted || (!wanted_bare.empty() && exe == wanted_bare))
-                targets.push_back(static_cast<pid_t>(std::atol(e->d_name)));
-        }
-        closedir(proc);
-        for (pid_t p : targets) kill(p, SIGTERM);  // one gone meanwhile: ignored
-    } catch (...) {
     }
 }
 

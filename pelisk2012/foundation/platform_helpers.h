@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/processes.h"
 #include "platform/user/user.h"
 
 namespace com {
@@ -59,14 +60,9 @@ void set_os_version_for_testing(OsVersionInfo version);
 // translated.
 std::int32_t TranslateColor(std::uint32_t ole_color, win::HPALETTE palette = {});
 
-// True when the user is an administrator here: effective user root, or a member of one of
-// the groups sudo, wheel or admin.
-bool IsUserAdmin();
-
-// Ends (SIGTERM) every process of this user whose executable name equals `name` without
-// regard to case; a Windows-style name "x.exe" also names the executable "x". An empty name
-// ends nothing. Processes of other users are never touched.
-void KillProcessByName(std::string_view name);
+// The administrator test and ending processes by name are the system layer's.
+using win::IsUserAdmin;
+using win::KillProcessByName;
 
 // What the tab control provides to the forwarder: the window's user data holds a pointer to
 // one of these while the forwarder is installed.

@@ -89,6 +89,9 @@ public:
     virtual void set_opacity(std::uint32_t id, std::uint8_t alpha) = 0;
     virtual void set_topmost(std::uint32_t id, bool topmost) = 0;
     virtual void set_title(std::uint32_t id, const std::string& title) = 0;
+    // Asks for the user's attention (the urgency hint: the task bar marks the window), or
+    // takes the request back.
+    virtual void set_urgent(std::uint32_t id, bool urgent) {}
     // Shows the part `dirty` (frame coordinates) of a window's new frame.
     virtual void present(std::uint32_t id, const FrameView& frame, const Rect& dirty) = 0;
 

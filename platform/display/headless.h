@@ -17,6 +17,7 @@ public:
         bool visible = false;
         std::uint8_t opacity = 255;
         bool topmost = false;
+        bool urgent = false;
         std::vector<std::uint32_t> frame;  // width*height, rows top-down
         int frame_width = 0, frame_height = 0;
         int presents = 0;
@@ -35,6 +36,9 @@ public:
     void set_opacity(std::uint32_t id, std::uint8_t alpha) override;
     void set_topmost(std::uint32_t id, bool topmost) override;
     void set_title(std::uint32_t id, const std::string& title) override;
+    void set_urgent(std::uint32_t id, bool urgent) override {
+        if (auto it = windows_.find(id); it != windows_.end()) it->second.urgent = urgent;
+    }
     void present(std::uint32_t id, const FrameView& frame, const Rect& dirty) override;
 
     void set_capture(bool captured) override { captured_ = captured; }

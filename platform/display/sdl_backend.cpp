@@ -167,6 +167,9 @@ public:
     void set_title(std::uint32_t id, const std::string& title) override {
         if (auto* w = find(id)) SDL_SetWindowTitle(w, title.c_str());
     }
+    void set_urgent(std::uint32_t id, bool urgent) override {
+        if (auto* w = find(id)) SDL_FlashWindow(w, urgent ? SDL_FLASH_UNTIL_FOCUSED : SDL_FLASH_CANCEL);
+    }
 
     void present(std::uint32_t id, const FrameView& frame, const Rect& dirty) override {
         SDL_Window* w = find(id);

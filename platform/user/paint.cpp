@@ -210,7 +210,7 @@ void paint_nonclient(Window& w) {
     RECT c = w.client;
     if (c.left == 0 && c.top == 0 && c.right == w.width() && c.bottom == w.height()) return;
     if (w.pixels.empty()) return;
-    bool active = state().active == top_level_of(&w)->id;
+    bool active = (state().active == top_level_of(&w)->id) != w.flashed;
     std::uint32_t frame = detail::to_pixel(GetSysColor(COLOR_WINDOWFRAME));
     std::uint32_t face = detail::to_pixel(GetSysColor(active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
     std::uint32_t caption = detail::to_pixel(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));

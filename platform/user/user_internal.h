@@ -72,6 +72,7 @@ struct Window {
     HRGN window_region_handle;
     BYTE alpha = 255;
     COLORREF color_key = 0;
+    bool flashed = false;  // FlashWindow: the caption shows the other of its two states
     DWORD layered_flags = 0;
 
     // Top-level windows: the composed frame and what of it still has to be recomposed.

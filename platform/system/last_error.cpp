@@ -1,0 +1,12 @@
+#include "platform/system/last_error.h"
+
+namespace win {
+
+namespace {
+thread_local DWORD last_error = 0;
+}
+
+DWORD GetLastError() { return last_error; }
+void SetLastError(DWORD code) { last_error = code; }
+
+}  // namespace win

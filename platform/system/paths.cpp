@@ -1,0 +1,125 @@
+#include "platform/system/paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/base/text.h"
+
+namespace win {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> native_path(std::string_view path) {
+    if (path.empty()) return std::nullopt;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+        return std::nullopt;
+    std::string p(path);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return fs::path(p);
+}
+
+namespace {
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+// A folder of ours that only we can reach: made when missing, refused when it is anything
+// else (a link, another user's folder, one that others may enter).
+bool own_private_folder(const fs::path& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<fs::path> private_temp_folder() {
+    fs::path dir;
+    std::string runtime = env("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && fs::path(runtime).is_absolute()) {
+        dir = fs::path(runtime) / "fintaro";
+    } else {
+        std::string tmp = env("TMPDIR");
+        if (tmp.empty() || !fs::path(tmp).is_absolute()) tmp = "/tmp";
+        dir = fs::path(tmp) / ("fintaro-" + std::to_string(::getuid()));
+    }
+    if (!own_private_folder(dir)) return std::nullopt;
+    return dir;
+}
+
+std::string user_profile_folder() {
+    std::string home = env("HOME");
+    if (!home.empty()) return home;
+    if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return {};
+}
+
+fs::path config_home() {
+    std::string c = env("XDG_CONFIG_HOME");
+    if (!c.empty() && fs::path(c).is_absolute()) return c;
+    return fs::path(user_profile_folder()) / ".config";
+}
+
+fs::path state_home() {
+    std::string c = env("XDG_STATE_HOME");
+    if (!c.empty() && fs::path(c).is_absolute()) return c;
+    return fs::path(user_profile_folder()) / ".local" / "state";
+}
+
+std::string desktop_folder() {
+    std::string home = user_profile_folder();
+    // user-dirs.dirs holds shell assignments: XDG_DESKTOP_DIR="$HOME/Área de trabalho".
+    std::ifstream in(config_home() / "user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::size_t i = line.find_first_not_of(" \t");
+        if (i == std::string::npos || line[i] == '#') continue;
+        std::string_view l(line);
+        l.remove_prefix(i);
+        constexpr std::string_view key = "XDG_DESKTOP_DIR=";
+        if (l.substr(0, key.size()) != key) continue;
+        l.remove_prefix(key.size());
+        while (!l.empty() && (l.back() == '\r' || l.back() == ' ' || l.back() == '\t')) l.remove_suffix(1);
+        if (l.size() < 2 || l.front() != '"' || l.back() != '"') continue;
+        l = l.substr(1, l.size() - 2);
+        std::string value;
+        for (std::size_t k = 0; k < l.size(); ++k) {
+            if (l[k] == '\\' && k + 1 < l.size()) {
+                value += l[++k];
+            } else if (l.substr(k, 5) == "$HOME") {
+                value += home;
+                k += 4;
+            } else {
+                value += l[k];
+            }
+        }
+        // Only "$HOME/…" and absolute paths are valid values.
+        if (value.empty() || value.front() != '/') continue;
+        while (value.size() > 1 && value.back() == '/') value.pop_back();
+        return value;
+    }
+    return (fs::path(home) / "Desktop").string();
+}
+
+std::string Environ(std::string_view name) {
+    if (vb::ascii_iequal(name, "TEMP")) {
+        auto dir = private_temp_folder();
+        return dir ? dir->string() : std::string();
+    }
+    if (vb::ascii_iequal(name, "UserProfile")) return user_profile_folder();
+    return env(std::string(name).c_str());
+}
+
+}  // namespace win

@@ -1,0 +1,541 @@
+#include "platform/system/registry.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/base/text.h"
+#include "platform/system/autostart.h"
+#include "platform/system/paths.h"
+#include "platform/system/registry_text.h"
+
+namespace win {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* root_names[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",     "HKEY_LOCAL_MACHINE",
+                                      "HKEY_USERS",        "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG",
+                                      "HKEY_DYN_DATA"};
+constexpr int root_count = 7;
+constexpr int current_user = 1;
+// Where the per-user start-at-login values are.
+const std::vector<std::string> run_path = {"Software", "Microsoft", "Windows", "CurrentVersion", "Run"};
+
+int root_index(HKEY key) {
+    if (key.id >= 0x80000000u && key.id < 0x80000000u + root_count) return static_cast<int>(key.id - 0x80000000u);
+    return -1;
+}
+
+struct FileId {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    std::int64_t mtime = 0, ctime = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+FileId id_of(const struct stat& st) {
+    return FileId{true,
+                  st.st_dev,
+                  st.st_ino,
+                  st.st_size,
+                  static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                  static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+struct Store {
+    fs::path file;
+    reg::Key root;
+    bool loaded = false;
+    bool corrupt = false;
+    FileId id;
+    int lock_fd = -1;
+};
+
+struct OpenKey {
+    int root = 0;
+    std::vector<std::string> path;
+    REGSAM sam = 0;
+};
+
+struct Registry {
+    std::recursive_mutex mu;
+    std::map<std::string, std::unique_ptr<Store>> stores;  // by file
+    std::map<std::uint32_t, OpenKey> handles;
+    std::uint32_t next_handle = 1;
+};
+
+Registry& registry() {
+    static Registry* r = new Registry;  // lives to the very end: handles may close late
+    return *r;
+}
+
+Store& store_of(int root) {
+    fs::path file = registry_folder() / (std::string(root_names[root]) + ".registry");
+    auto& slot = registry().stores[file.string()];
+    if (!slot) {
+        slot = std::make_unique<Store>();
+        slot->file = file;
+    }
+    return *slot;
+}
+
+// Brings the store up to its file (read again only when the file changed).
+void refresh(Store& s) {
+    struct stat st {};
+    if (::stat(s.file.c_str(), &st) != 0) {
+        if (s.loaded && !s.id.exists) return;
+        s.loaded = true;
+        s.corrupt = errno != ENOENT;
+        s.id = FileId{};
+        s.root = reg::Key{};
+        return;
+    }
+    if (s.loaded && id_of(st) == s.id) return;
+    s.loaded = true;
+    s.corrupt = false;
+    s.root = reg::Key{};
+    int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        s.corrupt = true;
+        s.id = FileId{};
+        return;
+    }
+    s.id = id_of(st);  // of what is read, even when the file is replaced meanwhile
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            s.corrupt = true;
+            return;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (text.empty()) return;
+    auto parsed = reg::parse_store(text);
+    if (!parsed) {
+        s.corrupt = true;
+        return;
+    }
+    s.root = std::move(*parsed);
+}
+
+reg::Key* find_key(reg::Key& root, const std::vector<std::string>& path, std::size_t count) {
+    reg::Key* k = &root;
+    for (std::size_t i = 0; i < count && k; ++i) k = k->find_subkey(path[i]);
+    return k;
+}
+
+reg::Key* find_key(reg::Key& root, const std::vector<std::string>& path) {
+    return find_key(root, path, path.size());
+}
+
+// The names of a sub-key path; nothing when it is malformed.
+std::optional<std::vector<std::string>> split_path(std::string_view sub) {
+    std::vector<std::string> out;
+    if (sub.empty()) return out;
+    if (sub.back() == '\\') sub.remove_suffix(1);
+    if (sub.empty()) return std::nullopt;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t sep = sub.find('\\', start);
+        std::string_view name = sub.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+        if (!reg::valid_key_name(name)) return std::nullopt;
+        out.emplace_back(name);
+        if (sep == std::string_view::npos) return out;
+        start = sep + 1;
+    }
+}
+
+std::optional<OpenKey> resolve(HKEY key) {
+    int root = root_index(key);
+    if (root >= 0) return OpenKey{root, {}, KEY_ALL_ACCESS};
+    auto& h = registry().handles;
+    auto it = h.find(key.id);
+    if (it == h.end()) return std::nullopt;
+    return it->second;
+}
+
+HKEY new_handle(OpenKey k) {
+    auto& r = registry();
+    std::uint32_t id = r.next_handle++;
+    r.handles.emplace(id, std::move(k));
+    return HKEY{id};
+}
+
+// The start-at-login values: name (as made) and command, by folded name.
+using RunValues = std::map<std::string, std::pair<std::string, std::string>>;
+
+RunValues run_values(reg::Key& root) {
+    RunValues out;
+    if (reg::Key* run = find_key(root, run_path)) {
+        for (const auto& v : run->values)
+            if ((v.type == REG_SZ || v.type == REG_EXPAND_SZ) && !v.name.empty())
+                out[reg::fold(v.name)] = {v.name, v.data.substr(0, v.data.find('\0'))};
+    }
+    return out;
+}
+
+// Makes the autostart entries follow the Run values from `before` to `after`.
+bool sync_autostart(const RunValues& before, const RunValues& after) {
+    bool ok = true;
+    for (const auto& [f, old] : before) {
+        auto it = after.find(f);
+        if (it == after.end() || it->second.first != old.first) ok = remove_autostart(old.first) && ok;
+    }
+    for (const auto& [f, now] : after) {
+        auto it = before.find(f);
+        if (it == before.end() || it->second != now) ok = write_autostart(now.first, now.second) && ok;
+    }
+    return ok;
+}
+
+// Temporary files a writer killed in mid-write left behind (only lock holders make them).
+void remove_stale_temporaries(const Store& s) {
+    std::string prefix = "." + s.file.filename().string() + ".";
+    DIR* d = ::opendir(s.file.parent_path().c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            ::unlink((s.file.parent_path() / name).c_str());
+    }
+    ::closedir(d);
+}
+
+// Replaces the store file: a temporary file in the same folder renamed over it, so that a
+// program killed in mid-write leaves the previous store. It is not flushed to the disk on
+// every change (Windows writes its registry lazily too): a rename over an existing file
+// keeps its data ordered before the rename on the usual Linux file systems, and a flush
+// per value would make a setting cost milliseconds.
+bool write_store_file(const fs::path& file, std::string_view text) {
+    std::string tmpl = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(tmpl.c_str(), file.c_str()) == 0;
+    if (!ok) ::unlink(tmpl.c_str());
+    return ok;
+}
+
+class FileLock {
+public:
+    explicit FileLock(Store& s) {
+        if (s.lock_fd < 0) {
+            fs::path lock = s.file;
+            lock.replace_extension(".lock");
+            s.lock_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        }
+        fd_ = s.lock_fd;
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                fd_ = -1;
+                return;
+            }
+        }
+        held_ = true;
+    }
+    ~FileLock() {
+        if (held_) ::flock(fd_, LOCK_UN);
+    }
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// Runs `change` on a fresh read of the root's store under its lock and writes the result.
+// `change` sets `changed` when it changed anything.
+template <class F>
+LONG modify(int root, F change) {
+    Store& s = store_of(root);
+    std::error_code ec;
+    fs::create_directories(s.file.parent_path(), ec);
+    ::chmod(s.file.parent_path().c_str(), 0700);
+    FileLock lock(s);
+    if (!lock.held()) return ERROR_CANTWRITE;
+    refresh(s);
+    if (s.corrupt) return ERROR_BADDB;
+    remove_stale_temporaries(s);
+    RunValues before;
+    if (root == current_user) before = run_values(s.root);
+    bool changed = false;
+    LONG r = change(s.root, changed);
+    if (r != ERROR_SUCCESS || !changed) return r;
+    auto discard = [&] { s.loaded = false; };  // read the file again next time
+    RunValues after;
+    if (root == current_user) {
+        after = run_values(s.root);
+        if (!sync_autostart(before, after)) {
+            sync_autostart(after, before);
+            discard();
+            return ERROR_CANTWRITE;
+        }
+    }
+    if (!write_store_file(s.file, reg::format_store(s.root))) {
+        if (root == current_user) sync_autostart(after, before);
+        discard();
+        return ERROR_CANTWRITE;
+    }
+    struct stat st {};
+    if (::stat(s.file.c_str(), &st) == 0)
+        s.id = id_of(st);
+    else
+        discard();
+    return ERROR_SUCCESS;
+}
+
+// Reads the key of `k` (plus `more` names below it) on a fresh read of the store.
+template <class F>
+LONG read_key(const OpenKey& k, const std::vector<std::string>& more, F use) {
+    Store& s = store_of(k.root);
+    refresh(s);
+    if (s.corrupt) return ERROR_BADDB;
+    reg::Key* base = find_key(s.root, k.path);
+    if (!base) return ERROR_KEY_DELETED;
+    reg::Key* key = find_key(*base, more);
+    if (!key) return ERROR_FILE_NOT_FOUND;
+    return use(*key);
+}
+
+}  // namespace
+
+fs::path registry_folder() { return config_home() / "Pelisk2012" / "registry"; }
+
+fs::path registry_file(HKEY root) {
+    int i = root_index(root);
+    if (i < 0) return {};
+    return registry_folder() / (std::string(root_names[i]) + ".registry");
+}
+
+void reset_registry_cache_for_testing() {
+    std::lock_guard<std::recursive_mutex> lock(registry().mu);
+    for (auto& [file, s] : registry().stores) {
+        s->loaded = false;
+        if (s->lock_fd >= 0) ::close(s->lock_fd);
+        s->lock_fd = -1;
+    }
+    registry().stores.clear();
+}
+
+namespace {
+
+// What opening or creating `sub_key` below `key` starts from: the open key and the names
+// below it; an error when either is wrong.
+struct KeyPath {
+    OpenKey base;
+    std::vector<std::string> more;
+};
+
+LONG key_path(HKEY key, std::string_view sub_key, KeyPath& out) {
+    auto base = resolve(key);
+    if (!base) return ERROR_INVALID_HANDLE;
+    auto more = split_path(sub_key);
+    if (!more) return ERROR_BAD_PATHNAME;
+    out = KeyPath{std::move(*base), std::move(*more)};
+    return ERROR_SUCCESS;
+}
+
+HKEY open_handle(const KeyPath& p, REGSAM sam) {
+    OpenKey k = p.base;
+    k.path.insert(k.path.end(), p.more.begin(), p.more.end());
+    k.sam = sam;
+    return new_handle(std::move(k));
+}
+
+// Changes the key of an open handle that has the access `need`: `change(key, changed)`.
+template <class F>
+LONG change_key(HKEY key, REGSAM need, F change) {
+    auto k = resolve(key);
+    if (!k) return ERROR_INVALID_HANDLE;
+    if ((k->sam & need) != need) return ERROR_ACCESS_DENIED;
+    return modify(k->root, [&](reg::Key& root, bool& changed) -> LONG {
+        reg::Key* target = find_key(root, k->path);
+        if (!target) return ERROR_KEY_DELETED;
+        return change(*target, changed);
+    });
+}
+
+// Reads the key of an open handle that has the access `need`: `use(key)`.
+template <class F>
+LONG use_key(HKEY key, REGSAM need, F use) {
+    auto k = resolve(key);
+    if (!k) return ERROR_INVALID_HANDLE;
+    if ((k->sam & need) != need) return ERROR_ACCESS_DENIED;
+    return read_key(*k, {}, use);
+}
+
+}  // namespace
+
+LONG RegOpenKeyEx(HKEY key, std::string_view sub_key, DWORD options, REGSAM sam, HKEY* result) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = HKEY{};
+    std::lock_guard<std::recursive_mutex> lock(registry().mu);
+    KeyPath p;
+    LONG r = key_path(key, sub_key, p);
+    if (r == ERROR_SUCCESS) r = read_key(p.base, p.more, [](reg::Key&) { return ERROR_SUCCESS; });
+    if (r == ERROR_SUCCESS) *result = open_handle(p, sam);
+    return r;
+}
+
+LONG RegOpenKey(HKEY key, std::string_view sub_key, HKEY* result) {
+    return RegOpenKeyEx(key, sub_key, 0, KEY_ALL_ACCESS, result);
+}
+
+LONG RegCreateKeyEx(HKEY key, std::string_view sub_key, DWORD, const char*, DWORD, REGSAM sam, const void*,
+                    HKEY* result, DWORD* disposition) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = HKEY{};
+    std::lock_guard<std::recursive_mutex> lock(registry().mu);
+    KeyPath p;
+    LONG r = key_path(key, sub_key, p);
+    if (r != ERROR_SUCCESS) return r;
+    bool created = false;
+    // An existing key opens without taking the store's lock.
+    r = read_key(p.base, p.more, [](reg::Key&) { return ERROR_SUCCESS; });
+    if (r == ERROR_FILE_NOT_FOUND) {
+        r = modify(p.base.root, [&](reg::Key& root, bool& changed) -> LONG {
+            reg::Key* k = find_key(root, p.base.path);
+            if (!k) return ERROR_KEY_DELETED;
+            for (const auto& name : p.more) {
+                reg::Key* next = k->find_subkey(name);
+                if (!next) {
+                    if (!(p.base.sam & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+                    next = &k->add_subkey(name);
+                    created = changed = true;
+                }
+                k = next;
+            }
+            return ERROR_SUCCESS;
+        });
+    }
+    if (r != ERROR_SUCCESS) return r;
+    *result = open_handle(p, sam);
+    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
+LONG RegCreateKey(HKEY key, std::string_view sub_key, HKEY* result) {
+    return RegCreateKeyEx(key, sub_key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, result, nullptr);
+}
+
+LONG RegCloseKey(HKEY key) {
+    std::lock_guard<std::recursive_mutex> lock(registry().mu);
+    if (root_index(key) >= 0) return ERROR_SUCCESS;
+    return registry().handles.erase(key.id) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG RegDeleteKey(HKEY key, std::string_view sub_key) {
+    std::lock_guard<std::recursive_mutex> lock(registry().mu);
+    KeyPath p;
+    if (LONG r = key_path(key, sub_key, p); r != ERROR_SUCCESS) return r;
+    std::vector<std::string> path = p.base.path;
+    path.insert(path.end(), p.more.begin(), p.more.end());
+    if (path.empty()) return ERROR_ACCESS_DENIED;  // a root stays
+    return modify(p.base.root, [&](reg::Key& root, bool& changed) -> LONG {
+        if (!find_key(root, p.base.path)) return ERROR_KEY_DELETED;
+        reg::Key* parent = find_key(root, path, path.size() - 1);
+        reg::Key* target = parent ? parent->find_subkey(path.back()) : nullptr;
+        if (!target) return ERROR_FILE_NOT_FOUND;
+        if (!target->subkeys.empty()) return ERROR_ACCESS_DENIED;
+        parent->subkeys.erase(reg::fold(path.back()));
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegDeleteValue(HKEY key, std::string_view name) {
+    std::lock_guard<std::recursive_mutex> lock(registry().mu);
+    return change_key(key, KEY_SET_VALUE, [&](reg::Key& target, bool& changed) -> LONG {
+        std::string f = reg::fold(name);
+        for (auto it = target.values.begin(); it != target.values.end(); ++it) {
+            if (reg::fold(it->name) == f) {
+                target.values.erase(it);
+                changed = true;
+                return ERROR_SUCCESS;
+            }
+        }
+        return ERROR_FILE_NOT_FOUND;
+    });
+}
+
+LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name) {
+    std::lock_guard<std::recursive_mutex> lock(registry().mu);
+    return use_key(key, KEY_ENUMERATE_SUB_KEYS, [&](reg::Key& key_) -> LONG {
+        if (index >= key_.subkeys.size()) return ERROR_NO_MORE_ITEMS;
+        auto it = key_.subkeys.begin();
+        std::advance(it, index);
+        if (name) *name = it->second->name;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type, std::string* data) {
+    std::lock_guard<std::recursive_mutex> lock(registry().mu);
+    return use_key(key, KEY_QUERY_VALUE, [&](reg::Key& key_) -> LONG {
+        if (index >= key_.values.size()) return ERROR_NO_MORE_ITEMS;
+        const reg::Value& v = key_.values[index];
+        if (name) *name = v.name;
+        if (type) *type = v.type;
+        if (data) *data = v.data;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegQueryValueEx(HKEY key, std::string_view name, DWORD* type, std::string* data) {
+    std::lock_guard<std::recursive_mutex> lock(registry().mu);
+    return use_key(key, KEY_QUERY_VALUE, [&](reg::Key& key_) -> LONG {
+        const reg::Value* v = key_.find_value(name);
+        if (!v) return ERROR_FILE_NOT_FOUND;
+        if (type) *type = v->type;
+        if (data) *data = v->data;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegSetValueEx(HKEY key, std::string_view name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+    if (!data && size) return ERROR_INVALID_PARAMETER;
+    if (vb::char_count(name) > 16383) return ERROR_INVALID_PARAMETER;
+    std::string bytes = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+    std::lock_guard<std::recursive_mutex> lock(registry().mu);
+    return change_key(key, KEY_SET_VALUE, [&](reg::Key& target, bool& changed) -> LONG {
+        if (reg::Value* v = target.find_value(name)) {
+            if (v->type == type && v->data == bytes) return ERROR_SUCCESS;
+            v->type = type;
+            v->data = std::move(bytes);
+        } else {
+            target.values.push_back(reg::Value{std::string(name), type, std::move(bytes)});
+        }
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+}  // namespace win

@@ -1,0 +1,274 @@
+#include "platform/system/registry_text.h"
+
+#include <algorithm>
+
+#include "platform/base/text.h"
+#include "platform/base/vbstring.h"
+
+namespace win::reg {
+
+std::string fold(std::string_view name) {
+    bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return vb::UCase(name);
+    std::string r(name);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+Value* Key::find_value(std::string_view n) {
+    std::string f = fold(n);
+    for (auto& v : values)
+        if (fold(v.name) == f) return &v;
+    return nullptr;
+}
+
+const Value* Key::find_value(std::string_view n) const { return const_cast<Key*>(this)->find_value(n); }
+
+Key* Key::find_subkey(std::string_view n) {
+    auto it = subkeys.find(fold(n));
+    return it == subkeys.end() ? nullptr : it->second.get();
+}
+
+const Key* Key::find_subkey(std::string_view n) const { return const_cast<Key*>(this)->find_subkey(n); }
+
+Key& Key::add_subkey(std::string_view n) {
+    auto& slot = subkeys[fold(n)];
+    if (!slot) {
+        slot = std::make_unique<Key>();
+        slot->name = std::string(n);
+    }
+    return *slot;
+}
+
+bool valid_key_name(std::string_view name) {
+    if (name.empty() || !vb::is_valid_utf8(name) || vb::char_count(name) > 255) return false;
+    for (char c : name) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == '\\' || u < 0x20 || u == 0x7F) return false;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+void append_hex_byte(std::string& out, unsigned char b) {
+    out += hex_digits[b >> 4];
+    out += hex_digits[b & 15];
+}
+
+// A quoted text: "\" and the quote escaped, control characters and bytes that are not
+// UTF-8 as \xHH.
+void append_quoted(std::string& out, std::string_view s) {
+    bool utf8 = vb::is_valid_utf8(s);
+    out += '"';
+    for (char c : s) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F || (u >= 0x80 && !utf8)) {
+            out += "\\x";
+            append_hex_byte(out, u);
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void append_hex_list(std::string& out, std::string_view data) {
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (i) out += ',';
+        append_hex_byte(out, static_cast<unsigned char>(data[i]));
+    }
+}
+
+void append_value(std::string& out, const Value& v) {
+    if (v.name.empty())
+        out += '@';
+    else
+        append_quoted(out, v.name);
+    out += '=';
+    if (v.type == 1 && vb::is_valid_utf8(v.data) && v.data.find('\0') == std::string::npos) {
+        out += "sz:";
+        append_quoted(out, v.data);
+    } else if (v.type == 4 && v.data.size() == 4) {
+        std::uint32_t n = 0;
+        for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(v.data[static_cast<std::size_t>(i)]);
+        out += "dword:";
+        for (int shift = 28; shift >= 0; shift -= 4) out += hex_digits[(n >> shift) & 15];
+    } else if (v.type == 3) {
+        out += "hex:";
+        append_hex_list(out, v.data);
+    } else {
+        out += "hex(" + std::to_string(v.type) + "):";
+        append_hex_list(out, v.data);
+    }
+    out += '\n';
+}
+
+void append_key(std::string& out, const Key& k, const std::string& path) {
+    if (!path.empty() || !k.values.empty()) {
+        out += '[' + path + "]\n";
+        for (const auto& v : k.values) append_value(out, v);
+    }
+    for (const auto& [folded, sub] : k.subkeys)
+        append_key(out, *sub, path.empty() ? sub->name : path + "\\" + sub->name);
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads a quoted text at `s[i]`; `i` ends after the closing quote.
+std::optional<std::string> read_quoted(std::string_view s, std::size_t& i) {
+    if (i >= s.size() || s[i] != '"') return std::nullopt;
+    std::string out;
+    for (++i; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '"') {
+            ++i;
+            return out;
+        }
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= s.size()) return std::nullopt;
+        char e = s[i];
+        if (e == '\\' || e == '"') {
+            out += e;
+        } else if (e == 'x' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+            i += 2;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> read_hex_list(std::string_view s) {
+    std::string out;
+    if (s.empty()) return out;
+    std::size_t i = 0;
+    for (;;) {
+        if (i + 2 > s.size() || hex_value(s[i]) < 0 || hex_value(s[i + 1]) < 0) return std::nullopt;
+        out += static_cast<char>(hex_value(s[i]) * 16 + hex_value(s[i + 1]));
+        i += 2;
+        if (i == s.size()) return out;
+        if (s[i] != ',') return std::nullopt;
+        ++i;
+    }
+}
+
+std::optional<Value> read_value(std::string_view line) {
+    Value v;
+    std::size_t i = 0;
+    if (line.substr(0, 1) == "@") {
+        i = 1;
+    } else {
+        auto name = read_quoted(line, i);
+        if (!name || name->empty()) return std::nullopt;  // the default value is written @
+        v.name = std::move(*name);
+    }
+    if (i >= line.size() || line[i] != '=') return std::nullopt;
+    std::string_view rest = line.substr(i + 1);
+    if (rest.substr(0, 3) == "sz:") {
+        std::size_t k = 3;
+        auto text = read_quoted(rest, k);
+        if (!text || k != rest.size()) return std::nullopt;
+        v.type = 1;
+        v.data = std::move(*text);
+    } else if (rest.substr(0, 6) == "dword:") {
+        std::string_view digits = rest.substr(6);
+        if (digits.size() != 8) return std::nullopt;
+        std::uint32_t n = 0;
+        for (char c : digits) {
+            int h = hex_value(c);
+            if (h < 0) return std::nullopt;
+            n = (n << 4) | static_cast<std::uint32_t>(h);
+        }
+        v.type = 4;
+        for (int b = 0; b < 4; ++b) v.data += static_cast<char>((n >> (8 * b)) & 0xFF);
+    } else if (rest.substr(0, 4) == "hex:") {
+        auto bytes = read_hex_list(rest.substr(4));
+        if (!bytes) return std::nullopt;
+        v.type = 3;
+        v.data = std::move(*bytes);
+    } else if (rest.substr(0, 4) == "hex(") {
+        std::size_t close = rest.find("):");
+        if (close == std::string_view::npos || close == 4 || close > 14) return std::nullopt;
+        std::uint64_t type = 0;
+        for (char c : rest.substr(4, close - 4)) {
+            if (c < '0' || c > '9') return std::nullopt;
+            type = type * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (type > 0xFFFFFFFFu) return std::nullopt;
+        auto bytes = read_hex_list(rest.substr(close + 2));
+        if (!bytes) return std::nullopt;
+        v.type = static_cast<std::uint32_t>(type);
+        v.data = std::move(*bytes);
+    } else {
+        return std::nullopt;
+    }
+    return v;
+}
+
+}  // namespace
+
+std::string format_store(const Key& root) {
+    std::string out(store_header);
+    out += "\n\n";
+    append_key(out, root, "");
+    return out;
+}
+
+std::optional<Key> parse_store(std::string_view text) {
+    Key root;
+    Key* current = nullptr;
+    std::size_t pos = 0;
+    bool first = true;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        pos = end == std::string_view::npos ? text.size() + 1 : end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (first) {
+            if (line != store_header) return std::nullopt;
+            first = false;
+            continue;
+        }
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            if (line.back() != ']') return std::nullopt;
+            std::string_view path = line.substr(1, line.size() - 2);
+            current = &root;
+            if (path.empty()) continue;
+            std::size_t start = 0;
+            for (;;) {
+                std::size_t sep = path.find('\\', start);
+                std::string_view name = path.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+                if (!valid_key_name(name)) return std::nullopt;
+                current = &current->add_subkey(name);
+                if (sep == std::string_view::npos) break;
+                start = sep + 1;
+            }
+            continue;
+        }
+        if (!current) return std::nullopt;
+        auto v = read_value(line);
+        if (!v || current->find_value(v->name)) return std::nullopt;
+        current->values.push_back(std::move(*v));
+    }
+    if (first) return std::nullopt;
+    return root;
+}
+
+}  // namespace win::reg

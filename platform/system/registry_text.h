@@ -1,0 +1,47 @@
+#pragma once
+// The registry store's file: one file per root, in the text form that docs/registry.md
+// describes. Parsing is strict: a file with any line it cannot read is refused whole, so
+// that rewriting it can never drop what this code did not understand.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win::reg {
+
+inline constexpr std::string_view store_header = "Pelisk2012 Registry 1";
+
+struct Value {
+    std::string name;     // as written; "" is the key's default value
+    std::uint32_t type = 0;
+    std::string data;     // the value's bytes
+};
+
+// Names compare without regard to case and keep the case they were made with.
+std::string fold(std::string_view name);
+
+struct Key {
+    std::string name;
+    std::vector<Value> values;                         // in the order they were made
+    std::map<std::string, std::unique_ptr<Key>> subkeys;  // by folded name
+
+    Value* find_value(std::string_view name);
+    const Value* find_value(std::string_view name) const;
+    Key* find_subkey(std::string_view name);
+    const Key* find_subkey(std::string_view name) const;
+    Key& add_subkey(std::string_view name);  // the existing one when there is one
+};
+
+// The root's text, and back. parse_store gives nothing for a malformed text.
+std::string format_store(const Key& root);
+std::optional<Key> parse_store(std::string_view text);
+
+// A key name is valid when it is not empty, holds no "\" and no control character, and
+// is at most 255 characters long.
+bool valid_key_name(std::string_view name);
+
+}  // namespace win::reg
