@@ -1,8 +1,14 @@
-// PNG reading: the library's reader with zlib and with its own inflate, against libpng
-// decoding the same files to RGBA in the same run. Three kinds of file: a photo-like
-// 24-bit image, an 8-bit palette image and an RGBA sheet of icons.
+// PNG reading: the library's reader (zlib present, as users run it; and with its own
+// inflate) against libpng decoding the same files to RGBA in the same run, each into a new
+// image as a program loading a picture does. Three kinds of file, each at 64 x 64,
+// 512 x 512, 1024 x 768 and 4096 x 4096: a photo-like 24-bit image, an 8-bit palette image
+// and an RGBA sheet of icons. The ratios to libpng are printed after the runs.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -18,79 +24,61 @@ using pelisk::png_testing::Content;
 using pelisk::png_testing::PngShape;
 
 enum FileKind { kPhoto24 = 0, kPalette8 = 1, kIconSheet = 2 };
+const char* const k_kind_names[] = {"photo 24-bit", "palette 8-bit", "RGBA icon sheet"};
+const std::pair<int, int> k_sizes[] = {{64, 64}, {512, 512}, {1024, 768}, {4096, 4096}};
 
-const std::vector<std::uint8_t>& file_of(int kind) {
-    static const std::vector<std::uint8_t> files[3] = {
-        [] {
-            PngShape s;
-            s.width = 1024;
-            s.height = 768;
-            s.colour_type = 2;
-            s.content = Content::Photo;
-            return pelisk::png_testing::make_png(s);
-        }(),
-        [] {
-            PngShape s;
-            s.width = 1024;
-            s.height = 768;
-            s.colour_type = 3;
-            s.bit_depth = 8;
-            s.content = Content::Photo;
-            return pelisk::png_testing::make_png(s);
-        }(),
-        [] {
-            PngShape s;
-            s.width = 32 * 32;
-            s.height = 32 * 8;
-            s.colour_type = 6;
-            s.content = Content::Sheet;
-            return pelisk::png_testing::make_png(s);
-        }(),
-    };
-    return files[kind];
+const std::vector<std::uint8_t>& file_of(int kind, int size) {
+    static std::map<std::pair<int, int>, std::vector<std::uint8_t>> files;
+    auto& file = files[{kind, size}];
+    if (file.empty()) {
+        PngShape s;
+        s.width = k_sizes[size].first;
+        s.height = k_sizes[size].second;
+        s.colour_type = kind == kPhoto24 ? 2 : kind == kPalette8 ? 3 : 6;
+        s.content = kind == kIconSheet ? Content::Sheet : Content::Photo;
+        file = pelisk::png_testing::make_png(s);
+    }
+    return file;
 }
 
-void label(benchmark::State& state, int kind) {
-    static const char* names[] = {"photo 24-bit", "palette 8-bit", "RGBA icon sheet"};
-    state.SetLabel(names[kind]);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(file_of(kind).size()));
+std::string label_of(int kind, int size) {
+    return std::string(k_kind_names[kind]) + " " + std::to_string(k_sizes[size].first) + "x" +
+           std::to_string(k_sizes[size].second);
 }
 
-void BM_PngRead_Zlib(benchmark::State& state) {
-    const int kind = static_cast<int>(state.range(0));
-    const auto& file = file_of(kind);
+void finish(benchmark::State& state, int kind, int size) {
+    state.SetLabel(label_of(kind, size));
+    state.SetItemsProcessed(state.iterations() * k_sizes[size].first * k_sizes[size].second);
+}
+
+void read_ours(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
+    const auto& file = file_of(kind, size);
     for (auto _ : state) {
         pelisk::PngPixelBuffer image;
         pelisk::read_png(file, image);
         if (!image.has_image()) state.SkipWithError("no image");
         benchmark::DoNotOptimize(image.pixels.data());
     }
-    label(state, kind);
+    finish(state, kind, size);
 }
+
+void BM_PngRead_Zlib(benchmark::State& state) { read_ours(state); }
 
 void BM_PngRead_OwnInflate(benchmark::State& state) {
-    const int kind = static_cast<int>(state.range(0));
-    const auto& file = file_of(kind);
     pelisk::ScopedZlibSwitches off(pelisk::ZlibSwitches{.library_present = false});
-    for (auto _ : state) {
-        pelisk::PngPixelBuffer image;
-        pelisk::read_png(file, image);
-        if (!image.has_image()) state.SkipWithError("no image");
-        benchmark::DoNotOptimize(image.pixels.data());
-    }
-    label(state, kind);
+    read_ours(state);
 }
 
 void BM_PngRead_Libpng(benchmark::State& state) {
-    const int kind = static_cast<int>(state.range(0));
-    const auto& file = file_of(kind);
+    const int kind = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
+    const auto& file = file_of(kind, size);
     for (auto _ : state) {
         std::vector<std::uint8_t> rgba;
         if (!pelisk::png_testing::libpng_decode_rgba(file, rgba)) state.SkipWithError("libpng failed");
         benchmark::DoNotOptimize(rgba.data());
     }
-    label(state, kind);
+    finish(state, kind, size);
 }
 
 // The image data of a file, all IDAT chunks joined, and its inflated size.
@@ -103,7 +91,7 @@ const ImageData& image_data_of(int kind) {
     static ImageData data[3];
     ImageData& d = data[kind];
     if (d.idat.empty()) {
-        const auto& file = file_of(kind);
+        const auto& file = file_of(kind, 2);
         for (const auto& c : pelisk::png_testing::chunks_of(file)) {
             if (c.type == "IDAT") {
                 d.idat.insert(d.idat.end(), file.begin() + c.offset + 8, file.begin() + c.offset + 8 + c.length);
@@ -117,7 +105,7 @@ const ImageData& image_data_of(int kind) {
     return d;
 }
 
-// Inflating alone, zlib's uncompress against the library's own inflate.
+// Inflating alone (1024 x 768), zlib's uncompress against the library's own inflate.
 void BM_Inflate_Zlib(benchmark::State& state) {
     const ImageData& d = image_data_of(static_cast<int>(state.range(0)));
     std::vector<std::uint8_t> out(d.inflated);
@@ -143,10 +131,58 @@ void BM_Inflate_Own(benchmark::State& state) {
 
 BENCHMARK(BM_Inflate_Zlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate_Own)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngRead_Libpng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngRead_Zlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngRead_OwnInflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Each file's readers one after another, so that they meet the same load of the machine.
+void register_reads() {
+    for (int kind = 0; kind < 3; ++kind)
+        for (int size = 0; size < 4; ++size) {
+            benchmark::RegisterBenchmark("BM_PngRead_Libpng", BM_PngRead_Libpng)->Args({kind, size})->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_PngRead_Zlib", BM_PngRead_Zlib)->Args({kind, size})->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_PngRead_OwnInflate", BM_PngRead_OwnInflate)->Args({kind, size})->Unit(benchmark::kMillisecond);
+        }
+}
+
+// Keeps the CPU time per iteration of every run (the median when repeated), to print the
+// ratios at the end; CPU time, because the machines that run this are shared.
+class Ratios : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if ((median || single) && run.iterations > 0) times_[run.run_name.str()] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nratio to libpng (lower is better):\n");
+        for (int kind = 0; kind < 3; ++kind)
+            for (int size = 0; size < 4; ++size) {
+                const std::string args = "/" + std::to_string(kind) + "/" + std::to_string(size);
+                const auto peer = times_.find("BM_PngRead_Libpng" + args);
+                if (peer == times_.end()) continue;
+                std::printf("  %-28s", label_of(kind, size).c_str());
+                for (const char* way : {"Zlib", "OwnInflate"}) {
+                    const auto ours = times_.find(std::string("BM_PngRead_") + way + args);
+                    if (ours != times_.end()) std::printf("  %s %5.2fx", way, ours->second / peer->second);
+                }
+                std::printf("\n");
+            }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    register_reads();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Ratios reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

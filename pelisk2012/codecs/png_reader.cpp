@@ -1,10 +1,13 @@
 #include "pelisk2012/codecs/png_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
+
+#include <zlib.h>
 
 #include "pelisk2012/codecs/inflate.h"
 #include "pelisk2012/codecs/png_pixels.h"
@@ -50,6 +53,112 @@ std::uint32_t be32(const std::uint8_t* p) {
 
 bool is_type(const std::uint8_t* t, const char (&name)[5]) { return std::memcmp(t, name, 4) == 0; }
 
+// zlib's inflate run over the image data where it lies (the IDAT chunks in the file), so
+// that no picture-sized buffer is made besides the image: it inflates into a small staging
+// buffer (large steps keep zlib on its fast path) and hands out the scanlines from there in
+// two scanline buffers in turn. It asks of the data what `uncompress` into a buffer of
+// exactly the expected size asks: a well-formed stream that ends, with its checksum, right
+// after the last scanline.
+class ZlibLines final : public PngLineSource {
+public:
+    ZlibLines(const std::vector<std::span<const std::uint8_t>>& parts, std::size_t longest)
+        : parts_(parts), longest_(longest), staging_size_(std::max<std::size_t>(longest, 64 * 1024)) {
+        try {
+            lines_.reset(new std::uint8_t[2 * longest + staging_size_]);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        staging_ = lines_.get() + 2 * longest;
+        ready_ = inflateInit(&stream_) == Z_OK;
+    }
+    ~ZlibLines() override {
+        if (ready_) inflateEnd(&stream_);
+    }
+    ZlibLines(const ZlibLines&) = delete;
+    ZlibLines& operator=(const ZlibLines&) = delete;
+
+    bool ready() const { return ready_; }
+    // The stream broke down (as opposed to the decoder refusing what it gave).
+    bool failed() const { return failed_; }
+
+    std::uint8_t* next(std::size_t length) override {
+        if (!ready_ || failed_ || length > longest_) return fail();
+        std::uint8_t* line = lines_.get() + (flip_ ? longest_ : 0);
+        flip_ = !flip_;
+        for (std::size_t copied = 0; copied < length;) {
+            if (staged_ == used_ && !refill()) return fail();
+            const std::size_t take = std::min(length - copied, staged_ - used_);
+            std::memcpy(line + copied, staging_ + used_, take);
+            used_ += take;
+            copied += take;
+        }
+        return line;
+    }
+
+    // After the last scanline: the stream must end there, checksum read, with nothing more.
+    bool finish() {
+        if (!ready_ || failed_ || used_ != staged_) {
+            fail();
+            return false;
+        }
+        std::uint8_t extra = 0;
+        while (!ended_) {
+            stream_.next_out = &extra;
+            stream_.avail_out = 1;
+            if (!step() || stream_.avail_out == 0) {
+                fail();
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::uint8_t* fail() {
+        failed_ = true;
+        return nullptr;
+    }
+
+    // Inflates the next stretch into the staging buffer; false when nothing more comes.
+    bool refill() {
+        used_ = staged_ = 0;
+        stream_.next_out = staging_;
+        stream_.avail_out = static_cast<uInt>(staging_size_);
+        while (stream_.avail_out == staging_size_) {
+            if (ended_ || !step()) return false;
+        }
+        staged_ = staging_size_ - stream_.avail_out;
+        return true;
+    }
+
+    // One call of inflate, fed with the next part when the last is used up.
+    bool step() {
+        if (stream_.avail_in == 0) {
+            if (part_ == parts_.size()) return false;
+            const std::span<const std::uint8_t> data = parts_[part_++];
+            stream_.next_in = const_cast<Bytef*>(data.data());
+            stream_.avail_in = static_cast<uInt>(data.size());
+        }
+        const int rc = inflate(&stream_, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) ended_ = true;
+        return rc == Z_OK || rc == Z_STREAM_END;
+    }
+
+    const std::vector<std::span<const std::uint8_t>>& parts_;
+    std::size_t part_ = 0;
+    std::size_t longest_;
+    std::size_t staging_size_;
+    std::unique_ptr<std::uint8_t[]> lines_;  // two scanlines, then the staging buffer
+    std::uint8_t* staging_ = nullptr;
+    std::size_t staged_ = 0;  // bytes inflated into the staging buffer
+    std::size_t used_ = 0;    // of those, bytes handed out
+    bool flip_ = false;
+    z_stream stream_{};
+    bool ready_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
 class Reader {
 public:
     Reader(std::span<const std::uint8_t> data, PngPixelTarget& target, const PngReadOptions& options,
@@ -62,7 +171,7 @@ public:
             trace_.zlib_bound = true;
         }
         if (!walk_chunks()) return;
-        if (idat_.empty() || !have_header_) return;
+        if (idat_size_ == 0 || !have_header_) return;
         decode_image();
     }
 
@@ -86,7 +195,6 @@ private:
     bool walk_chunks() {
         const std::size_t size = data_.size();
         std::size_t pos = 8;
-        idat_.reserve(size / 2);
         for (;;) {
             if (size - pos < 4) return false;
             const std::uint32_t length = be32(data_.data() + pos);
@@ -108,11 +216,13 @@ private:
                 read_trns(type, body, length, stored);
             } else if (is_type(type, "IDAT")) {
                 if (!crc_matches(type, length, stored)) return false;
+                // The data is read where it lies, chunk after chunk.
                 try {
-                    idat_.insert(idat_.end(), body, body + length);
+                    idat_.emplace_back(body, length);
                 } catch (const std::bad_alloc&) {
                     return false;
                 }
+                idat_size_ += length;
             } else if (is_type(type, "IEND")) {
                 return true;
             }
@@ -187,23 +297,18 @@ private:
         trns_ = t;
     }
 
-    // The image data must inflate to exactly the scanlines the header describes.
-    bool inflate_image(std::uint8_t* out, std::size_t expected) {
-        if (zlib_) {
-            std::size_t produced = expected;
-            std::int32_t rc = -1;
-            try {
-                rc = zlib_call_uncompress(*zlib_, out, produced, idat_.data(), idat_.size());
-            } catch (const vb::Error&) {
-                rc = -1;
-            }
-            if (rc == 0 && produced == expected) {
-                trace_.zlib_inflated = true;
-                return true;
-            }
-        }
+    // The library's own inflate over all the image data at once: it must give exactly the
+    // scanlines the header describes.
+    bool own_inflate(std::uint8_t* out, std::size_t expected) {
         trace_.own_inflate_ran = true;
-        InflateResult r = inflate_zlib(idat_, std::span<std::uint8_t>(out, expected));
+        std::vector<std::uint8_t> joined;
+        try {
+            joined.reserve(idat_size_);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (const auto& part : idat_) joined.insert(joined.end(), part.begin(), part.end());
+        InflateResult r = inflate_zlib(joined, std::span<std::uint8_t>(out, expected));
         return r.ok && r.produced == expected;
     }
 
@@ -229,17 +334,8 @@ private:
     void decode_image() {
         const PngHeader& h = header_;
         if (!png_decodable(h)) return;
-        if (expected_ > static_cast<std::int64_t>(idat_.size()) * kMaxInflateRatio + 64) return;
+        if (expected_ > static_cast<std::int64_t>(idat_size_) * kMaxInflateRatio + 64) return;
         const std::size_t expected = static_cast<std::size_t>(expected_);
-        std::unique_ptr<std::uint8_t[]> inflated;
-        try {
-            inflated = std::make_unique_for_overwrite<std::uint8_t[]>(expected);
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        const bool inflated_ok = inflate_image(inflated.get(), expected);
-        idat_ = {};
-        if (!inflated_ok) return;
 
         std::span<const std::uint8_t> palette = palette_;
         std::array<std::uint8_t, 768> fallback{};
@@ -247,9 +343,50 @@ private:
             fallback = png_default_palette(h);
             palette = fallback;
         }
-        trace_.image_created = true;
-        std::uint8_t* pixels = target_.create(h.width, h.height);
-        if (!pixels) return;
+
+        // zlib first, streamed straight into the image; the own inflate when zlib is absent
+        // or refuses the data.
+        std::uint8_t* pixels = nullptr;
+        if (zlib_) {
+            ZlibLines lines(idat_, png_longest_scanline(h));
+            if (lines.ready()) {
+                trace_.image_created = true;
+                pixels = target_.create(h.width, h.height);
+                if (!pixels) return;
+                const bool decoded = png_decode_lines(h, palette, trns_, lines, pixels);
+                if (decoded && lines.finish()) {
+                    trace_.zlib_inflated = true;
+                    target_.set_alpha_kind(alpha_kind());
+                    return;
+                }
+                if (!lines.failed()) {
+                    // zlib's data was sound; the pixels were not.
+                    target_.destroy();
+                    return;
+                }
+            }
+        }
+
+        std::unique_ptr<std::uint8_t[]> inflated;
+        try {
+            inflated = std::make_unique_for_overwrite<std::uint8_t[]>(expected);
+        } catch (const std::bad_alloc&) {
+            if (pixels) target_.destroy();
+            return;
+        }
+        if (!own_inflate(inflated.get(), expected)) {
+            if (pixels) target_.destroy();
+            return;
+        }
+        idat_ = {};
+        if (pixels) {
+            // What zlib's broken stream left behind goes; the image starts cleared again.
+            std::memset(pixels, 0, static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * 4);
+        } else {
+            trace_.image_created = true;
+            pixels = target_.create(h.width, h.height);
+            if (!pixels) return;
+        }
         if (!png_decode_pixels(h, palette, trns_, std::span<std::uint8_t>(inflated.get(), expected),
                                pixels)) {
             target_.destroy();
@@ -263,7 +400,8 @@ private:
     const PngReadOptions& options_;
     PngReadTrace& trace_;
     std::optional<cCDECL> zlib_;
-    std::vector<std::uint8_t> idat_;
+    std::vector<std::span<const std::uint8_t>> idat_;
+    std::size_t idat_size_ = 0;
     PngHeader header_;
     bool have_header_ = false;
     std::int64_t expected_ = 0;
