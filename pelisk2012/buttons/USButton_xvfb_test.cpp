@@ -95,6 +95,10 @@ TEST(XvfbButton, BalloonTipTakesNoPointerAndStaysUntilItsTimeIsOver) {
     auto shown = t::screen_pixels(r.left + 4, r.top + 15 + 8, 1, 1);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], 0xFFFF00u);
+    // Its rounded corner shows the form behind it, not a square of black.
+    auto corner = t::screen_pixels(r.left, r.top + 15, 1, 1);
+    ASSERT_EQ(corner.size(), 1u);
+    EXPECT_EQ(corner[0], 0xF9F9F9u);
     std::system(("import -window root " + (dir / "balloon.png").string() + " 2>/dev/null").c_str());
 
     // It goes when its visible time is over, not before.

@@ -14,6 +14,7 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/frame/USForm.h"
 #include "platform/display/display.h"
+#include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/runtime.h"
@@ -164,6 +165,25 @@ TEST(XvfbFrame, AQuickClickOnTheTitleBarLeavesTheFormWhereItWas) {
     t::pump_until([] { return false; }, 300);
     win::GetWindowRect(form->hWnd(), &after);
     EXPECT_EQ(after.left, X + 40);
+
+    // Resting on the close button brings up its tooltip, below the pointer (after the
+    // pointer has left the title bar: the press put the title bar's tip to sleep).
+    std::system(("xdotool mousemove " + std::to_string(X + 40 + 200) + " " + std::to_string(Y + 20 + 150)).c_str());
+    t::pump_until([] { return false; }, 200);
+    auto& frame = static_cast<pelisk::USForm&>(form->controls().Item("Formulario"));
+    win::POINT p = t::screen_point(frame.title_bar()->hWnd(), W - 107 + 80, 12);
+    std::system(("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)).c_str());
+    win::HWND tip = frame.title_tip_window();
+    ASSERT_TRUE(t::pump_until([&] { return win::tooltip_showing(tip); }, 5000)) << "no tooltip";
+    EXPECT_EQ(win::tooltip_text(tip), "Fechar");
+    t::pump_until([] { return false; }, 300);
+    win::RECT tr{};
+    win::GetWindowRect(tip, &tr);
+    EXPECT_GT(tr.top, p.y);
+    auto inside = t::screen_pixels(tr.left + 2, tr.top + 2, 1, 1);
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_EQ(inside[0], static_cast<std::uint32_t>(0xFFFFE1));  // the info background
+    std::system(("import -window root " + (dir / "close_tip.png").string() + " 2>/dev/null").c_str());
     form->Unload();
     t::reset_window_manager();
     if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace display {
 
@@ -92,6 +93,9 @@ public:
     // Asks for the user's attention (the urgency hint: the task bar marks the window), or
     // takes the request back.
     virtual void set_urgent(std::uint32_t id, bool urgent) {}
+    // The part of a window that is on screen at all (window coordinates): the window's
+    // region, outside of which the desktop shows through. No value: the whole window.
+    virtual void set_shape(std::uint32_t id, const std::optional<std::vector<Rect>>& rects) { (void)id, (void)rects; }
     // Shows the part `dirty` (frame coordinates) of a window's new frame.
     virtual void present(std::uint32_t id, const FrameView& frame, const Rect& dirty) = 0;
 

@@ -96,6 +96,11 @@ void HeadlessBackend::post_event(Event event) {
     queue_.push_back(std::move(event));
 }
 
+void HeadlessBackend::set_shape(std::uint32_t id, const std::optional<std::vector<Rect>>& rects) {
+    auto it = windows_.find(id);
+    if (it != windows_.end()) it->second.shape = rects;
+}
+
 const HeadlessBackend::Window* HeadlessBackend::window(std::uint32_t id) const {
     auto it = windows_.find(id);
     return it == windows_.end() ? nullptr : &it->second;

@@ -22,6 +22,7 @@ public:
         int frame_width = 0, frame_height = 0;
         int presents = 0;
         Rect last_dirty;
+        std::optional<std::vector<Rect>> shape;
     };
 
     const char* name() const override { return "headless"; }
@@ -40,6 +41,7 @@ public:
         if (auto it = windows_.find(id); it != windows_.end()) it->second.urgent = urgent;
     }
     void present(std::uint32_t id, const FrameView& frame, const Rect& dirty) override;
+    void set_shape(std::uint32_t id, const std::optional<std::vector<Rect>>& rects) override;
 
     void set_capture(bool captured) override { captured_ = captured; }
     void set_cursor(Cursor cursor) override { cursor_ = cursor; }

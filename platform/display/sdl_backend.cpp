@@ -171,6 +171,10 @@ public:
         if (auto* w = find(id)) SDL_FlashWindow(w, urgent ? SDL_FLASH_UNTIL_FOCUSED : SDL_FLASH_CANCEL);
     }
 
+    void set_shape(std::uint32_t id, const std::optional<std::vector<Rect>>& rects) override {
+        if (auto* w = find(id)) set_bounding_shape(w, rects);
+    }
+
     void present(std::uint32_t id, const FrameView& frame, const Rect& dirty) override {
         SDL_Window* w = find(id);
         if (!w || !frame.pixels) return;
@@ -212,17 +216,12 @@ public:
         if (c) SDL_SetCursor(c);
     }
     void show_cursor(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
-    int cursor_x() const override { int x = 0, y = 0; SDL_GetGlobalMouseState(&x, &y); return x; }
-    int cursor_y() const override { int x = 0, y = 0; SDL_GetGlobalMouseState(&x, &y); return y; }
+    int cursor_x() const override { int x = 0, y = 0; pointer(x, y); return x; }
+    int cursor_y() const override { int x = 0, y = 0; pointer(x, y); return y; }
     void warp_cursor(int x, int y) override { SDL_WarpMouseGlobal(x, y); }
     int buttons_now() const override {
-        if (x11_pointer_) {
-            int b = x11_pointer_->buttons();
-            if (b >= 0) return b;
-        }
         int x = 0, y = 0;
-        Uint32 b = SDL_GetGlobalMouseState(&x, &y);
-        return ((b & SDL_BUTTON_LMASK) ? 1 : 0) | ((b & SDL_BUTTON_RMASK) ? 2 : 0) | ((b & SDL_BUTTON_MMASK) ? 4 : 0);
+        return pointer(x, y);
     }
 
     std::optional<std::string> clipboard_text() override {
@@ -259,6 +258,14 @@ public:
     }
 
 private:
+    // Where the pointer is and which buttons are down, as the server has it now.
+    int pointer(int& x, int& y) const {
+        int buttons = 0;
+        if (x11_pointer_ && x11_pointer_->query(x, y, buttons)) return buttons;
+        Uint32 b = SDL_GetGlobalMouseState(&x, &y);
+        return ((b & SDL_BUTTON_LMASK) ? 1 : 0) | ((b & SDL_BUTTON_RMASK) ? 2 : 0) | ((b & SDL_BUTTON_MMASK) ? 4 : 0);
+    }
+
     SDL_Window* find(std::uint32_t id) {
         auto it = windows_.find(id);
         return it == windows_.end() ? nullptr : it->second;
@@ -306,7 +313,7 @@ private:
             ev.window = our_id(e.wheel.windowID);
             int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
             ev.wheel_delta = y * 120;
-            SDL_GetGlobalMouseState(&ev.x, &ev.y);
+            pointer(ev.x, ev.y);
             break;
         }
         case SDL_KEYDOWN:
@@ -329,7 +336,7 @@ private:
                 // Where the pointer went: into another of our windows (a tip over the
                 // window) is no leaving at all.
                 ev.kind = EventKind::MouseLeft;
-                SDL_GetGlobalMouseState(&ev.x, &ev.y);
+                pointer(ev.x, ev.y);
             }
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ev.kind = EventKind::FocusLost;
             // Where the window is now, after every move the server has reported so far: a
@@ -367,7 +374,7 @@ private:
             ev.window = our_id(e.drop.windowID);
             ev.text = std::move(drop_names_);
             drop_names_.clear();
-            SDL_GetGlobalMouseState(&ev.x, &ev.y);
+            pointer(ev.x, ev.y);
             break;
         default:
             return;

@@ -27,6 +27,33 @@ void take_no_pointer_input(SDL_Window* window) {
 #endif
 }
 
+void set_bounding_shape(SDL_Window* window, const std::optional<std::vector<Rect>>& rects) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    ::Display* d = info.info.x11.display;
+    int event_base = 0, error_base = 0;
+    if (!XShapeQueryExtension(d, &event_base, &error_base)) return;
+    if (!rects) {
+        XShapeCombineMask(d, info.info.x11.window, ShapeBounding, 0, 0, None, ShapeSet);
+    } else {
+        std::vector<XRectangle> xr;
+        xr.reserve(rects->size());
+        for (const Rect& r : *rects) {
+            if (r.empty()) continue;
+            xr.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                    static_cast<unsigned short>(r.width()), static_cast<unsigned short>(r.height())});
+        }
+        XShapeCombineRectangles(d, info.info.x11.window, ShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()),
+                                ShapeSet, Unsorted);
+    }
+    XFlush(d);
+#else
+    (void)window, (void)rects;
+#endif
+}
+
 X11Pointer::X11Pointer() {
 #if defined(SDL_VIDEO_DRIVER_X11)
     display_ = XOpenDisplay(nullptr);
@@ -39,17 +66,19 @@ X11Pointer::~X11Pointer() {
 #endif
 }
 
-int X11Pointer::buttons() const {
+bool X11Pointer::query(int& x, int& y, int& buttons) const {
 #if defined(SDL_VIDEO_DRIVER_X11)
     auto* d = static_cast<::Display*>(display_);
-    if (!d) return -1;
+    if (!d) return false;
     ::Window root = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
+    int wx = 0, wy = 0;
     unsigned int mask = 0;
-    if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask)) return -1;
-    return ((mask & Button1Mask) ? 1 : 0) | ((mask & Button3Mask) ? 2 : 0) | ((mask & Button2Mask) ? 4 : 0);
+    if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask)) return false;
+    buttons = ((mask & Button1Mask) ? 1 : 0) | ((mask & Button3Mask) ? 2 : 0) | ((mask & Button2Mask) ? 4 : 0);
+    return true;
 #else
-    return -1;
+    (void)x, (void)y, (void)buttons;
+    return false;
 #endif
 }
 

@@ -2,6 +2,11 @@
 // What SDL does not offer for X11 windows, kept apart so that the X headers' macros reach
 // nothing else. Elsewhere (another video driver) these do nothing.
 
+#include <optional>
+#include <vector>
+
+#include "platform/display/display.h"
+
 struct SDL_Window;
 
 namespace display {
@@ -10,16 +15,21 @@ namespace display {
 // pointer's events pass through them to the window below.
 void take_no_pointer_input(SDL_Window* window);
 
-// The pointer's buttons as the X server has them at this moment (bit 0 left, 1 right,
-// 2 middle), asked on a connection of its own: SDL's answer can come from a cache that a
-// press or release without motion leaves stale. -1 when there is no X server to ask.
+// Only these rectangles of the window (window coordinates) are on screen; no value:
+// the whole window.
+void set_bounding_shape(SDL_Window* window, const std::optional<std::vector<Rect>>& rects);
+
+// The pointer's position and buttons as the X server has them at this moment (bit 0 left,
+// 1 right, 2 middle), asked on a connection of its own: SDL answers from a cache that a
+// press, a release or a jump of the pointer can leave stale. False when there is no X
+// server to ask.
 class X11Pointer {
 public:
     X11Pointer();
     ~X11Pointer();
     X11Pointer(const X11Pointer&) = delete;
     X11Pointer& operator=(const X11Pointer&) = delete;
-    int buttons() const;
+    bool query(int& x, int& y, int& buttons) const;
 
 private:
     void* display_ = nullptr;

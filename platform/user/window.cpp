@@ -971,6 +971,16 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt) {
 namespace wm {
 namespace {
 
+// Outside its region a top-level window is not there at all: the desktop shows through.
+void show_region_on_display(Window& w) {
+    std::optional<std::vector<display::Rect>> shape;
+    if (w.window_region) {
+        shape.emplace();
+        for (const RECT& r : w.window_region->rects()) shape->push_back(display::Rect{r.left, r.top, r.right, r.bottom});
+    }
+    display::current().set_shape(w.id, shape);
+}
+
 void ensure_backend_window(Window& w) {
     if (w.is_child() || w.backend_window) return;
     display::WindowSetup setup;
@@ -982,6 +992,7 @@ void ensure_backend_window(Window& w) {
     else if ((w.style & WS_POPUP) && (w.ex_style & WS_EX_TOOLWINDOW) && (w.style & WS_CAPTION) != WS_CAPTION)
         setup.kind = display::WindowKind::Popup;
     w.backend_window = display::current().create_window(w.id, setup);
+    if (w.backend_window && w.window_region) show_region_on_display(w);
     if (w.backend_window && (w.ex_style & WS_EX_LAYERED) && (w.layered_flags & LWA_ALPHA))
         display::current().set_opacity(w.id, w.alpha);
     mark_frame_dirty_all(w);
@@ -1244,6 +1255,7 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
     if (w->window_region_handle && w->window_region_handle != rgn) DeleteObject(w->window_region_handle);
     w->window_region_handle = rgn;
     w->window_region = std::move(region);
+    if (!w->is_child() && w->backend_window) show_region_on_display(*w);
     mark_frame_dirty_all(*w);
     if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
     return 1;

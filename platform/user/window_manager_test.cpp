@@ -993,6 +993,30 @@ TEST_F(WindowManager, AMoveByTheDesktopMovesWhereClicksLand) {
     EXPECT_TRUE(clicked);
 }
 
+TEST_F(WindowManager, ATopLevelWindowsRegionIsItsShapeOnTheDisplay) {
+    // Given before the window is first shown, and changed while it is shown.
+    HWND h = top(100, 100, 300, 200, WS_POPUP);
+    SetWindowRgn(h, CreateRoundRectRgn(0, 0, 301, 201, 20, 20), FALSE);
+    ShowWindow(h, SW_SHOW);
+    t::pump();
+    const auto* shown = t::headless_display().window(h.id);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->shape.has_value());
+    auto covers = [&](int x, int y) {
+        for (const auto& r : *shown->shape)
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+        return false;
+    };
+    EXPECT_FALSE(covers(0, 0));
+    EXPECT_TRUE(covers(150, 100));
+    EXPECT_TRUE(covers(150, 0));
+    SetWindowRgn(h, CreateRectRgn(10, 10, 20, 20), TRUE);
+    EXPECT_FALSE(covers(150, 100));
+    EXPECT_TRUE(covers(15, 15));
+    SetWindowRgn(h, HRGN{}, TRUE);
+    EXPECT_FALSE(shown->shape.has_value());
+}
+
 TEST_F(WindowManager, DestroyInsideEveryKindOfMessage) {
     const UINT kinds[] = {WM_SIZE, WM_MOVE, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SHOWWINDOW,
                           WM_ACTIVATE, WM_NCACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_PAINT, WM_ERASEBKGND,
