@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/base/text.h"
+#include "platform/user/edit.h"
 #include "platform/user/user_internal.h"
 
 namespace win {
@@ -11,16 +12,6 @@ namespace wm {
 namespace {
 
 int size_code_for_hit(int hit) { return hit >= HTLEFT && hit <= HTBOTTOMRIGHT ? hit - HTLEFT + 1 : 0; }
-
-// Copies at most size - 1 bytes without cutting a character in two.
-int copy_text(const std::string& text, char* buffer, std::size_t size) {
-    if (!buffer || size == 0) return 0;
-    std::size_t n = std::min(text.size(), size - 1);
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = 0;
-    return static_cast<int>(n);
-}
 
 display::Cursor cursor_shape_for_hit(int hit) {
     switch (hit) {
@@ -35,6 +26,17 @@ display::Cursor cursor_shape_for_hit(int hit) {
 constexpr std::uint32_t system_cursor_base = 0xFFFF0000u;
 
 }  // namespace
+
+// Copies at most size - 1 bytes without cutting a character in two.
+int copy_text(const std::string& text, char* buffer, std::size_t size) {
+    if (!buffer || size == 0) return 0;
+    std::size_t n = std::min(text.size(), size - 1);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
 
 int nc_hit_test_default(Window& w, POINT screen) {
     POINT o = window_origin_screen(w);
@@ -208,13 +210,38 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         r->top += c.top;
         r->right -= width - c.right;
         r->bottom -= height - c.bottom;
+        scrollbar_adjust_client(w.style, r);
         return 0;
     }
-    case WM_NCHITTEST:
-        return nc_hit_test_default(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCHITTEST: {
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (int bar = scrollbar_hit_test(w, p)) return bar;
+        return nc_hit_test_default(w, p);
+    }
     case WM_NCPAINT:
         paint_nonclient(w);
+        scrollbar_paint(w);
         return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+        // The child that asks may answer for itself, as the form runtime's hosts let it.
+        HWND child{static_cast<std::uint32_t>(lParam)};
+        if (Window* c = find(child); c && c->is_child() && c->parent == w.id) {
+            if (LRESULT r = send(*c, OCM__BASE + msg, wParam, lParam)) return r;
+            if (!find(hwnd)) return 0;
+        }
+        HDC dc{static_cast<std::uint32_t>(wParam)};
+        int back = msg == WM_CTLCOLOREDIT ? COLOR_WINDOW : COLOR_3DFACE;
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(back));
+        return static_cast<LRESULT>(GetSysColorBrush(back).id);
+    }
+    case WM_COMMAND: {
+        // A control's notification goes back to the control, which turns it into its events.
+        HWND child{static_cast<std::uint32_t>(lParam)};
+        if (Window* c = find(child); c && c->is_child() && c->parent == w.id) return send(*c, OCM_COMMAND, wParam, lParam);
+        return 0;
+    }
     case WM_NCACTIVATE:
         if ((w.style & WS_CAPTION) == WS_CAPTION) w.nc_pending = true;
         return TRUE;
@@ -281,6 +308,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETMINMAXINFO:
         return 0;
     case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+            scrollbar_track(w, static_cast<int>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
+        if (msg == WM_NCLBUTTONDBLCLK) {
+            if (wParam == HTCAPTION && (w.style & WS_MAXIMIZEBOX))
+                SendMessage(hwnd, WM_SYSCOMMAND, w.maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
+            return 0;
+        }
         if (wParam == HTCAPTION) SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
         else if (size_code_for_hit(static_cast<int>(wParam)))
             SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE + size_code_for_hit(static_cast<int>(wParam)), lParam);
@@ -289,10 +326,6 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (wParam == HTCLOSE) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
         else if (wParam == HTMINBUTTON) SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
         else if (wParam == HTMAXBUTTON) SendMessage(hwnd, WM_SYSCOMMAND, w.maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
-        return 0;
-    case WM_NCLBUTTONDBLCLK:
-        if (wParam == HTCAPTION && (w.style & WS_MAXIMIZEBOX))
-            SendMessage(hwnd, WM_SYSCOMMAND, w.maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
         return 0;
     case WM_SYSCOMMAND: {
         UINT cmd = static_cast<UINT>(wParam) & 0xFFF0;

@@ -364,6 +364,8 @@ LRESULT DispatchMessage(const MSG* msg) {
         for (auto& t : s.timers) live = live || (t.hwnd == msg->hwnd.id && t.id == msg->wParam);
         if (!live) return 0;
     }
+    // A scroll bar being pressed takes its window's mouse messages.
+    if (scrollbar_takes(*msg)) return 0;
     if (msg->message == WM_PAINT) {
         LRESULT r = send(*w, WM_PAINT, 0, 0);
         // A procedure that ignored WM_PAINT would get it for ever; the platform validates
@@ -665,6 +667,7 @@ void on_window_gone(Window& w) {
     if (s.mouse_window == w.id) s.mouse_window = 0;
     if (s.last_click_window == w.id) s.last_click_window = 0;
     cancel_tracking_for(w.id);
+    scrollbar_forget(w.id);
     s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.hwnd == w.id; }),
                    s.timers.end());
 }

@@ -206,7 +206,21 @@ Window* window_at(POINT screen, int* hit, bool for_mouse);
 // Files dropped from the desktop, posted as WM_DROPFILES to the window that accepts them.
 void deliver_dropped_files(const display::Event& ev);
 
+// WM_GETTEXT's copy: at most size - 1 bytes, never cutting a character in two.
+int copy_text(const std::string& text, char* buffer, std::size_t size);
+
 // The built-in classes.
 void register_system_classes();
+void register_edit_class();
+
+// The standard scroll bars (scrollbar.cpp): the client area less the bars, their hit test
+// (HTNOWHERE off the bars), their drawing, the start of a press on them, the mouse
+// messages they take while they hold the capture, and forgetting a window's bars.
+void scrollbar_adjust_client(DWORD style, RECT* r);
+int scrollbar_hit_test(Window& w, POINT screen);
+void scrollbar_paint(Window& w);
+void scrollbar_track(Window& w, int hit, POINT screen);
+bool scrollbar_takes(const MSG& m);
+void scrollbar_forget(std::uint32_t id);
 
 }  // namespace win::wm
