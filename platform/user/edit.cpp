@@ -979,6 +979,32 @@ void Edit::drag_tick(HWND h) {
     e->drag_to(e->drag_point);
 }
 
+// The sunken edge of WS_EX_CLIENTEDGE: shadow and dark shadow above and left, highlight and
+// light below and right.
+void paint_client_edge(HWND hwnd) {
+    if (!(GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) return;
+    RECT wr{};
+    GetWindowRect(hwnd, &wr);
+    int b = (GetWindowLong(hwnd, GWL_STYLE) & WS_BORDER) ? 1 : 0;
+    RECT r{b, b, wr.right - wr.left - b, wr.bottom - wr.top - b};
+    if (r.right - r.left < 4 || r.bottom - r.top < 4) return;
+    HDC dc = GetWindowDC(hwnd);
+    if (!dc) return;
+    auto line = [&](int l, int t, int rr, int bb, int colour) {
+        RECT x{l, t, rr, bb};
+        FillRect(dc, &x, GetSysColorBrush(colour));
+    };
+    line(r.left, r.top, r.right - 1, r.top + 1, COLOR_3DSHADOW);
+    line(r.left, r.top, r.left + 1, r.bottom - 1, COLOR_3DSHADOW);
+    line(r.left, r.bottom - 1, r.right, r.bottom, COLOR_3DHIGHLIGHT);
+    line(r.right - 1, r.top, r.right, r.bottom, COLOR_3DHIGHLIGHT);
+    line(r.left + 1, r.top + 1, r.right - 2, r.top + 2, COLOR_3DDKSHADOW);
+    line(r.left + 1, r.top + 1, r.left + 2, r.bottom - 2, COLOR_3DDKSHADOW);
+    line(r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1, COLOR_3DLIGHT);
+    line(r.right - 2, r.top + 1, r.right - 1, r.bottom - 1, COLOR_3DLIGHT);
+    ReleaseDC(hwnd, dc);
+}
+
 LRESULT pack_pair(std::size_t a, std::size_t b) {
     if (a > 0xFFFF || b > 0xFFFF) return -1;
     return MAKELPARAM(static_cast<int>(a), static_cast<int>(b));
@@ -1044,6 +1070,10 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ENABLE:
         InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_NCPAINT:
+        DefWindowProc(hwnd, msg, wParam, lParam);
+        paint_client_edge(hwnd);
         return 0;
     case WM_ERASEBKGND:
         return 1;  // the paint fills the background in the colours the parent gives

@@ -184,4 +184,22 @@ std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h) {
     return px;
 }
 
+std::vector<std::uint32_t> settled_screen_pixels(int x, int y, int w, int h, const std::vector<std::uint32_t>& expected,
+                                                 int* differing) {
+    std::vector<std::uint32_t> shown;
+    int diff = -1;
+    for (int attempt = 0; attempt < 20 && diff != 0; ++attempt) {
+        pump_until([] { return false; }, 250);
+        shown = screen_pixels(x, y, w, h);
+        if (shown.size() != expected.size()) {
+            diff = -1;
+            continue;
+        }
+        diff = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) diff += shown[i] != expected[i];
+    }
+    if (differing) *differing = diff;
+    return shown;
+}
+
 }  // namespace win::testing

@@ -50,5 +50,10 @@ bool x_server_reachable();
 bool pump_until(const std::function<bool()>& done, int ms);
 // The X server's pixels of a screen rectangle, rows top-down, 0x00RRGGBB; empty on failure.
 std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h);
+// The screen rectangle once it shows `expected` (a loaded machine may take a while to show
+// the last frame: it looks again, pumping, for up to about five seconds); `differing` gets
+// how many pixels still differ (-1 when the screen could not be read).
+std::vector<std::uint32_t> settled_screen_pixels(int x, int y, int w, int h, const std::vector<std::uint32_t>& expected,
+                                                 int* differing);
 
 }  // namespace win::testing

@@ -112,15 +112,9 @@ TEST(XvfbDisplay, WindowShownPaintedAndClickedMatchesTheHeadlessFrame) {
     std::system("xdotool mousemove 5 5");  // keep the pointer out of the picture
 
     // A loaded machine may take a while to show the last frame; look again until it does.
-    std::vector<std::uint32_t> shown;
     int differing = -1;
-    for (int attempt = 0; attempt < 20 && differing != 0; ++attempt) {
-        t::pump_until([] { return false; }, 250);
-        shown = t::screen_pixels(X, Y, W, H);
-        ASSERT_EQ(shown.size(), static_cast<std::size_t>(W * H)) << "cannot read the screen";
-        differing = 0;
-        for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != reference[i];
-    }
+    std::vector<std::uint32_t> shown = t::settled_screen_pixels(X, Y, W, H, reference, &differing);
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(W * H)) << "cannot read the screen";
     EXPECT_EQ(differing, 0);
     // Spot checks that the picture is the scene and not two equal blanks.
     EXPECT_EQ(shown[static_cast<std::size_t>(25 * W + 25)], 0xFFDC00u);   // red child, now yellow

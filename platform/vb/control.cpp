@@ -9,6 +9,7 @@
 #include "platform/base/numeric.h"
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
+#include "platform/vb/keyascii.h"
 #include "platform/vb/user_control.h"
 
 namespace vb {
@@ -388,6 +389,12 @@ win::LRESULT Control::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     case win::WM_CHAR:
     case win::WM_SYSKEYDOWN:
     case win::WM_SYSCHAR: {
+        if (msg == win::WM_CHAR || msg == win::WM_SYSCHAR) {
+            // KeyPress speaks Windows-1252 (keyascii.h); a character without a code has none.
+            auto ka = key_ascii_of(static_cast<char32_t>(w));
+            if (!ka) return 0;
+            w = static_cast<win::WPARAM>(static_cast<std::uint16_t>(*ka));
+        }
         Form* f = Parent();
         if (f && f->preview_key(this, msg, w)) return 0;
         if (!alive_) return 0;

@@ -2,6 +2,7 @@
 
 #include "platform/base/error.h"
 #include "platform/vb/form.h"
+#include "platform/vb/textbox.h"
 
 namespace vb {
 
@@ -24,6 +25,7 @@ void register_intrinsic_controls() {
     register_control("Label", [] { return com::Ref<Control>(com::make_ref<Label>()); });
     register_control("Image", [] { return com::Ref<Control>(com::make_ref<Image>()); });
     register_control("Timer", [] { return com::Ref<Control>(com::make_ref<TimerControl>()); });
+    register_control("TextBox", [] { return com::Ref<Control>(com::make_ref<TextBox>()); });
 }
 
 // ---- PictureBox -------------------------------------------------------------------------

@@ -11,7 +11,8 @@
 
 namespace vb {
 
-// Registers PictureBox, Label, Image and Timer (the registry does it on first use).
+// Registers PictureBox, Label, Image, Timer and TextBox (textbox.h) (the registry does it
+// on first use).
 void register_intrinsic_controls();
 
 using MouseEvent = com::Event<std::int16_t&, std::int16_t&, float&, float&>;

@@ -1,6 +1,7 @@
 // The gallery: the controls built so far, in a real window. It loads gallery.form (a framed
-// form with push buttons in their looks), reports the buttons' events in a label and cycles
-// the frame's theme, which the frame passes on to the buttons.
+// form with push buttons in their looks and text boxes), reports the buttons' and the text
+// boxes' events in a label and cycles the frame's theme, which the frame passes on to the
+// buttons.
 //
 //   gallery [--once] [form file]
 //
@@ -12,9 +13,11 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/frame/USForm.h"
 #include "platform/base/error.h"
+#include "platform/base/vbstring.h"
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
+#include "platform/vb/textbox.h"
 
 namespace {
 
@@ -42,6 +45,13 @@ public:
             frame.Theme(static_cast<pelisk::ENUM_THEME>(next));
             state.Caption(std::string("Tema: ") + theme_names[next]);
         }));
+        for (const char* name : {"txtLinha", "txtSenha", "txtVarias"}) {
+            auto& box = static_cast<vb::TextBox&>(controls().Item(name));
+            std::string label = name;
+            connections_.emplace_back(box.Change.connect([&state, &box, label] {
+                state.Caption(label + ": " + std::to_string(vb::Len(box.Text())) + " caracteres");
+            }));
+        }
     }
 
 private:
