@@ -13,6 +13,7 @@
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
 #include "platform/gdi/text.h"
+#include "platform/gdi/user_drawing.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/scrollbar.h"
 #include "platform/user/user_internal.h"
@@ -979,8 +980,7 @@ void Edit::drag_tick(HWND h) {
     e->drag_to(e->drag_point);
 }
 
-// The sunken edge of WS_EX_CLIENTEDGE: shadow and dark shadow above and left, highlight and
-// light below and right.
+// The sunken edge of WS_EX_CLIENTEDGE.
 void paint_client_edge(HWND hwnd) {
     if (!(GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) return;
     RECT wr{};
@@ -990,18 +990,7 @@ void paint_client_edge(HWND hwnd) {
     if (r.right - r.left < 4 || r.bottom - r.top < 4) return;
     HDC dc = GetWindowDC(hwnd);
     if (!dc) return;
-    auto line = [&](int l, int t, int rr, int bb, int colour) {
-        RECT x{l, t, rr, bb};
-        FillRect(dc, &x, GetSysColorBrush(colour));
-    };
-    line(r.left, r.top, r.right - 1, r.top + 1, COLOR_3DSHADOW);
-    line(r.left, r.top, r.left + 1, r.bottom - 1, COLOR_3DSHADOW);
-    line(r.left, r.bottom - 1, r.right, r.bottom, COLOR_3DHIGHLIGHT);
-    line(r.right - 1, r.top, r.right, r.bottom, COLOR_3DHIGHLIGHT);
-    line(r.left + 1, r.top + 1, r.right - 2, r.top + 2, COLOR_3DDKSHADOW);
-    line(r.left + 1, r.top + 1, r.left + 2, r.bottom - 2, COLOR_3DDKSHADOW);
-    line(r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1, COLOR_3DLIGHT);
-    line(r.right - 2, r.top + 1, r.right - 1, r.bottom - 1, COLOR_3DLIGHT);
+    DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
     ReleaseDC(hwnd, dc);
 }
 

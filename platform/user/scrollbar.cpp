@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/gdi/user_drawing.h"
 #include "platform/user/user_internal.h"
 
 namespace win {
@@ -18,11 +19,6 @@ constexpr UINT_PTR track_timer = 0xED5B;
 constexpr UINT first_repeat_ms = 200;
 constexpr UINT repeat_ms = 50;
 constexpr int min_thumb = 8;
-
-// DrawFrameControl's scroll parts.
-constexpr UINT dfc_scroll = 3;
-constexpr UINT dfcs_up = 0x0000, dfcs_down = 0x0001, dfcs_left = 0x0002, dfcs_right = 0x0003,
-               dfcs_inactive = 0x0100, dfcs_pushed = 0x0200, dfcs_flat = 0x4000;
 
 struct Bar {
     int min = 0, max = 100;
@@ -163,69 +159,6 @@ void fill_checker(Window& w, RECT r, COLORREF a, COLORREF b) {
     }
 }
 
-// A raised button edge: light and highlight on the top and left, dark shadow and shadow on
-// the bottom and right, face inside.
-void raised(Window& w, RECT r) {
-    if (r.right - r.left < 2 || r.bottom - r.top < 2) {
-        fill(w, r, GetSysColor(COLOR_3DFACE));
-        return;
-    }
-    fill(w, r, GetSysColor(COLOR_3DDKSHADOW));
-    RECT in1{r.left, r.top, r.right - 1, r.bottom - 1};
-    fill(w, in1, GetSysColor(COLOR_3DLIGHT));
-    RECT in2{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-    fill(w, in2, GetSysColor(COLOR_3DSHADOW));
-    RECT in3{r.left + 1, r.top + 1, r.right - 2, r.bottom - 2};
-    fill(w, in3, GetSysColor(COLOR_3DHIGHLIGHT));
-    RECT face{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-    fill(w, face, GetSysColor(COLOR_3DFACE));
-}
-
-// Stands in for DrawFrameControl's scroll parts until the GDI has it: the button and its
-// arrow glyph, in the same arguments.
-BOOL draw_scroll_part(HDC dc, RECT* rc, UINT type, UINT state, Window& w) {
-    if (type != dfc_scroll || !rc) return FALSE;
-    RECT r = *rc;
-    int width = r.right - r.left, height = r.bottom - r.top;
-    if (width <= 0 || height <= 0) return FALSE;
-    bool pushed = (state & dfcs_pushed) != 0;
-    if (pushed && (state & dfcs_flat)) {
-        fill(w, r, GetSysColor(COLOR_3DSHADOW));
-        RECT face{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-        fill(w, face, GetSysColor(COLOR_3DFACE));
-    } else {
-        raised(w, r);
-    }
-    (void)dc;
-    int s = std::min(width, height);
-    int tri = std::max(1, s / 4);  // rows of the triangle: 4 on a 16-pixel button
-    int push = pushed ? 1 : 0;
-    int cx = r.left + (width - 1) / 2 + push, cy = r.top + (height - 1) / 2 + push;
-    int x0 = r.left + (width - tri) / 2 + push, y0 = r.top + (height - tri) / 2 + push;
-    UINT kind = state & 0x000F;
-    auto draw = [&](int dx, int dy, COLORREF colour) {
-        for (int i = 0; i < tri; ++i) {
-            RECT row{};
-            switch (kind) {
-            case dfcs_up: row = RECT{cx - i, y0 + i, cx + i + 1, y0 + i + 1}; break;
-            case dfcs_down: row = RECT{cx - (tri - 1 - i), y0 + i, cx + (tri - 1 - i) + 1, y0 + i + 1}; break;
-            case dfcs_left: row = RECT{x0 + i, cy - i, x0 + i + 1, cy + i + 1}; break;
-            case dfcs_right: row = RECT{x0 + i, cy - (tri - 1 - i), x0 + i + 1, cy + (tri - 1 - i) + 1}; break;
-            default: return;
-            }
-            OffsetRect(&row, dx, dy);
-            fill(w, row, colour);
-        }
-    };
-    if (state & dfcs_inactive) {
-        draw(1, 1, GetSysColor(COLOR_3DHIGHLIGHT));
-        draw(0, 0, GetSysColor(COLOR_3DSHADOW));
-    } else {
-        draw(0, 0, GetSysColor(COLOR_BTNTEXT));
-    }
-    return TRUE;
-}
-
 void paint_bar(Window& w, int bar) {
     if (!(w.style & style_bit(bar)) || w.pixels.empty()) return;
     RECT r = bar_rect(w, bar);
@@ -239,20 +172,22 @@ void paint_bar(Window& w, int bar) {
     UINT dis = effective_disabled(b);
     auto arrow_state = [&](Part p, UINT glyph, UINT dis_bit) {
         UINT st = glyph;
-        if (dis & dis_bit) st |= dfcs_inactive;
-        if (tracking && track.part == p && track.over) st |= dfcs_pushed | dfcs_flat;
+        if (dis & dis_bit) st |= DFCS_INACTIVE;
+        if (tracking && track.part == p && track.over) st |= DFCS_PUSHED | DFCS_FLAT;
         return st;
     };
-    draw_scroll_part(HDC{}, &l.arrow1, dfc_scroll, arrow_state(Arrow1, vert ? dfcs_up : dfcs_left, ESB_DISABLE_LTUP), w);
-    draw_scroll_part(HDC{}, &l.arrow2, dfc_scroll, arrow_state(Arrow2, vert ? dfcs_down : dfcs_right, ESB_DISABLE_RTDN), w);
     fill_checker(w, l.track, GetSysColor(COLOR_3DFACE), GetSysColor(COLOR_3DHIGHLIGHT));
-    if (l.has_thumb) {
-        if (tracking && track.over && (track.part == Page1 || track.part == Page2)) {
-            RECT page = track.part == Page1 ? span_rect(l.track, vert, along(l.track, vert, true), along(l.thumb, vert, true))
-                                            : span_rect(l.track, vert, along(l.thumb, vert, false), along(l.track, vert, false));
-            fill_checker(w, page, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DSHADOW));
-        }
-        raised(w, l.thumb);
+    if (l.has_thumb && tracking && track.over && (track.part == Page1 || track.part == Page2)) {
+        RECT page = track.part == Page1 ? span_rect(l.track, vert, along(l.track, vert, true), along(l.thumb, vert, true))
+                                        : span_rect(l.track, vert, along(l.thumb, vert, false), along(l.track, vert, false));
+        fill_checker(w, page, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DSHADOW));
+    }
+    HDC dc = GetWindowDC(HWND{w.id});
+    if (dc) {
+        DrawFrameControl(dc, &l.arrow1, DFC_SCROLL, arrow_state(Arrow1, vert ? DFCS_SCROLLUP : DFCS_SCROLLLEFT, ESB_DISABLE_LTUP));
+        DrawFrameControl(dc, &l.arrow2, DFC_SCROLL, arrow_state(Arrow2, vert ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT, ESB_DISABLE_RTDN));
+        if (l.has_thumb) DrawEdge(dc, &l.thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+        ReleaseDC(HWND{w.id}, dc);
     }
     mark_frame_dirty(w, r);
 }
