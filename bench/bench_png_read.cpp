@@ -13,6 +13,7 @@
 
 #include <zlib.h>
 
+#include "bench/ratio_reporter.h"
 #include "pelisk2012/codecs/inflate.h"
 #include "pelisk2012/codecs/png_reader.h"
 #include "pelisk2012/codecs/png_reader_testing.h"
@@ -142,37 +143,22 @@ void register_reads() {
         }
 }
 
-// Keeps the CPU time per iteration of every run (the median when repeated), to print the
-// ratios at the end; CPU time, because the machines that run this are shared.
-class Ratios : public benchmark::ConsoleReporter {
+class Ratios : public RatioReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if ((median || single) && run.iterations > 0) times_[run.run_name.str()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        RatioReporter::Finalize();
         std::printf("\nratio to libpng (lower is better):\n");
         for (int kind = 0; kind < 3; ++kind)
             for (int size = 0; size < 4; ++size) {
                 const std::string args = "/" + std::to_string(kind) + "/" + std::to_string(size);
-                const auto peer = times_.find("BM_PngRead_Libpng" + args);
-                if (peer == times_.end()) continue;
                 std::printf("  %-28s", label_of(kind, size).c_str());
                 for (const char* way : {"Zlib", "OwnInflate"}) {
-                    const auto ours = times_.find(std::string("BM_PngRead_") + way + args);
-                    if (ours != times_.end()) std::printf("  %s %5.2fx", way, ours->second / peer->second);
+                    const double r = ratio(by_name, std::string("BM_PngRead_") + way + args, "BM_PngRead_Libpng" + args);
+                    if (r >= 0) std::printf("  %s %5.2fx", way, r);
                 }
                 std::printf("\n");
             }
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 }  // namespace

@@ -13,11 +13,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
+#include "bench/ratio_reporter.h"
 #include "pelisk2012/imaging/mod_parsers.h"
 
 namespace {
@@ -143,22 +143,6 @@ void peer(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Render)->Apply(ways)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanOver)->Apply(peer)->Unit(benchmark::kMillisecond);
 
-// Keeps the CPU time per iteration of every run (the median when repeated), to print the
-// ratios at the end; CPU time, because the machines that run this are shared.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if ((median || single) && run.iterations > 0)
-                times[run.run_name.str()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,13 +154,11 @@ int main(int argc, char** argv) {
     for (int bpp : {24, 32})
         for (int opacity : {100, 50}) {
             const std::string tail = "/" + std::to_string(bpp) + "/" + std::to_string(opacity);
-            const auto peer = reporter.times.find("BM_PixmanOver/0" + tail);
-            if (peer == reporter.times.end()) continue;
             std::printf("  %2d bpp, opacity %3d:", bpp, opacity);
             for (int way : {Default, Software, AlphaBlend}) {
-                const auto ours = reporter.times.find("BM_Render/" + std::to_string(way) + tail);
-                if (ours != reporter.times.end())
-                    std::printf("  %s %5.2fx", k_way_names[way], ours->second / peer->second);
+                const double r = RatioReporter::ratio(reporter.by_name, "BM_Render/" + std::to_string(way) + tail,
+                                                      "BM_PixmanOver/0" + tail);
+                if (r >= 0) std::printf("  %s %5.2fx", k_way_names[way], r);
             }
             std::printf("\n");
         }

@@ -1,7 +1,8 @@
-// Scaled and rotated renders of a 1024 x 768 premultiplied image into an image (the
-// engine's software ways: RenderScaled or RenderRotated, then the software blend; and the
-// rotated draw through the GDI+ stand-in) against pixman's transformed OVER composite of the
-// same pixels at the same size. The ratios to pixman are printed after the runs.
+// Scaled (enlarged and reduced) and rotated renders of a 1024 x 768 premultiplied image into
+// an image against pixman's transformed OVER composite of the same pixels at the same size,
+// in the same run: the default way (GDI+ present, the image holding a session's token, as
+// the library's controls draw) and the software way (GDI+ absent: RenderScaled or
+// RenderRotated, then the software blend). The ratios to pixman are printed after the runs.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -9,9 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <iterator>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "pelisk2012/imaging/mod_parsers.h"
 
@@ -60,25 +62,33 @@ int canvas_side(const Case& c) {
 void engine(benchmark::State& state, bool through_gdiplus) {
     const Case& c = k_cases[state.range(0)];
     pelisk::set_library_present("gdiplus.dll", through_gdiplus);
-    pelisk::c32bppDIB image;
-    fill_source(image);
-    image.isAlphaBlendFriendly(false);
-    image.HighQualityInterpolation(c.bilinear);
-    const int side = canvas_side(c);
-    const int dw = side ? side : c.w, dh = side ? side : c.h;
-    pelisk::c32bppDIB host;
-    host.InitializeDIB(dw, dh);
-    std::memset(host.BitsPointer(), 0x60, static_cast<std::size_t>(dw) * dh * 4);
-    for (auto _ : state) {
-        if (c.angle != 0) {
-            image.Render({}, dw / 2, dh / 2, c.w, c.h, 0, 0, 0, 0, 100, true, true, &host,
-                         pelisk::ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0.0f, c.angle, true);
-        } else {
-            image.Render({}, 0, 0, c.w, c.h, 0, 0, 0, 0, 100, true, true, &host);
+    {
+        pelisk::c32bppDIB image;
+        fill_source(image);
+        image.isAlphaBlendFriendly(false);
+        image.HighQualityInterpolation(c.bilinear);
+        pelisk::GdiToken token = 0;
+        if (through_gdiplus) {
+            token = image.CreateGDIplusToken();
+            image.gdiToken(token);
         }
-        benchmark::DoNotOptimize(host.BitsPointer());
+        const int side = canvas_side(c);
+        const int dw = side ? side : c.w, dh = side ? side : c.h;
+        pelisk::c32bppDIB host;
+        host.InitializeDIB(dw, dh);
+        std::memset(host.BitsPointer(), 0x60, static_cast<std::size_t>(dw) * dh * 4);
+        for (auto _ : state) {
+            if (c.angle != 0) {
+                image.Render({}, dw / 2, dh / 2, c.w, c.h, 0, 0, 0, 0, 100, true, true, &host,
+                             pelisk::ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0.0f, c.angle, true);
+            } else {
+                image.Render({}, 0, 0, c.w, c.h, 0, 0, 0, 0, 100, true, true, &host);
+            }
+            benchmark::DoNotOptimize(host.BitsPointer());
+        }
+        if (token) image.DestroyGDIplusToken(token);
     }
-    pelisk::set_library_present("gdiplus.dll", false);
+    pelisk::set_library_present("gdiplus.dll", true);
     state.SetLabel(name(c));
 }
 
@@ -116,43 +126,41 @@ void pixman(benchmark::State& state) {
     state.SetLabel(name(c));
 }
 
-class Ratios : public benchmark::ConsoleReporter {
+class Ratios : public RatioReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const std::string family = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
-            times_[family + " " + r.report_label] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        RatioReporter::Finalize();
         std::printf("\nratio to pixman (lower is better):\n");
         for (const Case& c : k_cases) {
             const std::string n = name(c);
-            const double base = times_["pixman " + n];
-            if (base <= 0) continue;
-            std::printf("  %-28s software %5.2fx", n.c_str(), times_["software " + n] / base);
-            if (times_.count("gdiplus " + n)) std::printf("   gdi+ stand-in %5.2fx", times_["gdiplus " + n] / base);
+            std::printf("  %-28s", n.c_str());
+            for (const char* way : {"default", "software"}) {
+                const double r = ratio(by_label, std::string(way) + " " + n, "pixman " + n);
+                if (r >= 0) std::printf("  %s %5.2fx", way, r);
+            }
             std::printf("\n");
         }
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
+void default_way(benchmark::State& state) { engine(state, true); }
 void software(benchmark::State& state) { engine(state, false); }
-void gdiplus(benchmark::State& state) { engine(state, true); }
 
-BENCHMARK(software)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK(gdiplus)->DenseRange(4, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK(pixman)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+// Each case's ways one after another, so that they meet the same load of the machine.
+void register_cases() {
+    for (int i = 0; i < static_cast<int>(std::size(k_cases)); ++i) {
+        benchmark::RegisterBenchmark("default", default_way)->Arg(i)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("software", software)->Arg(i)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("pixman", pixman)->Arg(i)->Unit(benchmark::kMillisecond);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    register_cases();
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Ratios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

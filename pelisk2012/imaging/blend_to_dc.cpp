@@ -8,6 +8,7 @@
 
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/imaging/render_lines.h"
 #include "platform/gdiplus/over_line.h"
 
 namespace pelisk {
@@ -149,15 +150,30 @@ bool c32bppDIB::BlendToDC(win::HDC destinationDC, WorkBlock& block, std::int32_t
         }
     }
 
+    // Never read outside the source.
+    if (first_col < 0 || top_row >= (block.empty() ? height_ : block.rows)) return false;
+    width = std::min(width, src_pixels - first_col);
+    height = std::min(height, top_row + 1);
+
+    const bool drawn = render_lines::blend_lines(
+        destinationDC, hostDIB, destX, destY, width, height, alpha, grayScale, [&](std::int32_t j) {
+            return src + static_cast<std::size_t>(top_row - j) * src_stride + 4 * static_cast<std::size_t>(first_col);
+        });
+    // 6. The work block is consumed once the blend has run.
+    if (drawn) block.release();
+    return drawn;
+}
+
+namespace render_lines {
+
+bool blend_lines(win::HDC destinationDC, c32bppDIB* hostDIB, std::int32_t destX, std::int32_t destY,
+                 std::int32_t width, std::int32_t height, std::int32_t alpha,
+                 ENUM_GRAY_SCALE_FORMULAS grayScale, const LineSource& line) {
     // 2. A host image holds at most its own size.
     if (hostDIB) {
         width = std::min(width, hostDIB->Width());
         height = std::min(height, hostDIB->Height());
     }
-    // Never read outside the source.
-    if (first_col < 0 || top_row >= (block.empty() ? height_ : block.rows)) return false;
-    width = std::min(width, src_pixels - first_col);
-    height = std::min(height, top_row + 1);
     // 3.
     if (width < 1 || height < 1) return false;
 
@@ -179,15 +195,13 @@ bool c32bppDIB::BlendToDC(win::HDC destinationDC, WorkBlock& block, std::int32_t
         const std::int64_t col_from = std::max<std::int64_t>(0, -static_cast<std::int64_t>(destX));
         const std::int64_t col_to = std::min<std::int64_t>(width, static_cast<std::int64_t>(host_w) - destX);
         for (std::int32_t j = 0; j < height; ++j) {
-            const std::int64_t line = static_cast<std::int64_t>(destY) + j;
-            if (line < 0 || line >= host_h || col_from >= col_to) continue;
-            const std::uint8_t* s = src + static_cast<std::size_t>(top_row - j) * src_stride +
-                                    4 * static_cast<std::size_t>(first_col + col_from);
-            std::uint8_t* d = host_bits + static_cast<std::size_t>(host_h - 1 - line) * host_w * 4 +
+            const std::int64_t host_line = static_cast<std::int64_t>(destY) + j;
+            if (host_line < 0 || host_line >= host_h || col_from >= col_to) continue;
+            const std::uint8_t* s = line(j) + 4 * static_cast<std::size_t>(col_from);
+            std::uint8_t* d = host_bits + static_cast<std::size_t>(host_h - 1 - host_line) * host_w * 4 +
                               4 * static_cast<std::size_t>(destX + col_from);
             blend_line<4>(s, d, static_cast<std::int32_t>(col_to - col_from), opacity, grey, weights);
         }
-        block.release();
         return true;
     }
 
@@ -219,7 +233,7 @@ bool c32bppDIB::BlendToDC(win::HDC destinationDC, WorkBlock& block, std::int32_t
     const std::int32_t dst_stride = ScanLineBytes(depth, width);
     auto* dst = static_cast<std::uint8_t*>(section_bits);
     for (std::int32_t j = 0; j < height; ++j) {
-        const std::uint8_t* s = src + static_cast<std::size_t>(top_row - j) * src_stride + 4 * static_cast<std::size_t>(first_col);
+        const std::uint8_t* s = line(j);
         std::uint8_t* d = dst + static_cast<std::size_t>(height - 1 - j) * dst_stride;
         if (depth == 24) {
             blend_line<3>(s, d, width, opacity, grey, weights);
@@ -235,12 +249,13 @@ bool c32bppDIB::BlendToDC(win::HDC destinationDC, WorkBlock& block, std::int32_t
     }
 
     // 6. Write back and clean up.
-    block.release();
     win::SetDIBitsToDevice(destinationDC, destX, destY, static_cast<win::DWORD>(width),
                            static_cast<win::DWORD>(height), 0, 0, 0, static_cast<win::UINT>(height),
                            section_bits, &info, win::DIB_RGB_COLORS);
     win::DeleteObject(section);
     return true;
 }
+
+}  // namespace render_lines
 
 }  // namespace pelisk

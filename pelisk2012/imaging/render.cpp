@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "pelisk2012/imaging/cGDIPlus.h"
+#include "pelisk2012/imaging/render_lines.h"
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
 
@@ -169,6 +171,21 @@ bool c32bppDIB::render_software(win::HDC destinationDC, std::int32_t destX, std:
     if (destWidth < 0 || destHeight < 0)
         PrepareMirror(SrcX, SrcY, SrcWidth, SrcHeight, destWidth, destHeight, mirrored, nullptr,
                       LightAdjustment);
+    if (scaled && LightAdjustment == 0.0f) {
+        // RenderScaled into a work block, then BlendToDC of the block, a line at a time: each
+        // scaled line is blended as soon as it is made, so no picture-sized block is made.
+        render_lines::ScaleGeometry g;
+        if (!render_lines::scale_geometry(*this, mirrored, nullptr, SrcX, SrcY, SrcWidth, SrcHeight, destX,
+                                          destY, destWidth, destHeight, g))
+            return false;
+        render_lines::ScaledRows rows(g, high_quality_);
+        std::vector<std::uint8_t> line(static_cast<std::size_t>(g.width) * 4);
+        return render_lines::blend_lines(destinationDC, destHostDIB, std::max(destX, 0), std::max(destY, 0),
+                                         g.width, g.height, alpha, grayScale, [&](std::int32_t j) {
+                                             rows.row(g.height - 1 - j, line.data());
+                                             return static_cast<const std::uint8_t*>(line.data());
+                                         });
+    }
     if (scaled) {
         WorkBlock block;
         if (!RenderScaled(block, mirrored, nullptr, SrcX, SrcY, SrcWidth, SrcHeight, destX, destY,

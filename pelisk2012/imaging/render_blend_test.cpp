@@ -148,5 +148,80 @@ TEST_P(SoftwareBlend, HostImageTakesThePlainRule) {
 INSTANTIATE_TEST_SUITE_P(Cases, SoftwareBlend, ::testing::ValuesIn(k_cases),
                          testing_util::case_name<Case>);
 
+
+// A scaled software draw blends each scaled line as it is made; the two steps with a work
+// block between them (RenderScaled, then BlendToDC) are its plain twin.
+struct ScaledCase {
+    const char* what;
+    int dx, dy, dw, dh;
+    int sx, sy, sw, sh;
+    int opacity;
+    GS grey;
+    bool bilinear;
+};
+
+const ScaledCase k_scaled[] = {
+    {"enlarged", 2, 1, 41, 29, 0, 0, 23, 13, 100, GS::GrayScale_None, false},
+    {"enlarged bilinear", 2, 1, 41, 29, 0, 0, 23, 13, 100, GS::GrayScale_None, true},
+    {"reduced faded", 0, 3, 9, 5, 0, 0, 23, 13, 60, GS::GrayScale_None, false},
+    {"reduced bilinear", 1, 0, 11, 7, 0, 0, 23, 13, 100, GS::GrayScale_None, true},
+    {"part, off the left and top", -7, -4, 37, 17, 3, 2, 15, 9, 100, GS::GrayScale_None, true},
+    {"off the right and bottom", 20, 12, 30, 20, 0, 0, 23, 13, 45, GS::GrayScale_None, false},
+    {"mirrored", 1, 1, -30, 19, 0, 0, 23, 13, 100, GS::GrayScale_None, true},
+    {"flipped and grey", 0, 0, 25, -15, 0, 0, 23, 13, 80, GS::GrayScale_NTSCPAL, false},
+    {"one column", 4, 2, 1, 17, 5, 0, 1, 13, 100, GS::GrayScale_None, true},
+};
+
+class ScaledBlend : public ::testing::TestWithParam<ScaledCase> {};
+
+TEST_P(ScaledBlend, LineByLineGivesTheWorkBlocksBytes) {
+    const ScaledCase& c = GetParam();
+    c32bppDIB image;
+    ASSERT_TRUE(image.InitializeDIB(k_iw, k_ih));
+    image.isAlphaBlendFriendly(false);
+    image.HighQualityInterpolation(c.bilinear);
+    scramble(image, 11);
+    const int alpha = c.opacity * 255 / 100;
+
+    // The plain twin: the steps of the software way with the work block between them.
+    const auto two_steps = [&](win::HDC dc, c32bppDIB* host) {
+        std::int32_t sx = c.sx, sy = c.sy, dw = c.dw, dh = c.dh;
+        float light = 0;
+        WorkBlock mirrored, block;
+        if (dw < 0 || dh < 0) image.PrepareMirror(sx, sy, c.sw, c.sh, dw, dh, mirrored, nullptr, light);
+        if (!image.RenderScaled(block, mirrored, nullptr, sx, sy, c.sw, c.sh, c.dx, c.dy, dw, dh, light))
+            return false;
+        return image.BlendToDC(dc, block, sx, sy, std::max(c.dx, 0), std::max(c.dy, 0), dw, dh, alpha, host,
+                               c.grey, light);
+    };
+    const auto render = [&](win::HDC dc, c32bppDIB* host) {
+        return image.Render(dc, c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh, c.opacity, true, true, host,
+                            c.grey);
+    };
+
+    for (const int bpp : {24, 32}) {
+        win::testing::Canvas a(k_cw, k_ch, bpp, false), b(k_cw, k_ch, bpp, false);
+        for (int y = 0; y < k_ch; ++y) {
+            noise(a.row(y), static_cast<std::size_t>(a.stride()), 50u + y);
+            std::memcpy(b.row(y), a.row(y), static_cast<std::size_t>(a.stride()));
+        }
+        ASSERT_TRUE(render(a.dc, nullptr));
+        ASSERT_TRUE(two_steps(b.dc, nullptr));
+        for (int y = 0; y < k_ch; ++y)
+            ASSERT_EQ(std::memcmp(a.row(y), b.row(y), static_cast<std::size_t>(a.stride())), 0)
+                << bpp << " bpp, line " << y;
+    }
+    c32bppDIB ha, hb;
+    ASSERT_TRUE(ha.InitializeDIB(k_cw, k_ch));
+    ASSERT_TRUE(hb.InitializeDIB(k_cw, k_ch));
+    noise(ha.BitsPointer(), static_cast<std::size_t>(k_cw) * k_ch * 4, 70);
+    std::memcpy(hb.BitsPointer(), ha.BitsPointer(), static_cast<std::size_t>(k_cw) * k_ch * 4);
+    ASSERT_TRUE(render({}, &ha));
+    ASSERT_TRUE(two_steps({}, &hb));
+    EXPECT_EQ(std::memcmp(ha.BitsPointer(), hb.BitsPointer(), static_cast<std::size_t>(k_cw) * k_ch * 4), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScaledBlend, ::testing::ValuesIn(k_scaled), testing_util::case_name<ScaledCase>);
+
 }  // namespace
 }  // namespace pelisk

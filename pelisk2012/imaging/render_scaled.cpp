@@ -7,265 +7,19 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imaging/render_lines.h"
 
 namespace pelisk {
 
-namespace {
+namespace render_lines {
 
-// Pixels widened to one 32-bit lane per channel; plain vector arithmetic that GCC and clang
-// turn into SIMD on any instruction set. Four pixels make a Quad.
-typedef std::uint32_t Lanes __attribute__((vector_size(16)));
-typedef std::int32_t SignedLanes __attribute__((vector_size(16)));
-typedef std::uint8_t Bytes __attribute__((vector_size(4)));
-typedef std::uint32_t Quad __attribute__((vector_size(64)));
-typedef std::int32_t SignedQuad __attribute__((vector_size(64)));
-typedef std::uint8_t QuadBytes __attribute__((vector_size(16)));
-
-inline Lanes load_pixel(const std::uint8_t* p) {
-    Bytes b;
-    std::memcpy(&b, p, 4);
-    return __builtin_convertvector(b, Lanes);
-}
-
-// floor((t·(65536 - f) + b·f) / 65536) for t, b below 2^24 and f below 65536, in 32-bit
-// lanes: with b - t = h·65536 + l (h signed, l in 0 … 65535) the sum over 65536 is
-// t + h·f + (l·f) / 65536, and every partial result fits; the lanes wrap, the true value
-// (below 2^24) comes out.
-// (By reference: wide vectors passed by value would depend on the instruction set's ABI.)
-template <typename V, typename S>
-inline void mix(V& t, const V& b, std::uint32_t f) {
-    const V d = b - t;
-    const V h = reinterpret_cast<V>(reinterpret_cast<S>(d) >> 16);
-    t += h * f + (((d & 0xFFFFu) * f) >> 16);
-}
-
-// Four pixels of lanes holding 0 … 255 stored as 16 bytes. The generic narrowing goes byte by
-// byte; two saturating packs do it at once (nothing saturates, every lane is a byte).
-inline void store_quad(std::uint8_t* d, const Quad& v) {
-#if defined(__SSE2__)
-    __m128i part[4];
-    std::memcpy(part, &v, sizeof part);
-    const __m128i low = _mm_packs_epi32(part[0], part[1]);
-    const __m128i high = _mm_packs_epi32(part[2], part[3]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(low, high));
-#else
-    const QuadBytes b = __builtin_convertvector(v, QuadBytes);
-    std::memcpy(d, &b, sizeof b);
-#endif
-}
-
-struct Column {
-    std::int32_t left;   // byte offset of x0
-    std::int32_t right;  // byte offset of x0 + 1, or x0 when it has no weight
-    std::uint32_t fx;    // 0 … 65535
-};
-
-#if defined(__SSE2__)
-// One pixel's channels in the four 32-bit lanes.
-inline __m128i widen(const std::uint8_t* p) {
-    std::int32_t v;
-    std::memcpy(&v, p, 4);
-    const __m128i zero = _mm_setzero_si128();
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero);
-}
-
-// Lanes whose low 16 bits are `low` and high 16 bits `high` (both within 16-bit range).
-inline __m128i pair16(__m128i low, __m128i high) {
-    return _mm_or_si128(_mm_and_si128(low, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(high, 16));
-}
-
-// The weight pair (f - 32768, -32768) in every lane.
-inline __m128i weights16(std::uint32_t f) {
-    return _mm_set1_epi32(static_cast<std::int32_t>(((f - 32768u) & 0xFFFFu) | 0x80000000u));
-}
-
-// a·65536 + (b - a)·f for bytes a and b, w = weights16(f).
-inline __m128i blend_bytes(__m128i a, __m128i b, __m128i w) {
-    return _mm_madd_epi16(pair16(_mm_sub_epi32(b, a), _mm_sub_epi32(_mm_setzero_si128(), _mm_add_epi32(a, b))), w);
-}
-
-// floor((l·(65536 - f) + r·f) / 65536) for l and r below 2^24, w = weights16(f).
-inline __m128i blend_wide(__m128i l, __m128i r, std::uint32_t f, __m128i w) {
-    const __m128i diff = _mm_sub_epi32(r, l);
-    const __m128i high = _mm_srai_epi32(diff, 16);
-    const __m128i high_f = _mm_madd_epi16(pair16(high, _mm_sub_epi32(_mm_setzero_si128(), high)), w);
-    const __m128i low_f = _mm_mulhi_epu16(_mm_and_si128(diff, _mm_set1_epi32(0xFFFF)),
-                                          _mm_set1_epi32(static_cast<std::int32_t>(f)));
-    return _mm_add_epi32(_mm_add_epi32(l, high_f), low_f);
-}
-
-// A shrinking line with the 16-bit multiply-adds every x86-64 has, exactly as the plain
-// integers below: a·65536 + (b - a)·f equals (b - a)·(f - 32768) + (a + b)·32768, one
-// signed 16-bit multiply-add per lane with the weight pair (f - 32768, -32768) against
-// (b - a, -(a + b)). The across mix splits the difference at bit 16: its high part times
-// f the same way, its low part's product over 65536 by the unsigned high multiply.
-inline void shrink_line_sse2(const std::uint8_t* s0, const std::uint8_t* s1, const Column* c,
-                             std::size_t n, std::uint32_t fy, std::uint8_t* d) {
-    const __m128i wy = weights16(fy);
-    const auto pixel = [&](std::size_t x) {
-        const Column col = c[x];
-        const __m128i l = blend_bytes(widen(s0 + col.left), widen(s1 + col.left), wy);
-        const __m128i r = blend_bytes(widen(s0 + col.right), widen(s1 + col.right), wy);
-        return _mm_srli_epi32(blend_wide(l, r, col.fx, weights16(col.fx)), 16);
-    };
-    std::size_t x = 0;
-    for (; x + 4 <= n; x += 4) {
-        const __m128i p0 = pixel(x), p1 = pixel(x + 1), p2 = pixel(x + 2), p3 = pixel(x + 3);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x),
-                         _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
-    }
-    for (; x < n; ++x) {
-        const __m128i p = pixel(x);
-        const std::int32_t v = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(p, p), _mm_setzero_si128()));
-        std::memcpy(d + 4 * x, &v, 4);
-    }
-}
-#endif
-
-// Weights in 16 fraction bits. Per pixel and channel the value is
-//   floor(((p00·gx + p10·fx)·gy + (p01·gx + p11·fx)·fy) / 2^32).
-// Each source line is first mixed across once (T = p00·65536 + (p10 - p00)·fx, the same as
-// p00·gx + p10·fx, below 2^24) and kept while the next output lines need it. The down mix
-// floor((T·gy + B·fy) / 2^32) is floor(floor((T·gy + B·fy) / 65536) / 65536), and the inner
-// floor is `mix` of T and B: exactly the wide sum's result, with 32-bit products only. On
-// x86-64 both steps use the 16-bit multiply-add forms above, which give the same bytes.
-template <typename ClampCol, typename ClampRow>
-void bilinear_rows(const std::uint8_t* src, std::int32_t src_stride, std::uint8_t* out,
-                   std::int32_t out_stride, std::int32_t wi, std::int32_t hi,
-                   std::int64_t column_offset, double xr, double yr, std::int32_t SrcX,
-                   std::int32_t R, std::int32_t last_col, std::int32_t top_row,
-                   const ClampCol& clamp_col, const ClampRow& clamp_row) {
-    constexpr double one = 65536.0;
-    const auto n = static_cast<std::size_t>(wi);
-    std::vector<Column> columns(n);
-    for (std::int32_t x = 0; x < wi; ++x) {
-        const double px = (x + column_offset) * xr + SrcX;
-        const double fl = std::floor(px);
-        const std::int32_t x0 = clamp_col(static_cast<std::int64_t>(fl));
-        auto fx = static_cast<std::uint32_t>(std::llround((px - fl) * one));
-        if (x0 >= last_col || fx >= 65536) fx = 0;
-        columns[static_cast<std::size_t>(x)] = Column{x0 * 4, fx != 0 ? x0 * 4 + 4 : x0 * 4, fx};
-    }
-
-    // Two mixed-across lines, tagged with their source line.
-    std::vector<Lanes> lines[2] = {std::vector<Lanes>(n), std::vector<Lanes>(n)};
-    std::int32_t tags[2] = {-1, -1};
-    const auto mixed = [&](std::int32_t row, std::int32_t keep) -> const Lanes* {
-        for (int i = 0; i < 2; ++i)
-            if (tags[i] == row) return lines[i].data();
-        const int slot = tags[0] == keep ? 1 : 0;
-        const std::uint8_t* s = src + static_cast<std::size_t>(row) * src_stride;
-        Lanes* t = lines[slot].data();
-        const Column* c = columns.data();
-        for (std::size_t x = 0; x < n; ++x) {
-#if defined(__SSE2__)
-            const __m128i v = blend_bytes(widen(s + c[x].left), widen(s + c[x].right), weights16(c[x].fx));
-            std::memcpy(&t[x], &v, sizeof v);
-#else
-            const Lanes l = load_pixel(s + c[x].left);
-            t[x] = (l << 16) + (load_pixel(s + c[x].right) - l) * c[x].fx;
-#endif
-        }
-        tags[slot] = row;
-        return t;
-    };
-
-    const bool shrinking = yr > 1.0;
-    for (std::int32_t y = hi - 1; y >= 0; --y) {
-        const double py = y * yr + R;
-        const double fl = std::floor(py);
-        const std::int32_t y0 = clamp_row(static_cast<std::int64_t>(fl));
-        auto fy = static_cast<std::uint32_t>(std::llround((py - fl) * one));
-        if (y0 >= top_row || fy >= 65536) fy = 0;
-        std::uint8_t* d = out + static_cast<std::size_t>(y) * out_stride;
-        if (shrinking && fy != 0) {
-            // Lines are rarely shared when shrinking: each pixel is made from its four
-            // sources in one go, down first (the sum is exact, so the order is free).
-            const std::uint8_t* s0 = src + static_cast<std::size_t>(y0) * src_stride;
-            const std::uint8_t* s1 = s0 + src_stride;
-            const Column* c = columns.data();
-#if defined(__SSE2__)
-            shrink_line_sse2(s0, s1, c, n, fy, d);
-#else
-            // Plain integers: one product per channel and weight.
-            for (std::size_t x = 0; x < n; ++x) {
-                const Column col = c[x];
-                const std::uint8_t* a0 = s0 + col.left;
-                const std::uint8_t* b0 = s0 + col.right;
-                const std::uint8_t* a1 = s1 + col.left;
-                const std::uint8_t* b1 = s1 + col.right;
-                for (int ch = 0; ch < 4; ++ch) {
-                    const std::uint32_t l = (std::uint32_t{a0[ch]} << 16) + (std::uint32_t{a1[ch]} - a0[ch]) * fy;
-                    const std::uint32_t r = (std::uint32_t{b0[ch]} << 16) + (std::uint32_t{b1[ch]} - b0[ch]) * fy;
-                    const std::uint32_t diff = r - l;
-                    const auto high = static_cast<std::uint32_t>(static_cast<std::int32_t>(diff) >> 16);
-                    d[4 * x + ch] = static_cast<std::uint8_t>((l + high * col.fx + (((diff & 0xFFFFu) * col.fx) >> 16)) >> 16);
-                }
-            }
-#endif
-            continue;
-        }
-        const Lanes* top = mixed(y0, fy != 0 ? y0 + 1 : -1);
-        if (fy == 0) {
-            std::size_t x = 0;
-            for (; x + 4 <= n; x += 4) {
-                Quad t;
-                std::memcpy(&t, top + x, sizeof t);
-                store_quad(d + 4 * x, t >> 16);
-            }
-            for (; x < n; ++x) {
-                const Bytes v = __builtin_convertvector(top[x] >> 16, Bytes);
-                std::memcpy(d + 4 * x, &v, sizeof v);
-            }
-            continue;
-        }
-        const Lanes* bottom = mixed(y0 + 1, y0);
-        // Four pixels at a time, then the rest one by one.
-        std::size_t x = 0;
-#if defined(__SSE2__)
-        const __m128i wy = weights16(fy);
-        for (; x + 4 <= n; x += 4) {
-            __m128i p[4];
-            for (int i = 0; i < 4; ++i) {
-                __m128i t, b;
-                std::memcpy(&t, top + x + i, sizeof t);
-                std::memcpy(&b, bottom + x + i, sizeof b);
-                p[i] = _mm_srli_epi32(blend_wide(t, b, fy, wy), 16);
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x),
-                             _mm_packus_epi16(_mm_packs_epi32(p[0], p[1]), _mm_packs_epi32(p[2], p[3])));
-        }
-#endif
-        for (; x + 4 <= n; x += 4) {
-            Quad t, b;
-            std::memcpy(&t, top + x, sizeof t);
-            std::memcpy(&b, bottom + x, sizeof b);
-            mix<Quad, SignedQuad>(t, b, fy);
-            store_quad(d + 4 * x, t >> 16);
-        }
-        for (; x < n; ++x) {
-            Lanes t = top[x];
-            mix<Lanes, SignedLanes>(t, bottom[x], fy);
-            const Bytes v = __builtin_convertvector(t >> 16, Bytes);
-            std::memcpy(d + 4 * x, &v, sizeof v);
-        }
-    }
-}
-
-}  // namespace
-
-bool c32bppDIB::RenderScaled(WorkBlock& output, WorkBlock& input, c32bppDIB* target,
-                             std::int32_t SrcX, std::int32_t SrcY, std::int32_t SrcWidth,
-                             std::int32_t SrcHeight, std::int32_t destX, std::int32_t destY,
-                             std::int32_t& destWidth, std::int32_t& destHeight,
-                             float& LightAdjustment) const {
-    if (SrcWidth == 0) SrcWidth = width_;
-    if (SrcHeight == 0) SrcHeight = height_;
+bool scale_geometry(const c32bppDIB& image, const WorkBlock& input, const c32bppDIB* target,
+                    std::int32_t SrcX, std::int32_t SrcY, std::int32_t SrcWidth,
+                    std::int32_t SrcHeight, std::int32_t destX, std::int32_t destY,
+                    std::int32_t destWidth, std::int32_t destHeight, ScaleGeometry& g) {
+    if (SrcWidth == 0) SrcWidth = image.Width();
+    if (SrcHeight == 0) SrcHeight = image.Height();
 
     std::int64_t W = 0;
     std::int64_t H = 0;
@@ -290,23 +44,42 @@ bool c32bppDIB::RenderScaled(WorkBlock& output, WorkBlock& input, c32bppDIB* tar
     }
     if (W < 1 || H < 1) return false;
 
-    // The source: the caller's block (a mirrored copy) or this image's own pixels.
-    const std::uint8_t* src = nullptr;
-    std::int32_t src_rows = 0;
-    std::int32_t src_width = 0;
-    std::int32_t src_stride = 0;
+    // The source: the caller's block (a mirrored copy) or the image's own pixels.
     if (!input.empty()) {
-        src = input.data.data();
-        src_rows = input.rows;
-        src_width = input.pixel_width();
-        src_stride = input.row_bytes;
+        g.src = input.data.data();
+        g.src_rows = input.rows;
+        g.src_width = input.pixel_width();
+        g.src_stride = input.row_bytes;
     } else {
-        src = bits_;
-        src_rows = height_;
-        src_width = width_;
-        src_stride = width_ * 4;
+        g.src = image.BitsPointer();
+        g.src_rows = image.Height();
+        g.src_width = image.Width();
+        g.src_stride = image.Width() * 4;
     }
-    if (!src || src_rows <= 0 || src_width <= 0) return false;
+    if (!g.src || g.src_rows <= 0 || g.src_width <= 0) return false;
+    g.width = static_cast<std::int32_t>(W);
+    g.height = static_cast<std::int32_t>(H);
+    g.column_offset = column_offset;
+    g.xr = xr;
+    g.yr = yr;
+    g.src_x = SrcX;
+    g.bottom = g.src_rows - SrcY - SrcHeight;
+    g.src_width_used = SrcWidth;
+    g.src_height_used = SrcHeight;
+    return true;
+}
+
+}  // namespace render_lines
+
+bool c32bppDIB::RenderScaled(WorkBlock& output, WorkBlock& input, c32bppDIB* target,
+                             std::int32_t SrcX, std::int32_t SrcY, std::int32_t SrcWidth,
+                             std::int32_t SrcHeight, std::int32_t destX, std::int32_t destY,
+                             std::int32_t& destWidth, std::int32_t& destHeight,
+                             float& LightAdjustment) const {
+    render_lines::ScaleGeometry g;
+    if (!render_lines::scale_geometry(*this, input, target, SrcX, SrcY, SrcWidth, SrcHeight, destX, destY,
+                                      destWidth, destHeight, g))
+        return false;
 
     std::uint8_t* out = nullptr;
     std::int32_t out_stride = 0;
@@ -315,57 +88,21 @@ bool c32bppDIB::RenderScaled(WorkBlock& output, WorkBlock& input, c32bppDIB* tar
         out_stride = target->scanWidth();
         if (!out) return false;
     } else {
-        output.make_2d(static_cast<std::int32_t>(W) * 4, static_cast<std::int32_t>(H));
+        output.make_2d(g.width * 4, g.height);
         out = output.data.data();
         out_stride = output.row_bytes;
     }
+    render_lines::ScaledRows rows(g, high_quality_);
+    for (std::int32_t y = g.height - 1; y >= 0; --y) rows.row(y, out + static_cast<std::size_t>(y) * out_stride);
 
-    const std::int32_t R = src_rows - SrcY - SrcHeight;
-    const std::int32_t last_col = std::clamp(SrcX + SrcWidth - 1, 0, src_width - 1);
-    const std::int32_t top_row = std::clamp(R + SrcHeight - 1, 0, src_rows - 1);
-    const auto clamp_col = [&](std::int64_t c) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, src_width - 1));
-    };
-    const auto clamp_row = [&](std::int64_t r) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(r, 0, src_rows - 1));
-    };
-    const auto wi = static_cast<std::int32_t>(W);
-    const auto hi = static_cast<std::int32_t>(H);
-
-    if (!high_quality_) {
-        std::vector<std::int32_t> columns(static_cast<std::size_t>(wi));
-        for (std::int32_t x = 0; x < wi; ++x)
-            columns[static_cast<std::size_t>(x)] =
-                clamp_col(static_cast<std::int64_t>(std::floor((x + column_offset) * xr + SrcX))) * 4;
-        const std::size_t row_bytes = static_cast<std::size_t>(wi) * 4;
-        const std::uint8_t* previous_out = nullptr;
-        std::int32_t previous_row = -1;
-        for (std::int32_t y = hi - 1; y >= 0; --y) {
-            const std::int32_t r = clamp_row(static_cast<std::int64_t>(std::floor(y * yr)) + R);
-            std::uint8_t* d = out + static_cast<std::size_t>(y) * out_stride;
-            // Enlarging repeats source lines: the line just made is copied whole.
-            if (r == previous_row) {
-                std::memcpy(d, previous_out, row_bytes);
-                continue;
-            }
-            const std::uint8_t* s = src + static_cast<std::size_t>(r) * src_stride;
-            for (std::int32_t x = 0; x < wi; ++x) std::memcpy(d + 4 * x, s + columns[static_cast<std::size_t>(x)], 4);
-            previous_row = r;
-            previous_out = d;
-        }
-    } else {
-        bilinear_rows(src, src_stride, out, out_stride, wi, hi, column_offset, xr, yr, SrcX, R,
-                      last_col, top_row, clamp_col, clamp_row);
-    }
-
-    destWidth = wi;
-    destHeight = hi;
+    destWidth = g.width;
+    destHeight = g.height;
     input.release();
     if (LightAdjustment != 0.0f && !target) {
         std::int32_t x = 0;
         std::int32_t y = 0;
-        std::int32_t w = wi;
-        std::int32_t h = hi;
+        std::int32_t w = g.width;
+        std::int32_t h = g.height;
         AdjustPixels(nullptr, LightAdjustment, output, x, y, w, h);
         LightAdjustment = 0.0f;
     }

@@ -14,53 +14,20 @@
 
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "pelisk2012/imaging/imaging_test_util.h"
+#include "platform/gdiplus/scaled_rows_testing.h"
 
 namespace pelisk {
 namespace {
 
-struct Source {
-    const std::uint8_t* bytes;
-    std::int32_t rows, width, stride;
-};
+using gdiplus::testing::Source;
 
 // Bottom-up output of `w` x `h` pixels; column_offset skips columns clipped at the left.
 std::vector<std::uint8_t> reference(const Source& s, bool bilinear, std::int32_t SrcX,
                                     std::int32_t SrcY, std::int32_t SrcWidth, std::int32_t SrcHeight,
                                     double xr, double yr, std::int64_t column_offset, std::int32_t w,
                                     std::int32_t h) {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
-    const std::int32_t R = s.rows - SrcY - SrcHeight;
-    const std::int32_t last_col = std::clamp(SrcX + SrcWidth - 1, 0, s.width - 1);
-    const std::int32_t top_row = std::clamp(R + SrcHeight - 1, 0, s.rows - 1);
-    const auto col = [&](std::int64_t c) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, s.width - 1)); };
-    const auto row = [&](std::int64_t r) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(r, 0, s.rows - 1)); };
-    const auto at = [&](std::int32_t x, std::int32_t y, int ch) -> std::uint64_t {
-        return s.bytes[static_cast<std::size_t>(y) * s.stride + 4 * x + ch];
-    };
-    for (std::int32_t y = 0; y < h; ++y)
-        for (std::int32_t x = 0; x < w; ++x)
-            for (int ch = 0; ch < 4; ++ch) {
-                std::uint8_t& d = out[(static_cast<std::size_t>(y) * w + x) * 4 + ch];
-                const double px = (x + column_offset) * xr + SrcX;
-                if (!bilinear) {
-                    d = static_cast<std::uint8_t>(at(col(static_cast<std::int64_t>(std::floor(px))),
-                                                     row(static_cast<std::int64_t>(std::floor(y * yr)) + R), ch));
-                    continue;
-                }
-                const double py = y * yr + R;
-                const std::int32_t x0 = col(static_cast<std::int64_t>(std::floor(px)));
-                const std::int32_t y0 = row(static_cast<std::int64_t>(std::floor(py)));
-                std::uint64_t fx = static_cast<std::uint64_t>(std::llround((px - std::floor(px)) * 65536.0));
-                std::uint64_t fy = static_cast<std::uint64_t>(std::llround((py - std::floor(py)) * 65536.0));
-                if (x0 >= last_col || fx >= 65536) fx = 0;
-                if (y0 >= top_row || fy >= 65536) fy = 0;
-                const std::int32_t x1 = fx ? x0 + 1 : x0, y1 = fy ? y0 + 1 : y0;
-                const std::uint64_t sum = at(x0, y0, ch) * (65536 - fx) * (65536 - fy) +
-                                          at(x1, y0, ch) * fx * (65536 - fy) +
-                                          at(x0, y1, ch) * (65536 - fx) * fy + at(x1, y1, ch) * fx * fy;
-                d = static_cast<std::uint8_t>(sum >> 32);
-            }
-    return out;
+    return gdiplus::testing::scaled_reference(s, bilinear, SrcX, s.rows - SrcY - SrcHeight, SrcWidth, SrcHeight,
+                                              xr, yr, column_offset, w, h);
 }
 
 void scramble(std::uint8_t* p, std::size_t n, std::uint32_t seed) {

@@ -15,11 +15,13 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/dc_internal.h"
 #include "platform/gdiplus/gdiplus_internal.h"
 #include "platform/gdiplus/over_line.h"
+#include "platform/gdiplus/scaled_rows.h"
 
 namespace gdiplus {
 
@@ -251,16 +253,34 @@ private:
     std::uint8_t* bits_ = nullptr;
 };
 
-// An upright draw at 1:1 whose colours stay as they are (opacity aside) onto a 24- or
-// 32-bpp DC: every device pixel takes the source pixel under it (bilinear sampling at whole
-// positions is that pixel too), so source lines are composed straight into the DC's pixels,
-// band by band of its clip, with no read-back. The bytes are those of the general way.
-// False leaves the draw to the general way.
-bool draw_unscaled(const GpGraphics& g, const GpImage& image, const SourceRect& r, int dst_x,
-                   int dst_y, int dst_width, int dst_height, int src_x, int src_y, int src_width,
-                   int src_height, const ColourStep& colour) {
-    if (colour.active || image.flip_x) return false;
-    if (dst_width != src_width || dst_height != src_height || dst_width <= 0 || dst_height <= 0) return false;
+// The output positions [first, last) among [0, n) whose source position
+// floor(i · scale + start) lies in [lo, hi); the positions grow with i.
+std::pair<long long, long long> inside(double scale, int start, int lo, int hi, long long n) {
+    const auto at = [&](long long i) { return std::floor(static_cast<double>(i) * scale + start); };
+    const auto guess = [&](int edge) {
+        return static_cast<long long>(std::clamp((edge - start) / scale, 0.0, static_cast<double>(n)));
+    };
+    long long first = guess(lo);
+    while (first > 0 && at(first - 1) >= lo) --first;
+    while (first < n && at(first) < lo) ++first;
+    long long last = std::max(guess(hi), first);
+    while (last > first && at(last - 1) >= hi) --last;
+    while (last < n && at(last) < hi) ++last;
+    return {first, last};
+}
+
+// An upright draw (the world transform at most a whole-pixel translation, positive sizes)
+// whose colours stay as they are (opacity aside) onto a 24- or 32-bpp DC, composed straight
+// into the DC's pixels, band by band of its clip, with no read-back. At 1:1 every device
+// pixel takes the source pixel under it (bilinear sampling at whole positions is that pixel
+// too), so the source lines go in as they lie, with the general way's bytes. Scaled, each
+// device line is made once by the scaled rows (the image engine's resampler), sampled where
+// the general way samples: the device pixel's top-left corner, from the top line as this
+// bitmap is seen. False leaves the draw to the general way.
+bool draw_upright(const GpGraphics& g, const GpImage& image, const SourceRect& r, int dst_x,
+                  int dst_y, int dst_width, int dst_height, int src_x, int src_y, int src_width,
+                  int src_height, const ColourStep& colour) {
+    if (colour.active || image.flip_x || dst_width <= 0 || dst_height <= 0) return false;
     if (g.m11 != 1 || g.m22 != 1 || g.m12 != 0 || g.m21 != 0) return false;
     if (std::fabs(g.dx) > 1e9 || std::fabs(g.dy) > 1e9 || g.dx != std::floor(g.dx) || g.dy != std::floor(g.dy))
         return false;
@@ -269,29 +289,80 @@ bool draw_unscaled(const GpGraphics& g, const GpImage& image, const SourceRect& 
     const win::detail::PixelView& view = dc->view;
     if (!view.valid() || view.mono_ddb || (view.bpp != 24 && view.bpp != 32)) return false;
 
-    // Device column of source column u is u + ox, device line of source line v is v + oy.
-    const long long ox = static_cast<long long>(dst_x) + static_cast<long long>(g.dx) - src_x + dc->viewport_origin.x;
-    const long long oy = static_cast<long long>(dst_y) + static_cast<long long>(g.dy) - src_y + dc->viewport_origin.y;
-    const win::RECT box = dc->clip_region.box();
-    const long long left = std::max<long long>(r.x0 + ox, box.left);
-    const long long top = std::max<long long>(r.y0 + oy, box.top);
-    const long long right = std::min<long long>(r.x1 + ox, box.right);
-    const long long bottom = std::min<long long>(r.y1 + oy, box.bottom);
-    if (left >= right || top >= bottom) return true;
-    const win::RECT visible{static_cast<win::LONG>(left), static_cast<win::LONG>(top), static_cast<win::LONG>(right),
-                            static_cast<win::LONG>(bottom)};
     const int bytes = view.bpp / 8;
     const win::POINT origin = dc->surface_origin;
     const auto alpha = static_cast<unsigned>(colour.alpha);
-    dc->clip_region.for_each_in(visible, [&](int y0, int y1, int x0, int x1) {
-        const int u = static_cast<int>(x0 - ox);
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* s = image.seen_row(static_cast<int>(y - oy)) + 4 * static_cast<std::ptrdiff_t>(u);
-            std::uint8_t* d = view.row(y + origin.y) + static_cast<std::ptrdiff_t>(x0 + origin.x) * bytes;
-            if (bytes == 4) over_line(s, d, x1 - x0, alpha, Overflow::Saturate);
-            else over_line_24(s, d, x1 - x0, alpha, Overflow::Saturate);
+    const auto compose = [&](const std::uint8_t* s, int x, int y, int n) {
+        std::uint8_t* d = view.row(y + origin.y) + static_cast<std::ptrdiff_t>(x + origin.x) * bytes;
+        if (bytes == 4) over_line(s, d, n, alpha, Overflow::Saturate);
+        else over_line_24(s, d, n, alpha, Overflow::Saturate);
+    };
+    const win::RECT box = dc->clip_region.box();
+    const auto visible = [](long long left, long long top, long long right, long long bottom) {
+        return win::RECT{static_cast<win::LONG>(left), static_cast<win::LONG>(top), static_cast<win::LONG>(right),
+                         static_cast<win::LONG>(bottom)};
+    };
+
+    if (dst_width == src_width && dst_height == src_height) {
+        // Device column of source column u is u + ox, device line of source line v is v + oy.
+        const long long ox = static_cast<long long>(dst_x) + static_cast<long long>(g.dx) - src_x + dc->viewport_origin.x;
+        const long long oy = static_cast<long long>(dst_y) + static_cast<long long>(g.dy) - src_y + dc->viewport_origin.y;
+        const long long left = std::max<long long>(r.x0 + ox, box.left);
+        const long long top = std::max<long long>(r.y0 + oy, box.top);
+        const long long right = std::min<long long>(r.x1 + ox, box.right);
+        const long long bottom = std::min<long long>(r.y1 + oy, box.bottom);
+        if (left >= right || top >= bottom) return true;
+        dc->clip_region.for_each_in(visible(left, top, right, bottom), [&](int y0, int y1, int x0, int x1) {
+            const auto u = static_cast<std::ptrdiff_t>(x0 - ox);
+            for (int y = y0; y < y1; ++y)
+                compose(image.seen_row(static_cast<int>(y - oy)) + 4 * u, x0, y, x1 - x0);
+        });
+        return true;
+    }
+
+    // Output column i and line j (from the destination's corner) sit at device (ox + i, oy + j).
+    const long long ox = static_cast<long long>(dst_x) + static_cast<long long>(g.dx) + dc->viewport_origin.x;
+    const long long oy = static_cast<long long>(dst_y) + static_cast<long long>(g.dy) + dc->viewport_origin.y;
+    const double sx = static_cast<double>(src_width) / dst_width, sy = static_cast<double>(src_height) / dst_height;
+    auto [c0, c1] = inside(sx, src_x, r.x0, r.x1, dst_width);
+    auto [j0, j1] = inside(sy, src_y, r.y0, r.y1, dst_height);
+    c0 = std::max<long long>(c0, box.left - ox);
+    c1 = std::min<long long>(c1, box.right - ox);
+    j0 = std::max<long long>(j0, box.top - oy);
+    j1 = std::min<long long>(j1, box.bottom - oy);
+    if (c0 >= c1 || j0 >= j1) return true;
+
+    struct Band {
+        int y0, y1, x0, x1;
+    };
+    std::vector<Band> bands;
+    dc->clip_region.for_each_in(visible(ox + c0, oy + j0, ox + c1, oy + j1),
+                                [&](int y0, int y1, int x0, int x1) { bands.push_back(Band{y0, y1, x0, x1}); });
+    const ScaleGeometry geometry{.src = image.seen_row(0),
+                                 .src_stride = image.flip_y ? -static_cast<std::ptrdiff_t>(image.stride) : image.stride,
+                                 .src_rows = image.height,
+                                 .src_width = image.width,
+                                 .width = static_cast<std::int32_t>(c1 - c0),
+                                 .height = static_cast<std::int32_t>(j1),
+                                 .column_offset = c0,
+                                 .xr = sx,
+                                 .yr = sy,
+                                 .src_x = src_x,
+                                 .bottom = src_y,
+                                 .src_width_used = src_width,
+                                 .src_height_used = src_height};
+    ScaledRows rows(geometry, g.mode != InterpolationModeNearestNeighbor);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(c1 - c0) * 4);
+    for (long long j = j0; j < j1; ++j) {
+        const auto y = static_cast<int>(oy + j);
+        bool made = false;
+        for (const Band& b : bands) {
+            if (y < b.y0 || y >= b.y1) continue;
+            if (!made) rows.row(static_cast<std::int32_t>(j), line.data());
+            made = true;
+            compose(line.data() + 4 * (b.x0 - ox - c0), b.x0, y, b.x1 - b.x0);
         }
-    });
+    }
     return true;
 }
 
@@ -315,8 +386,8 @@ Status GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, int dst_x, i
 
     const GpGraphics& g = *graphics;
     const ColourStep colour = colour_step(attributes);
-    if (draw_unscaled(g, *image, r, dst_x, dst_y, dst_width, dst_height, src_x, src_y, src_width,
-                      src_height, colour))
+    if (draw_upright(g, *image, r, dst_x, dst_y, dst_width, dst_height, src_x, src_y, src_width,
+                     src_height, colour))
         return Ok;
     const double det = g.m11 * g.m22 - g.m12 * g.m21;
     if (std::fabs(det) < 1e-12) return Ok;

@@ -1,6 +1,6 @@
 // The fast compositing forms against their plain twins, byte for byte: the line kernels over
-// every kind of source pixel, and the unscaled draw (composed straight into the DC's pixels)
-// against the general draw's rule worked out pixel by pixel.
+// every kind of source pixel, and the upright draws (composed straight into the DC's
+// pixels, at 1:1 or through the scaled rows) against the draw worked out pixel by pixel.
 
 #include "platform/gdiplus/over_line.h"
 
@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/gdi_test_util.h"
 #include "platform/gdiplus/gdiplus.h"
+#include "platform/gdiplus/scaled_rows_testing.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ TEST(OverLine, FastFormsGiveThePlainBytes) {
             for (const int offset : {0, 1, 3})  // misaligned lines
                 for (const unsigned alpha : opacities)
                     for (const Overflow rule : {Overflow::Saturate, Overflow::Keep}) {
-                        SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", " << n
+                        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind) << ", " << n
                                                         << " pixels, offset " << offset << ", opacity "
                                                         << alpha << (rule == Overflow::Keep ? ", keep" : ""));
                         const std::vector<std::uint8_t> s0 = source(kind, n + 1, ++seed);
@@ -112,30 +114,39 @@ struct Draw {
     int bpp;
     int opacity;                  // percent
     int dx, dy;                   // destination corner (logical)
+    int dw, dh;                   // destination size (0: the source's)
     int sx, sy, sw, sh;           // source rectangle
     bool flipped;                 // the bitmap seen upside down, as the image engine keeps it
     bool clip;                    // a clip rectangle selected
     int vx, vy;                   // viewport origin
+    bool bilinear;
 };
 
 const Draw k_draws[] = {
-    {"whole", 32, 100, 3, 2, 0, 0, 19, 11, false, false, 0, 0},
-    {"whole 24", 24, 100, 3, 2, 0, 0, 19, 11, true, false, 0, 0},
-    {"faded", 32, 50, 1, 4, 0, 0, 19, 11, true, false, 0, 0},
-    {"faded 24", 24, 37, 0, 0, 0, 0, 19, 11, false, false, 0, 0},
-    {"part of the source", 32, 100, 5, 1, 4, 3, 9, 7, true, false, 0, 0},
-    {"source beyond the picture", 24, 100, 2, 2, 12, -2, 12, 9, false, false, 0, 0},
-    {"off the left and top", 32, 80, -6, -4, 0, 0, 19, 11, true, false, 0, 0},
-    {"off the right and bottom", 24, 100, 15, 12, 0, 0, 19, 11, true, false, 0, 0},
-    {"clipped", 32, 100, 0, 0, 0, 0, 19, 11, true, true, 0, 0},
-    {"clipped 24, faded", 24, 66, 2, 1, 0, 0, 19, 11, false, true, 0, 0},
-    {"viewport", 32, 100, 0, 0, 0, 0, 19, 11, true, true, 4, -3},
-    {"viewport 24", 24, 1, -2, 3, 1, 1, 17, 9, true, false, -5, 2},
+    {"whole", 32, 100, 3, 2, 0, 0, 0, 0, 19, 11, false, false, 0, 0, true},
+    {"whole 24", 24, 100, 3, 2, 0, 0, 0, 0, 19, 11, true, false, 0, 0, true},
+    {"faded", 32, 50, 1, 4, 0, 0, 0, 0, 19, 11, true, false, 0, 0, true},
+    {"faded 24", 24, 37, 0, 0, 0, 0, 0, 0, 19, 11, false, false, 0, 0, true},
+    {"part of the source", 32, 100, 5, 1, 0, 0, 4, 3, 9, 7, true, false, 0, 0, true},
+    {"source beyond the picture", 24, 100, 2, 2, 0, 0, 12, -2, 12, 9, false, false, 0, 0, true},
+    {"off the left and top", 32, 80, -6, -4, 0, 0, 0, 0, 19, 11, true, false, 0, 0, true},
+    {"off the right and bottom", 24, 100, 15, 12, 0, 0, 0, 0, 19, 11, true, false, 0, 0, true},
+    {"clipped", 32, 100, 0, 0, 0, 0, 0, 0, 19, 11, true, true, 0, 0, true},
+    {"clipped 24, faded", 24, 66, 2, 1, 0, 0, 0, 0, 19, 11, false, true, 0, 0, true},
+    {"viewport", 32, 100, 0, 0, 0, 0, 0, 0, 19, 11, true, true, 4, -3, true},
+    {"viewport 24", 24, 1, -2, 3, 0, 0, 1, 1, 17, 9, true, false, -5, 2, true},
+    {"enlarged", 32, 100, 1, 2, 30, 21, 0, 0, 19, 11, true, false, 0, 0, false},
+    {"enlarged bilinear 24", 24, 100, -3, 1, 33, 17, 0, 0, 19, 11, true, false, 0, 0, true},
+    {"reduced", 32, 70, 2, 2, 7, 5, 0, 0, 19, 11, true, false, 0, 0, false},
+    {"reduced bilinear", 32, 100, 2, 2, 11, 6, 0, 0, 19, 11, false, false, 0, 0, true},
+    {"scaled part, clipped", 32, 100, -4, -2, 29, 19, 3, 2, 11, 7, true, true, 0, 0, true},
+    {"scaled source beyond the picture", 24, 100, 1, 0, 23, 21, -3, 4, 25, 12, true, false, 2, 1, false},
+    {"scaled, viewport", 32, 55, 0, 0, 15, 14, 2, 0, 16, 11, true, true, 3, 2, true},
 };
 
-class UnscaledDraw : public ::testing::TestWithParam<Draw> {};
+class UprightDraw : public ::testing::TestWithParam<Draw> {};
 
-TEST_P(UnscaledDraw, MatchesTheRuleOfTheGeneralWay) {
+TEST_P(UprightDraw, MatchesTheDrawWorkedOutPixelByPixel) {
     const Draw& d = GetParam();
     ULONG_PTR token = 0;
     GdiplusStartupInput input;
@@ -171,7 +182,7 @@ TEST_P(UnscaledDraw, MatchesTheRuleOfTheGeneralWay) {
 
     GpGraphics* graphics = nullptr;
     ASSERT_EQ(GdipCreateFromHDC(canvas.dc, &graphics), Ok);
-    GdipSetInterpolationMode(graphics, InterpolationModeHighQualityBicubic);
+    GdipSetInterpolationMode(graphics, d.bilinear ? InterpolationModeHighQualityBicubic : InterpolationModeNearestNeighbor);
     GpImageAttributes* attributes = nullptr;
     if (d.opacity != 100) {
         ColorMatrix m;
@@ -182,21 +193,30 @@ TEST_P(UnscaledDraw, MatchesTheRuleOfTheGeneralWay) {
                                                     ColorMatrixFlagsDefault),
                   Ok);
     }
-    ASSERT_EQ(GdipDrawImageRectRectI(graphics, bitmap, d.dx, d.dy, d.sw, d.sh, d.sx, d.sy, d.sw, d.sh,
-                                     UnitPixel, attributes),
+    const int dw = d.dw ? d.dw : d.sw, dh = d.dh ? d.dh : d.sh;
+    ASSERT_EQ(GdipDrawImageRectRectI(graphics, bitmap, d.dx, d.dy, dw, dh, d.sx, d.sy, d.sw, d.sh, UnitPixel,
+                                     attributes),
               Ok);
 
-    // Pixel by pixel: the device pixel, its logical place, the source pixel under it.
+    // The bitmap's rows as it sees them, resampled to the destination size; a device pixel
+    // takes the output pixel under it when its source column and line lie in the picture's
+    // part of the source rectangle.
+    const gdiplus::testing::Source seen{pixels.data() + (d.flipped ? (ih - 1) * iw * 4 : 0), ih, iw,
+                                        d.flipped ? -iw * 4 : iw * 4};
+    const double xr = static_cast<double>(d.sw) / dw, yr = static_cast<double>(d.sh) / dh;
+    const std::vector<std::uint8_t> out =
+        gdiplus::testing::scaled_reference(seen, d.bilinear, d.sx, d.sy, d.sw, d.sh, xr, yr, 0, dw, dh);
     const unsigned alpha = static_cast<unsigned>(d.opacity * 255 / 100);
     for (int y = 0; y < canvas.height; ++y)
         for (int x = 0; x < canvas.width; ++x) {
             if (d.clip && (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom)) continue;
-            const int u = x - d.vx - d.dx + d.sx, v = y - d.vy - d.dy + d.sy;
+            const int i = x - d.vx - d.dx, j = y - d.vy - d.dy;
+            if (i < 0 || i >= dw || j < 0 || j >= dh) continue;
+            const double u = std::floor(i * xr + d.sx), v = std::floor(j * yr + d.sy);
             if (u < std::max(d.sx, 0) || u >= std::min(d.sx + d.sw, iw) || v < std::max(d.sy, 0) ||
                 v >= std::min(d.sy + d.sh, ih))
                 continue;
-            const int row = d.flipped ? ih - 1 - v : v;
-            const std::uint8_t* s = &pixels[(static_cast<std::size_t>(row) * iw + u) * 4];
+            const std::uint8_t* s = &out[(static_cast<std::size_t>(j) * dw + i) * 4];
             std::uint8_t* p = &expected[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * (d.bpp / 8)];
             if (d.bpp == 32) over_line_plain(s, p, 1, alpha, Overflow::Saturate);
             else over_line_24_plain(s, p, 1, alpha, Overflow::Saturate);
@@ -209,7 +229,7 @@ TEST_P(UnscaledDraw, MatchesTheRuleOfTheGeneralWay) {
     GdiplusShutdown(token);
 }
 
-INSTANTIATE_TEST_SUITE_P(Draws, UnscaledDraw, ::testing::ValuesIn(k_draws),
+INSTANTIATE_TEST_SUITE_P(Draws, UprightDraw, ::testing::ValuesIn(k_draws),
                          [](const ::testing::TestParamInfo<Draw>& info) {
                              std::string n;
                              for (const char* p = info.param.what; *p; ++p)
