@@ -86,7 +86,10 @@ public:
     // The scroll bar values last given, so an unchanged layout does not touch the bars.
     SCROLLINFO last_v{}, last_h{};
 
-    DWORD style() const { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+    // The window's style, read once a message: the layout asks for it character by character.
+    DWORD cached_style = 0;
+    DWORD style() const { return cached_style; }
+    void read_style() { cached_style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
     bool multiline() const { return (style() & ES_MULTILINE) != 0; }
     bool wraps() const { return multiline() && !(style() & (WS_HSCROLL | ES_AUTOHSCROLL)); }
     bool read_only() const { return (style() & ES_READONLY) != 0; }
@@ -1003,6 +1006,7 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         auto e = std::make_shared<Edit>(hwnd);
         edits()[hwnd.id] = e;
+        e->read_style();
         DWORD st = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
         if (!(st & ES_MULTILINE) && (st & ES_PASSWORD)) e->password = U'*';
         e->setup_font();
@@ -1016,6 +1020,7 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     std::shared_ptr<Edit> e = edit_of(hwnd);
     if (!e) return DefWindowProc(hwnd, msg, wParam, lParam);
+    e->read_style();
     switch (msg) {
     case WM_CREATE:
         e->layout_all();
