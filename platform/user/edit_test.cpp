@@ -16,6 +16,12 @@ namespace t = win::testing;
 
 namespace {
 
+std::size_t vb_len(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 std::vector<WORD> g_notes;  // EN_ codes the parent heard
 std::vector<std::pair<UINT, WPARAM>> g_scrolls;
 
@@ -383,6 +389,37 @@ TEST_F(Edit, TypingIntoWrappedTextKeepsTheLayoutWhole) {
     ASSERT_EQ(n, SendMessage(fresh, EM_GETLINECOUNT, 0, 0));
     for (LRESULT i = 0; i < n; ++i)
         EXPECT_EQ(SendMessage(e, EM_LINEINDEX, static_cast<WPARAM>(i), 0), SendMessage(fresh, EM_LINEINDEX, static_cast<WPARAM>(i), 0)) << i;
+}
+
+TEST_F(Edit, ManyEditsLayOutAsAFreshTextWould) {
+    // Edits of every kind at every place (breaks typed and removed, words joined and split,
+    // the last line emptied): after each, the lines equal those of the same text set anew.
+    for (DWORD style : {DWORD{ES_MULTILINE}, DWORD{ES_MULTILINE | ES_AUTOHSCROLL}}) {
+        HWND e = make(style, 100, 200);
+        HWND fresh = make(style, 100, 200);
+        SetWindowText(e, "alfa beta gama\r\ndelta\r\n\r\nepsilon zeta eta teta iota capa");
+        const char* pieces[] = {"x", " ", "\r\n", "palavra comprida ", "\r\n\r\n", "", "ab cd ef gh ij kl"};
+        unsigned seed = 12345;
+        for (int step = 0; step < 300; ++step) {
+            seed = seed * 1103515245u + 12345u;
+            std::string all = GetWindowText(e);
+            DWORD n = static_cast<DWORD>(vb_len(all));
+            DWORD a = n ? (seed >> 8) % (n + 1) : 0;
+            DWORD b = std::min<DWORD>(n, a + ((seed >> 4) % 4 == 0 ? (seed >> 12) % 6 : 0));
+            SendMessage(e, EM_SETSEL, a, b);
+            const char* piece = pieces[(seed >> 20) % 7];
+            SendMessage(e, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(piece));
+            SetWindowText(fresh, GetWindowText(e).c_str());
+            LRESULT lines = SendMessage(e, EM_GETLINECOUNT, 0, 0);
+            ASSERT_EQ(lines, SendMessage(fresh, EM_GETLINECOUNT, 0, 0)) << "step " << step;
+            for (LRESULT i = 0; i < lines; ++i)
+                ASSERT_EQ(SendMessage(e, EM_LINEINDEX, static_cast<WPARAM>(i), 0),
+                          SendMessage(fresh, EM_LINEINDEX, static_cast<WPARAM>(i), 0))
+                    << "step " << step << " line " << i;
+        }
+        DestroyWindow(e);
+        DestroyWindow(fresh);
+    }
 }
 
 TEST_F(Edit, ScrollBarFollowsTheCaretWheelAndThumb) {
