@@ -16,6 +16,7 @@
 #include "platform/vb/form_file.h"
 #include "platform/vb/keyascii.h"
 #include "platform/vb/textbox.h"
+#include "platform/vb/user_control.h"
 
 namespace {
 
@@ -360,6 +361,40 @@ TEST_F(TextBoxTest, MultiLineScrollBarFollowsTypingAndTheWheel) {
     t::wheel(wr.left + 20, wr.top + 20, 2 * win::WHEEL_DELTA);
     t::pump();
     EXPECT_EQ(win::GetScrollPos(obs->hWnd(), win::SB_VERT), si.nPos - 6);
+}
+
+// A user control that hosts a text box, as the library's text boxes do: the box's events
+// reach the user control's handlers through its own window.
+class HostOfABox : public vb::UserControl {
+public:
+    std::string class_name() const override { return "HostOfABox"; }
+    vb::TextBox* inner = nullptr;
+    int changes = 0;
+    std::vector<std::int16_t> presses;
+    std::vector<com::ScopedConnection> links;
+    void UserControl_Initialize() override {
+        inner = static_cast<vb::TextBox*>(&controls().Add("VB.TextBox", "TextN"));
+        inner->BorderStyle(0);
+        inner->Move(0, 0, 1500, 300);
+        inner->Visible(true);
+        links.emplace_back(inner->Change.connect([this] { ++changes; }));
+        links.emplace_back(inner->KeyPress.connect([this](std::int16_t& k) { presses.push_back(k); }));
+    }
+};
+
+TEST_F(TextBoxTest, ABoxInsideAUserControlRaisesItsEvents) {
+    vb::register_control("HostOfABox", [] { return com::Ref<vb::Control>(com::make_ref<HostOfABox>()); });
+    auto& host = static_cast<HostOfABox&>(form->controls().Add("HostOfABox", "usHost"));
+    host.Move(3300, 150, 1500, 300);
+    host.Visible(true);
+    t::pump();
+    win::SetFocus(host.inner->hWnd());
+    press_key('C', "ç");
+    EXPECT_EQ(host.inner->Text(), "ç");
+    EXPECT_EQ(host.changes, 1);
+    EXPECT_EQ(host.presses, (std::vector<std::int16_t>{231}));
+    host.inner->Text("ç");
+    EXPECT_EQ(host.changes, 1);
 }
 
 }  // namespace
