@@ -8,6 +8,8 @@ struct ResourceEntry {
     int id;
     const unsigned char* begin;
     const unsigned char* end;
+    // A named resource's name (id 0 then); null for a resource known by its number.
+    const char* name = nullptr;
 };
 
 // Ends with an entry whose type is null.

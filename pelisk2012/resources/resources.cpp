@@ -8,7 +8,7 @@ namespace pelisk::resources {
 
 namespace {
 
-bool same_type(std::string_view a, const char* b) {
+bool same_letters(std::string_view a, const char* b) {
     std::size_t n = std::strlen(b);
     if (a.size() != n) return false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -53,22 +53,32 @@ bool view_bitmap(std::span<const std::uint8_t> b, BitmapView& v) {
 
 std::span<const std::uint8_t> find(std::string_view type, int id) {
     for (const detail::ResourceEntry* e = detail::resource_entries; e->type; ++e)
-        if (e->id == id && same_type(type, e->type))
+        if (!e->name && e->id == id && same_letters(type, e->type))
             return {e->begin, static_cast<std::size_t>(e->end - e->begin)};
     return {};
 }
 
-bool bitmap_size(int id, int& width, int& height) {
+std::span<const std::uint8_t> find(std::string_view type, std::string_view name) {
+    if (name.empty()) return {};
+    for (const detail::ResourceEntry* e = detail::resource_entries; e->type; ++e)
+        if (e->name && same_letters(name, e->name) && same_letters(type, e->type))
+            return {e->begin, static_cast<std::size_t>(e->end - e->begin)};
+    return {};
+}
+
+namespace {
+
+bool size_of(std::span<const std::uint8_t> bytes, int& width, int& height) {
     BitmapView v;
-    if (!view_bitmap(find(bitmap_type, id), v)) return false;
+    if (!view_bitmap(bytes, v)) return false;
     width = v.width;
     height = v.height;
     return true;
 }
 
-win::HBITMAP load_bitmap(int id) {
+win::HBITMAP bitmap_of(std::span<const std::uint8_t> bytes) {
     BitmapView v;
-    if (!view_bitmap(find(bitmap_type, id), v)) return {};
+    if (!view_bitmap(bytes, v)) return {};
     win::BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
     info.bmiHeader.biWidth = v.width;
@@ -82,6 +92,15 @@ win::HBITMAP load_bitmap(int id) {
     std::memcpy(bits, v.rows, v.stride * static_cast<std::size_t>(v.height));
     return bmp;
 }
+
+}  // namespace
+
+bool bitmap_size(int id, int& width, int& height) { return size_of(find(bitmap_type, id), width, height); }
+bool bitmap_size(std::string_view name, int& width, int& height) {
+    return size_of(find(bitmap_type, name), width, height);
+}
+win::HBITMAP load_bitmap(int id) { return bitmap_of(find(bitmap_type, id)); }
+win::HBITMAP load_bitmap(std::string_view name) { return bitmap_of(find(bitmap_type, name)); }
 
 win::HCURSOR load_cursor(int id) {
     auto b = find(cursor_type, id);

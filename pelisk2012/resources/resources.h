@@ -1,7 +1,10 @@
 #pragma once
-// The library's own resources, looked up by type and id as a module's resources are: the
-// skin bitmaps of the form frame (type "BITMAP", ids 110 to 377) and the push button's hand
-// cursor (type "CURSOR", id 101). Types are matched without regard to letter case.
+// The library's own resources, looked up by type and id, or by type and name, as a
+// module's resources are: the skin bitmaps of the form frame (type "BITMAP", ids 110 to
+// 377), the push button's hand cursor (type "CURSOR", id 101), the scroll bar's twelve
+// strips (type "BITMAP", named "SCRBACKH" ... "SCRARROWVB") and the combo box's arrow
+// glyphs ("COMBOARROW", "COMBOARROWDISABLED": 32-bit with alpha). Types and names are
+// matched without regard to letter case.
 
 #include <cstdint>
 #include <span>
@@ -23,6 +26,11 @@ std::span<const std::uint8_t> find(std::string_view type, int id);
 win::HBITMAP load_bitmap(int id);
 // Width and height of a bitmap resource without making a bitmap; false when there is none.
 bool bitmap_size(int id, int& width, int& height);
+
+// The same by name.
+std::span<const std::uint8_t> find(std::string_view type, std::string_view name);
+win::HBITMAP load_bitmap(std::string_view name);
+bool bitmap_size(std::string_view name, int& width, int& height);
 
 // A new cursor made from a cursor resource (the caller destroys it); null when none.
 win::HCURSOR load_cursor(int id);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -120,6 +122,68 @@ TEST(SkinResources, HandCursorLoads) {
     if (ii.hbmColor) win::DeleteObject(ii.hbmColor);
     if (ii.hbmMask) win::DeleteObject(ii.hbmMask);
     win::DestroyCursor(c);
+}
+
+// ---- the list controls' named pictures ------------------------------------------------
+
+TEST(ListResources, ScrollBarStripsAreFoundByNameAtTheirSizes) {
+    struct Strip {
+        const char* name;
+        int w, h;
+    } strips[] = {
+        {"SCRBACKH", 4, 17},   {"SCRTHUMBH", 15, 68},  {"SCRGRIPH", 10, 36},  {"SCRARROWH", 90, 17},
+        {"SCRARROWHL", 90, 17}, {"SCRARROWHR", 90, 17}, {"SCRBACKV", 17, 4},   {"SCRTHUMBV", 68, 15},
+        {"SCRGRIPV", 9, 40},   {"SCRARROWV", 17, 90},  {"SCRARROWVT", 17, 90}, {"SCRARROWVB", 17, 90},
+    };
+    for (const Strip& s : strips) {
+        int w = 0, h = 0;
+        ASSERT_TRUE(bitmap_size(s.name, w, h)) << s.name;
+        EXPECT_EQ(w, s.w) << s.name;
+        EXPECT_EQ(h, s.h) << s.name;
+        win::HBITMAP b = load_bitmap(std::string(s.name));
+        ASSERT_TRUE(b) << s.name;
+        win::DeleteObject(b);
+    }
+    EXPECT_FALSE(find("bitmap", "scrbackv").empty());  // names ignore letter case
+    EXPECT_TRUE(find("BITMAP", "SCRNOTHING").empty());
+    EXPECT_TRUE(find("CURSOR", "SCRBACKV").empty());
+    EXPECT_TRUE(find("BITMAP", "").empty());
+    // A named resource is not reached by a number, nor a numbered one by a name.
+    EXPECT_TRUE(find("BITMAP", 0).empty());
+    EXPECT_TRUE(find("BITMAP", "110").empty());
+}
+
+TEST(ListResources, GlyphAndGripStripsKeyOutMagentaElsewhere) {
+    win::HBITMAP up = load_bitmap(std::string("SCRARROWVT"));
+    win::HBITMAP grip = load_bitmap(std::string("SCRGRIPV"));
+    const win::COLORREF magenta = win::RGB(255, 0, 255);
+    for (int s = 0; s < 5; ++s) {
+        EXPECT_EQ(pixel_of(up, 0, 18 * s), magenta) << s;
+        EXPECT_NE(pixel_of(up, 8, 18 * s + 7), magenta) << s;  // the triangle's point
+    }
+    for (int y = 30; y < 40; ++y)
+        for (int x = 0; x < 9; ++x) ASSERT_EQ(pixel_of(grip, x, y), magenta) << x << "," << y;  // disabled: no grip
+    EXPECT_NE(pixel_of(grip, 4, 2), magenta);
+    win::DeleteObject(up);
+    win::DeleteObject(grip);
+}
+
+TEST(ListResources, ComboArrowGlyphsAreSevenBySixWithAlpha) {
+    for (auto [name, grey] : {std::pair{"COMBOARROW", 92}, std::pair{"COMBOARROWDISABLED", 196}}) {
+        auto b = find("BITMAP", name);
+        ASSERT_GE(b.size(), 54u + 7 * 6 * 4) << name;
+        auto le32 = [&](std::size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24; };
+        EXPECT_EQ(le32(18), 7);
+        EXPECT_EQ(le32(22), 6);
+        EXPECT_EQ(b[28], 32);
+        std::size_t offset = le32(10);
+        // Rows bottom-up: the last row holds the point of the chevron only (column 3).
+        for (int x = 0; x < 7; ++x) {
+            const std::uint8_t* p = &b[offset + x * 4];
+            EXPECT_EQ(p[3], x == 3 ? 255 : 0) << name << " " << x;
+            if (x == 3) EXPECT_EQ(p[0], grey);
+        }
+    }
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ struct Member {
     Invoker invoke;
 };
 
+const vb::Variant& arg(const Args& args, std::size_t index);
+
 class DispatchTable {
 public:
     explicit DispatchTable(std::string class_name, Guid clsid = {}, Guid iid = {},
@@ -69,6 +71,17 @@ public:
         return [f = std::move(f)](Object& self, Args& args) -> vb::Variant {
             return f(static_cast<T&>(self), args);
         };
+    }
+
+    // A property of class T read by `get(T&)` and written by `let(T&, const vb::Variant&)`,
+    // which receives the let's last argument.
+    template <class T, class Get, class Let>
+    DispatchTable& property(const std::string& name, DispId id, Get get, Let let) {
+        this->get(name, id, bind<T>([get](T& self, Args&) -> vb::Variant { return get(self); }));
+        return this->let(name, id, bind<T>([let](T& self, Args& args) -> vb::Variant {
+            let(self, arg(args, args.size() - 1));
+            return {};
+        }));
     }
 
     const Member* find(std::string_view name, InvokeKind kinds) const;

@@ -13,6 +13,13 @@ What it makes:
                   inactive. Uncompressed 24-bit bottom-up bitmaps.
   CURSOR_101.cur  the hand cursor of the push button: 32 x 32, 16 colours, hot spot (12, 1),
                   as a cursor resource (hot spot words, then the icon image).
+  BITMAP_SCR*.bmp the twelve named strips of the skinned scroll bar (track, thumb, grip,
+                  button face and arrow glyphs, for the vertical and the horizontal bar), each
+                  a row or column of state frames. Uncompressed 24-bit; magenta is the
+                  transparent colour of the glyph and grip strips.
+  BITMAP_COMBOARROW.bmp, BITMAP_COMBOARROWDISABLED.bmp
+                  the combo box's 7 x 6 arrow glyphs (enabled, disabled): 32-bit with alpha,
+                  the chevron opaque and the rest transparent.
 """
 
 import os
@@ -315,6 +322,175 @@ def hand_cursor():
     return struct.pack("<HH", 12, 1) + info + pal + b"".join(xor_rows) + b"".join(and_rows)
 
 
+# ---- the skinned scroll bar and the combo box's arrows (lists) --------------------------
+# The vertical bar's pictures are drawn here; the horizontal bar's are the same pictures
+# turned a quarter (x and y swapped), with the left and right glyphs made from the up and
+# down ones.
+
+MAGENTA = (255, 0, 255)
+
+SCR_TRACK = {  # state: (edge column, next-to-edge column, middle)
+    0: (hexcolor("E2E2E2"), hexcolor("EAEAEA"), hexcolor("F0F0F0")),
+    1: (hexcolor("CDCDCD"), hexcolor("D5D5D5"), hexcolor("DCDCDC")),
+}
+# Bordered looks, as (border, face): the button face's states 1, 2, 3 and the thumb's 0, 1, 2.
+SCR_LOOKS = [
+    (hexcolor("999999"), hexcolor("FCFCFC")),
+    (hexcolor("3C7FB1"), hexcolor("E5F1FB")),
+    (hexcolor("18598A"), hexcolor("C4E0F6")),
+]
+SCR_THUMB_DISABLED = hexcolor("DEDEDE")
+SCR_GLYPH = [hexcolor("606060"), hexcolor("404040"), hexcolor("3C7FB1"), hexcolor("18598A"), hexcolor("BFBFBF")]
+SCR_GRIP_LINES = [  # thumb state: (dark row, light row)
+    (hexcolor("999999"), hexcolor("FFFFFF")),
+    (hexcolor("3C7FB1"), hexcolor("FFFFFF")),
+    (hexcolor("18598A"), hexcolor("E8F2FB")),
+]
+
+
+def scr_track_column(x, w, state):
+    edge, near, middle = SCR_TRACK[state]
+    if x in (0, w - 1):
+        return edge
+    if x in (1, w - 2):
+        return near
+    return middle
+
+
+def scr_box(img, x0, y0, w, h, border, face, back):
+    """A one-pixel border round a flat face; the corner pixels half way to the background."""
+    for y in range(h):
+        for x in range(w):
+            img.set(x0 + x, y0 + y, face)
+    img.hline(x0, x0 + w - 1, y0, border)
+    img.hline(x0, x0 + w - 1, y0 + h - 1, border)
+    img.vline(x0, y0, y0 + h - 1, border)
+    img.vline(x0 + w - 1, y0, y0 + h - 1, border)
+    soft = mix(border, back, 0.5)
+    for (x, y) in ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1)):
+        img.set(x0 + x, y0 + y, soft)
+
+
+def scr_back_v():
+    img = Img(17, 4)
+    for s in (0, 1):
+        for y in (2 * s, 2 * s + 1):
+            for x in range(17):
+                img.set(x, y, scr_track_column(x, 17, s))
+    return img
+
+
+def scr_face_v():
+    img = Img(17, 90)
+    for s in range(5):
+        y0 = 18 * s
+        if s in (0, 4):
+            for y in range(18):
+                for x in range(17):
+                    img.set(x, y0 + y, scr_track_column(x, 17, 0))
+        else:
+            border, face = SCR_LOOKS[s - 1]
+            scr_box(img, 0, y0, 17, 18, border, face, SCR_TRACK[0][2])
+    return img
+
+
+def scr_thumb_v():
+    img = Img(68, 15)
+    for s in range(4):
+        x0 = 17 * s
+        if s == 3:
+            for y in range(15):
+                img.hline(x0, x0 + 16, y, SCR_THUMB_DISABLED)
+        else:
+            border, face = SCR_LOOKS[s]
+            scr_box(img, x0, 0, 17, 15, border, face, SCR_TRACK[0][2])
+    return img
+
+
+def scr_grip_v():
+    img = Img(9, 40, MAGENTA)
+    for s in range(3):
+        y0 = 10 * s
+        face = SCR_LOOKS[s][1]
+        dark, light = SCR_GRIP_LINES[s]
+        for y in range(10):
+            img.hline(0, 8, y0 + y, face)
+        for top in (2, 4, 6):
+            img.hline(1, 7, y0 + top, dark)
+            img.hline(1, 7, y0 + top + 1, light)
+    return img  # frame 3 (disabled) stays magenta: a disabled thumb shows no grip
+
+
+def scr_arrow_v(up):
+    img = Img(17, 90, MAGENTA)
+    for s in range(5):
+        y0 = 18 * s
+        for i in range(4):  # rows of the triangle, its point first
+            y = y0 + (7 + i if up else 10 - i)
+            img.hline(8 - i, 8 + i, y, SCR_GLYPH[s])
+    return img
+
+
+def turned(img):
+    out = Img(img.h, img.w)
+    for y in range(img.h):
+        for x in range(img.w):
+            out.set(y, x, img.get(x, y))
+    return out
+
+
+def scr_grip_h():
+    # The grip frames stay stacked along y (10 x 9 each), each frame turned on its own.
+    v = scr_grip_v()
+    img = Img(10, 36)
+    for s in range(4):
+        for y in range(10):
+            for x in range(9):
+                img.set(y, 9 * s + x, v.get(x, 10 * s + y))
+    return img
+
+
+def scroll_bar_strips():
+    return {
+        "SCRBACKH": turned(scr_back_v()),
+        "SCRTHUMBH": turned(scr_thumb_v()),
+        "SCRGRIPH": scr_grip_h(),
+        "SCRARROWH": turned(scr_face_v()),
+        "SCRARROWHL": turned(scr_arrow_v(True)),
+        "SCRARROWHR": turned(scr_arrow_v(False)),
+        "SCRBACKV": scr_back_v(),
+        "SCRTHUMBV": scr_thumb_v(),
+        "SCRGRIPV": scr_grip_v(),
+        "SCRARROWV": scr_face_v(),
+        "SCRARROWVT": scr_arrow_v(True),
+        "SCRARROWVB": scr_arrow_v(False),
+    }
+
+
+COMBO_CHEVRON = [{0, 6}, {0, 1, 5, 6}, {0, 1, 2, 4, 5, 6}, {1, 2, 3, 4, 5}, {2, 3, 4}, {3}]
+
+
+def combo_arrow(grey):
+    """A 7 x 6 downward chevron as a 32-bit bottom-up bitmap with straight alpha."""
+    w, h = 7, len(COMBO_CHEVRON)
+    rows = b""
+    for y in range(h - 1, -1, -1):
+        for x in range(w):
+            rows += bytes((grey, grey, grey, 255)) if x in COMBO_CHEVRON[y] else bytes(4)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 32, 0, len(rows), 3780, 3780, 0, 0)
+    head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(rows), 0, 0, 14 + len(info))
+    return head + info + rows
+
+
+def write_list_pictures(out):
+    for name, img in scroll_bar_strips().items():
+        with open(os.path.join(out, "BITMAP_%s.bmp" % name), "wb") as f:
+            f.write(img.bmp())
+    for name, grey in (("COMBOARROW", 92), ("COMBOARROWDISABLED", 196)):
+        with open(os.path.join(out, "BITMAP_%s.bmp" % name), "wb") as f:
+            f.write(combo_arrow(grey))
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "pelisk2012", "resources", "data")
@@ -333,7 +509,8 @@ def main():
             f.write(img.bmp())
     with open(os.path.join(out, "CURSOR_101.cur"), "wb") as f:
         f.write(hand_cursor())
-    print("wrote %d pictures and the hand cursor to %s" % (len(pictures), out))
+    write_list_pictures(out)
+    print("wrote %d pictures, the hand cursor and the list controls' pictures to %s" % (len(pictures), out))
 
 
 if __name__ == "__main__":
