@@ -18,7 +18,9 @@ public:
     bool LoadStream(std::span<const std::uint8_t> Stream, c32bppDIB& Host, std::int32_t Start, std::int32_t Length);
 
     // GIF bytes of Host into FileName (replaced atomically) or OutBytes. ReducePalette: on
-    // entry allows the octree, on return tells whether the palette was reduced.
+    // entry allows the octree, on return tells whether the palette was reduced. False, with
+    // no file written and OutBytes untouched, without an image or for one wider or taller
+    // than 65535 pixels.
     bool SaveAsGIF(const c32bppDIB& Host, std::string_view FileName, std::vector<std::uint8_t>& OutBytes,
                    bool& ReducePalette, std::uint8_t& AlphaThreshold);
 };

@@ -17,7 +17,8 @@ public:
                     std::int32_t streamLength);
 
     // The TGA bytes of host into FileName (replaced atomically) or, with an empty FileName,
-    // into outStream. False without host or image.
+    // into outStream. False without host or image, and for an image wider or taller than
+    // 65535 pixels (no file written, outStream untouched).
     bool SaveAsTGA(std::string_view FileName, std::vector<std::uint8_t>& outStream, const c32bppDIB* host,
                    bool AllowPreMultipliedPixels, bool Compress, bool ReduceBitDepth);
 };

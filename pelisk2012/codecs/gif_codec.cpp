@@ -21,6 +21,14 @@ std::size_t skip_sub_blocks(const ByteWindow& w, std::size_t pos) {
 
 }  // namespace
 
+std::uint64_t lzw_pixel_bound(std::size_t data_bytes, int min_code_size) {
+    if (min_code_size < 1) return 0;
+    const std::uint64_t codes = std::uint64_t(data_bytes) * 8 / std::uint64_t(min_code_size + 1);
+    constexpr std::uint64_t kLongest = 4096;
+    if (codes <= kLongest) return codes * (codes + 1) / 2;
+    return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
+}
+
 bool lzw_decode(std::span<const std::uint8_t> data, int min_code_size, std::uint8_t* out, std::size_t count) {
     if (min_code_size < 1 || min_code_size > 11) return false;
     const int clear = 1 << min_code_size, end = clear + 1;
@@ -151,6 +159,12 @@ ReadResult read(std::span<const std::uint8_t> data, Raster& out) {
             lzw.insert(lzw.end(), data.begin() + std::ptrdiff_t(p + 1), data.begin() + std::ptrdiff_t(p + 1 + size));
             p += size + 1;
         }
+        // The data bounds the frame: its codes are at least min_code_size + 1 bits each,
+        // and since the last clear code the n-th one stands for at most n pixels (each new
+        // table entry is one pixel longer than the string before it), never more than 4096.
+        // A frame larger than that is cut off inside its data, and nothing is allocated for it.
+        if (std::uint64_t(width) * std::uint64_t(height) > lzw_pixel_bound(lzw.size(), min_code_size))
+            return ReadResult::Damaged;
         if (!out.allocate(width, height)) return ReadResult::Damaged;
         std::vector<std::uint8_t> indexes(std::size_t(width) * std::size_t(height), 0);
         if (!lzw_decode(lzw, min_code_size, indexes.data(), indexes.size())) {
@@ -318,6 +332,8 @@ std::vector<std::uint8_t> write(const RasterView& image, bool& reduce_palette, s
     std::vector<std::uint8_t> out;
     if (image.empty()) return out;
     const std::int32_t w = image.width, h = image.height;
+    // The screen and image descriptors hold 16-bit sizes; a larger image has no GIF form.
+    if (w > 0xFFFF || h > 0xFFFF) return out;
     AlphaKind kind = scan_alpha_kind(image);
 
     // The colour grid: RGB (red low) per pixel, -1 for transparent; row 0 at the bottom.
@@ -408,8 +424,8 @@ std::vector<std::uint8_t> write(const RasterView& image, bool& reduce_palette, s
 
     const char signature[] = "GIF89a";
     out.insert(out.end(), signature, signature + 6);
-    put16(out, std::uint32_t(w) & 0xFFFF);
-    put16(out, std::uint32_t(h) & 0xFFFF);
+    put16(out, std::uint32_t(w));
+    put16(out, std::uint32_t(h));
     out.push_back(std::uint8_t(0x80 + (b - 1)));
     out.push_back(0);
     out.push_back(0);
@@ -425,8 +441,8 @@ std::vector<std::uint8_t> write(const RasterView& image, bool& reduce_palette, s
     }
     out.push_back(0x2C);
     put32(out, 0);
-    put16(out, std::uint32_t(w) & 0xFFFF);
-    put16(out, std::uint32_t(h) & 0xFFFF);
+    put16(out, std::uint32_t(w));
+    put16(out, std::uint32_t(h));
     out.push_back(0);
     out.push_back(std::uint8_t(b));
     const auto data = lzw_encode(indexes, b);

@@ -22,7 +22,8 @@ ReadResult read(std::span<const std::uint8_t> data, Raster& out);
 // The GIF bytes of the image. `reduce_palette` on entry allows the octree when the colours
 // do not fit 256 entries; on return it says whether the palette was reduced (octree or
 // fixed). Pixels whose alpha is 0 or below `alpha_threshold` become the transparent entry.
-// Empty when the image is empty.
+// Empty when the image is empty or wider or taller than 65535 pixels (GIF's sizes are
+// 16-bit).
 std::vector<std::uint8_t> write(const RasterView& image, bool& reduce_palette, std::uint8_t alpha_threshold);
 
 // The LZW image data of GIF: `pixels` (indexes of `min_code_size` bits) into data
@@ -31,5 +32,7 @@ std::vector<std::uint8_t> lzw_encode(std::span<const std::uint8_t> indexes, int 
 // Decodes at most `count` indexes into `out` (which keeps what it had where the data ends
 // early); false when the data is not valid LZW.
 bool lzw_decode(std::span<const std::uint8_t> data, int min_code_size, std::uint8_t* out, std::size_t count);
+// The most pixels `data_bytes` bytes of LZW data can stand for.
+std::uint64_t lzw_pixel_bound(std::size_t data_bytes, int min_code_size);
 
 }  // namespace pelisk::gif

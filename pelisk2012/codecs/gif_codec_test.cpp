@@ -10,6 +10,7 @@
 
 #include "pelisk2012/codecs/bmp_raster_testing.h"
 #include "pelisk2012/codecs/octree.h"
+#include "platform/base/allocation_probe_testing.h"
 
 namespace pelisk {
 namespace {
@@ -143,6 +144,63 @@ TEST(GifReader, FramesTransparencyAndTables) {
     }
 }
 
+// A GIF of one frame of w x h with a two-entry global table, LZW minimum code size 2 and
+// the given data sub-blocks (their terminator included).
+std::vector<std::uint8_t> frame_with_data(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& blocks) {
+    std::vector<std::uint8_t> g = {'G', 'I', 'F', '8', '9', 'a'};
+    put16(g, w);
+    put16(g, h);
+    g.insert(g.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C});
+    put32(g, 0);
+    put16(g, w);
+    put16(g, h);
+    g.push_back(0);
+    g.push_back(2);
+    g.insert(g.end(), blocks.begin(), blocks.end());
+    g.push_back(0x3B);
+    return g;
+}
+
+TEST(GifLzw, PixelBoundHoldsForTheDensestData) {
+    // One index repeated is what LZW packs tightest: the n-th code after a clear stands for
+    // n pixels. The bound from the data's size must still cover every pixel.
+    for (int b : {2, 8}) {
+        for (std::size_t n : {std::size_t(1), std::size_t(2), std::size_t(1000), std::size_t(100000), std::size_t(3000000)}) {
+            const auto data = gif::lzw_encode(std::vector<std::uint8_t>(n, 1), b);
+            std::size_t raw = 0;
+            for (std::size_t p = 0; data[p] != 0; p += data[p] + 1) raw += data[p];
+            EXPECT_GE(gif::lzw_pixel_bound(raw, b), n) << b << " bits, " << n << " pixels";
+        }
+    }
+    EXPECT_EQ(gif::lzw_pixel_bound(0, 2), 0u);
+}
+
+TEST(GifReader, AFrameLargerThanItsDataCanFillIsDamagedAndNotAllocated) {
+    Raster r;
+    const auto few_codes = gif::lzw_encode(std::vector<std::uint8_t>(100, 1), 2);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> blocks;
+    } cases[] = {
+        {"no pixel data", {0}},
+        {"clear and end code only", gif::lzw_encode({}, 2)},
+        {"a hundred pixels of data", few_codes},
+    };
+    for (const auto& c : cases) {
+        vb::testing::AllocationProbe probe;
+        EXPECT_EQ(gif::read(frame_with_data(11000, 11000, c.blocks), r), gif::ReadResult::Damaged) << c.name;
+        EXPECT_TRUE(r.empty());
+        EXPECT_LT(probe.largest(), std::size_t(1) << 20) << c.name;
+    }
+    // The same data for a frame it can fill loads; so does a large frame of one colour,
+    // the most tightly packed data there is.
+    ASSERT_EQ(gif::read(frame_with_data(10, 10, few_codes), r), gif::ReadResult::Loaded);
+    EXPECT_EQ(px(r, 9, 9)[0], 255);
+    ASSERT_EQ(gif::read(frame_with_data(1500, 1500, gif::lzw_encode(std::vector<std::uint8_t>(1500 * 1500, 1), 2)), r),
+              gif::ReadResult::Loaded);
+    EXPECT_EQ(px(r, 1499, 1499)[0], 255);
+}
+
 TEST(GifReader, ReadsFilesWrittenByImageMagick) {
     if (!testing::have_magick()) GTEST_SKIP() << "ImageMagick is not installed";
     testing::TempFolder dir;
@@ -198,6 +256,23 @@ TEST(GifWriter, TwoColoursLayout) {
     EXPECT_EQ(g[37] & 7, 4);  // the clear code first, 3 bits
     EXPECT_EQ(g.back(), 0x3B);
     EXPECT_EQ(g[g.size() - 2], 0);
+}
+
+TEST(GifWriter, SizesBeyondSixteenBitsHaveNoGifForm) {
+    // The descriptors hold 16-bit sizes: 65535 is written, one more is refused rather than
+    // cut to its low 16 bits.
+    const std::vector<std::uint8_t> pixels(std::size_t(65536) * 4, 255);
+    bool reduce = false;
+    for (const auto& [w, h] : {std::pair{65536, 1}, std::pair{1, 65536}}) {
+        const RasterView v{w, h, pixels.data(), w * 4, AlphaKind::None};
+        EXPECT_TRUE(gif::write(v, reduce, 128).empty()) << w << " x " << h;
+    }
+    const RasterView widest{65535, 1, pixels.data(), 65535 * 4, AlphaKind::None};
+    const auto bytes = gif::write(widest, reduce, 128);
+    ASSERT_FALSE(bytes.empty());
+    Raster r;
+    ASSERT_EQ(gif::read(bytes, r), gif::ReadResult::Loaded);
+    EXPECT_EQ(r.width, 65535);
 }
 
 TEST(GifWriter, PaletteChoice) {

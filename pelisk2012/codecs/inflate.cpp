@@ -24,8 +24,8 @@ constexpr std::uint16_t kLengthBase[32] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  
                                            99, 115, 131, 163, 195, 227, 258, 0, 0, 0};
 constexpr std::uint8_t kLengthExtra[32] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
                                            3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 0, 0, 0};
-// Codes 30 and 31 never occur in valid data; they get the bases that continue the series
-// and are then refused by the distance test like any distance too far back.
+// Distance codes 30 and 31 never occur in valid data; their table entries mark them as bad
+// codes (see symbol_template), as zlib does.
 constexpr std::uint16_t kDistBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,
                                          17,   25,   33,   49,   65,   97,    129,   193,
                                          257,  385,  513,  769,  1025, 1537,  2049,  3073,
@@ -36,6 +36,10 @@ constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 
                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 enum class CodeKind { CodeLengths, LiteralLength, Distance };
+
+// Symbols RFC 1951 gives a meaning: literal/length 0-285, distance 0-29.
+constexpr unsigned kLengthSymbols = 286;
+constexpr unsigned kDistanceSymbols = 30;
 
 constexpr unsigned kLitRoot = 10;
 constexpr unsigned kDistRoot = 8;
@@ -52,8 +56,13 @@ std::uint32_t symbol_template(CodeKind kind, unsigned s) {
         case CodeKind::LiteralLength:
             if (s < 256) return entry(0, kLit, s);
             if (s == 256) return entry(0, kEob, 0);
+            // 286 and 287 have codes in the fixed code but no meaning: a stream using them
+            // is damaged.
+            if (s >= kLengthSymbols) return entry(0, kBad, 0);
             return entry(0, kLengthExtra[s - 257], kLengthBase[s - 257]);
-        case CodeKind::Distance: return entry(0, kDistExtra[s], kDistBase[s]);
+        case CodeKind::Distance:
+            if (s >= kDistanceSymbols) return entry(0, kBad, 0);
+            return entry(0, kDistExtra[s], kDistBase[s]);
     }
     return entry(0, kBad, 0);
 }
@@ -216,6 +225,8 @@ bool read_dynamic_codes(BitReader& br, std::uint32_t* lit, std::uint32_t* dist) 
     unsigned hlit = br.take(5) + 257;
     unsigned hdist = br.take(5) + 1;
     unsigned hclen = br.take(4) + 4;
+    // Lengths for symbols that can never be used make the block invalid.
+    if (hlit > kLengthSymbols || hdist > kDistanceSymbols) return false;
     std::uint8_t cl_lengths[19] = {};
     for (unsigned i = 0; i < hclen; ++i) {
         br.refill();
@@ -323,7 +334,6 @@ InflateResult run(const std::uint8_t* in, const std::uint8_t* in_end, std::uint8
                 if (kind & (kBad | kLit | kEob)) break;
                 std::size_t distance = (e >> 16) + br.take(kind & 0xF);
                 if (br.overrun()) break;
-                if (length == 0) continue;  // symbols 286 and 287 copy nothing
                 if (distance > static_cast<std::size_t>(out - out_begin)) break;
                 if (length > static_cast<std::size_t>(out_end - out)) break;
                 const std::uint8_t* src = out - distance;

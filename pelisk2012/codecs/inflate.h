@@ -19,8 +19,10 @@ struct InflateResult {
 // wants. Up to 8 bytes past `produced` are set to 0 (a cleared buffer stays cleared past
 // what was produced); the rest keep what they held. Fails (never reads or writes outside the
 // two spans) on: a bad block type, a bad stored length, bad or over-subscribed codes, a
-// distance before the output's start, input ending inside a block, or output that would
-// pass the end of `output`.
+// symbol RFC 1951 gives no meaning (literal/length 286 and 287, distance 30 and 31, or a
+// dynamic block declaring lengths for them), a distance before the output's start, input
+// ending inside a block, or output that would pass the end of `output`. Where zlib decodes
+// a raw stream to its end, this gives the same bytes, and where zlib refuses it, so does this.
 InflateResult inflate_zlib(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
 
 // The same without the two header bytes: raw RFC 1951 blocks.

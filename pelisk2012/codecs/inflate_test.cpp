@@ -96,32 +96,38 @@ TEST(Inflate, EveryTruncationFails) {
     }
 }
 
-TEST(Inflate, AcceptsWhatZlibAcceptsAmongDamagedStreams) {
-    // Damaged streams: where zlib still reaches the end, ours must give the same bytes.
-    // Where zlib refuses, ours may refuse too, but never reads or writes out of bounds
-    // (the sanitizer builds watch that).
+TEST(Inflate, AgreesWithZlibOnEveryDamagedStream) {
+    // Damaged streams of every block kind: where zlib reaches the end, ours gives the same
+    // bytes; where zlib refuses, ours refuses too. Never out of bounds (the sanitizer builds
+    // watch that).
     Bytes data = sample_data(4000, 11);
-    Bytes raw = zlib_deflate_raw(data, 6);
+    const Bytes streams[] = {zlib_deflate_raw(data, 6), zlib_deflate_raw(data, 6, Z_FIXED),
+                             zlib_deflate_raw(data, 1, Z_HUFFMAN_ONLY), zlib_deflate_raw(data, 0)};
     std::uint32_t x = 1;
-    int agreed = 0;
-    for (int trial = 0; trial < 4000; ++trial) {
-        Bytes bad = raw;
-        for (int k = 0; k < 1 + trial % 3; ++k) {
-            x = x * 1664525u + 1013904223u;
-            bad[(x >> 8) % bad.size()] ^= static_cast<std::uint8_t>(1u << ((x >> 4) % 8));
-        }
-        Bytes expected;
-        bool zlib_ok = zlib_inflate_raw(bad, data.size() + 64, expected);
-        Bytes out(data.size() + 64, 0);
-        InflateResult r = inflate_raw(bad, out);
-        if (zlib_ok) {
-            ++agreed;
-            ASSERT_TRUE(r.ok) << trial;
+    int accepted = 0, refused = 0;
+    for (const Bytes& raw : streams) {
+        for (int trial = 0; trial < 4000; ++trial) {
+            Bytes bad = raw;
+            for (int k = 0; k < 1 + trial % 3; ++k) {
+                x = x * 1664525u + 1013904223u;
+                bad[(x >> 8) % bad.size()] ^= static_cast<std::uint8_t>(1u << ((x >> 4) % 8));
+            }
+            Bytes expected;
+            const bool zlib_ok = zlib_inflate_raw(bad, data.size() + 64, expected);
+            Bytes out(data.size() + 64, 0);
+            const InflateResult r = inflate_raw(bad, out);
+            ASSERT_EQ(r.ok, zlib_ok) << "stream " << (&raw - streams) << " trial " << trial;
+            if (!zlib_ok) {
+                ++refused;
+                continue;
+            }
+            ++accepted;
             ASSERT_EQ(r.produced, expected.size());
             ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
         }
     }
-    EXPECT_GT(agreed, 0);
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
 }
 
 // Writes DEFLATE bits, lowest first.
@@ -370,6 +376,59 @@ TEST(Inflate, HeaderAndChecksumAreNotRead) {
     EXPECT_TRUE(inflate_zlib(stream, out).ok);
     EXPECT_EQ(out, data);
     EXPECT_FALSE(inflate_zlib(Bytes{0x78}, out).ok);
+}
+
+TEST(Inflate, SymbolsWithoutMeaningAreRefusedAsZlibRefusesThem) {
+    struct Case {
+        const char* name;
+        Bytes stream;
+    };
+    std::vector<Case> cases;
+    // Fixed blocks: 'q' 'q' 'q', then the symbol under test, a distance of 1, end of block.
+    for (unsigned symbol : {286u, 287u}) {
+        BitWriter w;
+        w.bits(1, 1);
+        w.bits(1, 2);
+        for (int k = 0; k < 3; ++k) w.code(0x30 + 'q', 8);
+        w.code(0xC0 + (symbol - 280), 8);  // 280-287: 8 bits from 0xC0
+        w.code(0, 5);
+        w.code(0, 7);
+        cases.push_back({symbol == 286 ? "fixed 286" : "fixed 287", w.done()});
+    }
+    for (unsigned distance_code : {30u, 31u}) {
+        BitWriter w;
+        w.bits(1, 1);
+        w.bits(1, 2);
+        for (int k = 0; k < 3; ++k) w.code(0x30 + 'q', 8);
+        w.code(0x01, 7);  // 257: length 3
+        w.code(distance_code, 5);
+        w.bits(0, 14);
+        w.code(0, 7);
+        cases.push_back({distance_code == 30 ? "fixed distance 30" : "fixed distance 31", w.done()});
+    }
+    // Dynamic blocks declaring 287 or 288 literal/length codes, or 31 or 32 distance codes,
+    // that use only meaningful ones.
+    for (int variant = 0; variant < 4; ++variant) {
+        std::vector<unsigned> lit(variant < 2 ? 287 + variant : 257, 0);
+        lit['a'] = 1;
+        lit[256] = 1;
+        std::vector<unsigned> dist(variant < 2 ? 1 : 31 + (variant - 2), 0);
+        dist[0] = 1;
+        std::vector<unsigned> lc = canonical(lit);
+        BitWriter w;
+        dynamic_header(w, true, lit, dist);
+        w.code(lc['a'], 1);
+        w.code(lc[256], 1);
+        static const char* names[] = {"HLIT 287", "HLIT 288", "HDIST 31", "HDIST 32"};
+        cases.push_back({names[variant], w.done()});
+    }
+    for (const Case& c : cases) {
+        Bytes check;
+        EXPECT_FALSE(zlib_inflate_raw(c.stream, 64, check)) << c.name;
+        bool ok = true;
+        inflate_all(c.stream, 64, ok);
+        EXPECT_FALSE(ok) << c.name;
+    }
 }
 
 TEST(Inflate, DistanceBeforeTheStartAndBadBlockType) {

@@ -66,12 +66,14 @@ std::string SanitizeText(std::string_view text) {
 std::string SanitizeKeyword(std::string_view keyword) {
     if (keyword.empty()) return {};
     std::u32string k = vb::utf8_to_u32(keyword);
+    // No-break spaces become spaces before the spaces are trimmed and collapsed, so that no
+    // keyword starts or ends with a space or holds two in a row (which PNG forbids).
+    for (auto& c : k)
+        if (c == 160) c = U' ';
     if (k.size() > 79) k.resize(79);
     while (!k.empty() && k.front() == U' ') k.erase(k.begin());
     while (!k.empty() && k.back() == U' ') k.pop_back();
     for (std::size_t at; (at = k.find(U"  ")) != std::u32string::npos;) k.erase(at, 1);
-    for (auto& c : k)
-        if (c == 160) c = U' ';
     for (char32_t c : k) {
         const std::uint8_t code = vb::cp1252_code(c);
         if (vb::cp1252_char(code) != c) return {};  // no Windows-1252 character at all
@@ -123,7 +125,9 @@ bool Properties::RemoveProperty(std::int32_t id, std::string_view custom_keyword
             const std::string k = SanitizeKeyword(custom_keyword);
             if (k.empty()) return false;
             if (const std::int32_t standard = standard_keyword_id(k)) return RemoveProperty(standard, {});
-            auto it = std::find_if(custom_.begin(), custom_.end(), [&](const Custom& c) { return c.keyword == k; });
+            // Found as SetProperty and GetProperty find it: without regard to case.
+            const std::string folded = fold(k);
+            auto it = std::find_if(custom_.begin(), custom_.end(), [&](const Custom& c) { return fold(c.keyword) == folded; });
             if (it == custom_.end()) return false;
             *it = std::move(custom_.back());
             custom_.pop_back();
@@ -199,10 +203,13 @@ bool analyze_palette(const RasterView& img, AlphaKind kind, Analysis& a) {
     }
     a.transparent_key = translucent == 0 ? -1 : translucent == 1 ? std::int32_t(last_translucent + 1) : 0;
     a.colour_type = 3;
+    // Grey levels with a key carry only fully transparent pixels: a semi-transparent entry
+    // keeps its alpha only in a palette's transparency table.
+    const bool semi_transparent = translucent == 1 && alpha[last_translucent] != 0;
     auto b_of = [&](std::size_t i) { return std::uint8_t(list[i]); };
     auto g_of = [&](std::size_t i) { return std::uint8_t(list[i] >> 8); };
     auto r_of = [&](std::size_t i) { return std::uint8_t(list[i] >> 16); };
-    if (a.transparent_key != 0) {
+    if (a.transparent_key != 0 && !semi_transparent) {
         bool grey = true;
         for (std::size_t i = 0; i < n && grey; ++i) grey = b_of(i) == g_of(i) && g_of(i) == r_of(i);
         if (grey) {
@@ -224,7 +231,8 @@ bool analyze_palette(const RasterView& img, AlphaKind kind, Analysis& a) {
                             key = std::int32_t(level);
                             break;
                         }
-                    // With one translucent entry and every level taken, no key is written.
+                    // The one translucent entry, when there is one, is fully transparent
+                    // and uses no level, so a free level is always found then.
                     a.transparent_key = key;
                 }
             }

@@ -28,13 +28,14 @@ bool IsPngProperty(std::int32_t id);
 // The text rules: at most 32700 characters, CR LF and CR become LF, and a text holding any
 // other control character but TAB becomes empty.
 std::string SanitizeText(std::string_view text);
-// The keyword rules: at most 79 characters, trimmed, single spaces, no-break spaces made
-// spaces, only printable Latin-1 characters; otherwise empty.
+// The keyword rules: no-break spaces made spaces, then at most 79 characters, trimmed,
+// single spaces, only printable Latin-1 characters; otherwise empty.
 std::string SanitizeKeyword(std::string_view keyword);
 
 // The property store of a PNG writer.
 class Properties {
 public:
+    // Custom keywords are found without regard to case by all three.
     bool SetProperty(std::int32_t id, const vb::Variant& value, std::string_view custom_keyword);
     bool RemoveProperty(std::int32_t id, std::string_view custom_keyword);
     vb::Variant GetProperty(std::int32_t id, std::string_view custom_keyword) const;

@@ -101,6 +101,18 @@ TEST(PngWriterAnalysis, ColourTypeKeysAndPalettes) {
         EXPECT_EQ(a.colour_type, c.colour_type);
         EXPECT_EQ(a.transparent_key, c.key);
     }
+    // Grey with one semi-transparent level: a grey key would lose its alpha, the palette
+    // keeps it, and the file decodes to the same pixels.
+    Raster grey_semi = cells(3, 1, {{5, 5, 5, 255}, {50, 50, 50, 100}, {9, 9, 9, 255}});
+    png::Analysis semi = png::analyze(view_of(grey_semi), grey_semi.alpha);
+    EXPECT_EQ(semi.colour_type, 3);
+    EXPECT_EQ(semi.transparency, (std::vector<std::uint8_t>{100}));
+    const Rgba back = libpng_decode(png::write(view_of(grey_semi), nullptr));
+    ASSERT_EQ(back.width, 3);
+    EXPECT_EQ(back.px[4 * 1 + 3], 100);
+    EXPECT_EQ(back.px[4 * 1], 127);  // 50 x 255 / 100, truncated
+    EXPECT_EQ(back.px[4 * 0 + 3], 255);
+
     // Two colours with anti-aliased edges: translucent entries first, tRNS lists exactly them.
     Raster edges = cells(4, 1, {{0, 0, 255, 255}, {0, 0, 64, 128}, {0, 0, 32, 64}, {255, 0, 0, 255}});
     png::Analysis a = png::analyze(view_of(edges), edges.alpha);
@@ -224,6 +236,10 @@ TEST(PngProperties, TextAndKeywordRules) {
     EXPECT_EQ(png::SanitizeKeyword("bad\x7f"), "");
     EXPECT_EQ(png::SanitizeKeyword("bad\xE2\x80\x9A"), "");  // Windows-1252 code 130
     EXPECT_EQ(png::SanitizeKeyword("caf\xC3\xA9"), "caf\xC3\xA9");
+    // No-break spaces count as spaces for trimming and collapsing.
+    EXPECT_EQ(png::SanitizeKeyword("\xC2\xA0" "Camera"), "Camera");
+    EXPECT_EQ(png::SanitizeKeyword("Camera\xC2\xA0"), "Camera");
+    EXPECT_EQ(png::SanitizeKeyword(" \xC2\xA0 one\xC2\xA0 two\xC2\xA0"), "one two");
 }
 
 TEST(PngProperties, SetRemoveGet) {
@@ -249,11 +265,12 @@ TEST(PngProperties, SetRemoveGet) {
     ASSERT_TRUE(p.SetProperty(Miscellaneous, vb::Variant("two"), "CAMERA"));
     ASSERT_EQ(p.custom().size(), 1u);
     EXPECT_EQ(p.GetProperty(Miscellaneous, "camera").to_string(), "two");
-    EXPECT_FALSE(p.RemoveProperty(Miscellaneous, "Camera"));
     ASSERT_TRUE(p.RemoveProperty(Miscellaneous, "Title"));
     EXPECT_FALSE(p.has(Title));
-    ASSERT_TRUE(p.RemoveProperty(Miscellaneous, "CAMERA"));
+    // Removing finds the entry as setting and getting do, whatever the case.
+    ASSERT_TRUE(p.RemoveProperty(Miscellaneous, "camera"));
     EXPECT_FALSE(p.has(Miscellaneous));
+    EXPECT_FALSE(p.RemoveProperty(Miscellaneous, "CAMERA"));
     EXPECT_EQ(p.GetProperty(Miscellaneous, "CAMERA").to_string(), "");
     ASSERT_TRUE(p.SetProperty(Miscellaneous, vb::Variant("s"), "SOURCE"));
     EXPECT_TRUE(p.has(Source));

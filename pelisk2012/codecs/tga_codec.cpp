@@ -205,6 +205,13 @@ bool read(std::span<const std::uint8_t> data, Raster& out) {
     }
 
     const std::size_t start = 18 + id_length + std::size_t(region);
+    if (rle) {
+        // Packets never span rows and hold at most 128 pixels, each at least a header byte
+        // and one stored pixel: data too short for that cannot make the image, which is then
+        // not made at all.
+        const std::uint64_t packets = std::uint64_t(height) * std::uint64_t((width + 127) / 128);
+        if (packets * std::uint64_t(1 + (mapped ? 1 : bpp)) > len - start) return false;
+    }
     if (!out.allocate(width, height)) return false;
     const bool top_first = descriptor & 32;
     const bool right_to_left = descriptor & 16;
@@ -297,6 +304,8 @@ std::vector<std::uint8_t> write(const RasterView& image, const WriteOptions& opt
     std::vector<std::uint8_t> out;
     if (image.empty()) return out;
     const std::int32_t w = image.width, hgt = image.height;
+    // The header holds 16-bit sizes; a larger image has no TGA form.
+    if (w > 0xFFFF || hgt > 0xFFFF) return out;
     const bool compress = options.compress && w >= 3;
     const bool has_alpha = scan_alpha_kind(image) != AlphaKind::None;
     const std::size_t pixels = std::size_t(w) * std::size_t(hgt);
@@ -429,8 +438,8 @@ std::vector<std::uint8_t> write(const RasterView& image, const WriteOptions& opt
     put16(out, cmap_length);
     out.push_back(cmap_type ? 24 : 0);
     put32(out, 0);
-    put16(out, std::uint32_t(w) & 0xFFFF);
-    put16(out, std::uint32_t(hgt) & 0xFFFF);
+    put16(out, std::uint32_t(w));
+    put16(out, std::uint32_t(hgt));
     out.push_back(depth);
     out.push_back(has_alpha ? 8 : 0);
     out.insert(out.end(), colour_map.begin(), colour_map.end());

@@ -22,7 +22,8 @@ struct WriteOptions {
     std::time_t now = 0;               // the extension area's date; 0 = the current time
 };
 
-// The TGA bytes of the image; empty when the image is empty.
+// The TGA bytes of the image; empty when the image is empty or wider or taller than 65535
+// pixels (TGA's sizes are 16-bit).
 std::vector<std::uint8_t> write(const RasterView& image, const WriteOptions& options);
 
 // The packets of one row of `count` pixels of `bpp` bytes each (exposed for its tests).

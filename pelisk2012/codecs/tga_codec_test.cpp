@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pelisk2012/codecs/bmp_raster_testing.h"
+#include "platform/base/allocation_probe_testing.h"
 
 namespace pelisk {
 namespace {
@@ -214,6 +215,84 @@ TEST(TgaReader, ThirtyTwoBitAlphaAndColourMaps) {
     EXPECT_EQ(r.alpha, AlphaKind::None);
 }
 
+TEST(TgaReader, ColourMapWithAFirstEntryIndex) {
+    // First entry index 2: the first 2 entries' bytes of the colour-map region are skipped,
+    // and pixel values index the entries that follow, from the first of them.
+    Tga m;
+    m.type = 1;
+    m.cmap_type = 1;
+    m.first = 2;
+    m.cmap_length = 2;
+    m.entry_bits = 24;
+    m.cmap = {1, 1, 1, 2, 2, 2, 10, 20, 30, 40, 50, 60};
+    m.depth = 8;
+    m.width = 3;
+    m.pixels = {1, 0, 1};
+    Raster r;
+    ASSERT_TRUE(tga::read(m.bytes(), r));
+    const std::uint8_t e0[] = {10, 20, 30, 255}, e1[] = {40, 50, 60, 255};
+    EXPECT_EQ(0, std::memcmp(px(r, 0, 0), e1, 4));
+    EXPECT_EQ(0, std::memcmp(px(r, 1, 0), e0, 4));
+    EXPECT_EQ(0, std::memcmp(px(r, 2, 0), e1, 4));
+    // The same in run-length form, and with a 16-bit map.
+    m.type = 9;
+    m.pixels = {0, 1, 0x81, 0};
+    ASSERT_TRUE(tga::read(m.bytes(), r));
+    EXPECT_EQ(0, std::memcmp(px(r, 0, 0), e1, 4));
+    EXPECT_EQ(0, std::memcmp(px(r, 2, 0), e0, 4));
+    m.entry_bits = 16;
+    m.cmap = {9, 9, 9, 9, 0x1F, 0x00, 0x00, 0x7C};  // skipped, skipped, blue, red
+    ASSERT_TRUE(tga::read(m.bytes(), r));
+    const std::uint8_t blue[] = {255, 0, 0, 255}, red[] = {0, 0, 255, 255};
+    EXPECT_EQ(0, std::memcmp(px(r, 0, 0), red, 4));
+    EXPECT_EQ(0, std::memcmp(px(r, 1, 0), blue, 4));
+    // A region one byte short of first + length entries is refused.
+    m.type = 1;
+    m.pixels = {1, 0, 1};
+    auto b = m.bytes();
+    b.erase(b.begin() + 18);
+    EXPECT_FALSE(tga::read(b, r));
+}
+
+TEST(TgaReader, RunLengthDataBoundsTheImageBeforeItIsMade) {
+    // Every row takes at least one packet per 128 pixels, each a header and one pixel.
+    Tga t;
+    t.type = 10;
+    t.depth = 24;
+    t.width = 65535;
+    t.height = 65535;
+    t.pixels = {255, 1, 2, 3};
+    Raster r;
+    {
+        vb::testing::AllocationProbe probe;
+        EXPECT_FALSE(tga::read(t.bytes(), r));
+        EXPECT_LT(probe.largest(), std::size_t(1) << 20);
+    }
+    // 256 x 2 pixels: four run packets are just enough; one byte less is not.
+    t.width = 256;
+    t.height = 2;
+    t.pixels.clear();
+    for (int k = 0; k < 4; ++k) t.pixels.insert(t.pixels.end(), {255, std::uint8_t(k), 2, 3});
+    ASSERT_TRUE(tga::read(t.bytes(), r));
+    EXPECT_EQ(px(r, 255, 0)[0], 3);
+    t.pixels.pop_back();
+    EXPECT_FALSE(tga::read(t.bytes(), r));
+    // Colour-mapped packets are a header and an index byte.
+    Tga m;
+    m.type = 9;
+    m.cmap_type = 1;
+    m.cmap_length = 1;
+    m.entry_bits = 24;
+    m.cmap = {1, 2, 3};
+    m.depth = 8;
+    m.width = 65535;
+    m.height = 65535;
+    m.pixels = {255, 0};
+    vb::testing::AllocationProbe probe;
+    EXPECT_FALSE(tga::read(m.bytes(), r));
+    EXPECT_LT(probe.largest(), std::size_t(1) << 20);
+}
+
 TEST(TgaReader, RunLengthPacketsAndOverruns) {
     Tga t;
     t.type = 11;
@@ -314,6 +393,18 @@ Raster solid(int w, int h, std::array<std::uint8_t, 4> bgra) {
     r.allocate(w, h);
     for (std::size_t i = 0; i < r.bits.size(); i += 4) std::memcpy(&r.bits[i], bgra.data(), 4);
     return r;
+}
+
+TEST(TgaWriter, SizesBeyondSixteenBitsHaveNoTgaForm) {
+    const std::vector<std::uint8_t> pixels(std::size_t(65536) * 4, 255);
+    for (const auto& [w, h] : {std::pair{65536, 1}, std::pair{1, 65536}}) {
+        const RasterView v{w, h, pixels.data(), w * 4, AlphaKind::None};
+        EXPECT_TRUE(tga::write(v, {}).empty()) << w << " x " << h;
+    }
+    const RasterView widest{65535, 1, pixels.data(), 65535 * 4, AlphaKind::None};
+    Raster r;
+    ASSERT_TRUE(tga::read(tga::write(widest, {}), r));
+    EXPECT_EQ(r.width, 65535);
 }
 
 TEST(TgaWriter, TypesDepthsAndLayout) {

@@ -9,7 +9,11 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <vector>
+
+#include "platform/base/error.h"
 
 namespace pelisk {
 
@@ -85,16 +89,18 @@ struct ByteBlock {
     // Pixels a row when the block holds 4-byte pixels.
     std::int32_t pixel_width() const noexcept { return row_bytes / 4; }
 
-    // A zero-filled two-dimensional block.
+    // A zero-filled two-dimensional block. Memory that cannot be had (a size beyond what
+    // the machine gives, or a negative one) raises the runtime's "out of memory" error (7),
+    // as every allocation failure of the engine does.
     void make_2d(std::int32_t bytes_per_row, std::int32_t row_count) {
-        data.assign(static_cast<std::size_t>(bytes_per_row) * static_cast<std::size_t>(row_count), 0);
+        allocate(bytes_per_row, row_count);
         dims = 2;
         row_bytes = bytes_per_row;
         rows = row_count;
         if (data.empty()) release();
     }
     void make_1d(std::int32_t count) {
-        data.assign(static_cast<std::size_t>(count), 0);
+        allocate(count, 1);
         dims = 1;
         row_bytes = count;
         rows = 1;
@@ -124,6 +130,20 @@ struct ByteBlock {
         if (dims == 2) v.lay_2d(data.data(), rows, row_bytes);
         else if (dims == 1) v.lay_1d(data.data(), row_bytes);
         return v;
+    }
+
+private:
+    void allocate(std::int64_t per_row, std::int64_t row_count) {
+        if (per_row < 0 || row_count < 0) vb::raise(vb::ErrorNumber::OutOfMemory);
+        try {
+            data.assign(static_cast<std::size_t>(per_row) * static_cast<std::size_t>(row_count), 0);
+        } catch (const std::bad_alloc&) {
+            release();
+            vb::raise(vb::ErrorNumber::OutOfMemory);
+        } catch (const std::length_error&) {
+            release();
+            vb::raise(vb::ErrorNumber::OutOfMemory);
+        }
     }
 };
 

@@ -207,14 +207,20 @@ void c32bppDIB::CopyImageTo(c32bppDIB& destination, std::int32_t newWidth,
         return;
 
     destination.gdiToken(gdi_token_);
-    if (destination.Width() != w || destination.Height() != h || !destination.handle())
+    const bool same_size = newWidth == width_ && newHeight == height_;
+    if (destination.Width() != w || destination.Height() != h || !destination.handle()) {
         destination.InitializeDIB(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+    } else if (!same_size) {
+        // The resized ways compose onto the destination: what it held before must not show
+        // through the copy's transparent pixels.
+        destination.EraseDIB();
+    }
     if (!destination.handle()) return;
 
     destination.Alpha(alpha_);
     destination.SetImageType(image_type_);
 
-    if (newWidth == width_ && newHeight == height_) {
+    if (same_size) {
         std::memcpy(destination.BitsPointer(), bits_,
                     static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
     } else {

@@ -121,7 +121,8 @@ public:
     // The kept original bytes; true when there are some.
     bool GetOrginalFormat(std::vector<std::uint8_t>& bytes) const;
     // Copies this image into `destination` (created when empty), resized to the new size
-    // (0: this image's size; negative: mirrored on that axis).
+    // (0: this image's size; negative: mirrored on that axis). The destination holds the copy
+    // alone afterwards: an existing one of the new size is cleared before a resized copy.
     void CopyImageTo(vb::Ref<c32bppDIB>& destination, std::int32_t newWidth = 0,
                      std::int32_t newHeight = 0, bool copyOriginalBytes = false);
     void CopyImageTo(c32bppDIB& destination, std::int32_t newWidth = 0,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/allocation_probe_testing.h"
 #include "platform/base/error.h"
 
 namespace pelisk {
@@ -273,6 +274,40 @@ TEST(ImageObject, ResizedAndMirroredCopies) {
     tall.CopyImageTo(flipped, 1, -3);
     EXPECT_EQ(at(flipped, 0, 0).second, 2);
     EXPECT_EQ(at(flipped, 0, 2).second, 0);
+}
+
+TEST(ImageObject, ASoftwareDrawToAnAbsurdSizeRaisesOutOfMemory) {
+    // Grey-scale, mirrored and turned draws take the software ways; sizes whose work
+    // memory cannot be had end in error 7, as other allocation failures do.
+    c32bppDIB image;
+    ASSERT_TRUE(image.InitializeDIB(4, 4));
+    fill_pattern(image);
+    c32bppDIB host;
+    ASSERT_TRUE(host.InitializeDIB(8, 8));
+    using GS = ENUM_GRAY_SCALE_FORMULAS;
+    const struct {
+        const char* name;
+        std::int32_t width, height;
+        GS grey;
+        float angle;
+    } cases[] = {
+        {"grey, enlarged", 100000, 100000, GS::GrayScale_NTSCPAL, 0.0f},
+        {"grey, a billion wide", 1 << 30, 1, GS::GrayScale_NTSCPAL, 0.0f},
+        {"mirrored", -100000, 100000, GS::GrayScale_None, 0.0f},
+        {"turned", 100000, 100000, GS::GrayScale_None, 30.0f},
+    };
+    for (const auto& c : cases) {
+        vb::testing::AllocationProbe probe;
+        try {
+            image.Render(win::HDC{}, 0, 0, c.width, c.height, 0, 0, 0, 0, 100, true, false, &host, c.grey, 0.0f,
+                         c.angle);
+            ADD_FAILURE() << c.name << ": drawn";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.number(), 7) << c.name;
+        }
+    }
+    // A draw of a sane size still works afterwards.
+    EXPECT_TRUE(image.Render(win::HDC{}, 0, 0, 8, 8, 0, 0, 0, 0, 100, true, false, &host, GS::GrayScale_NTSCPAL));
 }
 
 TEST(ImageObject, SwapExchangesImagesOnly) {

@@ -84,7 +84,8 @@ std::string utf8_from_utf16le(std::span<const std::uint8_t> bytes) {
 // The size a PNG declares, before anything is decoded; false when the bytes are no PNG.
 bool png_declared_size(std::span<const std::uint8_t> b, std::uint32_t& w, std::uint32_t& h) {
     static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (b.size() < 24 || std::memcmp(b.data(), signature, 8) != 0) return false;
+    if (b.size() < 24 || std::memcmp(b.data(), signature, 8) != 0 || std::memcmp(b.data() + 12, "IHDR", 4) != 0)
+        return false;
     auto be = [&](std::size_t at) {
         return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
                b[at + 3];
@@ -271,9 +272,8 @@ bool cListImages::ReadListData(std::span<const std::uint8_t> in, std::int32_t H,
         return h == Hh && w >= std::int64_t(n) * W && w <= max_width;
     };
     std::uint32_t declared_w = 0, declared_h = 0;
-    if (!file.empty() && png_declared_size(file, declared_w, declared_h) && !strip_fits(declared_w, declared_h)) {
-        return false;
-    }
+    const bool declared = !file.empty() && png_declared_size(file, declared_w, declared_h);
+    if (declared && !strip_fits(declared_w, declared_h)) return false;
 
     auto strip = vb::make_ref<c32bppDIB>();
     strip->gdiToken(owner_token());
@@ -282,17 +282,17 @@ bool cListImages::ReadListData(std::span<const std::uint8_t> in, std::int32_t H,
         if (!coder.UnpackPixels(strip_bytes, 0, file, strip.get()) || !strip_fits(strip->Width(), strip->Height())) {
             return false;
         }
+    } else if (delay && declared) {
+        // Kept undecoded until the first use (the store decodes it then, and reports a
+        // strip that does not decode); its PNG header has shown that it fits the list.
+        strip->SetOriginalBytes(std::move(file));
     } else {
-        // A delay-loaded strip is decoded once here all the same, so that a record whose
-        // pictures do not decode is refused now rather than found blank at first use.
-        c32bppDIB probe;
-        c32bppDIB& target = delay ? probe : *strip;
-        std::vector<std::uint8_t> bytes = file;
-        if (!target.LoadPicture_Stream(bytes, 32, 32, 0, 0, false, 32) || !target.handle() ||
-            !strip_fits(target.Width(), target.Height())) {
+        // Bytes whose size no header tells are decoded now, delay-loaded or not, so that a
+        // record whose pictures are not pictures is refused here.
+        if (!strip->LoadPicture_Stream(file, 32, 32, 0, 0, false, 32) || !strip->handle() ||
+            !strip_fits(strip->Width(), strip->Height())) {
             return false;
         }
-        if (delay) strip->SetOriginalBytes(std::move(file));
     }
 
     // Everything holds together: the store takes the record over.

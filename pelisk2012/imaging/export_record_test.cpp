@@ -270,6 +270,41 @@ TEST(ExportRecord, DelayLoadedListsKeepTheirStripUndecodedUntilUsed) {
     target->Clear();
 }
 
+TEST(ExportRecord, ADelayLoadedStripIsNotDecodedOnImport) {
+    // A strip whose PNG header fits the list but whose image data is damaged: a delay-loaded
+    // import takes it without decoding it (and would have refused it, had it decoded it);
+    // the first use then finds it and says so, the list keeping its entries.
+    auto lists = vb::make_ref<cImageLists>();
+    make_list(*lists, "photos", three)->Images()->DelayLoaded(true);
+    Bytes r = record_of(*lists, 1);
+    const Layout at(r);
+    ASSERT_GT(r.size(), at.strip + 40);
+    for (std::size_t i = at.strip + 41; i < r.size() - 12; ++i) r[i] ^= 0x55;  // IDAT data, not IEND
+
+    auto target = vb::make_ref<cImageLists>();
+    std::string key;
+    auto copy = target->ImportImageList(r, key);
+    ASSERT_TRUE(copy);
+    auto images = copy->Images();
+    EXPECT_EQ(images->Count(), 3);
+    EXPECT_FALSE(images->ImageStrip()->handle());
+    Canvas canvas(8, 4);
+    try {
+        images->Render(1, canvas.dc());
+        ADD_FAILURE() << "the damaged strip was drawn";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), 1977);
+    }
+    EXPECT_EQ(images->Count(), 3);
+
+    // The same record not delay-loaded is refused on import, as before.
+    r[at.t + 4] = r[at.t + 5] = 0;
+    EXPECT_THROW(target->ImportImageList(r, key), vb::Error);
+    EXPECT_EQ(target->Count(), 1);
+    lists->Clear();
+    target->Clear();
+}
+
 TEST(ExportRecord, PackedStripsInBothFormsAreRead) {
     auto lists = vb::make_ref<cImageLists>();
     auto list = make_list(*lists, "photos", three);
@@ -468,7 +503,19 @@ TEST_F(HostileRecord, RandomDamageNeverCrashesOrAddsBlankImages) {
         if (added) {
             auto images = added->Images();
             EXPECT_EQ(images->Count(), 3);
-            EXPECT_GE(images->ImageStrip()->Width(), 3 * added->Width());
+            // A strip that came delay-loaded is decoded whole at its first use, or refused
+            // then with an error; never replaced by blank cells.
+            bool refused = false;
+            try {
+                Canvas canvas(8, 4);
+                images->Render(1, canvas.dc());
+            } catch (const vb::Error& e) {
+                EXPECT_TRUE(images->DelayLoaded());
+                EXPECT_EQ(e.number(), 1977);
+                refused = true;
+            }
+            EXPECT_EQ(images->Count(), 3);
+            if (!refused) EXPECT_GE(images->ImageStrip()->Width(), 3 * added->Width());
             target->Remove(target->Count());
         }
         ASSERT_EQ(target->Count(), 1);

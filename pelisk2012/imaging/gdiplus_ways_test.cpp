@@ -245,6 +245,34 @@ TEST_F(GdiplusWays, ResizedCopiesAndResizeDrawThroughGdiplus) {
     EXPECT_LE(std::abs(get(image, 0, 2)[1] - 0), 6);
 }
 
+TEST_F(GdiplusWays, AResizedCopyIntoAnExistingDestinationLeavesNothingOfItsPixels) {
+    // A fully transparent picture copied resized into a destination of the new size that is
+    // full of opaque red: on every way the destination ends fully transparent.
+    c32bppDIB clear;
+    clear.InitializeDIB(3, 2);
+    clear.Alpha(ENUM_ALPHA_TYPE::Alpha_Simple);
+    const struct {
+        const char* name;
+        bool gdiplus;
+        std::int32_t width;
+    } ways[] = {{"GDI+", true, 6}, {"GDI+ mirrored", true, -6}, {"software", false, 6}, {"software mirrored", false, -6}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        clear.isGDIplusEnabled(way.gdiplus);
+        ASSERT_EQ(clear.isGDIplusEnabled(), way.gdiplus);
+        c32bppDIB destination;
+        destination.InitializeDIB(6, 4);
+        fill(destination, {0, 0, 255, 255});
+        clear.CopyImageTo(destination, way.width, 4);
+        ASSERT_EQ(destination.Width(), 6);
+        int left = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) left += get(destination, x, y) != BGRA{0, 0, 0, 0};
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(destination.Alpha(), ENUM_ALPHA_TYPE::Alpha_Simple);
+    }
+}
+
 TEST_F(GdiplusWays, FilesInNoFormatFailCleanly) {
     TempDir dir;
     const auto path = dir.file("junk.bin");

@@ -24,6 +24,12 @@ namespace pelisk {
 
 namespace {
 
+// Folders, devices and pipes are no picture files: refused before anything is read.
+bool is_regular_file(FileHandle handle) {
+    struct stat st {};
+    return handle != kInvalidFileHandle && ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::int64_t file_size(FileHandle handle) {
     struct stat st {};
     if (handle == kInvalidFileHandle || ::fstat(handle, &st) != 0) return -1;
@@ -136,7 +142,7 @@ bool c32bppDIB::LoadPicture_File(std::string_view FileName, std::int32_t iconCx,
     const FileHandle handle = OpenFileHandle(FileName, true, (flags_ & ability_nt) != 0);
     if (handle == kInvalidFileHandle) return false;
     FileCloser closer(handle);
-    if (file_size(handle) <= 56) return false;
+    if (!is_regular_file(handle) || file_size(handle) <= 56) return false;
     try {
         std::vector<std::uint8_t> bytes;
         std::int32_t start = 0;
@@ -187,11 +193,19 @@ bool c32bppDIB::LoadPicture_Resource(const vb::Variant& ResID, const vb::Variant
             }
             case 1:
             case 2: {
-                // Icons and cursors of the library are kept as their files' bytes.
-                const auto found = resources::find(ResSection.to_int32() == 1 ? "ICON" : "CURSOR", id);
+                // Icon and cursor resources hold one image in resource form (a cursor's
+                // starting with its hot spot), not an icon file: they become an icon or
+                // cursor handle, and its picture is converted.
+                const bool icon = ResSection.to_int32() == 1;
+                const auto found = resources::find(icon ? "ICON" : resources::cursor_type, id);
                 if (found.empty()) return false;
-                std::vector<std::uint8_t> bytes(found.begin(), found.end());
-                LoadPicture_Stream(bytes, iconCx, iconCy, 0, 0, false, iconBitDepth);
+                const win::HICON handle = win::CreateIconFromResourceEx(
+                    found.data(), static_cast<win::DWORD>(found.size()), icon ? win::TRUE : win::FALSE,
+                    0x00030000, 0, 0, 0);
+                if (!handle) return false;
+                const com::Ref<com::Picture> picture =
+                    icon ? com::Picture::from_icon(handle) : com::Picture::from_cursor(handle);
+                LoadPicture_StdPicture(picture.get());
                 break;
             }
             default: return false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -142,6 +143,38 @@ TEST(LoadSave, RefusalsKeepThePictureFailuresEmptyIt) {
     EXPECT_FALSE(image.handle());
 }
 
+TEST(LoadSave, APathThatIsNoRegularFileIsRefusedBeforeTheChain) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path / "folder.png");
+    ASSERT_EQ(::mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
+    c32bppDIB image;
+    sample(image);
+    for (const std::string path : {dir.file("folder.png"), dir.path.string(), dir.file("pipe.png"), std::string("/dev/zero")}) {
+        EXPECT_FALSE(image.LoadPicture_File(path)) << path;
+        EXPECT_EQ(image.Width(), 12) << path;
+        EXPECT_EQ(image.ImageType(), F::Image_None) << path;
+    }
+}
+
+TEST(LoadSave, GifAndTgaSavesRefuseSizesBeyondSixteenBitsAndKeepThePreviousFile) {
+    TempDir dir;
+    for (const auto& [w, h] : {std::pair{65536, 1}, std::pair{1, 65536}}) {
+        c32bppDIB image;
+        ASSERT_TRUE(image.InitializeDIB(w, h));
+        for (const char* name : {"keep.gif", "keep.tga"}) {
+            const auto path = dir.file(name);
+            write(path, {'o', 'l', 'd'});
+            const bool gif = name[5] == 'g';
+            EXPECT_FALSE(gif ? image.SaveToFile_GIF(path) : image.SaveToFile_TGA(path)) << name << " " << w;
+            EXPECT_EQ(read(path), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << name;
+            std::vector<std::uint8_t> bytes{7};
+            EXPECT_FALSE(gif ? image.SaveToStream_GIF(bytes) : image.SaveToStream_TGA(bytes)) << name;
+            EXPECT_EQ(bytes, (std::vector<std::uint8_t>{7})) << name;
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2);  // no stray file
+    }
+}
+
 TEST(LoadSave, AFailedSaveKeepsThePreviousFile) {
     TempDir dir;
     const auto path = dir.file("keep.png");
@@ -217,6 +250,22 @@ TEST(LoadSave, GdiHandlesAndPictures) {
     EXPECT_FALSE(from_handle.handle());
     win::DeleteObject(bitmap);
     EXPECT_FALSE(from_handle.LoadPicture_StdPicture(nullptr));
+}
+
+TEST(LoadSave, ResourcesOfTheLibraryByKindAndBySection) {
+    c32bppDIB image;
+    // The hand cursor by its picture kind (2): a cursor handle, converted.
+    ASSERT_TRUE(image.LoadPicture_Resource(vb::Variant(101), vb::Variant(2)));
+    EXPECT_EQ(image.Width(), 32);
+    EXPECT_EQ(image.Height(), 32);
+    EXPECT_NE(image.Alpha(), ENUM_ALPHA_TYPE::Alpha_None);  // a cursor has a see-through part
+    // A skin bitmap by kind 0 and by section text; nothing for an unknown id or kind.
+    ASSERT_TRUE(image.LoadPicture_Resource(vb::Variant(110), vb::Variant(0)));
+    const std::int32_t width = image.Width();
+    EXPECT_GT(width, 0);
+    EXPECT_FALSE(image.LoadPicture_Resource(vb::Variant(9999), vb::Variant(2)));
+    EXPECT_FALSE(image.LoadPicture_Resource(vb::Variant(101), vb::Variant(1)));
+    EXPECT_FALSE(image.LoadPicture_Resource(vb::Variant(101), vb::Variant(7)));
 }
 
 }  // namespace

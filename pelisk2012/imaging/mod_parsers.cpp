@@ -222,7 +222,13 @@ void GrayScaleWeights(ENUM_GRAY_SCALE_FORMULAS formula, float& red, float& green
 FileHandle OpenFileHandle(std::string_view path, bool reading, bool /*wide*/) {
     if (path.empty()) return kInvalidFileHandle;
     const std::string file(path);
-    if (reading) return ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (reading) {
+        // A pipe with no writer would hold the open forever; opened without waiting, it is
+        // then refused like any other path that is no regular file.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
     // A rewritten file keeps the permissions it had; a new one gets the usual ones.
     struct stat st {};
     const mode_t mode = ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 // Before libjpeg's header, whose TRUE and FALSE macros would spoil the platform's names.
 #include "platform/gdiplus/gdiplus_internal.h"
@@ -32,6 +33,20 @@ void no_message(j_common_ptr) {}
 // damaged header.
 constexpr std::uint64_t kMaxPixels = 1u << 28;
 
+// Whether `size` bytes can hold the picture the header describes. Every 8 x 8 block of every
+// component costs the coded data at least one bit (no Huffman code is shorter), so a header
+// that claims more blocks than the file has bits belongs to a file cut short or lying about
+// its size, and nothing the size of that picture is allocated for it. Arithmetic-coded data
+// can be denser; the original platform decodes none of it, and it is held to the same rule.
+bool bytes_can_hold(const jpeg_decompress_struct& info, std::size_t size) {
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        blocks += static_cast<std::uint64_t>(component.width_in_blocks) * component.height_in_blocks;
+    }
+    return blocks <= static_cast<std::uint64_t>(size) * 8;
+}
+
 bool decode_into(const std::uint8_t* data, std::size_t size, GpImage& image) {
     jpeg_decompress_struct info;
     ErrorTrap trap;
@@ -48,6 +63,13 @@ bool decode_into(const std::uint8_t* data, std::size_t size, GpImage& image) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    // Checked before decompression starts: a progressive or multi-scan picture makes libjpeg
+    // allocate coefficients for the whole picture there.
+    const std::uint64_t declared = static_cast<std::uint64_t>(info.image_width) * info.image_height;
+    if (declared > kMaxPixels || !bytes_can_hold(info, size)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     const std::uint64_t pixels = static_cast<std::uint64_t>(info.output_width) * info.output_height;
@@ -59,7 +81,12 @@ bool decode_into(const std::uint8_t* data, std::size_t size, GpImage& image) {
     image.width = static_cast<int>(info.output_width);
     image.height = static_cast<int>(info.output_height);
     image.stride = image.width * 4;
-    image.owned.assign(static_cast<std::size_t>(pixels) * 4, 0);
+    try {
+        image.owned.assign(static_cast<std::size_t>(pixels) * 4, 0);
+    } catch (const std::bad_alloc&) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     image.scan0 = image.owned.data();
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = image.owned.data() + static_cast<std::size_t>(info.output_scanline) * image.stride;
