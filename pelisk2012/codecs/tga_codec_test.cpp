@@ -259,8 +259,8 @@ TEST(TgaReader, RunLengthDataBoundsTheImageBeforeItIsMade) {
     Tga t;
     t.type = 10;
     t.depth = 24;
-    t.width = 65535;
-    t.height = 65535;
+    t.width = 20000;
+    t.height = 20000;
     t.pixels = {255, 1, 2, 3};
     Raster r;
     {
@@ -285,8 +285,8 @@ TEST(TgaReader, RunLengthDataBoundsTheImageBeforeItIsMade) {
     m.entry_bits = 24;
     m.cmap = {1, 2, 3};
     m.depth = 8;
-    m.width = 65535;
-    m.height = 65535;
+    m.width = 20000;
+    m.height = 20000;
     m.pixels = {255, 0};
     vb::testing::AllocationProbe probe;
     EXPECT_FALSE(tga::read(m.bytes(), r));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
@@ -25,6 +26,17 @@ std::int32_t half_of_abs(std::int32_t v) {
 
 std::int32_t negate(std::int32_t v) {
     return vb::checked_sub(0, v);
+}
+
+// Work memory that a software way cannot get ends the draw with the runtime's "out of
+// memory" error, as every other allocation failure does.
+template <typename Draw>
+bool memory_failure_as_error(Draw draw) {
+    try {
+        return draw();
+    } catch (const std::bad_alloc&) {
+        vb::raise(vb::ErrorNumber::OutOfMemory);
+    }
 }
 
 }  // namespace
@@ -79,9 +91,10 @@ bool c32bppDIB::Render(win::HDC destinationDC, std::int32_t destX, std::int32_t 
 
     if (rotated) {
         if (destHostDIB) destinationDC = destHostDIB->LoadDIBinDC(true);
-        const bool result = RenderRotated(destinationDC, Angle, destX, destY, destWidth, destHeight,
-                                          SrcX, SrcY, SrcWidth, SrcHeight, opacity, destHostDIB,
-                                          grayScale, LightAdjustment);
+        const bool result = memory_failure_as_error([&] {
+            return RenderRotated(destinationDC, Angle, destX, destY, destWidth, destHeight, SrcX, SrcY,
+                                 SrcWidth, SrcHeight, opacity, destHostDIB, grayScale, LightAdjustment);
+        });
         if (destHostDIB) destHostDIB->LoadDIBinDC(false);
         return result;
     }
@@ -112,8 +125,10 @@ bool c32bppDIB::Render(win::HDC destinationDC, std::int32_t destX, std::int32_t 
     if (alpha_blend_usable)
         return render_alpha_blend(destinationDC, destX, destY, destWidth, destHeight, SrcX, SrcY,
                                   SrcWidth, SrcHeight, opacity, SetHalfTone, destHostDIB);
-    return render_software(destinationDC, destX, destY, destWidth, destHeight, SrcX, SrcY,
-                           SrcWidth, SrcHeight, opacity, destHostDIB, grayScale, LightAdjustment);
+    return memory_failure_as_error([&] {
+        return render_software(destinationDC, destX, destY, destWidth, destHeight, SrcX, SrcY, SrcWidth,
+                               SrcHeight, opacity, destHostDIB, grayScale, LightAdjustment);
+    });
 }
 
 bool c32bppDIB::render_alpha_blend(win::HDC destinationDC, std::int32_t destX,

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "pelisk2012/imaging/render_lines.h"
+#include "platform/base/error.h"
 
 namespace pelisk {
 
@@ -88,6 +90,8 @@ bool c32bppDIB::RenderScaled(WorkBlock& output, WorkBlock& input, c32bppDIB* tar
         out_stride = target->scanWidth();
         if (!out) return false;
     } else {
+        // A row beyond 32 bits of bytes is memory that cannot be had.
+        if (g.width > std::numeric_limits<std::int32_t>::max() / 4) vb::raise(vb::ErrorNumber::OutOfMemory);
         output.make_2d(g.width * 4, g.height);
         out = output.data.data();
         out_stride = output.row_bytes;
