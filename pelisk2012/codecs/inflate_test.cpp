@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,29 @@ TEST(Inflate, AgreesWithZlibOnEveryDamagedStream) {
             ASSERT_EQ(r.produced, expected.size());
             ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
         }
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
+
+    // Short random streams reach the rare codes (286, 287, distance 30 and 31, lengths
+    // declared for them) far more often than flipped bits in a real stream do.
+    std::mt19937 random(1);
+    accepted = refused = 0;
+    for (int trial = 0; trial < 300000; ++trial) {
+        Bytes stream(1 + random() % 12);
+        for (auto& b : stream) b = static_cast<std::uint8_t>(random());
+        Bytes expected;
+        const bool zlib_ok = zlib_inflate_raw(stream, 4096, expected);
+        Bytes out(4096, 0);
+        const InflateResult r = inflate_raw(stream, out);
+        ASSERT_EQ(r.ok, zlib_ok) << "random stream " << trial;
+        if (!zlib_ok) {
+            ++refused;
+            continue;
+        }
+        ++accepted;
+        ASSERT_EQ(r.produced, expected.size());
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
     }
     EXPECT_GT(accepted, 0);
     EXPECT_GT(refused, 0);
