@@ -277,8 +277,8 @@ TEST(ImageObject, ResizedAndMirroredCopies) {
 }
 
 TEST(ImageObject, ASoftwareDrawToAnAbsurdSizeRaisesOutOfMemory) {
-    // Grey-scale, mirrored and turned draws take the software ways; sizes whose work
-    // memory cannot be had end in error 7, as other allocation failures do.
+    // Grey-scale, light-adjusted and turned draws take the software ways; sizes
+    // whose work memory cannot be had end in error 7, as other allocation failures do.
     c32bppDIB image;
     ASSERT_TRUE(image.InitializeDIB(4, 4));
     fill_pattern(image);
@@ -289,18 +289,18 @@ TEST(ImageObject, ASoftwareDrawToAnAbsurdSizeRaisesOutOfMemory) {
         const char* name;
         std::int32_t width, height;
         GS grey;
-        float angle;
+        float light, angle;
     } cases[] = {
-        {"grey, enlarged", 100000, 100000, GS::GrayScale_NTSCPAL, 0.0f},
-        {"grey, a billion wide", 1 << 30, 1, GS::GrayScale_NTSCPAL, 0.0f},
-        {"mirrored", -100000, 100000, GS::GrayScale_None, 0.0f},
+        // (The probe grants no more than 64 MB at once: a line of this width is refused.)
+        {"grey, very wide", 1 << 25, 1, GS::GrayScale_NTSCPAL, 0.0f, 0.0f},
+        {"lighter, enlarged", 100000, 100000, GS::GrayScale_None, 10.0f, 0.0f},
         // (Larger turned sizes overflow the 32-bit arithmetic of the turn first: error 6.)
-        {"turned", 16000, 16000, GS::GrayScale_None, 30.0f},
+        {"turned", 16000, 16000, GS::GrayScale_None, 0.0f, 30.0f},
     };
     for (const auto& c : cases) {
         vb::testing::AllocationProbe probe;
         try {
-            image.Render(win::HDC{}, 0, 0, c.width, c.height, 0, 0, 0, 0, 100, true, false, &host, c.grey, 0.0f,
+            image.Render(win::HDC{}, 0, 0, c.width, c.height, 0, 0, 0, 0, 100, true, false, &host, c.grey, c.light,
                          c.angle);
             ADD_FAILURE() << c.name << ": drawn";
         } catch (const vb::Error& e) {
