@@ -1,7 +1,9 @@
 // Writing speed of the library's own encoders against the peer libraries, on the same
-// picture in the same run: PNG against libpng (level 9, the same row filter), JPEG against
-// libjpeg-turbo (quality 90, optimised Huffman tables, no subsampling) and GIF against
-// giflib (the same 8-bit picture, palette building included on both sides).
+// picture in the same run: PNG against libpng (the same row filter, zlib level 9 and the
+// default strategy on both sides), JPEG against libjpeg-turbo (quality 90, optimised Huffman
+// tables, no subsampling; a new writer or compressor for each picture on both sides) and
+// GIF against giflib (the same 8-bit picture, palette building included on both sides).
+// The ratios to the peers are printed after the runs.
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +16,9 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
+#include "bench/ratio_reporter.h"
 #include "pelisk2012/codecs/bmp_raster.h"
 #include "pelisk2012/codecs/gif_codec.h"
 #include "pelisk2012/codecs/jpeg_writer.h"
@@ -100,6 +104,8 @@ void BM_PngLibpng(benchmark::State& state) {
         png_infop info = png_create_info_struct(png);
         png_set_write_fn(png, &out, write_to_vector, nullptr);
         png_set_compression_level(png, 9);
+        // libpng's own default for filtered rows is Z_FILTERED; ours is zlib's default.
+        png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
         png_set_filter(png, 0, PNG_FILTER_PAETH);
         png_set_IHDR(png, info, std::uint32_t(r.width), std::uint32_t(r.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -116,9 +122,10 @@ BENCHMARK(BM_PngLibpng)->Unit(benchmark::kMillisecond);
 
 void BM_JpegOwn(benchmark::State& state) {
     const Raster& r = picture();
-    pelisk::jpeg::Writer writer;
     std::size_t size = 0;
     for (auto _ : state) {
+        // A writer for each save, as the image object makes one.
+        pelisk::jpeg::Writer writer;
         auto bytes = writer.encode(pelisk::view_of(r), 90, 0);
         size = bytes.size();
         benchmark::DoNotOptimize(bytes.data());
@@ -226,6 +233,24 @@ void BM_GifGiflib(benchmark::State& state) {
 }
 BENCHMARK(BM_GifGiflib)->Unit(benchmark::kMillisecond);
 
+class Ratios : public RatioReporter {
+public:
+    void Finalize() override {
+        RatioReporter::Finalize();
+        std::printf("\nratio to the peer (lower is better):\n");
+        const char* const pairs[][3] = {{"PNG", "BM_PngOwn", "BM_PngLibpng"},
+                                        {"JPEG", "BM_JpegOwn", "BM_JpegLibjpegTurbo"},
+                                        {"GIF", "BM_GifOwn", "BM_GifGiflib"}};
+        for (const auto& p : pairs) {
+            const double r = ratio(by_name, p[1], p[2]);
+            if (r >= 0) std::printf("  %-5s %5.2fx\n", p[0], r);
+        }
+    }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    Ratios reporter;
+    return run_benchmarks(argc, argv, reporter);
+}

@@ -143,25 +143,27 @@ void peer(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Render)->Apply(ways)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanOver)->Apply(peer)->Unit(benchmark::kMillisecond);
 
+class Ratios : public RatioReporter {
+public:
+    void Finalize() override {
+        RatioReporter::Finalize();
+        std::printf("\nratio to pixman OVER at 1:1 (lower is better):\n");
+        for (int bpp : {24, 32})
+            for (int opacity : {100, 50}) {
+                const std::string tail = "/" + std::to_string(bpp) + "/" + std::to_string(opacity);
+                std::printf("  %2d bpp, opacity %3d:", bpp, opacity);
+                for (int way : {Default, Software, AlphaBlend}) {
+                    const double r = ratio(by_name, "BM_Render/" + std::to_string(way) + tail, "BM_PixmanOver/0" + tail);
+                    if (r >= 0) std::printf("  %s %5.2fx", k_way_names[way], r);
+                }
+                std::printf("\n");
+            }
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratio to pixman OVER at 1:1 (lower is better):\n");
-    for (int bpp : {24, 32})
-        for (int opacity : {100, 50}) {
-            const std::string tail = "/" + std::to_string(bpp) + "/" + std::to_string(opacity);
-            std::printf("  %2d bpp, opacity %3d:", bpp, opacity);
-            for (int way : {Default, Software, AlphaBlend}) {
-                const double r = RatioReporter::ratio(reporter.by_name, "BM_Render/" + std::to_string(way) + tail,
-                                                      "BM_PixmanOver/0" + tail);
-                if (r >= 0) std::printf("  %s %5.2fx", k_way_names[way], r);
-            }
-            std::printf("\n");
-        }
-    benchmark::Shutdown();
-    return 0;
+    Ratios reporter;
+    return run_benchmarks(argc, argv, reporter);
 }

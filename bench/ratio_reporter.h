@@ -32,3 +32,12 @@ public:
     }
     std::map<std::string, double> by_name, by_label;
 };
+
+// The body of main: runs what the command line selects through `reporter`.
+inline int run_benchmarks(int argc, char** argv, RatioReporter& reporter) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,11 +1,16 @@
 #include "pelisk2012/codecs/jpeg_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/base/numeric.h"
 
@@ -17,6 +22,13 @@ constexpr int kZigZag[64] = {0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16,
                              3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
                              10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60,
                              21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
+
+// Position column x 8 + row of the transposed block to zigzag position.
+constexpr std::array<int, 64> kZigZagTransposed = [] {
+    std::array<int, 64> t{};
+    for (int n = 0; n < 64; ++n) t[std::size_t((n % 8) * 8 + n / 8)] = kZigZag[n];
+    return t;
+}();
 
 // T.81 Tables K.1 and K.2 in natural order.
 constexpr int kLuminance[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
@@ -32,24 +44,214 @@ struct OutputFull {};
 
 int category(std::int32_t v) { return int(std::bit_width(std::uint32_t(v < 0 ? -v : v))); }
 
-// The products of the colour formulas' single-precision coefficients with every byte value,
-// as the conversion forms them (in double precision).
-struct ColourTables {
-    double t[3][3][256];
-    ColourTables() {
-        static constexpr float kFormulas[3][3] = {
-            {0.299f, 0.587f, 0.114f}, {-0.16874f, -0.33126f, 0.5f}, {0.5f, -0.41869f, -0.08131f}};
-        for (int c = 0; c < 3; ++c)
-            for (int k = 0; k < 3; ++k)
-                for (int v = 0; v < 256; ++v) t[c][k][v] = double(kFormulas[c][k]) * v;
-    }
+// The colour formulas' coefficients (single floats) and level shifts.
+constexpr float kFormulas[3][3] = {{0.299f, 0.587f, 0.114f}, {-0.16874f, -0.33126f, 0.5f}, {0.5f, -0.41869f, -0.08131f}};
+constexpr double kShift[3] = {-128.0, 0.0, 0.0};
+
+// The AAN transform's constants.
+constexpr double kC707 = 0.707106781186548, kC382 = 0.382683432365091, kC541 = 0.541196100146196,
+                 kC1306 = 1.30656296487638;
+
+// One eight-point transform, as the plain form computes it.
+void dct_pass(float* d0p, int step) {
+    float* d[8];
+    for (int i = 0; i < 8; ++i) d[i] = d0p + i * step;
+    const float t0 = *d[0] + *d[7], t7 = *d[0] - *d[7];
+    const float t1 = *d[1] + *d[6], t6 = *d[1] - *d[6];
+    const float t2 = *d[2] + *d[5], t5 = *d[2] - *d[5];
+    const float t3 = *d[3] + *d[4], t4 = *d[3] - *d[4];
+    const float t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2;
+    const double t12 = double(t1) - double(t2);
+    *d[0] = t10 + t11;
+    *d[4] = t10 - t11;
+    const float z1 = float((t12 + double(t13)) * kC707);
+    *d[2] = t13 + z1;
+    *d[6] = t13 - z1;
+    const float p = t4 + t5, r = t6 + t7;
+    const double q = double(t5) + double(t6);
+    const float z5 = float((double(p) - double(r)) * kC382);
+    const float z2 = float(kC541 * double(p) + double(z5));
+    const float z4 = float(kC1306 * double(r) + double(z5));
+    const float z3 = float(q * kC707);
+    const float z11 = t7 + z3, z13 = t7 - z3;
+    *d[5] = z13 + z2;
+    *d[3] = z13 - z2;
+    *d[1] = z11 + z4;
+    *d[7] = z11 - z4;
+}
+
+#if defined(__SSE2__)
+// Four lanes of single floats widened to doubles and back: the steps the plain form takes
+// in double precision take it here too, lane by lane, so every rounding is the same.
+struct Wide {
+    __m128d lo, hi;
 };
-const ColourTables& colour_tables() {
-    static const ColourTables tables;
-    return tables;
+inline Wide wide(__m128 x) { return {_mm_cvtps_pd(x), _mm_cvtps_pd(_mm_movehl_ps(x, x))}; }
+inline __m128 narrow(const Wide& v) { return _mm_movelh_ps(_mm_cvtpd_ps(v.lo), _mm_cvtpd_ps(v.hi)); }
+inline Wide operator+(const Wide& a, const Wide& b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
+inline Wide operator-(const Wide& a, const Wide& b) { return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
+inline Wide operator*(const Wide& a, double c) {
+    const __m128d k = _mm_set1_pd(c);
+    return {_mm_mul_pd(a.lo, k), _mm_mul_pd(a.hi, k)};
+}
+
+// The eight-point transform of four columns at once: d[k] holds value k of each.
+void dct_pass4(__m128* d) {
+    const __m128 t0 = _mm_add_ps(d[0], d[7]), t7 = _mm_sub_ps(d[0], d[7]);
+    const __m128 t1 = _mm_add_ps(d[1], d[6]), t6 = _mm_sub_ps(d[1], d[6]);
+    const __m128 t2 = _mm_add_ps(d[2], d[5]), t5 = _mm_sub_ps(d[2], d[5]);
+    const __m128 t3 = _mm_add_ps(d[3], d[4]), t4 = _mm_sub_ps(d[3], d[4]);
+    const __m128 t10 = _mm_add_ps(t0, t3), t13 = _mm_sub_ps(t0, t3), t11 = _mm_add_ps(t1, t2);
+    d[0] = _mm_add_ps(t10, t11);
+    d[4] = _mm_sub_ps(t10, t11);
+    const __m128 z1 = narrow((wide(t1) - wide(t2) + wide(t13)) * kC707);
+    d[2] = _mm_add_ps(t13, z1);
+    d[6] = _mm_sub_ps(t13, z1);
+    const __m128 p = _mm_add_ps(t4, t5), r = _mm_add_ps(t6, t7);
+    const Wide wp = wide(p), wr = wide(r);
+    const __m128 z5 = narrow((wp - wr) * kC382);
+    const Wide w5 = wide(z5);
+    const __m128 z2 = narrow(wp * kC541 + w5);
+    const __m128 z4 = narrow(wr * kC1306 + w5);
+    const __m128 z3 = narrow((wide(t5) + wide(t6)) * kC707);
+    const __m128 z11 = _mm_add_ps(t7, z3), z13 = _mm_sub_ps(t7, z3);
+    d[5] = _mm_add_ps(z13, z2);
+    d[3] = _mm_sub_ps(z13, z2);
+    d[1] = _mm_add_ps(z11, z4);
+    d[7] = _mm_sub_ps(z11, z4);
+}
+
+// Whole numbers of the products of 64 coefficients and their divisors, into zigzag order by
+// `to_zigzag`. The products of two single floats are exact in double precision; the
+// conversion rounds to the nearest, halves to even (the processor's rounding), and a
+// product outside -32768.5 .. 32767.5 (or not a number) lands outside the 16-bit range.
+bool quantize4(const float* block, const float* divisors, const int* to_zigzag, std::int16_t* zigzag) {
+    alignas(16) std::int16_t whole[64];
+    __m128i outside = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi32(-32768), high = _mm_set1_epi32(32767);
+    for (int n = 0; n < 64; n += 8) {
+        __m128i q[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128 b = _mm_load_ps(block + n + 4 * h), d = _mm_load_ps(divisors + n + 4 * h);
+            const __m128i lo = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(d), _mm_cvtps_pd(b)));
+            const __m128i hi = _mm_cvtpd_epi32(
+                _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(d, d)), _mm_cvtps_pd(_mm_movehl_ps(b, b))));
+            q[h] = _mm_unpacklo_epi64(lo, hi);
+            outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmplt_epi32(q[h], low), _mm_cmpgt_epi32(q[h], high)));
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(whole + n), _mm_packs_epi32(q[0], q[1]));
+    }
+    if (_mm_movemask_epi8(outside) != 0) return false;
+    for (int n = 0; n < 64; ++n) zigzag[to_zigzag[n]] = whole[n];
+    return true;
+}
+#endif
+
+// Bit k set for every non-zero coefficient k of a block in zigzag order.
+std::uint64_t nonzero_mask(const std::int16_t* z) {
+    std::uint64_t m = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 16) {
+        const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z + i)), zero);
+        const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(z + i + 8)), zero);
+        m |= std::uint64_t(~_mm_movemask_epi8(_mm_packs_epi16(a, b)) & 0xFFFF) << i;
+    }
+#else
+    for (int i = 0; i < 64; ++i)
+        if (z[i]) m |= std::uint64_t{1} << i;
+#endif
+    return m;
 }
 
 }  // namespace
+
+namespace detail {
+
+void colour_block_plain(const Planes& pixels, float (*out)[64]) {
+    for (int comp = 0; comp < 3; ++comp) {
+        const float* f = kFormulas[comp];
+        for (int n = 0; n < 64; ++n)
+            out[comp][n] = float(double(f[0]) * pixels.r[n] + double(f[1]) * pixels.g[n] + double(f[2]) * pixels.b[n] +
+                                 kShift[comp]);
+    }
+}
+
+void colour_block(const Planes& pixels, float (*out)[64]) {
+#if defined(__SSE2__)
+    // Every product of a single-float coefficient and a byte is a multiple of 2^-27 below
+    // 2^8, and so is every partial sum: all exact in double precision, whatever the order,
+    // and rounded to a single float once, as the plain form does.
+    for (int comp = 0; comp < 3; ++comp) {
+        const __m128d kr = _mm_set1_pd(double(kFormulas[comp][0])), kg = _mm_set1_pd(double(kFormulas[comp][1])),
+                      kb = _mm_set1_pd(double(kFormulas[comp][2])), shift = _mm_set1_pd(kShift[comp]);
+        for (int n = 0; n < 64; n += 4) {
+            __m128d v[2];
+            for (int h = 0; h < 2; ++h) {
+                const auto lanes = [&](const std::int32_t* plane) {
+                    return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane + n + 2 * h)));
+                };
+                v[h] = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(kr, lanes(pixels.r)), _mm_mul_pd(kg, lanes(pixels.g))),
+                                             _mm_mul_pd(kb, lanes(pixels.b))),
+                                  shift);
+            }
+            _mm_storeu_ps(&out[comp][n], _mm_movelh_ps(_mm_cvtpd_ps(v[0]), _mm_cvtpd_ps(v[1])));
+        }
+    }
+#else
+    colour_block_plain(pixels, out);
+#endif
+}
+
+bool transform_quantize_plain(float* block, const Divisors& divisors, std::int16_t* zigzag) {
+    for (int i = 0; i < 8; ++i) dct_pass(block + i, 8);
+    for (int i = 0; i < 8; ++i) dct_pass(block + 8 * i, 1);
+    for (int n = 0; n < 64; ++n) {
+        const double product = double(divisors.natural[n]) * double(block[n]);
+        if (!(product >= -32768.5 && product < 32767.5)) return false;
+        // Adding and taking away 1.5 x 2^52 rounds to the nearest whole number, halves to even.
+        const double v = (product + 6755399441055744.0) - 6755399441055744.0;
+        zigzag[kZigZag[n]] = std::int16_t(v);
+    }
+    return true;
+}
+
+bool transform_quantize(float* block, const Divisors& divisors, std::int16_t* zigzag) {
+#if defined(__SSE2__)
+    // The columns four at a time; the rows as the columns of the transposed block, which
+    // stays transposed for the quantisation (its divisors and zigzag places are too).
+    __m128 left[8], right[8];
+    for (int k = 0; k < 8; ++k) {
+        left[k] = _mm_loadu_ps(block + 8 * k);
+        right[k] = _mm_loadu_ps(block + 8 * k + 4);
+    }
+    dct_pass4(left);
+    dct_pass4(right);
+    __m128 top[8], bottom[8];  // the transposed block's left and right halves
+    for (int k = 0; k < 4; ++k) {
+        top[k] = left[k];
+        top[k + 4] = right[k];
+        bottom[k] = left[k + 4];
+        bottom[k + 4] = right[k + 4];
+    }
+    _MM_TRANSPOSE4_PS(top[0], top[1], top[2], top[3]);
+    _MM_TRANSPOSE4_PS(top[4], top[5], top[6], top[7]);
+    _MM_TRANSPOSE4_PS(bottom[0], bottom[1], bottom[2], bottom[3]);
+    _MM_TRANSPOSE4_PS(bottom[4], bottom[5], bottom[6], bottom[7]);
+    dct_pass4(top);
+    dct_pass4(bottom);
+    alignas(16) float transposed[64];
+    for (int k = 0; k < 8; ++k) {
+        _mm_store_ps(transposed + 8 * k, top[k]);
+        _mm_store_ps(transposed + 8 * k + 4, bottom[k]);
+    }
+    return quantize4(transposed, divisors.transposed, kZigZagTransposed.data(), zigzag);
+#else
+    return transform_quantize_plain(block, divisors, zigzag);
+#endif
+}
+
+}  // namespace detail
 
 Writer::Writer() {
     for (int n = 0; n < 64; ++n) {
@@ -88,108 +290,106 @@ void Writer::compute_divisors(int t) {
             const int value = q.values[std::size_t(z)];
             if (value < 1 || value > 255) throw TableError{"Bad Quantization Table"};
             q.divisors[std::size_t(z)] = float(aan_[std::size_t(col)] * aan_[std::size_t(row)] / value);
+            q.blocks.natural[row * 8 + col] = q.divisors[std::size_t(z)];
+            q.blocks.transposed[col * 8 + row] = q.divisors[std::size_t(z)];
         }
 }
 
-void Writer::forward_dct() {
-    auto pass = [](float* d0p, int step) {
-        float* d[8];
-        for (int i = 0; i < 8; ++i) d[i] = d0p + i * step;
-        const float t0 = *d[0] + *d[7], t7 = *d[0] - *d[7];
-        const float t1 = *d[1] + *d[6], t6 = *d[1] - *d[6];
-        const float t2 = *d[2] + *d[5], t5 = *d[2] - *d[5];
-        const float t3 = *d[3] + *d[4], t4 = *d[3] - *d[4];
-        const float t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2;
-        const double t12 = double(t1) - double(t2);
-        *d[0] = t10 + t11;
-        *d[4] = t10 - t11;
-        const float z1 = float((t12 + double(t13)) * 0.707106781186548);
-        *d[2] = t13 + z1;
-        *d[6] = t13 - z1;
-        const float p = t4 + t5, r = t6 + t7;
-        const double q = double(t5) + double(t6);
-        const float z5 = float((double(p) - double(r)) * 0.382683432365091);
-        const float z2 = float(0.541196100146196 * double(p) + double(z5));
-        const float z4 = float(1.30656296487638 * double(r) + double(z5));
-        const float z3 = float(q * 0.707106781186548);
-        const float z11 = t7 + z3, z13 = t7 - z3;
-        *d[5] = z13 + z2;
-        *d[3] = z13 - z2;
-        *d[1] = z11 + z4;
-        *d[7] = z11 - z4;
-    };
-    for (int i = 0; i < 8; ++i) pass(block_.data() + i, 8);
-    for (int i = 0; i < 8; ++i) pass(block_.data() + 8 * i, 1);
-}
-
-void Writer::quantize_block(std::vector<std::int16_t>& coefficients, std::size_t& position, const Quant& q) {
-    for (int n = 0; n < 64; ++n) {
-        const int z = zigzag_[std::size_t(n)];
-        const double product = double(q.divisors[std::size_t(z)]) * double(block_[std::size_t(n)]);
-        if (!(product >= -32768.5 && product < 32767.5)) throw std::overflow_error("coefficient overflow");
-        // Adding and taking away 1.5 x 2^52 rounds to the nearest whole number, halves to even.
-        const double v = (product + 6755399441055744.0) - 6755399441055744.0;
-        coefficients[position + std::size_t(z)] = std::int16_t(v);
-    }
-    position += 64;
-}
-
-bool Writer::prepare_coefficients(const RasterView& image, std::uint32_t fill_color) {
+void Writer::prepare_coefficients(const RasterView& image, std::uint32_t fill_color) {
     width_ = image.width;
     height_ = image.height;
     const std::int32_t pw = (width_ + 7) / 8 * 8, ph = (height_ + 7) / 8 * 8;
-    const std::size_t total = std::size_t(pw) * std::size_t(ph);
-    for (auto& c : components_) c.coefficients.assign(total, 0);
-    std::size_t positions[3] = {0, 0, 0};
+    blocks_ = std::size_t(pw / 8) * std::size_t(ph / 8);
+    // Every entry is written below, so the arrays are not cleared first.
+    for (auto& c : components_) c.coefficients = std::make_unique_for_overwrite<std::int16_t[]>(blocks_ * 64);
+    for (auto& c : counts_) c.fill(0);
+    std::int32_t predictors[3] = {0, 0, 0};
+    std::size_t position = 0;
     const int fill_r = int(fill_color & 0xFF), fill_g = int((fill_color & 0xFF00) >> 8), fill_b = int((fill_color >> 16) & 0xFF);
-    std::uint8_t pixels[8][24];
-    static constexpr double kShift[3] = {-128.0, 0.0, 0.0};
-    const ColourTables& tables = colour_tables();
+    detail::Planes pixels;
+    alignas(16) float blocks[3][64];
+    const auto put = [&](int n, int r, int g, int b) {
+        pixels.r[n] = r;
+        pixels.g[n] = g;
+        pixels.b[n] = b;
+    };
     for (std::int32_t by = 0; by < ph; by += 8) {
-        for (std::int32_t bx = 0; bx < pw; bx += 8) {
-            // Gather the block (B, G, R from the top), composited over the fill colour and
-            // padded by repeating the last column and row.
+        for (std::int32_t bx = 0; bx < pw; bx += 8, position += 64) {
+            // Gather the block, composited over the fill colour and padded by repeating the
+            // last column and row.
             int filled_rows = 0;
+            const int columns = std::min(8, width_ - bx);
             for (int r = 0; r < 8 && by + r < height_; ++r, ++filled_rows) {
                 const std::uint8_t* src = image.row(height_ - 1 - (by + r)) + 4 * bx;
-                const int columns = std::min(8, width_ - bx);
-                for (int c = 0; c < columns; ++c, src += 4) {
-                    const int a = src[3];
-                    std::uint8_t* d = &pixels[r][3 * c];
-                    if (a == 255) {
-                        d[0] = src[0];
-                        d[1] = src[1];
-                        d[2] = src[2];
-                    } else if (a == 0) {
-                        d[0] = std::uint8_t(fill_b);
-                        d[1] = std::uint8_t(fill_g);
-                        d[2] = std::uint8_t(fill_r);
-                    } else {
-                        const int fills[3] = {fill_b, fill_g, fill_r};
-                        for (int k = 0; k < 3; ++k) {
-                            const int v = fills[k] * (255 - a) / 255 + src[k];
-                            if (v > 255) throw std::overflow_error("pixel not premultiplied");
-                            d[k] = std::uint8_t(v);
+                const int n0 = 8 * r;
+#if defined(__SSE2__)
+                if (columns == 8) {
+                    // A row of opaque pixels goes in as it is.
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+                    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_and_si128(a, b), opaque), opaque)) == 0xFFFF) {
+                        const __m128i byte = _mm_set1_epi32(0xFF);
+                        for (int h = 0; h < 2; ++h) {
+                            const __m128i v = h ? b : a;
+                            _mm_store_si128(reinterpret_cast<__m128i*>(pixels.b + n0 + 4 * h), _mm_and_si128(v, byte));
+                            _mm_store_si128(reinterpret_cast<__m128i*>(pixels.g + n0 + 4 * h),
+                                            _mm_and_si128(_mm_srli_epi32(v, 8), byte));
+                            _mm_store_si128(reinterpret_cast<__m128i*>(pixels.r + n0 + 4 * h),
+                                            _mm_and_si128(_mm_srli_epi32(v, 16), byte));
                         }
+                        continue;
                     }
                 }
-                for (int c = columns; c < 8; ++c) std::memcpy(&pixels[r][3 * c], &pixels[r][3 * (columns - 1)], 3);
-            }
-            for (int r = filled_rows; r < 8; ++r) std::memcpy(pixels[r], pixels[filled_rows - 1], 24);
-
-            for (int comp = 0; comp < 3; ++comp) {
-                const auto& f = tables.t[comp];
-                for (int r = 0; r < 8; ++r)
-                    for (int c = 0; c < 8; ++c) {
-                        const std::uint8_t* p = &pixels[r][3 * c];
-                        block_[std::size_t(r * 8 + c)] = float(f[0][p[2]] + f[1][p[1]] + f[2][p[0]] + kShift[comp]);
+#endif
+                for (int c = 0; c < columns; ++c, src += 4) {
+                    const int a = src[3];
+                    if (a == 255) {
+                        put(n0 + c, src[2], src[1], src[0]);
+                    } else if (a == 0) {
+                        put(n0 + c, fill_r, fill_g, fill_b);
+                    } else {
+                        const int fills[3] = {fill_b, fill_g, fill_r};
+                        int v[3];
+                        for (int k = 0; k < 3; ++k) {
+                            v[k] = fills[k] * (255 - a) / 255 + src[k];
+                            if (v[k] > 255) throw std::overflow_error("pixel not premultiplied");
+                        }
+                        put(n0 + c, v[2], v[1], v[0]);
                     }
-                forward_dct();
-                quantize_block(components_[std::size_t(comp)].coefficients, positions[comp], quant_[comp == 0 ? 0 : 1]);
+                }
+                for (int c = columns; c < 8; ++c)
+                    put(n0 + c, pixels.r[n0 + columns - 1], pixels.g[n0 + columns - 1], pixels.b[n0 + columns - 1]);
+            }
+            for (int r = filled_rows; r < 8; ++r)
+                for (int c = 0; c < 8; ++c)
+                    put(8 * r + c, pixels.r[8 * (filled_rows - 1) + c], pixels.g[8 * (filled_rows - 1) + c],
+                        pixels.b[8 * (filled_rows - 1) + c]);
+
+            detail::colour_block(pixels, blocks);
+            for (int comp = 0; comp < 3; ++comp) {
+                std::int16_t* z = components_[std::size_t(comp)].coefficients.get() + position;
+                if (!detail::transform_quantize(blocks[comp], quant_[comp == 0 ? 0 : 1].blocks, z))
+                    throw std::overflow_error("coefficient overflow");
+                // The symbols the block will be coded with, counted while it is at hand.
+                Counts& dc = counts_[comp == 0 ? 0 : 2];
+                Counts& ac = counts_[comp == 0 ? 1 : 3];
+                ++dc[std::size_t(category(z[0] - predictors[comp]))];
+                predictors[comp] = z[0];
+                std::uint64_t rest = nonzero_mask(z) & ~std::uint64_t{1};
+                int last = 0;
+                while (rest) {
+                    const int k = std::countr_zero(rest);
+                    const int run = k - last - 1;
+                    ac[0xF0] += run >> 4;
+                    ++ac[std::size_t((run & 15) * 16 + category(z[k]))];
+                    last = k;
+                    rest &= rest - 1;
+                }
+                if (last != 63) ++ac[0];
             }
         }
     }
-    return true;
 }
 
 void Writer::build_optimal_table(HuffmanTable& table, std::array<std::int32_t, 257>& freq) {
@@ -285,50 +485,19 @@ void Writer::build_codes(HuffmanTable& table, int largest_symbol) {
 }
 
 std::size_t Writer::optimize_huffman_tables() {
-    std::array<std::int32_t, 257> freq{};
+    // The symbols were counted as the coefficients were made.
     std::uint64_t total_bits = 0;
     for (int t = 0; t < 2; ++t) {
-        const int first = t == 0 ? 0 : 1, last = t == 0 ? 0 : 2;
-        // DC symbols.
-        for (int c = first; c <= last; ++c) {
-            const auto& co = components_[std::size_t(c)].coefficients;
-            std::int32_t predictor = 0;
-            for (std::size_t b = 0; b < co.size(); b += 64) {
-                ++freq[std::size_t(category(co[b] - predictor))];
-                predictor = co[b];
-            }
+        for (const bool ac : {false, true}) {
+            Counts& freq = counts_[std::size_t(2 * t + (ac ? 1 : 0))];
+            HuffmanTable& table = ac ? ac_[std::size_t(t)] : dc_[std::size_t(t)];
+            const Counts copy = freq;
+            build_optimal_table(table, freq);
+            build_codes(table, ac ? 255 : 11);
+            for (int s = 0; s < 256; ++s)
+                if (copy[std::size_t(s)] > 0)
+                    total_bits += std::uint64_t(copy[std::size_t(s)]) * (table.length[std::size_t(s)] + (ac ? s & 15 : s));
         }
-        auto copy = freq;
-        build_optimal_table(dc_[std::size_t(t)], freq);
-        build_codes(dc_[std::size_t(t)], 11);
-        for (int k = 0; k < 256; ++k)
-            if (copy[std::size_t(k)] > 0) total_bits += std::uint64_t(copy[std::size_t(k)]) * (dc_[std::size_t(t)].length[std::size_t(k)] + k);
-        // AC symbols.
-        for (int c = first; c <= last; ++c) {
-            const auto& co = components_[std::size_t(c)].coefficients;
-            for (std::size_t b = 0; b < co.size(); b += 64) {
-                int run = 0;
-                for (int i = 1; i < 64; ++i) {
-                    const int v = co[b + std::size_t(i)];
-                    if (v == 0) {
-                        ++run;
-                        continue;
-                    }
-                    while (run > 15) {
-                        ++freq[0xF0];
-                        run -= 16;
-                    }
-                    ++freq[std::size_t(run * 16 + category(v))];
-                    run = 0;
-                }
-                if (run > 0) ++freq[0];
-            }
-        }
-        copy = freq;
-        build_optimal_table(ac_[std::size_t(t)], freq);
-        build_codes(ac_[std::size_t(t)], 255);
-        for (int s = 0; s < 256; ++s)
-            if (copy[std::size_t(s)] > 0) total_bits += std::uint64_t(copy[std::size_t(s)]) * (ac_[std::size_t(t)].length[std::size_t(s)] + (s & 15));
     }
     return std::size_t((total_bits + 7) / 8);
 }
@@ -338,12 +507,15 @@ void Writer::put_byte(std::uint8_t b) {
     out_[out_pos_++] = b;
 }
 
-// Appends the low `count` bits of `value`, most significant first; a 0 byte follows every
-// 0xFF of the coded data.
+// Appends the low `count` bits (at most 32) of `value`, most significant first; whole bytes
+// go out once 32 bits are waiting, a 0 byte after every 0xFF of the coded data.
 void Writer::put_bits(std::uint32_t value, int count) {
-    if (count == 0) return;
-    bit_acc_ = (bit_acc_ << count) | (value & ((1u << count) - 1));
+    bit_acc_ = (bit_acc_ << count) | (value & std::uint32_t((std::uint64_t{1} << count) - 1));
     bit_count_ += count;
+    if (bit_count_ >= 32) drain_bits();
+}
+
+void Writer::drain_bits() {
     while (bit_count_ >= 8) {
         const std::uint8_t b = std::uint8_t(bit_acc_ >> (bit_count_ - 8));
         bit_count_ -= 8;
@@ -352,40 +524,40 @@ void Writer::put_bits(std::uint32_t value, int count) {
     }
 }
 
+// The last partial byte is filled with 1 bits.
 void Writer::flush_bits() {
-    if (bit_count_ > 0) put_bits(0xFF, 8 - bit_count_);
+    drain_bits();
+    if (bit_count_ > 0) {
+        put_bits(0xFF, 8 - bit_count_);
+        drain_bits();
+    }
     bit_acc_ = 0;
     bit_count_ = 0;
 }
 
-void Writer::encode_block(const std::vector<std::int16_t>& co, std::size_t& position, std::int32_t& predictor,
-                          const HuffmanTable& dc, const HuffmanTable& ac) {
-    std::int32_t d = co[position] - predictor;
-    predictor = co[position];
+void Writer::encode_block(const std::int16_t* z, std::int32_t& predictor, const HuffmanTable& dc,
+                          const HuffmanTable& ac) {
+    std::int32_t d = z[0] - predictor;
+    predictor = z[0];
     int n = category(d);
     if (d < 0) d -= 1;
-    put_bits(std::uint32_t(dc.code[std::size_t(n)]), dc.length[std::size_t(n)]);
-    put_bits(std::uint32_t(d), n);
-    int run = 0;
-    for (int i = 1; i < 64; ++i) {
-        std::int32_t v = co[position + std::size_t(i)];
-        if (v == 0) {
-            ++run;
-            continue;
-        }
-        while (run > 15) {
-            put_bits(std::uint32_t(ac.code[0xF0]), ac.length[0xF0]);
-            run -= 16;
-        }
+    put_bits((std::uint32_t(dc.code[std::size_t(n)]) << n) | (std::uint32_t(d) & ((1u << n) - 1)),
+             dc.length[std::size_t(n)] + n);
+    std::uint64_t rest = nonzero_mask(z) & ~std::uint64_t{1};
+    int last = 0;
+    while (rest) {
+        const int k = std::countr_zero(rest);
+        int run = k - last - 1;
+        for (; run > 15; run -= 16) put_bits(std::uint32_t(ac.code[0xF0]), ac.length[0xF0]);
+        std::int32_t v = z[k];
         n = category(v);
         if (v < 0) v -= 1;
         const std::size_t symbol = std::size_t(run * 16 + n);
-        put_bits(std::uint32_t(ac.code[symbol]), ac.length[symbol]);
-        put_bits(std::uint32_t(v), n);
-        run = 0;
+        put_bits((std::uint32_t(ac.code[symbol]) << n) | (std::uint32_t(v) & ((1u << n) - 1)), ac.length[symbol] + n);
+        last = k;
+        rest &= rest - 1;
     }
-    if (run > 0) put_bits(std::uint32_t(ac.code[0]), ac.length[0]);
-    position += 64;
+    if (last != 63) put_bits(std::uint32_t(ac.code[0]), ac.length[0]);
 }
 
 void Writer::write_dqt(int table) {
@@ -435,12 +607,10 @@ std::vector<std::uint8_t> Writer::encode(const RasterView& image, std::uint8_t q
         write_dht(1, 1, ac_[1]);
         const std::uint8_t sos[] = {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00};
         for (auto b : sos) put_byte(b);
-        std::size_t positions[3] = {0, 0, 0};
         std::int32_t predictors[3] = {0, 0, 0};
-        const std::size_t blocks = components_[0].coefficients.size() / 64;
-        for (std::size_t b = 0; b < blocks; ++b)
+        for (std::size_t b = 0; b < blocks_; ++b)
             for (int c = 0; c < 3; ++c)
-                encode_block(components_[std::size_t(c)].coefficients, positions[c], predictors[c], dc_[c == 0 ? 0 : 1],
+                encode_block(components_[std::size_t(c)].coefficients.get() + 64 * b, predictors[c], dc_[c == 0 ? 0 : 1],
                              ac_[c == 0 ? 0 : 1]);
         flush_bits();
         put_byte(0xFF);

@@ -1,10 +1,12 @@
 #pragma once
 // The baseline JPEG writer: JFIF 1.01, Y, Cb and Cr without subsampling, quantisation
-// tables from T.81 Annex K scaled by a quality, a floating-point AAN forward DCT, and
-// Huffman tables fitted to the image in a first pass over the coefficients.
+// tables from T.81 Annex K scaled by a quality, a floating-point AAN forward DCT (four
+// columns at a time, every rounding as in the one-at-a-time form), and Huffman tables fitted
+// to the image from the symbols counted as each block's coefficients are made.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "pelisk2012/codecs/bmp_raster.h"
@@ -16,6 +18,25 @@ namespace pelisk::jpeg {
 struct TableError {
     const char* description;
 };
+
+// The coefficient steps of one 8 x 8 block, in their fast forms and the plain ones they
+// stand for (every result the same to the last bit): the colour conversion of its pixels
+// (red, green and blue planes from the top left) into the Y, Cb and Cr blocks, and the
+// forward DCT with the quantisation into zigzag order (false when a coefficient leaves the
+// signed 16-bit range; the block is used up).
+namespace detail {
+struct Planes {
+    alignas(16) std::int32_t r[64], g[64], b[64];
+};
+struct Divisors {
+    alignas(16) float natural[64];     // row x 8 + column
+    alignas(16) float transposed[64];  // column x 8 + row
+};
+void colour_block(const Planes& pixels, float (*out)[64]);
+void colour_block_plain(const Planes& pixels, float (*out)[64]);
+bool transform_quantize(float* block, const Divisors& divisors, std::int16_t* zigzag);
+bool transform_quantize_plain(float* block, const Divisors& divisors, std::int16_t* zigzag);
+}  // namespace detail
 
 class Writer {
 public:
@@ -44,21 +65,23 @@ public:
 private:
     struct Quant {
         std::array<std::int16_t, 64> values{};
-        std::array<float, 64> divisors{};
+        std::array<float, 64> divisors{};  // zigzag order
+        detail::Divisors blocks{};         // the same for the block steps
     };
     struct Component {
         std::int32_t id = 0;
-        std::vector<std::int16_t> coefficients;
+        std::unique_ptr<std::int16_t[]> coefficients;  // 64 a block, zigzag order
     };
+    // Symbol counts of the four tables (DC and AC of luminance, then of chrominance).
+    using Counts = std::array<std::int32_t, 257>;
 
     void compute_divisors(int table);
-    bool prepare_coefficients(const RasterView& image, std::uint32_t fill_color);
-    void forward_dct();
-    void quantize_block(std::vector<std::int16_t>& coefficients, std::size_t& position, const Quant& q);
+    void prepare_coefficients(const RasterView& image, std::uint32_t fill_color);
     std::size_t optimize_huffman_tables();
-    void encode_block(const std::vector<std::int16_t>& coefficients, std::size_t& position, std::int32_t& predictor,
-                      const HuffmanTable& dc, const HuffmanTable& ac);
+    void encode_block(const std::int16_t* block, std::int32_t& predictor, const HuffmanTable& dc,
+                      const HuffmanTable& ac);
     void put_bits(std::uint32_t value, int count);
+    void drain_bits();
     void flush_bits();
     void put_byte(std::uint8_t b);
     void write_dqt(int table);
@@ -70,7 +93,8 @@ private:
     std::array<Quant, 2> quant_;
     std::array<HuffmanTable, 2> dc_, ac_;
     std::array<Component, 3> components_;
-    std::array<float, 64> block_{};
+    std::array<Counts, 4> counts_{};
+    std::size_t blocks_ = 0;
     std::int32_t width_ = 0, height_ = 0;
     std::vector<std::uint8_t> out_;
     std::size_t out_pos_ = 0;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "pelisk2012/codecs/bmp_raster_testing.h"
 #include "pelisk2012/codecs/jpeg_picture.h"
@@ -90,6 +92,109 @@ double psnr(const testing::Rgba& a, const testing::Rgba& b) {
         ++n;
     }
     return se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (se / double(n)));
+}
+
+TEST(JpegWriter, FastCoefficientStepsGiveThePlainResults) {
+    std::uint32_t seed = 17;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    jpeg::detail::Divisors divisors;
+    const auto set_divisor = [&](int n, float v) {
+        divisors.natural[n] = v;
+        divisors.transposed[(n % 8) * 8 + n / 8] = v;
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        // Colour: blocks of noise, of extremes and of one colour.
+        jpeg::detail::Planes pixels;
+        for (int n = 0; n < 64; ++n) {
+            std::int32_t* planes[] = {pixels.r, pixels.g, pixels.b};
+            for (std::int32_t* plane : planes) {
+                const int v = int(next() & 0xFF);
+                plane[n] = round % 3 == 0 ? (v < 128 ? 0 : 255) : round % 3 == 1 ? v : round % 256;
+            }
+        }
+        float fast[3][64], plain[3][64];
+        jpeg::detail::colour_block(pixels, fast);
+        jpeg::detail::colour_block_plain(pixels, plain);
+        ASSERT_EQ(std::memcmp(fast, plain, sizeof fast), 0);
+
+        // Transform and quantisation: those blocks, and values from the whole range a block
+        // can hold; divisors of many qualities, and some that push the products to the edges
+        // of the 16-bit range.
+        for (int comp = 0; comp < 3; ++comp) {
+            float a[64], b[64];
+            for (int n = 0; n < 64; ++n)
+                a[n] = comp == 0 && round % 2 ? float(int(next() % 256) - 128) + float(next() % 1000) / 1000.0f
+                                              : fast[comp][n];
+            for (int n = 0; n < 64; ++n)
+                set_divisor(n, round % 5 == 4 ? 1.0f / float(next() % 3 + 1)
+                                              : float(next() % 1000 + 1) / float(next() % 200 + 1) / 8.0f);
+            if (round % 5 == 4) a[next() % 64] = 32767.0f * 8.0f;  // far out of range
+            std::memcpy(b, a, sizeof a);
+            std::int16_t qa[64], qb[64];
+            const bool fa = jpeg::detail::transform_quantize(a, divisors, qa);
+            const bool fb = jpeg::detail::transform_quantize_plain(b, divisors, qb);
+            ASSERT_EQ(fa, fb) << "component " << comp;
+            if (fa) ASSERT_EQ(std::memcmp(qa, qb, sizeof qa), 0) << "component " << comp;
+        }
+    }
+    // A flat block: only its DC coefficient (8 x 8 x the value under the AAN scaling) is left;
+    // halves go to the even neighbour, and what leaves the 16-bit range fails.
+    for (int n = 0; n < 64; ++n) set_divisor(n, 1.0f / 64.0f);
+    for (const auto& [value, dc, ok] : {std::tuple{2.5f, 2, true}, std::tuple{-3.5f, -4, true},
+                                        std::tuple{32767.5f, 0, false}, std::tuple{-32768.5f, -32768, true}}) {
+        float block[64];
+        std::fill(block, block + 64, value);
+        std::int16_t q[64];
+        ASSERT_EQ(jpeg::detail::transform_quantize(block, divisors, q), ok) << value;
+        if (!ok) continue;
+        EXPECT_EQ(q[0], dc) << value;
+        for (int i = 1; i < 64; ++i) EXPECT_EQ(q[i], 0);
+    }
+}
+
+// FNV-1a of a file, to pin the encoder's bytes.
+std::uint64_t digest(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (auto b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+TEST(JpegWriter, BytesStayAsTheyWere) {
+    // The coefficient pipeline's arithmetic is fixed to the last rounding step, so the files
+    // are too: these are the bytes of the straightforward per-coefficient writer.
+    Raster noisy;
+    noisy.allocate(67, 45);
+    std::uint32_t seed = 9;
+    for (std::size_t i = 0; i < noisy.bits.size(); i += 4) {
+        seed = seed * 1664525u + 1013904223u;
+        const unsigned a = (seed >> 24) < 60 ? 0 : (seed >> 24) > 180 ? 255 : seed >> 24;
+        for (int c = 0; c < 3; ++c) noisy.bits[i + std::size_t(c)] = std::uint8_t(a ? (seed >> (8 * c)) % (a + 1) : 0);
+        noisy.bits[i + 3] = std::uint8_t(a);
+    }
+    struct Case {
+        Raster image;
+        int quality;
+        std::uint32_t fill;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {testing::photo_like(640, 480), 90, 0, 18107328282814654009u},
+        {testing::photo_like(640, 480), 50, 0, 15331255769591548297u},
+        {testing::photo_like(321, 203, true), 75, 0x00336699, 13971676033040127210u},
+        {testing::photo_like(17, 3), 100, 0, 7666624857728170568u},
+        {testing::photo_like(1, 1), 95, 0, 4944245906934862735u},
+        {noisy, 95, 0x00FFFFFF, 12456992654797786030u},
+        {noisy, 12, 0, 2390510311383319201u},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = jpeg::Writer().encode(view_of(c.image), std::uint8_t(c.quality), c.fill);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(digest(bytes), c.expected) << c.image.width << "x" << c.image.height << " quality " << c.quality;
+    }
 }
 
 TEST(JpegWriter, FileLayoutAndStuffing) {
