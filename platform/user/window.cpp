@@ -53,12 +53,26 @@ bool is_descendant(const Window* ancestor, const Window* w) {
     return false;
 }
 
+// The origins add up the parent chain in one walk, without recursion, so windows nested any
+// depth cost one step a level.
 POINT window_origin_screen(const Window& w) {
-    if (!w.is_child()) return POINT{w.rect.left, w.rect.top};
-    Window* p = find(w.parent);
-    if (!p) return POINT{w.rect.left, w.rect.top};
-    POINT o = client_origin_screen(*p);
-    return POINT{o.x + w.rect.left, o.y + w.rect.top};
+    POINT o{w.rect.left, w.rect.top};
+    const Window* c = &w;
+    while (c->is_child()) {
+        Window* p = find(c->parent);
+        if (!p) break;
+        o.x += p->client.left;
+        o.y += p->client.top;
+        if (!p->is_child()) {
+            o.x += p->rect.left;
+            o.y += p->rect.top;
+            break;
+        }
+        o.x += p->rect.left;
+        o.y += p->rect.top;
+        c = p;
+    }
+    return o;
 }
 
 POINT client_origin_screen(const Window& w) {
@@ -67,11 +81,16 @@ POINT client_origin_screen(const Window& w) {
 }
 
 POINT origin_in_frame(const Window& w) {
-    if (!w.is_child()) return POINT{0, 0};
-    Window* p = find(w.parent);
-    if (!p) return POINT{0, 0};
-    POINT o = origin_in_frame(*p);
-    return POINT{o.x + p->client.left + w.rect.left, o.y + p->client.top + w.rect.top};
+    POINT o{0, 0};
+    const Window* c = &w;
+    while (c->is_child()) {
+        Window* p = find(c->parent);
+        if (!p) break;
+        o.x += p->client.left + c->rect.left;
+        o.y += p->client.top + c->rect.top;
+        c = p;
+    }
+    return o;
 }
 
 RECT default_client_rect(const Window& w) {
@@ -899,8 +918,8 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
 namespace wm {
 
 namespace {
-bool contains(const Window& w, POINT screen) {
-    POINT o = window_origin_screen(w);
+// `o` is the window's own origin on the screen.
+bool contains(const Window& w, POINT o, POINT screen) {
     int x = screen.x - o.x, y = screen.y - o.y;
     if (x < 0 || y < 0 || x >= w.width() || y >= w.height()) return false;
     if (w.window_region && !w.window_region->contains(x, y)) return false;
@@ -908,13 +927,16 @@ bool contains(const Window& w, POINT screen) {
 }
 
 // The deepest window under the point among `list` (front first), asking each window's hit
-// test so that HTTRANSPARENT windows let the point through.
-Window* search(const std::vector<std::uint32_t>& list, POINT screen, int* hit, bool for_mouse) {
+// test so that HTTRANSPARENT windows let the point through. `base` is the screen origin of
+// the client area the windows of `list` lie in (0, 0 for top-level windows), so each level
+// adds one offset instead of walking the parent chain again.
+Window* search(const std::vector<std::uint32_t>& list, POINT base, POINT screen, int* hit, bool for_mouse) {
     std::vector<std::uint32_t> snapshot = list;
     for (auto id : snapshot) {
         Window* w = find(id);
         if (!w || !w->visible() || w->minimized || w->life != Life::Alive) continue;
-        if (!contains(*w, screen)) continue;
+        POINT wo{base.x + w->rect.left, base.y + w->rect.top};
+        if (!contains(*w, wo, screen)) continue;
         if (!w->is_child() && (w->ex_style & WS_EX_TRANSPARENT) && (w->ex_style & WS_EX_LAYERED)) continue;
         if (w->style & WS_DISABLED) {
             if (w->is_child()) continue;  // disabled children let the parent have the point
@@ -922,10 +944,10 @@ Window* search(const std::vector<std::uint32_t>& list, POINT screen, int* hit, b
             return w;
         }
         // Children first when the point is in the client area.
-        POINT co = client_origin_screen(*w);
+        POINT co{wo.x + w->client.left, wo.y + w->client.top};
         int cx = screen.x - co.x, cy = screen.y - co.y;
         if (cx >= 0 && cy >= 0 && cx < w->client.right - w->client.left && cy < w->client.bottom - w->client.top) {
-            if (Window* c = search(w->children, screen, hit, for_mouse)) return c;
+            if (Window* c = search(w->children, co, screen, hit, for_mouse)) return c;
         }
         int h = static_cast<int>(send(*w, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)));
         if (!find(id)) continue;
@@ -939,7 +961,7 @@ Window* search(const std::vector<std::uint32_t>& list, POINT screen, int* hit, b
 
 Window* window_at(POINT screen, int* hit, bool for_mouse) {
     if (hit) *hit = HTNOWHERE;
-    return search(state().top_levels, screen, hit, for_mouse);
+    return search(state().top_levels, POINT{0, 0}, screen, hit, for_mouse);
 }
 
 }  // namespace wm
