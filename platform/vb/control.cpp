@@ -10,6 +10,7 @@
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/keyascii.h"
+#include "platform/vb/surface.h"
 #include "platform/vb/user_control.h"
 
 namespace vb {
@@ -58,7 +59,7 @@ void ensure_class(const char* name) {
     win::RegisterClass(&wc);
 }
 
-[[noreturn]] void invalid_value(const char* what) { vb::raise(380, "Invalid property value", what); }
+void invalid_value(const char* what) { invalid_property(what); }
 
 constexpr float keep_value = -1e30f;
 
@@ -84,6 +85,41 @@ std::int16_t shift_state() {
     if (win::GetKeyState(win::VK_CONTROL) < 0) s |= 2;
     if (win::GetKeyState(win::VK_MENU) < 0) s |= 4;
     return s;
+}
+
+win::COLORREF ole_to_rgb(std::uint32_t ole) {
+    win::COLORREF c = 0;
+    if (win::OleTranslateColor(ole, win::HPALETTE{}, &c) != win::S_OK) c = 0;
+    return c;
+}
+
+void invalid_property(const char* name) { vb::raise(380, "Invalid property value", name); }
+
+win::HBITMAP make_dib(int width, int height, void** bits) {
+    win::BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    win::HBITMAP bmp = win::CreateDIBSection(win::HDC{}, &bi, win::DIB_RGB_COLORS, bits, nullptr, 0);
+    if (!bmp) vb::raise(vb::ErrorNumber::OutOfMemory, "make_dib");
+    return bmp;
+}
+
+bool apply_mouse_pointer(std::int16_t pointer, const com::Picture* icon) {
+    if (pointer == 99) {
+        if (!icon || !icon->icon()) return false;
+        win::SetCursor(icon->icon());
+        return true;
+    }
+    if (pointer <= 0 || pointer >= 16) return false;
+    static const int shapes[] = {win::IDC_ARROW, win::IDC_ARROW, win::IDC_CROSS, win::IDC_IBEAM, win::IDC_ARROW,
+                                 win::IDC_SIZEALL, win::IDC_SIZENESW, win::IDC_SIZENS, win::IDC_SIZENWSE,
+                                 win::IDC_SIZEWE, win::IDC_UPARROW, win::IDC_WAIT, win::IDC_NO,
+                                 win::IDC_APPSTARTING, win::IDC_HAND, win::IDC_SIZEALL};
+    win::SetCursor(win::LoadCursor(win::HINSTANCE{}, shapes[pointer]));
+    return true;
 }
 
 Control* control_from_window(win::HWND hwnd) {
@@ -153,6 +189,11 @@ win::HWND Control::container_window() const {
 
 std::uint32_t Control::back_color() const { return host_ ? host_->host_back_color() : 0x8000000Fu; }
 
+Surface* Control::container_surface() const {
+    if (container_) return dynamic_cast<Surface*>(container_);
+    return dynamic_cast<Surface*>(host_);
+}
+
 void Control::create_window(win::HWND parent) {
     const char* cls = window_class();
     ensure_class(cls);
@@ -168,12 +209,16 @@ void Control::attach(ControlHost* host, std::string name, int index, Control* co
     container_ = container;
     alive_ = true;
     create_window(container_window());
+    if (windowless())
+        if (Surface* s = container_surface()) s->add_lightweight(this);
 }
 
 void Control::detach() {
     if (!alive_) return;
     alive_ = false;
     terminate();
+    if (windowless())
+        if (Surface* s = container_surface()) s->remove_lightweight(this);
     if (hwnd_) {
         window_map().erase(hwnd_.id);
         win::HWND h = hwnd_;
@@ -187,6 +232,12 @@ void Control::Container(Control* c) {
     for (Control* p = c; p; p = p->container_)
         if (p == this) invalid_value("Container");
     if (c && !c->is_container()) invalid_value("Container");
+    if (windowless() && alive_) {
+        if (Surface* s = container_surface()) s->remove_lightweight(this);
+        container_ = c;
+        if (Surface* s = container_surface()) s->add_lightweight(this);
+        return;
+    }
     container_ = c;
     if (hwnd_) win::SetParent(hwnd_, container_window());
 }
@@ -220,8 +271,18 @@ void Control::Move(float left, float top, float width, float height) {
 }
 
 void Control::set_bounds(const win::RECT& r) {
+    win::RECT before = bounds_;
     bounds_ = r;
     sync_window();
+    if (windowless() && alive_ && !(before == r)) {
+        // Only the two rectangles are painted again.
+        if (Surface* s = container_surface(); s && visible_) {
+            s->invalidate_area(before);
+            s->invalidate_area(r);
+        }
+        bool sized = before.right - before.left != r.right - r.left || before.bottom - before.top != r.bottom - r.top;
+        if (sized && resize_events_) on_resize();
+    }
 }
 
 void Control::sync_window() {
@@ -235,6 +296,8 @@ void Control::Visible(bool v) {
     visible_ = v;
     if (hwnd_) win::ShowWindow(hwnd_, v ? win::SW_SHOWNA : win::SW_HIDE);
     if (!alive_) return;
+    if (windowless())
+        if (Surface* s = container_surface()) s->invalidate_area(bounds_);
     if (host_ && host_->host_visible()) {
         if (v) shown();
         else hidden();
@@ -248,6 +311,8 @@ void Control::Visible(bool v) {
 void Control::Enabled(bool v) {
     enabled_ = v;
     if (hwnd_) win::EnableWindow(hwnd_, v ? win::TRUE : win::FALSE);
+    if (windowless() && alive_ && visible_)
+        if (Surface* s = container_surface()) s->invalidate_area(bounds_);
 }
 
 int Control::TabIndex() const {
@@ -302,6 +367,10 @@ void Control::Cancel(bool v) {
 }
 
 void Control::ZOrder(int position) {
+    if (windowless()) {
+        if (Surface* s = container_surface()) s->restack_lightweight(this, position);
+        return;
+    }
     if (!hwnd_) return;
     win::SetWindowPos(hwnd_, position == 0 ? win::HWND_TOP : win::HWND_BOTTOM, 0, 0, 0, 0,
                       win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
@@ -309,16 +378,6 @@ void Control::ZOrder(int position) {
 
 void Control::read_properties(com::PropertyBag&) {}
 void Control::write_properties(com::PropertyBag&) {}
-
-void Control::fill_background(win::HDC dc, std::uint32_t ole_color) {
-    win::COLORREF c = 0;
-    if (win::OleTranslateColor(ole_color, win::HPALETTE{}, &c) != win::S_OK) c = 0;
-    win::RECT r{};
-    win::GetClientRect(hwnd_, &r);
-    win::HBRUSH b = win::CreateSolidBrush(c);
-    win::FillRect(dc, &r, b);
-    win::DeleteObject(b);
-}
 
 win::LRESULT Control::default_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     return win::DefWindowProc(hwnd_, msg, w, l);
@@ -340,17 +399,17 @@ void Control::mouse_event(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         if (button == 1) {
             mouse_down_inside_ = true;
             after_double_click_ = false;
-            if (can_get_focus() && Enabled() && win::GetFocus() != hwnd_) win::SetFocus(hwnd_);
+            if (hwnd_ && can_get_focus() && Enabled() && win::GetFocus() != hwnd_) win::SetFocus(hwnd_);
             if (!alive_) return;
         }
-        if (win::GetCapture() != hwnd_) win::SetCapture(hwnd_);
+        if (hwnd_ && win::GetCapture() != hwnd_) win::SetCapture(hwnd_);
         on_mouse_down(button, shift, x, y);
         return;
     }
     case win::WM_LBUTTONDBLCLK:
         after_double_click_ = true;
         mouse_down_inside_ = false;
-        if (win::GetCapture() != hwnd_) win::SetCapture(hwnd_);
+        if (hwnd_ && win::GetCapture() != hwnd_) win::SetCapture(hwnd_);
         on_dbl_click();
         return;
     case win::WM_MOUSEMOVE:
@@ -364,11 +423,11 @@ void Control::mouse_event(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     case win::WM_MBUTTONUP: {
         button = msg == win::WM_LBUTTONUP ? 1 : msg == win::WM_RBUTTONUP ? 2 : 4;
         bool others = (w & (win::MK_LBUTTON | win::MK_RBUTTON | win::MK_MBUTTON)) != 0;
-        if (!others && win::GetCapture() == hwnd_) win::ReleaseCapture();
+        if (hwnd_ && !others && win::GetCapture() == hwnd_) win::ReleaseCapture();
         bool click = false;
         if (button == 1) {
-            win::RECT rc{};
-            win::GetClientRect(hwnd_, &rc);
+            win::RECT rc{0, 0, bounds_.right - bounds_.left, bounds_.bottom - bounds_.top};
+            if (hwnd_) win::GetClientRect(hwnd_, &rc);
             win::POINT p{win::GET_X_LPARAM(l), win::GET_Y_LPARAM(l)};
             click = mouse_down_inside_ && !after_double_click_ && win::PtInRect(&rc, p);
             mouse_down_inside_ = false;
@@ -449,16 +508,18 @@ win::LRESULT Control::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
 
 // ---- Controls ---------------------------------------------------------------------------
 
+Controls::~Controls() = default;
+
 Control& Controls::Item(int index) const {
     if (index < 0 || index >= Count()) vb::raise(vb::ErrorNumber::SubscriptOutOfRange, "Controls");
     return *items_[static_cast<std::size_t>(index)];
 }
 
 Control* Controls::find(std::string_view name, int index) const {
-    std::string key = lower(name);
-    for (auto& c : items_)
-        if (c->Index() == (index < 0 ? -1 : index) && lower(c->Name()) == key) return c.get();
-    return nullptr;
+    auto it = names_.find(lower(name));
+    if (it == names_.end()) return nullptr;
+    auto e = it->second.elements.find(index < 0 ? -1 : index);
+    return e == it->second.elements.end() ? nullptr : e->second;
 }
 
 Control& Controls::Item(std::string_view name, int index) const {
@@ -467,18 +528,45 @@ Control& Controls::Item(std::string_view name, int index) const {
     return *c;
 }
 
-Control& Controls::make(std::string_view class_name, std::string name, int index, Control* container) {
+Control& Controls::make(std::string_view class_name, std::string name, int index, Control* container,
+                        bool with_window) {
     if (name.empty()) vb::raise(380, "Invalid property value", "Name");
-    if (find(name, index)) vb::raise(727, "There is already a control with the name '" + name + "'", "Controls.Add");
+    std::string key = lower(name);
+    if (auto it = names_.find(key); it != names_.end() && !it->second.elements.empty()) {
+        // A name is one control or one array, never both.
+        bool array = it->second.elements.begin()->first >= 0;
+        if (it->second.elements.count(index < 0 ? -1 : index) || array != (index >= 0))
+            vb::raise(727, "There is already a control with the name '" + name + "'", "Controls.Add");
+    }
     if (container && (!container->alive() || !container->is_container())) vb::raise(380, "Invalid property value", "Container");
     com::Ref<Control> c = create_control(class_name);
+    if (with_window && c->prefers_windowless() && !c->take_window())
+        vb::raise(380, "Invalid property value", "Windowless");
     items_.push_back(c);
+    names_[key].elements[index < 0 ? -1 : index] = c.get();
     c->attach(&host_, std::move(name), index, container);
     if (Form* f = dynamic_cast<Form*>(&host_))
         if (c->has_tab_index()) f->tab_insert(c.get());
     c->resize_events_ = false;
     c->initialize();
     return *c;
+}
+
+void Controls::forget(Control& c) {
+    auto it = names_.find(lower(c.Name()));
+    if (it == names_.end()) return;
+    auto e = it->second.elements.find(c.Index() < 0 ? -1 : c.Index());
+    if (e != it->second.elements.end() && e->second == &c) it->second.elements.erase(e);
+    // An array keeps its handlers while it has no element, for the next Load.
+    if (it->second.elements.empty() && it->second.binders.empty()) names_.erase(it);
+}
+
+void Controls::bind_element(Control& c) {
+    if (c.Index() < 0) return;
+    auto it = names_.find(lower(c.Name()));
+    if (it == names_.end()) return;
+    auto binders = it->second.binders;
+    for (auto& b : binders) b(c);
 }
 
 Control& Controls::Add(std::string_view prog_id, std::string name, Control* container) {
@@ -493,7 +581,9 @@ Control& Controls::Add(std::string_view prog_id, std::string name, Control* cont
 
 Control& Controls::load(std::string_view class_name, std::string name, int index, Control* container,
                         com::PropertyBag& bag) {
-    Control& c = make(class_name, std::move(name), index, container);
+    // "Windowless = False": the host does not allow this control windowless.
+    bool with_window = bag.contains("Windowless") && !bag.read_bool("Windowless", true);
+    Control& c = make(class_name, std::move(name), index, container, with_window);
     com::Ref<Control> keep(&c);
     try {
         ScaleMode m = c.container_scale();
@@ -525,6 +615,8 @@ Control& Controls::load(std::string_view class_name, std::string name, int index
         }
         c.bounds_ = r;
         c.sync_window();
+        if (c.windowless())
+            if (Surface* s = c.container_surface()) s->invalidate_area(r);
         c.read_properties(bag);
         if (bag.bad_value()) vb::raise(380, "Invalid property value: " + bag.bad_value()->reason, bag.bad_value()->name);
         if (!c.alive()) return c;
@@ -538,6 +630,7 @@ Control& Controls::load(std::string_view class_name, std::string name, int index
         remove(c);
         throw;
     }
+    if (c.alive()) bind_element(c);
     return c;
 }
 
@@ -557,14 +650,135 @@ void Controls::remove(Control& c) {
         if (f->cancel_control() == &c) f->set_cancel(&c, false);
     }
     auto it = std::find_if(items_.begin(), items_.end(), [&](const com::Ref<Control>& r) { return r.get() == &c; });
-    if (it != items_.end()) items_.erase(it);
+    if (it != items_.end()) {
+        items_.erase(it);
+        forget(c);
+    }
     c.detach();
 }
 
 void Controls::Remove(std::string_view name, int index) { remove(Item(name, index)); }
 
 void Controls::clear() {
-    while (!items_.empty()) remove(*items_.back());
+    while (!items_.empty()) {
+        // Every control goes, contained ones before their containers: the deepest first, the
+        // later of the same depth first. Nothing is searched per control, so a form of
+        // thousands of controls unloads as fast as it loaded.
+        std::vector<com::Ref<Control>> all = items_;
+        std::vector<std::pair<int, std::size_t>> order;
+        order.reserve(all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            int depth = 0;
+            for (Control* p = all[i]->Container(); p; p = p->Container()) ++depth;
+            order.emplace_back(depth, i);
+        }
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second > b.second;
+        });
+        if (Form* f = dynamic_cast<Form*>(&host_)) f->tab_clear();
+        for (auto& [depth, i] : order) {
+            Control& c = *all[i];
+            if (!c.alive()) continue;
+            c.detach();
+        }
+        // A control made by a Terminate handler meanwhile goes in the next round.
+        std::erase_if(items_, [](const com::Ref<Control>& c) { return !c->alive(); });
+        names_.clear();
+        for (auto& c : items_) names_[lower(c->Name())].elements[c->Index() < 0 ? -1 : c->Index()] = c.get();
+    }
+    names_.clear();
+}
+
+ControlArray Controls::Array(std::string_view name) { return ControlArray(*this, std::string(name)); }
+
+bool Controls::is_array(std::string_view name) const {
+    auto it = names_.find(lower(name));
+    return it != names_.end() && (!it->second.binders.empty() ||
+                                  (!it->second.elements.empty() && it->second.elements.begin()->first >= 0));
+}
+
+// ---- control arrays ---------------------------------------------------------------------
+
+namespace {
+[[noreturn]] void no_element(const std::string& name, int index) {
+    vb::raise(340, "Control array element '" + std::to_string(index) + "' doesn't exist", name);
+}
+}  // namespace
+
+int ControlArray::Count() const {
+    auto it = controls_->names_.find(lower(name_));
+    if (it == controls_->names_.end()) return 0;
+    int n = 0;
+    for (auto& [i, c] : it->second.elements)
+        if (i >= 0) ++n;
+    return n;
+}
+
+std::vector<Control*> ControlArray::elements() const {
+    std::vector<Control*> out;
+    auto it = controls_->names_.find(lower(name_));
+    if (it == controls_->names_.end()) return out;
+    for (auto& [i, c] : it->second.elements)
+        if (i >= 0) out.push_back(c);
+    return out;
+}
+
+int ControlArray::LBound() const {
+    auto e = elements();
+    if (e.empty()) no_element(name_, 0);
+    return e.front()->Index();
+}
+
+int ControlArray::UBound() const {
+    auto e = elements();
+    if (e.empty()) no_element(name_, 0);
+    return e.back()->Index();
+}
+
+Control* ControlArray::find(int index) const { return index < 0 ? nullptr : controls_->find(name_, index); }
+
+Control& ControlArray::Item(int index) const {
+    Control* c = find(index);
+    if (!c) no_element(name_, index);
+    return *c;
+}
+
+Control& ControlArray::Load(int index) {
+    if (index < 0 || index > 32767) no_element(name_, index);
+    if (find(index)) vb::raise(360, "Object already loaded", name_);
+    auto e = elements();
+    if (e.empty()) no_element(name_, index);
+    Control& model = *e.front();
+    // The new element is the model as stored, hidden; its TabIndex follows the last.
+    com::PropertyBag bag;
+    model.write_properties(bag);
+    auto put = [&](const char* key, vb::Variant v) {
+        if (!bag.contains(key)) bag.put(key, std::move(v));
+    };
+    put("Left", model.Left());
+    put("Top", model.Top());
+    put("Width", model.Width());
+    put("Height", model.Height());
+    put("TabStop", model.TabStop());
+    put("Tag", model.Tag);
+    put("ToolTipText", model.ToolTipText);
+    put("Visible", false);
+    if (model.prefers_windowless() && !model.windowless()) put("Windowless", false);
+    Control& c = controls_->load(model.class_name(), model.Name(), index, model.Container(), bag);
+    c.loaded_at_run_time_ = true;
+    return c;
+}
+
+void ControlArray::Unload(int index) {
+    Control* c = find(index);
+    if (!c) no_element(name_, index);
+    if (!c->loaded_at_run_time()) vb::raise(362, "Can't unload controls created at design time", name_);
+    controls_->remove(*c);
+}
+
+void ControlArray::add_binder(std::function<void(Control&)> binder) {
+    for (Control* c : elements()) binder(*c);
+    controls_->names_[lower(name_)].binders.push_back(std::move(binder));
 }
 
 // ---- the extender's late-bound members --------------------------------------------------

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -28,10 +30,22 @@ namespace vb {
 class Control;
 class Controls;
 class Form;
+class Surface;
 class UserControl;
 
-// ScaleMode values the runtime supports.
-enum class ScaleMode : std::int16_t { User = 0, Twips = 1, Points = 2, Pixels = 3 };
+// ScaleMode values. Forms, picture boxes and user controls measure in twips, points or
+// pixels; ScaleX and ScaleY convert between all of them.
+enum class ScaleMode : std::int16_t {
+    User = 0,
+    Twips = 1,
+    Points = 2,
+    Pixels = 3,
+    Characters = 4,
+    Inches = 5,
+    Millimeters = 6,
+    Centimeters = 7,
+    Himetric = 8
+};
 inline constexpr int twips_per_pixel = 15;
 
 // One scale unit of the mode in pixels, and back (Single precision, as the runtime keeps).
@@ -40,6 +54,19 @@ int units_to_pixels(double units, ScaleMode mode);
 
 // The Shift argument of key and mouse events from the keyboard's present state.
 std::int16_t shift_state();
+
+// An OLE colour (RGB, or a system colour with the high bit set) as the RGB value to draw with;
+// black for a value that is neither.
+win::COLORREF ole_to_rgb(std::uint32_t ole_color);
+// Error 380, "Invalid property value", naming the property.
+[[noreturn]] void invalid_property(const char* name);
+// A 32-bpp top-down DIB section of the size (its pixels in `bits`); error 7 when it cannot be
+// made.
+win::HBITMAP make_dib(int width, int height, void** bits);
+
+// Sets the cursor for a MousePointer value (1 to 15 the standard shapes, 99 the icon);
+// false for 0 (the window's own cursor) and for values it has no shape for.
+bool apply_mouse_pointer(std::int16_t pointer, const com::Picture* icon);
 
 // What owns a set of controls: a form, or a user control for its constituent controls.
 class ControlHost {
@@ -129,8 +156,33 @@ public:
     bool Cancel() const { return cancel_; }
     void Cancel(bool v);
 
-    // ZOrder 0 brings to the front, 1 sends to the back.
+    // ZOrder 0 brings to the front, 1 sends to the back (a windowless control among the
+    // windowless controls of its container, which all lie under its windows).
     void ZOrder(int position = 0);
+
+    // ---- windowless controls ---------------------------------------------------------------
+    // A windowless control has no window: the surface of its container paints it and hands
+    // it the mouse.
+    virtual bool windowless() const { return false; }
+    // Paints the control; the DC's origin is the control's top-left corner and its clip the
+    // part to paint.
+    virtual void paint_windowless(win::HDC dc) { (void)dc; }
+    // Whether the mouse at a point of the control (pixels) is the control's; false lets the
+    // point through to what lies below.
+    virtual bool windowless_hit(win::POINT p) { (void)p; return true; }
+    // The surface a windowless control lies on: its container's, or its host's.
+    Surface* container_surface() const;
+    // A control that would be windowless and that its host wants with a window (the form
+    // file's "Windowless = False"); only user controls may be asked. Before the control is
+    // placed.
+    virtual bool take_window() { return false; }
+    // Whether the control would be windowless where the host allows it (user controls).
+    virtual bool prefers_windowless() const { return windowless(); }
+    // The mouse pointer over the control (MousePointer 99: MouseIcon).
+    virtual std::int16_t mouse_pointer() const { return 0; }
+    virtual const com::Picture* mouse_icon() const { return nullptr; }
+    // A mouse message for a windowless control, in its own pixels (the container routes it).
+    void windowless_mouse(win::UINT msg, win::WPARAM w, win::LPARAM l) { mouse_event(msg, w, l); }
 
     // Controls inside this one (PictureBox; a user control with ControlContainer).
     virtual bool is_container() const { return false; }
@@ -162,6 +214,8 @@ public:
     // Set up by the runtime (Controls::add): name, host, container, window.
     void attach(ControlHost* host, std::string name, int index, Control* container);
     void detach();
+    // An array element made by Load (Unload may take it away again).
+    bool loaded_at_run_time() const { return loaded_at_run_time_; }
 
     // The events every windowed control raises; intrinsics expose them, user controls turn
     // them into their virtual handlers.
@@ -186,8 +240,6 @@ protected:
     virtual void create_window(win::HWND parent);
     virtual const char* window_class() const = 0;
     virtual win::DWORD window_style() const { return win::WS_CHILD | win::WS_CLIPSIBLINGS | win::WS_CLIPCHILDREN; }
-    // Fills the background the way the control's BackStyle asks.
-    void fill_background(win::HDC dc, std::uint32_t ole_color);
     ScaleMode container_scale() const;
     win::HWND container_window() const;
     void sync_window();
@@ -196,6 +248,7 @@ protected:
     win::HWND hwnd_;
     friend class Controls;
     friend class Form;
+    friend class ControlArray;
 
 private:
     void mouse_event(win::UINT msg, win::WPARAM w, win::LPARAM l);
@@ -213,14 +266,18 @@ private:
     bool alive_ = false;
     bool mouse_down_inside_ = false;
     bool after_double_click_ = false;
+    bool loaded_at_run_time_ = false;
     std::int16_t align_ = 0;
 };
+
+class ControlArray;
 
 // The controls of a form (every control, also those inside containers) or the constituent
 // controls of a user control, in the order they were added.
 class Controls {
 public:
     explicit Controls(ControlHost& host) : host_(host) {}
+    ~Controls();
 
     int Count() const { return static_cast<int>(items_.size()); }
     // By position (0-based); error 9 outside.
@@ -242,11 +299,69 @@ public:
     void remove(Control& c);
     void clear();
 
+    // The control array of a name (its elements may be none yet).
+    ControlArray Array(std::string_view name);
+    bool is_array(std::string_view name) const;
+
 private:
-    Control& make(std::string_view class_name, std::string name, int index, Control* container);
+    friend class ControlArray;
+    // The controls of one name: -1 for a single control, the indexes of an array's elements;
+    // and what every element of the array gets when it is loaded (event handlers with Index).
+    struct Named {
+        std::map<int, Control*> elements;
+        std::vector<std::function<void(Control&)>> binders;
+    };
+    Control& make(std::string_view class_name, std::string name, int index, Control* container,
+                  bool with_window = false);
+    void forget(Control& c);
+    void bind_element(Control& c);
 
     ControlHost& host_;
     std::vector<com::Ref<Control>> items_;
+    std::unordered_map<std::string, Named> names_;  // by lower-case name
+};
+
+// A control array: the elements of one name, each with its Index (0 to 32767). Element 0 (or
+// the lowest) placed at design time is the model: Load makes element n as a copy of it
+// (picture, size, place, font, colours, pointer, caption and every other stored value),
+// hidden; Unload takes a loaded element away again.
+class ControlArray {
+public:
+    ControlArray(Controls& controls, std::string name) : controls_(&controls), name_(std::move(name)) {}
+
+    const std::string& Name() const { return name_; }
+    int Count() const;
+    // Error 340 for an array without elements.
+    int LBound() const;
+    int UBound() const;
+    // Error 340 ("Control array element 'n' doesn't exist") for an index that is not loaded.
+    Control& Item(int index) const;
+    Control& operator()(int index) const { return Item(index); }
+    Control* find(int index) const;
+    // The elements by index.
+    std::vector<Control*> elements() const;
+    // Error 360 when element n is loaded already, 340 without a model element or for an
+    // index outside 0 to 32767.
+    Control& Load(int index);
+    // Error 340 for an element that is not loaded, 362 for one placed at design time.
+    void Unload(int index);
+
+    // Connects a handler to one event of every element, those loaded later included; the
+    // handler gets the element's Index first, then the event's arguments.
+    template <class T, class... A, class F>
+    void on(com::Event<A...> T::*event, F handler) {
+        add_binder([event, handler](Control& c) {
+            auto* element = dynamic_cast<T*>(&c);
+            if (!element) return;
+            int index = c.Index();
+            (element->*event).connect([index, handler](A... args) mutable { handler(index, args...); });
+        });
+    }
+
+private:
+    void add_binder(std::function<void(Control&)> binder);
+    Controls* controls_;
+    std::string name_;
 };
 
 // ---- the registry of control classes --------------------------------------------------------

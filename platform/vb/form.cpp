@@ -46,12 +46,6 @@ bool can_take_focus(const Control* c) {
     return static_cast<bool>(c->hWnd());
 }
 
-win::COLORREF rgb_of(std::uint32_t ole) {
-    win::COLORREF c = 0;
-    if (win::OleTranslateColor(ole, win::HPALETTE{}, &c) != win::S_OK) c = 0;
-    return c;
-}
-
 }  // namespace
 
 std::vector<Form*> Forms() {
@@ -69,6 +63,7 @@ Form::Form() : font_(com::Font::default_font()) {
 Form::~Form() {
     if (hwnd_) {
         destroy_controls();
+        surface_release();
         form_windows().erase(hwnd_.id);
         win::DestroyWindow(hwnd_);
     }
@@ -121,16 +116,11 @@ win::LRESULT Form::proc(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARA
     return keep->window_proc(msg, w, l);
 }
 
-void Form::paint_background(win::HDC dc) {
-    win::RECT r{};
-    win::GetClientRect(hwnd_, &r);
-    win::HBRUSH b = win::CreateSolidBrush(rgb_of(back_color_));
-    win::FillRect(dc, &r, b);
-    win::DeleteObject(b);
-    if (picture_) picture_->draw(dc, 0, 0);
-}
+void Form::surface_paint_event() { Form_Paint(); }
 
 win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    if (win::LRESULT r = 0; surface_message(msg, w, l, r)) return r;
+    if (win::LRESULT r = 0; surface_mouse(msg, w, l, r)) return r;
     switch (msg) {
     case win::WM_SIZE:
         for (auto& c : controls().items())
@@ -157,17 +147,6 @@ win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         // form is no longer loaded.
         if (!unloading_) forget_window();
         return 0;
-    case win::WM_ERASEBKGND:
-        paint_background(win::HDC{static_cast<std::uint32_t>(w)});
-        return 1;
-    case win::WM_PAINT: {
-        win::PAINTSTRUCT ps;
-        win::HDC dc = win::BeginPaint(hwnd_, &ps);
-        (void)dc;
-        if (!auto_redraw_) Form_Paint();
-        if (hwnd_) win::EndPaint(hwnd_, &ps);
-        return 0;
-    }
     case win::WM_KEYDOWN:
     case win::WM_KEYUP:
     case win::WM_CHAR:
@@ -223,6 +202,7 @@ void Form::Load() {
         loading_ = false;
         tab_requests_.clear();
         destroy_controls();
+        surface_release();
         form_windows().erase(hwnd_.id);
         win::DestroyWindow(hwnd_);
         hwnd_ = win::HWND{};
@@ -352,6 +332,7 @@ bool Form::Unload(UnloadMode mode) {
     }
     if (win::IsWindowVisible(hwnd_)) notify_controls_shown(false);
     destroy_controls();
+    surface_release();
     win::HWND h = hwnd_;
     hwnd_ = win::HWND{};
     form_windows().erase(h.id);
@@ -364,6 +345,7 @@ void Form::forget_window() {
     com::Ref<Form> keep(this);
     if (hwnd_) {
         destroy_controls();
+        surface_release();
         form_windows().erase(hwnd_.id);
         hwnd_ = win::HWND{};
     }
@@ -428,7 +410,8 @@ void Form::WindowState(std::int16_t v) {
 
 void Form::BackColor(std::uint32_t v) {
     back_color_ = v;
-    if (hwnd_) win::InvalidateRect(hwnd_, nullptr, win::TRUE);
+    // Everything that shows the colour, the windowless controls too, is painted again.
+    if (hwnd_) surface_background_changed();
     ambient_to_controls("BackColor");
 }
 
@@ -440,7 +423,7 @@ void Form::Font(com::Ref<com::Font> f) {
 
 void Form::Picture(com::Ref<com::Picture> p) {
     picture_ = std::move(p);
-    if (hwnd_) win::InvalidateRect(hwnd_, nullptr, win::TRUE);
+    if (hwnd_) surface_background_changed();
 }
 
 bool Form::Visible() const { return hwnd_ && win::IsWindowVisible(hwnd_); }
@@ -537,13 +520,6 @@ Control* Form::ActiveControl() const {
     return active_control_ && active_control_->alive() ? active_control_ : nullptr;
 }
 
-void Form::Cls() {
-    if (!hwnd_) return;
-    win::HDC dc = win::GetDC(hwnd_);
-    paint_background(dc);
-    win::ReleaseDC(hwnd_, dc);
-}
-
 void Form::Refresh() {
     if (!hwnd_) return;
     win::InvalidateRect(hwnd_, nullptr, win::TRUE);
@@ -553,7 +529,8 @@ void Form::Refresh() {
 // ---- tab order, Default and Cancel ------------------------------------------------------
 
 void Form::tab_insert(Control* c) {
-    if (std::find(tab_order_.begin(), tab_order_.end(), c) == tab_order_.end()) tab_order_.push_back(c);
+    // Called once for each new control: it goes last.
+    tab_order_.push_back(c);
 }
 
 void Form::tab_remove(Control* c) {
@@ -561,6 +538,14 @@ void Form::tab_remove(Control* c) {
     std::erase_if(tab_requests_, [&](const auto& r) { return r.first == c; });
     if (active_control_ == c) active_control_ = nullptr;
     if (shown_default_ == c) shown_default_ = nullptr;
+}
+
+void Form::tab_clear() {
+    tab_order_.clear();
+    tab_requests_.clear();
+    for (Control* c : {default_control_, cancel_control_})
+        if (c) c->default_ = c->cancel_ = false;
+    default_control_ = cancel_control_ = active_control_ = shown_default_ = nullptr;
 }
 
 void Form::tab_move(Control* c, int index) {
@@ -832,7 +817,7 @@ void Form::write_properties(com::PropertyBag& bag) {
     bag.WriteProperty("BorderStyle", border_style_, 2);
     bag.WriteProperty("ShowInTaskBar", show_in_taskbar_, true);
     bag.WriteProperty("KeyPreview", key_preview_, false);
-    bag.WriteProperty("AutoRedraw", auto_redraw_, false);
+    bag.WriteProperty("AutoRedraw", AutoRedraw(), false);
     bag.WriteProperty("BackColor", static_cast<std::int32_t>(back_color_), static_cast<std::int32_t>(0x8000000Fu));
     bag.WriteProperty("ForeColor", static_cast<std::int32_t>(fore_color_), static_cast<std::int32_t>(0x80000012u));
     bag.WriteProperty("ScaleMode", static_cast<std::int16_t>(scale_mode_), 1);

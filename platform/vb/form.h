@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "platform/vb/control.h"
+#include "platform/vb/surface.h"
 
 namespace vb {
 
 // The UnloadMode of QueryUnload.
 enum class UnloadMode : int { FormControlMenu = 0, FormCode = 1, AppWindows = 2, TaskManager = 3, MDIForm = 4, FormOwner = 5 };
 
-class Form : public com::Object, public ControlHost {
+class Form : public com::Object, public ControlHost, public Surface {
 public:
     Form();
     ~Form() override;
@@ -71,8 +72,6 @@ public:
     void WindowState(std::int16_t v);
     bool KeyPreview() const { return key_preview_; }
     void KeyPreview(bool v) { key_preview_ = v; }
-    bool AutoRedraw() const { return auto_redraw_; }
-    void AutoRedraw(bool v) { auto_redraw_ = v; }
     std::uint32_t BackColor() const { return back_color_; }
     void BackColor(std::uint32_t v);
     std::uint32_t ForeColor() const { return fore_color_; }
@@ -107,8 +106,7 @@ public:
     void client_size(int width_px, int height_px);
 
     Control* ActiveControl() const;
-    // Paints the background (colour and picture) again; AutoRedraw drawing is lost.
-    void Cls();
+    // Repaints the window now (the persistent image, or the background and Paint).
     void Refresh();
 
     // Default and Cancel controls (set through their Default and Cancel properties).
@@ -149,6 +147,9 @@ public:
     // ---- runtime internals ----------------------------------------------------------------
     void tab_insert(Control* c);
     void tab_remove(Control* c);
+    // Every control is going (unload): the tab order, Default, Cancel and the active control
+    // forget them at once.
+    void tab_clear();
     void tab_move(Control* c, int index);
     // Form-load order: the stored TabIndex values are applied at once when the load ends.
     void tab_request(Control* c, int index);
@@ -162,12 +163,21 @@ public:
     // Drops the default instance slot that holds this form (unload).
     std::function<void()> on_unloaded;
 
+protected:
+    // ---- Surface ----------------------------------------------------------------------------
+    win::HWND surface_window() const override { return hwnd_; }
+    vb::ScaleMode surface_scale() const override { return scale_mode_; }
+    std::uint32_t surface_fore_color() const override { return fore_color_; }
+    std::uint32_t surface_back_color() const override { return back_color_; }
+    com::Ref<com::Font> surface_font() const override { return font_; }
+    const com::Picture* surface_picture() const override { return picture_.get(); }
+    void surface_paint_event() override;
+
 private:
     static win::LRESULT proc(win::HWND, win::UINT, win::WPARAM, win::LPARAM);
     win::LRESULT window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l);
     void create_window();
     win::DWORD style_for_border() const;
-    void paint_background(win::HDC dc);
     void notify_controls_shown(bool shown);
     void run_modal();
     void ambient_to_controls(const std::string& name);
@@ -182,7 +192,6 @@ private:
     std::int16_t border_style_ = 2;
     bool show_in_taskbar_ = true;
     bool key_preview_ = false;
-    bool auto_redraw_ = false;
     bool enabled_ = true;
     bool user_mode_ = true;
     bool initialized_ = false;

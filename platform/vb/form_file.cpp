@@ -61,6 +61,21 @@ struct Node {
     int line = 0;
     std::vector<Property> props;
     std::vector<std::unique_ptr<Node>> children;
+
+    Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    // A tree of any depth is torn down without recursion: each node hands its children to a
+    // work list before it goes.
+    ~Node() {
+        std::vector<std::unique_ptr<Node>> pending = std::move(children);
+        while (!pending.empty()) {
+            std::unique_ptr<Node> n = std::move(pending.back());
+            pending.pop_back();
+            for (auto& c : n->children) pending.push_back(std::move(c));
+            n->children.clear();
+        }
+    }
 };
 
 // The load's context: the file, its side file (read on first use) and the message rules.
@@ -137,6 +152,11 @@ std::unique_ptr<Node> Loader::parse(const std::string& text) {
             if (!valid_name(name)) fail_line(line_no, "bad control name \"" + std::string(name) + "\"");
             node->name = std::string(name);
             node->line = line_no;
+            // The form's block is the first on the stack, so its controls are one deeper.
+            if (static_cast<int>(stack.size()) > max_form_file_nesting)
+                fail(380, display(*node), "",
+                     "line " + std::to_string(line_no) + ": containers nested more than " +
+                         std::to_string(max_form_file_nesting) + " deep");
             Node* raw = node.get();
             if (stack.empty()) {
                 if (root) fail_line(line_no, "a second form block");
@@ -496,6 +516,7 @@ void write_control(Writer& w, std::string& out, Form& form, Control& c, int dept
     bag.WriteProperty("Default", c.Default(), false);
     bag.WriteProperty("Cancel", c.Cancel(), false);
     bag.WriteProperty("Align", c.Align(), 0);
+    if (c.prefers_windowless() && !c.windowless()) bag.put("Windowless", false);
     c.write_properties(bag);
     w.block(out, depth, c.class_name() + " " + c.display_name(), c.display_name(), bag);
     for (auto& child : form.controls().items())

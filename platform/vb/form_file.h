@@ -14,6 +14,10 @@ namespace vb {
 
 class Form;
 
+// How deep `Begin` blocks may nest below the form's own block. A file that nests deeper is
+// refused with error 380 naming the first control past the limit.
+inline constexpr int max_form_file_nesting = 100;
+
 // The side file of a form file: the same path with "x" appended ("FTeste.form" ->
 // "FTeste.formx").
 std::string side_file_path(const std::string& form_path);

@@ -1,10 +1,16 @@
 // Fuzz target: any bytes as a form file (with a fixed side file beside it) either load or
 // fail with vb::Error; nothing else may happen.
+//
+// Inputs stay small, so two first bytes stand for large forms the fuzzer would never write
+// itself: 0xF0 nests picture boxes as deep as the next byte says (past the nesting limit
+// too), 0xF1 places 64 times the next byte labels side by side; the bytes after that go
+// inside the innermost block.
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -34,7 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (size >= 2 && (data[0] == 0xF0 || data[0] == 0xF1)) {
+            std::string text = "PeliskForm 1\nBegin Form FFuzz\n";
+            int n = data[1];
+            std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
+            if (data[0] == 0xF0) {
+                for (int i = 0; i < n; ++i) text += "Begin PictureBox p" + std::to_string(i) + "\n";
+                text += rest + "\n";
+                for (int i = 0; i < n; ++i) text += "End\n";
+            } else {
+                for (int i = 0; i < n * 64; ++i) text += "Begin Label l" + std::to_string(i) + "\nEnd\n";
+                text += rest + "\n";
+            }
+            text += "End\n";
+            out << text;
+        } else {
+            out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        }
     }
     auto form = com::make_ref<vb::Form>();
     form->form_file(path);

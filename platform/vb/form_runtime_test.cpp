@@ -212,7 +212,9 @@ TEST_F(FormRuntime, LoadShowUnloadRaisesTheLifeCycleInOrder) {
     EXPECT_EQ(pic.bounds().right - pic.bounds().left, 100);
     auto& inner = form->controls().Item("lblIn");
     EXPECT_EQ(inner.Container(), &pic);
-    EXPECT_EQ(win::GetParent(inner.hWnd()), pic.hWnd());
+    // A label has no window: the picture box's surface paints it.
+    EXPECT_FALSE(inner.hWnd());
+    EXPECT_EQ(inner.container_surface(), static_cast<vb::Surface*>(&pic));
     auto& b1 = static_cast<LogControl&>(form->controls().Item("btn", 1));
     EXPECT_EQ(b1.Value, 7);
     EXPECT_EQ(static_cast<LogControl&>(form->controls().Item("btn", 0)).Caption, "&Salvar");

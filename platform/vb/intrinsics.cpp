@@ -3,18 +3,11 @@
 #include "platform/base/error.h"
 #include "platform/vb/form.h"
 #include "platform/vb/textbox.h"
+#include "platform/vb/lightweight_controls.h"
 
 namespace vb {
 
 namespace {
-
-win::COLORREF rgb_of(std::uint32_t ole) {
-    win::COLORREF c = 0;
-    if (win::OleTranslateColor(ole, win::HPALETTE{}, &c) != win::S_OK) c = 0;
-    return c;
-}
-
-[[noreturn]] void invalid_value(const char* what) { vb::raise(380, "Invalid property value", what); }
 
 vb::Variant color_variant(std::uint32_t c) { return static_cast<std::int32_t>(c); }
 
@@ -26,6 +19,8 @@ void register_intrinsic_controls() {
     register_control("Image", [] { return com::Ref<Control>(com::make_ref<Image>()); });
     register_control("Timer", [] { return com::Ref<Control>(com::make_ref<TimerControl>()); });
     register_control("TextBox", [] { return com::Ref<Control>(com::make_ref<TextBox>()); });
+    register_control("Shape", [] { return com::Ref<Control>(com::make_ref<Shape>()); });
+    register_control("Line", [] { return com::Ref<Control>(com::make_ref<LineControl>()); });
 }
 
 // ---- PictureBox -------------------------------------------------------------------------
@@ -36,20 +31,13 @@ win::DWORD PictureBox::window_style() const {
     return Control::window_style() | (border_style_ == 1 ? win::WS_BORDER : 0);
 }
 
-void PictureBox::release_dc() {
-    if (dc_) {
-        if (hwnd_) win::ReleaseDC(hwnd_, dc_);
-        dc_ = win::HDC{};
-    }
-}
-
 void PictureBox::BackColor(std::uint32_t v) {
     back_color_ = v;
-    Cls();
+    surface_background_changed();
 }
 
 void PictureBox::BorderStyle(std::int16_t v) {
-    if (v != 0 && v != 1) invalid_value("BorderStyle");
+    if (v != 0 && v != 1) invalid_property("BorderStyle");
     border_style_ = v;
     if (!hwnd_) return;
     auto style = static_cast<win::DWORD>(win::GetWindowLong(hwnd_, win::GWL_STYLE));
@@ -57,8 +45,8 @@ void PictureBox::BorderStyle(std::int16_t v) {
     win::SetWindowLong(hwnd_, win::GWL_STYLE, static_cast<win::LONG_PTR>(style));
     win::SetWindowPos(hwnd_, win::HWND{}, 0, 0, 0, 0,
                       win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_FRAMECHANGED);
-    release_dc();
-    Cls();
+    surface_client_changed();
+    surface_background_changed();
 }
 
 float PictureBox::ScaleWidth() const {
@@ -74,19 +62,11 @@ float PictureBox::ScaleHeight() const {
 
 void PictureBox::Picture(com::Ref<com::Picture> p) {
     picture_ = std::move(p);
-    Cls();
+    surface_background_changed();
 }
 
-win::HDC PictureBox::hDC() {
-    if (!dc_ && hwnd_) dc_ = win::GetDC(hwnd_);
-    return dc_;
-}
-
-void PictureBox::Cls() {
-    win::HDC dc = hDC();
-    if (!dc) return;
-    fill_background(dc, back_color_);
-    if (picture_) picture_->draw(dc, 0, 0);
+void PictureBox::surface_paint_event() {
+    if (alive()) Paint.raise();
 }
 
 void PictureBox::Refresh() {
@@ -96,24 +76,17 @@ void PictureBox::Refresh() {
 }
 
 void PictureBox::on_resize() {
-    release_dc();
     for (auto& c : host() ? host()->controls().items() : std::vector<com::Ref<Control>>{})
         if (c->Container() == this && c->Align() != 0) c->apply_align();
     Resize.raise();
 }
 
 win::LRESULT PictureBox::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
-    if (msg == win::WM_PAINT) {
-        win::PAINTSTRUCT ps;
-        win::BeginPaint(hwnd_, &ps);
-        if (hwnd_) win::EndPaint(hwnd_, &ps);
-        if (!auto_redraw_ && alive()) Paint.raise();
-        return 0;
-    }
-    if (msg == win::WM_SETCURSOR && mouse_pointer_ == 15) {
-        win::SetCursor(win::LoadCursor(win::HINSTANCE{}, win::IDC_SIZEALL));
+    if (win::LRESULT r = 0; surface_message(msg, w, l, r)) return r;
+    if (win::LRESULT r = 0; surface_mouse(msg, w, l, r)) return r;
+    if (msg == win::WM_SETCURSOR && win::LOWORD(static_cast<std::uintptr_t>(l)) == win::HTCLIENT &&
+        apply_mouse_pointer(mouse_pointer_, mouse_icon_.get()))
         return win::TRUE;
-    }
     return Control::window_proc(msg, w, l);
 }
 
@@ -123,7 +96,7 @@ void PictureBox::read_properties(com::PropertyBag& bag) {
     ForeColor(bag.read_color("ForeColor", 0x80000012u));
     AutoRedraw(bag.read_bool("AutoRedraw", false));
     std::int16_t sm = bag.read_integer("ScaleMode", 1);
-    if (sm != 1 && sm != 2 && sm != 3) invalid_value("ScaleMode");
+    if (sm != 1 && sm != 2 && sm != 3) invalid_property("ScaleMode");
     scale_mode_ = static_cast<vb::ScaleMode>(sm);
     if (auto f = bag.read_font("Font", nullptr)) font_ = f;
     MousePointer(bag.read_integer("MousePointer", 0));
@@ -135,7 +108,7 @@ void PictureBox::write_properties(com::PropertyBag& bag) {
     bag.WriteProperty("BorderStyle", border_style_, 1);
     bag.WriteProperty("BackColor", color_variant(back_color_), color_variant(0x8000000Fu));
     bag.WriteProperty("ForeColor", color_variant(fore_color_), color_variant(0x80000012u));
-    bag.WriteProperty("AutoRedraw", auto_redraw_, false);
+    bag.WriteProperty("AutoRedraw", AutoRedraw(), false);
     bag.WriteProperty("ScaleMode", static_cast<std::int16_t>(scale_mode_), 1);
     bag.WriteProperty("Font", vb::Variant(font_), vb::Variant(com::Font::default_font()));
     bag.WriteProperty("MousePointer", mouse_pointer_, 0);
@@ -143,7 +116,7 @@ void PictureBox::write_properties(com::PropertyBag& bag) {
     bag.WriteProperty("Picture", vb::Variant(picture_), vb::Variant::nothing());
 }
 
-void PictureBox::terminate() { release_dc(); }
+void PictureBox::terminate() { surface_release(); }
 
 const com::DispatchTable* PictureBox::dispatch_table() const {
     static const com::DispatchTable table = [] {
@@ -173,26 +146,65 @@ Label::Label() : font_(com::Font::default_font()) {
 // The font object may be shared with other holders; a change made through any of them
 // shows here too.
 void Label::watch_font() {
-    font_watch_ = font_->FontChanged.connect([this](const std::string&) { repaint(); });
+    font_watch_ = font_->FontChanged.connect([this](const std::string&) {
+        fit_caption();
+        repaint();
+    });
 }
 
 void Label::repaint() {
-    if (hwnd_) win::InvalidateRect(hwnd_, nullptr, win::TRUE);
+    if (!alive() || !Visible()) return;
+    if (Surface* s = container_surface()) s->invalidate_area(bounds());
+}
+
+win::UINT Label::text_format() const {
+    win::UINT flags = alignment_ == 1 ? win::DT_RIGHT : alignment_ == 2 ? win::DT_CENTER : win::DT_LEFT;
+    flags |= win::DT_WORDBREAK;
+    if (!use_mnemonic_) flags |= win::DT_NOPREFIX;
+    return flags;
+}
+
+void Label::fit_caption() {
+    if (!auto_size_ || fitting_) return;
+    fitting_ = true;
+    win::HDC dc = win::CreateCompatibleDC(win::HDC{});
+    win::HGDIOBJ old = win::SelectObject(dc, font_->handle());
+    win::TEXTMETRIC tm{};
+    win::GetTextMetrics(dc, &tm);
+    win::RECT b = bounds();
+    win::RECT r{0, 0, word_wrap_ ? b.right - b.left : 0, 0};
+    win::UINT flags = win::DT_CALCRECT | (use_mnemonic_ ? 0u : win::DT_NOPREFIX);
+    if (word_wrap_) flags |= win::DT_WORDBREAK;
+    if (caption_.empty()) r.bottom = tm.tmHeight;
+    else win::DrawText(dc, caption_, -1, &r, flags);
+    win::SelectObject(dc, old);
+    win::DeleteDC(dc);
+    win::RECT next = b;
+    if (!word_wrap_) next.right = b.left + (r.right - r.left);
+    next.bottom = b.top + (r.bottom - r.top);
+    if (!(next == b)) set_bounds(next);
+    fitting_ = false;
+}
+
+void Label::on_resize() {
+    // With WordWrap a new width wraps the caption anew.
+    if (auto_size_ && word_wrap_) fit_caption();
 }
 
 void Label::Caption(std::string v) {
     caption_ = std::move(v);
+    fit_caption();
     repaint();
 }
 
 void Label::Alignment(std::int16_t v) {
-    if (v < 0 || v > 2) invalid_value("Alignment");
+    if (v < 0 || v > 2) invalid_property("Alignment");
     alignment_ = v;
     repaint();
 }
 
 void Label::BackStyle(std::int16_t v) {
-    if (v != 0 && v != 1) invalid_value("BackStyle");
+    if (v != 0 && v != 1) invalid_property("BackStyle");
     back_style_ = v;
     repaint();
 }
@@ -207,8 +219,21 @@ void Label::ForeColor(std::uint32_t v) {
     repaint();
 }
 
+void Label::AutoSize(bool v) {
+    auto_size_ = v;
+    fit_caption();
+    repaint();
+}
+
 void Label::WordWrap(bool v) {
     word_wrap_ = v;
+    fit_caption();
+    repaint();
+}
+
+void Label::UseMnemonic(bool v) {
+    use_mnemonic_ = v;
+    fit_caption();
     repaint();
 }
 
@@ -216,23 +241,21 @@ void Label::Font(com::Ref<com::Font> f) {
     if (!f) vb::raise(vb::ErrorNumber::ObjectVariableNotSet, "Label.Font");
     font_ = std::move(f);
     watch_font();
+    fit_caption();
     repaint();
 }
 
-void Label::on_paint(win::HDC dc) {
-    // A transparent label shows its container's back colour (the runtime's labels have a
-    // window of their own).
-    std::uint32_t back = back_style_ == 1 ? back_color_ : (Container() ? Container()->back_color() : Control::back_color());
-    fill_background(dc, back);
-    win::RECT r{};
-    win::GetClientRect(hwnd_, &r);
+void Label::paint_windowless(win::HDC dc) {
+    win::RECT r{0, 0, bounds().right - bounds().left, bounds().bottom - bounds().top};
+    if (back_style_ == 1) {
+        win::HBRUSH b = win::CreateSolidBrush(ole_to_rgb(back_color_));
+        win::FillRect(dc, &r, b);
+        win::DeleteObject(b);
+    }
     win::HGDIOBJ old = win::SelectObject(dc, font_->handle());
     win::SetBkMode(dc, win::TRANSPARENT);
-    win::SetTextColor(dc, rgb_of(Control::Enabled() ? fore_color_ : 0x80000011u));
-    win::UINT flags = alignment_ == 1 ? win::DT_RIGHT : alignment_ == 2 ? win::DT_CENTER : win::DT_LEFT;
-    flags |= win::DT_WORDBREAK;
-    if (!use_mnemonic_) flags |= win::DT_NOPREFIX;
-    win::DrawText(dc, caption_, -1, &r, flags);
+    win::SetTextColor(dc, ole_to_rgb(Control::Enabled() ? fore_color_ : 0x80000011u));
+    win::DrawText(dc, caption_, -1, &r, text_format());
     win::SelectObject(dc, old);
 }
 
@@ -269,7 +292,11 @@ void Label::read_properties(com::PropertyBag& bag) {
         font_ = f;
         watch_font();
     }
+    MousePointer(bag.read_integer("MousePointer", 0));
+    MouseIcon(bag.read_picture("MouseIcon"));
     Enabled(bag.read_bool("Enabled", true));
+    auto_size_ = bag.read_bool("AutoSize", false);
+    fit_caption();
     repaint();
 }
 
@@ -282,7 +309,10 @@ void Label::write_properties(com::PropertyBag& bag) {
     bag.WriteProperty("WordWrap", word_wrap_, false);
     bag.WriteProperty("UseMnemonic", use_mnemonic_, true);
     bag.WriteProperty("Font", vb::Variant(font_), vb::Variant(com::Font::default_font()));
+    bag.WriteProperty("MousePointer", mouse_pointer_, 0);
+    bag.WriteProperty("MouseIcon", vb::Variant(mouse_icon_), vb::Variant::nothing());
     bag.WriteProperty("Enabled", Control::Enabled(), true);
+    bag.WriteProperty("AutoSize", auto_size_, false);
 }
 
 const com::DispatchTable* Label::dispatch_table() const {
@@ -291,10 +321,23 @@ const com::DispatchTable* Label::dispatch_table() const {
         T t("Label");
         add_extender_members(t);
         auto lb = [](auto f) { return T::bind<Label>(f); };
+        auto color = [](const com::Args& a) { return static_cast<std::uint32_t>(com::arg(a, 0).to_int32()); };
         t.get("Caption", 0, lb([](Label& l, com::Args&) -> vb::Variant { return l.Caption(); }));
         t.let("Caption", 0, lb([](Label& l, com::Args& a) -> vb::Variant { l.Caption(com::arg(a, 0).to_string()); return {}; }));
         t.get("ForeColor", -513, lb([](Label& l, com::Args&) -> vb::Variant { return color_variant(l.ForeColor()); }));
-        t.let("ForeColor", -513, lb([](Label& l, com::Args& a) -> vb::Variant { l.ForeColor(static_cast<std::uint32_t>(com::arg(a, 0).to_int32())); return {}; }));
+        t.let("ForeColor", -513, lb([=](Label& l, com::Args& a) -> vb::Variant { l.ForeColor(color(a)); return {}; }));
+        t.get("BackColor", -501, lb([](Label& l, com::Args&) -> vb::Variant { return color_variant(l.BackColor()); }));
+        t.let("BackColor", -501, lb([=](Label& l, com::Args& a) -> vb::Variant { l.BackColor(color(a)); return {}; }));
+        t.get("AutoSize", -500, lb([](Label& l, com::Args&) -> vb::Variant { return l.AutoSize(); }));
+        t.let("AutoSize", -500, lb([](Label& l, com::Args& a) -> vb::Variant { l.AutoSize(com::arg(a, 0).to_bool()); return {}; }));
+        t.get("WordWrap", 0x80010401, lb([](Label& l, com::Args&) -> vb::Variant { return l.WordWrap(); }));
+        t.let("WordWrap", 0x80010401, lb([](Label& l, com::Args& a) -> vb::Variant { l.WordWrap(com::arg(a, 0).to_bool()); return {}; }));
+        t.get("Alignment", 0x80010402, lb([](Label& l, com::Args&) -> vb::Variant { return l.Alignment(); }));
+        t.let("Alignment", 0x80010402, lb([](Label& l, com::Args& a) -> vb::Variant { l.Alignment(com::arg(a, 0).to_int16()); return {}; }));
+        t.get("BackStyle", 0x80010403, lb([](Label& l, com::Args&) -> vb::Variant { return l.BackStyle(); }));
+        t.let("BackStyle", 0x80010403, lb([](Label& l, com::Args& a) -> vb::Variant { l.BackStyle(com::arg(a, 0).to_int16()); return {}; }));
+        t.get("MousePointer", -521, lb([](Label& l, com::Args&) -> vb::Variant { return l.MousePointer(); }));
+        t.let("MousePointer", -521, lb([](Label& l, com::Args& a) -> vb::Variant { l.MousePointer(com::arg(a, 0).to_int16()); return {}; }));
         return t;
     }();
     return &table;
@@ -303,6 +346,11 @@ const com::DispatchTable* Label::dispatch_table() const {
 // ---- Image ------------------------------------------------------------------------------
 
 Image::Image() { TabStop(false); }
+
+void Image::repaint() {
+    if (!alive() || !Visible()) return;
+    if (Surface* s = container_surface()) s->invalidate_area(bounds());
+}
 
 void Image::fit_to_picture() {
     if (stretch_ || !picture_ || picture_->empty()) return;
@@ -315,32 +363,33 @@ void Image::fit_to_picture() {
 void Image::Picture(com::Ref<com::Picture> p) {
     picture_ = std::move(p);
     fit_to_picture();
-    if (hwnd_) win::InvalidateRect(hwnd_, nullptr, win::TRUE);
+    repaint();
 }
 
 void Image::Stretch(bool v) {
     stretch_ = v;
     fit_to_picture();
-    if (hwnd_) win::InvalidateRect(hwnd_, nullptr, win::TRUE);
+    repaint();
 }
 
-void Image::on_paint(win::HDC dc) {
-    fill_background(dc, Container() ? Container()->back_color() : Control::back_color());
-    if (!picture_) return;
-    win::RECT r{};
-    win::GetClientRect(hwnd_, &r);
-    if (stretch_) picture_->draw(dc, 0, 0, r.right, r.bottom);
+void Image::paint_windowless(win::HDC dc) {
+    if (!picture_ || picture_->empty()) return;
+    if (stretch_) picture_->draw(dc, 0, 0, bounds().right - bounds().left, bounds().bottom - bounds().top);
     else picture_->draw(dc, 0, 0);
 }
 
 void Image::read_properties(com::PropertyBag& bag) {
     stretch_ = bag.read_bool("Stretch", false);
+    MousePointer(bag.read_integer("MousePointer", 0));
+    MouseIcon(bag.read_picture("MouseIcon"));
     Enabled(bag.read_bool("Enabled", true));
     Picture(bag.read_picture("Picture"));
 }
 
 void Image::write_properties(com::PropertyBag& bag) {
     bag.WriteProperty("Stretch", stretch_, false);
+    bag.WriteProperty("MousePointer", mouse_pointer_, 0);
+    bag.WriteProperty("MouseIcon", vb::Variant(mouse_icon_), vb::Variant::nothing());
     bag.WriteProperty("Enabled", Control::Enabled(), true);
     bag.WriteProperty("Picture", vb::Variant(picture_), vb::Variant::nothing());
 }
@@ -350,6 +399,11 @@ const com::DispatchTable* Image::dispatch_table() const {
         using T = com::DispatchTable;
         T t("Image");
         add_extender_members(t);
+        auto im = [](auto f) { return T::bind<Image>(f); };
+        t.get("Stretch", 0x80010410, im([](Image& i, com::Args&) -> vb::Variant { return i.Stretch(); }));
+        t.let("Stretch", 0x80010410, im([](Image& i, com::Args& a) -> vb::Variant { i.Stretch(com::arg(a, 0).to_bool()); return {}; }));
+        t.get("MousePointer", -521, im([](Image& i, com::Args&) -> vb::Variant { return i.MousePointer(); }));
+        t.let("MousePointer", -521, im([](Image& i, com::Args& a) -> vb::Variant { i.MousePointer(com::arg(a, 0).to_int16()); return {}; }));
         return t;
     }();
     return &table;
@@ -363,7 +417,7 @@ void TimerControl::Enabled(bool v) {
 }
 
 void TimerControl::Interval(std::int32_t v) {
-    if (v < 0 || v > 65535) invalid_value("Interval");
+    if (v < 0 || v > 65535) invalid_property("Interval");
     interval_ = v;
     restart();
 }
@@ -392,7 +446,7 @@ void TimerControl::restart() {
 void TimerControl::read_properties(com::PropertyBag& bag) {
     timer_enabled_ = bag.read_bool("Enabled", true);
     std::int32_t iv = bag.read_long("Interval", 0);
-    if (iv < 0 || iv > 65535) invalid_value("Interval");
+    if (iv < 0 || iv > 65535) invalid_property("Interval");
     interval_ = iv;
     restart();
 }

@@ -1,23 +1,26 @@
 #pragma once
-// The runtime's intrinsic controls: PictureBox (a container with a persistent drawing
-// surface), Label, Image and Timer. Their events are com::Event members the form's code
-// connects to. The Timer control's class is TimerControl (the runtime's Timer function
-// already has the name) and its event TimerEvent.
+// The runtime's intrinsic controls: PictureBox (a container with a drawing surface), the
+// windowless Label and Image, and Timer (Shape and Line are in lightweight_controls.h).
+// Their events are com::Event members the form's code connects to. The Timer control's
+// class is TimerControl (the runtime's Timer function already has the name) and its event
+// TimerEvent.
 
 #include <cstdint>
 #include <string>
 
 #include "platform/vb/control.h"
+#include "platform/vb/surface.h"
 
 namespace vb {
 
-// Registers PictureBox, Label, Image, Timer and TextBox (textbox.h) (the registry does it
-// on first use).
+// Registers the runtime's own control classes (the registry does it on first use): each
+// class of the runtime (TextBox in textbox.h, Shape and Line in lightweight_controls.h …)
+// adds one line there.
 void register_intrinsic_controls();
 
 using MouseEvent = com::Event<std::int16_t&, std::int16_t&, float&, float&>;
 
-class PictureBox : public Control {
+class PictureBox : public Control, public Surface {
 public:
     PictureBox();
     std::string class_name() const override { return "PictureBox"; }
@@ -29,8 +32,6 @@ public:
     // 0 none, 1 fixed single.
     std::int16_t BorderStyle() const { return border_style_; }
     void BorderStyle(std::int16_t v);
-    bool AutoRedraw() const { return auto_redraw_; }
-    void AutoRedraw(bool v) { auto_redraw_ = v; }
     vb::ScaleMode ScaleMode() const { return scale_mode_; }
     void ScaleMode(vb::ScaleMode m) { scale_mode_ = m; }
     float ScaleWidth() const;
@@ -41,8 +42,9 @@ public:
     void Picture(com::Ref<com::Picture> p);
     std::int16_t MousePointer() const { return mouse_pointer_; }
     void MousePointer(std::int16_t v) { mouse_pointer_ = v; }
-    win::HDC hDC();
-    void Cls();
+    com::Ref<com::Picture> MouseIcon() const { return mouse_icon_; }
+    void MouseIcon(com::Ref<com::Picture> p) { mouse_icon_ = std::move(p); }
+    // Shows what was drawn now (the persistent image, or a repaint with the Paint event).
     void Refresh();
 
     com::Event<> Click, DblClick, Resize, Paint, GotFocus, LostFocus;
@@ -76,20 +78,27 @@ public:
 protected:
     const char* window_class() const override { return "PeliskPictureBox"; }
     win::DWORD window_style() const override;
+    win::HWND surface_window() const override { return hwnd_; }
+    vb::ScaleMode surface_scale() const override { return scale_mode_; }
+    std::uint32_t surface_fore_color() const override { return fore_color_; }
+    std::uint32_t surface_back_color() const override { return back_color_; }
+    com::Ref<com::Font> surface_font() const override { return font_; }
+    const com::Picture* surface_picture() const override { return picture_.get(); }
+    void surface_paint_event() override;
 
 private:
-    void release_dc();
     std::uint32_t back_color_ = 0x8000000Fu;
     std::uint32_t fore_color_ = 0x80000012u;
     std::int16_t border_style_ = 1;
-    bool auto_redraw_ = false;
     vb::ScaleMode scale_mode_ = vb::ScaleMode::Twips;
     com::Ref<com::Font> font_;
     com::Ref<com::Picture> picture_;
     std::int16_t mouse_pointer_ = 0;
-    win::HDC dc_;
+    com::Ref<com::Picture> mouse_icon_;
 };
 
+// A label: a caption drawn on its container's surface (it has no window of its own), over an
+// opaque BackColor or, with BackStyle 0, straight on what lies below it.
 class Label : public Control {
 public:
     Label();
@@ -107,22 +116,39 @@ public:
     void BackColor(std::uint32_t v);
     std::uint32_t ForeColor() const { return fore_color_; }
     void ForeColor(std::uint32_t v);
+    // The caption always breaks between words at the label's width. With AutoSize the label
+    // takes the size of its caption: WordWrap True keeps the width and the height follows
+    // the wrapped lines, WordWrap False sizes both to the unwrapped lines.
+    bool AutoSize() const { return auto_size_; }
+    void AutoSize(bool v);
     bool WordWrap() const { return word_wrap_; }
     void WordWrap(bool v);
+    // True: "&x" underlines x and makes it the access key, "&&" shows one "&". False: every
+    // "&" shows as typed.
     bool UseMnemonic() const { return use_mnemonic_; }
-    void UseMnemonic(bool v) { use_mnemonic_ = v; }
+    void UseMnemonic(bool v);
     com::Ref<com::Font> Font() const { return font_; }
     void Font(com::Ref<com::Font> f);
+    std::int16_t MousePointer() const { return mouse_pointer_; }
+    void MousePointer(std::int16_t v) { mouse_pointer_ = v; }
+    com::Ref<com::Picture> MouseIcon() const { return mouse_icon_; }
+    void MouseIcon(com::Ref<com::Picture> p) { mouse_icon_ = std::move(p); }
 
     com::Event<> Click, DblClick;
     MouseEvent MouseDown, MouseMove, MouseUp;
 
+    bool windowless() const override { return true; }
+    void paint_windowless(win::HDC dc) override;
+    // Mouse positions come in the container's scale units.
+    vb::ScaleMode own_scale_mode() const override { return container_scale(); }
+    std::int16_t mouse_pointer() const override { return mouse_pointer_; }
+    const com::Picture* mouse_icon() const override { return mouse_icon_.get(); }
     // A label's access key moves the focus to the next control in the tab order.
     std::string access_keys() const override;
     void access_key_press(std::int16_t key_ascii) override;
     void read_properties(com::PropertyBag& bag) override;
     void write_properties(com::PropertyBag& bag) override;
-    void on_paint(win::HDC dc) override;
+    void on_resize() override;
     const com::DispatchTable* dispatch_table() const override;
     void on_click() override { Click.raise(); }
     void on_dbl_click() override { DblClick.raise(); }
@@ -131,10 +157,13 @@ public:
     void on_mouse_up(std::int16_t& b, std::int16_t& s, float& x, float& y) override { MouseUp.raise(b, s, x, y); }
 
 protected:
-    const char* window_class() const override { return "PeliskLabel"; }
+    const char* window_class() const override { return ""; }
+    void create_window(win::HWND parent) override { (void)parent; }
 
 private:
     void repaint();
+    void fit_caption();
+    win::UINT text_format() const;
     void watch_font();
     com::ScopedConnection font_watch_;
     std::string caption_;
@@ -142,11 +171,17 @@ private:
     std::int16_t back_style_ = 1;
     std::uint32_t back_color_ = 0x8000000Fu;
     std::uint32_t fore_color_ = 0x80000012u;
+    bool auto_size_ = false;
     bool word_wrap_ = false;
     bool use_mnemonic_ = true;
+    bool fitting_ = false;
     com::Ref<com::Font> font_;
+    std::int16_t mouse_pointer_ = 0;
+    com::Ref<com::Picture> mouse_icon_;
 };
 
+// An image: a picture drawn on its container's surface (no window of its own), at its own
+// size (the control takes the picture's size) or stretched to the control.
 class Image : public Control {
 public:
     Image();
@@ -156,13 +191,22 @@ public:
     void Picture(com::Ref<com::Picture> p);
     bool Stretch() const { return stretch_; }
     void Stretch(bool v);
+    std::int16_t MousePointer() const { return mouse_pointer_; }
+    void MousePointer(std::int16_t v) { mouse_pointer_ = v; }
+    com::Ref<com::Picture> MouseIcon() const { return mouse_icon_; }
+    void MouseIcon(com::Ref<com::Picture> p) { mouse_icon_ = std::move(p); }
 
     com::Event<> Click, DblClick;
     MouseEvent MouseDown, MouseMove, MouseUp;
 
+    bool windowless() const override { return true; }
+    void paint_windowless(win::HDC dc) override;
+    // Mouse positions come in the container's scale units.
+    vb::ScaleMode own_scale_mode() const override { return container_scale(); }
+    std::int16_t mouse_pointer() const override { return mouse_pointer_; }
+    const com::Picture* mouse_icon() const override { return mouse_icon_.get(); }
     void read_properties(com::PropertyBag& bag) override;
     void write_properties(com::PropertyBag& bag) override;
-    void on_paint(win::HDC dc) override;
     const com::DispatchTable* dispatch_table() const override;
     void on_click() override { Click.raise(); }
     void on_dbl_click() override { DblClick.raise(); }
@@ -171,12 +215,16 @@ public:
     void on_mouse_up(std::int16_t& b, std::int16_t& s, float& x, float& y) override { MouseUp.raise(b, s, x, y); }
 
 protected:
-    const char* window_class() const override { return "PeliskImage"; }
+    const char* window_class() const override { return ""; }
+    void create_window(win::HWND parent) override { (void)parent; }
 
 private:
     void fit_to_picture();
+    void repaint();
     com::Ref<com::Picture> picture_;
     bool stretch_ = false;
+    std::int16_t mouse_pointer_ = 0;
+    com::Ref<com::Picture> mouse_icon_;
 };
 
 class TimerControl : public Control {

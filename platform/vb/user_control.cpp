@@ -5,30 +5,110 @@
 
 namespace vb {
 
-namespace {
-win::COLORREF rgb_of(std::uint32_t ole) {
-    win::COLORREF c = 0;
-    if (win::OleTranslateColor(ole, win::HPALETTE{}, &c) != win::S_OK) c = 0;
-    return c;
-}
-}  // namespace
+UserControl::UserControl() : font_(com::Font::default_font()) { AutoRedraw(true); }
 
-UserControl::UserControl() : font_(com::Font::default_font()) {}
-
-UserControl::~UserControl() { release_dc(); }
+UserControl::~UserControl() { surface_release(); }
 
 const char* UserControl::window_class() const { return "PeliskUserControl"; }
 
 void UserControl::create_window(win::HWND parent) {
+    if (windowless_) return;
     Control::create_window(parent);
     if (hwnd_) Cls();
 }
 
-void UserControl::release_dc() {
-    if (dc_) {
-        if (hwnd_) win::ReleaseDC(hwnd_, dc_);
-        dc_ = win::HDC{};
+void UserControl::Windowless(bool v) {
+    // Fixed once the control is placed.
+    if (alive()) vb::raise(382, "'Windowless' property cannot be set at run time", "UserControl");
+    windowless_ = v;
+}
+
+bool UserControl::take_window() {
+    if (alive()) return false;
+    took_window_ = windowless_;
+    windowless_ = false;
+    // It paints in UserControl_Paint, as it would on its container.
+    AutoRedraw(false);
+    return true;
+}
+
+void UserControl::HitBehavior(std::int16_t v) {
+    if (v < 0 || v > 2) vb::raise(380, "Invalid property value", "HitBehavior");
+    hit_behavior_ = v;
+}
+
+void UserControl::paint_windowless(win::HDC dc) {
+    if (!alive()) return;
+    com::Ref<Control> keep(this);
+    win::HDC before = paint_dc_;
+    paint_dc_ = dc;
+    if (back_style_ == 1) {
+        win::RECT r{0, 0, own_width(), own_height()};
+        win::HBRUSH b = win::CreateSolidBrush(ole_to_rgb(back_color_));
+        win::FillRect(dc, &r, b);
+        win::DeleteObject(b);
     }
+    UserControl_Paint();
+    paint_dc_ = before;
+    painted_known_ = false;
+}
+
+void UserControl::learn_painted_pixels() {
+    int w = own_width(), h = own_height();
+    painted_.assign(static_cast<std::size_t>(std::max(w, 0)) * std::max(h, 0), false);
+    painted_known_ = true;
+    if (w <= 0 || h <= 0) return;
+    // A pixel is painted where the paint changes it over black or over white: an opaque pixel
+    // always does, a blended one at least over one of them.
+    for (std::uint32_t ground : {0x000000u, 0xFFFFFFu}) {
+        void* bits = nullptr;
+        win::HBITMAP bmp = make_dib(w, h, &bits);
+        auto* px = static_cast<std::uint32_t*>(bits);
+        std::fill(px, px + static_cast<std::size_t>(w) * h, ground);
+        win::HDC dc = win::CreateCompatibleDC(win::HDC{});
+        win::HGDIOBJ old = win::SelectObject(dc, bmp);
+        win::HDC before = paint_dc_;
+        paint_dc_ = dc;
+        UserControl_Paint();
+        paint_dc_ = before;
+        win::SelectObject(dc, old);
+        win::DeleteDC(dc);
+        for (std::size_t i = 0; i < painted_.size(); ++i)
+            if ((px[i] & 0xFFFFFF) != ground) painted_[i] = true;
+        win::DeleteObject(bmp);
+    }
+    painted_known_ = true;
+}
+
+bool UserControl::windowless_hit(win::POINT p) {
+    if (!alive()) return false;
+    com::Ref<Control> keep(this);
+    std::int16_t result = 0;
+    switch (hit_behavior_) {
+    case 1: {
+        result = 3;
+        if (mask_picture_ && !mask_picture_->empty()) {
+            int w = mask_picture_->pixel_width(), h = mask_picture_->pixel_height();
+            result = 0;
+            if (p.x >= 0 && p.y >= 0 && p.x < w && p.y < h) {
+                win::COLORREF key = ole_to_rgb(mask_color_);
+                std::uint32_t key_px = (key & 0xFF) << 16 | (key & 0xFF00) | ((key >> 16) & 0xFF);
+                if (mask_picture_->pixels()[static_cast<std::size_t>(p.y) * w + p.x] != key_px) result = 3;
+            }
+        }
+        break;
+    }
+    case 2: {
+        if (!painted_known_) learn_painted_pixels();
+        std::size_t i = static_cast<std::size_t>(p.y) * own_width() + p.x;
+        result = p.x >= 0 && p.y >= 0 && p.x < own_width() && i < painted_.size() && painted_[i] ? 3 : 0;
+        break;
+    }
+    default: break;
+    }
+    float x = pixels_to_units(p.x, scale_mode_), y = pixels_to_units(p.y, scale_mode_);
+    UserControl_HitTest(x, y, result);
+    return result >= 3;
 }
 
 AmbientProperties UserControl::Ambient() const {
@@ -101,7 +181,7 @@ void UserControl::update_region() {
     if (mask_picture_ && !mask_picture_->empty()) {
         auto px = mask_picture_->pixels();
         int w = mask_picture_->pixel_width(), h = mask_picture_->pixel_height();
-        win::COLORREF key = rgb_of(mask_color_);
+        win::COLORREF key = ole_to_rgb(mask_color_);
         std::uint32_t key_px = (key & 0xFF) << 16 | (key & 0xFF00) | ((key >> 16) & 0xFF);
         for (int y = 0; y < h; ++y) {
             int x = 0;
@@ -128,12 +208,12 @@ void UserControl::update_region() {
 }
 
 float UserControl::ScaleWidth() const {
-    win::RECT r{};
+    win::RECT r{0, 0, windowless_ ? own_width() : 0, windowless_ ? own_height() : 0};
     if (hwnd_) win::GetClientRect(hwnd_, &r);
     return pixels_to_units(r.right, scale_mode_);
 }
 float UserControl::ScaleHeight() const {
-    win::RECT r{};
+    win::RECT r{0, 0, windowless_ ? own_width() : 0, windowless_ ? own_height() : 0};
     if (hwnd_) win::GetClientRect(hwnd_, &r);
     return pixels_to_units(r.bottom, scale_mode_);
 }
@@ -150,18 +230,26 @@ void UserControl::UserHeight(float twips) {
     set_bounds(r);
 }
 
-win::HDC UserControl::hDC() {
-    if (!dc_ && hwnd_) dc_ = win::GetDC(hwnd_);
-    return dc_;
+void UserControl::on_resize() {
+    painted_known_ = false;
+    UserControl_Resize();
 }
 
-void UserControl::Cls() {
-    win::HDC dc = hDC();
-    if (!dc) return;
-    fill_background(dc, back_color_);
+void UserControl::surface_paint_event() {
+    if (alive()) UserControl_Paint();
 }
 
 void UserControl::Refresh() {
+    if (windowless_) {
+        // The container paints the control's rectangle again, now.
+        painted_known_ = false;
+        if (!alive() || !Visible()) return;
+        if (Surface* s = container_surface()) {
+            s->invalidate_area(bounds());
+            win::UpdateWindow(container_window());
+        }
+        return;
+    }
     if (!hwnd_) return;
     // What was drawn is already on the surface; this only has it shown now.
     win::InvalidateRect(hwnd_, nullptr, win::FALSE);
@@ -198,7 +286,7 @@ void UserControl::terminate() {
     terminated_ = true;
     UserControl_Terminate();
     destroy_controls();
-    release_dc();
+    surface_release();
 }
 
 void UserControl::on_got_focus() {
@@ -212,37 +300,23 @@ void UserControl::on_lost_focus() {
 }
 
 win::LRESULT UserControl::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    if (msg != win::WM_SIZE)
+        if (win::LRESULT r = 0; surface_message(msg, w, l, r)) return r;
+    if (win::LRESULT r = 0; surface_mouse(msg, w, l, r)) return r;
     switch (msg) {
     case win::WM_SIZE: {
-        // The surface changed size: a new device context covers all of it.
-        release_dc();
+        win::LRESULT ignored = 0;
+        surface_message(msg, w, l, ignored);
         for (auto& c : controls().items())
             if (c->Align() != 0 && !c->Container()) c->apply_align();
         if (back_style_ == 0) update_region();
         break;
     }
-    case win::WM_PAINT: {
-        win::PAINTSTRUCT ps;
-        win::BeginPaint(hwnd_, &ps);
-        if (hwnd_) win::EndPaint(hwnd_, &ps);
-        if (alive()) UserControl_Paint();
-        return 0;
-    }
-    case win::WM_SETCURSOR: {
-        if (mouse_pointer_ == 99 && mouse_icon_ && mouse_icon_->icon()) {
-            win::SetCursor(mouse_icon_->icon());
+    case win::WM_SETCURSOR:
+        if (win::LOWORD(static_cast<std::uintptr_t>(l)) == win::HTCLIENT &&
+            apply_mouse_pointer(mouse_pointer_, mouse_icon_.get()))
             return win::TRUE;
-        }
-        if (mouse_pointer_ > 0 && mouse_pointer_ < 16) {
-            static const int shapes[] = {win::IDC_ARROW, win::IDC_ARROW, win::IDC_CROSS, win::IDC_IBEAM, win::IDC_ARROW,
-                                         win::IDC_SIZEALL, win::IDC_SIZENESW, win::IDC_SIZENS, win::IDC_SIZENWSE,
-                                         win::IDC_SIZEWE, win::IDC_UPARROW, win::IDC_WAIT, win::IDC_NO,
-                                         win::IDC_APPSTARTING, win::IDC_HAND, win::IDC_SIZEALL};
-            win::SetCursor(win::LoadCursor(win::HINSTANCE{}, shapes[mouse_pointer_]));
-            return win::TRUE;
-        }
         break;
-    }
     default:
         break;
     }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/vb/control.h"
+#include "platform/vb/surface.h"
 
 namespace vb {
 
@@ -29,7 +30,7 @@ struct AmbientProperties {
     std::int16_t ScaleUnits = 1;
 };
 
-class UserControl : public Control, public ControlHost {
+class UserControl : public Control, public ControlHost, public Surface {
 public:
     ~UserControl() override;
 
@@ -57,6 +58,11 @@ public:
     virtual void UserControl_MouseDown(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) { (void)Button, (void)Shift, (void)X, (void)Y; }
     virtual void UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) { (void)Button, (void)Shift, (void)X, (void)Y; }
     virtual void UserControl_MouseUp(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) { (void)Button, (void)Shift, (void)X, (void)Y; }
+    // A windowless control is asked, for a point of its rectangle (X, Y in its own scale
+    // units), whether the point is its: HitResult comes as the runtime found it (3 hit, 0
+    // not) and the control may change it; 3 takes the mouse, anything else (0 outside, 1
+    // transparent) lets it through to what lies below.
+    virtual void UserControl_HitTest(float X, float Y, std::int16_t& HitResult) { (void)X, (void)Y, (void)HitResult; }
 
     // ---- host services --------------------------------------------------------------------
     AmbientProperties Ambient() const;
@@ -95,6 +101,19 @@ public:
     void CanGetFocus(bool v) { can_get_focus_ = v; }
     bool DefaultCancel() const { return default_cancel_; }
     void DefaultCancel(bool v) { default_cancel_ = v; }
+    // Windowless: the control has no window; its container paints it (UserControl_Paint on
+    // the container's DC, which hDC returns while it paints) and asks UserControl_HitTest
+    // where the mouse is its. Set by the control's class before the control is placed; a
+    // windowless control takes no focus and holds no controls.
+    bool Windowless() const { return windowless_; }
+    void Windowless(bool v);
+    // How the runtime finds HitResult: 0 none (never a hit), 1 the mask region (where
+    // MaskPicture differs from MaskColor; the whole rectangle without a mask picture), 2 what
+    // the last UserControl_Paint painted.
+    std::int16_t HitBehavior() const { return hit_behavior_; }
+    void HitBehavior(std::int16_t v);
+    // The window that holds the control (its container's, or its form's).
+    win::HWND ContainerHwnd() const { return container_window(); }
     vb::ScaleMode ScaleMode() const { return scale_mode_; }
     void ScaleMode(vb::ScaleMode m) { scale_mode_ = m; }
     float ScaleWidth() const;
@@ -104,13 +123,20 @@ public:
     float UserHeight() const;
     void UserWidth(float twips);
     void UserHeight(float twips);
-    // The persistent image's device context: drawing on it stays.
-    win::HDC hDC();
-    void Cls();
+    // Puts what was drawn on the surface on screen now. A user control's surface keeps its
+    // drawing (AutoRedraw is True unless the control turns it off, and then its
+    // UserControl_Paint draws on every repaint).
     void Refresh();
 
     // ---- Control ---------------------------------------------------------------------------
-    bool is_container() const override { return control_container_; }
+    bool is_container() const override { return control_container_ && !windowless_; }
+    bool windowless() const override { return windowless_; }
+    bool prefers_windowless() const override { return windowless_ || took_window_; }
+    bool take_window() override;
+    void paint_windowless(win::HDC dc) override;
+    bool windowless_hit(win::POINT p) override;
+    std::int16_t mouse_pointer() const override { return mouse_pointer_; }
+    const com::Picture* mouse_icon() const override { return mouse_icon_.get(); }
     bool can_get_focus() const override { return can_get_focus_; }
     bool default_cancel() const override { return default_cancel_; }
     vb::ScaleMode scale_mode() const override { return scale_mode_; }
@@ -137,7 +163,7 @@ public:
     void on_key_up(std::int16_t& k, std::int16_t& s) override { UserControl_KeyUp(k, s); }
     void on_got_focus() override;
     void on_lost_focus() override;
-    void on_resize() override { UserControl_Resize(); }
+    void on_resize() override;
     // Tells the control an ambient property changed (the host calls it).
     void ambient_changed(const std::string& name) { UserControl_AmbientChanged(name); }
 
@@ -154,10 +180,20 @@ protected:
     UserControl();
     const char* window_class() const override;
     void create_window(win::HWND parent) override;
+    win::HWND surface_window() const override { return hwnd_; }
+    vb::ScaleMode surface_scale() const override { return scale_mode_; }
+    std::uint32_t surface_fore_color() const override { return fore_color_; }
+    std::uint32_t surface_back_color() const override { return back_color_; }
+    com::Ref<com::Font> surface_font() const override { return font_; }
+    void surface_paint_event() override;
+    win::HDC surface_paint_dc() const override { return paint_dc_; }
 
 private:
     void update_region();
-    void release_dc();
+    // Paints the control into two scratch images to learn which pixels it paints.
+    void learn_painted_pixels();
+    int own_width() const { return bounds().right - bounds().left; }
+    int own_height() const { return bounds().bottom - bounds().top; }
 
     std::uint32_t back_color_ = 0x8000000Fu;
     std::uint32_t fore_color_ = 0x80000012u;
@@ -174,7 +210,13 @@ private:
     bool is_showing_ = false;
     bool terminated_ = false;
     vb::ScaleMode scale_mode_ = vb::ScaleMode::Twips;
-    win::HDC dc_;
+    bool windowless_ = false;
+    bool took_window_ = false;
+    std::int16_t hit_behavior_ = 1;
+    win::HDC paint_dc_;
+    // HitBehavior 2: what the last paint painted (learnt again after a repaint or resize).
+    std::vector<bool> painted_;
+    bool painted_known_ = false;
     std::set<std::string> changed_;
 };
 
