@@ -335,9 +335,8 @@ bool Surface::surface_message(win::UINT msg, win::WPARAM w, win::LPARAM, win::LR
                 ensure_image(false);
                 const win::RECT& r = ps.rcPaint;
                 win::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, image_dc_, r.left, r.top, win::SRCCOPY);
-            } else if (!auto_redraw_) {
-                surface_paint_event();
             }
+            if (!auto_redraw_ || surface_paint_always()) surface_paint_event();
             if (win::IsWindow(hwnd)) paint(dc, ps.rcPaint, false);
         }
         if (win::IsWindow(hwnd)) win::EndPaint(hwnd, &ps);

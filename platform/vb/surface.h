@@ -138,6 +138,9 @@ protected:
     virtual const com::Picture* surface_picture() const { return nullptr; }
     // The owner's Paint event (raised when a repaint wipes what AutoRedraw False drew).
     virtual void surface_paint_event() {}
+    // A user control hears Paint at every repaint, AutoRedraw or not: the library's controls
+    // that draw in UserControl_Paint count on it.
+    virtual bool surface_paint_always() const { return false; }
     // A DC the owner draws on instead of its window's (a windowless user control while it
     // paints on its container).
     virtual win::HDC surface_paint_dc() const { return win::HDC{}; }

@@ -124,8 +124,8 @@ public:
     void UserWidth(float twips);
     void UserHeight(float twips);
     // Puts what was drawn on the surface on screen now. A user control's surface keeps its
-    // drawing (AutoRedraw is True unless the control turns it off, and then its
-    // UserControl_Paint draws on every repaint).
+    // drawing (AutoRedraw is True unless the control turns it off), and UserControl_Paint
+    // runs at every repaint either way.
     void Refresh();
 
     // ---- Control ---------------------------------------------------------------------------
@@ -186,6 +186,7 @@ protected:
     std::uint32_t surface_back_color() const override { return back_color_; }
     com::Ref<com::Font> surface_font() const override { return font_; }
     void surface_paint_event() override;
+    bool surface_paint_always() const override { return true; }
     win::HDC surface_paint_dc() const override { return paint_dc_; }
 
 private:
