@@ -1,9 +1,21 @@
 #include "pelisk2012/foundation/qj.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
+#include "pelisk2012/codecs/zlib_binding.h"
+#include "pelisk2012/foundation/cHDD.h"
 #include "pelisk2012/foundation/checksum.h"
+#include "pelisk2012/foundation/qj_ajax.h"
 #include "pelisk2012/foundation/date_text.h"
 #include "pelisk2012/foundation/string_cipher.h"
 #include "platform/base/convert.h"
@@ -12,8 +24,14 @@
 #include "platform/base/numeric.h"
 #include "platform/base/random.h"
 #include "platform/base/text.h"
+#include "platform/base/ini.h"
 #include "platform/base/vbstring.h"
+#include "platform/system/disk.h"
+#include "platform/system/paths.h"
+#include "platform/system/processes.h"
+#include "platform/user/flash_window.h"
 #include "platform/user/user.h"
+#include "platform/vb/runtime.h"
 
 namespace pelisk {
 
@@ -316,6 +334,302 @@ std::string QJ::QJ_TraduzirDescricaoErro(std::int32_t NumeroErro) const {
 }
 
 // ---------------------------------------------------------------------------------------
+// Windows and the shell.
+
+void QJ::QJ_FormularioSempreVisivel(win::HWND hWnd, bool& SempreVisivel) const {
+    win::SetWindowPos(hWnd, SempreVisivel ? win::HWND_TOPMOST : win::HWND_NOTOPMOST, 0, 0, 0, 0,
+                      win::SWP_NOMOVE | win::SWP_NOSIZE);
+}
+
+void QJ::QJ_FormularioPiscar(win::HWND hWnd, bool& Piscar) const { win::FlashWindow(hWnd, Piscar ? win::TRUE : win::FALSE); }
+
+void QJ::QJ_FormularioNaBarraTarefas(win::HWND hWnd) const {
+    auto style = win::GetWindowLong(hWnd, win::GWL_EXSTYLE);
+    win::SetWindowLong(hWnd, win::GWL_EXSTYLE, style & ~static_cast<win::LONG_PTR>(win::WS_EX_APPWINDOW));
+}
+
+bool QJ::QJ_AbrirUrl(std::string_view Url) const {
+    std::string url(Url);
+    if (vb::LCase(vb::Left(url, 4)) != "http") url = "http://" + url;
+    return win::ShellOpen(url);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool exists_at_all(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+bool is_folder(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool has_wildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+// A name against a pattern of the last part of a path: "*" any run of characters, "?" one;
+// "*.*" names every file, as it does on Windows.
+bool wildcard_match(std::u32string_view pattern, std::u32string_view name) {
+    if (pattern == U"*.*") pattern = U"*";
+    std::size_t p = 0, n = 0, star = std::u32string_view::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == U'*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::u32string_view::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == U'*') ++p;
+    return p == pattern.size();
+}
+
+// The files (not folders) that a path names; wildcards only in its last part.
+std::vector<fs::path> matching_files(std::string_view path) {
+    std::vector<fs::path> out;
+    auto native = win::native_path(path);
+    if (!native) return out;
+    std::string s = native->string();
+    auto slash = s.rfind('/');
+    std::string last = slash == std::string::npos ? s : s.substr(slash + 1);
+    if (last.empty()) return out;
+    if (!has_wildcards(last)) {
+        if (exists_at_all(s) && !is_folder(s)) out.emplace_back(s);
+        return out;
+    }
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : s.substr(0, slash));
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return out;
+    std::u32string pattern = vb::utf8_to_u32(last);
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (!wildcard_match(pattern, vb::utf8_to_u32(name))) continue;
+        fs::path full = fs::path(folder) / name;
+        if (!is_folder(full)) out.push_back(full);
+    }
+    ::closedir(d);
+    return out;
+}
+
+// An INI file's path: a bare name is in the program folder, as Windows keeps bare INI names
+// in its own folder.
+std::optional<fs::path> ini_path(std::string_view file) {
+    auto p = win::native_path(file);
+    if (!p) return std::nullopt;
+    if (p->string().find('/') == std::string::npos) return fs::path(vb::App().Path()) / *p;
+    return p;
+}
+
+}  // namespace
+
+bool QJ::QJ_AbrirArquivo(std::string_view Arquivo) const {
+    auto p = win::native_path(Arquivo);
+    // A missing file is refused here, as the shell refuses it.
+    if (!p || !exists_at_all(*p)) return false;
+    return win::ShellOpen(p->string());
+}
+
+void QJ::QJ_AbrirPasta(std::string_view Caminho) const {
+    if (auto p = win::native_path(Caminho)) win::ShellOpen(p->string());
+}
+
+// ---------------------------------------------------------------------------------------
+// Files, folders and drives.
+
+std::string QJ::QJ_ArquivoExtensao(std::string_view Arquivo) const {
+    auto dot = Arquivo.rfind('.');
+    return dot == std::string_view::npos ? std::string() : std::string(Arquivo.substr(dot));
+}
+
+std::string QJ::QJ_ArquivoCaminho(std::string_view Arquivo) const {
+    std::string s(Arquivo);
+    for (auto& c : s)
+        if (c == '/') c = '\\';
+    auto slash = s.rfind('\\');
+    return slash == std::string::npos ? std::string() : s.substr(0, slash);
+}
+
+bool QJ::QJ_ArquivoExiste(std::string_view CaminhoArquivo, bool SomenteDiretorio) const {
+    try {
+        if (vb::Trim(CaminhoArquivo).empty()) return false;
+        if (SomenteDiretorio) return QJ_DiretorioExiste(CaminhoArquivo);
+        return !matching_files(CaminhoArquivo).empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool QJ::QJ_DiretorioExiste(std::string_view Caminho) const {
+    try {
+        std::string path(Caminho);
+        if (path.empty() || path.back() != '\\') path += '\\';
+        auto p = win::native_path(path);
+        return p && is_folder(*p);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool QJ::QJ_DriveExiste(std::string_view Drive) const {
+    try {
+        auto p = win::native_path(Drive);
+        return p && win::is_mount_point(*p);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool QJ::QJ_CriarDiretorio(std::string_view Caminho) const {
+    try {
+        if (!QJ_ArquivoExiste(Caminho, true)) {
+            if (auto p = win::native_path(Caminho)) ::mkdir(p->c_str(), 0777);
+        }
+        return QJ_ArquivoExiste(Caminho, true);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool QJ::QJ_ApagarArquivo(std::string_view Arquivo) const {
+    try {
+        auto files = matching_files(Arquivo);
+        if (files.empty()) return false;
+        // Plain files of the one folder named: a match that became a folder meanwhile stays.
+        for (const auto& f : files) {
+            struct stat st {};
+            if (::lstat(f.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(f.c_str());
+        }
+        return !QJ_ArquivoExiste(Arquivo);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool QJ::QJ_CompararArquivos(std::string_view Arquivo1, std::string_view Arquivo2) const {
+    auto a = win::native_path(Arquivo1), b = win::native_path(Arquivo2);
+    if (!a || !b) return false;
+    int fa = ::open(a->c_str(), O_RDONLY | O_CLOEXEC);
+    int fb = fa < 0 ? -1 : ::open(b->c_str(), O_RDONLY | O_CLOEXEC);
+    auto close_both = [&] {
+        if (fa >= 0) ::close(fa);
+        if (fb >= 0) ::close(fb);
+    };
+    struct stat sa {}, sb {};
+    if (fb < 0 || ::fstat(fa, &sa) != 0 || ::fstat(fb, &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) ||
+        sa.st_size != sb.st_size) {
+        close_both();
+        return false;
+    }
+    // Compared piece by piece: two large files need not both fit in memory.
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    auto fill = [](int fd, std::vector<char>& buf) -> ssize_t {
+        std::size_t got = 0;
+        while (got < buf.size()) {
+            ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return -1;
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return static_cast<ssize_t>(got);
+    };
+    bool same = true;
+    for (;;) {
+        ssize_t na = fill(fa, ba), nb = fill(fb, bb);
+        if (na < 0 || na != nb || std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(na)) != 0) {
+            same = false;
+            break;
+        }
+        if (na == 0) break;
+    }
+    close_both();
+    return same;
+}
+
+double QJ::QJ_DiscoEspacoLivre(std::string_view strDrive) const {
+    std::string path(strDrive);
+    if (path.empty() || path.back() != '\\') path += '\\';
+    auto p = win::native_path(path);
+    if (!p) return 0;
+    auto free = win::disk_free_bytes(*p);
+    return free ? static_cast<double>(*free) : 0.0;
+}
+
+std::string QJ::QJ_ArquivoC32(std::string_view Arquivo) const {
+    if (!zlib_exports("crc32")) return {};
+    auto p = win::native_path(Arquivo);
+    if (!p) return {};
+    int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::vector<unsigned char> buffer(1 << 16);
+    uLong crc = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            // Mended: a file that cannot be read has no checksum, not the empty file's.
+            ::close(fd);
+            return {};
+        }
+        if (n == 0) break;
+        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
+    }
+    ::close(fd);
+    char text[9];
+    std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(crc));
+    return text;
+}
+
+std::string QJ::QJ_DiretorioWindows() const { return vb::App().Path(); }
+
+std::string QJ::QJ_DiretorioTemporario() const { return win::Environ("TEMP"); }
+
+std::string QJ::QJ_DiretorioUsuario() const { return win::Environ("UserProfile"); }
+
+// ---------------------------------------------------------------------------------------
+// INI files.
+
+std::string QJ::QJ_INILer(std::string_view Arquivo, std::string_view NomeAplicacao, std::string_view Chave) const {
+    auto p = ini_path(Arquivo);
+    if (!p) return {};
+    return vb::substr_chars(vb::ini_read(*p, NomeAplicacao, Chave), 0, 254);
+}
+
+void QJ::QJ_INIGravar(std::string_view Arquivo, std::string_view NomeAplicacao, std::string_view Chave,
+                      std::string_view Valor) const {
+    if (auto p = ini_path(Arquivo)) vb::ini_write(*p, NomeAplicacao, Chave, Valor);
+}
+
+// ---------------------------------------------------------------------------------------
+// Processes and system.
+
+bool QJ::QJ_AplicativoSendoExecutado(std::string_view NomeProcesso) const { return win::IsProcessRunning(NomeProcesso); }
+
+void QJ::QJ_FinalizarProcesso(std::string_view NomeProcesso) const { win::KillProcessByName(NomeProcesso); }
+
+bool QJ::QJ_WindowsAdministrador() const { return win::IsUserAdmin(); }
+
+std::string QJ::QJ_SerialHD() const { return cHDD().GetSerialNumber(); }
+
+bool QJ::QJ_InternetOnline() const { return com::make_ref<QJ_AJAX>()->AjaxInternetOnLine(); }
+
+// ---------------------------------------------------------------------------------------
 // The interface, in its vtable order.
 
 const com::DispatchTable* QJ::dispatch_table() const {
@@ -330,42 +644,61 @@ const com::DispatchTable* QJ::dispatch_table() const {
             t.method(name, id, T::bind<QJ>(f));
         };
         auto absent = [&](const char* name, com::DispId id, com::InvokeKind kind = com::InvokeKind::Method) {
-            t.add(name, id, kind, nullptr);  // comes with the members of files, processes and windows
+            t.add(name, id, kind, nullptr);  // comes with the message boxes and the folder picker
         };
         auto s = [](const Args& a, std::size_t i) { return arg(a, i).to_string(); };
+        auto hwnd = [](const Args& a, std::size_t i) { return win::HWND{static_cast<std::uint32_t>(arg(a, i).to_int32())}; };
+        auto get = [&](const char* name, com::DispId id, auto f) { t.get(name, id, T::bind<QJ>(f)); };
 
         absent("USMsgBox", 0x60030003);
         absent("USMsgBoxEx", 0x60030004);
-        absent("QJ_FormularioSempreVisivel", 0x60030005);
-        absent("QJ_AplicativoSendoExecutado", 0x60030006);
-        absent("QJ_ArquivoExtensao", 0x60030008);
-        absent("QJ_ArquivoCaminho", 0x60030009);
-        absent("QJ_Windos64Bits", 0x6003000a);
-        absent("QJ_AbrirUrl", 0x6003000b);
-        absent("QJ_AbrirArquivo", 0x6003000c);
-        absent("QJ_AbrirPasta", 0x6003000d);
-        absent("QJ_ArquivoExiste", 0x6003000e);
+        method("QJ_FormularioSempreVisivel", 0x60030005, [hwnd](QJ& q, Args& a) -> Variant {
+            bool on = arg(a, 1).to_bool();
+            q.QJ_FormularioSempreVisivel(hwnd(a, 0), on);
+            return {};
+        });
+        method("QJ_AplicativoSendoExecutado", 0x60030006,
+               [s](QJ& q, Args& a) -> Variant { return q.QJ_AplicativoSendoExecutado(s(a, 0)); });
+        method("QJ_ArquivoExtensao", 0x60030008, [s](QJ& q, Args& a) -> Variant { return q.QJ_ArquivoExtensao(s(a, 0)); });
+        method("QJ_ArquivoCaminho", 0x60030009, [s](QJ& q, Args& a) -> Variant { return q.QJ_ArquivoCaminho(s(a, 0)); });
+        method("QJ_Windos64Bits", 0x6003000a, [](QJ& q, Args&) -> Variant { return q.QJ_Windos64Bits(); });
+        method("QJ_AbrirUrl", 0x6003000b, [s](QJ& q, Args& a) -> Variant { return q.QJ_AbrirUrl(s(a, 0)); });
+        method("QJ_AbrirArquivo", 0x6003000c, [s](QJ& q, Args& a) -> Variant { return q.QJ_AbrirArquivo(s(a, 0)); });
+        method("QJ_AbrirPasta", 0x6003000d, [s](QJ& q, Args& a) -> Variant {
+            q.QJ_AbrirPasta(s(a, 0));
+            return {};
+        });
+        method("QJ_ArquivoExiste", 0x6003000e, [s](QJ& q, Args& a) -> Variant {
+            return q.QJ_ArquivoExiste(s(a, 0), opt_arg(a, 1, false).to_bool());
+        });
         method("QJ_RemoverAcentos", 0x6003000f, [s](QJ& q, Args& a) -> Variant { return q.QJ_RemoverAcentos(s(a, 0)); });
-        absent("QJ_IniciarCommonControls", 0x60030010);
-        absent("QJ_CriarDiretorio", 0x60030011);
+        method("QJ_IniciarCommonControls", 0x60030010, [](QJ& q, Args&) -> Variant {
+            q.QJ_IniciarCommonControls();
+            return {};
+        });
+        method("QJ_CriarDiretorio", 0x60030011, [s](QJ& q, Args& a) -> Variant { return q.QJ_CriarDiretorio(s(a, 0)); });
         method("QJ_ValidarCPFCNPJ", 0x60030012, [s](QJ& q, Args& a) -> Variant { return q.QJ_ValidarCPFCNPJ(s(a, 0)); });
         method("QJ_RetornarNumeros", 0x60030013, [s](QJ& q, Args& a) -> Variant { return q.QJ_RetornarNumeros(s(a, 0)); });
-        absent("QJ_DiretorioWindows", 0x68030002, com::InvokeKind::PropertyGet);
-        absent("QJ_DiretorioTemporario", 0x68030001, com::InvokeKind::PropertyGet);
-        absent("QJ_DiretorioUsuario", 0x60030014);
+        get("QJ_DiretorioWindows", 0x68030002, [](QJ& q, Args&) -> Variant { return q.QJ_DiretorioWindows(); });
+        get("QJ_DiretorioTemporario", 0x68030001, [](QJ& q, Args&) -> Variant { return q.QJ_DiretorioTemporario(); });
+        method("QJ_DiretorioUsuario", 0x60030014, [](QJ& q, Args&) -> Variant { return q.QJ_DiretorioUsuario(); });
         method("QJ_CRC32", 0x60030015, [s](QJ& q, Args& a) -> Variant { return q.QJ_CRC32(s(a, 0)); });
         method("QJ_MD5", 0x60030016, [s](QJ& q, Args& a) -> Variant { return q.QJ_MD5(s(a, 0)); });
         method("QJ_NomeDia", 0x60030017, [](QJ& q, Args& a) -> Variant {
             return q.QJ_NomeDia(arg(a, 0).to_date(), opt_arg(a, 1, false).to_bool());
         });
-        absent("QJ_CompararArquivos", 0x60030018);
-        absent("QJ_INILer", 0x60030019);
-        absent("QJ_INIGravar", 0x6003001a);
-        absent("QJ_SerialHD", 0x68030000, com::InvokeKind::PropertyGet);
+        method("QJ_CompararArquivos", 0x60030018,
+               [s](QJ& q, Args& a) -> Variant { return q.QJ_CompararArquivos(s(a, 0), s(a, 1)); });
+        method("QJ_INILer", 0x60030019, [s](QJ& q, Args& a) -> Variant { return q.QJ_INILer(s(a, 0), s(a, 1), s(a, 2)); });
+        method("QJ_INIGravar", 0x6003001a, [s](QJ& q, Args& a) -> Variant {
+            q.QJ_INIGravar(s(a, 0), s(a, 1), s(a, 2), s(a, 3));
+            return {};
+        });
+        get("QJ_SerialHD", 0x68030000, [](QJ& q, Args&) -> Variant { return q.QJ_SerialHD(); });
         method("QJ_AnoBissexto", 0x6003001b, [](QJ& q, Args& a) -> Variant { return q.QJ_AnoBissexto(arg(a, 0).to_int16()); });
-        absent("QJ_ApagarArquivo", 0x6003001c);
-        absent("QJ_InternetOnline", 0x6003001d);
-        absent("QJ_WindowsAdministrador", 0x6003001e);
+        method("QJ_ApagarArquivo", 0x6003001c, [s](QJ& q, Args& a) -> Variant { return q.QJ_ApagarArquivo(s(a, 0)); });
+        method("QJ_InternetOnline", 0x6003001d, [](QJ& q, Args&) -> Variant { return q.QJ_InternetOnline(); });
+        method("QJ_WindowsAdministrador", 0x6003001e, [](QJ& q, Args&) -> Variant { return q.QJ_WindowsAdministrador(); });
         method("QJ_QuantidadeDiasNoMes", 0x6003001f, [](QJ& q, Args& a) -> Variant {
             return q.QJ_QuantidadeDiasNoMes(arg(a, 0).to_int16(), opt_arg(a, 1, std::int16_t{0}).to_int16());
         });
@@ -377,10 +710,17 @@ const com::DispatchTable* QJ::dispatch_table() const {
         method("QJ_TraduzirDescricaoErro", 0x60030021, [](QJ& q, Args& a) -> Variant {
             return q.QJ_TraduzirDescricaoErro(arg(a, 0).to_int32());
         });
-        absent("QJ_FormularioPiscar", 0x60030023);
-        absent("QJ_FormularioNaBarraTarefas", 0x60030024);
-        absent("QJ_DiretorioExiste", 0x60030026);
-        absent("QJ_DriveExiste", 0x60030027);
+        method("QJ_FormularioPiscar", 0x60030023, [hwnd](QJ& q, Args& a) -> Variant {
+            bool on = arg(a, 1).to_bool();
+            q.QJ_FormularioPiscar(hwnd(a, 0), on);
+            return {};
+        });
+        method("QJ_FormularioNaBarraTarefas", 0x60030024, [hwnd](QJ& q, Args& a) -> Variant {
+            q.QJ_FormularioNaBarraTarefas(hwnd(a, 0));
+            return {};
+        });
+        method("QJ_DiretorioExiste", 0x60030026, [s](QJ& q, Args& a) -> Variant { return q.QJ_DiretorioExiste(s(a, 0)); });
+        method("QJ_DriveExiste", 0x60030027, [s](QJ& q, Args& a) -> Variant { return q.QJ_DriveExiste(s(a, 0)); });
         method("QJ_FormatarData", 0x60030028, [s](QJ& q, Args& a) -> Variant { return q.QJ_FormatarData(s(a, 0), s(a, 1)); });
         method("QJ_ValidarData", 0x60030029, [s](QJ& q, Args& a) -> Variant {
             return q.QJ_ValidarData(s(a, 0), arg(a, 1).to_int32());
@@ -392,13 +732,16 @@ const com::DispatchTable* QJ::dispatch_table() const {
             return q.QJ_FormatarDataEx(s(a, 0), opt_arg(a, 1, "DD/MM/YYYY").to_string());
         });
         t.get("QJ_DataHoraAtual", 0x6803002d, T::bind<QJ>([](QJ& q, Args&) -> Variant { return q.QJ_DataHoraAtual(); }));
-        absent("QJ_FinalizarProcesso", 0x6003002f);
+        method("QJ_FinalizarProcesso", 0x6003002f, [s](QJ& q, Args& a) -> Variant {
+            q.QJ_FinalizarProcesso(s(a, 0));
+            return {};
+        });
         absent("QJ_SelecionarPasta", 0x60030030);
         method("QJ_ValidarNomeArquivo", 0x60030032, [s](QJ& q, Args& a) -> Variant { return q.QJ_ValidarNomeArquivo(s(a, 0)); });
         method("QJ_PegaConteudoTexto", 0x60030033, [s](QJ& q, Args& a) -> Variant {
             return q.QJ_PegaConteudoTexto(s(a, 0), s(a, 1), s(a, 2));
         });
-        absent("QJ_DiscoEspacoLivre", 0x6803002c, com::InvokeKind::PropertyGet);
+        get("QJ_DiscoEspacoLivre", 0x6803002c, [s](QJ& q, Args& a) -> Variant { return q.QJ_DiscoEspacoLivre(s(a, 0)); });
         t.get("QJ_NumeroAleatorio", 0x6803002b, T::bind<QJ>([](QJ& q, Args&) -> Variant { return q.QJ_NumeroAleatorio(); }));
         method("QJ_FormatarBytes", 0x60030034, [](QJ& q, Args& a) -> Variant { return q.QJ_FormatarBytes(arg(a, 0).to_double()); });
         method("QJ_Criptografar", 0x60030035, [s](QJ& q, Args& a) -> Variant {
@@ -407,7 +750,7 @@ const com::DispatchTable* QJ::dispatch_table() const {
         method("QJ_Decriptografar", 0x60030036, [s](QJ& q, Args& a) -> Variant {
             return q.QJ_Decriptografar(s(a, 0), opt_arg(a, 1, "").to_string());
         });
-        absent("QJ_ArquivoC32", 0x60030038);
+        method("QJ_ArquivoC32", 0x60030038, [s](QJ& q, Args& a) -> Variant { return q.QJ_ArquivoC32(s(a, 0)); });
         method("QJ_ValidarURL", 0x60030039, [s](QJ& q, Args& a) -> Variant { return q.QJ_ValidarURL(s(a, 0)); });
         return t;
     }();

@@ -1,14 +1,20 @@
 #pragma once
 // QJ: the library's public utility class. It holds no state; every member works on its
 // arguments. Late-bound callers reach it through its dispatch table, which lists the whole
-// interface with its DISPIDs; the members that work on files, processes, windows and
-// message boxes are listed there but not yet built (calling them fails with error 438).
+// interface with its DISPIDs; the message boxes and the folder picker are listed there but
+// come with their own parts (calling them fails with error 438 until then).
+//
+// Paths: "\" reads as "/", and a path that begins with a drive letter names nothing (the
+// member answers as for a missing file: False, 0 or an empty text). A bare INI file name,
+// and the Windows folder, are the program folder; the temporary folder is the private
+// per-user one.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/base/datetime.h"
+#include "platform/user/user.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/object.h"
 
@@ -54,6 +60,52 @@ public:
     std::string QJ_CRC32(std::string_view Texto) const;
     std::string QJ_MD5(std::string_view Texto) const;
     std::string QJ_TraduzirDescricaoErro(std::int32_t NumeroErro) const;
+
+    // Windows and the shell.
+    void QJ_FormularioSempreVisivel(win::HWND hWnd, bool& SempreVisivel) const;
+    void QJ_FormularioPiscar(win::HWND hWnd, bool& Piscar) const;
+    void QJ_FormularioNaBarraTarefas(win::HWND hWnd) const;
+    // Opened by the desktop's program for them (xdg-open, the text given as one argument).
+    bool QJ_AbrirUrl(std::string_view Url) const;
+    bool QJ_AbrirArquivo(std::string_view Arquivo) const;
+    void QJ_AbrirPasta(std::string_view Caminho) const;
+    void QJ_IniciarCommonControls() const {}
+
+    // Files, folders and drives.
+    std::string QJ_ArquivoExtensao(std::string_view Arquivo) const;
+    std::string QJ_ArquivoCaminho(std::string_view Arquivo) const;
+    // Wildcards ("*", "?") only in the last part of the name; a folder is not a file.
+    bool QJ_ArquivoExiste(std::string_view CaminhoArquivo, bool SomenteDiretorio = false) const;
+    bool QJ_DiretorioExiste(std::string_view Caminho) const;
+    // True when the path is the root of a mounted file system.
+    bool QJ_DriveExiste(std::string_view Drive) const;
+    // One level: the parent folder must exist.
+    bool QJ_CriarDiretorio(std::string_view Caminho) const;
+    // Deletes the file, or with wildcards every matching plain file of that one folder
+    // (never a folder, never below it). True when none is left.
+    bool QJ_ApagarArquivo(std::string_view Arquivo) const;
+    bool QJ_CompararArquivos(std::string_view Arquivo1, std::string_view Arquivo2) const;
+    double QJ_DiscoEspacoLivre(std::string_view strDrive) const;
+    // The CRC-32 of the file as eight upper-case hexadecimal digits; empty when zlib's crc32
+    // is not there or the file cannot be read.
+    std::string QJ_ArquivoC32(std::string_view Arquivo) const;
+    std::string QJ_DiretorioWindows() const;
+    std::string QJ_DiretorioTemporario() const;
+    std::string QJ_DiretorioUsuario() const;
+
+    // INI files (values cut at 254 characters, as read).
+    std::string QJ_INILer(std::string_view Arquivo, std::string_view NomeAplicacao, std::string_view Chave) const;
+    void QJ_INIGravar(std::string_view Arquivo, std::string_view NomeAplicacao, std::string_view Chave,
+                      std::string_view Valor) const;
+
+    // Processes and system: this user's own processes, the executable's exact name (a
+    // given ".exe" is ignored).
+    bool QJ_AplicativoSendoExecutado(std::string_view NomeProcesso) const;
+    void QJ_FinalizarProcesso(std::string_view NomeProcesso) const;
+    bool QJ_Windos64Bits() const { return false; }
+    bool QJ_WindowsAdministrador() const;
+    std::string QJ_SerialHD() const;
+    bool QJ_InternetOnline() const;
 };
 
 }  // namespace pelisk

@@ -155,9 +155,9 @@ TEST_F(QjTest, DispatchTableHasTheWholeInterface) {
     EXPECT_EQ(r.size(), 3u);
     EXPECT_EQ(in_out[0].to_string(), "-");  // in/out arguments come back unchanged
 
-    // Members of files, processes, windows and message boxes are listed but not built yet.
+    // The message boxes and the folder picker are listed but come with their own parts.
     try {
-        com::call(*qj, "QJ_ArquivoExiste", {"x"});
+        com::call(*qj, "QJ_SelecionarPasta", {});
         FAIL();
     } catch (const vb::Error& e) {
         EXPECT_EQ(e.number(), 438);

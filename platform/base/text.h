@@ -35,6 +35,10 @@ char32_t cp1252_char(std::uint8_t code);
 // Equality ignoring the case of ASCII letters only: for names of members, properties and
 // keys, which are ASCII and must not depend on any letter table.
 bool ascii_iequal(std::string_view a, std::string_view b);
+// The text with its ASCII letters in lower (upper) case; other bytes stay as they are, so
+// positions in the result are positions in the text.
+std::string ascii_lower(std::string_view s);
+std::string ascii_upper(std::string_view s);
 
 // Text read from a file: UTF-8 when it is valid UTF-8 (a byte-order mark is dropped),
 // otherwise taken as Windows-1252, as older files were written.

@@ -15,13 +15,6 @@ void global_init() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string lower(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
 std::string trim(std::string_view s) {
     std::size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
@@ -219,9 +212,9 @@ void HttpRequest::abort() {
 }
 
 std::string HttpRequest::response_header(std::string_view name) const {
-    std::string wanted = lower(name);
+    std::string wanted = vb::ascii_lower(name);
     for (const auto& [n, v] : headers_)
-        if (lower(n) == wanted) return v;
+        if (vb::ascii_lower(n) == wanted) return v;
     return {};
 }
 
@@ -229,7 +222,7 @@ std::string HttpRequest::response_text() const { return decode_body(body_, respo
 
 std::string decode_body(std::string_view body, std::string_view content_type) {
     std::string charset;
-    std::string ct = lower(content_type);
+    std::string ct = vb::ascii_lower(content_type);
     if (auto at = ct.find("charset="); at != std::string::npos) {
         charset = ct.substr(at + 8);
         if (auto end = charset.find_first_of(" ;"); end != std::string::npos) charset.resize(end);

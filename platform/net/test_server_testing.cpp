@@ -14,16 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/text.h"
+
 namespace net::testing {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
 
 void send_all(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -89,9 +84,9 @@ pid_t run(const std::vector<std::string>& argv, bool quiet) {
 }  // namespace
 
 std::optional<std::string> Request::header(std::string_view name) const {
-    std::string wanted = lower(name);
+    std::string wanted = vb::ascii_lower(name);
     for (const auto& [n, v] : headers)
-        if (lower(n) == wanted) return v;
+        if (vb::ascii_lower(n) == wanted) return v;
     return std::nullopt;
 }
 

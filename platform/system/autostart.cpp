@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "platform/base/file_io.h"
+#include "platform/base/text.h"
+#include "platform/system/desktop_entry.h"
 #include "platform/system/paths.h"
 
 namespace win {
@@ -30,9 +32,7 @@ std::optional<std::string> program_path(const std::string& word) {
     if (!p) return std::nullopt;
     std::string s = p->string();
     if (s.size() > 4) {
-        std::string tail = s.substr(s.size() - 4);
-        for (auto& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (tail == ".exe") {
+        if (vb::ascii_lower(s.substr(s.size() - 4)) == ".exe") {
             struct stat st {};
             std::string bare = s.substr(0, s.size() - 4);
             if (::stat(s.c_str(), &st) != 0 && ::stat(bare.c_str(), &st) == 0) return bare;
@@ -62,36 +62,9 @@ std::vector<std::string> split_blanks(std::string_view s) {
     return out;
 }
 
-// One argument of an Exec line: quoted when it holds a reserved character, with the
-// characters that stay special inside quotes escaped.
-std::string exec_argument(const std::string& a) {
-    static const std::string reserved = " \t\n\"'\\><~|&;$*?#()`";
-    std::string out;
-    bool quote = a.empty() || a.find_first_of(reserved) != std::string::npos;
-    if (quote) out += '"';
-    for (char c : a) {
-        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
-        if (c == '%') out += '%';  // a field code otherwise
-        out += c;
-    }
-    if (quote) out += '"';
-    return out;
-}
+}  // namespace
 
-// A desktop-entry string value: backslashes and line breaks escaped.
-std::string entry_string(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else out += c;
-    }
-    return out;
-}
-
-std::string file_name_of(std::string_view name) {
+std::string desktop_file_stem(std::string_view name) {
     std::string out;
     for (char c : name) {
         bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -101,6 +74,8 @@ std::string file_name_of(std::string_view name) {
     if (out.empty() || out == "." || out == "..") out = "_" + out;
     return out;
 }
+
+namespace {
 
 bool is_ours(const fs::path& file) {
     auto text = vb::read_file_bytes(file);
@@ -148,17 +123,12 @@ std::optional<std::vector<std::string>> run_command_argv(std::string_view comman
     return argv;
 }
 
-fs::path autostart_file(std::string_view name) { return config_home() / "autostart" / (file_name_of(name) + ".desktop"); }
+fs::path autostart_file(std::string_view name) { return config_home() / "autostart" / (desktop_file_stem(name) + ".desktop"); }
 
 std::string autostart_entry_text(std::string_view name, const std::vector<std::string>& argv) {
-    std::string exec;
-    for (const auto& a : argv) {
-        if (!exec.empty()) exec += ' ';
-        exec += exec_argument(a);
-    }
     std::string out = "[Desktop Entry]\nType=Application\n";
-    out += "Name=" + entry_string(name) + "\n";
-    out += "Exec=" + entry_string(exec) + "\n";
+    out += "Name=" + desktop_string(name) + "\n";
+    out += "Exec=" + desktop_exec(argv) + "\n";
     out += std::string(marker) + "\n";
     return out;
 }

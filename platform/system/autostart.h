@@ -16,6 +16,9 @@ namespace win {
 // command names no program here (empty, a drive letter, a line break).
 std::optional<std::vector<std::string>> run_command_argv(std::string_view command);
 
+// A name as a file name: characters other than letters, digits, "-", "_" and "." become "_".
+std::string desktop_file_stem(std::string_view name);
+
 // The desktop entry file of the Run value `name`.
 std::filesystem::path autostart_file(std::string_view name);
 

@@ -72,6 +72,12 @@ fs::path config_home() {
     return fs::path(user_profile_folder()) / ".config";
 }
 
+fs::path data_home() {
+    std::string c = env("XDG_DATA_HOME");
+    if (!c.empty() && fs::path(c).is_absolute()) return c;
+    return fs::path(user_profile_folder()) / ".local" / "share";
+}
+
 fs::path state_home() {
     std::string c = env("XDG_STATE_HOME");
     if (!c.empty() && fs::path(c).is_absolute()) return c;

@@ -29,6 +29,8 @@ std::string desktop_folder();
 
 // $XDG_CONFIG_HOME, else ~/.config.
 std::filesystem::path config_home();
+// $XDG_DATA_HOME, else ~/.local/share.
+std::filesystem::path data_home();
 // $XDG_STATE_HOME, else ~/.local/state.
 std::filesystem::path state_home();
 

@@ -56,13 +56,6 @@ bool all_digits(const char* s) {
     return true;
 }
 
-std::string ascii_lower(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
 }  // namespace
 
 std::optional<ProcessStatus> process_status(pid_t pid) {
@@ -110,8 +103,8 @@ bool process_name_matches(std::string_view exe_name, std::string_view process_na
     if (process_name.empty()) return false;
     // Exact names only: a match on the last letters ("sql.exe" against "mysql.exe") would
     // reach unrelated programs.
-    std::string wanted = ascii_lower(process_name);
-    std::string exe = ascii_lower(exe_name);
+    std::string wanted = vb::ascii_lower(process_name);
+    std::string exe = vb::ascii_lower(exe_name);
     if (exe == wanted) return true;
     if (wanted.size() > 4 && wanted.compare(wanted.size() - 4, 4, ".exe") == 0)
         return exe == wanted.substr(0, wanted.size() - 4);

@@ -53,14 +53,7 @@ bool still_running(pid_t pid) {
     return ::waitpid(pid, nullptr, WNOHANG) == 0;
 }
 
-template <class F>
-bool eventually(F f) {
-    for (int i = 0; i < 500; ++i) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
+using win::testing::eventually;
 
 }  // namespace
 

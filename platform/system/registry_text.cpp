@@ -9,11 +9,7 @@ namespace win::reg {
 
 std::string fold(std::string_view name) {
     bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) return vb::UCase(name);
-    std::string r(name);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return r;
+    return ascii ? vb::ascii_upper(name) : vb::UCase(name);
 }
 
 Value* Key::find_value(std::string_view n) {

@@ -21,15 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class F>
-bool eventually(F f, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return f();
-}
+using win::testing::eventually;
 
 struct Handle {
     SC_HANDLE h;

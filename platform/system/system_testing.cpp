@@ -52,6 +52,15 @@ PrivateHome::~PrivateHome() {
     fs::remove_all(folder_, ec);
 }
 
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        ::usleep(10000);
+    }
+}
+
 fs::path exec_folder(std::string_view name) {
     const char* build = std::getenv("PELISK_BINARY_DIR");
     fs::path base = build && *build ? fs::path(build) : fs::temp_directory_path();

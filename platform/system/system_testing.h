@@ -3,7 +3,9 @@
 // service table, autostart entries and temporary folder all go there), a folder in which
 // programs may be run, and a private MariaDB server registered as a service.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +28,9 @@ private:
     std::filesystem::path folder_;
     std::map<std::string, std::optional<std::string>> saved_;
 };
+
+// Polls `done` every 10 ms until it answers true (then true) or `limit` ran out (false).
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // A new folder where programs may be run (under the build folder: a temporary folder may
 // forbid running programs); removed by the caller.
