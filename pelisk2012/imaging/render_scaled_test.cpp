@@ -15,6 +15,7 @@
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "pelisk2012/imaging/imaging_test_util.h"
 #include "platform/gdiplus/scaled_rows_testing.h"
+#include "platform/gdiplus/simd.h"
 
 namespace pelisk {
 namespace {
@@ -71,8 +72,15 @@ class RenderScaledMatches : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RenderScaledMatches, ThePlainResampler) {
     const Case& c = GetParam();
+    // Both vector forms where the processor has the wider one.
+    for (const bool wide : {true, false})
     for (const bool bilinear : {false, true}) {
         SCOPED_TRACE(bilinear ? "bilinear" : "nearest");
+        SCOPED_TRACE(wide ? "widest vectors" : "SSE2");
+        gdiplus::allow_avx2(wide);
+        struct Restore {
+            ~Restore() { gdiplus::allow_avx2(true); }
+        } restore;
         c32bppDIB image;
         ASSERT_TRUE(image.InitializeDIB(c.iw, c.ih));
         scramble(image.BitsPointer(), static_cast<std::size_t>(c.iw) * c.ih * 4, 7u + c.iw * 31u + c.ih);

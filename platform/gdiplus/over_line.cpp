@@ -6,8 +6,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/gdi/dc_internal.h"
+#include "platform/gdiplus/simd.h"
 
 namespace gdiplus {
 
@@ -78,7 +82,9 @@ void over_line_24_plain(const std::uint8_t* s, std::uint8_t* d, int n, unsigned 
     for (int i = 0; i < n; ++i, s += 4, d += 3) over_pixel<3>(s, d, alpha, rule);
 }
 
-void over_line(const std::uint8_t* s, std::uint8_t* d, int n, unsigned alpha, Overflow rule) {
+namespace {
+
+void over_line_sse2(const std::uint8_t* s, std::uint8_t* d, int n, unsigned alpha, Overflow rule) {
     alpha = std::min(alpha, 255u);
     if (alpha == 0) return;  // k = 255 everywhere: every byte stays
     int i = 0;
@@ -117,6 +123,84 @@ void over_line(const std::uint8_t* s, std::uint8_t* d, int n, unsigned alpha, Ov
     }
 #endif
     over_line_plain(s + 4 * i, d + 4 * i, n - i, alpha, rule);
+}
+
+}  // namespace
+
+#if defined(__x86_64__)
+// The same eight pixels at a time where the processor has AVX2.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace {
+
+inline __m256i div255(__m256i x) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+inline __m256i alpha_lanes(__m256i px) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+inline __m256i over_opaque(__m256i s, __m256i d, Overflow rule) {
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i v = _mm256_add_epi16(div255(_mm256_mullo_epi16(_mm256_sub_epi16(full, alpha_lanes(s)), d)), s);
+    if (rule == Overflow::Saturate) return v;
+    return _mm256_blendv_epi8(v, d, _mm256_cmpgt_epi16(v, full));
+}
+
+inline __m256i over_faded(__m256i s, __m256i d, __m256i opacity) {
+    const __m256i k = _mm256_sub_epi16(_mm256_set1_epi16(255), div255(_mm256_mullo_epi16(alpha_lanes(s), opacity)));
+    return div255(_mm256_add_epi16(_mm256_mullo_epi16(k, d), _mm256_mullo_epi16(s, opacity)));
+}
+
+// The pixels done: a multiple of eight.
+int over_groups_avx2(const std::uint8_t* s, std::uint8_t* d, int n, unsigned alpha, Overflow rule) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha_byte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i opacity = _mm256_set1_epi16(static_cast<short>(alpha));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        const __m256i sa = _mm256_and_si256(sv, alpha_byte);
+        const __m256i clear = _mm256_cmpeq_epi32(sa, zero);
+        if (_mm256_movemask_epi8(clear) == -1) continue;
+        __m256i* dp = reinterpret_cast<__m256i*>(d + 4 * i);
+        if (alpha == 255 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha_byte)) == -1) {
+            _mm256_storeu_si256(dp, sv);
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(dp);
+        const __m256i s_lo = _mm256_unpacklo_epi8(sv, zero), s_hi = _mm256_unpackhi_epi8(sv, zero);
+        const __m256i d_lo = _mm256_unpacklo_epi8(dv, zero), d_hi = _mm256_unpackhi_epi8(dv, zero);
+        __m256i out;
+        if (alpha == 255) {
+            out = _mm256_packus_epi16(over_opaque(s_lo, d_lo, rule), over_opaque(s_hi, d_hi, rule));
+        } else {
+            const __m256i above = _mm256_or_si256(_mm256_cmpgt_epi16(s_lo, alpha_lanes(s_lo)),
+                                                  _mm256_cmpgt_epi16(s_hi, alpha_lanes(s_hi)));
+            if (_mm256_movemask_epi8(above) != 0) {
+                over_line_plain(s + 4 * i, d + 4 * i, 8, alpha, rule);
+                continue;
+            }
+            out = _mm256_packus_epi16(over_faded(s_lo, d_lo, opacity), over_faded(s_hi, d_hi, opacity));
+        }
+        _mm256_storeu_si256(dp, _mm256_blendv_epi8(out, dv, clear));
+    }
+    return i;
+}
+
+}  // namespace
+#pragma GCC pop_options
+#endif
+
+void over_line(const std::uint8_t* s, std::uint8_t* d, int n, unsigned alpha, Overflow rule) {
+    alpha = std::min(alpha, 255u);
+    if (alpha == 0) return;  // k = 255 everywhere: every byte stays
+    int done = 0;
+#if defined(__x86_64__)
+    if (avx2_enabled()) done = over_groups_avx2(s, d, n, alpha, rule);
+#endif
+    over_line_sse2(s + 4 * done, d + 4 * done, n - done, alpha, rule);
 }
 
 void over_line_24(const std::uint8_t* s, std::uint8_t* d, int n, unsigned alpha, Overflow rule) {

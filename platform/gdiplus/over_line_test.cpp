@@ -16,6 +16,7 @@
 #include "platform/gdi/gdi_test_util.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/gdiplus/scaled_rows_testing.h"
+#include "platform/gdiplus/simd.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::vector<std::uint8_t> noise(std::size_t n, std::uint32_t seed) {
 }
 
 TEST(OverLine, FastFormsGiveThePlainBytes) {
-    const int lengths[] = {0, 1, 3, 4, 5, 7, 8, 15, 16, 17, 63, 64, 65, 130};
+    const int lengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 24, 63, 64, 65, 130};
     const unsigned opacities[] = {0, 1, 2, 127, 128, 200, 254, 255};
     const Kind kinds[] = {Kind::Premultiplied, Kind::Garbage, Kind::Transparent, Kind::Opaque, Kind::Runs};
     std::uint32_t seed = 5;
@@ -83,6 +84,13 @@ TEST(OverLine, FastFormsGiveThePlainBytes) {
                             if (bytes == 4) {
                                 over_line(s, fast.data() + offset, n, alpha, rule);
                                 over_line_plain(s, plain.data() + offset, n, alpha, rule);
+                                // The four-pixel form alone, too (the line takes eight at a
+                                // time where the processor can).
+                                std::vector<std::uint8_t> narrow = d0;
+                                allow_avx2(false);
+                                over_line(s, narrow.data() + offset, n, alpha, rule);
+                                allow_avx2(true);
+                                ASSERT_EQ(narrow, plain) << "four at a time";
                             } else {
                                 over_line_24(s, fast.data() + offset, n, alpha, rule);
                                 over_line_24_plain(s, plain.data() + offset, n, alpha, rule);

@@ -4,6 +4,8 @@
 
 #include "platform/gdiplus/scaled_rows.h"
 
+#include "platform/gdiplus/simd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +14,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace gdiplus {
@@ -126,6 +131,65 @@ inline void shrink_line_sse2(const std::uint8_t* s0, const std::uint8_t* s1, con
         std::memcpy(d + 4 * x, &v, 4);
     }
 }
+#endif
+
+#if defined(__x86_64__)
+// The shrinking line two pixels at a time (one in each half of the 256-bit registers,
+// every step the four-pixel form's) where the processor has AVX2; the pixels done, a
+// multiple of four.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+inline __m256i widen2(const std::uint8_t* p0, const std::uint8_t* p1) {
+    std::int32_t a, b;
+    std::memcpy(&a, p0, 4);
+    std::memcpy(&b, p1, 4);
+    return _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)));
+}
+
+inline __m256i pair16(__m256i low, __m256i high) {
+    return _mm256_or_si256(_mm256_and_si256(low, _mm256_set1_epi32(0xFFFF)), _mm256_slli_epi32(high, 16));
+}
+
+inline __m256i blend_bytes(__m256i a, __m256i b, __m256i w) {
+    return _mm256_madd_epi16(pair16(_mm256_sub_epi32(b, a), _mm256_sub_epi32(_mm256_setzero_si256(), _mm256_add_epi32(a, b))), w);
+}
+
+inline __m256i blend_wide(__m256i l, __m256i r, __m256i f, __m256i w) {
+    const __m256i diff = _mm256_sub_epi32(r, l);
+    const __m256i high = _mm256_srai_epi32(diff, 16);
+    const __m256i high_f = _mm256_madd_epi16(pair16(high, _mm256_sub_epi32(_mm256_setzero_si256(), high)), w);
+    const __m256i low_f = _mm256_mulhi_epu16(_mm256_and_si256(diff, _mm256_set1_epi32(0xFFFF)), f);
+    return _mm256_add_epi32(_mm256_add_epi32(l, high_f), low_f);
+}
+
+inline std::int32_t weight_pair(std::uint32_t f) {
+    return static_cast<std::int32_t>(((f - 32768u) & 0xFFFFu) | 0x80000000u);
+}
+
+std::size_t shrink_line_avx2(const std::uint8_t* s0, const std::uint8_t* s1, const Column* c, std::size_t n,
+                             std::uint32_t fy, std::uint8_t* d) {
+    const __m256i wy = _mm256_set1_epi32(weight_pair(fy));
+    const auto pixels = [&](std::size_t x) {
+        const Column a = c[x], b = c[x + 1];
+        const __m256i l = blend_bytes(widen2(s0 + a.left, s0 + b.left), widen2(s1 + a.left, s1 + b.left), wy);
+        const __m256i r = blend_bytes(widen2(s0 + a.right, s0 + b.right), widen2(s1 + a.right, s1 + b.right), wy);
+        const __m256i w = _mm256_setr_epi32(weight_pair(a.fx), weight_pair(a.fx), weight_pair(a.fx), weight_pair(a.fx),
+                                            weight_pair(b.fx), weight_pair(b.fx), weight_pair(b.fx), weight_pair(b.fx));
+        const auto fa = static_cast<std::int32_t>(a.fx), fb = static_cast<std::int32_t>(b.fx);
+        const __m256i f = _mm256_setr_epi32(fa, fa, fa, fa, fb, fb, fb, fb);
+        return _mm256_srli_epi32(blend_wide(l, r, f, w), 16);
+    };
+    std::size_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m256i p01 = pixels(x), p23 = pixels(x + 2);
+        const __m128i p0 = _mm256_castsi256_si128(p01), p1 = _mm256_extracti128_si256(p01, 1);
+        const __m128i p2 = _mm256_castsi256_si128(p23), p3 = _mm256_extracti128_si256(p23, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x),
+                         _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
+    }
+    return x;
+}
+#pragma GCC pop_options
 #endif
 
 }  // namespace
@@ -256,7 +320,11 @@ struct ScaledRows::State {
             const std::uint8_t* s1 = s0 + g.src_stride;
             const Column* c = columns.data();
 #if defined(__SSE2__)
-            shrink_line_sse2(s0, s1, c, n, fy, d);
+            std::size_t done = 0;
+#if defined(__x86_64__)
+            if (avx2_enabled()) done = shrink_line_avx2(s0, s1, c, n, fy, d);
+#endif
+            shrink_line_sse2(s0, s1, c + done, n - done, fy, d + 4 * done);
 #else
             // Plain integers: one product per channel and weight.
             for (std::size_t x = 0; x < n; ++x) {
