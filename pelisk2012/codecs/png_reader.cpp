@@ -62,7 +62,7 @@ bool is_type(const std::uint8_t* t, const char (&name)[5]) { return std::memcmp(
 class ZlibLines final : public PngLineSource {
 public:
     ZlibLines(const std::vector<std::span<const std::uint8_t>>& parts, std::size_t longest)
-        : parts_(parts), longest_(longest), staging_size_(std::max<std::size_t>(longest, 64 * 1024)) {
+        : parts_(parts), longest_(longest) {
         try {
             lines_.reset(new std::uint8_t[2 * longest + staging_size_]);
         } catch (const std::bad_alloc&) {
@@ -147,7 +147,7 @@ private:
     const std::vector<std::span<const std::uint8_t>>& parts_;
     std::size_t part_ = 0;
     std::size_t longest_;
-    std::size_t staging_size_;
+    static constexpr std::size_t staging_size_ = 64 * 1024;
     std::unique_ptr<std::uint8_t[]> lines_;  // two scanlines, then the staging buffer
     std::uint8_t* staging_ = nullptr;
     std::size_t staged_ = 0;  // bytes inflated into the staging buffer

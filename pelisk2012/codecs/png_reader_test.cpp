@@ -371,6 +371,35 @@ TEST(PngReader, PaletteChunkRules) {
     EXPECT_FALSE(beyond.has_image());
 }
 
+TEST(PngReader, LinesLongerThanTheInflateStepsAndDataInTinyChunks) {
+    // Scanlines of 80 KB come out of zlib in several steps, and image data cut into 7-byte
+    // IDAT chunks reaches it a piece at a time; both decode as libpng decodes them.
+    PngShape s;
+    s.colour_type = 6;
+    s.width = 20000;
+    s.height = 3;
+    s.content = png_testing::Content::Photo;
+    expect_same_as_libpng(s);
+    PngShape small;
+    small.colour_type = 2;
+    small.width = 41;
+    small.height = 17;
+    small.content = png_testing::Content::Photo;
+    const Bytes file = make_png(small);
+    Bytes idat;
+    for (const auto& c : png_testing::chunks_of(file))
+        if (c.type == "IDAT") idat.insert(idat.end(), file.begin() + c.offset + 8, file.begin() + c.offset + 8 + c.length);
+    std::vector<Bytes> chunks = {chunk("IHDR", ihdr(41, 17, 8, 2))};
+    for (std::size_t i = 0; i < idat.size(); i += 7)
+        chunks.push_back(chunk("IDAT", Bytes(idat.begin() + i, idat.begin() + std::min(idat.size(), i + 7))));
+    chunks.push_back(chunk("IEND", {}));
+    PngPixelBuffer pieces, whole;
+    ASSERT_TRUE(read_png(png_of(chunks), pieces));
+    ASSERT_TRUE(read_png(file, whole));
+    ASSERT_TRUE(whole.has_image());
+    EXPECT_EQ(pieces.pixels, whole.pixels);
+}
+
 TEST(PngReader, SplitIdatWithChunksBetween) {
     Bytes scan = {0, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12};
     Bytes z = zlib_compress(scan);
