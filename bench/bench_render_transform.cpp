@@ -133,6 +133,7 @@ public:
         std::printf("\nratio to pixman (lower is better):\n");
         for (const Case& c : k_cases) {
             const std::string n = name(c);
+            if (!by_label.count("pixman " + n)) continue;
             std::printf("  %-28s", n.c_str());
             for (const char* way : {"default", "software"}) {
                 const double r = ratio(by_label, std::string(way) + " " + n, "pixman " + n);

@@ -268,6 +268,16 @@ struct ScaledRows::State {
         }
         const std::uint8_t* s = g.src + static_cast<std::ptrdiff_t>(r) * g.src_stride;
         std::uint8_t* out = d;
+        if (runs.size() == static_cast<std::size_t>(g.width)) {
+            // Nothing repeats (reducing): one pixel a column.
+            for (const Run& run : runs) {
+                std::memcpy(out, s + run.offset, 4);
+                out += 4;
+            }
+            made_row = r;
+            made = d;
+            return;
+        }
         for (const Run& run : runs) {
             std::uint32_t v;
             std::memcpy(&v, s + run.offset, 4);
