@@ -1,6 +1,6 @@
-// libFuzzer target for the own inflate, checked against zlib: whatever raw DEFLATE stream
-// zlib decodes to its end, ours must decode to the same bytes. The first two input bytes
-// give the output capacity.
+// libFuzzer target for the own inflate, checked against zlib both ways: whatever raw DEFLATE
+// stream zlib decodes to its end, ours must decode to the same bytes, and whatever zlib
+// refuses, ours must refuse. The first two input bytes give the output capacity.
 #include <zlib.h>
 
 #include <cstddef>
@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rc == Z_STREAM_END) {
         if (!r.ok || r.produced != produced) std::abort();
         if (produced && std::memcmp(ours.data(), theirs.data(), produced) != 0) std::abort();
+    } else if (r.ok) {
+        std::abort();
     }
     return 0;
 }

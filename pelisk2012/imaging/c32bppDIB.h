@@ -137,8 +137,9 @@ public:
     // --- Loading ------------------------------------------------------------------------------
     // Each ends in the loader chain (PNG, GIF, ICO/CUR, BMP, GDI+, TGA). A load that reaches
     // the chain first frees the current image, so a failed load there leaves the object
-    // empty; the early refusals (a file that cannot be opened or is 56 bytes or less, fewer
-    // than 20 bytes, no such file or kept bytes) leave the current image as it was. With
+    // empty; the early refusals (a file that cannot be opened, is no regular file or is 56
+    // bytes or less, fewer than 20 bytes, no such file or kept bytes) leave the current image
+    // as it was. With
     // SaveFormat the source bytes are kept (GetOrginalFormat).
     bool LoadPicture_File(std::string_view FileName, std::int32_t iconCx = 0, std::int32_t iconCy = 0,
                           bool SaveFormat = false, std::int32_t iconBitDepth = 32);
