@@ -384,6 +384,8 @@ win::LRESULT Control::default_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) 
 }
 
 void Control::mouse_event(win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    // In design mode the mouse belongs to the designer, not to the controls' events.
+    if (!host_ || !host_->host_user_mode()) return;
     std::int16_t shift = shift_state();
     ScaleMode m = own_scale_mode();
     float x = pixels_to_units(win::GET_X_LPARAM(l), m);
@@ -448,6 +450,7 @@ win::LRESULT Control::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     case win::WM_CHAR:
     case win::WM_SYSKEYDOWN:
     case win::WM_SYSCHAR: {
+        if (!host_ || !host_->host_user_mode()) return default_proc(msg, w, l);
         if (msg == win::WM_CHAR || msg == win::WM_SYSCHAR) {
             // KeyPress speaks Windows-1252 (keyascii.h); a character without a code has none.
             auto ka = key_ascii_of(static_cast<char32_t>(w));

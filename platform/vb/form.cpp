@@ -116,7 +116,9 @@ win::LRESULT Form::proc(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARA
     return keep->window_proc(msg, w, l);
 }
 
-void Form::surface_paint_event() { Form_Paint(); }
+void Form::surface_paint_event() {
+    if (user_mode_) Form_Paint();
+}
 
 win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     if (win::LRESULT r = 0; surface_message(msg, w, l, r)) return r;
@@ -125,17 +127,17 @@ win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     case win::WM_SIZE:
         for (auto& c : controls().items())
             if (c->Align() != 0 && !c->Container()) c->apply_align();
-        if (shown_once_ && !loading_ && w != win::SIZE_MINIMIZED) Form_Resize();
+        if (shown_once_ && !loading_ && w != win::SIZE_MINIMIZED && user_mode_) Form_Resize();
         if (w == win::SIZE_MINIMIZED) notify_controls_shown(false);
         else if (Visible()) notify_controls_shown(true);
         return 0;
     case win::WM_ACTIVATE:
         if (win::LOWORD(w) != win::WA_INACTIVE) {
-            Form_Activate();
+            if (user_mode_) Form_Activate();
             if (!loaded()) return 0;
             Control* target = active_control_ && active_control_->alive() ? active_control_ : next_tab_stop(nullptr, true);
             if (target && target->hWnd() && win::IsWindowVisible(target->hWnd())) win::SetFocus(target->hWnd());
-        } else {
+        } else if (user_mode_) {
             Form_Deactivate();
         }
         return 0;
@@ -152,6 +154,8 @@ win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     case win::WM_CHAR:
     case win::WM_SYSKEYDOWN:
     case win::WM_SYSCHAR: {
+        // A form in design mode runs none of its own code.
+        if (!user_mode_) return win::DefWindowProc(hwnd_, msg, w, l);
         if (preview_key(nullptr, msg, w)) return 0;
         if (!loaded()) return 0;
         if (msg == win::WM_SYSKEYDOWN || msg == win::WM_SYSCHAR) return win::DefWindowProc(hwnd_, msg, w, l);
@@ -166,7 +170,7 @@ win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         return 0;
     }
     case win::WM_LBUTTONUP:
-        Form_Click();
+        if (user_mode_) Form_Click();
         return 0;
     default:
         return win::DefWindowProc(hwnd_, msg, w, l);
@@ -180,7 +184,7 @@ void Form::Load() {
     com::Ref<Form> keep(this);
     if (!initialized_) {
         initialized_ = true;
-        Form_Initialize();
+        if (user_mode_) Form_Initialize();
     }
     create_window();
     forms_list().push_back(keep);
@@ -210,7 +214,7 @@ void Form::Load() {
         throw;
     }
     loading_ = false;
-    Form_Load();
+    if (user_mode_) Form_Load();
 }
 
 void Form::notify_controls_shown(bool shown) {
@@ -236,7 +240,7 @@ void Form::Show(int modal, Form* owner) {
     }
     if (!shown_once_) {
         shown_once_ = true;
-        Form_Resize();
+        if (user_mode_) Form_Resize();
         if (!loaded()) return;
     }
     if (!win::IsWindowVisible(hwnd_)) {
@@ -308,7 +312,7 @@ bool Form::Unload(UnloadMode mode) {
     com::Ref<Form> keep(this);
     unloading_ = true;
     int cancel = 0;
-    Form_QueryUnload(cancel, static_cast<int>(mode));
+    if (user_mode_) Form_QueryUnload(cancel, static_cast<int>(mode));
     if (cancel != 0 || !loaded()) {
         unloading_ = false;
         return !loaded();
@@ -325,7 +329,7 @@ bool Form::Unload(UnloadMode mode) {
         }
     }
     cancel = 0;
-    Form_Unload(cancel);
+    if (user_mode_) Form_Unload(cancel);
     if (cancel != 0 || !loaded()) {
         unloading_ = false;
         return !loaded();

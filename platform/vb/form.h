@@ -122,7 +122,10 @@ public:
     // The next control that can take the focus after `from` (nullptr: the first).
     Control* next_tab_stop(Control* from, bool forward) const;
 
-    // User mode (True at run time; a designer host sets it False before loading).
+    // User mode: True at run time. A designer sets it False before Load: the form then runs
+    // none of its own code (no Form_* handler, no Timer tick, no event of its controls, no
+    // mouse or keys for them), while its user controls live their design-time life
+    // (Initialize, ReadProperties, Resize, Paint, Show, Ambient().UserMode False).
     bool user_mode() const { return user_mode_; }
     void user_mode(bool v) { user_mode_ = v; }
 
@@ -172,6 +175,7 @@ protected:
     com::Ref<com::Font> surface_font() const override { return font_; }
     const com::Picture* surface_picture() const override { return picture_.get(); }
     void surface_paint_event() override;
+    bool surface_user_mode() const override { return user_mode_; }
 
 private:
     static win::LRESULT proc(win::HWND, win::UINT, win::WPARAM, win::LPARAM);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <unordered_set>
 
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
@@ -98,11 +99,14 @@ public:
     vb::Variant value(const Node& n, const Property& p);
     void fill_bag(const Node& n, com::PropertyBag& bag);
     const std::string& path() const { return path_; }
+    // The form whose controls the values may name (none while the form's own block is read).
+    void naming(Form* form) { form_ = form; }
 
 private:
     const vb::ByteArray& side_entry(const Node& n, const Property& p, long index);
 
     std::string path_;
+    Form* form_ = nullptr;
     bool side_loaded_ = false;
     std::vector<vb::ByteArray> side_;
 };
@@ -265,6 +269,32 @@ std::optional<vb::Variant> number(std::string_view s) {
     return vb::Variant(d);
 }
 
+// "Control(Name)" or "Control(Name(3))": a value naming another control of the form.
+struct ControlName {
+    std::string name;
+    int index = -1;
+};
+std::optional<ControlName> control_name(std::string_view s) {
+    constexpr std::string_view fn = "Control(";
+    if (s.size() < fn.size() + 2 || !same_word(s.substr(0, fn.size()), fn) || s.back() != ')') return std::nullopt;
+    std::string_view inner = trim(s.substr(fn.size(), s.size() - fn.size() - 1));
+    ControlName out;
+    if (auto open = inner.find('('); open != std::string_view::npos) {
+        if (inner.back() != ')') return std::nullopt;
+        std::string_view idx = inner.substr(open + 1, inner.size() - open - 2);
+        auto [p, ec] = std::from_chars(idx.data(), idx.data() + idx.size(), out.index);
+        if (ec != std::errc() || p != idx.data() + idx.size() || out.index < 0 || out.index > 32767) return std::nullopt;
+        inner = inner.substr(0, open);
+    }
+    if (!valid_name(inner)) return std::nullopt;
+    out.name = std::string(inner);
+    return out;
+}
+
+std::string control_name_text(const ControlName& c) {
+    return c.index >= 0 ? c.name + "(" + std::to_string(c.index) + ")" : c.name;
+}
+
 std::optional<long> call_index(std::string_view s, std::string_view fn) {
     if (s.size() < fn.size() + 3 || !same_word(s.substr(0, fn.size()), fn) || s[fn.size()] != '(' || s.back() != ')')
         return std::nullopt;
@@ -289,6 +319,12 @@ vb::Variant Loader::value(const Node& n, const Property& p) {
     if (same_word(s, "False")) return false;
     if (same_word(s, "Nothing")) return vb::Variant::nothing();
     if (auto idx = call_index(s, "Bytes")) return side_entry(n, p, *idx);
+    if (auto ref = control_name(s)) {
+        if (!form_) bad("a value of the form itself cannot name a control");
+        Control* c = form_->controls().find(ref->name, ref->index);
+        if (!c) bad("there is no control \"" + control_name_text(*ref) + "\" on the form");
+        return vb::Variant(com::Ref<Control>(c));
+    }
     if (auto idx = call_index(s, "Picture")) {
         const vb::ByteArray& bytes = side_entry(n, p, *idx);
         try {
@@ -362,31 +398,90 @@ void Loader::fill_bag(const Node& n, com::PropertyBag& bag) {
     }
 }
 
-void load_children(Loader& loader, Form& form, const Node& parent, Control* container) {
-    for (const auto& child : parent.children) {
-        const Node& n = *child;
-        if (!is_registered_control(n.cls))
-            loader.fail(711, display(n), "", "unknown control class \"" + n.cls + "\"");
-        com::PropertyBag bag;
-        loader.fill_bag(n, bag);
+Control& load_control(Loader& loader, Form& form, const Node& n, Control* container) {
+    if (!is_registered_control(n.cls)) loader.fail(711, display(n), "", "unknown control class \"" + n.cls + "\"");
+    com::PropertyBag bag;
+    loader.fill_bag(n, bag);
+    try {
+        return form.controls().load(n.cls, n.name, n.index, container, bag);
+    } catch (const vb::Error& e) {
+        if (e.description().rfind(loader.path(), 0) == 0) throw;
+        std::string property = e.source();
+        // A source that is not a key of the block is a member name, not a property.
+        if (!property.empty() && !bag.contains(property) && property != "Width" && property != "Height" &&
+            property != "TabIndex" && property != "Align")
+            property.clear();
+        loader.fail(e.number() == 711 ? 711 : 380, display(n), property,
+                    e.description().empty() ? "invalid value" : e.description());
+    }
+}
+
+// Makes the controls in file order, containers before what they contain, except that a
+// control whose values name other controls waits until those exist: a form file may name
+// a control in any order. Names that no block of the file has, and names that wait on one
+// another, are refused.
+void load_controls(Loader& loader, Form& form, const Node& root) {
+    struct Item {
+        const Node* node;
+        std::size_t parent;  // index in `items`, or npos for the form
+        std::vector<std::pair<ControlName, const Property*>> names;
         Control* made = nullptr;
-        try {
-            made = &form.controls().load(n.cls, n.name, n.index, container, bag);
-        } catch (const vb::Error& e) {
-            if (e.description().rfind(loader.path(), 0) == 0) throw;
-            std::string property = e.source();
-            // A source that is not a key of the block is a member name, not a property.
-            if (!property.empty() && !bag.contains(property) && property != "Width" && property != "Height" &&
-                property != "TabIndex" && property != "Align")
-                property.clear();
-            loader.fail(e.number() == 711 ? 711 : 380, display(n), property,
-                        e.description().empty() ? "invalid value" : e.description());
+    };
+    constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::vector<Item> items;
+    std::vector<std::pair<const Node*, std::size_t>> stack;
+    for (auto it = root.children.rbegin(); it != root.children.rend(); ++it) stack.emplace_back(it->get(), npos);
+    while (!stack.empty()) {
+        auto [node, parent] = stack.back();
+        stack.pop_back();
+        items.push_back(Item{node, parent, {}, nullptr});
+        std::size_t self = items.size() - 1;
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.emplace_back(it->get(), self);
+    }
+    auto key = [](std::string_view name, int index) {
+        std::string k(name);
+        for (char& c : k)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return k + "#" + std::to_string(index);
+    };
+    std::unordered_set<std::string> in_file;
+    for (const Item& it : items) in_file.insert(key(it.node->name, it.node->index));
+    for (Item& it : items)
+        for (const Property& p : it.node->props)
+            if (auto ref = control_name(p.text)) {
+                if (!in_file.count(key(ref->name, ref->index)))
+                    loader.fail(380, display(*it.node), p.key,
+                                "there is no control \"" + control_name_text(*ref) + "\" on the form");
+                it.names.emplace_back(*ref, &p);
+            }
+    loader.naming(&form);
+    std::size_t left = items.size();
+    while (left > 0) {
+        bool progress = false;
+        for (Item& it : items) {
+            if (it.made) continue;
+            Control* container = nullptr;
+            if (it.parent != npos) {
+                const Item& up = items[it.parent];
+                if (!up.made) continue;
+                if (!up.made->is_container())
+                    loader.fail(380, display(*up.node), "", "a " + up.node->cls + " cannot contain controls");
+                container = up.made;
+            }
+            bool ready = true;
+            for (auto& [ref, prop] : it.names)
+                if (!form.controls().find(ref.name, ref.index)) ready = false;
+            if (!ready) continue;
+            it.made = &load_control(loader, form, *it.node, container);
+            --left;
+            progress = true;
         }
-        if (!n.children.empty()) {
-            if (!made->is_container())
-                loader.fail(380, display(n), "", "a " + n.cls + " cannot contain controls");
-            load_children(loader, form, n, made);
-        }
+        if (progress) continue;
+        for (const Item& it : items)
+            if (!it.made && !it.names.empty())
+                loader.fail(380, display(*it.node), it.names.front().second->key,
+                            "it names controls that name it in turn");
+        break;
     }
 }
 
@@ -423,7 +518,7 @@ std::string number_text(double d) {
 
 class Writer {
 public:
-    Writer(std::string path) : path_(std::move(path)) {}
+    Writer(std::string path, Form& form) : path_(std::move(path)), form_(form) {}
 
     std::string text(const std::string& control, const std::string& key, const vb::Variant& v) {
         if (v.is_boolean()) return v.to_bool() ? "True" : "False";
@@ -435,6 +530,10 @@ public:
             if (auto* p = dynamic_cast<com::Picture*>(o.get())) {
                 if (p->empty()) return "Nothing";
                 return "Picture(" + std::to_string(add(p->to_bytes())) + ")";
+            }
+            if (auto* c = dynamic_cast<Control*>(o.get())) {
+                if (!c->alive() || c->Parent() != &form_) fail(control, key, "it names a control of another form");
+                return "Control(" + c->display_name() + ")";
             }
             if (auto* f = dynamic_cast<com::Font*>(o.get())) {
                 std::string t = "Font(Name=" + quote(f->Name()) + ", Size=" + number_text(f->Size());
@@ -492,6 +591,7 @@ public:
 
 private:
     std::string path_;
+    Form& form_;
     std::vector<vb::ByteArray> side_;
 };
 
@@ -541,11 +641,11 @@ void load_form_file(Form& form, const std::string& path) {
     } catch (const vb::Error& e) {
         loader.fail(380, root->name, bag.contains(e.source()) ? e.source() : std::string(), e.description());
     }
-    load_children(loader, form, *root, nullptr);
+    load_controls(loader, form, *root);
 }
 
 void save_form_file(Form& form, const std::string& path) {
-    Writer w(path);
+    Writer w(path, form);
     std::string out = std::string(header_line) + "\n";
     com::PropertyBag bag;
     form.write_properties(bag);

@@ -429,7 +429,8 @@ void TimerControl::stop() {
 
 void TimerControl::restart() {
     stop();
-    if (!timer_enabled_ || interval_ <= 0 || !alive() || !host()) return;
+    // A form in design mode runs no timer.
+    if (!timer_enabled_ || interval_ <= 0 || !alive() || !host() || !host()->host_user_mode()) return;
     timer_window_ = host()->host_window();
     if (!timer_window_) return;
     std::weak_ptr<bool> alive = alive_flag_;

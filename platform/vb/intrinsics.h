@@ -85,6 +85,7 @@ protected:
     com::Ref<com::Font> surface_font() const override { return font_; }
     const com::Picture* surface_picture() const override { return picture_.get(); }
     void surface_paint_event() override;
+    bool surface_user_mode() const override { return host() && host()->host_user_mode(); }
 
 private:
     std::uint32_t back_color_ = 0x8000000Fu;

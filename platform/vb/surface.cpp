@@ -398,6 +398,7 @@ bool Surface::surface_mouse(win::UINT msg, win::WPARAM w, win::LPARAM l, win::LR
         return false;
     default: return false;
     }
+    if (!surface_user_mode()) return false;
     win::POINT p{win::GET_X_LPARAM(l), win::GET_Y_LPARAM(l)};
     com::Ref<Control> target = mouse_owner_ ? mouse_owner_ : com::Ref<Control>(lightweight_at(p));
     if (!target) return false;

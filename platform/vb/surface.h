@@ -141,6 +141,8 @@ protected:
     // A user control hears Paint at every repaint, AutoRedraw or not: the library's controls
     // that draw in UserControl_Paint count on it.
     virtual bool surface_paint_always() const { return false; }
+    // False in design mode: the windowless controls hear no mouse.
+    virtual bool surface_user_mode() const { return true; }
     // A DC the owner draws on instead of its window's (a windowless user control while it
     // paints on its container).
     virtual win::HDC surface_paint_dc() const { return win::HDC{}; }

@@ -187,6 +187,7 @@ protected:
     com::Ref<com::Font> surface_font() const override { return font_; }
     void surface_paint_event() override;
     bool surface_paint_always() const override { return true; }
+    bool surface_user_mode() const override { return host() && host()->host_user_mode(); }
     win::HDC surface_paint_dc() const override { return paint_dc_; }
 
 private:
