@@ -452,6 +452,7 @@ void set_key(int vk, bool down) {
     if (down) {
         if (!(s.keys[vk] & 0x80)) s.keys[vk] ^= 0x01;
         s.keys[vk] |= 0x80;
+        s.pressed_since[vk] = 1;
     } else {
         s.keys[vk] &= static_cast<BYTE>(~0x80);
     }
@@ -783,20 +784,6 @@ SHORT GetKeyState(int vk) {
     if (k & 0x80) r = static_cast<SHORT>(0xFF80);
     if (k & 0x01) r |= 1;
     return r;
-}
-
-SHORT GetAsyncKeyState(int vk) {
-    // The buttons as the device has them now: a loop that waits for a release without
-    // taking messages still sees it.
-    if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
-        int b = display::current().buttons_now();
-        if (b >= 0) {
-            int bit = vk == VK_LBUTTON ? 1 : vk == VK_RBUTTON ? 2 : 4;
-            return (b & bit) ? static_cast<SHORT>(0x8000) : 0;
-        }
-    }
-    BYTE k = state().keys[vk & 0xFF];
-    return (k & 0x80) ? static_cast<SHORT>(0x8000) : 0;
 }
 
 BOOL GetCursorPos(POINT* pt) {

@@ -119,6 +119,7 @@ struct State {
     std::uint32_t active = 0;
 
     BYTE keys[256] = {};  // 0x80 down, 0x01 toggled
+    BYTE pressed_since[256] = {};  // went down since GetAsyncKeyState last asked (async_keys.cpp)
 
     POINT cursor;
     std::uint32_t mouse_window = 0;  // the window the pointer was last over

@@ -91,6 +91,15 @@ void wheel(int x, int y, int delta) {
     post(ev);
 }
 
+void drop_files(int x, int y, const std::string& names) {
+    display::Event ev;
+    ev.kind = display::EventKind::DropFiles;
+    ev.x = x;
+    ev.y = y;
+    ev.text = names;
+    post(ev);
+}
+
 void key_down(int vk) {
     display::Event ev;
     ev.kind = display::EventKind::KeyDown;

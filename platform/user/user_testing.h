@@ -21,6 +21,8 @@ void press(int x, int y, display::Button button = display::Button::Left);
 void release(int x, int y, display::Button button = display::Button::Left);
 void click(int x, int y, display::Button button = display::Button::Left);
 void wheel(int x, int y, int delta);
+// Files dropped from the desktop at a screen point; `names` holds them separated by NULs.
+void drop_files(int x, int y, const std::string& names);
 void key_down(int vk);
 void key_up(int vk);
 void type_text(const std::string& utf8);

@@ -376,6 +376,63 @@ void Control::ZOrder(int position) {
                       win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
 }
 
+void Control::OLEDropMode(std::int16_t v) {
+    if (v != 0 && v != 1) invalid_value("OLEDropMode");
+    ole_drop_mode_ = v;
+    if (hwnd_) win::DragAcceptFiles(hwnd_, v ? win::TRUE : win::FALSE);
+    // A windowless control's drops come through its container's window.
+    else if (v && windowless())
+        if (win::HWND w = container_window()) win::DragAcceptFiles(w, win::TRUE);
+}
+
+void Control::ole_drop(win::DataObject& data, win::POINT p) {
+    if (!alive_ || !host_ || !host_->host_user_mode()) return;
+    com::Ref<Control> keep(this);
+    ScaleMode m = own_scale_mode();
+    float x = pixels_to_units(p.x, m), y = pixels_to_units(p.y, m);
+    std::int32_t effect = 1;
+    std::int16_t button = 0, shift = shift_state(), state = 0;
+    on_ole_drag_over(data, effect, button, shift, x, y, state);
+    if (!alive_) return;
+    x = pixels_to_units(p.x, m);
+    y = pixels_to_units(p.y, m);
+    effect = 1;
+    button = 0;
+    shift = shift_state();
+    on_ole_drag_drop(data, effect, button, shift, x, y);
+}
+
+bool deliver_dropped_files(Surface* surface, Control* self, win::WPARAM hdrop) {
+    win::HDROP drop{static_cast<std::uint32_t>(hdrop)};
+    std::vector<std::string> names;
+    win::UINT n = win::DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+    for (win::UINT i = 0; i < n; ++i) {
+        std::string name(win::DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
+        win::DragQueryFileA(drop, i, name.data(), static_cast<win::UINT>(name.size()));
+        name.resize(name.size() - 1);
+        names.push_back(std::move(name));
+    }
+    win::POINT p{};
+    win::DragQueryPoint(drop, &p);
+    win::DragFinish(drop);
+    Control* target = nullptr;
+    if (surface)
+        for (auto it = surface->lightweights().rbegin(); it != surface->lightweights().rend(); ++it) {
+            Control* c = *it;
+            win::RECT b = c->bounds();
+            if (c->Visible() && c->alive() && c->OLEDropMode() == 1 && win::PtInRect(&b, p)) {
+                target = c;
+                p = win::POINT{p.x - b.left, p.y - b.top};
+                break;
+            }
+        }
+    if (!target && self && self->OLEDropMode() == 1) target = self;
+    if (!target) return false;
+    auto data = win::DataObject::from_files(std::move(names), true, p);
+    target->ole_drop(*data, p);
+    return true;
+}
+
 void Control::read_properties(com::PropertyBag&) {}
 void Control::write_properties(com::PropertyBag&) {}
 
@@ -495,6 +552,9 @@ win::LRESULT Control::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     case win::WM_SIZE:
         if (resize_events_) on_resize();
         return 0;
+    case win::WM_DROPFILES:
+        deliver_dropped_files(dynamic_cast<Surface*>(this), this, w);
+        return 0;
     case win::WM_ERASEBKGND:
         return 1;
     case win::WM_PAINT: {
@@ -604,6 +664,7 @@ Control& Controls::load(std::string_view class_name, std::string name, int index
         bool visible = bag.read_bool("Visible", true);
         c.tab_stop_ = bag.read_bool("TabStop", true);
         c.Tag = bag.read_string("Tag", "");
+        c.OLEDropMode(bag.read_integer("OLEDropMode", 0));
         c.ToolTipText = bag.read_string("ToolTipText", "");
         std::int16_t align = bag.read_integer("Align", 0);
         if (align < 0 || align > 4) vb::raise(380, "Invalid property value", "Align");

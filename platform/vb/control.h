@@ -23,6 +23,7 @@
 #include "platform/com/object.h"
 #include "platform/com/picture.h"
 #include "platform/com/property_bag.h"
+#include "platform/user/clipboard_data_object.h"
 #include "platform/user/user.h"
 
 namespace vb {
@@ -184,6 +185,23 @@ public:
     // A mouse message for a windowless control, in its own pixels (the container routes it).
     void windowless_mouse(win::UINT msg, win::WPARAM w, win::LPARAM l) { mouse_event(msg, w, l); }
 
+    // ---- files dropped from the desktop -----------------------------------------------------
+    // 0 none, 1 manual: files dropped on the control raise OLEDragOver (State 0, the drag
+    // entering) and then OLEDragDrop, with a data object of the files; Effect comes as 1
+    // (copy), Button as 0. Error 380 for other values.
+    std::int16_t OLEDropMode() const { return ole_drop_mode_; }
+    void OLEDropMode(std::int16_t v);
+    virtual void on_ole_drag_over(win::DataObject& data, std::int32_t& effect, std::int16_t& button,
+                                  std::int16_t& shift, float& x, float& y, std::int16_t& state) {
+        (void)data, (void)effect, (void)button, (void)shift, (void)x, (void)y, (void)state;
+    }
+    virtual void on_ole_drag_drop(win::DataObject& data, std::int32_t& effect, std::int16_t& button,
+                                  std::int16_t& shift, float& x, float& y) {
+        (void)data, (void)effect, (void)button, (void)shift, (void)x, (void)y;
+    }
+    // Hands a drop at a point of the control (its own pixels) to its events.
+    void ole_drop(win::DataObject& data, win::POINT p);
+
     // Controls inside this one (PictureBox; a user control with ControlContainer).
     virtual bool is_container() const { return false; }
     virtual ScaleMode scale_mode() const { return ScaleMode::Twips; }
@@ -268,6 +286,7 @@ private:
     bool after_double_click_ = false;
     bool loaded_at_run_time_ = false;
     std::int16_t align_ = 0;
+    std::int16_t ole_drop_mode_ = 0;
 };
 
 class ControlArray;
@@ -378,6 +397,11 @@ bool is_registered_control(std::string_view class_name);
 // Tag, hWnd, Move, SetFocus, ZOrder) to a control's dispatch table, so late-bound callers
 // reach them on any control.
 void add_extender_members(com::DispatchTable& table);
+
+// A WM_DROPFILES for a window of the runtime: the windowless control under the drop point
+// that takes drops, else `self` when it takes them; true when someone took it. The drop's
+// block is freed either way.
+bool deliver_dropped_files(Surface* surface, Control* self, win::WPARAM hdrop);
 
 // The control whose window this is (nullptr for other windows).
 Control* control_from_window(win::HWND hwnd);

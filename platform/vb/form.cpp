@@ -172,6 +172,9 @@ win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     case win::WM_LBUTTONUP:
         if (user_mode_) Form_Click();
         return 0;
+    case win::WM_DROPFILES:
+        deliver_dropped_files(this, nullptr, w);
+        return 0;
     default:
         return win::DefWindowProc(hwnd_, msg, w, l);
     }
@@ -656,6 +659,30 @@ void Form::ambient_to_controls(const std::string& name) {
         if (auto* uc = dynamic_cast<UserControl*>(c.get()); uc && uc->alive()) uc->ambient_changed(name);
 }
 
+// A key for a constituent control goes first to each user control around it that has
+// KeyPreview, the outermost first; one that sets the key to 0 eats it.
+bool Form::preview_in_user_controls(Control* target, win::UINT msg, win::WPARAM& w, std::int16_t shift) {
+    std::vector<com::Ref<UserControl>> around;
+    for (Control* c = target; c;) {
+        auto* uc = dynamic_cast<UserControl*>(c->host());
+        if (!uc) break;
+        around.emplace_back(uc);
+        c = uc;
+    }
+    for (auto it = around.rbegin(); it != around.rend(); ++it) {
+        UserControl& uc = **it;
+        if (!uc.KeyPreview() || !uc.alive()) continue;
+        auto k = static_cast<std::int16_t>(w);
+        std::int16_t s = shift;
+        if (msg == win::WM_KEYDOWN) uc.UserControl_KeyDown(k, s);
+        else if (msg == win::WM_KEYUP) uc.UserControl_KeyUp(k, s);
+        else uc.UserControl_KeyPress(k);
+        if (!loaded() || !target->alive() || k == 0) return true;
+        w = static_cast<win::WPARAM>(static_cast<std::uint16_t>(k));
+    }
+    return false;
+}
+
 bool Form::preview_key(Control* target, win::UINT msg, win::WPARAM& w) {
     com::Ref<Form> keep(this);
     std::int16_t shift = shift_state();
@@ -669,6 +696,7 @@ bool Form::preview_key(Control* target, win::UINT msg, win::WPARAM& w) {
             if (!loaded() || k == 0) return true;
             w = static_cast<win::WPARAM>(static_cast<std::uint16_t>(k));
         }
+        if (preview_in_user_controls(target, msg, w, shift)) return true;
         int vk = static_cast<int>(w);
         if (vk == win::VK_TAB && !(shift & 6)) {
             swallow_char_ = 9;
@@ -700,7 +728,7 @@ bool Form::preview_key(Control* target, win::UINT msg, win::WPARAM& w) {
             if (!loaded() || k == 0) return true;
             w = static_cast<win::WPARAM>(static_cast<std::uint16_t>(k));
         }
-        return false;
+        return preview_in_user_controls(target, msg, w, shift);
     }
     case win::WM_KEYUP: {
         if (key_preview_) {
@@ -709,7 +737,7 @@ bool Form::preview_key(Control* target, win::UINT msg, win::WPARAM& w) {
             if (!loaded() || k == 0) return true;
             w = static_cast<win::WPARAM>(static_cast<std::uint16_t>(k));
         }
-        return false;
+        return preview_in_user_controls(target, msg, w, shift);
     }
     case win::WM_SYSKEYDOWN: {
         int vk = static_cast<int>(w);

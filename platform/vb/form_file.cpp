@@ -616,6 +616,7 @@ void write_control(Writer& w, std::string& out, Form& form, Control& c, int dept
     bag.WriteProperty("Default", c.Default(), false);
     bag.WriteProperty("Cancel", c.Cancel(), false);
     bag.WriteProperty("Align", c.Align(), 0);
+    bag.WriteProperty("OLEDropMode", c.OLEDropMode(), 0);
     if (c.prefers_windowless() && !c.windowless()) bag.put("Windowless", false);
     c.write_properties(bag);
     w.block(out, depth, c.class_name() + " " + c.display_name(), c.display_name(), bag);

@@ -51,6 +51,9 @@ public:
     MouseEvent MouseDown, MouseMove, MouseUp;
     com::Event<std::int16_t&, std::int16_t&> KeyDown, KeyUp;
     com::Event<std::int16_t&> KeyPress;
+    // Files dropped on it with OLEDropMode 1.
+    com::Event<win::DataObject&, std::int32_t&, std::int16_t&, std::int16_t&, float&, float&, std::int16_t&> OLEDragOver;
+    com::Event<win::DataObject&, std::int32_t&, std::int16_t&, std::int16_t&, float&, float&> OLEDragDrop;
 
     bool is_container() const override { return true; }
     bool can_get_focus() const override { return true; }
@@ -74,6 +77,14 @@ public:
     void on_got_focus() override { GotFocus.raise(); }
     void on_lost_focus() override { LostFocus.raise(); }
     void on_resize() override;
+    void on_ole_drag_over(win::DataObject& d, std::int32_t& e, std::int16_t& b, std::int16_t& s, float& x, float& y,
+                          std::int16_t& state) override {
+        OLEDragOver.raise(d, e, b, s, x, y, state);
+    }
+    void on_ole_drag_drop(win::DataObject& d, std::int32_t& e, std::int16_t& b, std::int16_t& s, float& x,
+                          float& y) override {
+        OLEDragDrop.raise(d, e, b, s, x, y);
+    }
 
 protected:
     const char* window_class() const override { return "PeliskPictureBox"; }

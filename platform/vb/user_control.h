@@ -63,6 +63,15 @@ public:
     // not) and the control may change it; 3 takes the mouse, anything else (0 outside, 1
     // transparent) lets it through to what lies below.
     virtual void UserControl_HitTest(float X, float Y, std::int16_t& HitResult) { (void)X, (void)Y, (void)HitResult; }
+    // Files dropped on the control (OLEDropMode 1): State 0 as the drag enters, then the drop.
+    virtual void UserControl_OLEDragOver(win::DataObject& Data, std::int32_t& Effect, std::int16_t& Button,
+                                         std::int16_t& Shift, float& X, float& Y, std::int16_t& State) {
+        (void)Data, (void)Effect, (void)Button, (void)Shift, (void)X, (void)Y, (void)State;
+    }
+    virtual void UserControl_OLEDragDrop(win::DataObject& Data, std::int32_t& Effect, std::int16_t& Button,
+                                         std::int16_t& Shift, float& X, float& Y) {
+        (void)Data, (void)Effect, (void)Button, (void)Shift, (void)X, (void)Y;
+    }
 
     // ---- host services --------------------------------------------------------------------
     AmbientProperties Ambient() const;
@@ -101,6 +110,11 @@ public:
     void CanGetFocus(bool v) { can_get_focus_ = v; }
     bool DefaultCancel() const { return default_cancel_; }
     void DefaultCancel(bool v) { default_cancel_ = v; }
+    // Keys typed into the control's constituent controls reach its UserControl_KeyDown,
+    // _KeyPress and _KeyUp first (after the form's KeyPreview); setting the key to 0 there
+    // keeps it from the constituent.
+    bool KeyPreview() const { return key_preview_; }
+    void KeyPreview(bool v) { key_preview_ = v; }
     // Windowless: the control has no window; its container paints it (UserControl_Paint on
     // the container's DC, which hDC returns while it paints) and asks UserControl_HitTest
     // where the mouse is its. Set by the control's class before the control is placed; a
@@ -162,6 +176,14 @@ public:
     void on_key_press(std::int16_t& k) override { UserControl_KeyPress(k); }
     void on_key_up(std::int16_t& k, std::int16_t& s) override { UserControl_KeyUp(k, s); }
     void on_got_focus() override;
+    void on_ole_drag_over(win::DataObject& d, std::int32_t& e, std::int16_t& b, std::int16_t& s, float& x, float& y,
+                          std::int16_t& state) override {
+        UserControl_OLEDragOver(d, e, b, s, x, y, state);
+    }
+    void on_ole_drag_drop(win::DataObject& d, std::int32_t& e, std::int16_t& b, std::int16_t& s, float& x,
+                          float& y) override {
+        UserControl_OLEDragDrop(d, e, b, s, x, y);
+    }
     void on_lost_focus() override;
     void on_resize() override;
     // Tells the control an ambient property changed (the host calls it).
@@ -214,6 +236,7 @@ private:
     vb::ScaleMode scale_mode_ = vb::ScaleMode::Twips;
     bool windowless_ = false;
     bool took_window_ = false;
+    bool key_preview_ = false;
     std::int16_t hit_behavior_ = 1;
     win::HDC paint_dc_;
     // HitBehavior 2: what the last paint painted (learnt again after a repaint or resize).

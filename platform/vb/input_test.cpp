@@ -1,0 +1,142 @@
+// Keys previewed by a user control around its constituents, and files dropped from the
+// desktop on controls that take drops.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/error.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+#include "platform/vb/intrinsics.h"
+#include "platform/vb/user_control.h"
+#include "platform/vb/vb_testing.h"
+
+namespace {
+
+namespace t = win::testing;
+std::vector<std::string> g_log;
+
+// A user control holding one picture box, seeing its keys first; F5 is eaten.
+class Panel : public vb::UserControl {
+public:
+    Panel() { KeyPreview(true); }
+    std::string class_name() const override { return "Panel"; }
+    vb::PictureBox* inner = nullptr;
+    void UserControl_Initialize() override {
+        inner = &static_cast<vb::PictureBox&>(controls().Add("VB.PictureBox", "picInner"));
+        inner->Move(0, 0, 600, 600);
+        inner->Visible(true);
+        inner->KeyDown.connect([](std::int16_t& k, std::int16_t&) { g_log.push_back("inner:KeyDown " + std::to_string(k)); });
+        inner->KeyPress.connect([](std::int16_t& k) { g_log.push_back("inner:KeyPress " + std::to_string(k)); });
+        inner->KeyUp.connect([](std::int16_t& k, std::int16_t&) { g_log.push_back("inner:KeyUp " + std::to_string(k)); });
+    }
+    void UserControl_KeyDown(std::int16_t& k, std::int16_t&) override {
+        g_log.push_back("panel:KeyDown " + std::to_string(k));
+        if (k == win::VK_F5) k = 0;
+    }
+    void UserControl_KeyPress(std::int16_t& k) override {
+        g_log.push_back("panel:KeyPress " + std::to_string(k));
+        if (k == 'a') k = 'b';
+    }
+    void UserControl_KeyUp(std::int16_t& k, std::int16_t&) override { g_log.push_back("panel:KeyUp " + std::to_string(k)); }
+};
+
+// A windowless user control that takes drops.
+class Tray : public vb::UserControl {
+public:
+    Tray() { Windowless(true); }
+    std::string class_name() const override { return "Tray"; }
+    void UserControl_OLEDragOver(win::DataObject& d, std::int32_t& e, std::int16_t&, std::int16_t&, float& x, float& y,
+                                 std::int16_t& state) override {
+        g_log.push_back("tray:OLEDragOver " + std::to_string(d.Files().size()) + " " + std::to_string(e) + " " +
+                        std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) + " " +
+                        std::to_string(state));
+    }
+    void UserControl_OLEDragDrop(win::DataObject& d, std::int32_t&, std::int16_t&, std::int16_t&, float&,
+                                 float&) override {
+        g_log.push_back("tray:OLEDragDrop " + d.Files().at(0));
+    }
+};
+
+class Input : public vb::testing::FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        g_log.clear();
+        vb::register_control("Panel", [] { return com::Ref<vb::Control>(com::make_ref<Panel>()); });
+        vb::register_control("Tray", [] { return com::Ref<vb::Control>(com::make_ref<Tray>()); });
+        form = com::make_ref<vb::Form>();
+        form->BorderStyle(0);
+        form->ScaleMode(vb::ScaleMode::Pixels);
+        form->client_size(300, 200);
+        form->Show();
+    }
+    static void key(int vk) {
+        t::key_down(vk);
+        t::key_up(vk);
+        t::pump();
+    }
+    void drop(int x, int y, const std::string& names) {
+        win::POINT p = t::screen_point(form->hWnd(), x, y);
+        t::drop_files(p.x, p.y, names);
+        t::pump();
+    }
+    com::Ref<vb::Form> form;
+};
+
+TEST_F(Input, AUserControlWithKeyPreviewSeesItsConstituentsKeysFirst) {
+    auto& panel = static_cast<Panel&>(form->controls().Add("Panel", "panel"));
+    panel.Move(0, 0, 100, 100);
+    panel.Visible(true);
+    panel.inner->SetFocus();
+    t::pump();
+    g_log.clear();
+    key('A');
+    t::type_text("a");
+    t::pump();
+    key(win::VK_F5);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"panel:KeyDown 65", "inner:KeyDown 65", "panel:KeyUp 65", "inner:KeyUp 65",
+                                               "panel:KeyPress 97", "inner:KeyPress 98", "panel:KeyDown 116",
+                                               "panel:KeyUp 116", "inner:KeyUp 116"}));
+    g_log.clear();
+    panel.KeyPreview(false);
+    key('A');
+    EXPECT_EQ(g_log, (std::vector<std::string>{"inner:KeyDown 65", "inner:KeyUp 65"}));
+}
+
+TEST_F(Input, FilesDroppedReachTheControlsThatTakeThem) {
+    auto& pic = static_cast<vb::PictureBox&>(form->controls().Add("PictureBox", "picDrop"));
+    pic.Move(10, 10, 80, 80);
+    pic.Visible(true);
+    std::vector<std::string> seen;
+    pic.OLEDragOver.connect([&](win::DataObject& d, std::int32_t& e, std::int16_t& b, std::int16_t&, float&, float&,
+                                std::int16_t& state) {
+        seen.push_back("over " + std::to_string(d.Files().size()) + " " + std::to_string(e) + " " + std::to_string(b) +
+                       " " + std::to_string(state));
+    });
+    pic.OLEDragDrop.connect([&](win::DataObject& d, std::int32_t&, std::int16_t&, std::int16_t&, float& x, float& y) {
+        seen.push_back("drop " + d.Files().at(0) + " " + d.Files().at(1) + " at " + std::to_string(static_cast<int>(x)) +
+                       "," + std::to_string(static_cast<int>(y)));
+        EXPECT_TRUE(d.GetFormat(win::CF_HDROP));
+    });
+    drop(30, 30, std::string("/tmp/um.png\0/tmp/dois.jpg", 25));
+    EXPECT_TRUE(seen.empty()) << "OLEDropMode 0 takes no drops";
+    pic.OLEDropMode(1);
+    drop(30, 30, std::string("/tmp/um.png\0/tmp/dois.jpg", 25));
+    // The picture box measures in twips: (30 - 10 - 1) pixels inside its border.
+    EXPECT_EQ(seen, (std::vector<std::string>{"over 2 1 0 0", "drop /tmp/um.png /tmp/dois.jpg at 285,285"}));
+    EXPECT_THROW(pic.OLEDropMode(2), vb::Error);
+
+    auto& tray = static_cast<Tray&>(form->controls().Add("Tray", "tray"));
+    tray.Move(150, 20, 50, 50);
+    tray.Visible(true);
+    tray.OLEDropMode(1);
+    drop(160, 30, std::string("/home/foto.gif", 14));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"tray:OLEDragOver 1 1 150,150 0", "tray:OLEDragDrop /home/foto.gif"}));
+    g_log.clear();
+    drop(250, 150, std::string("/home/foto.gif", 14));
+    EXPECT_TRUE(g_log.empty()) << "a drop beside it is nobody's";
+}
+
+}  // namespace
