@@ -1,7 +1,7 @@
 // The gallery: the controls built so far, in a real window. It loads gallery.form (a framed
-// form with push buttons in their looks and text boxes), reports the buttons' and the text
-// boxes' events in a label and cycles the frame's theme, which the frame passes on to the
-// buttons.
+// form with push buttons in their looks, text boxes and a list box), reports the buttons',
+// the text boxes' and the list's events in a label and cycles the frame's theme, which the
+// frame passes on to the controls.
 //
 //   gallery [--once] [form file]
 //
@@ -12,6 +12,7 @@
 
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/lists/USListBox.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
 #include "platform/vb/form.h"
@@ -45,6 +46,21 @@ public:
             frame.Theme(static_cast<pelisk::ENUM_THEME>(next));
             state.Caption(std::string("Tema: ") + theme_names[next]);
         }));
+        auto& list = static_cast<pelisk::USListBox&>(controls().Item("lstContas"));
+        const char* accounts[] = {"Caixa", "Conta corrente", "Poupança", "Cartão de crédito", "Investimentos",
+                                  "Aluguel", "Energia elétrica", "Água e esgoto", "Internet", "Mercado",
+                                  "Transporte", "Salário", "Décimo terceiro", "Férias", "Impostos"};
+        for (int i = 0; i < 15; ++i) {
+            // A separator before the expenses, one account closed, the salary in blue.
+            list.AddItem(vb::Variant(std::string(accounts[i])), i, -1, -1, i == 11 ? 0xC00000 : 0, i != 4, "",
+                         nullptr, i == 5);
+        }
+        connections_.emplace_back(list.ListIndexChange.connect([&state, &list] {
+            state.Caption("Lista: " + (list.ListIndex() < 0 ? std::string("nenhum item")
+                                                             : list.Item(list.ListIndex()).to_string() + " (dado " +
+                                                                   std::to_string(list.CurrentItemData()) + ")"));
+        }));
+        connections_.emplace_back(list.DblClick.connect([&list] { list.StartEdit(); }));
         for (const char* name : {"txtLinha", "txtSenha", "txtVarias"}) {
             auto& box = static_cast<vb::TextBox&>(controls().Item(name));
             std::string label = name;
@@ -69,6 +85,7 @@ int main(int argc, char** argv) {
     }
     pelisk::USForm::register_class();
     pelisk::USButton::register_class();
+    pelisk::USListBox::register_class();
     try {
         auto form = com::make_ref<Gallery>();
         form->form_file(file);

@@ -1,0 +1,260 @@
+// The late-bound face of USListBox, by which the combo box drives its drop-down list.
+#include "pelisk2012/lists/USListBox.h"
+
+#include "platform/com/dispatch.h"
+
+namespace pelisk {
+
+namespace {
+
+using T = USListBox;
+using com::Args;
+using vb::Variant;
+
+Variant color(std::uint32_t c) { return Variant(static_cast<std::int32_t>(c)); }
+std::uint32_t color_of(const Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); }
+
+com::Ref<com::Picture> picture_of(const Variant& v) {
+    if (v.is_nothing() || !v.is_object()) return nullptr;
+    return vb::ref_cast<com::Picture>(v.to_object());
+}
+Variant picture(const com::Ref<com::Picture>& p) { return p ? Variant(p) : Variant::nothing(); }
+
+// A present optional argument, or its default.
+template <class F>
+auto opt(const Args& a, std::size_t i, F convert, decltype(convert(Variant())) fallback) {
+    if (i >= a.size() || a[i].is_missing()) return fallback;
+    return convert(a[i]);
+}
+
+// The eleven fields of AddItem and ModifyItem from `first` on.
+struct ItemArgs {
+    Variant item;
+    std::int32_t data, icon, icon_selected;
+    std::uint32_t fore;
+    bool enabled;
+    std::string tooltip;
+    com::Ref<com::Picture> mouse_icon;
+    bool separator, shadow;
+    std::string tag;
+};
+
+ItemArgs item_args(const Args& a, std::size_t first) {
+    auto i32 = [](const Variant& v) { return v.to_int32(); };
+    auto boolean = [](const Variant& v) { return v.to_bool(); };
+    auto text = [](const Variant& v) { return v.to_string(); };
+    ItemArgs r;
+    r.item = com::arg(a, first);
+    r.data = opt(a, first + 1, i32, 0);
+    r.icon = opt(a, first + 2, i32, -1);
+    r.icon_selected = opt(a, first + 3, i32, -1);
+    r.fore = opt(a, first + 4, color_of, 0u);
+    r.enabled = opt(a, first + 5, boolean, true);
+    r.tooltip = opt(a, first + 6, text, std::string());
+    r.mouse_icon = opt(a, first + 7, picture_of, com::Ref<com::Picture>());
+    r.separator = opt(a, first + 8, boolean, false);
+    r.shadow = opt(a, first + 9, boolean, false);
+    r.tag = opt(a, first + 10, text, std::string());
+    return r;
+}
+
+template <class F>
+com::Invoker call(F f) {
+    return com::DispatchTable::bind<T>([f](T& b, Args& a) -> Variant { return f(b, a); });
+}
+
+// A property of one item: its get takes the index, its let the index and the value.
+template <class Get, class Let>
+void indexed(com::DispatchTable& t, const char* name, com::DispId id, Get get, Let let, bool set = false) {
+    t.get(name, id, call([get](T& b, Args& a) -> Variant { return get(b, com::arg(a, 0).to_int32()); }));
+    auto assign = call([let](T& b, Args& a) -> Variant {
+        let(b, com::arg(a, 0).to_int32(), com::arg(a, a.size() - 1));
+        return {};
+    });
+    if (set) t.set(name, id, assign);
+    else t.let(name, id, assign);
+}
+
+}  // namespace
+
+const com::DispatchTable* USListBox::dispatch_table() const {
+    static const com::DispatchTable table = [] {
+        com::DispatchTable t("USListBox");
+        // The item store.
+        t.method("AddItem", 0x60030035, call([](T& b, Args& a) -> Variant {
+                     ItemArgs r = item_args(a, 0);
+                     b.AddItem(r.item, r.data, r.icon, r.icon_selected, r.fore, r.enabled, r.tooltip, r.mouse_icon,
+                               r.separator, r.shadow, r.tag);
+                     return {};
+                 }));
+        t.method("ModifyItem", 0x60030036, call([](T& b, Args& a) -> Variant {
+                     ItemArgs r = item_args(a, 1);
+                     b.ModifyItem(com::arg(a, 0).to_int32(), r.item, r.data, r.icon, r.icon_selected, r.fore,
+                                  r.enabled, r.tooltip, r.mouse_icon, r.separator, r.shadow, r.tag);
+                     return {};
+                 }));
+        t.method("Clear", 0x6003003B, call([](T& b, Args&) -> Variant {
+                     b.Clear();
+                     return {};
+                 }));
+        // Theme and colours.
+        t.property<T>("Theme", 0x68030033, [](T& b) { return Variant(static_cast<std::int32_t>(b.Theme())); },
+                      [](T& b, const Variant& v) { b.Theme(static_cast<ENUM_THEME>(v.to_int32())); });
+        struct Colour {
+            const char* name;
+            com::DispId id;
+            std::uint32_t (T::*get)() const;
+            void (T::*let)(std::uint32_t);
+        };
+        static const Colour colours[] = {
+            {"SelectedListBorderColor", 0x68030032, &T::SelectedListBorderColor, &T::SelectedListBorderColor},
+            {"SelectedListColor1", 0x68030031, &T::SelectedListColor1, &T::SelectedListColor1},
+            {"SelectedListColor2", 0x68030030, &T::SelectedListColor2, &T::SelectedListColor2},
+            {"BackNormal", 0x6803002C, &T::BackNormal, &T::BackNormal},
+            {"BackSelected", 0x6803002B, &T::BackSelected, &T::BackSelected},
+            {"BackSelectedG1", 0x6803002A, &T::BackSelectedG1, &T::BackSelectedG1},
+            {"BackSelectedG2", 0x68030029, &T::BackSelectedG2, &T::BackSelectedG2},
+            {"ForeColorNormal", 0x68030025, &T::ForeColorNormal, &T::ForeColorNormal},
+            {"ForeColorSelected", 0x68030024, &T::ForeColorSelected, &T::ForeColorSelected},
+            {"BorderColor", 0x68030007, &T::BorderColor, &T::BorderColor},
+            {"ShadowColorText", 0x68030003, &T::ShadowColorText, &T::ShadowColorText},
+        };
+        for (const Colour& c : colours) {
+            auto get = c.get;
+            auto let = c.let;
+            t.property<T>(c.name, c.id, [get](T& b) { return color((b.*get)()); },
+                          [let](T& b, const Variant& v) { (b.*let)(color_of(v)); });
+        }
+        t.property<T>("GradientMode", 0x6803002F, [](T& b) { return Variant(static_cast<std::int32_t>(b.GradientMode())); },
+                      [](T& b, const Variant& v) { b.GradientMode(static_cast<ENUM_POSITION>(v.to_int32())); });
+        t.property<T>("BorderStyle", 0x6803002E, [](T& b) { return Variant(static_cast<std::int32_t>(b.BorderStyle())); },
+                      [](T& b, const Variant& v) { b.BorderStyle(static_cast<ENUM_BORDER_STYLE>(v.to_int32())); });
+        t.property<T>("Alignment", 0x6803002D, [](T& b) { return Variant(static_cast<std::int32_t>(b.Alignment())); },
+                      [](T& b, const Variant& v) { b.Alignment(static_cast<ENUM_ALIGNMENTS>(v.to_int32())); });
+        // Selection.
+        t.property<T>("ListIndex", 0x6803000C, [](T& b) { return Variant(b.ListIndex()); },
+                      [](T& b, const Variant& v) { b.ListIndex(v.to_int32()); });
+        t.get("ListCount", 0x6803000E, call([](T& b, Args&) -> Variant { return b.ListCount(); }));
+        t.property<T>("SelectMode", 0x68030004, [](T& b) { return Variant(static_cast<std::int32_t>(b.SelectMode())); },
+                      [](T& b, const Variant& v) { b.SelectMode(static_cast<ENUM_SELECT_MODE>(v.to_int32())); });
+        t.get("SelectedCount", 0x68030006, call([](T& b, Args&) -> Variant { return b.SelectedCount(); }));
+        t.get("CurrentItemData", 0x6803001C, call([](T& b, Args&) -> Variant { return b.CurrentItemData(); }));
+        t.get("CurrentItemTag", 0x6803001B, call([](T& b, Args&) -> Variant { return b.CurrentItemTag(); }));
+        t.method("RemoveItem", 0x60030051, call([](T& b, Args& a) -> Variant {
+                     b.RemoveItem(com::arg(a, 0).to_int32());
+                     return {};
+                 }));
+        indexed(t, "Item", 0x6803001D, [](T& b, std::int32_t i) { return b.Item(i); },
+                [](T& b, std::int32_t i, const Variant& v) { b.Item(i, v); });
+        indexed(t, "ItemData", 0x6803001A, [](T& b, std::int32_t i) { return Variant(b.ItemData(i)); },
+                [](T& b, std::int32_t i, const Variant& v) { b.ItemData(i, v.to_int32()); });
+        indexed(t, "ItemIcon", 0x68030019, [](T& b, std::int32_t i) { return Variant(b.ItemIcon(i)); },
+                [](T& b, std::int32_t i, const Variant& v) { b.ItemIcon(i, v.to_int32()); });
+        indexed(t, "ItemIconSelected", 0x68030018, [](T& b, std::int32_t i) { return Variant(b.ItemIconSelected(i)); },
+                [](T& b, std::int32_t i, const Variant& v) { b.ItemIconSelected(i, v.to_int32()); });
+        indexed(t, "ItemForeColor", 0x68030017, [](T& b, std::int32_t i) { return color(b.ItemForeColor(i)); },
+                [](T& b, std::int32_t i, const Variant& v) { b.ItemForeColor(i, color_of(v)); });
+        indexed(t, "ItemEnabled", 0x68030016, [](T& b, std::int32_t i) { return Variant(b.ItemEnabled(i)); },
+                [](T& b, std::int32_t i, const Variant& v) { b.ItemEnabled(i, v.to_bool()); });
+        indexed(t, "ItemToolTip", 0x68030015, [](T& b, std::int32_t i) { return Variant(b.ItemToolTip(i)); },
+                [](T& b, std::int32_t i, const Variant& v) { b.ItemToolTip(i, v.to_string()); });
+        indexed(
+            t, "ItemMouseIcon", 0x68030014, [](T& b, std::int32_t i) { return picture(b.ItemMouseIcon(i)); },
+            [](T& b, std::int32_t i, const Variant& v) { b.ItemMouseIcon(i, picture_of(v)); }, true);
+        indexed(t, "ItemSeparatorLine", 0x68030013, [](T& b, std::int32_t i) { return Variant(b.ItemSeparatorLine(i)); },
+                [](T& b, std::int32_t i, const Variant& v) { b.ItemSeparatorLine(i, v.to_bool()); });
+        indexed(t, "ItemTextShadow", 0x68030012, [](T& b, std::int32_t i) { return Variant(b.ItemTextShadow(i)); },
+                [](T& b, std::int32_t i, const Variant& v) { b.ItemTextShadow(i, v.to_bool()); });
+        indexed(t, "ItemTag", 0x68030011, [](T& b, std::int32_t i) { return Variant(b.ItemTag(i)); },
+                [](T& b, std::int32_t i, const Variant& v) { b.ItemTag(i, v.to_string()); });
+        indexed(t, "ItemSelected", 0x68030010, [](T& b, std::int32_t i) { return Variant(b.ItemSelected(i)); },
+                [](T& b, std::int32_t i, const Variant& v) {
+                    // A value that is neither True nor False is ignored.
+                    if (v.is_boolean() || (v.is_number() && (v.to_double() == 0 || v.to_double() == -1)))
+                        b.ItemSelected(i, v.to_bool());
+                });
+        // Finding and sorting.
+        t.method("FindFirst", 0x60030045, call([](T& b, Args& a) -> Variant {
+                     auto i32 = [](const Variant& v) { return v.to_int32(); };
+                     auto boolean = [](const Variant& v) { return v.to_bool(); };
+                     return b.FindFirst(com::arg(a, 0).to_string(), opt(a, 1, i32, 0), opt(a, 2, boolean, false));
+                 }));
+        t.method("Order", 0x6003004E, call([](T& b, Args&) -> Variant {
+                     b.Order();
+                     return {};
+                 }));
+        t.property<T>("OrderType", 0x68030009, [](T& b) { return Variant(static_cast<std::int32_t>(b.OrderType())); },
+                      [](T& b, const Variant& v) { b.OrderType(static_cast<ENUM_ORDER_TYPE>(v.to_int32())); });
+        // Scrolling.
+        t.property<T>("TopIndex", 0x68030002, [](T& b) { return Variant(b.TopIndex()); },
+                      [](T& b, const Variant& v) { b.TopIndex(v.to_int32()); });
+        t.property<T>("VisibleRows", 0x68030001, [](T& b) { return Variant(b.VisibleRows()); },
+                      [](T& b, const Variant& v) { b.VisibleRows(v.to_int32()); });
+        t.property<T>("ScrollBarWidth", 0x68030008, [](T& b) { return Variant(b.ScrollBarWidth()); },
+                      [](T& b, const Variant& v) { b.ScrollBarWidth(v.to_int32()); });
+        // Inline edit.
+        t.method("StartEdit", 0x60030065, call([](T& b, Args&) -> Variant {
+                     b.StartEdit();
+                     return {};
+                 }));
+        t.method("EndEdit", 0x60030066, call([](T& b, Args& a) -> Variant {
+                     b.EndEdit(opt(a, 0, [](const Variant& v) { return v.to_bool(); }, false));
+                     return {};
+                 }));
+        t.property<T>("WordWrap", 0x68030000, [](T& b) { return Variant(b.WordWrap()); },
+                      [](T& b, const Variant& v) { b.WordWrap(v.to_bool()); });
+        // Look and control properties.
+        t.property<T>("Enabled", 0x68030028, [](T& b) { return Variant(b.Enabled()); },
+                      [](T& b, const Variant& v) { b.Enabled(v.to_bool()); });
+        t.property<T>("Focus", 0x68030027, [](T& b) { return Variant(b.Focus()); },
+                      [](T& b, const Variant& v) { b.Focus(v.to_bool()); });
+        t.get("Font", 0x68030026, call([](T& b, Args&) -> Variant { return b.Font() ? Variant(b.Font()) : Variant::nothing(); }));
+        t.set("Font", 0x68030026, call([](T& b, Args& a) -> Variant {
+                  const Variant& v = com::arg(a, a.size() - 1);
+                  if (v.is_object() && !v.is_nothing()) b.Font(vb::ref_cast<com::Font>(v.to_object()));
+                  return {};
+              }));
+        t.property<T>("HoverSelection", 0x68030023, [](T& b) { return Variant(b.HoverSelection()); },
+                      [](T& b, const Variant& v) { b.HoverSelection(v.to_bool()); });
+        t.get("hWnd", 0x68030022, call([](T& b, Args&) -> Variant { return static_cast<std::int32_t>(b.hWnd().id); }));
+        t.get("hDc", 0x68030021, call([](T& b, Args&) -> Variant { return static_cast<std::int32_t>(b.hDc().id); }));
+        t.property<T>("ItemHeight", 0x68030020, [](T& b) { return Variant(b.ItemHeight()); },
+                      [](T& b, const Variant& v) { b.ItemHeight(v.to_int32()); });
+        t.property<T>("ItemHeightAuto", 0x6803001F, [](T& b) { return Variant(b.ItemHeightAuto()); },
+                      [](T& b, const Variant& v) { b.ItemHeightAuto(v.to_bool()); });
+        t.property<T>("ItemOffset", 0x6803001E, [](T& b) { return Variant(b.ItemOffset()); },
+                      [](T& b, const Variant& v) { b.ItemOffset(v.to_int32()); });
+        t.property<T>("ItemTextLeft", 0x6803000F, [](T& b) { return Variant(b.ItemTextLeft()); },
+                      [](T& b, const Variant& v) { b.ItemTextLeft(v.to_int32()); });
+        t.property<T>("ListGradient", 0x6803000D, [](T& b) { return Variant(b.ListGradient()); },
+                      [](T& b, const Variant& v) { b.ListGradient(v.to_bool()); });
+        t.property<T>("MousePointer", 0x6803000A, [](T& b) { return Variant(b.MousePointer()); },
+                      [](T& b, const Variant& v) { b.MousePointer(v.to_int16()); });
+        t.get("MouseIcon", 0x6803000B, call([](T& b, Args&) -> Variant { return picture(b.MouseIcon()); }));
+        t.set("MouseIcon", 0x6803000B, call([](T& b, Args& a) -> Variant {
+                  b.MouseIcon(picture_of(com::arg(a, a.size() - 1)));
+                  return {};
+              }));
+        t.get("SelectionPicture", 0x68030005, call([](T& b, Args&) -> Variant { return picture(b.SelectionPicture()); }));
+        t.set("SelectionPicture", 0x68030005, call([](T& b, Args& a) -> Variant {
+                  b.SelectionPicture(picture_of(com::arg(a, a.size() - 1)));
+                  return {};
+              }));
+        t.method("SetUSImageList", 0x60030056, call([](T& b, Args& a) -> Variant {
+                     const Variant& c = com::arg(a, 0);
+                     com::Object* o = nullptr;
+                     if (c.is_object() && !c.is_nothing()) o = dynamic_cast<com::Object*>(c.to_object().get());
+                     b.SetUSImageList(o, a.size() > 1 && !a[1].is_missing() ? a[1] : Variant(std::string("Key")));
+                     return {};
+                 }));
+        t.method("Refresh", 0x60030050, call([](T& b, Args&) -> Variant {
+                     b.Refresh();
+                     return {};
+                 }));
+        vb::add_extender_members(t);
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace pelisk
