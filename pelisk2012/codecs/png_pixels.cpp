@@ -195,12 +195,20 @@ bool unfilter_pixels(unsigned type, std::uint8_t* cur, const std::uint8_t* prev,
         p[i + 1] = static_cast<std::uint8_t>(x >> 8);
         p[i + 2] = static_cast<std::uint8_t>(x >> 16);
     };
+    // Each pixel of the line is read before the one left of it is written: a 3-byte pixel's
+    // read would otherwise wait on the write that overlaps its first byte.
+    __m128i ahead = load(cur, 0);
+    const auto take = [&](std::size_t i) {
+        const __m128i x = ahead;
+        if (i + Bpp < n) ahead = load(cur, i + Bpp);
+        return x;
+    };
     const __m128i zero = _mm_setzero_si128();
     const __m128i keep = _mm_cvtsi32_si128(Bpp == 3 ? 0x00FFFFFF : -1);
     __m128i a = zero;
     if (type == 1 || (type == 4 && !prev)) {
         for (std::size_t i = 0; i < n; i += Bpp) {
-            a = _mm_add_epi8(load(cur, i), _mm_and_si128(a, keep));
+            a = _mm_add_epi8(take(i), _mm_and_si128(a, keep));
             store(cur, i, a);
         }
         return true;
@@ -213,25 +221,28 @@ bool unfilter_pixels(unsigned type, std::uint8_t* cur, const std::uint8_t* prev,
             const __m128i b = prev ? _mm_and_si128(load(prev, i), keep) : zero;
             const __m128i average =
                 _mm_sub_epi8(_mm_avg_epu8(left, b), _mm_and_si128(_mm_xor_si128(left, b), one));
-            a = _mm_add_epi8(load(cur, i), average);
+            a = _mm_add_epi8(take(i), average);
             store(cur, i, a);
         }
         return true;
     }
     if (type == 4) {
-        // In 16-bit lanes: pa = |b - c|, pb = |a - c|, pc = |(b - c) + (a - c)|.
+        // In 16-bit lanes: pa = |b - c|, pb = |a - c|, pc = |(b - c) + (a - c)|; left wins
+        // unless pa exceeds the smaller of pb and pc. Lane 4 of the left pixel (the next
+        // pixel's first byte for 3-byte pixels) runs along unused; the stored value takes
+        // that byte from the line as read.
         const __m128i low = _mm_set1_epi16(0xFF);
         const __m128i keep16 = _mm_unpacklo_epi8(keep, keep);
         __m128i c = zero;
         for (std::size_t i = 0; i < n; i += Bpp) {
-            const __m128i left = _mm_and_si128(a, keep16);
-            const __m128i b = _mm_unpacklo_epi8(_mm_and_si128(load(prev, i), keep), zero);
-            const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(left, c);
+            const __m128i b = _mm_unpacklo_epi8(load(prev, i), zero);
+            const __m128i x = _mm_unpacklo_epi8(take(i), zero);
+            const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
             const __m128i pa = abs16(bc), pb = abs16(ac), pc = abs16(_mm_add_epi16(bc, ac));
-            const __m128i not_a = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-            const __m128i predictor = select(not_a, select(_mm_cmpgt_epi16(pb, pc), c, b), left);
-            a = _mm_and_si128(_mm_add_epi16(_mm_unpacklo_epi8(load(cur, i), zero), predictor), low);
-            store(cur, i, _mm_packus_epi16(a, a));
+            const __m128i not_a = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
+            const __m128i predictor = select(not_a, select(_mm_cmpgt_epi16(pb, pc), c, b), a);
+            a = _mm_and_si128(_mm_add_epi16(x, predictor), low);
+            store(cur, i, _mm_packus_epi16(select(keep16, a, x), zero));
             c = b;
         }
         return true;
