@@ -62,6 +62,8 @@ int USListBox::inner_height() const {
 
 void USListBox::UserControl_Initialize() {
     ScaleMode(vb::ScaleMode::Pixels);
+    // The list's key handling sees the keys typed into its surface first.
+    KeyPreview(true);
     m_Font = com::Font::default_font();
     step([&] {
         iScr = static_cast<vb::PictureBox*>(&controls().Add("VB.PictureBox", "iScr"));
@@ -103,10 +105,6 @@ void USListBox::UserControl_Initialize() {
         links_.emplace_back(iScr->DblClick.connect([this] {
             if (list_index_ > -1) DblClick.raise();
         }));
-        // The list's own key handling sees the surface's keys first.
-        links_.emplace_back(iScr->KeyDown.connect([this](std::int16_t& k, std::int16_t& s) { iScr_KeyDown(k, s); }));
-        links_.emplace_back(iScr->KeyPress.connect([this](std::int16_t& k) { KeyPress.raise(k); }));
-        links_.emplace_back(iScr->KeyUp.connect([this](std::int16_t& k, std::int16_t& s) { KeyUp.raise(k, s); }));
         links_.emplace_back(iScr->GotFocus.connect([this] { iScr_GotFocus(); }));
         links_.emplace_back(iScr->LostFocus.connect([this] { iScr_LostFocus(); }));
     }

@@ -198,6 +198,9 @@ public:
     void UserControl_WriteProperties(com::PropertyBag& PropBag) override;
     void UserControl_Resize() override;
     void UserControl_EnterFocus() override;
+    void UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) override;
+    void UserControl_KeyPress(std::int16_t& KeyAscii) override;
+    void UserControl_KeyUp(std::int16_t& KeyCode, std::int16_t& Shift) override;
     void UserControl_Terminate() override;
 
     void zWndProc(bool bBefore, bool& bHandled, win::LRESULT& lReturn, win::HWND lng_hWnd, win::UINT uMsg,
@@ -233,7 +236,6 @@ private:
     void iScr_MouseDown(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y);
     void iScr_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y);
     void iScr_MouseUp(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y);
-    void iScr_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift);
     void iScr_GotFocus();
     void iScr_LostFocus();
     void drag_scroll(int direction);

@@ -1,6 +1,6 @@
 // USListBox: the store's operations, the selection and the per-index properties, finding
-// and sorting, the scroll bar's range, the mouse, the wheel, the keys, the focus, the timed
-// scrolling past the edges and the inline editor.
+// and sorting, the scroll bar's range, the mouse, the wheel, the keys (previewed from the
+// surface), the focus, the timed scrolling past the edges and the inline editor.
 #include <algorithm>
 #include <cmath>
 
@@ -452,7 +452,7 @@ void USListBox::stop_drag_scroll() {
 
 // ---- keys, focus, wheel ---------------------------------------------------------------------
 
-void USListBox::iScr_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) {
+void USListBox::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) {
     com::Ref<USListBox> keep(this);
     const std::int32_t count = store_.count();
     if (count != 0 && list_index_ != -1) {
@@ -491,6 +491,10 @@ void USListBox::iScr_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) {
     }
     if (alive()) KeyDown.raise(KeyCode, Shift);
 }
+
+void USListBox::UserControl_KeyPress(std::int16_t& KeyAscii) { KeyPress.raise(KeyAscii); }
+
+void USListBox::UserControl_KeyUp(std::int16_t& KeyCode, std::int16_t& Shift) { KeyUp.raise(KeyCode, Shift); }
 
 void USListBox::iScr_GotFocus() {
     m_HasFocus = true;
@@ -540,6 +544,8 @@ void USListBox::StartEdit() {
     const std::int32_t row = list_index_ - bar_value();
     if (row < 0 || static_cast<std::size_t>(row) >= m_RowRects.size()) return;
     const bool flagged = store_.selected(list_index_);
+    // The list's own keys stay out of the editor while it is open.
+    KeyPreview(false);
     step([&] {
         txtEdit->Font(m_Font);
         txtEdit->BackColor(flagged ? back_selected_ : back_normal_);
@@ -595,6 +601,7 @@ void USListBox::close_editor(bool store) {
     }
     const bool had_focus = win::GetFocus() == txtEdit->hWnd();
     txtEdit->Visible(false);
+    KeyPreview(true);
     // Enter, Escape and EndEdit give the keys back to the list.
     if (had_focus && iScr) step([&] { win::SetFocus(iScr->hWnd()); });
 }

@@ -325,6 +325,23 @@ TEST_F(ListInput, EnterStoresTheEditedText) {
     EXPECT_EQ(log, (Strings{"KeyUp 13"}));
 }
 
+TEST_F(ListInput, KeysTypedIntoTheEditorStayOutOfTheList) {
+    USListBox& l = list();
+    fill(l, 5);
+    l.ListIndex(2);
+    l.StartEdit();
+    EXPECT_FALSE(l.KeyPreview());
+    record(l);
+    key(win::VK_DOWN);
+    key(win::VK_HOME);
+    EXPECT_EQ(l.ListIndex(), 2);
+    EXPECT_TRUE(log.empty());
+    key(win::VK_ESCAPE);
+    EXPECT_TRUE(l.KeyPreview());
+    key(win::VK_DOWN);  // back on the surface: the list's keys again
+    EXPECT_EQ(l.ListIndex(), 3);
+}
+
 TEST_F(ListInput, CtrlEnterStoresOnlyWithoutWordWrap) {
     USListBox& l = list();
     fill(l, 3);
