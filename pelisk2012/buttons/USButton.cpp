@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pelisk2012/buttons/button_paint.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
@@ -35,20 +36,11 @@ constexpr const char* color_names[] = {
 
 using CP = USButton::ColorProp;
 
-// Event handlers and drawing run with errors ignored: a failing step is skipped.
-template <class F>
-void step(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 const char* USButton::color_name(ColorProp p) { return color_names[static_cast<int>(p)]; }
 
-USButton::USButton() {
+USButton::USButton() : dib_(vb::make_ref<c32bppDIB>()) {
     for (int i = 0; i < static_cast<int>(CP::Count); ++i) colors_[i] = default_colors[i];
 }
 
@@ -79,7 +71,6 @@ void USButton::UserControl_InitProperties() {
     tt_style_ = ENUM_TOOLTIP_STYLE::ToolTip_Balloon;
     tt_title_.clear();
     tt_description_.clear();
-    dib_bytes_.clear();
     for (int i = 0; i < static_cast<int>(CP::Count); ++i) colors_[i] = default_colors[i];
     locked_ = false;
     back_color_ = 0xFFFFFF;
@@ -181,7 +172,7 @@ void USButton::UserControl_WriteProperties(com::PropertyBag& bag) {
     auto col = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
     auto pic = [](const com::Ref<com::Picture>& p) { return p ? vb::Variant(p) : vb::Variant::nothing(); };
     vb::AmbientProperties amb = Ambient();
-    put("DibPicture", dib_bytes_, vb::ByteArray{});
+    put("DibPicture", Picture32Dib(), vb::ByteArray{});
     put("CaptionDistance", caption_distance_, std::int16_t{0});
     put("Alignment", static_cast<std::int32_t>(alignment_), 1);
     put("Theme", static_cast<std::int32_t>(theme_), 2);
@@ -263,7 +254,7 @@ void USButton::UserControl_Terminate() {
     sub_ = nullptr;
     if (tooltip_) step([&] { tooltip_->Destroy(); });
     tooltip_ = nullptr;
-    dib_bytes_.clear();
+    step([&] { dib_->DestroyDIB(); });
     has_dib_ = false;
 }
 
@@ -332,17 +323,6 @@ void USButton::ToolTipDescription(std::string v) {
     CreateToolTip();
 }
 
-void USButton::Picture32Dib(vb::ByteArray v) {
-    dib_bytes_ = std::move(v);
-    notify("DibPicture");
-}
-
-void USButton::ClearPicture32Dib() {
-    dib_bytes_.clear();
-    has_dib_ = false;
-    Refresh();
-}
-
 void USButton::Locked(bool v) { locked_ = v; notify("Locked"); }
 
 void USButton::BackColor(std::uint32_t v) {
@@ -367,7 +347,7 @@ void USButton::Caption(std::string v) {
 
 void USButton::CheckBoxMode(bool v) {
     checkbox_mode_ = v;
-    notify("CheckBox");
+    notify("CheckBoxMode");
     if (!v && value_) value_ = false;
     repaint();
 }
@@ -449,49 +429,6 @@ void USButton::MousePointer(std::int32_t v) {
     notify("MousePointer");
 }
 
-void USButton::Picture(com::Ref<com::Picture> p) {
-    picture_ = std::move(p);
-    notify("PicNormal");
-    Refresh();
-}
-void USButton::PictureOn(com::Ref<com::Picture> p) { picture_on_ = std::move(p); notify("PicHot"); repaint(); }
-void USButton::PictureOver(com::Ref<com::Picture> p) { picture_over_ = std::move(p); notify("PicDown"); repaint(); }
-void USButton::PictureToChange(com::Ref<com::Picture> p) { picture_to_change_ = std::move(p); notify("PicToChange"); }
-void USButton::PictureAlignment(ENUM_PIC_ALIGNMENTS v) { pic_align_ = v; notify("PicAlign"); Refresh(); }
-
-std::int32_t USButton::PictureOpacity() const {
-    return static_cast<std::int32_t>(std::nearbyint(pic_opacity_ * 100.0f));
-}
-
-void USButton::PictureOpacity(std::int32_t v) {
-    // A fraction from 0.1 to 1.0.
-    pic_opacity_ = ClampSingle(static_cast<float>(v) / 100.0f, 0.1f, 1.0f);
-    notify("PicOpacity");
-    repaint();
-}
-
-void USButton::PictureSize(ENUM_PICTURE_SIZES v) {
-    pic_size_ = v;
-    switch (v) {
-    case ENUM_PICTURE_SIZES::Picture_16x16: pic_width_ = pic_height_ = 16; break;
-    case ENUM_PICTURE_SIZES::Picture_24x24: pic_width_ = pic_height_ = 24; break;
-    case ENUM_PICTURE_SIZES::Picture_32x32: pic_width_ = pic_height_ = 32; break;
-    case ENUM_PICTURE_SIZES::Picture_48x48: pic_width_ = pic_height_ = 48; break;
-    case ENUM_PICTURE_SIZES::Picture_Normal:
-        if (picture_ && !picture_->empty()) {
-            pic_width_ = picture_->pixel_width();
-            pic_height_ = picture_->pixel_height();
-        }
-        break;
-    default: break;
-    }
-    notify("PicSize");
-    Refresh();
-}
-
-void USButton::PictureSizeX(std::int32_t v) { pic_height_ = v; notify("PicSizeH"); Refresh(); }
-void USButton::PictureSizeY(std::int32_t v) { pic_width_ = v; notify("PicSizeW"); Refresh(); }
-
 void USButton::Refresh() {
     layout_pending_ = true;
     step([&] { RedrawState(-1, true); });
@@ -499,7 +436,7 @@ void USButton::Refresh() {
 
 void USButton::ShowFocusRect(bool v) { show_focus_rect_ = v; notify("ShowFocusRect"); }
 void USButton::ShowFocusRectDown(bool v) { show_focus_rect_down_ = v; notify("ShowFocusRectDown"); }
-void USButton::UseMaskColor(bool v) { use_mask_ = v; notify("UseMask"); repaint(); }
+void USButton::UseMaskColor(bool v) { use_mask_ = v; notify("UseMaskColor"); repaint(); }
 
 void USButton::Value(bool v) {
     value_ = v;
@@ -825,10 +762,6 @@ void USButton::DrawStdPicture(const com::Ref<com::Picture>& picture) {
             }
             win::SetPixel(dc, R.left + x, R.top + y, static_cast<win::COLORREF>(p));
         }
-}
-
-void USButton::DrawPicture32() {
-    // The 32-bpp picture arrives with the button's picture members; nothing to draw yet.
 }
 
 // ---- input --------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/foundation/self_sub.h"
 #include "pelisk2012/foundation/tooltip.h"
+#include "pelisk2012/imaging/c32bppDIB.h"
 #include "platform/com/event.h"
 #include "platform/vb/user_control.h"
 
@@ -60,9 +61,29 @@ public:
     const std::string& ToolTipDescription() const { return tt_description_; }
     void ToolTipDescription(std::string v);
 
-    // The 32-bpp picture's bytes, kept as they were given (the picture engine draws them
-    // once the button's picture members arrive).
-    const vb::ByteArray& Picture32Dib() const { return dib_bytes_; }
+    // ---- the 32-bpp picture ---------------------------------------------------------------
+    // Each load decodes into an image of its own and replaces the shown picture only when it
+    // succeeded whole. The size arguments are by reference: a value below 1 becomes the
+    // client width or height, a bit depth below 1 becomes 32, and the caller sees them.
+    // From an image list holder (by late binding: ImageLists(Key).Images.ExtractIcon(Index)).
+    bool LoadImage_FromUSImageList(com::Object* objUSImageList, const vb::Variant& Index,
+                                   const vb::Variant& Key = vb::Variant(std::string("key")));
+    // From a picture object or a bitmap, icon or cursor handle: kept as PNG bytes, so saved.
+    bool LoadImage_FromStdPicture(const com::Picture* stdPic);
+    bool LoadImage_FromHandle(std::uint32_t handle);
+    // From image file bytes, a file or a resource: not kept, so not saved with the button.
+    bool LoadImage_FromArray(vb::ByteArray& Bytes, std::int32_t& desiredIconWidth, std::int32_t& desiredIconHeight,
+                             std::int32_t& desiredIconBitDepth);
+    bool LoadImage_FromFile(const std::string& FileName, std::int32_t& desiredIconWidth,
+                            std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth);
+    bool LoadImage_FromResource(com::Object* VBglobal, const vb::Variant& ResSection, const vb::Variant& ResID,
+                                std::int32_t& desiredIconWidth, std::int32_t& desiredIconHeight,
+                                std::int32_t& desiredIconBitDepth);
+    // The picture's kept file bytes (empty when it keeps none); reading reloads the picture
+    // from them at the current picture size.
+    vb::ByteArray Picture32Dib();
+    // Loads the bytes of an image file as the picture and keeps them; fewer than 20 bytes
+    // load nothing and stop the 32-bpp picture from being drawn.
     void Picture32Dib(vb::ByteArray v);
     void ClearPicture32Dib();
 
@@ -176,6 +197,8 @@ public:
     win::RECT picture_rect() const { return picture_rect_; }
     bool run_mode() const { return run_mode_; }
     int paint_count() const { return paint_count_; }
+    bool has_dib() const { return has_dib_; }
+    const c32bppDIB& picture32() const { return *dib_; }
     const CTooltip* tooltip() const { return tooltip_.get(); }
     bool default_look() const { return default_look_; }
 
@@ -228,6 +251,13 @@ private:
     // The control may be released by a handler of its own event; the caller stops then.
     bool gone() const { return !alive(); }
 
+    // The end of a successful 32-bpp load: the new image replaces the shown one.
+    void complete_load(c32bppDIB& loaded);
+    // PictureOn and PictureOver: false when the picture went to Picture instead.
+    bool assign_state_picture(com::Ref<com::Picture>& slot, com::Ref<com::Picture> p);
+    // The size arguments' defaults of the file, array and resource loads.
+    void default_load_size(std::int32_t& width, std::int32_t& height, std::int32_t& depth) const;
+
     // properties
     ENUM_THEME theme_ = ENUM_THEME::Windows_8;
     ENUM_GRADIENT_COLORS gradient_colors_ = ENUM_GRADIENT_COLORS::Two_Colors;
@@ -237,7 +267,6 @@ private:
     std::int32_t tt_visible_ = 5000, tt_delay_ = 500;
     ENUM_TOOLTIP_STYLE tt_style_ = ENUM_TOOLTIP_STYLE::ToolTip_Balloon;
     std::string tt_title_, tt_description_;
-    vb::ByteArray dib_bytes_;
     std::uint32_t colors_[static_cast<int>(ColorProp::Count)]{};
     bool locked_ = false;
     std::uint32_t back_color_ = 0xFFFFFF;
@@ -267,6 +296,7 @@ private:
     bool hidden_ = false;
     bool layout_pending_ = false;
     bool has_dib_ = false;
+    vb::Ref<c32bppDIB> dib_;
     std::int32_t back_rgb_ = 0xFFFFFF, mask_rgb_ = 0xC0C0C0;
     std::int16_t last_mouse_button_ = 0;
     win::RECT caption_rect_{0, 0, 0, 0}, picture_rect_{0, 0, 0, 0};

@@ -34,6 +34,49 @@ const com::DispatchTable* USButton::dispatch_table() const {
                              com::Guid::of("{DAD0B6E2-BC58-44DC-A161-4E179E67278C}"),
                              com::Guid::of("{9AD88446-36EE-49EF-B92A-BB211F238DDE}"));
         auto i32 = [](const Variant& v) { return v.to_int32(); };
+        // The picture loads; their size arguments are by reference.
+        t.method("LoadImage_FromUSImageList", 0x60030042, com::DispatchTable::bind<T>([](T& b, Args& a) -> Variant {
+                     return b.LoadImage_FromUSImageList(&com::object_of(com::arg(a, 0)), com::arg(a, 1),
+                                                        com::opt_arg(a, 2, std::string("key")));
+                 }));
+        t.method("LoadImage_FromStdPicture", 0x60030043, com::DispatchTable::bind<T>([](T& b, Args& a) -> Variant {
+                     return b.LoadImage_FromStdPicture(picture_of(com::arg(a, 0)).get());
+                 }));
+        t.method("LoadImage_FromHandle", 0x60030044, com::DispatchTable::bind<T>([](T& b, Args& a) -> Variant {
+                     return b.LoadImage_FromHandle(static_cast<std::uint32_t>(com::arg(a, 0).to_int32()));
+                 }));
+        struct Sizes {
+            std::int32_t w, h, d;
+            Sizes(const Args& a, std::size_t first)
+                : w(com::opt_arg(a, first, 0).to_int32()), h(com::opt_arg(a, first + 1, 0).to_int32()),
+                  d(com::opt_arg(a, first + 2, 0).to_int32()) {}
+            void back(Args& a, std::size_t first) const {
+                const std::int32_t v[] = {w, h, d};
+                for (std::size_t i = 0; i < 3; ++i)
+                    if (first + i < a.size() && !a[first + i].is_missing()) a[first + i] = v[i];
+            }
+        };
+        t.method("LoadImage_FromArray", 0x60030045, com::DispatchTable::bind<T>([](T& b, Args& a) -> Variant {
+                     vb::ByteArray bytes = com::arg(a, 0).to_bytes();
+                     Sizes s(a, 1);
+                     bool r = b.LoadImage_FromArray(bytes, s.w, s.h, s.d);
+                     s.back(a, 1);
+                     return r;
+                 }));
+        t.method("LoadImage_FromFile", 0x60030046, com::DispatchTable::bind<T>([](T& b, Args& a) -> Variant {
+                     Sizes s(a, 1);
+                     bool r = b.LoadImage_FromFile(com::arg(a, 0).to_string(), s.w, s.h, s.d);
+                     s.back(a, 1);
+                     return r;
+                 }));
+        t.method("LoadImage_FromResource", 0x60030047, com::DispatchTable::bind<T>([](T& b, Args& a) -> Variant {
+                     const Variant& global = com::arg(a, 0);
+                     com::Object* module = global.is_object() && !global.is_nothing() ? &com::object_of(global) : nullptr;
+                     Sizes s(a, 3);
+                     bool r = b.LoadImage_FromResource(module, com::arg(a, 1), com::arg(a, 2), s.w, s.h, s.d);
+                     s.back(a, 3);
+                     return r;
+                 }));
         prop(t, "Theme", 0x68030041, [](T& b) { return Variant(static_cast<std::int32_t>(b.Theme())); },
              [i32](T& b, const Variant& v) { b.Theme(static_cast<ENUM_THEME>(i32(v))); });
         prop(t, "GradientColors", 0x68030040, [](T& b) { return Variant(static_cast<std::int32_t>(b.GradientColors())); },

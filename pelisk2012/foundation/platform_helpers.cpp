@@ -50,7 +50,10 @@ int DrawTextAuto(win::HDC dc, std::optional<std::string_view> text, int count, w
 void SetWindowTranslucency(win::HWND hwnd, std::uint8_t alpha) {
     try {
         if (!IsWindowsNT()) return;
-        win::SetWindowLong(hwnd, win::GWL_EXSTYLE, static_cast<win::LONG_PTR>(win::WS_EX_LAYERED));
+        // The layered style joins the window's other extended styles (task-bar entry,
+        // topmost), which stay.
+        auto ex = static_cast<win::DWORD>(win::GetWindowLong(hwnd, win::GWL_EXSTYLE));
+        win::SetWindowLong(hwnd, win::GWL_EXSTYLE, static_cast<win::LONG_PTR>(ex | win::WS_EX_LAYERED));
         win::SetLayeredWindowAttributes(hwnd, 0, alpha, win::LWA_ALPHA);
     } catch (...) {
     }

@@ -25,9 +25,9 @@ namespace pelisk {
 int DrawTextAuto(win::HDC dc, std::optional<std::string_view> text, int count, win::RECT& rect,
                  win::UINT format);
 
-// Makes the window of `form` (read from its late-bound hWnd property) layered with exactly
-// WS_EX_LAYERED as its extended style, at `alpha` (0 transparent, 255 opaque). An object
-// without an hWnd property is left alone.
+// Makes the window of `form` (read from its late-bound hWnd property) layered, at `alpha`
+// (0 transparent, 255 opaque); its other extended styles stay. An object without an hWnd
+// property is left alone.
 void SetWindowTranslucency(com::Object* form, std::uint8_t alpha);
 void SetWindowTranslucency(win::HWND hwnd, std::uint8_t alpha);
 

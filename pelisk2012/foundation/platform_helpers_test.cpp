@@ -57,7 +57,7 @@ TEST(PlatformHelpers, DrawTextAutoNullAndEmptyText) {
     DeleteDC(dc);
 }
 
-TEST(PlatformHelpers, TranslucencyReplacesTheExtendedStyle) {
+TEST(PlatformHelpers, TranslucencyKeepsTheOtherExtendedStyles) {
     WNDCLASS wc;
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "HelperWindow";
@@ -66,7 +66,7 @@ TEST(PlatformHelpers, TranslucencyReplacesTheExtendedStyle) {
                             HMENU{}, HINSTANCE{}, nullptr);
     pelisk::set_os_version_for_testing({});
     pelisk::SetWindowTranslucency(h, 255);
-    EXPECT_EQ(GetWindowLong(h, GWL_EXSTYLE), static_cast<LONG_PTR>(WS_EX_LAYERED));
+    EXPECT_EQ(GetWindowLong(h, GWL_EXSTYLE), static_cast<LONG_PTR>(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED));
     BYTE alpha = 0;
     DWORD flags = 0;
     ASSERT_TRUE(GetLayeredWindowAttributes(h, nullptr, &alpha, &flags));

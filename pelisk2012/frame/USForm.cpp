@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/frame/title_bar.h"
 #include "pelisk2012/resources/resources.h"
@@ -15,17 +16,6 @@ namespace pelisk {
 using namespace title_bar;
 
 namespace {
-
-// The frame's steps go on past a failure, as the frame must never stop its host.
-template <class F>
-bool step(F&& f) {
-    try {
-        f();
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 constexpr int title_height = 28;
 constexpr int tpp = vb::twips_per_pixel;
@@ -245,11 +235,13 @@ void USForm::UserControl_Terminate() {
     }
     sub_ = nullptr;
     title_tip_ = nullptr;
+    taskbar_ = nullptr;
     if (borders_created_ && !container_lost_) FadeOutWindow();
     title_events_.clear();
     pic_l_ = pic_r_ = pic_b_ = nullptr;
     title_ = nullptr;
     tfim_ = nullptr;
+    pic_gradient_ = nullptr;
 }
 
 // ---- the frame pictures -------------------------------------------------------------------
@@ -623,6 +615,8 @@ void USForm::FormWindowProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, w
             if (f->WindowState() != 1) {
                 if (!borders_created_) FadeInWindow();
                 if (!still_here()) return;
+                RefreshGradient();
+                if (!still_here()) return;
                 RefreshFrame();
             }
             break;
@@ -899,7 +893,12 @@ void USForm::CenterOnScreenEx() {
         float bottom = static_cast<float>(wa.bottom * tpp);
         float left = (vb::Screen().Width() - f->Width()) / 2;
         float top = (bottom - f->Height()) / 2;
-        f->Move(left, top);
+        // The form moves in twips whatever its scale; its scale is switched around the move
+        // all the same, and put back.
+        vb::ScaleMode saved = f->ScaleMode();
+        f->ScaleMode(vb::ScaleMode::Pixels);
+        step([&] { f->Move(left, top); });
+        f->ScaleMode(saved);
     });
 }
 
@@ -934,6 +933,7 @@ void USForm::release_frame() {
     step([&] { sub_->sc_Terminate(); });
     sub_ = nullptr;
     title_tip_ = nullptr;
+    taskbar_ = nullptr;
     if (borders_created_) FadeOutWindow();
     pic_l_ = pic_r_ = pic_b_ = nullptr;
 }

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/foundation/self_sub.h"
+#include "pelisk2012/foundation/taskbar.h"
 #include "pelisk2012/foundation/tooltip.h"
 #include "platform/com/event.h"
 #include "platform/vb/intrinsics.h"
@@ -96,6 +98,28 @@ public:
     void DeactivateForm();
     void TranslucentForm(std::uint8_t TranslucentLevel);
     void UnloadSubClass();
+    // Sizes the host to the work area (when it is in its normal state) and maximises it on
+    // request.
+    void FullScreen(bool Maximize = false);
+    // Paints the host's background now: a vertical blend from GradientColor1 at the top to
+    // GradientColor2 at the bottom, given to the host as its Picture.
+    void DrawGradient();
+    // Centres any form (an object with WindowState, Left, Top, Width and Height) on the
+    // screen, plus the offsets in twips; Top is set before Left.
+    void CenterOnScreen(com::Object* objForm, std::int32_t lLeft = 0, std::int32_t lTop = 0);
+    // The backdrop: shows it over objParent (once; a second call while it is shown does
+    // nothing) and removes it.
+    void BackInicalize(com::Object* objParent, std::uint32_t objBackColor = 0);
+    void BackKill();
+
+    // The task bar: 0 where the system has no task-bar list (before Windows 7, as here).
+    std::int32_t TaskBar_SetProgressState(win::HWND hWnd, ENUM_TASKBAR Flags);
+    std::int32_t TaskBar_SetProgressValue(win::HWND hWnd, std::int32_t Percent);
+    std::int32_t TaskBar_SetOverlayIcon(win::HWND hWnd, win::HICON hIcon, std::string& Description);
+    std::int32_t TaskBar_SetThumbnailClip(win::HWND hWnd, std::int32_t Left, std::int32_t Top, std::int32_t Right,
+                                          std::int32_t Bottom);
+    std::int32_t TaskBar_SetThumbnailTooltip(win::HWND hWnd, std::string& Tip);
+    std::int32_t TaskBar_ThumbBarAddButtons(win::HWND hWnd, std::int32_t Buttons, std::vector<win::HICON>& icons);
 
     // ---- what tests and the gallery look at -----------------------------------------------
     vb::PictureBox* title_bar() const { return title_.get(); }
@@ -109,6 +133,8 @@ public:
     int last_hovered() const { return last_hovered_; }
     std::int16_t last_strip() const { return last_strip_; }
     win::HWND title_tip_window() const { return title_tip_ ? title_tip_->hwnd() : win::HWND{}; }
+    vb::PictureBox* gradient_surface() const { return pic_gradient_.get(); }
+    bool has_taskbar_list() const { return static_cast<bool>(taskbar_); }
 
     // ---- life cycle -----------------------------------------------------------------------
     void UserControl_Initialize() override;
@@ -149,6 +175,12 @@ private:
     bool SetParentScaleTwips(bool enable);
     void FadeInWindow();
     void FadeOutWindow();
+    // The window procedure calls it at every size change that does not minimise the host.
+    void RefreshGradient();
+    void PaintGradient(std::uint32_t& Color1, std::uint32_t& Color2, float& Position, std::int32_t X, std::int32_t Y,
+                       std::int32_t X2, std::int32_t Y2);
+    // The task-bar list, made at the first task-bar call; null before Windows 7.
+    ITaskBarList3* taskbar_list();
     void release_frame();
     void tfim_timer();
     int title_width() const;
@@ -187,6 +219,9 @@ private:
     com::Ref<vb::PictureBox> title_;
     com::Ref<vb::PictureBox> pic_l_, pic_r_, pic_b_;
     com::Ref<vb::TimerControl> tfim_;
+    com::Ref<vb::PictureBox> pic_gradient_;
+    float gradient_width_ = 0, gradient_height_ = 0;
+    com::Ref<ITaskBarList3> taskbar_;
     com::Ref<cSelfSub> sub_;
     com::Ref<CTooltip> title_tip_;
     std::vector<com::ScopedConnection> title_events_;

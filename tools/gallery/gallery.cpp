@@ -1,7 +1,7 @@
 // The gallery: the controls built so far, in a real window. It loads gallery.form (a framed
-// form with push buttons in their looks, text boxes and a list box), reports the buttons',
-// the text boxes' and the list's events in a label and cycles the frame's theme, which the
-// frame passes on to the controls.
+// form with push buttons in their looks, text boxes, a list box, check boxes and option
+// buttons in group boxes, mark-up labels), reports the controls' events in a label and
+// cycles the frame's theme, which the frame passes on to the controls.
 //
 //   gallery [--once] [form file]
 //
@@ -11,7 +11,12 @@
 #include <string>
 
 #include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/frame/USGroupBox.h"
+#include "pelisk2012/frame/USImageList.h"
+#include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/lists/USListBox.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
@@ -68,9 +73,59 @@ public:
                 state.Caption(label + ": " + std::to_string(vb::Len(box.Text())) + " caracteres");
             }));
         }
+        load_toggles(frame, state);
     }
 
 private:
+    // The right column: check boxes and option buttons report their clicks, the link label
+    // underlines itself under the mouse, and three buttons show the backdrop, the gradient
+    // and a picture.
+    void load_toggles(pelisk::USForm& frame, vb::Label& state) {
+        for (int i = 0; i <= 3; ++i) {
+            auto* c = dynamic_cast<pelisk::USCheckBox*>(controls().find("chkCaixa", i));
+            if (!c) continue;
+            connections_.emplace_back(c->Click.connect([&state, c] {
+                const char* values[] = {"desmarcada", "marcada", "indefinida"};
+                int v = c->Value();
+                state.Caption("Caixa \"" + c->Caption() + "\": " + (v >= 0 && v <= 2 ? values[v] : "?"));
+            }));
+        }
+        for (int i = 0; i <= 3; ++i) {
+            auto* o = dynamic_cast<pelisk::USOptionButton*>(controls().find("Opcao", i));
+            if (!o) continue;
+            connections_.emplace_back(o->Click.connect([&state, o] { state.Caption("Opção escolhida: " + o->Caption()); }));
+        }
+        if (auto* link = dynamic_cast<pelisk::USLabel*>(controls().find("lblLink"))) {
+            connections_.emplace_back(link->MouseEnter.connect([link] { link->FontUnderline(true); }));
+            connections_.emplace_back(link->MouseExit.connect([link] { link->FontUnderline(false); }));
+            connections_.emplace_back(link->Click.connect([&state] { state.Caption("Rótulo clicado"); }));
+        }
+        auto* timer = dynamic_cast<vb::TimerControl*>(controls().find("tmrFundo"));
+        if (auto* dim = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", 5)); dim && timer) {
+            connections_.emplace_back(dim->Click.connect([this, &frame, timer] {
+                frame.BackInicalize(this, 0x202020);
+                timer->Enabled(true);
+            }));
+            connections_.emplace_back(timer->TimerEvent.connect([&frame, timer] {
+                timer->Enabled(false);
+                frame.BackKill();
+            }));
+        }
+        if (auto* gradient = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", 6))) {
+            connections_.emplace_back(gradient->Click.connect([&frame] {
+                frame.GradientColor1(0xFFFFFF);
+                frame.GradientColor2(0xE9D8C8);
+                frame.DrawGradient();
+            }));
+        }
+        if (auto* pictured = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", 7))) {
+            std::int32_t w = 13, h = 13, depth = 32;
+            pictured->LoadImage_FromResource(nullptr, vb::Variant(std::string("CHECKBUTTON")), vb::Variant(101), w, h,
+                                             depth);
+        }
+    }
+
+
     std::vector<com::ScopedConnection> connections_;
 };
 
@@ -86,6 +141,11 @@ int main(int argc, char** argv) {
     pelisk::USForm::register_class();
     pelisk::USButton::register_class();
     pelisk::USListBox::register_class();
+    pelisk::USCheckBox::register_class();
+    pelisk::USOptionButton::register_class();
+    pelisk::USGroupBox::register_class();
+    pelisk::USImageList::register_class();
+    pelisk::USLabel::register_class();
     try {
         auto form = com::make_ref<Gallery>();
         form->form_file(file);

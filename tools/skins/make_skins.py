@@ -20,6 +20,8 @@ What it makes:
   BITMAP_COMBOARROW.bmp, BITMAP_COMBOARROWDISABLED.bmp
                   the combo box's 7 x 6 arrow glyphs (enabled, disabled): 32-bit with alpha,
                   the chevron opaque and the rest transparent.
+  and the pictures of the check box, the option button and the image-list holder
+  (toggle_pictures.py lists them).
 """
 
 import os
@@ -511,6 +513,10 @@ def main():
         f.write(hand_cursor())
     write_list_pictures(out)
     print("wrote %d pictures, the hand cursor and the list controls' pictures to %s" % (len(pictures), out))
+    # The check box, the option button and the image-list holder.
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import toggle_pictures
+    print("wrote %d toggle pictures" % toggle_pictures.write_all(out, Img))
 
 
 if __name__ == "__main__":

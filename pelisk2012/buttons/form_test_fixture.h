@@ -1,0 +1,68 @@
+#pragma once
+// For the controls' tests: forms loaded from form files of the test's own, in a folder of
+// the test's own, on a fresh headless display.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+#include "platform/vb/form_file.h"
+
+namespace form_testing {
+
+class FormFileTest : public ::testing::Test {
+protected:
+    // The control classes the forms hold (the fixture registers them before each test).
+    virtual void register_classes() {}
+
+    void SetUp() override {
+        win::testing::reset_window_manager();
+        register_classes();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("pelisk_" + std::string(info ? info->test_suite_name() : "forms") + "_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        for (vb::Form* f : vb::Forms()) f->Unload();
+        win::testing::reset_window_manager();
+        std::filesystem::remove_all(dir_);
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        auto p = (dir_ / name).string();
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    // Loaded, not shown.
+    com::Ref<vb::Form> load(const std::string& text, const std::string& name = "Teste.form") {
+        auto form = com::make_ref<vb::Form>();
+        form->form_file(write(name, text));
+        form->Load();
+        return form;
+    }
+    // Shown, with what the showing queued handled.
+    com::Ref<vb::Form> show(const std::string& text, const std::string& name = "Teste.form") {
+        auto form = com::make_ref<vb::Form>();
+        form->form_file(write(name, text));
+        form->Show();
+        win::testing::pump();
+        return form;
+    }
+    // Saved through the controls' WriteProperties and loaded again into a new form.
+    com::Ref<vb::Form> reload(vb::Form& form) {
+        std::string path = (dir_ / "Gravado.form").string();
+        vb::save_form_file(form, path);
+        auto again = com::make_ref<vb::Form>();
+        again->form_file(path);
+        again->Load();
+        return again;
+    }
+    std::filesystem::path dir_;
+};
+
+}  // namespace form_testing

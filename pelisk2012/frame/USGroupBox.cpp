@@ -1,0 +1,465 @@
+#include "pelisk2012/frame/USGroupBox.h"
+
+#include <cmath>
+
+#include "pelisk2012/foundation/guarded.h"
+#include "pelisk2012/foundation/platform_helpers.h"
+#include "platform/base/numeric.h"
+#include "platform/com/dispatch.h"
+#include "platform/gdi/text_flags.h"
+
+namespace pelisk {
+
+namespace {
+
+constexpr std::uint32_t disabled_text = 0x99A8AC;  // #ACA899
+
+struct Preset {
+    std::uint32_t fore, g1, g2, border, h1, h2;
+};
+constexpr Preset presets[] = {
+    {0xB75F31, 0xFCEDE1, 0xFFFFFF, 0xE2A981, 0xFFEADA, 0xFFD7B8},  // Office Blue
+    {0x917069, 0xF5EFEC, 0xE7DCD6, 0xBEBEBE, 0xF5EFEC, 0xDDD4D0},  // Office Silver
+    {0x9C321F, 0xFEF9F4, 0xF1F0EC, 0xDBC9BA, 0xFEF9F4, 0xF1F0EC},  // Windows 8
+};
+
+int to_int(float v) { return static_cast<int>(vb::round_half_even(v)); }
+
+// A one-pixel line, its end point left out.
+void line(win::HDC dc, int x1, int y1, int x2, int y2, win::COLORREF c) {
+    win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, c);
+    win::HGDIOBJ old = win::SelectObject(dc, pen);
+    win::MoveToEx(dc, x1, y1, nullptr);
+    win::LineTo(dc, x2, y2);
+    win::SelectObject(dc, old);
+    win::DeleteObject(pen);
+}
+
+void round_outline(win::HDC dc, int l, int t, int r, int b, win::COLORREF c) {
+    win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, c);
+    win::HGDIOBJ old_pen = win::SelectObject(dc, pen);
+    win::HGDIOBJ old_brush = win::SelectObject(dc, win::GetStockObject(win::NULL_BRUSH));
+    win::RoundRect(dc, l, t, r, b, 5, 5);
+    win::SelectObject(dc, old_brush);
+    win::SelectObject(dc, old_pen);
+    win::DeleteObject(pen);
+}
+
+}  // namespace
+
+USGroupBox::USGroupBox() = default;
+USGroupBox::~USGroupBox() = default;
+
+void USGroupBox::register_class() {
+    vb::register_control("USGroupBox", [] { return com::Ref<vb::Control>(com::make_ref<USGroupBox>()); });
+}
+
+// ---- life cycle ---------------------------------------------------------------------------
+
+void USGroupBox::UserControl_Initialize() {
+    ScaleMode(vb::ScaleMode::Pixels);
+    ControlContainer(true);
+    CanGetFocus(false);
+    picture_ = vb::make_ref<c32bppDIB>();
+    round_border_ = false;
+    header_vertical_ = body_vertical_ = true;
+    caption_distance_ = 8;
+    picture_opacity_ = 75;
+    alignment_ = 0;
+    appearance_ = 1;
+    const Preset& blue = presets[0];
+    fore_color_ = blue.fore;
+    gradient1_ = blue.g1;
+    gradient2_ = blue.g2;
+    border_color_ = blue.border;
+    header1_ = blue.h1;
+    header2_ = blue.h2;
+    header_height_ = 21;
+    vb::UserControl::BackColor(gradient1_);
+    Theme(ENUM_THEME::Windows_8);
+}
+
+void USGroupBox::UserControl_InitProperties() {
+    vb::AmbientProperties amb = Ambient();
+    step([&] { vb::UserControl::Font(amb.Font ? amb.Font : com::Font::default_font()); });
+    caption_ = amb.DisplayName;
+}
+
+void USGroupBox::UserControl_ReadProperties(com::PropertyBag& bag) {
+    vb::AmbientProperties amb = Ambient();
+    user_mode_ = amb.UserMode;
+    step([&] { vb::UserControl::Font(bag.read_font("Font", amb.Font ? amb.Font : com::Font::default_font())); });
+    step([&] { picture_left_ = bag.read_long("PictureLeft", 0); });
+    step([&] { picture_top_ = bag.read_long("PictureTop", 0); });
+    step([&] { Picture32Dib(bag.read_bytes("DibPicture")); });
+    step([&] { theme_ = bag.read_long("Theme", 2); });
+    step([&] { header_vertical_ = bag.read_bool("HeaderVerticalGradient", true); });
+    step([&] { body_vertical_ = bag.read_bool("BodyVerticalGradient", true); });
+    step([&] { round_border_ = bag.read_bool("RoundBorder", false); });
+    step([&] { caption_distance_ = bag.read_long("CaptionDistance", 8); });
+    step([&] { alignment_ = bag.read_long("Alignment", 0); });
+    step([&] { appearance_ = bag.read_long("Appearance", 1); });
+    step([&] { border_color_ = bag.read_color("BorderColor", 0xE2A981); });
+    step([&] { gradient1_ = bag.read_color("GradientColor1", 0xFCEDE1); });
+    step([&] { gradient2_ = bag.read_color("GradientColor2", 0xFFFFFF); });
+    step([&] { header1_ = bag.read_color("GradientHeader1", 0xFFEADA); });
+    step([&] { header2_ = bag.read_color("GradientHeader2", 0xFFD7B8); });
+    step([&] { header_height_ = bag.read_long("HeaderHeight", 21); });
+    step([&] { fore_color_ = bag.read_color("ForeColor", 0xB75F31); });
+    step([&] { vb::UserControl::Enabled(bag.read_bool("Enabled", true)); });
+    // Taken as stored, unclamped.
+    step([&] { picture_opacity_ = bag.read_long("PictureOpacityLevel", 75); });
+    step([&] { caption_ = bag.read_string("Caption", amb.DisplayName); });
+    vb::UserControl::BackColor(gradient1_);
+}
+
+void USGroupBox::UserControl_WriteProperties(com::PropertyBag& bag) {
+    auto put = [&](const char* key, vb::Variant v, vb::Variant def) { step([&] { bag.WriteProperty(key, v, def); }); };
+    auto colour = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
+    vb::AmbientProperties amb = Ambient();
+    put("DibPicture", Picture32Dib(), vb::ByteArray{});
+    put("Theme", theme_, 2);
+    put("HeaderVerticalGradient", header_vertical_, true);
+    put("BodyVerticalGradient", body_vertical_, true);
+    put("RoundBorder", round_border_, false);
+    put("PictureOpacityLevel", picture_opacity_, 75);
+    put("PictureLeft", picture_left_, 0);
+    put("PictureTop", picture_top_, 0);
+    put("CaptionDistance", caption_distance_, 8);
+    put("Alignment", alignment_, 0);
+    put("Appearance", appearance_, 1);
+    put("BorderColor", colour(border_color_), colour(0xE2A981));
+    put("GradientColor1", colour(gradient1_), colour(0xFCEDE1));
+    put("GradientColor2", colour(gradient2_), colour(0xFFFFFF));
+    put("GradientHeader1", colour(header1_), colour(0xFFEADA));
+    put("GradientHeader2", colour(header2_), colour(0xFFD7B8));
+    put("HeaderHeight", header_height_, 21);
+    put("ForeColor", colour(fore_color_), colour(0xB75F31));
+    put("Enabled", Enabled(), true);
+    put("Font", Font() ? vb::Variant(Font()) : vb::Variant::nothing(),
+        amb.Font ? vb::Variant(amb.Font) : vb::Variant::nothing());
+    put("Caption", caption_, amb.DisplayName);
+}
+
+void USGroupBox::UserControl_Resize() { redraw(); }
+
+void USGroupBox::UserControl_Show() {
+    redraw();
+    if (user_mode_ && round_border_) step([&] { SetRoundRegion(5, 5); });
+}
+
+void USGroupBox::UserControl_Terminate() { picture_ = nullptr; }
+
+// ---- properties ---------------------------------------------------------------------------
+
+void USGroupBox::Theme(ENUM_THEME v) {
+    theme_ = static_cast<std::int32_t>(v);
+    notify("Theme");
+    ApplyTheme();
+}
+
+void USGroupBox::ApplyTheme() {
+    if (theme_ < 0 || theme_ > 2) return;
+    const Preset& p = presets[theme_];
+    ForeColor(p.fore);
+    GradientColor1(p.g1);
+    GradientColor2(p.g2);
+    BorderColor(p.border);
+    GradientHeader1(p.h1);
+    GradientHeader2(p.h2);
+}
+
+void USGroupBox::Alignment(ENUM_ALIGNMENTS v) { alignment_ = static_cast<std::int32_t>(v); notify("Alignment"); redraw(); }
+
+void USGroupBox::Appearance(ENUM_FRAME_APPEARANCE v) {
+    appearance_ = static_cast<std::int32_t>(v);
+    if (appearance_ == 0) gradient1_ = Ambient().BackColor;
+    else if (appearance_ == 1) gradient1_ = 0xFFFFFF;
+    if (appearance_ == 0 || appearance_ == 1) vb::UserControl::BackColor(gradient1_);
+    notify("Appearance");
+    notify("GradientColor1");
+    redraw();
+}
+
+void USGroupBox::RoundBorder(bool v) { round_border_ = v; notify("RoundBorder"); redraw(); }
+void USGroupBox::BorderColor(std::uint32_t v) { border_color_ = v; notify("BorderColor"); redraw(); }
+void USGroupBox::Caption(std::string v) { caption_ = std::move(v); notify("Caption"); redraw(); }
+void USGroupBox::CaptionDistance(std::int32_t v) { caption_distance_ = v; notify("CaptionDistance"); redraw(); }
+void USGroupBox::HeaderVerticalGradient(bool v) { header_vertical_ = v; notify("HeaderVerticalGradient"); redraw(); }
+void USGroupBox::BodyVerticalGradient(bool v) { body_vertical_ = v; notify("BodyVerticalGradient"); redraw(); }
+
+void USGroupBox::Enabled(bool v) {
+    // A disabled container takes no input, nor do the controls on it.
+    vb::UserControl::Enabled(v);
+    notify("Enabled");
+    redraw();
+}
+
+void USGroupBox::Font(com::Ref<com::Font> f) {
+    vb::UserControl::Font(std::move(f));
+    notify("Font");
+    redraw();
+}
+
+void USGroupBox::ForeColor(std::uint32_t v) { fore_color_ = v; notify("ForeColor"); redraw(); }
+
+void USGroupBox::GradientColor1(std::uint32_t v) {
+    gradient1_ = v;
+    notify("GradientColor1");
+    vb::UserControl::BackColor(v);
+    redraw();
+}
+
+void USGroupBox::GradientColor2(std::uint32_t v) { gradient2_ = v; notify("GradientColor2"); redraw(); }
+void USGroupBox::GradientHeader1(std::uint32_t v) { header1_ = v; notify("GradientHeader1"); redraw(); }
+void USGroupBox::GradientHeader2(std::uint32_t v) { header2_ = v; notify("GradientHeader2"); redraw(); }
+void USGroupBox::HeaderHeight(std::int32_t v) { header_height_ = v; notify("HeaderHeight"); redraw(); }
+void USGroupBox::PictureLeft(std::int32_t v) { picture_left_ = v; notify("PictureLeft"); redraw(); }
+void USGroupBox::PictureTop(std::int32_t v) { picture_top_ = v; notify("PictureTop"); redraw(); }
+
+void USGroupBox::PictureOpacityLevel(std::int32_t v) {
+    picture_opacity_ = v < 0 ? 0 : v > 100 ? 100 : v;
+    notify("PictureOpacityLevel");
+    redraw();
+}
+
+vb::ByteArray USGroupBox::Picture32Dib() const {
+    vb::ByteArray bytes;
+    step([&] {
+        if (!picture_ || picture_->ImageType() == ENUM_IMAGE_FORMAT::Image_Checker_Board) return;
+        picture_->GetOrginalFormat(bytes);
+    });
+    return bytes;
+}
+
+void USGroupBox::Picture32Dib(vb::ByteArray v) {
+    step([&] {
+        if (picture_) picture_->LoadPicture_Stream(v, 32, 32, 0, 0, true, 32);
+    });
+    notify("DibPicture");
+    redraw();
+}
+
+void USGroupBox::ClearPicture32Dib() {
+    step([&] { Picture32Dib(vb::ByteArray{}); });
+    step([&] {
+        if (picture_) picture_->DestroyDIB();
+    });
+    notify("DibPicture");
+    redraw();
+}
+
+// ---- drawing ------------------------------------------------------------------------------
+
+void USGroupBox::redraw() { step([&] { PaintGroupBox(); }); }
+
+void USGroupBox::PaintGroupBox() {
+    if (!hWnd()) return;
+    win::HDC dc = hDC();
+    if (!dc) return;
+    win::RECT client{};
+    win::GetClientRect(hWnd(), &client);
+    const int SW = client.right, SH = client.bottom;
+    step([&] { Cls(); });
+    const bool has_caption = !caption_.empty();
+    int TW = 0, TH = 0, letter_h = 0;
+    step([&] {
+        TW = to_int(TextWidth(caption_));
+        TH = to_int(TextHeight(caption_));
+        letter_h = to_int(TextHeight("H"));
+    });
+    win::HGDIOBJ old_font{};
+    if (Font()) old_font = win::SelectObject(dc, Font()->handle());
+    win::SetBkMode(dc, win::TRANSPARENT);
+    auto caption_colour = [&] {
+        return Enabled() ? static_cast<win::COLORREF>(TranslateColor(fore_color_)) : disabled_text;
+    };
+    auto draw_caption = [&] {
+        win::RECT r = caption_rect_;
+        DrawTextAuto(dc, caption_, -1, r, win::DT_CENTER | win::DT_VCENTER);
+    };
+    if (appearance_ == 0) {
+        const int T = has_caption ? letter_h / 2 : 0;
+        step([&] { round_outline(dc, 0, T, SW, SH, static_cast<win::COLORREF>(TranslateColor(border_color_))); });
+        win::SetTextColor(dc, caption_colour());
+        switch (alignment_) {
+        case 0: caption_rect_ = {6, 0, TW + 12, TH}; break;
+        case 1: {
+            const int L = (SW - TW) / 2;
+            caption_rect_ = {L, 0, SW - L, TH};
+            break;
+        }
+        case 2: caption_rect_ = {SW - TW - 12, 0, SW - 6, TH}; break;
+        default: break;
+        }
+        if (has_caption) {
+            step([&] {
+                // The fill takes the outline away behind the text.
+                win::HBRUSH b = win::CreateSolidBrush(static_cast<win::COLORREF>(TranslateColor(gradient1_)));
+                win::FillRect(dc, &caption_rect_, b);
+                win::DeleteObject(b);
+            });
+            step(draw_caption);
+        }
+        step([&] { SetRoundRegion(5, 5); });
+    } else {
+        const std::uint32_t border = border_color_;
+        step([&] { DrawLine(0, header_height_ + 1, SW - 1, header_height_ + 1, border); });
+        win::SetTextColor(dc, caption_colour());
+        step([&] { DrawGradient(dc, header1_, header2_, 0, 0, SW, header_height_, header_vertical_); });
+        step([&] { DrawGradient(dc, gradient1_, gradient2_, 0, header_height_ + 2, SW, SH, body_vertical_); });
+        const int D = caption_distance_;
+        switch (alignment_) {
+        case 0: caption_rect_ = {D, 5, TW + 2 * D, TH + 5}; break;
+        case 1: {
+            const int L = (SW - TW) / 2;
+            caption_rect_ = {L, 5, SW - L, TH + 5};
+            break;
+        }
+        case 2: caption_rect_ = {SW - TW - 2 * D, 5, SW - D, TH + 5}; break;
+        default: break;
+        }
+        if (has_caption) step(draw_caption);
+        if (!round_border_) {
+            step([&] { DrawLine(0, 0, SW - 1, 0, border); });
+            step([&] { DrawLine(0, 0, 0, SH - 1, border); });
+            step([&] { DrawLine(0, SH - 1, SW, SH - 1, border); });
+            step([&] { DrawLine(SW - 1, 0, SW - 1, SH, border); });
+        } else {
+            win::COLORREF c = Enabled() ? static_cast<win::COLORREF>(TranslateColor(border)) : disabled_text;
+            step([&] { round_outline(dc, 0, 0, SW, SH, c); });
+        }
+    }
+    if (old_font) win::SelectObject(dc, old_font);
+    step([&] { DrawPicture32(); });
+    vb::UserControl::Refresh();
+}
+
+void USGroupBox::DrawGradient(win::HDC dc, std::uint32_t c1, std::uint32_t c2, int x, int y, int w, int h,
+                              bool vertical) {
+    // The colours as stored: a system colour is split as it is, not translated.
+    auto split = [](std::uint32_t c, int& r, int& g, int& b) {
+        r = static_cast<int>(c & 255);
+        g = static_cast<int>((c / 256) & 255);
+        b = static_cast<int>((c & 0xFF0000) / 65536);
+    };
+    int r1, g1, b1, r2, g2, b2;
+    split(c1, r1, g1, b1);
+    split(c2, r2, g2, b2);
+    const int n = vertical ? h : w;
+    // A zero height or width has no step: that gradient draws nothing.
+    if (n == 0) return;
+    const float sr = static_cast<float>(r2 - r1) / static_cast<float>(n);
+    const float sg = static_cast<float>(g2 - g1) / static_cast<float>(n);
+    const float sb = static_cast<float>(b2 - b1) / static_cast<float>(n);
+    auto channel = [](int c, float s, int i) { return static_cast<int>(vb::round_half_even(c + static_cast<double>(s) * i)); };
+    for (int i = 1; i <= n - 1; ++i) {
+        auto colour = static_cast<win::COLORREF>(channel(r1, sr, i) | channel(g1, sg, i) << 8 | channel(b1, sb, i) << 16);
+        // The lines end at the coordinate w (or h), not at x + w, as the frame was drawn.
+        if (vertical) line(dc, x, y + i, w, y + i, colour);
+        else line(dc, x + i, y, x + i, h, colour);
+    }
+}
+
+void USGroupBox::DrawLine(int x1, int y1, int x2, int y2, std::uint32_t ole_colour) {
+    line(hDC(), x1, y1, x2, y2, static_cast<win::COLORREF>(TranslateColor(ole_colour)));
+}
+
+void USGroupBox::DrawPicture32() {
+    if (!picture_) return;
+    picture_->Render(hDC(), picture_left_, picture_top_, 0, 0, 0, 0, 0, 0, picture_opacity_, true, true, nullptr,
+                     ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0.0f, 0.0f, false);
+}
+
+void USGroupBox::SetRoundRegion(int corner_w, int corner_h) {
+    win::RECT client{};
+    win::GetClientRect(hWnd(), &client);
+    win::HRGN rgn = win::CreateRoundRectRgn(0, 0, client.right + 1, client.bottom + 1, corner_w, corner_h);
+    // The window owns the region from here on.
+    win::SetWindowRgn(hWnd(), rgn, win::TRUE);
+}
+
+// ---- late binding ---------------------------------------------------------------------------
+
+const com::DispatchTable* USGroupBox::dispatch_table() const {
+    static const com::DispatchTable table = [] {
+        using T = USGroupBox;
+        using com::Args;
+        using vb::Variant;
+        com::DispatchTable t("USGroupBox", com::Guid::of("{775F8197-D92C-4020-837B-CC12D31F9619}"),
+                             com::Guid::of("{5A089756-E187-449F-BC24-6DC8E3DFBD5C}"),
+                             com::Guid::of("{DF9F3FE2-91EF-42B6-9FE1-D456180F40E9}"));
+        auto prop = [&t](const char* name, com::DispId id, auto get, auto let) {
+            t.get(name, id, com::DispatchTable::bind<T>([get](T& g, Args&) -> Variant { return get(g); }));
+            t.let(name, id, com::DispatchTable::bind<T>([let](T& g, Args& a) -> Variant {
+                      let(g, com::arg(a, a.size() - 1));
+                      return {};
+                  }));
+        };
+        auto i32 = [](const Variant& v) { return v.to_int32(); };
+        auto colour = [](std::uint32_t c) { return Variant(static_cast<std::int32_t>(c)); };
+        prop("Theme", 0x68030015, [](T& g) { return Variant(static_cast<std::int32_t>(g.Theme())); },
+             [i32](T& g, const Variant& v) { g.Theme(static_cast<ENUM_THEME>(i32(v))); });
+        prop("Alignment", 0x68030014, [](T& g) { return Variant(static_cast<std::int32_t>(g.Alignment())); },
+             [i32](T& g, const Variant& v) { g.Alignment(static_cast<ENUM_ALIGNMENTS>(i32(v))); });
+        prop("Appearance", 0x68030013, [](T& g) { return Variant(static_cast<std::int32_t>(g.Appearance())); },
+             [i32](T& g, const Variant& v) { g.Appearance(static_cast<ENUM_FRAME_APPEARANCE>(i32(v))); });
+        prop("RoundBorder", 0x68030012, [](T& g) { return Variant(g.RoundBorder()); },
+             [](T& g, const Variant& v) { g.RoundBorder(v.to_bool()); });
+        prop("BorderColor", 0x68030011, [colour](T& g) { return colour(g.BorderColor()); },
+             [i32](T& g, const Variant& v) { g.BorderColor(static_cast<std::uint32_t>(i32(v))); });
+        prop("Caption", 0, [](T& g) { return Variant(g.Caption()); }, [](T& g, const Variant& v) { g.Caption(v.to_string()); });
+        prop("CaptionDistance", 0x68030010, [](T& g) { return Variant(g.CaptionDistance()); },
+             [i32](T& g, const Variant& v) { g.CaptionDistance(i32(v)); });
+        prop("HeaderVerticalGradient", 0x6803000F, [](T& g) { return Variant(g.HeaderVerticalGradient()); },
+             [](T& g, const Variant& v) { g.HeaderVerticalGradient(v.to_bool()); });
+        prop("BodyVerticalGradient", 0x6803000E, [](T& g) { return Variant(g.BodyVerticalGradient()); },
+             [](T& g, const Variant& v) { g.BodyVerticalGradient(v.to_bool()); });
+        prop("Enabled", 0x6803000D, [](T& g) { return Variant(g.Enabled()); },
+             [](T& g, const Variant& v) { g.Enabled(v.to_bool()); });
+        t.get("Font", 0x6803000C, com::DispatchTable::bind<T>([](T& g, Args&) -> Variant { return Variant(g.Font()); }));
+        t.set("Font", 0x6803000C, com::DispatchTable::bind<T>([](T& g, Args& a) -> Variant {
+                  g.Font(vb::ref_cast<com::Font>(com::arg(a, a.size() - 1).to_object()));
+                  return {};
+              }));
+        prop("ForeColor", 0x6803000B, [colour](T& g) { return colour(g.ForeColor()); },
+             [i32](T& g, const Variant& v) { g.ForeColor(static_cast<std::uint32_t>(i32(v))); });
+        prop("GradientColor1", 0x6803000A, [colour](T& g) { return colour(g.GradientColor1()); },
+             [i32](T& g, const Variant& v) { g.GradientColor1(static_cast<std::uint32_t>(i32(v))); });
+        prop("GradientColor2", 0x68030009, [colour](T& g) { return colour(g.GradientColor2()); },
+             [i32](T& g, const Variant& v) { g.GradientColor2(static_cast<std::uint32_t>(i32(v))); });
+        prop("GradientHeader1", 0x68030008, [colour](T& g) { return colour(g.GradientHeader1()); },
+             [i32](T& g, const Variant& v) { g.GradientHeader1(static_cast<std::uint32_t>(i32(v))); });
+        prop("GradientHeader2", 0x68030007, [colour](T& g) { return colour(g.GradientHeader2()); },
+             [i32](T& g, const Variant& v) { g.GradientHeader2(static_cast<std::uint32_t>(i32(v))); });
+        t.get("hDc", 0x68030006, com::DispatchTable::bind<T>([](T& g, Args&) -> Variant {
+                  return static_cast<std::int32_t>(g.hDc().id);
+              }));
+        prop("HeaderHeight", 0x68030005, [](T& g) { return Variant(g.HeaderHeight()); },
+             [i32](T& g, const Variant& v) { g.HeaderHeight(i32(v)); });
+        t.get("hWnd", 0x68030004, com::DispatchTable::bind<T>([](T& g, Args&) -> Variant {
+                  return static_cast<std::int32_t>(g.hWnd().id);
+              }));
+        prop("Picture32Dib", 0x68030003, [](T& g) { return Variant(g.Picture32Dib()); },
+             [](T& g, const Variant& v) { g.Picture32Dib(v.to_bytes()); });
+        t.method("ClearPicture32Dib", 0x6003001C, com::DispatchTable::bind<T>([](T& g, Args&) -> Variant {
+                     g.ClearPicture32Dib();
+                     return {};
+                 }));
+        prop("PictureLeft", 0x68030002, [](T& g) { return Variant(g.PictureLeft()); },
+             [i32](T& g, const Variant& v) { g.PictureLeft(i32(v)); });
+        prop("PictureOpacityLevel", 0x68030001, [](T& g) { return Variant(g.PictureOpacityLevel()); },
+             [i32](T& g, const Variant& v) { g.PictureOpacityLevel(i32(v)); });
+        prop("PictureTop", 0x68030000, [](T& g) { return Variant(g.PictureTop()); },
+             [i32](T& g, const Variant& v) { g.PictureTop(i32(v)); });
+        t.method("Refresh", 0x6003001D, com::DispatchTable::bind<T>([](T& g, Args&) -> Variant {
+                     g.Refresh();
+                     return {};
+                 }));
+        vb::add_extender_members(t);
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace pelisk

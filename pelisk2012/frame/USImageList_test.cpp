@@ -1,0 +1,180 @@
+#include "pelisk2012/frame/USImageList.h"
+
+#include <gtest/gtest.h>
+
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/imaging/image_lists_test_util.h"
+#include "platform/base/error.h"
+#include "platform/base/file_io.h"
+#include "platform/com/dispatch.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+#include "platform/vb/form_file.h"
+
+namespace {
+
+namespace t = win::testing;
+namespace il = pelisk::image_list_testing;
+using pelisk::USImageList;
+
+const char* holder_form = R"(PeliskForm 1
+Begin Form FListas
+    Caption = "Listas"
+    ClientWidth = 4500
+    ClientHeight = 3000
+    Begin USImageList Imagens
+        Left = 150
+        Top = 150
+        Width = 580
+        Height = 580
+    End
+    Begin USButton USBtn(0)
+        Left = 1500
+        Top = 150
+        Width = 1500
+        Height = 450
+        Caption = "Com figura"
+    End
+End
+)";
+
+class HolderForm : public form_testing::FormFileTest {
+protected:
+    void register_classes() override {
+        USImageList::register_class();
+        pelisk::USButton::register_class();
+    }
+    com::Ref<vb::Form> load(const std::string& text = holder_form) { return FormFileTest::load(text); }
+    static USImageList& holder(vb::Form& f) { return static_cast<USImageList&>(f.controls().Item("Imagens")); }
+    // A list of `n` 16 x 16 pictures of the given colours.
+    static void add_list(pelisk::cImageLists& lists, const std::string& key, std::vector<il::BGRA> colours) {
+        auto list = lists.Add(16, 16, key);
+        for (const auto& c : colours) il::add(*list->Images(), *il::solid(16, 16, c));
+    }
+};
+
+TEST_F(HolderForm, ListsRoundTripInOrderWithTheirKeys) {
+    auto form = load();
+    auto lists = holder(*form).ImageLists();
+    EXPECT_EQ(lists->Count(), 0);
+    // No lists: no key stored at all.
+    com::PropertyBag none;
+    holder(*form).UserControl_WriteProperties(none);
+    EXPECT_TRUE(none.entries().empty());
+    add_list(*lists, "ok", {{0, 255, 0, 255}});
+    add_list(*lists, "erro", {{0, 0, 255, 255}, {255, 0, 0, 255}});
+    add_list(*lists, "key", {{255, 255, 0, 255}});
+    com::PropertyBag bag;
+    holder(*form).UserControl_WriteProperties(bag);
+    std::vector<std::string> keys;
+    for (const auto& e : bag.entries()) keys.push_back(e.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Img1", "Img2", "Img3", "Count"}));
+    auto again = reload(*form);
+    auto back = holder(*again).ImageLists();
+    ASSERT_EQ(back->Count(), 3);
+    EXPECT_EQ(back->Item(vb::Variant(1))->Key(), "ok");
+    EXPECT_EQ(back->Item(vb::Variant(2))->Key(), "erro");
+    EXPECT_EQ(back->Item(vb::Variant(2))->Images()->Count(), 2);
+    EXPECT_EQ(back->Item(vb::Variant(3))->Index(), 3);
+    EXPECT_EQ(il::strip_pixel(*back->Item(vb::Variant(2))->Images(), 2, 3, 3), (il::BGRA{255, 0, 0, 255}));
+    // By key or index through the late-bound member, as the other controls reach it.
+    com::Object& h = holder(*again);
+    vb::Variant by_key = com::call(h, "ImageLists", {std::string("erro")});
+    EXPECT_EQ(com::call(com::object_of(by_key), "Key").to_string(), "erro");
+    vb::Variant by_index = com::call(h, "ImageLists", {3});
+    EXPECT_EQ(com::call(com::object_of(by_index), "Key").to_string(), "key");
+    EXPECT_EQ(com::call(com::object_of(com::call(h, "ImageLists")), "Count").to_int32(), 3);
+    EXPECT_TRUE(com::call(h, "ImageLists", {std::string("nenhuma")}).is_nothing());
+    again->Unload();
+}
+
+TEST_F(HolderForm, AMissingOrDamagedRecordSkipsOnlyItself) {
+    auto form = load();
+    auto lists = holder(*form).ImageLists();
+    add_list(*lists, "um", {{0, 255, 0, 255}});
+    add_list(*lists, "dois", {{0, 0, 255, 255}});
+    com::PropertyBag good;
+    holder(*form).UserControl_WriteProperties(good);
+    // Record 2 damaged inside, record 3 missing, "Count" 4.
+    vb::ByteArray first = good.ReadProperty("Img1").to_bytes();
+    vb::ByteArray damaged = good.ReadProperty("Img2").to_bytes();
+    for (std::size_t i = 40; i < damaged.size(); ++i) damaged[i] = static_cast<std::uint8_t>(i * 7);
+    com::PropertyBag bag;
+    bag.put("Count", 4);
+    bag.put("Img1", first);
+    bag.put("Img2", damaged);
+    bag.put("Img4", good.ReadProperty("Img2"));
+    auto& fresh = static_cast<USImageList&>(form->controls().Add("Pelisk2012.USImageList", "Outras"));
+    fresh.UserControl_ReadProperties(bag);
+    auto read = fresh.ImageLists();
+    ASSERT_EQ(read->Count(), 2);
+    EXPECT_EQ(read->Item(vb::Variant(1))->Key(), "um");
+    EXPECT_EQ(read->Item(vb::Variant(2))->Key(), "dois");
+}
+
+TEST_F(HolderForm, AListThatCannotBeWrittenFailsTheSaveByName) {
+    auto form = load();
+    std::string path = (dir_ / "Kept.form").string();
+    vb::save_form_file(*form, path);
+    auto before = vb::read_file_bytes(path);
+    auto lists = holder(*form).ImageLists();
+    add_list(*lists, "cheia", {{0, 255, 0, 255}});
+    lists->Add(16, 16, "vazia");  // no pictures: no record can be made of it
+    try {
+        vb::save_form_file(*form, path);
+        ADD_FAILURE() << "saved";
+    } catch (const vb::Error& e) {
+        EXPECT_NE(e.description().find("\"vazia\""), std::string::npos) << e.description();
+        EXPECT_NE(e.description().find("Imagens"), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(vb::read_file_bytes(path), before);  // the stored form is kept
+}
+
+TEST_F(HolderForm, FixedSizeInvisibleAtRunTimeAndMarkedByItsEditor) {
+    auto form = load();
+    form->Show();
+    t::pump();
+    USImageList& h = holder(*form);
+    EXPECT_FALSE(win::IsWindowVisible(h.hWnd()));
+    h.Width(3000);
+    h.Height(100);
+    EXPECT_FLOAT_EQ(h.Width(), 585);  // 580 twips, in whole pixels
+    EXPECT_FLOAT_EQ(h.Height(), 585);
+    std::vector<std::string> names;
+    h.PropertyChangedNotice.connect([&](const std::string& n) { names.push_back(n); });
+    h.UpdateLists();
+    EXPECT_EQ(names, (std::vector<std::string>{"UpdateLists"}));
+    EXPECT_EQ(h.dispatch_table()->id_of("ImageLists"), 0x68030001);
+}
+
+TEST_F(HolderForm, AButtonTakesItsPictureFromAList) {
+    auto form = load();
+    auto lists = holder(*form).ImageLists();
+    add_list(*lists, "key", {{0, 0, 255, 255}, {0, 255, 0, 255}});
+    add_list(*lists, "outra", {{255, 0, 0, 255}});
+    form->Show();
+    t::pump();
+    auto& b = static_cast<pelisk::USButton&>(form->controls().Item("USBtn", 0));
+    // Without a key the list whose key is "key" is used; the second picture is green.
+    EXPECT_TRUE(b.LoadImage_FromUSImageList(&holder(*form), vb::Variant(2)));
+    EXPECT_TRUE(b.has_dib());
+    std::int32_t alpha = 0;
+    EXPECT_EQ(b.picture32().GetPixel(8, 8, alpha), 0x00FF00);
+    // Kept as PNG bytes, so the picture is saved with the button.
+    vb::ByteArray png = b.Picture32Dib();
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+    // Another list by key, late bound.
+    EXPECT_TRUE(com::call(b, "LoadImage_FromUSImageList",
+                          {vb::Variant(com::Ref<com::Object>(&holder(*form))), 1, std::string("outra")})
+                    .to_bool());
+    EXPECT_EQ(b.picture32().GetPixel(8, 8, alpha), 0xFF0000);  // blue
+    // An index that names no picture: no icon, False, the picture kept.
+    EXPECT_FALSE(b.LoadImage_FromUSImageList(&holder(*form), vb::Variant(9)));
+    EXPECT_EQ(b.picture32().GetPixel(8, 8, alpha), 0xFF0000);
+    // A key that names no list reaches the caller as an error.
+    EXPECT_THROW(b.LoadImage_FromUSImageList(&holder(*form), vb::Variant(1), vb::Variant(std::string("nada"))), vb::Error);
+}
+
+}  // namespace
