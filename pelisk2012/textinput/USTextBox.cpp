@@ -99,7 +99,12 @@ void USTextBoxBase::UserControl_Resize() {
         win::RECT c{};
         win::GetClientRect(vb::Control::hWnd(), &c);
         if (h + 2 > c.bottom) {
-            UserHeight(has_button_ && button_visible_ ? 285.0f : static_cast<float>((h + 2) * vb::twips_per_pixel));
+            // With the side button the box is at least 285 twips high, and never lower than
+            // its line (a taller font would otherwise be cut and the box resized for ever).
+            int want = (h + 2) * vb::twips_per_pixel;
+            if (has_button_ && button_visible_) want = std::max(want, 285);
+            if (want == c.bottom * vb::twips_per_pixel) return;
+            UserHeight(static_cast<float>(want));
             RefreshLayout();
         }
     });
