@@ -115,6 +115,7 @@ protected:
             if (c == ',') vk = 0xBC;
             if (c == '.') vk = 0xBE;
             if (c == '-') vk = 0xBD;
+            if (c == '\'') vk = 0xDE;
             key(vk, std::string(1, c));
         }
     }
