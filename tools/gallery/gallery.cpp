@@ -1,6 +1,6 @@
 // The gallery: the controls built so far, in a real window. It loads gallery.form (a framed
 // form with push buttons in their looks, text boxes, a list box, check boxes and option
-// buttons in group boxes, mark-up labels), reports the controls' events in a label and
+// buttons in group boxes, mark-up labels and the library's text boxes), reports the controls' events in a label and
 // cycles the frame's theme, which the frame passes on to the controls.
 //
 //   gallery [--once] [form file]
@@ -18,6 +18,7 @@
 #include "pelisk2012/frame/USImageList.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/lists/USListBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
 #include "platform/vb/form.h"
@@ -71,6 +72,23 @@ public:
             std::string label = name;
             connections_.emplace_back(box.Change.connect([&state, &box, label] {
                 state.Caption(label + ": " + std::to_string(vb::Len(box.Text())) + " caracteres");
+            }));
+        }
+        // The library's text boxes: what each holds, as the program reads it.
+        for (const char* name : {"txtNome", "txtCPF", "txtValor", "txtData", "txtArquivo"}) {
+            auto* box = dynamic_cast<pelisk::USTextBoxBase*>(controls().find(name));
+            if (!box) continue;
+            std::string label = name;
+            connections_.emplace_back(box->Change.connect([&state, box, label] {
+                std::string shown = label + ": \"" + box->Text() + "\"";
+                if (!box->Mask().empty()) shown += " sem máscara \"" + box->TextNoMask() + "\"";
+                state.Caption(shown);
+            }));
+        }
+        if (auto* file = dynamic_cast<pelisk::USTextBox*>(controls().find("txtArquivo"))) {
+            file->AutoCompleteEx(pelisk::ENUM_AUTOCOMPLETEFLAGS::SHACF_FILESYSTEM);
+            connections_.emplace_back(file->ButtonClick.connect([&state, file] {
+                state.Caption("Botão do campo: " + (file->TextTrim().empty() ? std::string("(vazio)") : file->TextTrim()));
             }));
         }
         load_toggles(frame, state);
@@ -146,6 +164,8 @@ int main(int argc, char** argv) {
     pelisk::USGroupBox::register_class();
     pelisk::USImageList::register_class();
     pelisk::USLabel::register_class();
+    pelisk::USTextBox::register_class();
+    pelisk::USTextBoxEx::register_class();
     try {
         auto form = com::make_ref<Gallery>();
         form->form_file(file);

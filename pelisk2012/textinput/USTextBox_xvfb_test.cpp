@@ -1,0 +1,139 @@
+// The text boxes on a real X server (CTest runs this under xvfb-run through the sdl display):
+// digits typed into a mask and into a currency field with xdotool, a paste, the focus
+// cycle with Tab and the side button clicked. Without an X server the test skips. With
+// PELISK_KEEP_SCREENSHOTS set the screenshots stay in the temporary folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/locale.h"
+#include "platform/display/display.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+
+namespace {
+
+namespace t = win::testing;
+
+const char* form_text = R"(PeliskForm 1
+Begin Form FCampos
+    Caption = "Campos"
+    ClientWidth = 5400
+    ClientHeight = 2700
+    Left = 1500
+    Top = 1500
+    BorderStyle = 0
+    BackColor = &HF9F9F9
+    Begin USTextBoxEx txtCPF
+        Left = 300
+        Top = 300
+        Width = 3000
+        Height = 285
+        TabIndex = 0
+        Mask = "###.###.###-##"
+        MaskType = 1
+        MaxLength = 14
+        Text = "   .   .   -  "
+        Required = True
+    End
+    Begin USTextBoxEx txtValor
+        Left = 300
+        Top = 900
+        Width = 3000
+        Height = 285
+        TabIndex = 1
+        FormatType = 2
+        Alignment = 1
+        NumberOnly = True
+        MaxLength = 29
+        Text = "R$ 0,00"
+    End
+    Begin USTextBox txtArquivo
+        Left = 300
+        Top = 1500
+        Width = 4500
+        Height = 285
+        TabIndex = 2
+        ButtonVisible = True
+    End
+End
+)";
+
+void xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
+
+TEST(XvfbTextBox, TypingPasteFocusCycleAndSideButton) {
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    vb::LocaleScope brazil(vb::Locale::brazil());
+    pelisk::USTextBox::register_class();
+    pelisk::USTextBoxEx::register_class();
+    t::reset_window_manager();
+    display::replace(std::move(sdl));
+    auto dir = std::filesystem::temp_directory_path() / ("pelisk_textbox_xvfb_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto path = (dir / "FCampos.form").string();
+    std::ofstream(path, std::ios::binary) << form_text;
+    auto form = com::make_ref<vb::Form>();
+    form->form_file(path);
+    form->Show();
+    auto& cpf = static_cast<pelisk::USTextBoxEx&>(form->controls().Item("txtCPF"));
+    auto& valor = static_cast<pelisk::USTextBoxEx&>(form->controls().Item("txtValor"));
+    auto& arquivo = static_cast<pelisk::USTextBox&>(form->controls().Item("txtArquivo"));
+    auto settle = [](int ms) { t::pump_until([] { return false; }, ms); };
+    settle(400);
+    auto shot = [&](const char* name) { std::system(("import -window root " + (dir / name).string() + " 2>/dev/null").c_str()); };
+
+    // The form opens with the focus in the mask, the whole null mask selected.
+    ASSERT_EQ(win::GetFocus(), cpf.hWnd());
+    xdo("type --delay 30 98765432100");
+    ASSERT_TRUE(t::pump_until([&] { return cpf.Text() == "987.654.321-00"; }, 5000)) << cpf.Text();
+    xdo("key BackSpace BackSpace");
+    ASSERT_TRUE(t::pump_until([&] { return cpf.Text() == "987.654.321-  "; }, 5000)) << cpf.Text();
+    shot("mask.png");
+
+    // Tab into the amount: its editing form, the digits and the comma typed, then Tab out
+    // shows it formatted.
+    xdo("key Tab");
+    ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == valor.hWnd(); }, 5000));
+    EXPECT_EQ(valor.Text(), "0");
+    xdo("type --delay 30 1234,5");
+    ASSERT_TRUE(t::pump_until([&] { return valor.Text() == "1234,5"; }, 5000)) << valor.Text();
+    shot("amount_editing.png");
+    xdo("key Tab");
+    ASSERT_TRUE(t::pump_until([&] { return valor.Text() == "R$ 1.234,50"; }, 5000)) << valor.Text();
+    EXPECT_EQ(win::GetFocus(), arquivo.hWnd());
+
+    // A paste into the file field, then the side button clicked.
+    win::OpenClipboard(win::HWND{});
+    win::EmptyClipboard();
+    win::SetClipboardText("/tmp/relatorio.pdf");
+    win::CloseClipboard();
+    settle(200);
+    xdo("key ctrl+v");
+    ASSERT_TRUE(t::pump_until([&] { return arquivo.Text() == "/tmp/relatorio.pdf"; }, 5000)) << arquivo.Text();
+    int clicks = 0;
+    com::ScopedConnection link = arquivo.ButtonClick.connect([&] { ++clicks; });
+    win::RECT br = arquivo.side_button()->bounds();
+    win::POINT p = t::screen_point(arquivo.vb::Control::hWnd(), (br.left + br.right) / 2, (br.top + br.bottom) / 2);
+    xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    EXPECT_TRUE(t::pump_until([&] { return clicks == 1; }, 5000));
+    shot("all.png");
+
+    // Shift+Tab goes back to the amount, in its editing form again, selected.
+    xdo("key shift+Tab");
+    ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == valor.hWnd(); }, 5000));
+    EXPECT_EQ(valor.Text(), "1234,5");
+    EXPECT_EQ(valor.SelLength(), 6);
+    form->Unload();
+    t::reset_window_manager();
+    if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
+}
+
+}  // namespace
