@@ -1,7 +1,8 @@
 // The gallery: the controls built so far, in a real window. It loads gallery.form (a framed
 // form with push buttons in their looks, text boxes, a list box, check boxes and option
-// buttons in group boxes, mark-up labels and the library's text boxes), reports the controls' events in a label and
-// cycles the frame's theme, which the frame passes on to the controls.
+// buttons in group boxes, mark-up labels and the library's text boxes), reports the
+// controls' events in a label and cycles the frame's theme, which the frame passes on to the
+// controls.
 //
 //   gallery [--once] [form file]
 //
