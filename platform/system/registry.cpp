@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/file_io.h"
 #include "platform/base/text.h"
 #include "platform/system/autostart.h"
 #include "platform/system/paths.h"
@@ -56,12 +57,16 @@ FileId id_of(const struct stat& st) {
 }
 
 struct Store {
-    fs::path file;
+    fs::path file, log;
     reg::Key root;
     bool loaded = false;
     bool corrupt = false;
-    FileId id;
+    FileId snapshot;              // the store file that `root` was read from
+    ino_t log_inode = 0;
+    std::uint64_t log_applied = 0;  // bytes of the log applied (whole lines)
+    std::uint64_t log_size = 0;     // its size when last read (a torn end lies beyond)
     int lock_fd = -1;
+    bool folder_ready = false;
 };
 
 struct OpenKey {
@@ -88,54 +93,129 @@ Store& store_of(int root) {
     if (!slot) {
         slot = std::make_unique<Store>();
         slot->file = file;
+        slot->log = fs::path(file).replace_extension(".log");
     }
     return *slot;
 }
 
-// Brings the store up to its file (read again only when the file changed).
-void refresh(Store& s) {
-    struct stat st {};
-    if (::stat(s.file.c_str(), &st) != 0) {
-        if (s.loaded && !s.id.exists) return;
-        s.loaded = true;
-        s.corrupt = errno != ENOENT;
-        s.id = FileId{};
-        s.root = reg::Key{};
-        return;
-    }
-    if (s.loaded && id_of(st) == s.id) return;
-    s.loaded = true;
-    s.corrupt = false;
-    s.root = reg::Key{};
-    int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) ::close(fd);
-        s.corrupt = true;
-        s.id = FileId{};
-        return;
-    }
-    s.id = id_of(st);  // of what is read, even when the file is replaced meanwhile
-    std::string text;
+// The bytes of an open file from `from` to its end; false when it cannot be read.
+bool read_from(int fd, std::uint64_t from, std::string& out) {
     char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+    for (auto at = static_cast<off_t>(from);;) {
+        ssize_t n = ::pread(fd, buf, sizeof buf, at);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            s.corrupt = true;
-            return;
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
+        if (n < 0) return false;
+        if (n == 0) return true;
+        out.append(buf, static_cast<std::size_t>(n));
+        at += n;
     }
+}
+
+FileId stat_id(const fs::path& p, bool& failed) {
+    struct stat st {};
+    failed = false;
+    if (::stat(p.c_str(), &st) == 0) return id_of(st);
+    failed = errno != ENOENT;
+    return FileId{};
+}
+
+enum class Read { Done, Again, Corrupt };
+
+Read read_store_file(Store& s) {
+    s.root = reg::Key{};
+    s.log_inode = 0;
+    s.log_applied = s.log_size = 0;
+    bool failed = false;
+    s.snapshot = stat_id(s.file, failed);
+    if (failed) return Read::Corrupt;
+    if (!s.snapshot.exists) return Read::Done;
+    int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Read::Again : Read::Corrupt;
+    struct stat st {};
+    std::string text;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_from(fd, 0, text);
     ::close(fd);
-    if (text.empty()) return;
+    if (!ok) return Read::Corrupt;
+    if (!(id_of(st) == s.snapshot)) return Read::Again;  // replaced between the two looks
+    if (text.empty()) return Read::Done;
     auto parsed = reg::parse_store(text);
-    if (!parsed) {
-        s.corrupt = true;
+    if (!parsed) return Read::Corrupt;
+    s.root = std::move(*parsed);
+    return Read::Done;
+}
+
+// Applies what the change log holds beyond what was applied already; `grew` tells whether
+// it held anything new.
+Read read_log(Store& s, bool& grew) {
+    grew = false;
+    struct stat st {};
+    if (::stat(s.log.c_str(), &st) != 0) {
+        if (errno != ENOENT) return Read::Corrupt;
+        return s.log_inode ? Read::Again : Read::Done;  // replaced: read everything again
+    }
+    if (st.st_ino == s.log_inode && static_cast<std::uint64_t>(st.st_size) == s.log_size) return Read::Done;
+    grew = true;
+    int fd = ::open(s.log.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Read::Again : Read::Corrupt;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return Read::Corrupt;
+    }
+    auto size = static_cast<std::uint64_t>(st.st_size);
+    if ((s.log_inode && st.st_ino != s.log_inode) || size < s.log_applied) {
+        ::close(fd);
+        return Read::Again;
+    }
+    s.log_inode = st.st_ino;
+    std::string text;
+    bool ok = size == s.log_applied || read_from(fd, s.log_applied, text);
+    ::close(fd);
+    if (!ok) return Read::Corrupt;
+    s.log_size = s.log_applied + text.size();
+    // Whole lines only: a line without its end is being written, or was torn.
+    std::size_t pos = 0;
+    for (std::size_t end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1) {
+        std::string_view line(text.data() + pos, end - pos);
+        if (s.log_applied == 0 && pos == 0) {
+            if (line != reg::log_header) return Read::Corrupt;
+            continue;
+        }
+        auto change = reg::parse_change(line);
+        if (!change) return Read::Corrupt;
+        reg::apply_change(s.root, *change);
+    }
+    s.log_applied += pos;
+    return Read::Done;
+}
+
+// Brings the store up to its files: the store file read again when it was replaced, the
+// change log read on from where it was. A reader never takes the lock: it reads again when
+// the store file was replaced while it read.
+void refresh(Store& s) {
+    if (s.corrupt) s.loaded = false;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        bool failed = false;
+        FileId now = stat_id(s.file, failed);
+        Read r = Read::Done;
+        if (failed)
+            r = Read::Corrupt;
+        else if (!s.loaded || !(now == s.snapshot))
+            r = read_store_file(s);
+        bool grew = false;
+        if (r == Read::Done) r = read_log(s, grew);
+        // What was read stands only when the store file was not replaced meanwhile.
+        if (r != Read::Corrupt && grew && !(stat_id(s.file, failed) == s.snapshot)) r = Read::Again;
+        if (r == Read::Again) {
+            s.loaded = false;
+            continue;
+        }
+        s.loaded = true;
+        s.corrupt = r == Read::Corrupt;
+        if (s.corrupt) s.root = reg::Key{};
         return;
     }
-    s.root = std::move(*parsed);
+    s.loaded = true;
+    s.corrupt = true;
 }
 
 reg::Key* find_key(reg::Key& root, const std::vector<std::string>& path, std::size_t count) {
@@ -209,43 +289,74 @@ bool sync_autostart(const RunValues& before, const RunValues& after) {
 }
 
 // Temporary files a writer killed in mid-write left behind (only lock holders make them).
-void remove_stale_temporaries(const Store& s) {
-    std::string prefix = "." + s.file.filename().string() + ".";
-    DIR* d = ::opendir(s.file.parent_path().c_str());
+void remove_stale_temporaries(const fs::path& file) {
+    std::string prefix = "." + file.filename().string() + ".";
+    DIR* d = ::opendir(file.parent_path().c_str());
     if (!d) return;
     while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
         if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-            ::unlink((s.file.parent_path() / name).c_str());
+            ::unlinkat(::dirfd(d), name.c_str(), 0);
     }
     ::closedir(d);
 }
 
-// Replaces the store file: a temporary file in the same folder renamed over it, so that a
-// program killed in mid-write leaves the previous store. It is not flushed to the disk on
-// every change (Windows writes its registry lazily too): a rename over an existing file
-// keeps its data ordered before the rename on the usual Linux file systems, and a flush
-// per value would make a setting cost milliseconds.
-bool write_store_file(const fs::path& file, std::string_view text) {
-    std::string tmpl = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+// Appends changes to the log in one write: a program killed meanwhile appended all of them
+// or none. The log is not flushed to the disk for each change (Windows writes its registry
+// lazily too); a line that a lost write left incomplete is dropped by the next writer.
+bool append_changes(Store& s, const std::vector<reg::Change>& changes) {
+    std::string text;
+    if (s.log_applied == 0) text = std::string(reg::log_header) + "\n";
+    for (const auto& c : changes) text += reg::format_change(c) + "\n";
+    int fd = ::open(s.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (std::size_t done = 0; ok && done < text.size();) {
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == s.log_applied;
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         ok = n > 0;
         if (ok) done += static_cast<std::size_t>(n);
     }
+    if (!ok && done > 0) ok = false, (void)::ftruncate(fd, static_cast<off_t>(s.log_applied));
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmpl.c_str(), file.c_str()) == 0;
-    if (!ok) ::unlink(tmpl.c_str());
-    return ok;
+    if (!ok) return false;
+    s.log_inode = st.st_ino;
+    s.log_applied += text.size();
+    s.log_size = s.log_applied;
+    return true;
+}
+
+// Writes the whole store into its file (flushed to the disk) and starts a new, empty log.
+// A program killed between the two leaves the old log beside the new file: applying it
+// again changes nothing.
+bool compact(Store& s) {
+    remove_stale_temporaries(s.file);
+    remove_stale_temporaries(s.log);
+    if (!vb::write_file_atomic(s.file, reg::format_store(s.root), 0600)) return false;
+    std::string empty = std::string(reg::log_header) + "\n";
+    struct stat st {};
+    bool failed = false;
+    if (!vb::write_file_atomic(s.log, empty, 0600) || ::stat(s.log.c_str(), &st) != 0 ||
+        !(s.snapshot = stat_id(s.file, failed)).exists) {
+        s.loaded = false;  // read the files again next time
+        return false;
+    }
+    s.log_inode = st.st_ino;
+    s.log_applied = s.log_size = empty.size();
+    return true;
 }
 
 class FileLock {
 public:
     explicit FileLock(Store& s) {
+        if (!s.folder_ready) {
+            std::error_code ec;
+            fs::create_directories(s.file.parent_path(), ec);
+            ::chmod(s.file.parent_path().c_str(), 0700);
+            s.folder_ready = true;
+        }
         if (s.lock_fd < 0) {
             fs::path lock = s.file;
             lock.replace_extension(".lock");
@@ -271,25 +382,25 @@ private:
     bool held_ = false;
 };
 
-// Runs `change` on a fresh read of the root's store under its lock and writes the result.
-// `change` sets `changed` when it changed anything.
+// Runs `change` on a fresh read of the root's store under its lock; it lists the changes
+// to make, which are applied and appended to the log.
 template <class F>
 LONG modify(int root, F change) {
     Store& s = store_of(root);
-    std::error_code ec;
-    fs::create_directories(s.file.parent_path(), ec);
-    ::chmod(s.file.parent_path().c_str(), 0700);
     FileLock lock(s);
     if (!lock.held()) return ERROR_CANTWRITE;
     refresh(s);
     if (s.corrupt) return ERROR_BADDB;
-    remove_stale_temporaries(s);
+    // A line a lost write left incomplete: no writer is at work while we hold the lock.
+    if (s.log_size > s.log_applied && ::truncate(s.log.c_str(), static_cast<off_t>(s.log_applied)) != 0)
+        return ERROR_CANTWRITE;
+    std::vector<reg::Change> changes;
+    LONG r = change(s.root, changes);  // reads the store, lists what to change
+    if (r != ERROR_SUCCESS || changes.empty()) return r;
     RunValues before;
     if (root == current_user) before = run_values(s.root);
-    bool changed = false;
-    LONG r = change(s.root, changed);
-    if (r != ERROR_SUCCESS || !changed) return r;
-    auto discard = [&] { s.loaded = false; };  // read the file again next time
+    for (const auto& c : changes) reg::apply_change(s.root, c);
+    auto discard = [&] { s.loaded = false; };  // read the files again next time
     RunValues after;
     if (root == current_user) {
         after = run_values(s.root);
@@ -299,16 +410,12 @@ LONG modify(int root, F change) {
             return ERROR_CANTWRITE;
         }
     }
-    if (!write_store_file(s.file, reg::format_store(s.root))) {
+    if (!append_changes(s, changes)) {
         if (root == current_user) sync_autostart(after, before);
         discard();
         return ERROR_CANTWRITE;
     }
-    struct stat st {};
-    if (::stat(s.file.c_str(), &st) == 0)
-        s.id = id_of(st);
-    else
-        discard();
+    if (s.log_applied > (64u << 10) && s.log_applied > static_cast<std::uint64_t>(s.snapshot.size)) compact(s);
     return ERROR_SUCCESS;
 }
 
@@ -337,11 +444,8 @@ fs::path registry_file(HKEY root) {
 
 void reset_registry_cache_for_testing() {
     std::lock_guard<std::recursive_mutex> lock(registry().mu);
-    for (auto& [file, s] : registry().stores) {
-        s->loaded = false;
+    for (auto& [file, s] : registry().stores)
         if (s->lock_fd >= 0) ::close(s->lock_fd);
-        s->lock_fd = -1;
-    }
     registry().stores.clear();
 }
 
@@ -370,16 +474,17 @@ HKEY open_handle(const KeyPath& p, REGSAM sam) {
     return new_handle(std::move(k));
 }
 
-// Changes the key of an open handle that has the access `need`: `change(key, changed)`.
+// Changes the key of an open handle that has the access `need`: `change(key, path, out)`
+// lists the changes to make to the key at `path`.
 template <class F>
 LONG change_key(HKEY key, REGSAM need, F change) {
     auto k = resolve(key);
     if (!k) return ERROR_INVALID_HANDLE;
     if ((k->sam & need) != need) return ERROR_ACCESS_DENIED;
-    return modify(k->root, [&](reg::Key& root, bool& changed) -> LONG {
+    return modify(k->root, [&](reg::Key& root, std::vector<reg::Change>& out) -> LONG {
         reg::Key* target = find_key(root, k->path);
         if (!target) return ERROR_KEY_DELETED;
-        return change(*target, changed);
+        return change(*target, k->path, out);
     });
 }
 
@@ -421,18 +526,17 @@ LONG RegCreateKeyEx(HKEY key, std::string_view sub_key, DWORD, const char*, DWOR
     // An existing key opens without taking the store's lock.
     r = read_key(p.base, p.more, [](reg::Key&) { return ERROR_SUCCESS; });
     if (r == ERROR_FILE_NOT_FOUND) {
-        r = modify(p.base.root, [&](reg::Key& root, bool& changed) -> LONG {
+        r = modify(p.base.root, [&](reg::Key& root, std::vector<reg::Change>& out) -> LONG {
             reg::Key* k = find_key(root, p.base.path);
             if (!k) return ERROR_KEY_DELETED;
-            for (const auto& name : p.more) {
-                reg::Key* next = k->find_subkey(name);
-                if (!next) {
-                    if (!(p.base.sam & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-                    next = &k->add_subkey(name);
-                    created = changed = true;
-                }
-                k = next;
-            }
+            if (find_key(*k, p.more)) return ERROR_SUCCESS;  // made meanwhile by another program
+            if (!(p.base.sam & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+            reg::Change c;
+            c.kind = reg::Change::Kind::CreateKey;
+            c.path = p.base.path;
+            c.path.insert(c.path.end(), p.more.begin(), p.more.end());
+            out.push_back(std::move(c));
+            created = true;
             return ERROR_SUCCESS;
         });
     }
@@ -459,31 +563,36 @@ LONG RegDeleteKey(HKEY key, std::string_view sub_key) {
     std::vector<std::string> path = p.base.path;
     path.insert(path.end(), p.more.begin(), p.more.end());
     if (path.empty()) return ERROR_ACCESS_DENIED;  // a root stays
-    return modify(p.base.root, [&](reg::Key& root, bool& changed) -> LONG {
+    return modify(p.base.root, [&](reg::Key& root, std::vector<reg::Change>& out) -> LONG {
         if (!find_key(root, p.base.path)) return ERROR_KEY_DELETED;
-        reg::Key* parent = find_key(root, path, path.size() - 1);
-        reg::Key* target = parent ? parent->find_subkey(path.back()) : nullptr;
+        reg::Key* target = find_key(root, path);
         if (!target) return ERROR_FILE_NOT_FOUND;
         if (!target->subkeys.empty()) return ERROR_ACCESS_DENIED;
-        parent->subkeys.erase(reg::fold(path.back()));
-        changed = true;
+        out.push_back(reg::Change{reg::Change::Kind::DeleteKey, path, {}});
         return ERROR_SUCCESS;
     });
 }
 
 LONG RegDeleteValue(HKEY key, std::string_view name) {
     std::lock_guard<std::recursive_mutex> lock(registry().mu);
-    return change_key(key, KEY_SET_VALUE, [&](reg::Key& target, bool& changed) -> LONG {
-        std::string f = reg::fold(name);
-        for (auto it = target.values.begin(); it != target.values.end(); ++it) {
-            if (reg::fold(it->name) == f) {
-                target.values.erase(it);
-                changed = true;
-                return ERROR_SUCCESS;
-            }
-        }
-        return ERROR_FILE_NOT_FOUND;
-    });
+    return change_key(key, KEY_SET_VALUE,
+                      [&](reg::Key& target, const std::vector<std::string>& path, std::vector<reg::Change>& out) -> LONG {
+                          if (!target.find_value(name)) return ERROR_FILE_NOT_FOUND;
+                          out.push_back(reg::Change{reg::Change::Kind::DeleteValue, path, {std::string(name), 0, {}}});
+                          return ERROR_SUCCESS;
+                      });
+}
+
+LONG RegFlushKey(HKEY key) {
+    std::lock_guard<std::recursive_mutex> lock(registry().mu);
+    auto k = resolve(key);
+    if (!k) return ERROR_INVALID_HANDLE;
+    Store& s = store_of(k->root);
+    FileLock held(s);
+    if (!held.held()) return ERROR_CANTWRITE;
+    refresh(s);
+    if (s.corrupt) return ERROR_BADDB;
+    return compact(s) ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name) {
@@ -525,17 +634,15 @@ LONG RegSetValueEx(HKEY key, std::string_view name, DWORD, DWORD type, const BYT
     if (vb::char_count(name) > 16383) return ERROR_INVALID_PARAMETER;
     std::string bytes = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
     std::lock_guard<std::recursive_mutex> lock(registry().mu);
-    return change_key(key, KEY_SET_VALUE, [&](reg::Key& target, bool& changed) -> LONG {
-        if (reg::Value* v = target.find_value(name)) {
-            if (v->type == type && v->data == bytes) return ERROR_SUCCESS;
-            v->type = type;
-            v->data = std::move(bytes);
-        } else {
-            target.values.push_back(reg::Value{std::string(name), type, std::move(bytes)});
-        }
-        changed = true;
-        return ERROR_SUCCESS;
-    });
+    return change_key(key, KEY_SET_VALUE,
+                      [&](reg::Key& target, const std::vector<std::string>& path, std::vector<reg::Change>& out) -> LONG {
+                          const reg::Value* v = target.find_value(name);
+                          if (v && v->type == type && v->data == bytes) return ERROR_SUCCESS;
+                          // A value keeps the name it was made with.
+                          std::string as_made = v ? v->name : std::string(name);
+                          out.push_back(reg::Change{reg::Change::Kind::SetValue, path, {as_made, type, std::move(bytes)}});
+                          return ERROR_SUCCESS;
+                      });
 }
 
 }  // namespace win

@@ -4,9 +4,10 @@
 //
 // - Key and value names match without regard to case and keep the case they were made
 //   with; subkeys enumerate in name order, values in the order they were made.
-// - Every change is made under a lock on the root, on a fresh read of its file, and the
-//   file is replaced atomically: two programs writing at once lose nothing, and a program
-//   killed in mid-write leaves the previous store.
+// - Every change is made under a lock on the root, on a fresh read of its files, and is
+//   appended to the root's change log in one write; the store file itself is replaced
+//   atomically when the log is folded into it. Two programs writing at once lose nothing,
+//   and a program killed in mid-write leaves the previous store.
 // - A root whose file cannot be read as a store is refused whole (ERROR_BADDB), never
 //   rewritten.
 // - Values set under HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run also
@@ -74,6 +75,10 @@ inline LONG RegSetValueEx(HKEY key, std::string_view name, DWORD type, std::stri
     return RegSetValueEx(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
                          static_cast<DWORD>(data.size()));
 }
+
+// Writes the whole root of `key` into its store file, flushed to the disk, and starts its
+// change log anew (it is also done by itself whenever the log has grown large).
+LONG RegFlushKey(HKEY key);
 
 // The folder of the store files.
 std::filesystem::path registry_folder();

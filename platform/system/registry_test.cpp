@@ -119,7 +119,8 @@ TEST_F(Registry, ValuesKeepTypeBytesAndOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"", "texto", "bin", "num", "lista", "nul", "vazio", "linha\nnome"}));
     EXPECT_EQ(RegQueryValueEx(r.h, "@", nullptr, nullptr), ERROR_FILE_NOT_FOUND);
 
-    // The file is text a person can read.
+    // Folded into the store file, it is text a person can read.
+    ASSERT_EQ(RegFlushKey(r.h), ERROR_SUCCESS);
     auto text = vb::read_file_bytes(registry_file(HKEY_CURRENT_USER));
     ASSERT_TRUE(text.has_value());
     EXPECT_NE(text->find("[Software\\Acme]\n@=sz:\"x\"\n\"texto\"=sz:\"outro\"\n\"bin\"=hex:0a,ff,00\n"
@@ -189,6 +190,47 @@ TEST_F(Registry, AStoreThatCannotBeReadIsRefusedAndKept) {
     EXPECT_EQ(query(k.h, "a"), "1");
 }
 
+TEST_F(Registry, ChangesGoToTheLogAndAreFoldedIntoTheStoreFile) {
+    Key k;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Log", &k.h), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(k.h, "a", REG_SZ, "1"), ERROR_SUCCESS);
+    fs::path log = fs::path(registry_file(HKEY_CURRENT_USER)).replace_extension(".log");
+    EXPECT_EQ(vb::read_file_bytes(log).value_or(""), "Pelisk2012 Registry Log 1\nK Log\nV Log\t\"a\"=sz:\"1\"\n");
+    // A line that a lost write left incomplete is not read, and the next writer drops it.
+    {
+        std::ofstream out(log, std::ios::app);
+        out << "V Log\t\"b\"=sz:\"tor";
+    }
+    reset_registry_cache_for_testing();
+    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Log", &k.h), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(k.h, "b", nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegSetValueEx(k.h, "c", REG_SZ, "3"), ERROR_SUCCESS);
+    EXPECT_EQ(vb::read_file_bytes(log).value_or("").find("tor"), std::string::npos);
+    // Many changes fold the log into the store file by themselves.
+    std::string big(1000, 'x');
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(RegSetValueEx(k.h, "big", REG_SZ, big + std::to_string(i)), ERROR_SUCCESS);
+    EXPECT_LT(fs::file_size(log), 70000u);
+    reset_registry_cache_for_testing();
+    ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Log", &k.h), ERROR_SUCCESS);
+    EXPECT_EQ(query(k.h, "big"), big + "199");
+    EXPECT_EQ(query(k.h, "c"), "3");
+}
+
+TEST(RegistryText, ALogAppliedTwiceChangesNothing) {
+    // A program killed between writing the store file and starting a new log leaves the old
+    // log beside a store file that already holds it.
+    const char* log[] = {"V K\t\"a\"=sz:\"1\"", "D K", "K K\\T", "V K\\T\t@=dword:00000002", "X K\\T\t@",
+                         "V L\t\"x\"=hex:01"};
+    reg::Key once;
+    for (const char* line : log) reg::apply_change(once, reg::parse_change(line).value());
+    reg::Key twice = reg::parse_store(reg::format_store(once)).value();
+    for (const char* line : log) reg::apply_change(twice, reg::parse_change(line).value());
+    EXPECT_EQ(reg::format_store(twice), reg::format_store(once));
+    EXPECT_EQ(reg::format_store(once), "Pelisk2012 Registry 1\n\n[K]\n[K\\T]\n[L]\n\"x\"=hex:01\n");
+    for (const char* bad : {"V K", "X K\t", "K ", "D K\t\"a\"", "Z K", "V K\\\\L\t@=sz:\"1\""})
+        EXPECT_FALSE(reg::parse_change(bad).has_value()) << bad;
+}
+
 TEST_F(Registry, TwoProgramsWritingAtOnceLoseNothing) {
     constexpr int programs = 4, each = 60;
     std::vector<pid_t> children;
@@ -244,11 +286,15 @@ TEST_F(Registry, AProgramKilledInMidWriteLeavesThePreviousStore) {
         ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Kept", &r.h), ERROR_SUCCESS) << round;
         EXPECT_EQ(query(r.h, "before"), "yes");
     }
-    // The next writer clears what a killed one left behind.
+    // The next writer drops what a killed one left half-written; folding the log into the
+    // store file clears the temporary files a killed fold left.
     ASSERT_EQ(RegSetValueEx(k.h, "after", REG_SZ, "ok"), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(k.h), ERROR_SUCCESS);
     for (const auto& e : fs::directory_iterator(registry_folder())) {
         std::string n = e.path().filename().string();
-        EXPECT_TRUE(n == "HKEY_CURRENT_USER.registry" || n == "HKEY_CURRENT_USER.lock") << n;
+        EXPECT_TRUE(n == "HKEY_CURRENT_USER.registry" || n == "HKEY_CURRENT_USER.log" ||
+                    n == "HKEY_CURRENT_USER.lock")
+            << n;
     }
 }
 

@@ -219,6 +219,102 @@ std::optional<Value> read_value(std::string_view line) {
 
 }  // namespace
 
+std::string format_change(const Change& c) {
+    static const char letters[] = {'V', 'X', 'K', 'D'};
+    std::string out(1, letters[static_cast<int>(c.kind)]);
+    out += ' ';
+    for (std::size_t i = 0; i < c.path.size(); ++i) {
+        if (i) out += '\\';
+        out += c.path[i];
+    }
+    if (c.kind == Change::Kind::SetValue) {
+        out += '\t';
+        append_value(out, c.value);
+        out.pop_back();  // its line end
+    } else if (c.kind == Change::Kind::DeleteValue) {
+        out += '\t';
+        if (c.value.name.empty())
+            out += '@';
+        else
+            append_quoted(out, c.value.name);
+    }
+    return out;
+}
+
+std::optional<Change> parse_change(std::string_view line) {
+    if (line.size() < 2 || line[1] != ' ') return std::nullopt;
+    Change c;
+    switch (line[0]) {
+    case 'V': c.kind = Change::Kind::SetValue; break;
+    case 'X': c.kind = Change::Kind::DeleteValue; break;
+    case 'K': c.kind = Change::Kind::CreateKey; break;
+    case 'D': c.kind = Change::Kind::DeleteKey; break;
+    default: return std::nullopt;
+    }
+    line.remove_prefix(2);
+    bool has_value = c.kind == Change::Kind::SetValue || c.kind == Change::Kind::DeleteValue;
+    std::size_t tab = line.find('\t');
+    if (has_value != (tab != std::string_view::npos)) return std::nullopt;
+    std::string_view path = line.substr(0, tab);
+    for (std::size_t start = 0; !path.empty();) {
+        std::size_t sep = path.find('\\', start);
+        std::string_view name = path.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+        if (!valid_key_name(name)) return std::nullopt;
+        c.path.emplace_back(name);
+        if (sep == std::string_view::npos) break;
+        start = sep + 1;
+    }
+    if ((c.kind == Change::Kind::CreateKey || c.kind == Change::Kind::DeleteKey) && c.path.empty()) return std::nullopt;
+    if (c.kind == Change::Kind::SetValue) {
+        auto v = read_value(line.substr(tab + 1));
+        if (!v) return std::nullopt;
+        c.value = std::move(*v);
+    } else if (c.kind == Change::Kind::DeleteValue) {
+        std::string_view name = line.substr(tab + 1);
+        if (name != "@") {
+            std::size_t i = 0;
+            auto n = read_quoted(name, i);
+            if (!n || n->empty() || i != name.size()) return std::nullopt;
+            c.value.name = std::move(*n);
+        }
+    }
+    return c;
+}
+
+void apply_change(Key& root, const Change& c) {
+    Key* k = &root;
+    std::size_t walk = c.kind == Change::Kind::DeleteKey ? c.path.size() - 1 : c.path.size();
+    for (std::size_t i = 0; i < walk; ++i) {
+        if (c.kind == Change::Kind::DeleteValue || c.kind == Change::Kind::DeleteKey) {
+            k = k->find_subkey(c.path[i]);
+            if (!k) return;  // already gone
+        } else {
+            k = &k->add_subkey(c.path[i]);
+        }
+    }
+    switch (c.kind) {
+    case Change::Kind::SetValue:
+        if (Value* v = k->find_value(c.value.name)) {
+            v->type = c.value.type;
+            v->data = c.value.data;
+        } else {
+            k->values.push_back(c.value);
+        }
+        break;
+    case Change::Kind::DeleteValue: {
+        std::string f = fold(c.value.name);
+        auto& vs = k->values;
+        vs.erase(std::remove_if(vs.begin(), vs.end(), [&](const Value& v) { return fold(v.name) == f; }), vs.end());
+        break;
+    }
+    case Change::Kind::CreateKey:
+        break;
+    case Change::Kind::DeleteKey:
+        k->subkeys.erase(fold(c.path.back()));
+        break;
+    }
+}
+
 std::string format_store(const Key& root) {
     std::string out(store_header);
     out += "\n\n";

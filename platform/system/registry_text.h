@@ -40,6 +40,23 @@ struct Key {
 std::string format_store(const Key& root);
 std::optional<Key> parse_store(std::string_view text);
 
+// A store's change log holds one change per line, appended after the store file was last
+// written; reading it applies each change to that file's keys, in order. Each change states
+// what is true after it (a set value's key exists, a deleted key has nothing left below
+// it), so applying the log again to a store that already holds it changes nothing.
+inline constexpr std::string_view log_header = "Pelisk2012 Registry Log 1";
+
+struct Change {
+    enum class Kind { SetValue, DeleteValue, CreateKey, DeleteKey };
+    Kind kind = Kind::SetValue;
+    std::vector<std::string> path;  // key names below the root
+    Value value;                    // SetValue: the value; DeleteValue: its name
+};
+
+std::string format_change(const Change& c);  // one line, without its line end
+std::optional<Change> parse_change(std::string_view line);
+void apply_change(Key& root, const Change& c);
+
 // A key name is valid when it is not empty, holds no "\" and no control character, and
 // is at most 255 characters long.
 bool valid_key_name(std::string_view name);

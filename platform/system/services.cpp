@@ -222,7 +222,10 @@ std::optional<ProcessStatus> live_process(const RunState& s) {
     return p;
 }
 
-bool connects(const sockaddr* addr, socklen_t len, int family) {
+// True when the server accepts a connection and says something first (a database server
+// greets its clients). A listening socket alone is not enough: the kernel accepts
+// connections into its queue before the server is ready to serve them.
+bool answers(const sockaddr* addr, socklen_t len, int family) {
     int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     bool ok = ::connect(fd, addr, len) == 0;
@@ -233,6 +236,11 @@ bool connects(const sockaddr* addr, socklen_t len, int family) {
             socklen_t n = sizeof err;
             ok = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &n) == 0 && err == 0;
         }
+    }
+    if (ok) {
+        pollfd p{fd, POLLIN, 0};
+        char byte;
+        ok = ::poll(&p, 1, 100) == 1 && ::recv(fd, &byte, 1, 0) == 1;
     }
     ::close(fd);
     return ok;
@@ -246,7 +254,7 @@ bool ready_check_passes(const std::string& check) {
         a.sun_family = AF_UNIX;
         if (path.empty() || path.size() >= sizeof a.sun_path) return false;
         std::memcpy(a.sun_path, path.c_str(), path.size());
-        return connects(reinterpret_cast<sockaddr*>(&a), sizeof a, AF_UNIX);
+        return answers(reinterpret_cast<sockaddr*>(&a), sizeof a, AF_UNIX);
     }
     if (check.rfind("tcp:", 0) == 0) {
         std::string rest = check.substr(4);
@@ -260,7 +268,7 @@ bool ready_check_passes(const std::string& check) {
         addrinfo* list = nullptr;
         if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) return false;
         bool ok = false;
-        for (addrinfo* a = list; a && !ok; a = a->ai_next) ok = connects(a->ai_addr, a->ai_addrlen, a->ai_family);
+        for (addrinfo* a = list; a && !ok; a = a->ai_next) ok = answers(a->ai_addr, a->ai_addrlen, a->ai_family);
         ::freeaddrinfo(list);
         return ok;
     }
@@ -677,7 +685,9 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status) {
     case SERVICE_CONTROL_INTERROGATE:
         return TRUE;
     case SERVICE_CONTROL_STOP:
-        if (now == SERVICE_STOP_PENDING) return refuse();
+        // As on Windows, a service that is starting or stopping takes no stop (a database
+        // server stopped in the middle of its start may never end).
+        if (now == SERVICE_STOP_PENDING || now == SERVICE_START_PENDING) return refuse();
         s->stop = true;
         if (!write_state(def->name, *s)) return refuse();
         signal_process(*s, SIGTERM);

@@ -8,7 +8,8 @@
 // States, read afresh on every query:
 // - Stopped: no live process owns the recorded pid with the recorded start time (a pid that
 //   another process took since reads Stopped);
-// - StartPending, until the readiness check passes once; then Running;
+// - StartPending, until the readiness check passes once (no stop is taken meanwhile, as on
+//   Windows); then Running;
 // - StopPending after a stop was sent; PausePending until /proc shows the process stopped,
 //   then Paused; ContinuePending after a continue until /proc shows it running again.
 //
@@ -57,7 +58,8 @@ struct ServiceDefinition {
     std::filesystem::path working_folder;   // empty: the home folder
     DWORD start_type = SERVICE_DEMAND_START;
     // How to tell that the service is up: "unix:<socket path>" or "tcp:<host>:<port>" (it
-    // accepts a connection); empty: up as soon as it runs.
+    // accepts a connection and greets, as a database server does); empty: up as soon as it
+    // runs.
     std::string ready;
 };
 

@@ -30,16 +30,22 @@ struct Handle {
     }
 };
 
-// A small service, this test program itself: run with PELISK_TOY_SERVICE set it waits for
-// a file "ready" in its folder, then listens on the socket "sock" there and stays.
+// A small service, this test program itself: run with PELISK_TOY_SERVICE set it listens on
+// the socket "sock" in its folder and, once a file "ready" is there, greets who connects.
 [[noreturn]] void toy_service_main() {
-    while (::access("ready", F_OK) != 0) ::usleep(20000);
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     std::strcpy(a.sun_path, "sock");
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 5) != 0) ::_exit(3);
-    for (;;) ::pause();
+    while (::access("ready", F_OK) != 0) ::usleep(20000);
+    for (;;) {
+        int c = ::accept(fd, nullptr, nullptr);
+        if (c >= 0) {
+            ::send(c, "hi", 2, MSG_NOSIGNAL);  // a caller gone meanwhile is no reason to end
+            ::close(c);
+        }
+    }
 }
 
 [[maybe_unused]] const bool toy_service = [] {
@@ -144,6 +150,11 @@ TEST_F(Services, StatesFollowTheProcess) {
     EXPECT_EQ(status_of(s.h), static_cast<DWORD>(SERVICE_START_PENDING));
     EXPECT_FALSE(StartService(s.h, 0, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_ALREADY_RUNNING));
+    // Listening but not greeting yet: still starting, and a stop is not taken.
+    ASSERT_TRUE(eventually([&] { return fs::exists(folder / "sock"); }));
+    EXPECT_EQ(status_of(s.h), static_cast<DWORD>(SERVICE_START_PENDING));
+    EXPECT_FALSE(ControlService(s.h, SERVICE_CONTROL_STOP, &st));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_CANNOT_ACCEPT_CTRL));
     std::ofstream(folder / "ready") << "";
     ASSERT_TRUE(eventually([&] { return status_of(s.h) == SERVICE_RUNNING; }));
 
@@ -164,6 +175,13 @@ TEST_F(Services, StatesFollowTheProcess) {
 
     // Started again, stopped; a stopped service can be removed, a running one not.
     fs::remove(folder / "sock");
+    fs::remove(folder / "ready");
+    ASSERT_TRUE(StartService(s.h, 0, nullptr));
+    ASSERT_TRUE(eventually([&] { return fs::exists(folder / "sock"); }));
+    ::kill(*ServiceProcess("Toy"), SIGKILL);
+    ASSERT_TRUE(eventually([&] { return status_of(s.h) == SERVICE_STOPPED; }));
+    fs::remove(folder / "sock");
+    std::ofstream(folder / "ready") << "";
     ASSERT_TRUE(StartService(s.h, 0, nullptr));
     ASSERT_TRUE(eventually([&] { return status_of(s.h) == SERVICE_RUNNING; }));
     EXPECT_FALSE(RemoveService("Toy"));

@@ -1,5 +1,6 @@
 #include "platform/system/system_testing.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -106,7 +107,11 @@ std::vector<std::string> MariaDbService::command() const {
 }
 
 MariaDbService::~MariaDbService() {
-    StopServiceAndWait(name_, std::chrono::seconds(60));
+    // A server that does not end is not left behind.
+    if (!StopServiceAndWait(name_, std::chrono::seconds(60))) {
+        if (auto pid = ServiceProcess(name_)) ::kill(*pid, SIGKILL);
+        eventually([&] { return ServiceState(name_) == SERVICE_STOPPED; });
+    }
     RemoveService(name_);
     std::error_code ec;
     fs::remove_all(folder_, ec);

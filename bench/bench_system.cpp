@@ -1,0 +1,145 @@
+// System services against what they stand on: the file checksum against zlib over the same
+// bytes in memory, registry settings written and read back, and a database server started
+// as a service against the same server started directly.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/foundation/qj_registry.h"
+#include "platform/data/local_server.h"
+#include "platform/system/services.h"
+#include "platform/system/system_testing.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t big_size = std::size_t{256} << 20;
+
+std::vector<unsigned char>& big_bytes() {
+    static std::vector<unsigned char> bytes = [] {
+        std::vector<unsigned char> b(big_size);
+        std::uint32_t x = 12345;
+        for (auto& c : b) {
+            x = x * 1103515245u + 12345u;
+            c = static_cast<unsigned char>(x >> 24);
+        }
+        return b;
+    }();
+    return bytes;
+}
+
+// The same bytes in a file (kept in the page cache by the first read).
+const fs::path& big_file() {
+    static fs::path file = [] {
+        fs::path f = fs::temp_directory_path() / ("pelisk_c32_" + std::to_string(::getpid()) + ".bin");
+        std::ofstream(f, std::ios::binary)
+            .write(reinterpret_cast<const char*>(big_bytes().data()), static_cast<std::streamsize>(big_size));
+        std::atexit([] { fs::remove(big_file()); });
+        return f;
+    }();
+    return file;
+}
+
+void BM_QJ_ArquivoC32_256MiB(benchmark::State& state) {
+    auto qj = com::make_ref<pelisk::QJ>();
+    std::string path = big_file().string();
+    qj->QJ_ArquivoC32(path);  // into the page cache
+    for (auto _ : state) benchmark::DoNotOptimize(qj->QJ_ArquivoC32(path));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * big_size));
+}
+BENCHMARK(BM_QJ_ArquivoC32_256MiB)->Unit(benchmark::kMillisecond);
+
+void BM_zlib_crc32_InMemory_256MiB(benchmark::State& state) {
+    const auto& bytes = big_bytes();
+    for (auto _ : state) {
+        uLong crc = crc32_z(0, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * big_size));
+}
+BENCHMARK(BM_zlib_crc32_InMemory_256MiB)->Unit(benchmark::kMillisecond);
+
+// 10,000 settings written and read back through QJ_REGISTRY, each a new value.
+void BM_Registry_10000_WriteStringReadString(benchmark::State& state) {
+    win::testing::PrivateHome home;
+    auto reg = com::make_ref<pelisk::QJ_REGISTRY>();
+    const std::string key = "HKCU\\Software\\VB and VBA Program Settings\\Fintaro\\Principal";
+    long round = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; ++i) {
+            std::string name = "Valor " + std::to_string(i % 20);
+            std::string value = std::to_string(round) + "/" + std::to_string(i);
+            reg->WriteString(key, name, value);
+            if (reg->ReadString(key, name) != value) state.SkipWithError("read back another value");
+        }
+        ++round;
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_Registry_10000_WriteStringReadString)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One private server for the two start benchmarks, in a home of its own; both go at exit.
+win::testing::MariaDbService& database() {
+    static win::testing::PrivateHome* home = nullptr;
+    static win::testing::MariaDbService* db = nullptr;
+    if (!db) {
+        home = new win::testing::PrivateHome;
+        db = new win::testing::MariaDbService("FintaroBench");
+        std::atexit([] {
+            delete db;
+            delete home;
+        });
+    }
+    return *db;
+}
+
+// From the start command to Running, polled every 10 ms as the program polls it.
+void BM_ServiceStartToRunning(benchmark::State& state) {
+    auto& db = database();
+    win::SC_HANDLE m = win::OpenSCManager(nullptr, nullptr, win::SC_MANAGER_ALL_ACCESS);
+    win::SC_HANDLE s = win::OpenService(m, db.name(), win::SERVICE_ALL_ACCESS);
+    for (auto _ : state) {
+        if (!win::StartService(s, 0, nullptr)) {
+            state.SkipWithError(("the service did not start: error " + std::to_string(win::GetLastError())).c_str());
+            break;
+        }
+        win::SERVICE_STATUS st;
+        while (win::QueryServiceStatus(s, &st) && st.dwCurrentState != win::SERVICE_RUNNING)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        state.PauseTiming();
+        win::StopServiceAndWait(db.name(), std::chrono::seconds(60));
+        state.ResumeTiming();
+    }
+    win::CloseServiceHandle(s);
+    win::CloseServiceHandle(m);
+}
+BENCHMARK(BM_ServiceStartToRunning)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same server started by the database module's own control, until it answers.
+void BM_MariadbdDirect(benchmark::State& state) {
+    auto& db = database();
+    for (auto _ : state) {
+        ado::LocalServer server(db.option_file());
+        server.Start();
+        if (!server.WaitUntilReady(std::chrono::seconds(60))) {
+            state.SkipWithError("the server did not answer");
+            break;
+        }
+        state.PauseTiming();
+        server.Stop(std::chrono::seconds(60));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MariadbdDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
