@@ -16,6 +16,7 @@
 #include "platform/system/paths.h"
 #include "platform/system/shell_association.h"
 #include "platform/user/user.h"
+#include "platform/vb/textbox.h"
 
 namespace pelisk {
 
@@ -141,13 +142,6 @@ bool write_new_file(const std::filesystem::path& file, const std::string& text) 
     return ::close(fd) == 0 && ok;
 }
 
-// The runtime's TextBox that shows the export's progress; null when `output` is another
-// kind of object.
-using ProgressText = void (*)(com::Object& box, const std::string& text);
-ProgressText text_box_setter(com::Object& output) {
-    (void)output;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -402,10 +396,11 @@ std::int32_t QJ_REGISTRY::addShell(std::string& Extensao, std::string_view Descr
 bool QJ_REGISTRY::ExportKey(std::string path, std::string& text, bool SubChaves, com::Object* Output) {
     for (const auto& r : roots) path = replace_all_nocase(path, r.short_form, r.long_form);
     if (Output) {
-        ProgressText set = text_box_setter(*Output);
-        if (!set) return false;
+        // Only the runtime's TextBox shows the export's progress.
+        auto* box = dynamic_cast<vb::TextBox*>(Output);
+        if (!box) return false;
         win::DoEvents();
-        set(*Output, path);
+        box->Text(path);
     }
     text += "[" + path + "]\r\n";
     const std::string nul(1, '\0');

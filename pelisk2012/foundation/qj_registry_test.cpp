@@ -10,6 +10,9 @@
 #include "platform/system/paths.h"
 #include "platform/system/registry.h"
 #include "platform/system/system_testing.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+#include "platform/vb/textbox.h"
 
 using pelisk::QJ_REGISTRY;
 namespace fs = std::filesystem;
@@ -219,6 +222,29 @@ TEST_F(QjRegistry, ExportWritesRegedit4) {
               std::string::npos)
         << tree;
     EXPECT_FALSE(reg->ExportToReg(acme, "C:\\acme.reg"));
+}
+
+TEST_F(QjRegistry, ATextBoxShowsEachKeyAsItIsWritten) {
+    win::testing::reset_window_manager();
+    reg->CreateKey(acme + "\\Sub");
+    std::ofstream(file("FExport.form")) << "PeliskForm 1\nBegin Form FExport\n    Begin TextBox txtChave\n"
+                                           "        Width = 3000\n        Height = 330\n    End\nEnd\n";
+    auto form = com::make_ref<vb::Form>();
+    form->form_file(file("FExport.form"));
+    form->Show();
+    com::Ref<vb::TextBox> box(&static_cast<vb::TextBox&>(form->controls().Item("txtChave")));
+    std::vector<std::string> shown;
+    box->Change.connect([&] { shown.push_back(box->Text()); });
+    ASSERT_TRUE(reg->ExportToReg("hkcu\\Software\\Acme", file("shown.reg"), true, box.get()));
+    EXPECT_EQ(shown, (std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\Acme",
+                                               "HKEY_CURRENT_USER\\Software\\Acme\\Sub"}));
+    // Late-bound, the box given as an object.
+    ASSERT_TRUE(com::call(*reg, "ExportToReg",
+                          {vb::Variant(acme), vb::Variant(file("late.reg")), vb::Variant(false),
+                           vb::Variant(com::Ref<vb::ObjectBase>(box))})
+                    .to_bool());
+    EXPECT_EQ(box->Text(), "HKEY_CURRENT_USER\\Software\\Acme");
+    form->Unload();
 }
 
 TEST_F(QjRegistry, AnOutputThatIsNoTextBoxFails) {
