@@ -254,8 +254,28 @@ void Label::paint_windowless(win::HDC dc) {
     }
     win::HGDIOBJ old = win::SelectObject(dc, font_->handle());
     win::SetBkMode(dc, win::TRANSPARENT);
-    win::SetTextColor(dc, ole_to_rgb(Control::Enabled() ? fore_color_ : 0x80000011u));
-    win::DrawText(dc, caption_, -1, &r, text_format());
+    win::SetTextColor(dc, ole_to_rgb(fore_color_));
+    if (Control::Enabled()) {
+        win::DrawText(dc, caption_, -1, &r, text_format());
+    } else {
+        // Disabled: the caption embossed, as the platform draws disabled text.
+        struct Text {
+            const std::string* caption;
+            win::UINT format;
+            win::HFONT font;
+        } text{&caption_, text_format(), font_->handle()};
+        win::DrawState(
+            dc, win::HBRUSH{},
+            [](win::HDC d, win::LPARAM data, win::WPARAM, int cx, int cy) -> win::BOOL {
+                const auto* t = reinterpret_cast<const Text*>(data);
+                win::RECT box{0, 0, cx, cy};
+                win::SelectObject(d, t->font);
+                win::SetBkMode(d, win::TRANSPARENT);
+                win::DrawText(d, *t->caption, -1, &box, t->format);
+                return win::TRUE;
+            },
+            reinterpret_cast<win::LPARAM>(&text), 0, 0, 0, r.right, r.bottom, win::DST_COMPLEX | win::DSS_DISABLED);
+    }
     win::SelectObject(dc, old);
 }
 

@@ -138,4 +138,30 @@ TEST_F(LabelTest, UseMnemonicShowsTwoAmpersandsAsOneAndUnderlinesTheKey) {
     EXPECT_EQ(keyed.access_keys(), "");
 }
 
+TEST_F(LabelTest, ADisabledLabelIsEmbossed) {
+    auto& l = label("lbl");
+    l.Move(150, 150, 3000, 600);
+    l.Caption("Nome do cliente");
+    l.Enabled(false);
+    t::pump();
+    win::RECT b = l.bounds();
+    int black = 0, shadow = 0;
+    const win::COLORREF dark = win::GetSysColor(win::COLOR_BTNSHADOW);
+    for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x) {
+            win::COLORREF c = t::frame_pixel(form->hWnd(), x, y);
+            if (c == win::RGB(0, 0, 0)) ++black;
+            if (c == dark) ++shadow;
+        }
+    EXPECT_EQ(black, 0) << "not in ForeColor";
+    EXPECT_GT(shadow, 10) << "in the button shadow colour";
+    l.Enabled(true);
+    t::pump();
+    black = 0;
+    for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x)
+            if (t::frame_pixel(form->hWnd(), x, y) == win::RGB(0, 0, 0)) ++black;
+    EXPECT_GT(black, 10);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
+#include "platform/user/tooltip.h"
 
 namespace vb {
 
@@ -46,15 +47,6 @@ std::vector<std::string_view> lines_of(std::string_view s) {
 
 win::RECT sorted(int x1, int y1, int x2, int y2) {
     return win::RECT{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-}
-
-// Drawing on a window's surface through a DC kept for a while reaches its own pixels at
-// once; taking and giving back a DC is what tells the window manager that the frame shows
-// the window's pixels anew.
-void show_window_pixels(win::HWND hwnd) {
-    if (!hwnd) return;
-    win::HDC dc = win::GetDC(hwnd);
-    if (dc) win::ReleaseDC(hwnd, dc);
 }
 
 // A DC and its selections, put back when the drawing step ends.
@@ -193,9 +185,9 @@ void Surface::grow_window_image() {
     win::RECT c{};
     win::GetClientRect(hwnd, &c);
     if ((seen_w_ || seen_h_) && (c.right > seen_w_ || c.bottom > seen_h_)) {
-        win::HDC dc = drawing_dc();
-        fill_background(dc, win::RECT{seen_w_, 0, c.right, c.bottom});
-        fill_background(dc, win::RECT{0, seen_h_, seen_w_, c.bottom});
+        Target t(*this);
+        fill_background(t.dc, win::RECT{seen_w_, 0, c.right, c.bottom});
+        fill_background(t.dc, win::RECT{0, seen_h_, seen_w_, c.bottom});
     }
     seen_w_ = std::max<int>(seen_w_, c.right);
     seen_h_ = std::max<int>(seen_h_, c.bottom);
@@ -213,10 +205,38 @@ void Surface::drop_image() {
 }
 
 void Surface::surface_release() {
+    if (tip_) win::DestroyWindow(tip_);
+    tip_ = win::HWND{};
+    tip_owner_ = nullptr;
     if (window_dc_) win::ReleaseDC(window_dc_owner_, window_dc_);
     window_dc_ = win::HDC{};
     window_dc_owner_ = win::HWND{};
     drop_image();
+}
+
+// The drawing members take the window's DC for one drawing step: a DC held on would make
+// every frame recompose the whole window.
+Surface::Target::Target(Surface& s) : surface(s) {
+    dc = s.surface_paint_dc();
+    if (dc) return;
+    if (s.layered()) {
+        s.ensure_image(false);
+        dc = s.image_dc_;
+        return;
+    }
+    win::HWND hwnd = s.surface_window();
+    if (!hwnd) return;
+    if (s.window_dc_ && s.window_dc_owner_ == hwnd) {
+        dc = s.window_dc_;
+        return;
+    }
+    dc = win::GetDC(hwnd);
+    taken_from = hwnd;
+}
+
+Surface::Target::~Target() {
+    // Giving the DC back shows what was drawn.
+    if (taken_from) win::ReleaseDC(taken_from, dc);
 }
 
 win::HDC Surface::drawing_dc() {
@@ -271,7 +291,8 @@ com::Ref<com::Picture> Surface::Image() {
     int w = layered() ? image_w_ : c.right;
     int h = layered() ? image_h_ : c.bottom;
     if (w <= 0 || h <= 0) return com::make_ref<com::Picture>();
-    win::HDC src = drawing_dc();
+    Target target(*this);
+    win::HDC src = target.dc;
     void* bits = nullptr;
     win::HBITMAP bmp = make_dib(w, h, &bits);
     GdiObject keep(bmp);
@@ -401,6 +422,7 @@ bool Surface::surface_mouse(win::UINT msg, win::WPARAM w, win::LPARAM l, win::LR
     if (!surface_user_mode()) return false;
     win::POINT p{win::GET_X_LPARAM(l), win::GET_Y_LPARAM(l)};
     com::Ref<Control> target = mouse_owner_ ? mouse_owner_ : com::Ref<Control>(lightweight_at(p));
+    if (msg == win::WM_MOUSEMOVE) tip_for(target.get(), l);
     if (!target) return false;
     win::HWND hwnd = surface_window();
     if (down && !mouse_owner_) {
@@ -424,10 +446,8 @@ void Surface::invalidate_area(const win::RECT& r) {
 }
 
 void Surface::drawn(const win::RECT& r) {
-    win::HWND hwnd = surface_window();
-    if (!hwnd) return;
-    if (layered()) win::InvalidateRect(hwnd, &r, win::FALSE);
-    else show_window_pixels(hwnd);
+    // On the window the DC given back shows it; on an image of its own, a repaint does.
+    if (win::HWND hwnd = surface_window(); hwnd && layered()) win::InvalidateRect(hwnd, &r, win::FALSE);
 }
 
 // ---- windowless controls -------------------------------------------------------------------
@@ -447,6 +467,7 @@ void Surface::remove_lightweight(Control* c) {
     if (it == lightweights_.end()) return;
     lightweights_.erase(it);
     if (mouse_owner_.get() == c) mouse_owner_ = nullptr;
+    if (tip_owner_ == c) tip_for(nullptr, 0);
     if (c->Visible()) invalidate_area(c->bounds());
 }
 
@@ -457,6 +478,39 @@ void Surface::restack_lightweight(Control* c, int position) {
     if (position == 0) lightweights_.push_back(c);
     else lightweights_.insert(lightweights_.begin(), c);
     if (c->Visible()) invalidate_area(c->bounds());
+}
+
+// One tool on the container's window, over the windowless control under the pointer, with its
+// ToolTipText; the tip window shows it after the usual delay.
+void Surface::tip_for(Control* over, win::LPARAM at) {
+    const std::string text = over ? over->ToolTipText : std::string();
+    if (over == tip_owner_ && text == tip_text_) return;
+    win::HWND hwnd = surface_window();
+    win::TOOLINFO ti;
+    ti.uFlags = win::TTF_SUBCLASS;
+    ti.hwnd = hwnd;
+    ti.uId = 1;
+    if (tip_ && tip_owner_) win::SendMessage(tip_, win::TTM_DELTOOL, 0, reinterpret_cast<win::LPARAM>(&ti));
+    tip_owner_ = nullptr;
+    tip_text_.clear();
+    if (!over || text.empty() || !hwnd) return;
+    if (!tip_) {
+        tip_ = win::CreateWindowEx(0, win::TOOLTIPS_CLASS, nullptr, win::TTS_ALWAYSTIP | win::TTS_NOPREFIX,
+                                   win::CW_USEDEFAULT, win::CW_USEDEFAULT, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
+                                   hwnd, win::HMENU{}, win::HINSTANCE{}, nullptr);
+        if (!tip_) return;
+    }
+    ti.rect = over->bounds();
+    ti.lpszText = text.c_str();
+    win::SendMessage(tip_, win::TTM_ADDTOOL, 0, reinterpret_cast<win::LPARAM>(&ti));
+    tip_owner_ = over;
+    tip_text_ = text;
+    // The tool came with this move: the tip hears it too, so its delay starts now.
+    win::MSG m;
+    m.hwnd = hwnd;
+    m.message = win::WM_MOUSEMOVE;
+    m.lParam = at;
+    win::SendMessage(tip_, win::TTM_RELAYEVENT, 0, reinterpret_cast<win::LPARAM>(&m));
 }
 
 Control* Surface::lightweight_at(win::POINT p) {
@@ -484,10 +538,12 @@ void Surface::Cls() {
     }
     win::RECT c{};
     win::GetClientRect(hwnd, &c);
-    paint(drawing_dc(), c, true);
+    {
+        Target t(*this);
+        paint(t.dc, c, true);
+    }
     seen_w_ = std::max<int>(seen_w_, c.right);
     seen_h_ = std::max<int>(seen_h_, c.bottom);
-    show_window_pixels(hwnd);
 }
 
 float Surface::TextWidth(std::string_view text) {
@@ -522,7 +578,8 @@ float Surface::TextHeight(std::string_view text) {
 }
 
 void Surface::Print(std::string_view text, bool new_line) {
-    win::HDC dc = drawing_dc();
+    Target target(*this);
+    win::HDC dc = target.dc;
     if (!dc) return;
     DcState s(dc);
     win::SelectObject(dc, surface_font()->handle());
@@ -560,7 +617,8 @@ void Surface::Print(std::string_view text, bool new_line) {
 }
 
 void Surface::box(int x1, int y1, int x2, int y2, win::COLORREF c, bool filled) {
-    win::HDC dc = drawing_dc();
+    Target target(*this);
+    win::HDC dc = target.dc;
     if (!dc) return;
     win::RECT r = sorted(x1, y1, x2, y2);
     // A box covers both corners.
@@ -614,7 +672,8 @@ void Surface::Line(float x1, float y1, float x2, float y2, std::int64_t color, L
         box(px1, py1, px2, py2, c, kind == LineBox::BoxFill);
         return;
     }
-    win::HDC dc = drawing_dc();
+    Target target(*this);
+    win::HDC dc = target.dc;
     if (!dc) return;
     {
         DcState s(dc);
@@ -639,7 +698,8 @@ void Surface::PSet(float x, float y, std::int64_t color) {
     int px = to_px_x(x), py = to_px_y(y);
     current_x_ = x;
     current_y_ = y;
-    win::HDC dc = drawing_dc();
+    Target target(*this);
+    win::HDC dc = target.dc;
     if (!dc) return;
     {
         DcState s(dc);
@@ -663,7 +723,8 @@ void Surface::PSet(float x, float y, std::int64_t color) {
 }
 
 std::int32_t Surface::Point(float x, float y) {
-    win::HDC dc = drawing_dc();
+    Target target(*this);
+    win::HDC dc = target.dc;
     if (!dc) return -1;
     win::COLORREF c = win::GetPixel(dc, to_px_x(x), to_px_y(y));
     return c == win::CLR_INVALID ? -1 : static_cast<std::int32_t>(c);
@@ -671,7 +732,8 @@ std::int32_t Surface::Point(float x, float y) {
 
 void Surface::PaintPicture(const com::Picture& picture, float x1, float y1, const PaintPictureArea& a) {
     if (picture.empty()) vb::raise(481, "Invalid picture", "PaintPicture");
-    win::HDC dc = drawing_dc();
+    Target target(*this);
+    win::HDC dc = target.dc;
     if (!dc) return;
     int pw = picture.pixel_width(), ph = picture.pixel_height();
     int dx = to_px_x(x1), dy = to_px_y(y1);

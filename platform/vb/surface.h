@@ -126,6 +126,9 @@ public:
     // Repaints a part of the surface (client pixels): the drawing or background under it and
     // the windowless controls over it.
     void invalidate_area(const win::RECT& r);
+    // The tip window that shows the ToolTipText of the windowless control under the pointer
+    // (made when a first one has a text; null before).
+    win::HWND tooltip_window() const { return tip_; }
 
 protected:
     Surface();
@@ -166,6 +169,17 @@ protected:
     float from_px(int pixels) const;
 
 private:
+    // The DC one drawing step draws on (a window DC taken for the step is given back after).
+    struct Target {
+        explicit Target(Surface& s);
+        ~Target();
+        Target(const Target&) = delete;
+        Target& operator=(const Target&) = delete;
+        Surface& surface;
+        win::HDC dc;
+        win::HWND taken_from;
+    };
+    // The DC hDC hands out, kept while the window lives.
     win::HDC drawing_dc();
     void drawn(const win::RECT& px_area);
     void fill_background(win::HDC dc, const win::RECT& r);
@@ -199,8 +213,13 @@ private:
     win::HDC window_dc_;
     win::HWND window_dc_owner_;
 
+    void tip_for(Control* over, win::LPARAM at);
+
     std::vector<Control*> lightweights_;
     com::Ref<Control> mouse_owner_;
+    win::HWND tip_;
+    Control* tip_owner_ = nullptr;
+    std::string tip_text_;
 };
 
 }  // namespace vb

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/error.h"
+#include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
@@ -268,6 +269,33 @@ TEST_F(Windowless, MousePointerAndIconOverAWindowlessControl) {
     t::move_mouse(p.x + 1, p.y);
     t::pump();
     EXPECT_EQ(win::GetCursor(), win::LoadCursor(win::HINSTANCE{}, win::IDC_WAIT));
+}
+
+TEST_F(Windowless, ToolTipTextShowsOverTheWindowlessControl) {
+    auto& a = label("a", 10, 10, 40, 20);
+    a.ToolTipText = "Salvar";
+    auto& b = label("b", 100, 10, 40, 20);
+    b.ToolTipText = "Cancelar";
+    label("c", 10, 60, 40, 20);
+    auto hover = [&](int x, int y) {
+        win::POINT p = t::screen_point(form->hWnd(), x, y);
+        t::move_mouse(p.x, p.y);
+        t::pump();
+        win::DWORD start = win::message_clock();
+        win::MSG m;
+        while (!(form->tooltip_window() && win::tooltip_showing(form->tooltip_window())) &&
+               win::message_clock() - start <= 2000 && win::GetMessage(&m, win::HWND{}, 0, 0) > 0)
+            win::DispatchMessage(&m);
+    };
+    hover(20, 15);
+    ASSERT_TRUE(form->tooltip_window());
+    EXPECT_TRUE(win::tooltip_showing(form->tooltip_window()));
+    EXPECT_EQ(win::tooltip_text(form->tooltip_window()), "Salvar");
+    hover(110, 15);
+    EXPECT_TRUE(win::tooltip_showing(form->tooltip_window()));
+    EXPECT_EQ(win::tooltip_text(form->tooltip_window()), "Cancelar");
+    hover(20, 65);  // a label without a text
+    EXPECT_FALSE(win::tooltip_showing(form->tooltip_window()));
 }
 
 TEST_F(Windowless, ShapesAndLinesDrawAndLetTheMouseThrough) {
