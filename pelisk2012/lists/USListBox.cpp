@@ -378,8 +378,10 @@ void USListBox::MousePointer(std::int16_t v) {
     notify("MousePointer");
 }
 
+com::Ref<com::Picture> USListBox::MouseIcon() const { return iScr ? iScr->MouseIcon() : nullptr; }
+
 void USListBox::MouseIcon(com::Ref<com::Picture> p) {
-    surface_mouse_icon_ = std::move(p);
+    step([&] { iScr->MouseIcon(std::move(p)); });
     notify("MouseIcon");
 }
 
@@ -495,7 +497,7 @@ void USListBox::UserControl_ReadProperties(com::PropertyBag& bag) {
     step([&] { selection_picture_ = bag.read_picture("SelectionPicture"); });
     step([&] { select_mode_ = static_cast<ENUM_SELECT_MODE>(bag.read_long("SelectMode", 0)); });
     step([&] { iScr->MousePointer(bag.read_integer("MousePointer", 0)); });
-    step([&] { surface_mouse_icon_ = bag.read_picture("MouseIcon"); });
+    step([&] { iScr->MouseIcon(bag.read_picture("MouseIcon")); });
     list_index_ = -1;
     m_TopIndex = -1;
     CacheDrawColors();
@@ -549,7 +551,7 @@ void USListBox::UserControl_WriteProperties(com::PropertyBag& bag) {
     put("SelectionPicture", pic(selection_picture_), vb::Variant::nothing());
     put("SelectMode", i32(select_mode_), 0);
     put("MousePointer", MousePointer(), std::int16_t{0});
-    put("MouseIcon", pic(surface_mouse_icon_), vb::Variant::nothing());
+    put("MouseIcon", pic(MouseIcon()), vb::Variant::nothing());
     put("BorderColor", col(border_color_), col(0xDBC9BA));
     put("SelectedListColor1", col(sel_color1_), col(0xFDE6CF));
     put("SelectedListColor2", col(sel_color2_), col(0xFDE6CF));

@@ -166,7 +166,7 @@ public:
     void ListGradient(bool v);
     std::int16_t MousePointer() const;
     void MousePointer(std::int16_t v);
-    com::Ref<com::Picture> MouseIcon() const { return surface_mouse_icon_; }
+    com::Ref<com::Picture> MouseIcon() const;
     void MouseIcon(com::Ref<com::Picture> p);
     std::uint32_t BorderColor() const { return border_color_; }
     void BorderColor(std::uint32_t v);
@@ -309,7 +309,7 @@ private:
     bool list_gradient_ = true, focus_ = true, hover_selection_ = false, word_wrap_ = false;
     std::int32_t item_height_ = 21, item_offset_ = 0, item_text_left_ = 3;
     bool item_height_auto_ = false;
-    com::Ref<com::Picture> selection_picture_, surface_mouse_icon_;
+    com::Ref<com::Picture> selection_picture_;
     // The stripe gradient's colours as vertex channels, and the cached drawing colours.
     std::uint16_t g1_rgb_[3] = {0xF9, 0xF9, 0xF9}, g2_rgb_[3] = {0xF9, 0xF9, 0xF9};
     std::uint32_t cache_back_normal_ = 0x80000005u, cache_back_selected_ = 0xC0FFFF, cache_fore_normal_ = 0,

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "pelisk2012/lists/USListBox.h"
+#include "pelisk2012/lists/cScrollbarDraw.h"
 #include "pelisk2012/lists/list_box_testing.h"
 #include "platform/user/user_testing.h"
 
@@ -116,6 +117,40 @@ TEST_F(ListInput, HoverSelectionFollowsThePointerInSingleMode) {
     EXPECT_EQ(l.ListIndex(), 3);
     EXPECT_EQ(flagged(l), (std::vector<int>{3}));
     EXPECT_EQ(log, (Strings{"ListIndexChange 1", "MouseMove", "ListIndexChange 3", "MouseMove"}));
+}
+
+TEST_F(ListInput, DisabledListTakesNoMouseAndItsBarLooksDisabled) {
+    USListBox& l = list();
+    fill(l, 20);
+    record(l);
+    l.Enabled(false);
+    EXPECT_FALSE(l.surface()->Enabled());
+    EXPECT_FALSE(l.scroll_bar()->Enabled());
+    click(l, 40, 30);
+    EXPECT_EQ(l.ListIndex(), -1);
+    EXPECT_TRUE(log.empty());
+    t::pump();
+    // The bar's buttons in their disabled frame (state 4 of the button face).
+    auto* bar = l.scroll_bar();
+    auto painted = pelisk::cScrollbarDraw::create();
+    win::HDC dc = win::CreateCompatibleDC(win::HDC{});
+    win::BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 13;
+    bi.bmiHeader.biHeight = -18;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    win::HBITMAP bmp = win::CreateDIBSection(win::HDC{}, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+    win::SelectObject(dc, bmp);
+    painted->DrawTopLeftButton(dc, 0, 4, win::RECT{0, 0, 13, 18});
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 13; ++x) ASSERT_EQ(t::surface_pixel(bar->hWnd(), x, y), win::GetPixel(dc, x, y)) << x << "," << y;
+    win::DeleteDC(dc);
+    win::DeleteObject(bmp);
+    l.Enabled(true);
+    click(l, 40, 30);
+    EXPECT_EQ(l.ListIndex(), 1);
 }
 
 // ---- drag scrolling past the edges --------------------------------------------------------

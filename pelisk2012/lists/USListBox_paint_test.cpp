@@ -195,6 +195,7 @@ TEST_F(ListPaint, IconsByState) {
     l.SetUSImageList(picture);  // not an image-list holder: nothing
     EXPECT_EQ(l.text_rects()[0].left, 3);
     l.SetUSImageList(&holder);
+    l.SetUSImageList(picture);  // ... and leaves the bound list in place
     l.Refresh();
     EXPECT_EQ(l.text_rects()[0].left, 3 + 17);
     auto icon = [&](int row) { return px(l, 3 + 8, row * 21 + 2 + 8); };

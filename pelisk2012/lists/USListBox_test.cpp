@@ -510,6 +510,21 @@ TEST_F(ListBox, SavedAndReloadedThroughAFormFile) {
     EXPECT_TRUE(again.subclassed());
 }
 
+TEST_F(ListBox, CursorBelongsToTheSurface) {
+    USListBox& l = list("        MousePointer = 2\n");
+    EXPECT_EQ(l.surface()->MousePointer(), 2);
+    const std::uint32_t pixels[4] = {0, 0xFFFFFF, 0xFFFFFF, 0};
+    auto icon = com::Picture::from_pixels(2, 2, pixels);
+    l.MousePointer(99);
+    l.MouseIcon(icon);
+    EXPECT_EQ(l.surface()->MousePointer(), 99);
+    EXPECT_EQ(l.surface()->MouseIcon(), icon);
+    com::PropertyBag bag;
+    l.UserControl_WriteProperties(bag);
+    EXPECT_EQ(bag.read_integer("MousePointer", 0), 99);
+    EXPECT_EQ(bag.read_picture("MouseIcon"), icon);
+}
+
 TEST_F(ListBox, ReadingAppliesNoLimit) {
     USListBox& l = list("        ScrollBarWidth = 3\n        Theme = 7\n        VisibleRows = 40\n");
     EXPECT_EQ(l.ScrollBarWidth(), 3);

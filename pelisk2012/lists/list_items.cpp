@@ -26,7 +26,7 @@ void ListItemStore::clear() {
 void ListItemStore::clear_flags() { flags_.assign(items_.size(), 0); }
 
 std::int32_t ListItemStore::selected_count() const {
-    return static_cast<std::int32_t>(std::count(flags_.begin(), flags_.end(), char(1)));
+    return static_cast<std::int32_t>(std::count(flags_.begin(), flags_.end() - 1, char(1)));
 }
 
 std::string item_text(const vb::Variant& value) {

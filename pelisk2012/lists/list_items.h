@@ -49,7 +49,7 @@ public:
     // Only the spare is left.
     void clear();
     void clear_flags();
-    // Flags set over the records 0 .. count() (the spare included).
+    // Flags set over the items (the spare's flag is never counted).
     std::int32_t selected_count() const;
 
     // Sorts the items (not the spare) by their values, ascending or descending; whole

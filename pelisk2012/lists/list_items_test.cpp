@@ -43,6 +43,9 @@ TEST(ListItemStore, SpareFollowsTheItemsAndAppendKeepsItsFlag) {
     EXPECT_FALSE(s.selected(1));
     EXPECT_TRUE(s.record(1).Item.is_empty());
     EXPECT_EQ(s.selected_count(), 1);
+    s.set_selected(1, true);  // the spare's flag is not an item's
+    EXPECT_EQ(s.selected_count(), 1);
+    s.set_selected(1, false);
     s.remove(0);
     EXPECT_EQ(s.count(), 0);
     EXPECT_FALSE(s.selected(0));
