@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/textinput/textbox_fixture.h"
 
 namespace {
@@ -144,10 +145,18 @@ TEST_F(Looks, SideButtonTakesTheBorderColoursAndRaisesButtonClick) {
     EXPECT_EQ(b->BorderColorDown(), a.BorderColorDisabled());
     EXPECT_TRUE(b->Enabled());  // the button's own Enabled follows ButtonEnabled only
     a.Enabled(true);
-    a.ButtonPictureSizeX(20);
-    a.ButtonPictureSizeY(24);
-    EXPECT_EQ(b->PictureSizeX(), 20);
-    EXPECT_EQ(b->PictureSizeY(), 24);
+    // The picture is drawn at ButtonPictureSizeX by ButtonPictureSizeY whatever the size says.
+    const std::uint32_t pixels[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    auto pic = com::Picture::from_pixels(2, 2, pixels);
+    a.ButtonPicture(pic);
+    a.ButtonPictureOver(pic);
+    a.ButtonPictureSize(pelisk::ENUM_PICTURE_SIZES::Picture_32x32);
+    a.ButtonPictureSizeX(16);
+    a.ButtonPictureSizeY(16);
+    EXPECT_EQ(b->PictureSize(), pelisk::ENUM_PICTURE_SIZES::Picture_Custom);
+    EXPECT_EQ(b->PictureSizeX(), 16);
+    EXPECT_EQ(b->Picture().get(), pic.get());
+    EXPECT_EQ(b->PictureOver().get(), pic.get());
     int clicks = 0, box_clicks = 0;
     links.emplace_back(a.ButtonClick.connect([&] { ++clicks; }));
     links.emplace_back(a.Click.connect([&] { ++box_clicks; }));
@@ -185,6 +194,30 @@ TEST_F(Looks, TooltipOnTheEditBoxInUse) {
     EXPECT_EQ(n.tooltip()->Title(), "Nome");  // until CreateToolTip runs again
     n.DestroyToolTip();
     EXPECT_FALSE(n.tooltip()->hwnd());
+}
+
+TEST_F(Looks, NoTooltipInAFormDesigner) {
+    auto design = com::make_ref<vb::Form>();
+    design->user_mode(false);
+    design->form_file(path_);
+    design->Show();
+    t::pump();
+    auto& n = static_cast<USTextBoxEx&>(design->controls().Item("txtNome"));
+    n.ToolTipDescription("Dica");
+    n.CreateToolTip();
+    EXPECT_FALSE(n.tooltip()->hwnd());
+    EXPECT_EQ(n.text_n().ToolTipText, "Dica");
+    design->Unload();
+}
+
+TEST_F(Looks, TheFramesThemeReachesTheTextBoxes) {
+    pelisk::USForm::register_class();
+    auto& frame = static_cast<pelisk::USForm&>(form->controls().Add("USForm", "Formulario"));
+    frame.ChangeThemeControls(true);
+    frame.Theme(pelisk::ENUM_THEME::Office_Blue);
+    EXPECT_EQ(box("txtNome").Theme(), pelisk::ENUM_THEME::Office_Blue);
+    EXPECT_EQ(box("txtNome").BorderColor(), 15912627u);
+    EXPECT_EQ(box<USTextBox>("txtArquivo").side_button()->Theme(), pelisk::ENUM_THEME::Office_Blue);
 }
 
 TEST_F(Looks, ALayoutRefreshShowsTheNormalLookAndTheStoredText) {
