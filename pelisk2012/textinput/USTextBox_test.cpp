@@ -406,6 +406,21 @@ TEST_F(TextBoxes, EventsAHostSees) {
     EXPECT_EQ(order, std::vector<std::string>{"Change b"});
 }
 
+TEST_F(TextBoxes, MouseEventsOfTheEditBoxReachTheHost) {
+    auto& n = box("txtNome");
+    std::vector<std::string> seen;
+    links.emplace_back(n.MouseDown.connect([&](std::int16_t& b, std::int16_t&, float& x, float&) {
+        seen.push_back("MouseDown " + std::to_string(b) + " " + std::to_string(static_cast<int>(x)));
+    }));
+    links.emplace_back(n.MouseUp.connect([&](std::int16_t& b, std::int16_t&, float&, float&) { seen.push_back("MouseUp " + std::to_string(b)); }));
+    links.emplace_back(n.Click.connect([&] { seen.push_back("Click"); }));
+    win::POINT p = t::screen_point(n.hWnd(), 10, 3);
+    t::click(p.x, p.y);
+    t::pump();
+    // X in the scale of the edit box's container: the control's surface, in pixels.
+    EXPECT_EQ(seen, (std::vector<std::string>{"MouseDown 1 10", "MouseUp 1", "Click"}));
+}
+
 TEST_F(TextBoxes, NestedChangesOfTheTextLetInACurrencyField) {
     auto& v = box("txtValor");
     v.AutoFormatCurrency(true);
