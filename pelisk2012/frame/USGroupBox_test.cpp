@@ -21,6 +21,7 @@ using pelisk::USGroupBox;
 const char* boxes = R"(PeliskForm 1
 Begin Form FGrupos
     Caption = "Grupos"
+    BorderStyle = 0
     ClientWidth = 7500
     ClientHeight = 4500
     BackColor = &HF9F9F9
@@ -284,18 +285,39 @@ TEST_F(GroupBoxForm, PersistedKeysInTheirOrderAndRoundTrip) {
 
 TEST_F(GroupBoxForm, HoldsControlsAndClipsThemToItsRegion) {
     std::string text = boxes;
+    // Inside the box, places and sizes are in its scale: pixels.
     text.replace(text.find("        Caption = \"Filtros\"\n"), 0, R"(        Begin USButton USBtn(0)
-            Left = 150
-            Top = 600
-            Width = 1500
-            Height = 375
+            Left = 10
+            Top = 40
+            Width = 100
+            Height = 25
             Caption = "Dentro"
         End
 )");
     auto form = show(text);
     auto& b = static_cast<pelisk::USButton&>(form->controls().Item("USBtn", 0));
-    EXPECT_EQ(b.Container(), &box(*form, "grpPainel"));
-    EXPECT_EQ(win::GetParent(b.hWnd()), box(*form, "grpPainel").hWnd());
+    USGroupBox& g = box(*form, "grpPainel");
+    EXPECT_EQ(b.Container(), &g);
+    EXPECT_EQ(win::GetParent(b.hWnd()), g.hWnd());
+    win::RECT r = b.bounds();
+    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{10, 40, 110, 65}));
+    // Shown over the box's drawing.
+    win::POINT p = t::screen_point(b.hWnd(), 50, 0);
+    win::POINT o = t::screen_point(form->hWnd(), 0, 0);
+    EXPECT_EQ(t::frame_pixel(form->hWnd(), p.x - o.x, p.y - o.y), t::surface_pixel(b.hWnd(), 50, 0));
+    // A disabled box takes no input for the controls on it.
+    int clicks = 0;
+    b.Click.connect([&] { ++clicks; });
+    g.Enabled(false);
+    p = t::screen_point(b.hWnd(), 50, 12);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(clicks, 0);
+    g.Enabled(true);
+    p = t::screen_point(b.hWnd(), 60, 12);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

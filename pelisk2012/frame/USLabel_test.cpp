@@ -135,9 +135,23 @@ TEST_F(LabelForm, LineBreaksWrappingAndThePlainText) {
     EXPECT_EQ(a.NoHTMLCaption(), "um\r\n\r\ntrês");
     ASSERT_EQ(a.runs().size(), 3u);
     EXPECT_TRUE(a.runs()[2].NewLine);
-    // The third line is two line heights down: rows of the first line stay clear below it.
+    // The third line is drawn two line heights down, as the same text alone at the top.
     const float line = a.TextHeight("Q");
     EXPECT_FLOAT_EQ(a.caption_height(), 3 * line);
+    USLabel& b = label(*form, "lblB");
+    b.Caption("três");
+    const int lh = static_cast<int>(std::lround(line / 15));
+    auto pa = pixels(a), pb = pixels(b);
+    int inked = 0;
+    for (int y = 0; y < lh && 2 * lh + y < 40; ++y)
+        for (int x = 0; x < 200; ++x) {
+            win::COLORREF want = pb[static_cast<std::size_t>(y) * 200 + x];
+            EXPECT_EQ(pa[static_cast<std::size_t>(2 * lh + y) * 200 + x], want) << x << "," << y;
+            inked += want != 0xFFFFFFu;
+        }
+    EXPECT_GT(inked, 10);
+    for (int y = lh; y < 2 * lh; ++y)
+        for (int x = 0; x < 200; ++x) EXPECT_EQ(pa[static_cast<std::size_t>(y) * 200 + x], 0xFFFFFFu);  // the empty line
     a.Caption("fim<br>");
     EXPECT_EQ(a.NoHTMLCaption(), "fim");
     a.Caption("<br>começo");

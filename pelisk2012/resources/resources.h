@@ -3,8 +3,11 @@
 // module's resources are: the skin bitmaps of the form frame (type "BITMAP", ids 110 to
 // 377), the push button's hand cursor (type "CURSOR", id 101), the scroll bar's twelve
 // strips (type "BITMAP", named "SCRBACKH" ... "SCRARROWVB") and the combo box's arrow
-// glyphs ("COMBOARROW", "COMBOARROWDISABLED": 32-bit with alpha). Types and names are
-// matched without regard to letter case.
+// glyphs ("COMBOARROW", "COMBOARROWDISABLED": 32-bit with alpha), the check box's glyph
+// strip and the image-list holder's face (type "BITMAP", ids 501 and 502), the option
+// button's sprite (type "OPTIONBUTTON", id 101) and two check glyphs (type "CHECKBUTTON",
+// ids 101 and 102), those three PNG files with alpha. Types and names are matched without
+// regard to letter case.
 
 #include <cstdint>
 #include <span>

@@ -671,6 +671,17 @@ TEST_F(FormRuntime, UserControlSurfaceAndHostServices) {
     ASSERT_NE(win::GetWindowRgn(uc.hWnd(), rgn), 0);
     EXPECT_TRUE(win::PtInRegion(rgn, 5, 5));
     EXPECT_FALSE(win::PtInRegion(rgn, 5, 6));
+    // The same pixels again keep the region; a region given meanwhile by other code is
+    // replaced by the mask's again; other pixels make another region.
+    uc.MaskPicture(com::Picture::from_pixels(20, 20, mask.data()));
+    win::SetWindowRgn(uc.hWnd(), win::CreateRectRgn(0, 0, 2, 2), win::TRUE);
+    uc.MaskPicture(com::Picture::from_pixels(20, 20, mask.data()));
+    ASSERT_NE(win::GetWindowRgn(uc.hWnd(), rgn), 0);
+    EXPECT_TRUE(win::PtInRegion(rgn, 5, 5));
+    mask[5 * 20 + 6] = 0x000000;
+    uc.MaskPicture(com::Picture::from_pixels(20, 20, mask.data()));
+    ASSERT_NE(win::GetWindowRgn(uc.hWnd(), rgn), 0);
+    EXPECT_TRUE(win::PtInRegion(rgn, 6, 5));
     win::DeleteObject(rgn);
     // A control removed while it is hidden runs Terminate once.
     g_log.clear();

@@ -1,5 +1,9 @@
 #include "platform/vb/user_control.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "platform/base/error.h"
 #include "platform/vb/form.h"
 
@@ -7,7 +11,10 @@ namespace vb {
 
 UserControl::UserControl() : font_(com::Font::default_font()) { AutoRedraw(true); }
 
-UserControl::~UserControl() { surface_release(); }
+UserControl::~UserControl() {
+    surface_release();
+    forget_region();
+}
 
 const char* UserControl::window_class() const { return "PeliskUserControl"; }
 
@@ -174,10 +181,13 @@ void UserControl::AccessKeys(std::string v) {
 void UserControl::update_region() {
     if (!hwnd_) return;
     if (back_style_ == 1) {
+        forget_region();
         win::SetWindowRgn(hwnd_, win::HRGN{}, win::TRUE);
         return;
     }
-    win::HRGN rgn = win::CreateRectRgn(0, 0, 0, 0);
+    // The runs of shown pixels and the visible constituent controls, made into one region at
+    // once: joining them one by one costs the square of their number.
+    std::vector<win::RECT> rects;
     if (mask_picture_ && !mask_picture_->empty()) {
         auto px = mask_picture_->pixels();
         int w = mask_picture_->pixel_width(), h = mask_picture_->pixel_height();
@@ -189,22 +199,42 @@ void UserControl::update_region() {
                 while (x < w && px[static_cast<std::size_t>(y) * w + x] == key_px) ++x;
                 int start = x;
                 while (x < w && px[static_cast<std::size_t>(y) * w + x] != key_px) ++x;
-                if (x > start) {
-                    win::HRGN run = win::CreateRectRgn(start, y, x, y + 1);
-                    win::CombineRgn(rgn, rgn, run, win::RGN_OR);
-                    win::DeleteObject(run);
-                }
+                if (x > start) rects.push_back({start, y, x, y + 1});
             }
         }
     }
-    for (auto& c : controls().items()) {
-        if (!c->Visible()) continue;
-        win::RECT b = c->bounds();
-        win::HRGN part = win::CreateRectRgn(b.left, b.top, b.right, b.bottom);
-        win::CombineRgn(rgn, rgn, part, win::RGN_OR);
-        win::DeleteObject(part);
+    for (auto& c : controls().items())
+        if (c->Visible()) rects.push_back(c->bounds());
+    auto same = [](const win::RECT& a, const win::RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    if (region_copy_ && std::equal(rects.begin(), rects.end(), region_rects_.begin(), region_rects_.end(), same)) {
+        win::HRGN current = win::CreateRectRgn(0, 0, 0, 0);
+        bool kept = win::GetWindowRgn(hwnd_, current) != win::ERROR && win::EqualRgn(current, region_copy_);
+        win::DeleteObject(current);
+        if (kept) return;
     }
+    std::vector<std::uint8_t> data(sizeof(win::RGNDATAHEADER) + rects.size() * sizeof(win::RECT));
+    win::RGNDATAHEADER head{};
+    head.dwSize = sizeof(win::RGNDATAHEADER);
+    head.nCount = static_cast<win::DWORD>(rects.size());
+    head.nRgnSize = static_cast<win::DWORD>(rects.size() * sizeof(win::RECT));
+    std::memcpy(data.data(), &head, sizeof head);
+    if (!rects.empty()) std::memcpy(data.data() + sizeof head, rects.data(), rects.size() * sizeof(win::RECT));
+    win::HRGN rgn = win::ExtCreateRegion(nullptr, static_cast<win::DWORD>(data.size()),
+                                         reinterpret_cast<const win::RGNDATA*>(data.data()));
+    if (!rgn) rgn = win::CreateRectRgn(0, 0, 0, 0);
+    forget_region();
+    region_rects_ = std::move(rects);
+    region_copy_ = win::CreateRectRgn(0, 0, 0, 0);
+    win::CombineRgn(region_copy_, rgn, win::HRGN{}, win::RGN_COPY);
     win::SetWindowRgn(hwnd_, rgn, win::TRUE);
+}
+
+void UserControl::forget_region() {
+    if (region_copy_) win::DeleteObject(region_copy_);
+    region_copy_ = win::HRGN{};
+    region_rects_.clear();
 }
 
 float UserControl::ScaleWidth() const {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/vb/control.h"
 #include "platform/vb/surface.h"
@@ -214,6 +215,7 @@ protected:
 
 private:
     void update_region();
+    void forget_region();
     // Paints the control into two scratch images to learn which pixels it paints.
     void learn_painted_pixels();
     int own_width() const { return bounds().right - bounds().left; }
@@ -243,6 +245,11 @@ private:
     std::vector<bool> painted_;
     bool painted_known_ = false;
     std::set<std::string> changed_;
+    // The rectangles the window's region was last made of while transparent, and a copy of
+    // that region: a repaint that shows the same pixels keeps the region, unless something
+    // else gave the window another one meanwhile.
+    std::vector<win::RECT> region_rects_;
+    win::HRGN region_copy_;
 };
 
 }  // namespace vb
