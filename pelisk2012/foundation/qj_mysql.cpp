@@ -108,9 +108,7 @@ public:
             if (e == ENOENT || e == ENOTDIR)
                 throw vb::Error(static_cast<int>(vb::ErrorNumber::PathNotFound),
                                 "Path not found: " + destination + " (" + std::strerror(e) + ")");
-            if (e == EACCES || e == EPERM || e == EROFS)
-                throw vb::Error(static_cast<int>(vb::ErrorNumber::PermissionDenied),
-                                "Permission denied: " + destination);
+            // A read-only file among them: it is kept, as opening one for output fails.
             vb::raise(vb::ErrorNumber::PathFileAccessError);
         }
         buffer_.reserve(1 << 20);

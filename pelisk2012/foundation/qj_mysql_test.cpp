@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "platform/base/text.h"
 #include "platform/com/dispatch.h"
 #include "platform/data/ado_error.h"
@@ -228,6 +230,36 @@ TEST_F(QjMysqlTest, DumpSwitches) {
     EXPECT_EQ(read_file(file), "kept");
     EXPECT_EQ(events.status.back(), "Erro: " + std::to_string(static_cast<int>(ado::ErrorValue::ObjectClosed)));
     EXPECT_NE(qj->ErrDescription().find("Descrição: Operation is not allowed when the object is closed."), std::string::npos);
+}
+
+TEST_F(QjMysqlTest, BackupFilesFollowTheSavedFileRules) {
+    src.Execute("CREATE TABLE t (id INT)");
+    auto mode_of = [](const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    fs::path file = dir / "b.sql";
+    ASSERT_TRUE(qj->Backup(file.string(), src)) << qj->ErrDescription();
+    EXPECT_EQ(mode_of(file), 0600u);  // every row of the database: its owner's only
+    fs::permissions(file, fs::perms(0640));
+    ASSERT_TRUE(qj->Backup(file.string(), src)) << qj->ErrDescription();
+    EXPECT_EQ(mode_of(file), 0640u);
+
+    // A read-only backup is kept, as opening it for output fails.
+    write_file(file, "kept");
+    fs::permissions(file, fs::perms(0444));
+    Recorder events(*qj);
+    EXPECT_FALSE(qj->Backup(file.string(), src));
+    EXPECT_EQ(events.status.back(), "Erro: 75");
+    EXPECT_EQ(read_file(file), "kept");
+
+    // Through a symbolic link the link stays and its target gets the dump.
+    fs::permissions(file, fs::perms(0600));
+    fs::create_symlink("b.sql", dir / "link.sql");
+    ASSERT_TRUE(qj->Backup((dir / "link.sql").string(), src)) << qj->ErrDescription();
+    EXPECT_TRUE(fs::is_symlink(dir / "link.sql"));
+    EXPECT_EQ(read_file(file).rfind("--  Criado por: ", 0), 0u);
 }
 
 TEST_F(QjMysqlTest, BackupAndRestoreKeepEveryValue) {
