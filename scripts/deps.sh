@@ -14,6 +14,8 @@ PACKAGES=(
   libx11-dev libxext-dev
   # HTTP tests: a self-signed https server made at test time
   openssl
+  # D-Bus client (desktop portal dialogs, tray); tests run a private bus daemon
+  libsystemd-dev dbus-daemon
 )
 
 missing=()
