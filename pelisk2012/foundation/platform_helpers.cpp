@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/com/dispatch.h"
+#include "platform/system/common_dialogs.h"
+#include "platform/system/paths.h"
 #include "platform/gdi/text.h"
 
 namespace pelisk {
@@ -172,6 +174,67 @@ win::LRESULT TabWindowProcForwarder(win::HWND hwnd, win::UINT msg, win::WPARAM w
         return target->TabWindowProc(hwnd, msg, wParam, lParam);
     } catch (...) {
         return 0;
+    }
+}
+
+namespace {
+
+// The start folder of the picker now open, read by its callback. The picker is modal, so
+// one folder a thread serves.
+thread_local std::string browse_start_folder;
+
+}  // namespace
+
+std::string BrowseForFolder(win::HWND owner, std::string_view title, std::string_view start_folder,
+                            bool allow_new_folder) {
+    try {
+        const auto native = win::native_path(start_folder);
+        browse_start_folder = native ? native->string() : std::string(start_folder);
+        win::BROWSEINFO bi;
+        bi.hwndOwner = owner;
+        bi.lpszTitle = std::string(title);
+        bi.ulFlags = win::BIF_RETURNONLYFSDIRS | win::BIF_DONTGOBELOWDOMAIN | win::BIF_STATUSTEXT;
+        if (allow_new_folder) bi.ulFlags |= win::BIF_NEWDIALOGSTYLE;
+        bi.lpfn = BrowseCallbackProc;
+        win::PIDLIST_ABSOLUTE item = win::SHBrowseForFolder(&bi);
+        if (!item) return {};
+        std::string path;
+        const bool got = win::SHGetPathFromIDList(item, &path);
+        win::CoTaskMemFree(item);
+        return got ? path : std::string();
+    } catch (...) {
+        return {};
+    }
+}
+
+int BrowseCallbackProc(win::HWND hwnd, win::UINT msg, win::LPARAM lParam, win::LPARAM) {
+    try {
+        if (msg == win::BFFM_INITIALIZED) {
+            win::SendMessage(hwnd, win::BFFM_SETSELECTION, 1, reinterpret_cast<win::LPARAM>(browse_start_folder.c_str()));
+        } else if (msg == win::BFFM_SELCHANGED) {
+            std::string path;
+            if (win::SHGetPathFromIDList(reinterpret_cast<win::PCIDLIST_ABSOLUTE>(lParam), &path))
+                win::SendMessage(hwnd, win::BFFM_SETSTATUSTEXT, 0, reinterpret_cast<win::LPARAM>(path.c_str()));
+        }
+    } catch (...) {
+    }
+    return 0;
+}
+
+std::string ShowOpenFileDialog(win::HWND owner, std::string_view initial_folder, std::string_view filter) {
+    try {
+        win::OPENFILENAME ofn;
+        ofn.hwndOwner = owner;
+        ofn.lpstrFilter = filter.empty() ? std::string("All Files (*.*)|*.*") : std::string(filter);
+        const auto native = win::native_path(initial_folder);
+        ofn.lpstrInitialDir = native ? native->string() : std::string();
+        ofn.lpstrTitle = "Open File";
+        if (!win::GetOpenFileName(&ofn)) return {};
+        const std::string& f = ofn.lpstrFile;
+        const auto b = f.find_first_not_of(' '), e = f.find_last_not_of(' ');
+        return b == std::string::npos ? std::string() : f.substr(b, e - b + 1);
+    } catch (...) {
+        return {};
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The helpers every control stands on: text drawing, window translucency, mouse-leave
 // notification, the cached system flags, colour translation, the administrator test,
-// ending processes by name, and the window procedure through which the tab control gets
+// ending processes by name, the folder picker and the design-time pages' open-file dialog,
+// and the window procedure through which the tab control gets
 // its own window's messages. None of them raises an error: each returns its default result
 // (false, 0, -1 or nothing) when something fails inside.
 
@@ -59,6 +60,20 @@ void set_os_version_for_testing(OsVersionInfo version);
 // The RGB value of an OLE colour (system colours allowed), or -1 when it cannot be
 // translated.
 std::int32_t TranslateColor(std::uint32_t ole_color, win::HPALETTE palette = {});
+
+// The folder picker, owned by `owner` (none when null): it opens on `start_folder` ("\" read
+// as "/"), shows the selected path as its status text, and offers a new folder only when
+// `allow_new_folder`. The chosen folder's path, or an empty text when the user cancels.
+std::string BrowseForFolder(win::HWND owner, std::string_view title, std::string_view start_folder,
+                            bool allow_new_folder);
+// The picker's callback: selects the start folder when the picker starts, and shows each
+// newly selected path as its status text. Always 0.
+int BrowseCallbackProc(win::HWND hwnd, win::UINT msg, win::LPARAM lParam, win::LPARAM data);
+
+// The open-file dialog of the design-time pages: titled "Open File", offering the
+// "|"-separated filter ("All Files (*.*)" when empty), in `initial_folder`. The chosen full
+// path, or an empty text.
+std::string ShowOpenFileDialog(win::HWND owner, std::string_view initial_folder, std::string_view filter);
 
 // The administrator test and ending processes by name are the system layer's.
 using win::IsUserAdmin;

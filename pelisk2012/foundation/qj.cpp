@@ -17,6 +17,7 @@
 #include "pelisk2012/foundation/checksum.h"
 #include "pelisk2012/foundation/qj_ajax.h"
 #include "pelisk2012/foundation/date_text.h"
+#include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/foundation/string_cipher.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
@@ -31,6 +32,7 @@
 #include "platform/system/processes.h"
 #include "platform/user/flash_window.h"
 #include "platform/user/user.h"
+#include "platform/vb/form.h"
 #include "platform/vb/runtime.h"
 
 namespace pelisk {
@@ -625,6 +627,17 @@ void QJ::QJ_FinalizarProcesso(std::string_view NomeProcesso) const { win::KillPr
 
 bool QJ::QJ_WindowsAdministrador() const { return win::IsUserAdmin(); }
 
+vb::Variant QJ::QJ_SelecionarPasta(com::Object* Formulario, std::string_view Titulo, std::string_view DiretorioInicial,
+                                   bool CriarPasta) const {
+    win::HWND owner;
+    if (Formulario) {
+        auto* form = dynamic_cast<vb::Form*>(Formulario);
+        if (!form) vb::raise(vb::ErrorNumber::TypeMismatch, "QJ.QJ_SelecionarPasta");
+        owner = form->hWnd();
+    }
+    return BrowseForFolder(owner, Titulo, DiretorioInicial, CriarPasta);
+}
+
 std::string QJ::QJ_SerialHD() const { return cHDD().GetSerialNumber(); }
 
 bool QJ::QJ_InternetOnline() const { return com::make_ref<QJ_AJAX>()->AjaxInternetOnLine(); }
@@ -644,7 +657,7 @@ const com::DispatchTable* QJ::dispatch_table() const {
             t.method(name, id, T::bind<QJ>(f));
         };
         auto absent = [&](const char* name, com::DispId id, com::InvokeKind kind = com::InvokeKind::Method) {
-            t.add(name, id, kind, nullptr);  // comes with the message boxes and the folder picker
+            t.add(name, id, kind, nullptr);  // comes with the message boxes
         };
         auto s = [](const Args& a, std::size_t i) { return arg(a, i).to_string(); };
         auto hwnd = [](const Args& a, std::size_t i) { return win::HWND{static_cast<std::uint32_t>(arg(a, i).to_int32())}; };
@@ -736,7 +749,18 @@ const com::DispatchTable* QJ::dispatch_table() const {
             q.QJ_FinalizarProcesso(s(a, 0));
             return {};
         });
-        absent("QJ_SelecionarPasta", 0x60030030);
+        method("QJ_SelecionarPasta", 0x60030030, [](QJ& q, Args& a) -> Variant {
+            // Left out or Nothing: no owner. Anything else must be a form object.
+            const Variant form = opt_arg(a, 0, Variant::missing());
+            com::Object* owner = nullptr;
+            if (!form.is_missing() && !form.is_empty()) {
+                const auto object = form.to_object();
+                owner = dynamic_cast<com::Object*>(object.get());
+                if (object && !owner) vb::raise(vb::ErrorNumber::TypeMismatch, "QJ.QJ_SelecionarPasta");
+            }
+            return q.QJ_SelecionarPasta(owner, opt_arg(a, 1, "").to_string(), opt_arg(a, 2, "").to_string(),
+                                        opt_arg(a, 3, true).to_bool());
+        });
         method("QJ_ValidarNomeArquivo", 0x60030032, [s](QJ& q, Args& a) -> Variant { return q.QJ_ValidarNomeArquivo(s(a, 0)); });
         method("QJ_PegaConteudoTexto", 0x60030033, [s](QJ& q, Args& a) -> Variant {
             return q.QJ_PegaConteudoTexto(s(a, 0), s(a, 1), s(a, 2));

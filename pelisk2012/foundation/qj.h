@@ -1,8 +1,8 @@
 #pragma once
 // QJ: the library's public utility class. It holds no state; every member works on its
 // arguments. Late-bound callers reach it through its dispatch table, which lists the whole
-// interface with its DISPIDs; the message boxes and the folder picker are listed there but
-// come with their own parts (calling them fails with error 438 until then).
+// interface with its DISPIDs; the message boxes are listed there but come with their own
+// part (calling them fails with error 438 until then).
 //
 // Paths: "\" reads as "/", and a path that begins with a drive letter names nothing (the
 // member answers as for a missing file: False, 0 or an empty text). A bare INI file name,
@@ -70,6 +70,11 @@ public:
     bool QJ_AbrirArquivo(std::string_view Arquivo) const;
     void QJ_AbrirPasta(std::string_view Caminho) const;
     void QJ_IniciarCommonControls() const {}
+    // The folder picker, owned by the form `Formulario` (none when null; error 13 for an
+    // object that is not a form); it opens on `DiretorioInicial` and offers a new folder when
+    // `CriarPasta`. The chosen path, or an empty text when cancelled, in a variant.
+    vb::Variant QJ_SelecionarPasta(com::Object* Formulario = nullptr, std::string_view Titulo = {},
+                                   std::string_view DiretorioInicial = {}, bool CriarPasta = true) const;
 
     // Files, folders and drives.
     std::string QJ_ArquivoExtensao(std::string_view Arquivo) const;

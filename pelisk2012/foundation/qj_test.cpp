@@ -155,9 +155,9 @@ TEST_F(QjTest, DispatchTableHasTheWholeInterface) {
     EXPECT_EQ(r.size(), 3u);
     EXPECT_EQ(in_out[0].to_string(), "-");  // in/out arguments come back unchanged
 
-    // The message boxes and the folder picker are listed but come with their own parts.
+    // The message boxes are listed but come with their own part.
     try {
-        com::call(*qj, "QJ_SelecionarPasta", {});
+        com::call(*qj, "USMsgBox", {});
         FAIL();
     } catch (const vb::Error& e) {
         EXPECT_EQ(e.number(), 438);

@@ -930,7 +930,8 @@ LRESULT dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         cancel(d);
         return 0;
     case BFFM_SETSELECTION:
-        if (w && l) go_to(d, reinterpret_cast<const char*>(l));
+        // A start folder that is not there leaves the picker where it is, without a word.
+        if (w && l && is_folder(reinterpret_cast<const char*>(l))) go_to(d, reinterpret_cast<const char*>(l));
         return 0;
     case BFFM_SETSTATUSTEXT:
         d.status = l ? reinterpret_cast<const char*>(l) : "";
