@@ -139,8 +139,12 @@ public:
     void show_window(std::uint32_t id, bool visible, bool activate) override {
         if (auto* w = find(id)) {
             if (visible) {
+                SDL_Window* focused = activate ? nullptr : focused_window();
                 SDL_ShowWindow(w);
                 if (activate) SDL_RaiseWindow(w);
+                // Without a window manager SDL gives the keyboard to every window it maps; a
+                // window shown without activation (a menu, a tip) hands it back at once.
+                else if (focused && focused != w && has_input_focus(w)) SDL_SetWindowInputFocus(focused);
             } else {
                 SDL_HideWindow(w);
             }
@@ -266,6 +270,13 @@ private:
         return ((b & SDL_BUTTON_LMASK) ? 1 : 0) | ((b & SDL_BUTTON_RMASK) ? 2 : 0) | ((b & SDL_BUTTON_MMASK) ? 4 : 0);
     }
 
+    // Our window that has the keyboard on the X server now, if any.
+    SDL_Window* focused_window() {
+        for (auto& [id, w] : windows_)
+            if (has_input_focus(w)) return w;
+        return nullptr;
+    }
+
     SDL_Window* find(std::uint32_t id) {
         auto it = windows_.find(id);
         return it == windows_.end() ? nullptr : it->second;
@@ -338,7 +349,11 @@ private:
                 ev.kind = EventKind::MouseLeft;
                 pointer(ev.x, ev.y);
             }
-            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ev.kind = EventKind::FocusLost;
+            // Focus that went to another window of ours (or came back already) was not lost.
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                if (focused_window()) return;
+                ev.kind = EventKind::FocusLost;
+            }
             // Where the window is now, after every move the server has reported so far: a
             // report that an older move arrived late must not put it back.
             else if (e.window.event == SDL_WINDOWEVENT_MOVED) {

@@ -54,6 +54,21 @@ void set_bounding_shape(SDL_Window* window, const std::optional<std::vector<Rect
 #endif
 }
 
+bool has_input_focus(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(info.info.x11.display, &focus, &revert);
+    return focus == info.info.x11.window;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
 X11Pointer::X11Pointer() {
 #if defined(SDL_VIDEO_DRIVER_X11)
     display_ = XOpenDisplay(nullptr);

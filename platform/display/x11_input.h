@@ -19,6 +19,9 @@ void take_no_pointer_input(SDL_Window* window);
 // the whole window.
 void set_bounding_shape(SDL_Window* window, const std::optional<std::vector<Rect>>& rects);
 
+// Whether the window has the X server's keyboard focus right now (false elsewhere).
+bool has_input_focus(SDL_Window* window);
+
 // The pointer's position and buttons as the X server has them at this moment (bit 0 left,
 // 1 right, 2 middle), asked on a connection of its own: SDL answers from a cache that a
 // press, a release or a jump of the pointer can leave stale. False when there is no X

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/base/text.h"
+#include "platform/user/nonclient_metrics.h"
 #include "platform/user/edit.h"
 #include "platform/user/user_internal.h"
 
@@ -452,6 +453,7 @@ BOOL SystemParametersInfo(UINT action, UINT, void* out, UINT) {
     case SPI_GETMOUSEHOVERTIME: *static_cast<UINT*>(out) = 400; return TRUE;
     case SPI_GETMOUSEHOVERWIDTH: case SPI_GETMOUSEHOVERHEIGHT: *static_cast<UINT*>(out) = 4; return TRUE;
     case SPI_GETWHEELSCROLLLINES: *static_cast<UINT*>(out) = 3; return TRUE;
+    case SPI_GETNONCLIENTMETRICS: return wm::nonclient_metrics(static_cast<NONCLIENTMETRICS*>(out)) ? TRUE : FALSE;
     default: return FALSE;
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/base/text.h"
+#include "platform/user/menu_internal.h"
 #include "platform/user/user_internal.h"
 
 namespace win {
@@ -616,6 +617,7 @@ void process_backend_event(const display::Event& ev) {
         }
         break;
     case display::EventKind::FocusLost:
+        menu_focus_lost();
         break;
     case display::EventKind::Exposed:
         if (Window* w = find(ev.window); w && !w->is_child()) mark_frame_dirty_all(*w);
