@@ -7,6 +7,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
+#include "platform/com/picture_decoders.h"
 
 namespace com {
 
@@ -244,6 +245,7 @@ std::vector<std::uint8_t> Picture::mask() const {
 
 vb::ByteArray Picture::to_bytes() const {
     if (empty()) return {};
+    if (!file_bytes_.empty()) return file_bytes_;
     auto px = pixels();
     if (px.size() != static_cast<std::size_t>(width_) * height_) return {};
     vb::ByteArray out(record_magic, record_magic + 4);
@@ -272,10 +274,43 @@ vb::ByteArray Picture::to_bytes() const {
     return out;
 }
 
+namespace {
+// A colour the picture does not use, for its transparent pixels.
+std::uint32_t unused_colour(const std::vector<std::uint32_t>& px) {
+    std::vector<bool> used(1 << 12, false);
+    for (std::uint32_t p : px) used[((p >> 12) & 0xF00) | ((p >> 8) & 0xF0) | ((p >> 4) & 0xF)] = true;
+    for (std::uint32_t i = 0; i < used.size(); ++i)
+        if (!used[i]) return ((i & 0xF00) << 12) | ((i & 0xF0) << 8) | ((i & 0xF) << 4) | 0x080808;
+    return 0xFF00FF;
+}
+}  // namespace
+
 Ref<Picture> Picture::from_bytes(const vb::ByteArray& b) {
     if (b.empty()) return make_ref<Picture>();
     if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return read_bmp_file(b);
-    if (b.size() < record_header || std::memcmp(b.data(), record_magic, 4) != 0 || b[4] != 1) invalid_picture();
+    if (b.size() < record_header || std::memcmp(b.data(), record_magic, 4) != 0) {
+        DecodedPicture d;
+        if (!decode_picture(b, d) || !sane_size(d.width, d.height) ||
+            d.pixels.size() != static_cast<std::size_t>(d.width) * d.height)
+            invalid_picture();
+        bool keyed = false;
+        std::uint32_t key = 0;
+        if (d.transparent.size() == d.pixels.size()) {
+            for (std::uint8_t t : d.transparent) keyed |= t != 0;
+            if (keyed) {
+                key = unused_colour(d.pixels);
+                for (std::size_t i = 0; i < d.pixels.size(); ++i)
+                    if (d.transparent[i]) d.pixels[i] = key;
+            }
+        }
+        Ref<Picture> p = from_pixels(d.width, d.height, d.pixels.data());
+        p->file_bytes_ = b;
+        p->keyed_ = keyed;
+        p->key_ = win::RGB(static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+                           static_cast<std::uint8_t>(key));
+        return p;
+    }
+    if (b[4] != 1) invalid_picture();
     auto kind = static_cast<PictureKind>(b[5]);
     if (kind != PictureKind::Bitmap && kind != PictureKind::Icon && kind != PictureKind::Cursor) invalid_picture();
     std::uint32_t w = get_u32(b, 6), h = get_u32(b, 10), hot_x = get_u32(b, 14), hot_y = get_u32(b, 18);
@@ -306,7 +341,9 @@ void Picture::draw(win::HDC dc, int x, int y, int width, int height) const {
     if (kind_ == PictureKind::Bitmap) {
         win::HDC mem = win::CreateCompatibleDC(dc);
         win::HGDIOBJ old = win::SelectObject(mem, bitmap());
-        if (w == width_ && h == height_) {
+        if (keyed_) {
+            win::TransparentBlt(dc, x, y, w, h, mem, 0, 0, width_, height_, key_);
+        } else if (w == width_ && h == height_) {
             win::BitBlt(dc, x, y, w, h, mem, 0, 0, win::SRCCOPY);
         } else {
             int mode = win::SetStretchBltMode(dc, win::COLORONCOLOR);

@@ -7,7 +7,9 @@
 // A picture is persisted as bytes (the side file of a form): `to_bytes` writes our own
 // record (kind, size, hot spot, 32-bpp colour rows and, for icons and cursors, the mask),
 // `from_bytes` reads that record back and also takes a plain uncompressed 24- or 32-bpp
-// Windows bitmap file.
+// Windows bitmap file, and the files the registered readers take (picture_decoders.h: GIF
+// and JPEG from the library). A picture read from such a file keeps the file's bytes, and
+// `to_bytes` gives them back; a GIF's transparent colour stays transparent when drawn.
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +47,8 @@ public:
     static Ref<Picture> load_file(const std::string& path);
 
     PictureType Type() const;
+    // The bytes of the file the picture was read from (GIF, JPEG); empty otherwise.
+    const vb::ByteArray& file_bytes() const { return file_bytes_; }
     PictureKind kind() const { return kind_; }
     bool empty() const { return kind_ == PictureKind::None; }
     // The handle id, as the picture object's Handle property gives it.
@@ -74,6 +78,10 @@ private:
     PictureKind kind_ = PictureKind::None;
     std::uint32_t handle_ = 0;
     int width_ = 0, height_ = 0;
+    vb::ByteArray file_bytes_;
+    // A bitmap with transparent pixels holds this colour there and draws without it.
+    bool keyed_ = false;
+    win::COLORREF key_ = 0;
 };
 
 // Pixels to HIMETRIC and back at 96 DPI.

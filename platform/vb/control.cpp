@@ -294,7 +294,7 @@ void Control::sync_window() {
 void Control::Visible(bool v) {
     if (v == visible_) return;
     visible_ = v;
-    if (hwnd_) win::ShowWindow(hwnd_, v ? win::SW_SHOWNA : win::SW_HIDE);
+    if (hwnd_) win::ShowWindow(hwnd_, v && !hidden_at_run_time() ? win::SW_SHOWNA : win::SW_HIDE);
     if (!alive_) return;
     if (windowless())
         if (Surface* s = container_surface()) s->invalidate_area(bounds_);
@@ -689,7 +689,7 @@ Control& Controls::load(std::string_view class_name, std::string name, int index
         c.resize_events_ = true;
         c.on_resize();
         if (!visible) c.Visible(false);
-        else if (c.hwnd_) win::ShowWindow(c.hwnd_, win::SW_SHOWNA);
+        else if (c.hwnd_ && !c.hidden_at_run_time()) win::ShowWindow(c.hwnd_, win::SW_SHOWNA);
     } catch (...) {
         remove(c);
         throw;

@@ -173,6 +173,9 @@ public:
     virtual bool windowless_hit(win::POINT p) { (void)p; return true; }
     // The surface a windowless control lies on: its container's, or its host's.
     Surface* container_surface() const;
+    // A control that its class keeps off the screen while the program runs (a user control's
+    // InvisibleAtRuntime): its window stays hidden, and a windowless one is not painted.
+    virtual bool hidden_at_run_time() const { return false; }
     // A control that would be windowless and that its host wants with a window (the form
     // file's "Windowless = False"); only user controls may be asked. Before the control is
     // placed.

@@ -118,3 +118,31 @@ TEST_F(DesignMode, RaisesNoRunTimeEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+class Holder : public vb::UserControl {
+public:
+    Holder() { InvisibleAtRuntime(true); }
+    std::string class_name() const override { return "Holder"; }
+};
+
+TEST_F(DesignMode, AControlInvisibleAtRunTimeShowsOnlyInTheDesigner) {
+    vb::register_control("Holder", [] { return com::Ref<vb::Control>(com::make_ref<Holder>()); });
+    const std::string text = "PeliskForm 1\nBegin Form FH\nBegin Holder h\nWidth = 300\nHeight = 300\nEnd\nEnd\n";
+    for (bool user_mode : {true, false}) {
+        auto form = com::make_ref<vb::Form>();
+        form->user_mode(user_mode);
+        form->form_file(write("FH.form", text));
+        form->Show();
+        vb::Control& h = form->controls().Item("h");
+        EXPECT_TRUE(h.Visible());
+        EXPECT_EQ(win::IsWindowVisible(h.hWnd()) != 0, !user_mode) << "user mode " << user_mode;
+        h.Visible(false);
+        h.Visible(true);
+        EXPECT_EQ(win::IsWindowVisible(h.hWnd()) != 0, !user_mode) << "user mode " << user_mode;
+        form->Unload();
+    }
+}
+
+}  // namespace

@@ -324,7 +324,7 @@ void Surface::fill_background(win::HDC dc, const win::RECT& r) {
 void Surface::paint(win::HDC dc, const win::RECT& area, bool background) {
     if (background) fill_background(dc, area);
     for (Control* c : std::vector<Control*>(lightweights_)) {
-        if (!c->Visible() || !c->alive()) continue;
+        if (!c->Visible() || !c->alive() || c->hidden_at_run_time()) continue;
         win::RECT b = c->bounds();
         win::RECT meet{};
         if (!win::IntersectRect(&meet, &b, &area)) continue;
@@ -516,7 +516,7 @@ void Surface::tip_for(Control* over, win::LPARAM at) {
 Control* Surface::lightweight_at(win::POINT p) {
     for (auto it = lightweights_.rbegin(); it != lightweights_.rend(); ++it) {
         Control* c = *it;
-        if (!c->Visible() || !c->alive() || !c->Enabled()) continue;
+        if (!c->Visible() || !c->alive() || !c->Enabled() || c->hidden_at_run_time()) continue;
         win::RECT b = c->bounds();
         if (!win::PtInRect(&b, p)) continue;
         if (c->windowless_hit(win::POINT{p.x - b.left, p.y - b.top})) return c;

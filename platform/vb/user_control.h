@@ -127,6 +127,11 @@ public:
     // the last UserControl_Paint painted.
     std::int16_t HitBehavior() const { return hit_behavior_; }
     void HitBehavior(std::int16_t v);
+    // A control with no face while the program runs (a timer-like holder): set by its class;
+    // at run time its window stays hidden whatever Visible says, in design mode it shows.
+    bool InvisibleAtRuntime() const { return invisible_at_runtime_; }
+    void InvisibleAtRuntime(bool v) { invisible_at_runtime_ = v; }
+    bool hidden_at_run_time() const override { return invisible_at_runtime_ && host() && host()->host_user_mode(); }
     // The window that holds the control (its container's, or its form's).
     win::HWND ContainerHwnd() const { return container_window(); }
     vb::ScaleMode ScaleMode() const { return scale_mode_; }
@@ -239,6 +244,7 @@ private:
     bool windowless_ = false;
     bool took_window_ = false;
     bool key_preview_ = false;
+    bool invisible_at_runtime_ = false;
     std::int16_t hit_behavior_ = 1;
     win::HDC paint_dc_;
     // HitBehavior 2: what the last paint painted (learnt again after a repaint or resize).
