@@ -79,29 +79,37 @@ display::Button button_of(int b) {
 }
 }  // namespace
 
-void ListBoxTest::press(USListBox& l, int x, int y, int button) {
-    win::POINT p = t::screen_point(l.surface()->hWnd(), x, y);
+void ListBoxTest::press_on(win::HWND hwnd, int x, int y, int button) {
+    win::POINT p = t::screen_point(hwnd, x, y);
     t::move_mouse(p.x, p.y);
     t::press(p.x, p.y, button_of(button));
     t::pump();
 }
 
-void ListBoxTest::release(USListBox& l, int x, int y, int button) {
-    win::POINT p = t::screen_point(l.surface()->hWnd(), x, y);
+void ListBoxTest::release_on(win::HWND hwnd, int x, int y, int button) {
+    win::POINT p = t::screen_point(hwnd, x, y);
     t::release(p.x, p.y, button_of(button));
     t::pump();
 }
 
-void ListBoxTest::move(USListBox& l, int x, int y) {
-    win::POINT p = t::screen_point(l.surface()->hWnd(), x, y);
+void ListBoxTest::click_on(win::HWND hwnd, int x, int y, int button) {
+    press_on(hwnd, x, y, button);
+    release_on(hwnd, x, y, button);
+}
+
+void ListBoxTest::move_on(win::HWND hwnd, int x, int y) {
+    win::POINT p = t::screen_point(hwnd, x, y);
     t::move_mouse(p.x, p.y);
     t::pump();
 }
 
-void ListBoxTest::click(USListBox& l, int x, int y) {
-    press(l, x, y);
-    release(l, x, y);
-}
+void ListBoxTest::press(USListBox& l, int x, int y, int button) { press_on(l.surface()->hWnd(), x, y, button); }
+
+void ListBoxTest::release(USListBox& l, int x, int y, int button) { release_on(l.surface()->hWnd(), x, y, button); }
+
+void ListBoxTest::move(USListBox& l, int x, int y) { move_on(l.surface()->hWnd(), x, y); }
+
+void ListBoxTest::click(USListBox& l, int x, int y) { click_on(l.surface()->hWnd(), x, y); }
 
 void ListBoxTest::key(int vk) {
     t::key_down(vk);

@@ -29,6 +29,11 @@ protected:
     // Every event of the list, in order, by name; mouse moves only with log_moves, once per
     // run of them.
     void record(USListBox& l);
+    // The pointer on any window, in its client pixels.
+    static void press_on(win::HWND hwnd, int x, int y, int button = 1);
+    static void release_on(win::HWND hwnd, int x, int y, int button = 1);
+    static void click_on(win::HWND hwnd, int x, int y, int button = 1);
+    static void move_on(win::HWND hwnd, int x, int y);
     // Pointer and keys on the list's surface, in surface pixels.
     static void press(USListBox& l, int x, int y, int button = 1);
     static void release(USListBox& l, int x, int y, int button = 1);

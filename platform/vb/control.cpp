@@ -440,6 +440,15 @@ win::LRESULT Control::default_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) 
     return win::DefWindowProc(hwnd_, msg, w, l);
 }
 
+namespace {
+// A press in a window that never activates (a drop-down list) leaves the focus where it is,
+// so the control that opened it keeps the keys.
+bool in_no_activate_window(win::HWND hwnd) {
+    win::HWND top = win::GetAncestor(hwnd, win::GA_ROOT);
+    return top && (win::GetWindowLong(top, win::GWL_EXSTYLE) & win::WS_EX_NOACTIVATE) != 0;
+}
+}  // namespace
+
 void Control::mouse_event(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     // In design mode the mouse belongs to the designer, not to the controls' events.
     if (!host_ || !host_->host_user_mode()) return;
@@ -458,7 +467,8 @@ void Control::mouse_event(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         if (button == 1) {
             mouse_down_inside_ = true;
             after_double_click_ = false;
-            if (hwnd_ && can_get_focus() && Enabled() && win::GetFocus() != hwnd_) win::SetFocus(hwnd_);
+            if (hwnd_ && can_get_focus() && Enabled() && win::GetFocus() != hwnd_ && !in_no_activate_window(hwnd_))
+                win::SetFocus(hwnd_);
             if (!alive_) return;
         }
         if (hwnd_ && win::GetCapture() != hwnd_) win::SetCapture(hwnd_);
