@@ -29,6 +29,20 @@ std::uint64_t lzw_pixel_bound(std::size_t data_bytes, int min_code_size) {
     return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
 }
 
+std::vector<std::int32_t> row_order(std::int32_t height, bool interlaced) {
+    std::vector<std::int32_t> rows;
+    if (height <= 0) return rows;
+    rows.reserve(std::size_t(height));
+    if (interlaced) {
+        const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+        for (int p = 0; p < 4; ++p)
+            for (std::int32_t y = starts[p]; y < height; y += steps[p]) rows.push_back(y);
+    } else {
+        for (std::int32_t y = 0; y < height; ++y) rows.push_back(y);
+    }
+    return rows;
+}
+
 bool lzw_decode(std::span<const std::uint8_t> data, int min_code_size, std::uint8_t* out, std::size_t count) {
     if (min_code_size < 1 || min_code_size > 11) return false;
     const int clear = 1 << min_code_size, end = clear + 1;
@@ -170,16 +184,7 @@ ReadResult read(std::span<const std::uint8_t> data, Raster& out) {
         if (!lzw_decode(lzw, min_code_size, indexes.data(), indexes.size())) {
             // Codes that make no sense end the picture there, as viewers show such files.
         }
-        // Rows in the order the file stores them, interlaced in four passes.
-        std::vector<std::int32_t> row_of;
-        row_of.reserve(std::size_t(height));
-        if (interlaced) {
-            const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
-            for (int p = 0; p < 4; ++p)
-                for (std::int32_t y = starts[p]; y < height; y += steps[p]) row_of.push_back(y);
-        } else {
-            for (std::int32_t y = 0; y < height; ++y) row_of.push_back(y);
-        }
+        const std::vector<std::int32_t> row_of = row_order(height, interlaced);
         const std::uint8_t* table = data.data() + table_pos;
         for (std::int32_t r = 0; r < height; ++r) {
             const std::uint8_t* idx = &indexes[std::size_t(r) * std::size_t(width)];

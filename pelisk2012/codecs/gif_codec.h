@@ -34,5 +34,9 @@ std::vector<std::uint8_t> lzw_encode(std::span<const std::uint8_t> indexes, int 
 bool lzw_decode(std::span<const std::uint8_t> data, int min_code_size, std::uint8_t* out, std::size_t count);
 // The most pixels `data_bytes` bytes of LZW data can stand for.
 std::uint64_t lzw_pixel_bound(std::size_t data_bytes, int min_code_size);
+// The picture row (from the top) of each row as the image data stores them: in order, or
+// in the four passes of an interlaced image (every 8th row from 0, every 8th from 4, every
+// 4th from 2, every 2nd from 1).
+std::vector<std::int32_t> row_order(std::int32_t height, bool interlaced);
 
 }  // namespace pelisk::gif

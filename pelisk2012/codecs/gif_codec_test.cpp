@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -94,6 +95,31 @@ TEST(GifLzw, OneByOneAndFirstCode) {
     const std::uint8_t bad[] = {0xFF, 0xFF};
     std::uint8_t out[4] = {};
     EXPECT_FALSE(gif::lzw_decode(bad, 2, out, 4));
+}
+
+TEST(GifLzw, RowOrderOfInterlacedAndPlainImages) {
+    EXPECT_EQ(gif::row_order(10, true), (std::vector<std::int32_t>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}));
+    EXPECT_EQ(gif::row_order(3, false), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(gif::row_order(1, true), (std::vector<std::int32_t>{0}));
+    EXPECT_TRUE(gif::row_order(0, true).empty());
+    // Every row exactly once, whatever the height.
+    for (int h = 1; h < 40; ++h) {
+        auto rows = gif::row_order(h, true);
+        std::sort(rows.begin(), rows.end());
+        for (int y = 0; y < h; ++y) EXPECT_EQ(rows[std::size_t(y)], y);
+    }
+}
+
+TEST(GifLzw, EightBitCodesOfOnePixel) {
+    // Clear 256, the index 5, end 257: three 9-bit codes, least significant bit first, in
+    // one sub-block of four data bytes.
+    const std::uint8_t one[] = {5};
+    const auto data = gif::lzw_encode(one, 8);
+    const std::vector<std::uint8_t> expected = {4, 0x00, 0x0B, 0x04, 0x04, 0};
+    EXPECT_EQ(data, expected);
+    std::uint8_t out = 0;
+    EXPECT_TRUE(gif::lzw_decode(std::span(data).subspan(1, 4), 8, &out, 1));
+    EXPECT_EQ(out, 5);
 }
 
 TEST(GifReader, FramesTransparencyAndTables) {

@@ -314,6 +314,7 @@ void UserControl::terminate() {
     com::Ref<Control> keep(this);
     hidden();
     terminated_ = true;
+    if (async_reads_) async_reads_->cancel({});
     UserControl_Terminate();
     destroy_controls();
     surface_release();

@@ -11,10 +11,12 @@
 // constituent controls (Controls; the picture boxes, labels and timers it uses).
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/vb/async_read.h"
 #include "platform/vb/control.h"
 #include "platform/vb/surface.h"
 
@@ -73,6 +75,19 @@ public:
                                          std::int16_t& Shift, float& X, float& Y) {
         (void)Data, (void)Effect, (void)Button, (void)Shift, (void)X, (void)Y;
     }
+
+    // Reads started by AsyncRead (async_read.h): progress as they move on, then completion.
+    virtual void UserControl_AsyncReadProgress(AsyncProperty& AsyncProp) { (void)AsyncProp; }
+    virtual void UserControl_AsyncReadComplete(AsyncProperty& AsyncProp) { (void)AsyncProp; }
+
+    // ---- asynchronous reads (async_read.h) ----------------------------------------------------
+    // Starts reading Target (http, https or a file) as a byte array; error 5 when it cannot
+    // start (no target, another type, a control without a window to time it).
+    void AsyncRead(const std::string& Target, std::int32_t AsyncType, const std::string& PropertyName = {},
+                   std::int32_t AsyncReadOptions = 0);
+    // Drops the reads of that property name (every read for an empty name).
+    void CancelAsyncRead(const std::string& Property = {});
+    std::size_t async_reads_pending() const;
 
     // ---- host services --------------------------------------------------------------------
     AmbientProperties Ambient() const;
@@ -256,6 +271,7 @@ private:
     // else gave the window another one meanwhile.
     std::vector<win::RECT> region_rects_;
     win::HRGN region_copy_;
+    std::unique_ptr<AsyncReads> async_reads_;
 };
 
 }  // namespace vb
