@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/imagecontrols/gif_animation.h"
 #include "pelisk2012/imagecontrols/timer_thunks.h"
 #include "platform/com/event.h"
@@ -21,29 +22,6 @@
 #include "platform/vb/user_control.h"
 
 namespace pelisk {
-
-enum class ENUM_ANIMATION_ACTIONS : std::int32_t {
-    Animation_Stop = 0,
-    Animation_Play = 1,
-    Animation_Pause = 2,
-    Animation_Forward = 3,
-    Animation_Reset = 4
-};
-enum class ENUM_SCALE_GIF_CONSTANTS : std::int32_t {
-    Clip = 0,
-    Scale_Always = 1,
-    Scale_Stretch = 2,
-    Scale_Shrink_Scale_To_Fit = 3,
-    Scale_Preserve_ActualSize = 4
-};
-enum class ENUM_MIRROR_CONSTANTS : std::int32_t {
-    None_Mirror = 0,
-    Horizontal_Mirror = 1,
-    Vertical_Mirror = 2,
-    Horizontal_And_Vertical_Mirror = 3
-};
-enum class ENUM_DELAY_MODE_CONSTANTS : std::int32_t { Delay_None = 0, Delay_Startup = 1, Dont_Animate = 2 };
-enum class ENUM_GIF_BACKSTYLE : std::int32_t { Transparent_Gif = 0, Solid_Gif = 1 };
 
 class USAnimatedImage : public vb::UserControl, public TimerThunkOwner {
 public:
