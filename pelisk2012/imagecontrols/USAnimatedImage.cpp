@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "pelisk2012/codecs/picture_readers.h"
 #include "pelisk2012/foundation/guarded.h"
-#include "pelisk2012/imagecontrols/picture_bytes.h"
+#include "pelisk2012/imaging/mod_parsers.h"
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
 #include "platform/vb/form.h"
@@ -32,6 +33,8 @@ USAnimatedImage::USAnimatedImage() : thunks_(*this, 1) {
 USAnimatedImage::~USAnimatedImage() = default;
 
 void USAnimatedImage::register_class() {
+    // The control hands out its frames as GIF pictures.
+    register_picture_readers();
     vb::register_control("USAnimatedImage", [] { return com::Ref<vb::Control>(com::make_ref<USAnimatedImage>()); });
 }
 
@@ -82,13 +85,14 @@ void USAnimatedImage::size_to_pixels(std::int32_t cx, std::int32_t cy) {
 com::Ref<com::Picture> USAnimatedImage::AnimatedGIF() {
     if (CurrentFrame_ == 0) return {};
     const std::vector<std::uint8_t> bytes = anim_.FrameToGifBytes(CurrentFrame_);
-    return PictureFromBytes(bytes, static_cast<std::int32_t>(bytes.size()));
+    if (bytes.empty()) return {};
+    return PictureFromBytes(bytes, 0, static_cast<std::int64_t>(bytes.size()));
 }
 
 void USAnimatedImage::AnimatedGIF(const com::Ref<com::Picture>& picture) {
     if (UserMode) return;
     std::vector<std::uint8_t> bytes;
-    if (picture) picture_file_bytes(*picture, bytes);
+    if (picture) bytes = picture->file_bytes();
     anim_.GifBytes = std::move(bytes);
     LoadGifBytes();
     PropertyChanged("AnimatedGIF");

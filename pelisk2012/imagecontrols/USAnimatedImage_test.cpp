@@ -17,7 +17,7 @@
 #include "pelisk2012/codecs/gif_codec.h"
 #include "pelisk2012/imagecontrols/gif_builder_testing.h"
 #include "pelisk2012/imagecontrols/image_controls_testing.h"
-#include "pelisk2012/imagecontrols/picture_bytes.h"
+#include "pelisk2012/imaging/mod_parsers.h"
 #include "platform/base/error.h"
 #include "platform/net/test_server_testing.h"
 #include "platform/user/user_testing.h"
@@ -265,8 +265,8 @@ TEST_F(Animated, DisposalsComposeTheFrameBuffer) {
         EXPECT_EQ(painted(a, 20, 20), kRed) << "the rest is what frame 1 left";
         a.Action(3);  // frame 3
         const win::COLORREF inside = painted(a, 7, 7, win::RGB(1, 2, 3));
-        if (disposal == 1) EXPECT_EQ(inside, kGreen);
-        if (disposal == 2) EXPECT_EQ(inside, win::RGB(1, 2, 3)) << "the control's background, not the GIF's";
+        if (disposal == 1) { EXPECT_EQ(inside, kGreen); }
+        if (disposal == 2) { EXPECT_EQ(inside, win::RGB(1, 2, 3)) << "the control's background, not the GIF's"; }
         if (disposal == 3) {
             EXPECT_EQ(inside, kRed) << "back to exactly what frame 1 left";
             EXPECT_FALSE(a.animation().buffer_transparent(7, 7));
@@ -824,8 +824,8 @@ TEST_F(Animated, ExportsOfManyStringsAndOfMirroredFramesDecodeToTheFrame) {
     auto picture = a.AnimatedGIF();
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->pixel_width(), 120);
-    std::vector<std::uint8_t> back;
-    EXPECT_TRUE(picture_file_bytes(*picture, back));
+    const std::vector<std::uint8_t>& back = picture->file_bytes();
+    ASSERT_GE(back.size(), 6u);
     EXPECT_EQ(std::string(back.begin(), back.begin() + 6), "GIF89a");
 }
 
@@ -897,7 +897,7 @@ TEST_F(Animated, TheDesignerTakesAGifFromAPicture) {
     design_mode();
     auto& a = make();
     const auto gif = build_gif(three_frames(0));
-    auto picture = PictureFromBytes(gif, static_cast<std::int32_t>(gif.size()));
+    auto picture = PictureFromBytes(gif, 0, static_cast<std::int64_t>(gif.size()));
     ASSERT_TRUE(picture);
     a.AnimatedGIF(picture);
     EXPECT_EQ(a.FrameCount(), 3);
