@@ -1,5 +1,6 @@
 #include "pelisk2012/imagecontrols/image_controls_testing.h"
 
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "pelisk2012/imagecontrols/USAnimatedImage.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/control.h"
@@ -25,6 +26,7 @@ com::Ref<vb::Form> new_form(bool user_mode) {
 void ImageControlTest::SetUp() {
     t::reset_window_manager();
     USAnimatedImage::register_class();
+    USAlphaImage::register_class();
     form = new_form(true);
 }
 
@@ -41,10 +43,16 @@ void ImageControlTest::design_mode() {
 
 vb::Control& ImageControlTest::place_control(const char* cls, const char* name, int left, int top, int width,
                                              int height, com::PropertyBag* bag) {
-    vb::Control& c = form->controls().Add(cls, name);
-    c.Move(static_cast<float>(left), static_cast<float>(top), static_cast<float>(width), static_cast<float>(height));
-    com::PropertyBag empty;
-    c.read_properties(bag ? *bag : empty);
+    // As the form loader places a control: its size first, then its stored properties.
+    com::PropertyBag own;
+    com::PropertyBag& placed = bag ? *bag : own;
+    placed.put("Left", vb::Variant(static_cast<float>(left)));
+    placed.put("Top", vb::Variant(static_cast<float>(top)));
+    placed.put("Width", vb::Variant(static_cast<float>(width)));
+    placed.put("Height", vb::Variant(static_cast<float>(height)));
+    vb::Control& c = form->controls().load(cls, name, -1, nullptr, placed);
+    // The form shows already: the control is shown with it.
+    c.shown();
     c.Visible(true);
     t::pump();
     return c;

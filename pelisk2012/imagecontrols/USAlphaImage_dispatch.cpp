@@ -1,0 +1,348 @@
+// The late-bound face of USAlphaImage: the application loads, saves and sizes images by
+// name, and the designer's property browser reads and writes the properties.
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
+
+#include "platform/base/error.h"
+#include "platform/com/dispatch.h"
+
+namespace pelisk {
+
+namespace {
+
+using T = USAlphaImage;
+using com::Args;
+using vb::Variant;
+using Bind = com::DispatchTable;
+
+bool given(const Args& a, std::size_t i) { return i < a.size() && !a[i].is_missing(); }
+std::int32_t opt_long(const Args& a, std::size_t i, std::int32_t d) { return given(a, i) ? a[i].to_int32() : d; }
+bool opt_bool(const Args& a, std::size_t i, bool d) { return given(a, i) ? a[i].to_bool() : d; }
+float opt_single(const Args& a, std::size_t i, float d) { return given(a, i) ? a[i].to_single() : d; }
+// An in/out argument gets its value back when the caller passed one.
+void put_back(Args& a, std::size_t i, Variant v) {
+    if (i < a.size()) a[i] = std::move(v);
+}
+vb::ByteArray bytes_arg(const Args& a, std::size_t i) {
+    return given(a, i) && a[i].is_byte_array() ? a[i].to_bytes() : vb::ByteArray{};
+}
+
+com::Ref<com::Picture> picture_arg(const Variant& v) {
+    if (v.is_nothing() || v.is_empty() || v.is_missing()) return {};
+    auto p = com::ref_cast<com::Picture>(v.to_object());
+    if (!p) vb::raise(vb::ErrorNumber::TypeMismatch);
+    return p;
+}
+
+template <class G, class L>
+void prop(com::DispatchTable& t, const char* name, com::DispId id, G get, L let) {
+    t.property<T>(name, id, get, let);
+}
+
+void long_prop(com::DispatchTable& t, const char* name, com::DispId id, std::int32_t (T::*get)() const,
+               void (T::*let)(std::int32_t)) {
+    prop(t, name, id, [get](T& c) { return Variant((c.*get)()); },
+         [let](T& c, const Variant& v) { (c.*let)(v.to_int32()); });
+}
+template <class E>
+void enum_prop(com::DispatchTable& t, const char* name, com::DispId id, E (T::*get)() const,
+               void (T::*let)(std::int32_t)) {
+    prop(t, name, id, [get](T& c) { return Variant(static_cast<std::int32_t>((c.*get)())); },
+         [let](T& c, const Variant& v) { (c.*let)(v.to_int32()); });
+}
+void bool_prop(com::DispatchTable& t, const char* name, com::DispId id, bool (T::*get)() const, void (T::*let)(bool)) {
+    prop(t, name, id, [get](T& c) { return Variant((c.*get)()); },
+         [let](T& c, const Variant& v) { (c.*let)(v.to_bool()); });
+}
+void colour_prop(com::DispatchTable& t, const char* name, com::DispId id, std::uint32_t (T::*get)() const,
+                 void (T::*let)(std::uint32_t)) {
+    prop(t, name, id, [get](T& c) { return Variant(static_cast<std::int32_t>((c.*get)())); },
+         [let](T& c, const Variant& v) { (c.*let)(static_cast<std::uint32_t>(v.to_int32())); });
+}
+
+template <class F>
+void method(com::DispatchTable& t, const char* name, com::DispId id, F f) {
+    t.method(name, id, Bind::bind<T>(f));
+}
+
+// The three wanted-size arguments from `first` on, defaulted, and written back.
+template <class F>
+Variant with_icon_size(Args& a, std::size_t first, F load) {
+    std::int32_t w = opt_long(a, first, 0), h = opt_long(a, first + 1, 0), d = opt_long(a, first + 2, 0);
+    const bool ok = load(w, h, d);
+    put_back(a, first, w);
+    put_back(a, first + 1, h);
+    put_back(a, first + 2, d);
+    return ok;
+}
+
+}  // namespace
+
+const com::DispatchTable* USAlphaImage::dispatch_table() const {
+    static const com::DispatchTable table = [] {
+        com::DispatchTable t("USAlphaImage", com::Guid::of("{D3FEB198-FBC0-4665-AB50-CFA81635CDB7}"),
+                             com::Guid::of("{0BFBFC31-1901-4600-A747-61317C1386C3}"),
+                             com::Guid::of("{D40DFA42-1D73-4658-8038-DE6A6BC5EEE1}"));
+        t.get("hWnd", 0x68030020, Bind::bind<T>([](T& c, Args&) -> Variant { return c.hWnd(); }));
+        method(t, "ResizeImage", 0x60030021,
+               [](T& c, Args& a) -> Variant { return c.ResizeImage(com::arg(a, 0).to_int32(), com::arg(a, 1).to_int32()); });
+        method(t, "SaveRederedToBMP", 0x60030022, [](T& c, Args& a) -> Variant {
+            return c.SaveRederedToBMP(com::arg(a, 0).to_string(), opt_bool(a, 1, false), opt_long(a, 2, 0xFFFFFF),
+                                      opt_single(a, 3, 0.0f));
+        });
+        method(t, "SaveRederedToGIF", 0x60030023, [](T& c, Args& a) -> Variant {
+            bool adaptive = opt_bool(a, 1, false);
+            const bool ok = c.SaveRederedToGIF(com::arg(a, 0).to_string(), adaptive,
+                                               given(a, 2) ? a[2].to_byte() : std::uint8_t(128), opt_single(a, 3, 0.0f));
+            put_back(a, 1, adaptive);
+            return ok;
+        });
+        method(t, "SaveRederedToJPG", 0x60030024, [](T& c, Args& a) -> Variant {
+            std::int32_t q = opt_long(a, 1, 75);
+            const bool ok = c.SaveRederedToJPG(com::arg(a, 0).to_string(), q, opt_long(a, 2, 0xFFFFFF),
+                                               opt_single(a, 3, 0.0f));
+            put_back(a, 1, q);
+            return ok;
+        });
+        method(t, "SaveRederedToPNG", 0x60030025, [](T& c, Args& a) -> Variant {
+            return c.SaveRederedToPNG(com::arg(a, 0).to_string(), opt_single(a, 1, 0.0f));
+        });
+        method(t, "SaveRederedToTGA", 0x60030026, [](T& c, Args& a) -> Variant {
+            return c.SaveRederedToTGA(com::arg(a, 0).to_string(), opt_bool(a, 1, false), opt_bool(a, 2, false),
+                                      opt_bool(a, 3, false), opt_single(a, 4, 0.0f));
+        });
+        method(t, "SaveToBMPStream", 0x60030027, [](T& c, Args& a) -> Variant {
+            vb::ByteArray b;
+            const bool ok = c.SaveToBMPStream(b, opt_bool(a, 1, false), opt_long(a, 2, 0xFFFFFF));
+            put_back(a, 0, Variant(std::move(b)));
+            return ok;
+        });
+        method(t, "SaveToGIFStream", 0x60030028, [](T& c, Args& a) -> Variant {
+            vb::ByteArray b;
+            const bool ok = c.SaveToGIFStream(b, opt_bool(a, 1, true), opt_long(a, 2, 128));
+            put_back(a, 0, Variant(std::move(b)));
+            return ok;
+        });
+        method(t, "SaveToJPGStream", 0x60030029, [](T& c, Args& a) -> Variant {
+            vb::ByteArray b;
+            std::int32_t q = opt_long(a, 1, 75);
+            const bool ok = c.SaveToJPGStream(b, q);
+            put_back(a, 0, Variant(std::move(b)));
+            put_back(a, 1, q);
+            return ok;
+        });
+        method(t, "SaveToPNGStream", 0x6003002A, [](T& c, Args& a) -> Variant {
+            vb::ByteArray b;
+            const bool ok = c.SaveToPNGStream(b);
+            put_back(a, 0, Variant(std::move(b)));
+            return ok;
+        });
+        method(t, "SaveToTGAStream", 0x6003002B, [](T& c, Args& a) -> Variant {
+            vb::ByteArray b;
+            const bool ok = c.SaveToTGAStream(b, opt_bool(a, 1, false), opt_bool(a, 2, false), opt_bool(a, 3, false));
+            put_back(a, 0, Variant(std::move(b)));
+            return ok;
+        });
+        method(t, "SaveToBMP", 0x6003002C, [](T& c, Args& a) -> Variant {
+            return c.SaveToBMP(com::arg(a, 0).to_string(), opt_bool(a, 1, false), opt_long(a, 2, 0xFFFFFF));
+        });
+        method(t, "SaveToGIF", 0x6003002D, [](T& c, Args& a) -> Variant {
+            bool adaptive = opt_bool(a, 1, false);
+            const bool ok =
+                c.SaveToGIF(com::arg(a, 0).to_string(), adaptive, given(a, 2) ? a[2].to_byte() : std::uint8_t(128));
+            put_back(a, 1, adaptive);
+            return ok;
+        });
+        method(t, "SaveToJPG", 0x6003002E, [](T& c, Args& a) -> Variant {
+            std::int32_t q = opt_long(a, 1, 75);
+            const bool ok = c.SaveToJPG(com::arg(a, 0).to_string(), q, opt_long(a, 2, 0xFFFFFF));
+            put_back(a, 1, q);
+            return ok;
+        });
+        method(t, "SaveToPNG", 0x6003002F,
+               [](T& c, Args& a) -> Variant { return c.SaveToPNG(com::arg(a, 0).to_string()); });
+        method(t, "SaveToTGA", 0x60030030, [](T& c, Args& a) -> Variant {
+            return c.SaveToTGA(com::arg(a, 0), opt_bool(a, 1, false), opt_bool(a, 2, false), opt_bool(a, 3, false));
+        });
+        method(t, "ClearImage", 0x60030031, [](T& c, Args&) -> Variant {
+            c.ClearImage();
+            return {};
+        });
+        method(t, "Refresh", 0x60030032, [](T& c, Args&) -> Variant {
+            c.Refresh();
+            return {};
+        });
+        t.get("imageWidth", 0x6803001F, Bind::bind<T>([](T& c, Args&) -> Variant { return c.imageWidth(); }));
+        t.get("imageHeight", 0x6803001E, Bind::bind<T>([](T& c, Args&) -> Variant { return c.imageHeight(); }));
+        method(t, "TrimImage", 0x60030033, [](T& c, Args& a) -> Variant {
+            std::int32_t x = opt_long(a, 2, 0), y = opt_long(a, 3, 0), w = opt_long(a, 4, 0), h = opt_long(a, 5, 0);
+            const bool ok = c.TrimImage(com::arg(a, 0).to_bool(), com::arg(a, 1).to_int32(), x, y, w, h);
+            put_back(a, 2, x);
+            put_back(a, 3, y);
+            put_back(a, 4, w);
+            put_back(a, 5, h);
+            return ok;
+        });
+        method(t, "Render", 0x60030034, [](T& c, Args& a) -> Variant {
+            c32bppDIB* host = nullptr;
+            com::Ref<c32bppDIB> held;
+            if (given(a, 12) && a[12].is_object() && !a[12].is_nothing()) {
+                held = com::ref_cast<c32bppDIB>(a[12].to_object());
+                if (!held) vb::raise(vb::ErrorNumber::TypeMismatch);
+                host = held.get();
+            }
+            return c.Render(win::HDC{static_cast<std::uint32_t>(com::arg(a, 0).to_int32())}, opt_long(a, 1, 0),
+                            opt_long(a, 2, 0), opt_long(a, 3, 0), opt_long(a, 4, 0), opt_long(a, 5, 0),
+                            opt_long(a, 6, 0), opt_long(a, 7, 0), opt_long(a, 8, 0), opt_long(a, 9, 100),
+                            opt_bool(a, 10, true), opt_bool(a, 11, true), host, opt_long(a, 13, -1),
+                            opt_single(a, 14, 0.0f), opt_single(a, 15, 0.0f), opt_bool(a, 16, false));
+        });
+        method(t, "LoadImage_FromUSImageList", 0x60030035, [](T& c, Args& a) -> Variant {
+            return c.LoadImage_FromUSImageList(com::object_of(com::arg(a, 0)), com::arg(a, 1),
+                                               given(a, 2) ? a[2] : Variant(std::string("key")));
+        });
+        method(t, "LoadImage_FromPastedFiles", 0x60030036, [](T& c, Args& a) -> Variant {
+            std::int32_t count = opt_long(a, 5, 0);
+            const bool ok = c.LoadImage_FromPastedFiles(opt_long(a, 0, 1), opt_long(a, 1, 32), opt_long(a, 2, 32),
+                                                        opt_bool(a, 3, false), opt_long(a, 4, 32), count);
+            put_back(a, 5, count);
+            return ok;
+        });
+        method(t, "LoadImage_FromDropedFiles", 0x60030037, [](T&, Args&) -> Variant {
+            // A drop's data object reaches the control through its OLEDragDrop event only.
+            vb::raise(vb::ErrorNumber::TypeMismatch);
+        });
+        method(t, "LoadImage_FromArray", 0x60030038, [](T& c, Args& a) -> Variant {
+            vb::ByteArray b = bytes_arg(a, 0);
+            return with_icon_size(a, 1, [&](std::int32_t& w, std::int32_t& h, std::int32_t& d) {
+                return c.LoadImage_FromArray(b, w, h, d);
+            });
+        });
+        method(t, "LoadImage_FromFile", 0x60030039, [](T& c, Args& a) -> Variant {
+            const std::string name = com::arg(a, 0).to_string();
+            return with_icon_size(a, 1, [&](std::int32_t& w, std::int32_t& h, std::int32_t& d) {
+                return c.LoadImage_FromFile(name, w, h, d);
+            });
+        });
+        method(t, "LoadImage_FromStdPicture", 0x6003003A, [](T& c, Args& a) -> Variant {
+            auto p = picture_arg(com::arg(a, 0));
+            return c.LoadImage_FromStdPicture(p.get());
+        });
+        method(t, "LoadImage_FromClipboard", 0x6003003B,
+               [](T& c, Args&) -> Variant { return c.LoadImage_FromClipboard(); });
+        method(t, "LoadImage_FromHandle", 0x6003003C, [](T& c, Args& a) -> Variant {
+            return c.LoadImage_FromHandle(static_cast<std::uint32_t>(com::arg(a, 0).to_int32()));
+        });
+        method(t, "LoadImage_FromResource", 0x6003003D, [](T& c, Args& a) -> Variant {
+            // The first argument names the caller's resource host; the library reads its own.
+            const Variant section = com::arg(a, 1), id = com::arg(a, 2);
+            return with_icon_size(a, 3, [&](std::int32_t& w, std::int32_t& h, std::int32_t& d) {
+                return c.LoadImage_FromResource(section, id, w, h, d);
+            });
+        });
+        method(t, "LoadImage_FromOrignalBytes", 0x6003003E, [](T& c, Args& a) -> Variant {
+            return with_icon_size(a, 0, [&](std::int32_t& w, std::int32_t& h, std::int32_t& d) {
+                return c.LoadImage_FromOrignalBytes(w, h, d);
+            });
+        });
+        method(t, "GetImageBytes", 0x6003003F, [](T& c, Args& a) -> Variant {
+            vb::ByteArray b;
+            std::int32_t scan = opt_long(a, 1, 0);
+            const bool ok = c.GetImageBytes(b, scan, opt_bool(a, 2, false), opt_bool(a, 3, true), opt_bool(a, 4, false),
+                                            opt_bool(a, 5, false), opt_bool(a, 6, false));
+            if (ok) put_back(a, 0, Variant(std::move(b)));
+            put_back(a, 1, scan);
+            return ok;
+        });
+        method(t, "SetImageBytes", 0x60030040, [](T& c, Args& a) -> Variant {
+            return c.SetImageBytes(bytes_arg(a, 0), opt_bool(a, 1, true), opt_bool(a, 2, false));
+        });
+        method(t, "GetImageScales", 0x60030041, [](T& c, Args& a) -> Variant {
+            std::int32_t w = opt_long(a, 0, 0), h = opt_long(a, 1, 0);
+            c.GetImageScales(w, h, opt_long(a, 2, -1), opt_long(a, 3, 0), opt_long(a, 4, 0), opt_bool(a, 5, false));
+            put_back(a, 0, w);
+            put_back(a, 1, h);
+            return {};
+        });
+        t.get("ImageType", 0x6803001D,
+              Bind::bind<T>([](T& c, Args&) -> Variant { return static_cast<std::int32_t>(c.ImageType()); }));
+        method(t, "FadeInOut", 0x60030042, [](T& c, Args& a) -> Variant {
+            c.FadeInOut(com::arg(a, 0).to_int32(), opt_long(a, 1, 10), opt_long(a, 2, 30));
+            return {};
+        });
+        bool_prop(t, "AutoRedraw", 0x6803001C, &T::AutoRedraw, &T::AutoRedraw);
+        enum_prop(t, "HitTest", 0x6803001B, &T::HitTest, &T::HitTest);
+        colour_prop(t, "MaskColor", 0x6803001A, &T::MaskColor, &T::MaskColor);
+        enum_prop(t, "MaskUsed", 0x68030019, &T::MaskUsed, &T::MaskUsed);
+        bool_prop(t, "InversedImage", 0x68030018, &T::InversedImage, &T::InversedImage);
+        bool_prop(t, "AutoSize", 0x68030017, &T::AutoSize, &T::AutoSize);
+        enum_prop(t, "ScaleMethod", 0x68030016, &T::ScaleMethod, &T::ScaleMethod);
+        bool_prop(t, "StretchQuality", 0x68030015, &T::StretchQuality, &T::StretchQuality);
+        long_prop(t, "Opacity", 0x68030014, &T::Opacity, &T::Opacity);
+        enum_prop(t, "Mirror", 0x68030013, &T::Mirror, &T::Mirror);
+        bool_prop(t, "KeepOriginalFormat", 0x68030012, &T::KeepOriginalFormat, &T::KeepOriginalFormat);
+        enum_prop(t, "grayScale", 0x68030011, &T::grayScale, &T::grayScale);
+        bool_prop(t, "RotateEnabled", 0x68030010, &T::RotateEnabled, &T::RotateEnabled);
+        long_prop(t, "Rotation", 0x6803000F, &T::Rotation, &T::Rotation);
+        prop(t, "Enabled", 0x6803000E, [](T& c) { return Variant(c.Enabled()); },
+             [](T& c, const Variant& v) { c.Enabled(v.to_bool()); });
+        bool_prop(t, "ShadowEnabled", 0x6803000D, &T::ShadowEnabled, &T::ShadowEnabled);
+        colour_prop(t, "ShadowColor", 0x6803000C, &T::ShadowColor, &T::ShadowColor);
+        long_prop(t, "ShadowOffsetX", 0x6803000B, &T::ShadowOffsetX, &T::ShadowOffsetX);
+        long_prop(t, "ShadowOffsetY", 0x6803000A, &T::ShadowOffsetY, &T::ShadowOffsetY);
+        long_prop(t, "ShadowDepth", 0x68030009, &T::ShadowDepth, &T::ShadowDepth);
+        long_prop(t, "ShadowOpacity", 0x68030008, &T::ShadowOpacity, &T::ShadowOpacity);
+        prop(t, "MousePointer", 0x68030007, [](T& c) { return Variant(c.MousePointer()); },
+             [](T& c, const Variant& v) { c.MousePointer(v.to_int32()); });
+        t.get("MouseIcon", 0x68030006, Bind::bind<T>([](T& c, Args&) -> Variant {
+                  auto p = c.MouseIcon();
+                  return p ? Variant(com::Ref<vb::ObjectBase>(p)) : Variant::nothing();
+              }));
+        auto set_icon = Bind::bind<T>([](T& c, Args& a) -> Variant {
+            c.MouseIcon(picture_arg(com::arg(a, a.size() - 1)));
+            return {};
+        });
+        t.set("MouseIcon", 0x68030006, set_icon);
+        t.let("MouseIcon", 0x68030006, set_icon);
+        prop(t, "OLEDropMode", 0x68030005, [](T& c) { return Variant(c.OLEDropMode()); },
+             [](T& c, const Variant& v) { c.OLEDropMode(v.to_int32()); });
+        method(t, "OffsetShadow", 0x60030043, [](T& c, Args& a) -> Variant {
+            c.OffsetShadow(com::arg(a, 0).to_int32(), com::arg(a, 1).to_int32());
+            return {};
+        });
+        method(t, "OffsetImage", 0x60030044, [](T& c, Args& a) -> Variant {
+            std::int32_t x = opt_long(a, 1, 0), y = opt_long(a, 2, 0), sx = opt_long(a, 3, 0), sy = opt_long(a, 4, 0);
+            c.OffsetImage(com::arg(a, 0).to_bool(), x, y, sx, sy);
+            put_back(a, 1, x);
+            put_back(a, 2, y);
+            put_back(a, 3, sx);
+            put_back(a, 4, sy);
+            return {};
+        });
+        method(t, "isMouseOver", 0x60030045, [](T& c, Args&) -> Variant { return c.isMouseOver(); });
+        t.get("GDIplusInitialized", 0x68030004,
+              Bind::bind<T>([](T& c, Args&) -> Variant { return c.GDIplusInitialized(); }));
+        t.get("GDIplusEnabled", 0x68030003, Bind::bind<T>([](T& c, Args&) -> Variant { return c.GDIplusEnabled(); }));
+        prop(t, "IntensityOffset", 0x68030002, [](T& c) { return Variant(c.IntensityOffset()); },
+             [](T& c, const Variant& v) { c.IntensityOffset(v.to_single()); });
+        method(t, "GetStream", 0x60030046, [](T& c, Args& a) -> Variant {
+            vb::ByteArray b = bytes_arg(a, 0);
+            const bool ok = c.GetStream(b);
+            if (ok) put_back(a, 0, Variant(std::move(b)));
+            return ok;
+        });
+        method(t, "SetStream", 0x60030047, [](T& c, Args& a) -> Variant {
+            vb::ByteArray b = bytes_arg(a, 0);
+            std::int32_t cx = opt_long(a, 1, 0), cy = opt_long(a, 2, 0), depth = opt_long(a, 3, 0);
+            c.SetStream(b, cx, cy, depth);
+            return {};
+        });
+        t.get("dibClass", 0x68030001, Bind::bind<T>([](T& c, Args&) -> Variant {
+                  return Variant(com::Ref<vb::ObjectBase>(c.dibClass()));
+              }));
+        vb::add_extender_members(t);
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace pelisk

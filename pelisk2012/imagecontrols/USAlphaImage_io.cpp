@@ -1,0 +1,483 @@
+// USAlphaImage: loading, saving, pixel access, and the properties kept with the form.
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
+
+#include <cmath>
+
+#include "pelisk2012/foundation/guarded.h"
+#include "platform/base/error.h"
+#include "platform/com/dispatch.h"
+#include "platform/vb/form.h"
+
+namespace pelisk {
+
+namespace {
+
+std::int32_t round_even(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
+
+bool is_no_image(ENUM_IMAGE_FORMAT t) {
+    return t == ENUM_IMAGE_FORMAT::Image_None || t == ENUM_IMAGE_FORMAT::Image_Error ||
+           t == ENUM_IMAGE_FORMAT::Image_Checker_Board;
+}
+
+ByteBlock block_of(const vb::ByteArray& bytes) {
+    ByteBlock b;
+    b.data = bytes;
+    b.dims = bytes.empty() ? 0 : 1;
+    b.row_bytes = static_cast<std::int32_t>(bytes.size());
+    b.rows = bytes.empty() ? 0 : 1;
+    return b;
+}
+
+}  // namespace
+
+// ---- loading -----------------------------------------------------------------------------------
+
+void USAlphaImage::wanted_size_defaults(std::int32_t& w, std::int32_t& h, std::int32_t& depth) const {
+    if (h < 1) h = round_even(client_h());
+    if (w < 1) w = round_even(client_w());
+    if (depth < 1) depth = 32;
+}
+
+void USAlphaImage::kept_bytes_substitute() {
+    if (!KeepOriginalFormat()) return;
+    std::vector<std::uint8_t> png;
+    ImageDib->SaveToStream_PNG(png);
+    ImageDib->SetOriginalBytes(std::move(png));
+}
+
+bool USAlphaImage::LoadImage_FromFile(const std::string& FileName, std::int32_t& desiredIconWidth,
+                                      std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
+    wanted_size_defaults(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
+    if (!ImageDib->LoadPicture_File(FileName, desiredIconWidth, desiredIconHeight, KeepOriginalFormat(),
+                                    desiredIconBitDepth) ||
+        !ImageDib->handle())
+        return false;
+    AfterImageLoad();
+    return true;
+}
+
+bool USAlphaImage::LoadImage_FromFile(const std::string& FileName) {
+    std::int32_t w = 0, h = 0, d = 0;
+    return LoadImage_FromFile(FileName, w, h, d);
+}
+
+bool USAlphaImage::LoadImage_FromArray(vb::ByteArray& Bytes, std::int32_t& desiredIconWidth,
+                                       std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
+    wanted_size_defaults(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
+    if (!ImageDib->LoadPicture_Stream(Bytes, desiredIconWidth, desiredIconHeight, 0, 0, KeepOriginalFormat(),
+                                      desiredIconBitDepth) ||
+        !ImageDib->handle())
+        return false;
+    AfterImageLoad();
+    return true;
+}
+
+bool USAlphaImage::LoadImage_FromArray(vb::ByteArray& Bytes) {
+    std::int32_t w = 0, h = 0, d = 0;
+    return LoadImage_FromArray(Bytes, w, h, d);
+}
+
+bool USAlphaImage::LoadImage_FromResource(const vb::Variant& ResSection, const vb::Variant& ResID,
+                                          std::int32_t& desiredIconWidth, std::int32_t& desiredIconHeight,
+                                          std::int32_t& desiredIconBitDepth) {
+    wanted_size_defaults(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
+    if (!ImageDib->LoadPicture_Resource(ResID, ResSection, desiredIconWidth, desiredIconHeight, 0, 0,
+                                        desiredIconBitDepth) ||
+        !ImageDib->handle())
+        return false;
+    AfterImageLoad();
+    return true;
+}
+
+bool USAlphaImage::LoadImage_FromOrignalBytes(std::int32_t& desiredIconWidth, std::int32_t& desiredIconHeight,
+                                              std::int32_t& desiredIconBitDepth) {
+    wanted_size_defaults(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
+    if (!ImageDib->LoadPicture_FromOrignalFormat(desiredIconWidth, desiredIconHeight, desiredIconBitDepth) ||
+        !ImageDib->handle())
+        return false;
+    AfterImageLoad();
+    return true;
+}
+
+bool USAlphaImage::LoadImage_FromStdPicture(const com::Picture* stdPic) {
+    if (!ImageDib->LoadPicture_StdPicture(stdPic) || !ImageDib->handle()) return false;
+    kept_bytes_substitute();
+    AfterImageLoad();
+    return true;
+}
+
+bool USAlphaImage::LoadImage_FromClipboard() {
+    if (!ImageDib->LoadPicture_ClipBoard() || !ImageDib->handle()) return false;
+    kept_bytes_substitute();
+    AfterImageLoad();
+    return true;
+}
+
+bool USAlphaImage::LoadImage_FromHandle(std::uint32_t handle) {
+    if (!ImageDib->LoadPicture_ByHandle(handle) || !ImageDib->handle()) return false;
+    kept_bytes_substitute();
+    AfterImageLoad();
+    return true;
+}
+
+bool USAlphaImage::LoadImage_FromUSImageList(com::Object& objUSImageList, const vb::Variant& Index,
+                                             const vb::Variant& Key) {
+    const vb::Variant list = com::call(objUSImageList, "ImageLists", {Key});
+    const vb::Variant images = com::call(com::object_of(list), "Images");
+    const vb::Variant icon = com::call(com::object_of(images), "ExtractIcon", {Index});
+    const std::uint32_t handle = static_cast<std::uint32_t>(icon.to_int32());
+    bool ok = false;
+    try {
+        ok = LoadImage_FromHandle(handle);
+    } catch (...) {
+        win::DestroyIcon(win::HICON{handle});
+        throw;
+    }
+    // The image holds its own pixels: the icon made for it is not needed any more.
+    win::DestroyIcon(win::HICON{handle});
+    return ok;
+}
+
+bool USAlphaImage::LoadImage_FromPastedFiles(std::int32_t FileIndex, std::int32_t iconCx, std::int32_t iconCy,
+                                             bool SaveFormat, std::int32_t iconBitDepth, std::int32_t& FileCount) {
+    return ImageDib->LoadPicture_PastedFiles(FileIndex, iconCx, iconCy, SaveFormat, iconBitDepth, FileCount);
+}
+
+bool USAlphaImage::LoadImage_FromDropedFiles(win::DataObject* DragDrop_DataObject, std::int32_t FileIndex,
+                                             std::int32_t iconCx, std::int32_t iconCy, bool SaveFormat,
+                                             std::int32_t iconBitDepth) {
+    return ImageDib->LoadPicture_DropedFiles(DragDrop_DataObject, FileIndex, iconCx, iconCy, SaveFormat,
+                                             iconBitDepth);
+}
+
+bool USAlphaImage::GetStream(vb::ByteArray& outStream) {
+    if (ImageDib->ImageType() == ENUM_IMAGE_FORMAT::Image_Checker_Board) return false;
+    return ImageDib->GetOrginalFormat(outStream);
+}
+
+void USAlphaImage::SetStream(vb::ByteArray& inStream, std::int32_t& cX, std::int32_t& cY, std::int32_t& bitDepth) {
+    ImageDib->LoadPicture_Stream(inStream, cX, cY, 0, 0, true, bitDepth);
+    const std::int32_t method = ScaleMethod_;
+    const bool auto_size = AutoSize();
+    Props |= prop_auto_size;
+    ScaleMethod_ = 3;
+    AfterImageLoad();
+    ScaleMethod_ = method;
+    if (!auto_size) Props &= ~prop_auto_size;
+    PropertyChanged("ScaleMethod");
+}
+
+// ---- saving ------------------------------------------------------------------------------------
+
+bool USAlphaImage::SaveToBMP(const std::string& FileName, bool KeepPreMultipliedPixels,
+                             std::int32_t TransparentFillColor) {
+    return ImageDib->SaveToFile_Bitmap(FileName, KeepPreMultipliedPixels, TransparentFillColor);
+}
+bool USAlphaImage::SaveToGIF(const std::string& FileName, bool& UseAdaptivePalette, std::uint8_t OpaquessTolerance) {
+    return ImageDib->SaveToFile_GIF(FileName, UseAdaptivePalette, OpaquessTolerance);
+}
+bool USAlphaImage::SaveToJPG(const std::string& FileName, std::int32_t& Quality, std::int32_t TransparentFillColor) {
+    return ImageDib->SaveToFile_JPG(FileName, Quality, TransparentFillColor);
+}
+bool USAlphaImage::SaveToPNG(const std::string& FileName) { return ImageDib->SaveToFile_PNG(FileName); }
+bool USAlphaImage::SaveToTGA(const vb::Variant& FileName, bool Compress, bool ReduceBitDepth,
+                             bool AllowPreMultipliedPixels) {
+    return ImageDib->SaveToFile_TGA(FileName.to_string(), Compress, ReduceBitDepth, AllowPreMultipliedPixels);
+}
+bool USAlphaImage::SaveToBMPStream(vb::ByteArray& Bytes, bool KeepPreMultipliedPixels,
+                                   std::int32_t TransparentFillColor) {
+    return ImageDib->SaveToStream_Bitmap(Bytes, KeepPreMultipliedPixels, TransparentFillColor);
+}
+bool USAlphaImage::SaveToGIFStream(vb::ByteArray& Bytes, bool UseAdaptivePallet, std::int32_t OpaquenessTolerance) {
+    if (OpaquenessTolerance < 0 || OpaquenessTolerance > 255) vb::raise(vb::ErrorNumber::Overflow);
+    return ImageDib->SaveToStream_GIF(Bytes, UseAdaptivePallet, OpaquenessTolerance);
+}
+bool USAlphaImage::SaveToJPGStream(vb::ByteArray& Bytes, std::int32_t& Quality) {
+    return ImageDib->SaveToStream_JPG(Bytes, Quality);
+}
+bool USAlphaImage::SaveToPNGStream(vb::ByteArray& Bytes) { return ImageDib->SaveToStream_PNG(Bytes); }
+bool USAlphaImage::SaveToTGAStream(vb::ByteArray& Bytes, bool Compress, bool ReduceBitDepth,
+                                   bool AllowPreMultipliedPixels) {
+    return ImageDib->SaveToStream_TGA(Bytes, Compress, ReduceBitDepth, AllowPreMultipliedPixels);
+}
+
+bool USAlphaImage::rendered_copy(vb::Ref<c32bppDIB>& out, float light) {
+    const std::int32_t w = ImageDib->Width(), h = ImageDib->Height();
+    out = vb::make_ref<c32bppDIB>();
+    if (!out->InitializeDIB(w, h)) return false;
+    ImageDib->Render(win::HDC{}, w / 2, h / 2, w, h, 0, 0, 0, 0, Opacity_, true, true, out.get(),
+                     static_cast<ENUM_GRAY_SCALE_FORMULAS>(GrayScaleFormula), light, static_cast<float>(Rotation_),
+                     true);
+    std::int32_t x = 0, y = 0, cx = 0, cy = 0;
+    out->TrimImage(true, 0, x, y, cx, cy);
+    return true;
+}
+
+bool USAlphaImage::SaveRederedToBMP(const std::string& FileName, bool KeepPreMultipliedPixels,
+                                    std::int32_t TransparentFillColor, float LightAdjustment) {
+    vb::Ref<c32bppDIB> r;
+    rendered_copy(r, LightAdjustment);
+    return r->SaveToFile_Bitmap(FileName, KeepPreMultipliedPixels, TransparentFillColor);
+}
+bool USAlphaImage::SaveRederedToGIF(const std::string& FileName, bool& UseAdaptivePalette,
+                                    std::uint8_t OpaquessTolerance, float LightAdjustment) {
+    vb::Ref<c32bppDIB> r;
+    rendered_copy(r, LightAdjustment);
+    return r->SaveToFile_GIF(FileName, UseAdaptivePalette, OpaquessTolerance);
+}
+bool USAlphaImage::SaveRederedToJPG(const std::string& FileName, std::int32_t& Quality,
+                                    std::int32_t TransparentFillColor, float LightAdjustment) {
+    vb::Ref<c32bppDIB> r;
+    rendered_copy(r, LightAdjustment);
+    return r->SaveToFile_JPG(FileName, Quality, TransparentFillColor);
+}
+bool USAlphaImage::SaveRederedToPNG(const std::string& FileName, float LightAdjustment) {
+    vb::Ref<c32bppDIB> r;
+    rendered_copy(r, LightAdjustment);
+    return r->SaveToFile_PNG(FileName);
+}
+bool USAlphaImage::SaveRederedToTGA(const std::string& FileName, bool Compress, bool ReduceBitDepth,
+                                    bool AllowPreMultipliedPixels, float LightAdjustment) {
+    vb::Ref<c32bppDIB> r;
+    rendered_copy(r, LightAdjustment);
+    return r->SaveToFile_TGA(FileName, Compress, ReduceBitDepth, AllowPreMultipliedPixels);
+}
+
+// ---- pixels and format -------------------------------------------------------------------------
+
+ENUM_IMAGE_FORMAT USAlphaImage::ImageType() const {
+    const ENUM_IMAGE_FORMAT t = ImageDib->ImageType();
+    if (is_no_image(t)) return ENUM_IMAGE_FORMAT::Image_None;
+    if (KeepOriginalFormat()) return t;
+    if (ImageDib->isGDIplusEnabled() || ImageDib->isZlibEnabled()) return ENUM_IMAGE_FORMAT::Image_PNG;
+    return static_cast<std::int32_t>(ImageDib->Alpha()) == -1 ? ENUM_IMAGE_FORMAT::Image_Bitmap_PARGB
+                                                                 : ENUM_IMAGE_FORMAT::Image_Bitmap;
+}
+
+bool USAlphaImage::GetImageBytes(vb::ByteArray& imgBytes, std::int32_t& scanWidth, bool asArray2D, bool asBGRformat,
+                                 bool asBottomUp, bool asPreMultiplied, bool asFileFormat) {
+    if (is_no_image(ImageDib->ImageType()) || !ImageDib->handle()) return false;
+    if (asFileFormat) {
+        if (ImageDib->GetOrginalFormat(imgBytes)) return true;
+        if (ImageDib->isGDIplusEnabled() || ImageDib->isZlibEnabled()) return ImageDib->SaveToStream_PNG(imgBytes);
+        return ImageDib->SaveToStream_Bitmap(imgBytes, false, 0);
+    }
+    scanWidth = ImageDib->scanWidth();
+    ByteBlock block;
+    if (!ImageDib->GetDIBbits(block, asArray2D, asBGRformat, true, false, asBottomUp, 0, 0, 0, 0, asPreMultiplied))
+        return false;
+    imgBytes = std::move(block.data);
+    return true;
+}
+
+bool USAlphaImage::SetImageBytes(const vb::ByteArray& imgBytes, bool isBGRformat, bool isBottomUp) {
+    if (ImageDib->ImageType() == ENUM_IMAGE_FORMAT::Image_Error) return false;
+    if (!ImageDib->SetDIBbits(block_of(imgBytes), isBGRformat, true, false, isBottomUp)) return false;
+    cache_refresh();
+    repaint();
+    return true;
+}
+
+bool USAlphaImage::TrimImage(bool UpdateDIB, std::int32_t Method, std::int32_t& X, std::int32_t& Y,
+                             std::int32_t& Width, std::int32_t& Height) {
+    return ImageDib->TrimImage(UpdateDIB, Method, X, Y, Width, Height);
+}
+
+bool USAlphaImage::ResizeImage(std::int32_t Height, std::int32_t Width) { return ImageDib->Resize(Width, Height); }
+
+bool USAlphaImage::Render(win::HDC destinationDC, std::int32_t destX, std::int32_t destY, std::int32_t destWidth,
+                          std::int32_t destHeight, std::int32_t SrcX, std::int32_t SrcY, std::int32_t SrcWidth,
+                          std::int32_t SrcHeight, std::int32_t Opacity, bool Blend, bool SetHalfTone,
+                          c32bppDIB* destHostDIB, std::int32_t grayScale, float LightAdjustment, float Angle,
+                          bool CenterOnDestXY) {
+    return ImageDib->Render(destinationDC, destX, destY, destWidth, destHeight, SrcX, SrcY, SrcWidth, SrcHeight,
+                            Opacity, Blend, SetHalfTone, destHostDIB, static_cast<ENUM_GRAY_SCALE_FORMULAS>(grayScale),
+                            LightAdjustment, Angle, CenterOnDestXY);
+}
+
+void USAlphaImage::ClearImage() {
+    if (Props & prop_cache_in_use) RenderCache = nullptr;
+    ImageDib->DestroyDIB();
+    masked_pixels_.clear();
+    if (UserMode) {
+        repaint();
+        return;
+    }
+    if (ImageDib->InitializeDIB(ScaledWidth, ScaledHeight)) ImageDib->CreateCheckerBoard(12, 0xFFFFFF, 0xC0C0C0);
+    RefreshLayout();
+}
+
+void USAlphaImage::Refresh() {
+    step([&] { ContainerScaleMode = read_container_scale_mode(); });
+    step([&] { vb::UserControl::Refresh(); });
+}
+
+std::int32_t USAlphaImage::read_container_scale_mode() const {
+    const vb::ControlHost* h = host();
+    if (!h) return 9;
+    return static_cast<std::int32_t>(h->host_scale_mode());
+}
+
+// ---- the form's stored properties ----------------------------------------------------------------
+
+void USAlphaImage::UserControl_InitProperties() {
+    ConnectCrossComm();
+    Opacity_ = 100;
+    GrayScaleFormula = -1;
+    ScaleMethod_ = 0;
+    MaskColor_ = 0x8000000Fu;
+    Props = prop_stretch_quality | prop_auto_size;
+    ShadowColor_ = 0x404040;
+    ShadowDepth_ = 2;
+    ShadowOffsetX_ = 2;
+    ShadowOffsetY_ = 2;
+    ShadowOpacity_ = 50;
+    ImageDib->HighQualityInterpolation(true);
+    ContainerScaleMode = read_container_scale_mode();
+}
+
+bool USAlphaImage::scale_mode_exempt() const {
+    // A ribbon lays its icons out in pixels of its own and has no scale mode to read.
+    if (const auto* uc = dynamic_cast<const vb::UserControl*>(host())) return uc->class_name() == "USRibbon";
+    return false;
+}
+
+void USAlphaImage::UserControl_ReadProperties(com::PropertyBag& PropBag) {
+    com::Ref<vb::Control> keep(this);
+    bool failed = false;
+    auto guarded = [&](auto&& f) {
+        if (!step(f)) failed = true;
+    };
+    UserMode = Ambient().UserMode;
+    guarded([&] { ConnectCrossComm(); });
+    vb::ByteArray image;
+    guarded([&] { image = PropBag.read_bytes("Image"); });
+    guarded([&] { ScaleMethod_ = PropBag.read_long("Scaler", 0); });
+    guarded([&] { Opacity_ = PropBag.read_long("Opacity", 100); });
+    guarded([&] { Mirror_ = PropBag.read_long("Mirror", 0); });
+    guarded([&] { Rotation_ = PropBag.read_long("Angle", 0); });
+    guarded([&] { GrayScaleFormula = PropBag.read_long("GrayScale", -1); });
+    guarded([&] { HitTestStyle = PropBag.read_long("HitTest", 0); });
+    guarded([&] { Props = PropBag.read_long("Props", 1) & ~prop_cache_in_use; });
+    guarded([&] { MaskApplied = PropBag.read_bool("MaskUsed", false); });
+    guarded([&] { MaskColor_ = PropBag.read_color("MaskColor", 0x8000000Fu); });
+    guarded([&] { MaskUsed_ = PropBag.read_long("MaskSource", 0); });
+    if (MaskApplied) guarded([&] { AppliedMaskColor = PropBag.read_color("Mask", 0x8000000Fu); });
+    guarded([&] { vb::UserControl::Enabled(PropBag.read_bool("Enabled", true)); });
+    guarded([&] { vb::UserControl::MouseIcon(PropBag.read_picture("MIcon")); });
+    guarded([&] { vb::UserControl::MousePointer(PropBag.read_integer("MPointer", 0)); });
+    guarded([&] { vb::UserControl::OLEDropMode(PropBag.read_integer("OLEdrop", 0)); });
+    if (ScaleMethod_ == 4) {
+        guarded([&] { ScaledWidth = PropBag.read_long("ScaleCx", 0); });
+        guarded([&] { ScaledHeight = PropBag.read_long("ScaleCy", 0); });
+    }
+    guarded([&] { ShadowColor_ = PropBag.read_color("ShadowColor", 0x404040); });
+    guarded([&] { ShadowDepth_ = PropBag.read_long("ShadowDepth", 2); });
+    guarded([&] { ShadowOffsetX_ = PropBag.read_long("ShadowX", 2); });
+    guarded([&] { ShadowOffsetY_ = PropBag.read_long("ShadowY", 2); });
+    guarded([&] { ShadowOpacity_ = PropBag.read_long("ShadowOpacity", 50); });
+    guarded([&] { IntensityOffset_ = PropBag.read_single("Intensity", 0.0f); });
+    if (!scale_mode_exempt()) guarded([&] { ContainerScaleMode = static_cast<std::int32_t>(host()->host_scale_mode()); });
+    if (failed || !host()) ContainerScaleMode = 9;
+    ImageDib->HighQualityInterpolation((Props & prop_stretch_quality) != 0);
+    bool loaded = false;
+    step([&] {
+        loaded = !image.empty() &&
+                 ImageDib->LoadPicture_Stream(image, round_even(client_w()), round_even(client_h()), 0, 0,
+                                              !UserMode || KeepOriginalFormat(), 32) &&
+                 ImageDib->handle();
+    });
+    if (loaded) {
+        step([&] {
+            masked_pixels_.clear();
+            ApplyMirror(0);
+            if (MaskApplied) make_key_transparent(TranslateSysColor(AppliedMaskColor));
+            if (InversedImage()) ImageDib->MakeImageInverse();
+            if (AutoRedraw() && UserMode) {
+                Props |= prop_cache_in_use;
+                if (!BuildRenderCache(true, true)) BuildHitRegion();
+            }
+            if (ShadowEnabled()) BuildShadow();
+        });
+    } else {
+        if (ScaleMethod_ == 4) ScaleMethod_ = 0;
+        Props &= prop_stretch_quality | prop_keep_original;
+        Rotation_ = 0;
+        Opacity_ = 100;
+        Mirror_ = 0;
+        ScaledWidth = 0;
+        ScaledHeight = 0;
+    }
+    resize_handling();
+}
+
+bool USAlphaImage::stored_image_bytes(vb::ByteArray& bytes) {
+    bytes.clear();
+    const ENUM_IMAGE_FORMAT t = ImageDib->ImageType();
+    if (t == ENUM_IMAGE_FORMAT::Image_Checker_Board) return true;
+    if (t != ENUM_IMAGE_FORMAT::Image_Bitmap && t != ENUM_IMAGE_FORMAT::Image_Bitmap_ARGB &&
+        t != ENUM_IMAGE_FORMAT::Image_Bitmap_PARGB) {
+        if (!ImageDib->GetOrginalFormat(bytes)) bytes.clear();
+        return true;
+    }
+    if (!ImageDib->isGDIplusEnabled() && !ImageDib->isZlibEnabled()) return true;
+    // The stored bitmap carries none of the control's effects: they are taken off for the
+    // encoding and put back afterwards, so that the image shown does not change.
+    ApplyMirror(0);
+    if (MaskApplied) ApplyMaskColor();
+    if (InversedImage()) ImageDib->MakeImageInverse();
+    bool ok = false;
+    try {
+        ok = ImageDib->SaveToStream_PNG(bytes);
+    } catch (...) {
+        ok = false;
+    }
+    ApplyMirror(0);
+    if (MaskApplied) make_key_transparent(TranslateSysColor(AppliedMaskColor));
+    if (InversedImage()) ImageDib->MakeImageInverse();
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+void USAlphaImage::UserControl_WriteProperties(com::PropertyBag& PropBag) {
+    vb::ByteArray image;
+    step([&] { stored_image_bytes(image); });
+    using vb::Variant;
+    auto i32 = [](std::int32_t v) { return Variant(v); };
+    auto colour = [](std::uint32_t v) { return Variant(static_cast<std::int32_t>(v)); };
+    step([&] { PropBag.put("Image", Variant(std::move(image))); });
+    step([&] { PropBag.WriteProperty("Scaler", i32(ScaleMethod_), i32(0)); });
+    step([&] { PropBag.WriteProperty("Opacity", i32(Opacity_), i32(100)); });
+    step([&] { PropBag.WriteProperty("Mirror", i32(Mirror_), i32(0)); });
+    step([&] { PropBag.WriteProperty("Angle", i32(Rotation_), i32(0)); });
+    step([&] { PropBag.WriteProperty("Enabled", Variant(vb::UserControl::Enabled()), Variant(true)); });
+    step([&] {
+        PropBag.WriteProperty("MPointer", Variant(vb::UserControl::MousePointer()), Variant(std::int16_t(0)));
+    });
+    step([&] {
+        PropBag.WriteProperty("OLEdrop", Variant(vb::UserControl::OLEDropMode()), Variant(std::int16_t(0)));
+    });
+    step([&] {
+        auto icon = vb::UserControl::MouseIcon();
+        if (icon && !icon->empty()) PropBag.put("MIcon", Variant(com::Ref<vb::ObjectBase>(icon)));
+    });
+    step([&] { PropBag.WriteProperty("GrayScale", i32(GrayScaleFormula), i32(-1)); });
+    step([&] { PropBag.WriteProperty("HitTest", i32(HitTestStyle), i32(0)); });
+    step([&] { PropBag.WriteProperty("Props", i32(Props & ~prop_cache_in_use), i32(1)); });
+    step([&] { PropBag.WriteProperty("MaskUsed", Variant(MaskApplied), Variant(false)); });
+    step([&] { PropBag.WriteProperty("MaskColor", colour(MaskColor_), colour(0x8000000Fu)); });
+    step([&] { PropBag.WriteProperty("MaskSource", i32(MaskUsed_), i32(0)); });
+    if (MaskApplied) step([&] { PropBag.WriteProperty("Mask", colour(AppliedMaskColor), colour(0x8000000Fu)); });
+    step([&] { PropBag.WriteProperty("ShadowColor", colour(ShadowColor_), colour(0x404040)); });
+    step([&] { PropBag.WriteProperty("ShadowDepth", i32(ShadowDepth_), i32(2)); });
+    step([&] { PropBag.WriteProperty("ShadowX", i32(ShadowOffsetX_), i32(2)); });
+    step([&] { PropBag.WriteProperty("ShadowY", i32(ShadowOffsetY_), i32(2)); });
+    step([&] { PropBag.WriteProperty("ShadowOpacity", i32(ShadowOpacity_), i32(50)); });
+    step([&] { PropBag.WriteProperty("Intensity", Variant(IntensityOffset_), Variant(0.0f)); });
+    if (ScaleMethod_ == 4) {
+        step([&] { PropBag.WriteProperty("ScaleCx", i32(ScaledWidth), i32(0)); });
+        step([&] { PropBag.WriteProperty("ScaleCy", i32(ScaledHeight), i32(0)); });
+    }
+}
+
+}  // namespace pelisk
