@@ -96,6 +96,10 @@ public:
     // The part of a window that is on screen at all (window coordinates): the window's
     // region, outside of which the desktop shows through. No value: the whole window.
     virtual void set_shape(std::uint32_t id, const std::optional<std::vector<Rect>>& rects) { (void)id, (void)rects; }
+    // The window's name for desktop services that put a window of their own over it (the
+    // desktop portal's "parent window": "x11:" and the X window id in hex); empty when the
+    // display has no such name for it.
+    virtual std::string external_window_id(std::uint32_t id) const { (void)id; return {}; }
     // Shows the part `dirty` (frame coordinates) of a window's new frame.
     virtual void present(std::uint32_t id, const FrameView& frame, const Rect& dirty) = 0;
 

@@ -179,6 +179,11 @@ public:
         if (auto* w = find(id)) set_bounding_shape(w, rects);
     }
 
+    std::string external_window_id(std::uint32_t id) const override {
+        const auto it = windows_.find(id);
+        return it == windows_.end() ? std::string() : x11_window_id(it->second);
+    }
+
     void present(std::uint32_t id, const FrameView& frame, const Rect& dirty) override {
         SDL_Window* w = find(id);
         if (!w || !frame.pixels) return;

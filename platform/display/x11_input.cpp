@@ -4,6 +4,8 @@
 
 #include <SDL_syswm.h>
 
+#include <cstdio>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
@@ -24,6 +26,20 @@ void take_no_pointer_input(SDL_Window* window) {
     XFlush(d);
 #else
     (void)window;
+#endif
+}
+
+std::string x11_window_id(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "x11:%lx", static_cast<unsigned long>(info.info.x11.window));
+    return text;
+#else
+    (void)window;
+    return {};
 #endif
 }
 

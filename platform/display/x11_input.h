@@ -3,6 +3,7 @@
 // nothing else. Elsewhere (another video driver) these do nothing.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -21,6 +22,10 @@ void set_bounding_shape(SDL_Window* window, const std::optional<std::vector<Rect
 
 // Whether the window has the X server's keyboard focus right now (false elsewhere).
 bool has_input_focus(SDL_Window* window);
+
+// The window's X id as the desktop portal names a parent window ("x11:1a00007"); empty
+// when the window is not an X window.
+std::string x11_window_id(SDL_Window* window);
 
 // The pointer's position and buttons as the X server has them at this moment (bit 0 left,
 // 1 right, 2 middle), asked on a connection of its own: SDL answers from a cache that a

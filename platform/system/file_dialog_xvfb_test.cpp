@@ -3,6 +3,9 @@
 // reach it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +97,34 @@ TEST(FileDialogXvfb, ShowsTheHeadlessFrameAndIsAnsweredByRealInput) {
     t::reset_window_manager();
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+
+// The name the desktop portal is given for a dialog's owner is the owner's own X window.
+TEST(FileDialogXvfb, TheOwnerIsNamedToTheDesktopByItsXWindow) {
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    t::reset_window_manager();
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    display::replace(std::move(sdl));
+    win::WNDCLASS wc;
+    wc.lpfnWndProc = win::DefWindowProc;
+    wc.lpszClassName = "XvfbDialogOwner";
+    win::RegisterClass(&wc);
+    const win::HWND owner = win::CreateWindowEx(0, "XvfbDialogOwner", "Dono do diálogo", win::WS_POPUP | win::WS_VISIBLE,
+                                                40, 40, 200, 100, win::HWND(), win::HMENU(), win::HINSTANCE(), nullptr);
+    ASSERT_TRUE(owner);
+    t::pump();
+    const std::string id = display::current().external_window_id(owner.id);
+    ASSERT_TRUE(id.starts_with("x11:")) << id;
+    const unsigned long xid = std::stoul(id.substr(4), nullptr, 16);
+    const std::string out = "/tmp/pelisk-dlgx-name-" + std::to_string(::getpid());
+    ASSERT_TRUE(xdotool("getwindowname " + std::to_string(xid) + " > " + out));
+    std::string name;
+    std::getline(std::ifstream(out), name);
+    std::remove(out.c_str());
+    EXPECT_EQ(name, "Dono do diálogo");
+    EXPECT_EQ(display::current().external_window_id(owner.id + 1000), "") << "no such window";
+    t::reset_window_manager();
 }
 
 }  // namespace

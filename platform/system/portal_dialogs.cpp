@@ -6,6 +6,7 @@
 
 #include <cctype>
 
+#include "platform/display/display.h"
 #include "platform/system/bus.h"
 
 namespace win::detail {
@@ -203,8 +204,11 @@ std::optional<DialogAnswer> run_portal_dialog(const DialogRequest& req) {
     sd_bus_message* call = nullptr;
     int r = sd_bus_message_new_method_call(bus, &call, portal_bus_name, portal_object_path, portal_file_chooser,
                                            req.kind == DialogKind::Save ? "SaveFile" : "OpenFile");
-    // The parent window's identifier is left empty: the portal then centres its dialog.
-    if (r >= 0) r = sd_bus_message_append(call, "ss", "", req.title.c_str());
+    // The owner's top-level window as the desktop knows it, so the portal's dialog stays over
+    // it; empty (the portal then places its dialog itself) when the display has no name for it.
+    std::string parent;
+    if (req.owner && IsWindow(req.owner)) parent = display::current().external_window_id(GetAncestor(req.owner, GA_ROOT).id);
+    if (r >= 0) r = sd_bus_message_append(call, "ss", parent.c_str(), req.title.c_str());
     if (r >= 0) r = append_options(call, req, token);
     sd_bus_message* reply = nullptr;
     sd_bus_error error = SD_BUS_ERROR_NULL;

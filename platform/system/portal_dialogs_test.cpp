@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/display/headless.h"
 #include "platform/system/bus.h"
 #include "platform/system/bus_testing.h"
 #include "platform/system/file_dialog.h"
@@ -286,6 +287,37 @@ TEST_F(PortalDialogsTest, ACancelAFailureOrAnAnswerThatIsNoLocalFileIsACancel) {
         EXPECT_EQ(o.lpstrFile, "antes");
         EXPECT_EQ(portal.heard().size(), 1u);
     }
+}
+
+// A display that names its windows for the desktop, as the sdl display on X does.
+class NamingDisplay : public display::HeadlessBackend {
+public:
+    std::string external_window_id(std::uint32_t id) const override { return "x11:" + std::to_string(id); }
+};
+
+TEST_F(PortalDialogsTest, TheOwnersTopLevelWindowIsNamedAsTheParent) {
+    display::replace(std::make_unique<NamingDisplay>());
+    win::WNDCLASS wc;
+    wc.lpfnWndProc = win::DefWindowProc;
+    wc.lpszClassName = "PortalOwner";
+    win::RegisterClass(&wc);
+    const win::HWND top = win::CreateWindowEx(0, "PortalOwner", "Dono", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 200, 100,
+                                              win::HWND(), win::HMENU(), win::HINSTANCE(), nullptr);
+    const win::HWND child = win::CreateWindowEx(0, "PortalOwner", "", win::WS_CHILD | win::WS_VISIBLE, 0, 0, 20, 20, top,
+                                                win::HMENU(), win::HINSTANCE(), nullptr);
+    ASSERT_TRUE(top && child);
+    StandInPortal portal(Reply{1, {}, -1});
+    win::OPENFILENAME o;
+    o.hwndOwner = child;
+    o.lpstrInitialDir = dir.string();
+    EXPECT_FALSE(win::GetOpenFileName(&o));
+    o.hwndOwner = win::HWND();
+    EXPECT_FALSE(win::GetOpenFileName(&o));
+    const std::vector<Heard> heard = portal.heard();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].parent, "x11:" + std::to_string(top.id));
+    EXPECT_EQ(heard[1].parent, "") << "no owner, no parent";
+    win::testing::reset_window_manager();
 }
 
 int open_on(win::HWND h, win::UINT msg, win::LPARAM, win::LPARAM data) {
