@@ -32,6 +32,9 @@ std::string describe(ErrorValue number) {
                "invalid in this context.";
     case ErrorValue::DataConversion:
         return "Application uses a value of the wrong type for the current operation.";
+    case ErrorValue::MissingParameters: return "No value given for one or more required parameters.";
+    case ErrorValue::NoTransaction: return "No transaction is active.";
+    case ErrorValue::NestedTransaction: return "Only one transaction can be active on this session.";
     }
     return {};
 }

@@ -22,6 +22,9 @@ enum class ErrorValue : int {
     ObjectOpen = -2146824583,            // 3705
     InvalidConnection = -2146824579,     // 3709
     DataConversion = -2146824867,        // 3421: a value of the wrong type for the operation
+    MissingParameters = -2147217904,     // 0x80040E10: "?" markers and values do not match
+    NoTransaction = -2147168242,         // 0x8004D00E: commit or roll back with none open
+    NestedTransaction = -2147168237,     // 0x8004D013: a second BeginTrans (the server nests none)
 };
 
 class DatabaseError : public vb::Error {

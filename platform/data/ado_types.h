@@ -15,6 +15,9 @@ enum SearchDirectionEnum { adSearchBackward = -1, adSearchForward = 1 };
 enum CommandTypeEnum { adCmdUnspecified = -1, adCmdText = 1, adCmdTable = 2,
                        adAsyncFetch = 32 };
 enum FilterGroupEnum { adFilterNone = 0 };
+enum ParameterDirectionEnum { adParamUnknown = 0, adParamInput = 1, adParamOutput = 2,
+                              adParamInputOutput = 3, adParamReturnValue = 4 };
+enum ExecuteOptionEnum { adExecuteNoRecords = 128 };
 
 // Field types as the MySQL ODBC driver reported them to the program.
 enum DataTypeEnum {

@@ -76,6 +76,15 @@ void Connection::ReadRows(std::string_view sql,
     while (MYSQL_ROW r = mysql_fetch_row(res)) row(RowView{r, mysql_fetch_lengths(res)});
 }
 
+int Connection::BeginTrans() {
+    session()->begin_transaction();
+    return 1;
+}
+
+void Connection::CommitTrans() { session()->commit(); }
+
+void Connection::RollbackTrans() { session()->rollback(); }
+
 std::string Connection::server_version() const {
     return session_ ? session_->server_version() : std::string();
 }

@@ -47,6 +47,14 @@ public:
     vb::Ref<Recordset> Execute(std::string_view sql, std::int64_t* records_affected = nullptr,
                                int options = adCmdUnspecified);
 
+    // Transactions. BeginTrans returns the level (1; the server nests none, so a second one
+    // raises NestedTransaction); CommitTrans and RollbackTrans without one raise NoTransaction.
+    // A link lost inside a transaction is never re-made quietly: the statement and the commit
+    // fail with the lost-connection text; a roll back on it is no error.
+    int BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+
     // The data-access component's version, as the program writes it into error reports.
     std::string Version() const { return "2.8"; }
     // The server's version text ("10.11.…-MariaDB…").

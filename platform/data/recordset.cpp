@@ -11,7 +11,9 @@
 #include "platform/base/convert.h"
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
+#include "platform/base/vbstring.h"
 #include "platform/data/ado_error.h"
+#include "platform/data/command.h"
 #include "platform/data/connection.h"
 #include "platform/data/session.h"
 
@@ -446,6 +448,7 @@ void Recordset::Open(std::string_view source, Connection& connection, int cursor
     if (cursor_type != adOpenUnspecified) CursorType = cursor_type;
     if (lock_type != adLockUnspecified) LockType = lock_type;
     source_ = std::string(source);
+    source_params_.reset();
     if (options != adCmdUnspecified && (options & 0xFF) == adCmdTable)
         source_ = "SELECT * FROM `" + std::string(source) + "`";
     std::int64_t affected = 0;
@@ -459,6 +462,49 @@ void Recordset::Open(std::string_view source, Connection& connection, int cursor
         view_.clear();
         throw;
     }
+}
+
+void Recordset::Open(Command& command, int cursor_type, int lock_type, int options) {
+    if (open_) raise(ErrorValue::ObjectOpen);
+    Connection* connection = command.ActiveConnection();
+    if (!connection) raise(ErrorValue::InvalidConnection);
+    if (cursor_type != adOpenUnspecified) CursorType = cursor_type;
+    if (lock_type != adLockUnspecified) LockType = lock_type;
+    auto params = std::make_shared<std::vector<detail::Param>>(command.bound_values(nullptr));
+    auto session = connection->session();
+    std::string sql = command.CommandText;
+    detail::Statement st(session, sql);
+    detail::Statement::Result result = st.run(*params);
+    if (!result.has_rows) return;  // a statement without rows leaves the recordset closed
+    load_rows(std::move(session), std::move(sql), std::move(result.columns), std::move(result.rows));
+    source_params_ = std::move(params);
+}
+
+void Recordset::load_rows(std::shared_ptr<detail::Session> session, std::string source,
+                          std::vector<ColumnInfo> columns, std::vector<std::vector<std::optional<std::string>>> rows) {
+    session_ = std::move(session);
+    source_ = std::move(source);
+    source_params_.reset();
+    columns_ = std::move(columns);
+    fields_.clear();
+    for (std::size_t i = 0; i < columns_.size(); ++i) fields_.push_back(Field(this, i));
+    rows_.clear();
+    rows_.reserve(rows.size());
+    for (auto& values : rows) {
+        Row row;
+        row.values = std::move(values);
+        rows_.push_back(std::move(row));
+    }
+    loaded();
+}
+
+void Recordset::loaded() {
+    open_ = true;
+    edit_mode_ = adEditNone;
+    sort_.clear();
+    filter_.clear();
+    rebuild_view();
+    pos_ = 0;
 }
 
 void Recordset::load(MYSQL_RES* res) {
@@ -475,12 +521,7 @@ void Recordset::load(MYSQL_RES* res) {
             if (r[i]) row.values[i].emplace(r[i], len[i]);
         rows_.push_back(std::move(row));
     }
-    open_ = true;
-    edit_mode_ = adEditNone;
-    sort_.clear();
-    filter_.clear();
-    rebuild_view();
-    pos_ = 0;
+    loaded();
 }
 
 void Recordset::Close() {
@@ -504,7 +545,16 @@ void Recordset::Requery(int options) {
     std::string keep_sort = sort_, keep_filter = filter_;
     open_ = false;
     try {
-        session_->query_rows(source_, &affected, [this](MYSQL_RES* res) { load(res); });
+        if (source_params_) {
+            auto params = source_params_;
+            detail::Statement st(session_, source_);
+            auto result = st.run(*params);
+            if (result.has_rows)
+                load_rows(session_, source_, std::move(result.columns), std::move(result.rows));
+            source_params_ = std::move(params);
+        } else {
+            session_->query_rows(source_, &affected, [this](MYSQL_RES* res) { load(res); });
+        }
     } catch (...) {
         open_ = false;
         rows_.clear();
@@ -1153,6 +1203,76 @@ void Recordset::Delete() {
                             0, "HY000");
     row.deleted = true;
     view_.erase(view_.begin() + pos_);
+}
+
+}  // namespace ado
+
+namespace ado {
+
+detail::Param parameter_value(int type, const vb::Variant& value, std::int64_t size) {
+    if (value.is_null() || value.is_empty() || value.is_missing()) return detail::Param{};
+    if (type == adEmpty) {
+        // The value's own type decides.
+        if (value.is_boolean()) type = adBoolean;
+        else if (value.is_date()) type = adDBTimeStamp;
+        else if (value.is_byte_array()) type = adLongVarBinary;
+        else if (value.is_string()) type = adVarWChar;
+        else if (value.type() == vb::VarType::Single || value.type() == vb::VarType::Double ||
+                 value.type() == vb::VarType::Currency)
+            type = adDouble;
+        else if (value.is_number()) type = adBigInt;
+        else raise(ErrorValue::DataConversion, "ADODB.Parameter");
+    }
+    detail::Param p;
+    try {
+        if (type == adBoolean) {
+            p.kind = detail::Param::Kind::Integer;
+            p.integer = value.to_bool() ? 1 : 0;
+            return p;
+        }
+        if (is_integer_type(type)) {
+            double d = value.to_double();
+            if (!std::isfinite(d) || std::fabs(std::nearbyint(d)) >= 9.3e18) raise(ErrorValue::DataConversion, "ADODB.Parameter");
+            p.kind = detail::Param::Kind::Integer;
+            p.integer = static_cast<std::int64_t>(std::nearbyint(d));
+            p.is_unsigned = type == adUnsignedTinyInt || type == adUnsignedSmallInt || type == adUnsignedInt ||
+                            type == adUnsignedBigInt;
+            if (p.is_unsigned && p.integer < 0) raise(ErrorValue::DataConversion, "ADODB.Parameter");
+            return p;
+        }
+        if (is_real_type(type)) {
+            p.kind = detail::Param::Kind::Double;
+            p.real = value.to_double();
+            if (type == adSingle) p.real = static_cast<double>(static_cast<float>(p.real));
+            return p;
+        }
+        if (is_date_type(type) || type == adDate) {
+            ColumnInfo c;
+            c.type = type == adDate ? adDBTimeStamp : type;
+            auto stored = stored_form(c, value);
+            // A parameter says what it holds: a text that is no date is refused, not NULL.
+            if (!stored) raise(ErrorValue::DataConversion, "ADODB.Parameter");
+            p.kind = detail::Param::Kind::Text;
+            p.text = std::move(*stored);
+            return p;
+        }
+        if (is_binary_type(type)) {
+            vb::ByteArray bytes = value.to_bytes();
+            if (size > 0 && static_cast<std::int64_t>(bytes.size()) > size)
+                raise(ErrorValue::DataConversion, "ADODB.Parameter");
+            p.kind = detail::Param::Kind::Bytes;
+            p.text.assign(bytes.begin(), bytes.end());
+            return p;
+        }
+        p.kind = detail::Param::Kind::Text;
+        p.text = value.to_string();
+        if (size > 0 && static_cast<std::int64_t>(vb::Len(p.text)) > size)
+            raise(ErrorValue::DataConversion, "ADODB.Parameter");
+        return p;
+    } catch (const vb::Error& e) {
+        if (e.number() == static_cast<int>(ErrorValue::DataConversion)) throw;
+        raise(ErrorValue::DataConversion, "ADODB.Parameter");
+    }
 }
 
 }  // namespace ado

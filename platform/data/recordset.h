@@ -23,10 +23,12 @@ typedef struct st_mysql_res MYSQL_RES;
 
 namespace ado {
 
+class Command;
 class Connection;
 class Recordset;
 namespace detail {
 class Session;
+struct Param;
 }
 
 // What the server told about one column.
@@ -101,6 +103,11 @@ public:
     // the rows may be changed.
     void Open(std::string_view source, Connection& connection, int cursor_type = adOpenUnspecified,
               int lock_type = adLockUnspecified, int options = adCmdUnspecified);
+    // Runs the command (its connection, text and parameter values) and fetches every row; the
+    // lock type decides whether the rows may be changed, as above. Requery runs the same text
+    // with the same values again.
+    void Open(Command& command, int cursor_type = adOpenUnspecified, int lock_type = adLockUnspecified,
+              int options = adCmdUnspecified);
     void Close();
     int State() const;
     // Runs the source again and goes to the first row.
@@ -154,6 +161,10 @@ public:
 
 private:
     friend class Field;
+    friend class Command;
+    // Takes rows a prepared statement fetched (values in the server's text form).
+    void load_rows(std::shared_ptr<detail::Session> session, std::string source, std::vector<ColumnInfo> columns,
+                   std::vector<std::vector<std::optional<std::string>>> rows);
     using Value = std::optional<std::string>;
     struct Row {
         std::vector<Value> values;
@@ -163,6 +174,7 @@ private:
     void require_open() const;
     void require_current() const;
     void load(MYSQL_RES* res);
+    void loaded();  // rows in place: open, first row current
     void rebuild_view();
     Row& current_row();
     const Value& current_value(std::size_t column) const;
@@ -174,6 +186,8 @@ private:
 
     std::shared_ptr<detail::Session> session_;
     std::string source_;
+    // Values of the "?" markers when the rows came from a command.
+    std::shared_ptr<std::vector<detail::Param>> source_params_;
     bool open_ = false;
     std::vector<ColumnInfo> columns_;
     std::vector<Field> fields_;

@@ -3,6 +3,7 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/data/ado_error.h"
@@ -15,6 +16,45 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
     for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
         s.replace(p, from.size(), to);
 }
+
+// The MYSQL_BIND array for a statement's values; the values must outlive it.
+struct ParamBinds {
+    std::vector<MYSQL_BIND> binds;
+    std::vector<unsigned long> lengths;
+    std::vector<my_bool> nulls;
+    explicit ParamBinds(const std::vector<Param>& params)
+        : binds(params.size()), lengths(params.size()), nulls(params.size()) {
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const Param& p = params[i];
+            MYSQL_BIND& b = binds[i];
+            std::memset(&b, 0, sizeof b);
+            switch (p.kind) {
+            case Param::Kind::Null:
+                b.buffer_type = MYSQL_TYPE_NULL;
+                nulls[i] = 1;
+                b.is_null = &nulls[i];
+                break;
+            case Param::Kind::Integer:
+                b.buffer_type = MYSQL_TYPE_LONGLONG;
+                b.buffer = const_cast<std::int64_t*>(&p.integer);
+                b.is_unsigned = p.is_unsigned;
+                break;
+            case Param::Kind::Double:
+                b.buffer_type = MYSQL_TYPE_DOUBLE;
+                b.buffer = const_cast<double*>(&p.real);
+                break;
+            case Param::Kind::Text:
+            case Param::Kind::Bytes:
+                b.buffer_type = p.kind == Param::Kind::Text ? MYSQL_TYPE_STRING : MYSQL_TYPE_BLOB;
+                b.buffer = const_cast<char*>(p.text.data());
+                lengths[i] = static_cast<unsigned long>(p.text.size());
+                b.buffer_length = lengths[i];
+                b.length = &lengths[i];
+                break;
+            }
+        }
+    }
+};
 
 }  // namespace
 
@@ -50,6 +90,7 @@ void Session::close() noexcept {
         mysql_close(mysql_);
         mysql_ = nullptr;
     }
+    in_transaction_ = false;
 }
 
 MYSQL* Session::handle() {
@@ -58,6 +99,7 @@ MYSQL* Session::handle() {
 }
 
 void Session::raise_last(unsigned code, const char* message, const char* sql_state) {
+    if (in_transaction_ && (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST)) link_lost_ = true;
     throw DatabaseError(static_cast<int>(ErrorValue::ProviderFailure),
                         driver_message(code, message ? message : "", host_, server_version_),
                         static_cast<int>(code), sql_state ? sql_state : "HY000");
@@ -100,11 +142,18 @@ void Session::open(const ConnectionSettings& s, int connect_timeout, int command
     }
     mysql_ = m;
     found_rows_ = s.found_rows;
+    auto_reconnect_ = s.auto_reconnect;
+    in_transaction_ = false;
+    link_lost_ = false;
+    settings_ = s;
+    connect_timeout_ = connect_timeout;
+    command_timeout_ = command_timeout;
     server_version_ = mysql_get_server_info(m);
 }
 
 MYSQL_RES* Session::query(std::string_view sql, std::int64_t* affected) {
     MYSQL* m = handle();
+    check_transaction_link();
     if (mysql_real_query(m, sql.data(), sql.size()) != 0)
         raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
     MYSQL_RES* first = nullptr;
@@ -142,6 +191,7 @@ MYSQL_RES* Session::query(std::string_view sql, std::int64_t* affected) {
 bool Session::query_rows(std::string_view sql, std::int64_t* affected,
                          const std::function<void(MYSQL_RES*)>& consume) {
     MYSQL* m = handle();
+    check_transaction_link();
     if (mysql_real_query(m, sql.data(), sql.size()) != 0)
         raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
     bool had_rows = false;
@@ -174,6 +224,7 @@ bool Session::query_rows(std::string_view sql, std::int64_t* affected,
 
 Session::Outcome Session::execute(std::string_view sql, const std::vector<Param>& params) {
     MYSQL* m = handle();
+    check_transaction_link();
     MYSQL_STMT* stmt = mysql_stmt_init(m);
     if (!stmt) raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
     struct Closer {
@@ -184,38 +235,8 @@ Session::Outcome Session::execute(std::string_view sql, const std::vector<Param>
         raise_last(mysql_stmt_errno(stmt), mysql_stmt_error(stmt), mysql_stmt_sqlstate(stmt));
     };
     if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0) fail();
-    std::vector<MYSQL_BIND> binds(params.size());
-    std::vector<unsigned long> lengths(params.size());
-    std::vector<my_bool> nulls(params.size());
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        const Param& p = params[i];
-        MYSQL_BIND& b = binds[i];
-        std::memset(&b, 0, sizeof b);
-        switch (p.kind) {
-        case Param::Kind::Null:
-            b.buffer_type = MYSQL_TYPE_NULL;
-            nulls[i] = 1;
-            b.is_null = &nulls[i];
-            break;
-        case Param::Kind::Integer:
-            b.buffer_type = MYSQL_TYPE_LONGLONG;
-            b.buffer = const_cast<std::int64_t*>(&p.integer);
-            b.is_unsigned = p.is_unsigned;
-            break;
-        case Param::Kind::Double:
-            b.buffer_type = MYSQL_TYPE_DOUBLE;
-            b.buffer = const_cast<double*>(&p.real);
-            break;
-        case Param::Kind::Text:
-        case Param::Kind::Bytes:
-            b.buffer_type = p.kind == Param::Kind::Text ? MYSQL_TYPE_STRING : MYSQL_TYPE_BLOB;
-            b.buffer = const_cast<char*>(p.text.data());
-            lengths[i] = static_cast<unsigned long>(p.text.size());
-            b.buffer_length = lengths[i];
-            b.length = &lengths[i];
-            break;
-        }
-    }
+    ParamBinds pb(params);
+    std::vector<MYSQL_BIND>& binds = pb.binds;
     if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) fail();
     if (mysql_stmt_execute(stmt) != 0) fail();
     Outcome out;
@@ -230,6 +251,217 @@ std::string Session::escape(std::string_view text) {
     unsigned long n = mysql_real_escape_string(m, out.data(), text.data(),
                                                static_cast<unsigned long>(text.size()));
     out.resize(n);
+    return out;
+}
+
+}  // namespace ado::detail
+
+// ---------------------------------------------------------------- transactions
+
+namespace ado::detail {
+
+void Session::set_reconnect(bool on) {
+    my_bool flag = on ? 1 : 0;
+    mysql_optionsv(handle(), MYSQL_OPT_RECONNECT, &flag);
+}
+
+unsigned long Session::thread_id() { return mysql_thread_id(handle()); }
+
+void Session::check_transaction_link() {
+    if (in_transaction_ && mysql_ && mysql_thread_id(mysql_) != transaction_thread_)
+        throw DatabaseError(static_cast<int>(ErrorValue::ProviderFailure),
+                            driver_message(CR_SERVER_LOST, "Lost connection to MySQL server during query",
+                                           host_, server_version_),
+                            CR_SERVER_LOST, "08S01");
+}
+
+void Session::end_transaction() noexcept {
+    in_transaction_ = false;
+    if (!mysql_) return;
+    if (link_lost_ && auto_reconnect_) {
+        try {
+            open(settings_, connect_timeout_, command_timeout_);
+        } catch (...) {
+            // The server is not back; the next statement reports it.
+        }
+        link_lost_ = false;
+        return;
+    }
+    link_lost_ = false;
+    my_bool flag = auto_reconnect_ ? 1 : 0;
+    mysql_optionsv(mysql_, MYSQL_OPT_RECONNECT, &flag);
+}
+
+void Session::begin_transaction() {
+    MYSQL* m = handle();
+    if (in_transaction_) raise(ErrorValue::NestedTransaction, "ADODB.Connection");
+    // The link is made sure of first: a stale one is re-made now (when the settings allow it),
+    // not halfway through the transaction.
+    if (auto_reconnect_) mysql_ping(m);
+    set_reconnect(false);
+    try {
+        query("START TRANSACTION", nullptr);
+    } catch (...) {
+        set_reconnect(auto_reconnect_);
+        throw;
+    }
+    in_transaction_ = true;
+    link_lost_ = false;
+    transaction_thread_ = mysql_thread_id(m);
+}
+
+void Session::commit() {
+    if (!in_transaction_) raise(ErrorValue::NoTransaction, "ADODB.Connection");
+    struct End {
+        Session* s;
+        ~End() { s->end_transaction(); }
+    } end{this};
+    check_transaction_link();
+    query("COMMIT", nullptr);
+}
+
+void Session::rollback() {
+    if (!in_transaction_) raise(ErrorValue::NoTransaction, "ADODB.Connection");
+    struct End {
+        Session* s;
+        ~End() { s->end_transaction(); }
+    } end{this};
+    try {
+        check_transaction_link();
+        query("ROLLBACK", nullptr);
+    } catch (const DatabaseError& e) {
+        unsigned code = static_cast<unsigned>(e.native_error());
+        if (code != CR_SERVER_GONE_ERROR && code != CR_SERVER_LOST) throw;
+    }
+}
+
+// ---------------------------------------------------------------- prepared statements
+
+Statement::Statement(std::shared_ptr<Session> session, std::string sql)
+    : session_(std::move(session)), sql_(std::move(sql)) {
+    prepare();
+}
+
+Statement::~Statement() { close(); }
+
+void Statement::close() noexcept {
+    if (stmt_) {
+        mysql_stmt_close(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+void Statement::fail() {
+    unsigned code = mysql_stmt_errno(stmt_);
+    std::string message = mysql_stmt_error(stmt_);
+    std::string state = mysql_stmt_sqlstate(stmt_);
+    session_->raise_last(code, message.c_str(), state.c_str());
+}
+
+void Statement::prepare() {
+    close();
+    MYSQL* m = session_->handle();
+    stmt_ = mysql_stmt_init(m);
+    if (!stmt_) session_->raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
+    if (mysql_stmt_prepare(stmt_, sql_.data(), static_cast<unsigned long>(sql_.size())) != 0) {
+        unsigned code = mysql_stmt_errno(stmt_);
+        std::string message = mysql_stmt_error(stmt_);
+    std::string state = mysql_stmt_sqlstate(stmt_);
+        close();
+        session_->raise_last(code, message.c_str(), state.c_str());
+    }
+    thread_ = mysql_thread_id(m);
+    param_count_ = static_cast<unsigned>(mysql_stmt_param_count(stmt_));
+}
+
+Statement::Result Statement::run(const std::vector<Param>& params) {
+    MYSQL* m = session_->handle();
+    session_->check_transaction_link();
+    if (!stmt_ || mysql_thread_id(m) != thread_) prepare();
+    if (params.size() != param_count_) raise(ErrorValue::MissingParameters, "ADODB.Command");
+
+    ParamBinds pb(params);
+    std::vector<MYSQL_BIND>& binds = pb.binds;
+    if (!binds.empty() && mysql_stmt_bind_param(stmt_, binds.data()) != 0) fail();
+    if (mysql_stmt_execute(stmt_) != 0) {
+        // The server forgot the statement with a link the client re-made on the way (outside a
+        // transaction): the statement did not run, so it is made again and run once more.
+        if (mysql_stmt_errno(stmt_) == 1243 /* ER_UNKNOWN_STMT_HANDLER */ && !session_->in_transaction()) {
+            prepare();
+            if (!binds.empty() && mysql_stmt_bind_param(stmt_, binds.data()) != 0) fail();
+            if (mysql_stmt_execute(stmt_) != 0) fail();
+        } else {
+            fail();
+        }
+    }
+
+    Result out;
+    MYSQL_RES* meta = mysql_stmt_result_metadata(stmt_);
+    if (!meta) {
+        out.affected = static_cast<std::int64_t>(mysql_stmt_affected_rows(stmt_));
+        out.insert_id = mysql_stmt_insert_id(stmt_);
+        return out;
+    }
+    struct FreeMeta {
+        MYSQL_RES* r;
+        MYSQL_STMT* s;
+        ~FreeMeta() {
+            mysql_free_result(r);
+            mysql_stmt_free_result(s);
+        }
+    } free_meta{meta, stmt_};
+    out.has_rows = true;
+    out.columns = columns_of(meta);
+    my_bool update_max = 1;
+    mysql_stmt_attr_set(stmt_, STMT_ATTR_UPDATE_MAX_LENGTH, &update_max);
+    if (mysql_stmt_store_result(stmt_) != 0) fail();
+    // Every column is fetched as text, the form the recordsets keep.
+    unsigned n = mysql_num_fields(meta);
+    MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+    std::vector<MYSQL_BIND> cols(n);
+    std::vector<std::string> buffers(n);
+    std::vector<unsigned long> col_lengths(n);
+    std::vector<my_bool> col_nulls(n), col_errors(n);
+    for (unsigned i = 0; i < n; ++i) {
+        buffers[i].resize(std::max<unsigned long>(fields[i].max_length, 64) + 1);
+        MYSQL_BIND& b = cols[i];
+        std::memset(&b, 0, sizeof b);
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = buffers[i].data();
+        b.buffer_length = static_cast<unsigned long>(buffers[i].size());
+        b.length = &col_lengths[i];
+        b.is_null = &col_nulls[i];
+        b.error = &col_errors[i];
+    }
+    if (n && mysql_stmt_bind_result(stmt_, cols.data()) != 0) fail();
+    out.rows.reserve(static_cast<std::size_t>(mysql_stmt_num_rows(stmt_)));
+    for (;;) {
+        int r = mysql_stmt_fetch(stmt_);
+        if (r == MYSQL_NO_DATA) break;
+        if (r == 1) fail();
+        TextRow row(n);
+        for (unsigned i = 0; i < n; ++i) {
+            if (col_nulls[i]) continue;
+            if (col_lengths[i] < buffers[i].size()) {
+                row[i].emplace(buffers[i].data(), col_lengths[i]);
+                continue;
+            }
+            // Longer than the buffer: read the whole value on its own.
+            std::string whole(col_lengths[i], '\0');
+            MYSQL_BIND one;
+            std::memset(&one, 0, sizeof one);
+            unsigned long len = 0;
+            one.buffer_type = MYSQL_TYPE_STRING;
+            one.buffer = whole.data();
+            one.buffer_length = static_cast<unsigned long>(whole.size());
+            one.length = &len;
+            if (mysql_stmt_fetch_column(stmt_, &one, i, 0) != 0) fail();
+            whole.resize(std::min<unsigned long>(len, whole.size()));
+            row[i] = std::move(whole);
+        }
+        out.rows.push_back(std::move(row));
+    }
+    out.affected = -1;
     return out;
 }
 

@@ -5,19 +5,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/data/connection_string.h"
+#include "platform/data/recordset.h"
 
 typedef struct st_mysql MYSQL;
 typedef struct st_mysql_res MYSQL_RES;
-
-namespace ado {
-struct ColumnInfo;
-}
+typedef struct st_mysql_stmt MYSQL_STMT;
 
 namespace ado::detail {
 
@@ -62,6 +61,18 @@ public:
     Outcome execute(std::string_view sql, const std::vector<Param>& params);
 
     std::string escape(std::string_view text);
+
+    // Transactions. While one is open the client never re-makes a dropped link by itself: a
+    // fresh link would silently run the rest outside the transaction, so the statement fails
+    // with the lost-connection text instead and the commit fails too.
+    void begin_transaction();
+    void commit();
+    // Rolls back; on a link that is already gone the server has rolled back, so that is no
+    // error. Either way the transaction is over.
+    void rollback();
+    bool in_transaction() const noexcept { return in_transaction_; }
+    // The server's id of the link; a new one after the client re-made it.
+    unsigned long thread_id();
     std::string server_version() const { return server_version_; }
     bool found_rows() const noexcept { return found_rows_; }
     // Rows changed by the last statement run through query() that returned no rows.
@@ -76,6 +87,54 @@ private:
     std::string host_;
     bool found_rows_ = false;
     std::int64_t last_affected_ = -1;
+    friend class Statement;
+    bool auto_reconnect_ = false;
+    bool in_transaction_ = false;
+    unsigned long transaction_thread_ = 0;
+    bool link_lost_ = false;  // the link broke inside the transaction
+    ConnectionSettings settings_;
+    int connect_timeout_ = 0, command_timeout_ = 0;
+    void set_reconnect(bool on);
+    // The transaction is over: the client's own re-making of links is back, and a link that
+    // broke inside it is made again now when the settings ask for that.
+    void end_transaction() noexcept;
+    // Raises when the link was re-made since the transaction began.
+    void check_transaction_link();
+};
+
+// A server-side prepared statement of a session: "?" markers bound to values, run as often
+// as wanted. It is made again (once) when the session's link was re-made since, as the
+// server forgets prepared statements with the link.
+class Statement {
+public:
+    Statement(std::shared_ptr<Session> session, std::string sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    unsigned param_count() const noexcept { return param_count_; }
+    // Runs with `params`. A statement that yields rows hands its columns and every row
+    // (values in the server's text form, nullopt for NULL) to the callbacks.
+    using TextRow = std::vector<std::optional<std::string>>;
+    struct Result {
+        std::int64_t affected = -1;
+        std::uint64_t insert_id = 0;
+        bool has_rows = false;
+        std::vector<ColumnInfo> columns;
+        std::vector<TextRow> rows;
+    };
+    Result run(const std::vector<Param>& params);
+    const std::string& sql() const noexcept { return sql_; }
+
+private:
+    void prepare();
+    void close() noexcept;
+    [[noreturn]] void fail();
+    std::shared_ptr<Session> session_;
+    std::string sql_;
+    MYSQL_STMT* stmt_ = nullptr;
+    unsigned long thread_ = 0;
+    unsigned param_count_ = 0;
 };
 
 // The driver's text for a failure: client-library texts are given the wording the program

@@ -27,10 +27,23 @@ struct AppObject {
     std::string EXEName() const;
     std::string Title;
     std::int16_t Major = 1, Minor = 0, Revision = 0;
+    // True when another process of this program (same executable name, same program folder)
+    // of this user was running when `start_program` ran: every instance holds a shared lock
+    // on one file for its life, and an exclusive try tells whether any other does.
     bool PrevInstance = false;
     bool TaskVisible = true;
 };
 AppObject& App();
+
+// Command$: the argument text after the executable's name, as the program received it;
+// arguments are joined by one blank, one that holds a blank in double quotes (as a file
+// manager passes a path).
+std::string Command();
+// Called once by main(): keeps the arguments for Command$ and sets App.PrevInstance from a
+// lock on a file that this process then holds until it ends.
+void start_program(int argc, const char* const* argv);
+// Our own: tests start from an argument text.
+void set_command_line(std::string text);
 
 // Handles every pending message; returns the number of loaded forms.
 int DoEvents();

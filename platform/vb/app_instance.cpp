@@ -1,0 +1,66 @@
+// Command$ and App.PrevInstance.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/vb/runtime.h"
+
+namespace vb {
+
+namespace {
+
+std::string& command_text() {
+    static std::string text;
+    return text;
+}
+
+int& held_lock() {
+    static int fd = -1;
+    return fd;
+}
+
+// One lock file per user, program and program folder, in the user's runtime folder.
+std::string lock_path() {
+    std::string folder;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+        folder = run;
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelisk-" + std::to_string(::getuid());
+        ::mkdir(folder.c_str(), 0700);
+    }
+    std::size_t folder_hash = std::hash<std::string>{}(App().Path());
+    return folder + "/" + App().EXEName() + "-" + std::to_string(folder_hash) + ".lock";
+}
+
+}  // namespace
+
+std::string Command() { return command_text(); }
+
+void set_command_line(std::string text) { command_text() = std::move(text); }
+
+void start_program(int argc, const char* const* argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i] ? argv[i] : "";
+        if (i > 1) text += ' ';
+        if (a.find(' ') != std::string::npos) a = "\"" + a + "\"";
+        text += a;
+    }
+    set_command_line(std::move(text));
+    if (held_lock() >= 0) return;
+    int fd = ::open(lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;  // no lock file can be made: no other instance can be seen either
+    App().PrevInstance = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    // Held shared for the rest of the run, so that later instances see this one. An instance
+    // that is testing at this moment holds it exclusively for an instant: wait that out.
+    for (int i = 0; i < 200 && ::flock(fd, LOCK_SH | LOCK_NB) != 0; ++i) ::usleep(1000);
+    held_lock() = fd;
+}
+
+}  // namespace vb
