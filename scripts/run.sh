@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds the program and starts it. Until the program itself
-# exists, it starts the gallery of the controls built so far. Arguments go to the program.
+# Sets up what is missing, builds the program and starts it. The program's folder (its
+# Config.ini, the database server's Servidor/ and the backups) is $FINTARO_HOME, by default
+# ~/.local/share/fintaro; the first run prepares it with fintaro-setup (the database server
+# as the per-user service "Fintaro", the database and its account). Arguments go to the
+# program.
 # Usage: scripts/run.sh [arguments...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,9 +12,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-if [ -f "$root/fintaro/CMakeLists.txt" ]; then
-  cmake --build "$build" -j "$jobs" --target fintaro
-  exec "$build/fintaro/fintaro" "$@"
+cmake --build "$build" -j "$jobs" --target fintaro fintaro-setup
+
+export FINTARO_HOME="${FINTARO_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/fintaro}"
+mkdir -p "$FINTARO_HOME"
+if [ ! -s "$FINTARO_HOME/Config.ini" ]; then
+  "$build/fintaro/fintaro-setup" "$FINTARO_HOME"
 fi
-cmake --build "$build" -j "$jobs" --target gallery
-exec "$build/tools/gallery/gallery" "$@"
+exec "$build/fintaro/fintaro" "$@"

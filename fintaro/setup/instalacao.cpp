@@ -1,0 +1,285 @@
+#include "fintaro/setup/instalacao.h"
+
+#include <mysql.h>
+#include <sodium.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/foundation/qj.h"
+#include "platform/base/error.h"
+#include "platform/base/ini.h"
+#include "platform/data/connection.h"
+#include "platform/data/local_server.h"
+#include "platform/system/services.h"
+
+namespace fintaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void falha(const std::string& texto) { throw vb::Error(75, texto, "fintaro-setup"); }
+
+// Sets a value of my.ini only when it differs, so that a rerun leaves the file as it was.
+void garantir(const fs::path& ini, const char* secao, const char* chave, const std::string& valor) {
+    if (vb::ini_read(ini, secao, chave, "\x01") == valor) return;
+    if (!vb::ini_write(ini, secao, chave, valor)) falha("não foi possível gravar " + ini.string());
+}
+
+std::string senha_aleatoria() {
+    static const char letras[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    if (sodium_init() < 0) falha("libsodium não iniciou");
+    std::string s;
+    for (int i = 0; i < 24; ++i) s += letras[randombytes_uniform(sizeof letras - 1)];
+    return s;
+}
+
+// Statements as the server's administrator, through its socket.
+class Administrador {
+public:
+    explicit Administrador(const std::string& socket) {
+        m_ = mysql_init(nullptr);
+        unsigned protocol = MYSQL_PROTOCOL_SOCKET;
+        mysql_optionsv(m_, MYSQL_OPT_PROTOCOL, &protocol);
+        mysql_optionsv(m_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        if (!mysql_real_connect(m_, nullptr, "root", "", nullptr, 0, socket.c_str(), 0)) {
+            std::string e = mysql_error(m_);
+            mysql_close(m_);
+            m_ = nullptr;
+            falha("não foi possível entrar no servidor como administrador: " + e);
+        }
+    }
+    ~Administrador() {
+        if (m_) mysql_close(m_);
+    }
+    void executar(const std::string& sql) {
+        if (mysql_real_query(m_, sql.data(), sql.size()) != 0) falha(std::string(mysql_error(m_)) + " em: " + sql);
+        if (MYSQL_RES* r = mysql_store_result(m_)) mysql_free_result(r);
+    }
+    bool existe_conta(const std::string& usuario) {
+        std::string sql = "SELECT 1 FROM mysql.global_priv WHERE User='" + escapar(usuario) + "'";
+        if (mysql_real_query(m_, sql.data(), sql.size()) != 0) falha(mysql_error(m_));
+        MYSQL_RES* r = mysql_store_result(m_);
+        bool tem = r && mysql_num_rows(r) > 0;
+        if (r) mysql_free_result(r);
+        return tem;
+    }
+    std::string escapar(const std::string& t) {
+        std::string out(t.size() * 2 + 1, '\0');
+        out.resize(mysql_real_escape_string(m_, out.data(), t.data(), static_cast<unsigned long>(t.size())));
+        return out;
+    }
+
+private:
+    MYSQL* m_ = nullptr;
+};
+
+std::vector<std::string> comando_servidor(const fs::path& my_ini) {
+    fs::path programa = ado::LocalServer::server_program();
+    if (programa.empty()) falha("mariadbd não foi encontrado");
+    std::vector<std::string> c{programa.string(), "--defaults-file=" + my_ini.string()};
+    if (::geteuid() == 0) c.push_back("--user=root");  // the server refuses root unless told
+    return c;
+}
+
+// The server's own folders as the installed program has them (its defaults, read from its
+// help): with basedir pointing at the program's Servidor folder it would look for them there.
+std::vector<std::pair<std::string, std::string>> pastas_do_servidor() {
+    fs::path programa = ado::LocalServer::server_program();
+    int fds[2];
+    if (programa.empty() || ::pipe(fds) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        int nulo = ::open("/dev/null", O_RDWR);
+        if (nulo >= 0) ::dup2(nulo, 2);
+        ::execl(programa.c_str(), programa.c_str(), "--no-defaults", "--verbose", "--help", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string saida;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) saida.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::vector<std::pair<std::string, std::string>> out;
+    std::string base;
+    std::istringstream linhas(saida);
+    for (std::string l; std::getline(linhas, l);) {
+        for (const char* chave : {"basedir", "character-sets-dir", "plugin-dir"}) {
+            std::string k = chave;
+            if (l.rfind(k + " ", 0) != 0) continue;
+            std::string v = l.substr(k.size());
+            v.erase(0, v.find_first_not_of(' '));
+            if (v.empty() || v[0] == '(') continue;
+            if (k == "basedir")
+                base = v;
+            else
+                out.emplace_back(k, v);
+        }
+    }
+    if (!base.empty()) out.emplace_back("lc-messages-dir", (fs::path(base) / "share" / "mysql").string());
+    return out;
+}
+
+bool esperar_servico(std::chrono::seconds limite) {
+    auto fim = std::chrono::steady_clock::now() + limite;
+    while (std::chrono::steady_clock::now() < fim) {
+        if (win::ServiceState(NomeServico) == win::SERVICE_RUNNING) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Instalado(const std::string& pasta) {
+    fs::path config = fs::path(pasta) / "Config.ini";
+    return !vb::ini_read(config, SecaoServidor, "Servidor").empty() && win::FindService(NomeServico).has_value();
+}
+
+RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
+    RelatoInstalacao relato;
+    if (o.pasta.empty()) falha("a pasta do programa não foi dada");
+    fs::path pasta = fs::absolute(o.pasta);
+    fs::path servidor = pasta / "Servidor";
+    fs::path dados = servidor / "data";
+    std::error_code ec;
+    fs::create_directories(dados, ec);
+    if (ec) falha("não foi possível criar " + dados.string() + ": " + ec.message());
+    ::chmod(servidor.c_str(), 0700);
+    ::chmod(dados.c_str(), 0700);
+
+    // my.ini: the program's own entries, then what this machine needs: its own socket,
+    // process-id file and error log beside it, and only this machine may connect.
+    fs::path my_ini = servidor / "my.ini";
+    if (!fs::exists(my_ini)) EscreverMyIni(pasta.string());
+    std::string porta = std::to_string(o.porta);
+    garantir(my_ini, "client", "port", porta);
+    garantir(my_ini, "mysqld", "port", porta);
+    std::string socket = (servidor / "mariadbd.sock").string();
+    garantir(my_ini, "client", "socket", socket);
+    garantir(my_ini, "mysqld", "socket", socket);
+    garantir(my_ini, "mysqld", "pid-file", (servidor / "mariadbd.pid").string());
+    garantir(my_ini, "mysqld", "log-error", (servidor / "mariadbd.err").string());
+    garantir(my_ini, "mysqld", "bind-address", "127.0.0.1");
+    garantir(my_ini, "mysqld", "skip-name-resolve", "1");
+    for (const auto& [chave, valor] : pastas_do_servidor()) garantir(my_ini, "mysqld", chave.c_str(), valor);
+    if (socket.size() > 100) falha("o caminho do socket é longo demais: " + socket);
+
+    if (!fs::exists(dados / "mysql")) {
+        // The system tables are made with the installed server's own folders, from an option
+        // file of the data folder alone.
+        fs::path temporario = servidor / "install.cnf";
+        {
+            std::ofstream out(temporario);
+            out << "[mysqld]\ndatadir=" << dados.string() << "\n";
+        }
+        try {
+            ado::create_data_folder(temporario, dados);
+        } catch (...) {
+            fs::remove(temporario, ec);
+            throw;
+        }
+        fs::remove(temporario, ec);
+        relato.dados_criados = true;
+    }
+
+    win::ServiceDefinition def;
+    def.name = NomeServico;
+    def.display_name = std::string(NomeProduto) + " - servidor de dados";
+    def.command = comando_servidor(my_ini);
+    def.working_folder = servidor;
+    def.start_type = win::SERVICE_AUTO_START;
+    def.ready = "unix:" + socket;
+    auto atual = win::FindService(NomeServico);
+    if (!atual || atual->command != def.command || atual->working_folder != def.working_folder ||
+        atual->ready != def.ready || atual->display_name != def.display_name) {
+        if (atual && win::ServiceState(NomeServico) != win::SERVICE_STOPPED)
+            win::StopServiceAndWait(NomeServico, std::chrono::seconds(60));
+        std::string erro;
+        if (!win::RegisterService(def, &erro)) falha("não foi possível registrar o serviço: " + erro);
+        relato.servico_registrado = true;
+    }
+    if (win::ServiceState(NomeServico) != win::SERVICE_RUNNING) {
+        win::SC_HANDLE scm = win::OpenSCManager(nullptr, nullptr, win::SC_MANAGER_CONNECT);
+        win::SC_HANDLE svc = win::OpenService(scm, NomeServico, win::SERVICE_START);
+        win::StartService(svc, 0, nullptr);
+        win::CloseServiceHandle(svc);
+        win::CloseServiceHandle(scm);
+        if (!esperar_servico(std::chrono::seconds(60)))
+            falha("o servidor de dados não iniciou; veja " + (servidor / "mariadbd.err").string());
+    }
+
+    // The database, the program's own account (a random password, kept enciphered in
+    // Config.ini) and the structure.
+    fs::path config = pasta / "Config.ini";
+    if (!fs::exists(config)) {
+        int fd = ::open(config.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) falha("não foi possível criar " + config.string());
+        ::close(fd);
+    }
+    ::chmod(config.c_str(), 0600);
+    pelisk::QJ& qj = Qj();
+    std::string senha;
+    std::string cifrada = vb::ini_read(config, SecaoServidor, "Senha");
+    if (!cifrada.empty()) senha = qj.QJ_Decriptografar(cifrada, "");
+
+    Administrador adm(socket);
+    adm.executar("CREATE DATABASE IF NOT EXISTS `" + o.base + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
+    if (senha.empty() || !adm.existe_conta(o.usuario)) {
+        if (senha.empty()) senha = senha_aleatoria();
+        for (const char* host : {"127.0.0.1", "localhost"}) {
+            std::string conta = "'" + adm.escapar(o.usuario) + "'@'" + host + "'";
+            adm.executar("CREATE USER IF NOT EXISTS " + conta + " IDENTIFIED BY '" + adm.escapar(senha) + "'");
+            adm.executar("ALTER USER " + conta + " IDENTIFIED BY '" + adm.escapar(senha) + "'");
+            adm.executar("GRANT ALL PRIVILEGES ON `" + o.base + "`.* TO " + conta);
+        }
+        relato.conta_criada = true;
+    }
+
+    auto escrever = [&](const char* chave, const std::string& valor) {
+        if (vb::ini_read(config, SecaoServidor, chave, "\x01") == valor) return;
+        if (!vb::ini_write(config, SecaoServidor, chave, valor)) falha("não foi possível gravar " + config.string());
+        relato.config_escrito = true;
+    };
+    escrever("Servidor", "127.0.0.1");
+    escrever("Base de dados", o.base);
+    escrever("Usuário", o.usuario);
+    if (qj.QJ_Decriptografar(vb::ini_read(config, SecaoServidor, "Senha"), "") != senha)
+        escrever("Senha", qj.QJ_Criptografar(senha, ""));
+    escrever("Porta", porta);
+
+    ado::Connection conexao;
+    conexao.Open(MontarStringConexao("127.0.0.1", o.base, o.usuario, senha, static_cast<std::int32_t>(o.porta)));
+    ExecutarScript(conexao, ScriptEstrutura());
+    conexao.Close();
+
+    if (!o.origem_sql.empty()) {
+        fs::path origem = fs::path(o.origem_sql) / "Structure.db";
+        fs::path destino = pasta / "Sql" / "Structure.db";
+        if (fs::exists(origem)) {
+            fs::create_directories(destino.parent_path(), ec);
+            fs::copy_file(origem, destino, fs::copy_options::update_existing, ec);
+        }
+    }
+    return relato;
+}
+
+}  // namespace fintaro

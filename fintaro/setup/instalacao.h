@@ -1,0 +1,33 @@
+#pragma once
+// The installer's work (fintaro-setup): the database server beside the program, run as the
+// per-user service "Fintaro", the program's database and own account, the structure, and
+// Config.ini. Running it again on an installed folder changes nothing.
+
+#include <string>
+
+namespace fintaro {
+
+struct OpcoesInstalacao {
+    std::string pasta;           // the program folder ($FINTARO_HOME)
+    unsigned porta = 3370;       // the server's TCP port on 127.0.0.1
+    std::string base = "fintaro";
+    std::string usuario = "fintaro";
+    // The folder of Structure.db to copy into Sql/ (the program's own); empty: none.
+    std::string origem_sql;
+};
+
+struct RelatoInstalacao {
+    bool dados_criados = false;
+    bool servico_registrado = false;
+    bool conta_criada = false;
+    bool config_escrito = false;
+};
+
+// Raises vb::Error with the reason when a step fails; what was done stays done, and a rerun
+// goes on from there.
+RelatoInstalacao Instalar(const OpcoesInstalacao& opcoes);
+
+// Whether the folder is installed already (Config.ini names a server and the service exists).
+bool Instalado(const std::string& pasta);
+
+}  // namespace fintaro

@@ -1,0 +1,48 @@
+// fintaro-setup: prepares a program folder ($FINTARO_HOME, or the folder given): the database
+// server and its service, the database, the program's account, the structure and Config.ini.
+// Running it again changes nothing.
+//
+//   fintaro-setup [--port N] [folder]
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fintaro/setup/instalacao.h"
+#include "platform/base/error.h"
+#include "platform/vb/runtime.h"
+
+int main(int argc, char** argv) {
+    fintaro::OpcoesInstalacao o;
+    if (const char* home = std::getenv("FINTARO_HOME"); home && *home) o.pasta = home;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("usage: fintaro-setup [--port N] [folder]\n");
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+            o.porta = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+            continue;
+        }
+        o.pasta = argv[i];
+    }
+    if (o.pasta.empty()) o.pasta = vb::App().Path();
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) {
+        std::string exe(buf, static_cast<std::size_t>(n));
+        o.origem_sql = exe.substr(0, exe.rfind('/')) + "/Sql";
+    }
+    try {
+        auto r = fintaro::Instalar(o);
+        std::printf("fintaro-setup: %s ready%s\n", o.pasta.c_str(),
+                    r.dados_criados || r.servico_registrado || r.conta_criada || r.config_escrito ? "" : " (nothing changed)");
+    } catch (const vb::Error& e) {
+        std::fprintf(stderr, "fintaro-setup: %s\n", e.description().c_str());
+        return 1;
+    }
+    return 0;
+}

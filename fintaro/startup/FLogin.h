@@ -1,0 +1,60 @@
+#pragma once
+// FLogin: identifies the user of the session. It lists the logins, checks the password typed
+// against the stored hash (an old enciphered password is checked once and replaced by a
+// hash), fills the session and opens the main window. There is no reset to a built-in
+// password: a user who forgot it asks an administrator (the panel's hint says so).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/vb/form.h"
+
+namespace pelisk {
+class USComboBox;
+class USTextBoxEx;
+}  // namespace pelisk
+
+namespace fintaro {
+
+class FLogin : public vb::Form {
+public:
+    FLogin();
+    ~FLogin() override;
+
+    // The default instance: shown modeless (from the splash) or modally with an owner (a
+    // user switch).
+    static void Mostrar(vb::Form* dono = nullptr);
+    static FLogin* Instancia();
+
+    bool Carregado() const { return carregado_; }
+    std::int16_t ErrosSenha() const { return erros_senha_; }
+
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
+    void Form_Unload(int& Cancel) override;
+
+    void USBtn_Click(int Index);
+
+    // The last balloon tip shown (the control's name and the text), for tests and for the
+    // window's own tip.
+    struct Balao {
+        std::string controle;
+        std::string texto;
+    };
+    static const Balao& UltimoBalao();
+
+private:
+    void balao(vb::Control& controle, const std::string& texto);
+    void verificar();
+
+    bool carregado_ = false;
+    bool verificando_ = false;
+    std::int16_t erros_senha_ = 0;
+    pelisk::USComboBox* txtLogin = nullptr;
+    pelisk::USTextBoxEx* txtSenha = nullptr;
+    std::vector<com::ScopedConnection> conexoes_;
+};
+
+}  // namespace fintaro

@@ -1,0 +1,124 @@
+#include "fintaro/startup/ModDb.h"
+
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modErros.h"
+#include "fintaro/startup/modGlobal.h"
+#include "platform/base/convert.h"
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/base/vbstring.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+std::string EscaparSql(std::string_view texto) {
+    std::string out;
+    out.reserve(texto.size() + 8);
+    for (char c : texto) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\'': out += "\\'"; break;
+        case '\n': break;
+        case '\r': out += "\\r\\n"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool ChaveDoEsquema(std::string_view tabela, std::string_view coluna) {
+    static const struct {
+        const char* tabela;
+        const char* chave;
+    } chaves[] = {
+        {"tbl_bancos", "C_CODBAN"},           {"tbl_categorias", "C_CODCAT"},
+        {"tbl_tipos_contas", "C_CODTCT"},     {"tbl_contas", "C_CODCTA"},
+        {"tbl_contatos", "C_CODCON"},         {"tbl_usuarios", "C_CODUSU"},
+        {"tbl_financeiro", "C_CODFIN"},       {"tbl_financeiro_comp", "C_CODFIN_COMP"},
+        {"tbl_configuracoes_relatorios", "C_CODCFG"},
+    };
+    std::string t = vb::ascii_lower(tabela);
+    for (const auto& c : chaves)
+        if (t == c.tabela && vb::ascii_iequal(coluna, c.chave)) return true;
+    return false;
+}
+
+namespace {
+
+std::int32_t navegar(bool avancar, std::string_view tabela, std::string_view coluna, std::int32_t atual,
+                     std::string_view filtro) {
+    if (!ConexaoDb) return 0;
+    std::string procedimento = std::string(avancar ? "AvancarTbl(" : "VoltarTbl(") + std::string(tabela) + "," +
+                               std::string(coluna) + "," + std::to_string(atual) + ")";
+    try {
+        // The names become part of the statement: only the schema's own are taken.
+        if (!ChaveDoEsquema(tabela, coluna))
+            throw vb::Error(5, "Nome fora do esquema: " + std::string(tabela) + "." + std::string(coluna), "ModDb");
+        std::string n = std::to_string(atual);
+        std::string sql = std::string(avancar ? "SELECT IFNULL(MIN(" : "SELECT IFNULL(MAX(") + std::string(coluna) +
+                          ")," + n + ") From " + vb::ascii_lower(tabela) + " WHERE " + std::string(coluna) +
+                          (avancar ? ">" : "<") + n + " " + std::string(filtro);
+        auto rs = ConexaoDb->Execute(sql);
+        return rs->Fields(0).Value().to_int32();
+    } catch (const vb::Error& e) {
+        TratarErro("modDb", procedimento, e.number(), e.description(), 0);
+        return 0;
+    }
+}
+
+}  // namespace
+
+std::int32_t AvancarTbl(std::string_view tabela, std::string_view coluna_chave, std::int32_t chave_atual,
+                        std::string_view filtro_extra) {
+    return navegar(true, tabela, coluna_chave, chave_atual, filtro_extra);
+}
+
+std::int32_t VoltarTbl(std::string_view tabela, std::string_view coluna_chave, std::int32_t chave_atual,
+                       std::string_view filtro_extra) {
+    return navegar(false, tabela, coluna_chave, chave_atual, filtro_extra);
+}
+
+std::string FormatarVersaoBase(std::int64_t versao) {
+    // "@@.@.@@": the digits fill the five places from the right; places left empty are blanks.
+    std::string digitos = std::to_string(versao < 0 ? -versao : versao);
+    std::string modelo = "@@.@.@@";
+    std::string out = modelo;
+    std::size_t d = digitos.size();
+    for (std::size_t i = modelo.size(); i-- > 0;) {
+        if (modelo[i] != '@') continue;
+        out[i] = d > 0 ? digitos[--d] : ' ';
+    }
+    if (d > 0) out = digitos.substr(0, d) + out;  // more digits than places: in front
+    return vb::Trim(out);
+}
+
+void VerificarVersaoDb() {
+    if (!ConexaoDb) return;
+    try {
+        std::string versao = VersaoTexto();
+        auto rs = ConexaoDb->Execute("SELECT * From tbl_versao;");
+        if (rs->EOF_()) {
+            ConexaoDb->Execute("Insert Into tbl_versao (C_VERSAO) Values ('" + versao + "');");
+            return;
+        }
+        double programa = vb::Val(versao);
+        double base = vb::Val(rs->Fields("C_VERSAO").Value().is_null() ? std::string()
+                                                                        : rs->Fields("C_VERSAO").Value().to_string());
+        if (programa > base) {
+            ConexaoDb->Execute("Update tbl_versao SET C_VERSAO=" + versao);
+        } else if (programa < base) {
+            MsgBoxEx("<b>Atenção</b>: Identificamos que você esta utilizando uma versão desatualizada do " +
+                         std::string(NomeProduto) + ".<br><br>Versão utilizada: " + VersaoPrograma() +
+                         "<br>Versão da base de dados: <b>" + FormatarVersaoBase(static_cast<std::int64_t>(base)) +
+                         "</b><br><br>Recomendamos que você atualize este aplicativo o mais rápido possível.",
+                     48);
+        }
+    } catch (const vb::Error&) {
+        // A missing table or a failed statement is no reason to stop the program here.
+    }
+}
+
+}  // namespace fintaro

@@ -1,0 +1,212 @@
+#include "fintaro/startup/ModDb.h"
+
+#include <gtest/gtest.h>
+
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
+#include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/startup_testing.h"
+#include "platform/base/error.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+
+namespace {
+
+using Programa = fintaro::testing::ProgramaTest;
+using fintaro::ConexaoDb;
+
+std::string um(const std::string& sql) {
+    auto rs = ConexaoDb->Execute(sql);
+    if (rs->EOF_()) return "<none>";
+    auto v = rs->Fields(0).Value();
+    return v.is_null() ? "<null>" : v.to_string();
+}
+
+TEST(EscaparSql, TheFourReplacementsInOrder) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"O'Brien", "O\\'Brien"},
+        {"C:\\temp", "C:\\\\temp"},
+        {"linha1\r\nlinha2", "linha1\\r\\nlinha2"},
+        {"a\nb", "ab"},
+        {"\\'", "\\\\\\'"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fintaro::EscaparSql(c.in), c.out) << c.in;
+}
+
+TEST(Versao, DatabaseVersionPattern) {
+    EXPECT_EQ(fintaro::FormatarVersaoBase(1017), "1.0.17");
+    EXPECT_EQ(fintaro::FormatarVersaoBase(10205), "10.2.05");
+    EXPECT_EQ(fintaro::FormatarVersaoBase(0), ". . 0");
+}
+
+TEST(Script, SplitsAtSemicolonsOutsideQuotesAndComments) {
+    auto s = fintaro::DividirScript("-- a; comment\nSELECT ';'; # x;y\nINSERT INTO t VALUES ('a\\';b');\n;\n");
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0], "SELECT ';'");
+    EXPECT_EQ(s[1], "INSERT INTO t VALUES ('a\\';b')");
+}
+
+TEST_F(Programa, StructureRunsTwiceWithoutChangeAndHasTheBanks) {
+    abrir_base("fintaro_schema");
+    auto estado = [] {
+        std::string s;
+        auto rs = ConexaoDb->Execute(
+            "SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, IFNULL(COLUMN_DEFAULT,'~'), COLLATION_NAME "
+            "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME, ORDINAL_POSITION");
+        for (; !rs->EOF_(); rs->MoveNext())
+            for (std::size_t i = 0; i < rs->FieldCount(); ++i) s += fintaro::NuloParaVazio(rs->Fields(i).Value()) + "|";
+        return s + um("SELECT COUNT(*) FROM tbl_bancos") + um("SELECT VIEW_DEFINITION FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE()");
+    };
+    std::string antes = estado();
+    ConexaoDb->Execute("UPDATE tbl_bancos SET C_NOME='Meu banco' WHERE C_CODBAN=1");
+    fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
+    EXPECT_EQ(um("SELECT C_NOME FROM tbl_bancos WHERE C_CODBAN=1"), "Meu banco");  // no row the user made changes
+    ConexaoDb->Execute("UPDATE tbl_bancos SET C_NOME='Banco do Brasil' WHERE C_CODBAN=1");
+    EXPECT_EQ(estado(), antes);
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_bancos"), "27");
+    EXPECT_EQ(um("SELECT C_NOME FROM tbl_bancos WHERE C_CODBAN=104"), "Caixa Econômica Federal");
+    // InnoDB, utf8mb4, case-insensitive.
+    EXPECT_EQ(um("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                 "TABLE_TYPE='BASE TABLE' AND (ENGINE <> 'InnoDB' OR TABLE_COLLATION <> 'utf8mb4_unicode_ci')"),
+              "0");
+}
+
+TEST_F(Programa, ColumnsTakeWhatTheFormsWriteAndDefaultsReadBack) {
+    abrir_base("fintaro_columns");
+    // A user with a hash-wide password, a login unique without regard to case.
+    std::string hash(97, 'h');
+    ConexaoDb->Execute("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('Ana', 'ana', '$argon2id$" + hash + "')");
+    EXPECT_THROW(ConexaoDb->Execute("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN) VALUES ('Outra', 'ANA')"), vb::Error);
+    EXPECT_EQ(um("SELECT C_CODUSU FROM tbl_usuarios WHERE C_LOGIN='ANA'"), "1");
+    EXPECT_EQ(um("SELECT C_PERMITIR_CADASTRAR_USUARIOS FROM tbl_usuarios"), "0");
+    // An account through a recordset, as the register writes it.
+    vb::Ref<ado::Recordset> rs(new ado::Recordset);
+    rs->Open("SELECT * FROM tbl_contas WHERE C_CODCTA=0", *ConexaoDb, ado::adOpenStatic, ado::adLockOptimistic);
+    rs->AddNew();
+    rs->Fields("C_CODTCT") = 1;
+    rs->Fields("C_NOME") = "Conta corrente & cia";
+    rs->Fields("C_LIMITE") = 1500.75;
+    rs->Fields("C_VENCIMENTO_LIMITE") = "";  // no valid date: NULL
+    rs->Fields("C_UF") = "SP";
+    rs->Fields("C_TELEFONE1") = "11999998888";
+    rs->Update();
+    EXPECT_EQ(rs->Fields("C_CODCTA").Value().to_int32(), 1);
+    EXPECT_EQ(um("SELECT C_VENCIMENTO_LIMITE FROM tbl_contas"), "<null>");
+    EXPECT_EQ(um("SELECT C_INATIVO + C_CONTA_PADRAO FROM tbl_contas"), "0");
+    EXPECT_EQ(um("SELECT C_AGENCIA FROM tbl_contas"), "");
+    // A transfer header writes no contact nor category; the form mode defaults to 0.
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCTA_DEST, C_OBSERVACOES) VALUES (2, 1, 2, 'x')");
+    EXPECT_EQ(um("SELECT CONCAT(IFNULL(C_CODCON,'n'), IFNULL(C_CODCAT,'n'), C_MODO_FORMULARIO) FROM tbl_financeiro"), "nn0");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (1, '2024-01-31', 10.5)");
+    EXPECT_EQ(um("SELECT CONCAT(C_CONCLUIDO, C_NUMERO_DOCUMENTO, C_HISTORICO) FROM tbl_financeiro_comp"), "0");
+    // The report settings' logo in pieces.
+    ConexaoDb->Execute("INSERT INTO tbl_configuracoes_relatorios (C_LINHA1) VALUES ('Empresa')");
+    EXPECT_EQ(um("SELECT CONCAT(C_LINHA2, IFNULL(C_FOTO, 'null')) FROM tbl_configuracoes_relatorios"), "null");
+}
+
+TEST_F(Programa, BalancesViewEqualsHandComputedBalances) {
+    abrir_base("fintaro_balances");
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODTCT, C_NOME, C_LIMITE) VALUES (1, 'A', 100), (1, 'B', 0), (1, 'C', 50)");
+    struct Lanc {
+        int tipo, conta, destino;
+        double valor;
+        int pago;
+    } lancamentos[] = {
+        {0, 1, 0, 1000, 1},   // paid income into A
+        {0, 1, 0, 300, 0},    // open income: not counted
+        {1, 1, 0, 250.5, 1},  // paid expense from A
+        {1, 1, 0, 99, 0},     // open expense
+        {2, 1, 2, 200, 1},    // paid transfer A -> B
+        {2, 2, 1, 50, 1},     // paid transfer B -> A
+        {2, 1, 3, 75, 0},     // open transfer A -> C
+        {1, 2, 0, 20.25, 1},  // paid expense from B
+    };
+    for (const auto& l : lancamentos) {
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (" +
+                           std::to_string(l.tipo) + "," + std::to_string(l.conta) + "," +
+                           (l.destino ? std::to_string(l.destino) : std::string("NULL")) + ")");
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+                           "(LAST_INSERT_ID(), '2024-02-01', " + std::to_string(l.valor) + "," + std::to_string(l.pago) + ")");
+    }
+    // An instalment entry: two rows, one paid.
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_MODO_FORMULARIO) VALUES (1, 3, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (LAST_INSERT_ID(), 10, 1), (LAST_INSERT_ID(), 10, 0)");
+    double esperado[4] = {0, 1000 - 250.5 - 200 + 50, 200 - 50 - 20.25, -10};
+    double limite[4] = {0, 100, 0, 50};
+    auto rs = ConexaoDb->Execute("SELECT * FROM SALDOCONTAS ORDER BY C_CODCTA");
+    ASSERT_EQ(rs->RecordCount(), 3);
+    for (int c = 1; c <= 3; ++c, rs->MoveNext()) {
+        EXPECT_EQ(rs->Fields("C_CODCTA").Value().to_int32(), c);
+        EXPECT_DOUBLE_EQ(rs->Fields("C_SALDO").Value().to_double(), esperado[c]) << c;
+        EXPECT_DOUBLE_EQ(rs->Fields("C_TOTAL").Value().to_double(), esperado[c] + limite[c]) << c;
+        EXPECT_DOUBLE_EQ(rs->Fields("C_LIMITE").Value().to_double(), limite[c]);
+    }
+    EXPECT_EQ(um("SELECT C_NOME_CONTA FROM SALDOCONTAS WHERE C_CODCTA=2"), "B");
+}
+
+TEST_F(Programa, NavigationAndCounts) {
+    EXPECT_EQ(fintaro::AvancarTbl("tbl_categorias", "C_CODCAT", 5), 0);  // no connection
+    EXPECT_EQ(fintaro::TotalUsuarios(), 0);
+    std::string cs = abrir_base("fintaro_nav");
+    EXPECT_EQ(fintaro::TotalUsuarios(), 0);
+    EXPECT_EQ(fintaro::AvancarTbl("tbl_categorias", "C_CODCAT", 3), 3);  // empty table
+    ConexaoDb->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1,'a'),(2,'b'),(5,'c')");
+    EXPECT_EQ(fintaro::AvancarTbl("tbl_categorias", "C_CODCAT", 2), 5);
+    EXPECT_EQ(fintaro::AvancarTbl("TBL_CATEGORIAS", "C_CODCAT", 5), 5);  // last stays; name lower-cased
+    EXPECT_EQ(fintaro::VoltarTbl("tbl_categorias", "C_CODCAT", 5), 2);
+    EXPECT_EQ(fintaro::VoltarTbl("tbl_categorias", "C_CODCAT", 0), 0);
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1,1,1),(2,0,1),(3,1,1),(9,2,1)");
+    EXPECT_EQ(fintaro::AvancarTbl("tbl_financeiro", "C_CODFIN", 1, " AND C_TIPO=1"), 3);
+    EXPECT_EQ(fintaro::VoltarTbl("tbl_financeiro", "C_CODFIN", 9, " AND C_TIPO=0"), 2);
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_NOME, C_INATIVO) VALUES ('a', 0), ('b', 1)");
+    EXPECT_EQ(fintaro::TotalContas(), 2);
+    EXPECT_EQ(finais_, 0);
+    // Names outside the schema never reach the server: the error handler gets them.
+    EXPECT_EQ(fintaro::AvancarTbl("tbl_categorias; DROP TABLE tbl_contas", "C_CODCAT", 1), 0);
+    EXPECT_EQ(finais_, 1);
+    EXPECT_NE(fintaro::FinalizarSemPerguntar.find("Função: AvancarTbl(tbl_categorias; DROP TABLE tbl_contas,C_CODCAT,1)"),
+              std::string::npos);
+    EXPECT_FALSE(ConexaoDb);  // the handler closed it
+    fintaro::FinalizarSemPerguntar.clear();
+    ConexaoDb = vb::Ref<ado::Connection>(new ado::Connection());
+    ConexaoDb->Open(cs);
+    EXPECT_EQ(fintaro::VoltarTbl("tbl_contas", "C_NOME", 1), 0);
+    EXPECT_EQ(finais_, 2);
+    ConexaoDb = vb::Ref<ado::Connection>(new ado::Connection());
+    ConexaoDb->Open(cs);
+    EXPECT_EQ(fintaro::TotalContas(), 2);  // nothing was dropped
+}
+
+TEST_F(Programa, VersionCheckRecordsUpdatesAndWarns) {
+    fintaro::VerificarVersaoDb();  // no connection: nothing
+    abrir_base("fintaro_version");
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_VERSAO) FROM tbl_versao"), "1016");
+    ConexaoDb->Execute("UPDATE tbl_versao SET C_VERSAO='1015'");
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_VERSAO) FROM tbl_versao"), "1016");
+    EXPECT_TRUE(mensagens_.empty());
+    ConexaoDb->Execute("UPDATE tbl_versao SET C_VERSAO='1017'");
+    fintaro::VerificarVersaoDb();
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].buttons, 48);
+    EXPECT_NE(mensagens_[0].prompt.find("Versão utilizada: 1.0.16\r\nVersão da base de dados: 1.0.17"), std::string::npos)
+        << mensagens_[0].prompt;
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_VERSAO) FROM tbl_versao"), "1017");
+    ConexaoDb->Execute("UPDATE tbl_versao SET C_VERSAO='abc'");
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_VERSAO) FROM tbl_versao"), "1016");
+    ConexaoDb->Execute("INSERT INTO tbl_versao VALUES ('900')");  // two rows: the first decides, both change
+    ConexaoDb->Execute("UPDATE tbl_versao SET C_VERSAO='1000' WHERE C_VERSAO='1016'");
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_VERSAO) FROM tbl_versao"), "1016,1016");
+    ConexaoDb->Execute("DROP TABLE tbl_versao");
+    EXPECT_NO_THROW(fintaro::VerificarVersaoDb());
+    EXPECT_EQ(finais_, 0);
+}
+
+}  // namespace

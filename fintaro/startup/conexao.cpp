@@ -1,0 +1,218 @@
+#include "fintaro/startup/conexao.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <thread>
+
+#include "fintaro/startup/FSplash.h"
+#include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/foundation/qj_ntservices.h"
+#include "platform/base/convert.h"
+#include "platform/base/error.h"
+#include "platform/data/ado_types.h"
+#include "platform/data/connection.h"
+#include "platform/data/local_server.h"
+#include "platform/display/display.h"
+#include "platform/user/user.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+namespace fs = std::filesystem;
+
+std::string ValorConexao(std::string_view valor) {
+    if (valor.find_first_of(";{}") == std::string_view::npos) return std::string(valor);
+    std::string out = "{";
+    for (char c : valor) {
+        out += c;
+        if (c == '}') out += '}';
+    }
+    return out + "}";
+}
+
+std::string MontarStringConexao(const std::string& servidor, const std::string& base, const std::string& usuario,
+                                const std::string& senha, std::int32_t porta) {
+    return "Driver={MySQL ODBC 5.1 Driver}" + std::string(";Server=") + ValorConexao(servidor) +
+           ";Database=" + ValorConexao(base) + ";User=" + ValorConexao(usuario) + ";Pwd=" + ValorConexao(senha) +
+           ";Port=" + std::to_string(porta) + ";Auto_Reconnect=1" + ";FOUND_ROWS=1";
+}
+
+std::string ArquivoConfig() { return vb::App().Path() + "/Config.ini"; }
+std::string ArquivoMyIni() { return vb::App().Path() + "/Servidor/my.ini"; }
+
+namespace {
+
+using pelisk::ENUM_SERVICE_START_TYPE;
+using pelisk::ENUM_SERVICE_STATUS;
+using pelisk::ENUM_SERVICE_STATUS_CONTROLS;
+
+// Waits until the service runs or the time is up, handling the program's messages; the
+// state is read on a timer's tick, so the wait costs next to no processor time.
+bool esperar_servico(pelisk::QJ_NTSERVICES& servico) {
+    auto inicio = std::chrono::steady_clock::now();
+    win::UINT_PTR timer = win::SetTimer(nullptr, 0, static_cast<win::UINT>(IntervaloEsperaServico.count()));
+    bool pronto = false;
+    const bool sem_tela = std::string_view(display::current().name()) == "headless";
+    for (;;) {
+        if (servico.Status() == ENUM_SERVICE_STATUS::Status_Running) {
+            pronto = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() - inicio > LimiteEsperaServico) break;
+        win::WaitMessage();
+        vb::DoEvents();
+        // Without a display nothing arrives to wait for and the virtual clock just jumps:
+        // the real time passes here instead.
+        if (sem_tela) std::this_thread::sleep_for(IntervaloEsperaServico);
+    }
+    if (timer) win::KillTimer(nullptr, timer);
+    return pronto;
+}
+
+void partir(pelisk::QJ_NTSERVICES& servico) {
+    ENUM_SERVICE_STATUS_CONTROLS comando = ENUM_SERVICE_STATUS_CONTROLS::StatusControl_Start;
+    servico.Control(comando);
+    ++UltimoRelatoServico.partidas;
+}
+
+bool processo_vivo(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+// A server that did not come up: a process-id file whose process is gone is stale and goes;
+// the error log stays (the message points at it) and so do the InnoDB logs, which hold
+// committed data.
+void limpar_pid_velhos() {
+    std::vector<fs::path> arquivos;
+    std::string my_ini = ArquivoMyIni();
+    std::string pid_file = ado::read_server_option(my_ini, "pid-file");
+    if (!pid_file.empty()) {
+        fs::path p(pid_file);
+        if (p.is_relative()) p = fs::path(vb::App().Path()) / "Servidor" / "data" / p;
+        arquivos.push_back(p);
+    }
+    std::error_code ec;
+    fs::path dados = fs::path(vb::App().Path()) / "Servidor" / "data";
+    for (fs::directory_iterator it(dados, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".pid") arquivos.push_back(it->path());
+    for (const fs::path& p : arquivos) {
+        std::ifstream in(p);
+        long pid = 0;
+        if (!(in >> pid)) pid = 0;
+        in.close();
+        if (!processo_vivo(pid)) fs::remove(p, ec);
+    }
+    UltimoRelatoServico.arquivos_limpos = true;
+}
+
+void servico_local() {
+    pelisk::QJ_NTSERVICES servico;
+    std::string nome = NomeServico;
+    servico.Init(nome);
+    UltimoRelatoServico.consultado = true;
+    if (!servico.Exists()) return;
+    ENUM_SERVICE_START_TYPE tipo = servico.StartType();
+    if (tipo == ENUM_SERVICE_START_TYPE::DemandStart || tipo == ENUM_SERVICE_START_TYPE::Disable) return;
+    if (servico.Status() == ENUM_SERVICE_STATUS::Status_Running) {
+        UltimoRelatoServico.respondeu = true;
+        return;
+    }
+    partir(servico);
+    if (esperar_servico(servico)) {
+        UltimoRelatoServico.respondeu = true;
+        return;
+    }
+    limpar_pid_velhos();
+    partir(servico);
+    UltimoRelatoServico.respondeu = esperar_servico(servico);
+}
+
+std::string registro_de_erros() {
+    std::string log = ado::read_server_option(ArquivoMyIni(), "log-error");
+    if (log.empty()) return {};
+    fs::path p(log);
+    if (p.is_relative()) p = fs::path(vb::App().Path()) / "Servidor" / "data" / p;
+    return p.string();
+}
+
+}  // namespace
+
+bool ConectarDb(bool MostrarErro) {
+    UltimoRelatoServico = {};
+    pelisk::QJ& qj = Qj();
+    std::string config = ArquivoConfig();
+    std::string servidor = qj.QJ_INILer(config, SecaoServidor, "Servidor");
+    if (servidor.empty()) return false;
+    std::string base = qj.QJ_INILer(config, SecaoServidor, "Base de dados");
+    if (base.empty()) return false;
+    std::string usuario = qj.QJ_INILer(config, SecaoServidor, "Usuário");
+    if (usuario.empty()) return false;
+    std::string senha;
+    try {
+        senha = qj.QJ_Decriptografar(qj.QJ_INILer(config, SecaoServidor, "Senha"), "");
+    } catch (const vb::Error&) {
+    }
+    double numero = vb::Val(qj.QJ_INILer(config, SecaoServidor, "Porta"));
+    std::int32_t porta = 0;
+    if (std::isfinite(numero) && std::fabs(numero) < 2147483647.0) porta = static_cast<std::int32_t>(std::nearbyint(numero));
+    if (porta == 0) return false;
+
+    StringConexao = MontarStringConexao(servidor, base, usuario, senha, porta);
+
+    try {
+        servico_local();
+    } catch (const vb::Error&) {
+        // A failing service call is skipped; the open below tells whether the server answers.
+    }
+
+    vb::Ref<ado::Connection> conexao(new ado::Connection());
+    conexao->CursorLocation = ado::adUseClient;
+    conexao->ConnectionString = StringConexao;
+    try {
+        conexao->Open();
+    } catch (const vb::Error& e) {
+        ConexaoDb = nullptr;
+        if (MostrarErro) {
+            if (FSplash::Carregado()) FSplash::Esconder();
+            std::string prompt = e.description() + "<br><br><b>Posição</b>: 0<br><b>Erro:</b>: " +
+                                 std::to_string(e.number()) + "<br>";
+            if (UltimoRelatoServico.partidas > 0 && !UltimoRelatoServico.respondeu) {
+                std::string log = registro_de_erros();
+                if (!log.empty())
+                    prompt += "<br>O servidor de dados não iniciou. Veja o registro de erros do servidor: " + log;
+            }
+            MsgBoxEx(prompt, 16, "Erro: " + std::to_string(e.number()));
+        }
+        return false;
+    }
+    ConexaoDb = conexao;
+
+    fs::path script = fs::path(vb::App().Path()) / "Sql" / "update.sql";
+    std::error_code ec;
+    bool existe = fs::is_regular_file(script, ec);
+    if (existe && AdministradorWindows && FinalizarSemPerguntar.empty() && !IniciadoParaRestaurar()) {
+        if (FSplash::Carregado()) FSplash::Esconder();
+        if (manutencao().AplicarAtualizacoes) manutencao().AplicarAtualizacoes();
+        if (FSplash::Carregado()) FSplash::Reexibir();
+    }
+    if (existe) vb::DoEvents();
+    VersaoAdo = ConexaoDb ? ConexaoDb->Version() : std::string();
+    return true;
+}
+
+void DesconectarDb() {
+    if (!ConexaoDb) return;
+    try {
+        if (ConexaoDb->State() == ado::adStateOpen) ConexaoDb->Close();
+    } catch (...) {
+    }
+    ConexaoDb = nullptr;
+}
+
+}  // namespace fintaro

@@ -1,0 +1,50 @@
+#pragma once
+// The one database connection of the program: the settings of Config.ini, the local server's
+// service "Fintaro" started when it is installed and set to start by itself, the ADO
+// connection, and the database update script.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/base/object_base.h"
+#include "platform/data/connection.h"
+
+namespace fintaro {
+
+inline vb::Ref<ado::Connection> ConexaoDb;
+inline std::string StringConexao;
+inline std::string VersaoAdo;
+
+inline constexpr const char* NomeServico = "Fintaro";
+inline constexpr const char* SecaoServidor = "Configurações do servidor";
+
+// How long each of the two waits for the service lasts (15 s; tests shorten it), and how
+// often the state is read while the program's messages are handled.
+inline std::chrono::milliseconds LimiteEsperaServico{15000};
+inline std::chrono::milliseconds IntervaloEsperaServico{100};
+
+// A value for the connection string: braces around one that holds ";", "{" or "}" (a "}"
+// inside doubled), so that it cannot add or change another key.
+std::string ValorConexao(std::string_view valor);
+std::string MontarStringConexao(const std::string& servidor, const std::string& base, const std::string& usuario,
+                                const std::string& senha, std::int32_t porta);
+
+// The program folder's Config.ini and Servidor/my.ini.
+std::string ArquivoConfig();
+std::string ArquivoMyIni();
+
+bool ConectarDb(bool MostrarErro);
+void DesconectarDb();
+
+// What the last ConectarDb did with the service (tests and the error message read it).
+struct RelatoServico {
+    bool consultado = false;    // the service was looked up
+    int partidas = 0;           // start commands sent
+    bool arquivos_limpos = false;
+    bool respondeu = false;     // running when the waits ended
+};
+inline RelatoServico UltimoRelatoServico;
+
+}  // namespace fintaro

@@ -1,0 +1,133 @@
+#include "fintaro/startup/conexao.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/startup_testing.h"
+#include "pelisk2012/foundation/qj.h"
+#include "platform/base/ini.h"
+#include "platform/data/connection_string.h"
+#include "platform/data/private_server_testing.h"
+#include "platform/vb/runtime.h"
+
+namespace {
+
+using Programa = fintaro::testing::ProgramaTest;
+using ado::testing::PrivateServer;
+
+TEST(ConnectionString, ValuesWithSeparatorsAreBraceQuoted) {
+    struct Case {
+        const char* valor;
+        const char* escrito;
+    } cases[] = {
+        {"simples", "simples"}, {"a;b", "{a;b}"}, {"a}b", "{a}}b}"}, {"{x}", "{{x}}}"}, {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fintaro::ValorConexao(c.valor), c.escrito) << c.valor;
+    std::string s = fintaro::MontarStringConexao("127.0.0.1", "base", "ana", "p;w}d;Server=evil", 3370);
+    EXPECT_EQ(s, "Driver={MySQL ODBC 5.1 Driver};Server=127.0.0.1;Database=base;User=ana;Pwd={p;w}}d;Server=evil};"
+                 "Port=3370;Auto_Reconnect=1;FOUND_ROWS=1");
+    auto lido = ado::parse_connection_string(s);
+    EXPECT_EQ(lido.password, "p;w}d;Server=evil");
+    EXPECT_EQ(lido.server, "127.0.0.1");
+    EXPECT_EQ(fintaro::MontarStringConexao("h", "b", "u", "", 1), "Driver={MySQL ODBC 5.1 Driver};Server=h;Database=b;User=u;Pwd=;Port=1;Auto_Reconnect=1;FOUND_ROWS=1");
+}
+
+TEST_F(Programa, MissingSettingsReturnFalseWithoutAMessage) {
+    EXPECT_FALSE(fintaro::ConectarDb(true));  // no Config.ini
+    escrever_config("fintaro_cfg");
+    auto config = pasta_ / "Config.ini";
+    for (const char* chave : {"Servidor", "Base de dados", "Usuário"}) {
+        std::string antes = vb::ini_read(config, fintaro::SecaoServidor, chave);
+        vb::ini_write(config, fintaro::SecaoServidor, chave, "");
+        fintaro::StringConexao = "intocada";
+        EXPECT_FALSE(fintaro::ConectarDb(true)) << chave;
+        EXPECT_EQ(fintaro::StringConexao, "intocada");
+        vb::ini_write(config, fintaro::SecaoServidor, chave, antes);
+    }
+    for (const char* porta : {"", "0", "abc"}) {
+        vb::ini_write(config, fintaro::SecaoServidor, "Porta", porta);
+        EXPECT_FALSE(fintaro::ConectarDb(true)) << porta;
+    }
+    EXPECT_TRUE(mensagens_.empty());
+}
+
+TEST_F(Programa, ConnectsWithoutAServiceAndReadsThePortsLeadingNumber) {
+    abrir_base("fintaro_conn");
+    fintaro::ConexaoDb = nullptr;
+    escrever_config("fintaro_conn");
+    auto config = pasta_ / "Config.ini";
+    vb::ini_write(config, fintaro::SecaoServidor, "Porta", std::to_string(PrivateServer::shared().port()) + "abc");
+    ASSERT_TRUE(fintaro::ConectarDb(true));
+    EXPECT_TRUE(fintaro::UltimoRelatoServico.consultado);
+    EXPECT_EQ(fintaro::UltimoRelatoServico.partidas, 0);  // no service "Fintaro" here
+    EXPECT_EQ(fintaro::VersaoAdo, "2.8");
+    EXPECT_NE(fintaro::StringConexao.find(";Port=" + std::to_string(PrivateServer::shared().port()) + ";"),
+              std::string::npos);
+    fintaro::DesconectarDb();
+    EXPECT_FALSE(fintaro::ConexaoDb);
+    fintaro::DesconectarDb();  // twice: nothing
+}
+
+TEST_F(Programa, APasswordWithSemicolonAndBraceConnects) {
+    abrir_base("fintaro_pw");
+    std::string senha = "p;a}ss{w=rd";
+    PrivateServer::shared().admin("CREATE USER IF NOT EXISTS 'chave'@'127.0.0.1' IDENTIFIED BY 'x'");
+    PrivateServer::shared().admin("ALTER USER 'chave'@'127.0.0.1' IDENTIFIED BY 'p;a}ss{w=rd'");
+    PrivateServer::shared().admin("GRANT ALL ON fintaro_pw.* TO 'chave'@'127.0.0.1'");
+    escrever_config("fintaro_pw", senha);
+    vb::ini_write(pasta_ / "Config.ini", fintaro::SecaoServidor, "Usuário", "chave");
+    EXPECT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_[0].prompt);
+}
+
+TEST_F(Programa, AFailedOpenShowsTheDriversMessage) {
+    escrever_config("fintaro_fail");
+    vb::ini_write(pasta_ / "Config.ini", fintaro::SecaoServidor, "Porta", "1");  // nothing listens there
+    EXPECT_FALSE(fintaro::ConectarDb(true));
+    EXPECT_FALSE(fintaro::ConexaoDb);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].title, "Erro: -2147467259");
+    EXPECT_EQ(mensagens_[0].buttons, 16);
+    EXPECT_NE(mensagens_[0].prompt.find("Can't connect to MySQL server on '127.0.0.1'"), std::string::npos);
+    EXPECT_NE(mensagens_[0].prompt.find("\r\n\r\nPosição: 0\r\nErro:: -2147467259\r\n"), std::string::npos)
+        << mensagens_[0].prompt;
+    mensagens_.clear();
+    EXPECT_FALSE(fintaro::ConectarDb(false));
+    EXPECT_TRUE(mensagens_.empty());
+}
+
+TEST_F(Programa, TheUpdateScriptGate) {
+    abrir_base("fintaro_gate");
+    escrever_config("fintaro_gate");
+    int aplicadas = 0;
+    fintaro::manutencao().AplicarAtualizacoes = [&] { ++aplicadas; };
+    std::filesystem::create_directories(pasta_ / "Sql");
+    struct Case {
+        bool script, admin;
+        const char* fim;
+        const char* linha;
+        int aplica;
+    } cases[] = {
+        {true, true, "", "", 1},   {true, false, "", "", 0},        {true, true, "fim", "", 0},
+        {true, true, "", "/restore", 0}, {true, true, "", "x.ict", 0}, {false, true, "", "", 0},
+        {true, true, "", "/m", 1},
+    };
+    for (const auto& c : cases) {
+        aplicadas = 0;
+        if (c.script)
+            std::ofstream(pasta_ / "Sql" / "update.sql") << "SELECT 1;";
+        else
+            std::filesystem::remove(pasta_ / "Sql" / "update.sql");
+        fintaro::AdministradorWindows = c.admin;
+        fintaro::FinalizarSemPerguntar = c.fim;
+        vb::set_command_line(c.linha);
+        EXPECT_TRUE(fintaro::ConectarDb(true));
+        EXPECT_EQ(aplicadas, c.aplica) << c.script << c.admin << c.fim << c.linha;
+        EXPECT_EQ(std::filesystem::exists(pasta_ / "Sql" / "update.sql"), c.script);  // kept
+    }
+    fintaro::FinalizarSemPerguntar.clear();
+}
+
+}  // namespace

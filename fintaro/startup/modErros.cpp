@@ -1,0 +1,135 @@
+#include "fintaro/startup/modErros.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modGlobal.h"
+#include "platform/base/locale.h"
+#include "platform/base/text.h"
+#include "platform/base/vbstring.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+ClasseErro ClassificarErro(std::int32_t numero, std::string_view descricao) {
+    if (numero == 372 || numero == 429 || numero == 339) return ClasseErro::Componente;
+    if (numero == 7) return ClasseErro::Memoria;
+    std::string d = vb::UCase(descricao);
+    if (d.find("AUTOMATION ERROR") != std::string::npos) return ClasseErro::Automacao;
+    for (const char* frase : {"MYSQL SERVER HAS GONE AWAY", "LOST CONNECTION TO MYSQL SERVER", "'SHUTDOWN'",
+                              "CAN'T CONNECT TO MYSQL SERVER ON"})
+        if (d.find(frase) != std::string::npos) return ClasseErro::ConexaoPerdida;
+    return ClasseErro::Outro;
+}
+
+std::string FormatoDataWindows() {
+    // The regional picture uses "m" for months; the system's notation writes them "M".
+    std::string f = vb::current_locale().short_date;
+    for (char& c : f)
+        if (c == 'm') c = 'M';
+    return vb::Len(f) > 10 ? std::string() : f;
+}
+
+std::string RelatorioDeErro(std::string_view objeto, std::string_view procedimento, std::int32_t numero,
+                            std::string_view descricao, std::int32_t linha) {
+    const std::string fim = "\r\n";
+    std::string t = vb::UCase("RELATÓRIO DE ERROS - " + std::string(NomeProduto) + " " + VersaoPrograma()) + fim;
+    t += fim;
+    t += "Formulário: " + std::string(objeto) + fim;
+    t += "Função: " + std::string(procedimento) + fim;
+    t += "Linha: " + std::to_string(linha) + fim;
+    t += "Número do erro: " + std::to_string(numero) + fim;
+    t += "Descrição do erro: " + std::string(descricao) + fim;
+    t += "Formato da data do Windows: " + FormatoDataWindows() + fim;
+    t += "Versão do ADODB: " + VersaoAdo + fim;
+    return t;
+}
+
+namespace {
+
+template <class F>
+void passo(F&& f) {
+    try {
+        f();
+    } catch (...) {
+        // A failing step is skipped; the next one runs.
+    }
+}
+
+std::string rodape(bool reinstalar) {
+    return std::string("\r\n\r\nSe o problema presistir ") + (reinstalar ? "reinstale o aplicativo ou " : "") +
+           "entre em contato com o suporte técnico através do e-mail: " + EmailSuporte + ".";
+}
+
+}  // namespace
+
+void TratarErro(std::string_view objeto, std::string_view procedimento, std::int32_t numero,
+                std::string_view descricao, std::int32_t linha) {
+    Manutencao& m = manutencao();
+    bool ignorar = !FinalizarSemPerguntar.empty();
+    passo([&] { ignorar = ignorar || (m.RelatorioErrosCarregado && m.RelatorioErrosCarregado()); });
+    passo([&] { ignorar = ignorar || (m.AssistenteCarregado && m.AssistenteCarregado()); });
+    if (ignorar) return;
+
+    passo([&] { ArquivoCapturaTela = m.CapturarTela ? m.CapturarTela() : std::string(); });
+    passo([] { vb::Screen().MousePointer = 0; });
+    FinalizarSemPerguntar = "Esta variável tem que conter dados para que o sistema finalize sem perguntar";
+
+    const std::string crlf = "\r\n";
+    switch (ClassificarErro(numero, descricao)) {
+    case ClasseErro::Componente:
+        passo([&] {
+            MsgBoxEx("<b>Atenção</b>: O aplicativo retornou um erro de ActiveX e para resolver este problema "
+                     "recomendamos que você reinicie o seu computador." +
+                         crlf + crlf + "Descrição: " + std::string(descricao) + crlf + "Módulo: " + std::string(objeto) +
+                         crlf + "Função: " + std::string(procedimento) + crlf + "Linha: " + std::to_string(linha) +
+                         rodape(true),
+                     16);
+        });
+        break;
+    case ClasseErro::Memoria:
+        passo([&] {
+            MsgBoxEx("<b>Atenção</b>: Memória insuficiente para executar este aplicativo. Para resolver este "
+                     "problema, reinicie o seu computador." +
+                         rodape(true),
+                     16);
+        });
+        break;
+    case ClasseErro::Automacao:
+        passo([&] {
+            MsgBoxEx("<b>Atenção</b>: O aplicativo retornou um erro de automação e para resolver este problema "
+                     "recomendamos que você reinicie o seu computador." +
+                         rodape(false),
+                     16);
+        });
+        break;
+    case ClasseErro::ConexaoPerdida:
+        passo([&] {
+            MsgBoxEx("<b>Atenção</b>: O aplicativo perdeu a conexão com o servidor de dados. Por favor verifique o "
+                     "status do servidor e execute este aplicativo novamente.",
+                     16);
+        });
+        break;
+    case ClasseErro::Outro:
+        passo([&] { FinalizarSemPerguntar = RelatorioDeErro(objeto, procedimento, numero, descricao, linha); });
+        passo([] { FecharFormularios(nullptr, false); });
+        passo([&] {
+            if (m.MostrarRelatorioErros) m.MostrarRelatorioErros(FinalizarSemPerguntar);
+        });
+        break;
+    }
+    // Only this process ends: another instance of the program is no part of this error. The
+    // connection is closed first, so the server ends the session at once.
+    passo([] { DesconectarDb(); });
+    if (EncerrarProcesso) {
+        EncerrarProcesso();
+        return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+}  // namespace fintaro

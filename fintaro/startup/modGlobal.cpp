@@ -1,0 +1,222 @@
+#include "fintaro/startup/modGlobal.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <set>
+
+#include "fintaro/startup/FSplash.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modErros.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/buttons/USOptionButton.h"
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/error.h"
+#include "platform/base/vbstring.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+#include "platform/vb/control.h"
+#include "platform/vb/form.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+pelisk::QJ& Qj() {
+    static com::Ref<pelisk::QJ> qj = com::make_ref<pelisk::QJ>();
+    return *qj;
+}
+
+std::string VersaoPrograma() {
+    const auto& app = vb::App();
+    std::string revisao = std::to_string(app.Revision);
+    if (revisao.size() < 2) revisao = "0" + revisao;
+    return std::to_string(app.Major) + "." + std::to_string(app.Minor) + "." + revisao;
+}
+
+std::string VersaoTexto() {
+    const auto& app = vb::App();
+    std::string revisao = std::to_string(app.Revision);
+    if (revisao.size() < 2) revisao = "0" + revisao;
+    return std::to_string(app.Major) + std::to_string(app.Minor) + revisao;
+}
+
+Estrada EstradaDoArgumento(std::string_view argumentos) {
+    std::string t = vb::LCase(argumentos);
+    if (t == "/restore" || t.find(".ict") != std::string::npos) return Estrada::Restaurar;
+    if (t == "/config") return Estrada::Configurar;
+    return Estrada::Normal;
+}
+
+bool IniciadoParaRestaurar() { return EstradaDoArgumento(vb::Command()) == Estrada::Restaurar; }
+
+bool EscreverMyIni(const std::string& pasta_programa) {
+    std::string servidor = pasta_programa + "/Servidor";
+    std::string arquivo = servidor + "/my.ini";
+    auto barras = [](std::string s) {
+        for (char& c : s)
+            if (c == '\\') c = '/';
+        return "\"" + s + "\"";
+    };
+    // The server of this system is MariaDB 10.11: the two InnoDB options it no longer has
+    // carry "loose-" (it then skips them), and text is utf8mb4 where latin1 could not hold it.
+    const std::string entradas[][3] = {
+        {"client", "port", "3370"},
+        {"mysql", "default-character-set", "utf8mb4"},
+        {"mysqld", "port", "3370"},
+        {"mysqld", "basedir", barras(servidor)},
+        {"mysqld", "datadir", barras(servidor + "/data")},
+        {"mysqld", "character-set-server", "utf8mb4"},
+        {"mysqld", "default-storage-engine", "INNODB"},
+        {"mysqld", "sql-mode", "\"STRICT_TRANS_TABLES,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION\""},
+        {"mysqld", "max_connections", "100"},
+        {"mysqld", "query_cache_size", "0"},
+        {"mysqld", "table_cache", "256"},
+        {"mysqld", "tmp_table_size", "17M"},
+        {"mysqld", "thread_cache_size", "8"},
+        {"mysqld", "myisam_max_sort_file_size", "100G"},
+        {"mysqld", "myisam_sort_buffer_size", "34M"},
+        {"mysqld", "key_buffer_size", "25M"},
+        {"mysqld", "read_buffer_size", "64K"},
+        {"mysqld", "read_rnd_buffer_size", "256K"},
+        {"mysqld", "sort_buffer_size", "256K"},
+        {"mysqld", "loose-innodb_additional_mem_pool_size", "2M"},
+        {"mysqld", "innodb_flush_log_at_trx_commit", "1"},
+        {"mysqld", "innodb_log_buffer_size", "1M"},
+        {"mysqld", "innodb_buffer_pool_size", "46M"},
+        {"mysqld", "innodb_log_file_size", "23M"},
+        {"mysqld", "loose-innodb_thread_concurrency", "8"},
+    };
+    bool todas = true;
+    pelisk::QJ& qj = Qj();
+    for (const auto& e : entradas) {
+        qj.QJ_INIGravar(arquivo, e[0], e[1], e[2]);
+        // QJ_INIGravar reports nothing; a refused write is seen by reading back.
+        if (qj.QJ_INILer(arquivo, e[0], e[1]) != (e[2].size() >= 2 && e[2].front() == '"' ? e[2].substr(1, e[2].size() - 2) : e[2]))
+            todas = false;
+    }
+    return todas;
+}
+
+void Main() {
+    try {
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        switch (EstradaDoArgumento(vb::Command())) {
+        case Estrada::Restaurar:
+            if (vb::App().PrevInstance) {
+                MsgBoxEx("<b>Atenção</b>: Para restaurar a cópia de segurança é necessário fechar o " +
+                             std::string(NomeProduto) + ".",
+                         16);
+                return;
+            }
+            if (ConectarDb(true) && manutencao().MostrarRestauracao) manutencao().MostrarRestauracao();
+            return;
+        case Estrada::Configurar:
+            EscreverMyIni(vb::App().Path());
+            return;
+        case Estrada::Normal:
+            AdministradorWindows = Qj().QJ_WindowsAdministrador();
+            NomeUsuario = NomeUsuarioPadrao;
+            CodigoUsuario = 1;
+            PermitirCadastrarUsuarios = true;
+            FSplash::Mostrar();
+            return;
+        }
+    } catch (const vb::Error& e) {
+        TratarErro("modGlobal", "Main", e.number(), e.description(), 0);
+    }
+}
+
+namespace {
+
+std::int32_t contar(const char* sql, const char* procedimento) {
+    if (!ConexaoDb) return 0;
+    try {
+        auto rs = ConexaoDb->Execute(sql);
+        return rs->Fields("Total").Value().to_int32();
+    } catch (const vb::Error& e) {
+        TratarErro("modGlobal", procedimento, e.number(), e.description(), 0);
+        return 0;
+    }
+}
+
+}  // namespace
+
+std::int32_t TotalUsuarios() { return contar("Select Count(C_CODUSU) As Total From tbl_usuarios;", "TotalUsuarios"); }
+std::int32_t TotalContas() { return contar("Select Count(C_CODCTA) As Total From tbl_contas;", "TotalContas"); }
+
+std::string NuloParaVazio(const vb::Variant& valor) {
+    if (valor.is_null() || valor.is_empty()) return {};
+    try {
+        return valor.to_string();
+    } catch (const vb::Error&) {
+        return {};
+    }
+}
+
+std::string DuplicarEComercial(std::string_view texto) {
+    std::string out;
+    for (char c : texto) {
+        out += c;
+        if (c == '&') out += '&';
+    }
+    return out;
+}
+
+void DefinirFoco(vb::Control& controle) {
+    try {
+        if (controle.Visible() && controle.Enabled()) controle.SetFocus();
+    } catch (...) {
+    }
+}
+
+void EnterComoTab(vb::Form& formulario, std::int16_t& KeyCode) {
+    try {
+        if (KeyCode != 13 && KeyCode != 27) return;
+        vb::Control* ativo = formulario.ActiveControl();
+        if (!ativo) return;
+        if (auto* caixa = dynamic_cast<pelisk::USTextBoxBase*>(ativo)) {
+            if (ativo->Tag == "Keep" || caixa->Multiline()) return;
+        } else if (!dynamic_cast<pelisk::USCheckBox*>(ativo) && !dynamic_cast<pelisk::USOptionButton*>(ativo) &&
+                   !dynamic_cast<pelisk::USComboBox*>(ativo)) {
+            return;  // buttons, grids, pictures keep their keys
+        }
+        if (KeyCode == 13) {
+            if (vb::Control* proximo = formulario.next_tab_stop(ativo, true); proximo && proximo != ativo)
+                proximo->SetFocus();
+        } else if (ativo->TabIndex() > 0) {
+            if (vb::Control* anterior = formulario.next_tab_stop(ativo, false); anterior && anterior != ativo)
+                anterior->SetFocus();
+        }
+        KeyCode = 0;
+    } catch (...) {
+    }
+}
+
+void FecharFormularios(vb::Form* manter, bool mostrar_splash) {
+    try {
+        std::string nome_manter = manter ? manter->Name() : std::string();
+        // The list is asked again after each unload: a form may take others with it.
+        std::set<vb::Form*> tentados;
+        for (;;) {
+            vb::Form* proximo = nullptr;
+            for (vb::Form* f : vb::Forms()) {
+                if ((manter && f->Name() == nome_manter) || tentados.count(f) || !f->loaded()) continue;
+                proximo = f;
+                break;
+            }
+            if (!proximo) break;
+            tentados.insert(proximo);
+            try {
+                proximo->Unload();
+            } catch (...) {
+            }
+        }
+        if (mostrar_splash && !FSplash::Carregado()) FSplash::Mostrar();
+    } catch (...) {
+    }
+}
+
+}  // namespace fintaro

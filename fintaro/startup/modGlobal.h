@@ -1,0 +1,76 @@
+#pragma once
+// The program-wide session state, the program's entry and its command line, and the shared
+// helpers of the module modGlobal.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/base/variant.h"
+
+namespace pelisk {
+class QJ;
+}
+namespace vb {
+class Control;
+class Form;
+}
+
+namespace fintaro {
+
+// ---- session state (zero values until something sets them) ----------------------------------
+inline std::int32_t CodigoUsuario = 0;
+inline std::string NomeUsuario;
+inline bool PermitirCadastrarUsuarios = false;
+inline bool FinalizarAplicativo = false;
+// Not empty: an ending is under way (forms close without asking, errors are ignored).
+inline std::string FinalizarSemPerguntar;
+inline bool Reiniciando = false;
+inline bool AdministradorWindows = false;
+inline std::string ArquivoCapturaTela;
+
+inline constexpr const char* NomeProduto = "Fintaro";
+inline constexpr const char* NomeUsuarioPadrao = "ADMINISTRADOR DO SISTEMA";
+
+// The library's utility object, made at first use and kept for the whole run.
+pelisk::QJ& Qj();
+
+// The program's version as "1.0.16" and as the digits "1016" (revision in two digits).
+std::string VersaoPrograma();
+std::string VersaoTexto();
+
+// ---- command line ------------------------------------------------------------------------------
+enum class Estrada { Restaurar, Configurar, Normal };
+// The road the whole argument text takes: "/restore" (any case) or ".ict" anywhere restores,
+// "/config" (any case) writes my.ini, anything else is the normal start.
+Estrada EstradaDoArgumento(std::string_view argumentos);
+// The program was started for a restore (the current Command$).
+bool IniciadoParaRestaurar();
+
+// Writes the server's 25 entries of `Servidor/my.ini` under the program folder, keeping every
+// other line. Entries the server no longer knows carry the "loose-" prefix; the character
+// set is utf8mb4. False when a write was refused (the others are still made).
+bool EscreverMyIni(const std::string& pasta_programa);
+
+// Main: the program's start (the three roads). Returns without a form shown when the program
+// is to end.
+void Main();
+
+// ---- helpers -------------------------------------------------------------------------------------
+std::int32_t TotalUsuarios();
+std::int32_t TotalContas();
+// Empty text for Null (and Empty); otherwise the value as text in the regional format.
+std::string NuloParaVazio(const vb::Variant& valor);
+// Every "&" doubled, so a caption or list shows it.
+std::string DuplicarEComercial(std::string_view texto);
+
+// Focus to the control when it is visible and enabled; nothing (and no error) otherwise.
+void DefinirFoco(vb::Control& controle);
+// Enter moves to the next input field and Esc to the previous one (tab order); the key code
+// becomes 0 when used.
+void EnterComoTab(vb::Form& formulario, std::int16_t& KeyCode);
+// Unloads every loaded form but those named as `manter`; shows the splash again when asked
+// and it is not loaded.
+void FecharFormularios(vb::Form* manter, bool mostrar_splash);
+
+}  // namespace fintaro

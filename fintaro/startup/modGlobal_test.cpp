@@ -1,0 +1,158 @@
+#include "fintaro/startup/modGlobal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/startup_testing.h"
+#include "platform/base/ini.h"
+#include "platform/vb/runtime.h"
+
+namespace {
+
+using fintaro::Estrada;
+using Programa = fintaro::testing::ProgramaTest;
+
+TEST(CommandLine, TheWholeArgumentTextChoosesTheRoad) {
+    struct Case {
+        const char* texto;
+        Estrada estrada;
+    } cases[] = {
+        {"", Estrada::Normal},
+        {"/restore", Estrada::Restaurar},
+        {"/RESTORE", Estrada::Restaurar},
+        {"/restore agora", Estrada::Normal},  // the whole text must be equal
+        {"/restore x.ICT", Estrada::Restaurar},
+        {"\"/home/ana/Backups/Backup (01.02.2024 10.00.00).ict\"", Estrada::Restaurar},
+        {"/home/ana/BACKUP.ICT", Estrada::Restaurar},
+        {"/config", Estrada::Configurar},
+        {"/Config", Estrada::Configurar},
+        {"/config x", Estrada::Normal},
+        {"/m", Estrada::Normal},
+        {"/M", Estrada::Normal},
+        {"qualquer", Estrada::Normal},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fintaro::EstradaDoArgumento(c.texto), c.estrada) << c.texto;
+}
+
+std::vector<std::string> linhas(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+TEST_F(Programa, ConfigRoadWritesTheServersEntriesInOrderAndKeepsOtherKeys) {
+    // A program folder with blanks and accents.
+    auto pasta = pasta_ / "Programas de Finanças";
+    std::filesystem::create_directories(pasta / "Servidor");
+    {
+        std::ofstream out(pasta / "Servidor" / "my.ini");
+        out << "[mysqld]\nport=1234\nsocket=/tmp/outro.sock\n";
+    }
+    EXPECT_TRUE(fintaro::EscreverMyIni(pasta.string()));
+    auto ini = pasta / "Servidor" / "my.ini";
+    EXPECT_EQ(vb::ini_read(ini, "mysqld", "socket"), "/tmp/outro.sock");  // kept
+    EXPECT_EQ(vb::ini_read(ini, "mysqld", "port"), "3370");              // replaced
+    auto l = linhas(ini);
+    std::string texto;
+    for (auto& s : l) texto += s + "\n";
+    std::string servidor = (pasta / "Servidor").string();
+    EXPECT_NE(texto.find("basedir=\"" + servidor + "\""), std::string::npos) << texto;
+    EXPECT_NE(texto.find("datadir=\"" + servidor + "/data\""), std::string::npos) << texto;
+    EXPECT_NE(texto.find("sql-mode=\"STRICT_TRANS_TABLES,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION\""),
+              std::string::npos);
+    // The entries keep the table's order within their section.
+    std::vector<std::string> ordem = {"port=3370", "socket=", "basedir=", "datadir=", "character-set-server=utf8mb4",
+                                      "default-storage-engine=INNODB", "sql-mode=", "max_connections=100",
+                                      "query_cache_size=0", "table_cache=256", "tmp_table_size=17M",
+                                      "thread_cache_size=8", "myisam_max_sort_file_size=100G",
+                                      "myisam_sort_buffer_size=34M", "key_buffer_size=25M", "read_buffer_size=64K",
+                                      "read_rnd_buffer_size=256K", "sort_buffer_size=256K",
+                                      "loose-innodb_additional_mem_pool_size=2M",
+                                      "innodb_flush_log_at_trx_commit=1", "innodb_log_buffer_size=1M",
+                                      "innodb_buffer_pool_size=46M", "innodb_log_file_size=23M",
+                                      "loose-innodb_thread_concurrency=8"};
+    std::size_t at = texto.find("[mysqld]");
+    for (const auto& e : ordem) {
+        std::size_t p = texto.find("\n" + e, at);
+        ASSERT_NE(p, std::string::npos) << e;
+        at = p + 1;
+    }
+    EXPECT_EQ(vb::ini_read(ini, "client", "port"), "3370");
+    EXPECT_EQ(vb::ini_read(ini, "mysql", "default-character-set"), "utf8mb4");
+
+    // A missing my.ini in an existing folder is made with the three sections; a missing
+    // folder is reported and nothing is made.
+    auto nova = pasta_ / "nova";
+    std::filesystem::create_directories(nova / "Servidor");
+    EXPECT_TRUE(fintaro::EscreverMyIni(nova.string()));
+    EXPECT_EQ(vb::ini_sections(nova / "Servidor" / "my.ini"), (std::vector<std::string>{"client", "mysql", "mysqld"}));
+    EXPECT_FALSE(fintaro::EscreverMyIni((pasta_ / "sem_servidor").string()));
+    EXPECT_FALSE(std::filesystem::exists(pasta_ / "sem_servidor"));
+}
+
+TEST_F(Programa, MainRoads) {
+    int splash = 0, restauracao = 0;
+    // Normal road: the default session, the splash (its connection fails without Config.ini).
+    fintaro::manutencao().ExibirConfiguracoes = [&] { ++splash; };
+    vb::set_command_line("/M");
+    fintaro::Main();
+    EXPECT_EQ(fintaro::NomeUsuario, "ADMINISTRADOR DO SISTEMA");
+    EXPECT_EQ(fintaro::CodigoUsuario, 1);
+    EXPECT_TRUE(fintaro::PermitirCadastrarUsuarios);
+    for (int i = 0; i < 5; ++i) vb::DoEvents();
+    EXPECT_EQ(splash, 1);
+
+    // Config road: my.ini, nothing shown.
+    std::filesystem::create_directories(pasta_ / "Servidor");
+    vb::set_command_line("/CONFIG");
+    mensagens_.clear();
+    fintaro::Main();
+    EXPECT_EQ(vb::ini_read(pasta_ / "Servidor" / "my.ini", "mysqld", "port"), "3370");
+    EXPECT_TRUE(mensagens_.empty());
+
+    // Restore road while another instance runs: the message, nothing else.
+    fintaro::manutencao().MostrarRestauracao = [&] { return ++restauracao > 0; };
+    vb::set_command_line("/restore");
+    vb::App().PrevInstance = true;
+    fintaro::Main();
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("Para restaurar a cópia de segurança é necessário fechar o Fintaro."),
+              std::string::npos);
+    EXPECT_EQ(mensagens_[0].buttons, 16);
+    EXPECT_EQ(restauracao, 0);
+    vb::App().PrevInstance = false;
+    // Alone, connected: the restore screen.
+    abrir_base("fintaro_main");
+    escrever_config("fintaro_main");
+    fintaro::Main();
+    EXPECT_EQ(restauracao, 1);
+    // The restore road leaves the session unset.
+    fintaro::NomeUsuario.clear();
+    fintaro::Main();
+    EXPECT_TRUE(fintaro::NomeUsuario.empty());
+}
+
+TEST(Helpers, NullsAmpersandsAndVersions) {
+    EXPECT_EQ(fintaro::NuloParaVazio(vb::Variant::null()), "");
+    EXPECT_EQ(fintaro::NuloParaVazio(vb::Variant()), "");
+    EXPECT_EQ(fintaro::NuloParaVazio(vb::Variant(12.5)), "12,5");
+    EXPECT_EQ(fintaro::NuloParaVazio(vb::Variant("a")), "a");
+    EXPECT_EQ(fintaro::DuplicarEComercial("A&B"), "A&&B");
+    EXPECT_EQ(fintaro::DuplicarEComercial("A&&B"), "A&&&&B");
+    EXPECT_EQ(fintaro::DuplicarEComercial(""), "");
+    vb::App().Major = 1;
+    vb::App().Minor = 0;
+    vb::App().Revision = 16;
+    EXPECT_EQ(fintaro::VersaoPrograma(), "1.0.16");
+    EXPECT_EQ(fintaro::VersaoTexto(), "1016");
+    vb::App().Revision = 5;
+    EXPECT_EQ(fintaro::VersaoTexto(), "1005");
+}
+
+}  // namespace

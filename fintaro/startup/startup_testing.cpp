@@ -1,0 +1,90 @@
+#include "fintaro/startup/startup_testing.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
+#include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/modErros.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/foundation/qj.h"
+#include "platform/base/ini.h"
+#include "platform/data/private_server_testing.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro::testing {
+
+void ProgramaTest::SetUp() {
+    win::testing::reset_window_manager();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    pasta_ = std::filesystem::temp_directory_path() /
+             ("fintaro_" + std::string(info ? info->name() : "t") + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(pasta_);
+    std::filesystem::create_directories(pasta_);
+    ::setenv("FINTARO_HOME", pasta_.c_str(), 1);
+    vb::App().Title = "Fintaro";
+    vb::App().Major = 1;
+    vb::App().Minor = 0;
+    vb::App().Revision = 16;
+    vb::set_command_line("");
+    CodigoUsuario = 0;
+    NomeUsuario.clear();
+    PermitirCadastrarUsuarios = false;
+    FinalizarAplicativo = false;
+    FinalizarSemPerguntar.clear();
+    Reiniciando = false;
+    AdministradorWindows = false;
+    ArquivoCapturaTela.clear();
+    VersaoAdo.clear();
+    StringConexao.clear();
+    ConexaoDb = nullptr;
+    RestaurarManutencaoPadrao();
+    LimiteEsperaServico = std::chrono::milliseconds(15000);
+    EncerrarProcesso = [this] { ++finais_; };
+    vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+        mensagens_.push_back(r);
+        if ((r.buttons & 7) == vb::vbYesNo) return respostas_padrao_ == vb::vbOK ? vb::vbYes : respostas_padrao_;
+        return vb::vbOK;
+    });
+}
+
+void ProgramaTest::TearDown() {
+    FinalizarSemPerguntar = "fim do teste";  // forms close without asking
+    for (vb::Form* f : vb::Forms()) f->Unload();
+    win::testing::reset_window_manager();
+    FinalizarSemPerguntar.clear();
+    ConexaoDb = nullptr;
+    vb::set_msgbox_hook({});
+    EncerrarProcesso = nullptr;
+    RestaurarManutencaoPadrao();
+    ::unsetenv("FINTARO_HOME");
+    std::error_code ec;
+    std::filesystem::remove_all(pasta_, ec);
+}
+
+std::string ProgramaTest::abrir_base(const std::string& nome) {
+    std::string cs = ado::testing::PrivateServer::shared().fresh_database(nome);
+    vb::Ref<ado::Connection> c(new ado::Connection());
+    c->CursorLocation = ado::adUseClient;
+    c->Open(cs);
+    ExecutarScript(*c, ScriptEstrutura());
+    ConexaoDb = c;
+    return cs;
+}
+
+void ProgramaTest::escrever_config(const std::string& nome, const std::string& senha) {
+    auto& server = ado::testing::PrivateServer::shared();
+    std::filesystem::path config = pasta_ / "Config.ini";
+    vb::ini_write(config, SecaoServidor, "Servidor", "127.0.0.1");
+    vb::ini_write(config, SecaoServidor, "Base de dados", nome);
+    vb::ini_write(config, SecaoServidor, "Usuário", ado::testing::PrivateServer::user);
+    vb::ini_write(config, SecaoServidor, "Senha",
+                  Qj().QJ_Criptografar(senha.empty() ? ado::testing::PrivateServer::password : senha, ""));
+    vb::ini_write(config, SecaoServidor, "Porta", std::to_string(server.port()));
+}
+
+}  // namespace fintaro::testing
