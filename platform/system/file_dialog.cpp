@@ -601,9 +601,12 @@ void list_key(Dialog& d, int vk) {
     if (!count) return;
     const int rows = visible_rows(d);
     int to = d.focus < 0 ? 0 : d.focus;
+    // With nothing selected yet, the first arrow takes the entry that has the focus (the
+    // first, in a folder just opened) rather than skipping it.
+    const bool none = std::find(d.selected.begin(), d.selected.end(), 1) == d.selected.end();
     switch (vk) {
-    case VK_UP: to = std::max(0, to - 1); break;
-    case VK_DOWN: to = std::min(count - 1, d.focus < 0 ? 0 : to + 1); break;
+    case VK_UP: to = none ? to : std::max(0, to - 1); break;
+    case VK_DOWN: to = none ? to : std::min(count - 1, to + 1); break;
     case VK_PRIOR: to = std::max(0, to - rows + 1); break;
     case VK_NEXT: to = std::min(count - 1, to + rows - 1); break;
     case VK_HOME: to = 0; break;
@@ -651,6 +654,9 @@ bool dialog_key(Dialog& d, int vk, HWND from) {
         if (from == d.list) go_up(d);
         return from == d.list;
     case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT:
+        // From the name box the keyboard goes over to the list, so that Enter then acts on
+        // what the arrows chose (opens a folder) rather than on the name typed before.
+        if (from != d.list) SetFocus(d.list);
         list_key(d, vk);
         return true;
     case VK_HOME: case VK_END:

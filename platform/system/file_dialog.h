@@ -8,8 +8,9 @@
 // the list (or Alt+Up anywhere) goes one folder up, the arrows, Page Up/Down, Home and End
 // move in the list (with Shift they extend a selection of several files, where allowed;
 // Ctrl+click adds or takes one), typing in the list selects the first entry that starts with
-// what was typed, Tab moves between the list and the name. A double click opens a folder or
-// accepts a file.
+// what was typed, Tab moves between the list and the name. The arrows and Page Up/Down work
+// from the name box too, and hand the list the keyboard; while nothing is selected the first
+// arrow takes the focused entry. A double click opens a folder or accepts a file.
 //
 // It stays open and says why when a name cannot be taken (a missing file under
 // OFN_FILEMUSTEXIST, a missing folder under OFN_PATHMUSTEXIST), and asks before replacing an

@@ -176,6 +176,31 @@ TEST_F(FileDialogTest, WalksIntoAndOutOfFoldersByKeysAndClicks) {
     EXPECT_FALSE(ok);
 }
 
+TEST_F(FileDialogTest, TheFirstArrowTakesTheFocusedEntryWhenNothingIsSelected) {
+    win::OPENFILENAME o = open_record(dir, "PDF|*.pdf", 0);
+    const win::BOOL ok = with_dialog([&] { return win::GetOpenFileName(&o); }, [&](win::HWND h) {
+        EXPECT_TRUE(state_of(h).selected.empty());
+        key(win::VK_DOWN);  // from the name box
+        EXPECT_EQ(state_of(h).selected, std::vector<int>{0});
+        key(win::VK_DOWN);
+        key(win::VK_DOWN);
+        EXPECT_EQ(state_of(h).selected, std::vector<int>{2});
+        EXPECT_EQ(state_of(h).name, "A.pdf");
+        key(win::VK_UP);
+        EXPECT_EQ(state_of(h).selected, std::vector<int>{1});
+        // The arrows handed the list the keyboard: Enter opens zeta, where nothing is
+        // selected again.
+        EXPECT_EQ(win::GetFocus(), state_of(h).list);
+        key(win::VK_RETURN);
+        ASSERT_EQ(state_of(h).folder, (dir / "zeta").string());
+        key(win::VK_UP);
+        EXPECT_EQ(state_of(h).selected, std::vector<int>{0});
+        EXPECT_EQ(state_of(h).name, "inner.pdf");
+        key(win::VK_ESCAPE);
+    });
+    EXPECT_FALSE(ok);
+}
+
 TEST_F(FileDialogTest, RefusesAMissingFileAndTakesAnExistingOne) {
     win::OPENFILENAME o = open_record(dir, "PDF|*.pdf|Todos|*.*", win::OFN_FILEMUSTEXIST | win::OFN_PATHMUSTEXIST);
     o.nFilterIndex = 2;
