@@ -256,6 +256,7 @@ private:
     // Input.
     void ConnectCrossComm();
     float to_container(float pixels) const;
+    win::HWND timer_window();
     void kill_hover_timer();
     void kill_fade_timer();
     // Loading.

@@ -97,6 +97,12 @@ void USAlphaImage::UserControl_Terminate() {
     FadeCallback = nullptr;
 }
 
+win::HWND USAlphaImage::timer_window() {
+    // A control read before its form had a window takes the window when it first times.
+    if (!TimerWindow) TimerWindow = ContainerHwnd();
+    return TimerWindow;
+}
+
 void USAlphaImage::kill_hover_timer() {
     if (TimerWindow) win::KillTimer(TimerWindow, timer_id(own_address()));
 }
@@ -173,7 +179,7 @@ void USAlphaImage::UserControl_HitTest(float X, float Y, std::int16_t& HitResult
         if (HitResult != 3) return;
         win::POINT cursor{}, origin{};
         win::GetCursorPos(&cursor);
-        win::ClientToScreen(TimerWindow, &origin);
+        win::ClientToScreen(timer_window(), &origin);
         ControlLeft = round_even(double(cursor.x) - origin.x - X);
         ControlTop = round_even(double(cursor.y) - origin.y - Y);
         CrossComm->CapturedControl(self);
@@ -239,7 +245,7 @@ void USAlphaImage::FadeInOut(std::int32_t FinalOpacity, std::int32_t FadeStepPer
         if (!FadeCallback) FadeCallback = thunks_.CreateTimerThunk(2, 4, 1, nullptr, true);
         FadeTarget = target;
         FadeInterval = std::max(FadeDelayInterval, 10);
-        if (!TimerWindow) TimerWindow = ContainerHwnd();
+        timer_window();
     });
     if (FadeStep != 0) FadeTimerProc(TimerWindow, 0, timer_id(-own_address()), 0);
 }

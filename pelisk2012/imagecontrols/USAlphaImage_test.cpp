@@ -737,6 +737,33 @@ TEST_F(Hover, HideEndsTheHoverWithoutAnExit) {
     EXPECT_EQ(log, (std::vector<std::string>{"enter a"}));
 }
 
+TEST_F(Hover, AControlReadBeforeItsFormHasAWindowHovers) {
+    // A form loaded from its file reads its controls before it shows.
+    form->Unload();
+    form = com::make_ref<vb::Form>();
+    form->BorderStyle(0);
+    form->ScaleMode(vb::ScaleMode::Pixels);
+    form->client_size(200, 100);
+    com::PropertyBag bag;
+    bag.put("Left", vb::Variant(10.0f));
+    bag.put("Top", vb::Variant(10.0f));
+    bag.put("Width", vb::Variant(40.0f));
+    bag.put("Height", vb::Variant(40.0f));
+    auto& a = static_cast<USAlphaImage&>(form->controls().load("USAlphaImage", "a", -1, nullptr, bag));
+    form->Show();
+    t::pump();
+    load(a, solid(40, 40, kRedPx));
+    watch(a, "a");
+    mouse_to(20, 20);
+    wait(250);
+    EXPECT_TRUE(a.hovering()) << "the poll finds the cursor still over it";
+    EXPECT_EQ(log, (std::vector<std::string>{"enter a"}));
+    const win::POINT p = t::screen_point(form->hWnd(), 150, 80);
+    win::SetCursorPos(p.x, p.y);
+    wait(150);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter a", "exit a"}));
+}
+
 TEST_F(Alpha, FadeSteps) {
     auto& a = make(10, 10);
     load(a, solid(10, 10, kRedPx));
