@@ -126,6 +126,8 @@ bool USAlphaImage::LoadImage_FromUSImageList(com::Object& objUSImageList, const 
     const vb::Variant images = com::call(com::object_of(list), "Images");
     const vb::Variant icon = com::call(com::object_of(images), "ExtractIcon", {Index});
     const std::uint32_t handle = static_cast<std::uint32_t>(icon.to_int32());
+    // No icon (an index the list does not have): nothing to load, and the image stays.
+    if (handle == 0) return false;
     bool ok = false;
     try {
         ok = LoadImage_FromHandle(handle);

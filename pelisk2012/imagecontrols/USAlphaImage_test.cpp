@@ -12,6 +12,7 @@
 
 #include "pelisk2012/imagecontrols/image_controls_testing.h"
 #include "platform/base/error.h"
+#include "pelisk2012/imaging/image_lists.h"
 #include "platform/com/dispatch.h"
 #include "platform/user/user_testing.h"
 
@@ -221,6 +222,16 @@ TEST_F(Alpha, AutoSizeTakesTheImageSizeAndTheRotationBox) {
     a.RotateEnabled(true);
     EXPECT_EQ(a.bounds().right - a.bounds().left, 80);
     EXPECT_EQ(a.bounds().bottom - a.bounds().top, 80);
+}
+
+TEST_F(Alpha, InTheDesignerTheWholeRectangleSelects) {
+    design_mode();
+    auto& a = make(40, 30);
+    for (std::int16_t given : {0, 1, 3}) {
+        std::int16_t r = given;
+        a.UserControl_HitTest(5, 5, r);
+        EXPECT_EQ(r, given == 0 ? 3 : given);
+    }
 }
 
 TEST_F(Alpha, AnEmptyControlInTheDesignerShowsACheckerBoard) {
@@ -553,7 +564,11 @@ TEST_F(Alpha, SavingErrorsAndKeptFiles) {
         EXPECT_EQ(std::filesystem::file_size(file), before);
     }
     EXPECT_FALSE(a.SaveToPNG(""));
-    EXPECT_TRUE(std::filesystem::exists(file));
+    // Nothing to save: the file stays as it was.
+    const auto kept = std::filesystem::file_size(file);
+    a.ClearImage();
+    EXPECT_FALSE(a.SaveToPNG(file.string()));
+    EXPECT_EQ(std::filesystem::file_size(file), kept);
     std::filesystem::remove_all(dir);
 }
 
@@ -587,6 +602,74 @@ TEST_F(Alpha, LateBoundLoadAndSize) {
     EXPECT_EQ(a.imageHeight(), 3);
     EXPECT_EQ(a.dispatch_table()->id_of("SetStream"), 0x60030047);
     EXPECT_EQ(a.dispatch_table()->id_of("dibClass"), 0x68030001);
+}
+
+// What the image-list holder offers late-bound callers: its lists by key.
+class ListHolder : public com::Object {
+public:
+    vb::Ref<cImageLists> lists = vb::make_ref<cImageLists>();
+    const com::DispatchTable* dispatch_table() const override {
+        static const com::DispatchTable table = [] {
+            com::DispatchTable t("ListHolder");
+            t.get("ImageLists", 1, com::DispatchTable::bind<ListHolder>([](ListHolder& h, com::Args& a) {
+                      return vb::Variant(com::Ref<vb::ObjectBase>(h.lists->Item(com::arg(a, 0))));
+                  }));
+            return t;
+        }();
+        return &table;
+    }
+};
+
+TEST_F(Alpha, LoadsAnImageOfAnImageListHolder) {
+    auto& a = make(20, 20);
+    auto holder = com::make_ref<ListHolder>();
+    auto images = holder->lists->Add(16, 16, "icons")->Images();
+    vb::ByteArray red = solid(16, 16, kRedPx), white = solid(16, 16, kWhitePx);
+    images->AddImage_fromStream(red);
+    images->AddImage_fromStream(white);
+    a.Mirror(1);
+    EXPECT_TRUE(a.LoadImage_FromUSImageList(*holder, vb::Variant(std::int32_t(2)), vb::Variant(std::string("icons"))));
+    EXPECT_EQ(a.imageWidth(), 16);
+    EXPECT_EQ(pixel_of(a, 3, 3).rgb, win::RGB(255, 255, 255));
+    EXPECT_EQ(pixel_of(a, 3, 3).alpha, 255);
+    // An index the list does not have gives no icon: nothing loads and the image stays; an
+    // unknown key raises the lists' error.
+    EXPECT_FALSE(a.LoadImage_FromUSImageList(*holder, vb::Variant(std::int32_t(9)), vb::Variant(std::string("icons"))));
+    try {
+        a.LoadImage_FromUSImageList(*holder, vb::Variant(std::int32_t(1)), vb::Variant(std::string("none")));
+        ADD_FAILURE() << "no error for an unknown key";
+    } catch (const vb::Error& e) {
+        EXPECT_NE(e.number(), 0);
+    }
+    EXPECT_EQ(pixel_of(a, 3, 3).rgb, win::RGB(255, 255, 255)) << "the image stays";
+}
+
+TEST_F(Alpha, DroppedFilesReachTheContainerAndLoadWithoutEffects) {
+    auto& a = make(40, 40, "img", 10, 10);
+    a.OLEDropMode(1);
+    a.Mirror(1);
+    const auto dir = std::filesystem::temp_directory_path() / "alpha_drop";
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "gota.png";
+    {
+        const vb::ByteArray b = image_bytes(8, 8, [](int x, int) { return x == 0 ? kWhitePx : kRedPx; });
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    }
+    std::vector<std::string> names;
+    bool loaded = false;
+    a.OLEDragDrop.connect([&](win::DataObject& d, std::int32_t&, std::int16_t&, std::int16_t&, float&, float&) {
+        names = d.Files();
+        loaded = a.LoadImage_FromDropedFiles(&d, 1);
+    });
+    const win::POINT p = t::screen_point(form->hWnd(), 20, 20);
+    t::drop_files(p.x, p.y, file.string());
+    t::pump();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], file.string());
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(a.imageWidth(), 8);
+    EXPECT_EQ(pixel_of(a, 0, 0).rgb, win::RGB(255, 255, 255)) << "no mirror taken on";
+    std::filesystem::remove_all(dir);
 }
 
 // ---- stored properties ------------------------------------------------------------------------------
