@@ -59,6 +59,12 @@ struct Dialog {
     LPARAM data = 0;
     HWND hwnd, list, edit, drop;
     WNDPROC edit_proc = nullptr, edit_sub = nullptr;
+    // The box over a new folder's row in which the user names it (made once, hidden when
+    // not in use).
+    HWND rename;
+    WNDPROC rename_proc = nullptr, rename_sub = nullptr;
+    bool renaming = false;
+    std::string renamed;  // the folder being named
     HFONT font;
     int row_h = 18;
     Layout l;
@@ -340,7 +346,11 @@ void say(Dialog& d, std::string text) {
     InvalidateRect(d.hwnd, &d.l.message, FALSE);
 }
 
+void hide_rename(Dialog& d);
+bool end_rename(Dialog& d, bool keep_typed);
+
 void go_to(Dialog& d, const std::string& folder, const std::string& select = {}) {
+    if (d.renaming && !end_rename(d, true)) hide_rename(d);
     const std::string target = normal(folder);
     if (!is_folder(target)) {
         say(d, "A pasta \"" + target + "\" não existe.");
@@ -364,7 +374,88 @@ void go_up(Dialog& d) {
     go_to(d, parent_of(d.folder), name_of(d.folder));
 }
 
+// ---- a new folder and its name --------------------------------------------------------------
+
+void hide_rename(Dialog& d) {
+    d.renaming = false;
+    if (!d.rename) return;
+    const bool had_focus = GetFocus() == d.rename;
+    ShowWindow(d.rename, SW_HIDE);
+    if (had_focus) SetFocus(d.list);
+}
+
+// Takes the name in the box. False (the box stays, and the dialog says why) when the name
+// cannot be given.
+bool end_rename(Dialog& d, bool keep_typed) {
+    if (!d.renaming) return true;
+    std::string text = GetWindowText(d.rename);
+    const auto b = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
+    text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+    if (!keep_typed || text.empty() || text == d.renamed) {
+        hide_rename(d);
+        return true;
+    }
+    if (text == "." || text == ".." || text.find('/') != std::string::npos) {
+        say(d, "O nome \"" + text + "\" não é válido para uma pasta.");
+        return false;
+    }
+    const std::string from = join(d.folder, d.renamed), to = join(d.folder, text);
+    if (fs::exists(fs::symlink_status(to))) {
+        say(d, "Já existe \"" + text + "\" nesta pasta.");
+        return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        say(d, "Não foi possível renomear a pasta: " + std::string(std::strerror(errno)) + ".");
+        return false;
+    }
+    hide_rename(d);
+    go_to(d, d.folder, text);
+    return true;
+}
+
+// The box over the selected row, holding its name, all of it selected.
+void start_rename(Dialog& d, int i) {
+    if (i < 0 || i >= int(d.items.size())) return;
+    if (!d.rename) {
+        d.rename = CreateWindowEx(0, WC_EDIT, "", WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, 0, 0, 10, 10, d.list, HMENU(),
+                                  HINSTANCE(), nullptr);
+        if (!d.rename) return;
+        SendMessage(d.rename, EM_LIMITTEXT, 0, 0);
+        SendMessage(d.rename, WM_SETFONT, WPARAM(d.font.id), FALSE);
+        Dialog* dp = &d;
+        d.rename_proc = reinterpret_cast<WNDPROC>(GetWindowLong(d.rename, GWL_WNDPROC));
+        d.rename_sub = MakeWindowProc([dp](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+            if (msg == WM_KEYDOWN && (w == VK_RETURN || w == VK_ESCAPE)) {
+                end_rename(*dp, w == VK_RETURN);
+                return 0;
+            }
+            if (msg == WM_CHAR && (w == '\r' || w == 27)) return 0;
+            if (msg == WM_KILLFOCUS && dp->renaming) {
+                const LRESULT r = CallWindowProc(dp->rename_proc, h, msg, w, l);
+                // Elsewhere the name is taken as typed; one that cannot be given is let go.
+                if (!end_rename(*dp, true)) hide_rename(*dp);
+                return r;
+            }
+            return CallWindowProc(dp->rename_proc, h, msg, w, l);
+        });
+        SetWindowLong(d.rename, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(d.rename_sub));
+    }
+    ensure_visible(d, i);
+    InvalidateRect(d.list, nullptr, FALSE);
+    RECT rc;
+    GetClientRect(d.list, &rc);
+    const int y = (i - d.top) * d.row_h;
+    d.renamed = d.items[std::size_t(i)].name;
+    d.renaming = true;
+    SetWindowText(d.rename, d.renamed.c_str());
+    MoveWindow(d.rename, 22, y, std::max(40, int(rc.right) - 24), d.row_h, TRUE);
+    ShowWindow(d.rename, SW_SHOW);
+    SetFocus(d.rename);
+    SendMessage(d.rename, EM_SETSEL, 0, -1);
+}
+
 void new_folder(Dialog& d) {
+    if (!end_rename(d, true)) return;
     std::string name = "Nova pasta";
     for (int n = 2; n < 1000 && fs::exists(join(d.folder, name)); ++n) name = "Nova pasta (" + std::to_string(n) + ")";
     if (::mkdir(join(d.folder, name).c_str(), 0777) != 0) {
@@ -372,6 +463,7 @@ void new_folder(Dialog& d) {
         return;
     }
     go_to(d, d.folder, name);
+    start_rename(d, find_item(d, name));
 }
 
 // ---- answering ------------------------------------------------------------------------------
@@ -429,6 +521,7 @@ std::vector<std::string> typed_names(const Dialog& d, const std::string& text) {
 
 void accept(Dialog& d, bool from_list) {
     if (d.question || d.done) return;
+    if (!end_rename(d, true)) return;
     if (d.is_folder_picker()) {
         if (!d.ok_enabled) return;
         notify_selection(d);  // refreshes d.selection
@@ -1005,6 +1098,7 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
     }
     case WM_MOUSEWHEEL: {
+        if (d.renaming && !end_rename(d, true)) hide_rename(d);
         const int delta = GET_WHEEL_DELTA_WPARAM(w);
         d.top -= delta / WHEEL_DELTA * 3;
         update_scroll(d);
@@ -1012,6 +1106,7 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
     }
     case WM_VSCROLL: {
+        if (d.renaming && !end_rename(d, true)) hide_rename(d);
         const int rows = visible_rows(d);
         switch (LOWORD(w)) {
         case SB_LINEUP: d.top -= 1; break;
@@ -1133,6 +1228,9 @@ void destroy(Dialog& d) {
     close_drop(d);
     if (d.edit && d.edit_proc) SetWindowLong(d.edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(d.edit_proc));
     if (d.edit_sub) FreeWindowProc(d.edit_sub);
+    d.renaming = false;
+    if (d.rename && d.rename_proc) SetWindowLong(d.rename, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(d.rename_proc));
+    if (d.rename_sub) FreeWindowProc(d.rename_sub);
     if (d.hwnd && IsWindow(d.hwnd)) {
         if (d.list) SetWindowLong(d.list, GWL_USERDATA, 0);
         SetWindowLong(d.hwnd, GWL_USERDATA, 0);
@@ -1174,6 +1272,8 @@ std::optional<FileDialogState> file_dialog_state(HWND dialog) {
     s.message = d.message;
     s.status = d.status;
     s.question_open = d.question;
+    s.renaming = d.renaming;
+    s.rename_box = d.renaming ? d.rename : HWND();
     s.filter_list_open = bool(d.drop);
     s.has_new_folder = d.req.new_folder;
     s.list = d.list;

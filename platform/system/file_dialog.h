@@ -12,6 +12,9 @@
 // from the name box too, and hand the list the keyboard; while nothing is selected the first
 // arrow takes the focused entry. A double click opens a folder or accepts a file.
 //
+// The new-folder button makes "Nova pasta" (or "Nova pasta (2)" ...) and puts a box over its
+// row for its name: Enter or a click elsewhere gives the name typed, Escape keeps the first.
+//
 // It stays open and says why when a name cannot be taken (a missing file under
 // OFN_FILEMUSTEXIST, a missing folder under OFN_PATHMUSTEXIST), and asks before replacing an
 // existing file under OFN_OVERWRITEPROMPT (Não is the default answer).
@@ -41,6 +44,8 @@ struct FileDialogState {
     std::string message;                 // why it stayed open; empty when nothing is wrong
     std::string status;                  // a folder picker's status text
     bool question_open = false;          // the overwrite question is shown
+    bool renaming = false;               // a new folder's name is being typed
+    HWND rename_box;                     // the EDIT over its row, while so
     bool filter_list_open = false;
     bool has_new_folder = false;
     HWND list, name_box;                 // the list and the EDIT child (null in a folder picker)

@@ -340,6 +340,12 @@ TEST_F(FileDialogTest, FolderPickerOpensOnTheStartFolderAndOffersANewFolderOnlyW
         s = state_of(h);
         EXPECT_EQ(s.items, names({"Alpha", "Nova pasta", "zeta"}));
         EXPECT_EQ(s.status, (dir / "Nova pasta").string());
+        // Its name is asked for in place; Enter keeps the one it has, a second Enter answers.
+        ASSERT_TRUE(s.renaming);
+        EXPECT_EQ(win::GetFocus(), s.rename_box);
+        EXPECT_EQ(win::GetWindowText(s.rename_box), "Nova pasta");
+        key(win::VK_RETURN);
+        EXPECT_FALSE(state_of(h).renaming);
         key(win::VK_RETURN);
     });
     ASSERT_NE(chosen, nullptr);
@@ -348,6 +354,50 @@ TEST_F(FileDialogTest, FolderPickerOpensOnTheStartFolderAndOffersANewFolderOnlyW
     EXPECT_EQ(path, (dir / "Nova pasta").string());
     EXPECT_EQ(display_name, "Nova pasta");
     EXPECT_TRUE(fs::is_directory(path));
+    win::CoTaskMemFree(chosen);
+}
+
+TEST_F(FileDialogTest, ANewFolderIsNamedWhereItIsListed) {
+    start_folder = dir.string();
+    win::BROWSEINFO bi;
+    bi.ulFlags = win::BIF_RETURNONLYFSDIRS | win::BIF_STATUSTEXT | win::BIF_NEWDIALOGSTYLE;
+    bi.lpfn = picker_callback;
+    win::PIDLIST_ABSOLUTE chosen = with_dialog([&] { return win::SHBrowseForFolder(&bi); }, [&](win::HWND h) {
+        click_rect(h, state_of(h).new_folder_button);
+        // A name that is taken, or no name for a folder, keeps the box open and says why.
+        for (const auto& [typed, why] : {std::pair<const char*, const char*>{"Alpha", "Já existe \"Alpha\" nesta pasta."},
+                                         {"a/b", "O nome \"a/b\" não é válido para uma pasta."},
+                                         {"..", "O nome \"..\" não é válido para uma pasta."}}) {
+            win::SendMessage(state_of(h).rename_box, win::EM_SETSEL, 0, -1);
+            type(typed);
+            key(win::VK_RETURN);
+            const win::FileDialogState s = state_of(h);
+            EXPECT_TRUE(s.renaming) << typed;
+            EXPECT_EQ(s.message, why);
+        }
+        // Escape keeps the first name.
+        key(win::VK_ESCAPE);
+        EXPECT_FALSE(state_of(h).renaming);
+        EXPECT_TRUE(fs::is_directory(dir / "Nova pasta"));
+        // The second one made is named by typing; the picker shows and answers it.
+        click_rect(h, state_of(h).new_folder_button);
+        EXPECT_EQ(win::GetWindowText(state_of(h).rename_box), "Nova pasta (2)");
+        type("Cópias de segurança");
+        key(win::VK_RETURN);
+        const win::FileDialogState s = state_of(h);
+        EXPECT_FALSE(s.renaming);
+        EXPECT_EQ(s.items, names({"Alpha", "Cópias de segurança", "Nova pasta", "zeta"}));
+        EXPECT_EQ(s.selected, std::vector<int>{1});
+        EXPECT_EQ(s.status, (dir / "Cópias de segurança").string());
+        // A third, named and then left by a click on the OK button: the name typed is taken.
+        click_rect(h, s.new_folder_button);
+        type("Extratos");
+        click_rect(h, state_of(h).ok_button);
+    });
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->path, (dir / "Extratos").string());
+    EXPECT_TRUE(fs::is_directory(dir / "Extratos"));
+    EXPECT_FALSE(fs::exists(dir / "Nova pasta (2)"));
     win::CoTaskMemFree(chosen);
 }
 
