@@ -257,6 +257,7 @@ private:
     void ConnectCrossComm();
     float to_container(float pixels) const;
     win::HWND timer_window();
+    void share_gdi_token();
     void kill_hover_timer();
     void kill_fade_timer();
     // Loading.

@@ -34,10 +34,7 @@ void USAlphaImage::ConnectCrossComm() {
                 CrossComm = vb::make_ref<cCrossComm>();
                 if (ImageDib->isGDIplusEnabled()) step([&] { CrossComm->ManageGDIToken(ContainerHwnd()); });
             }
-            const GdiToken token = CrossComm->gdiToken();
-            ImageDib->gdiToken(token);
-            if (RenderCache) RenderCache->gdiToken(token);
-            if (ShadowDib) ShadowDib->gdiToken(token);
+            share_gdi_token();
             CrossComm->AddRef(own_address());
             break;
         }
@@ -51,6 +48,14 @@ void USAlphaImage::ConnectCrossComm() {
 }
 
 void USAlphaImage::UserControl_Show() {
+    // A form read from its file has no window while its controls read their properties:
+    // the shared GDI+ session of its top-level window is found or opened once it shows.
+    step([&] {
+        if (CrossComm && CrossComm->gdiToken() == 0 && ImageDib->isGDIplusEnabled() && ContainerHwnd()) {
+            CrossComm->ManageGDIToken(ContainerHwnd());
+            share_gdi_token();
+        }
+    });
     step([&] {
         if (CrossComm && vb::UserControl::Enabled()) CrossComm->AddRef(own_address());
         if (ScaledWidth == 0) RefreshLayout();
@@ -95,6 +100,13 @@ void USAlphaImage::UserControl_Terminate() {
     thunks_.FreeTimerThunk();
     HoverCallback = nullptr;
     FadeCallback = nullptr;
+}
+
+void USAlphaImage::share_gdi_token() {
+    const GdiToken token = CrossComm ? CrossComm->gdiToken() : 0;
+    ImageDib->gdiToken(token);
+    if (RenderCache) RenderCache->gdiToken(token);
+    if (ShadowDib) ShadowDib->gdiToken(token);
 }
 
 win::HWND USAlphaImage::timer_window() {

@@ -820,7 +820,7 @@ TEST_F(Hover, HideEndsTheHoverWithoutAnExit) {
     EXPECT_EQ(log, (std::vector<std::string>{"enter a"}));
 }
 
-TEST_F(Hover, AControlReadBeforeItsFormHasAWindowHovers) {
+TEST_F(Hover, AControlReadBeforeItsFormHasAWindowHoversAndSharesTheSession) {
     // A form loaded from its file reads its controls before it shows.
     form->Unload();
     form = com::make_ref<vb::Form>();
@@ -835,6 +835,9 @@ TEST_F(Hover, AControlReadBeforeItsFormHasAWindowHovers) {
     auto& a = static_cast<USAlphaImage&>(form->controls().load("USAlphaImage", "a", -1, nullptr, bag));
     form->Show();
     t::pump();
+    ASSERT_TRUE(a.GDIplusEnabled());
+    EXPECT_TRUE(a.GDIplusInitialized()) << "the session of the shown form";
+    EXPECT_EQ(a.dibClass()->gdiToken(), a.CrossTalkClass()->gdiToken());
     load(a, solid(40, 40, kRedPx));
     watch(a, "a");
     mouse_to(20, 20);
