@@ -430,6 +430,7 @@ void start_rename(Dialog& d, int i) {
                 return 0;
             }
             if (msg == WM_CHAR && (w == '\r' || w == 27)) return 0;
+            if (msg == WM_SYSKEYDOWN && (int(w) == VK_UP || (w >= 'A' && w <= 'Z'))) return SendMessage(dp->hwnd, msg, w, l);
             if (msg == WM_KILLFOCUS && dp->renaming) {
                 const LRESULT r = CallWindowProc(dp->rename_proc, h, msg, w, l);
                 // Elsewhere the name is taken as typed; one that cannot be given is let go.
@@ -947,6 +948,20 @@ int button_at(const Dialog& d, LPARAM l) {
     return -1;
 }
 
+// The button whose caption marks `vk` (Alt and the underlined letter), or -1.
+int mnemonic_button(const Dialog& d, int vk) {
+    if (vk < 'A' || vk > 'Z') return -1;
+    for (int id = 0; id < button_count; ++id) {
+        if (!has_button(d, id) || d.question != (id == yes_id || id == no_id)) continue;
+        const std::string_view caption = caption_of(d, id);
+        const auto amp = caption.find('&');
+        if (amp != std::string_view::npos && amp + 1 < caption.size() &&
+            (caption[amp + 1] == char(vk) || caption[amp + 1] == char(vk - 'A' + 'a')))
+            return id;
+    }
+    return -1;
+}
+
 void press(Dialog& d, int id) {
     switch (id) {
     case ok_id: accept(d, GetFocus() == d.list); break;
@@ -982,6 +997,10 @@ LRESULT dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_SYSKEYDOWN:
         if (int(w) == VK_UP && !d.question) {
             go_up(d);
+            return 0;
+        }
+        if (const int id = mnemonic_button(d, int(w)); id >= 0) {
+            press(d, id);
             return 0;
         }
         return DefWindowProc(h, msg, w, l);
@@ -1212,7 +1231,8 @@ bool create(Dialog& d) {
         d.edit_proc = reinterpret_cast<WNDPROC>(GetWindowLong(d.edit, GWL_WNDPROC));
         d.edit_sub = MakeWindowProc([dp](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
             if (msg == WM_KEYDOWN && dialog_key(*dp, int(w), h)) return 0;
-            if (msg == WM_SYSKEYDOWN && int(w) == VK_UP) return SendMessage(dp->hwnd, msg, w, l);
+            // Alt+Up and the buttons' Alt letters are the dialog's.
+            if (msg == WM_SYSKEYDOWN && (int(w) == VK_UP || (w >= 'A' && w <= 'Z'))) return SendMessage(dp->hwnd, msg, w, l);
             if (msg == WM_CHAR && (w == '\r' || w == 27 || w == '\t')) return 0;
             return CallWindowProc(dp->edit_proc, h, msg, w, l);
         });

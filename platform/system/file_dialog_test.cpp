@@ -258,6 +258,27 @@ TEST_F(FileDialogTest, AsksBeforeReplacingAFileAndAddsTheDefaultExtension) {
     EXPECT_EQ(o.lpstrFile, (dir / "A.pdf").string());
 }
 
+TEST_F(FileDialogTest, AltAndTheUnderlinedLetterPressTheButton) {
+    win::OPENFILENAME o = open_record(dir, "Arquivo PDF|*.pdf", win::OFN_OVERWRITEPROMPT);
+    o.lpstrFile = "A.pdf";
+    const win::BOOL ok = with_dialog([&] { return win::GetSaveFileName(&o); }, [&](win::HWND h) {
+        key('N', win::VK_MENU);  // Nova pasta, from the name box
+        ASSERT_TRUE(state_of(h).renaming);
+        key(win::VK_ESCAPE);
+        EXPECT_TRUE(fs::is_directory(dir / "Nova pasta"));
+        win::SetFocus(state_of(h).name_box);
+        key('S', win::VK_MENU);  // Salvar: A.pdf is there, so the question
+        ASSERT_TRUE(state_of(h).question_open);
+        key('N', win::VK_MENU);  // Não
+        EXPECT_FALSE(state_of(h).question_open);
+        key('S', win::VK_MENU);
+        ASSERT_TRUE(state_of(h).question_open);
+        key('S', win::VK_MENU);  // Sim
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(o.lpstrFile, (dir / "A.pdf").string());
+}
+
 TEST_F(FileDialogTest, ReturnsSeveralFilesWhenAsked) {
     win::OPENFILENAME o = open_record(dir, "Todos|*.*", win::OFN_FILEMUSTEXIST | win::OFN_ALLOWMULTISELECT);
     const win::BOOL ok = with_dialog([&] { return win::GetOpenFileName(&o); }, [&](win::HWND h) {
