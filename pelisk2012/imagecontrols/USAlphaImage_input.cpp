@@ -147,6 +147,12 @@ void USAlphaImage::UserControl_MouseDown(std::int16_t& Button, std::int16_t& Shi
     MouseDown.raise(Button, Shift, x, y);
 }
 void USAlphaImage::UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) {
+    // A host that gave the control a window of its own (where it would be windowless) asks
+    // no HitTest: the mouse over the window is over what the control painted.
+    if (!windowless() && prefers_windowless()) {
+        std::int16_t hit = 3;
+        UserControl_HitTest(X, Y, hit);
+    }
     float x = to_container(X), y = to_container(Y);
     MouseMove.raise(Button, Shift, x, y);
 }
@@ -214,7 +220,11 @@ void USAlphaImage::HoverTimerProc(win::HWND hwnd, win::UINT msg, win::UINT_PTR i
         win::POINT cursor{};
         win::GetCursorPos(&cursor);
         bool inside = false;
-        if (win::WindowFromPoint(cursor) == hwnd) {
+        // Over the timer's window itself, or over the control's own window when the host
+        // gave it one; any other window lying over it ends the hover.
+        const win::HWND under = win::WindowFromPoint(cursor);
+        const win::HWND own = vb::UserControl::hWnd();
+        if (under == hwnd || (own && under == own)) {
             win::POINT origin{};
             win::ClientToScreen(hwnd, &origin);
             const int x = cursor.x - origin.x - ControlLeft, y = cursor.y - origin.y - ControlTop;

@@ -850,6 +850,25 @@ TEST_F(Hover, AControlReadBeforeItsFormHasAWindowHoversAndSharesTheSession) {
     EXPECT_EQ(log, (std::vector<std::string>{"enter a", "exit a"}));
 }
 
+TEST_F(Hover, AControlGivenAWindowByItsHostHovers) {
+    com::PropertyBag bag;
+    bag.put("Windowless", vb::Variant(false));
+    auto& a = make(40, 40, "a", 10, 10, &bag);
+    ASSERT_TRUE(a.hWnd()) << "a window of its own";
+    // Opaque, so that its window takes the mouse wherever it lies.
+    a.vb::UserControl::BackStyle(1);
+    load(a, solid(40, 40, kRedPx));
+    watch(a, "a");
+    mouse_to(20, 20);
+    mouse_to(22, 22);
+    wait(350);
+    EXPECT_TRUE(a.hovering()) << "its own window under the cursor is no window lying over it";
+    EXPECT_EQ(log, (std::vector<std::string>{"enter a"}));
+    mouse_to(150, 150);
+    wait(150);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter a", "exit a"}));
+}
+
 TEST_F(Alpha, FadeSteps) {
     auto& a = make(10, 10);
     load(a, solid(10, 10, kRedPx));
