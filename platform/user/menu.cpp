@@ -242,6 +242,30 @@ void ensure_menu_class() {
     RegisterClass(&wc);
 }
 
+// The window of each depth is kept, hidden, for the next menu: a level then costs no new
+// window, surface or display window, only a move and a repaint. It goes with its owner.
+std::vector<HWND>& level_pool() {
+    static std::vector<HWND> pool;
+    return pool;
+}
+
+HWND level_window(int depth, const RECT& at) {
+    auto& pool = level_pool();
+    if (static_cast<int>(pool.size()) <= depth) pool.resize(static_cast<std::size_t>(depth) + 1);
+    HWND& wnd = pool[static_cast<std::size_t>(depth)];
+    const int w = at.right - at.left, h = at.bottom - at.top;
+    if (IsWindow(wnd)) {
+        SetWindowLong(wnd, GWL_HWNDPARENT, static_cast<LONG_PTR>(tracker->owner.id));
+        SetWindowPos(wnd, HWND_TOPMOST, at.left, at.top, w, h, SWP_NOACTIVATE);
+        InvalidateRect(wnd, nullptr, FALSE);
+        return wnd;
+    }
+    ensure_menu_class();
+    wnd = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, MENU_CLASS, "", WS_POPUP, at.left,
+                         at.top, w, h, tracker->owner, HMENU{}, HINSTANCE{}, nullptr);
+    return wnd;
+}
+
 // Opens the submenu of `menu` as a new level: WM_INITMENUPOPUP first, so the owner may still
 // fill it, then measured, placed and shown without taking the activation.
 bool open_level(std::uint32_t menu, int parent_item, POINT at) {
@@ -259,13 +283,9 @@ bool open_level(std::uint32_t menu, int parent_item, POINT at) {
     measure(*level, w, h);
     level->screen = depth == 0 ? place_root(at.x, at.y, w, h)
                                : place_submenu(*tracker->levels.back(), parent_item, w, h);
-    ensure_menu_class();
-    HWND owner = tracker->owner;
-    level->wnd = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, MENU_CLASS, "",
-                                WS_POPUP, level->screen.left, level->screen.top, w, h, owner, HMENU{},
-                                HINSTANCE{}, nullptr);
-    if (!level->wnd) return false;
-    HWND wnd = level->wnd;
+    HWND wnd = level_window(depth, level->screen);
+    if (!wnd) return false;
+    level->wnd = wnd;
     tracker->levels.push_back(std::move(level));
     SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     // A menu shows painted at once, before the loop looks at the next message.
@@ -278,7 +298,7 @@ void close_levels_after(int keep) {
     while (static_cast<int>(tracker->levels.size()) > keep + 1) {
         HWND wnd = tracker->levels.back()->wnd;
         tracker->levels.pop_back();
-        if (IsWindow(wnd)) DestroyWindow(wnd);
+        if (IsWindow(wnd)) ShowWindow(wnd, SW_HIDE);
     }
 }
 
