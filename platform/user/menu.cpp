@@ -830,6 +830,11 @@ int menu_hot_item(int level) {
     return tracker->levels[static_cast<std::size_t>(level)]->hot;
 }
 
+HMENU menu_of_level(int level) {
+    if (!tracker || level < 0 || level >= static_cast<int>(tracker->levels.size())) return HMENU{};
+    return HMENU{tracker->levels[static_cast<std::size_t>(level)]->menu};
+}
+
 std::vector<MenuItem> menu_items(HMENU menu) {
     MenuData* m = find_menu(menu);
     return m ? m->items : std::vector<MenuItem>{};

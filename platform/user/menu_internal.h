@@ -24,6 +24,7 @@ void menu_focus_lost();
 std::vector<HWND> menu_windows();
 RECT menu_item_rect(int level, int item);
 int menu_hot_item(int level);
+HMENU menu_of_level(int level);
 std::vector<MenuItem> menu_items(HMENU menu);
 
 }  // namespace win::wm

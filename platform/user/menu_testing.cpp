@@ -17,6 +17,22 @@ POINT menu_item_centre(int level, int item) {
 
 int menu_hot_item(int level) { return wm::menu_hot_item(level); }
 
+std::vector<std::string> menu_level_items(int level) {
+    std::vector<std::string> out;
+    for (const wm::MenuItem& item : wm::menu_items(wm::menu_of_level(level))) {
+        if (item.flags & MF_SEPARATOR) {
+            out.emplace_back("[-]");
+            continue;
+        }
+        std::string s = item.text;
+        if (item.flags & MF_GRAYED) s += "[grey]";
+        if (item.flags & MF_CHECKED) s += "[check]";
+        if (item.flags & MF_POPUP) s += "[>]";
+        out.push_back(s);
+    }
+    return out;
+}
+
 HMENU sample_menu() {
     HMENU m = CreatePopupMenu();
     HMENU sub = CreatePopupMenu();

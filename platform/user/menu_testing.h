@@ -3,6 +3,7 @@
 // are on the screen, and steps to run while a modal loop (a menu's) is waiting.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/user/user.h"
@@ -17,6 +18,10 @@ RECT menu_item_rect(int level, int item);
 POINT menu_item_centre(int level, int item);
 // The highlighted item of an open level, -1 for none.
 int menu_hot_item(int level);
+
+// The items an open level shows, each as its text with "[-]" for a separator, "[grey]",
+// "[check]" and "[>]" (a submenu) after it.
+std::vector<std::string> menu_level_items(int level);
 
 // A small menu of each kind of item: "&Abrir" (11), "&Salvar" (12, checked), a separator,
 // "Sai&r" (13, greyed and disabled) and "&Exportar" opening "&PDF" (21) and "Pl&anilha" (22).

@@ -232,6 +232,7 @@ void Control::Container(Control* c) {
     for (Control* p = c; p; p = p->container_)
         if (p == this) invalid_value("Container");
     if (c && !c->is_container()) invalid_value("Container");
+    if (c && c->is_menu() != is_menu()) invalid_value("Container");
     if (windowless() && alive_) {
         if (Surface* s = container_surface()) s->remove_lightweight(this);
         container_ = c;
@@ -613,6 +614,7 @@ Control& Controls::make(std::string_view class_name, std::string name, int index
     }
     if (container && (!container->alive() || !container->is_container())) vb::raise(380, "Invalid property value", "Container");
     com::Ref<Control> c = create_control(class_name);
+    if (container && container->is_menu() != c->is_menu()) vb::raise(380, "Invalid property value", "Container");
     if (with_window && c->prefers_windowless() && !c->take_window())
         vb::raise(380, "Invalid property value", "Windowless");
     items_.push_back(c);

@@ -207,6 +207,8 @@ public:
 
     // Controls inside this one (PictureBox; a user control with ControlContainer).
     virtual bool is_container() const { return false; }
+    // A form's menu (menu.h): menus hold menus only, and lie in a menu or in the host itself.
+    virtual bool is_menu() const { return false; }
     virtual ScaleMode scale_mode() const { return ScaleMode::Twips; }
     virtual std::uint32_t back_color() const;
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "platform/vb/surface.h"
 
 namespace vb {
+
+class Menu;
 
 // The UnloadMode of QueryUnload.
 enum class UnloadMode : int { FormControlMenu = 0, FormCode = 1, AppWindows = 2, TaskManager = 3, MDIForm = 4, FormOwner = 5 };
@@ -104,6 +107,12 @@ public:
     // The client size in pixels, set before the window exists (form files give ClientWidth
     // and ClientHeight in twips).
     void client_size(int width_px, int height_px);
+
+    // Shows the menu's visible items as a popup menu with its top-left corner at (x, y) in
+    // the form's scale units (the mouse pointer where left out); `flags` aligns it (4 centre,
+    // 8 right) and lets the right button choose (2). The chosen item's Click runs before it
+    // returns. Menu blocks of the form file build the menus (menu.h).
+    void PopupMenu(Menu& menu, int flags = 0, std::optional<float> x = {}, std::optional<float> y = {});
 
     Control* ActiveControl() const;
     // Repaints the window now (the persistent image, or the background and Paint).

@@ -4,6 +4,7 @@
 #include "platform/vb/form.h"
 #include "platform/vb/textbox.h"
 #include "platform/vb/lightweight_controls.h"
+#include "platform/vb/menu.h"
 
 namespace vb {
 
@@ -21,6 +22,7 @@ void register_intrinsic_controls() {
     register_control("TextBox", [] { return com::Ref<Control>(com::make_ref<TextBox>()); });
     register_control("Shape", [] { return com::Ref<Control>(com::make_ref<Shape>()); });
     register_control("Line", [] { return com::Ref<Control>(com::make_ref<LineControl>()); });
+    register_control("Menu", [] { return com::Ref<Control>(com::make_ref<Menu>()); });
 }
 
 // ---- PictureBox -------------------------------------------------------------------------
