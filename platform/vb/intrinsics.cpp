@@ -2,6 +2,7 @@
 
 #include "platform/base/error.h"
 #include "platform/vb/form.h"
+#include "platform/vb/frame.h"
 #include "platform/vb/textbox.h"
 #include "platform/vb/lightweight_controls.h"
 #include "platform/vb/menu.h"
@@ -23,6 +24,42 @@ void register_intrinsic_controls() {
     register_control("Shape", [] { return com::Ref<Control>(com::make_ref<Shape>()); });
     register_control("Line", [] { return com::Ref<Control>(com::make_ref<LineControl>()); });
     register_control("Menu", [] { return com::Ref<Control>(com::make_ref<Menu>()); });
+    register_control("Frame", [] { return com::Ref<Control>(com::make_ref<Frame>()); });
+}
+
+void draw_disabled_text(win::HDC dc, const std::string& text, win::UINT format, win::HFONT font, const win::RECT& r) {
+    struct Text {
+        const std::string* caption;
+        win::UINT format;
+        win::HFONT font;
+    } t{&text, format, font};
+    win::DrawState(
+        dc, win::HBRUSH{},
+        [](win::HDC d, win::LPARAM data, win::WPARAM, int cx, int cy) -> win::BOOL {
+            const auto* t = reinterpret_cast<const Text*>(data);
+            win::RECT box{0, 0, cx, cy};
+            win::SelectObject(d, t->font);
+            win::SetBkMode(d, win::TRANSPARENT);
+            win::DrawText(d, *t->caption, -1, &box, t->format);
+            return win::TRUE;
+        },
+        reinterpret_cast<win::LPARAM>(&t), 0, r.left, r.top, r.right - r.left, r.bottom - r.top,
+        win::DST_COMPLEX | win::DSS_DISABLED);
+}
+
+std::string access_key_of(const std::string& caption) {
+    // The character after the first single "&".
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        char c = caption[i + 1];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return std::string(1, c);
+    }
+    return {};
 }
 
 // ---- PictureBox -------------------------------------------------------------------------
@@ -257,45 +294,12 @@ void Label::paint_windowless(win::HDC dc) {
     win::HGDIOBJ old = win::SelectObject(dc, font_->handle());
     win::SetBkMode(dc, win::TRANSPARENT);
     win::SetTextColor(dc, ole_to_rgb(fore_color_));
-    if (Control::Enabled()) {
-        win::DrawText(dc, caption_, -1, &r, text_format());
-    } else {
-        // Disabled: the caption embossed, as the platform draws disabled text.
-        struct Text {
-            const std::string* caption;
-            win::UINT format;
-            win::HFONT font;
-        } text{&caption_, text_format(), font_->handle()};
-        win::DrawState(
-            dc, win::HBRUSH{},
-            [](win::HDC d, win::LPARAM data, win::WPARAM, int cx, int cy) -> win::BOOL {
-                const auto* t = reinterpret_cast<const Text*>(data);
-                win::RECT box{0, 0, cx, cy};
-                win::SelectObject(d, t->font);
-                win::SetBkMode(d, win::TRANSPARENT);
-                win::DrawText(d, *t->caption, -1, &box, t->format);
-                return win::TRUE;
-            },
-            reinterpret_cast<win::LPARAM>(&text), 0, 0, 0, r.right, r.bottom, win::DST_COMPLEX | win::DSS_DISABLED);
-    }
+    if (Control::Enabled()) win::DrawText(dc, caption_, -1, &r, text_format());
+    else draw_disabled_text(dc, caption_, text_format(), font_->handle(), r);
     win::SelectObject(dc, old);
 }
 
-std::string Label::access_keys() const {
-    if (!use_mnemonic_) return {};
-    // The character after the first single "&".
-    for (std::size_t i = 0; i + 1 < caption_.size(); ++i) {
-        if (caption_[i] != '&') continue;
-        if (caption_[i + 1] == '&') {
-            ++i;
-            continue;
-        }
-        char c = caption_[i + 1];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return std::string(1, c);
-    }
-    return {};
-}
+std::string Label::access_keys() const { return use_mnemonic_ ? access_key_of(caption_) : std::string(); }
 
 void Label::access_key_press(std::int16_t) {
     if (Form* f = Parent())

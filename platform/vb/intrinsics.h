@@ -18,6 +18,11 @@ namespace vb {
 // adds one line there.
 void register_intrinsic_controls();
 
+// Text drawn as the platform draws disabled text (embossed), in the rectangle.
+void draw_disabled_text(win::HDC dc, const std::string& text, win::UINT format, win::HFONT font, const win::RECT& r);
+// The access key of a caption: the character after its first single "&", lower case.
+std::string access_key_of(const std::string& caption);
+
 using MouseEvent = com::Event<std::int16_t&, std::int16_t&, float&, float&>;
 
 class PictureBox : public Control, public Surface {
