@@ -121,6 +121,13 @@ std::string normal(const std::string& p) {
 }
 Dialog* dialog_of(HWND h) { return reinterpret_cast<Dialog*>(GetWindowLong(h, GWL_USERDATA)); }
 
+// A letter typed with Alt (and without Ctrl, so not AltGr) names a button; the sdl display
+// still hands it over as text, which no box or list of ours takes.
+bool alt_letter(WPARAM ch) {
+    return ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) && GetKeyState(VK_MENU) < 0 &&
+           GetKeyState(VK_CONTROL) >= 0;
+}
+
 void sunken_box(HDC dc, RECT r, int fill_index) {
     DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     if (fill_index >= 0) FillRect(dc, &r, GetSysColorBrush(fill_index));
@@ -429,7 +436,7 @@ void start_rename(Dialog& d, int i) {
                 end_rename(*dp, w == VK_RETURN);
                 return 0;
             }
-            if (msg == WM_CHAR && (w == '\r' || w == 27)) return 0;
+            if (msg == WM_CHAR && (w == '\r' || w == 27 || alt_letter(w))) return 0;
             if (msg == WM_SYSKEYDOWN && (int(w) == VK_UP || (w >= 'A' && w <= 'Z'))) return SendMessage(dp->hwnd, msg, w, l);
             if (msg == WM_KILLFOCUS && dp->renaming) {
                 const LRESULT r = CallWindowProc(dp->rename_proc, h, msg, w, l);
@@ -877,6 +884,12 @@ void label(HDC dc, const RECT& r, const std::string& text, UINT extra = 0) {
     DrawText(dc, text, -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | extra);
 }
 
+// A label whose letter after "&" is underlined: Alt and that letter reach what it names.
+void mnemonic_label(HDC dc, const RECT& r, const std::string& text) {
+    RECT t = r;
+    DrawText(dc, text, -1, &t, DT_SINGLELINE | DT_VCENTER);
+}
+
 void paint_dialog(HWND h, Dialog& d) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
@@ -913,7 +926,10 @@ void paint_dialog(HWND h, Dialog& d) {
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
         label(dc, l.name_label, "Nome:");
         sunken_box(dc, l.name_box, COLOR_WINDOW);
-        label(dc, l.filter_label, "Tipo:");
+        if (d.req.filters.empty())
+            label(dc, l.filter_label, "Tipo:");
+        else
+            mnemonic_label(dc, l.filter_label, "&Tipo:");
         sunken_box(dc, l.filter_box, d.req.filters.empty() ? COLOR_3DFACE : COLOR_WINDOW);
         RECT fb = inset(l.filter_box, edge);
         RECT arrow{fb.right - 17, fb.top, fb.right, fb.bottom};
@@ -988,7 +1004,7 @@ LRESULT dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         dialog_key(d, int(w), h);
         return 0;
     case WM_CHAR:
-        if (d.question) {
+        if (d.question && !alt_letter(w)) {
             const unsigned c = unsigned(w);
             if (c == 's' || c == 'S') answer_question(d, true);
             else if (c == 'n' || c == 'N') answer_question(d, false);
@@ -1001,6 +1017,12 @@ LRESULT dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         }
         if (const int id = mnemonic_button(d, int(w)); id >= 0) {
             press(d, id);
+            return 0;
+        }
+        // Alt+T opens the filter's list, whose rows the arrows and Enter then choose.
+        if (int(w) == 'T' && !d.question && has_button(d, filter_id)) {
+            if (d.renaming && !end_rename(d, true)) return 0;
+            open_drop(d);
             return 0;
         }
         return DefWindowProc(h, msg, w, l);
@@ -1091,7 +1113,7 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_SYSKEYDOWN:
         return SendMessage(d.hwnd, msg, w, l);
     case WM_CHAR:
-        if (!d.question && !d.drop && GetKeyState(VK_CONTROL) >= 0) type_to_select(d, unsigned(w));
+        if (!d.question && !d.drop && GetKeyState(VK_CONTROL) >= 0 && !alt_letter(w)) type_to_select(d, unsigned(w));
         return 0;
     case WM_LBUTTONDOWN: {
         if (d.question) return 0;
@@ -1233,7 +1255,7 @@ bool create(Dialog& d) {
             if (msg == WM_KEYDOWN && dialog_key(*dp, int(w), h)) return 0;
             // Alt+Up and the buttons' Alt letters are the dialog's.
             if (msg == WM_SYSKEYDOWN && (int(w) == VK_UP || (w >= 'A' && w <= 'Z'))) return SendMessage(dp->hwnd, msg, w, l);
-            if (msg == WM_CHAR && (w == '\r' || w == 27 || w == '\t')) return 0;
+            if (msg == WM_CHAR && (w == '\r' || w == 27 || w == '\t' || alt_letter(w))) return 0;
             return CallWindowProc(dp->edit_proc, h, msg, w, l);
         });
         SetWindowLong(d.edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(d.edit_sub));

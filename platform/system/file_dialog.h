@@ -10,8 +10,9 @@
 // Ctrl+click adds or takes one), typing in the list selects the first entry that starts with
 // what was typed, Tab moves between the list and the name. The arrows and Page Up/Down work
 // from the name box too, and hand the list the keyboard; while nothing is selected the first
-// arrow takes the focused entry. Alt and a button's underlined letter press the button. A
-// double click opens a folder or accepts a file.
+// arrow takes the focused entry. Alt and a button's underlined letter press the button;
+// Alt+T opens the filter's list (arrows and Enter choose, Escape closes it). A double click
+// opens a folder or accepts a file.
 //
 // The new-folder button makes "Nova pasta" (or "Nova pasta (2)" ...) and puts a box over its
 // row for its name: Enter or a click elsewhere gives the name typed, Escape keeps the first.

@@ -142,6 +142,15 @@ TEST_F(FileDialogTest, ListsFoldersFirstThenTheFilesOfTheFilterAndChangesFilter)
         EXPECT_EQ(s.filter_index, 2);
         // "*.*" takes names without a dot too.
         EXPECT_EQ(s.items, names({"Alpha", "zeta", "A.pdf", "b.txt", "c.PDF", "noext"}));
+        // And by keys: Alt+T opens the list, an arrow and Enter choose.
+        key('T', win::VK_MENU);
+        ASSERT_TRUE(state_of(h).filter_list_open);
+        key(win::VK_UP);
+        key(win::VK_RETURN);
+        s = state_of(h);
+        EXPECT_FALSE(s.filter_list_open);
+        EXPECT_EQ(s.filter_index, 1);
+        EXPECT_EQ(s.items, names({"Alpha", "zeta", "A.pdf", "c.PDF"}));
         key(win::VK_ESCAPE);
     });
     EXPECT_FALSE(ok);
@@ -258,13 +267,29 @@ TEST_F(FileDialogTest, AsksBeforeReplacingAFileAndAddsTheDefaultExtension) {
     EXPECT_EQ(o.lpstrFile, (dir / "A.pdf").string());
 }
 
+// Alt and a letter as the sdl display reports them: the keys, and the letter as text too.
+void alt(char letter) {
+    t::key_down(win::VK_MENU);
+    t::key_down(letter);
+    t::type_text(std::string(1, char(letter - 'A' + 'a')));
+    t::key_up(letter);
+    t::key_up(win::VK_MENU);
+    t::pump();
+}
+
 TEST_F(FileDialogTest, AltAndTheUnderlinedLetterPressTheButton) {
     win::OPENFILENAME o = open_record(dir, "Arquivo PDF|*.pdf", win::OFN_OVERWRITEPROMPT);
     o.lpstrFile = "A.pdf";
     const win::BOOL ok = with_dialog([&] { return win::GetSaveFileName(&o); }, [&](win::HWND h) {
-        key('N', win::VK_MENU);  // Nova pasta, from the name box
+        alt('N');  // Nova pasta, from the name box; the letter is typed nowhere
         ASSERT_TRUE(state_of(h).renaming);
+        EXPECT_EQ(win::GetWindowText(state_of(h).rename_box), "Nova pasta");
         key(win::VK_ESCAPE);
+        EXPECT_EQ(state_of(h).name, "A.pdf");
+        alt('T');  // the filter's list, and nothing typed into the name or the list
+        EXPECT_TRUE(state_of(h).filter_list_open);
+        key(win::VK_ESCAPE);
+        EXPECT_EQ(state_of(h).name, "A.pdf");
         EXPECT_TRUE(fs::is_directory(dir / "Nova pasta"));
         win::SetFocus(state_of(h).name_box);
         key('S', win::VK_MENU);  // Salvar: A.pdf is there, so the question
