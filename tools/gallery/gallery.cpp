@@ -19,6 +19,7 @@
 #include "pelisk2012/frame/USImageList.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/lists/USListBox.h"
+#include "pelisk2012/smallcontrols/USProgressBar.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
@@ -167,6 +168,7 @@ int main(int argc, char** argv) {
     pelisk::USLabel::register_class();
     pelisk::USTextBox::register_class();
     pelisk::USTextBoxEx::register_class();
+    pelisk::USProgressBar::register_class();
     try {
         auto form = com::make_ref<Gallery>();
         form->form_file(file);

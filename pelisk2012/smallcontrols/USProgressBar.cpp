@@ -1,0 +1,699 @@
+#include "pelisk2012/smallcontrols/USProgressBar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "pelisk2012/foundation/guarded.h"
+#include "pelisk2012/foundation/platform_helpers.h"
+#include "platform/base/error.h"
+#include "platform/base/numeric.h"
+#include "platform/vb/form.h"
+
+namespace pelisk {
+
+namespace {
+
+struct Palette {
+    std::uint32_t color, fore1, fore2;
+};
+constexpr Palette palettes[] = {
+    {0xC56A31, 0x000000, 0xFFFFFF},  // Office Blue
+    {0x76AE83, 0x000000, 0xFFFFFF},  // Office Silver
+    {0x22C203, 0xC56A31, 0xFFFFFF},  // Windows 8
+};
+
+constexpr std::uint32_t white = 0xFFFFFF;
+
+int to_int(double v) { return static_cast<int>(vb::round_half_even(v)); }
+
+std::int32_t clamp32(double v) {
+    if (!(v == v)) return 0;
+    v = std::clamp(v, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                   static_cast<double>(std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(vb::round_half_even(v));
+}
+
+std::uint32_t TranslateSysColor(std::uint32_t c) {
+    return (c & 0x80000000u) ? win::GetSysColor(static_cast<int>(c & 0x7FFFFFFFu)) : c;
+}
+
+std::uint32_t LightenColor(std::uint32_t c, int amount) {
+    auto ch = [&](std::uint32_t v) { return std::min<std::uint32_t>(255, amount + v * (255 - amount) / 255); };
+    return ch(c & 255) + ch((c >> 8) & 255) * 256 + ch((c >> 16) & 255) * 65536;
+}
+
+void DrawLine(int x1, int y1, int x2, int y2, win::HDC dc, std::uint32_t colour) {
+    win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, TranslateSysColor(colour));
+    win::HGDIOBJ old = win::SelectObject(dc, pen);
+    win::MoveToEx(dc, x1, y1, nullptr);
+    win::LineTo(dc, x2, y2);
+    win::SelectObject(dc, old);
+    win::DeleteObject(pen);
+}
+
+void FillRectColor(const win::RECT& r, std::uint32_t colour, win::HDC dc) {
+    win::HBRUSH b = win::CreateSolidBrush(TranslateSysColor(colour));
+    win::FillRect(dc, &r, b);
+    win::DeleteObject(b);
+}
+
+void FrameRectColor(const win::RECT& r, std::uint32_t colour, win::HDC dc) {
+    win::HBRUSH b = win::CreateSolidBrush(colour);
+    win::FrameRect(dc, &r, b);
+    win::DeleteObject(b);
+}
+
+struct CornerPixel {
+    int x, y;        // from the left or, when negative, from the right (−1 the last column)
+    std::uint32_t c;
+};
+
+}  // namespace
+
+USProgressBar::USProgressBar() = default;
+USProgressBar::~USProgressBar() { DestroyMemDC(); }
+
+void USProgressBar::register_class() {
+    vb::register_control("USProgressBar", [] { return com::Ref<vb::Control>(com::make_ref<USProgressBar>()); });
+}
+
+// ---- life cycle ---------------------------------------------------------------------------
+
+void USProgressBar::UserControl_Initialize() {
+    step([&] { vb::UserControl::BackColor(white); });
+    step([&] { ScaleMode(vb::ScaleMode::Pixels); });
+    color_ = 0x22C203;
+    fore1_ = 0xC56A31;
+    fore2_ = white;
+    search_text_ = "Procurando...";
+    step([&] { hDc(static_cast<std::int32_t>(hDC().id)); });
+    step([&] { hWnd(static_cast<std::int32_t>(vb::Control::hWnd().id)); });
+    show_text_ = true;
+    max_ = 100;
+    min_ = 0;
+    percent_ = 0;
+    orientation_ = 0;
+    scrolling_ = 1;
+}
+
+void USProgressBar::UserControl_InitProperties() {
+    vb::AmbientProperties amb = Ambient();
+    step([&] { vb::UserControl::Font(amb.Font ? amb.Font : com::Font::default_font()); });
+    DrawProgressBar();
+    Theme(ENUM_THEME::Windows_8);
+}
+
+void USProgressBar::UserControl_ReadProperties(com::PropertyBag& bag) {
+    vb::AmbientProperties amb = Ambient();
+    user_mode_ = amb.UserMode;
+    step([&] { vb::UserControl::Font(bag.read_font("Font", amb.Font ? amb.Font : com::Font::default_font())); });
+    step([&] { search_text_ = bag.read_string("SearchText", search_text_); });
+    step([&] { theme_ = bag.read_long("Theme", 2); });
+    step([&] { color_ = bag.read_color("Color", 0x22C203); });
+    step([&] { max_ = bag.read_long("Max", 100); });
+    step([&] { min_ = bag.read_long("Min", 0); });
+    step([&] { orientation_ = bag.read_long("Orientation", 0); });
+    step([&] { scrolling_ = bag.read_long("Scrolling", 1); });
+    step([&] { show_text_ = bag.read_bool("ShowText", true); });
+    step([&] { show_border_ = bag.read_bool("ShowBorder", false); });
+    step([&] { show_in_taskbar_ = bag.read_bool("ShowInTaskBar", false); });
+    step([&] { percent_ = bag.read_long("Percent", 0); });
+    step([&] { fore1_ = bag.read_color("ForeColor1", 0xC56A31); });
+    step([&] { fore2_ = bag.read_color("ForeColor2", 0xFFFFFF); });
+    // Every bar on a form sets its form's task-bar progress when the form loads.
+    if (user_mode_ && !PreWindows7()) {
+        if (win::HWND form = form_window()) {
+            step([&] {
+                if (percent_ != 0) taskbar().SetProgressValue(form, percent_, 100);
+                else taskbar().SetProgressState(form, ENUM_TASKBAR::TASKBAR_NOPROGRESS);
+            });
+        }
+    }
+}
+
+void USProgressBar::UserControl_WriteProperties(com::PropertyBag& bag) {
+    auto put = [&](const char* key, vb::Variant v, vb::Variant def) { step([&] { bag.WriteProperty(key, v, def); }); };
+    auto colour = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
+    vb::AmbientProperties amb = Ambient();
+    put("SearchText", search_text_, std::string("Procurando..."));
+    put("Theme", theme_, 2);
+    put("Font", Font() ? vb::Variant(Font()) : vb::Variant::nothing(),
+        amb.Font ? vb::Variant(amb.Font) : vb::Variant::nothing());
+    put("Color", colour(color_), colour(0x22C203));
+    put("Max", max_, 100);
+    put("Min", min_, 0);
+    put("Orientation", orientation_, 0);
+    put("Scrolling", scrolling_, 1);
+    put("ShowText", show_text_, true);
+    put("ShowBorder", show_border_, false);
+    put("ShowInTaskBar", show_in_taskbar_, false);
+    put("Value", static_cast<double>(min_) + percent_ / 100.0 * (static_cast<double>(max_) - min_), 0.0);
+    put("Percent", percent_, 0);
+    put("ForeColor1", colour(fore1_), colour(0xC56A31));
+    put("ForeColor2", colour(fore2_), colour(0xFFFFFF));
+}
+
+void USProgressBar::UserControl_Paint() { DrawProgressBar(); }
+
+void USProgressBar::UserControl_Resize() {
+    step([&] { hDc(static_cast<std::int32_t>(hDC().id)); });
+    DrawProgressBar();
+}
+
+void USProgressBar::UserControl_Show() {
+    if (!user_mode_) return;
+    step([&] {
+        win::RECT r{};
+        win::GetClientRect(vb::Control::hWnd(), &r);
+        SetRoundRegion(r);
+    });
+}
+
+void USProgressBar::UserControl_Terminate() {
+    if (!PreWindows7()) taskbar_ = nullptr;
+    DestroyMemDC();
+}
+
+// ---- task bar -----------------------------------------------------------------------------
+
+ITaskBarList3& USProgressBar::taskbar() {
+    if (!taskbar_) taskbar_ = com::make_ref<ITaskBarList3>();
+    return *taskbar_;
+}
+
+win::HWND USProgressBar::form_window() const {
+    vb::Form* f = Parent();
+    return f ? f->hWnd() : win::HWND{};
+}
+
+void USProgressBar::mirror_on_taskbar() {
+    if (!show_in_taskbar_ || PreWindows7()) return;
+    win::HWND form = form_window();
+    if (!form) return;
+    step([&] {
+        if (percent_ != 0) taskbar().SetProgressValue(form, percent_, 100);
+        else taskbar().SetProgressState(form, ENUM_TASKBAR::TASKBAR_NOPROGRESS);
+    });
+}
+
+std::int32_t USProgressBar::TaskBar_SetProgressState(std::int32_t h, ENUM_TASKBAR flags) {
+    if (PreWindows7()) return 0;
+    std::int32_t r = 0;
+    step([&] { r = taskbar().SetProgressState(win::HWND{static_cast<std::uint32_t>(h)}, flags); });
+    return r;
+}
+
+std::int32_t USProgressBar::TaskBar_SetProgressValue(std::int32_t h, std::int32_t percent) {
+    if (PreWindows7()) return 0;
+    std::int32_t r = 0;
+    step([&] { r = taskbar().SetProgressValue(win::HWND{static_cast<std::uint32_t>(h)}, percent, 100); });
+    return r;
+}
+
+std::int32_t USProgressBar::TaskBar_SetOverlayIcon(std::int32_t h, std::int32_t icon, std::string& description) {
+    if (PreWindows7()) return 0;
+    std::int32_t r = 0;
+    step([&] {
+        r = taskbar().SetOverlayIcon(win::HWND{static_cast<std::uint32_t>(h)}, win::HICON{static_cast<std::uint32_t>(icon)},
+                                     description);
+    });
+    return r;
+}
+
+std::int32_t USProgressBar::TaskBar_SetThumbnailClip(std::int32_t h, std::int32_t l, std::int32_t t, std::int32_t r_,
+                                                     std::int32_t b) {
+    if (PreWindows7()) return 0;
+    std::int32_t r = 0;
+    step([&] { r = taskbar().SetThumbnailClip(win::HWND{static_cast<std::uint32_t>(h)}, l, t, r_, b); });
+    return r;
+}
+
+std::int32_t USProgressBar::TaskBar_SetThumbnailTooltip(std::int32_t h, std::string& tip) {
+    if (PreWindows7()) return 0;
+    std::int32_t r = 0;
+    step([&] { r = taskbar().SetThumbnailTooltip(win::HWND{static_cast<std::uint32_t>(h)}, tip); });
+    return r;
+}
+
+std::int32_t USProgressBar::TaskBar_ThumbBarAddButtons(std::int32_t h, std::int32_t buttons,
+                                                       std::vector<std::int32_t>& icons) {
+    if (PreWindows7()) return 0;
+    std::int32_t r = 0;
+    step([&] {
+        std::vector<win::HICON> handles;
+        for (std::int32_t i : icons) handles.push_back(win::HICON{static_cast<std::uint32_t>(i)});
+        r = taskbar().ThumbBarAddButtons(win::HWND{static_cast<std::uint32_t>(h)}, buttons, handles);
+    });
+    return r;
+}
+
+// ---- properties ---------------------------------------------------------------------------
+
+void USProgressBar::Theme(ENUM_THEME v) {
+    theme_ = static_cast<std::int32_t>(v);
+    notify("Theme");
+    ApplyTheme();
+}
+
+void USProgressBar::ApplyTheme() {
+    if (theme_ >= 0 && theme_ <= 2) {
+        color_ = palettes[theme_].color;
+        fore1_ = palettes[theme_].fore1;
+        fore2_ = palettes[theme_].fore2;
+    }
+    DrawProgressBar();
+}
+
+void USProgressBar::ShowInTaskBar(bool v) { show_in_taskbar_ = v; notify("ShowInTaskBar"); DrawProgressBar(); }
+void USProgressBar::ShowBorder(bool v) { show_border_ = v; notify("ShowBorder"); DrawProgressBar(); }
+void USProgressBar::SearchText(std::string v) { search_text_ = std::move(v); notify("SearchText"); DrawProgressBar(); }
+void USProgressBar::Color(std::uint32_t v) { color_ = TranslateSysColor(v); DrawProgressBar(); }
+void USProgressBar::ForeColor1(std::uint32_t v) { fore1_ = v; DrawProgressBar(); }
+void USProgressBar::ForeColor2(std::uint32_t v) { fore2_ = v; DrawProgressBar(); }
+
+void USProgressBar::Font(com::Ref<com::Font> f) {
+    vb::UserControl::Font(std::move(f));
+    notify("Font");
+    DrawProgressBar();
+}
+
+com::Font& USProgressBar::font_object() const {
+    com::Ref<com::Font> f = Font();
+    if (!f) vb::raise(vb::ErrorNumber::ObjectVariableNotSet, "USProgressBar.Font");
+    return *f;
+}
+
+bool USProgressBar::FontBold() const { return font_object().Bold(); }
+void USProgressBar::FontBold(bool v) { font_object().Bold(v); notify("FontBold"); DrawProgressBar(); }
+bool USProgressBar::FontItalic() const { return font_object().Italic(); }
+void USProgressBar::FontItalic(bool v) { font_object().Italic(v); notify("FontItalic"); DrawProgressBar(); }
+float USProgressBar::FontSize() const { return static_cast<float>(font_object().Size()); }
+void USProgressBar::FontSize(float v) { font_object().Size(v); notify("FontSize"); DrawProgressBar(); }
+bool USProgressBar::FontStrikeThru() const { return font_object().Strikethrough(); }
+void USProgressBar::FontStrikeThru(bool v) { font_object().Strikethrough(v); notify("FontStrikethru"); DrawProgressBar(); }
+bool USProgressBar::FontUnderline() const { return font_object().Underline(); }
+void USProgressBar::FontUnderline(bool v) { font_object().Underline(v); notify("FontUnderline"); DrawProgressBar(); }
+
+void USProgressBar::hWnd(std::int32_t v) { hwnd_value_ = v; notify("hWnd"); }
+
+void USProgressBar::hDc(std::int32_t) {
+    win::HDC dc = EnsureMemDC(to_int(ScaleWidth()), to_int(ScaleHeight()));
+    if (dc) {
+        draw_dc_ = dc;
+        draws_to_mem_dc_ = true;
+    } else {
+        draw_dc_ = hDC();
+    }
+    hdc_value_ = static_cast<std::int32_t>(draw_dc_.id);
+    notify("hDc");
+}
+
+void USProgressBar::Min(std::int32_t v) {
+    if (v == min_) return;
+    min_ = v;
+    notify("Min");
+    DrawProgressBar();
+}
+
+void USProgressBar::Max(std::int32_t v) {
+    if (v == max_) return;
+    max_ = v;
+    notify("Max");
+    DrawProgressBar();
+}
+
+void USProgressBar::after_layout_change() {
+    DrawProgressBar();
+    UserControl_Resize();
+}
+
+void USProgressBar::Orientation(ENUM_POSITION v) { orientation_ = static_cast<std::int32_t>(v); notify("Orientation"); after_layout_change(); }
+void USProgressBar::Scrolling(ENUM_SCROLLING v) { scrolling_ = static_cast<std::int32_t>(v); notify("Scrolling"); after_layout_change(); }
+void USProgressBar::ShowText(bool v) { show_text_ = v; notify("ShowText"); after_layout_change(); }
+
+std::int32_t USProgressBar::Value() const {
+    return clamp32(static_cast<double>(min_) + percent_ / 100.0 * (static_cast<double>(max_) - min_));
+}
+
+void USProgressBar::Value(std::int32_t v) {
+    // The range and V − Min in 64 bits: a count of bytes of any size moves the bar.
+    std::int64_t range = static_cast<std::int64_t>(max_) - min_;
+    if (range < 1) range = 1;
+    double next = static_cast<double>((static_cast<std::int64_t>(v) - min_) * 100) / static_cast<double>(range);
+    if (next == static_cast<double>(percent_)) return;
+    percent_ = clamp32(next);
+    mirror_on_taskbar();
+    DrawProgressBar();
+}
+
+void USProgressBar::Percent(std::int32_t v) {
+    percent_ = v;
+    DrawProgressBar();
+}
+
+// ---- drawing ------------------------------------------------------------------------------
+
+void USProgressBar::DrawProgressBar() {
+    step([&] {
+        if (percent_ > 100) percent_ = 100;
+        client_ = win::RECT{0, 0, 0, 0};
+        win::GetClientRect(win::HWND{static_cast<std::uint32_t>(hwnd_value_)}, &client_);
+        if (!draw_dc_) draw_dc_ = hDC();
+        const int W = client_.right, H = client_.bottom;
+        FillRectColor(client_, white, draw_dc_);
+        if (theme_ == 2) {
+            std::uint32_t top = 0xFAEDDF, bottom = 0xFDF8F3;
+            DrawGradient(top, bottom, 0, 0, W, H, false);
+            DrawBorder(false);
+        }
+        CalcBarRect();
+        step([&] { DrawFill(); });
+        step([&] { DrawCaption(); });
+        if (scrolling_ == 0) DrawBlockGaps();
+        if (theme_ != 2) DrawBorder(true);
+        if (draws_to_mem_dc_ && mem_dc_) {
+            int w = to_int(ScaleWidth()), h = to_int(ScaleHeight());
+            // The control's surface keeps what is drawn on it and shows it at once.
+            win::BitBlt(hDC(), 0, 0, w < 1 ? mem_w_ : w, h < 1 ? mem_h_ : h, mem_dc_, 0, 0, win::SRCCOPY);
+        }
+    });
+}
+
+void USProgressBar::CalcBarRect() {
+    block_width_ = scrolling_ == 0 ? 6 : 0;
+    block_gap_ = 2;
+    const int S = block_width_ + block_gap_;
+    const int W = client_.right, H = client_.bottom;
+    client_.left = 3;
+    const int L = 3;
+    bar_rect_ = win::RECT{3, 0, W, H};
+    fill_fraction_ = percent_ / 98.0;
+    if (fill_fraction_ < 0) fill_fraction_ = 0;
+    if (orientation_ != 1) {
+        int R = to_int(L + (W - L) * fill_fraction_);
+        R -= (R - L) % S;
+        if (R < L) R = L;
+        bar_rect_.right = R;
+    } else {
+        fill_fraction_ = 1 - fill_fraction_;
+        int T = to_int(H * fill_fraction_);
+        T -= (T - H) % S;
+        if (T > H) T = H;
+        bar_rect_.top = T;
+    }
+}
+
+void USProgressBar::DrawFill() {
+    if (Value() <= 0) return;
+    const int W = client_.right, H = client_.bottom;
+    const bool w8 = theme_ == 2, search = scrolling_ == 2;
+    std::uint32_t light = LightenColor(color_, 150);
+    if (orientation_ != 1) {
+        if (bar_rect_.right < 15) bar_rect_.right = 12;
+        const int R = bar_rect_.right;
+        if (search) {
+            DrawMarquee(true);
+            return;
+        }
+        if (w8) {
+            const int X = percent_ == 100 ? R - 5 : (R + 2 > W ? R - 2 : R);
+            DrawGradient(light, color_, 1, 1, X, to_int(ScaleHeight()), false);
+            DrawBorder(true);
+        } else {
+            const int X = R + 2 > W ? R - 2 : R;
+            DrawGradient(light, color_, 1, 1, X, 4, false);
+            FillRectColor(win::RECT{1, 5, X, H - 5}, color_, draw_dc_);
+            std::uint32_t light2 = LightenColor(color_, 150);
+            DrawGradient(color_, light2, 1, H - 6, X, 4, false);
+        }
+        return;
+    }
+    const int T = bar_rect_.top;
+    if (search) {
+        DrawMarquee(false);
+        return;
+    }
+    if (w8) {
+        FillRectColor(win::RECT{1, T - 1, W - 1, H - 1}, color_, draw_dc_);
+    } else {
+        DrawGradient(light, color_, 4, T, 4, H, true);
+        FillRectColor(win::RECT{9, T, W - 8, H}, color_, draw_dc_);
+        std::uint32_t light2 = LightenColor(color_, 150);
+        DrawGradient(color_, light2, W - 8, T, 4, H, true);
+    }
+}
+
+void USProgressBar::DrawMarquee(bool horizontal) {
+    const int W = client_.right, H = client_.bottom;
+    const bool w8 = theme_ == 2;
+    for (int k = 0; k < 3; ++k) {
+        std::uint32_t c1 = LightenColor(color_, 220 - 40 * k), c2 = LightenColor(color_, 200 - 40 * k);
+        if (horizontal) {
+            const int x = bar_rect_.right + (block_gap_ + 10) * k;
+            DrawGradient(c1, c2, x, 3, 9, w8 ? H - 3 : H - 2, true);
+        } else {
+            const int y = bar_rect_.top + 12 * k;
+            DrawGradient(c1, c2, w8 ? W - 4 : W - 2, y, 2, 9, false);
+        }
+        if (w8) DrawBorder(true);
+    }
+}
+
+void USProgressBar::DrawCaption() {
+    const bool search = scrolling_ == 2;
+    std::string text = search ? search_text_ : std::to_string(percent_) + "%";
+    if (!show_text_) return;
+    win::HGDIOBJ old = win::SelectObject(draw_dc_, font_object().handle());
+    win::SetBkMode(draw_dc_, win::TRANSPARENT);
+    win::SetTextColor(draw_dc_, TranslateSysColor(search || percent_ <= 50 ? fore1_ : fore2_));
+    CalcCaptionRect(text);
+    DrawTextAuto(draw_dc_, text, -1, caption_rect_, win::DT_SINGLELINE);
+    win::SelectObject(draw_dc_, old);
+}
+
+void USProgressBar::CalcCaptionRect(const std::string& text) {
+    DrawTextAuto(draw_dc_, text, -1, caption_rect_, win::DT_CALCRECT);
+    const int h = caption_rect_.bottom - caption_rect_.top;
+    win::SIZE size{};
+    win::GetTextExtentPoint32(draw_dc_, text, &size);
+    const int tw = size.cx;
+    caption_rect_.left = to_int((ScaleWidth() - tw) / 2.0);
+    caption_rect_.right = to_int(tw + caption_rect_.left);
+    caption_rect_.top = to_int(client_.bottom / 2.0 - h / 2.0);
+    caption_rect_.bottom = caption_rect_.top + h;
+}
+
+void USProgressBar::DrawBlockGaps() {
+    const int W = client_.right, H = client_.bottom, S = block_width_ + block_gap_;
+    win::HBRUSH b = win::CreateSolidBrush(white);
+    if (orientation_ != 1) {
+        for (int x = 3 + block_width_; x <= bar_rect_.right; x += S) {
+            win::RECT gap{x + 1, 0, x + 3, H};
+            win::FillRect(draw_dc_, &gap, b);
+        }
+    } else {
+        for (int y = H; y >= bar_rect_.top + block_width_; y -= S) {
+            win::RECT gap{3, y - 2, W, y};
+            win::FillRect(draw_dc_, &gap, b);
+        }
+    }
+    win::DeleteObject(b);
+}
+
+void USProgressBar::DrawBorder(bool inner) {
+    const int W = client_.right, H = client_.bottom;
+    win::HDC dc = draw_dc_;
+    if (inner && show_border_) {
+        DrawLine(2, 1, W - 2, 1, dc, 0xBEBEBE);
+        DrawLine(2, H - 2, W - 2, H - 2, dc, 0xEFEFEF);
+        DrawLine(1, 2, 1, H - 2, dc, 0xBEBEBE);
+        DrawLine(2, 2, 2, H - 2, dc, 0xEFEFEF);
+        DrawLine(2, 2, W - 2, 2, dc, 0xEFEFEF);
+        DrawLine(W - 2, 2, W - 2, H - 2, dc, 0xEFEFEF);
+    }
+    if (theme_ == 2) {
+        FrameRectColor(win::RECT{0, 0, W, H}, 0xDBC9BA, dc);
+        return;
+    }
+    FrameRectColor(win::RECT{0, 0, W, H}, TranslateSysColor(0x686868), dc);
+    // Anti-aliased corners; a negative coordinate counts from the far edge.
+    static constexpr CornerPixel corners[] = {
+        {0, 0, 0xFFFFFF},   {0, 1, 0xA6ABAC},   {0, 2, 0x7D7E7F},   {1, 0, 0xA7ABAC},   {1, 1, 0x777777},
+        {2, 0, 0x7D7E7F},   {2, 2, 0xBEBEBE},   {0, -1, 0xFFFFFF},  {1, -1, 0xA6ABAC},  {2, -1, 0x7D7E7F},
+        {0, -3, 0x7D7E7F},  {0, -2, 0xA7ABAC},  {1, -2, 0x777777},  {-1, 0, 0xFFFFFF},  {-1, 1, 0xBEBEBE},
+        {-1, 2, 0x7D7E7F},  {-2, 2, 0xBEBEBE},  {-2, 1, 0x686868},  {-1, -1, 0xFFFFFF}, {-1, -2, 0xBEBEBE},
+        {-1, -3, 0x7D7E7F}, {-2, -2, 0x777777}, {-2, -1, 0xBEBEBE}, {-3, -1, 0x7D7E7F},
+    };
+    for (const CornerPixel& p : corners)
+        win::SetPixelV(dc, p.x < 0 ? W + p.x : p.x, p.y < 0 ? H + p.y : p.y, TranslateSysColor(p.c));
+}
+
+void USProgressBar::SetRoundRegion(const win::RECT& r) {
+    if (!show_border_) return;
+    const int W = r.right, H = r.bottom;
+    win::HRGN rgn = win::CreateRectRgn(0, 0, W, H);
+    const win::RECT cuts[] = {{0, 0, 2, 1},         {0, H - 1, 2, H},         {W - 2, 0, W, 1},
+                              {W - 2, H - 1, W, H}, {0, 1, 1, 2},             {0, H - 2, 1, H - 1},
+                              {W - 1, 1, W, 2},     {W - 1, H - 2, W, H - 1}};
+    for (const win::RECT& c : cuts) {
+        win::HRGN cut = win::CreateRectRgnIndirect(&c);
+        win::CombineRgn(rgn, rgn, cut, win::RGN_DIFF);
+        win::DeleteObject(cut);
+    }
+    if (!win::SetWindowRgn(vb::Control::hWnd(), rgn, win::TRUE)) win::DeleteObject(rgn);
+}
+
+void USProgressBar::DrawGradient(std::uint32_t& c1, std::uint32_t& c2, int x, int y, int a, int b, bool horizontal) {
+    c1 = TranslateSysColor(c1);
+    c2 = TranslateSysColor(c2);
+    const int N = horizontal ? a : b;
+    auto red = [](std::uint32_t c) { return static_cast<float>(c & 255); };
+    auto green = [](std::uint32_t c) { return static_cast<float>((c >> 8) & 255); };
+    auto blue = [](std::uint32_t c) { return static_cast<float>((c & 0xFF0000) / 65536); };
+    // No count: the steps cannot be formed, and one line in the first colour results.
+    float sr = 0, sg = 0, sb = 0;
+    if (N != 0) {
+        sr = (red(c2) - red(c1)) / static_cast<float>(N);
+        sg = (green(c2) - green(c1)) / static_cast<float>(N);
+        sb = (blue(c2) - blue(c1)) / static_cast<float>(N);
+    }
+    const int last = N < 0 ? -1 : N;
+    for (int i = 0; i <= last; ++i) {
+        auto ch = [&](float base, float stepv) {
+            return static_cast<std::uint32_t>(std::clamp(to_int(base + stepv * static_cast<float>(i)), 0, 255));
+        };
+        std::uint32_t c = ch(red(c1), sr) + ch(green(c1), sg) * 256 + ch(blue(c1), sb) * 65536;
+        if (horizontal) DrawLine(x + i, y, x + i, b, draw_dc_, c);
+        else DrawLine(x, y + i, a, y + i, draw_dc_, c);
+    }
+}
+
+// ---- the memory surface -------------------------------------------------------------------
+
+win::HDC USProgressBar::EnsureMemDC(int width, int height) {
+    if (mem_dc_) {
+        if (width > mem_w_ || height > mem_h_) CreateMemDC(width, height);
+    } else if (width >= 1 && height >= 1) {
+        CreateMemDC(width, height);
+    }
+    return mem_dc_;
+}
+
+void USProgressBar::CreateMemDC(int width, int height) {
+    DestroyMemDC();
+    win::HDC dc = win::CreateCompatibleDC(win::HDC{});
+    if (!dc) return;
+    void* bits = nullptr;
+    win::HBITMAP bmp;
+    step([&] { bmp = vb::make_dib(width, height, &bits); });
+    if (!bmp) {
+        win::DeleteDC(dc);
+        return;
+    }
+    mem_dc_ = dc;
+    mem_bitmap_ = bmp;
+    mem_old_ = win::SelectObject(dc, bmp);
+    mem_w_ = width;
+    mem_h_ = height;
+}
+
+void USProgressBar::DestroyMemDC() {
+    if (mem_dc_ && mem_old_) win::SelectObject(mem_dc_, mem_old_);
+    if (mem_bitmap_) win::DeleteObject(mem_bitmap_);
+    if (mem_dc_) win::DeleteDC(mem_dc_);
+    if (draw_dc_ == mem_dc_) draw_dc_ = win::HDC{};
+    mem_dc_ = win::HDC{};
+    mem_bitmap_ = win::HBITMAP{};
+    mem_old_ = win::HGDIOBJ{};
+    mem_w_ = mem_h_ = 0;
+}
+
+// ---- dispatch -----------------------------------------------------------------------------
+
+const com::DispatchTable* USProgressBar::dispatch_table() const {
+    static const com::DispatchTable table = [] {
+        using T = com::DispatchTable;
+        using P = USProgressBar;
+        T t("USProgressBar");
+        auto pb = [](auto f) { return T::bind<P>(f); };
+        auto i32 = [](const vb::Variant& v) { return v.to_int32(); };
+        auto col = [](const vb::Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); };
+        auto ocol = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
+        t.method("TaskBar_SetProgressState", 0x60030015, pb([](P& p, com::Args& a) -> vb::Variant {
+            return p.TaskBar_SetProgressState(com::arg(a, 0).to_int32(), static_cast<ENUM_TASKBAR>(com::arg(a, 1).to_int32()));
+        }));
+        t.method("TaskBar_SetProgressValue", 0x60030016, pb([](P& p, com::Args& a) -> vb::Variant {
+            return p.TaskBar_SetProgressValue(com::arg(a, 0).to_int32(), com::arg(a, 1).to_int32());
+        }));
+        t.method("TaskBar_SetOverlayIcon", 0x60030017, pb([](P& p, com::Args& a) -> vb::Variant {
+            std::string d = com::arg(a, 2).to_string();
+            return p.TaskBar_SetOverlayIcon(com::arg(a, 0).to_int32(), com::arg(a, 1).to_int32(), d);
+        }));
+        t.method("TaskBar_SetThumbnailClip", 0x60030018, pb([](P& p, com::Args& a) -> vb::Variant {
+            return p.TaskBar_SetThumbnailClip(com::arg(a, 0).to_int32(), com::arg(a, 1).to_int32(), com::arg(a, 2).to_int32(),
+                                              com::arg(a, 3).to_int32(), com::arg(a, 4).to_int32());
+        }));
+        t.method("TaskBar_SetThumbnailTooltip", 0x60030019, pb([](P& p, com::Args& a) -> vb::Variant {
+            std::string tip = com::arg(a, 1).to_string();
+            return p.TaskBar_SetThumbnailTooltip(com::arg(a, 0).to_int32(), tip);
+        }));
+        t.method("TaskBar_ThumbBarAddButtons", 0x6003001a, pb([](P& p, com::Args& a) -> vb::Variant {
+            std::vector<std::int32_t> icons;
+            return p.TaskBar_ThumbBarAddButtons(com::arg(a, 0).to_int32(), com::arg(a, 1).to_int32(), icons);
+        }));
+        t.property<P>("Theme", 0x68030014, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Theme()); },
+                      [i32](P& p, const vb::Variant& v) { p.Theme(static_cast<ENUM_THEME>(i32(v))); });
+        t.property<P>("ShowInTaskBar", 0x68030013, [](P& p) -> vb::Variant { return p.ShowInTaskBar(); },
+                      [](P& p, const vb::Variant& v) { p.ShowInTaskBar(v.to_bool()); });
+        t.property<P>("ShowBorder", 0x68030012, [](P& p) -> vb::Variant { return p.ShowBorder(); },
+                      [](P& p, const vb::Variant& v) { p.ShowBorder(v.to_bool()); });
+        t.method("DrawProgressBar", 0x6003001d, pb([](P& p, com::Args&) -> vb::Variant { p.DrawProgressBar(); return {}; }));
+        t.property<P>("SearchText", 0x68030011, [](P& p) -> vb::Variant { return p.SearchText(); },
+                      [](P& p, const vb::Variant& v) { p.SearchText(v.to_string()); });
+        t.property<P>("Color", 0x68030010, [ocol](P& p) -> vb::Variant { return ocol(p.Color()); },
+                      [col](P& p, const vb::Variant& v) { p.Color(col(v)); });
+        t.get("Font", 0x6803000f, pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.Font()); }));
+        t.set("Font", 0x6803000f, pb([](P& p, com::Args& a) -> vb::Variant {
+            p.Font(vb::ref_cast<com::Font>(com::arg(a, a.size() - 1).to_object()));
+            return {};
+        }));
+        t.property<P>("FontBold", 0x6803000e, [](P& p) -> vb::Variant { return p.FontBold(); },
+                      [](P& p, const vb::Variant& v) { p.FontBold(v.to_bool()); });
+        t.property<P>("FontItalic", 0x6803000d, [](P& p) -> vb::Variant { return p.FontItalic(); },
+                      [](P& p, const vb::Variant& v) { p.FontItalic(v.to_bool()); });
+        t.property<P>("FontSize", 0x6803000c, [](P& p) -> vb::Variant { return p.FontSize(); },
+                      [](P& p, const vb::Variant& v) { p.FontSize(static_cast<float>(v.to_double())); });
+        t.property<P>("FontStrikeThru", 0x6803000b, [](P& p) -> vb::Variant { return p.FontStrikeThru(); },
+                      [](P& p, const vb::Variant& v) { p.FontStrikeThru(v.to_bool()); });
+        t.property<P>("FontUnderline", 0x6803000a, [](P& p) -> vb::Variant { return p.FontUnderline(); },
+                      [](P& p, const vb::Variant& v) { p.FontUnderline(v.to_bool()); });
+        t.property<P>("hWnd", 0x68030009, [](P& p) -> vb::Variant { return p.hWnd(); },
+                      [i32](P& p, const vb::Variant& v) { p.hWnd(i32(v)); });
+        t.property<P>("hDc", 0x68030008, [](P& p) -> vb::Variant { return p.hDc(); },
+                      [i32](P& p, const vb::Variant& v) { p.hDc(i32(v)); });
+        t.property<P>("Min", 0x68030007, [](P& p) -> vb::Variant { return p.Min(); },
+                      [i32](P& p, const vb::Variant& v) { p.Min(i32(v)); });
+        t.property<P>("Max", 0x68030006, [](P& p) -> vb::Variant { return p.Max(); },
+                      [i32](P& p, const vb::Variant& v) { p.Max(i32(v)); });
+        t.property<P>("Orientation", 0x68030005, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Orientation()); },
+                      [i32](P& p, const vb::Variant& v) { p.Orientation(static_cast<ENUM_POSITION>(i32(v))); });
+        t.property<P>("Scrolling", 0x68030004, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Scrolling()); },
+                      [i32](P& p, const vb::Variant& v) { p.Scrolling(static_cast<ENUM_SCROLLING>(i32(v))); });
+        t.property<P>("ShowText", 0x68030003, [](P& p) -> vb::Variant { return p.ShowText(); },
+                      [](P& p, const vb::Variant& v) { p.ShowText(v.to_bool()); });
+        t.property<P>("Value", 0x0, [](P& p) -> vb::Variant { return p.Value(); },
+                      [i32](P& p, const vb::Variant& v) { p.Value(i32(v)); });
+        t.property<P>("Percent", 0x68030002, [](P& p) -> vb::Variant { return p.Percent(); },
+                      [i32](P& p, const vb::Variant& v) { p.Percent(i32(v)); });
+        t.property<P>("ForeColor1", 0x68030001, [ocol](P& p) -> vb::Variant { return ocol(p.ForeColor1()); },
+                      [col](P& p, const vb::Variant& v) { p.ForeColor1(col(v)); });
+        t.property<P>("ForeColor2", 0x68030000, [ocol](P& p) -> vb::Variant { return ocol(p.ForeColor2()); },
+                      [col](P& p, const vb::Variant& v) { p.ForeColor2(col(v)); });
+        vb::add_extender_members(t);
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace pelisk
