@@ -600,9 +600,14 @@ void process_backend_event(const display::Event& ev) {
         if (!target) target = find(s.active);
         if (!target) break;
         if (!vb::is_valid_utf8(ev.text)) break;
+        // The desktop sends the letter of Alt+letter as text too; it is a mnemonic, not typing,
+        // so it goes as WM_SYSCHAR and no text box takes it. AltGr is not VK_MENU here (the
+        // display reports it as its own key), so its characters stay typing.
+        bool sys = (s.keys[VK_MENU] & 0x80) && !(s.keys[VK_CONTROL] & 0x80);
         for (char32_t c : vb::utf8_to_u32(ev.text)) {
             if (c < 0x20 || c == 0x7F) continue;  // control characters come from the keys
-            queue_input(HWND{target->id}, WM_CHAR, static_cast<WPARAM>(c), 1, ev.time);
+            queue_input(HWND{target->id}, sys ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(c), sys ? (1 | (1 << 29)) : 1,
+                        ev.time);
         }
         break;
     }

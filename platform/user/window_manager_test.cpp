@@ -690,6 +690,25 @@ TEST_F(WindowManager, HoverTracking) {
     EXPECT_GE(message_clock() - start, 300u);
 }
 
+TEST_F(WindowManager, AltLetterTextIsASystemCharacterNotTyping) {
+    HWND a = top();
+    HWND b = child(a, 0, 0, 10, 10);
+    SetFocus(b);
+    g_log.clear();
+    t::key_down(VK_MENU);
+    t::key_down('A');
+    t::type_text("a");  // what the desktop sends along with Alt+A
+    t::key_up('A');
+    t::key_up(VK_MENU);
+    t::type_text("b");
+    t::pump();
+    std::vector<std::pair<UINT, WPARAM>> got;
+    for (auto& e : g_log)
+        if (e.hwnd == b && (e.msg == WM_CHAR || e.msg == WM_SYSCHAR)) got.push_back({e.msg, e.w});
+    std::vector<std::pair<UINT, WPARAM>> expect{{WM_SYSCHAR, 'a'}, {WM_CHAR, 'b'}};
+    EXPECT_EQ(got, expect);
+}
+
 TEST_F(WindowManager, KeyboardGoesToTheFocusWindow) {
     HWND a = top();
     HWND b = child(a, 0, 0, 10, 10);
