@@ -6,6 +6,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "pelisk2012/frame/USForm.h"
 #include "platform/vb/intrinsics.h"
 
 namespace {
@@ -299,6 +300,99 @@ TEST_F(StatusBarTest, StoredKeysRoundTripAndTheHeightStays) {
     bar->Height(2000);
     EXPECT_EQ(bar->ScaleHeight(), 27);
     EXPECT_EQ(bar->gripper_rect(), (win::RECT{385, 12, 400, 27}));
+}
+
+}  // namespace
+
+namespace {
+
+// A form with the library's form frame: a press in the gripper square asks the frame's window
+// to size from its bottom-right corner.
+const char* framed_form = R"(PeliskForm 1
+Begin Form FFramed
+    BorderStyle = 0
+    ClientWidth = 9000
+    ClientHeight = 3000
+    Begin USForm Formulario
+        Left = 0
+        Top = 0
+        Width = 6000
+        Height = 420
+    End
+    Begin USStatusBar sbBarra
+        Left = 0
+        Top = 2400
+        Width = 6000
+        Height = 405
+    End
+End
+)";
+
+class FramedStatusBarTest : public form_testing::FormFileTest {
+protected:
+    void register_classes() override {
+        USStatusBar::register_class();
+        pelisk::USForm::register_class();
+    }
+};
+
+TEST_F(FramedStatusBarTest, GripperPressStartsTheFormSizingWithAnyButton) {
+    auto form = show(framed_form);
+    auto& bar = static_cast<USStatusBar&>(form->controls().Item("sbBarra"));
+    bar.ShowGripper(false);  // the square works without the dots
+    auto& frame = form->controls().Item("Formulario");
+    win::HWND target{static_cast<std::uint32_t>(com::call(frame, "hWnd").to_int32())};
+    ASSERT_TRUE(target);
+    std::vector<std::pair<win::UINT, win::WPARAM>> seen;
+    auto old = win::GetWindowLong(target, win::GWL_WNDPROC);
+    win::WNDPROC spy = win::MakeWindowProc([&](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
+        if (m == win::WM_NCLBUTTONDOWN) {
+            seen.emplace_back(m, w);
+            return 0;
+        }
+        return win::CallWindowProc(reinterpret_cast<win::WNDPROC>(old), h, m, w, l);
+    });
+    win::SetWindowLong(target, win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(spy));
+    std::vector<std::string> order;
+    auto c1 = bar.MouseDown.connect([&](std::int16_t&, std::int16_t&, float&, float&) { order.push_back("MouseDown"); });
+    auto c2 = bar.PanelMouseDown.connect(
+        [&](std::int32_t&, std::int16_t&, std::int16_t&, float&, float&) { order.push_back("PanelMouseDown"); });
+    std::int16_t right = 2, shift = 0;
+    float x = 392, y = 20;
+    bar.UserControl_MouseDown(right, shift, x, y);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].second, static_cast<win::WPARAM>(win::HTBOTTOMRIGHT));
+    EXPECT_EQ(order, (std::vector<std::string>{"MouseDown", "PanelMouseDown"}));
+    x = 380;  // outside the 15 x 15 square
+    bar.UserControl_MouseDown(right, shift, x, y);
+    EXPECT_EQ(seen.size(), 1u);
+    win::SetWindowLong(target, win::GWL_WNDPROC, old);
+}
+
+TEST_F(FramedStatusBarTest, NewInstanceAlignsToTheBottomAndDesignMovesRaiseNothing) {
+    auto form = show(framed_form);
+    auto& bar = static_cast<USStatusBar&>(form->controls().Add("Pelisk2012.USStatusBar", "sbNovo"));
+    EXPECT_EQ(bar.Align(), 2);
+    EXPECT_EQ(bar.Theme(), ENUM_THEME::Windows_8);
+    EXPECT_TRUE(bar.ShowGripper());
+    EXPECT_TRUE(bar.ShowSeperators());
+    EXPECT_FALSE(bar.ShowLastSeperators());
+    EXPECT_FALSE(bar.user_mode());
+    int moves = 0;
+    auto c = bar.MouseMove.connect([&](std::int16_t&, std::int16_t&, float&, float&) { ++moves; });
+    std::int16_t b = 0, s = 0;
+    float x = 392, y = 20;
+    bar.UserControl_MouseMove(b, s, x, y);
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(bar.MousePointer(), 0);
+
+    auto& loaded = static_cast<USStatusBar&>(form->controls().Item("sbBarra"));
+    EXPECT_TRUE(loaded.user_mode());
+    loaded.UserControl_MouseMove(b, s, x, y);
+    EXPECT_EQ(loaded.MousePointer(), 8);
+    x = 100;
+    loaded.UserControl_MouseMove(b, s, x, y);
+    EXPECT_EQ(loaded.MousePointer(), 0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/smallcontrols/USProgressBar.h"
+#include "pelisk2012/statusbar/USStatusBar.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
@@ -35,6 +36,19 @@ const char* theme_names[] = {"Office Blue", "Office Silver", "Windows 8"};
 class Gallery : public vb::Form {
 public:
     void Form_Load() override {
+        if (auto* bar = static_cast<pelisk::USStatusBar*>(controls().find("sbStatus"))) {
+            pelisk::AddPanelArgs a;
+            a.sCaption = "Usuário: admin";
+            a.bAutoSize = true;
+            a.bEditable = true;
+            bar->AddPanel(a);
+            a.sCaption = "Servidor: localhost";
+            bar->AddPanel(a);
+            a.sCaption = "Pronto";
+            a.bAutoSize = false;
+            a.lWidth = 120;
+            bar->AddPanel(a);
+        }
         auto& frame = static_cast<pelisk::USForm&>(controls().Item("Formulario"));
         frame.CenterOnScreenEx();
         auto& state = static_cast<vb::Label&>(controls().Item("lblEstado"));
@@ -169,6 +183,7 @@ int main(int argc, char** argv) {
     pelisk::USTextBox::register_class();
     pelisk::USTextBoxEx::register_class();
     pelisk::USProgressBar::register_class();
+    pelisk::USStatusBar::register_class();
     try {
         auto form = com::make_ref<Gallery>();
         form->form_file(file);
