@@ -77,6 +77,7 @@ void PanelX::AjustarLayout() {
 void PanelX::UserControl_Paint() {
     // The gradient inside a one-pixel frame of the back colour: white at the top to a light
     // blue at the bottom.
+    Line(0, 0, ScaleWidth() - 1, ScaleHeight() - 1, CorFundo, vb::LineBox::Box);
     const int r0 = 0xFF, g0 = 0xFF, b0 = 0xFF;
     const int r1 = 0xDC, g1 = 0xE6, b1 = 0xF4;
     for (int y = 0; y < fundo_.height; ++y) {

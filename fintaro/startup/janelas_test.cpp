@@ -1,0 +1,230 @@
+// The windows of the start-up: splash, login, the hint panel and the form helpers.
+#include <gtest/gtest.h>
+
+#include "fintaro/startup/FLogin.h"
+#include "fintaro/startup/FSplash.h"
+#include "fintaro/startup/PanelX.h"
+#include "fintaro/startup/TPrincipal.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/senha.h"
+#include "fintaro/startup/startup_testing.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/data/connection.h"
+#include "platform/system/settings.h"
+#include "platform/system/system_testing.h"
+#include "platform/user/user.h"
+#include "platform/vb/runtime.h"
+
+namespace {
+
+using fintaro::ConexaoDb;
+
+void registrar() {
+    pelisk::USForm::register_class();
+    pelisk::USButton::register_class();
+    pelisk::USCheckBox::register_class();
+    pelisk::USLabel::register_class();
+    pelisk::USComboBox::register_class();
+    pelisk::USTextBox::register_class();
+    pelisk::USTextBoxEx::register_class();
+    fintaro::PanelX::register_class();
+}
+
+void bombear(int vezes = 10) {
+    for (int i = 0; i < vezes; ++i) {
+        win::WaitMessage();  // the virtual clock moves to the next timer
+        vb::DoEvents();
+    }
+}
+
+class Janelas : public fintaro::testing::ProgramaTest {
+protected:
+    void SetUp() override {
+        ProgramaTest::SetUp();
+        casa_ = std::make_unique<win::testing::PrivateHome>();
+        registrar();
+    }
+    void TearDown() override {
+        ProgramaTest::TearDown();
+        casa_.reset();
+    }
+    void base_com_usuarios() {
+        abrir_base("fintaro_janelas");
+        escrever_config("fintaro_janelas");
+        ConexaoDb->Execute("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA, C_PERMITIR_CADASTRAR_USUARIOS, C_DICA_SENHA) VALUES "
+                           "('Administrador', 'admin', '" + fintaro::HashSenha("SEGREDO") + "', 1, ''), "
+                           "('Beatriz', 'bia', '" + fintaro::Qj().QJ_Criptografar("ANTIGA", "") + "', 0, 'a de sempre')");
+        ConexaoDb = nullptr;
+    }
+    std::unique_ptr<win::testing::PrivateHome> casa_;
+};
+
+TEST_F(Janelas, SplashRunsOnceThenOpensTheLoginOrTheMainWindow) {
+    int verificacoes = 0;
+    fintaro::manutencao().VerificarAtualizacao = [&](const std::string& id) {
+        EXPECT_EQ(id, "013");
+        ++verificacoes;
+        return false;
+    };
+    // No user yet: the main window, the session as Main left it.
+    abrir_base("fintaro_splash");
+    escrever_config("fintaro_splash");
+    ConexaoDb = nullptr;
+    fintaro::FSplash::Mostrar();
+    auto* splash = fintaro::FSplash::Instancia();
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(fintaro::FSplash::Carregado());
+    splash->Form_Activate();  // shown again (after the wizard): nothing repeats
+    EXPECT_EQ(verificacoes, 1);
+    EXPECT_TRUE(ConexaoDb);
+    bombear();
+    EXPECT_FALSE(fintaro::FSplash::Carregado());
+    EXPECT_TRUE(fintaro::TPrincipal::Carregado());
+    EXPECT_FALSE(fintaro::FLogin::Instancia());
+    fintaro::TPrincipal::Instancia()->Unload();
+    EXPECT_FALSE(ConexaoDb);  // the main window closes the connection
+
+    // With users: the login.
+    base_com_usuarios();
+    fintaro::FSplash::Mostrar();
+    bombear();
+    ASSERT_TRUE(fintaro::FLogin::Instancia());
+    EXPECT_TRUE(fintaro::FLogin::Instancia()->Carregado());
+    fintaro::FLogin::Instancia()->Unload();
+
+    // An ending under way when the timer fires: nothing opens.
+    fintaro::FSplash::Mostrar();
+    fintaro::FinalizarSemPerguntar = "fim";
+    bombear();
+    EXPECT_FALSE(fintaro::FLogin::Instancia());
+    EXPECT_FALSE(fintaro::TPrincipal::Carregado());
+    EXPECT_FALSE(fintaro::FSplash::Carregado());
+    fintaro::FinalizarSemPerguntar.clear();
+
+    // A failed connection: the settings screen, and the splash goes.
+    int configuracoes = 0;
+    fintaro::manutencao().ExibirConfiguracoes = [&] { ++configuracoes; };
+    std::filesystem::remove(pasta_ / "Config.ini");
+    fintaro::FSplash::Mostrar();
+    bombear(2);
+    EXPECT_EQ(configuracoes, 1);
+    EXPECT_FALSE(fintaro::FSplash::Carregado());
+}
+
+class Login : public Janelas {
+protected:
+    fintaro::FLogin& abrir() {
+        base_com_usuarios();
+        EXPECT_TRUE(fintaro::ConectarDb(true));
+        fintaro::FLogin::Mostrar();
+        bombear(2);
+        auto* f = fintaro::FLogin::Instancia();
+        EXPECT_TRUE(f);
+        return *f;
+    }
+    pelisk::USComboBox& login(fintaro::FLogin& f) { return static_cast<pelisk::USComboBox&>(f.controls().Item("txtLogin")); }
+    pelisk::USTextBoxEx& senha(fintaro::FLogin& f) { return static_cast<pelisk::USTextBoxEx&>(f.controls().Item("txtSenha")); }
+};
+
+TEST_F(Login, ListsLoginsInCapitalsAndChecksHashes) {
+    auto& f = abrir();
+    auto& l = login(f);
+    ASSERT_EQ(l.ListCount(), 2);
+    EXPECT_EQ(l.Item(0).to_string(), "ADMIN");
+    EXPECT_EQ(l.Item(1).to_string(), "BIA");
+    EXPECT_EQ(l.ListIndex(), 0);
+
+    // An empty password never reaches the database.
+    f.USBtn_Click(0);
+    EXPECT_EQ(fintaro::FLogin::UltimoBalao().controle, "txtSenha");
+    EXPECT_EQ(fintaro::FLogin::UltimoBalao().texto, "Informe a sua senha.");
+    EXPECT_EQ(f.ErrosSenha(), 0);
+
+    senha(f).Text("ERRADA");
+    for (int i = 1; i <= 12; ++i) {
+        f.USBtn_Click(0);
+        EXPECT_EQ(f.ErrosSenha(), i);
+    }
+    EXPECT_EQ(fintaro::FLogin::UltimoBalao().texto, "Senha incorreta.");
+    EXPECT_TRUE(mensagens_.empty());  // no reset is ever offered
+
+    // The count is shared by the logins; a hint is shown with the wrong password.
+    l.ListIndex(1);
+    f.USBtn_Click(0);
+    EXPECT_EQ(f.ErrosSenha(), 13);
+    EXPECT_EQ(fintaro::FLogin::UltimoBalao().texto, "Senha incorreta. A sua dica de senha é:\r\na de sempre");
+
+    // Enter in the password box is the Login button.
+    l.ListIndex(0);
+    senha(f).Text("SEGREDO");
+    std::int16_t enter = 13;
+    senha(f).KeyPress.raise(enter);
+    EXPECT_EQ(enter, 0);
+    EXPECT_EQ(fintaro::CodigoUsuario, 1);
+    EXPECT_EQ(fintaro::NomeUsuario, "Administrador");
+    EXPECT_TRUE(fintaro::PermitirCadastrarUsuarios);
+    EXPECT_FALSE(fintaro::FLogin::Instancia());
+    EXPECT_TRUE(fintaro::TPrincipal::Carregado());
+    EXPECT_EQ(vb::GetSetting("Fintaro", "Acesso", "Login"), "ADMIN");
+}
+
+TEST_F(Login, AnOldCipherPasswordIsCheckedOnceAndReplacedByAHash) {
+    auto& f = abrir();
+    login(f).ListIndex(1);
+    senha(f).Text("ANTIGA");
+    f.USBtn_Click(0);
+    EXPECT_EQ(fintaro::CodigoUsuario, 2);
+    EXPECT_FALSE(fintaro::PermitirCadastrarUsuarios);  // two users, not user 1, no right
+    auto rs = ConexaoDb->Execute("SELECT C_SENHA FROM tbl_usuarios WHERE C_CODUSU=2");
+    std::string guardada = rs->Fields(0).Value().to_string();
+    EXPECT_TRUE(fintaro::EhHashSenha(guardada));
+    EXPECT_EQ(fintaro::ConferirSenha(guardada, "ANTIGA"), fintaro::ConferenciaSenha::Certa);
+    EXPECT_EQ(fintaro::ConferirSenha(guardada, "antiga"), fintaro::ConferenciaSenha::Errada);
+
+    // The next showing preselects the last login.
+    fintaro::TPrincipal::Instancia()->Unload();
+    ASSERT_TRUE(fintaro::ConectarDb(true));
+    fintaro::FLogin::Mostrar();
+    bombear(2);
+    EXPECT_EQ(login(*fintaro::FLogin::Instancia()).Text(), "BIA");
+}
+
+TEST_F(Login, UnknownLoginAndEnding) {
+    auto& f = abrir();
+    ConexaoDb->Execute("DELETE FROM tbl_usuarios");
+    senha(f).Text("X");
+    f.USBtn_Click(0);
+    EXPECT_EQ(fintaro::FLogin::UltimoBalao().texto, "Login não localizado.");
+    respostas_padrao_ = vb::vbNo;
+    f.USBtn_Click(1);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].prompt, "Você deseja realmente finalizar este aplicativo?");
+    EXPECT_EQ(mensagens_[0].buttons, 292);
+    EXPECT_FALSE(fintaro::FinalizarAplicativo);
+    respostas_padrao_ = vb::vbYes;
+    f.USBtn_Click(1);
+    EXPECT_TRUE(fintaro::FinalizarAplicativo);
+    EXPECT_FALSE(fintaro::FLogin::Instancia());
+}
+
+TEST(Senha, HashesAndTheOldCipher) {
+    std::string h = fintaro::HashSenha("ABC");
+    EXPECT_TRUE(fintaro::EhHashSenha(h));
+    EXPECT_NE(fintaro::HashSenha("ABC"), h);  // salted
+    EXPECT_EQ(fintaro::ConferirSenha(h, "ABC"), fintaro::ConferenciaSenha::Certa);
+    EXPECT_EQ(fintaro::ConferirSenha(h, "ABD"), fintaro::ConferenciaSenha::Errada);
+    EXPECT_EQ(fintaro::ConferirSenha(fintaro::Qj().QJ_Criptografar("ABC", ""), "ABC"),
+              fintaro::ConferenciaSenha::CertaCifraAntiga);
+    EXPECT_EQ(fintaro::ConferirSenha("", ""), fintaro::ConferenciaSenha::Errada);
+    EXPECT_EQ(fintaro::ConferirSenha("not hex", "x"), fintaro::ConferenciaSenha::Errada);
+}
+
+}  // namespace
