@@ -42,6 +42,7 @@ void FSplash::Reexibir() {
 }
 
 void FSplash::Form_Load() {
+    Move((vb::Screen().Width() - Width()) / 2, (vb::Screen().Height() - Height()) / 2);
     TI = dynamic_cast<vb::TimerControl*>(controls().find("TI"));
     if (TI) conexoes_.emplace_back(TI->TimerEvent.connect([this] { TI_Timer(); }));
 }

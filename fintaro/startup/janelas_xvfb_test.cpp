@@ -1,0 +1,108 @@
+// The splash and the login on a real X server (CTest runs these under xvfb-run through the
+// sdl display): what the server shows equals the frame the headless display gets. Without
+// an X server they skip.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "fintaro/startup/FLogin.h"
+#include "fintaro/startup/FSplash.h"
+#include "fintaro/startup/PanelX.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/formularios.h"
+#include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/startup_testing.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/data/connection.h"
+#include "platform/display/display.h"
+#include "platform/display/headless.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/runtime.h"
+
+namespace {
+
+namespace t = win::testing;
+
+class JanelasXvfb : public fintaro::testing::ProgramaTest {
+protected:
+    void SetUp() override {
+        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+        ProgramaTest::SetUp();
+        pelisk::USForm::register_class();
+        pelisk::USButton::register_class();
+        pelisk::USLabel::register_class();
+        pelisk::USComboBox::register_class();
+        pelisk::USTextBoxEx::register_class();
+        fintaro::PanelX::register_class();
+        abrir_base("fintaro_xvfb");
+        escrever_config("fintaro_xvfb");
+        fintaro::ConexaoDb->Execute("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN) VALUES ('Ana', 'ana')");
+    }
+
+    // The window's pixels as the headless display composes them, then as the X server shows
+    // the same window; the count of pixels that differ.
+    template <class Mostrar, class Janela>
+    int comparar(Mostrar mostrar, Janela janela, const char* foto) {
+        mostrar();
+        t::pump();
+        win::HWND h = janela();
+        auto* w = t::headless_display().window(h.id);
+        EXPECT_NE(w, nullptr);
+        if (!w) return -1;
+        std::vector<std::uint32_t> referencia;
+        for (auto p : w->frame) referencia.push_back(p & 0xFFFFFF);
+        int largura = w->frame_width, altura = w->frame_height;
+        fintaro::FecharFormularios(nullptr, false);
+        t::reset_window_manager();
+
+        auto sdl = display::make_sdl();
+        if (!sdl) return -2;
+        display::replace(std::move(sdl));
+        mostrar();
+        std::system("xdotool mousemove 1 1");
+        t::pump_until([] { return false; }, 300);
+        win::RECT r{};
+        win::GetWindowRect(janela(), &r);
+        EXPECT_EQ(r.right - r.left, largura);
+        EXPECT_EQ(r.bottom - r.top, altura);
+        int diferentes = -1;
+        t::settled_screen_pixels(r.left, r.top, largura, altura, referencia, &diferentes);
+        if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
+            std::system(("import -window root " + std::string(pasta) + "/" + foto + " 2>/dev/null").c_str());
+        fintaro::FecharFormularios(nullptr, false);
+        t::reset_window_manager();
+        return diferentes;
+    }
+};
+
+TEST_F(JanelasXvfb, SplashAsTheHeadlessFrame) {
+    // The splash's look is its form file; its start-up work would close it at once here.
+    com::Ref<vb::Form> splash;
+    auto mostrar = [&] {
+        splash = com::make_ref<vb::Form>();
+        splash->form_file(fintaro::ArquivoFormulario("FSplash"));
+        splash->Show();
+    };
+    int d = comparar(mostrar, [&] { return splash->hWnd(); }, "splash.png");
+    if (d == -2) GTEST_SKIP() << "SDL cannot open the display";
+    EXPECT_EQ(d, 0);
+}
+
+TEST_F(JanelasXvfb, LoginAsTheHeadlessFrame) {
+    auto mostrar = [] {
+        fintaro::ConexaoDb = nullptr;
+        ASSERT_TRUE(fintaro::ConectarDb(true));
+        fintaro::FLogin::Mostrar();
+    };
+    int d = comparar(mostrar, [] { return fintaro::FLogin::Instancia()->hWnd(); }, "login.png");
+    if (d == -2) GTEST_SKIP() << "SDL cannot open the display";
+    EXPECT_EQ(d, 0);
+}
+
+}  // namespace
