@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "fintaro/startup/controles.h"
 #include "fintaro/startup/FLogin.h"
 #include "fintaro/startup/PanelX.h"
 #include "fintaro/startup/conexao.h"
@@ -61,12 +62,7 @@ struct Programa {
         vb::ini_write(config, fintaro::SecaoServidor, "Usuário", PrivateServer::user);
         vb::ini_write(config, fintaro::SecaoServidor, "Senha", fintaro::Qj().QJ_Criptografar(PrivateServer::password, ""));
         vb::ini_write(config, fintaro::SecaoServidor, "Porta", std::to_string(s.port()));
-        pelisk::USForm::register_class();
-        pelisk::USButton::register_class();
-        pelisk::USLabel::register_class();
-        pelisk::USComboBox::register_class();
-        pelisk::USTextBoxEx::register_class();
-        fintaro::PanelX::register_class();
+        fintaro::RegistrarControles();
     }
     ~Programa() { std::filesystem::remove_all(pasta); }
 };

@@ -1,6 +1,7 @@
 // The windows of the start-up: splash, login, the hint panel and the form helpers.
 #include <gtest/gtest.h>
 
+#include "fintaro/startup/controles.h"
 #include "fintaro/startup/FLogin.h"
 #include "fintaro/startup/FSplash.h"
 #include "fintaro/startup/PanelX.h"
@@ -27,16 +28,7 @@ namespace {
 
 using fintaro::ConexaoDb;
 
-void registrar() {
-    pelisk::USForm::register_class();
-    pelisk::USButton::register_class();
-    pelisk::USCheckBox::register_class();
-    pelisk::USLabel::register_class();
-    pelisk::USComboBox::register_class();
-    pelisk::USTextBox::register_class();
-    pelisk::USTextBoxEx::register_class();
-    fintaro::PanelX::register_class();
-}
+void registrar() { fintaro::RegistrarControles(); }
 
 void bombear(int vezes = 10) {
     for (int i = 0; i < vezes; ++i) {

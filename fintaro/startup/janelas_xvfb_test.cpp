@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "fintaro/startup/controles.h"
 #include "fintaro/startup/FLogin.h"
 #include "fintaro/startup/FSplash.h"
 #include "fintaro/startup/PanelX.h"
@@ -34,12 +35,7 @@ protected:
     void SetUp() override {
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
         ProgramaTest::SetUp();
-        pelisk::USForm::register_class();
-        pelisk::USButton::register_class();
-        pelisk::USLabel::register_class();
-        pelisk::USComboBox::register_class();
-        pelisk::USTextBoxEx::register_class();
-        fintaro::PanelX::register_class();
+        fintaro::RegistrarControles();
         abrir_base("fintaro_xvfb");
         escrever_config("fintaro_xvfb");
         fintaro::ConexaoDb->Execute("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN) VALUES ('Ana', 'ana')");
