@@ -6,6 +6,7 @@
 #include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/imagecontrols/USAnimatedImage.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
@@ -22,6 +23,7 @@ void RegistrarControles() {
     pelisk::USListBox::register_class();
     pelisk::USTextBox::register_class();
     pelisk::USTextBoxEx::register_class();
+    pelisk::USAnimatedImage::register_class();
     PanelX::register_class();
 }
 

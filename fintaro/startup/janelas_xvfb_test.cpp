@@ -84,6 +84,8 @@ TEST_F(JanelasXvfb, SplashAsTheHeadlessFrame) {
         splash = com::make_ref<vb::Form>();
         splash->form_file(fintaro::ArquivoFormulario("FSplash"));
         splash->Show();
+        // The animation runs on its own clock on each display: the still parts are compared.
+        splash->controls().Item("USAnimatedImage1").Visible(false);
     };
     int d = comparar(mostrar, [&] { return splash->hWnd(); }, "splash.png");
     if (d == -2) GTEST_SKIP() << "SDL cannot open the display";

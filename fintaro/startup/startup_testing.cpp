@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/controles.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modErros.h"
@@ -20,6 +21,7 @@ namespace fintaro::testing {
 
 void ProgramaTest::SetUp() {
     win::testing::reset_window_manager();
+    RegistrarControles();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     pasta_ = std::filesystem::temp_directory_path() /
              ("fintaro_" + std::string(info ? info->name() : "t") + "_" + std::to_string(::getpid()));
