@@ -21,7 +21,7 @@ What it makes:
                   the combo box's 7 x 6 arrow glyphs (enabled, disabled): 32-bit with alpha,
                   the chevron opaque and the rest transparent.
   and the pictures of the check box, the option button and the image-list holder
-  (toggle_pictures.py lists them).
+  (toggle_pictures.py lists them), and the ribbon's skin (ribbon_pictures.py lists it).
 """
 
 import os
@@ -517,6 +517,9 @@ def main():
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import toggle_pictures
     print("wrote %d toggle pictures" % toggle_pictures.write_all(out, Img))
+    # The ribbon's skin.
+    import ribbon_pictures
+    print("wrote %d ribbon pictures" % ribbon_pictures.write_all(out, Img))
 
 
 if __name__ == "__main__":
