@@ -551,7 +551,10 @@ void USStatusBar::UserControl_DblClick() {
             txt_edit_->SelLength(static_cast<std::int32_t>(vb::char_count(p.Caption)));
             txt_edit_->Visible(true);
             txt_edit_->ZOrder(0);
-            txt_edit_->SetFocus();
+            // The bar loses the focus to its own editor here: that is no end of the edit.
+            focusing_editor_ = true;
+            step([&] { txt_edit_->SetFocus(); });
+            focusing_editor_ = false;
         });
     }
     DblClick.raise();
@@ -561,7 +564,9 @@ void USStatusBar::UserControl_DblClick() {
 void USStatusBar::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) { KeyDown.raise(KeyCode, Shift); }
 void USStatusBar::UserControl_KeyPress(std::int16_t& KeyAscii) { KeyPress.raise(KeyAscii); }
 void USStatusBar::UserControl_KeyUp(std::int16_t& KeyCode, std::int16_t& Shift) { KeyUp.raise(KeyCode, Shift); }
-void USStatusBar::UserControl_LostFocus() { end_edit(true, false); }
+void USStatusBar::UserControl_LostFocus() {
+    if (!focusing_editor_) end_edit(true, false);
+}
 
 // ---- life cycle -----------------------------------------------------------------------------
 

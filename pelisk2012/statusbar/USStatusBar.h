@@ -164,6 +164,7 @@ private:
     vb::TextBox* txt_edit_ = nullptr;
     com::ScopedConnection edit_key_up_, edit_lost_focus_;
     bool resizing_ = false;
+    bool focusing_editor_ = false;
 };
 
 }  // namespace pelisk

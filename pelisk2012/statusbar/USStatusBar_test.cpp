@@ -265,6 +265,42 @@ TEST_F(StatusBarTest, EditorEnterEscapeFocusLossAndClick) {
     EXPECT_EQ(bar->PanelCaption(1), "foco");
 }
 
+TEST_F(StatusBarTest, RealMouseAndKeysReachTheEventsAndTheEditor) {
+    bar->AddPanel(width(60, "antes"));
+    bar->AddPanel(width(60, "dois"));
+    bar->PanelEditable(1, true);
+    std::vector<std::string> seen;
+    auto c1 = bar->MouseDown.connect([&](std::int16_t&, std::int16_t&, float&, float&) { seen.push_back("MouseDown"); });
+    auto c2 = bar->PanelMouseDown.connect([&](std::int32_t& i, std::int16_t&, std::int16_t&, float&, float&) {
+        seen.push_back("PanelMouseDown " + std::to_string(i));
+    });
+    auto c3 = bar->MouseUp.connect([&](std::int16_t&, std::int16_t&, float&, float&) { seen.push_back("MouseUp"); });
+    auto c4 = bar->Click.connect([&] { seen.push_back("Click"); });
+    auto c5 = bar->PanelClick.connect([&](std::int32_t i) { seen.push_back("PanelClick " + std::to_string(i)); });
+    win::HWND h = bar->vb::Control::hWnd();
+    win::POINT p = t::screen_point(h, 80, 12);
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(seen, (std::vector<std::string>{"MouseDown", "PanelMouseDown 2", "MouseUp", "Click", "PanelClick 2"}));
+
+    int dbl = 0;
+    auto c6 = bar->DblClick.connect([&] { ++dbl; });
+    p = t::screen_point(h, 20, 12);
+    t::click(p.x, p.y);
+    t::pump();
+    t::click(p.x, p.y);
+    t::pump();
+    EXPECT_EQ(dbl, 1);
+    ASSERT_TRUE(bar->editor() && bar->editor()->Visible());
+    EXPECT_EQ(bar->edit_index(), 1);
+    t::type_text("novo");
+    t::key_down(13);
+    t::key_up(13);
+    t::pump();
+    EXPECT_FALSE(bar->editor()->Visible());
+    EXPECT_EQ(bar->PanelCaption(1), "novo");
+}
+
 TEST_F(StatusBarTest, HostedControlsGoBackAndRefusedOnesHide) {
     bar->AddPanel(width(60));
     auto& pic = form->controls().Item("picHost");
