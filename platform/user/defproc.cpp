@@ -279,6 +279,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         int hit = static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(lParam)));
         if (hit == HTCLIENT) {
+            // Asked on behalf of a child: the parent lets the child's own cursor show.
+            if (wParam != static_cast<WPARAM>(w.id)) return FALSE;
             if (w.cls->cursor) {
                 SetCursor(w.cls->cursor);
                 return TRUE;

@@ -890,6 +890,26 @@ TEST_F(WindowManager, ClassCursorIsSetOverTheClientArea) {
     (void)sizable;
 }
 
+TEST_F(WindowManager, AChildsClassCursorShowsOverItsParentsClientArea) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "ArrowParent";
+    wc.hCursor = LoadCursor(HINSTANCE{}, IDC_ARROW);
+    RegisterClass(&wc);
+    wc.lpszClassName = "BeamChild";
+    wc.hCursor = LoadCursor(HINSTANCE{}, IDC_IBEAM);
+    RegisterClass(&wc);
+    HWND parent = CreateWindowEx(0, "ArrowParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, HWND{}, HMENU{},
+                                 HINSTANCE{}, nullptr);
+    CreateWindowEx(0, "BeamChild", "", WS_CHILD | WS_VISIBLE, 50, 0, 50, 50, parent, HMENU{}, HINSTANCE{}, nullptr);
+    t::move_mouse(60, 10);
+    t::pump();
+    EXPECT_EQ(t::headless_display().cursor(), display::Cursor::IBeam);
+    t::move_mouse(10, 10);
+    t::pump();
+    EXPECT_EQ(t::headless_display().cursor(), display::Cursor::Arrow);
+}
+
 TEST_F(WindowManager, CloseFromTheDisplayAndCaptionDoubleClick) {
     HWND a = top(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     g_log.clear();

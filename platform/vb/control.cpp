@@ -43,6 +43,7 @@ win::LRESULT control_proc(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPA
     auto it = window_map().find(hwnd.id);
     if (it == window_map().end()) return win::DefWindowProc(hwnd, msg, w, l);
     // The control may be removed by one of its own handlers; it lives until this returns.
+    if (screen_pointer_shown(msg)) return win::TRUE;
     com::Ref<Control> keep(it->second);
     return keep->window_proc(msg, w, l);
 }

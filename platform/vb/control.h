@@ -68,6 +68,8 @@ win::HBITMAP make_dib(int width, int height, void** bits);
 // Sets the cursor for a MousePointer value (1 to 15 the standard shapes, 99 the icon);
 // false for 0 (the window's own cursor) and for values it has no shape for.
 bool apply_mouse_pointer(std::int16_t pointer, const com::Picture* icon);
+// WM_SETCURSOR while Screen.MousePointer is set: shows the screen's pointer; true when so.
+bool screen_pointer_shown(win::UINT msg);
 
 // What owns a set of controls: a form, or a user control for its constituent controls.
 class ControlHost {

@@ -4,6 +4,7 @@
 
 #include "platform/base/error.h"
 #include "platform/vb/form_file.h"
+#include "platform/vb/keyascii.h"
 #include "platform/vb/user_control.h"
 
 namespace vb {
@@ -112,6 +113,7 @@ void Form::create_window() {
 win::LRESULT Form::proc(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARAM l) {
     auto it = form_windows().find(hwnd.id);
     if (it == form_windows().end()) return win::DefWindowProc(hwnd, msg, w, l);
+    if (screen_pointer_shown(msg)) return win::TRUE;
     com::Ref<Form> keep(it->second);
     return keep->window_proc(msg, w, l);
 }
@@ -156,6 +158,13 @@ win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     case win::WM_SYSCHAR: {
         // A form in design mode runs none of its own code.
         if (!user_mode_) return win::DefWindowProc(hwnd_, msg, w, l);
+        if (msg == win::WM_CHAR || msg == win::WM_SYSCHAR) {
+            // KeyPress speaks Windows-1252 here too (keyascii.h): a character without a
+            // code has no KeyPress.
+            auto ka = key_ascii_of(static_cast<char32_t>(w));
+            if (!ka) return 0;
+            w = static_cast<win::WPARAM>(static_cast<std::uint16_t>(*ka));
+        }
         if (preview_key(nullptr, msg, w)) return 0;
         if (!loaded()) return 0;
         if (msg == win::WM_SYSKEYDOWN || msg == win::WM_SYSCHAR) return win::DefWindowProc(hwnd_, msg, w, l);

@@ -140,3 +140,49 @@ TEST_F(Input, FilesDroppedReachTheControlsThatTakeThem) {
 }
 
 }  // namespace
+
+// The form's own KeyPress, with the keys its own (no control to take them) and as KeyPreview,
+// carries the same Windows-1252 KeyAscii as a control's.
+class KeyForm : public vb::Form {
+public:
+    std::vector<int> presses;
+    std::int16_t replace_with = 0;
+    void Form_KeyPress(std::int16_t& k) override {
+        presses.push_back(k);
+        if (replace_with) k = replace_with;
+    }
+};
+
+TEST_F(Input, AFormsKeyPressCarriesTheWindows1252Code) {
+    auto kf = com::make_ref<KeyForm>();
+    kf->BorderStyle(0);
+    kf->ScaleMode(vb::ScaleMode::Pixels);
+    kf->client_size(200, 100);
+    kf->Show();
+    t::pump();
+    // Typed straight at the form: € is 128, — is 151, ç is 231, Ā (no Windows-1252 slot) its
+    // code point; a character beyond 16 bits has no KeyPress.
+    t::type_text("a€—çĀ😀");
+    t::pump();
+    EXPECT_EQ(kf->presses, (std::vector<int>{97, 128, 151, 231, 256}));
+
+    // KeyPreview: the form sees the converted code first, and what it leaves is what the
+    // focused control gets.
+    kf->presses.clear();
+    kf->KeyPreview(true);
+    auto& pic = static_cast<vb::PictureBox&>(kf->controls().Add("PictureBox", "picKeys"));
+    pic.Move(0, 0, 50, 50);
+    pic.Visible(true);
+    std::vector<int> seen;
+    pic.KeyPress.connect([&](std::int16_t& k) { seen.push_back(k); });
+    pic.SetFocus();
+    t::pump();
+    t::type_text("€😀");
+    t::pump();
+    kf->replace_with = 231;
+    t::type_text("—");
+    t::pump();
+    EXPECT_EQ(kf->presses, (std::vector<int>{128, 151}));
+    EXPECT_EQ(seen, (std::vector<int>{128, 231}));
+    kf->Unload();
+}

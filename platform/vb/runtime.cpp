@@ -7,6 +7,7 @@
 
 #include "platform/base/error.h"
 #include "platform/display/display.h"
+#include "platform/vb/control.h"
 #include "platform/vb/form.h"
 
 namespace vb {
@@ -33,6 +34,36 @@ Form* ScreenObject::ActiveForm() const {
 Control* ScreenObject::ActiveControl() const {
     Form* f = ActiveForm();
     return f ? f->ActiveControl() : nullptr;
+}
+
+ScreenPointer& ScreenPointer::operator=(std::int16_t value) {
+    if ((value < 0 || value > 15) && value != 99) vb::raise(380, "Invalid property value", "Screen.MousePointer");
+    value_ = value;
+    if (value != 0) {
+        // 99 without a MouseIcon of the screen's own shows the default.
+        if (!apply_mouse_pointer(value, nullptr)) win::SetCursor(win::LoadCursor(win::HINSTANCE{}, win::IDC_ARROW));
+        return *this;
+    }
+    // The shape of whatever lies under the pointer now, as the next move would choose it.
+    win::POINT p{};
+    win::GetCursorPos(&p);
+    win::HWND below = win::WindowFromPoint(p);
+    if (!below) {
+        win::SetCursor(win::LoadCursor(win::HINSTANCE{}, win::IDC_ARROW));
+        return *this;
+    }
+    auto hit = static_cast<win::SHORT>(win::SendMessage(below, win::WM_NCHITTEST, 0, win::MAKELPARAM(p.x, p.y)));
+    if (!win::SendMessage(below, win::WM_SETCURSOR, static_cast<win::WPARAM>(below.id),
+                          win::MAKELPARAM(hit, win::WM_MOUSEMOVE)))
+        win::SetCursor(win::LoadCursor(win::HINSTANCE{}, win::IDC_ARROW));
+    return *this;
+}
+
+bool screen_pointer_shown(win::UINT msg) {
+    std::int16_t pointer = Screen().MousePointer;
+    if (msg != win::WM_SETCURSOR || pointer == 0) return false;
+    if (!apply_mouse_pointer(pointer, nullptr)) win::SetCursor(win::LoadCursor(win::HINSTANCE{}, win::IDC_ARROW));
+    return true;
 }
 
 AppObject& App() {

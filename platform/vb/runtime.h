@@ -9,6 +9,18 @@ namespace vb {
 class Control;
 class Form;
 
+// Screen.MousePointer: while not 0 the pointer shows that shape over every window of the
+// program, whatever the control below asks for, from the moment it is set (long work that
+// pumps no messages shows it too); back to 0, each control's own pointer returns.
+class ScreenPointer {
+public:
+    ScreenPointer& operator=(std::int16_t value);  // 0 to 15 or 99, else error 380
+    operator std::int16_t() const { return value_; }
+
+private:
+    std::int16_t value_ = 0;
+};
+
 struct ScreenObject {
     // Screen size in twips.
     float Width() const;
@@ -17,7 +29,7 @@ struct ScreenObject {
     float TwipsPerPixelY() const { return 15.0f; }
     Form* ActiveForm() const;
     Control* ActiveControl() const;
-    std::int16_t MousePointer = 0;
+    ScreenPointer MousePointer;
 };
 ScreenObject& Screen();
 

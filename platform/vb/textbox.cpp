@@ -55,6 +55,7 @@ void TextBox::create_window(win::HWND parent) {
     edit_proc_ = reinterpret_cast<win::WNDPROC>(win::GetWindowLong(hwnd_, win::GWL_WNDPROC));
     win::WNDPROC inner = edit_proc_;
     own_proc_ = win::MakeWindowProc([inner](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
+        if (screen_pointer_shown(m)) return win::TRUE;
         if (auto* c = dynamic_cast<TextBox*>(control_from_window(h))) {
             com::Ref<Control> keep(c);
             return c->window_proc(m, w, l);

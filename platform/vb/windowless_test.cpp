@@ -12,6 +12,8 @@
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/lightweight_controls.h"
+#include "platform/vb/runtime.h"
+#include "platform/vb/textbox.h"
 #include "platform/vb/user_control.h"
 
 namespace {
@@ -269,6 +271,58 @@ TEST_F(Windowless, MousePointerAndIconOverAWindowlessControl) {
     t::move_mouse(p.x + 1, p.y);
     t::pump();
     EXPECT_EQ(win::GetCursor(), win::LoadCursor(win::HINSTANCE{}, win::IDC_WAIT));
+}
+
+// Screen.MousePointer covers every control of the program from the moment it is set, and 0
+// gives each control its own pointer back at once, without waiting for the mouse to move.
+TEST_F(Windowless, ScreenMousePointerCoversEveryControlAndZeroRestoresTheirs) {
+    struct Reset {
+        ~Reset() { vb::Screen().MousePointer = 0; }
+    } reset;
+    auto& lbl = label("lbl", 10, 10, 40, 20);
+    lbl.MousePointer(2);
+    auto& txt = add<vb::TextBox>("TextBox", "txt");
+    txt.Move(100, 10, 60, 24);
+    auto over = [&](int x, int y) {
+        win::POINT p = t::screen_point(form->hWnd(), x, y);
+        t::move_mouse(p.x, p.y);
+        t::pump();
+    };
+    auto shape = [] { return t::headless_display().cursor(); };
+    over(20, 20);
+    EXPECT_EQ(shape(), display::Cursor::Cross);
+
+    vb::Screen().MousePointer = 11;
+    EXPECT_EQ(shape(), display::Cursor::Wait) << "shown at once, with no message pumped";
+    EXPECT_EQ(win::GetCursor(), win::LoadCursor(win::HINSTANCE{}, win::IDC_WAIT));
+    for (auto [x, y] : {std::pair{21, 20}, std::pair{120, 20}, std::pair{80, 100}}) {
+        over(x, y);
+        EXPECT_EQ(shape(), display::Cursor::Wait) << x << "," << y;
+    }
+    over(20, 20);
+    EXPECT_EQ(shape(), display::Cursor::Wait);
+
+    vb::Screen().MousePointer = 0;
+    EXPECT_EQ(shape(), display::Cursor::Cross) << "the label's own pointer, at once";
+    over(120, 20);
+    EXPECT_EQ(shape(), display::Cursor::IBeam);
+    vb::Screen().MousePointer = 13;
+    EXPECT_EQ(shape(), display::Cursor::AppStarting);
+    EXPECT_EQ(vb::Screen().MousePointer, 13);
+    try {
+        vb::Screen().MousePointer = 16;
+        ADD_FAILURE() << "16 is no pointer";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), 380);
+    }
+    EXPECT_EQ(vb::Screen().MousePointer, 13);
+    vb::Screen().MousePointer = 0;
+    EXPECT_EQ(shape(), display::Cursor::IBeam);
+    // Off every window of the program: the plain arrow.
+    over(-500, -500);
+    vb::Screen().MousePointer = 11;
+    vb::Screen().MousePointer = 0;
+    EXPECT_EQ(shape(), display::Cursor::Arrow);
 }
 
 TEST_F(Windowless, ToolTipTextShowsOverTheWindowlessControl) {
