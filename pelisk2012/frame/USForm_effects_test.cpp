@@ -196,6 +196,31 @@ TEST_F(FrameEffects, TranslucencyAndFadesKeepTheOtherExtendedStyles) {
     EXPECT_EQ(alpha, 200);
 }
 
+TEST_F(FrameEffects, FadesEndOpaqueAndShownThenTransparentKeepingTheOtherExtendedStyles) {
+    std::string text = gradient_form;
+    text.replace(text.find("        Theme = 2\n"), 0, "        FadeIn = True\n        FadeOut = True\n");
+    auto form = show(text);
+    USForm& f = frame(*form);
+    ASSERT_TRUE(f.borders_created());
+    // Faded in as it was first shown: layered, opaque at the end, shown, its task-bar entry kept.
+    win::DWORD ex = ex_style(form->hWnd());
+    EXPECT_NE(ex & win::WS_EX_LAYERED, 0u);
+    EXPECT_NE(ex & win::WS_EX_APPWINDOW, 0u);
+    win::BYTE alpha = 0;
+    win::DWORD flags = 0;
+    ASSERT_TRUE(win::GetLayeredWindowAttributes(form->hWnd(), nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 255);
+    EXPECT_NE(flags & win::LWA_ALPHA, 0u);
+    EXPECT_TRUE(win::IsWindowVisible(form->hWnd()));
+    // Released by its host: faded out to nothing, neither hidden nor unloaded.
+    f.UnloadSubClass();
+    ASSERT_TRUE(win::GetLayeredWindowAttributes(form->hWnd(), nullptr, &alpha, nullptr));
+    EXPECT_EQ(alpha, 0);
+    EXPECT_TRUE(form->loaded());
+    EXPECT_TRUE(win::IsWindowVisible(form->hWnd()));
+    EXPECT_EQ(ex_style(form->hWnd()), ex);
+}
+
 TEST_F(FrameEffects, TheBackdropCoversItsParentOnceAndComesBackAfterKill) {
     auto form = show();
     USForm& f = frame(*form);

@@ -252,7 +252,11 @@ void Form::Show(int modal, Form* owner) {
     }
     if (!shown_once_) {
         shown_once_ = true;
-        if (user_mode_) Form_Resize();
+        // A window shown for the first time hears its size, Form_Resize and whoever
+        // subclasses it (a frame that fades the form in on it) alike.
+        win::RECT c{};
+        win::GetClientRect(hwnd_, &c);
+        win::SendMessage(hwnd_, win::WM_SIZE, win::SIZE_RESTORED, win::MAKELPARAM(c.right - c.left, c.bottom - c.top));
         if (!loaded()) return;
     }
     if (!win::IsWindowVisible(hwnd_)) {
