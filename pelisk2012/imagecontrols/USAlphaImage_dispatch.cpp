@@ -2,6 +2,8 @@
 // name, and the designer's property browser reads and writes the properties.
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
 
+#include "pelisk2012/imagecontrols/icon_size_args.h"
+
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
 
@@ -62,17 +64,6 @@ void colour_prop(com::DispatchTable& t, const char* name, com::DispId id, std::u
 template <class F>
 void method(com::DispatchTable& t, const char* name, com::DispId id, F f) {
     t.method(name, id, Bind::bind<T>(f));
-}
-
-// The three wanted-size arguments from `first` on, defaulted, and written back.
-template <class F>
-Variant with_icon_size(Args& a, std::size_t first, F load) {
-    std::int32_t w = opt_long(a, first, 0), h = opt_long(a, first + 1, 0), d = opt_long(a, first + 2, 0);
-    const bool ok = load(w, h, d);
-    put_back(a, first, w);
-    put_back(a, first + 1, h);
-    put_back(a, first + 2, d);
-    return ok;
 }
 
 }  // namespace

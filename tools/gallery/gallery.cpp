@@ -19,6 +19,7 @@
 #include "pelisk2012/frame/USImageList.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/lists/USListBox.h"
+#include "pelisk2012/smallcontrols/USPictureLCD.h"
 #include "pelisk2012/smallcontrols/USProgressBar.h"
 #include "pelisk2012/statusbar/USStatusBar.h"
 #include "pelisk2012/textinput/USTextBox.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
     pelisk::USTextBoxEx::register_class();
     pelisk::USProgressBar::register_class();
     pelisk::USStatusBar::register_class();
+    pelisk::USPictureLCD::register_class();
     try {
         auto form = com::make_ref<Gallery>();
         form->form_file(file);

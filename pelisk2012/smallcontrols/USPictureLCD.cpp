@@ -1,0 +1,540 @@
+#include "pelisk2012/smallcontrols/USPictureLCD.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pelisk2012/foundation/guarded.h"
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
+#include "pelisk2012/imagecontrols/icon_size_args.h"
+#include "platform/base/numeric.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/property_bag.h"
+#include "platform/vb/intrinsics.h"
+#include "platform/vb/lightweight_controls.h"
+
+namespace pelisk {
+
+namespace {
+
+constexpr std::uint32_t white = 0xFFFFFF;
+constexpr std::uint32_t default_gradient1 = 0xF9F9F9;
+constexpr std::uint32_t default_gradient2 = 0xFFFFFF;
+constexpr std::uint32_t default_title_colour = 0x3B3B3B;
+constexpr std::uint32_t default_description_colour = 0xB75F31;
+constexpr float title_left0 = 72, title_top0 = 9, description_left0 = 96, description_top0 = 25;
+// Height of a new panel, and what the layout counts with while the panel has none.
+constexpr float new_height_twips = 855;
+constexpr int picture_size = 49;
+
+struct Preset {
+    std::uint32_t title, description, gradient1, gradient2;
+};
+constexpr Preset presets[] = {
+    {0xB75F31, 0xB75F31, 0xFDEEE3, 0xF7DECA},  // Office Blue
+    {0x000000, 0x917069, 0xF8F4F1, 0xE7DCD6},  // Office Silver
+    {0x3B3B3B, 0xB75F31, 0xF9F9F9, 0xFFFFFF},  // Windows 8
+};
+
+std::int32_t round_even(double v) { return static_cast<std::int32_t>(vb::round_half_even(v)); }
+
+template <class T>
+T ClampToRange(T v, T lo, T hi) {
+    return v > hi ? hi : v < lo ? lo : v;
+}
+
+struct Rgb {
+    std::int32_t r, g, b;
+};
+Rgb ColorToRGB(std::uint32_t c) {
+    // Plain numbers: a system colour (high bit set) is split as it stands.
+    const auto v = static_cast<std::int32_t>(c);
+    return {v & 0xFF, (v / 256) & 0xFF, (v / 65536) & 0xFF};
+}
+std::uint32_t RGBToColor(Rgb c) { return static_cast<std::uint32_t>(c.r + c.g * 256 + c.b * 65536); }
+
+void DrawGradientLine(win::HDC dc, int right, int y, std::uint32_t colour) {
+    const std::uint32_t rgb = (colour & 0x80000000u) ? win::GetSysColor(static_cast<int>(colour & 0xFF)) : colour;
+    win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, rgb);
+    win::HGDIOBJ old = win::SelectObject(dc, pen);
+    win::MoveToEx(dc, 0, y, nullptr);
+    win::LineTo(dc, right, y);
+    win::SelectObject(dc, old);
+    win::DeleteObject(pen);
+}
+
+vb::Variant colour_variant(std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); }
+
+}  // namespace
+
+USPictureLCD::USPictureLCD() : canvas_(std::make_unique<pcMemDC>()) {}
+USPictureLCD::~USPictureLCD() = default;
+
+void USPictureLCD::register_class() {
+    USAlphaImage::register_class();
+    vb::register_control("USPictureLCD", [] { return com::Ref<vb::Control>(com::make_ref<USPictureLCD>()); });
+}
+
+// ---- life cycle ---------------------------------------------------------------------------
+
+void USPictureLCD::UserControl_Initialize() {
+    step([&] { ScaleMode(vb::ScaleMode::Pixels); });
+    step([&] {
+        com::PropertyBag none;
+        auto make = [&](int index) {
+            auto* p = static_cast<USAlphaImage*>(&controls().load("USAlphaImage", "USAlphaImage1", index, nullptr, none));
+            p->Move(0, 0, picture_size, picture_size);
+            return p;
+        };
+        pic0_ = make(0);
+        pic1_ = make(1);
+    });
+    step([&] {
+        com::PropertyBag none;
+        auto make = [&](int index, float left, float top, float width, bool wrap) {
+            auto* l = static_cast<vb::Label*>(&controls().load("Label", "lblCaption", index, nullptr, none));
+            l->BackStyle(0);
+            l->WordWrap(wrap);
+            l->Move(left, top, width, 13);
+            l->Visible(true);
+            return l;
+        };
+        title_ = make(0, title_left0, title_top0, 39, false);
+        description_ = make(1, description_left0, description_top0, 32, true);
+    });
+    step([&] {
+        line_ = static_cast<vb::LineControl*>(&controls().Add("VB.Line", "LineLCD"));
+        line_->Visible(true);
+    });
+}
+
+void USPictureLCD::UserControl_InitProperties() {
+    step([&] { line_->BorderColor(white); });
+    step([&] { line_->Visible(true); });
+    // The panel belongs at the top of its form.
+    step([&] { vb::Control::Align(1); });
+    picture_top_ = 5;
+    picture_left_ = 16;
+    active_picture_ = 1;
+    gradient1_ = default_gradient1;
+    gradient2_ = default_gradient2;
+    const std::string name = display_name();
+    step([&] { title_->Caption(name); });
+    step([&] { description_->Caption(name); });
+    const com::Ref<com::Font> ambient = Ambient().Font ? Ambient().Font : com::Font::default_font();
+    step([&] {
+        auto f = ambient->clone();
+        f->Bold(true);
+        title_->Font(f);
+    });
+    step([&] { description_->Font(ambient->clone()); });
+    step([&] { title_->ForeColor(default_title_colour); });
+    step([&] { description_->ForeColor(default_description_colour); });
+    step([&] { UserHeight(new_height_twips); });
+    step([&] { Theme(2); });
+}
+
+void USPictureLCD::UserControl_ReadProperties(com::PropertyBag& bag) {
+    const com::Ref<com::Font> ambient = Ambient().Font ? Ambient().Font : com::Font::default_font();
+    const std::string name = display_name();
+    step([&] { title_->Font(bag.read_font("FontTitle", ambient)); });
+    step([&] { description_->Font(bag.read_font("FontDescription", ambient)); });
+    step([&] { theme_ = bag.read_long("Theme", 2); });
+    step([&] { gradient1_ = bag.read_color("GradientColor1", default_gradient1); });
+    step([&] { gradient2_ = bag.read_color("GradientColor2", default_gradient2); });
+    step([&] { active_picture_ = static_cast<std::int16_t>(bag.read_long("ActivePicture", 1)); });
+    step([&] { picture_top_ = bag.read_long("PictureTop", 5); });
+    step([&] { picture_left_ = bag.read_long("PictureLeft", 16); });
+    step([&] { title_->ForeColor(bag.read_color("TitleForeColor", default_title_colour)); });
+    step([&] { description_->ForeColor(bag.read_color("DescriptionForeColor", default_description_colour)); });
+    step([&] { title_->Caption(bag.read_string("CaptionTitle", name)); });
+    step([&] { description_->Caption(bag.read_string("CaptionDescription", name)); });
+    step([&] {
+        vb::ByteArray b = bag.read_bytes("PICPNG1");
+        if (!b.empty()) pic0_->LoadImage_FromArray(b);
+    });
+    step([&] {
+        vb::ByteArray b = bag.read_bytes("PICPNG2");
+        if (!b.empty()) pic1_->LoadImage_FromArray(b);
+    });
+    step([&] { title_->Top(bag.read_single("TitleTop", title_top0)); });
+    step([&] { title_->Left(bag.read_single("TitleLeft", title_left0)); });
+    step([&] { description_->Top(bag.read_single("DescriptionTop", description_top0)); });
+    step([&] { description_->Left(bag.read_single("DescriptionLeft", description_left0)); });
+    step([&] { line_->BorderColor(bag.read_color("ButtonLineColor", white)); });
+    step([&] { line_->Visible(bag.read_bool("ShowButtonLine", true)); });
+}
+
+void USPictureLCD::UserControl_WriteProperties(com::PropertyBag& bag) {
+    auto put = [&](const char* key, auto get, vb::Variant def) {
+        step([&] { bag.WriteProperty(key, get(), def); });
+    };
+    const com::Ref<com::Font> ambient = Ambient().Font ? Ambient().Font : com::Font::default_font();
+    const std::string name = display_name();
+    put("PICPNG1", [&] { return vb::Variant(Picture32Dib(0)); }, vb::Variant(vb::ByteArray{}));
+    put("PICPNG2", [&] { return vb::Variant(Picture32Dib(1)); }, vb::Variant(vb::ByteArray{}));
+    put("Theme", [&] { return vb::Variant(theme_); }, vb::Variant(std::int32_t{2}));
+    put("GradientColor1", [&] { return colour_variant(gradient1_); }, colour_variant(default_gradient1));
+    put("GradientColor2", [&] { return colour_variant(gradient2_); }, colour_variant(default_gradient2));
+    put("ActivePicture", [&] { return vb::Variant(active_picture_); }, vb::Variant(std::int16_t{1}));
+    put("PictureLeft", [&] { return vb::Variant(picture_left_); }, vb::Variant(std::int32_t{16}));
+    put("PictureTop", [&] { return vb::Variant(picture_top_); }, vb::Variant(std::int32_t{5}));
+    put("TitleForeColor", [&] { return colour_variant(title_->ForeColor()); }, colour_variant(default_title_colour));
+    put("DescriptionForeColor", [&] { return colour_variant(description_->ForeColor()); },
+        colour_variant(default_description_colour));
+    put("CaptionTitle", [&] { return vb::Variant(title_->Caption()); }, vb::Variant(name));
+    put("CaptionDescription", [&] { return vb::Variant(description_->Caption()); }, vb::Variant(name));
+    put("FontTitle", [&] { return vb::Variant(title_->Font()); }, vb::Variant(ambient));
+    put("FontDescription", [&] { return vb::Variant(description_->Font()); }, vb::Variant(ambient));
+    put("TitleTop", [&] { return vb::Variant(title_->Top()); }, vb::Variant(title_top0));
+    put("TitleLeft", [&] { return vb::Variant(title_->Left()); }, vb::Variant(title_left0));
+    put("DescriptionTop", [&] { return vb::Variant(description_->Top()); }, vb::Variant(description_top0));
+    put("DescriptionLeft", [&] { return vb::Variant(description_->Left()); }, vb::Variant(description_left0));
+    put("ButtonLineColor", [&] { return colour_variant(line_->BorderColor()); }, colour_variant(white));
+    put("ShowButtonLine", [&] { return vb::Variant(line_->Visible()); }, vb::Variant(true));
+}
+
+void USPictureLCD::UserControl_Resize() {
+    const float w = ScaleWidth(), h = ScaleHeight();
+    const float available = h == 0 ? new_height_twips : h;
+    step([&] { line_->X1(0); line_->Y1(h - 2); line_->X2(w); line_->Y2(h - 2); });
+    step([&] {
+        canvas_->Width(std::max(1, round_even(w)));
+        canvas_->Height(std::max(1, round_even(available)));
+        win::RECT r{0, 0, canvas_->Width(), canvas_->Height()};
+        win::HBRUSH b = win::CreateSolidBrush(white);
+        win::FillRect(canvas_->hDc(), &r, b);
+        win::DeleteObject(b);
+    });
+    for (vb::Label* l : {title_, description_}) {
+        step([&] {
+            const float width = w - l->Left() - 16, height = available - l->Top() - 12;
+            // Too narrow or too low for the label: it keeps its size.
+            if (width >= 0 && height >= 0) l->Move(l->Left(), l->Top(), width, height);
+        });
+    }
+    step([&] { FillGradientPixels(gradient1_, gradient2_, 50); });
+    ShowActivePicture();
+}
+
+// ---- painting -----------------------------------------------------------------------------
+
+void USPictureLCD::FillGradientPixels(std::uint32_t color1, std::uint32_t color2, std::int32_t middle_percent) {
+    const std::int32_t right = std::max(0, round_even(ScaleWidth()));
+    const std::int32_t bottom = std::max(0, round_even(ScaleHeight()));
+    middle_percent = ClampToRange(middle_percent, 0, 100);
+    const Rgb c1 = ColorToRGB(color1), c2 = ColorToRGB(color2);
+    const Rgb m{round_even(c1.r + (c2.r - c1.r) * 0.5), round_even(c1.g + (c2.g - c1.g) * 0.5),
+                round_even(c1.b + (c2.b - c1.b) * 0.5)};
+    float p = static_cast<float>(middle_percent) * static_cast<float>(bottom - 1) / 100.0f;
+    if (p == 0) p = 1;
+    const win::HDC dc = canvas_->hDc();
+    for (std::int32_t y = 0; y <= bottom; ++y) {
+        Rgb c{};
+        if (p >= static_cast<float>(y)) {
+            const float t = static_cast<float>(y) / p;
+            c = {round_even(c1.r + double(t) * (m.r - c1.r)), round_even(c1.g + double(t) * (m.g - c1.g)),
+                 round_even(c1.b + double(t) * (m.b - c1.b))};
+        } else {
+            const float t = (static_cast<float>(y) - p) / (static_cast<float>(bottom) - p);
+            c = {round_even(m.r + double(t) * (c2.r - m.r)), round_even(m.g + double(t) * (c2.g - m.g)),
+                 round_even(m.b + double(t) * (c2.b - m.b))};
+        }
+        const std::uint32_t colour = RGBToColor(c);
+        if (right == 0) win::SetPixel(dc, 0, y, colour);
+        else DrawGradientLine(dc, right, y, colour);
+    }
+    step([&] { Cls(); });
+    step([&] {
+        win::BitBlt(hDC(), 0, 0, canvas_->Width(), canvas_->Height(), dc, 0, 0, win::SRCCOPY);
+        Refresh();
+    });
+}
+
+void USPictureLCD::ApplyTheme() {
+    if (theme_ < 0 || theme_ > 2) return;
+    const Preset& p = presets[theme_];
+    step([&] { title_->ForeColor(p.title); });
+    step([&] { description_->ForeColor(p.description); });
+    step([&] { GradientColor1(p.gradient1); });
+    step([&] { GradientColor2(p.gradient2); });
+}
+
+// ---- pictures -----------------------------------------------------------------------------
+
+USAlphaImage* USPictureLCD::target(std::int16_t ActivePicure) const {
+    const std::int16_t which = (ActivePicure == 1 || ActivePicure == 2) ? ActivePicure : active_picture_;
+    return which == 1 ? pic0_ : which == 2 ? pic1_ : nullptr;
+}
+
+bool USPictureLCD::LoadImage_FromArray(std::int16_t ActivePicure, vb::ByteArray& Bytes, std::int32_t& desiredIconWidth,
+                                       std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
+    USAlphaImage* p = target(ActivePicure);
+    if (!p || !p->LoadImage_FromArray(Bytes, desiredIconWidth, desiredIconHeight, desiredIconBitDepth)) return false;
+    PictureChanged.raise();
+    return true;
+}
+
+bool USPictureLCD::LoadImage_FromFile(std::int16_t ActivePicure, std::string& FileName, std::int32_t& desiredIconWidth,
+                                      std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
+    USAlphaImage* p = target(ActivePicure);
+    if (!p || !p->LoadImage_FromFile(FileName, desiredIconWidth, desiredIconHeight, desiredIconBitDepth)) return false;
+    PictureChanged.raise();
+    return true;
+}
+
+bool USPictureLCD::LoadImage_FromResource(std::int16_t ActivePicure, com::Object* VBglobal, vb::Variant& ResSection,
+                                          vb::Variant& ResID, std::int32_t& desiredIconWidth,
+                                          std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
+    (void)VBglobal;  // the image control reads the library's own resources
+    USAlphaImage* p = target(ActivePicure);
+    if (!p || !p->LoadImage_FromResource(ResSection, ResID, desiredIconWidth, desiredIconHeight, desiredIconBitDepth))
+        return false;
+    PictureChanged.raise();
+    return true;
+}
+
+void USPictureLCD::ClearPicture32Dib(std::int16_t Index) {
+    step([&] {
+        if (USAlphaImage* p = picture(Index)) p->ClearImage();
+    });
+    PictureChanged.raise();
+}
+
+vb::ByteArray USPictureLCD::Picture32Dib(std::int16_t Index) {
+    vb::ByteArray bytes;
+    step([&] {
+        if (USAlphaImage* p = picture(Index)) {
+            if (!p->SaveToPNGStream(bytes)) bytes.clear();
+        }
+    });
+    return bytes;
+}
+
+void USPictureLCD::Picture32Dib(std::int16_t Index, const vb::ByteArray& Bytes) {
+    step([&] {
+        if (USAlphaImage* p = picture(Index)) {
+            vb::ByteArray b = Bytes;
+            p->LoadImage_FromArray(b);
+        }
+    });
+    PropertyChanged("PICPNG" + std::to_string(Index));
+}
+
+void USPictureLCD::ShowActivePicture() {
+    const int shown = active_picture_ == 1 ? 0 : 1;
+    USAlphaImage* p = picture(shown);
+    USAlphaImage* other = picture(1 - shown);
+    step([&] {
+        vb::ByteArray b = Picture32Dib(static_cast<std::int16_t>(shown));
+        if (!b.empty()) p->LoadImage_FromArray(b);
+    });
+    step([&] { p->Move(static_cast<float>(picture_left_), static_cast<float>(picture_top_)); });
+    step([&] { p->Visible(true); });
+    step([&] { other->Visible(false); });
+    PictureChanged.raise();
+}
+
+// ---- properties ---------------------------------------------------------------------------
+
+std::int32_t USPictureLCD::hDc() { return static_cast<std::int32_t>(hDC().id); }
+
+void USPictureLCD::Theme(std::int32_t v) {
+    theme_ = v;
+    PropertyChanged("Theme");
+    ApplyTheme();
+}
+
+bool USPictureLCD::ShowButtonLine() const { return line_->Visible(); }
+void USPictureLCD::ShowButtonLine(bool v) {
+    line_->Visible(v);
+    PropertyChanged("ShowButtonLine");
+}
+std::uint32_t USPictureLCD::ButtonLineColor() const { return line_->BorderColor(); }
+void USPictureLCD::ButtonLineColor(std::uint32_t v) {
+    line_->BorderColor(v);
+    PropertyChanged("ButtonLineColor");
+}
+
+void USPictureLCD::GradientColor1(std::uint32_t v) {
+    gradient1_ = v;
+    PropertyChanged("GradientColor1");
+    step([&] { FillGradientPixels(gradient1_, gradient2_, 50); });
+}
+void USPictureLCD::GradientColor2(std::uint32_t v) {
+    gradient2_ = v;
+    PropertyChanged("GradientColor2");
+    step([&] { FillGradientPixels(gradient1_, gradient2_, 50); });
+}
+
+std::string USPictureLCD::CaptionDescription() const { return description_->Caption(); }
+void USPictureLCD::CaptionDescription(std::string v) {
+    description_->Caption(std::move(v));
+    PropertyChanged("CaptionDescription");
+}
+std::string USPictureLCD::CaptionTitle() const { return title_->Caption(); }
+void USPictureLCD::CaptionTitle(std::string v) {
+    title_->Caption(std::move(v));
+    PropertyChanged("CaptionTitle");
+}
+std::uint32_t USPictureLCD::DescriptionForeColor() const { return description_->ForeColor(); }
+void USPictureLCD::DescriptionForeColor(std::uint32_t v) {
+    description_->ForeColor(v);
+    PropertyChanged("DescriptionForeColor");
+}
+std::uint32_t USPictureLCD::TitleForeColor() const { return title_->ForeColor(); }
+void USPictureLCD::TitleForeColor(std::uint32_t v) {
+    title_->ForeColor(v);
+    PropertyChanged("TitleForeColor");
+}
+
+std::int16_t USPictureLCD::DescriptionLeft() const { return static_cast<std::int16_t>(round_even(description_->Left())); }
+void USPictureLCD::DescriptionLeft(std::int16_t v) {
+    description_->Left(v);
+    PropertyChanged("DescriptionLeft");
+}
+std::int16_t USPictureLCD::DescriptionTop() const { return static_cast<std::int16_t>(round_even(description_->Top())); }
+void USPictureLCD::DescriptionTop(std::int16_t v) {
+    description_->Top(v);
+    PropertyChanged("DescriptionTop");
+}
+std::int16_t USPictureLCD::TitleLeft() const { return static_cast<std::int16_t>(round_even(title_->Left())); }
+void USPictureLCD::TitleLeft(std::int16_t v) {
+    title_->Left(v);
+    PropertyChanged("TitleLeft");
+}
+std::int16_t USPictureLCD::TitleTop() const { return static_cast<std::int16_t>(round_even(title_->Top())); }
+void USPictureLCD::TitleTop(std::int16_t v) {
+    title_->Top(v);
+    PropertyChanged("TitleTop");
+}
+
+com::Ref<com::Font> USPictureLCD::FontDescription() const { return description_->Font(); }
+void USPictureLCD::FontDescription(com::Ref<com::Font> f) {
+    description_->Font(std::move(f));
+    PropertyChanged("FontDescription");
+}
+com::Ref<com::Font> USPictureLCD::FontTitle() const { return title_->Font(); }
+void USPictureLCD::FontTitle(com::Ref<com::Font> f) {
+    title_->Font(std::move(f));
+    PropertyChanged("FontTitle");
+}
+
+void USPictureLCD::PictureLeft(std::int32_t v) {
+    picture_left_ = v;
+    PropertyChanged("PictureLeft");
+    ShowActivePicture();
+}
+void USPictureLCD::PictureTop(std::int32_t v) {
+    picture_top_ = v;
+    PropertyChanged("PictureTop");
+    ShowActivePicture();
+}
+void USPictureLCD::ActivePicture(std::int16_t v) {
+    active_picture_ = ClampToRange<std::int16_t>(v, 1, 2);
+    PropertyChanged("ActivePicture");
+    ShowActivePicture();
+}
+
+std::string USPictureLCD::display_name() const {
+    std::string n = Ambient().DisplayName;
+    return n.empty() ? Name() : n;
+}
+
+// ---- dispatch -----------------------------------------------------------------------------
+
+const com::DispatchTable* USPictureLCD::dispatch_table() const {
+    static const com::DispatchTable table = [] {
+        using T = com::DispatchTable;
+        using P = USPictureLCD;
+        T t("USPictureLCD");
+        auto pb = [](auto f) { return T::bind<P>(f); };
+        auto i16 = [](const vb::Variant& v) { return v.to_int16(); };
+        auto i32 = [](const vb::Variant& v) { return v.to_int32(); };
+        auto col = [](const vb::Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); };
+        auto ocol = [](std::uint32_t c) { return colour_variant(c); };
+        t.get("hWnd", 0x68030014, pb([](P& p, com::Args&) -> vb::Variant { return p.hWnd(); }));
+        t.method("LoadImage_FromArray", 0x60030015, pb([](P& p, com::Args& a) -> vb::Variant {
+            const auto which = com::arg(a, 0).to_int16();
+            vb::ByteArray b = a.size() > 1 && a[1].is_byte_array() ? a[1].to_bytes() : vb::ByteArray{};
+            return with_icon_size(a, 2, [&](std::int32_t& w, std::int32_t& h, std::int32_t& d) {
+                return p.LoadImage_FromArray(which, b, w, h, d);
+            });
+        }));
+        t.method("LoadImage_FromFile", 0x60030016, pb([](P& p, com::Args& a) -> vb::Variant {
+            const auto which = com::arg(a, 0).to_int16();
+            std::string name = com::arg(a, 1).to_string();
+            return with_icon_size(a, 2, [&](std::int32_t& w, std::int32_t& h, std::int32_t& d) {
+                return p.LoadImage_FromFile(which, name, w, h, d);
+            });
+        }));
+        t.method("LoadImage_FromResource", 0x60030017, pb([](P& p, com::Args& a) -> vb::Variant {
+            const auto which = com::arg(a, 0).to_int16();
+            vb::Variant section = com::arg(a, 2), id = com::arg(a, 3);
+            return with_icon_size(a, 4, [&](std::int32_t& w, std::int32_t& h, std::int32_t& d) {
+                return p.LoadImage_FromResource(which, nullptr, section, id, w, h, d);
+            });
+        }));
+        t.property<P>("Theme", 0x68030013, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Theme()); },
+                      [i32](P& p, const vb::Variant& v) { p.Theme(i32(v)); });
+        t.property<P>("ShowButtonLine", 0x68030012, [](P& p) -> vb::Variant { return p.ShowButtonLine(); },
+                      [](P& p, const vb::Variant& v) { p.ShowButtonLine(v.to_bool()); });
+        t.property<P>("ButtonLineColor", 0x68030011, [ocol](P& p) -> vb::Variant { return ocol(p.ButtonLineColor()); },
+                      [col](P& p, const vb::Variant& v) { p.ButtonLineColor(col(v)); });
+        t.property<P>("GradientColor1", 0x68030010, [ocol](P& p) -> vb::Variant { return ocol(p.GradientColor1()); },
+                      [col](P& p, const vb::Variant& v) { p.GradientColor1(col(v)); });
+        t.property<P>("GradientColor2", 0x6803000F, [ocol](P& p) -> vb::Variant { return ocol(p.GradientColor2()); },
+                      [col](P& p, const vb::Variant& v) { p.GradientColor2(col(v)); });
+        t.property<P>("CaptionDescription", 0x6803000E, [](P& p) -> vb::Variant { return p.CaptionDescription(); },
+                      [](P& p, const vb::Variant& v) { p.CaptionDescription(v.to_string()); });
+        t.property<P>("CaptionTitle", 0x6803000D, [](P& p) -> vb::Variant { return p.CaptionTitle(); },
+                      [](P& p, const vb::Variant& v) { p.CaptionTitle(v.to_string()); });
+        t.method("ClearPicture32Dib", 0x60030019, pb([](P& p, com::Args& a) -> vb::Variant {
+            p.ClearPicture32Dib(com::arg(a, 0).to_int16());
+            return {};
+        }));
+        t.property<P>("DescriptionForeColor", 0x6803000C,
+                      [ocol](P& p) -> vb::Variant { return ocol(p.DescriptionForeColor()); },
+                      [col](P& p, const vb::Variant& v) { p.DescriptionForeColor(col(v)); });
+        t.property<P>("DescriptionLeft", 0x6803000B, [](P& p) -> vb::Variant { return p.DescriptionLeft(); },
+                      [i16](P& p, const vb::Variant& v) { p.DescriptionLeft(i16(v)); });
+        t.property<P>("DescriptionTop", 0x6803000A, [](P& p) -> vb::Variant { return p.DescriptionTop(); },
+                      [i16](P& p, const vb::Variant& v) { p.DescriptionTop(i16(v)); });
+        t.get("FontDescription", 0x68030009,
+              pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.FontDescription()); }));
+        t.set("FontDescription", 0x68030009, pb([](P& p, com::Args& a) -> vb::Variant {
+            p.FontDescription(vb::ref_cast<com::Font>(com::arg(a, a.size() - 1).to_object()));
+            return {};
+        }));
+        t.get("FontTitle", 0x68030008, pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.FontTitle()); }));
+        t.set("FontTitle", 0x68030008, pb([](P& p, com::Args& a) -> vb::Variant {
+            p.FontTitle(vb::ref_cast<com::Font>(com::arg(a, a.size() - 1).to_object()));
+            return {};
+        }));
+        t.get("hDc", 0x68030007, pb([](P& p, com::Args&) -> vb::Variant { return p.hDc(); }));
+        t.get("Picture32Dib", 0x68030006, pb([](P& p, com::Args& a) -> vb::Variant {
+            return vb::Variant(p.Picture32Dib(com::arg(a, 0).to_int16()));
+        }));
+        t.let("Picture32Dib", 0x68030006, pb([](P& p, com::Args& a) -> vb::Variant {
+            const vb::Variant& v = com::arg(a, a.size() - 1);
+            p.Picture32Dib(com::arg(a, 0).to_int16(), v.is_byte_array() ? v.to_bytes() : vb::ByteArray{});
+            return {};
+        }));
+        t.property<P>("PictureLeft", 0x68030005, [](P& p) -> vb::Variant { return p.PictureLeft(); },
+                      [i32](P& p, const vb::Variant& v) { p.PictureLeft(i32(v)); });
+        t.property<P>("PictureTop", 0x68030004, [](P& p) -> vb::Variant { return p.PictureTop(); },
+                      [i32](P& p, const vb::Variant& v) { p.PictureTop(i32(v)); });
+        t.property<P>("TitleForeColor", 0x68030003, [ocol](P& p) -> vb::Variant { return ocol(p.TitleForeColor()); },
+                      [col](P& p, const vb::Variant& v) { p.TitleForeColor(col(v)); });
+        t.property<P>("TitleLeft", 0x68030002, [](P& p) -> vb::Variant { return p.TitleLeft(); },
+                      [i16](P& p, const vb::Variant& v) { p.TitleLeft(i16(v)); });
+        t.property<P>("TitleTop", 0x68030001, [](P& p) -> vb::Variant { return p.TitleTop(); },
+                      [i16](P& p, const vb::Variant& v) { p.TitleTop(i16(v)); });
+        t.property<P>("ActivePicture", 0x68030000, [](P& p) -> vb::Variant { return p.ActivePicture(); },
+                      [i16](P& p, const vb::Variant& v) { p.ActivePicture(i16(v)); });
+        vb::add_extender_members(t);
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace pelisk
