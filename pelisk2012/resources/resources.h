@@ -6,8 +6,10 @@
 // glyphs ("COMBOARROW", "COMBOARROWDISABLED": 32-bit with alpha), the check box's glyph
 // strip and the image-list holder's face (type "BITMAP", ids 501 and 502), the option
 // button's sprite (type "OPTIONBUTTON", id 101) and two check glyphs (type "CHECKBUTTON",
-// ids 101 and 102), those three PNG files with alpha. Types and names are matched without
-// regard to letter case.
+// ids 101 and 102), those three PNG files with alpha; the message box's four 48 x 48 PNG
+// icons with alpha (type "USMSGBOX", ids 101 to 104) and its three PCM waves (type "SOUNDS",
+// ids 101 to 103), which tools/skins/msgbox_resources.py makes. Types and names are matched
+// without regard to letter case.
 
 #include <cstdint>
 #include <span>

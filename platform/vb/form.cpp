@@ -203,6 +203,7 @@ void Form::Load() {
     loading_ = true;
     try {
         if (!form_file_.empty()) load_form_file(*this, form_file_);
+        else if (!form_text_name_.empty()) load_form_text(*this, form_text_name_, form_text_, form_text_side_);
         if (!tab_requests_.empty()) {
             // The stored TabIndex values, lowest first; ties keep the file's order.
             std::stable_sort(tab_requests_.begin(), tab_requests_.end(),

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/vb/control.h"
@@ -60,6 +62,14 @@ public:
     // The form file Load reads; empty for a form made in code.
     const std::string& form_file() const { return form_file_; }
     void form_file(std::string path) { form_file_ = std::move(path); }
+    // A form file held in memory (a library's own forms, compiled in), which Load reads when
+    // no form file is named: the name it goes by in error messages, its text and its side
+    // file's bytes. The memory must outlive the load.
+    void form_text(std::string name, std::string_view text, std::span<const std::uint8_t> side = {}) {
+        form_text_name_ = std::move(name);
+        form_text_ = text;
+        form_text_side_ = side;
+    }
 
     win::HWND hWnd() const { return hwnd_; }
     std::string Caption() const { return caption_; }
@@ -201,6 +211,9 @@ private:
 
     std::string name_ = "Form1";
     std::string form_file_;
+    std::string form_text_name_;
+    std::string_view form_text_;
+    std::span<const std::uint8_t> form_text_side_;
     win::HWND hwnd_;
     std::string caption_ = "Form1";
     std::int16_t border_style_ = 2;

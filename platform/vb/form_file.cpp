@@ -83,6 +83,11 @@ struct Node {
 class Loader {
 public:
     explicit Loader(std::string path) : path_(std::move(path)) {}
+    // The side file's bytes are given (a form held in memory); empty: there is none.
+    void side_bytes(std::span<const std::uint8_t> side) {
+        side_given_ = true;
+        side_memory_ = side;
+    }
 
     [[noreturn]] void fail_line(int line, const std::string& why) const {
         vb::raise(380, path_ + ", line " + std::to_string(line) + ": " + why, path_);
@@ -108,6 +113,8 @@ private:
     std::string path_;
     Form* form_ = nullptr;
     bool side_loaded_ = false;
+    bool side_given_ = false;
+    std::span<const std::uint8_t> side_memory_;
     std::vector<vb::ByteArray> side_;
 };
 
@@ -196,7 +203,9 @@ std::uint32_t get_u32(const std::string& b, std::size_t at) {
 const vb::ByteArray& Loader::side_entry(const Node& n, const Property& p, long index) {
     std::string side = side_file_path(path_);
     if (!side_loaded_) {
-        auto bytes = vb::read_file_bytes(side);
+        std::optional<std::string> bytes;
+        if (!side_given_) bytes = vb::read_file_bytes(side);
+        else if (!side_memory_.empty()) bytes.emplace(side_memory_.begin(), side_memory_.end());
         if (!bytes) fail(53, display(n), p.key, "the side file \"" + side + "\" is missing");
         const std::string& b = *bytes;
         if (b.size() < 12 || std::memcmp(b.data(), side_magic, 4) != 0 || get_u32(b, 4) != 1)
@@ -629,11 +638,10 @@ void write_control(Writer& w, std::string& out, Form& form, Control& c, int dept
 
 std::string side_file_path(const std::string& form_path) { return form_path + "x"; }
 
-void load_form_file(Form& form, const std::string& path) {
-    Loader loader(path);
-    auto bytes = vb::read_file_bytes(path);
-    if (!bytes) vb::raise(53, path + ": the form file cannot be read", path);
-    std::unique_ptr<Node> root = loader.parse(vb::decode_legacy_text(*bytes));
+namespace {
+
+void load_parsed(Loader& loader, Form& form, const std::string& text) {
+    std::unique_ptr<Node> root = loader.parse(text);
     form.Name(root->name);
     com::PropertyBag bag;
     loader.fill_bag(*root, bag);
@@ -643,6 +651,21 @@ void load_form_file(Form& form, const std::string& path) {
         loader.fail(380, root->name, bag.contains(e.source()) ? e.source() : std::string(), e.description());
     }
     load_controls(loader, form, *root);
+}
+
+}  // namespace
+
+void load_form_file(Form& form, const std::string& path) {
+    Loader loader(path);
+    auto bytes = vb::read_file_bytes(path);
+    if (!bytes) vb::raise(53, path + ": the form file cannot be read", path);
+    load_parsed(loader, form, vb::decode_legacy_text(*bytes));
+}
+
+void load_form_text(Form& form, const std::string& name, std::string_view text, std::span<const std::uint8_t> side) {
+    Loader loader(name);
+    loader.side_bytes(side);
+    load_parsed(loader, form, vb::decode_legacy_text(text));
 }
 
 void save_form_file(Form& form, const std::string& path) {

@@ -8,7 +8,10 @@
 // control and the property. Saving asks the form and each control for their values through
 // WriteProperties and replaces both files atomically.
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace vb {
 
@@ -24,6 +27,11 @@ std::string side_file_path(const std::string& form_path);
 
 // Reads the file into a form whose window exists (Form::Load calls it).
 void load_form_file(Form& form, const std::string& path);
+// Reads a form held in memory (a library's own forms, compiled into it): `name` stands for
+// the file in error messages, `text` is the form file's text and `side` the side file's
+// bytes (empty when there is none). Faults are those of a file.
+void load_form_text(Form& form, const std::string& name, std::string_view text,
+                    std::span<const std::uint8_t> side = {});
 // Writes the form and its controls; error 75 when a file cannot be written.
 void save_form_file(Form& form, const std::string& path);
 
