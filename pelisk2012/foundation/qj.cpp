@@ -17,6 +17,7 @@
 #include "pelisk2012/foundation/checksum.h"
 #include "pelisk2012/foundation/qj_ajax.h"
 #include "pelisk2012/foundation/date_text.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/foundation/string_cipher.h"
 #include "platform/base/convert.h"
@@ -645,6 +646,54 @@ bool QJ::QJ_InternetOnline() const { return com::make_ref<QJ_AJAX>()->AjaxIntern
 // ---------------------------------------------------------------------------------------
 // The interface, in its vtable order.
 
+namespace {
+
+// The optional arguments of a late-bound message-box call; one that is left out, or that
+// cannot be converted, keeps its default.
+USMsgBoxArgs msgbox_args(const com::Args& a) {
+    USMsgBoxArgs m;
+    auto given = [&](std::size_t i) { return i < a.size() && !a[i].is_missing() && !a[i].is_empty(); };
+    auto take = [&](std::size_t i, auto& field, auto convert) {
+        if (given(i)) step([&] { field = convert(a[i]); });
+    };
+    auto i32 = [](const vb::Variant& v) { return v.to_int32(); };
+    auto colour = [](const vb::Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); };
+    auto flag = [](const vb::Variant& v) { return v.to_bool(); };
+    take(1, m.Buttons, i32);
+    if (given(2)) step([&] { m.Title = a[2].to_string(); });
+    take(3, m.Theme, i32);
+    take(4, m.btnForeColor, colour);
+    take(5, m.btnBorderColor, colour);
+    take(6, m.btnBorderColorDown, colour);
+    take(7, m.btnBorderColorOver, colour);
+    take(8, m.GradientColors, i32);
+    take(9, m.GradientColor1, colour);
+    take(10, m.GradientColor2, colour);
+    take(11, m.GradientColor3, colour);
+    take(12, m.GradientColor4, colour);
+    take(13, m.FormGradientColor1, colour);
+    take(14, m.FormGradientColor2, colour);
+    if (given(15)) step([&] {
+        auto o = a[15].to_object();
+        if (auto* f = dynamic_cast<com::Font*>(o.get())) m.FontStyle = com::Ref<com::Font>(f);
+    });
+    if (given(16)) step([&] {
+        auto o = a[16].to_object();
+        if (auto* p = dynamic_cast<com::Picture*>(o.get())) m.Icon = com::Ref<com::Picture>(p);
+    });
+    take(17, m.BackColor, colour);
+    take(18, m.TranslucentLevel, [](const vb::Variant& v) { return v.to_byte(); });
+    take(19, m.FadeIn, flag);
+    take(20, m.FadeOut, flag);
+    take(21, m.Gradient, flag);
+    take(22, m.EscToClose, flag);
+    take(23, m.WaitTimes, i32);
+    take(24, m.PlaySound, flag);
+    return m;
+}
+
+}  // namespace
+
 const com::DispatchTable* QJ::dispatch_table() const {
     static const com::DispatchTable table = [] {
         using T = com::DispatchTable;
@@ -656,15 +705,24 @@ const com::DispatchTable* QJ::dispatch_table() const {
         auto method = [&](const char* name, com::DispId id, auto f) {
             t.method(name, id, T::bind<QJ>(f));
         };
-        auto absent = [&](const char* name, com::DispId id, com::InvokeKind kind = com::InvokeKind::Method) {
-            t.add(name, id, kind, nullptr);  // comes with the message boxes
-        };
         auto s = [](const Args& a, std::size_t i) { return arg(a, i).to_string(); };
         auto hwnd = [](const Args& a, std::size_t i) { return win::HWND{static_cast<std::uint32_t>(arg(a, i).to_int32())}; };
         auto get = [&](const char* name, com::DispId id, auto f) { t.get(name, id, T::bind<QJ>(f)); };
 
-        absent("USMsgBox", 0x60030003);
-        absent("USMsgBoxEx", 0x60030004);
+        // The message boxes: the prompt by value, the other 24 by reference; the title comes
+        // back filled in when it was empty.
+        auto box = [](bool markup) {
+            return [markup](QJ& q, Args& a) -> Variant {
+                std::string prompt;
+                step([&] { prompt = arg(a, 0).to_string(); });
+                USMsgBoxArgs m = msgbox_args(a);
+                std::int32_t answer = markup ? q.USMsgBoxEx(prompt, m) : q.USMsgBox(prompt, m);
+                if (a.size() > 2 && !a[2].is_missing()) a[2] = m.Title;
+                return answer;
+            };
+        };
+        method("USMsgBox", 0x60030003, box(false));
+        method("USMsgBoxEx", 0x60030004, box(true));
         method("QJ_FormularioSempreVisivel", 0x60030005, [hwnd](QJ& q, Args& a) -> Variant {
             bool on = arg(a, 1).to_bool();
             q.QJ_FormularioSempreVisivel(hwnd(a, 0), on);

@@ -1,8 +1,7 @@
 #pragma once
 // QJ: the library's public utility class. It holds no state; every member works on its
 // arguments. Late-bound callers reach it through its dispatch table, which lists the whole
-// interface with its DISPIDs; the message boxes are listed there but come with their own
-// part (calling them fails with error 438 until then).
+// interface with its DISPIDs. The message boxes are forms of pelisk2012/dialogs.
 //
 // Paths: "\" reads as "/", and a path that begins with a drive letter names nothing (the
 // member answers as for a missing file: False, 0 or an empty text). A bare INI file name,
@@ -13,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "pelisk2012/foundation/msgbox_args.h"
 #include "platform/base/datetime.h"
 #include "platform/user/user.h"
 #include "platform/com/dispatch.h"
@@ -26,6 +26,16 @@ public:
     static const com::Guid iid;    // {9C3936A5-15D9-4A06-B02E-C6CA897017AC}
 
     const com::DispatchTable* dispatch_table() const override;
+
+    // The themed message boxes: the prompt as plain text (USMsgBox) or with mark-up when it
+    // holds "<" (USMsgBoxEx). Each call shows a box of its own, modal, and returns the answer
+    // (IDOK ... IDNO), 0 when the box closed without a button; nothing is raised.
+    std::int32_t USMsgBox(std::string_view Prompt, USMsgBoxArgs& Args) const;
+    std::int32_t USMsgBox(std::string_view Prompt, USMsgBoxArgs&& Args = {}) const { return USMsgBox(Prompt, Args); }
+    std::int32_t USMsgBoxEx(std::string_view Prompt, USMsgBoxArgs& Args) const;
+    std::int32_t USMsgBoxEx(std::string_view Prompt, USMsgBoxArgs&& Args = {}) const {
+        return USMsgBoxEx(Prompt, Args);
+    }
 
     // Validation.
     bool QJ_ValidarURL(std::string_view Url) const;

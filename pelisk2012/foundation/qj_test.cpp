@@ -155,13 +155,11 @@ TEST_F(QjTest, DispatchTableHasTheWholeInterface) {
     EXPECT_EQ(r.size(), 3u);
     EXPECT_EQ(in_out[0].to_string(), "-");  // in/out arguments come back unchanged
 
-    // The message boxes are listed but come with their own part.
-    try {
-        com::call(*qj, "USMsgBox", {});
-        FAIL();
-    } catch (const vb::Error& e) {
-        EXPECT_EQ(e.number(), 438);
-    }
+    // The message boxes (their own tests are the dialogs'): a box that nobody can answer,
+    // on a display without input, closes with 0, and an empty title comes back filled in.
+    com::Args box{"Mensagem", std::int32_t{0}, ""};
+    EXPECT_EQ(com::invoke(*qj, "USMsgBox", com::call_or_get, box).to_int32(), 0);
+    EXPECT_EQ(box[2].to_string(), "Pelisk 2012");
 }
 
 }  // namespace

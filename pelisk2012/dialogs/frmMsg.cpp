@@ -1,0 +1,361 @@
+// The message box's form: arguments applied, window sized around the prompt, answer
+// buttons laid out, icon drawn, sound played, modal show and the answer.
+#include "pelisk2012/dialogs/frmMsg.h"
+
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/foundation/guarded.h"
+#include "pelisk2012/foundation/platform_helpers.h"
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/resources/resources.h"
+#include "platform/base/text.h"
+#include "platform/system/sound.h"
+#include "platform/vb/intrinsics.h"
+#include "platform/vb/runtime.h"
+
+namespace pelisk {
+
+namespace {
+
+// The library's own title, which an empty Title becomes.
+constexpr const char* library_title = "Pelisk 2012";
+
+// The stored layout of the prompt (twips).
+constexpr float widest_prompt = 7100;
+constexpr float right_margin = 240;
+constexpr float bottom_margin = 720;
+
+// One recognised Buttons value: the captions of the shown buttons from the left, how the
+// tab order is changed, the icon and the sound.
+enum class Tabs { Design, SecondFirst, LeftRightMiddle };
+struct Row {
+    std::int32_t buttons;
+    std::vector<const char*> captions;
+    Tabs tabs;
+    std::int16_t icon;
+    std::int16_t sound;
+};
+
+const std::vector<Row>& layout_table() {
+    static const std::vector<Row> rows = {
+        {64, {"&Ok"}, Tabs::Design, 1, 101},
+        {16, {"&Ok"}, Tabs::Design, 4, 103},
+        {32, {"&Ok"}, Tabs::Design, 3, 101},
+        {48, {"&Ok"}, Tabs::Design, 2, 102},
+        {1, {"&Ok", "&Cancelar"}, Tabs::Design, 2, 101},
+        {257, {"&Ok", "&Cancelar"}, Tabs::SecondFirst, 2, 101},
+        {5, {"&Repetir", "&Cancelar"}, Tabs::Design, 2, 101},
+        {261, {"&Repetir", "&Cancelar"}, Tabs::SecondFirst, 2, 101},
+        {4, {"&Sim", "&Não"}, Tabs::Design, 3, 101},
+        {36, {"&Sim", "&Não"}, Tabs::Design, 3, 101},
+        {292, {"&Sim", "&Não"}, Tabs::SecondFirst, 3, 101},
+        {2, {"&Abortar", "&Repetir", "&Ignorar"}, Tabs::LeftRightMiddle, 3, 101},
+        {18, {"&Abortar", "&Repetir", "&Ignorar"}, Tabs::LeftRightMiddle, 4, 103},
+        {50, {"&Abortar", "&Repetir", "&Ignorar"}, Tabs::LeftRightMiddle, 2, 102},
+        {66, {"&Abortar", "&Repetir", "&Ignorar"}, Tabs::LeftRightMiddle, 1, 101},
+        {3, {"&Sim", "&Não", "&Cancelar"}, Tabs::LeftRightMiddle, 3, 101},
+        {19, {"&Sim", "&Não", "&Cancelar"}, Tabs::LeftRightMiddle, 4, 103},
+        {51, {"&Sim", "&Não", "&Cancelar"}, Tabs::LeftRightMiddle, 2, 102},
+        {67, {"&Sim", "&Não", "&Cancelar"}, Tabs::LeftRightMiddle, 1, 101},
+    };
+    return rows;
+}
+
+const Row* find_row(std::int32_t buttons) {
+    for (const Row& r : layout_table())
+        if (r.buttons == buttons) return &r;
+    return nullptr;
+}
+
+// The answer a caption gives, tested in this order; -1 for any other caption.
+std::int32_t answer_of(const std::string& caption) {
+    static const std::pair<const char*, std::int32_t> table[] = {
+        {"&Sim", IDYES},       {"&Ok", IDOK},          {"&Cancelar", IDCANCEL}, {"&Abortar", IDABORT},
+        {"&Ignorar", IDIGNORE}, {"&Repetir", IDRETRY}, {"&Não", IDNO},
+    };
+    for (auto& [text, answer] : table)
+        if (caption == text) return answer;
+    return -1;
+}
+
+frmMsg::ShownHook& shown_hook() {
+    static frmMsg::ShownHook h;
+    return h;
+}
+
+std::string_view resource_form_text(const char* name) {
+    auto bytes = resources::find("FORM", name);
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+int msgbox_minimum_label_width(std::int32_t Buttons) {
+    switch (Buttons) {
+    case 2: case 3: case 18: case 19: case 50: case 51: case 66: case 67: return 4500;
+    case 1: case 4: case 5: case 36: case 257: case 261: case 292: case 32: return 3500;
+    case 0: case 16: case 48: case 64: return 2500;
+    default: return 0;
+    }
+}
+
+void register_msgbox_controls() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        USForm::register_class();
+        USButton::register_class();
+        USLabel::register_class();
+    });
+}
+
+frmMsg::frmMsg(bool markup) : markup_(markup) {
+    register_msgbox_controls();
+    const char* name = markup ? "frmMsgHTML" : "frmMsg";
+    form_text(std::string(name) + ".form", resource_form_text(name));
+}
+
+frmMsg::~frmMsg() = default;
+
+void frmMsg::set_shown_hook(ShownHook hook) { shown_hook() = std::move(hook); }
+
+USForm& frmMsg::frame() { return static_cast<USForm&>(controls().Item("USForm1")); }
+USButton& frmMsg::button(int index) { return static_cast<USButton&>(controls().Array("OButton").Item(index)); }
+vb::Label& frmMsg::plain_label() { return static_cast<vb::Label&>(controls().Item("lblMensagemEx")); }
+USLabel& frmMsg::markup_label() { return static_cast<USLabel&>(controls().Item("lblMensagem")); }
+
+std::int32_t frmMsg::ShowBox(std::string_view Prompt, USMsgBoxArgs& a) {
+    // Every step is tried on its own: one that fails leaves its effect out and the box is
+    // shown all the same.
+    markup_box_ = markup_ && Prompt.find('<') != std::string_view::npos;
+    if (!step([&] { Load(); })) return 0;
+    controls().Array("OButton").on(&USButton::Click, [this](int index) { OButton_Click(index); });
+
+    if (a.Theme >= 0) step([&] { frame().Theme(static_cast<ENUM_THEME>(a.Theme)); });
+    EscToClose = a.EscToClose;
+    PlaySound = a.PlaySound;
+    if (a.Title.empty()) a.Title = library_title;
+    for (int i = 0; i < 3; ++i) {
+        step([&] {
+            USButton& b = button(i);
+            if (a.Theme < 0) {
+                step([&] { b.ForeColor(a.btnForeColor); });
+                step([&] { b.BorderColor(a.btnBorderColor); });
+                step([&] { b.BorderColorDown(a.btnBorderColorDown); });
+                step([&] { b.BorderColorOver(a.btnBorderColorOver); });
+                step([&] { b.GradientColors(static_cast<ENUM_GRADIENT_COLORS>(a.GradientColors)); });
+                step([&] { b.GradientColor1(a.GradientColor1); });
+                step([&] { b.GradientColor2(a.GradientColor2); });
+                step([&] { b.color(USButton::ColorProp::GradientColor3, a.GradientColor3); });
+                step([&] { b.color(USButton::ColorProp::GradientColor4, a.GradientColor4); });
+            } else {
+                step([&] { b.Theme(static_cast<ENUM_THEME>(a.Theme)); });
+            }
+            if (a.FontStyle) step([&] { b.Font(a.FontStyle); });
+        });
+    }
+    // The window's font, which the prompt is measured in, and the prompt label's.
+    step([&] {
+        com::Ref<com::Font> font = a.FontStyle ? a.FontStyle : frame().Font();
+        Font(font);
+        if (markup_box_) markup_label().Font(font);
+        else plain_label().Font(font);
+    });
+    float W = 0;
+    step([&] { W = std::nearbyint(TextWidth(Prompt)); });  // halves to even
+
+    float label_left = 1200, label_top = 600, label_width = widest_prompt, label_height = 195;
+    const float minimum = static_cast<float>(msgbox_minimum_label_width(a.Buttons));
+    if (markup_box_) {
+        step([&] {
+            USLabel& l = markup_label();
+            step([&] { l.Caption(std::string(Prompt)); });
+            if (W < widest_prompt) {
+                // The height stays the one the label took at the stored width.
+                step([&] { l.AutoSize(false); });
+                step([&] { l.WordWrap(false); });
+                step([&] { l.Width(W); });
+            }
+            if (minimum > 0 && l.Width() < minimum) step([&] { l.Width(minimum); });
+            label_left = l.Left(), label_top = l.Top(), label_width = l.Width(), label_height = l.Height();
+        });
+    } else {
+        step([&] {
+            vb::Label& l = plain_label();
+            step([&] { l.Caption(std::string(Prompt)); });
+            if (W < widest_prompt) step([&] { l.Width(W); });
+            if (minimum > 0 && l.Width() < minimum) step([&] { l.Width(minimum); });
+            label_left = l.Left(), label_top = l.Top(), label_width = l.Width(), label_height = l.Height();
+        });
+    }
+    step([&] { Width(label_left + label_width + right_margin); });
+    step([&] { Height(label_top + label_height + bottom_margin); });
+
+    step([&] { BackColor(a.BackColor); });
+    step([&] { frame().Caption(a.Title); });
+    if (a.Icon) {
+        step([&] { Icon(a.Icon); });
+        step([&] { frame().Icon(a.Icon); });
+    }
+    if (a.TranslucentLevel != 0) step([&] { SetWindowTranslucency(hWnd(), a.TranslucentLevel); });
+    step([&] {
+        USForm& f = frame();
+        step([&] { f.GradientColor1(a.FormGradientColor1); });
+        step([&] { f.GradientColor2(a.FormGradientColor2); });
+        if (a.FontStyle) step([&] { f.Font(a.FontStyle); });
+        step([&] { f.FadeIn(a.FadeIn); });
+        step([&] { f.FadeOut(a.FadeOut); });
+        if (a.Gradient) step([&] { f.DrawGradient(); });
+    });
+    step([&] { LayoutAnswerButtons(a.Buttons); });
+    wait_ms_ = a.WaitTimes;
+
+    // Centred on the screen, as the form opens.
+    step([&] {
+        vb::ScreenObject& screen = vb::Screen();
+        Move(std::floor((screen.Width() - Width()) / 2), std::floor((screen.Height() - Height()) / 2));
+    });
+    step([&] { Show(1); });
+    // A modal loop that can never be answered (a display without input) gives the form
+    // back still shown: it goes now, with no answer.
+    if (loaded()) step([&] { Unload(); });
+    return Answer;
+}
+
+void frmMsg::LayoutAnswerButtons(std::int32_t Buttons) {
+    if (Buttons == 0) Buttons = 64;
+    const Row* row = find_row(Buttons);
+    if (!row) return;
+    step([&] { DrawBoxIcon(row->icon); });
+    const float W = Width(), H = Height();
+    const int shown = static_cast<int>(row->captions.size());
+    for (int i = 0; i < shown; ++i) {
+        step([&] {
+            USButton& b = button(i);
+            step([&] { b.Caption(row->captions[static_cast<std::size_t>(i)]); });
+            const float w = b.Width();
+            float left = 0;
+            if (i == 0) {
+                if (shown == 1) left = Buttons == 32 ? W / 2 - w / 2 : W / 2 - w / 2 + 2;
+                else if (shown == 2) left = (W - 2 * w - 20) / 2;
+                else left = (W - 3 * w - 40) / 2;
+            } else {
+                left = button(i - 1).Left() + w + 20;
+            }
+            step([&] { b.Move(left, H - 520); });
+            step([&] { b.Visible(true); });
+            if (row->tabs == Tabs::LeftRightMiddle) step([&] { b.TabIndex(i == 0 ? 0 : 1); });
+            else if (row->tabs == Tabs::SecondFirst && i == 1) step([&] { b.TabIndex(0); });
+        });
+    }
+    for (int i = shown; i < 3; ++i) step([&] { button(i).Visible(false); });
+    step([&] { PlayBoxSound(row->sound); });
+}
+
+void frmMsg::DrawBoxIcon(std::int16_t IconNumber) {
+    step([&] {
+        // Drawn into the persistent image, so it stays when the window is shown and repainted.
+        AutoRedraw(true);
+        c32bppDIB dib;
+        if (dib.LoadPicture_Resource(vb::Variant(static_cast<std::int16_t>(100 + IconNumber)), vb::Variant("USMSGBOX"),
+                                     32, 32, 0, 0, 32))
+            dib.Render(hDC(), 18, 40, 0, 0, 0, 0, 0, 0, 100);
+    });
+}
+
+void frmMsg::PlayBoxSound(std::int16_t SoundId) {
+    if (!PlaySound) return;
+    step([&] {
+        // From the library's own bytes: nothing is written to a shared folder.
+        auto wave = resources::find("SOUNDS", SoundId);
+        if (!wave.empty()) win::sndPlaySound(wave, win::SND_ASYNC | win::SND_MEMORY);
+    });
+}
+
+int frmMsg::ButtonIndexForKey(std::int16_t KeyCode) {
+    int result = -1;
+    step([&] {
+        for (auto& c : controls().items()) {
+            auto* b = dynamic_cast<USButton*>(c.get());
+            // Only a button the user can see and press answers to its letter.
+            if (!b || !b->Visible() || !b->Enabled()) continue;
+            std::u32string caption = vb::utf8_to_u32(b->Caption());
+            if (caption.size() < 2) continue;
+            if (static_cast<std::int32_t>(caption[1]) == KeyCode) {
+                result = b->Index();
+                return;
+            }
+        }
+    });
+    return result;
+}
+
+void frmMsg::OButton_Click(int Index) {
+    step([&] {
+        std::int32_t answer = answer_of(button(Index).Caption());
+        if (answer > 0) Answer = answer;
+    });
+    step([&] { Unload(); });
+}
+
+void frmMsg::trmUnload_Timer() {
+    step([&] { win::KillTimer(hWnd(), 1); });
+    step([&] { Unload(); });
+}
+
+void frmMsg::Form_Load() {
+    step([&] {
+        bool on = true;
+        com::make_ref<QJ>()->QJ_FormularioSempreVisivel(hWnd(), on);
+    });
+}
+
+void frmMsg::Form_Activate() {
+    // A window timer, not the Timer control: its interval is not limited to 65,535 ms.
+    if (wait_ms_ > 0 && !timer_started_) {
+        timer_started_ = true;
+        step([&] {
+            win::SetTimer(hWnd(), 1, static_cast<win::UINT>(wait_ms_),
+                          [this](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) { trmUnload_Timer(); });
+        });
+    }
+    // The hook runs from the modal loop, once the activation has given a button the focus
+    // and the window has been painted.
+    if (shown_hook() && !hook_called_) {
+        hook_called_ = true;
+        step([&] {
+            win::SetTimer(hWnd(), 2, 0, [this](win::HWND h, win::UINT, win::UINT_PTR, win::DWORD) {
+                win::KillTimer(h, 2);
+                com::Ref<frmMsg> keep(this);
+                win::DoEvents();
+                if (loaded() && shown_hook()) shown_hook()(*this);
+            });
+        });
+    }
+}
+
+void frmMsg::Form_Unload(int&) {
+    step([&] { win::KillTimer(hWnd(), 1); });
+}
+
+void frmMsg::Form_KeyDown(std::int16_t& KeyCode, std::int16_t) {
+    step([&] {
+        int i = ButtonIndexForKey(KeyCode);
+        if (i >= 0) {
+            OButton_Click(i);
+            return;
+        }
+        if (EscToClose && KeyCode == 27 && !button(1).Visible() && !button(2).Visible()) {
+            KeyCode = 0;
+            Unload();
+        }
+    });
+}
+
+}  // namespace pelisk
