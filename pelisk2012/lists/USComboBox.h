@@ -214,6 +214,7 @@ public:
     void UserControl_GotFocus() override;
     void UserControl_ExitFocus() override;
     void UserControl_Click() override;
+    void UserControl_DblClick() override;
     void UserControl_MouseDown(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) override;
     void UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) override;
     void UserControl_MouseUp(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) override;

@@ -463,6 +463,17 @@ void USComboBox::UserControl_Click() {
     if (empty && !show_empty_list_) step([&] { FocusEdit(); });
 }
 
+// The second press of a double click is a press: a quick second click on the control closes
+// the list it opened (or opens it again), as any press does.
+void USComboBox::UserControl_DblClick() {
+    win::POINT p{};
+    win::GetCursorPos(&p);
+    win::ScreenToClient(hWnd(), &p);
+    std::int16_t button = 1, shift = 0;
+    float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
+    UserControl_MouseDown(button, shift, x, y);
+}
+
 bool USComboBox::owns_window(win::HWND h) const {
     if (!h) return false;
     if (h == hWnd() || win::IsChild(hWnd(), h)) return true;

@@ -518,6 +518,7 @@ win::LRESULT Control::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     case win::WM_KEYUP:
     case win::WM_CHAR:
     case win::WM_SYSKEYDOWN:
+    case win::WM_SYSKEYUP:
     case win::WM_SYSCHAR: {
         if (!host_ || !host_->host_user_mode()) return default_proc(msg, w, l);
         if (msg == win::WM_CHAR || msg == win::WM_SYSCHAR) {
@@ -529,7 +530,16 @@ win::LRESULT Control::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         Form* f = Parent();
         if (f && f->preview_key(this, msg, w)) return 0;
         if (!alive_) return 0;
-        if (msg == win::WM_SYSKEYDOWN || msg == win::WM_SYSCHAR) return default_proc(msg, w, l);
+        if (msg == win::WM_SYSCHAR) return default_proc(msg, w, l);
+        if (msg == win::WM_SYSKEYDOWN || msg == win::WM_SYSKEYUP) {
+            // An Alt combination raises KeyDown and KeyUp (Shift holds 4), then takes its
+            // system handling.
+            auto k = static_cast<std::int16_t>(w);
+            std::int16_t s = shift_state();
+            if (msg == win::WM_SYSKEYDOWN) on_key_down(k, s);
+            else on_key_up(k, s);
+            return alive_ ? default_proc(msg, w, l) : 0;
+        }
         if (msg == win::WM_CHAR) {
             auto k = static_cast<std::int16_t>(w);
             on_key_press(k);

@@ -697,6 +697,19 @@ bool Form::preview_in_user_controls(Control* target, win::UINT msg, win::WPARAM&
     return false;
 }
 
+// A key down (WM_KEYDOWN) or up (WM_KEYUP) shown to the form's KeyPreview, then to the user
+// controls around its target; true when one of them ate it.
+bool Form::preview_key_event(Control* target, win::UINT as, win::WPARAM& w, std::int16_t shift) {
+    if (key_preview_) {
+        auto k = static_cast<std::int16_t>(w);
+        if (as == win::WM_KEYDOWN) Form_KeyDown(k, shift);
+        else Form_KeyUp(k, shift);
+        if (!loaded() || k == 0) return true;
+        w = static_cast<win::WPARAM>(static_cast<std::uint16_t>(k));
+    }
+    return preview_in_user_controls(target, as, w, shift);
+}
+
 bool Form::preview_key(Control* target, win::UINT msg, win::WPARAM& w) {
     com::Ref<Form> keep(this);
     std::int16_t shift = shift_state();
@@ -704,13 +717,7 @@ bool Form::preview_key(Control* target, win::UINT msg, win::WPARAM& w) {
     switch (msg) {
     case win::WM_KEYDOWN: {
         swallow_char_ = 0;
-        if (key_preview_) {
-            auto k = static_cast<std::int16_t>(w);
-            Form_KeyDown(k, shift);
-            if (!loaded() || k == 0) return true;
-            w = static_cast<win::WPARAM>(static_cast<std::uint16_t>(k));
-        }
-        if (preview_in_user_controls(target, msg, w, shift)) return true;
+        if (preview_key_event(target, msg, w, shift)) return true;
         int vk = static_cast<int>(w);
         if (vk == win::VK_TAB && !(shift & 6)) {
             swallow_char_ = 9;
@@ -744,22 +751,15 @@ bool Form::preview_key(Control* target, win::UINT msg, win::WPARAM& w) {
         }
         return preview_in_user_controls(target, msg, w, shift);
     }
-    case win::WM_KEYUP: {
-        if (key_preview_) {
-            auto k = static_cast<std::int16_t>(w);
-            Form_KeyUp(k, shift);
-            if (!loaded() || k == 0) return true;
-            w = static_cast<win::WPARAM>(static_cast<std::uint16_t>(k));
-        }
-        return preview_in_user_controls(target, msg, w, shift);
-    }
+    case win::WM_KEYUP:
+        return preview_key_event(target, msg, w, shift);
     case win::WM_SYSKEYDOWN: {
         int vk = static_cast<int>(w);
         char ch = 0;
         if (vk >= 'A' && vk <= 'Z') ch = static_cast<char>(vk - 'A' + 'a');
         else if (vk >= '0' && vk <= '9') ch = static_cast<char>(vk);
-        if (!ch || (shift & 2)) return false;
         for (Control* c : std::vector<Control*>(tab_order_)) {
+            if (!ch || (shift & 2)) break;
             if (!c->alive() || !c->Visible() || !c->Enabled()) continue;
             if (c->access_keys().find(ch) == std::string::npos) continue;
             com::Ref<Control> hold(c);
@@ -768,8 +768,12 @@ bool Form::preview_key(Control* target, win::UINT msg, win::WPARAM& w) {
             if (c->alive()) c->access_key_press(static_cast<std::int16_t>(ch));
             return true;
         }
-        return false;
+        // Not an access key: an Alt combination is a key like any other for the previews
+        // and the control (Alt+Down opens a drop-down).
+        return target && preview_key_event(target, win::WM_KEYDOWN, w, shift);
     }
+    case win::WM_SYSKEYUP:
+        return target && preview_key_event(target, win::WM_KEYUP, w, shift);
     case win::WM_SYSCHAR:
         return std::exchange(swallow_char_, 0u) != 0;
     default:

@@ -205,6 +205,7 @@ private:
     void run_modal();
     void ambient_to_controls(const std::string& name);
     bool preview_in_user_controls(Control* target, win::UINT msg, win::WPARAM& w, std::int16_t shift);
+    bool preview_key_event(Control* target, win::UINT as, win::WPARAM& w, std::int16_t shift);
     // The window went without Unload (destroyed from outside): drop what belonged to it.
     void forget_window();
     void update_display_as_default();

@@ -105,6 +105,25 @@ TEST_F(Input, AUserControlWithKeyPreviewSeesItsConstituentsKeysFirst) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"inner:KeyDown 65", "inner:KeyUp 65"}));
 }
 
+TEST_F(Input, AnAltCombinationIsAKeyWithShiftFour) {
+    auto& panel = static_cast<Panel&>(form->controls().Add("Panel", "panel"));
+    panel.Move(0, 0, 100, 100);
+    panel.Visible(true);
+    std::vector<std::int16_t> shifts;
+    panel.inner->KeyDown.connect([&](std::int16_t&, std::int16_t& s) { shifts.push_back(s); });
+    panel.inner->SetFocus();
+    t::pump();
+    g_log.clear();
+    t::key_down(win::VK_MENU);
+    key(win::VK_DOWN);
+    t::key_up(win::VK_MENU);
+    t::pump();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"panel:KeyDown 18", "inner:KeyDown 18", "panel:KeyDown 40",
+                                               "inner:KeyDown 40", "panel:KeyUp 40", "inner:KeyUp 40", "panel:KeyUp 18",
+                                               "inner:KeyUp 18"}));
+    EXPECT_EQ(shifts, (std::vector<std::int16_t>{4, 4}));
+}
+
 TEST_F(Input, FilesDroppedReachTheControlsThatTakeThem) {
     auto& pic = static_cast<vb::PictureBox&>(form->controls().Add("PictureBox", "picDrop"));
     pic.Move(10, 10, 80, 80);
