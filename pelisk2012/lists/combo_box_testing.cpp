@@ -82,6 +82,11 @@ win::RECT ComboBoxTest::screen_rect(win::HWND hwnd) {
     return r;
 }
 
-win::COLORREF ComboBoxTest::px(USComboBox& c, int x, int y) { return t::surface_pixel(c.hWnd(), x, y); }
+win::COLORREF ComboBoxTest::px(USComboBox& c, int x, int y) {
+    // The control paints into an image under its measuring label; the window shows it at
+    // its next repaint.
+    t::pump();
+    return t::surface_pixel(c.hWnd(), x, y);
+}
 
 }  // namespace pelisk::testing

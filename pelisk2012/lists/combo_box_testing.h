@@ -35,6 +35,7 @@ protected:
     static void type(const std::string& text);
     static win::RECT screen_rect(win::HWND hwnd);
     using ListBoxTest::px;
+    // A pixel of the control's window as it shows after the pending repaints.
     static win::COLORREF px(USComboBox& c, int x, int y);
 };
 
