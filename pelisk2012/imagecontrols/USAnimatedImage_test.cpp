@@ -26,8 +26,8 @@ namespace pelisk {
 namespace {
 
 using gifanim::testing::build_gif;
-using gifanim::testing::FrameSpec;
-using gifanim::testing::GifSpec;
+using gifanim::testing::FrameLayout;
+using gifanim::testing::GifLayout;
 using gifanim::testing::grey_table;
 using gifanim::testing::solid_frame;
 using testing::Canvas;
@@ -35,13 +35,13 @@ using testing::Canvas;
 constexpr win::COLORREF kRed = win::RGB(255, 0, 0), kGreen = win::RGB(0, 255, 0), kBlue = win::RGB(0, 0, 255);
 
 // Index 0 red, 1 green, 2 blue, 3 white (RGB values as the file stores them).
-GifSpec rgb_spec() {
-    GifSpec s;
+GifLayout rgb_layout() {
+    GifLayout s;
     s.global_table = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
     return s;
 }
 
-FrameSpec with_control(FrameSpec f, int disposal, int delay = 0, int transparent = -1) {
+FrameLayout with_control(FrameLayout f, int disposal, int delay = 0, int transparent = -1) {
     f.control = true;
     f.disposal = disposal;
     f.delay = delay;
@@ -68,7 +68,7 @@ protected:
 // ---- decoding -----------------------------------------------------------------------------
 
 TEST_F(Animated, FramesLieSideBySideInTheStrip) {
-    GifSpec s = rgb_spec();
+    GifLayout s = rgb_layout();
     s.frames = {solid_frame(0, 0, 40, 30, 0), solid_frame(0, 0, 60, 50, 1), solid_frame(0, 0, 20, 10, 2)};
     auto& a = make();
     ASSERT_EQ(a.load_bytes(build_gif(s)), 3);
@@ -84,11 +84,11 @@ TEST_F(Animated, FramesLieSideBySideInTheStrip) {
 
 TEST_F(Animated, StripPixelsAreTheGifIndexesWhateverTheColoursAndInterlacing) {
     std::mt19937 rng(26);
-    FrameSpec f;
+    FrameLayout f;
     f.width = 37;
     f.height = 23;
     for (int i = 0; i < f.width * f.height; ++i) f.indexes.push_back(static_cast<std::uint8_t>(rng() % 256));
-    GifSpec s;
+    GifLayout s;
     s.global_table.assign(256, 0xFFFFFF);  // every index white
     s.frames = {f, f};
     s.frames[1].interlaced = true;
@@ -103,7 +103,7 @@ TEST_F(Animated, StripPixelsAreTheGifIndexesWhateverTheColoursAndInterlacing) {
 
 TEST_F(Animated, TheDesignerDecodesTheFirstFrameOnlyAndTakesTheAnimationsSize) {
     design_mode();
-    GifSpec s = rgb_spec();
+    GifLayout s = rgb_layout();
     for (int i = 0; i < 10; ++i) s.frames.push_back(solid_frame(i, i, 30, 20, static_cast<std::uint8_t>(i % 3)));
     auto& a = make(200, 200);
     ASSERT_EQ(a.load_bytes(build_gif(s)), 10);
@@ -120,7 +120,7 @@ TEST_F(Animated, TheDesignerDecodesTheFirstFrameOnlyAndTakesTheAnimationsSize) {
 TEST_F(Animated, TheFrameBufferAndItsMaskAreMadeOnlyWhenNeeded) {
     struct Case {
         const char* what;
-        std::vector<FrameSpec> frames;
+        std::vector<FrameLayout> frames;
         bool buffer, mask;
     } cases[] = {
         {"all restore to background", {with_control(solid_frame(0, 0, 8, 8, 0), 2), with_control(solid_frame(0, 0, 8, 8, 1), 2)}, false, false},
@@ -129,7 +129,7 @@ TEST_F(Animated, TheFrameBufferAndItsMaskAreMadeOnlyWhenNeeded) {
         {"a restore to previous", {with_control(solid_frame(0, 0, 8, 8, 0), 1), with_control(solid_frame(2, 2, 4, 4, 1), 3)}, true, true},
     };
     for (const auto& c : cases) {
-        GifSpec s = rgb_spec();
+        GifLayout s = rgb_layout();
         s.frames = c.frames;
         auto& a = make();
         ASSERT_EQ(a.load_bytes(build_gif(s)), 2) << c.what;
@@ -141,9 +141,9 @@ TEST_F(Animated, TheFrameBufferAndItsMaskAreMadeOnlyWhenNeeded) {
 
 TEST_F(Animated, DeferredDecodingMirrorsEachFrameOnce) {
     // Asymmetric frames: index 1 in the left column only.
-    GifSpec s = rgb_spec();
+    GifLayout s = rgb_layout();
     for (int k = 0; k < 3; ++k) {
-        FrameSpec f = solid_frame(0, 0, 4, 2, 0);
+        FrameLayout f = solid_frame(0, 0, 4, 2, 0);
         f.indexes[0] = f.indexes[4] = 1;
         s.frames.push_back(with_control(f, 1, 10));
     }
@@ -165,7 +165,7 @@ TEST_F(Animated, DeferredDecodingMirrorsEachFrameOnce) {
 }
 
 TEST_F(Animated, EveryLoopCountAFileCanHoldPlays) {
-    GifSpec s = rgb_spec();
+    GifLayout s = rgb_layout();
     s.loops = 40000;
     s.frames = {with_control(solid_frame(0, 0, 4, 4, 0), 1), with_control(solid_frame(0, 0, 4, 4, 1), 1),
                 with_control(solid_frame(0, 0, 4, 4, 2), 1)};
@@ -177,7 +177,7 @@ TEST_F(Animated, EveryLoopCountAFileCanHoldPlays) {
     EXPECT_EQ(a.Loops(), 65535);
     EXPECT_THROW(a.Loops(65536), vb::Error);
     // A one-frame GIF with deferred decoding and a large count loads too.
-    GifSpec one = rgb_spec();
+    GifLayout one = rgb_layout();
     one.loops = 65535;
     one.frames = {solid_frame(0, 0, 4, 4, 0)};
     auto& b = make(100, 100, false, "b");
@@ -185,7 +185,7 @@ TEST_F(Animated, EveryLoopCountAFileCanHoldPlays) {
 }
 
 TEST_F(Animated, DontAnimateEndsTheLoadOnTheFirstFrame) {
-    GifSpec s = rgb_spec();
+    GifLayout s = rgb_layout();
     s.frames = {with_control(solid_frame(0, 0, 4, 4, 0), 1), with_control(solid_frame(0, 0, 4, 4, 1), 1)};
     com::PropertyBag bag;
     bag.put("DelayLoad", vb::Variant(std::int32_t(2)));
@@ -200,8 +200,8 @@ TEST_F(Animated, DontAnimateEndsTheLoadOnTheFirstFrame) {
 }
 
 TEST_F(Animated, CorruptFramesStayAsTheyWereAndTruncatedOnesDecodeAsFarAsTheyGo) {
-    GifSpec s = rgb_spec();
-    FrameSpec good = solid_frame(0, 0, 16, 16, 2);
+    GifLayout s = rgb_layout();
+    FrameLayout good = solid_frame(0, 0, 16, 16, 2);
     s.frames = {good, good};
     auto bytes = build_gif(s);
     // Frame 2's first code: garbage that is no clear code, no literal.
@@ -220,9 +220,9 @@ TEST_F(Animated, CorruptFramesStayAsTheyWereAndTruncatedOnesDecodeAsFarAsTheyGo)
     EXPECT_EQ(a.animation().strip_index(1, 5, 5), 2);
 
     // Cut inside frame 2's data: its first rows decode, the rest stays 0.
-    FrameSpec rows = solid_frame(0, 0, 64, 64, 0);
+    FrameLayout rows = solid_frame(0, 0, 64, 64, 0);
     for (std::size_t i = 0; i < rows.indexes.size(); ++i) rows.indexes[i] = static_cast<std::uint8_t>((i * 13 / 7) % 3 + 1);
-    GifSpec t = rgb_spec();
+    GifLayout t = rgb_layout();
     t.frames = {good, rows};
     auto whole = build_gif(t);
     whole.resize(whole.size() - 200);
@@ -233,8 +233,8 @@ TEST_F(Animated, CorruptFramesStayAsTheyWereAndTruncatedOnesDecodeAsFarAsTheyGo)
 }
 
 TEST_F(Animated, AnimationsTooLargeForTheStripFailCleanly) {
-    GifSpec s = rgb_spec();
-    FrameSpec huge;
+    GifLayout s = rgb_layout();
+    FrameLayout huge;
     huge.width = 65535;
     huge.height = 65535;
     huge.indexes = {0};
@@ -252,8 +252,8 @@ TEST_F(Animated, DisposalsComposeTheFrameBuffer) {
     // 3 a blue pixel in a corner.
     for (int disposal : {1, 2, 3}) {
         SCOPED_TRACE(disposal);
-        GifSpec s = rgb_spec();
-        FrameSpec third = with_control(solid_frame(0, 0, 1, 1, 2), 1);
+        GifLayout s = rgb_layout();
+        FrameLayout third = with_control(solid_frame(0, 0, 1, 1, 2), 1);
         s.frames = {with_control(solid_frame(0, 0, 30, 30, 0), 1), with_control(solid_frame(5, 5, 10, 10, 1), disposal),
                     third};
         auto& a = make();
@@ -279,8 +279,8 @@ TEST_F(Animated, DisposalsComposeTheFrameBuffer) {
 TEST_F(Animated, RestoreToPreviousKeepsTheMaskBitsOfTheFrameExactly) {
     // A transparent first frame whose mask has a pattern, then a disposal-3 frame at a column
     // that is no multiple of 8 reaching the right edge.
-    GifSpec s = rgb_spec();
-    FrameSpec first = with_control(solid_frame(0, 0, 21, 5, 0), 1, 0, 3);
+    GifLayout s = rgb_layout();
+    FrameLayout first = with_control(solid_frame(0, 0, 21, 5, 0), 1, 0, 3);
     for (std::size_t i = 0; i < first.indexes.size(); ++i) first.indexes[i] = i % 3 == 0 ? 3 : 0;
     s.frames = {first, with_control(solid_frame(3, 1, 18, 3, 1), 3), with_control(solid_frame(0, 0, 1, 1, 3), 1, 0, 3)};
     auto& a = make();
@@ -300,8 +300,8 @@ TEST_F(Animated, RestoreToPreviousKeepsTheMaskBitsOfTheFrameExactly) {
 }
 
 TEST_F(Animated, TransparencyShowsTheBackgroundOrTheBackColor) {
-    GifSpec s = rgb_spec();
-    FrameSpec f = with_control(solid_frame(0, 0, 10, 10, 0), 1, 0, 3);
+    GifLayout s = rgb_layout();
+    FrameLayout f = with_control(solid_frame(0, 0, 10, 10, 0), 1, 0, 3);
     f.indexes[0] = 3;  // one transparent pixel
     s.frames = {f, with_control(solid_frame(0, 0, 2, 2, 1), 1)};
     auto& a = make();
@@ -317,7 +317,7 @@ TEST_F(Animated, TransparencyShowsTheBackgroundOrTheBackColor) {
 TEST_F(Animated, AnOpaqueFrameShowsTheIndexAnEarlierFrameMadeTransparent) {
     // Drawn straight from the strip (every frame restores to background): frame 1 makes
     // index 1 transparent, frame 2 paints with index 1 in the same table.
-    GifSpec s = rgb_spec();
+    GifLayout s = rgb_layout();
     s.frames = {with_control(solid_frame(0, 0, 4, 4, 1), 2, 0, 1), with_control(solid_frame(0, 0, 4, 4, 1), 2)};
     auto& a = make();
     ASSERT_EQ(a.load_bytes(build_gif(s)), 2);
@@ -329,9 +329,9 @@ TEST_F(Animated, AnOpaqueFrameShowsTheIndexAnEarlierFrameMadeTransparent) {
 }
 
 TEST_F(Animated, MirroringMovesAndFlipsFrames) {
-    GifSpec s = rgb_spec();
-    FrameSpec wide = solid_frame(0, 0, 100, 10, 0);
-    FrameSpec patch = solid_frame(10, 0, 30, 10, 1);
+    GifLayout s = rgb_layout();
+    FrameLayout wide = solid_frame(0, 0, 100, 10, 0);
+    FrameLayout patch = solid_frame(10, 0, 30, 10, 1);
     patch.indexes[0] = 2;  // its top-left pixel blue
     s.frames = {with_control(wide, 1), with_control(patch, 1)};
     auto& a = make(120, 20);
@@ -348,7 +348,7 @@ TEST_F(Animated, MirroringMovesAndFlipsFrames) {
 }
 
 TEST_F(Animated, StretchModesScaleFactorsAndAutoSize) {
-    GifSpec s = rgb_spec();
+    GifLayout s = rgb_layout();
     s.frames = {solid_frame(0, 0, 100, 50, 0)};
     struct Case {
         int mode, w, h;
@@ -377,8 +377,8 @@ TEST_F(Animated, StretchModesScaleFactorsAndAutoSize) {
 }
 
 TEST_F(Animated, StretchedFramesAreDrawnWithHalftoneAtTheirScaledSize) {
-    GifSpec s = rgb_spec();
-    FrameSpec f = solid_frame(0, 0, 10, 10, 0);
+    GifLayout s = rgb_layout();
+    FrameLayout f = solid_frame(0, 0, 10, 10, 0);
     for (int y = 0; y < 10; ++y)
         for (int x = 5; x < 10; ++x) f.indexes[std::size_t(y * 10 + x)] = 2;  // right half blue
     s.frames = {with_control(f, 1), with_control(solid_frame(0, 0, 1, 1, 0), 1)};
@@ -401,8 +401,8 @@ TEST_F(Animated, StretchedFramesAreDrawnWithHalftoneAtTheirScaledSize) {
 
 // ---- playback ----------------------------------------------------------------------------------
 
-GifSpec three_frames(int loops, int delay = 10) {
-    GifSpec s = rgb_spec();
+GifLayout three_frames(int loops, int delay = 10) {
+    GifLayout s = rgb_layout();
     s.loops = loops;
     for (int k = 0; k < 3; ++k) s.frames.push_back(with_control(solid_frame(0, 0, 4, 4, static_cast<std::uint8_t>(k)), 1, delay));
     return s;
@@ -519,7 +519,7 @@ TEST_F(Animated, PlayWhileTheRestIsStillDecodingWaitsForIt) {
 }
 
 TEST_F(Animated, OneFrameNeverStartsTheTimer) {
-    GifSpec s = rgb_spec();
+    GifLayout s = rgb_layout();
     s.frames = {solid_frame(0, 0, 4, 4, 0)};
     auto& a = make();
     std::vector<int> changes;
@@ -658,8 +658,8 @@ TEST_F(RemoteGif, TheCachedCopyServesWhenTheNetworkFails) {
 // ---- colour tables -----------------------------------------------------------------------
 
 TEST_F(Animated, PalettesReadChangeCacheAndRestore) {
-    GifSpec s = rgb_spec();
-    FrameSpec local = solid_frame(0, 0, 4, 4, 1);
+    GifLayout s = rgb_layout();
+    FrameLayout local = solid_frame(0, 0, 4, 4, 1);
     local.local_table = {0x111111, 0x222222};
     s.frames = {solid_frame(0, 0, 4, 4, 0), local};
     auto& a = make();
@@ -694,7 +694,7 @@ TEST_F(Animated, PalettesReadChangeCacheAndRestore) {
 }
 
 TEST_F(Animated, ChangedColoursShowOnTheNextPaint) {
-    GifSpec s = rgb_spec();
+    GifLayout s = rgb_layout();
     s.frames = {with_control(solid_frame(0, 0, 4, 4, 0), 1), with_control(solid_frame(0, 0, 4, 4, 0), 1)};
     auto& a = make();
     ASSERT_EQ(a.load_bytes(build_gif(s)), 2);
@@ -751,7 +751,7 @@ GiflibImage giflib_decode(const std::vector<std::uint8_t>& bytes) {
 }
 
 TEST_F(Animated, ExportOfOnePixel) {
-    GifSpec s;
+    GifLayout s;
     s.global_table = grey_table(8);
     s.frames = {solid_frame(3, 3, 1, 1, 5)};
     auto& a = make();
@@ -769,7 +769,7 @@ TEST_F(Animated, ExportOfOnePixel) {
 }
 
 TEST_F(Animated, ExportTablesTransparencyAndSubBlocks) {
-    GifSpec s;
+    GifLayout s;
     s.global_table = {0x102030, 0x405060, 0x708090, 0xA0B0C0};
     s.frames = {with_control(solid_frame(0, 0, 300, 300, 2), 1, 0, 1), solid_frame(0, 0, 300, 300, 0)};
     auto& a = make();
@@ -804,11 +804,11 @@ TEST_F(Animated, ExportTablesTransparencyAndSubBlocks) {
 
 TEST_F(Animated, ExportsOfManyStringsAndOfMirroredFramesDecodeToTheFrame) {
     std::mt19937 rng(7);
-    FrameSpec f;
+    FrameLayout f;
     f.width = 120;
     f.height = 90;
     for (int i = 0; i < f.width * f.height; ++i) f.indexes.push_back(static_cast<std::uint8_t>(rng() % 256));
-    GifSpec s;
+    GifLayout s;
     s.global_table = grey_table(256);
     s.frames = {f, f};
     auto& a = make();
@@ -862,7 +862,7 @@ TEST_F(Animated, PropertyRangesAndNoOps) {
 
 TEST_F(Animated, StoredPropertiesRoundTrip) {
     design_mode();
-    GifSpec s = three_frames(3);
+    GifLayout s = three_frames(3);
     const auto gif = build_gif(s);
     com::PropertyBag in;
     in.put("GIF", vb::Variant(gif));

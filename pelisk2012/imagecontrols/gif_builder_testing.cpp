@@ -31,28 +31,28 @@ void put_table(std::vector<std::uint8_t>& out, const std::vector<std::int32_t>& 
 
 }  // namespace
 
-std::vector<std::uint8_t> build_gif(const GifSpec& spec) {
-    std::vector<std::uint8_t> g(spec.signature.begin(), spec.signature.end());
-    std::int32_t w = spec.screen_width, h = spec.screen_height;
+std::vector<std::uint8_t> build_gif(const GifLayout& layout) {
+    std::vector<std::uint8_t> g(layout.signature.begin(), layout.signature.end());
+    std::int32_t w = layout.screen_width, h = layout.screen_height;
     if (w == 0 && h == 0)
-        for (const auto& f : spec.frames) {
+        for (const auto& f : layout.frames) {
             w = std::max(w, f.left + f.width);
             h = std::max(h, f.top + f.height);
         }
     put16(g, w);
     put16(g, h);
-    g.push_back(spec.global_table.empty() ? 0x00
-                                          : static_cast<std::uint8_t>(0x80 | (bits_of(spec.global_table.size()) - 1)));
+    g.push_back(layout.global_table.empty() ? 0x00
+                                          : static_cast<std::uint8_t>(0x80 | (bits_of(layout.global_table.size()) - 1)));
     g.push_back(0);
     g.push_back(0);
-    if (!spec.global_table.empty()) put_table(g, spec.global_table);
-    if (spec.loops >= 0) {
+    if (!layout.global_table.empty()) put_table(g, layout.global_table);
+    if (layout.loops >= 0) {
         const std::uint8_t app[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1};
         g.insert(g.end(), app, app + sizeof app);
-        put16(g, spec.loops);
+        put16(g, layout.loops);
         g.push_back(0);
     }
-    for (const FrameSpec& f : spec.frames) {
+    for (const FrameLayout& f : layout.frames) {
         if (f.control || f.transparent >= 0) {
             const std::uint8_t packed =
                 static_cast<std::uint8_t>(((f.disposal & 7) << 2) | (f.transparent >= 0 ? 1 : 0));
@@ -84,13 +84,13 @@ std::vector<std::uint8_t> build_gif(const GifSpec& spec) {
         const auto data = gif::lzw_encode(stored, code);
         g.insert(g.end(), data.begin(), data.end());
     }
-    if (spec.trailer) g.push_back(0x3B);
+    if (layout.trailer) g.push_back(0x3B);
     return g;
 }
 
-FrameSpec solid_frame(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+FrameLayout solid_frame(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                       std::uint8_t index) {
-    FrameSpec f;
+    FrameLayout f;
     f.left = left;
     f.top = top;
     f.width = width;
@@ -109,11 +109,11 @@ std::vector<std::int32_t> grey_table(std::int32_t n) {
 }
 
 std::vector<std::uint8_t> moving_gif(std::int32_t frames, std::int32_t width, std::int32_t height) {
-    GifSpec spec;
-    for (int i = 0; i < 256; ++i) spec.global_table.push_back((i * 0x3F1D27) & 0xFFFFFF);
-    spec.loops = 0;
+    GifLayout layout;
+    for (int i = 0; i < 256; ++i) layout.global_table.push_back((i * 0x3F1D27) & 0xFFFFFF);
+    layout.loops = 0;
     for (std::int32_t k = 0; k < frames; ++k) {
-        FrameSpec f;
+        FrameLayout f;
         f.width = width;
         f.height = height;
         f.control = true;
@@ -123,9 +123,9 @@ std::vector<std::uint8_t> moving_gif(std::int32_t frames, std::int32_t width, st
         for (std::int32_t y = 0; y < height; ++y)
             for (std::int32_t x = 0; x < width; ++x)
                 f.indexes[std::size_t(y) * width + x] = static_cast<std::uint8_t>(((x + k * 3) / 8 + (y / 8) * 5) & 0xFF);
-        spec.frames.push_back(std::move(f));
+        layout.frames.push_back(std::move(f));
     }
-    return build_gif(spec);
+    return build_gif(layout);
 }
 
 }  // namespace pelisk::gifanim::testing

@@ -9,7 +9,7 @@
 
 namespace pelisk::gifanim::testing {
 
-struct FrameSpec {
+struct FrameLayout {
     std::int32_t left = 0, top = 0, width = 0, height = 0;
     std::vector<std::uint8_t> indexes;  // picture order, rows from the top
     bool control = false;               // writes a graphic control extension
@@ -21,19 +21,19 @@ struct FrameSpec {
     std::int32_t code_size = 0;  // 0: from the table's size
 };
 
-struct GifSpec {
+struct GifLayout {
     std::string signature = "GIF89a";
     std::int32_t screen_width = 0, screen_height = 0;  // 0: the frames' bounding box
     std::vector<std::int32_t> global_table;            // 0xRRGGBB; empty: none
     std::int32_t loops = -1;                           // -1: no loop block
-    std::vector<FrameSpec> frames;
+    std::vector<FrameLayout> frames;
     bool trailer = true;
 };
 
-std::vector<std::uint8_t> build_gif(const GifSpec& spec);
+std::vector<std::uint8_t> build_gif(const GifLayout& layout);
 
 // A frame of one colour index.
-FrameSpec solid_frame(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+FrameLayout solid_frame(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                       std::uint8_t index);
 // A table of n grey levels (entry i = i * 0x010101 scaled to n), n a power of two.
 std::vector<std::int32_t> grey_table(std::int32_t n);

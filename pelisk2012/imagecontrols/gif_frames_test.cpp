@@ -10,8 +10,8 @@ namespace pelisk::gifanim {
 namespace {
 
 using testing::build_gif;
-using testing::FrameSpec;
-using testing::GifSpec;
+using testing::FrameLayout;
+using testing::GifLayout;
 using testing::solid_frame;
 
 std::int32_t parse(FrameStore& s, std::vector<std::uint8_t> bytes) {
@@ -20,34 +20,34 @@ std::int32_t parse(FrameStore& s, std::vector<std::uint8_t> bytes) {
     return s.ParseGif();
 }
 
-GifSpec two_colour_spec() {
-    GifSpec spec;
-    spec.global_table = {0xFF0000, 0x00FF00};
-    return spec;
+GifLayout two_colour_layout() {
+    GifLayout layout;
+    layout.global_table = {0xFF0000, 0x00FF00};
+    return layout;
 }
 
 TEST(GifReader, SignaturesInAnyLetterCaseAndOthersRefused) {
-    GifSpec spec = two_colour_spec();
-    spec.frames.push_back(solid_frame(0, 0, 4, 4, 1));
+    GifLayout layout = two_colour_layout();
+    layout.frames.push_back(solid_frame(0, 0, 4, 4, 1));
     const struct {
         const char* signature;
         std::int32_t frames;
     } cases[] = {{"GIF89a", 1}, {"GIF89A", 1}, {"gif87a", 1}, {"GiF87A", 1}, {"GIF88a", 0}, {"\x89PNG\r\n", 0}};
     for (const auto& c : cases) {
-        spec.signature = c.signature;
+        layout.signature = c.signature;
         FrameStore s;
-        EXPECT_EQ(parse(s, build_gif(spec)), c.frames) << c.signature;
+        EXPECT_EQ(parse(s, build_gif(layout)), c.frames) << c.signature;
     }
     FrameStore s;
     EXPECT_EQ(parse(s, {'G', 'I', 'F'}), 0) << "shorter than a signature";
 }
 
 TEST(GifReader, TheAnimationIsTheFramesBoxNotTheLogicalScreen) {
-    GifSpec spec = two_colour_spec();
-    spec.screen_width = spec.screen_height = 500;
-    spec.frames.push_back(solid_frame(10, 10, 40, 30, 0));
+    GifLayout layout = two_colour_layout();
+    layout.screen_width = layout.screen_height = 500;
+    layout.frames.push_back(solid_frame(10, 10, 40, 30, 0));
     FrameStore s;
-    ASSERT_EQ(parse(s, build_gif(spec)), 1);
+    ASSERT_EQ(parse(s, build_gif(layout)), 1);
     EXPECT_EQ(s.GifInfo.Width, 50);
     EXPECT_EQ(s.GifInfo.Height, 40);
     EXPECT_EQ(s.frame(1).Left, 10);
@@ -55,22 +55,22 @@ TEST(GifReader, TheAnimationIsTheFramesBoxNotTheLogicalScreen) {
 }
 
 TEST(GifReader, GraphicControlExtensionsAndTheirDisposals) {
-    GifSpec spec = two_colour_spec();
-    FrameSpec a = solid_frame(0, 0, 2, 2, 0);
+    GifLayout layout = two_colour_layout();
+    FrameLayout a = solid_frame(0, 0, 2, 2, 0);
     a.control = true;
     a.disposal = 3;  // nothing kept yet to go back to
     a.delay = 7;
-    FrameSpec b = solid_frame(0, 0, 2, 2, 1);
+    FrameLayout b = solid_frame(0, 0, 2, 2, 1);
     b.control = true;
     b.disposal = 5;
     b.transparent = 1;
-    FrameSpec c = solid_frame(0, 0, 2, 2, 1);
+    FrameLayout c = solid_frame(0, 0, 2, 2, 1);
     c.control = true;
     c.disposal = 7;
-    FrameSpec d = solid_frame(0, 0, 2, 2, 1);  // no extension
-    spec.frames = {a, b, c, d};
+    FrameLayout d = solid_frame(0, 0, 2, 2, 1);  // no extension
+    layout.frames = {a, b, c, d};
     FrameStore s;
-    ASSERT_EQ(parse(s, build_gif(spec)), 4);
+    ASSERT_EQ(parse(s, build_gif(layout)), 4);
     EXPECT_EQ(s.frame(1).Delay, 70);
     EXPECT_EQ(s.frame(1).Disposal, 0);
     EXPECT_EQ(s.frame(2).Disposal, 1);
@@ -87,15 +87,15 @@ TEST(GifReader, GraphicControlExtensionsAndTheirDisposals) {
 }
 
 TEST(GifReader, LoopBlocks) {
-    GifSpec spec = two_colour_spec();
-    spec.frames.push_back(solid_frame(0, 0, 2, 2, 0));
-    spec.loops = 0xFFFF;
+    GifLayout layout = two_colour_layout();
+    layout.frames.push_back(solid_frame(0, 0, 2, 2, 0));
+    layout.loops = 0xFFFF;
     FrameStore s;
-    ASSERT_EQ(parse(s, build_gif(spec)), 1);
+    ASSERT_EQ(parse(s, build_gif(layout)), 1);
     EXPECT_EQ(s.GifInfo.Loops, 65535) << "unsigned, never -1";
 
     // The identifier in small letters still counts; a sub-block of another size does not.
-    auto bytes = build_gif(spec);
+    auto bytes = build_gif(layout);
     const std::string id = "NETSCAPE2.0";
     auto at = std::search(bytes.begin(), bytes.end(), id.begin(), id.end());
     ASSERT_NE(at, bytes.end());
@@ -112,12 +112,12 @@ TEST(GifReader, LoopBlocks) {
 }
 
 TEST(GifReader, OddBlockOrdersAndStrayBytes) {
-    GifSpec spec = two_colour_spec();
-    FrameSpec f = solid_frame(0, 0, 2, 2, 1);
+    GifLayout layout = two_colour_layout();
+    FrameLayout f = solid_frame(0, 0, 2, 2, 1);
     f.control = true;
     f.delay = 2;
-    spec.frames = {f};
-    auto bytes = build_gif(spec);
+    layout.frames = {f};
+    auto bytes = build_gif(layout);
     // A comment between the extension and its image, and a zero byte before the extension.
     const auto gce = std::find(bytes.begin() + 13 + 6, bytes.end(), 0x21) - bytes.begin();
     const auto image = std::find(bytes.begin() + gce, bytes.end(), 0x2C) - bytes.begin();
@@ -130,18 +130,18 @@ TEST(GifReader, OddBlockOrdersAndStrayBytes) {
     EXPECT_EQ(s.GifBytes[std::size_t(s.frame(1).StripX - 1)], 0x21) << "the extension stays the image's";
     EXPECT_EQ(s.frame(1).Delay, 20);
 
-    spec.trailer = false;
-    spec.frames = {solid_frame(0, 0, 2, 2, 0), solid_frame(0, 0, 2, 2, 1)};
+    layout.trailer = false;
+    layout.frames = {solid_frame(0, 0, 2, 2, 0), solid_frame(0, 0, 2, 2, 1)};
     FrameStore no_trailer;
-    EXPECT_EQ(parse(no_trailer, build_gif(spec)), 2);
+    EXPECT_EQ(parse(no_trailer, build_gif(layout)), 2);
 }
 
 TEST(GifReader, TruncatedFilesKeepTheImagesCompletedBeforeTheCut) {
-    GifSpec spec = two_colour_spec();
-    FrameSpec big = solid_frame(0, 0, 64, 64, 0);
+    GifLayout layout = two_colour_layout();
+    FrameLayout big = solid_frame(0, 0, 64, 64, 0);
     for (std::size_t i = 0; i < big.indexes.size(); ++i) big.indexes[i] = static_cast<std::uint8_t>((i * 7 / 3) & 1);
-    spec.frames = {solid_frame(0, 0, 4, 4, 0), big};
-    const auto full = build_gif(spec);
+    layout.frames = {solid_frame(0, 0, 4, 4, 0), big};
+    const auto full = build_gif(layout);
     // Find the second image's descriptor.
     std::size_t second = 0;
     for (std::size_t i = 13 + 6, seen = 0; i < full.size(); ++i)
@@ -160,12 +160,12 @@ TEST(GifReader, TruncatedFilesKeepTheImagesCompletedBeforeTheCut) {
 }
 
 TEST(GifReader, ColourTablesAndImagesWithoutColours) {
-    GifSpec spec = two_colour_spec();
-    FrameSpec local = solid_frame(0, 0, 2, 2, 3);
+    GifLayout layout = two_colour_layout();
+    FrameLayout local = solid_frame(0, 0, 2, 2, 3);
     local.local_table = {0x010203, 0x040506, 0x070809, 0x0A0B0C};
-    spec.frames = {solid_frame(0, 0, 2, 2, 0), local};
+    layout.frames = {solid_frame(0, 0, 2, 2, 0), local};
     FrameStore s;
-    ASSERT_EQ(parse(s, build_gif(spec)), 2);
+    ASSERT_EQ(parse(s, build_gif(layout)), 2);
     EXPECT_EQ(s.frame(1).ColorTableIndex, 0);
     EXPECT_EQ(s.frame(2).ColorTableIndex, 1);
     EXPECT_EQ(s.table(0)[256], 2);
@@ -174,32 +174,32 @@ TEST(GifReader, ColourTablesAndImagesWithoutColours) {
     EXPECT_EQ(s.table(1)[3], 0x0A0B0C);
     EXPECT_EQ(s.table(1)[4], 0) << "entries past the count stay 0";
 
-    GifSpec bare;
+    GifLayout bare;
     bare.frames = {local, solid_frame(0, 0, 2, 2, 0)};  // the second has no colours at all
     FrameStore fails;
     EXPECT_EQ(parse(fails, build_gif(bare)), 0) << "the whole file fails, even after a good image";
 }
 
 TEST(GifReader, SizesAreUnsignedSixteenBitValues) {
-    GifSpec spec = two_colour_spec();
-    FrameSpec wide;
+    GifLayout layout = two_colour_layout();
+    FrameLayout wide;
     wide.width = 40000;
     wide.height = 1;
     wide.indexes.assign(40000, 1);
-    spec.frames = {wide};
+    layout.frames = {wide};
     FrameStore s;
-    ASSERT_EQ(parse(s, build_gif(spec)), 1);
+    ASSERT_EQ(parse(s, build_gif(layout)), 1);
     EXPECT_EQ(s.frame(1).Width, 40000);
     EXPECT_EQ(s.GifInfo.Width, 40000);
 }
 
 TEST(GifReader, AnEmptyApplicationIdentifierEndsTheParseWithTheImagesSoFar) {
-    GifSpec spec = two_colour_spec();
-    spec.frames = {solid_frame(0, 0, 2, 2, 0)};
-    auto bytes = build_gif(spec);
+    GifLayout layout = two_colour_layout();
+    layout.frames = {solid_frame(0, 0, 2, 2, 0)};
+    auto bytes = build_gif(layout);
     bytes.pop_back();  // the trailer
     bytes.insert(bytes.end(), {0x21, 0xFF, 0x00, 0x00});
-    auto more = build_gif(spec);
+    auto more = build_gif(layout);
     bytes.insert(bytes.end(), more.begin() + 13 + 6, more.end());
     FrameStore s;
     EXPECT_EQ(parse(s, bytes), 1);

@@ -77,17 +77,17 @@ TEST(XvfbImages, HoverMovesFromImageToImageAndTheAnimationPlays) {
     }
     b.HitTest(3);  // only its red half is its
     // Two frames of 60 x 60: red, then blue, 10 hundredths each, looping.
-    gifanim::testing::GifSpec spec;
-    spec.global_table = {0xFF0000, 0x0000FF};
-    spec.loops = 0;
+    gifanim::testing::GifLayout layout;
+    layout.global_table = {0xFF0000, 0x0000FF};
+    layout.loops = 0;
     for (int k = 0; k < 2; ++k) {
         auto f = gifanim::testing::solid_frame(0, 0, 60, 60, static_cast<std::uint8_t>(k));
         f.control = true;
         f.delay = 10;
-        spec.frames.push_back(f);
+        layout.frames.push_back(f);
     }
     form->Show();
-    ASSERT_EQ(anim.load_bytes(gifanim::testing::build_gif(spec)), 2);
+    ASSERT_EQ(anim.load_bytes(gifanim::testing::build_gif(layout)), 2);
     xdotool("mousemove 5 5");
     t::pump_until([] { return false; }, 500);
 

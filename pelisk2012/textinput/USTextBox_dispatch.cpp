@@ -20,7 +20,7 @@ using vb::Variant;
 using Getter = std::function<Variant(B&, Args&)>;
 using Setter = std::function<void(B&, const Variant&)>;
 
-struct Spec {
+struct MemberEntry {
     const char* name;
     com::DispId tb;  // USTextBox
     com::DispId ex;  // USTextBoxEx; 0 with `none` for a member it lacks
@@ -47,22 +47,22 @@ com::Ref<com::Picture> picture_of(const Variant& v) {
 Variant obj(const com::Ref<com::Font>& f) { return f ? Variant(f) : Variant::nothing(); }
 Variant obj(const com::Ref<com::Picture>& p) { return p ? Variant(p) : Variant::nothing(); }
 
-Spec prop(const char* name, com::DispId tb, com::DispId ex, std::function<Variant(B&)> get, Setter let) {
-    Spec s{name, tb, ex, [get](B& b, Args&) { return get(b); }, std::move(let)};
+MemberEntry prop(const char* name, com::DispId tb, com::DispId ex, std::function<Variant(B&)> get, Setter let) {
+    MemberEntry s{name, tb, ex, [get](B& b, Args&) { return get(b); }, std::move(let)};
     return s;
 }
-Spec object_prop(const char* name, com::DispId tb, com::DispId ex, std::function<Variant(B&)> get, Setter set) {
-    Spec s = prop(name, tb, ex, std::move(get), std::move(set));
+MemberEntry object_prop(const char* name, com::DispId tb, com::DispId ex, std::function<Variant(B&)> get, Setter set) {
+    MemberEntry s = prop(name, tb, ex, std::move(get), std::move(set));
     s.object = true;
     return s;
 }
-Spec readonly(const char* name, com::DispId tb, Getter get) { return Spec{name, tb, tb, std::move(get), nullptr}; }
-Spec method(const char* name, com::DispId tb, com::DispId ex, Getter f) {
-    Spec s{name, tb, ex, std::move(f), nullptr};
+MemberEntry readonly(const char* name, com::DispId tb, Getter get) { return MemberEntry{name, tb, tb, std::move(get), nullptr}; }
+MemberEntry method(const char* name, com::DispId tb, com::DispId ex, Getter f) {
+    MemberEntry s{name, tb, ex, std::move(f), nullptr};
     s.method = true;
     return s;
 }
-Spec button(Spec s) {
+MemberEntry button(MemberEntry s) {
     s.button = true;
     return s;
 }
@@ -94,9 +94,9 @@ private:
     std::vector<std::string> pieces_;
 };
 
-const std::vector<Spec>& specs() {
-    static const std::vector<Spec> list = [] {
-        std::vector<Spec> l;
+const std::vector<MemberEntry>& member_entries() {
+    static const std::vector<MemberEntry> list = [] {
+        std::vector<MemberEntry> l;
         l.push_back(prop("Theme", 0x68030055, 0x68030048, [](B& b) { return Variant(static_cast<std::int32_t>(b.Theme())); },
                          [](B& b, const Variant& v) { b.Theme(static_cast<ENUM_THEME>(i32(v))); }));
         l.push_back(prop("AllowNegativeNumber", 0x68030054, 0x68030047, [](B& b) { return Variant(b.AllowNegativeNumber()); },
@@ -119,7 +119,7 @@ const std::vector<Spec>& specs() {
                          [](B& b, const Variant& v) { b.ToolTipTitle(v.to_string()); }));
         l.push_back(prop("ToolTipDescription", 0x6803004B, 0x6803003E, [](B& b) { return Variant(b.ToolTipDescription()); },
                          [](B& b, const Variant& v) { b.ToolTipDescription(v.to_string()); }));
-        Spec visible = prop("ButtonVisible", 0x6803004A, 0,
+        MemberEntry visible = prop("ButtonVisible", 0x6803004A, 0,
                             [](B& b) { return Variant(static_cast<USTextBox&>(b).ButtonVisible()); },
                             [](B& b, const Variant& v) { static_cast<USTextBox&>(b).ButtonVisible(v.to_bool()); });
         visible.none_in_ex = true;
@@ -292,7 +292,7 @@ const std::vector<Spec>& specs() {
     return list;
 }
 
-void add_spec(com::DispatchTable& t, const Spec& s, com::DispId id) {
+void add_member_entry(com::DispatchTable& t, const MemberEntry& s, com::DispId id) {
     auto bind = [](auto f) { return com::DispatchTable::bind<B>(std::move(f)); };
     if (s.method) {
         t.method(s.name, id, bind([f = s.get](B& b, Args& a) { return f(b, a); }));
@@ -320,13 +320,13 @@ constexpr std::array<TextBoxEventEntry, 9> textbox_ex_events{{
 }  // namespace
 
 void USTextBoxBase::add_members(com::DispatchTable& t, bool ex) {
-    for (const Spec& s : specs()) {
+    for (const MemberEntry& s : member_entries()) {
         if (ex && (s.none_in_ex || s.button)) continue;
-        add_spec(t, s, ex ? s.ex : s.tb);
+        add_member_entry(t, s, ex ? s.ex : s.tb);
     }
     if (ex)
-        for (const Spec& s : specs())
-            if (s.button) add_spec(t, s, s.ex);
+        for (const MemberEntry& s : member_entries())
+            if (s.button) add_member_entry(t, s, s.ex);
     vb::add_extender_members(t);
 }
 
