@@ -255,6 +255,12 @@ win::HDC Surface::drawing_dc() {
     return window_dc_;
 }
 
+void Surface::release_hdc() {
+    if (window_dc_) win::ReleaseDC(window_dc_owner_, window_dc_);
+    window_dc_ = win::HDC{};
+    window_dc_owner_ = win::HWND{};
+}
+
 win::HDC Surface::hDC() {
     win::HDC dc = drawing_dc();
     // Whatever the caller draws on an image of its own shows at the next repaint.

@@ -111,6 +111,10 @@ public:
     // image of its own under them, and what is drawn through hDC shows at the next repaint
     // (Refresh shows it at once).
     win::HDC hDC();
+    // Gives back the window's DC that hDC handed out (a control that drew a whole pass
+    // through it): while one is held every frame recomposes the whole window. The next hDC
+    // takes a new one, with the DC's defaults.
+    void release_hdc();
     // A copy of the persistent image (of the window when there is none) as a bitmap picture.
     com::Ref<com::Picture> Image();
 

@@ -1,0 +1,362 @@
+// USFlexGrid: fonts and text measuring, the metrics pass, column sizing and the geometry
+// that painting, hit testing, scrolling and editing share.
+#include <algorithm>
+#include <cmath>
+
+#include "pelisk2012/foundation/date_text.h"
+#include "pelisk2012/foundation/platform_helpers.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/grid/grid_guard.h"
+#include "platform/base/numeric.h"
+#include "platform/com/dispatch.h"
+#include "platform/gdi/text.h"
+
+namespace pelisk {
+
+using namespace grid;
+
+namespace {
+
+std::int32_t nearest(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
+
+// One memory DC for measuring text, whatever window the grid has.
+win::HDC measuring_dc() {
+    static win::HDC dc = win::CreateCompatibleDC(win::HDC{});
+    return dc;
+}
+
+}  // namespace
+
+// ---- fonts -----------------------------------------------------------------------------------
+
+win::HFONT USFlexGrid::cell_font(const std::string& face, std::int16_t flags) {
+    const std::int16_t styles = flags & (grid::CellBold | grid::CellItalic | grid::CellUnderline | grid::CellStrikethrough);
+    std::string key = face;
+    key += '\x01';
+    key += std::to_string(styles);
+    auto it = font_cache_.find(key);
+    if (it == font_cache_.end()) {
+        const double size = font_ ? font_->Size() : 8.25;
+        auto f = com::make_ref<com::Font>(face.empty() && font_ ? font_->Name() : face, size, (styles & grid::CellBold) != 0,
+                                          (styles & grid::CellItalic) != 0);
+        if (font_) f->Charset(font_->Charset());
+        f->Underline((styles & grid::CellUnderline) != 0);
+        f->Strikethrough((styles & grid::CellStrikethrough) != 0);
+        it = font_cache_.emplace(std::move(key), f).first;
+    }
+    return it->second->handle();
+}
+
+win::HFONT USFlexGrid::base_font() {
+    if (!font_) font_ = com::Font::default_font();
+    return font_->handle();
+}
+
+win::HFONT USFlexGrid::header_font() { return font_header_ ? font_header_->handle() : base_font(); }
+
+std::int32_t USFlexGrid::measure_height(const std::string& text, win::HFONT font) {
+    win::HDC dc = measuring_dc();
+    win::HGDIOBJ old = win::SelectObject(dc, font);
+    win::SIZE sz{};
+    win::GetTextExtentPoint32(dc, text, &sz);
+    win::SelectObject(dc, old);
+    return sz.cy;
+}
+
+std::int32_t USFlexGrid::measure_width(const std::string& text, win::HFONT font) {
+    win::HDC dc = measuring_dc();
+    win::HGDIOBJ old = win::SelectObject(dc, font);
+    win::RECT r{0, 0, 0, 0};
+    DrawTextAuto(dc, text, -1, r, 0x400 | 0x800 | 0x20);
+    win::SelectObject(dc, old);
+    return r.right - r.left;
+}
+
+std::int32_t USFlexGrid::text_height_of(const std::string& sample) { return measure_height(sample, base_font()); }
+
+std::string USFlexGrid::wrap_heading(const std::string& text, int width, int lines) {
+    win::HFONT f = header_font();
+    return WrapText(text, width, lines, [&](std::string_view s) { return measure_width(std::string(s), f); });
+}
+
+float USFlexGrid::scale_width() const {
+    win::RECT rc{};
+    if (hWnd()) win::GetClientRect(hWnd(), &rc);
+    return static_cast<float>(rc.right);
+}
+
+float USFlexGrid::scale_height() const {
+    win::RECT rc{};
+    if (hWnd()) win::GetClientRect(hWnd(), &rc);
+    return static_cast<float>(rc.bottom);
+}
+
+// ---- metrics ---------------------------------------------------------------------------------
+
+void USFlexGrid::RecalcMetrics() {
+    grid_step([&] {
+        const std::int32_t before = default_row_height_;
+        std::int32_t a_height = 0;
+        grid_step([&] { a_height = measure_height("A", base_font()); });
+        // The height the pass arrives at, computed from the settings alone so that the pass
+        // gives the same numbers however often it runs.
+        auto derived = [&](std::int32_t header_height) {
+            std::int32_t h = min_row_height_ > 0 ? nearest(min_row_height_ / static_cast<double>(vb::twips_per_pixel))
+                                                 : a_height;
+            if (h < header_height) h = header_height;
+            return h + 2 * min_vertical_offset_ + 2;
+        };
+        std::int32_t reference = before > 0 ? before : derived(measure_height("ABCDWXYZ", header_font()));
+        check_box_size_ = reference > 16 ? 16 : reference - 4;
+        if (row_check_boxes_) {
+            text_indent_ = check_box_size_ + 2;
+        } else {
+            check_indent_ = 0;
+            text_indent_ = 3;
+        }
+        check_indent_ = text_indent_;
+        row_image_left_ = text_indent_;
+        if (!image_list_) {
+            has_image_list_ = false;
+        } else {
+            has_image_list_ = true;
+            grid_step([&] {
+                image_height_ = com::call(*image_list_, "imageHeight").to_int32();
+                image_width_ = com::call(*image_list_, "imageWidth").to_int32();
+            });
+            for (std::int32_t r = 0; r <= last_row_; ++r) {
+                if (rows_[static_cast<std::size_t>(r)].Image != 0) {
+                    text_indent_ += image_width_ + 2;
+                    break;
+                }
+            }
+        }
+        row_marker_width_ = text_indent_;
+        header_text_height_ = measure_height("ABCDWXYZ", header_font());
+        caption_band_height_ = caption_.empty() ? 0 : caption_height_;
+        rows_top_ = CalcHeaderHeight();
+        default_row_height_ = derived(header_text_height_);
+        text_draw_flags_ = display_ellipsis_ ? 0x40000 : 0;
+    });
+}
+
+std::int32_t USFlexGrid::CalcHeaderHeight() {
+    grid_step([&] { UpdateScrollBars(true); });
+    if (!show_column_headers_) return caption_band_height_;
+    const double th = measure_height("ABCDWXYZ", header_font());
+    const double lines = column_header_lines_;
+    if (column_header_small_) return nearest(lines * th / 3 + th + caption_band_height_);
+    return nearest(lines * th + th + caption_band_height_);
+}
+
+void USFlexGrid::ColumnsForceFit() {
+    grid_step([&] {
+        if (Cols() < 1) return;
+        std::int32_t total = 0;
+        for (std::int32_t i = 0; i < Cols(); ++i)
+            if (columns_[static_cast<std::size_t>(i)].Visible) total = nearest(total + ColWidth(i));
+        if (total < 1) return;
+        const double ratio = static_cast<double>(VisibleWidth()) / total;
+        Redraw(false);
+        for (std::int32_t i = 0; i < Cols(); ++i)
+            if (columns_[static_cast<std::size_t>(i)].Visible) ColWidth(i, static_cast<float>(ColWidth(i) * ratio));
+        grid_step([&] { SetScrollBarPos(0, ScrollBarMin(0)); });
+        grid_step([&] { ShowGridScrollBar(0, false); });
+        Redraw(true);
+    });
+}
+
+void USFlexGrid::SetColumnWidthAutoSize(std::int32_t vCol) {
+    if (vCol == -1) {
+        for (std::int32_t i = 0; i < Cols(); ++i) AutoSizeColumn(i);
+    } else {
+        AutoSizeColumn(vCol);
+    }
+}
+
+void USFlexGrid::AutoSizeColumn(std::int32_t c) {
+    const GridColumn& col = column(c);
+    if (col.DataType == TypeBoolean) {
+        ColWidth(c, 480);
+        return;
+    }
+    if (col.DataType == TypeProgressBar || col.DataType == TypeButton || last_row_ == -1) return;
+    std::int32_t widest = 0;
+    if (total_line_show_ && col.DataType == TypeNumeric) {
+        const TotalLineColumn& t = total_line_columns_[static_cast<std::size_t>(c)];
+        widest = measure_width(t.Caption + SafeFormat(vb::Variant(column_totals_[static_cast<std::size_t>(c)]),
+                                                      vb::Variant(col.Format), 1, 1),
+                               base_font());
+    }
+    for (std::int32_t r = 0; r <= last_row_; ++r) {
+        const GridRow& row = rows_[static_cast<std::size_t>(r)];
+        const GridCell& cell = row.Cells.at(static_cast<std::size_t>(c));
+        const CellFormat* fmt = cell.FormatIndex != no_format ? &pool_.at(cell.FormatIndex) : nullptr;
+        win::HFONT f = cell_font(fmt ? fmt->FontName : std::string(), cell.Flags);
+        std::int32_t w = measure_width(SafeFormat(vb::Variant(cell.Text), vb::Variant(col.Format), 1, 1), f);
+        if (c != 0) {
+            if (fmt && fmt->Image != 0) w += image_width_;
+        } else if (row.Image != 0) {
+            w += image_width_;
+        }
+        widest = std::max(widest, w);
+    }
+    const float t = vb::twips_per_pixel;
+    ColWidth(c, (t + widest) * t);
+}
+
+// ---- geometry --------------------------------------------------------------------------------
+
+std::int32_t USFlexGrid::first_on_screen_column() const {
+    std::int32_t first = ScrollBarPos(0);
+    if (Cols() > 0 && !columns_[static_cast<std::size_t>(column_order_[0])].Visible) first = ScrollBarPos(0) + 1;
+    return first;
+}
+
+void USFlexGrid::ColumnRect(std::int32_t col, win::RECT& rect) const {
+    if (col == -1) return;
+    const std::int32_t first = first_on_screen_column();
+    std::int32_t x = nearest(row_number_width_);
+    auto width_at = [&](std::int32_t p) {
+        const GridColumn& c = columns_[static_cast<std::size_t>(column_order_[static_cast<std::size_t>(p)])];
+        return c.Visible ? c.PixelWidth : 0;
+    };
+    if (col >= Cols()) return;
+    if (freeze_at_col_ >= 0) {
+        if (col < first && col > freeze_at_col_ && first > 0) {
+            rect.left = nearest(row_number_width_ - 1);
+            return;
+        }
+        for (std::int32_t i = 0; i < col; ++i)
+            if (i <= freeze_at_col_ || i >= first) x += width_at(i);
+    } else {
+        if (col < first && first > 0) {
+            rect.left = nearest(row_number_width_ - 1);
+            return;
+        }
+        for (std::int32_t i = first; i < col; ++i) x += width_at(i);
+    }
+    const GridColumn& c = columns_[static_cast<std::size_t>(column_order_[static_cast<std::size_t>(col)])];
+    if (col == 0 && row_marker_width_ > 3) {
+        rect.left = nearest(row_marker_width_ + row_number_width_);
+        rect.right = rect.left + c.PixelWidth - row_marker_width_;
+    } else {
+        rect.left = x;
+        rect.right = x + c.PixelWidth;
+    }
+}
+
+std::int32_t USFlexGrid::RowTop(std::int32_t row, std::int32_t first) const {
+    if (first == -1) first = ScrollBarPos(1);
+    if (row < first) return -1;
+    std::int32_t y = rows_top_;
+    for (std::int32_t i = std::max(first, 0); i < row && i <= last_row_; ++i) {
+        const GridRow& r = row_at(i);
+        if (r.Visible) y += r.Height;
+    }
+    return y;
+}
+
+std::int32_t USFlexGrid::RowsPerPage() const {
+    const double d = default_row_height_ == 0 ? 1 : default_row_height_;
+    return nearest((scale_height() - rows_top_ - (border_style_ == 1 ? 4 : 0)) / d);
+}
+
+std::int32_t USFlexGrid::VisibleRowCount() const {
+    const double b = border_style_ == 1 ? 2 : 0;
+    const double d = default_row_height_ == 0 ? 1 : default_row_height_;
+    return nearest((scale_height() - rows_top_ - 2 * b) / d);
+}
+
+void USFlexGrid::MeasureRowHeight(std::int32_t row) {
+    if (!allow_word_wrap_ || row < 0 || row > last_row_) return;
+    GridRow& r = row_at(row);
+    win::HDC dc = measuring_dc();
+    win::HGDIOBJ old = win::SelectObject(dc, base_font());
+    std::int32_t bottom = 0;
+    for (std::size_t c = 0; c < r.Cells.size() && c < columns_.size(); ++c) {
+        const GridCell& cell = r.Cells[c];
+        win::RECT rc;
+        win::UINT flags;
+        if (cell.Flags & grid::CellWordWrap) {
+            rc = win::RECT{0, 2, columns_[c].PixelWidth - 5, 0};
+            flags = 3088;
+        } else {
+            rc = win::RECT{0, 0, columns_[c].PixelWidth, 0};
+            flags = 3072;
+        }
+        DrawTextAuto(dc, cell.Text, -1, rc, flags | static_cast<win::UINT>(text_draw_flags_));
+        bottom = std::max(bottom, static_cast<std::int32_t>(rc.bottom));
+    }
+    win::SelectObject(dc, old);
+    const std::int32_t base = default_row_height_ - 2 * min_vertical_offset_ - 2;
+    if (bottom < base) bottom = base;
+    else if (max_line_count_ >= 1 && bottom > max_line_count_ * base) bottom = max_line_count_ * base;
+    r.Height = bottom + 2 * min_vertical_offset_;
+}
+
+std::int32_t USFlexGrid::ColumnLeft(std::int32_t position) const {
+    std::int32_t x = nearest(row_number_width_);
+    for (std::int32_t p = 0; p < position && p < Cols(); ++p) {
+        if (p > freeze_at_col_ && p < first_column_) continue;
+        const GridColumn& c = columns_[static_cast<std::size_t>(column_order_[static_cast<std::size_t>(p)])];
+        if (c.Visible) x += c.PixelWidth;
+    }
+    return x;
+}
+
+void USFlexGrid::HitTest(std::int32_t row, std::int32_t position, std::int32_t y, win::RECT& rect,
+                         std::int32_t kind) const {
+    try {
+        if (position < 0 || position >= Cols() || row < 0 || row > last_row_) return;
+        const std::int32_t ci = column_order_[static_cast<std::size_t>(position)];
+        const GridColumn& c = columns_[static_cast<std::size_t>(ci)];
+        const GridRow& r = row_at(row);
+        std::int32_t align, w, h;
+        if (kind == 1) {
+            align = r.Cells.at(static_cast<std::size_t>(ci)).Alignment;
+            w = h = check_box_size_;
+        } else if (kind == 2) {
+            align = c.ImageAlignment;
+            w = image_width_;
+            h = image_height_;
+        } else {
+            align = c.Alignment;
+            w = c.PixelWidth;
+            h = r.Height;
+        }
+        const double L = c.Left;
+        double x;
+        switch (align & 3) {
+            case 1: x = L + c.PixelWidth / 2.0 - w / 2.0; break;
+            case 2: x = L + c.PixelWidth - (w + 1); break;
+            default: x = L + 1; break;
+        }
+        double top;
+        switch (align & 12) {
+            case 4: top = r.Height / 2.0 + y - h / 2.0; break;
+            case 8: top = r.Height + y - (h + 2); break;
+            default: top = y + 2; break;
+        }
+        rect.left = nearest(row_number_width_ + nearest(x));
+        rect.right = rect.left + w;
+        rect.top = nearest(top);
+        rect.bottom = rect.top + h;
+    } catch (...) {
+    }
+}
+
+std::int32_t USFlexGrid::VisibleHeight() {
+    double h = static_cast<double>(bounds().bottom - bounds().top) * vb::twips_per_pixel - (hbar_shown_ ? 275 : 20);
+    if (std::fmod(h / 2, 1.0) != 0) h -= 5;
+    return nearest(h);
+}
+
+std::int32_t USFlexGrid::VisibleWidth() {
+    double w = static_cast<double>(bounds().right - bounds().left) * vb::twips_per_pixel - (vbar_shown_ ? 275 : 20);
+    if (show_row_numbers_) w -= row_number_width_ * vb::twips_per_pixel;
+    if (std::fmod(w / 2, 1.0) != 0) w -= 5;
+    return nearest(w);
+}
+
+}  // namespace pelisk

@@ -1,0 +1,285 @@
+// The grid's records: columns and their format string, rows and their growth, cells with
+// their shared formats and the column totals.
+#include "pelisk2012/grid/grid_fixture.h"
+#include "pelisk2012/grid/grid_text.h"
+#include "platform/base/error.h"
+
+namespace {
+
+using grid_testing::GridTest;
+using pelisk::USFlexGrid;
+
+TEST_F(GridTest, EmptyGridAnswersEmptyValues) {
+    USFlexGrid& g = grid();
+    EXPECT_EQ(g.ListCount(), 0);
+    EXPECT_EQ(g.Cols(), 0);
+    EXPECT_EQ(g.Row(), -1);
+    EXPECT_EQ(g.CellText(0, 0), "");
+    EXPECT_FALSE(g.CellChecked(0, 0));
+    EXPECT_EQ(g.RowData(0), 0);
+    EXPECT_EQ(g.HeaderFormatString(), "");
+}
+
+TEST_F(GridTest, HeaderFormatStringBuildsColumns) {
+    USFlexGrid& g = grid();
+    g.HeaderFormatString("A;1000;4;0;;;4;0;0;-1;0|B;2000;6;1;;;4;0;0;-1;0");
+    // Only loading the stored properties (or design mode) parses it; at run time the let stores.
+    g.ClearAll();
+    g.AddColumn("A", 1000, 4, 0);
+    g.AddColumn("B", 2000, 6, 1);
+    ASSERT_EQ(g.Cols(), 2);
+    EXPECT_FLOAT_EQ(g.ColWidth(0), 1001);
+    EXPECT_FLOAT_EQ(g.ColWidth(1), 2001);
+    EXPECT_EQ(g.ColInputFilter(1), "1234567890.-,");
+    EXPECT_EQ(g.column_at(0), 0);
+    EXPECT_EQ(g.column_at(1), 1);
+}
+
+TEST_F(GridTest, HeaderFormatStringFromFormFileStopsAtFirstBadEntry) {
+    struct Case {
+        std::string text;
+        int cols;
+    } cases[] = {
+        {"A;1000;4;0;;;4;0;0;-1;0|B;2000;6;1;;;4;0;0;-1;0", 2},
+        {"A;1000;4;0;;;4;0;0;-1;0|B;2000;6;1;;;4;0;0;-1|C;2000;6;1;;;4;0;0;-1;0", 1},
+        {"A;abc;4;0;;;4;0;0;-1;0|B;2000;6;1;;;4;0;0;-1;0", 0},
+        {"A;1000;4;0;;;4;0;0;-1;0|", 1},
+        {"D;1500;6;2;;;4;0;0;-1;0", 1},
+    };
+    for (const Case& c : cases) {
+        USFlexGrid& g = grid("        HeaderFormatString = \"" + c.text + "\"\n");
+        EXPECT_EQ(g.Cols(), c.cols) << c.text;
+        if (c.text[0] == 'D') EXPECT_EQ(g.ColInputFilter(0), "1234567890./-");
+        if (c.cols == 2) EXPECT_EQ(g.ColHeading(1), "B");
+        for (vb::Form* f : vb::Forms()) f->Unload();
+    }
+}
+
+TEST_F(GridTest, HeaderFormatStringRoundTrip) {
+    USFlexGrid& g = grid();
+    g.AddColumn("Data", 1200, 4, 2, "dd/mm/yyyy");
+    g.AddColumn("Valor", 1500, 6, 1, "#,##0.00", "", 4, true);
+    g.AddColumn("Pago", 480, 5, 3, "", "", 4, false, 1, false, true);
+    const std::string text = g.HeaderFormatString();
+    EXPECT_EQ(text,
+              "Data;1201;4;2;dd/mm/yyyy;1234567890./-;4;0;0;-1;0|Valor;1501;6;1;#,##0.00;1234567890.-,;4;256;0;-1;0|"
+              "Pago;481;5;3;;;4;0;0;0;-1");
+    USFlexGrid& h = grid("        HeaderFormatString = \"" + text + "\"\n");
+    ASSERT_EQ(h.Cols(), 3);
+    EXPECT_FLOAT_EQ(h.ColWidth(1), 1502);
+    EXPECT_TRUE(h.ColWordWrap(1));
+    EXPECT_FALSE(h.ColVisible(2));
+    EXPECT_TRUE(h.ColLocked(2));
+    EXPECT_EQ(h.column_at(2), 2);
+}
+
+TEST_F(GridTest, AddColumnDisplayPositions) {
+    USFlexGrid& g = grid();
+    g.AddColumn("a");
+    g.AddColumn("b");
+    g.AddColumn("c");
+    EXPECT_EQ(g.AddColumn("d", 500, 4, 0, "", "", 4, false, 1), 1);
+    EXPECT_EQ(g.column_at(0), 0);
+    EXPECT_EQ(g.column_at(1), 3);
+    EXPECT_EQ(g.column_at(2), 1);
+    EXPECT_EQ(g.column_at(3), 2);
+    EXPECT_EQ(g.AddColumn("e", 500, 4, 0, "", "", 4, false, 0), 4);
+    EXPECT_EQ(g.AddColumn("f", 500, 4, 0, "", "", 4, false, 9), 5);
+}
+
+TEST_F(GridTest, AddItemWithoutColumnsAndInsertion) {
+    USFlexGrid& g = grid();
+    g.AddItem("x");
+    EXPECT_EQ(g.Cols(), 1);
+    EXPECT_EQ(g.ColHeading(0), "");
+    EXPECT_FLOAT_EQ(g.ColWidth(0), 501);
+    EXPECT_EQ(g.CellText(0, 0), "x");
+    g.ClearAll();
+    g.AddColumn("a");
+    g.AddColumn("b");
+    for (int i = 0; i < 3; ++i) g.AddItem("r" + std::to_string(i) + "\t" + std::to_string(i), -1, false, false, false, true, 10 + i);
+    EXPECT_EQ(g.AddItem("novo\t9", 0, false, false, false, true, 99), 0);
+    EXPECT_EQ(g.RowData(0), 99);
+    EXPECT_EQ(g.RowData(1), 10);
+    EXPECT_EQ(g.RowData(3), 12);
+    EXPECT_EQ(g.AddItem("fim", -1), 4);
+    EXPECT_EQ(g.AddItem("fim2", 5), 5);
+    EXPECT_EQ(g.CellText(5, 1), "");
+}
+
+TEST_F(GridTest, RowArraysGrowByCacheIncrement) {
+    USFlexGrid& g = grid();
+    g.AddColumn("a");
+    g.Clear();
+    EXPECT_EQ(g.row_capacity(), 1);
+    std::vector<int> grown_at;
+    int cap = g.row_capacity();
+    for (int i = 1; i <= 30; ++i) {
+        g.AddItem("x");
+        if (g.row_capacity() != cap) {
+            grown_at.push_back(i);
+            cap = g.row_capacity();
+        }
+        if (i == 2) EXPECT_EQ(g.row_capacity(), 12);
+        if (i == 13) EXPECT_EQ(g.row_capacity(), 23);
+    }
+    EXPECT_EQ(grown_at, (std::vector<int>{2, 13, 24}));
+}
+
+TEST_F(GridTest, BooleanColumnAndTotals) {
+    USFlexGrid& g = grid();
+    g.AddColumn("ok", 480, 5, 3);
+    g.AddColumn("valor", 1500, 6, 1);
+    const char* texts[] = {"1", "-1", "Verdadeiro", "0", "", "talvez"};
+    for (const char* t : texts) g.AddItem(std::string(t) + "\t1.234,50");
+    EXPECT_TRUE(g.CellChecked(0, 0));
+    EXPECT_TRUE(g.CellChecked(1, 0));
+    EXPECT_TRUE(g.CellChecked(2, 0));
+    EXPECT_FALSE(g.CellChecked(3, 0));
+    EXPECT_FALSE(g.CellChecked(4, 0));
+    EXPECT_FALSE(g.CellChecked(5, 0));
+    EXPECT_DOUBLE_EQ(g.TotalColumns(1), 6 * 1234.5);
+    EXPECT_DOUBLE_EQ(g.TotalColumns(0), 1 - 1 - 1);
+    g.CellText(2, 1, "100");
+    EXPECT_DOUBLE_EQ(g.TotalColumns(1), 5 * 1234.5 + 100);
+    g.CellValue(0, 1, vb::Variant(0.5));
+    EXPECT_DOUBLE_EQ(g.TotalColumns(1), 4 * 1234.5 + 100.5);
+    EXPECT_TRUE(g.CellChanged(0, 1));
+    EXPECT_TRUE(g.CellsChanged());
+}
+
+TEST_F(GridTest, CellLetsOutsideTheRowsChangeNothing) {
+    USFlexGrid& g = grid();
+    g.AddColumn("a");
+    g.AddItem("um");
+    g.AddItem("dois");
+    // Row -1 with no current row and a row past the end change nothing; gets clamp.
+    g.CellText(-1, 0, "x");
+    g.CellText(7, 0, "y");
+    EXPECT_EQ(g.CellText(0, 0), "um");
+    EXPECT_EQ(g.CellText(1, 0), "dois");
+    EXPECT_EQ(g.CellText(9, 0), "dois");
+    g.CellText(1, 5, "z");
+    EXPECT_EQ(g.CellText(1, 0), "dois");
+}
+
+TEST_F(GridTest, FormatPoolSharesAndReusesEntries) {
+    USFlexGrid& g = grid();
+    g.AddColumn("a");
+    for (int i = 0; i < 4; ++i) g.AddItem("x");
+    const int base = g.cell_format_index(0, 0);
+    EXPECT_EQ(g.cell_format_index(3, 0), base);
+    g.CellForeColor(0, 0, 0xFF);
+    g.CellForeColor(1, 0, 0xFF);
+    EXPECT_EQ(g.cell_format_index(0, 0), g.cell_format_index(1, 0));
+    EXPECT_NE(g.cell_format_index(0, 0), base);
+    const int red = g.cell_format_index(0, 0);
+    EXPECT_EQ(g.format_pool().at(red).RefCount, 2);
+    g.CellForeColor(0, 0, 0xFF00);
+    g.CellForeColor(1, 0, 0xFF00);
+    EXPECT_EQ(g.format_pool().at(red).RefCount, 0);
+    const int size = g.format_pool().size();
+    // Going back to red finds the kept entry; a new look reuses the free one.
+    g.CellForeColor(2, 0, 0xFF);
+    EXPECT_EQ(g.cell_format_index(2, 0), red);
+    g.CellForeColor(2, 0, 0x123456);  // red is freed after the new look was found
+    g.CellBackColor(3, 0, 0x654321);  // and taken by the next new look
+    EXPECT_EQ(g.cell_format_index(3, 0), red);
+    EXPECT_EQ(g.format_pool().size(), size + 1);
+    EXPECT_EQ(g.CellForeColor(2, 0), 0x123456u);
+    EXPECT_EQ(g.CellBackColor(3, 0), 0x654321u);
+}
+
+TEST_F(GridTest, ManyDistinctColoursHaveNoLimit) {
+    USFlexGrid& g = grid();
+    g.AddColumn("a");
+    g.Redraw(false);
+    for (int i = 0; i < 40000; ++i) g.AddItem("x");
+    for (int i = 0; i < 40000; ++i) g.CellForeColor(i, 0, static_cast<std::uint32_t>(i));
+    EXPECT_EQ(g.CellForeColor(39999, 0), 39999u);
+    EXPECT_EQ(g.CellForeColor(33000, 0), 33000u);
+}
+
+TEST_F(GridTest, SortedRowsAreAddressedByDisplayIndex) {
+    USFlexGrid& g = grid();
+    g.AddColumn("n", 1000, 4, 1);
+    for (const char* t : {"3", "1", "2"}) g.AddItem(t);
+    g.Sort(0, 1);
+    EXPECT_EQ(g.CellText(0, 0), "1");
+    EXPECT_EQ(g.CellText(2, 0), "3");
+    g.CellForeColor(0, 0, 0xFF);
+    EXPECT_EQ(g.row_record(0), 1);
+    EXPECT_EQ(g.CellForeColor(0, 0), 0xFFu);
+    EXPECT_NE(g.CellForeColor(1, 0), 0xFFu);
+}
+
+TEST_F(GridTest, ParseNumberUnderBrazilianSettings) {
+    using pelisk::grid::ParseNumber;
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"", 0},        {"1.234,56", 1234.56}, {"$ 1.234,56", 1234.56}, {"R$ 5", 0},  {"$ 12,5", 12.5},
+        {"-3", -3},     {"12/05", 1205},       {"Verdadeiro", -1},     {"True", -1}, {"Falso", 0},
+        {"abc", 0},     {"&H1F", 31},          {"  7  ", 7},           {"5 €", 0},   {"1.5", 15},
+        {"0.5", 5},     {"£3", 3},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseNumber(c.text), c.value) << c.text;
+}
+
+TEST_F(GridTest, SelectCheckAndDeleteSelected) {
+    USFlexGrid& g = grid();
+    g.AddColumn("a");
+    for (int i = 0; i < 4; ++i) g.AddItem(std::to_string(i), -1, i % 2 == 1);
+    EXPECT_EQ(g.CheckedCount(), 2);
+    g.RowVisible(1, false);
+    EXPECT_EQ(g.CheckedCount(), 2);
+    g.SelectAllRows();
+    EXPECT_EQ(g.SelectedCount(), 4);
+    g.UnselectAllRows();
+    g.MultiSelect(1);
+    g.RowSelected(1, true);
+    g.RowSelected(2, true);
+    g.DeleteSelected();
+    ASSERT_EQ(g.ListCount(), 2);
+    EXPECT_EQ(g.CellText(1, 0), "3");
+    EXPECT_EQ(g.Row(), 0);
+    // Single select without a current row deletes nothing.
+    g.MultiSelect(0);
+    g.Clear();
+    g.Redraw(true);
+    g.AddItem("x");
+    EXPECT_EQ(g.Row(), -1);
+    g.DeleteSelected();
+    EXPECT_EQ(g.ListCount(), 1);
+}
+
+TEST_F(GridTest, ClearExEmptiesAndFits) {
+    USFlexGrid& g = grid();
+    g.AddColumn("a", 1000);
+    g.AddColumn("b", 3000);
+    g.ClearEx(true);
+    EXPECT_FLOAT_EQ(g.ColWidth(0), 1001);
+    g.AddItem("x\ty");
+    g.Redraw(false);
+    g.ClearEx(true);
+    EXPECT_EQ(g.ListCount(), 0);
+    EXPECT_TRUE(g.Redraw());
+    const double vw = g.VisibleWidth();
+    EXPECT_NEAR(g.ColWidth(0) + g.ColWidth(1), vw, 1.0);
+    EXPECT_NEAR(g.ColWidth(1) / g.ColWidth(0), 3001.0 / 1001.0, 1e-3);
+}
+
+TEST_F(GridTest, ColumnHeaderLinesAndColWidth) {
+    USFlexGrid& g = grid();
+    g.AddColumn("a");
+    g.ColumnHeaderLines(0);
+    EXPECT_EQ(g.ColumnHeaderLines(), 1);
+    g.ColWidth(0, 1500);
+    EXPECT_FLOAT_EQ(g.ColWidth(0), 1500);
+    EXPECT_EQ(g.column_pixel_width(0), 100);
+    EXPECT_TRUE(g.ColLocked(-1));
+    EXPECT_THROW(g.ColWidth(5), vb::Error);
+}
+
+}  // namespace

@@ -1,0 +1,635 @@
+// USFlexGrid: creation, the run-time start-up, resizing and ending; the persisted
+// properties; the property lets with their follow-ups; the theme palettes; the task bar.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "pelisk2012/foundation/platform_helpers.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/grid/grid_guard.h"
+#include "platform/base/convert.h"
+#include "platform/base/numeric.h"
+#include "platform/com/dispatch.h"
+#include "platform/user/scrollbar.h"
+#include "platform/vb/form.h"
+
+namespace pelisk {
+
+using namespace grid;
+
+const GridEventId grid_events[33] = {
+    {"Click", 1},           {"DblClick", 2},          {"KeyDown", 3},           {"KeyPress", 4},
+    {"KeyUp", 5},           {"MouseDown", 6},         {"MouseMove", 7},         {"MouseUp", 8},
+    {"CellButtonClick", 9}, {"CellImageClick", 10},   {"CellHandClick", 11},    {"CellClick", 12},
+    {"ColumnClick", 13},    {"ColumnSizeChanged", 14}, {"CustomSort", 15},      {"ColumnOrderChanged", 16},
+    {"OLEDragDrop", 17},    {"RowChecked", 18},       {"RowCountChanged", 19},  {"MouseEnter", 20},
+    {"MouseExit", 21},      {"RowColChanged", 22},    {"Scroll", 23},           {"SelectionChanged", 24},
+    {"SortComplete", 25},   {"EditKeyPress", 26},     {"BeforeEdit", 27},       {"AfterEdit", 28},
+    {"BeforeDelete", 29},   {"AfterDelete", 30},      {"BeforeInsert", 31},     {"AfterInsert", 32},
+    {"RequestRowData", 33},
+};
+
+USFlexGrid::USFlexGrid() = default;
+USFlexGrid::~USFlexGrid() {
+    if (clip_region_) win::DeleteObject(clip_region_);
+}
+
+void USFlexGrid::register_class() {
+    vb::register_control("USFlexGrid", [] { return com::Ref<vb::Control>(com::make_ref<USFlexGrid>()); });
+}
+
+std::uint32_t USFlexGrid::tick_count() { return win::message_clock(); }
+
+// ---- creation ----------------------------------------------------------------------------------
+
+void USFlexGrid::UserControl_Initialize() {
+    ScaleMode(vb::ScaleMode::Pixels);
+    // The grid's key handling sees the keys typed into its editor first.
+    KeyPreview(true);
+    font_ = com::Font::default_font();
+    clip_region_ = win::CreateRectRgn(0, 0, 0, 0);
+    txtEdit = static_cast<vb::TextBox*>(&controls().Add("VB.TextBox", "txtEdit"));
+    txtEdit->Visible(false);
+    txtEdit->BorderStyle(0);
+    if (txtEdit->hWnd()) editor_base_style_ = static_cast<std::int32_t>(win::GetWindowLong(txtEdit->hWnd(), win::GWL_STYLE));
+    picToolTip = static_cast<vb::PictureBox*>(&controls().Add("VB.PictureBox", "picToolTip"));
+    picToolTip->BackColor(0x80000018u);
+    picToolTip->Enabled(false);
+    picToolTip->Visible(false);
+    grid_step([&] { picToolTip->BorderStyle(1); });
+    grid_step([&] { picToolTip->AutoRedraw(true); });
+    grid_step([&] { picToolTip->ScaleMode(vb::ScaleMode::Pixels); });
+    grid_step([&] {
+        if (win::HWND h = picToolTip->hWnd()) {
+            win::SetParent(h, win::GetDesktopWindow());
+            const auto ex = static_cast<win::DWORD>(win::GetWindowLong(h, win::GWL_EXSTYLE));
+            win::SetWindowLong(h, win::GWL_EXSTYLE,
+                               static_cast<win::LONG_PTR>(ex | win::WS_EX_TOOLWINDOW | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE));
+        }
+    });
+    tmrHover = static_cast<vb::TimerControl*>(&controls().Add("VB.Timer", "tmrHover"));
+    tmrHover->Enabled(false);
+    tmrAutoScroll = static_cast<vb::TimerControl*>(&controls().Add("VB.Timer", "tmrAutoScroll"));
+    tmrAutoScroll->Enabled(false);
+    links_.emplace_back(txtEdit->KeyPress.connect([this](std::int16_t& k) { txtEdit_KeyPress(k); }));
+    links_.emplace_back(txtEdit->DblClick.connect([this] { UserControl_DblClick(); }));
+    links_.emplace_back(tmrHover->TimerEvent.connect([this] { grid_step([&] { hover_tick(); }); }));
+    links_.emplace_back(tmrAutoScroll->TimerEvent.connect([this] { grid_step([&] { auto_scroll_tick(); }); }));
+    column_order_.assign(1, 0);
+    rows_.resize(1);
+    row_order_.assign(1, 0);
+}
+
+void USFlexGrid::UserControl_InitProperties() {
+    vb::AmbientProperties amb = Ambient();
+    font_ = amb.Font ? amb.Font->clone() : com::Font::default_font();
+    font_header_ = amb.Font ? amb.Font->clone() : com::Font::default_font();
+    vb::UserControl::Font(font_);
+    font_cache_.clear();
+    caption_height_ = 2 * text_height_of("ABCDWXYZ");
+    min_row_height_ = text_height_of("A");
+    redraw_ = paint_enabled_ = false;
+    CaptionGradientColor1(0xFDF7F2);
+    CaptionGradientColor2(0xF9F3EF);
+    vb::UserControl::BackColor(back_color_background_);
+    Theme(2);
+}
+
+void USFlexGrid::runtime_startup() {
+    grid_step([&] {
+        cSub = com::make_ref<cSelfSub>();
+        cSub->sc_Subclass(hWnd(), 0, 1, this, false);
+        for (win::UINT m : {win::WM_KILLFOCUS, win::WM_SETFOCUS, win::WM_MOUSEWHEEL, win::WM_MOUSEMOVE,
+                            win::WM_MOUSELEAVE, win::UINT(673), win::WM_HSCROLL, win::WM_VSCROLL})
+            cSub->sc_AddMsg(hWnd(), static_cast<std::int32_t>(m), eMsgWhen::MSG_AFTER);
+    });
+    subclassed_ = true;
+    grid_step([&] {
+        bars_attached_ = hWnd() ? true : false;
+        set_bar_range(0, 0, true);
+        set_bar_range(1, 0, true);
+    });
+    grid_step([&] {
+        if (win::HCURSOR hand = win::LoadCursor(win::HINSTANCE{}, win::IDC_HAND)) {
+            (void)hand;
+            MouseIcon(com::Picture::from_cursor(hand));
+        }
+    });
+    grid_step([&] { RecalcLayout(true); });
+}
+
+void USFlexGrid::UserControl_Resize() {
+    grid_step([&] {
+        if (win::HDC dc = hDC()) {
+            win::RECT all{0, 0, static_cast<int>(scale_width()), static_cast<int>(scale_height())};
+            win::HBRUSH b = win::CreateSolidBrush(static_cast<win::COLORREF>(TranslateGridColor(back_color_background_)) & 0xFFFFFF);
+            win::FillRect(dc, &all, b);
+            win::DeleteObject(b);
+        }
+    });
+    grid_step([&] { PaintBorder(); });
+    // Rebuilding the columns empties the grid, so a grid that holds rows keeps its columns
+    // and rows when its size changes.
+    if (last_row_ == -1) grid_step([&] { ParseHeaderFormatString(); });
+    if (run_mode_) grid_step([&] { PaintGrid(true, false); });
+}
+
+void USFlexGrid::UserControl_Show() { grid_step([&] { PaintBorder(); }); }
+
+void USFlexGrid::UserControl_Terminate() {
+    if (subclassed_) {
+        grid_step([&] { cSub->sc_Terminate(); });
+        cSub = nullptr;
+        subclassed_ = false;
+    }
+    if (!PreWindows7()) task_bar_ = nullptr;
+    paint_blocked_ = true;
+    paint_enabled_ = redraw_ = false;
+    if (clip_region_) {
+        win::DeleteObject(clip_region_);
+        clip_region_ = win::HRGN{};
+    }
+    bars_attached_ = false;
+    grid_step([&] {
+        if (tmrHover) tmrHover->Enabled(false);
+        if (tmrAutoScroll) tmrAutoScroll->Enabled(false);
+    });
+    columns_.clear();
+    rows_.clear();
+    column_order_.clear();
+    row_order_.clear();
+    total_line_columns_.clear();
+    column_totals_.clear();
+    pool_.reset();
+    last_row_ = row_ = col_ = -1;
+    terminated_ = true;
+    links_.clear();
+}
+
+// ---- persisted properties -------------------------------------------------------------------------
+
+void USFlexGrid::UserControl_ReadProperties(com::PropertyBag& bag) {
+    vb::AmbientProperties amb = Ambient();
+    run_mode_ = amb.UserMode;
+    const std::int32_t a_height = text_height_of("A");
+    const std::int32_t caption_default = 2 * text_height_of("ABCDWXYZ");
+    auto col = [&](const char* k, std::uint32_t d) { return bag.read_color(k, d); };
+    theme_ = bag.read_integer("Theme", 2);
+    border_color_ = col("BorderColor", 0xDBC9BA);
+    apply_selection_to_images_ = bag.read_bool("ApplySelectionToImages", false);
+    back_color_ = col("BackColor", 0x80000005u);
+    back_color_background_ = col("BackColorBackground", 0xFFFFFF);
+    back_color_edit_ = col("BackColorEdit", 0xD7FCFE);
+    back_color_selected1_ = col("BackColorSelected1", 0xFDF4E2);
+    back_color_selected2_ = col("BackColorSelected2", 0xFDF4E2);
+    fore_color_ = col("ForeColor", 0);
+    fore_color_edit_ = col("ForeColorEdit", 0x80);
+    fore_color_header_ = col("ForeColorHeader", 0x917069);
+    fore_color_header_over_ = col("ForeColorHeaderOver", 0x917069);
+    fore_color_selected_ = col("ForeColorSelected", 0x80);
+    show_column_headers_ = bag.read_bool("ShowColumnHeaders", true);
+    center_row_image_ = bag.read_bool("CenterRowImage", true);
+    scroll_bars_ = bag.read_long("ScrollBars", 2);
+    min_vertical_offset_ = bag.read_long("MinVerticalOffset", 2);
+    back_color_even_rows_ = col("BackColorEvenRows", 0xF9F9F9);
+    back_color_even_rows_enabled_ = bag.read_bool("BackColorEvenRowsEnabled", true);
+    grid_color_ = col("GridColor", 0xF7EADF);
+    progress_bar_color1_ = col("ProgressBarColor1", 0xFFFFFF);
+    progress_bar_color2_ = col("ProgressBarColor2", 0xE7A665);
+    progress_bar_border_color_ = col("ProgressBarBorderColor", 0xDBC9BA);
+    alpha_blend_selection_ = bag.read_bool("AlphaBlendSelection", false);
+    border_style_ = bag.read_long("BorderStyle", 1);
+    display_ellipsis_ = bag.read_bool("DisplayEllipsis", true);
+    focus_rect_color_ = col("FocusRectColor", 0xE7A665);
+    focus_rect_mode_ = bag.read_long("FocusRectMode", 1);
+    focus_rect_style_ = bag.read_long("FocusRectStyle", 0);
+    grid_lines_ = std::abs(bag.read_long("GridLines", 1));
+    grid_line_width_ = bag.read_long("GridLineWidth", 1);
+    column_header_small_ = bag.read_bool("ColumnHeaderSmall", true);
+    header_gradient_color1_ = col("HeaderGradientColor1", 0xFDF7F2);
+    header_gradient_color2_ = col("HeaderGradientColor2", 0xF9F3EF);
+    caption_gradient_color1_ = col("CaptionGradientColor1", 0xFDF7F2);
+    caption_gradient_color2_ = col("CaptionGradientColor2", 0xF9F3EF);
+    column_header_lines_ = bag.read_integer("ColumnHeaderLines", 2);
+    caption_ = bag.read_string("Caption", "");
+    caption_word_wrap_ = bag.read_bool("CaptionWordWrap", false);
+    caption_height_ = vb::to_int32(bag.read_single("CaptionHeight", static_cast<float>(caption_default)));
+    caption_alignment_ = bag.read_long("CaptionAlignment", 5);
+    total_line_show_ = bag.read_bool("TotalLineShow", false);
+    focus_row_highlight_keep_text_fore_color_ = bag.read_bool("FocusRowHighlightKeepTextForeColor", true);
+    show_row_numbers_ = bag.read_bool("ShowRowNumbers", false);
+    show_row_numbers_vary_ = bag.read_bool("ShowRowNumbersVary", true);
+    allow_column_resizing_ = bag.read_bool("AllowColumnResizing", false);
+    allow_row_resizing_ = bag.read_bool("AllowRowResizing", false);
+    allow_word_wrap_ = bag.read_bool("AllowWordWrap", false);
+    row_check_boxes_ = bag.read_bool("Checkboxes", false);
+    allow_column_drag_ = bag.read_bool("ColumnDrag", false);
+    allow_column_swap_ = bag.read_bool("ColumnSwap", false);
+    allow_column_sort_ = bag.read_bool("ColumnSort", false);
+    allow_edit_ = bag.read_bool("Editable", false);
+    allow_delete_ = bag.read_bool("AllowDelete", false);
+    allow_insert_ = bag.read_bool("AllowInsert", false);
+    edit_trigger_ = bag.read_long("EditTrigger", 52);
+    edit_move_ = bag.read_long("EditMove", 0);
+    focus_row_highlight_ = bag.read_bool("FullRowSelect", true);
+    focus_row_highlight_style_ = bag.read_long("FocusRowHighlightStyle", 1);
+    focus_rect_hide_ = bag.read_bool("HideSelection", false);
+    allow_column_hover_ = bag.read_bool("HotHeaderTracking", true);
+    multi_select_ = std::abs(static_cast<std::int32_t>(bag.read_integer("MultiSelect", 0)));
+    scroll_track_ = bag.read_bool("ScrollTrack", true);
+    auto_tool_tips_ = bag.read_bool("AutoToolTips", true);
+    const bool enabled = bag.read_bool("Enabled", true);
+    freeze_at_col_ = bag.read_integer("FreezeAtCol", -1);
+    header_format_string_ = bag.read_string("HeaderFormatString", header_format_string_);
+    cache_increment_ = bag.read_long("CacheIncrement", 10);
+    vb::UserControl::Enabled(enabled);
+    enabled_member_ = vb::UserControl::Enabled();
+    max_line_count_ = bag.read_long("MaxLineCount", 0);
+    search_column_ = bag.read_long("SearchColumn", 0);
+    min_row_height_ = vb::to_int32(bag.read_single("MinRowHeight", static_cast<float>(a_height)));
+    const com::Ref<com::Font> ambient_font = amb.Font ? amb.Font : com::Font::default_font();
+    font_ = bag.read_font("Font", ambient_font);
+    vb::UserControl::Font(bag.read_font("Font", ambient_font));
+    font_header_ = bag.read_font("FontHeader", font_);
+    font_cache_.clear();
+    vb::UserControl::BackColor(back_color_background_);
+    base_font_bold_ = vb::UserControl::Font() ? vb::UserControl::Font()->Bold() : false;
+    base_font_italic_ = vb::UserControl::Font() ? vb::UserControl::Font()->Italic() : false;
+    base_font_name_ = vb::UserControl::Font() ? vb::UserControl::Font()->Name() : std::string();
+    if (run_mode_) runtime_startup();
+    Clear();
+    grid_step([&] { RecalcMetrics(); });
+    grid_step([&] { PaintCaption(); });
+    ParseHeaderFormatString();
+}
+
+void USFlexGrid::UserControl_WriteProperties(com::PropertyBag& bag) {
+    auto put = [&](const char* k, const vb::Variant& v, const vb::Variant& d) { bag.WriteProperty(k, v, d); };
+    auto c = [](std::uint32_t v) { return vb::Variant(static_cast<std::int32_t>(v)); };
+    auto always = [&](const char* k, const vb::Variant& v) { bag.put(k, v); };
+    const com::Ref<com::Font> amb = Ambient().Font ? Ambient().Font : com::Font::default_font();
+    put("Theme", theme_, 2);
+    put("BorderColor", c(border_color_), c(0xDBC9BA));
+    put("Font", vb::Variant(font_), vb::Variant(amb));
+    put("FontHeader", vb::Variant(font_header_), vb::Variant(amb));
+    put("ApplySelectionToImages", apply_selection_to_images_, false);
+    put("BackColor", c(back_color_), c(0x80000005u));
+    put("BackColorBackground", c(back_color_background_), c(0xFFFFFF));
+    put("BackColorEdit", c(back_color_edit_), c(0xD7FCFE));
+    put("BackColorSelected1", c(back_color_selected1_), c(0xFDF4E2));
+    put("BackColorSelected2", c(back_color_selected2_), c(0xFDF4E2));
+    put("ForeColor", c(fore_color_), c(0));
+    put("ForeColorEdit", c(fore_color_edit_), c(0x80));
+    put("ForeColorHeader", c(fore_color_header_), c(0x917069));
+    put("ForeColorHeaderOver", c(fore_color_header_over_), c(0x917069));
+    put("ForeColorSelected", c(fore_color_selected_), c(0x80));
+    put("BackColorEvenRows", c(back_color_even_rows_), c(0xF9F9F9));
+    put("BackColorEvenRowsEnabled", back_color_even_rows_enabled_, true);
+    put("HeaderGradientColor1", c(header_gradient_color1_), c(0xFDF7F2));
+    put("HeaderGradientColor2", c(header_gradient_color2_), c(0xF9F3EF));
+    put("CaptionGradientColor1", c(caption_gradient_color1_), c(0xFDF7F2));
+    put("CaptionGradientColor2", c(caption_gradient_color2_), c(0xF9F3EF));
+    put("GridColor", c(grid_color_), c(0xF7EADF));
+    put("ProgressBarColor1", c(progress_bar_color1_), c(0xFFFFFF));
+    put("ProgressBarColor2", c(progress_bar_color2_), c(0xE7A665));
+    put("ProgressBarBorderColor", c(progress_bar_border_color_), c(0xDBC9BA));
+    put("AlphaBlendSelection", alpha_blend_selection_, false);
+    put("BorderStyle", border_style_, 1);
+    put("DisplayEllipsis", display_ellipsis_, true);
+    put("FocusRectMode", focus_rect_mode_, 1);
+    put("FocusRectColor", c(focus_rect_color_), c(0xE7A665));
+    put("FocusRectStyle", focus_rect_style_, 0);
+    put("GridLines", grid_lines_, 1);
+    put("GridLineWidth", grid_line_width_, 1);
+    put("ShowColumnHeaders", show_column_headers_, true);
+    put("CenterRowImage", center_row_image_, true);
+    put("ScrollBars", scroll_bars_, 2);
+    put("MinVerticalOffset", min_vertical_offset_, 2);
+    put("ColumnHeaderLines", column_header_lines_, std::int16_t{2});
+    put("Caption", vb::Variant(caption_), vb::Variant(std::string()));
+    put("CaptionWordWrap", caption_word_wrap_, false);
+    put("CaptionHeight", caption_height_, vb::Variant(2 * text_height_of("ABCDWXYZ")));
+    put("CaptionAlignment", caption_alignment_, 5);
+    always("ColumnHeaderSmall", column_header_small_);
+    always("TotalLineShow", total_line_show_);
+    always("FocusRowHighlightKeepTextForeColor", focus_row_highlight_keep_text_fore_color_);
+    always("ShowRowNumbers", show_row_numbers_);
+    always("ShowRowNumbersVary", show_row_numbers_vary_);
+    put("AllowColumnResizing", allow_column_resizing_, false);
+    put("AllowRowResizing", allow_row_resizing_, false);
+    put("AllowWordWrap", allow_word_wrap_, false);
+    put("Checkboxes", row_check_boxes_, false);
+    put("ColumnSwap", allow_column_swap_, false);
+    put("ColumnDrag", allow_column_drag_, false);
+    put("ColumnSort", allow_column_sort_, false);
+    put("Editable", allow_edit_, false);
+    put("AllowDelete", allow_delete_, false);
+    put("AllowInsert", allow_insert_, false);
+    put("EditTrigger", edit_trigger_, 52);
+    put("EditMove", edit_move_, 0);
+    put("FullRowSelect", focus_row_highlight_, true);
+    put("FocusRowHighlightStyle", focus_row_highlight_style_, 1);
+    put("HideSelection", focus_rect_hide_, false);
+    put("HotHeaderTracking", allow_column_hover_, true);
+    put("MultiSelect", multi_select_, 0);
+    put("ScrollTrack", scroll_track_, true);
+    put("AutoToolTips", auto_tool_tips_, true);
+    put("Enabled", vb::UserControl::Enabled(), true);
+    put("FreezeAtCol", freeze_at_col_, -1);
+    put("HeaderFormatString", vb::Variant(header_format_string_), vb::Variant(std::string()));
+    put("CacheIncrement", cache_increment_, 10);
+    put("Enabled", enabled_member_, true);
+    put("MaxLineCount", max_line_count_, 0);
+    put("MinRowHeight", min_row_height_, vb::Variant(text_height_of("A")));
+    put("SearchColumn", search_column_, 0);
+}
+
+// ---- lets ---------------------------------------------------------------------------------------
+
+void USFlexGrid::rebuild_in_design() {
+    if (!run_mode_) ParseHeaderFormatString();
+}
+
+#define PELISK_LET(Type, Name, field, key, after) \
+    void USFlexGrid::Name(Type v) { \
+        field = v; \
+        PropertyChanged(key); \
+        after; \
+    }
+#define PELISK_REFRESH RefreshIfRedraw()
+#define PELISK_PAINT repaint()
+#define PELISK_NONE (void)0
+#define PELISK_REBUILD_METRICS_REFRESH \
+    rebuild_in_design(); \
+    grid_step([&] { RecalcMetrics(); }); \
+    RefreshIfRedraw()
+#define PELISK_CAPTION_TAIL \
+    rebuild_in_design(); \
+    grid_step([&] { RecalcMetrics(); }); \
+    grid_step([&] { PaintCaption(); }); \
+    RefreshIfRedraw()
+
+PELISK_LET(bool, AllowColumnDrag, allow_column_drag_, "ColumnDrag", if (v) allow_column_swap_ = false)
+PELISK_LET(bool, AllowColumnSwap, allow_column_swap_, "ColumnSwap", if (v) allow_column_drag_ = false)
+PELISK_LET(bool, AllowColumnHover, allow_column_hover_, "HotHeaderTracking", if (!v) grid_step([&] { LayoutHeaders(false); }))
+PELISK_LET(bool, AllowColumnResizing, allow_column_resizing_, "AllowColumnResizing", PELISK_NONE)
+PELISK_LET(bool, AllowColumnSort, allow_column_sort_, "ColumnSort", PELISK_NONE)
+PELISK_LET(bool, AllowDelete, allow_delete_, "AllowDelete", PELISK_NONE)
+PELISK_LET(bool, AllowEdit, allow_edit_, "Editable", if (v && focus_rect_mode_ == 0) FocusRectMode(2))
+PELISK_LET(bool, AllowInsert, allow_insert_, "AllowInsert", PELISK_NONE)
+PELISK_LET(bool, AllowRowResizing, allow_row_resizing_, "AllowRowResizing", PELISK_NONE)
+PELISK_LET(bool, AllowWordWrap, allow_word_wrap_, "AllowWordWrap", PELISK_PAINT)
+PELISK_LET(bool, AlphaBlendSelection, alpha_blend_selection_, "AlphaBlendSelection", PELISK_REFRESH)
+PELISK_LET(bool, ApplySelectionToImages, apply_selection_to_images_, "ApplySelectionToImages", PELISK_PAINT)
+PELISK_LET(bool, AutoToolTips, auto_tool_tips_, "AutoToolTips", PELISK_NONE)
+PELISK_LET(bool, BackColorEvenRowsEnabled, back_color_even_rows_enabled_, "BackColorEvenRowsEnabled", PELISK_NONE)
+PELISK_LET(bool, CaptionWordWrap, caption_word_wrap_, "CaptionWordWrap", PELISK_CAPTION_TAIL)
+PELISK_LET(bool, CenterRowImage, center_row_image_, "CenterRowImage", PELISK_NONE)
+PELISK_LET(bool, FocusRectHide, focus_rect_hide_, "HideSelection", PELISK_REFRESH)
+PELISK_LET(bool, FocusRowHighlight, focus_row_highlight_, "FullRowSelect", PELISK_REFRESH)
+PELISK_LET(bool, FocusRowHighlightKeepTextForeColor, focus_row_highlight_keep_text_fore_color_,
+           "FocusRowHighlightKeepTextForeColor", PELISK_REFRESH)
+PELISK_LET(bool, ScrollTrack, scroll_track_, "ScrollTrack", PELISK_NONE)
+PELISK_LET(std::uint32_t, BackColorEdit, back_color_edit_, "BackColorEdit", PELISK_NONE)
+PELISK_LET(std::uint32_t, BackColorEvenRows, back_color_even_rows_, "BackColorEvenRows", PELISK_NONE)
+PELISK_LET(std::uint32_t, BackColorSelected1, back_color_selected1_, "BackColorSelected1", PELISK_REBUILD_METRICS_REFRESH)
+PELISK_LET(std::uint32_t, BackColorSelected2, back_color_selected2_, "BackColorSelected2", PELISK_REBUILD_METRICS_REFRESH)
+PELISK_LET(std::uint32_t, BorderColor, border_color_, "BorderColor", grid_step([&] { PaintBorder(); }))
+PELISK_LET(std::uint32_t, ProgressBarColor1, progress_bar_color1_, "ProgressBarColor1", PELISK_PAINT)
+PELISK_LET(std::uint32_t, ProgressBarColor2, progress_bar_color2_, "ProgressBarColor2", PELISK_PAINT)
+PELISK_LET(std::uint32_t, ProgressBarBorderColor, progress_bar_border_color_, "ProgressBarBorderColor", PELISK_PAINT)
+PELISK_LET(std::uint32_t, FocusRectColor, focus_rect_color_, "FocusRectColor", PELISK_NONE)
+PELISK_LET(std::uint32_t, ForeColor, fore_color_, "ForeColor", PELISK_NONE)
+PELISK_LET(std::uint32_t, ForeColorEdit, fore_color_edit_, "ForeColorEdit", PELISK_NONE)
+PELISK_LET(std::uint32_t, ForeColorSelected, fore_color_selected_, "ForeColorSelected", PELISK_REFRESH)
+PELISK_LET(std::uint32_t, ForeColorHeader, fore_color_header_, "ForeColorHeader",
+           grid_step([&] { PaintCaption(); }); grid_step([&] { RepaintHeaders(false); }))
+PELISK_LET(std::uint32_t, ForeColorHeaderOver, fore_color_header_over_, "ForeColorHeaderOver",
+           grid_step([&] { PaintCaption(); }); grid_step([&] { RepaintHeaders(false); }))
+PELISK_LET(std::uint32_t, GridColor, grid_color_, "GridColor", PELISK_PAINT)
+PELISK_LET(std::int32_t, BorderStyle, border_style_, "BorderStyle", grid_step([&] { PaintBorder(); }))
+PELISK_LET(std::int32_t, CaptionAlignment, caption_alignment_, "CaptionAlignment", PELISK_CAPTION_TAIL)
+PELISK_LET(std::int32_t, FocusRectMode, focus_rect_mode_, "FocusRectMode", PELISK_REFRESH)
+PELISK_LET(std::int32_t, FocusRectStyle, focus_rect_style_, "FocusRectStyle", PELISK_REFRESH)
+PELISK_LET(std::int32_t, FocusRowHighlightStyle, focus_row_highlight_style_, "FocusRowHighlightStyle", PELISK_REFRESH)
+PELISK_LET(std::int32_t, GridLines, grid_lines_, "GridLines", PELISK_REFRESH)
+PELISK_LET(std::int32_t, GridLineWidth, grid_line_width_, "GridLineWidth", PELISK_PAINT)
+PELISK_LET(std::int32_t, MaxLineCount, max_line_count_, "MaxLineCount", PELISK_REFRESH)
+PELISK_LET(std::int32_t, SearchColumn, search_column_, "SearchColumn", PELISK_NONE)
+
+void USFlexGrid::BackColor(std::uint32_t v) {
+    back_color_ = v;
+    PropertyChanged("BackColor");
+    grid_step([&] { vb::UserControl::BackColor(v); });
+    PELISK_REBUILD_METRICS_REFRESH;
+}
+
+void USFlexGrid::BackColorBackground(std::uint32_t v) {
+    back_color_background_ = v;
+    PropertyChanged("BackColorBackground");
+    grid_step([&] { vb::UserControl::BackColor(v); });
+    PELISK_REBUILD_METRICS_REFRESH;
+}
+
+void USFlexGrid::CacheIncrement(std::int32_t v) {
+    cache_increment_ = v < 0 ? 10 : v;
+    PropertyChanged("CacheIncrement");
+}
+
+void USFlexGrid::Caption(const std::string& v) {
+    caption_ = v;
+    PropertyChanged("Caption");
+    PELISK_CAPTION_TAIL;
+}
+
+void USFlexGrid::CaptionHeight(std::int32_t v) {
+    caption_height_ = std::max(v, text_height_of("ABCDWXYZ"));
+    PropertyChanged("CaptionHeight");
+    PELISK_CAPTION_TAIL;
+}
+
+void USFlexGrid::Theme(std::int32_t v) {
+    theme_ = v;
+    PropertyChanged("Theme");
+    ApplyThemeColors();
+}
+
+void USFlexGrid::ApplyThemeColors() {
+    ProgressBarColor1(0xFFFFFF);
+    struct Palette {
+        std::uint32_t even, focus, sel1, sel2, bar2, head, head_over, hg1, hg2, border;
+    };
+    static constexpr Palette palettes[] = {
+        {0xFDF4E2, 0xE7A665, 0xFDF4E2, 0xFDF4E2, 0xC56A31, 0xB75F31, 0xB75F31, 0xFEF9F4, 0xFFEADA, 0xF2CEB3},
+        {0xFDF4E2, 0xE7A665, 0xFDF4E2, 0xFDF4E2, 0x76AE83, 0x917069, 0x917069, 0xF8F4F1, 0xE7DCD6, 0xBEBEBE},
+        {0xF9F9F9, 0xE7A665, 0xFDF4E2, 0xFDF4E2, 0xE7A665, 0x9C321F, 0x917069, 0xFDF7F2, 0xF9F3EF, 0xDBC9BA},
+    };
+    if (theme_ >= 0 && theme_ <= 2) {
+        const Palette& p = palettes[theme_];
+        BackColorEvenRows(p.even);
+        BackColorEvenRowsEnabled(true);
+        FocusRectColor(p.focus);
+        BackColorSelected1(p.sel1);
+        BackColorSelected2(p.sel2);
+        ProgressBarColor2(p.bar2);
+        ForeColorHeader(p.head);
+        ForeColorHeaderOver(p.head_over);
+        HeaderGradientColor1(p.hg1);
+        HeaderGradientColor2(p.hg2);
+        CaptionGradientColor1(p.hg1);
+        CaptionGradientColor2(p.hg2);
+        BorderColor(p.border);
+    }
+    ProgressBarBorderColor(border_color_);
+    rebuild_in_design();
+}
+
+#define PELISK_GRADIENT_LET(Name, field) \
+    void USFlexGrid::Name(std::uint32_t v) { \
+        field = static_cast<std::uint32_t>(TranslateGridColor(v)); \
+        PropertyChanged(#Name); \
+        PELISK_REBUILD_METRICS_REFRESH; \
+    }
+PELISK_GRADIENT_LET(CaptionGradientColor1, caption_gradient_color1_)
+PELISK_GRADIENT_LET(CaptionGradientColor2, caption_gradient_color2_)
+PELISK_GRADIENT_LET(HeaderGradientColor1, header_gradient_color1_)
+PELISK_GRADIENT_LET(HeaderGradientColor2, header_gradient_color2_)
+#undef PELISK_GRADIENT_LET
+
+void USFlexGrid::ShowRowNumbers(bool v) {
+    if (edit_pending_) return;
+    show_row_numbers_ = v;
+    PropertyChanged("ShowRowNumbers");
+    repaint();
+}
+
+void USFlexGrid::ShowRowNumbersVary(bool v) {
+    if (edit_pending_) return;
+    show_row_numbers_vary_ = v;
+    PropertyChanged("ShowRowNumbersVary");
+    repaint();
+}
+
+void USFlexGrid::MinRowHeight(std::int32_t v) {
+    min_row_height_ = std::max(v, text_height_of("A"));
+    default_row_height_ = 0;
+    PropertyChanged("MinRowHeight");
+    grid_step([&] { RecalcMetrics(); });
+    RefreshIfRedraw();
+}
+
+void USFlexGrid::MinVerticalOffset(std::int32_t v) {
+    min_vertical_offset_ = v;
+    default_row_height_ = 0;
+    PropertyChanged("MinVerticalOffset");
+    grid_step([&] { RecalcMetrics(); });
+    RefreshIfRedraw();
+}
+
+void USFlexGrid::FreezeAtCol(std::int32_t v) {
+    freeze_at_col_ = v;
+    PropertyChanged("FreezeAtCol");
+    grid_step([&] {
+        if (ScrollBarPos(0) < v + 1) SetScrollBarPos(0, v + 1);
+    });
+}
+
+void USFlexGrid::Enabled(bool v) {
+    enabled_member_ = v;
+    vb::UserControl::Enabled(v);
+    PropertyChanged("Enabled");
+}
+
+void USFlexGrid::Font(com::Ref<com::Font> f) {
+    if (!f) return;
+    font_ = f;
+    font_cache_.clear();
+    default_format_ = no_format;
+    grid_step([&] { vb::UserControl::Font(f); });
+    PropertyChanged("Font");
+    grid_step([&] { RecalcMetrics(); });
+    grid_step([&] {
+        if (txtEdit && txtEdit->Font()) txtEdit->Font()->Size(f->Size());
+    });
+    repaint();
+}
+
+void USFlexGrid::FontHeader(com::Ref<com::Font> f) {
+    if (!f) return;
+    font_header_ = f;
+    PropertyChanged("FontHeader");
+    rebuild_in_design();
+    grid_step([&] { RecalcMetrics(); });
+    RefreshIfRedraw();
+}
+
+void USFlexGrid::ImageList(com::Ref<com::Object> list) {
+    grid_step([&] {
+        image_list_ = std::move(list);
+        if (image_list_) {
+            if (vb::Form* form = Parent()) {
+                const auto mode = static_cast<std::int16_t>(form->ScaleMode());
+                image_scale_mode_ = mode == 0 ? 1 : mode;
+            }
+        }
+    });
+    RefreshIfRedraw();
+}
+
+vb::Variant USFlexGrid::ExpandRowImage() const {
+    if (expand_row_image_ < 0) {
+        vb::Variant images = com::call(*image_list_, "ListImages");
+        return com::call(com::object_of(com::call(com::object_of(images), "Item", {vb::Variant(-expand_row_image_)})), "Key");
+    }
+    return vb::Variant(expand_row_image_);
+}
+
+void USFlexGrid::ExpandRowImage(const vb::Variant& v) {
+    try {
+        std::int16_t value;
+        if (vb::IsNumeric(v)) {
+            value = vb::CInt(v);
+        } else {
+            if (!image_list_) return;
+            vb::Variant images = com::call(*image_list_, "ListImages");
+            value = com::call(com::object_of(com::call(com::object_of(images), "Item", {v})), "Index").to_int16();
+        }
+        expand_row_image_ = value;
+        repaint();
+    } catch (...) {
+    }
+}
+
+// ---- task bar -------------------------------------------------------------------------------------
+
+#define PELISK_TASKBAR(call) \
+    try { \
+        if (PreWindows7()) return 0; \
+        if (!task_bar_) task_bar_ = com::make_ref<ITaskBarList3>(); \
+        return task_bar_->call; \
+    } catch (...) { \
+        return 0; \
+    }
+
+std::int32_t USFlexGrid::TaskBar_SetProgressState(win::HWND hWnd, std::int32_t Flags) {
+    PELISK_TASKBAR(SetProgressState(hWnd, static_cast<ENUM_TASKBAR>(Flags)))
+}
+std::int32_t USFlexGrid::TaskBar_SetProgressValue(win::HWND hWnd, std::int32_t Percent) {
+    PELISK_TASKBAR(SetProgressValue(hWnd, Percent, 100))
+}
+std::int32_t USFlexGrid::TaskBar_SetOverlayIcon(win::HWND hWnd, win::HICON hIcon, std::string Description) {
+    PELISK_TASKBAR(SetOverlayIcon(hWnd, hIcon, Description))
+}
+std::int32_t USFlexGrid::TaskBar_SetThumbnailClip(win::HWND hWnd, std::int32_t Left, std::int32_t Top,
+                                                  std::int32_t Right, std::int32_t Bottom) {
+    PELISK_TASKBAR(SetThumbnailClip(hWnd, Left, Top, Right, Bottom))
+}
+std::int32_t USFlexGrid::TaskBar_SetThumbnailTooltip(win::HWND hWnd, std::string Tip) {
+    PELISK_TASKBAR(SetThumbnailTooltip(hWnd, Tip))
+}
+std::int32_t USFlexGrid::TaskBar_ThumbBarAddButtons(win::HWND hWnd, std::int32_t Buttons, std::vector<win::HICON> icons) {
+    PELISK_TASKBAR(ThumbBarAddButtons(hWnd, Buttons, icons))
+}
+#undef PELISK_TASKBAR
+
+}  // namespace pelisk
