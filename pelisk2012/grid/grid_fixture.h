@@ -83,6 +83,16 @@ protected:
         }));
     }
     win::COLORREF px(pelisk::USFlexGrid& g, int x, int y) { return t::surface_pixel(g.hWnd(), x, y); }
+    // The grid's surface as a PPM picture (to look at while writing a test).
+    void dump(pelisk::USFlexGrid& g, const std::string& path, int w = 640, int h = 480) {
+        std::ofstream f(path, std::ios::binary);
+        f << "P6\n" << w << " " << h << "\n255\n";
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                win::COLORREF c = px(g, x, y);
+                f.put(static_cast<char>(c & 0xFF)).put(static_cast<char>((c >> 8) & 0xFF)).put(static_cast<char>((c >> 16) & 0xFF));
+            }
+    }
 
     std::optional<vb::LocaleScope> locale_;
     std::filesystem::path dir;
