@@ -1,0 +1,60 @@
+#include "fintaro/entries/entries_testing.h"
+
+#include "fintaro/entries/lancamentos.h"
+#include "fintaro/startup/conexao.h"
+#include "platform/base/convert.h"
+#include "platform/data/connection.h"
+
+namespace fintaro::testing {
+
+void LancamentosTest::SetUp() {
+    ProgramaTest::SetUp();
+    abrir_base("fintaro_entries");
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_INATIVO, C_CONTA_PADRAO) VALUES "
+        "(1, 'Banco', 0, 0), (2, 'Caixa', 0, 1), (3, 'Antiga', 1, 0), (4, 'Poupança', 0, 0)");
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO, C_INATIVO) VALUES "
+        "(1, 'Cliente Um', 1, 0), (2, 'Fornecedor Dois', 2, 0), (3, 'Cliente Velho', 1, 1)");
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel'), (2, 'Salário')");
+    RegistroComandos = &comandos_;
+}
+
+void LancamentosTest::TearDown() {
+    RegistroComandos = nullptr;
+    AntesDasParcelas = nullptr;
+    ProgramaTest::TearDown();
+}
+
+void LancamentosTest::sql(const std::string& texto) { ConexaoDb->Execute(texto); }
+
+std::vector<std::vector<std::string>> LancamentosTest::linhas(const std::string& consulta) {
+    std::vector<std::vector<std::string>> out;
+    auto rs = ConexaoDb->Execute(consulta);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        std::vector<std::string> l;
+        for (std::size_t i = 0; i < rs->FieldCount(); ++i) {
+            vb::Variant v = rs->Fields(i).Value();
+            if (v.is_null()) l.push_back("NULL");
+            else if (v.is_date()) l.push_back(DataIso(v.to_date()));
+            else if (v.is_string()) l.push_back(v.to_string());
+            else {
+                // Numbers locale-free: integers plain, others with a point.
+                double d = v.to_double();
+                if (d == static_cast<double>(static_cast<long long>(d))) l.push_back(std::to_string(static_cast<long long>(d)));
+                else {
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, "%.15g", d);
+                    l.push_back(buf);
+                }
+            }
+        }
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+std::int64_t LancamentosTest::contar(const std::string& tabela) {
+    auto rs = ConexaoDb->Execute("SELECT COUNT(*) FROM " + tabela);
+    return rs->Fields(std::size_t{0}).Value().to_int32();
+}
+
+}  // namespace fintaro::testing

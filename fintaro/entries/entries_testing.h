@@ -1,0 +1,33 @@
+#pragma once
+// Fixtures of the entry tests: the program's database with a few accounts, contacts and
+// categories, the statements of the entry screens recorded, and helpers that read rows back.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/startup_testing.h"
+
+namespace fintaro::testing {
+
+class LancamentosTest : public ProgramaTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs SQL on the test's connection (outside the entry screens' record).
+    void sql(const std::string& texto);
+    // The rows of a query, each row its fields as text ("NULL" for Null).
+    std::vector<std::vector<std::string>> linhas(const std::string& consulta);
+    std::int64_t contar(const std::string& tabela);
+
+    // Keys of the fixture's records.
+    static constexpr std::int32_t ContaBanco = 1, ContaCaixa = 2, ContaInativa = 3, ContaPoupanca = 4;
+    static constexpr std::int32_t Cliente = 1, Fornecedor = 2, ClienteInativo = 3;
+    static constexpr std::int32_t CatAluguel = 1, CatSalario = 2;
+
+    std::vector<ComandoRegistrado> comandos_;
+};
+
+}  // namespace fintaro::testing

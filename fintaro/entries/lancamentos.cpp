@@ -1,0 +1,253 @@
+#include "fintaro/entries/lancamentos.h"
+
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/conexao.h"
+#include "platform/data/ado_error.h"
+#include "platform/data/connection.h"
+
+namespace fintaro {
+
+namespace {
+
+std::string rotulo_da_coluna(const std::string& coluna) {
+    if (coluna == "C_DATA") return "Data";
+    if (coluna == "C_NUMERO_DOCUMENTO") return "Nº documento";
+    if (coluna == "C_HISTORICO") return "Histórico";
+    if (coluna == "C_VALOR") return "Valor";
+    if (coluna == "C_CONCLUIDO") return "Concluído";
+    if (coluna == "C_OBSERVACOES") return "Observações";
+    if (coluna == "C_CODCTA" || coluna == "C_CODCTA_DEST") return "Conta";
+    if (coluna == "C_CODCON") return "Contato";
+    if (coluna == "C_CODCAT") return "Categoria";
+    return coluna;
+}
+
+// The server's errors about one value (too long, out of range, not a value of the column's
+// type, NULL refused, truncated): the column named in its text.
+std::optional<std::string> coluna_recusada(const vb::Error& e) {
+    auto* db = dynamic_cast<const ado::DatabaseError*>(&e);
+    if (!db) return std::nullopt;
+    switch (db->native_error()) {
+    case 1048: case 1264: case 1265: case 1292: case 1366: case 1406: break;
+    default: return std::nullopt;
+    }
+    const std::string& d = e.description();
+    std::size_t p = d.find("column '");
+    if (p == std::string::npos) return std::string();
+    p += 8;
+    std::size_t q = d.find('\'', p);
+    std::string c = d.substr(p, q == std::string::npos ? std::string::npos : q - p);
+    // "`db`.`table`.`C_X`" in some texts.
+    if (std::size_t r = c.rfind('.'); r != std::string::npos) c = c.substr(r + 1);
+    std::string limpo;
+    for (char ch : c)
+        if (ch != '`') limpo += ch;
+    return limpo;
+}
+
+vb::Variant opcional(const std::optional<std::int32_t>& v) { return v ? vb::Variant(*v) : vb::Variant::null(); }
+
+vb::Variant data_da_parcela(const ParcelaLancamento& p) {
+    auto d = DataDeTexto(p.data);
+    if (!d)
+        throw CampoRecusado("C_DATA", "Data", vb::Error(13, "Type mismatch: \"" + p.data + "\" is no date", "tbl_financeiro_comp"));
+    return vb::Variant(*d);
+}
+
+void gravar_cabecalho(CabecalhoLancamento& cab, bool novo) {
+    std::vector<std::string> colunas{"C_CODCTA"};
+    std::vector<vb::Variant> valores{vb::Variant(cab.conta)};
+    if (cab.tipo == TipoTransferencia) {
+        colunas.push_back("C_CODCTA_DEST");
+        valores.push_back(opcional(cab.conta_destino));
+    } else {
+        colunas.push_back("C_CODCON");
+        valores.push_back(opcional(cab.contato));
+        colunas.push_back("C_CODCAT");
+        valores.push_back(opcional(cab.categoria));
+    }
+    colunas.push_back("C_OBSERVACOES");
+    valores.push_back(vb::Variant(cab.observacoes));
+    colunas.push_back("C_TIPO");
+    valores.push_back(vb::Variant(cab.tipo));
+    if (cab.modo) {
+        colunas.push_back("C_MODO_FORMULARIO");
+        valores.push_back(vb::Variant(*cab.modo));
+    }
+    std::string sql;
+    if (novo) {
+        sql = "Insert Into tbl_financeiro (";
+        std::string marcas;
+        for (std::size_t i = 0; i < colunas.size(); ++i) {
+            sql += (i ? ", " : "") + colunas[i];
+            marcas += i ? ", ?" : "?";
+        }
+        sql += ") Values (" + marcas + ")";
+        std::int64_t chave = 0;
+        Executar(sql, valores, nullptr, &chave);
+        cab.codigo = static_cast<std::int32_t>(chave);
+    } else {
+        sql = "Update tbl_financeiro Set ";
+        for (std::size_t i = 0; i < colunas.size(); ++i) sql += (i ? ", " : "") + colunas[i] + "=?";
+        sql += " Where C_CODFIN=?";
+        valores.push_back(vb::Variant(cab.codigo));
+        Executar(sql, valores);
+    }
+}
+
+// Writes one row; returns its key.
+std::int32_t gravar_parcela(std::int32_t codfin, std::int32_t chave, const ParcelaLancamento& p) {
+    std::vector<vb::Variant> valores{vb::Variant(codfin), data_da_parcela(p), vb::Variant(p.documento),
+                                     vb::Variant(p.historico), vb::Variant(p.valor),
+                                     vb::Variant(static_cast<std::int32_t>(p.concluido ? 1 : 0))};
+    if (chave > 0) {
+        valores.push_back(vb::Variant(chave));
+        Executar("Update tbl_financeiro_comp Set C_CODFIN=?, C_DATA=?, C_NUMERO_DOCUMENTO=?, C_HISTORICO=?, "
+                 "C_VALOR=?, C_CONCLUIDO=? Where C_CODFIN_COMP=?",
+                 valores);
+        return chave;
+    }
+    std::int64_t nova = 0;
+    Executar("Insert Into tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, "
+             "C_CONCLUIDO) Values (?, ?, ?, ?, ?, ?)",
+             valores, nullptr, &nova);
+    return static_cast<std::int32_t>(nova);
+}
+
+void desfazer() {
+    try {
+        ConexaoDb->RollbackTrans();
+    } catch (const vb::Error&) {
+        // A link lost inside the transaction took it with it: the server rolled back.
+    }
+}
+
+}  // namespace
+
+CampoRecusado::CampoRecusado(std::string c, std::string r, const vb::Error& causa)
+    : vb::Error(causa), coluna(std::move(c)), rotulo(std::move(r)) {}
+
+ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab_entrada, std::vector<ParcelaLancamento>& parcelas_entrada,
+                                   GravacaoParcelas modo) {
+    if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "ADODB.Connection");
+    // Worked on copies: the caller's keys change only once the commit went through.
+    CabecalhoLancamento cab = cab_entrada;
+    std::vector<ParcelaLancamento> parcelas = parcelas_entrada;
+    ConexaoDb->BeginTrans();
+    try {
+        bool novo = cab.codigo == 0;
+        if (!novo) {
+            auto rs = Executar("Select * From tbl_financeiro Where C_CODFIN=? For Update", {vb::Variant(cab.codigo)});
+            if (rs->EOF_()) {
+                desfazer();
+                return ResultadoGravacao::CabecalhoExcluido;
+            }
+        }
+        gravar_cabecalho(cab, novo);
+        if (AntesDasParcelas) AntesDasParcelas();
+        if (modo == GravacaoParcelas::PrimeiraDoLancamento) {
+            std::int32_t chave = 0;
+            if (!novo) {
+                auto rs = Executar("SELECT * From tbl_financeiro_comp WHERE C_CODFIN=?", {vb::Variant(cab.codigo)});
+                if (!rs->EOF_()) chave = CampoInteiro(*rs, "C_CODFIN_COMP");
+            }
+            for (auto& p : parcelas) p.codigo = gravar_parcela(cab.codigo, chave, p);
+        } else {
+            for (auto& p : parcelas) {
+                std::int32_t chave = 0;
+                if (p.codigo > 0) {
+                    // A stored row another user removed meanwhile is added again.
+                    auto rs = Executar("SELECT * From tbl_financeiro_comp WHERE C_CODFIN_COMP=?", {vb::Variant(p.codigo)});
+                    if (!rs->EOF_()) chave = p.codigo;
+                }
+                p.codigo = gravar_parcela(cab.codigo, chave, p);
+            }
+        }
+        ConexaoDb->CommitTrans();
+    } catch (const CampoRecusado&) {
+        desfazer();
+        throw;
+    } catch (const vb::Error& e) {
+        desfazer();
+        if (auto coluna = coluna_recusada(e)) throw CampoRecusado(*coluna, rotulo_da_coluna(*coluna), e);
+        throw;
+    }
+    cab_entrada = cab;
+    parcelas_entrada = std::move(parcelas);
+    return ResultadoGravacao::Gravado;
+}
+
+std::int64_t ExcluirLancamento(std::int32_t codigo) {
+    if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "ADODB.Connection");
+    ConexaoDb->BeginTrans();
+    std::int64_t removidos = 0;
+    try {
+        Executar("Delete From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codigo)}, &removidos);
+        if (removidos != 0) Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codigo)});
+        ConexaoDb->CommitTrans();
+    } catch (const vb::Error&) {
+        desfazer();
+        throw;
+    }
+    return removidos;
+}
+
+std::int32_t VizinhoDoTipo(std::int32_t tipo, std::int32_t codigo) {
+    static const char* const consultas[2] = {
+        "Select Min(tbl_financeiro.C_CODFIN) as Codigo From tbl_financeiro LEFT OUTER JOIN tbl_financeiro_comp ON "
+        "(tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) Where C_TIPO=? AND tbl_financeiro.C_CODFIN>? LIMIT 1;",
+        "Select Max(tbl_financeiro.C_CODFIN) as Codigo From tbl_financeiro LEFT OUTER JOIN tbl_financeiro_comp ON "
+        "(tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) Where C_TIPO=? AND tbl_financeiro.C_CODFIN<? LIMIT 1;"};
+    for (const char* sql : consultas) {
+        auto rs = Executar(sql, {vb::Variant(tipo), vb::Variant(codigo)});
+        if (!rs->EOF_() && !rs->Fields(std::size_t{0}).Value().is_null()) return CampoInteiro(*rs, "Codigo");
+    }
+    return 0;
+}
+
+std::optional<CabecalhoLancamento> LerCabecalho(std::int32_t codigo) {
+    auto rs = Executar("Select * From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codigo)});
+    if (rs->EOF_()) return std::nullopt;
+    auto opc = [&](const char* nome) -> std::optional<std::int32_t> {
+        if (rs->Fields(nome).Value().is_null()) return std::nullopt;
+        return CampoInteiro(*rs, nome);
+    };
+    CabecalhoLancamento c;
+    c.codigo = CampoInteiro(*rs, "C_CODFIN");
+    c.tipo = CampoInteiro(*rs, "C_TIPO");
+    c.conta = CampoInteiro(*rs, "C_CODCTA");
+    c.conta_destino = opc("C_CODCTA_DEST");
+    c.contato = opc("C_CODCON");
+    c.categoria = opc("C_CODCAT");
+    c.observacoes = CampoTexto(*rs, "C_OBSERVACOES");
+    c.modo = CampoInteiro(*rs, "C_MODO_FORMULARIO");
+    return c;
+}
+
+std::vector<ParcelaLancamento> LerParcelas(std::int32_t codigo) {
+    std::vector<ParcelaLancamento> out;
+    auto rs = Executar("Select * From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codigo)});
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        ParcelaLancamento p;
+        p.codigo = CampoInteiro(*rs, "C_CODFIN_COMP");
+        p.data = CampoData(*rs, "C_DATA");
+        p.documento = CampoTexto(*rs, "C_NUMERO_DOCUMENTO");
+        p.historico = CampoTexto(*rs, "C_HISTORICO");
+        p.valor = CampoNumero(*rs, "C_VALOR");
+        p.concluido = CampoNumero(*rs, "C_CONCLUIDO") != 0;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void ExcluirParcela(std::int32_t codigo_comp) {
+    Executar("Delete From tbl_financeiro_comp WHERE C_CODFIN_COMP=?", {vb::Variant(codigo_comp)});
+}
+
+void MarcarParcela(std::int32_t codigo_comp, bool concluido) {
+    Executar(concluido ? "Update tbl_financeiro_comp SET C_CONCLUIDO=1 WHERE C_CODFIN_COMP=?"
+                       : "Update tbl_financeiro_comp SET C_CONCLUIDO=0 WHERE C_CODFIN_COMP=?",
+             {vb::Variant(codigo_comp)});
+}
+
+}  // namespace fintaro

@@ -1,0 +1,79 @@
+#pragma once
+// An entry in the database: one tbl_financeiro header and its tbl_financeiro_comp rows. Each
+// save (header and every row) and each delete runs in one transaction: on any failure it is
+// rolled back and the error raised, so there is never a header without its rows nor rows
+// without a header. Keys of rows added by a save reach the caller only after the commit.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/error.h"
+
+namespace fintaro {
+
+enum : std::int32_t { TipoReceita = 0, TipoDespesa = 1, TipoTransferencia = 2 };
+
+struct CabecalhoLancamento {
+    std::int32_t codigo = 0;  // C_CODFIN; 0 for a new entry
+    std::int32_t tipo = 0;
+    std::int32_t conta = 0;
+    std::optional<std::int32_t> conta_destino;  // transfers only
+    std::optional<std::int32_t> contato;        // income and expenses only
+    std::optional<std::int32_t> categoria;
+    std::string observacoes;
+    std::optional<std::int32_t> modo;  // written by the instalment forms only
+};
+
+struct ParcelaLancamento {
+    std::int32_t codigo = 0;  // C_CODFIN_COMP; 0 for a row not stored yet
+    std::string data;         // "dd/mm/yyyy"
+    std::string documento;
+    std::string historico;
+    double valor = 0;
+    bool concluido = false;
+};
+
+// How the rows are written: the single and transfer forms change the first row of the entry
+// (or add one); the instalment forms write every row by its own key.
+enum class GravacaoParcelas { PrimeiraDoLancamento, PorChave };
+
+enum class ResultadoGravacao {
+    Gravado,
+    CabecalhoExcluido,  // the header of a stored entry is gone (another user): nothing written
+};
+
+// A value the database refused: the column and the name the screen gives that field.
+struct CampoRecusado : vb::Error {
+    CampoRecusado(std::string coluna, std::string rotulo, const vb::Error& causa);
+    std::string coluna, rotulo;
+};
+
+// Writes the header and the rows in one transaction. On success `cab.codigo` is the header's
+// key and every row's `codigo` its key. A refused value raises CampoRecusado, any other
+// failure its error; both after the roll back, with `cab` and `parcelas` untouched.
+ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab, std::vector<ParcelaLancamento>& parcelas,
+                                   GravacaoParcelas modo);
+
+// Deletes the header and its rows in one transaction; the number of headers removed (0 when
+// it was gone already, and then the rows are not touched).
+std::int64_t ExcluirLancamento(std::int32_t codigo);
+
+// The next higher key of the type, else the next lower one; 0 when there is none.
+std::int32_t VizinhoDoTipo(std::int32_t tipo, std::int32_t codigo);
+
+// The header of `codigo`; nullopt when there is no such row.
+std::optional<CabecalhoLancamento> LerCabecalho(std::int32_t codigo);
+// The rows of `codigo` in the order the database gives them.
+std::vector<ParcelaLancamento> LerParcelas(std::int32_t codigo);
+
+// Instalment grid: a stored row removed, and its paid state written.
+void ExcluirParcela(std::int32_t codigo_comp);
+void MarcarParcela(std::int32_t codigo_comp, bool concluido);
+
+// Tests: runs between the header and the rows of a save (a raise there must roll back).
+inline std::function<void()> AntesDasParcelas;
+
+}  // namespace fintaro

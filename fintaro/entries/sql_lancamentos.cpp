@@ -1,0 +1,95 @@
+#include "fintaro/entries/sql_lancamentos.h"
+
+#include <cstdio>
+
+#include "fintaro/startup/conexao.h"
+#include "platform/base/convert.h"
+#include "platform/base/error.h"
+#include "platform/data/command.h"
+#include "platform/data/connection.h"
+
+namespace fintaro {
+
+vb::Ref<ado::Recordset> Executar(const std::string& sql, const std::vector<vb::Variant>& valores,
+                                 std::int64_t* afetadas, std::int64_t* chave_nova) {
+    if (RegistroComandos) RegistroComandos->push_back({sql, valores});
+    if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "ADODB.Connection");
+    vb::Ref<ado::Command> cmd(new ado::Command);
+    cmd->ActiveConnection(*ConexaoDb);
+    cmd->CommandText = sql;
+    for (const vb::Variant& v : valores)
+        cmd->Parameters().Append(cmd->CreateParameter({}, v.is_date() ? ado::adDBDate : ado::adEmpty, ado::adParamInput, 0, v));
+    auto rs = cmd->Execute(afetadas);
+    if (chave_nova) *chave_nova = static_cast<std::int64_t>(cmd->last_insert_id());
+    return rs;
+}
+
+std::optional<vb::Date> DataDeTexto(std::string_view texto) {
+    if (texto.size() < 10) return std::nullopt;
+    auto digitos = [&](std::size_t de, std::size_t n, int& out) {
+        out = 0;
+        for (std::size_t i = de; i < de + n; ++i) {
+            if (texto[i] < '0' || texto[i] > '9') return false;
+            out = out * 10 + (texto[i] - '0');
+        }
+        return true;
+    };
+    int dia, mes, ano;
+    if (texto[2] != '/' || texto[5] != '/' || !digitos(0, 2, dia) || !digitos(3, 2, mes) || !digitos(6, 4, ano))
+        return std::nullopt;
+    if (ano < 100 || mes < 1 || mes > 12 || dia < 1 || dia > vb::days_in_month(ano, mes)) return std::nullopt;
+    return vb::Date{static_cast<double>(vb::days_from_civil(ano, mes, dia))};
+}
+
+std::string TextoDeData(vb::Date data) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", vb::Day(data), vb::Month(data), vb::Year(data));
+    return buf;
+}
+
+std::string DataIso(vb::Date data) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", vb::Year(data), vb::Month(data), vb::Day(data));
+    return buf;
+}
+
+namespace {
+vb::Variant valor_campo(ado::Recordset& rs, std::string_view nome) { return rs.Fields(nome).Value(); }
+}  // namespace
+
+std::string CampoTexto(ado::Recordset& rs, std::string_view nome) {
+    vb::Variant v = valor_campo(rs, nome);
+    if (v.is_null() || v.is_empty()) return {};
+    if (v.is_string()) return v.to_string();
+    return vb::CStr(v);
+}
+
+double CampoNumero(ado::Recordset& rs, std::string_view nome) {
+    vb::Variant v = valor_campo(rs, nome);
+    if (v.is_null() || v.is_empty()) return 0;
+    try {
+        return v.to_double();
+    } catch (const vb::Error&) {
+        return 0;
+    }
+}
+
+std::int32_t CampoInteiro(ado::Recordset& rs, std::string_view nome) {
+    double d = CampoNumero(rs, nome);
+    if (d > 2147483647.0 || d < -2147483648.0) return 0;
+    return static_cast<std::int32_t>(d);
+}
+
+std::string CampoData(ado::Recordset& rs, std::string_view nome) {
+    vb::Variant v = valor_campo(rs, nome);
+    if (v.is_null() || v.is_empty()) return {};
+    if (v.is_date()) return TextoDeData(v.to_date());
+    std::string s = v.to_string();
+    // "yyyy-mm-dd" as some drivers give it.
+    if (s.size() >= 10 && s[4] == '-' && s[7] == '-') return s.substr(8, 2) + "/" + s.substr(5, 2) + "/" + s.substr(0, 4);
+    return s;
+}
+
+std::string TextoDeValor(double valor) { return vb::CStr(vb::Variant(valor)); }
+
+}  // namespace fintaro
