@@ -90,9 +90,11 @@ void USFlexGrid::BeginEdit(std::int32_t row, std::int32_t col) {
         return;
     }
     if (!txtEdit) return;
-    txtEdit->Alignment(0);
     const int a = cell.Alignment;
     const std::int16_t align = (a == 1 || a == 5 || a == 9) ? 2 : (a == 0 || a == 4 || a == 8) ? 0 : 1;
+    // The text box rewrites its window style from its own properties when its alignment
+    // changes, so the alignment goes first and the case style is added after it.
+    grid_step([&] { txtEdit->Alignment(align); });
     grid_step([&] {
         std::int32_t style = editor_base_style_;
         if (c.InputFilter == ">") style |= win::ES_UPPERCASE;
@@ -113,8 +115,6 @@ void USFlexGrid::BeginEdit(std::int32_t row, std::int32_t col) {
         f->Size(size);
         txtEdit->Font(f);
     });
-    grid_step([&] { txtEdit->Alignment(0); });
-    grid_step([&] { txtEdit->Alignment(align); });
     grid_step([&] {
         txtEdit->Text(cell.Text);
         txtEdit->SelStart(0);
