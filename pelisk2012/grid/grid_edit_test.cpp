@@ -39,10 +39,7 @@ TEST_F(GridEdit, TriggersOpenTheEditorOverTheCurrentCell) {
         {"a typed character without OnAnyKey", 4, [](GridEdit&, USFlexGrid&) { type("x"); }, false, ""},
         {"a click", 8, [](GridEdit&, USFlexGrid& g) { click_cell(g, 1, 0); }, true, "Conta 1"},
         {"a double click", 16,
-         [](GridEdit&, USFlexGrid& g) {
-             click_cell(g, 1, 0);
-             click_cell(g, 1, 0);
-         },
+         [](GridEdit&, USFlexGrid& g) { double_click_cell(g, 1, 0); },
          true, "Conta 1"},
         {"one click of a double-click grid", 16, [](GridEdit&, USFlexGrid& g) { click_cell(g, 1, 0); }, false, ""},
     };

@@ -706,7 +706,13 @@ void USFlexGrid::UserControl_MouseUp(std::int16_t& Button, std::int16_t& Shift, 
                     if ((Shift & vbCtrlMask) && sort_column1_ != -1) {
                         if (sort_column2_ != shown) columns_[static_cast<std::size_t>(shown)].SortType = 0;
                         sort_column2_ = pressed_header_;
-                        Sort(-1, columns_[static_cast<std::size_t>(sort_column1_ >= 0 && sort_column1_ < Cols() ? sort_column1_ : 0)].SortType, -1, -1);
+                        // The primary keeps its direction: its state (2 ascending, 1
+                        // descending) goes back as the sort type that sets it again, and its
+                        // column index as the display position Sort reads.
+                        const std::int32_t primary = sort_column1_ >= 0 && sort_column1_ < Cols() ? sort_column1_ : 0;
+                        const std::int32_t state = columns_[static_cast<std::size_t>(primary)].SortType;
+                        sort_column1_ = ColumnDisplayIndex(primary);
+                        Sort(-1, state == 2 ? SortAscending : state == 1 ? SortDescending : SortNormal, -1, -1);
                     } else {
                         if (sort_column1_ != shown) {
                             columns_[static_cast<std::size_t>(shown)].SortType = 0;

@@ -1,6 +1,9 @@
 #pragma once
 // Input helpers for the grid's tests: keys, clicks and the wheel at grid coordinates,
 // delivered through the display's queue as a user's would be, and a small ledger grid.
+#include <algorithm>
+#include <numeric>
+
 #include "pelisk2012/grid/grid_fixture.h"
 
 namespace grid_testing {
@@ -38,10 +41,18 @@ protected:
         t::pump();
     }
     static win::POINT at(pelisk::USFlexGrid& g, int x, int y) { return t::screen_point(g.hWnd(), x, y); }
+    // A click after a pause, so that it never counts as the second of a double click.
     static void click(pelisk::USFlexGrid& g, int x, int y, display::Button b = display::Button::Left) {
+        t::headless_display().advance(1000);
         const win::POINT p = at(g, x, y);
         t::move_mouse(p.x, p.y);
         t::click(p.x, p.y, b);
+        t::pump();
+    }
+    static void double_click(pelisk::USFlexGrid& g, int x, int y) {
+        click(g, x, y);
+        const win::POINT p = at(g, x, y);
+        t::click(p.x, p.y);
         t::pump();
     }
     static void move(pelisk::USFlexGrid& g, int x, int y) {
@@ -66,6 +77,10 @@ protected:
     static void click_cell(pelisk::USFlexGrid& g, int row, int col, display::Button b = display::Button::Left) {
         const win::POINT m = middle(g, row, col);
         click(g, m.x, m.y, b);
+    }
+    static void double_click_cell(pelisk::USFlexGrid& g, int row, int col) {
+        const win::POINT m = middle(g, row, col);
+        double_click(g, m.x, m.y);
     }
     // Records the key, mouse and editing events too.
     void record_all(pelisk::USFlexGrid& g) {
