@@ -9,6 +9,7 @@
 #include "pelisk2012/imagecontrols/USAnimatedImage.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/lists/USListBox.h"
+#include "pelisk2012/smallcontrols/USCalendar.h"
 #include "pelisk2012/textinput/USTextBox.h"
 
 namespace fintaro {
@@ -24,6 +25,7 @@ void RegistrarControles() {
     pelisk::USTextBox::register_class();
     pelisk::USTextBoxEx::register_class();
     pelisk::USAnimatedImage::register_class();
+    pelisk::USCalendar::register_class();
     PanelX::register_class();
 }
 
