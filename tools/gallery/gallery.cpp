@@ -19,10 +19,12 @@
 #include "pelisk2012/frame/USImageList.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/lists/USListBox.h"
+#include "pelisk2012/smallcontrols/USCalendar.h"
 #include "pelisk2012/smallcontrols/USPictureLCD.h"
 #include "pelisk2012/smallcontrols/USProgressBar.h"
 #include "pelisk2012/statusbar/USStatusBar.h"
 #include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/convert.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
 #include "platform/vb/form.h"
@@ -109,9 +111,28 @@ public:
             }));
         }
         load_toggles(frame, state);
+        load_small_controls(state);
     }
 
 private:
+    // The calendar reports its dates and weeks in the status label.
+    void load_small_controls(vb::Label& state) {
+        if (auto* cal = dynamic_cast<pelisk::USCalendar*>(controls().find("calMes"))) {
+            auto dated = [&state](const char* what) {
+                return [&state, what](vb::Date d) { state.Caption(std::string(what) + ": " + vb::CStr(vb::Variant(d))); };
+            };
+            connections_.emplace_back(cal->DateClicked.connect(dated("Dia")));
+            connections_.emplace_back(cal->DateDblClicked.connect(dated("Duplo clique no dia")));
+            connections_.emplace_back(cal->MonthChanged.connect(dated("Outro mês")));
+            connections_.emplace_back(cal->LastButtonClicked.connect(dated("Mês anterior")));
+            connections_.emplace_back(cal->NextButtonClicked.connect(dated("Próximo mês")));
+            connections_.emplace_back(cal->TodayClicked.connect(dated("Hoje")));
+            connections_.emplace_back(cal->MonthHeadingClicked.connect(dated("Título do mês")));
+            connections_.emplace_back(cal->WeekHeadingClicked.connect(
+                [&state](std::int32_t w) { state.Caption("Dia da semana " + std::to_string(w)); }));
+        }
+    }
+
     // The right column: check boxes and option buttons report their clicks, the link label
     // underlines itself under the mouse, and three buttons show the backdrop, the gradient
     // and a picture.
@@ -186,6 +207,7 @@ int main(int argc, char** argv) {
     pelisk::USProgressBar::register_class();
     pelisk::USStatusBar::register_class();
     pelisk::USPictureLCD::register_class();
+    pelisk::USCalendar::register_class();
     try {
         auto form = com::make_ref<Gallery>();
         form->form_file(file);
