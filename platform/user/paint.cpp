@@ -10,7 +10,16 @@ namespace {
 
 detail::PixelView surface_view(Window& w) {
     detail::PixelView v;
-    if (w.pixels.empty()) return v;
+    if (w.pixels.empty()) {
+        // A window of no size still hands out DCs (text is measured in them before the
+        // window is sized); they draw nothing.
+        static std::uint32_t nothing = 0;
+        v.top = reinterpret_cast<std::uint8_t*>(&nothing);
+        v.pitch = 4;
+        v.width = v.height = 1;
+        v.bpp = 32;
+        return v;
+    }
     v.top = reinterpret_cast<std::uint8_t*>(w.pixels.data());
     v.pitch = static_cast<std::ptrdiff_t>(w.surface_width) * 4;
     v.width = w.surface_width;
@@ -389,6 +398,11 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 
 HDC GetDC(HWND hwnd) {
     if (!hwnd) return CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    // The desktop window's DC reads what the screen shows at this moment.
+    if (hwnd == GetDesktopWindow()) {
+        wm::refresh_screen_image();
+        return CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    }
     Window* w = find(hwnd);
     if (!w) return HDC{};
     RECT cb = client_box(*w);
@@ -414,7 +428,7 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     auto it = dc_records().find(dc.id);
     if (it == dc_records().end()) {
         // A screen DC from GetDC(0).
-        if (!hwnd && dc) return DeleteDC(dc) ? 1 : 0;
+        if ((!hwnd || hwnd == GetDesktopWindow()) && dc) return DeleteDC(dc) ? 1 : 0;
         return 0;
     }
     std::uint32_t owner = it->second.window;

@@ -549,6 +549,7 @@ void register_system_classes() {
     if (auto it = s.classes.find(TOOLTIPS_CLASS); it != s.classes.end()) it->second->system = true;
     s.cursor_handle = LoadCursor(HINSTANCE{}, IDC_ARROW);
     register_edit_class();
+    register_static_class();
 }
 
 }  // namespace wm

@@ -213,6 +213,10 @@ int copy_text(const std::string& text, char* buffer, std::size_t size);
 // The built-in classes.
 void register_system_classes();
 void register_edit_class();
+void register_static_class();
+// Composes what the screen shows now into the virtual screen that "DISPLAY" DCs read
+// (screen_image.cpp); the desktop window's DC is made over it.
+void refresh_screen_image();
 
 // The standard scroll bars (scrollbar.cpp): the client area less the bars, their hit test
 // (HTNOWHERE off the bars), their drawing, the start of a press on them, the mouse
