@@ -10,6 +10,7 @@
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/smallcontrols/USCalendar.h"
+#include "pelisk2012/systray/USSysTray.h"
 #include "pelisk2012/textinput/USTextBox.h"
 
 namespace fintaro {
@@ -26,6 +27,7 @@ void RegistrarControles() {
     pelisk::USTextBoxEx::register_class();
     pelisk::USAnimatedImage::register_class();
     pelisk::USCalendar::register_class();
+    pelisk::USSysTray::register_class();
     PanelX::register_class();
 }
 

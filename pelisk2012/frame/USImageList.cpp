@@ -95,16 +95,7 @@ void USImageList::UserControl_Resize() {
 
 void USImageList::draw_face() {
     Cls();
-    win::HBITMAP face = resources::load_bitmap(image_list_face_bitmap_id);
-    if (!face) return;
-    int w = 0, h = 0;
-    resources::bitmap_size(image_list_face_bitmap_id, w, h);
-    win::HDC mem = win::CreateCompatibleDC(hDC());
-    win::HGDIOBJ old = win::SelectObject(mem, face);
-    win::BitBlt(hDC(), 0, 0, w, h, mem, 0, 0, win::SRCCOPY);
-    win::SelectObject(mem, old);
-    win::DeleteDC(mem);
-    win::DeleteObject(face);
+    if (!resources::draw_bitmap(hDC(), image_list_face_bitmap_id, 0, 0)) return;
     vb::UserControl::Refresh();
 }
 

@@ -102,6 +102,20 @@ bool bitmap_size(std::string_view name, int& width, int& height) {
 win::HBITMAP load_bitmap(int id) { return bitmap_of(find(bitmap_type, id)); }
 win::HBITMAP load_bitmap(std::string_view name) { return bitmap_of(find(bitmap_type, name)); }
 
+bool draw_bitmap(win::HDC dc, int id, int x, int y) {
+    win::HBITMAP b = load_bitmap(id);
+    if (!b) return false;
+    int w = 0, h = 0;
+    bitmap_size(id, w, h);
+    win::HDC mem = win::CreateCompatibleDC(dc);
+    win::HGDIOBJ old = win::SelectObject(mem, b);
+    win::BitBlt(dc, x, y, w, h, mem, 0, 0, win::SRCCOPY);
+    win::SelectObject(mem, old);
+    win::DeleteDC(mem);
+    win::DeleteObject(b);
+    return true;
+}
+
 win::HCURSOR load_cursor(int id) {
     auto b = find(cursor_type, id);
     if (b.empty()) return {};

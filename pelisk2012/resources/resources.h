@@ -8,7 +8,8 @@
 // button's sprite (type "OPTIONBUTTON", id 101) and two check glyphs (type "CHECKBUTTON",
 // ids 101 and 102), those three PNG files with alpha; the message box's four 48 x 48 PNG
 // icons with alpha (type "USMSGBOX", ids 101 to 104) and its three PCM waves (type "SOUNDS",
-// ids 101 to 103), which tools/skins/msgbox_resources.py makes. Types and names are matched
+// ids 101 to 103), which tools/skins/msgbox_resources.py makes; the tray icon control's designer face (type
+// "BITMAP", id 503). Types and names are matched
 // without regard to letter case.
 
 #include <cstdint>
@@ -36,6 +37,10 @@ bool bitmap_size(int id, int& width, int& height);
 std::span<const std::uint8_t> find(std::string_view type, std::string_view name);
 win::HBITMAP load_bitmap(std::string_view name);
 bool bitmap_size(std::string_view name, int& width, int& height);
+
+// Draws a bitmap resource at its own size with its top-left corner at (x, y); false when
+// there is none.
+bool draw_bitmap(win::HDC dc, int id, int x, int y);
 
 // A new cursor made from a cursor resource (the caller destroys it); null when none.
 win::HCURSOR load_cursor(int id);

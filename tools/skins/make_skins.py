@@ -21,7 +21,8 @@ What it makes:
                   the combo box's 7 x 6 arrow glyphs (enabled, disabled): 32-bit with alpha,
                   the chevron opaque and the rest transparent.
   and the pictures of the check box, the option button and the image-list holder
-  (toggle_pictures.py lists them), and the ribbon's skin (ribbon_pictures.py lists it).
+  (toggle_pictures.py lists them), the ribbon's skin (ribbon_pictures.py lists it) and the
+  tray icon control's designer face (systray_pictures.py).
 """
 
 import os
@@ -520,6 +521,9 @@ def main():
     # The ribbon's skin.
     import ribbon_pictures
     print("wrote %d ribbon pictures" % ribbon_pictures.write_all(out, Img))
+    # The tray icon control's designer face.
+    import systray_pictures
+    print("wrote %d tray pictures" % systray_pictures.write_all(out, Img))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,740 @@
+// The tray icon on a private session bus: a stand-in desktop (a StatusNotifierWatcher and a
+// notification service) runs in a thread of its own; the tray host's calls come from the
+// test's own connection, as a panel would make them.
+#include "pelisk2012/systray/USSysTray.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/resources/resources.h"
+#include "platform/com/dispatch.h"
+#include "platform/system/bus_testing.h"
+#include "platform/system/notify_icon.h"
+#include "platform/user/user_testing.h"
+
+namespace {
+
+namespace t = win::testing;
+using pelisk::ENUM_BALLON_ICONS;
+using pelisk::USSysTray;
+
+struct Notice {
+    std::uint32_t id = 0, replaces = 0;
+    std::string icon, summary, body;
+    std::vector<std::string> actions;
+};
+
+// The desktop's side: the watcher that items register with and the notification service.
+class StandInDesktop {
+public:
+    explicit StandInDesktop(bool watcher = true, bool notifier = true) : watcher_(watcher), notifier_(notifier) {
+        thread_ = std::thread([this] { run(); });
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return ready_; });
+    }
+    ~StandInDesktop() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool serving() const { return serving_; }
+    std::vector<std::string> registered() {
+        std::lock_guard lock(mutex_);
+        return registered_;
+    }
+    std::vector<Notice> notices() {
+        std::lock_guard lock(mutex_);
+        return notices_;
+    }
+    std::vector<std::uint32_t> closed_on_request() {
+        std::lock_guard lock(mutex_);
+        return closed_;
+    }
+    // Runs on the desktop's thread (its signals come from its own connection).
+    void later(std::function<void(sd_bus*)> f) {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(f));
+    }
+    void notification_closed(std::uint32_t id, std::uint32_t reason) {
+        later([=](sd_bus* b) {
+            sd_bus_emit_signal(b, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                               "NotificationClosed", "uu", id, reason);
+        });
+    }
+    void action_invoked(std::uint32_t id) {
+        later([=](sd_bus* b) {
+            sd_bus_emit_signal(b, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked",
+                               "us", id, "default");
+        });
+    }
+
+private:
+    static int on_register(sd_bus_message* m, void* data, sd_bus_error*) {
+        auto* self = static_cast<StandInDesktop*>(data);
+        const char* service = nullptr;
+        sd_bus_message_read(m, "s", &service);
+        {
+            std::lock_guard lock(self->mutex_);
+            self->registered_.emplace_back(service ? service : "");
+        }
+        return sd_bus_reply_method_return(m, "");
+    }
+    static int on_notify(sd_bus_message* m, void* data, sd_bus_error*) {
+        auto* self = static_cast<StandInDesktop*>(data);
+        Notice n;
+        const char *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
+        sd_bus_message_read(m, "susss", &app, &n.replaces, &icon, &summary, &body);
+        n.icon = icon;
+        n.summary = summary;
+        n.body = body;
+        sd_bus_message_enter_container(m, 'a', "s");
+        const char* a = nullptr;
+        while (sd_bus_message_read(m, "s", &a) > 0) n.actions.emplace_back(a);
+        sd_bus_message_exit_container(m);
+        {
+            std::lock_guard lock(self->mutex_);
+            n.id = n.replaces ? n.replaces : ++self->next_id_;
+            self->notices_.push_back(n);
+        }
+        return sd_bus_reply_method_return(m, "u", n.id);
+    }
+    static int on_close(sd_bus_message* m, void* data, sd_bus_error*) {
+        auto* self = static_cast<StandInDesktop*>(data);
+        std::uint32_t id = 0;
+        sd_bus_message_read(m, "u", &id);
+        {
+            std::lock_guard lock(self->mutex_);
+            self->closed_.push_back(id);
+        }
+        sd_bus_reply_method_return(m, "");
+        return sd_bus_emit_signal(sd_bus_message_get_bus(m), "/org/freedesktop/Notifications",
+                                  "org.freedesktop.Notifications", "NotificationClosed", "uu", id, 3u);
+    }
+    static int on_capabilities(sd_bus_message* m, void*, sd_bus_error*) {
+        return sd_bus_reply_method_return(m, "as", 2, "body", "actions");
+    }
+
+    void run() {
+        static const sd_bus_vtable watcher[] = {
+            SD_BUS_VTABLE_START(0),
+            SD_BUS_METHOD("RegisterStatusNotifierItem", "s", "", on_register, SD_BUS_VTABLE_UNPRIVILEGED),
+            SD_BUS_VTABLE_END};
+        static const sd_bus_vtable notifier[] = {
+            SD_BUS_VTABLE_START(0),
+            SD_BUS_METHOD("Notify", "susssasa{sv}i", "u", on_notify, SD_BUS_VTABLE_UNPRIVILEGED),
+            SD_BUS_METHOD("CloseNotification", "u", "", on_close, SD_BUS_VTABLE_UNPRIVILEGED),
+            SD_BUS_METHOD("GetCapabilities", "", "as", on_capabilities, SD_BUS_VTABLE_UNPRIVILEGED),
+            SD_BUS_SIGNAL("NotificationClosed", "uu", 0),
+            SD_BUS_SIGNAL("ActionInvoked", "us", 0),
+            SD_BUS_VTABLE_END};
+        sd_bus* bus = nullptr;
+        sd_bus_slot *s1 = nullptr, *s2 = nullptr;
+        bool ok = sd_bus_open_user(&bus) >= 0;
+        if (ok && watcher_)
+            ok = sd_bus_add_object_vtable(bus, &s1, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                          watcher, this) >= 0 &&
+                 sd_bus_request_name(bus, "org.kde.StatusNotifierWatcher", 0) >= 0;
+        if (ok && notifier_)
+            ok = sd_bus_add_object_vtable(bus, &s2, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                          notifier, this) >= 0 &&
+                 sd_bus_request_name(bus, "org.freedesktop.Notifications", 0) >= 0;
+        serving_ = ok;
+        {
+            std::lock_guard lock(mutex_);
+            ready_ = true;
+        }
+        cv_.notify_all();
+        while (ok && !stop_) {
+            std::deque<std::function<void(sd_bus*)>> todo;
+            {
+                std::lock_guard lock(mutex_);
+                todo.swap(queue_);
+            }
+            for (auto& f : todo) f(bus);
+            while (sd_bus_process(bus, nullptr) > 0) {
+            }
+            sd_bus_wait(bus, 5 * 1000);
+        }
+        sd_bus_slot_unref(s1);
+        sd_bus_slot_unref(s2);
+        if (bus) sd_bus_flush_close_unref(bus);
+    }
+
+    bool watcher_, notifier_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool ready_ = false;
+    std::atomic<bool> serving_{false}, stop_{false};
+    std::vector<std::string> registered_;
+    std::vector<Notice> notices_;
+    std::vector<std::uint32_t> closed_;
+    std::uint32_t next_id_ = 0;
+    std::deque<std::function<void(sd_bus*)>> queue_;
+};
+
+// Pumps our side (the tray's connections and the window messages) until `done`.
+bool settle(const std::function<bool()>& done, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        win::notify_icon_process();
+        t::pump();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// A 16 x 16 icon of one opaque colour (0xRRGGBB).
+com::Ref<com::Picture> solid_icon(std::uint32_t rgb) {
+    win::BITMAPINFO bi{};
+    bi.bmiHeader.biWidth = 16;
+    bi.bmiHeader.biHeight = -16;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    win::HBITMAP color = win::CreateDIBSection(win::HDC(), &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+    auto* px = static_cast<std::uint32_t*>(bits);
+    for (int i = 0; i < 256; ++i) px[i] = 0xFF000000u | rgb;
+    px[0] = 0;  // one transparent corner
+    win::HBITMAP mask = win::CreateBitmap(16, 16, 1, 1, nullptr);
+    win::ICONINFO ii;
+    ii.hbmColor = color;
+    ii.hbmMask = mask;
+    win::HICON icon = win::CreateIconIndirect(&ii);
+    win::DeleteObject(color);
+    win::DeleteObject(mask);
+    return com::Picture::from_icon(icon);
+}
+
+const char* tray_form = R"(PeliskForm 1
+Begin Form FTray
+    ClientWidth = 4000
+    ClientHeight = 3000
+    Begin USSysTray USSysTray1
+        Left = 120
+        Top = 120
+        Width = 480
+        Height = 480
+    End
+End
+)";
+
+const char* two_trays_form = R"(PeliskForm 1
+Begin Form FTrays
+    ClientWidth = 4000
+    ClientHeight = 3000
+    Begin USSysTray trayA
+        Left = 120
+        Top = 120
+    End
+    Begin USSysTray trayB
+        Left = 720
+        Top = 120
+    End
+End
+)";
+
+class SysTrayTest : public form_testing::FormFileTest {
+protected:
+    void register_classes() override { USSysTray::register_class(); }
+    void SetUp() override {
+        FormFileTest::SetUp();
+        ASSERT_TRUE(bus_.running());
+        runtime_ = dir_ / "run";
+        std::filesystem::create_directories(runtime_);
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        if (old) saved_runtime_ = old;
+        ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        ASSERT_GE(sd_bus_open_user(&host_), 0);
+    }
+    void TearDown() override {
+        tray = nullptr;
+        FormFileTest::TearDown();
+        if (host_) sd_bus_flush_close_unref(host_);
+        if (saved_runtime_) ::setenv("XDG_RUNTIME_DIR", saved_runtime_->c_str(), 1);
+        else ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    void open_tray() {
+        form = load(tray_form);
+        tray = &static_cast<USSysTray&>(form->controls().Item("USSysTray1"));
+        tray->PgmError.connect([this](std::string& s, std::int32_t& c, std::string& d) {
+            errors.push_back(s + "|" + std::to_string(c) + "|" + d);
+        });
+        auto note = [this](const char* what) { return [this, what]() { events.push_back(what); }; };
+        tray->MouseMove.connect(note("MouseMove"));
+        tray->Click.connect(note("Click"));
+        tray->BalloonClosed.connect(note("BalloonClosed"));
+        tray->BalloonClicked.connect(note("BalloonClicked"));
+        tray->BalloonShow.connect(note("BalloonShow"));
+        tray->BalloonTimeOut.connect(note("BalloonTimeOut"));
+        auto button = [this](const char* what) {
+            return [this, what](std::int16_t& b) { events.push_back(std::string(what) + "(" + std::to_string(b) + ")"); };
+        };
+        tray->MouseDown.connect(button("MouseDown"));
+        tray->MouseUp.connect(button("MouseUp"));
+        tray->DblClick.connect(button("DblClick"));
+    }
+    void add_icon() {
+        tray->IconPicture(vb::Variant(com::Ref<com::Object>(solid_icon(0x3366CC))));
+        tray->ToolTip("Fintaro 1.0.16");
+        ASSERT_TRUE(tray->SysTrayAddIcon());
+        ASSERT_EQ(desktop_->registered().size(), 1u);
+    }
+    // The registered item's name (the last registration).
+    std::string item() { return desktop_->registered().back(); }
+
+    // A call of the tray host on the item, our side pumped until it is answered.
+    bool host_call(const char* member, const char* types = "ii", int a = 10, int b = 20) {
+        bool done = false, ok = false;
+        struct State {
+            bool *done, *ok;
+        } st{&done, &ok};
+        sd_bus_slot* slot = nullptr;
+        auto cb = [](sd_bus_message* m, void* data, sd_bus_error*) -> int {
+            auto* s = static_cast<State*>(data);
+            *s->ok = !sd_bus_message_is_method_error(m, nullptr);
+            *s->done = true;
+            return 0;
+        };
+        int r = std::string(types) == "ii"
+                    ? sd_bus_call_method_async(host_, &slot, item().c_str(), "/StatusNotifierItem",
+                                               "org.kde.StatusNotifierItem", member, cb, &st, "ii", a, b)
+                    : sd_bus_call_method_async(host_, &slot, item().c_str(), "/StatusNotifierItem",
+                                               "org.kde.StatusNotifierItem", member, cb, &st, "is", a, "vertical");
+        if (r < 0) return false;
+        settle([&] {
+            while (sd_bus_process(host_, nullptr) > 0) {
+            }
+            return done;
+        });
+        sd_bus_slot_unref(slot);
+        settle([] { return false; }, 20);  // what the call posted
+        return ok;
+    }
+    // A property of the item as the host reads it, our side pumped meanwhile.
+    sd_bus_message* host_property(const char* name) {
+        sd_bus_message* reply = nullptr;
+        bool done = false;
+        struct State {
+            bool* done;
+            sd_bus_message** reply;
+        } st{&done, &reply};
+        sd_bus_slot* slot = nullptr;
+        auto cb = [](sd_bus_message* m, void* data, sd_bus_error*) -> int {
+            auto* s = static_cast<State*>(data);
+            if (!sd_bus_message_is_method_error(m, nullptr)) *s->reply = sd_bus_message_ref(m);
+            *s->done = true;
+            return 0;
+        };
+        if (sd_bus_call_method_async(host_, &slot, item().c_str(), "/StatusNotifierItem",
+                                     "org.freedesktop.DBus.Properties", "Get", cb, &st, "ss",
+                                     "org.kde.StatusNotifierItem", name) < 0)
+            return nullptr;
+        settle([&] {
+            while (sd_bus_process(host_, nullptr) > 0) {
+            }
+            return done;
+        });
+        sd_bus_slot_unref(slot);
+        return reply;
+    }
+    std::string host_tooltip() {
+        sd_bus_message* m = host_property("ToolTip");
+        if (!m) return "<none>";
+        const char *icon = nullptr, *title = nullptr, *text = nullptr;
+        sd_bus_message_enter_container(m, 'v', "(sa(iiay)ss)");
+        sd_bus_message_enter_container(m, 'r', "sa(iiay)ss");
+        sd_bus_message_read(m, "s", &icon);
+        sd_bus_message_skip(m, "a(iiay)");
+        sd_bus_message_read(m, "ss", &title, &text);
+        std::string out = title ? title : "";
+        sd_bus_message_unref(m);
+        return out;
+    }
+    // The first pixel row of the icon as the host gets it: width, height and bytes.
+    std::vector<std::uint8_t> host_pixels(int& w, int& h) {
+        std::vector<std::uint8_t> out;
+        w = h = 0;
+        sd_bus_message* m = host_property("IconPixmap");
+        if (!m) return out;
+        sd_bus_message_enter_container(m, 'v', "a(iiay)");
+        sd_bus_message_enter_container(m, 'a', "(iiay)");
+        if (sd_bus_message_enter_container(m, 'r', "iiay") > 0) {
+            sd_bus_message_read(m, "ii", &w, &h);
+            const void* p = nullptr;
+            std::size_t n = 0;
+            sd_bus_message_read_array(m, 'y', &p, &n);
+            out.assign(static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
+        }
+        sd_bus_message_unref(m);
+        return out;
+    }
+    void advance(std::uint32_t ms) {
+        t::headless_display().advance(ms);
+        t::pump();
+    }
+
+    win::testing::PrivateSessionBus bus_;
+    std::optional<StandInDesktop> desktop_;
+    std::filesystem::path runtime_;
+    std::optional<std::string> saved_runtime_;
+    sd_bus* host_ = nullptr;
+    com::Ref<vb::Form> form;
+    USSysTray* tray = nullptr;
+    std::vector<std::string> errors, events;
+};
+
+TEST_F(SysTrayTest, AddShowsPictureAndTipAndRemoveTakesItAway) {
+    desktop_.emplace();
+    ASSERT_TRUE(desktop_->serving());
+    open_tray();
+    EXPECT_EQ(tray->ID(), 1);
+    EXPECT_EQ(tray->icon_uid(), 1000u);
+
+    // No picture yet: nothing is added and a balloon cannot show.
+    EXPECT_FALSE(tray->SysTrayAddIcon());
+    EXPECT_FALSE(tray->BalloonTipShow("Title", "Text"));
+    EXPECT_EQ(errors, (std::vector<std::string>{"Initialize|0|", "BalloonTipShow|-1|SysTray non chargé"}));
+    EXPECT_TRUE(desktop_->registered().empty());
+    errors.clear();
+
+    add_icon();
+    EXPECT_TRUE(tray->added());
+    EXPECT_EQ(tray->record().uID, 1000u);
+    EXPECT_EQ(tray->record().uCallbackMessage, 1025u);
+    EXPECT_EQ(tray->record().cbSize, 936u);
+    EXPECT_EQ(host_tooltip(), "Fintaro 1.0.16");
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> px = host_pixels(w, h);
+    ASSERT_EQ(w, 16);
+    ASSERT_EQ(h, 16);
+    ASSERT_EQ(px.size(), 16u * 16u * 4u);
+    EXPECT_EQ(std::vector<std::uint8_t>(px.begin(), px.begin() + 4), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(px.begin() + 4, px.begin() + 8),
+              (std::vector<std::uint8_t>{255, 0x33, 0x66, 0xCC}));
+
+    // A second add: an accurate complaint, the icon stays as it is.
+    EXPECT_FALSE(tray->SysTrayAddIcon());
+    EXPECT_EQ(errors, std::vector<std::string>{"SysTrayAddIcon|-1|SysTray déjà chargé"});
+    EXPECT_EQ(desktop_->registered().size(), 1u);
+
+    // Modify: the tooltip and the picture follow at once.
+    tray->ToolTip("Outro texto");
+    EXPECT_EQ(host_tooltip(), "Outro texto");
+    tray->IconPicture(vb::Variant(com::Ref<com::Object>(solid_icon(0x00FF00))));
+    px = host_pixels(w, h);
+    ASSERT_EQ(px.size(), 1024u);
+    EXPECT_EQ(std::vector<std::uint8_t>(px.begin() + 4, px.begin() + 8), (std::vector<std::uint8_t>{255, 0, 255, 0}));
+
+    EXPECT_TRUE(tray->SysTrayRemoveIcon().to_bool());
+    EXPECT_FALSE(tray->added());
+    EXPECT_FALSE(tray->watch_running());
+    EXPECT_EQ(host_tooltip(), "<none>");  // the item is gone from the bus
+    errors.clear();
+    EXPECT_TRUE(tray->SysTrayRemoveIcon().is_empty());
+    EXPECT_EQ(errors, std::vector<std::string>{"SysTrayRemoveIcon|-1|SysTray non chargé"});
+}
+
+TEST_F(SysTrayTest, WithoutWatcherAddingFailsAndNothingElseHappens) {
+    desktop_.emplace(false, true);
+    open_tray();
+    tray->IconPicture(vb::Variant(com::Ref<com::Object>(solid_icon(0x3366CC))));
+    EXPECT_FALSE(tray->SysTrayAddIcon());
+    EXPECT_FALSE(tray->added());
+    EXPECT_FALSE(tray->watch_running());
+    EXPECT_FALSE(win::FindWindow("Shell_TrayWnd", nullptr));
+    EXPECT_TRUE(errors.empty());
+    advance(5000);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(desktop_->notices().empty());
+}
+
+TEST_F(SysTrayTest, TextsAreCutToTheirFields) {
+    desktop_.emplace();
+    open_tray();
+    add_icon();
+    tray->ToolTip(std::string(200, 'a'));
+    EXPECT_EQ(tray->ToolTip(), std::string(127, 'a'));  // no NUL padding
+    EXPECT_EQ(host_tooltip(), std::string(127, 'a'));
+    tray->ToolTip("");
+    EXPECT_EQ(tray->ToolTip(), std::string(127, 'a'));
+    tray->ToolTip("Conta é ação");
+    EXPECT_EQ(tray->ToolTip(), "Conta é ação");
+
+    ASSERT_TRUE(tray->BalloonTipShow(std::string(80, 't'), std::string(300, 'm'), ENUM_BALLON_ICONS::ICON_WARNING));
+    ASSERT_TRUE(tray->BalloonTipShow("Again"));  // an empty message keeps the last text
+    auto n = desktop_->notices();
+    ASSERT_EQ(n.size(), 2u);
+    EXPECT_EQ(n[0].summary, std::string(63, 't'));
+    EXPECT_EQ(n[0].body, std::string(255, 'm'));
+    EXPECT_EQ(n[0].icon, "dialog-warning");
+    EXPECT_EQ(n[0].actions, (std::vector<std::string>{"default", ""}));
+    EXPECT_EQ(n[1].summary, "Again");
+    EXPECT_EQ(n[1].body, std::string(255, 'm'));
+    EXPECT_EQ(n[1].replaces, n[0].id);  // one balloon per icon
+}
+
+TEST_F(SysTrayTest, ActivationsBecomeMouseEvents) {
+    desktop_.emplace();
+    open_tray();
+    add_icon();
+    struct Case {
+        const char* member;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"Activate", {"MouseDown(1)", "Click", "MouseUp(1)"}},
+        {"ContextMenu", {"MouseDown(2)", "MouseUp(2)"}},
+        {"SecondaryActivate", {"MouseDown(4)", "MouseUp(4)"}},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        ASSERT_TRUE(host_call(c.member)) << c.member;
+        EXPECT_EQ(events, c.expected) << c.member;
+        advance(1000);  // the next one is no double click
+    }
+    // Two quick activations are a double click, as the shell reports one.
+    events.clear();
+    ASSERT_TRUE(host_call("Activate"));
+    ASSERT_TRUE(host_call("Activate"));
+    EXPECT_EQ(events, (std::vector<std::string>{"MouseDown(1)", "Click", "MouseUp(1)", "DblClick(1)", "Click",
+                                                "MouseUp(1)"}));
+    // A third quick one starts over.
+    events.clear();
+    ASSERT_TRUE(host_call("Activate"));
+    EXPECT_EQ(events, (std::vector<std::string>{"MouseDown(1)", "Click", "MouseUp(1)"}));
+    // Scrolling over the icon is no event.
+    events.clear();
+    ASSERT_TRUE(host_call("Scroll", "is", 120));
+    EXPECT_TRUE(events.empty());
+    // The form comes to the front with each button.
+    EXPECT_EQ(win::GetForegroundWindow(), form->hWnd());
+}
+
+TEST_F(SysTrayTest, BalloonTimesOutOnTheVirtualClock) {
+    desktop_.emplace();
+    open_tray();
+    add_icon();
+    ASSERT_TRUE(tray->BalloonTipShow("Fintaro", "Gerenciamento", ENUM_BALLON_ICONS::ICON_INFO, 3000));
+    ASSERT_TRUE(settle([&] { return !events.empty(); }));
+    EXPECT_EQ(events, std::vector<std::string>{"BalloonShow"});
+    EXPECT_TRUE(tray->balloon_timer_running());
+    EXPECT_EQ(desktop_->notices().at(0).icon, "dialog-information");
+    advance(2999);
+    EXPECT_TRUE(desktop_->closed_on_request().empty());
+    advance(1);
+    EXPECT_FALSE(tray->balloon_timer_running());
+    ASSERT_EQ(desktop_->closed_on_request(), std::vector<std::uint32_t>{desktop_->notices().at(0).id});
+    ASSERT_TRUE(settle([&] { return events.size() == 2; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"BalloonShow", "BalloonTimeOut"}));
+
+    // Time-out 0: no timer of ours; the last balloon is not shown again.
+    events.clear();
+    ASSERT_TRUE(tray->BalloonTipShow("Fintaro", "Outro"));
+    ASSERT_TRUE(settle([&] { return !events.empty(); }));
+    EXPECT_FALSE(tray->balloon_timer_running());
+    tray->BalloonTipShowLast();
+    EXPECT_EQ(desktop_->notices().size(), 2u);
+}
+
+TEST_F(SysTrayTest, TheServiceSignalsBecomeBalloonEvents) {
+    desktop_.emplace();
+    open_tray();
+    add_icon();
+    struct Case {
+        std::function<void(std::uint32_t)> signal;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {[&](std::uint32_t id) { desktop_->notification_closed(id, 1); }, {"BalloonShow", "BalloonClosed"}},
+        {[&](std::uint32_t id) { desktop_->notification_closed(id, 2); }, {"BalloonShow", "BalloonClosed"}},
+        // A click, then the close the service makes of it: one event.
+        {[&](std::uint32_t id) {
+             desktop_->action_invoked(id);
+             desktop_->notification_closed(id, 2);
+         },
+         {"BalloonShow", "BalloonClicked"}},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        ASSERT_TRUE(tray->BalloonTipShow("T", "M", ENUM_BALLON_ICONS::ICON_NONE, 6000));
+        ASSERT_TRUE(settle([&] { return !events.empty(); }));
+        c.signal(desktop_->notices().back().id);
+        ASSERT_TRUE(settle([&] { return events.size() >= c.expected.size(); }));
+        settle([] { return false; }, 50);
+        EXPECT_EQ(events, c.expected);
+    }
+    // Another program's notification is none of ours.
+    events.clear();
+    desktop_->notification_closed(9999, 1);
+    settle([] { return false; }, 50);
+    EXPECT_TRUE(events.empty());
+    // Closing with no balloon up does nothing.
+    tray->BalloonTipClose();
+    settle([] { return false; }, 50);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(SysTrayTest, BlinkingSwapsThePictures) {
+    desktop_.emplace();
+    open_tray();
+    tray->BlinkStart(50);  // not added yet: the cycle is kept all the same
+    EXPECT_EQ(tray->blink_cycle(), 200);
+    EXPECT_EQ(errors, std::vector<std::string>{"BlinkStart|-1|SysTray non démarré"});
+    add_icon();
+    const win::HICON main = tray->record().hIcon;
+    tray->BlinkIconPicture(vb::Variant(com::Ref<com::Object>(solid_icon(0xFF0000))));
+    tray->BlinkStart(50);
+    EXPECT_TRUE(tray->BlinkIsRunning());
+    advance(200);
+    EXPECT_NE(tray->record().hIcon, main);
+    int w = 0, h = 0;
+    auto px = host_pixels(w, h);
+    ASSERT_EQ(px.size(), 1024u);
+    EXPECT_EQ(px[5], 0xFF);  // red
+    advance(200);
+    EXPECT_EQ(tray->record().hIcon, main);
+    advance(200);
+    EXPECT_NE(tray->record().hIcon, main);
+    tray->BlinkStop();
+    EXPECT_FALSE(tray->BlinkIsRunning());
+    EXPECT_EQ(tray->record().hIcon, main);
+    px = host_pixels(w, h);
+    EXPECT_EQ(px[7], 0xCC);  // the main picture again
+    // Started again, it goes on from the phase the last tick left (the blink picture was up).
+    tray->BlinkStart(300);
+    advance(300);
+    EXPECT_EQ(tray->record().hIcon, main);
+}
+
+TEST_F(SysTrayTest, ANewWatcherGetsTheIconBack) {
+    desktop_.emplace();
+    open_tray();
+    add_icon();
+    tray->BlinkIconPicture(vb::Variant(com::Ref<com::Object>(solid_icon(0xFF0000))));
+    tray->BlinkStart(500);
+    const win::HWND first = tray->taskbar_window();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(win::FindWindow("Shell_TrayWnd", nullptr), first);
+
+    desktop_.reset();  // the panel ends
+    ASSERT_TRUE(settle([] { return !win::FindWindow("Shell_TrayWnd", nullptr); }));
+    advance(2000);  // the watch looks: no taskbar yet
+    EXPECT_TRUE(tray->added());
+    desktop_.emplace();  // and comes back
+    ASSERT_TRUE(settle([] { return bool(win::FindWindow("Shell_TrayWnd", nullptr)); }));
+    EXPECT_TRUE(desktop_->registered().empty());
+    advance(2000);
+    ASSERT_EQ(desktop_->registered().size(), 1u);
+    EXPECT_NE(tray->taskbar_window(), first);
+    EXPECT_TRUE(tray->added());
+    EXPECT_TRUE(tray->BlinkIsRunning());
+    EXPECT_EQ(tray->blink_cycle(), 500);
+    EXPECT_EQ(host_tooltip(), "Fintaro 1.0.16");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SysTrayTest, InstancesAreCountedAndTheCountIsReleased) {
+    auto f = load(two_trays_form);
+    auto& a = static_cast<USSysTray&>(f->controls().Item("trayA"));
+    auto& b = static_cast<USSysTray&>(f->controls().Item("trayB"));
+    EXPECT_EQ(a.ID(), 1);
+    EXPECT_EQ(b.ID(), 2);
+    EXPECT_EQ(b.icon_uid(), 1004u);
+    f->Unload();
+    t::pump();
+    auto g = load(tray_form, "Outro.form");
+    EXPECT_EQ(static_cast<USSysTray&>(g->controls().Item("USSysTray1")).ID(), 1);
+    g->Unload();
+}
+
+TEST_F(SysTrayTest, DistinctIdsAcrossTwoProcesses) {
+    int to_child[2], from_child[2];
+    ASSERT_EQ(::pipe(to_child), 0);
+    ASSERT_EQ(::pipe(from_child), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto f = load(tray_form, "Filho.form");
+        char id = char(static_cast<USSysTray&>(f->controls().Item("USSysTray1")).ID());
+        (void)!::write(from_child[1], &id, 1);
+        char go = 0;
+        (void)!::read(to_child[0], &go, 1);
+        f->Unload();
+        ::_exit(0);
+    }
+    char child_id = 0;
+    ASSERT_EQ(::read(from_child[0], &child_id, 1), 1);
+    EXPECT_EQ(child_id, 1);
+    auto f = load(tray_form);
+    EXPECT_EQ(static_cast<USSysTray&>(f->controls().Item("USSysTray1")).ID(), 2);
+    f->Unload();
+    (void)!::write(to_child[1], "x", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Both ended: the count is back to nothing.
+    auto g = load(tray_form, "Depois.form");
+    EXPECT_EQ(static_cast<USSysTray&>(g->controls().Item("USSysTray1")).ID(), 1);
+    g->Unload();
+
+    // A process killed without ending its instance: once no handle is left, the count
+    // starts again.
+    child = ::fork();
+    if (child == 0) {
+        auto h = load(tray_form, "Morto.form");
+        char id = char(static_cast<USSysTray&>(h->controls().Item("USSysTray1")).ID());
+        (void)!::write(from_child[1], &id, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_EQ(::read(from_child[0], &child_id, 1), 1);
+    EXPECT_EQ(child_id, 1);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    auto k = load(tray_form, "Novo.form");
+    EXPECT_EQ(static_cast<USSysTray&>(k->controls().Item("USSysTray1")).ID(), 1);
+    k->Unload();
+}
+
+TEST_F(SysTrayTest, MembersByNameAndFixedSize) {
+    desktop_.emplace();
+    open_tray();
+    const com::DispatchTable* table = tray->dispatch_table();
+    EXPECT_EQ(table->id_of("CallBackProc"), 0x60030007);
+    EXPECT_EQ(table->id_of("ID"), 0x68030000);
+    EXPECT_EQ(table->id_of("BlinkStop"), 0x60030012);
+    com::let_property(*tray, "ToolTip", vb::Variant(std::string("Pelo nome")));
+    EXPECT_EQ(com::call(*tray, "ToolTip").to_string(), "Pelo nome");
+    com::set_property(*tray, "IconPicture", vb::Variant(com::Ref<com::Object>(solid_icon(1))));
+    EXPECT_TRUE(com::call(*tray, "SysTrayAddIcon").to_bool());
+    EXPECT_EQ(com::call(*tray, "ID").to_int32(), 1);
+    EXPECT_FLOAT_EQ(com::call(*tray, "Width").to_double(), 480.0);
+    // Before the icon is added the procedure does nothing; a stray timer is swallowed.
+    EXPECT_EQ(tray->CallBackProc(tray->vb::Control::hWnd(), win::WM_TIMER, 4242, 0), 0);
+    EXPECT_TRUE(com::call(*tray, "SysTrayRemoveIcon").to_bool());
+    EXPECT_EQ(tray->CallBackProc(tray->vb::Control::hWnd(), win::WM_USER + 1, 0, win::WM_LBUTTONUP), 0);
+    EXPECT_TRUE(events.empty());
+    // The designer's face is one of the library's pictures.
+    int fw = 0, fh = 0;
+    EXPECT_TRUE(pelisk::resources::bitmap_size(pelisk::systray_face_bitmap_id, fw, fh));
+    EXPECT_EQ(fw, 32);
+    EXPECT_EQ(fh, 32);
+    // The control keeps its size.
+    tray->Move(tray->Left(), tray->Top(), 2000, 900);
+    EXPECT_FLOAT_EQ(tray->UserWidth(), 480.0f);
+    EXPECT_FLOAT_EQ(tray->UserHeight(), 480.0f);
+}
+
+}  // namespace
