@@ -810,9 +810,13 @@ bool QJ_MYSQL::table_loop(ado::Connection& db, const Progress& progress, const s
             yield_now();
             update_progress(progress, rs->RecordCount(), rs->AbsolutePosition());
             std::string name = text_of(rs->Fields("Name"));
-            statements(db, name);
-            Status.raise(lead_in + std::to_string(rs->AbsolutePosition()) + " de " +
-                         std::to_string(rs->RecordCount()) + "): " + name);
+            // A view has no storage of its own: the server refuses every table statement on
+            // it, which would stop the loop at the first view.
+            if (!rs->Fields("Engine").Value().is_null()) {
+                statements(db, name);
+                Status.raise(lead_in + std::to_string(rs->AbsolutePosition()) + " de " +
+                             std::to_string(rs->RecordCount()) + "): " + name);
+            }
             rs->MoveNext();
         }
         if (unlock_after_loop) {

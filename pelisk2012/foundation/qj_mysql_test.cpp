@@ -450,12 +450,19 @@ TEST_F(QjMysqlTest, MaintenanceMembers) {
     ASSERT_TRUE(qj->AlterTablesEngine(src, pelisk::MYSQL_TABLE_ENGINE::MYISAM)) << qj->ErrDescription();
     EXPECT_EQ(rows(src, "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'qj_src' AND ENGINE = 'MyISAM'")[0][0], "3");
 
-    // A view refuses the engine change: the member stops there and says so.
+    // A view has no storage: the table members pass over it (its place still counts).
     src.Execute("CREATE VIEW v AS SELECT 1");
     events.status.clear();
-    EXPECT_FALSE(qj->AlterTablesEngine(src, pelisk::MYSQL_TABLE_ENGINE::INNODB));
-    EXPECT_EQ(events.status.back(), "Erro: -2147467259");
-    EXPECT_NE(qj->ErrDescription().find("Número: -2147467259"), std::string::npos);
+    ASSERT_TRUE(qj->AlterTablesEngine(src, pelisk::MYSQL_TABLE_ENGINE::INNODB)) << qj->ErrDescription();
+    EXPECT_EQ(std::vector<std::string>(events.status.begin(), events.status.end()),
+              (std::vector<std::string>{"Alterando tabela (1 de 4): a", "Alterando tabela (2 de 4): b",
+                                        "Alterando tabela (3 de 4): order", "Engine das tabelas alterado com sucesso."}));
+    ASSERT_TRUE(qj->OptimizeTables(src)) << qj->ErrDescription();
+    // An engine the server does not have: the member stops at the first table and says so.
+    events.status.clear();
+    EXPECT_FALSE(qj->AlterTablesEngine(src, pelisk::MYSQL_TABLE_ENGINE::ISAM));
+    EXPECT_EQ(events.status.back().rfind("Erro: ", 0), 0u);
+    EXPECT_NE(qj->ErrDescription().find("Número: "), std::string::npos);
     src.Execute("INSERT INTO a VALUES (1)");  // no table is left locked
 
     events.status.clear();

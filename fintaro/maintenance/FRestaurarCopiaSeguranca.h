@@ -1,0 +1,50 @@
+#pragma once
+// FRestaurarCopiaSeguranca: puts a backup archive back into the database. The archive's
+// member is unpacked into a folder of its own (mkdtemp) under a bare name; the database as
+// it is now is dumped first, so that a replay that fails is undone (the message says
+// whether it was); then the structure script, the engine conversion, the flush and the
+// optimisation run. The only window of its run: unloading it ends the program.
+
+#include <string>
+#include <vector>
+
+#include "platform/com/event.h"
+#include "platform/vb/form.h"
+
+namespace pelisk {
+class QJ_MYSQL;
+}
+
+namespace fintaro {
+
+class FRestaurarCopiaSeguranca : public vb::Form {
+public:
+    FRestaurarCopiaSeguranca();
+    ~FRestaurarCopiaSeguranca() override;
+
+    static void Mostrar();
+    static FRestaurarCopiaSeguranca* Instancia();
+    bool Carregado() const { return carregado_; }
+
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Unload(int& Cancel) override;
+
+    void USBtn_Click(int Index);
+    bool RestaurarDb();
+    void BloquearBotoes(bool Bloquear);
+
+    // The texts of the log, in order (tests).
+    const std::vector<std::string>& Log() const { return log_; }
+
+private:
+    void detalhes(const std::string& caminho);
+    void log(const std::string& texto);
+
+    bool carregado_ = false;
+    com::Ref<pelisk::QJ_MYSQL> mySql_;
+    std::vector<com::ScopedConnection> conexoes_;
+    std::vector<std::string> log_;
+};
+
+}  // namespace fintaro

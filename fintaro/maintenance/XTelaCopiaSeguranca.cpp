@@ -1,0 +1,163 @@
+#include "fintaro/maintenance/XTelaCopiaSeguranca.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "fintaro/maintenance/comum.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/formularios.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modErros.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/foundation/qj_mysql.h"
+#include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/imagecontrols/USAnimatedImage.h"
+#include "pelisk2012/smallcontrols/USProgressBar.h"
+#include "platform/archive/zip_archive.h"
+#include "platform/base/convert.h"
+#include "platform/base/datetime.h"
+#include "platform/base/error.h"
+#include "platform/base/format.h"
+#include "platform/base/random.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+using Padrao = InstanciaPadrao<XTelaCopiaSeguranca>;
+
+namespace {
+constexpr const char* SecaoOperacional = "Configurações operacionais";
+constexpr const char* ChaveOpcao = "Mostrar opção de cópia de segurança ao finalizar";
+}  // namespace
+
+XTelaCopiaSeguranca::XTelaCopiaSeguranca() {
+    Name("XTelaCopiaSeguranca");
+    form_file(ArquivoFormulario("XTelaCopiaSeguranca"));
+}
+
+XTelaCopiaSeguranca::~XTelaCopiaSeguranca() = default;
+
+void XTelaCopiaSeguranca::Mostrar() {
+    com::Ref<XTelaCopiaSeguranca> f(&Padrao::obter());
+    f->Show();
+}
+
+XTelaCopiaSeguranca* XTelaCopiaSeguranca::Instancia() { return Padrao::atual().get(); }
+
+void XTelaCopiaSeguranca::Form_Load() {
+    try {
+        if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1")))
+            frame->Caption(std::string(NomeProduto) + " -  Cópia de segurança");
+        mySql_ = com::make_ref<pelisk::QJ_MYSQL>();
+        auto* opcao = dynamic_cast<pelisk::USCheckBox*>(controls().find("txtMostrarOpcaoCopiaSegurancaFinalizar"));
+        if (opcao) {
+            if (AdministradorWindows) {
+                double v = vb::Val(Qj().QJ_INILer(ArquivoConfig(), SecaoOperacional, ChaveOpcao));
+                opcao->Value(static_cast<std::int16_t>(std::nearbyint(v)));
+            } else {
+                opcao->Enabled(false);
+                MsgBoxEx("<B>Atenção</B>: A opção <B>Mostrar opção de cópia de segurança ao finalizar</B> foi "
+                         "desabilitada porque a sua conta de usuário do Windows <u>não possui privilégios de "
+                         "administrador</u>. Para resolver este problema, por favor execute este programa como "
+                         "<b>Administrador</b>.",
+                         48);
+            }
+            conexoes_.emplace_back(opcao->Click.connect([this] { txtMostrarOpcaoCopiaSegurancaFinalizar_Click(); }));
+        }
+        for (int i = 0; i <= 1; ++i)
+            if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
+                conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
+        if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1"))) frame->CenterOnScreenEx();
+    } catch (const vb::Error& e) {
+        TratarErro(Name(), "Form_Load", e.number(), e.description(), 0);
+    }
+}
+
+void XTelaCopiaSeguranca::Form_Activate() { vb::Screen().MousePointer = 0; }
+
+void XTelaCopiaSeguranca::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    DesconectarDb();
+    conexoes_.clear();
+    mySql_ = nullptr;
+    Padrao::soltar(this);
+}
+
+void XTelaCopiaSeguranca::txtMostrarOpcaoCopiaSegurancaFinalizar_Click() {
+    auto* opcao = dynamic_cast<pelisk::USCheckBox*>(controls().find("txtMostrarOpcaoCopiaSegurancaFinalizar"));
+    if (!opcao) return;
+    Qj().QJ_INIGravar(ArquivoConfig(), SecaoOperacional, ChaveOpcao, std::to_string(opcao->Value()));
+}
+
+int XTelaCopiaSeguranca::CompactarArquivo(const std::string& ArquivoOrigem, const std::string& ArquivoDestino) {
+    auto* barra = dynamic_cast<pelisk::USProgressBar*>(controls().find("XPProgressBar"));
+    int r = archive::Ok;
+    try {
+        std::string membro = std::filesystem::path(ArquivoOrigem).filename().string();
+        r = archive::compactar(ArquivoOrigem, ArquivoDestino, membro, [&](int pct) {
+            if (barra) {
+                barra->Max(100);
+                barra->Value(pct);
+            }
+            vb::DoEvents();
+            return true;
+        });
+    } catch (const std::exception&) {
+        r = archive::ErroEscrita;
+    }
+    Qj().QJ_ApagarArquivo(ArquivoOrigem);
+    // The archive is written under a temporary name and renamed only when whole, so a
+    // failed packing leaves no archive; an archive of that name made before stays.
+    return r;
+}
+
+void XTelaCopiaSeguranca::USBtn_Click(int Index) {
+    try {
+        if (Index == 0) {
+            vb::Randomize();
+            if (auto* c = controls().find("XPProgressBar")) c->Visible(true);
+            if (auto* c = controls().find("USAnimatedImage1")) c->Visible(true);
+            Qj().QJ_CriarDiretorio(PastaBackups());
+            std::string temp = PastaTemporaria();
+            std::string dump = temp + "/~" + TextoAleatorio() + "-" +
+                               std::to_string(static_cast<long>(std::nearbyint(vb::Rnd() * 99999.0))) + ".zip";
+            ultimo_dump_ = dump;
+            com::Ref<com::Object> progresso;
+            if (auto* c = controls().find("XPProgressBar")) progresso = com::Ref<com::Object>(c);
+            com::Ref<pelisk::QJ_MYSQL> mysql = mySql_;
+            bool feito = !temp.empty() && ConexaoDb && mysql &&
+                         mysql->Backup(dump, *ConexaoDb, progresso, false, true, false, 50, vb::App().Title,
+                                       "Pelisk 2012 - Interface gráfica de objetos");
+            if (!feito) {
+                // A dump that stopped half-way is no backup: it does not stay.
+                Qj().QJ_ApagarArquivo(dump);
+                std::string motivo = mysql ? mysql->ErrDescription() : std::string();
+                if (temp.empty()) motivo = "A pasta temporária não pôde ser criada.";
+                else if (!ConexaoDb) motivo = "Não há conexão com a base de dados.";
+                MsgBoxEx("<b>Atenção</b>: Erro ao efetuar a cópia de segurança.<br><br>" + motivo, 16);
+            } else {
+                // The archive's name takes the clock of the moment the packing starts.
+                vb::Date agora = vb::Now();
+                std::string arquivo = PastaBackups() + "/Backup (" + vb::Format(vb::Variant(agora), "dd.mm.yyyy") +
+                                      " " + vb::Format(vb::Variant(agora), "hh.nn.ss") + ").ict";
+                ultimo_arquivo_ = arquivo;
+                int r = CompactarArquivo(dump, arquivo);
+                if (r != archive::Ok)
+                    MsgBoxEx("<b>Atenção</b>: Erro ao compactar a cópia de segurança.<br><br>" + archive::descrever(r) +
+                                 ".",
+                             16);
+            }
+            Unload();
+        } else if (Index == 1) {
+            Qj().QJ_CriarDiretorio(PastaBackups());
+            Qj().QJ_AbrirPasta(PastaBackups());
+        }
+    } catch (const vb::Error& e) {
+        TratarErro(Name(), "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 0);
+    }
+}
+
+}  // namespace fintaro

@@ -1,0 +1,51 @@
+#pragma once
+// XTelaCopiaSeguranca: the backup offered when the main window closes. It dumps the
+// database into the private temporary folder, packs the dump into
+// "Backups/Backup (DD.MM.YYYY HH.MM.SS).ict" (a zip of one member under its bare name) and
+// unloads, which closes the connection. No partial dump or archive is left behind, and a
+// failed packing is told to the user.
+
+#include <string>
+#include <vector>
+
+#include "platform/com/event.h"
+#include "platform/vb/form.h"
+
+namespace pelisk {
+class QJ_MYSQL;
+}
+
+namespace fintaro {
+
+class XTelaCopiaSeguranca : public vb::Form {
+public:
+    XTelaCopiaSeguranca();
+    ~XTelaCopiaSeguranca() override;
+
+    // Shown modeless without owner, as the last window of the run.
+    static void Mostrar();
+    static XTelaCopiaSeguranca* Instancia();
+
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Unload(int& Cancel) override;
+
+    void USBtn_Click(int Index);
+    void txtMostrarOpcaoCopiaSegurancaFinalizar_Click();
+
+    // Packs ArquivoOrigem alone into the new archive ArquivoDestino; the source is deleted
+    // either way, a partial archive too. The result code of the packing (0 success).
+    int CompactarArquivo(const std::string& ArquivoOrigem, const std::string& ArquivoDestino);
+
+    pelisk::QJ_MYSQL* mySql() const { return mySql_.get(); }
+    // The dump and the archive of the last backup (tests).
+    const std::string& UltimoDump() const { return ultimo_dump_; }
+    const std::string& UltimoArquivo() const { return ultimo_arquivo_; }
+
+private:
+    com::Ref<pelisk::QJ_MYSQL> mySql_;
+    std::vector<com::ScopedConnection> conexoes_;
+    std::string ultimo_dump_, ultimo_arquivo_;
+};
+
+}  // namespace fintaro

@@ -1,0 +1,60 @@
+#include "fintaro/maintenance/comum.h"
+
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
+#include "pelisk2012/smallcontrols/USProgressBar.h"
+#include "platform/system/paths.h"
+#include "platform/vb/control.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+std::string PastaProgramaManutencao() { return vb::App().Path(); }
+std::string PastaBackups() { return PastaProgramaManutencao() + "/Backups"; }
+
+std::string PastaTemporaria() { return win::Environ("TEMP"); }
+
+std::string TextoAleatorio() { return Qj().QJ_GerarNumeroAleatorio(".", 4, 99); }
+
+namespace {
+BalaoManutencao& atual() {
+    static BalaoManutencao b;
+    return b;
+}
+BalaoManutencao& ultimo() {
+    static BalaoManutencao b;
+    return b;
+}
+com::Ref<vb::Control>& dono() {
+    static com::Ref<vb::Control> c;
+    return c;
+}
+}  // namespace
+
+void MostrarBalao(vb::Control& controle, const std::string& texto, int icone) {
+    RemoverBalao();
+    atual() = {controle.display_name(), texto, icone};
+    ultimo() = atual();
+    dono() = com::Ref<vb::Control>(&controle);
+    controle.ToolTipText = texto;
+}
+
+void RemoverBalao() {
+    if (dono() && dono()->alive()) dono()->ToolTipText = std::string();
+    dono() = nullptr;
+    atual() = {};
+}
+
+const BalaoManutencao& BalaoAtual() { return atual(); }
+const BalaoManutencao& UltimoBalao() { return ultimo(); }
+
+void RegistrarControlesManutencao() {
+    static bool feito = false;
+    if (feito) return;
+    feito = true;
+    pelisk::USProgressBar::register_class();
+    pelisk::USAlphaImage::register_class();
+}
+
+}  // namespace fintaro

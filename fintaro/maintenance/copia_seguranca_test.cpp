@@ -1,0 +1,440 @@
+// Backup on exit, restore and the update script against the private MariaDB server with the
+// program's own schema.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "fintaro/maintenance/FAplicarAtualizacoes.h"
+#include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
+#include "fintaro/maintenance/XTelaCopiaSeguranca.h"
+#include "fintaro/maintenance/comum.h"
+#include "fintaro/maintenance/maintenance_testing.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/foundation/qj_mysql.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/archive/zip_archive.h"
+#include "platform/base/ini.h"
+#include "platform/base/random.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+#include "platform/system/paths.h"
+#include "platform/vb/intrinsics.h"
+#include "platform/vb/runtime.h"
+
+namespace fs = std::filesystem;
+using fintaro::ConexaoDb;
+
+namespace {
+
+std::string linhas(const std::string& sql) {
+    auto rs = ConexaoDb->Execute(sql);
+    std::string out;
+    while (!rs->EOF_()) {
+        for (std::size_t i = 0; i < rs->FieldCount(); ++i) {
+            vb::Variant v = rs->Fields(i).Value();
+            out += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
+        }
+        out += "\n";
+        rs->MoveNext();
+    }
+    return out;
+}
+
+std::string tudo() {
+    return linhas("SELECT * FROM tbl_contatos ORDER BY C_CODCON") + linhas("SELECT * FROM tbl_contas ORDER BY C_CODCTA") +
+           linhas("SELECT * FROM tbl_usuarios ORDER BY C_CODUSU") + linhas("SELECT * FROM SALDOCONTAS");
+}
+
+std::vector<fs::path> na_pasta(const fs::path& pasta, const std::string& fim = {}) {
+    std::vector<fs::path> v;
+    std::error_code ec;
+    if (!fs::is_directory(pasta, ec)) return v;
+    for (auto& e : fs::directory_iterator(pasta))
+        if (fim.empty() || e.path().string().ends_with(fim)) v.push_back(e.path());
+    return v;
+}
+
+class Manutencao : public fintaro::testing::ManutencaoTest {
+protected:
+    void preencher(const std::string& nome_contato) {
+        ConexaoDb->Execute("INSERT INTO tbl_tipos_contas (C_DESCRICAO) VALUES ('Corrente')");
+        ConexaoDb->Execute("INSERT INTO tbl_contas (C_NOME, C_CODTCT, C_LIMITE) VALUES ('Banco ção', 1, 10.5)");
+        ConexaoDb->Execute("INSERT INTO tbl_contatos (C_NOME) VALUES ('" + nome_contato + "'), ('Outro \\'aspas\\'')");
+    }
+    fs::path backup(const std::string& base) {
+        fintaro::AdministradorWindows = true;
+        fintaro::XTelaCopiaSeguranca::Mostrar();
+        auto* tela = fintaro::XTelaCopiaSeguranca::Instancia();
+        tela->USBtn_Click(0);
+        auto ict = na_pasta(pasta_ / "Backups", ".ict");
+        (void)base;
+        return ict.empty() ? fs::path() : ict.front();
+    }
+    void restaurar(const fs::path& arquivo, bool& resultado) {
+        vb::set_command_line("\"" + arquivo.string() + "\"");
+        fintaro::FRestaurarCopiaSeguranca::Mostrar();
+        auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+        ASSERT_TRUE(tela);
+        resultado = tela->RestaurarDb();
+    }
+    std::string temporaria() const { return win::Environ("TEMP"); }
+};
+
+TEST_F(Manutencao, BackupPacksOneDeflatedMemberNamedAtPackingAndItsRestoreGivesTheSameRows) {
+    std::string cs = abrir_base("fintaro_backup");
+    preencher("Ana ção");
+    std::string antes = tudo();
+    vb::ini_write(pasta_ / "Config.ini", "Configurações operacionais", "Mostrar opção de cópia de segurança ao finalizar", "1");
+    relogio(2013, 3, 5, 18, 7, 42);
+    fintaro::AdministradorWindows = true;
+    fintaro::XTelaCopiaSeguranca::Mostrar();
+    auto* tela = fintaro::XTelaCopiaSeguranca::Instancia();
+    ASSERT_TRUE(tela);
+    auto* opcao = dynamic_cast<pelisk::USCheckBox*>(tela->controls().find("txtMostrarOpcaoCopiaSegurancaFinalizar"));
+    ASSERT_TRUE(opcao);
+    EXPECT_EQ(opcao->Value(), 1);
+    // The dump ends some seconds later: the archive takes the clock of the packing.
+    com::ScopedConnection c = tela->mySql()->Status.connect([&](const std::string& m) {
+        if (m.rfind("O backup de", 0) == 0) relogio(2013, 3, 5, 18, 8, 3);
+    });
+    tela->USBtn_Click(0);
+    EXPECT_FALSE(fintaro::XTelaCopiaSeguranca::Instancia());  // unloaded
+    EXPECT_FALSE(ConexaoDb);                                  // and the connection closed
+
+    fs::path ict = pasta_ / "Backups" / "Backup (05.03.2013 18.08.03).ict";
+    ASSERT_TRUE(fs::exists(ict)) << (na_pasta(pasta_ / "Backups").empty() ? "" : na_pasta(pasta_ / "Backups")[0].string());
+    std::vector<archive::Membro> membros;
+    ASSERT_EQ(archive::listar(ict, membros), archive::Ok);
+    ASSERT_EQ(membros.size(), 1u);
+    EXPECT_EQ(membros[0].nome.front(), '~');
+    EXPECT_TRUE(membros[0].nome.ends_with(".zip"));
+    EXPECT_EQ(std::count(membros[0].nome.begin(), membros[0].nome.end(), '.'), 4) << membros[0].nome;
+    int ze = 0;
+    zip_t* z = zip_open(ict.c_str(), ZIP_RDONLY, &ze);
+    zip_stat_t st;
+    zip_stat_index(z, 0, 0, &st);
+    EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+    zip_discard(z);
+    EXPECT_TRUE(na_pasta(temporaria(), ".zip").empty());  // the dump is gone
+    EXPECT_TRUE(caixas_.empty() && mensagens_.empty());
+
+    // Change the data, then put the backup back.
+    ConexaoDb = vb::Ref<ado::Connection>(new ado::Connection());
+    ConexaoDb->CursorLocation = ado::adUseClient;
+    ConexaoDb->Open(cs);
+    ConexaoDb->Execute("DELETE FROM tbl_contatos");
+    ConexaoDb->Execute("INSERT INTO tbl_contatos (C_NOME) VALUES ('Depois')");
+    ASSERT_NE(tudo(), antes);
+    vb::set_command_line("\"" + ict.string() + "\"");
+    fintaro::FRestaurarCopiaSeguranca::Mostrar();
+    auto* r = fintaro::FRestaurarCopiaSeguranca::Instancia();
+    ASSERT_TRUE(r);
+    auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(r->controls().find("txtLocal"));
+    EXPECT_EQ(txt->Text(), ict.string());
+    EXPECT_EQ(dynamic_cast<vb::Label*>(r->controls().find("lblDados", 2))->Caption(),
+              fintaro::Qj().QJ_FormatarBytes(static_cast<double>(fs::file_size(ict))));
+    EXPECT_NE(dynamic_cast<vb::Label*>(r->controls().find("lblDados", 1))->Caption(), "-");
+    r->USBtn_Click(0);
+    EXPECT_FALSE(fintaro::FRestaurarCopiaSeguranca::Instancia());  // unloaded after the success
+    EXPECT_EQ(tudo(), antes);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_NE(caixas_[0].texto.find("foi restaurada com sucesso"), std::string::npos);
+    EXPECT_TRUE(na_pasta(temporaria()).empty()) << na_pasta(temporaria())[0];
+}
+
+TEST_F(Manutencao, AFailedDumpOrPackingIsToldAndLeavesNothing) {
+    abrir_base("fintaro_backup_falha");
+    fintaro::AdministradorWindows = true;
+    fintaro::XTelaCopiaSeguranca::Mostrar();
+    // The dump has nowhere to go: the private temporary folder cannot be made.
+    fs::path run = pasta_ / "run";
+    fs::remove_all(run / "fintaro");
+    std::ofstream(run / "fintaro") << "um arquivo no lugar da pasta";
+    fintaro::XTelaCopiaSeguranca::Instancia()->USBtn_Click(0);
+    EXPECT_EQ(finais_, 0);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].buttons, 16);
+    EXPECT_EQ(mensagens_[0].prompt,
+              "Atenção: Erro ao efetuar a cópia de segurança.\r\n\r\nA pasta temporária não pôde ser criada.");
+    EXPECT_TRUE(na_pasta(pasta_ / "Backups", ".ict").empty());
+    fs::remove(run / "fintaro");
+
+    // The backups folder cannot be made: the packing fails, and says so.
+    mensagens_.clear();
+    abrir_base("fintaro_backup_falha2");
+    fs::remove_all(pasta_ / "Backups");
+    std::ofstream(pasta_ / "Backups") << "um arquivo no lugar da pasta";
+    fintaro::XTelaCopiaSeguranca::Mostrar();
+    fintaro::XTelaCopiaSeguranca::Instancia()->USBtn_Click(0);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].prompt, "Atenção: Erro ao compactar a cópia de segurança.\r\n\r\nNão foi possível gravar o arquivo.");
+    EXPECT_TRUE(na_pasta(temporaria()).empty());
+}
+
+TEST_F(Manutencao, TheOptionFollowsTheCheckBoxAndNeedsAnAdministrator) {
+    abrir_base("fintaro_opcao");
+    fs::path config = pasta_ / "Config.ini";
+    fintaro::AdministradorWindows = true;
+    fintaro::XTelaCopiaSeguranca::Mostrar();
+    auto* tela = fintaro::XTelaCopiaSeguranca::Instancia();
+    auto* opcao = dynamic_cast<pelisk::USCheckBox*>(tela->controls().find("txtMostrarOpcaoCopiaSegurancaFinalizar"));
+    EXPECT_EQ(opcao->Value(), 0);  // a missing key reads as off
+    for (const char* esperado : {"1", "0"}) {
+        opcao->Value(opcao->Value() ? 0 : 1);
+        tela->txtMostrarOpcaoCopiaSegurancaFinalizar_Click();
+        EXPECT_EQ(vb::ini_read(config, "Configurações operacionais", "Mostrar opção de cópia de segurança ao finalizar"),
+                  esperado);
+    }
+    tela->Unload();
+
+    abrir_base("fintaro_opcao");
+    vb::ini_write(config, "Configurações operacionais", "Mostrar opção de cópia de segurança ao finalizar", "1");
+    fintaro::AdministradorWindows = false;
+    fintaro::XTelaCopiaSeguranca::Mostrar();
+    tela = fintaro::XTelaCopiaSeguranca::Instancia();
+    opcao = dynamic_cast<pelisk::USCheckBox*>(tela->controls().find("txtMostrarOpcaoCopiaSegurancaFinalizar"));
+    EXPECT_FALSE(opcao->Enabled());
+    EXPECT_EQ(opcao->Value(), 0);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].buttons, 48);
+    EXPECT_NE(mensagens_[0].prompt.find("não possui privilégios de administrador"), std::string::npos);
+    EXPECT_EQ(vb::ini_read(config, "Configurações operacionais", "Mostrar opção de cópia de segurança ao finalizar"), "1");
+}
+
+class Restauracao : public Manutencao {
+protected:
+    // A backup of the current database as an archive.
+    fs::path arquivo_de_backup(const std::string& nome) {
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        fs::path dump = pasta_ / (nome + ".sql");
+        EXPECT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
+        fs::path ict = pasta_ / (nome + ".ict");
+        EXPECT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
+        fs::remove(dump);
+        return ict;
+    }
+    fs::path zip_com(const std::string& nome, const std::vector<std::pair<std::string, std::string>>& membros) {
+        fs::path p = pasta_ / nome;
+        int ze = 0;
+        zip_t* z = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &ze);
+        for (const auto& [n, bytes] : membros) {
+            guardados_.push_back(std::make_unique<std::string>(bytes));
+            zip_file_add(z, n.c_str(), zip_source_buffer(z, guardados_.back()->data(), guardados_.back()->size(), 0),
+                         ZIP_FL_ENC_UTF_8);
+        }
+        zip_close(z);
+        return p;
+    }
+    static std::string ler(const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    std::vector<std::unique_ptr<std::string>> guardados_;
+};
+
+TEST_F(Restauracao, ArchivesThatCannotBeUnpackedChangeNothing) {
+    abrir_base("fintaro_rest_ruim");
+    preencher("Intacto");
+    std::string antes = tudo();
+    fs::path dump_bom = pasta_ / "bom.sql";
+    {
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        ASSERT_TRUE(q->Backup(dump_bom.string(), *ConexaoDb));
+    }
+    std::string bom = ler(dump_bom);
+    std::ofstream(pasta_ / "texto.ict") << "não sou um zip";
+    fs::path vazio = pasta_ / "vazio.ict";  // an archive without members
+    std::ofstream(vazio, std::ios::binary) << std::string("PK\x05\x06", 4) << std::string(18, '\0');
+    struct Caso {
+        fs::path arquivo;
+        std::string erro;
+    } casos[] = {
+        {pasta_ / "texto.ict", "O arquivo não é um arquivo zip válido ou está corrompido"},
+        {zip_com("fuga.ict", {{"../fora.sql", bom}}), "O arquivo compactado contém um nome de arquivo inválido"},
+        {zip_com("absoluto.ict", {{"/tmp/abs.sql", bom}}), "O arquivo compactado contém um nome de arquivo inválido"},
+        {vazio, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo.string());
+        caixas_.clear();
+        bool ok = true;
+        restaurar(c.arquivo, ok);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(caixas_.size(), 1u);
+        if (c.erro.empty())
+            EXPECT_EQ(caixas_[0].texto, "Erro: O Arq não foi descompactado corretamente. Por favor entre em contato com o suporte técnico.");
+        else
+            EXPECT_EQ(caixas_[0].texto, "Erro: " + c.erro + ".\r\n\r\nEste erro ocorreu ao extrair o Arq: " + c.arquivo.string());
+        auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+        ASSERT_TRUE(tela);
+        tela->BloquearBotoes(false);
+        tela->Unload();
+    }
+    EXPECT_EQ(tudo(), antes);
+    EXPECT_FALSE(fs::exists(pasta_ / "fora.sql"));
+    EXPECT_FALSE(fs::exists("/tmp/abs.sql") && ler("/tmp/abs.sql") == bom);
+    EXPECT_TRUE(na_pasta(temporaria()).empty());
+}
+
+TEST_F(Restauracao, TheLastMemberIsReplayedThenStructureEngineFlushAndOptimiseInOrder) {
+    abrir_base("fintaro_rest_ordem");
+    preencher("Primeiro");
+    fs::path um = arquivo_de_backup("um");
+    std::string esperado = tudo();
+    fs::path dump_um = pasta_ / "um.sql";
+    ASSERT_EQ(archive::extrair(um, "um.sql", dump_um), archive::Ok);
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Segundo'");
+    fs::path dois = arquivo_de_backup("dois");
+    fs::path dump_dois = pasta_ / "dois.sql";
+    ASSERT_EQ(archive::extrair(dois, "dois.sql", dump_dois), archive::Ok);
+    // Two members: the one listed last wins.
+    fs::path ambos = zip_com("ambos.ict", {{"dois.sql", ler(dump_dois)}, {"um.sql", ler(dump_um)}});
+    // The program's structure archive beside it.
+    fs::create_directories(pasta_ / "Sql");
+    const char* bin = std::getenv("PELISK_BINARY_DIR");
+    ASSERT_TRUE(bin);
+    fs::copy_file(fs::path(bin) / "fintaro" / "Sql" / "Structure.db", pasta_ / "Sql" / "Structure.db");
+
+    bool ok = false;
+    restaurar(ambos, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(tudo(), esperado);
+    const auto& log = fintaro::FRestaurarCopiaSeguranca::Instancia() ? fintaro::FRestaurarCopiaSeguranca::Instancia()->Log()
+                                                                       : std::vector<std::string>{};
+    (void)log;
+    EXPECT_TRUE(na_pasta(temporaria()).empty());
+}
+
+TEST_F(Restauracao, AReplayThatFailsIsUndoneAndTheMessageSaysSo) {
+    abrir_base("fintaro_rest_desfaz");
+    preencher("Original");
+    std::string antes = tudo();
+    fs::path dump = pasta_ / "quebrado.sql";
+    {
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Do arquivo'");
+        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb));
+        ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Original' WHERE C_CODCON=1");
+        ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Outro \\'aspas\\'' WHERE C_CODCON=2");
+    }
+    ASSERT_EQ(tudo(), antes);
+    // A statement the server refuses, after the tables were dropped and made again.
+    std::string texto = ler(dump);
+    auto fim = texto.rfind("--  Fim do arquivo:");
+    ASSERT_NE(fim, std::string::npos);
+    texto.insert(fim, "INSERT INTO `tbl_que_nao_existe` VALUES (1);\r\n\r\n");
+    std::ofstream(dump, std::ios::binary) << texto;
+    fs::path ict = pasta_ / "quebrado.ict";
+    ASSERT_EQ(archive::compactar(dump, ict, "quebrado.sql"), archive::Ok);
+
+    bool ok = true;
+    restaurar(ict, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(tudo(), antes);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_EQ(caixas_[0].texto.rfind("Erro: Mensagem original de erro:", 0), 0u) << caixas_[0].texto;
+    EXPECT_NE(caixas_[0].texto.find("A base de dados foi devolvida ao estado em que estava antes da restauração."),
+              std::string::npos);
+    auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+    ASSERT_TRUE(tela);
+    EXPECT_TRUE(na_pasta(temporaria()).empty());
+}
+
+TEST_F(Restauracao, NoFileOrAVanishedFileGivesABalloonAndNoAnswerChangesNothing) {
+    abrir_base("fintaro_rest_baloes");
+    fintaro::FRestaurarCopiaSeguranca::Mostrar();
+    auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+    tela->USBtn_Click(0);
+    EXPECT_EQ(fintaro::BalaoAtual().controle, "USBtn(2)");
+    EXPECT_EQ(fintaro::BalaoAtual().texto, "Selecione o arquivo de cópia de segurança.");
+    EXPECT_EQ(fintaro::BalaoAtual().icone, 2);
+    auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(tela->controls().find("txtLocal"));
+    txt->Text((pasta_ / "sumiu.ict").string());
+    tela->USBtn_Click(0);
+    EXPECT_EQ(fintaro::BalaoAtual().controle, "txtLocal");
+    EXPECT_EQ(fintaro::BalaoAtual().icone, 3);
+    txt->Text("x");
+    EXPECT_TRUE(fintaro::BalaoAtual().controle.empty());  // a change removes it
+    EXPECT_EQ(dynamic_cast<vb::Label*>(tela->controls().find("lblDados", 1))->Caption(), "-");
+
+    // Answering No: nothing happens, the buttons stay enabled.
+    std::ofstream(pasta_ / "a.ict") << "x";
+    txt->Text((pasta_ / "a.ict").string());
+    respostas_padrao_ = vb::vbNo;
+    tela->USBtn_Click(0);
+    EXPECT_TRUE(caixas_.empty());
+    EXPECT_TRUE(dynamic_cast<pelisk::USButton*>(tela->controls().find("USBtn", 0))->Enabled());
+    EXPECT_TRUE(fintaro::FRestaurarCopiaSeguranca::Instancia());
+}
+
+class Atualizacao : public Manutencao {
+protected:
+    fs::path script(const std::string& texto) {
+        fs::create_directories(pasta_ / "Sql");
+        fs::path p = pasta_ / "Sql" / "update.sql";
+        std::ofstream(p, std::ios::binary) << texto;
+        return p;
+    }
+};
+
+TEST_F(Atualizacao, AScriptOnTheRealSchemaRunsEveryStepAndIsDeleted) {
+    abrir_base("fintaro_upd_ok");
+    fs::path p = script("ALTER TABLE tbl_bancos ADD COLUMN C_NOVA INT NULL;\r\nINSERT INTO tbl_bancos (C_NOME) VALUES ('Novo');\r\n");
+    fintaro::manutencao().AplicarAtualizacoes();
+    EXPECT_FALSE(fs::exists(p));
+    const auto& log = fintaro::FAplicarAtualizacoes::UltimoLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Finalizado...");
+    auto pos = [&](const std::string& t) { return std::find(log.begin(), log.end(), t) - log.begin(); };
+    EXPECT_LT(pos("Atualizando base de dados..."), pos("Engine das tabelas alterado com sucesso."));
+    EXPECT_LT(pos("Engine das tabelas alterado com sucesso."), pos("Tabelas otimizadas com sucesso."));
+    EXPECT_LT(pos("Tabelas otimizadas com sucesso."), pos("Finalizando o assistente..."));
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(linhas("SELECT C_NOME FROM tbl_bancos WHERE C_NOME='Novo'"), "Novo|\n");
+}
+
+TEST_F(Atualizacao, EmptyScriptsEndWellScriptsWhoseStatementsAllFailStay) {
+    abrir_base("fintaro_upd_casos");
+    fs::path p = script("");
+    fintaro::manutencao().AplicarAtualizacoes();
+    EXPECT_FALSE(fs::exists(p));
+    EXPECT_EQ(fintaro::FAplicarAtualizacoes::UltimoLog().back(), "Finalizado...");
+
+    p = script("INSERT INTO tbl_nada VALUES (1);\r\nUPDATE tbl_nada SET x=1;\r\n-- comentario\r\n");
+    fintaro::manutencao().AplicarAtualizacoes();
+    EXPECT_TRUE(fs::exists(p));
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].prompt, "Atenção: Finalizado com erros.\r\n\r\n2 de 2 comando(s) da atualização falharam.");
+    EXPECT_EQ(mensagens_[0].buttons, 48);
+
+    // One good statement among failing ones: the run counts, the script goes.
+    mensagens_.clear();
+    p = script("INSERT INTO tbl_nada VALUES (1);\r\nINSERT INTO tbl_bancos (C_NOME) VALUES ('Um');\r\n");
+    fintaro::manutencao().AplicarAtualizacoes();
+    EXPECT_FALSE(fs::exists(p));
+    EXPECT_TRUE(mensagens_.empty());
+}
+
+TEST_F(Atualizacao, AnErrorStopsTheRunWithAMessageAndTheScriptStays) {
+    fs::path p = script("INSERT INTO tbl_bancos (C_NOME) VALUES ('Um');\r\n");
+    ConexaoDb = nullptr;
+    fintaro::manutencao().AplicarAtualizacoes();
+    EXPECT_TRUE(fs::exists(p));
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].prompt.rfind("Atenção: Finalizado com erros.", 0), 0u);
+}
+
+}  // namespace

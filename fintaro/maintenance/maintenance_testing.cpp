@@ -1,0 +1,63 @@
+#include "fintaro/maintenance/maintenance_testing.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "fintaro/maintenance/comum.h"
+#include "pelisk2012/dialogs/frmMsg.h"
+#include "pelisk2012/frame/USLabel.h"
+#include "platform/vb/intrinsics.h"
+
+namespace fintaro::testing {
+
+void ManutencaoTest::SetUp() {
+    ProgramaTest::SetUp();
+    // A temporary folder of the test's own, so that what is left there can be seen.
+    runtime_antes_ = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    std::filesystem::create_directories(pasta_ / "run");
+    std::filesystem::permissions(pasta_ / "run", std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (pasta_ / "run").c_str(), 1);
+    InstalarManutencao();
+    pelisk::frmMsg::set_shown_hook([this](pelisk::frmMsg& box) {
+        CaixaMostrada c;
+        c.marcacao = box.markup_box();
+        c.texto = c.marcacao ? box.markup_label().Caption() : box.plain_label().Caption();
+        caixas_.push_back(c);
+        if (resposta_caixa_) {
+            box.Answer = resposta_caixa_;
+            box.Unload();
+        }
+    });
+}
+
+void ManutencaoTest::TearDown() {
+    pelisk::frmMsg::set_shown_hook({});
+    vb::set_clock_for_testing(nullptr);
+    std::error_code ec;
+    std::filesystem::permissions(pasta_ / "run" / "fintaro", std::filesystem::perms::owner_all, ec);
+    ProgramaTest::TearDown();
+    if (runtime_antes_.empty())
+        ::unsetenv("XDG_RUNTIME_DIR");
+    else
+        ::setenv("XDG_RUNTIME_DIR", runtime_antes_.c_str(), 1);
+}
+
+void ManutencaoTest::relogio(int ano, int mes, int dia, int hora, int minuto, int segundo) {
+    vb::DateParts p;
+    p.year = ano;
+    p.month = mes;
+    p.day = dia;
+    p.hour = hora;
+    p.minute = minuto;
+    p.second = segundo;
+    agora_ = vb::make_date(p);
+    vb::set_clock_for_testing(&agora_);
+}
+
+std::vector<std::string> ManutencaoTest::textos() const {
+    std::vector<std::string> v;
+    for (const auto& m : mensagens_) v.push_back(m.prompt);
+    return v;
+}
+
+}  // namespace fintaro::testing

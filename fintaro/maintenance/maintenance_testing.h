@@ -1,0 +1,36 @@
+#pragma once
+// Fixtures of the maintenance tests: the start-up's program fixture with the maintenance
+// screens installed, the library's themed boxes recorded as they show (they close by
+// themselves on the virtual clock, or by the answer the test gives), and a frozen clock.
+
+#include <string>
+#include <vector>
+
+#include "fintaro/startup/startup_testing.h"
+#include "platform/base/datetime.h"
+
+namespace fintaro::testing {
+
+struct CaixaMostrada {
+    std::string texto;
+    bool marcacao = false;
+};
+
+class ManutencaoTest : public ProgramaTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The clock stands at this date until changed.
+    void relogio(int ano, int mes, int dia, int hora, int minuto, int segundo);
+
+    // Library boxes (QJ.USMsgBox/Ex) shown; `resposta_caixa_` answers them at once when not 0.
+    std::vector<CaixaMostrada> caixas_;
+    int resposta_caixa_ = 0;
+    vb::Date agora_{};
+    // Texts of the plain boxes (MsgBoxEx through the runtime), in order.
+    std::vector<std::string> textos() const;
+    std::string runtime_antes_;
+};
+
+}  // namespace fintaro::testing

@@ -1,0 +1,224 @@
+#include "platform/archive/zip_archive.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+namespace archive {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fechar {
+    void operator()(zip_t* z) const {
+        if (z) zip_discard(z);
+    }
+};
+using Zip = std::unique_ptr<zip_t, Fechar>;
+
+struct Estado {
+    const Progresso* progresso = nullptr;
+    int ultimo = -1;
+    bool cancelar = false;
+};
+
+void ao_progredir(zip_t*, double feito, void* ud) {
+    auto* e = static_cast<Estado*>(ud);
+    int pct = static_cast<int>(feito * 100.0 + 0.5);
+    if (pct > 100) pct = 100;
+    if (pct == e->ultimo || !e->progresso || !*e->progresso) return;
+    e->ultimo = pct;
+    if (!(*e->progresso)(pct)) e->cancelar = true;
+}
+
+int ao_cancelar(zip_t*, void* ud) { return static_cast<Estado*>(ud)->cancelar ? 1 : 0; }
+
+int codigo_abertura(int ze) {
+    switch (ze) {
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_MULTIDISK:
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+        return NaoEArquivoZip;
+    case ZIP_ER_EXISTS:
+        return ArquivoExiste;
+    default:
+        return ErroLeitura;
+    }
+}
+
+int abrir_leitura(const fs::path& arquivo, Zip& z) {
+    int ze = 0;
+    z.reset(zip_open(arquivo.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &ze));
+    if (!z) return codigo_abertura(ze);
+    return Ok;
+}
+
+std::string nome_do(zip_t* z, zip_uint64_t i) {
+    const char* n = zip_get_name(z, i, ZIP_FL_ENC_GUESS);
+    return n ? std::string(n) : std::string();
+}
+
+}  // namespace
+
+bool nome_simples(std::string_view nome) {
+    if (nome.empty() || nome == "." || nome == "..") return false;
+    for (char c : nome)
+        if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
+    return true;
+}
+
+int compactar(const fs::path& origem, const fs::path& destino, std::string_view membro, const Progresso& progresso) {
+    if (!nome_simples(membro)) return NomeInvalido;
+    std::error_code ec;
+    if (fs::exists(destino, ec) || fs::is_symlink(destino, ec)) return ArquivoExiste;
+    if (!fs::is_regular_file(origem, ec)) return ErroLeitura;
+    if (FILE* f = std::fopen(origem.c_str(), "rb"))
+        std::fclose(f);
+    else
+        return ErroLeitura;
+
+    int ze = 0;
+    Zip z(zip_open(destino.c_str(), ZIP_CREATE | ZIP_EXCL, &ze));
+    if (!z) return ze == ZIP_ER_EXISTS ? ArquivoExiste : ErroEscrita;
+    zip_source_t* fonte = zip_source_file(z.get(), origem.c_str(), 0, 0);
+    if (!fonte) return ErroLeitura;
+    std::string nome(membro);
+    zip_int64_t i = zip_file_add(z.get(), nome.c_str(), fonte, ZIP_FL_ENC_UTF_8);
+    if (i < 0) {
+        zip_source_free(fonte);
+        return ErroEscrita;
+    }
+    if (zip_set_file_compression(z.get(), static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 9) != 0) return ErroEscrita;
+    Estado estado;
+    estado.progresso = &progresso;
+    zip_register_progress_callback_with_state(z.get(), 0.01, ao_progredir, nullptr, &estado);
+    zip_register_cancel_callback_with_state(z.get(), ao_cancelar, nullptr, &estado);
+    // libzip writes the whole archive under a temporary name beside `destino` and renames
+    // it when complete; a failed close leaves nothing there.
+    if (zip_close(z.get()) != 0) {
+        int erro = zip_error_code_zip(zip_get_error(z.get()));
+        z.reset();  // discards
+        fs::remove(destino, ec);
+        if (estado.cancelar || erro == ZIP_ER_CANCELLED) return Cancelado;
+        if (erro == ZIP_ER_READ || erro == ZIP_ER_OPEN || erro == ZIP_ER_NOENT || erro == ZIP_ER_CHANGED)
+            return ErroLeitura;
+        return ErroEscrita;
+    }
+    z.release();
+    if (progresso && estado.ultimo != 100) progresso(100);
+    return Ok;
+}
+
+int listar(const fs::path& arquivo, std::vector<Membro>& membros) {
+    membros.clear();
+    Zip z;
+    if (int r = abrir_leitura(arquivo, z)) return r;
+    zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &st) != 0) return NaoEArquivoZip;
+        Membro m;
+        m.nome = nome_do(z.get(), static_cast<zip_uint64_t>(i));
+        m.tamanho = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        m.compactado = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        membros.push_back(std::move(m));
+    }
+    return Ok;
+}
+
+int extrair(const fs::path& arquivo, std::string_view membro, const fs::path& destino, const Progresso& progresso) {
+    if (!nome_simples(membro)) return NomeInvalido;
+    Zip z;
+    if (int r = abrir_leitura(arquivo, z)) return r;
+    zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    zip_int64_t achado = -1;
+    for (zip_int64_t i = 0; i < n; ++i)
+        if (nome_do(z.get(), static_cast<zip_uint64_t>(i)) == membro) achado = i;
+    if (achado < 0) return MembroAusente;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    zip_stat_index(z.get(), static_cast<zip_uint64_t>(achado), 0, &st);
+    std::uint64_t total = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+
+    zip_file_t* f = zip_fopen_index(z.get(), static_cast<zip_uint64_t>(achado), 0);
+    if (!f) {
+        int erro = zip_error_code_zip(zip_get_error(z.get()));
+        return (erro == ZIP_ER_COMPNOTSUPP || erro == ZIP_ER_ENCRNOTSUPP || erro == ZIP_ER_INCONS) ? NaoEArquivoZip
+                                                                                                 : ErroLeitura;
+    }
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> fecha(f, zip_fclose);
+
+    fs::path pasta = destino.parent_path().empty() ? fs::path(".") : destino.parent_path();
+    std::string modelo = (pasta / ("." + destino.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(modelo.data());
+    if (fd < 0) return ErroEscrita;
+    auto descartar = [&](int codigo) {
+        ::close(fd);
+        ::unlink(modelo.c_str());
+        return codigo;
+    };
+    std::vector<char> buf(1 << 16);
+    std::uint64_t feito = 0;
+    int ultimo = -1;
+    for (;;) {
+        zip_int64_t lidos = zip_fread(f, buf.data(), buf.size());
+        if (lidos < 0) {
+            int erro = zip_error_code_zip(zip_file_get_error(f));
+            return descartar(erro == ZIP_ER_CRC || erro == ZIP_ER_ZLIB || erro == ZIP_ER_INCONS ? DadosCorrompidos
+                                                                                                 : ErroLeitura);
+        }
+        if (lidos == 0) break;
+        for (zip_int64_t escrito = 0; escrito < lidos;) {
+            ssize_t w = ::write(fd, buf.data() + escrito, static_cast<std::size_t>(lidos - escrito));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return descartar(ErroEscrita);
+            }
+            escrito += w;
+        }
+        feito += static_cast<std::uint64_t>(lidos);
+        if (progresso && total > 0) {
+            int pct = static_cast<int>(feito * 100 / total);
+            if (pct != ultimo) {
+                ultimo = pct;
+                if (!progresso(pct)) return descartar(Cancelado);
+            }
+        }
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(modelo.c_str());
+        return ErroEscrita;
+    }
+    if (std::rename(modelo.c_str(), destino.c_str()) != 0) {
+        ::unlink(modelo.c_str());
+        return ErroEscrita;
+    }
+    if (progresso && ultimo != 100) progresso(100);
+    return Ok;
+}
+
+std::string descrever(int codigo) {
+    switch (codigo) {
+    case Ok: return "Operação concluída com sucesso";
+    case NaoEArquivoZip: return "O arquivo não é um arquivo zip válido ou está corrompido";
+    case ErroLeitura: return "Não foi possível ler o arquivo";
+    case ErroEscrita: return "Não foi possível gravar o arquivo";
+    case NomeInvalido: return "O arquivo compactado contém um nome de arquivo inválido";
+    case MembroAusente: return "O arquivo procurado não existe no arquivo compactado";
+    case DadosCorrompidos: return "Os dados do arquivo compactado estão corrompidos";
+    case ArquivoExiste: return "O arquivo de destino já existe";
+    case Cancelado: return "Operação cancelada";
+    default: return "Erro desconhecido (" + std::to_string(codigo) + ")";
+    }
+}
+
+}  // namespace archive

@@ -1,0 +1,63 @@
+#pragma once
+// Zip archives as the maintenance screens use them: an archive of one member packed at the
+// highest level under a bare name, the listing of an archive's members, and one member's
+// bytes written to a path the caller names. Every call answers a result code, 0 for
+// success, that describe() tells in Portuguese.
+//
+// A member name is never a path here: names with "/", "\", "..", a drive or a root are
+// refused, both when packing and when extracting, so nothing read from an archive can land
+// outside the file the caller named.
+//
+// Written files appear whole or not at all: the archive and an extracted member are
+// written under a temporary name beside their target and renamed once complete.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace archive {
+
+enum Resultado : int {
+    Ok = 0,
+    NaoEArquivoZip = 1,    // not a zip archive (or a damaged one)
+    ErroLeitura = 2,       // the archive or the source file cannot be read
+    ErroEscrita = 3,       // the target cannot be written
+    NomeInvalido = 4,      // a member name that is a path
+    MembroAusente = 5,     // no member of that name
+    DadosCorrompidos = 6,  // a member's bytes do not match their checksum
+    ArquivoExiste = 7,     // the archive to make exists already
+    Cancelado = 8,         // the progress callback asked to stop
+};
+
+// Percent done (0 to 100); answering false cancels.
+using Progresso = std::function<bool(int percent)>;
+
+struct Membro {
+    std::string nome;
+    std::uint64_t tamanho = 0;     // uncompressed bytes
+    std::uint64_t compactado = 0;  // bytes in the archive
+};
+
+// True when `nome` is a bare file name: not empty, no "/", "\", ":", no "." or ".." alone,
+// no NUL.
+bool nome_simples(std::string_view nome);
+
+// Packs the file `origem` into a new archive `destino` as its only member `membro` (a bare
+// name), deflated at level 9. An existing `destino` is not replaced (ArquivoExiste).
+int compactar(const std::filesystem::path& origem, const std::filesystem::path& destino,
+              std::string_view membro, const Progresso& progresso = {});
+
+// The members of the archive in the archive's order.
+int listar(const std::filesystem::path& arquivo, std::vector<Membro>& membros);
+
+// Writes the bytes of member `membro` to `destino` (replacing it when it exists).
+int extrair(const std::filesystem::path& arquivo, std::string_view membro, const std::filesystem::path& destino,
+            const Progresso& progresso = {});
+
+// The result code in words ("Arquivo zip inválido ou corrompido").
+std::string descrever(int codigo);
+
+}  // namespace archive

@@ -1,0 +1,170 @@
+#include "platform/archive/zip_archive.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Zip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pasta_ = fs::temp_directory_path() / ("zip_test_" + std::to_string(::getpid()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(pasta_);
+        fs::create_directories(pasta_);
+    }
+    void TearDown() override { fs::remove_all(pasta_); }
+
+    fs::path escrever(const std::string& nome, const std::string& bytes) {
+        fs::path p = pasta_ / nome;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    static std::string ler(const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    // An archive made directly with libzip, with members of any name.
+    fs::path arquivo_com(const std::vector<std::pair<std::string, std::string>>& membros) {
+        fs::path p = pasta_ / "feito.zip";
+        int ze = 0;
+        zip_t* z = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &ze);
+        for (const auto& [nome, bytes] : membros) {
+            auto* copia = new std::string(bytes);
+            zip_source_t* s = zip_source_buffer(z, copia->data(), copia->size(), 0);
+            zip_file_add(z, nome.c_str(), s, ZIP_FL_ENC_UTF_8);
+            guardados_.emplace_back(copia);
+        }
+        zip_close(z);
+        return p;
+    }
+    std::size_t arquivos_na_pasta() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(pasta_), fs::directory_iterator()));
+    }
+
+    fs::path pasta_;
+    std::vector<std::unique_ptr<std::string>> guardados_;
+};
+
+std::string dump_de(std::size_t n) {
+    std::string s;
+    std::mt19937 g(7);
+    while (s.size() < n) s += "INSERT INTO `t` VALUES ('" + std::to_string(g()) + "', 'ção');\r\n";
+    s.resize(n);
+    return s;
+}
+
+TEST_F(Zip, OneMemberDeflatedAtLevelNineUnderItsBareNameComesBackWhole) {
+    std::string bytes = dump_de(300000);
+    fs::path origem = escrever("~07.93.41.12-52318.zip", bytes);
+    fs::path destino = pasta_ / "Backup (05.03.2013 18.07.42).ict";
+    std::vector<int> passos;
+    ASSERT_EQ(archive::compactar(origem, destino, origem.filename().string(),
+                                 [&](int p) {
+                                     passos.push_back(p);
+                                     return true;
+                                 }),
+              archive::Ok);
+    ASSERT_FALSE(passos.empty());
+    EXPECT_EQ(passos.back(), 100);
+    EXPECT_TRUE(std::is_sorted(passos.begin(), passos.end()));
+
+    std::vector<archive::Membro> membros;
+    ASSERT_EQ(archive::listar(destino, membros), archive::Ok);
+    ASSERT_EQ(membros.size(), 1u);
+    EXPECT_EQ(membros[0].nome, "~07.93.41.12-52318.zip");
+    EXPECT_EQ(membros[0].tamanho, bytes.size());
+    EXPECT_LT(membros[0].compactado, bytes.size() / 2);
+
+    int ze = 0;
+    zip_t* z = zip_open(destino.c_str(), ZIP_RDONLY, &ze);
+    ASSERT_TRUE(z);
+    zip_stat_t st;
+    zip_stat_index(z, 0, 0, &st);
+    EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+    zip_discard(z);
+
+    fs::path de_volta = pasta_ / "de_volta.sql";
+    ASSERT_EQ(archive::extrair(destino, membros[0].nome, de_volta), archive::Ok);
+    EXPECT_EQ(ler(de_volta), bytes);
+}
+
+TEST_F(Zip, AnArchiveThatExistsIsNeverReplaced) {
+    fs::path origem = escrever("d.sql", "x");
+    fs::path destino = escrever("b.ict", "antigo");
+    EXPECT_EQ(archive::compactar(origem, destino, "d.sql"), archive::ArquivoExiste);
+    EXPECT_EQ(ler(destino), "antigo");
+}
+
+TEST_F(Zip, FailedOrCancelledPackingLeavesNoFile) {
+    fs::path destino = pasta_ / "b.ict";
+    EXPECT_EQ(archive::compactar(pasta_ / "nao_existe.sql", destino, "x.sql"), archive::ErroLeitura);
+    EXPECT_FALSE(fs::exists(destino));
+    fs::path origem = escrever("d.sql", dump_de(2'000'000));
+    EXPECT_EQ(archive::compactar(origem, destino, "d.sql", [](int p) { return p < 10; }), archive::Cancelado);
+    EXPECT_FALSE(fs::exists(destino));
+    EXPECT_EQ(archive::compactar(origem, pasta_ / "sem_pasta" / "b.ict", "d.sql"), archive::ErroEscrita);
+    fs::path arquivo = escrever("arquivo", "não é pasta");
+    EXPECT_EQ(archive::compactar(origem, arquivo / "b.ict", "d.sql"), archive::ErroEscrita);
+    EXPECT_EQ(arquivos_na_pasta(), 2u);  // only the source and that file
+}
+
+TEST_F(Zip, MemberNamesThatArePathsAreRefused) {
+    for (const char* nome : {"", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd", "\\x", "C:x", "c:\\x", "..\\x"}) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(archive::nome_simples(nome));
+    }
+    for (const char* nome : {"~07.93.41.12-52318.zip", "Structure.sql", "a..b", "...", "ção.sql"}) {
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(archive::nome_simples(nome));
+    }
+    fs::path origem = escrever("d.sql", "x");
+    EXPECT_EQ(archive::compactar(origem, pasta_ / "b.ict", "../d.sql"), archive::NomeInvalido);
+    EXPECT_FALSE(fs::exists(pasta_ / "b.ict"));
+
+    fs::create_directories(pasta_ / "dentro");
+    fs::path z = arquivo_com({{"../fora.sql", "DROP TABLE x;"}, {"/tmp/abs.sql", "y"}});
+    std::vector<archive::Membro> membros;
+    ASSERT_EQ(archive::listar(z, membros), archive::Ok);
+    ASSERT_EQ(membros.size(), 2u);
+    for (const auto& m : membros) {
+        SCOPED_TRACE(m.nome);
+        EXPECT_EQ(archive::extrair(z, m.nome, pasta_ / "dentro" / "alvo.sql"), archive::NomeInvalido);
+    }
+    EXPECT_FALSE(fs::exists(pasta_ / "fora.sql"));
+    EXPECT_TRUE(fs::is_empty(pasta_ / "dentro"));
+}
+
+TEST_F(Zip, NotAZipDamagedBytesAndMissingMembersAreToldApart) {
+    std::vector<archive::Membro> membros;
+    EXPECT_EQ(archive::listar(escrever("texto.ict", "isto não é um zip"), membros), archive::NaoEArquivoZip);
+    EXPECT_EQ(archive::listar(pasta_ / "sumiu.ict", membros), archive::ErroLeitura);
+
+    fs::path z = arquivo_com({{"a.sql", dump_de(50000)}});
+    EXPECT_EQ(archive::extrair(z, "b.sql", pasta_ / "b.sql"), archive::MembroAusente);
+
+    // Flip bytes inside the compressed data: the checksum catches it, nothing is written.
+    std::string bytes = ler(z);
+    for (std::size_t i = 200; i < 260; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    fs::path estragado = escrever("estragado.zip", bytes);
+    int r = archive::extrair(estragado, "a.sql", pasta_ / "a.sql");
+    EXPECT_TRUE(r == archive::DadosCorrompidos || r == archive::NaoEArquivoZip) << r;
+    EXPECT_FALSE(fs::exists(pasta_ / "a.sql"));
+}
+
+TEST_F(Zip, CodesAreToldInPortuguese) {
+    EXPECT_EQ(archive::descrever(archive::NaoEArquivoZip), "O arquivo não é um arquivo zip válido ou está corrompido");
+    EXPECT_EQ(archive::descrever(archive::NomeInvalido), "O arquivo compactado contém um nome de arquivo inválido");
+    EXPECT_EQ(archive::descrever(99), "Erro desconhecido (99)");
+}
+
+}  // namespace
