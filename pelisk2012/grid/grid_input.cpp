@@ -432,16 +432,16 @@ void USFlexGrid::UserControl_MouseDown(std::int16_t& Button, std::int16_t& Shift
                             if (multi_select_ == 2 || (Shift & vbCtrlMask)) {
                                 row.set(grid::RowSelected, !earlier);
                                 changed = true;
-                            } else if (Shift & vbShiftMask) {
-                                SelectedClearAll();
-                                std::int32_t a = row_ < 0 ? pressed_row_ : row_, b = pressed_row_;
-                                SelectRowRange(true, a, b);
-                                changed = true;
                             } else {
-                                std::int32_t a = -1, b = -1;
-                                changed = SelectRowRange(false, a, b);
-                                row.set(grid::RowSelected, true);
-                                changed = true;
+                                // Only the rows whose mark really changes count: a click on
+                                // the one selected row changes no selection.
+                                std::vector<bool> was(static_cast<std::size_t>(last_row_ + 1));
+                                for (std::int32_t d = 0; d <= last_row_; ++d) was[static_cast<std::size_t>(d)] = row_at(d).has(grid::RowSelected);
+                                SelectedClearAll();
+                                std::int32_t a = (Shift & vbShiftMask) && row_ >= 0 ? row_ : pressed_row_, b = pressed_row_;
+                                SelectRowRange(true, a, b);
+                                for (std::int32_t d = 0; d <= last_row_ && !changed; ++d)
+                                    changed = was[static_cast<std::size_t>(d)] != row_at(d).has(grid::RowSelected);
                             }
                         } else if (Shift & vbCtrlMask) {
                             SelectedClearAll();

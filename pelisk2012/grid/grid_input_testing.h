@@ -41,19 +41,25 @@ protected:
         t::pump();
     }
     static win::POINT at(pelisk::USFlexGrid& g, int x, int y) { return t::screen_point(g.hWnd(), x, y); }
-    // A click after a pause, so that it never counts as the second of a double click.
+    // A click after a pause, so that it never counts as the second of a double click. The
+    // button goes down and up in two deliveries, as a hand does: a press and a release
+    // queued together would both be handled inside the press's own repaint.
     static void click(pelisk::USFlexGrid& g, int x, int y, display::Button b = display::Button::Left) {
         t::headless_display().advance(1000);
+        press_release(g, x, y, b);
+    }
+    static void press_release(pelisk::USFlexGrid& g, int x, int y, display::Button b = display::Button::Left) {
         const win::POINT p = at(g, x, y);
         t::move_mouse(p.x, p.y);
-        t::click(p.x, p.y, b);
+        t::pump();
+        t::press(p.x, p.y, b);
+        t::pump();
+        t::release(p.x, p.y, b);
         t::pump();
     }
     static void double_click(pelisk::USFlexGrid& g, int x, int y) {
         click(g, x, y);
-        const win::POINT p = at(g, x, y);
-        t::click(p.x, p.y);
-        t::pump();
+        press_release(g, x, y);
     }
     static void move(pelisk::USFlexGrid& g, int x, int y) {
         const win::POINT p = at(g, x, y);
@@ -61,11 +67,14 @@ protected:
         t::pump();
     }
     static void drag(pelisk::USFlexGrid& g, int x0, int y0, int x1, int y1) {
+        move(g, x0, y0);
         const win::POINT p = at(g, x0, y0), q = at(g, x1, y1);
-        t::move_mouse(p.x, p.y);
         t::press(p.x, p.y);
+        t::pump();
         t::move_mouse((p.x + q.x) / 2, (p.y + q.y) / 2);
+        t::pump();
         t::move_mouse(q.x, q.y);
+        t::pump();
         t::release(q.x, q.y);
         t::pump();
     }
