@@ -467,6 +467,11 @@ private:
     void SetCellFormat(std::int32_t record, std::int32_t col, std::int32_t mode, const vb::Variant& value);
     void give_default_format(grid::GridCell& cell);
     void MarkCellChanged(std::int32_t row, std::int32_t col, bool changed);
+    // In a progress-bar column a cell's flag word holds its progress value, so the flag
+    // lets (changed mark, font styles, word wrap) leave it alone there.
+    bool holds_progress(std::int32_t col) const {
+        return col >= 0 && col < Cols() && columns_[static_cast<std::size_t>(col)].DataType == grid::TypeProgressBar;
+    }
     void ParseHeaderFormatString();
     void erase_columns();
     void repaint() { PaintGrid(paint_enabled_, false); }

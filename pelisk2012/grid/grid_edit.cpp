@@ -215,9 +215,7 @@ bool USFlexGrid::UpdateCell(bool bAllowMove) {
             total = total - ParseNumber(cell->Text) + ParseNumber(text);
             cell->Text = text;
             grid_step([&] { MeasureRowHeight(edit_row_); });
-            cell->Flags = static_cast<std::int16_t>(cell->Flags | grid::CellChanged);
-            cells_changed_ = true;
-            row_at(edit_row_).set(grid::RowChanged, true);
+            MarkCellChanged(edit_row_, ci, true);
         }
         RefreshIfRedraw();
     }

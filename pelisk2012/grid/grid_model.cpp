@@ -418,7 +418,7 @@ std::int32_t USFlexGrid::AddItem(const std::string& vstrItem, std::int32_t vRow,
         const GridColumn& col = columns_[static_cast<std::size_t>(k)];
         GridCell& cell = row.Cells[static_cast<std::size_t>(k)];
         cell.Alignment = static_cast<std::int16_t>(col.Alignment);
-        cell.Flags = col.DefaultCellFlags;
+        cell.Flags = col.DataType == TypeProgressBar ? std::int16_t{0} : col.DefaultCellFlags;
         give_default_format(cell);
         if (!more) continue;
         std::size_t tab = rest.find('\t');
@@ -814,6 +814,7 @@ void USFlexGrid::CellImage(std::int32_t vRow, std::int32_t vCol, const vb::Varia
 #define PELISK_CELL_FLAG_LET(Name, bit) \
     void USFlexGrid::Name(std::int32_t vRow, std::int32_t vCol, bool v) { \
         PELISK_CELL_LET_BEGIN \
+        if (holds_progress(vCol)) return; \
         set_bit(cell->Flags, bit, v); \
         repaint(); \
     }
@@ -849,7 +850,7 @@ void USFlexGrid::CellValue(std::int32_t vRow, std::int32_t vCol, const vb::Varia
 
 void USFlexGrid::CellChecked(std::int32_t vRow, std::int32_t vCol, bool v) {
     PELISK_CELL_LET_BEGIN
-    set_bit(cell->Flags, grid::CellChecked, v);
+    if (!holds_progress(vCol)) set_bit(cell->Flags, grid::CellChecked, v);
     if (columns_[static_cast<std::size_t>(vCol)].DataType == TypeBoolean) {
         cell->Text = bool_text(v);
         grid_step([&] { MeasureRowHeight(vRow); });
@@ -895,7 +896,7 @@ void USFlexGrid::MarkCellChanged(std::int32_t row, std::int32_t col, bool change
     if (!NormalizeCellIndex(row, col)) return;
     GridRow& r = row_at(row);
     if (static_cast<std::size_t>(col) >= r.Cells.size()) return;
-    set_bit(r.Cells[static_cast<std::size_t>(col)].Flags, grid::CellChanged, changed);
+    if (!holds_progress(col)) set_bit(r.Cells[static_cast<std::size_t>(col)].Flags, grid::CellChanged, changed);
     cells_changed_ = true;
     r.set(grid::RowChanged, true);
 }

@@ -283,3 +283,89 @@ TEST_F(GridTest, ColumnHeaderLinesAndColWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridTest, RemoveRowKeepsOrderPoolAndTotals) {
+    USFlexGrid& g = grid();
+    g.AddColumn("Nome");
+    g.AddColumn("Valor", 1000, 6, 1);
+    for (const char* s : {"a\t10", "b\t30", "c\t20", "d\t40"}) g.AddItem(s);
+    g.CellForeColor(1, 0, 0xFF);
+    g.CellForeColor(1, 1, 0xFF);
+    g.CellForeColor(3, 0, 0xFF);
+    const int red = g.cell_format_index(1, 0);
+    ASSERT_EQ(g.format_pool().at(red).RefCount, 3);
+    g.Sort(1, 2);  // 40 30 20 10: d b c a
+    g.RowColSet(2, 0);
+    g.RemoveRow(1);  // b, shown second, stored second
+    EXPECT_EQ(g.Rows(), 3);
+    EXPECT_EQ(g.format_pool().at(red).RefCount, 1);
+    EXPECT_DOUBLE_EQ(g.TotalColumns(1), 70);
+    std::string shown;
+    for (int d = 0; d < g.Rows(); ++d) shown += g.CellText(d, 0);
+    EXPECT_EQ(shown, "dca");
+    std::vector<int> records;
+    for (int d = 0; d < g.Rows(); ++d) records.push_back(g.row_record(d));
+    EXPECT_EQ(records, (std::vector<int>{2, 1, 0})) << "records above the removed one move down";
+    // The row of a selected single-select row passes its mark on.
+    EXPECT_TRUE(g.RowSelected(1));
+    g.RemoveRow(1);
+    EXPECT_TRUE(g.RowSelected(1)) << "the row that takes its place is selected";
+    EXPECT_EQ(g.CellText(1, 0), "a");
+    // Removing the last row leaves a cleared grid.
+    g.RemoveRow(0);
+    g.RemoveRow(0);
+    EXPECT_EQ(g.Rows(), 0);
+    EXPECT_DOUBLE_EQ(g.TotalColumns(1), 0);
+    EXPECT_EQ(g.Row(), -1);
+}
+
+TEST_F(GridTest, RowLetsAndRemoveRowWithoutAnAddressChangeNothing) {
+    USFlexGrid& g = grid();
+    g.AddColumn("Nome");
+    g.AddColumn("Valor", 1000, 6, 1);
+    for (const char* s : {"a\t1", "b\t2"}) g.AddItem(s);
+    ASSERT_EQ(g.Row(), -1);
+    g.RemoveRow(-1);
+    g.RemoveRow(5);
+    EXPECT_EQ(g.Rows(), 2);
+    g.RowData(-1, 7);
+    g.RowData(9, 7);
+    g.RowTag(-1, "x");
+    g.RowChecked(9, true);
+    EXPECT_EQ(g.RowData(0), 0);
+    EXPECT_EQ(g.RowData(1), 0);
+    EXPECT_EQ(g.RowTag(0), "");
+    EXPECT_FALSE(g.RowChecked(1));
+    // Gets clamp: past the end reads the last row, -1 the current (row 0 without one).
+    g.RowData(1, 5);
+    EXPECT_EQ(g.RowData(1000), 5);
+    EXPECT_EQ(g.RowData(-7), 0);
+    g.RowColSet(1, 0);
+    EXPECT_EQ(g.RowData(-7), 5);
+    g.RemoveRow(-1);
+    EXPECT_EQ(g.Rows(), 1);
+    EXPECT_EQ(g.CellText(0, 0), "a");
+}
+
+TEST_F(GridTest, ProgressValuesSurviveTextChangesAndStyles) {
+    USFlexGrid& g = grid();
+    g.AddColumn("Nome");
+    g.AddColumn("Progresso", 1500, 4, 4);
+    g.AddItem("a\t50");
+    g.CellProgressValue(0, 1, 50);
+    g.CellText(0, 1, "60");
+    g.CellFontBold(0, 1, true);
+    g.CellWordWrap(0, 1, true);
+    g.CellChecked(0, 1, true);
+    EXPECT_EQ(g.CellProgressValue(0, 1), 50) << "the value is not a set of flags";
+    EXPECT_TRUE(g.RowChanged(0));
+    g.CellProgressValue(0, 1, 250);
+    EXPECT_EQ(g.CellProgressValue(0, 1), 100);
+    g.CellProgressValue(0, 1, -4);
+    EXPECT_EQ(g.CellProgressValue(0, 1), 0);
+    EXPECT_EQ(g.CellProgressValue(0, 0), 0) << "other columns have none";
+}
+
+}  // namespace
