@@ -482,3 +482,97 @@ TEST_F(GridScroll, MessagesAreIgnoredWhilePainting) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- tips of clipped cells ------------------------------------------------------------------------
+
+class GridTips : public GridKeys {
+protected:
+    USFlexGrid& tipped() {
+        USFlexGrid& g = ledger(4);
+        g.CellText(1, 3, "uma observação comprida que não cabe na coluna");
+        g.CellText(2, 3, "outra observação comprida que também não cabe");
+        return g;
+    }
+    void rest(int ms = 1600) {
+        t::headless_display().advance(static_cast<std::uint32_t>(ms));
+        t::pump();
+    }
+    bool tip_shown(USFlexGrid& g) { return g.tool_tip()->Visible(); }
+};
+
+TEST_F(GridTips, ClippedTextShowsItsTipAfterTheWait) {
+    USFlexGrid& g = tipped();
+    const win::POINT m = middle(g, 1, 3);
+    move(g, m.x, m.y);
+    rest(1000);
+    EXPECT_FALSE(tip_shown(g)) << "not before 1500 ms";
+    rest(600);
+    ASSERT_TRUE(tip_shown(g));
+    // Laid over the cell, at least the cell plus two pads wide and the row high.
+    win::RECT tip{}, grid_window{};
+    win::GetWindowRect(g.tool_tip()->hWnd(), &tip);
+    win::GetWindowRect(g.hWnd(), &grid_window);
+    EXPECT_EQ(tip.left, grid_window.left + g.column_rect(3).left);
+    EXPECT_EQ(tip.top, grid_window.top + g.row_top(1));
+    EXPECT_GT(tip.right - tip.left, g.column_pixel_width(3));
+    EXPECT_GE(tip.bottom - tip.top, static_cast<int>(g.RowHeight(1)));
+    // A key press hides it; a tip never hides by itself.
+    key(win::VK_SHIFT);
+    EXPECT_FALSE(tip_shown(g));
+}
+
+TEST_F(GridTips, NoTipWhereTheTextFitsOrCannotShow) {
+    USFlexGrid& g = tipped();
+    for (int col : {0, 1, 2}) {  // fits; fits; a Boolean column
+        SCOPED_TRACE(col);
+        const win::POINT m = middle(g, 1, col);
+        move(g, m.x, m.y);
+        rest();
+        EXPECT_FALSE(tip_shown(g));
+    }
+    g.AutoToolTips(false);
+    const win::POINT m = middle(g, 1, 3);
+    move(g, m.x, m.y);
+    rest();
+    EXPECT_FALSE(tip_shown(g));
+}
+
+TEST_F(GridTips, OneTipPerRestForTheCellUnderThePointer) {
+    USFlexGrid& g = tipped();
+    for (int row : {0, 1, 2}) {
+        const win::POINT m = middle(g, row, 3);
+        move(g, m.x, m.y);
+        rest(400);
+    }
+    rest(600);
+    ASSERT_TRUE(tip_shown(g));
+    win::RECT tip{}, grid_window{};
+    win::GetWindowRect(g.tool_tip()->hWnd(), &tip);
+    win::GetWindowRect(g.hWnd(), &grid_window);
+    EXPECT_EQ(tip.top, grid_window.top + g.row_top(2)) << "the cell where the pointer rests when the time is up";
+}
+
+TEST_F(GridTips, APressCancelsTheNextTip) {
+    USFlexGrid& g = tipped();
+    const win::POINT o = middle(g, 0, 0);
+    move(g, o.x, o.y);
+    rest();  // that wait ends (the text fits): no wait runs now
+    press_release(g, o.x, o.y);
+    const win::POINT a = middle(g, 1, 3), b = middle(g, 2, 3);
+    move(g, a.x, a.y);
+    rest();
+    EXPECT_FALSE(tip_shown(g)) << "the press made while no wait ran ends this one";
+    move(g, b.x, b.y);
+    rest();
+    EXPECT_TRUE(tip_shown(g));
+    // A press on the tip reaches the grid, which hides it.
+    t::press(at(g, b.x, b.y).x, at(g, b.x, b.y).y);
+    t::pump();
+    EXPECT_FALSE(tip_shown(g));
+    t::release(at(g, b.x, b.y).x, at(g, b.x, b.y).y);
+    t::pump();
+}
+
+}  // namespace

@@ -63,8 +63,12 @@ void USFlexGrid::UserControl_Initialize() {
         if (win::HWND h = picToolTip->hWnd()) {
             win::SetParent(h, win::GetDesktopWindow());
             const auto ex = static_cast<win::DWORD>(win::GetWindowLong(h, win::GWL_EXSTYLE));
+            // The tip lies over the cell it shows: a press there must reach the grid below
+            // (which hides the tip), so the tip lets the mouse through.
             win::SetWindowLong(h, win::GWL_EXSTYLE,
-                               static_cast<win::LONG_PTR>(ex | win::WS_EX_TOOLWINDOW | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE));
+                               static_cast<win::LONG_PTR>(ex | win::WS_EX_TOOLWINDOW | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE |
+                                                          win::WS_EX_TRANSPARENT | win::WS_EX_LAYERED));
+            win::SetLayeredWindowAttributes(h, 0, 255, win::LWA_ALPHA);
         }
     });
     tmrHover = static_cast<vb::TimerControl*>(&controls().Add("VB.Timer", "tmrHover"));
