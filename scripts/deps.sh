@@ -11,6 +11,8 @@ PACKAGES=(
   libcurl4-openssl-dev libzip-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev
   libcairo2-dev libcups2-dev libsodium-dev libpixman-1-dev
   xvfb xauth xdotool imagemagick
+  # Report tests read the PDF files back (pdftotext, pdfinfo, pdftoppm)
+  poppler-utils
   libx11-dev libxext-dev
   # HTTP tests: a self-signed https server made at test time
   openssl

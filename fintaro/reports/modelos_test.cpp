@@ -1,0 +1,308 @@
+// The shipped templates on the real engine and the private MariaDB: every report on the
+// queries its callers send, read back from the PDF file.
+
+#include <gtest/gtest.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "fintaro/reports/consultas.h"
+#include "fintaro/reports/relatorios.h"
+#include "fintaro/reports/reports_testing.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/modGlobal.h"
+#include "platform/base/format.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+#include "platform/report/preview.h"
+#include "platform/report/render.h"
+#include "platform/report/report_testing.h"
+#include "platform/report/template.h"
+
+namespace fs = std::filesystem;
+using fintaro::ConexaoDb;
+using fintaro::Demonstrativo;
+using Modelos = fintaro::testing::RelatoriosTest;
+
+namespace {
+
+using report::testing::command_output;
+bool have(const char* tool) { return report::testing::have_tool(tool); }
+
+std::string dinheiro(double v) { return vb::Format(vb::Variant(v), "#,##0.00"); }
+
+const char* kFixture[] = {
+    "INSERT INTO tbl_tipos_contas (C_CODTCT, C_DESCRICAO) VALUES (1,'Conta corrente'),(2,'Cartão de crédito')",
+    "INSERT INTO tbl_contas (C_CODCTA, C_CODTCT, C_NOME, C_CODBAN, C_AGENCIA, C_CONTA_CARTAO, C_LIMITE, C_VENCIMENTO_LIMITE, "
+    "C_INATIVO) VALUES (1,1,'Banco Ômega',1,'0001','12345-6',500,'2027-01-31',0),(2,1,'Caixa da loja',NULL,'','',0,NULL,0),"
+    "(3,2,'Cartão Visa',NULL,'','4111',2500.5,NULL,1)",
+    "INSERT INTO tbl_contatos (C_CODCON, C_TIPO_PESSOA, C_GRUPO, C_NOME, C_CPF_CNPJ, C_RG_IE, C_SEXO, C_POTENCIAL) VALUES "
+    "(1,'PF',1,'Ana Júlia','12345678901','MG-1',2,3),(2,'PJ',1,'Bruno Comércio','11222333000144','',1,1),"
+    "(3,'PJ',2,'Fornecedor Alfa','99888777000166','IE-9',1,2),(4,'PF',2,'Zélia Souza','98765432100','',2,4)",
+    "INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1,'Salário'),(2,'Aluguel'),(3,'Mercado')",
+    "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT) VALUES "
+    "(1,0,1,NULL,1,1),(2,0,2,NULL,2,1),(3,0,1,NULL,1,3),(4,1,1,NULL,3,2),(5,1,2,NULL,4,3),(6,1,2,NULL,3,3),"
+    "(7,2,1,2,NULL,NULL),(8,2,2,1,NULL,NULL),(9,2,1,2,NULL,NULL)",
+    "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+    "(1,'2026-01-05','NF-1','Salário de janeiro',4321.09,1),(1,'2026-02-05','NF-2','Salário de fevereiro',4321.09,0),"
+    "(2,'2026-01-10','R-7','Venda à vista',0.1,1),(2,'2026-01-11','R-8','Venda a prazo',0.2,1),"
+    "(4,'2026-01-15','B-1','Aluguel da sala',1234567.89,1),(5,'2026-02-01','M-1','Compras do mês',350.4,0),"
+    "(6,'2026-02-02','M-2','Feira',12.34,1),(7,'2026-01-20','T-1','Troco para o caixa',100,1),"
+    "(8,'2026-01-21','T-2','Depósito',75.25,1),(9,'2026-02-20','T-3','Troco',50,0)",
+    // Entry 3 has no detail row: it comes out once, with empty columns.
+};
+
+struct Caso {
+    std::string titulo, sql, soma_sql, grupo_sql, rotulo;
+};
+
+}  // namespace
+
+class ModelosReais : public Modelos {
+protected:
+    void SetUp() override {
+        Modelos::SetUp();
+        abrir_base("rel_modelos");
+        for (const char* s : kFixture) ConexaoDb->Execute(s);
+        ConexaoDb->Execute("INSERT INTO tbl_configuracoes_relatorios (C_LINHA1, C_LINHA2, C_LINHA3) VALUES "
+                           "('EMPRESA TESTE LTDA', 'Rua das Flores, nº 10 - Centro', 'Tel: (31)3333-4444')");
+        fintaro::NomeUsuario = "Zé Ninguém";
+        modelos_reais();
+    }
+
+    std::string soma(const std::string& sql) {
+        auto rs = ConexaoDb->Execute(sql);
+        return dinheiro(rs->Fields(0).Value().is_null() ? 0.0 : rs->Fields(0).Value().to_double());
+    }
+
+    std::string exportar(const std::string& titulo, const std::string& sql) {
+        std::string pdf = (pasta_ / "saida.pdf").string();
+        fs::remove(pdf);
+        EXPECT_TRUE(fintaro::ReportConfig(titulo, sql, true, pdf)) << titulo;
+        EXPECT_TRUE(mensagens_.empty()) << titulo;
+        return command_output("pdftotext -layout '" + pdf + "' -");
+    }
+};
+
+TEST_F(ModelosReais, EveryTemplateParsesAndNamesTheDriversObjects) {
+    int n = 0;
+    for (auto& e : fs::directory_iterator(pasta_ / "Relatórios")) {
+        if (e.path().extension() != ".fr3") continue;
+        ++n;
+        report::Template t = report::load_template(e.path().string());
+        for (const char* nome : {"Linha1", "Linha2", "Linha3", "LabelImpresso", "picLogo"})
+            EXPECT_TRUE(t.find(nome)) << e.path() << " " << nome;
+        bool figura = e.path().filename().string().starts_with("Gráfico");
+        EXPECT_EQ(t.find("picChart") != nullptr, figura) << e.path();
+        EXPECT_EQ(t.connection_name, figura ? "" : "ADODB");
+        EXPECT_EQ(t.query_name, figura ? "" : "Consulta");
+    }
+    EXPECT_EQ(n, 20);
+}
+
+TEST_F(ModelosReais, StatementsShowGroupsSubtotalsAndTotalsOfTheirQueries) {
+    if (!have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+    struct Tipo {
+        Demonstrativo d;
+        std::string valor;  // the amount column
+        int grupos;
+    } tipos[] = {{Demonstrativo::Receitas, "C_VALOR", 4},
+                 {Demonstrativo::Despesas, "C_VALOR", 4},
+                 {Demonstrativo::ReceitasDespesas, "C_VALOR_DOCUMENTO", 4},
+                 {Demonstrativo::Transferencias, "C_VALOR", 2}};
+    for (const auto& t : tipos) {
+        std::string base = fintaro::ConsultaBaseDemonstrativo(t.d);
+        for (int g = 0; g < t.grupos; ++g) {
+            std::string titulo = fintaro::TituloDemonstrativo(t.d, g);
+            std::string texto = exportar(titulo, base + fintaro::OrdemDemonstrativo(t.d, g, false));
+            SCOPED_TRACE(titulo);
+            for (const char* s : {"EMPRESA TESTE LTDA", "Rua das Flores, nº 10 - Centro", "Tel: (31)3333-4444",
+                                  "RELATÓRIO IMPRESSO EM", "POR ZÉ NINGUÉM", "Página 1 de 1"})
+                EXPECT_NE(texto.find(s), std::string::npos) << s << "\n" << texto;
+            // Every amount, then the total, in the regional form.
+            auto rs = ConexaoDb->Execute(base);
+            int linhas = 0;
+            for (; !rs->EOF_(); rs->MoveNext(), ++linhas) {
+                auto v = rs->Fields(t.valor).Value();
+                if (!v.is_null()) EXPECT_NE(texto.find(dinheiro(v.to_double())), std::string::npos) << dinheiro(v.to_double());
+            }
+            // The test's own sums, on the same tables and conditions.
+            const std::string de = base.substr(base.find(" FROM "));
+            const std::string valor = t.valor == "C_VALOR" ? "tbl_financeiro_comp.C_VALOR"
+                                                           : "CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END";
+            std::string total = soma("SELECT SUM(" + valor + ")" + de);
+            EXPECT_NE(texto.find("Total geral (" + std::to_string(linhas) + " lançamentos)"), std::string::npos) << texto;
+            EXPECT_NE(texto.find(total), std::string::npos) << total << "\n" << texto;
+            // Each group's heading and subtotal.
+            std::string chave;
+            if (g == 1) chave = t.d == Demonstrativo::Transferencias ? "C_CONTA_ORI" : "C_CONTA";
+            if (g == 2) chave = "C_CONTATO";
+            if (g == 3) chave = "C_CATEGORIA";
+            if (chave.empty()) continue;
+            const std::map<std::string, std::string> expr = {{"C_CONTA", "tbl_contas.C_NOME"}, {"C_CONTA_ORI", "tbl_contas.C_NOME"},
+                                                             {"C_CONTATO", "tbl_contatos.C_NOME"}, {"C_CATEGORIA", "tbl_categorias.C_DESCRICAO"}};
+            auto grupos = ConexaoDb->Execute("SELECT " + expr.at(chave) + ", SUM(" + valor + "), COUNT(*)" + de + " GROUP BY " + expr.at(chave));
+            for (; !grupos->EOF_(); grupos->MoveNext()) {
+                std::string nome = grupos->Fields(0).Value().to_string();
+                EXPECT_NE(texto.find(": " + nome), std::string::npos) << nome << "\n" << texto;
+                std::string sub = "Subtotal de " + nome + " (" + grupos->Fields(2).Value().to_string() + " lançamentos)";
+                auto p = texto.find(sub);
+                ASSERT_NE(p, std::string::npos) << sub << "\n" << texto;
+                std::string linha = texto.substr(p, texto.find('\n', p) - p);
+                auto sv = grupos->Fields(1).Value();
+                EXPECT_NE(linha.find(dinheiro(sv.is_null() ? 0.0 : sv.to_double())), std::string::npos) << linha;
+            }
+        }
+        // No rows: still a report, with a zero total.
+        std::string vazio = exportar(fintaro::TituloDemonstrativo(t.d, 1), base + " AND 1=0" + fintaro::OrdemDemonstrativo(t.d, 1, true));
+        EXPECT_NE(vazio.find("Total geral (0 lançamentos)"), std::string::npos) << vazio;
+    }
+}
+
+TEST_F(ModelosReais, ListsBalancesAndTheOtherCallersQueries) {
+    if (!have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+    fintaro::CriteriosLista nada;
+    std::string t = exportar("Relação nominal de clientes", fintaro::ConsultaLista(fintaro::Lista::Clientes, nada));
+    for (const char* s : {"Ana Júlia", "Bruno Comércio", "Feminino", "Ótimo", "Total de clientes: 2"})
+        EXPECT_NE(t.find(s), std::string::npos) << s << "\n" << t;
+    EXPECT_EQ(t.find("Fornecedor Alfa"), std::string::npos);
+    t = exportar("Relação nominal de fornecedores", fintaro::ConsultaLista(fintaro::Lista::Fornecedores, nada));
+    for (const char* s : {"Fornecedor Alfa", "Zélia Souza", "Regular", "Ruim", "Total de fornecedores: 2"})
+        EXPECT_NE(t.find(s), std::string::npos) << s << "\n" << t;
+    t = exportar("Relação nominal de contas", fintaro::ConsultaLista(fintaro::Lista::Contas, nada));
+    for (const char* s : {"Banco Ômega", "Cartão Visa", "2.500,50", "500,00", "31/01/2027", "Total de contas: 3"})
+        EXPECT_NE(t.find(s), std::string::npos) << s << "\n" << t;
+    t = exportar("Relação nominal de categorias", "Select * From tbl_categorias Order By C_DESCRICAO;");
+    for (const char* s : {"Aluguel", "Mercado", "Salário", "Total de categorias: 3"}) EXPECT_NE(t.find(s), std::string::npos) << s;
+    t = exportar("Saldo atual das contas", "SELECT * FROM SALDOCONTAS;");
+    std::string saldo = soma("SELECT SUM(C_SALDO) FROM SALDOCONTAS");
+    EXPECT_NE(t.find(saldo), std::string::npos) << saldo << "\n" << t;
+    EXPECT_NE(t.find("Total (3 contas)"), std::string::npos) << t;
+    // The main window's category report and the financial statement's print.
+    std::string q19 =
+        "SELECT tbl_financeiro.*, CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END AS "
+        "C_VALOR_DOCUMENTO, tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO "
+        "AS C_CATEGORIA FROM tbl_financeiro LEFT OUTER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) "
+        "INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = "
+        "tbl_contatos.C_CODCON) INNER JOIN tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) Where tbl_financeiro.C_TIPO<2 "
+        "And tbl_financeiro_comp.C_CONCLUIDO=1";
+    t = exportar("Demonstrativo de receitas e despesas agrupado por categorias",
+                 q19 + " ORDER BY tbl_categorias.C_DESCRICAO, tbl_financeiro_comp.C_DATA, tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;");
+    const std::string sinal = "SELECT SUM(CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END)";
+    EXPECT_NE(t.find(soma(sinal + q19.substr(q19.find(" FROM ")))), std::string::npos) << t;
+    std::string q12 =
+        "SELECT tbl_financeiro.*, tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, tbl_contatos.C_NOME AS C_CONTATO, "
+        "tbl_categorias.C_DESCRICAO AS C_CATEGORIA, CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE "
+        "-tbl_financeiro_comp.C_VALOR END AS C_VALOR_DOCUMENTO FROM tbl_financeiro INNER JOIN tbl_financeiro_comp ON "
+        "(tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = "
+        "tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) INNER JOIN tbl_categorias "
+        "ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) WHERE tbl_financeiro.C_TIPO < 2";
+    t = exportar("Demonstrativo de receitas e despesas", q12);
+    EXPECT_NE(t.find(soma(sinal + q12.substr(q12.find(" FROM ")))), std::string::npos) << t;
+}
+
+TEST_F(ModelosReais, BadQueryColumnEndsInTheHandlerNamingTemplateObjectAndColumn) {
+    std::vector<std::string> relatos;
+    fintaro::manutencao().MostrarRelatorioErros = [&](const std::string& r) { relatos.push_back(r); };
+    EXPECT_FALSE(fintaro::ReportConfig("Relação nominal de categorias", "SELECT C_CODCAT FROM tbl_categorias", true,
+                                       (pasta_ / "c.pdf").string()));
+    ASSERT_EQ(relatos.size(), 1u);
+    EXPECT_NE(relatos[0].find("Relação nominal de categorias.fr3"), std::string::npos) << relatos[0];
+    EXPECT_NE(relatos[0].find("C_DESCRICAO"), std::string::npos) << relatos[0];
+    EXPECT_NE(relatos[0].find("linha"), std::string::npos) << relatos[0];
+    EXPECT_FALSE(fs::exists(pasta_ / "c.pdf"));
+}
+
+TEST_F(ModelosReais, PdfPageEqualsThePreviewWithTheLogoInPlace) {
+    if (!have("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+    // A blue logo of 200 x 80 pixels stored in the settings.
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 80);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::string png;
+    cairo_surface_write_to_png_stream(
+        s, [](void* c, const unsigned char* d, unsigned n) {
+            static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(d), n);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(s);
+    auto rs = vb::make_ref<ado::Recordset>();
+    rs->Open("SELECT * FROM tbl_configuracoes_relatorios", *ConexaoDb, 3, 3);
+    rs->Fields("C_FOTO").AppendChunk(vb::Variant(vb::ByteArray(png.begin(), png.end())));
+    rs->Update();
+    // The preview's page, as the window gets it.
+    // The preview's page, drawn while the window would be up (the logo file is the run's).
+    const double ppm = 100 / 25.4;  // 100 dpi
+    report::Document previa;
+    report::PageImage tela;
+    report::set_preview_hook([&](const report::Document& d, const report::PreviewOptions&) {
+        previa = d;
+        tela = report::render_page(d, 0, ppm);
+    });
+    std::string titulo = "Demonstrativo de despesas agrupado por categorias";
+    std::string sql = fintaro::ConsultaBaseDemonstrativo(Demonstrativo::Despesas) + fintaro::OrdemDemonstrativo(Demonstrativo::Despesas, 3, false);
+    ASSERT_TRUE(fintaro::ReportConfig(titulo, sql));
+    report::set_preview_hook(nullptr);
+    ASSERT_EQ(previa.pages.size(), 1u);
+    std::string pdf = (pasta_ / "p.pdf").string();
+    ASSERT_TRUE(fintaro::ReportConfig(titulo, sql, true, pdf));
+    std::string ppm_bytes = command_output("pdftoppm -r 100 -f 1 -l 1 '" + pdf + "'");
+    int w = 0, h = 0, maxv = 0, off = 0;
+    ASSERT_EQ(std::sscanf(ppm_bytes.c_str(), "P6 %d %d %d%n", &w, &h, &maxv, &off), 3);
+    // Poppler rounds the page's pixel size up, we round it to the nearest.
+    ASSERT_LE(std::abs(w - tela.width), 1);
+    ASSERT_LE(std::abs(h - tela.height), 1);
+    const int pw = w;
+    w = std::min(w, tela.width);
+    h = std::min(h, tela.height);
+    const unsigned char* px = reinterpret_cast<const unsigned char*>(ppm_bytes.data()) + off + 1;
+    // Anti-aliased edges of glyphs and lines fall differently in the two rasterisers, so the
+    // pages are compared in blocks of 4 x 4 pixels (1 mm): the mean difference per channel
+    // stays under 2 of 255 and fewer than 0.5% of the blocks differ by more than 48.
+    double total = 0;
+    long muito = 0, blocos = 0;
+    for (int by = 0; by + 4 <= h; by += 4)
+        for (int bx = 0; bx + 4 <= w; bx += 4) {
+            int a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+            for (int y = by; y < by + 4; ++y)
+                for (int x = bx; x < bx + 4; ++x) {
+                    std::uint32_t t = tela.at(x, y);
+                    const unsigned char* q = px + (static_cast<std::size_t>(y) * pw + x) * 3;
+                    a[0] += (t >> 16) & 255, a[1] += (t >> 8) & 255, a[2] += t & 255;
+                    b[0] += q[0], b[1] += q[1], b[2] += q[2];
+                }
+            int d = 0;
+            for (int c = 0; c < 3; ++c) {
+                int dc = std::abs(a[c] - b[c]) / 16;
+                total += dc;
+                d = std::max(d, dc);
+            }
+            if (d > 48) ++muito;
+            ++blocos;
+        }
+    if (const char* dump = std::getenv("REPORT_TEST_DUMP")) {
+        std::ofstream(std::string(dump) + "_pdf.ppm", std::ios::binary) << ppm_bytes;
+        std::ofstream o(std::string(dump) + "_tela.ppm", std::ios::binary);
+        o << "P6 " << tela.width << " " << tela.height << " 255\n";
+        for (auto v : tela.pixels) o << static_cast<char>((v >> 16) & 255) << static_cast<char>((v >> 8) & 255) << static_cast<char>(v & 255);
+    }
+    EXPECT_LT(total / (3.0 * blocos), 2.0);
+    EXPECT_LT(muito, blocos / 200);
+    // The logo: its box is 45 x 18 mm at the top-left margin, the picture 2.5:1 fills it.
+    auto azul = [&](double xmm, double ymm) {
+        int x = static_cast<int>(xmm * ppm), y = static_cast<int>(ymm * ppm);
+        const unsigned char* b = px + (static_cast<std::size_t>(y) * pw + x) * 3;
+        return (tela.at(x, y) & 0xFFFFFF) == 0x0000FF && b[0] < 10 && b[1] < 10 && b[2] > 245;
+    };
+    EXPECT_TRUE(azul(12, 12));
+    EXPECT_TRUE(azul(53, 18));
+    EXPECT_FALSE(azul(58, 18));
+}

@@ -1,0 +1,326 @@
+#include "platform/report/layout.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "platform/base/datetime.h"
+#include "platform/base/error.h"
+#include "platform/base/format.h"
+#include "platform/data/recordset.h"
+
+namespace report {
+
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A value as a number for sums and signs: numbers as they are, texts in the server's form
+// ("12.50") or the regional one; anything else counts 0.
+double as_number(const vb::Variant& v) {
+    if (v.is_null() || v.is_empty()) return 0;
+    if (v.is_string()) {
+        const std::string s = v.to_string();
+        double d = 0;
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+        if (ec == std::errc() && p == s.data() + s.size()) return d;
+        try {
+            return v.to_double();
+        } catch (const vb::Error&) {
+            return 0;
+        }
+    }
+    try {
+        return v.to_double();
+    } catch (const vb::Error&) {
+        return 0;
+    }
+}
+
+std::string key_of(const vb::Variant& v) {
+    if (v.is_null() || v.is_empty()) return std::string("\0null", 5);
+    try {
+        return v.to_string();
+    } catch (const vb::Error&) {
+        return {};
+    }
+}
+
+std::string show(const vb::Variant& v, const std::string& format) {
+    if (v.is_null() || v.is_empty() || v.is_byte_array()) return {};
+    if (!format.empty()) {
+        // Numbers that came as text (DECIMAL columns) are formatted as numbers.
+        if (v.is_string()) {
+            const std::string s = v.to_string();
+            double d = 0;
+            auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+            if (!s.empty() && ec == std::errc() && p == s.data() + s.size()) return vb::Format(vb::Variant(d), format);
+        }
+        return vb::Format(v, format);
+    }
+    if (v.is_date()) {
+        vb::Date d = v.to_date();
+        return vb::Format(v, d.serial == std::floor(d.serial) ? "dd/mm/yyyy" : "dd/mm/yyyy hh:nn:ss");
+    }
+    return v.to_string();
+}
+
+// Sums and counts over a run of rows.
+struct Totals {
+    std::size_t first = 0, last = 0;  // rows [first, last)
+};
+
+class Layouter {
+public:
+    Layouter(const Template& t, const Rows& r, const LayoutOptions& o) : t_(t), rows_(r) {
+        now_ = o.now != 0 ? o.now : vb::Now().serial;
+        doc_.page_width = t.page_width;
+        doc_.page_height = t.page_height;
+        check_columns();
+        keys_ = t.group_keys();
+        for (const auto& k : keys_) key_columns_.push_back(rows_.column(k));
+        page_footer_ = t.band(BandKind::PageFooter);
+        bottom_ = t.page_height - t.margin_bottom - (page_footer_ ? page_footer_->height : 0);
+    }
+
+    Document run() {
+        const std::size_t n = rows_.values.size();
+        open_page();
+        std::vector<std::size_t> group_start(keys_.size(), 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            // The outermost level whose key changed opens new groups from there in.
+            std::size_t changed = keys_.size();
+            if (i == 0) {
+                changed = 0;
+            } else {
+                for (std::size_t g = 0; g < keys_.size(); ++g)
+                    if (key_of(value(i, key_columns_[g])) != key_of(value(i - 1, key_columns_[g]))) {
+                        changed = g;
+                        break;
+                    }
+                for (std::size_t g = keys_.size(); g-- > changed;) close_group(g, group_start[g], i);
+            }
+            for (std::size_t g = changed; g < keys_.size(); ++g) {
+                group_start[g] = i;
+                const Band* h = t_.band(BandKind::GroupHeader, keys_[g]);
+                if (h) place(*h, Scope{i, group_end(g, i), i});
+            }
+            std::size_t inner_start = keys_.empty() ? 0 : group_start.back();
+            if (const Band* d = t_.band(BandKind::Detail)) {
+                Scope s{i, i + 1, i};
+                s.running_count = i - inner_start + 1;
+                place(*d, s);
+            }
+            page_rows_.second = i + 1;
+        }
+        if (n > 0)
+            for (std::size_t g = keys_.size(); g-- > 0;) close_group(g, group_start[g], n);
+        if (const Band* s = t_.band(BandKind::Summary)) place(*s, Scope{0, n, n ? n - 1 : 0});
+        close_page();
+        return std::move(doc_);
+    }
+
+private:
+    struct Scope {
+        std::size_t first = 0, last = 0;  // rows that sums and counts take
+        std::size_t row = 0;              // the row whose columns show
+        std::size_t running_count = 0;    // detail: the row's number inside its group
+    };
+
+    const vb::Variant& value(std::size_t row, int column) const {
+        static const vb::Variant null_value{vb::NullValue{}};
+        if (column < 0 || row >= rows_.values.size()) return null_value;
+        const auto& r = rows_.values[row];
+        return static_cast<std::size_t>(column) < r.size() ? r[column] : null_value;
+    }
+
+    std::size_t group_end(std::size_t level, std::size_t from) const {
+        std::size_t end = from + 1;
+        while (end < rows_.values.size()) {
+            bool same = true;
+            for (std::size_t g = 0; g <= level && same; ++g)
+                same = key_of(value(end, key_columns_[g])) == key_of(value(from, key_columns_[g]));
+            if (!same) break;
+            ++end;
+        }
+        return end;
+    }
+
+    void close_group(std::size_t level, std::size_t first, std::size_t last) {
+        if (const Band* f = t_.band(BandKind::GroupFooter, keys_[level])) place(*f, Scope{first, last, last - 1});
+    }
+
+    void check_columns() const {
+        for (const auto& b : t_.bands) {
+            if (!b.key.empty() && rows_.column(b.key) < 0)
+                throw vb::Error(31038,
+                                "O modelo \"" + t_.file + "\" (linha " + std::to_string(b.line) + ", faixa de grupo) usa a coluna \"" +
+                                    b.key + "\", que a consulta não traz.",
+                                "report");
+            for (const auto& o : b.objects) {
+                auto bad = [&](const std::string& c) {
+                    std::string obj = o.name.empty() ? "sem nome" : "\"" + o.name + "\"";
+                    throw vb::Error(31038,
+                                    "O modelo \"" + t_.file + "\" (linha " + std::to_string(o.line) + ", objeto " + obj +
+                                        ") usa a coluna \"" + c + "\", que a consulta não traz.",
+                                    "report");
+                };
+                if (!o.sign_column.empty() && rows_.column(o.sign_column) < 0) bad(o.sign_column);
+                for (const auto& p : o.pieces)
+                    if ((p.kind == Piece::Kind::Column || p.kind == Piece::Kind::Sum) && rows_.column(p.text) < 0)
+                        bad(p.text);
+            }
+        }
+    }
+
+    double sum(int column, std::size_t first, std::size_t last) const {
+        double s = 0;
+        for (std::size_t i = first; i < last; ++i) s += as_number(value(i, column));
+        // Sums of amounts in cents: keep them free of binary noise (0.1 + 0.2).
+        return std::round(s * 1e6) / 1e6;
+    }
+
+    void open_page() {
+        doc_.pages.emplace_back();
+        y_ = t_.margin_top;
+        page_rows_ = {page_rows_.second, page_rows_.second};
+        if (const Band* h = t_.band(BandKind::PageHeader)) put(*h, Scope{0, rows_.values.size(), 0});
+        if (const Band* c = t_.band(BandKind::ColumnHeader)) put(*c, Scope{0, rows_.values.size(), 0});
+    }
+
+    void close_page() {
+        if (page_footer_) {
+            y_ = bottom_;
+            Scope s{page_rows_.first, page_rows_.second, page_rows_.first};
+            put(*page_footer_, s);
+        }
+    }
+
+    // Places a band, first starting a new page when it does not fit on this one (a band
+    // taller than a whole page is placed anyway rather than looping).
+    void place(const Band& b, const Scope& s) {
+        double top_of_body = t_.margin_top;
+        if (const Band* h = t_.band(BandKind::PageHeader)) top_of_body += h->height;
+        if (const Band* c = t_.band(BandKind::ColumnHeader)) top_of_body += c->height;
+        if (y_ + b.height > bottom_ + 1e-9 && y_ > top_of_body + 1e-9) {
+            close_page();
+            open_page();
+        }
+        put(b, s);
+    }
+
+    void put(const Band& b, const Scope& s) {
+        Page& page = doc_.pages.back();
+        for (const auto& o : b.objects) {
+            Item it;
+            it.kind = o.kind;
+            it.name = o.name;
+            it.x = t_.margin_left + o.x;
+            it.y = y_ + o.y;
+            it.w = o.w;
+            it.h = o.h;
+            it.color = o.color;
+            it.width = o.width;
+            it.fill = o.fill;
+            it.file = o.file;
+            if (o.kind == ObjectKind::Text) {
+                it.face = o.face.empty() ? t_.face : o.face;
+                it.size = o.size > 0 ? o.size : t_.size;
+                it.bold = o.bold;
+                it.italic = o.italic;
+                it.align = o.align;
+                it.text = text_of(b, o, s);
+                if (!o.sign_column.empty()) {
+                    int c = rows_.column(o.sign_column);
+                    bool aggregate = b.kind == BandKind::GroupFooter || b.kind == BandKind::Summary ||
+                                     b.kind == BandKind::PageFooter;
+                    double v = aggregate ? sum(c, s.first, s.last) : as_number(value(s.row, c));
+                    if (v < 0 && o.negative >= 0) it.color = o.negative;
+                    if (v > 0 && o.positive >= 0) it.color = o.positive;
+                }
+            }
+            page.items.push_back(std::move(it));
+        }
+        y_ += b.height;
+    }
+
+    std::string text_of(const Band& b, const Object& o, const Scope& s) const {
+        std::string out;
+        const bool has_rows = !rows_.values.empty();
+        for (const auto& p : o.pieces) {
+            switch (p.kind) {
+                case Piece::Kind::Literal: out += p.text; break;
+                case Piece::Kind::Column:
+                    if (has_rows) out += show(value(s.row, rows_.column(p.text)), o.format);
+                    break;
+                case Piece::Kind::Sum:
+                    out += vb::Format(vb::Variant(sum(rows_.column(p.text), s.first, s.last)),
+                                      o.format.empty() ? "#,##0.00" : o.format);
+                    break;
+                case Piece::Kind::Count:
+                    out += std::to_string(b.kind == BandKind::Detail ? s.running_count : s.last - s.first);
+                    break;
+                case Piece::Kind::Page: out += '\x01'; break;
+                case Piece::Kind::Pages: out += '\x02'; break;
+                case Piece::Kind::Date: out += vb::Format(vb::Variant(vb::Date{now_}), "dd/mm/yyyy"); break;
+                case Piece::Kind::Time: out += vb::Format(vb::Variant(vb::Date{now_}), "hh:nn:ss"); break;
+            }
+        }
+        return out;
+    }
+
+    const Template& t_;
+    const Rows& rows_;
+    Document doc_;
+    double now_ = 0;
+    std::vector<std::string> keys_;
+    std::vector<int> key_columns_;
+    const Band* page_footer_ = nullptr;
+    double bottom_ = 0, y_ = 0;
+    std::pair<std::size_t, std::size_t> page_rows_{0, 0};  // detail rows on the current page
+};
+
+}  // namespace
+
+int Rows::column(std::string_view name) const {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (same_name(columns[i], name)) return static_cast<int>(i);
+    return -1;
+}
+
+Rows rows_from_recordset(ado::Recordset& rs) {
+    Rows r;
+    for (std::size_t i = 0; i < rs.FieldCount(); ++i) r.columns.push_back(rs.Fields(i).Name());
+    if (rs.EOF_() && rs.BOF()) return r;
+    rs.MoveFirst();
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        std::vector<vb::Variant> row;
+        row.reserve(r.columns.size());
+        for (std::size_t i = 0; i < r.columns.size(); ++i) row.push_back(rs.Fields(i).Value());
+        r.values.push_back(std::move(row));
+    }
+    return r;
+}
+
+std::string Document::text(const Item& item, std::size_t page_index) const {
+    if (item.text.find_first_of("\x01\x02") == std::string::npos) return item.text;
+    std::string out;
+    for (char c : item.text) {
+        if (c == '\x01') out += std::to_string(page_index + 1);
+        else if (c == '\x02') out += std::to_string(pages.size());
+        else out.push_back(c);
+    }
+    return out;
+}
+
+Document lay_out(const Template& tpl, const Rows& rows, const LayoutOptions& options) {
+    return Layouter(tpl, rows, options).run();
+}
+
+}  // namespace report

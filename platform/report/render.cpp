@@ -1,0 +1,323 @@
+#include "platform/report/render.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "platform/base/file_io.h"
+#include "platform/gdi/font_match.h"
+#include "platform/gdiplus/gdiplus.h"
+
+namespace report {
+
+namespace {
+
+// Faces are kept for the life of the process, as the screens keep theirs.
+cairo_font_face_t* face_for(const std::string& family, bool bold, bool italic) {
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    static std::map<std::tuple<std::string, bool, bool>, cairo_font_face_t*> faces;
+    auto key = std::make_tuple(family, bold, italic);
+    if (auto it = faces.find(key); it != faces.end()) return it->second;
+    cairo_font_face_t* face = nullptr;
+    const auto& file = win::font_detail::match_font(family, bold ? 700 : 400, italic);
+    FT_Face ft = nullptr;
+    if (library && !file.path.empty() && FT_New_Face(library, file.path.c_str(), file.index, &ft) == 0) {
+        face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+        static const cairo_user_data_key_t owner{};
+        cairo_font_face_set_user_data(face, &owner, ft, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); });
+        unsigned synth = (file.embolden ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (file.oblique ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
+        if (synth) cairo_ft_font_face_set_synthesize(face, synth);
+    } else {
+        face = cairo_toy_font_face_create(family.c_str(), italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    }
+    faces.emplace(key, face);
+    return face;
+}
+
+using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+SurfacePtr no_surface() { return SurfacePtr(nullptr, cairo_surface_destroy); }
+
+SurfacePtr load_jpeg(const std::string& path) {
+    gdiplus::GdiplusStartupInput in;
+    gdiplus::ULONG_PTR token = 0;
+    if (gdiplus::GdiplusStartup(&token, &in, nullptr) != gdiplus::Status::Ok) return no_surface();
+    SurfacePtr out = no_surface();
+    gdiplus::GpImage* img = nullptr;
+    if (gdiplus::GdipLoadImageFromFile(path, &img) == gdiplus::Status::Ok && img) {
+        std::uint32_t w = 0, h = 0;
+        gdiplus::GdipGetImageWidth(img, &w);
+        gdiplus::GdipGetImageHeight(img, &h);
+        if (w > 0 && h > 0 && w < 20000 && h < 20000) {
+            cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
+            cairo_surface_flush(s);
+            unsigned char* data = cairo_image_surface_get_data(s);
+            int stride = cairo_image_surface_get_stride(s);
+            for (std::uint32_t y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+                for (std::uint32_t x = 0; x < w; ++x) {
+                    std::uint32_t px = 0;
+                    gdiplus::GdipBitmapGetPixel(img, static_cast<int>(x), static_cast<int>(y), &px);
+                    row[x] = px;  // premultiplied BGRA in memory: what cairo's ARGB32 holds
+                }
+            }
+            cairo_surface_mark_dirty(s);
+            out.reset(s);
+        }
+        gdiplus::GdipDisposeImage(img);
+    }
+    gdiplus::GdiplusShutdown(token);
+    return out;
+}
+
+SurfacePtr load_picture(const std::string& path) {
+    auto bytes = vb::read_file_bytes(path);
+    if (!bytes || bytes->size() < 4) return no_surface();
+    if (bytes->compare(0, 4, "\x89PNG") == 0) {
+        cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            return no_surface();
+        }
+        return SurfacePtr(s, cairo_surface_destroy);
+    }
+    if (static_cast<unsigned char>((*bytes)[0]) == 0xFF && static_cast<unsigned char>((*bytes)[1]) == 0xD8)
+        return load_jpeg(path);
+    return no_surface();
+}
+
+// Pictures drawn on one page or document: each file read once.
+struct PictureCache {
+    std::map<std::string, SurfacePtr> loaded;
+    cairo_surface_t* get(const std::string& path) {
+        auto it = loaded.find(path);
+        if (it == loaded.end()) it = loaded.emplace(path, load_picture(path)).first;
+        return it->second.get();
+    }
+};
+
+void set_rgb(cairo_t* cr, Rgb c) {
+    cairo_set_source_rgb(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0);
+}
+
+// `downsample_dpi` > 0: a picture larger than that resolution at its printed size is
+// scaled down first (the PDF then holds the smaller copy).
+void draw_picture(cairo_t* cr, const Item& it, cairo_surface_t* src, double downsample_dpi) {
+    int iw = cairo_image_surface_get_width(src), ih = cairo_image_surface_get_height(src);
+    if (iw <= 0 || ih <= 0 || it.w <= 0 || it.h <= 0) return;
+    double scale = std::min(it.w / iw, it.h / ih);  // mm per picture pixel, aspect kept
+    double dw = iw * scale, dh = ih * scale;
+    double dx = it.x + (it.w - dw) / 2, dy = it.y + (it.h - dh) / 2;
+    SurfacePtr smaller = no_surface();
+    if (downsample_dpi > 0) {
+        int tw = std::max(1, static_cast<int>(std::ceil(dw / 25.4 * downsample_dpi)));
+        int th = std::max(1, static_cast<int>(std::ceil(dh / 25.4 * downsample_dpi)));
+        if (tw < iw && th < ih) {
+            cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
+            cairo_t* c2 = cairo_create(s);
+            cairo_scale(c2, static_cast<double>(tw) / iw, static_cast<double>(th) / ih);
+            cairo_set_source_surface(c2, src, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(c2), CAIRO_FILTER_GOOD);
+            cairo_paint(c2);
+            cairo_destroy(c2);
+            smaller.reset(s);
+            src = s;
+            iw = tw;
+            ih = th;
+            scale = dw / iw;
+        }
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, dx, dy, dw, dh);
+    cairo_clip(cr);
+    cairo_translate(cr, dx, dy);
+    cairo_scale(cr, dw / iw, dh / ih);
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void draw_text(cairo_t* cr, const Item& it, const std::string& text) {
+    if (text.empty()) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, it.x, it.y, it.w, it.h);
+    cairo_clip(cr);
+    cairo_set_font_face(cr, face_for(it.face, it.bold, it.italic));
+    // Outlines as the PDF has them: no hinting, so the preview lays text out as the file does.
+    static cairo_font_options_t* const options = [] {
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+        return o;
+    }();
+    cairo_set_font_options(cr, options);
+    cairo_set_font_size(cr, it.size * 25.4 / 72.0);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, text.c_str(), &te);
+    double x = it.x;
+    if (it.align == Align::Right) x = it.x + it.w - te.x_advance;
+    else if (it.align == Align::Center) x = it.x + (it.w - te.x_advance) / 2;
+    double baseline = it.y + (it.h - (fe.ascent + fe.descent)) / 2 + fe.ascent;
+    set_rgb(cr, it.color);
+    cairo_move_to(cr, x, baseline);
+    cairo_show_text(cr, text.c_str());
+    cairo_restore(cr);
+}
+
+void draw_items(cairo_t* cr, const Document& doc, std::size_t page_index, PictureCache& pictures, double downsample_dpi) {
+    if (page_index >= doc.pages.size()) return;
+    for (const Item& it : doc.pages[page_index].items) {
+        switch (it.kind) {
+            case ObjectKind::Text: draw_text(cr, it, doc.text(it, page_index)); break;
+            case ObjectKind::Line:
+                if (it.width > 0) {
+                    set_rgb(cr, it.color);
+                    cairo_set_line_width(cr, it.width);
+                    cairo_move_to(cr, it.x, it.y);
+                    cairo_line_to(cr, it.x + it.w, it.y + it.h);
+                    cairo_stroke(cr);
+                }
+                break;
+            case ObjectKind::Box:
+                cairo_rectangle(cr, it.x, it.y, it.w, it.h);
+                if (it.fill >= 0) {
+                    set_rgb(cr, it.fill);
+                    cairo_fill_preserve(cr);
+                }
+                if (it.width > 0) {
+                    set_rgb(cr, it.color);
+                    cairo_set_line_width(cr, it.width);
+                    cairo_stroke(cr);
+                } else {
+                    cairo_new_path(cr);
+                }
+                break;
+            case ObjectKind::Picture:
+                if (!it.file.empty())
+                    if (cairo_surface_t* s = pictures.get(it.file)) draw_picture(cr, it, s, downsample_dpi);
+                break;
+        }
+    }
+}
+
+cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned int length) {
+    auto* f = static_cast<vb::AtomicFile*>(closure);
+    return f->write(std::string_view(reinterpret_cast<const char*>(data), length)) ? CAIRO_STATUS_SUCCESS
+                                                                                      : CAIRO_STATUS_WRITE_ERROR;
+}
+
+cairo_status_t write_to_string(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Draws every page onto a PDF surface writing through `write`; the surface's status.
+cairo_status_t emit_pdf(const Document& doc, const PdfOptions& o, cairo_write_func_t write, void* closure) {
+    const double w = doc.page_width * kPointsPerMm, h = doc.page_height * kPointsPerMm;
+    cairo_surface_t* s = cairo_pdf_surface_create_for_stream(write, closure, w, h);
+    if (o.optimise_for_printing) cairo_pdf_surface_restrict_to_version(s, CAIRO_PDF_VERSION_1_4);
+    if (!doc.title.empty()) cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, doc.title.c_str());
+    cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "Fintaro");
+    cairo_t* cr = cairo_create(s);
+    PictureCache pictures;
+    for (std::size_t p = 0; p < std::max<std::size_t>(doc.pages.size(), 1); ++p) {
+        cairo_save(cr);
+        cairo_scale(cr, kPointsPerMm, kPointsPerMm);
+        draw_items(cr, doc, p, pictures, o.compress ? 150.0 : 0.0);
+        cairo_restore(cr);
+        cairo_show_page(cr);
+    }
+    cairo_status_t st = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(s);
+    cairo_surface_destroy(s);
+    return st;
+}
+
+}  // namespace
+
+void draw_page(cairo_t* cr, const Document& doc, std::size_t page_index) {
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, doc.page_width, doc.page_height);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    PictureCache pictures;
+    draw_items(cr, doc, page_index, pictures, 0);
+    cairo_restore(cr);
+}
+
+PageImage render_page(const Document& doc, std::size_t page_index, double pixels_per_mm) {
+    PageImage img;
+    img.width = std::max(1, static_cast<int>(std::lround(doc.page_width * pixels_per_mm)));
+    img.height = std::max(1, static_cast<int>(std::lround(doc.page_height * pixels_per_mm)));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, img.width, img.height);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, pixels_per_mm, pixels_per_mm);
+    draw_page(cr, doc, page_index);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    img.pixels.resize(static_cast<std::size_t>(img.width) * img.height);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < img.height; ++y)
+        std::memcpy(&img.pixels[static_cast<std::size_t>(y) * img.width], data + static_cast<std::size_t>(y) * stride,
+                    static_cast<std::size_t>(img.width) * 4);
+    cairo_surface_destroy(s);
+    return img;
+}
+
+bool write_pdf(const Document& doc, const std::string& path, const PdfOptions& options, std::string* error) {
+    // A file-size limit must make the write fail (and the temporary file go), not end the
+    // process with the temporary file left behind.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    vb::AtomicFile f;
+    bool ok = f.open(path, 0644);
+    int err = errno;
+    if (ok) {
+        cairo_status_t st = emit_pdf(doc, options, write_to_file, &f);
+        err = errno;
+        if (st != CAIRO_STATUS_SUCCESS) {
+            if (error) *error = cairo_status_to_string(st);
+            f.discard();
+            ok = false;
+        } else {
+            ok = f.commit();
+            err = errno;
+        }
+    }
+    sigaction(SIGXFSZ, &old, nullptr);
+    if (!ok && error && error->empty()) *error = std::strerror(err);
+    errno = err;
+    return ok;
+}
+
+std::string pdf_bytes(const Document& doc, const PdfOptions& options) {
+    std::string out;
+    emit_pdf(doc, options, write_to_string, &out);
+    return out;
+}
+
+}  // namespace report

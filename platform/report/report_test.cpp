@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/base/error.h"
+#include "platform/base/file_io.h"
+#include "platform/report/layout.h"
+#include "platform/report/render.h"
+#include "platform/report/report_testing.h"
+#include "platform/report/template.h"
+
+namespace fs = std::filesystem;
+using namespace report;
+
+namespace {
+
+using report::testing::command_output;
+bool have(const char* tool) { return report::testing::have_tool(tool); }
+
+fs::path temp_dir() {
+    fs::path d = fs::temp_directory_path() / ("report_test_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+}
+
+// Amounts grouped by account, 5 mm a row on an A4 page with 10 mm margins.
+const char* kGrouped = R"T(report
+page size=A4 margin=10
+font face="Arial" size=9
+data connection=ADODB query=Consulta
+band kind=pageheader height=20
+text name=Linha1 x=0 y=0 w=190 h=8 size=12 bold=1 "EMPRESA"
+band kind=columnheader height=6
+text x=0 y=0 w=100 h=6 bold=1 "Histórico"
+band kind=groupheader key=C_CONTA height=7
+text x=0 y=0 w=190 h=7 bold=1 "Conta: [C_CONTA]"
+band kind=detail height=5
+text x=0 y=0 w=20 h=5 "[COUNT]"
+text x=20 y=0 w=100 h=5 "[C_HISTORICO]"
+text x=150 y=0 w=40 h=5 align=right format="#,##0.00" sign=C_VALOR negative=#800000 "[C_VALOR]"
+band kind=groupfooter key=C_CONTA height=6
+text x=0 y=0 w=150 h=6 "Subtotal ([COUNT] lançamentos)"
+text x=150 y=0 w=40 h=6 align=right sign=C_VALOR negative=#800000 "[SUM(C_VALOR)]"
+band kind=summary height=8
+text x=0 y=0 w=150 h=8 bold=1 "Total geral"
+text x=150 y=0 w=40 h=8 align=right bold=1 "[SUM(C_VALOR)]"
+band kind=pagefooter height=6
+text x=0 y=0 w=190 h=6 align=right "Página [PAGE] de [PAGES]"
+)T";
+
+Rows grouped_rows(int a, int b) {
+    Rows r;
+    r.columns = {"C_CONTA", "C_HISTORICO", "C_VALOR"};
+    for (int i = 0; i < a; ++i) r.values.push_back({vb::Variant("Banco"), vb::Variant("Item " + std::to_string(i)), vb::Variant(1.25)});
+    for (int i = 0; i < b; ++i) r.values.push_back({vb::Variant("Caixa"), vb::Variant("Saque " + std::to_string(i)), vb::Variant(-1000.5)});
+    return r;
+}
+
+std::vector<std::string> texts(const Document& d, std::size_t page) {
+    std::vector<std::string> out;
+    for (const auto& it : d.pages[page].items)
+        if (it.kind == ObjectKind::Text) out.push_back(d.text(it, page));
+    return out;
+}
+
+bool contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+}  // namespace
+
+TEST(ReportTemplate, BadTextNamesFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {"", "arquivo vazio"},
+        {"page size=A4\n", "linha 1"},
+        {"report\nband kind=detail height=5\ntext x=0 \"[C_X\"\n", "linha 3"},
+        {"report\nband kind=detail height=5\ntext x=abc\n", "x=abc"},
+        {"report\ntext x=0\n", "fora de uma faixa"},
+        {"report\nband kind=groupheader height=5\n", "key="},
+        {"report\nband kind=groupfooter key=A height=5\n", "sem cabeçalho"},
+        {"report\nband kind=detail height=5\ntext color=red\n", "#RRGGBB"},
+        {"report\nband kind=detail height=5\nwidget x=1\n", "widget"},
+        {"report\nband kind=detail height=5\ntext name=A\ntext name=A\n", "repetido"},
+        {"report\nband kind=detail height=5\ntext \"[SUM(a b)]\"\n", "[SUM(a b)]"},
+        {"report\nband kind=detail height=5\ntext x=1 \"unterminated\n", "aspas"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_template(c.text, "Relatórios/X.fr3");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const vb::Error& e) {
+            EXPECT_NE(e.description().find(c.expect), std::string::npos) << e.description();
+            EXPECT_NE(e.description().find("Relatórios/X.fr3"), std::string::npos) << e.description();
+        }
+    }
+}
+
+TEST(ReportTemplate, FieldsAndEscapes) {
+    auto p = parse_pieces("a [[b] [C_X] [sum(C_Y)] [Count] [PAGE]/[PAGES] [DATE]", "f", 1);
+    ASSERT_EQ(p.size(), 12u);
+    EXPECT_EQ(p[0].text, "a [b] ");
+    EXPECT_EQ(p[1].kind, Piece::Kind::Column);
+    EXPECT_EQ(p[3].kind, Piece::Kind::Sum);
+    EXPECT_EQ(p[3].text, "C_Y");
+    EXPECT_EQ(p[5].kind, Piece::Kind::Count);
+    EXPECT_EQ(p[7].kind, Piece::Kind::Page);
+    EXPECT_EQ(p[9].kind, Piece::Kind::Pages);
+}
+
+TEST(ReportLayout, GroupsSumsCountsAndPageNumbers) {
+    Template t = parse_template(kGrouped, "g.fr3");
+    Document d = lay_out(t, grouped_rows(3, 2));
+    ASSERT_EQ(d.pages.size(), 1u);
+    auto tx = texts(d, 0);
+    EXPECT_TRUE(contains(tx, "Conta: Banco"));
+    EXPECT_TRUE(contains(tx, "Conta: Caixa"));
+    EXPECT_TRUE(contains(tx, "Subtotal (3 lançamentos)"));
+    EXPECT_TRUE(contains(tx, "Subtotal (2 lançamentos)"));
+    EXPECT_TRUE(contains(tx, "3,75"));
+    EXPECT_TRUE(contains(tx, "-2.001,00"));
+    EXPECT_TRUE(contains(tx, "-1.997,25"));  // 3.75 - 2001
+    EXPECT_TRUE(contains(tx, "Página 1 de 1"));
+    // Detail counts restart in each group; negative amounts in their colour.
+    int saw_two = 0;
+    for (const auto& it : d.pages[0].items) {
+        if (it.text == "2") ++saw_two;
+        if (it.text == "-1.000,50") EXPECT_EQ(it.color, 0x800000);
+        if (it.text == "1,25") EXPECT_EQ(it.color, 0);
+    }
+    EXPECT_EQ(saw_two, 2);
+}
+
+TEST(ReportLayout, PageBreaksKeepHeadersAndFooters) {
+    Template t = parse_template(kGrouped, "g.fr3");
+    // Body: 297 - 20 margins - 6 footer = 271 mm; header 20 + column header 6 leaves 245 mm;
+    // a group header of 7 then 5 mm a row: 47 rows fit on the first page.
+    Document d = lay_out(t, grouped_rows(100, 0));
+    ASSERT_EQ(d.pages.size(), 3u);
+    for (std::size_t p = 0; p < d.pages.size(); ++p) {
+        auto tx = texts(d, p);
+        EXPECT_TRUE(contains(tx, "EMPRESA")) << p;
+        EXPECT_TRUE(contains(tx, "Histórico")) << p;
+        EXPECT_TRUE(contains(tx, "Página " + std::to_string(p + 1) + " de 3")) << p;
+        // The footer sits at the bottom margin.
+        for (const auto& it : d.pages[p].items)
+            if (d.text(it, p).starts_with("Página")) EXPECT_DOUBLE_EQ(it.y, 297 - 10 - 6);
+        for (const auto& it : d.pages[p].items) EXPECT_LE(it.y + it.h, 297 - 10 + 1e-9);
+    }
+    EXPECT_TRUE(contains(texts(d, 0), "Item 46"));
+    EXPECT_FALSE(contains(texts(d, 0), "Item 47"));
+    EXPECT_TRUE(contains(texts(d, 1), "Item 47"));
+    EXPECT_TRUE(contains(texts(d, 2), "Total geral"));
+    EXPECT_TRUE(contains(texts(d, 2), "125,00"));
+}
+
+TEST(ReportLayout, NoRowsStillGivesAPage) {
+    Template t = parse_template(kGrouped, "g.fr3");
+    Rows r = grouped_rows(0, 0);
+    Document d = lay_out(t, r);
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_TRUE(contains(texts(d, 0), "0,00"));
+    EXPECT_FALSE(contains(texts(d, 0), "Conta: "));
+}
+
+TEST(ReportLayout, UnknownColumnNamesFileObjectAndColumn) {
+    Template t = parse_template("report\nband kind=detail height=5\ntext name=txtValor x=0 \"[C_NADA]\"\n", "Relatórios/R.fr3");
+    try {
+        lay_out(t, grouped_rows(1, 0));
+        FAIL();
+    } catch (const vb::Error& e) {
+        EXPECT_NE(e.description().find("Relatórios/R.fr3"), std::string::npos);
+        EXPECT_NE(e.description().find("txtValor"), std::string::npos);
+        EXPECT_NE(e.description().find("C_NADA"), std::string::npos);
+    }
+    Template g = parse_template("report\nband kind=groupheader key=C_X height=5\n", "G.fr3");
+    EXPECT_THROW(lay_out(g, grouped_rows(1, 0)), vb::Error);
+}
+
+TEST(ReportRender, PictureFittedKeepingAspectAndCentred) {
+    fs::path dir = temp_dir();
+    // A red picture twice as wide as high, in a 40 x 40 mm box: 40 x 20 mm, centred.
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 50);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::string png = (dir / "red.png").string();
+    cairo_surface_write_to_png(s, png.c_str());
+    cairo_surface_destroy(s);
+    Template t = parse_template("report\npage width=60 height=60 margin=10\nband kind=pageheader height=40\npicture name=picLogo x=0 y=0 w=40 h=40\n", "p");
+    t.find("picLogo")->file = png;
+    Document d = lay_out(t, Rows{});
+    PageImage img = render_page(d, 0, 4);  // 4 px a mm
+    auto red = [&](int x, int y) { return (img.at(x, y) & 0xFFFFFF) == 0xFF0000; };
+    auto white = [&](int x, int y) { return (img.at(x, y) & 0xFFFFFF) == 0xFFFFFF; };
+    // Box 10..50 mm; picture 10..50 x 20..40 mm.
+    EXPECT_TRUE(red(4 * 11, 4 * 21));
+    EXPECT_TRUE(red(4 * 49, 4 * 39));
+    EXPECT_TRUE(white(4 * 30, 4 * 19 - 1));
+    EXPECT_TRUE(white(4 * 30, 4 * 41 + 1));
+    EXPECT_TRUE(white(4 * 5, 4 * 30));
+    fs::remove_all(dir);
+}
+
+TEST(ReportRender, PdfCarriesTheTextsInPortuguese) {
+    if (!have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+    fs::path dir = temp_dir();
+    Template t = parse_template(kGrouped, "g.fr3");
+    Document d = lay_out(t, grouped_rows(3, 2));
+    std::string path = (dir / "out.pdf").string();
+    ASSERT_TRUE(write_pdf(d, path));
+    std::string text = command_output("pdftotext -layout '" + path + "' -");
+    for (const char* s : {"EMPRESA", "Histórico", "Conta: Banco", "Subtotal (3 lançamentos)", "-2.001,00", "-1.997,25",
+                          "Total geral", "Página 1 de 1"})
+        EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    std::string info = command_output("pdfinfo '" + path + "'");
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("595.276 x 841.89"), std::string::npos) << info;
+    fs::remove_all(dir);
+}
+
+TEST(ReportRender, PdfOptionsHaveTheirEffect) {
+    Template t = parse_template("report\npage width=60 height=60 margin=10\nband kind=pageheader height=40\npicture name=p x=0 y=0 w=20 h=20\n", "p");
+    fs::path dir = temp_dir();
+    // A noisy 800 x 800 picture printed 20 mm wide: at 150 dpi it needs 119 pixels.
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 800, 800);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    unsigned seed = 1;
+    for (int i = 0; i < 800 * cairo_image_surface_get_stride(s); ++i) data[i] = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 16);
+    cairo_surface_mark_dirty(s);
+    std::string png = (dir / "noise.png").string();
+    cairo_surface_write_to_png(s, png.c_str());
+    cairo_surface_destroy(s);
+    t.find("p")->file = png;
+    Document d = lay_out(t, Rows{});
+    std::string plain = pdf_bytes(d, {});
+    std::string small = pdf_bytes(d, {.compress = true});
+    EXPECT_LT(small.size() * 10, plain.size());
+    EXPECT_EQ(plain.substr(0, 8), "%PDF-1.5");
+    EXPECT_EQ(pdf_bytes(d, {.optimise_for_printing = true}).substr(0, 8), "%PDF-1.4");
+    fs::remove_all(dir);
+}
+
+TEST(ReportRender, ExportCutShortKeepsThePreviousFile) {
+    fs::path dir = temp_dir();
+    std::string path = (dir / "r.pdf").string();
+    ASSERT_TRUE(vb::write_file_atomic(path, "previous file"));
+    Template t = parse_template(kGrouped, "g.fr3");
+    Document d = lay_out(t, grouped_rows(400, 0));
+    pid_t child = ::fork();
+    if (child == 0) {
+        rlimit lim{2048, 2048};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        std::string err;
+        bool ok = write_pdf(d, path, {}, &err);
+        ::_exit(ok ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(*vb::read_file_bytes(path), "previous file");
+    int files = 0;
+    for (auto& e : fs::directory_iterator(dir)) ++files, (void)e;
+    EXPECT_EQ(files, 1);  // no temporary file left
+    // Without the limit the same export replaces it.
+    ASSERT_TRUE(write_pdf(d, path));
+    EXPECT_EQ(vb::read_file_bytes(path)->substr(0, 5), "%PDF-");
+    fs::remove_all(dir);
+}
