@@ -1,0 +1,244 @@
+#include "fintaro/entries/FFiltroLancamentos.h"
+
+#include "fintaro/entries/FLancamento.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/formularios.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modCombo.h"
+#include "fintaro/startup/modErros.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/USOptionButton.h"
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/error.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+namespace {
+const char* nome_da_lista(std::int32_t tipo) {
+    return tipo == 2 ? "FFiltroTransferencias" : tipo == 0 ? "FFiltroReceitas" : "FFiltroDespesas";
+}
+const char* palavra(std::int32_t tipo) { return tipo == 2 ? "transferência" : tipo == 0 ? "receita" : "despesa"; }
+
+template <class T>
+T* achar(const vb::Form& f, const char* nome, int indice = -1) {
+    return dynamic_cast<T*>(f.controls().find(nome, indice));
+}
+}  // namespace
+
+FFiltroLancamentos::FFiltroLancamentos(std::int32_t tipo) : tipo_(tipo) {
+    RegistrarControlesLancamentos();
+    Name(nome_da_lista(tipo));
+    form_file(ArquivoFormulario(nome_da_lista(tipo)));
+}
+
+FFiltroLancamentos::~FFiltroLancamentos() = default;
+
+FFiltroDespesas::FFiltroDespesas() : FFiltroLancamentos(1) {}
+FFiltroReceitas::FFiltroReceitas() : FFiltroLancamentos(0) {}
+FFiltroTransferencias::FFiltroTransferencias() : FFiltroLancamentos(2) {}
+
+void FFiltroLancamentos::Form_Load() {
+    carregado_ = true;
+    if (tipo_ == 2) {
+        if (auto* c = achar<pelisk::USComboBox>(*this, "txtContaOri")) setComboContas(*c, true, false);
+        if (auto* c = achar<pelisk::USComboBox>(*this, "txtContaDes")) setComboContas(*c, true, false);
+    } else {
+        if (auto* c = achar<pelisk::USComboBox>(*this, "txtConta")) setComboContas(*c, true, false);
+        if (auto* c = achar<pelisk::USComboBox>(*this, "txtContato")) {
+            if (tipo_ == 1) setComboFornecedores(*c, true);
+            else setComboClientes(*c, true);
+        }
+        if (auto* c = achar<pelisk::USComboBox>(*this, "txtCategoria")) setComboCategorias(*c, true);
+    }
+    for (int i = 0; i <= 4; ++i)
+        if (auto* b = achar<pelisk::USButton>(*this, "USBtn", i))
+            conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
+    grid_ = achar<pelisk::USFlexGrid>(*this, "GridConsulta");
+    if (grid_) {
+        conexoes_.emplace_back(grid_->SelectionChanged.connect([this] {
+            codigo_selecionado_ = grid_->RowData(grid_->Row());
+        }));
+        conexoes_.emplace_back(grid_->DblClick.connect([this] { GridConsulta_DblClick(); }));
+        conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {
+            if (KeyCode == 13) escolher(true);
+        }));
+    }
+    if (auto* frame = achar<pelisk::USForm>(*this, "Formulario")) frame->CenterOnScreenEx();
+}
+
+void FFiltroLancamentos::Form_Activate() { vb::Screen().MousePointer = 0; }
+
+void FFiltroLancamentos::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
+    (void)Shift;
+    EnterComoTab(*this, KeyCode);
+}
+
+void FFiltroLancamentos::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    (void)UnloadMode;
+    if (!FinalizarSemPerguntar.empty()) pesquisando_ = false;
+    if (pesquisando_) {
+        Cancel = 1;
+        return;
+    }
+    // The close box chooses nothing: only a double-click or Enter on the grid does.
+    if (!escolheu_) codigo_selecionado_ = 0;
+}
+
+void FFiltroLancamentos::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    conexoes_.clear();
+}
+
+void FFiltroLancamentos::escolher(bool fechar) {
+    escolheu_ = true;
+    if (grid_) codigo_selecionado_ = grid_->RowData(grid_->Row());
+    if (fechar) Unload();
+}
+
+void FFiltroLancamentos::GridConsulta_DblClick() { escolher(true); }
+
+std::int32_t FFiltroLancamentos::Selecionar() {
+    com::Ref<FFiltroLancamentos> manter(this);
+    Show(1);
+    return codigo_selecionado_;
+}
+
+CriteriosLancamentos FFiltroLancamentos::criterios() const {
+    CriteriosLancamentos c;
+    auto* ini = achar<pelisk::USTextBoxEx>(*this, "txtDataIni");
+    auto* fim = achar<pelisk::USTextBoxEx>(*this, "txtDataFim");
+    if (ini && fim && ini->IsValidDate() && fim->IsValidDate()) {
+        c.data_ini = ini->TextTrim();
+        c.data_fim = fim->TextTrim();
+    }
+    if (auto* t = achar<pelisk::USTextBoxEx>(*this, "txtDocumento"); t && t->TextLenEx() != 0) c.documento = t->TextTrim();
+    if (auto* t = achar<pelisk::USTextBoxEx>(*this, "txtHistorico"); t && t->TextLenEx() != 0) c.historico = t->TextTrim();
+    auto chave = [&](const char* nome) {
+        auto* cb = achar<pelisk::USComboBox>(*this, nome);
+        return cb ? cb->CurrentItemData() : 0;
+    };
+    c.conta = chave(tipo_ == 2 ? "txtContaOri" : "txtConta");
+    c.conta_destino = tipo_ == 2 ? chave("txtContaDes") : 0;
+    c.contato = tipo_ == 2 ? 0 : chave("txtContato");
+    c.categoria = tipo_ == 2 ? 0 : chave("txtCategoria");
+    auto* o1 = achar<pelisk::USOptionButton>(*this, "Opcao", 1);
+    auto* o2 = achar<pelisk::USOptionButton>(*this, "Opcao", 2);
+    c.situacao = o1 && o1->Value() ? 1 : o2 && o2->Value() ? 2 : 0;
+    return c;
+}
+
+void FFiltroLancamentos::Pesquisar() {
+    if (pesquisando_) return;
+    pesquisando_ = true;
+    try {
+        consulta_ = ConsultaListaLancamentos(tipo_, criterios());
+        vb::Screen().MousePointer = 13;
+        vb::Ref<ado::Recordset> rs;
+        try {
+            rs = Executar(consulta_.sql, consulta_.valores);
+        } catch (...) {
+            vb::Screen().MousePointer = 0;
+            throw;
+        }
+        vb::Screen().MousePointer = 0;
+        if (DuranteAPesquisa) DuranteAPesquisa(*this);
+        if (rs->EOF_()) {
+            MsgBoxEx(std::string("<b>Atenção</b>: Não foi possível localizar nenhuma ") + palavra(tipo_) +
+                         " utilizando os critérios de busca atuais.<br><br>Por favor experimente utilizar outros "
+                         "critérios de busca, ou deixe todos os campos em branco e clique no botão <b>Pesquisar</b>.",
+                     48);
+        } else if (grid_) {
+            grid_->WindowUpdate(false);
+            grid_->ClearEx();
+            grid_->Redraw(false);
+            int colunas_texto = tipo_ == 2 ? 3 : 4;
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                std::string data = CampoData(*rs, "C_DATA");
+                if (auto d = DataDeTexto(data)) data += " - " + Qj().QJ_NomeDia(*d, true);
+                std::string linha = data + "\t" + CampoTexto(*rs, "C_NUMERO_DOCUMENTO");
+                if (tipo_ == 2)
+                    linha += "\t" + CampoTexto(*rs, "C_CONTA_ORI") + "\t" + CampoTexto(*rs, "C_CONTA_DES");
+                else
+                    linha += "\t" + CampoTexto(*rs, "C_CONTA") + "\t" + CampoTexto(*rs, "C_CONTATO") + "\t" +
+                             CampoTexto(*rs, "C_CATEGORIA");
+                bool sem_parcela = rs->Fields("C_VALOR").Value().is_null();
+                linha += "\t" + (sem_parcela ? std::string() : TextoDeValor(CampoNumero(*rs, "C_VALOR")));
+                linha += "\t" + (sem_parcela ? std::string() : std::to_string(CampoInteiro(*rs, "C_CONCLUIDO")));
+                std::int32_t r = grid_->AddItem(linha);
+                grid_->RowData(r, CampoInteiro(*rs, "C_CODFIN"));
+                for (int c = 0; c <= colunas_texto; ++c) grid_->CellAlignment(r, c, 4);
+                grid_->CellAlignment(r, colunas_texto + 1, 6);
+            }
+            grid_->Redraw(true);
+            grid_->ColumnsForceFit();
+            grid_->Row(grid_->ListCount() != 0 ? 0 : -1);
+            grid_->WindowUpdate(true);
+        }
+    } catch (const vb::Error& e) {
+        TratarErro(nome_da_lista(tipo_), "Pesquisar", e.number(), e.description(), 0);
+        return;
+    }
+    pesquisando_ = false;
+}
+
+void FFiltroLancamentos::USBtn_Click(int Index) {
+    if (pesquisando_ || Index < 0 || Index > (tipo_ == 2 ? 3 : 4)) return;
+    try {
+        auto& s = servicos();
+        auto escolher_em = [&](const char* combo, std::int32_t k) {
+            if (k <= 0) return;
+            if (auto* c = achar<pelisk::USComboBox>(*this, combo)) setItemIndexByData(*c, k);
+        };
+        switch (Index) {
+        case 0: Pesquisar(); break;
+        case 1:
+            codigo_selecionado_ = 0;
+            escolheu_ = false;
+            Unload();
+            break;
+        case 2: escolher_em(tipo_ == 2 ? "txtContaOri" : "txtConta", s.SelecionarConta()); break;
+        case 3:
+            if (tipo_ == 2) escolher_em("txtContaDes", s.SelecionarConta());
+            else escolher_em("txtContato", s.SelecionarContato(tipo_ == 1 ? 2 : 1));
+            break;
+        case 4: escolher_em("txtCategoria", s.SelecionarCategoria()); break;
+        }
+    } catch (const vb::Error& e) {
+        TratarErro(nome_da_lista(tipo_), "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 0);
+    }
+}
+
+namespace {
+template <class T>
+std::int32_t selecionar_em() {
+    using P = InstanciaPadrao<T>;
+    if (P::atual() && P::atual()->Carregado()) return 0;
+    T& lista = P::obter();
+    com::Ref<T> manter(&lista);
+    std::int32_t k = lista.Selecionar();
+    P::soltar(&lista);
+    return k;
+}
+}  // namespace
+
+std::int32_t SelecionarLancamento(std::int32_t tipo) {
+    if (SelecionarLancamentoHook) return SelecionarLancamentoHook(tipo);
+    if (tipo == 2) return selecionar_em<FFiltroTransferencias>();
+    if (tipo == 0) return selecionar_em<FFiltroReceitas>();
+    return selecionar_em<FFiltroDespesas>();
+}
+
+FFiltroLancamentos* ListaLancamentosAberta(std::int32_t tipo) {
+    if (tipo == 2) return InstanciaPadrao<FFiltroTransferencias>::atual().get();
+    if (tipo == 0) return InstanciaPadrao<FFiltroReceitas>::atual().get();
+    return InstanciaPadrao<FFiltroDespesas>::atual().get();
+}
+
+}  // namespace fintaro

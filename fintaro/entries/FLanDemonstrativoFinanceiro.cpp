@@ -1,0 +1,256 @@
+#include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
+
+#include <cmath>
+
+#include "fintaro/entries/FLancamento.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/formularios.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modCombo.h"
+#include "fintaro/startup/modErros.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/buttons/USOptionButton.h"
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/foundation/qj_commondialogs.h"
+#include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/base/vbstring.h"
+#include "platform/system/settings.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+namespace {
+constexpr std::uint32_t VermelhoEscuro = 128, Azul = 10236447, Ardosia = 9531497;
+constexpr const char* Titulo = "Demonstrativo de receitas e despesas";
+using Padrao = InstanciaPadrao<FLanDemonstrativoFinanceiro>;
+
+template <class T>
+T* achar(const vb::Form& f, const char* nome, int indice = -1) {
+    return dynamic_cast<T*>(f.controls().find(nome, indice));
+}
+}  // namespace
+
+FLanDemonstrativoFinanceiro::FLanDemonstrativoFinanceiro() {
+    RegistrarControlesLancamentos();
+    Name("FLanDemonstrativoFinanceiro");
+    form_file(ArquivoFormulario("FLanDemonstrativoFinanceiro"));
+}
+
+FLanDemonstrativoFinanceiro::~FLanDemonstrativoFinanceiro() = default;
+
+FLanDemonstrativoFinanceiro& FLanDemonstrativoFinanceiro::Obter() { return Padrao::obter(); }
+FLanDemonstrativoFinanceiro* FLanDemonstrativoFinanceiro::Instancia() { return Padrao::atual().get(); }
+
+std::uint32_t FLanDemonstrativoFinanceiro::CorDoTotal(double soma) {
+    // Sums of amounts with cents carry binary noise: the sign is that of the cents.
+    double centavos = std::nearbyint(soma * 100.0);
+    if (centavos < 0) return VermelhoEscuro;
+    if (centavos > 0) return Azul;
+    return Ardosia;
+}
+
+std::string FLanDemonstrativoFinanceiro::NomePdf(const std::string& escolhido) {
+    std::string f = vb::Trim(escolhido);
+    std::string fim = f.size() >= 4 ? vb::ascii_lower(f.substr(f.size() - 4)) : std::string();
+    if (fim != ".pdf") f += ".pdf";
+    return f;
+}
+
+void FLanDemonstrativoFinanceiro::Form_Load() {
+    carregado_ = true;
+    if (auto* c = achar<pelisk::USComboBox>(*this, "txtConta")) setComboContas(*c, true, false);
+    if (auto* c = achar<pelisk::USComboBox>(*this, "txtCategoria")) setComboCategorias(*c, true);
+    for (int i = 0; i <= 5; ++i)
+        if (auto* b = achar<pelisk::USButton>(*this, "USBtn", i))
+            conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
+    if (auto* ordem = achar<pelisk::USCheckBox>(*this, "txtOrdem"))
+        conexoes_.emplace_back(ordem->Click.connect([this] {
+            if (grid_ && grid_->ListCount() != 0) Pesquisar(true);
+        }));
+    grid_ = achar<pelisk::USFlexGrid>(*this, "GridConsulta");
+    if (grid_) {
+        conexoes_.emplace_back(grid_->DblClick.connect([this] { CarregarLancamento(); }));
+        conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {
+            if (KeyCode == 13) CarregarLancamento();
+        }));
+    }
+    if (auto* frame = achar<pelisk::USForm>(*this, "Formulario")) frame->CenterOnScreenEx();
+}
+
+void FLanDemonstrativoFinanceiro::Form_Activate() { vb::Screen().MousePointer = 0; }
+
+void FLanDemonstrativoFinanceiro::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
+    (void)Shift;
+    EnterComoTab(*this, KeyCode);
+}
+
+void FLanDemonstrativoFinanceiro::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    (void)UnloadMode;
+    if (!FinalizarSemPerguntar.empty()) pesquisando_ = false;
+    if (pesquisando_) Cancel = 1;
+}
+
+void FLanDemonstrativoFinanceiro::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    conexoes_.clear();
+    Padrao::soltar(this);
+}
+
+CriteriosLancamentos FLanDemonstrativoFinanceiro::criterios() const {
+    CriteriosLancamentos c;
+    auto* ini = achar<pelisk::USTextBoxEx>(*this, "txtDataIni");
+    auto* fim = achar<pelisk::USTextBoxEx>(*this, "txtDataFim");
+    if (ini && fim && ini->IsValidDate() && fim->IsValidDate()) {
+        c.data_ini = ini->TextTrim();
+        c.data_fim = fim->TextTrim();
+    }
+    if (auto* t = achar<pelisk::USTextBoxEx>(*this, "txtHistorico"); t && t->TextLenEx() != 0) c.historico = t->TextTrim();
+    if (auto* cb = achar<pelisk::USComboBox>(*this, "txtConta")) c.conta = cb->CurrentItemData();
+    if (auto* cb = achar<pelisk::USComboBox>(*this, "txtCategoria")) c.categoria = cb->CurrentItemData();
+    auto* o1 = achar<pelisk::USOptionButton>(*this, "Opcao", 1);
+    auto* o2 = achar<pelisk::USOptionButton>(*this, "Opcao", 2);
+    c.situacao = o1 && o1->Value() ? 1 : o2 && o2->Value() ? 2 : 0;
+    return c;
+}
+
+void FLanDemonstrativoFinanceiro::Pesquisar(bool NovaPesquisa) {
+    if (pesquisando_) return;
+    pesquisando_ = true;
+    try {
+        auto* ordem = achar<pelisk::USCheckBox>(*this, "txtOrdem");
+        consulta_ = ConsultaDemonstrativo(criterios(), ordem && ordem->Value() != 0);
+        vb::Screen().MousePointer = 13;
+        vb::Ref<ado::Recordset> rs;
+        try {
+            rs = Executar(consulta_.sql, consulta_.valores);
+        } catch (...) {
+            vb::Screen().MousePointer = 0;
+            throw;
+        }
+        vb::Screen().MousePointer = 0;
+        if (DuranteAPesquisa) DuranteAPesquisa(*this);
+        if (rs->EOF_()) {
+            MsgBoxEx("<b>Atenção</b>: Não foi possível localizar nenhum lançamento utilizando os critérios de busca "
+                     "atuais. Por favor experimente utilizar outros critérios de busca.",
+                     48);
+        } else if (grid_) {
+            consulta_listada_ = consulta_;
+            std::int32_t linha = NovaPesquisa ? 0 : grid_->Row();
+            grid_->WindowUpdate(false);
+            grid_->ClearEx();
+            grid_->Redraw(false);
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                std::string data = CampoData(*rs, "C_DATA");
+                if (auto d = DataDeTexto(data)) data += " - " + Qj().QJ_NomeDia(*d, true);
+                std::string texto = data + "\t" + CampoTexto(*rs, "C_NUMERO_DOCUMENTO") + "\t" + CampoTexto(*rs, "C_CONTA") +
+                                    "\t" + CampoTexto(*rs, "C_CONTATO") + "\t" + CampoTexto(*rs, "C_CATEGORIA") + "\t" +
+                                    TextoDeValor(CampoNumero(*rs, "C_VALOR_DOCUMENTO"));
+                std::int32_t r = grid_->AddItem(texto);
+                grid_->RowData(r, CampoInteiro(*rs, "C_CODFIN"));
+                for (int c = 0; c <= 4; ++c) grid_->CellAlignment(r, c, 4);
+                grid_->CellAlignment(r, 5, 6);
+                grid_->CellFontBold(r, 5, true);
+                grid_->RowForeColor(r, CampoInteiro(*rs, "C_TIPO") == 1 ? VermelhoEscuro : Azul);
+            }
+            grid_->TotalLineColAlignment(5, 6);
+            grid_->TotalLineForeColor(5, CorDoTotal(grid_->TotalColumns(5)));
+            grid_->Redraw(true);
+            grid_->ColumnsForceFit();
+            if (grid_->ListCount() != 0) {
+                if (linha < 0) linha = 0;
+                if (linha >= grid_->ListCount()) linha = grid_->ListCount() - 1;
+                grid_->Row(linha);
+            } else {
+                grid_->Row(-1);
+            }
+            grid_->WindowUpdate(true);
+        }
+    } catch (const vb::Error& e) {
+        TratarErro("FLanDemonstrativoFinanceiro", "Pesquisar", e.number(), e.description(), 0);
+        return;
+    }
+    pesquisando_ = false;
+}
+
+void FLanDemonstrativoFinanceiro::lista_vazia() {
+    MsgBoxEx("<b>Atenção</b>: A lista de receitas e despesas está vazia. Por favor, clique no botão <b>Pesquisar</b> "
+             "para listar os itens.",
+             48);
+}
+
+void FLanDemonstrativoFinanceiro::USBtn_Click(int Index) {
+    RemoverBalao();
+    if (pesquisando_ || Index < 0 || Index > 5) return;
+    try {
+        auto& s = servicos();
+        switch (Index) {
+        case 0: Pesquisar(true); break;
+        case 1:
+            if (grid_ && grid_->ListCount() != 0) s.ReportConfig(Titulo, consulta_listada_.texto_com_valores(), false, "");
+            else lista_vazia();
+            break;
+        case 2:
+            if (grid_ && grid_->ListCount() != 0) exportar_pdf();
+            else lista_vazia();
+            break;
+        case 3: Unload(); break;
+        case 4:
+            if (std::int32_t k = s.SelecionarConta(); k > 0)
+                if (auto* c = achar<pelisk::USComboBox>(*this, "txtConta")) setItemIndexByData(*c, k);
+            break;
+        case 5:
+            if (std::int32_t k = s.SelecionarCategoria(); k != 0)
+                if (auto* c = achar<pelisk::USComboBox>(*this, "txtCategoria")) setItemIndexByData(*c, k);
+            break;
+        }
+    } catch (const vb::Error& e) {
+        TratarErro("FLanDemonstrativoFinanceiro", "USBtn_Click(" + std::to_string(Index) + ")", e.number(),
+                   e.description(), 0);
+    }
+}
+
+void FLanDemonstrativoFinanceiro::exportar_pdf() {
+    com::Ref<pelisk::QJ_COMMONDIALOGS> dialogo = com::make_ref<pelisk::QJ_COMMONDIALOGS>();
+    dialogo->Path(vb::GetSetting(NomeProduto, "Principal", "Último arquivo PDF"));
+    dialogo->FileFlags(2625538);
+    dialogo->Filter("Arquivo PDF|*.pdf");
+    // The dialog adds the extension itself, so its overwrite question sees the final name.
+    dialogo->DefaultEXT("pdf");
+    dialogo->DialogFile(static_cast<pelisk::wModeType>(2), "::. Exportar para PDF");
+    if (!dialogo->Cancel().to_bool()) {
+        vb::DoEvents();
+        vb::SaveSetting(NomeProduto, "Principal", "Último arquivo PDF", dialogo->Path());
+        std::string f = NomePdf(dialogo->FullPath());
+        if (servicos().ReportConfig(Titulo, consulta_listada_.texto_com_valores(), true, f)) {
+            if (MsgBoxEx("O arquivo foi exportado com sucesso. Para abrir arquivos do tipo PDF você precisa de um leitor "
+                         "de arquivos PDF.<br><br>Você deseja abrir o arquivo exportado?",
+                         36) == 6)
+                Qj().QJ_AbrirArquivo(f);
+        } else {
+            MsgBoxEx("<b>Atenção</b>: Ocorreu um <u>erro ao exportar</u> o arquivo para o formato PDF.", 48);
+        }
+    }
+    dialogo = nullptr;
+    vb::DoEvents();
+}
+
+void FLanDemonstrativoFinanceiro::CarregarLancamento() {
+    try {
+        std::int32_t k = grid_ && grid_->Row() >= 0 ? grid_->RowData(grid_->Row()) : 0;
+        auto cab = LerCabecalho(k);
+        if (!cab) return;
+        AbrirLancamento(cab->codigo, cab->tipo, cab->modo.value_or(0), this);
+    } catch (const vb::Error& e) {
+        TratarErro("FLanDemonstrativoFinanceiro", "CarregarLancamento", e.number(), e.description(), 0);
+    }
+}
+
+}  // namespace fintaro

@@ -1,0 +1,229 @@
+#include "fintaro/entries/FLanParcelado.h"
+
+#include "fintaro/entries/servicos.h"
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/formularios.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+namespace {
+constexpr std::int32_t AlinhaEsquerda = 4, AlinhaDireita = 6;
+
+// "dd/mm/yyyy - Seg" for a date text; the text alone when it is no date.
+std::string data_com_dia(const std::string& data) {
+    auto d = DataDeTexto(data);
+    if (!d) return data;
+    return TextoDeData(*d) + " - " + Qj().QJ_NomeDia(*d, true);
+}
+}  // namespace
+
+void FLanParcelado::Form_Load() {
+    FLancamento::Form_Load();
+    grid_ = achar<pelisk::USFlexGrid>("GridContas");
+    if (grid_) {
+        conexoes_.emplace_back(grid_->DblClick.connect([this] { GridContas_DblClick(); }));
+        conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {
+            if (KeyCode == 13) GridContas_DblClick();
+        }));
+    }
+}
+
+void FLanParcelado::alinhar_linha(std::int32_t r) {
+    for (int c = 0; c <= 2; ++c) grid_->CellAlignment(r, c, AlinhaEsquerda);
+    grid_->CellAlignment(r, 3, AlinhaDireita);
+}
+
+void FLanParcelado::carregar_lancamento(const CabecalhoLancamento& cab) {
+    codigo_atual_ = cab.codigo;
+    if (txtConta) selecionar_chave(*txtConta, cab.conta, "tbl_contas");
+    if (txtContato && cab.contato) selecionar_chave(*txtContato, *cab.contato, "tbl_contatos");
+    if (txtCategoria && cab.categoria) selecionar_chave(*txtCategoria, *cab.categoria, "tbl_categorias");
+    if (txtObservacoes) txtObservacoes->Text(cab.observacoes);
+    auto parcelas = LerParcelas(cab.codigo);
+    if (!grid_) return;
+    grid_->WindowUpdate(false);
+    grid_->ClearEx();
+    grid_->Redraw(false);
+    for (const auto& p : parcelas) {
+        std::string linha = data_com_dia(p.data) + "\t" + p.documento + "\t" + p.historico + "\t" +
+                            TextoDeValor(p.valor) + "\t" + (p.concluido ? "1" : "0");
+        std::int32_t r = grid_->AddItem(linha);
+        alinhar_linha(r);
+        grid_->RowData(r, p.codigo);
+    }
+    grid_->Redraw(true);
+    grid_->ColumnsForceFit();
+    grid_->Row(grid_->ListCount() != 0 ? 0 : -1);
+    grid_->WindowUpdate(true);
+}
+
+bool FLanParcelado::verificar_proprios() {
+    if (grid_ && grid_->ListCount() > 0) return true;
+    // An entry needs at least one instalment: never a header alone.
+    MostrarBalao("Inclua ao menos uma parcela: preencha os campos e clique neste botão.", botao(13), 2);
+    return false;
+}
+
+CabecalhoLancamento FLanParcelado::montar_cabecalho() {
+    CabecalhoLancamento c = FLancamento::montar_cabecalho();
+    c.modo = grid_ && grid_->ListCount() > 1 ? 1 : 0;
+    return c;
+}
+
+std::vector<ParcelaLancamento> FLanParcelado::montar_parcelas() {
+    std::vector<ParcelaLancamento> out;
+    for (std::int32_t r = 0; grid_ && r < grid_->ListCount(); ++r) {
+        ParcelaLancamento p;
+        p.codigo = grid_->RowData(r);
+        // The day-first date of the row, converted explicitly when saved.
+        p.data = grid_->CellText(r, 0).substr(0, 10);
+        p.documento = grid_->CellText(r, 1);
+        p.historico = grid_->CellText(r, 2);
+        p.valor = grid_->CellValue(r, 3).to_double();
+        p.concluido = grid_->CellValue(r, 4).to_double() != 0;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void FLanParcelado::parcelas_gravadas(const std::vector<ParcelaLancamento>& parcelas) {
+    for (std::size_t r = 0; grid_ && r < parcelas.size(); ++r)
+        grid_->RowData(static_cast<std::int32_t>(r), parcelas[r].codigo);
+}
+
+void FLanParcelado::esquecer_chaves_das_parcelas() {
+    for (std::int32_t r = 0; grid_ && r < grid_->ListCount(); ++r) grid_->RowData(r, 0);
+}
+
+void FLanParcelado::limpar_extra() {
+    if (grid_) grid_->ClearEx();
+}
+
+void FLanParcelado::botao_proprio(int Index) {
+    switch (Index) {
+    case 13: incluir_parcela(); break;
+    case 14: remover_parcela(); break;
+    case 15: alternar_pago(); break;
+    default: FLancamento::botao_proprio(Index); break;
+    }
+}
+
+void FLanParcelado::incluir_parcela() {
+    if (!txtData->IsValidDate()) {
+        MostrarBalao("Data inválida.", *txtData, 3);
+        return;
+    }
+    double valor = txtValor->TextCdbl();
+    if (valor == 0) {
+        MostrarBalao("Informe o valor.", *txtValor, 2);
+        return;
+    }
+    std::string data = txtData->TextTrim(), doc = txtDocumento->TextTrim(), hist = txtHistorico->TextTrim();
+    grid_->Redraw(false);
+    std::int32_t alvo = -1;
+    for (std::int32_t r = 0; r < grid_->ListCount(); ++r) {
+        if (grid_->CellText(r, 0).substr(0, 10) == data && grid_->CellText(r, 1) == doc &&
+            grid_->CellText(r, 2) == hist && grid_->CellValue(r, 3).to_double() == valor) {
+            alvo = r;
+            break;
+        }
+    }
+    if (alvo < 0) alvo = grid_->AddItem("");
+    grid_->CellText(alvo, 0, data_com_dia(data));
+    grid_->CellText(alvo, 1, doc);
+    grid_->CellText(alvo, 2, hist);
+    if (valor_como_texto()) grid_->CellText(alvo, 3, TextoDeValor(valor));
+    else grid_->CellValue(alvo, 3, vb::Variant(valor));
+    grid_->CellValue(alvo, 4, vb::Variant(static_cast<std::int32_t>(txtConcluido->Value() != 0 ? 1 : 0)));
+    alinhar_linha(alvo);
+    grid_->Redraw(true);
+    grid_->ColumnsForceFit();
+    grid_->Row(alvo);
+    txtDocumento->Text("");
+    txtHistorico->Text("");
+    txtValor->Text("0");
+    txtConcluido->Value(0);
+    DefinirFoco(*txtData);
+}
+
+void FLanParcelado::remover_parcela() {
+    std::string uma = perfil_.palavra;
+    if (grid_->ListCount() == 0) {
+        MsgBoxSimples(std::string("A lista de ") + palavras() + " está vazia.", 48);
+        return;
+    }
+    if (grid_->Row() < 0) {
+        MsgBoxSimples("Nenhuma " + uma + " selecionada para exclusão.", 48);
+        return;
+    }
+    if (MsgBoxSimples("Você deseja remover a " + uma + " selecionada da lista?", 292) != 6) return;
+    std::int32_t chave = grid_->RowData(grid_->Row());
+    if (chave >= 1) {
+        ExcluirParcela(chave);
+        alterado_ = true;
+    }
+    grid_->DeleteSelected();
+    grid_->ColumnsForceFit();
+    vb::DoEvents();
+}
+
+void FLanParcelado::alternar_pago() {
+    std::string uma = perfil_.palavra;
+    if (grid_->ListCount() == 0) {
+        MsgBoxSimples(std::string("A lista de ") + palavras() + " está vazia.", 48);
+        return;
+    }
+    if (grid_->Row() < 0) {
+        MsgBoxSimples("Nenhuma " + uma + " selecionada.", 48);
+        return;
+    }
+    if (MsgBoxSimples("Você deseja atualizar o status de recebimento da " + uma + " selecionada?", 292) != 6) return;
+    std::int32_t r = grid_->Row();
+    std::int32_t chave = grid_->RowData(r);
+    bool pago = !grid_->CellChecked(r, 4);
+    grid_->CellChecked(r, 4, pago);
+    if (chave >= 1) {
+        MarcarParcela(chave, pago);
+        alterado_ = true;
+    }
+    vb::DoEvents();
+}
+
+void FLanParcelado::GridContas_DblClick() {
+    if (!grid_) return;
+    std::int32_t r = grid_->Row();
+    txtData->Text(grid_->CellText(r, 0).substr(0, 10));
+    txtDocumento->Text(grid_->CellText(r, 1));
+    txtHistorico->Text(grid_->CellText(r, 2));
+    vb::Variant v = grid_->CellValue(r, 3);
+    txtValor->Text(v.is_empty() ? std::string() : TextoDeValor(v.to_double()));
+    vb::Variant c = grid_->CellValue(r, 4);
+    txtConcluido->Value(c.is_empty() ? 0 : static_cast<std::int16_t>(c.to_double() != 0 ? 1 : 0));
+}
+
+namespace {
+const FLancamento::Perfil PerfilDespesas{"FLanDespesas", TipoDespesa, "despesa", 2,
+                                         "Clique no botão ao lado para incluir um fornecedor.", 15};
+const FLancamento::Perfil PerfilReceitas{"FLanReceitas", TipoReceita, "receita", 1,
+                                         "Clique no botão ao lado para incluir um cliente.", 15};
+}  // namespace
+
+FLanDespesas::FLanDespesas() : FLanParcelado(PerfilDespesas) { form_file(ArquivoFormulario("FLanDespesas")); }
+FLanDespesas& FLanDespesas::Obter() { return InstanciaPadrao<FLanDespesas>::obter(); }
+FLanDespesas* FLanDespesas::Instancia() { return InstanciaPadrao<FLanDespesas>::atual().get(); }
+void FLanDespesas::soltar_instancia() { InstanciaPadrao<FLanDespesas>::soltar(this); }
+
+FLanReceitas::FLanReceitas() : FLanParcelado(PerfilReceitas) { form_file(ArquivoFormulario("FLanReceitas")); }
+FLanReceitas& FLanReceitas::Obter() { return InstanciaPadrao<FLanReceitas>::obter(); }
+FLanReceitas* FLanReceitas::Instancia() { return InstanciaPadrao<FLanReceitas>::atual().get(); }
+void FLanReceitas::soltar_instancia() { InstanciaPadrao<FLanReceitas>::soltar(this); }
+
+}  // namespace fintaro

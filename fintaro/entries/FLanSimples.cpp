@@ -1,0 +1,74 @@
+#include "fintaro/entries/FLanSimples.h"
+
+#include "fintaro/entries/FLanParcelado.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/formularios.h"
+#include "fintaro/startup/mensagens.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+
+namespace fintaro {
+
+void FLanSimples::carregar_lancamento(const CabecalhoLancamento& cab) {
+    if (cab.modo && *cab.modo == 1) {
+        LimparCampos();
+        parcelado().CarregarTbl(cab.codigo, true, this);
+        return;
+    }
+    codigo_atual_ = cab.codigo;
+    if (txtConta) selecionar_chave(*txtConta, cab.conta, "tbl_contas");
+    if (txtContato && cab.contato) selecionar_chave(*txtContato, *cab.contato, "tbl_contatos");
+    if (txtCategoria && cab.categoria) selecionar_chave(*txtCategoria, *cab.categoria, "tbl_categorias");
+    if (txtObservacoes) txtObservacoes->Text(cab.observacoes);
+    auto parcelas = LerParcelas(cab.codigo);
+    if (!parcelas.empty()) mostrar_parcela(parcelas.front());
+}
+
+bool FLanSimples::verificar_proprios() {
+    if (!txtData->IsValidDate()) {
+        MostrarBalao("Data inválida.", *txtData, 3);
+        return false;
+    }
+    if (txtValor->TextCdbl() == 0) {
+        MostrarBalao("Informe o valor.", *txtValor, 2);
+        return false;
+    }
+    auto data = DataDeTexto(txtData->TextTrim());
+    if (data && data->serial == vb::Today().serial && txtConcluido && txtConcluido->Value() == 0) {
+        if (MsgBoxEx(pergunta_hoje(), 36) == 6) txtConcluido->Value(1);
+    }
+    return true;
+}
+
+std::vector<ParcelaLancamento> FLanSimples::montar_parcelas() { return {parcela_dos_campos()}; }
+
+namespace {
+const FLancamento::Perfil PerfilDespesasS{"FLanDespesasS", TipoDespesa, "despesa", 2,
+                                          "Clique no botão ao lado para incluir um fornecedor.", 12};
+const FLancamento::Perfil PerfilReceitasS{"FLanReceitasS", TipoReceita, "receita", 1,
+                                          "Clique no botão ao lado para incluir um cliente.", 12};
+}  // namespace
+
+FLanDespesasS::FLanDespesasS() : FLanSimples(PerfilDespesasS) { form_file(ArquivoFormulario("FLanDespesasS")); }
+FLanDespesasS& FLanDespesasS::Obter() { return InstanciaPadrao<FLanDespesasS>::obter(); }
+FLanDespesasS* FLanDespesasS::Instancia() { return InstanciaPadrao<FLanDespesasS>::atual().get(); }
+FLancamento& FLanDespesasS::parcelado() { return FLanDespesas::Obter(); }
+const char* FLanDespesasS::pergunta_hoje() const {
+    return "<b>Atenção</b>: A data desta despesa é igual a data atual. Você deseja <u>marcar esta despesa como "
+           "concluída</u>?";
+}
+void FLanDespesasS::soltar_instancia() { InstanciaPadrao<FLanDespesasS>::soltar(this); }
+
+FLanReceitasS::FLanReceitasS() : FLanSimples(PerfilReceitasS) { form_file(ArquivoFormulario("FLanReceitasS")); }
+FLanReceitasS& FLanReceitasS::Obter() { return InstanciaPadrao<FLanReceitasS>::obter(); }
+FLanReceitasS* FLanReceitasS::Instancia() { return InstanciaPadrao<FLanReceitasS>::atual().get(); }
+FLancamento& FLanReceitasS::parcelado() { return FLanReceitas::Obter(); }
+const char* FLanReceitasS::pergunta_hoje() const {
+    return "<b>Atenção</b>: A data desta receita é igual a data atual. Você deseja <u>marcar esta receita como "
+           "concluída</u>?";
+}
+void FLanReceitasS::soltar_instancia() { InstanciaPadrao<FLanReceitasS>::soltar(this); }
+
+}  // namespace fintaro

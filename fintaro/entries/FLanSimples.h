@@ -1,0 +1,47 @@
+#pragma once
+// FLanDespesasS and FLanReceitasS: an expense or an income as one dated amount (one header,
+// one row). An entry saved in instalment mode is handed to the instalment form of its kind.
+
+#include "fintaro/entries/FLancamento.h"
+
+namespace fintaro {
+
+class FLanSimples : public FLancamento {
+public:
+    using FLancamento::FLancamento;
+
+protected:
+    void carregar_lancamento(const CabecalhoLancamento& cab) override;
+    bool verificar_proprios() override;
+    std::vector<ParcelaLancamento> montar_parcelas() override;
+    // The instalment form of the same kind.
+    virtual FLancamento& parcelado() = 0;
+    // The today question of the kind.
+    virtual const char* pergunta_hoje() const = 0;
+};
+
+class FLanDespesasS final : public FLanSimples {
+public:
+    FLanDespesasS();
+    static FLanDespesasS& Obter();
+    static FLanDespesasS* Instancia();
+
+protected:
+    FLancamento& parcelado() override;
+    const char* pergunta_hoje() const override;
+    void soltar_instancia() override;
+};
+
+class FLanReceitasS final : public FLanSimples {
+public:
+    FLanReceitasS();
+    static FLanReceitasS& Obter();
+    static FLanReceitasS* Instancia();
+
+protected:
+    FLancamento& parcelado() override;
+    const char* pergunta_hoje() const override;
+    void soltar_instancia() override;
+};
+
+}  // namespace fintaro

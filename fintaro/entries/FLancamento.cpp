@@ -1,0 +1,358 @@
+#include "fintaro/entries/FLancamento.h"
+
+#include "fintaro/entries/FFiltroLancamentos.h"
+#include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
+#include "fintaro/entries/FLanParcelado.h"
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/FLanTransferencias.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/ModDb.h"
+#include "fintaro/startup/controles.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modCombo.h"
+#include "fintaro/startup/modErros.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/error.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+void RegistrarControlesLancamentos() {
+    static bool feito = false;
+    if (feito) return;
+    feito = true;
+    RegistrarControles();
+    pelisk::USFlexGrid::register_class();
+}
+
+FLancamento::FLancamento(const Perfil& perfil) : perfil_(perfil) {
+    RegistrarControlesLancamentos();
+    Name(perfil.nome);
+}
+
+FLancamento::~FLancamento() = default;
+
+vb::Control& FLancamento::botao(int i) const { return controls().Item("USBtn", i); }
+
+void FLancamento::preencher_combos() {
+    if (txtConta) setComboContas(*txtConta, false, true);
+    if (txtContato) {
+        if (perfil_.grupo_contato == 2) setComboFornecedores(*txtContato, false);
+        else setComboClientes(*txtContato, false);
+    }
+    if (txtCategoria) setComboCategorias(*txtCategoria, false);
+}
+
+void FLancamento::Form_Load() {
+    carregado_ = true;
+    txtConta = achar<pelisk::USComboBox>("txtConta");
+    txtContato = achar<pelisk::USComboBox>("txtContato");
+    txtCategoria = achar<pelisk::USComboBox>("txtCategoria");
+    txtData = achar<pelisk::USTextBoxEx>("txtData");
+    txtValor = achar<pelisk::USTextBoxEx>("txtValor");
+    txtDocumento = achar<pelisk::USTextBoxEx>("txtDocumento");
+    txtHistorico = achar<pelisk::USTextBoxEx>("txtHistorico");
+    txtObservacoes = achar<pelisk::USTextBoxEx>("txtObservacoes");
+    txtConcluido = achar<pelisk::USCheckBox>("txtConcluido");
+    if (txtData) txtData->Text(TextoDeData(vb::Today()));
+    preencher_combos();
+    for (int i = 0; i <= perfil_.ultimo_botao; ++i)
+        if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
+            conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
+    for (pelisk::USTextBoxEx* caixa : {txtData, txtValor}) {
+        if (!caixa) continue;
+        conexoes_.emplace_back(caixa->Change.connect([] { RemoverBalao(); }));
+        conexoes_.emplace_back(caixa->MouseDown.connect(
+            [](std::int16_t&, std::int16_t&, float&, float&) { RemoverBalao(); }));
+    }
+    if (auto* frame = achar<pelisk::USForm>("Formulario")) frame->CenterOnScreenEx();
+}
+
+void FLancamento::Form_Activate() { vb::Screen().MousePointer = 0; }
+
+void FLancamento::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
+    (void)Shift;
+    EnterComoTab(*this, KeyCode);
+}
+
+void FLancamento::caixa_ganhou_foco(vb::Control& caixa) {
+    if (BalaoToolhWnd() != static_cast<std::intptr_t>(caixa.hWnd().id)) RemoverBalao();
+}
+
+void FLancamento::caixa_perdeu_foco() { RemoverBalao(); }
+
+void FLancamento::atualizar_principal() {
+    if (servicos().InicializarFuncoes) servicos().InicializarFuncoes();
+}
+
+void FLancamento::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    if (alterado_) {
+        if (auto* d = FLanDemonstrativoFinanceiro::Instancia(); d && d->Carregado()) d->Pesquisar(false);
+        atualizar_principal();
+    }
+    conexoes_.clear();
+    RemoverBalao();
+    soltar_instancia();
+}
+
+void FLancamento::selecionar_chave(pelisk::USComboBox& combo, std::int32_t chave, const char* tabela) {
+    for (std::int32_t i = 0; i < combo.ListCount(); ++i)
+        if (combo.ItemData(i) == chave) {
+            setItemIndexByData(combo, chave);
+            return;
+        }
+    // An inactive (or removed) record: listed for this entry only, so a save keeps its key.
+    std::string nome;
+    std::string sql = std::string(tabela) == "tbl_categorias" ? "Select C_DESCRICAO As Nome From tbl_categorias Where C_CODCAT=?"
+                      : std::string(tabela) == "tbl_contatos" ? "Select C_NOME As Nome From tbl_contatos Where C_CODCON=?"
+                                                               : "Select C_NOME As Nome From tbl_contas Where C_CODCTA=?";
+    auto rs = Executar(sql, {vb::Variant(chave)});
+    nome = rs->EOF_() ? "(excluído)" : DuplicarEComercial(CampoTexto(*rs, "Nome")) + " (inativo)";
+    combo.AddItem(vb::Variant(nome), chave);
+    setItemIndexByData(combo, chave);
+}
+
+void FLancamento::CarregarTbl(std::int32_t Codigo, bool ExibirFormulario, vb::Form* FormularioPai) {
+    RemoverBalao();
+    exibir_formulario_ = ExibirFormulario;
+    if (ExibirFormulario) Show(0, FormularioPai);
+    else if (!carregado_) Load();
+    std::optional<vb::Error> erro;
+    try {
+        if (auto cab = LerCabecalho(Codigo)) carregar_lancamento(*cab);
+    } catch (const vb::Error& e) {
+        erro = e;
+    }
+    if (auto* c = primeiro_combo(); c && carregado_) DefinirFoco(*c);
+    if (erro)
+        TratarErro(perfil_.nome,
+                   "CarregarTbl(" + std::to_string(Codigo) + "," + (ExibirFormulario ? "True" : "False") + ")",
+                   erro->number(), erro->description(), 0);
+}
+
+void FLancamento::mostrar_parcela(const ParcelaLancamento& p) {
+    if (txtData) txtData->Text(p.data);
+    if (txtDocumento) txtDocumento->Text(p.documento);
+    if (txtHistorico) txtHistorico->Text(p.historico);
+    if (txtValor) txtValor->Text(TextoDeValor(p.valor));
+    if (txtConcluido) txtConcluido->Value(p.concluido ? 1 : 0);
+}
+
+ParcelaLancamento FLancamento::parcela_dos_campos() const {
+    ParcelaLancamento p;
+    p.data = txtData ? txtData->TextTrim() : std::string();
+    p.documento = txtDocumento ? txtDocumento->TextTrim() : std::string();
+    p.historico = txtHistorico ? txtHistorico->TextTrim() : std::string();
+    p.valor = txtValor ? txtValor->TextCdbl() : 0;
+    p.concluido = txtConcluido && txtConcluido->Value() != 0;
+    return p;
+}
+
+bool FLancamento::verificar_combos() {
+    if (!txtConta || txtConta->CurrentItemData() < 0) {
+        MostrarBalao("Clique no botão ao lado para incluir uma conta.", botao(7), 3);
+        return false;
+    }
+    if (!txtContato || txtContato->CurrentItemData() < 0) {
+        MostrarBalao(perfil_.texto_contato, botao(9), 3);
+        return false;
+    }
+    if (!txtCategoria || txtCategoria->CurrentItemData() < 0) {
+        MostrarBalao("Clique no botão ao lado para incluir uma categoria.", botao(11), 3);
+        return false;
+    }
+    return true;
+}
+
+CabecalhoLancamento FLancamento::montar_cabecalho() {
+    CabecalhoLancamento c;
+    c.codigo = codigo_atual_;
+    c.tipo = perfil_.tipo;
+    c.conta = txtConta ? txtConta->CurrentItemData() : 0;
+    c.contato = txtContato ? txtContato->CurrentItemData() : 0;
+    c.categoria = txtCategoria ? txtCategoria->CurrentItemData() : 0;
+    c.observacoes = txtObservacoes ? txtObservacoes->TextTrim() : std::string();
+    return c;
+}
+
+void FLancamento::SalvarTbl() {
+    RemoverBalao();
+    if (!verificar_combos() || !verificar_proprios()) return;
+    if (MsgBoxSimples("Confirma as alterações?", 36) != 6) return;
+    CabecalhoLancamento cab = montar_cabecalho();
+    std::vector<ParcelaLancamento> parcelas = montar_parcelas();
+    bool novo = cab.codigo == 0;
+    try {
+        while (GravarLancamento(cab, parcelas, gravacao()) == ResultadoGravacao::CabecalhoExcluido) {
+            // Never a success for a header that is gone: the user may store the entry anew.
+            if (MsgBoxEx("<b>Atenção</b>: Este lançamento foi excluído por outro usuário. Você deseja salvá-lo como um "
+                         "novo lançamento?",
+                         36) != 6)
+                return;
+            codigo_atual_ = 0;
+            cab.codigo = 0;
+            novo = true;
+            for (auto& p : parcelas) p.codigo = 0;
+            esquecer_chaves_das_parcelas();
+        }
+    } catch (const CampoRecusado& e) {
+        MsgBoxEx("<b>Atenção</b>: A base de dados não aceitou o valor do campo <b>" + e.rotulo +
+                     "</b>. Nenhuma alteração foi salva.",
+                 48);
+        return;
+    } catch (const vb::Error& e) {
+        TratarErro(perfil_.nome, "SalvarTbl", e.number(), e.description(), 0);
+        return;
+    }
+    codigo_atual_ = cab.codigo;
+    parcelas_gravadas(parcelas);
+    alterado_ = true;
+    if (exibir_formulario_) {
+        Unload();
+    } else if (novo) {
+        if (MsgBoxSimples(std::string("Alterações efetuadas com sucesso. Você deseja cadastrar um nova ") + perfil_.palavra +
+                              "?",
+                          36) == 6)
+            LimparCampos();
+    } else {
+        MsgBoxSimples("Alterações efetuadas com sucesso.", 64);
+    }
+}
+
+void FLancamento::ExcluirTbl() {
+    std::int64_t removidos = 0;
+    try {
+        removidos = ExcluirLancamento(codigo_atual_);
+    } catch (const vb::Error& e) {
+        TratarErro(perfil_.nome, "ExcluirTbl", e.number(), e.description(), 0);
+        return;
+    }
+    if (removidos != 0) {
+        alterado_ = true;
+        if (exibir_formulario_) {
+            Unload();
+            return;
+        }
+    } else {
+        MsgBoxEx("<b>Atenção</b>: Erro ao efetuar a exclusão do registro. É possível que ele já tenha sido excluído por "
+                 "outro usuário.",
+                 48);
+    }
+    std::int32_t k = 0;
+    try {
+        k = VizinhoDoTipo(perfil_.tipo, codigo_atual_);
+    } catch (const vb::Error& e) {
+        TratarErro(perfil_.nome, "ExcluirTbl", e.number(), e.description(), 0);
+        return;
+    }
+    if (k != 0) CarregarTbl(k, false, nullptr);
+    else LimparCampos();
+}
+
+void FLancamento::LimparCampos() {
+    codigo_atual_ = 0;
+    for (int i = 0; i < controls().Count(); ++i) {
+        vb::Control& c = controls().Item(i);
+        if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(&c)) t->Text("");
+        else if (auto* k = dynamic_cast<pelisk::USCheckBox*>(&c)) k->Value(c.Tag == "C" ? 1 : 0);
+    }
+    limpar_extra();
+    if (auto* c = primeiro_combo()) DefinirFoco(*c);
+}
+
+void FLancamento::USBtn_Click(int Index) {
+    try {
+        RemoverBalao();
+        if (Index < 0 || Index > perfil_.ultimo_botao) return;
+        std::string palavra = perfil_.palavra;
+        std::string filtro = " AND C_TIPO=" + std::to_string(perfil_.tipo);
+        switch (Index) {
+        case 0:
+            if (MsgBoxSimples("Você deseja incluir um novo registro?", 292) == 6) LimparCampos();
+            break;
+        case 1: SalvarTbl(); break;
+        case 2: {
+            std::int32_t k = SelecionarLancamento(perfil_.tipo);
+            if (k > 0) CarregarTbl(k, false, nullptr);
+            break;
+        }
+        case 3:
+            if (codigo_atual_ != 0) {
+                if (MsgBoxEx("<b>Atenção</b>: Esta operação não poderá ser desfeita. Confirma a exclusão da " + palavra +
+                                 " selecionada?",
+                             36) == 6)
+                    ExcluirTbl();
+            } else {
+                MsgBoxEx("<b>Atenção</b>: O registro ainda não foi salvo. Exclusão não permitida.", 48);
+            }
+            break;
+        case 4: Unload(); break;
+        case 5: CarregarTbl(VoltarTbl("tbl_financeiro", "C_CODFIN", codigo_atual_, filtro), false, nullptr); break;
+        case 6: CarregarTbl(AvancarTbl("tbl_financeiro", "C_CODFIN", codigo_atual_, filtro), false, nullptr); break;
+        default: botao_proprio(Index); break;
+        }
+    } catch (const vb::Error& e) {
+        TratarErro(perfil_.nome, "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 0);
+    }
+}
+
+// Buttons 7 to 12 of the income and expense forms.
+void FLancamento::botao_proprio(int Index) {
+    auto& s = servicos();
+    std::int32_t k = 0;
+    switch (Index) {
+    case 7:
+        k = s.IncluirConta();
+        if (k != 0 && txtConta) {
+            setComboContas(*txtConta, false, false);
+            setItemIndexByData(*txtConta, k);
+        }
+        break;
+    case 8:
+        k = s.SelecionarConta();
+        if (k > 0 && txtConta) setItemIndexByData(*txtConta, k);
+        break;
+    case 9:
+        k = s.IncluirContato(perfil_.grupo_contato);
+        if (k != 0 && txtContato) {
+            if (perfil_.grupo_contato == 2) setComboFornecedores(*txtContato, false);
+            else setComboClientes(*txtContato, false);
+            setItemIndexByData(*txtContato, k);
+        }
+        break;
+    case 10:
+        k = s.SelecionarContato(perfil_.grupo_contato);
+        if (k > 0 && txtContato) setItemIndexByData(*txtContato, k);
+        break;
+    case 11:
+        k = s.IncluirCategoria();
+        if (k != 0 && txtCategoria) {
+            setComboCategorias(*txtCategoria, false);
+            setItemIndexByData(*txtCategoria, k);
+        }
+        break;
+    case 12:
+        k = s.SelecionarCategoria();
+        if (k > 0 && txtCategoria) setItemIndexByData(*txtCategoria, k);
+        break;
+    default: break;
+    }
+}
+
+void AbrirLancamento(std::int32_t codigo, std::int32_t tipo, std::int32_t modo, vb::Form* dono) {
+    if (tipo == 2) FLanTransferencias::Obter().CarregarTbl(codigo, true, dono);
+    else if (tipo == 0 && modo == 1) FLanReceitas::Obter().CarregarTbl(codigo, true, dono);
+    else if (tipo == 0) FLanReceitasS::Obter().CarregarTbl(codigo, true, dono);
+    else if (tipo == 1 && modo == 1) FLanDespesas::Obter().CarregarTbl(codigo, true, dono);
+    else if (tipo == 1) FLanDespesasS::Obter().CarregarTbl(codigo, true, dono);
+}
+
+}  // namespace fintaro

@@ -1,0 +1,116 @@
+#pragma once
+// The frame of the five entry forms: members, button bar 0 to 12, loading and saving
+// skeletons, delete with the move to a neighbour of the type, clearing, navigation by type,
+// the balloons of txtData and txtValor, and the refresh of the statement and the main window
+// on unload. Each form gives its profile and its own fields, checks and rows.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fintaro/entries/lancamentos.h"
+#include "platform/com/event.h"
+#include "platform/vb/form.h"
+
+namespace pelisk {
+class USComboBox;
+class USTextBoxEx;
+class USCheckBox;
+}  // namespace pelisk
+
+namespace fintaro {
+
+// Registers the control classes the entry screens' form files use beyond the program's.
+void RegistrarControlesLancamentos();
+
+class FLancamento : public vb::Form {
+public:
+    struct Perfil {
+        const char* nome;       // "FLanDespesasS"
+        std::int32_t tipo;      // C_TIPO
+        const char* palavra;    // "despesa"
+        int grupo_contato;      // 2 suppliers, 1 clients, 0 none
+        const char* texto_contato;
+        int ultimo_botao;       // 12, 15 or 10
+    };
+
+    explicit FLancamento(const Perfil& perfil);
+    ~FLancamento() override;
+
+    bool Carregado() const { return carregado_; }
+    std::int32_t CodigoAtual() const { return codigo_atual_; }
+    bool Alterado() const { return alterado_; }
+    bool ExibirFormulario() const { return exibir_formulario_; }
+    const Perfil& perfil() const { return perfil_; }
+
+    // Loads entry `Codigo`; with `ExibirFormulario` the form shows itself modeless owned by
+    // `FormularioPai` and closes after a save or a delete.
+    void CarregarTbl(std::int32_t Codigo, bool ExibirFormulario, vb::Form* FormularioPai);
+    void USBtn_Click(int Index);
+
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
+    void Form_Unload(int& Cancel) override;
+
+    // The balloon housekeeping of txtData and txtValor (also reached from their events).
+    void caixa_ganhou_foco(vb::Control& caixa);
+    void caixa_perdeu_foco();
+
+protected:
+    // The form's own parts.
+    virtual void carregar_lancamento(const CabecalhoLancamento& cab) = 0;  // frame step 5, a row found
+    virtual bool verificar_combos();
+    virtual bool verificar_proprios() = 0;  // own checks and questions; false stops the save
+    virtual CabecalhoLancamento montar_cabecalho();
+    virtual std::vector<ParcelaLancamento> montar_parcelas() = 0;
+    virtual GravacaoParcelas gravacao() const { return GravacaoParcelas::PrimeiraDoLancamento; }
+    virtual void parcelas_gravadas(const std::vector<ParcelaLancamento>& parcelas) { (void)parcelas; }
+    virtual void esquecer_chaves_das_parcelas() {}
+    virtual void limpar_extra() {}
+    virtual void botao_proprio(int Index);  // buttons 7 to 12 of the income and expense forms
+    virtual void soltar_instancia() = 0;
+    virtual void preencher_combos();
+    virtual pelisk::USComboBox* primeiro_combo() const { return txtConta; }
+    virtual void atualizar_principal();
+
+    void SalvarTbl();
+    void ExcluirTbl();
+    void LimparCampos();
+
+    // The entry's key in a combo: selected, or added marked inactive when the list lacks it,
+    // so that a save keeps the entry's own key.
+    static void selecionar_chave(pelisk::USComboBox& combo, std::int32_t chave, const char* tabela);
+    // A detail row's fields into the entry boxes (single and transfer forms).
+    void mostrar_parcela(const ParcelaLancamento& p);
+    ParcelaLancamento parcela_dos_campos() const;
+
+    vb::Control& botao(int i) const;
+    template <class T>
+    T* achar(const char* nome) const {
+        return dynamic_cast<T*>(controls().find(nome));
+    }
+
+    Perfil perfil_;
+    bool carregado_ = false;
+    bool alterado_ = false;
+    bool exibir_formulario_ = false;
+    std::int32_t codigo_atual_ = 0;
+
+    pelisk::USComboBox* txtConta = nullptr;
+    pelisk::USComboBox* txtContato = nullptr;
+    pelisk::USComboBox* txtCategoria = nullptr;
+    pelisk::USTextBoxEx* txtData = nullptr;
+    pelisk::USTextBoxEx* txtValor = nullptr;
+    pelisk::USTextBoxEx* txtDocumento = nullptr;
+    pelisk::USTextBoxEx* txtHistorico = nullptr;
+    pelisk::USTextBoxEx* txtObservacoes = nullptr;
+    pelisk::USCheckBox* txtConcluido = nullptr;
+    std::vector<com::ScopedConnection> conexoes_;
+};
+
+// Opens the entry in the form its type and mode choose (statement, main window): 0/0
+// FLanReceitasS, 0/1 FLanReceitas, 1/0 FLanDespesasS, 1/1 FLanDespesas, 2 FLanTransferencias.
+void AbrirLancamento(std::int32_t codigo, std::int32_t tipo, std::int32_t modo, vb::Form* dono);
+
+}  // namespace fintaro
