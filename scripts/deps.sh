@@ -18,6 +18,8 @@ PACKAGES=(
   openssl
   # D-Bus client (desktop portal dialogs, tray); tests run a private bus daemon
   libsystemd-dev dbus-daemon
+  # entries: dates and amounts are checked under the Brazilian process locale too
+  locales
 )
 
 missing=()
@@ -34,4 +36,11 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# entries: the Brazilian locale, so tests can run the screens under it
+if ! locale -a 2>/dev/null | grep -qi '^pt_BR\.utf-\?8$'; then
+  SUDO=""
+  if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+  $SUDO localedef -i pt_BR -f UTF-8 pt_BR.UTF-8 || echo "pt_BR.UTF-8 could not be made"
 fi

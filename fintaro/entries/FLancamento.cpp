@@ -68,9 +68,9 @@ void FLancamento::Form_Load() {
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
     for (pelisk::USTextBoxEx* caixa : {txtData, txtValor}) {
         if (!caixa) continue;
-        conexoes_.emplace_back(caixa->Change.connect([] { RemoverBalao(); }));
+        conexoes_.emplace_back(caixa->Change.connect([] { RemoverBalaoDaCaixa(); }));
         conexoes_.emplace_back(caixa->MouseDown.connect(
-            [](std::int16_t&, std::int16_t&, float&, float&) { RemoverBalao(); }));
+            [](std::int16_t&, std::int16_t&, float&, float&) { RemoverBalaoDaCaixa(); }));
     }
     if (auto* frame = achar<pelisk::USForm>("Formulario")) frame->CenterOnScreenEx();
 }

@@ -1,5 +1,7 @@
 #include "fintaro/entries/entries_testing.h"
 
+#include <charconv>
+
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/startup/conexao.h"
 #include "platform/base/convert.h"
@@ -42,8 +44,8 @@ std::vector<std::vector<std::string>> LancamentosTest::linhas(const std::string&
                 if (d == static_cast<double>(static_cast<long long>(d))) l.push_back(std::to_string(static_cast<long long>(d)));
                 else {
                     char buf[64];
-                    std::snprintf(buf, sizeof buf, "%.15g", d);
-                    l.push_back(buf);
+                    auto r = std::to_chars(buf, buf + sizeof buf, d);
+                    l.emplace_back(buf, r.ptr);
                 }
             }
         }

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <clocale>
 #include <deque>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/modCombo.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -210,5 +212,339 @@ TEST_P(CincoFormularios, SoOlharNaoAtualizaNada) {
 INSTANTIATE_TEST_SUITE_P(Lancamentos, CincoFormularios, ::testing::ValuesIn(Formularios),
                          [](const auto& info) { return std::string(info.param.nome); });
 
+
+// ---- frame and single forms ----------------------------------------------------------------
+
+TEST_F(Janelas, BaloesDaGravacaoNaOrdemENadaEscrito) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    struct Caso {
+        std::function<void()> prepara;
+        std::string controle, mensagem;
+        int icone;
+    };
+    const Caso casos[] = {
+        {[&] { combo(f, "txtConta").Clear(); combo(f, "txtContato").Clear(); }, "USBtn(7)",
+         "Clique no botão ao lado para incluir uma conta.", 3},
+        {[&] { setComboContas(combo(f, "txtConta"), false, true); combo(f, "txtCategoria").Clear(); }, "USBtn(9)",
+         "Clique no botão ao lado para incluir um fornecedor.", 3},
+        {[&] { setComboFornecedores(combo(f, "txtContato"), false); }, "USBtn(11)",
+         "Clique no botão ao lado para incluir uma categoria.", 3},
+        {[&] { setComboCategorias(combo(f, "txtCategoria"), false); caixa(f, "txtData").Text("31/02/2024"); },
+         "txtData", "Data inválida.", 3},
+        {[&] { caixa(f, "txtData").Text(""); }, "txtData", "Data inválida.", 3},
+        {[&] { caixa(f, "txtData").Text("10/05/2024"); caixa(f, "txtValor").Text("0,00"); }, "txtValor",
+         "Informe o valor.", 2},
+    };
+    for (const auto& c : casos) {
+        c.prepara();
+        f.USBtn_Click(1);
+        EXPECT_EQ(UltimoBalao().controle, c.controle) << c.mensagem;
+        EXPECT_EQ(UltimoBalao().mensagem, c.mensagem);
+        EXPECT_EQ(UltimoBalao().icone, c.icone);
+        EXPECT_TRUE(UltimoBalao().visivel);
+    }
+    EXPECT_TRUE(avisos().empty());
+    EXPECT_EQ(contar("tbl_financeiro"), 0);
+    // Typing in the box takes the balloon away.
+    caixa(f, "txtValor").Text("5");
+    EXPECT_FALSE(UltimoBalao().visivel);
+}
+
+TEST_F(Janelas, PerguntaDoDiaSegueORelogio) {
+    FLanReceitasS& f = FLanReceitasS::Obter();
+    f.Show();
+    respostas_["cadastrar um nova"] = vb::vbNo;
+    struct Caso {
+        const char* data;
+        int resposta;
+        bool perguntou;
+        const char* concluido;
+    };
+    const Caso casos[] = {{"20/05/2024", vb::vbYes, true, "1"}, {"20/05/2024", vb::vbNo, true, "0"},
+                          {"19/05/2024", vb::vbYes, false, "0"}, {"21/05/2024", vb::vbYes, false, "0"}};
+    for (const auto& c : casos) {
+        f.USBtn_Click(0);
+        respostas_["igual a data atual"] = c.resposta;
+        caixa(f, "txtData").Text(c.data);
+        caixa(f, "txtValor").Text("12,34");
+        avisos();
+        f.USBtn_Click(1);
+        auto vistos = avisos();
+        ASSERT_FALSE(vistos.empty());
+        EXPECT_EQ(vistos.front() ==
+                      "Atenção: A data desta receita é igual a data atual. Você deseja marcar esta receita como concluída?",
+                  c.perguntou)
+            << c.data;
+        EXPECT_EQ(linhas("SELECT C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN=" + std::to_string(f.CodigoAtual())),
+                  (Linhas{{c.concluido}}))
+            << c.data;
+    }
+    // Tomorrow becomes today.
+    vb::Date amanha = vb::DateSerial(2024, 5, 21);
+    vb::set_clock_for_testing(&amanha);
+    f.USBtn_Click(0);
+    caixa(f, "txtData").Text("21/05/2024");
+    caixa(f, "txtValor").Text("1");
+    avisos();
+    f.USBtn_Click(1);
+    EXPECT_THAT(avisos().front(), ::testing::HasSubstr("igual a data atual"));
+}
+
+TEST_F(Janelas, LancamentoParceladoPassaDoSimplesAoParcelado) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES (9, 1, 1, 2, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (9, '2024-01-01', 1), (9, '2024-02-01', 2)");
+    FLanDespesasS& s = FLanDespesasS::Obter();
+    s.Show();
+    SelecionarLancamentoHook = [](std::int32_t) { return 9; };
+    s.USBtn_Click(2);
+    EXPECT_EQ(s.CodigoAtual(), 0);
+    FLanDespesas* p = FLanDespesas::Instancia();
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->Visible());
+    EXPECT_EQ(p->CodigoAtual(), 9);
+    EXPECT_TRUE(p->ExibirFormulario());
+    EXPECT_EQ(p->GridContas()->ListCount(), 2);
+    EXPECT_EQ(p->GridContas()->CellText(0, 0), "01/01/2024 - Seg");
+    p->USBtn_Click(1);
+    EXPECT_FALSE(FLanDespesas::Instancia());
+    EXPECT_TRUE(FLanDespesasS::Instancia());
+    EXPECT_EQ(linhas("SELECT C_MODO_FORMULARIO FROM tbl_financeiro"), (Linhas{{"1"}}));
+}
+
+TEST_F(Janelas, ValorRecusadoAvisaOCampoENaoGrava) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    caixa(f, "txtData").Text("01/05/2024");
+    caixa(f, "txtValor").Text("3");
+    caixa(f, "txtDocumento").Text(std::string(60, '7'));
+    avisos();
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().back(),
+              "Atenção: A base de dados não aceitou o valor do campo Nº documento. Nenhuma alteração foi salva.");
+    EXPECT_EQ(f.CodigoAtual(), 0);
+    EXPECT_FALSE(f.Alterado());
+    EXPECT_EQ(contar("tbl_financeiro") + contar("tbl_financeiro_comp"), 0);
+}
+
+TEST_F(Janelas, CabecalhoExcluidoPorOutroEOferecidoComoNovo) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    respostas_["cadastrar um nova"] = vb::vbNo;
+    caixa(f, "txtData").Text("01/05/2024");
+    caixa(f, "txtValor").Text("3");
+    f.USBtn_Click(1);
+    std::int32_t antigo = f.CodigoAtual();
+    sql("DELETE FROM tbl_financeiro");
+    respostas_["excluído por outro usuário"] = vb::vbNo;
+    avisos();
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().back(), "Atenção: Este lançamento foi excluído por outro usuário. Você deseja salvá-lo como um novo "
+                               "lançamento?");
+    EXPECT_EQ(contar("tbl_financeiro"), 0);
+    EXPECT_EQ(f.CodigoAtual(), antigo);
+    respostas_["excluído por outro usuário"] = vb::vbYes;
+    f.USBtn_Click(1);
+    EXPECT_GT(f.CodigoAtual(), antigo);
+    EXPECT_EQ(avisos().back(), "Alterações efetuadas com sucesso. Você deseja cadastrar um nova despesa?");
+    EXPECT_EQ(contar("tbl_financeiro"), 1);
+}
+
+TEST_F(Janelas, ContaContatoECategoriaInativosFicamNoLancamento) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (4, 0, 3, 3, 2)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (4, '2024-03-03', 5)");
+    FLanReceitasS& f = FLanReceitasS::Obter();
+    f.Show();
+    f.CarregarTbl(4, false, nullptr);
+    EXPECT_EQ(combo(f, "txtConta").CurrentItemData(), 3);
+    EXPECT_EQ(combo(f, "txtConta").Item(combo(f, "txtConta").ListIndex()).to_string(), "Antiga (inativo)");
+    EXPECT_EQ(combo(f, "txtContato").CurrentItemData(), 3);
+    respostas_["igual a data atual"] = vb::vbNo;
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT C_CODCTA, C_CODCON, C_CODCAT FROM tbl_financeiro"), (Linhas{{"3", "3", "2"}}));
+}
+
+TEST_F(Janelas, DatasEValoresIdaEVoltaEmDoisLocais) {
+    for (const char* local : {"C", "pt_BR.UTF-8"}) {
+        ASSERT_TRUE(std::setlocale(LC_ALL, local)) << local;
+        sql("DELETE FROM tbl_financeiro");
+        sql("DELETE FROM tbl_financeiro_comp");
+        FLanDespesasS& f = FLanDespesasS::Obter();
+        f.Show();
+        respostas_["cadastrar um nova"] = vb::vbNo;
+        caixa(f, "txtData").Text("29/02/2024");
+        caixa(f, "txtValor").Text("1.234.567,89");
+        f.USBtn_Click(1);
+        EXPECT_EQ(linhas("SELECT C_DATA, C_VALOR FROM tbl_financeiro_comp"), (Linhas{{"2024-02-29", "1234567.89"}})) << local;
+        f.USBtn_Click(0);
+        f.USBtn_Click(5);
+        f.USBtn_Click(6);
+        EXPECT_EQ(caixa(f, "txtData").Text(), "29/02/2024") << local;
+        EXPECT_EQ(caixa(f, "txtValor").TextCdbl(), 1234567.89) << local;
+        f.Unload();
+    }
+    std::setlocale(LC_ALL, "C");
+}
+
+// ---- instalment grid --------------------------------------------------------------------------
+
+class Parcelas : public Janelas {
+protected:
+    FLanDespesas& abrir() {
+        FLanDespesas& f = FLanDespesas::Obter();
+        f.Show();
+        respostas_["cadastrar um nova"] = vb::vbNo;
+        return f;
+    }
+    void incluir(FLanDespesas& f, const char* data, const char* doc, const char* valor, bool pago = false) {
+        caixa(f, "txtData").Text(data);
+        caixa(f, "txtDocumento").Text(doc);
+        caixa(f, "txtHistorico").Text("h");
+        caixa(f, "txtValor").Text(valor);
+        marca(f, "txtConcluido").Value(pago ? 1 : 0);
+        f.USBtn_Click(13);
+    }
+};
+
+TEST_F(Parcelas, IncluirAtualizaAMesmaLinhaEMaiusculasContam) {
+    FLanDespesas& f = abrir();
+    auto& g = *f.GridContas();
+    incluir(f, "31/01/2024", "NF", "10,50");
+    EXPECT_EQ(g.ListCount(), 1);
+    EXPECT_EQ(g.CellText(0, 0), "31/01/2024 - Qua");
+    EXPECT_EQ(g.CellValue(0, 3).to_double(), 10.5);
+    EXPECT_EQ(caixa(f, "txtData").Text(), "31/01/2024");  // the date stays for the next one
+    EXPECT_EQ(caixa(f, "txtDocumento").Text(), "");
+    incluir(f, "31/01/2024", "NF", "10,50", true);
+    EXPECT_EQ(g.ListCount(), 1);
+    EXPECT_NE(g.CellValue(0, 4).to_double(), 0);
+    incluir(f, "31/01/2024", "nf", "10,50");
+    EXPECT_EQ(g.ListCount(), 2);
+    // Invalid date first, even with a zero amount.
+    incluir(f, "32/01/2024", "x", "0");
+    EXPECT_EQ(UltimoBalao().mensagem, "Data inválida.");
+    incluir(f, "01/02/2024", "x", "0");
+    EXPECT_EQ(UltimoBalao().mensagem, "Informe o valor.");
+    EXPECT_EQ(UltimoBalao().icone, 2);
+    EXPECT_EQ(g.ListCount(), 2);
+}
+
+TEST_F(Parcelas, ModoPelaContagemEReGravarIncluiUmaVez) {
+    FLanDespesas& f = abrir();
+    f.USBtn_Click(1);
+    EXPECT_EQ(UltimoBalao().controle, "USBtn(13)");  // an empty grid is refused
+    EXPECT_EQ(contar("tbl_financeiro"), 0);
+    incluir(f, "01/01/2024", "1", "100");
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT C_MODO_FORMULARIO FROM tbl_financeiro"), (Linhas{{"0"}}));
+    incluir(f, "01/02/2024", "2", "100");
+    f.USBtn_Click(1);
+    incluir(f, "01/03/2024", "3", "100,01");
+    f.USBtn_Click(1);
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT C_MODO_FORMULARIO FROM tbl_financeiro"), (Linhas{{"1"}}));
+    EXPECT_EQ(linhas("SELECT C_DATA, C_NUMERO_DOCUMENTO, C_VALOR FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP"),
+              (Linhas{{"2024-01-01", "1", "100"}, {"2024-02-01", "2", "100"}, {"2024-03-01", "3", "100.01"}}));
+    auto& g = *f.GridContas();
+    for (int r = 0; r < 3; ++r) EXPECT_GT(g.RowData(r), 0);
+    // Loaded again: the rows with their keys, row 0 current.
+    std::int32_t k = f.CodigoAtual();
+    f.USBtn_Click(0);
+    EXPECT_EQ(g.ListCount(), 0);
+    f.CarregarTbl(k, false, nullptr);
+    EXPECT_EQ(g.ListCount(), 3);
+    EXPECT_EQ(g.Row(), 0);
+}
+
+TEST_F(Parcelas, RemoverEAlternarGravamNaHoraMesmoAposOrdenar) {
+    FLanDespesas& f = abrir();
+    auto& g = *f.GridContas();
+    incluir(f, "01/01/2024", "a", "1");
+    incluir(f, "01/02/2024", "b", "2");
+    incluir(f, "01/03/2024", "c", "3");
+    f.USBtn_Click(1);
+    g.Sort(3, 2);  // by value, descending: c, b, a
+    g.Row(0);
+    ASSERT_EQ(g.CellText(0, 1), "c");
+    std::int32_t chave_c = g.RowData(0);
+    comandos_.clear();
+    f.USBtn_Click(15);
+    EXPECT_TRUE(g.CellChecked(0, 4));
+    EXPECT_EQ(linhas("SELECT C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP=" + std::to_string(chave_c)),
+              (Linhas{{"1"}}));
+    EXPECT_TRUE(f.Alterado());
+    g.Row(2);
+    ASSERT_EQ(g.CellText(2, 1), "a");
+    std::int32_t chave_a = g.RowData(2);
+    f.USBtn_Click(14);
+    EXPECT_EQ(g.ListCount(), 2);
+    EXPECT_EQ(contar("tbl_financeiro_comp WHERE C_CODFIN_COMP=" + std::to_string(chave_a)), 0);
+    EXPECT_EQ(contar("tbl_financeiro_comp"), 2);
+    // A row not stored: nothing runs.
+    incluir(f, "01/04/2024", "d", "4");
+    comandos_.clear();
+    f.USBtn_Click(15);
+    f.USBtn_Click(14);
+    EXPECT_TRUE(comandos_.empty());
+    // Messages of an empty grid and of no current row.
+    g.ClearEx();
+    g.AddItem("01/01/2024 - Seg\tx\th\t1\t0");  // a row, none current
+    ASSERT_EQ(g.Row(), -1);
+    avisos();
+    f.USBtn_Click(14);
+    f.USBtn_Click(15);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Nenhuma despesa selecionada para exclusão.", "Nenhuma despesa selecionada."}));
+    g.ClearEx();
+    f.USBtn_Click(14);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"A lista de despesas está vazia."}));
+}
+
+TEST_F(Parcelas, DuploCliqueEEnterCopiamALinha) {
+    FLanDespesas& f = abrir();
+    auto& g = *f.GridContas();
+    incluir(f, "05/03/2024", "doc", "7,25", true);
+    caixa(f, "txtData").Text("");
+    f.GridContas_DblClick();
+    EXPECT_EQ(caixa(f, "txtData").Text(), "05/03/2024");
+    EXPECT_EQ(caixa(f, "txtDocumento").Text(), "doc");
+    EXPECT_EQ(caixa(f, "txtValor").TextCdbl(), 7.25);
+    EXPECT_EQ(marca(f, "txtConcluido").Value(), 1);
+    caixa(f, "txtDocumento").Text("x");
+    std::int16_t enter = 13, shift = 0;
+    g.KeyDown.raise(enter, shift);
+    EXPECT_EQ(caixa(f, "txtDocumento").Text(), "doc");
+    g.ClearEx();
+    f.GridContas_DblClick();
+    EXPECT_EQ(caixa(f, "txtDocumento").Text(), "");
+    EXPECT_EQ(marca(f, "txtConcluido").Value(), 0);
+}
+
+// ---- transfers -------------------------------------------------------------------------------
+
+TEST_F(Janelas, TransferenciaDuasContasDiferentesEConcluidaPorPadrao) {
+    FLanTransferencias& f = FLanTransferencias::Obter();
+    f.Show();
+    // Active accounts by name: Banco (1), Caixa (2), Poupança (4).
+    EXPECT_EQ(combo(f, "txtContaOri").CurrentItemData(), 1);
+    EXPECT_EQ(combo(f, "txtContaDes").CurrentItemData(), 2);
+    EXPECT_EQ(marca(f, "txtConcluido").Value(), 1);
+    setItemIndexByData(combo(f, "txtContaDes"), 1);
+    f.USBtn_Click(1);
+    EXPECT_EQ(UltimoBalao().controle, "USBtn(10)");
+    EXPECT_EQ(UltimoBalao().mensagem,
+              "As contas de origem e destino são as mesmas.\r\nClique neste botão para selecionar outra conta de destino.");
+    setItemIndexByData(combo(f, "txtContaDes"), 4);
+    caixa(f, "txtValor").Text("50");
+    respostas_["cadastrar um nova"] = vb::vbYes;
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT FROM tbl_financeiro"),
+              (Linhas{{"2", "1", "4", "NULL", "NULL"}}));
+    EXPECT_EQ(linhas("SELECT C_DATA, C_CONCLUIDO FROM tbl_financeiro_comp"), (Linhas{{"2024-05-20", "1"}}));
+    // Yes to "a new one" cleared the fields: the box ticked, no date.
+    EXPECT_EQ(f.CodigoAtual(), 0);
+    EXPECT_EQ(marca(f, "txtConcluido").Value(), 1);
+    f.USBtn_Click(1);
+    EXPECT_EQ(UltimoBalao().mensagem, "Data inválida.");
+}
 }  // namespace
 }  // namespace fintaro::testing

@@ -2,6 +2,7 @@
 
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/dialogs/qj_tooltip.h"
 #include "platform/vb/control.h"
 
 namespace fintaro {
@@ -26,13 +27,16 @@ BalaoLancamentos& balao() {
     static BalaoLancamentos b;
     return b;
 }
+bool mostrando = false;
+
 std::intptr_t& balao_hwnd() {
     static std::intptr_t h = 0;
     return h;
 }
-vb::Control*& balao_controle() {
-    static vb::Control* c = nullptr;
-    return c;
+// The program's one balloon object, made at first use.
+pelisk::QJ_TOOLTIP& dica() {
+    static com::Ref<pelisk::QJ_TOOLTIP> t = com::make_ref<pelisk::QJ_TOOLTIP>();
+    return *t;
 }
 
 }  // namespace
@@ -46,24 +50,29 @@ void RestaurarServicosPadrao() {
     servicos() = padrao();
     balao() = {};
     balao_hwnd() = 0;
-    balao_controle() = nullptr;
+    dica().DestroyToolTip();
 }
 
 void MostrarBalao(const std::string& mensagem, vb::Control& controle, int icone) {
-    RemoverBalao();
     balao() = {controle.display_name(), mensagem, icone, true};
-    balao_hwnd() = static_cast<std::intptr_t>(controle.hWnd().id);
-    // Until the library's balloon is in the program the message shows as the control's tip.
-    controle.ToolTipText = "Atenção!\r\n" + mensagem;
-    balao_controle() = &controle;
-    DefinirFoco(controle);
+    mostrando = true;
+    try {
+        dica().ShowToolTip("Atenção!", mensagem, controle, static_cast<pelisk::iIconType>(icone), false, 14811135, 0);
+    } catch (...) {
+        mostrando = false;
+        throw;
+    }
+    mostrando = false;
+    balao_hwnd() = dica().ToolhWnd();
 }
 
 void RemoverBalao() {
-    if (!balao().visivel) return;
     balao().visivel = false;
-    if (vb::Control* c = balao_controle(); c && c->alive()) c->ToolTipText.clear();
-    balao_controle() = nullptr;
+    dica().DestroyToolTip();
+}
+
+void RemoverBalaoDaCaixa() {
+    if (!mostrando) RemoverBalao();
 }
 
 std::intptr_t BalaoToolhWnd() { return balao_hwnd(); }

@@ -1,9 +1,8 @@
 #pragma once
 // What the entry screens call of other screens: the register forms and pick lists beside
 // their combo boxes, the main window's refreshes and the report driver, and the validation
-// balloon. Each stands behind a hook that the screen owning it sets; until then the stand-ins
-// below serve (nothing chosen, no refresh, the report's "missing template" message, a
-// balloon kept as the control's tip).
+// balloon. Each screen stands behind a hook that the screen owning it sets; until then the
+// stand-ins below serve (nothing chosen, no refresh, the report's "missing template" message).
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +32,9 @@ void RestaurarServicosPadrao();
 // (2 warning, 3 error). Showing one removes the one before and gives the control the focus.
 void MostrarBalao(const std::string& mensagem, vb::Control& controle, int icone);
 void RemoverBalao();
+// A change or a mouse press in a box: the balloon goes, unless the change comes from the
+// balloon's own showing (the focus it gives may reformat the box).
+void RemoverBalaoDaCaixa();
 // The window of the control the last balloon pointed at (kept after RemoverBalao).
 std::intptr_t BalaoToolhWnd();
 
