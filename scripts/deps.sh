@@ -16,6 +16,8 @@ PACKAGES=(
   libx11-dev libxext-dev
   # HTTP tests: a self-signed https server made at test time
   openssl
+  # Download and mail tests: TLS test servers with a certificate authority of their own
+  libssl-dev
   # D-Bus client (desktop portal dialogs, tray); tests run a private bus daemon
   libsystemd-dev dbus-daemon
   # entries: dates and amounts are checked under the Brazilian process locale too
