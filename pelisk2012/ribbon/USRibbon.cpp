@@ -171,6 +171,9 @@ void USRibbon::make_elements() {
             vb::Control& c = controls().load(cls, t.name, t.array ? 0 : -1, nullptr, none);
             if (auto* im = dynamic_cast<vb::Image*>(&c)) im->Stretch(t.kind == Kind::StretchImage);
             if (auto* l = dynamic_cast<vb::Label*>(&c)) {
+                // A label made without stored values is captioned with its name; hit areas
+                // and captions start blank.
+                l->Caption("");
                 l->BackStyle(0);
                 l->WordWrap(false);
                 if (t.kind == Kind::CaptionLabel) {

@@ -56,7 +56,7 @@ USRibbon& RibbonTest::place(float width, com::PropertyBag* bag, bool measured) {
     return r;
 }
 
-void RibbonTest::fill_main_window(USRibbon& r) {
+void fill_main_window(USRibbon& r) {
     std::string tab = "Principal";
     r.AddTab(0, tab);
     const char* cats[] = {"Cadastros", "Lançamentos", "Relatórios", "Ferramentas", "Sistema"};

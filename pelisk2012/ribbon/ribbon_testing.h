@@ -13,15 +13,17 @@ namespace pelisk::testing {
 // Every character 60 twips wide, every line 195 twips high.
 void fixed_measurer(const std::string& text, float& width, float& height);
 
+// The main window's content: one tab, five categories, fourteen buttons (five with a
+// drop-down), two tab buttons.
+void fill_main_window(USRibbon& r);
+
 class RibbonTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
     // A ribbon on the form, `width` twips wide, from `bag` (defaults when null).
     USRibbon& place(float width = 12000, com::PropertyBag* bag = nullptr, bool measured = true);
-    // The main window's content: one tab, five categories, fourteen buttons (five with a
-    // drop-down), two tab buttons.
-    void fill_main_window(USRibbon& r);
+    void fill_main_window(USRibbon& r) { testing::fill_main_window(r); }
     // A pixel of the form's composed frame, in pixels of the form's client area.
     win::COLORREF at(int x, int y) const;
     // A click (press and release) on a point of the ribbon, in twips.

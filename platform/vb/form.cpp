@@ -12,8 +12,10 @@ namespace vb {
 namespace {
 
 std::vector<com::Ref<Form>>& forms_list() {
-    static std::vector<com::Ref<Form>> f;
-    return f;
+    // Never destroyed: a form still loaded when the process ends would otherwise be torn
+    // down after the font, window and timer tables it uses are gone.
+    static auto* f = new std::vector<com::Ref<Form>>;
+    return *f;
 }
 
 std::vector<Form*>& modal_stack() {
