@@ -6,6 +6,7 @@
 #include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/imagecontrols/USAnimatedImage.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/lists/USListBox.h"
@@ -29,6 +30,7 @@ void RegistrarControles() {
     pelisk::USCalendar::register_class();
     pelisk::USSysTray::register_class();
     PanelX::register_class();
+    pelisk::USFlexGrid::register_class();
 }
 
 }  // namespace fintaro

@@ -1,0 +1,197 @@
+#include "fintaro/registers/cadastro.h"
+
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/modErros.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/error.h"
+#include "platform/base/vbstring.h"
+#include "platform/data/command.h"
+#include "platform/data/connection.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+// ---- statements ---------------------------------------------------------------------------------
+
+namespace {
+
+vb::Ref<ado::Command> comando(const Instrucao& instrucao) {
+    if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "Fintaro");
+    if (RegistroInstrucoes) RegistroInstrucoes->push_back(instrucao);
+    vb::Ref<ado::Command> cmd(new ado::Command);
+    cmd->ActiveConnection(*ConexaoDb);
+    cmd->CommandText = instrucao.texto;
+    return cmd;
+}
+
+}  // namespace
+
+vb::Ref<ado::Recordset> Executar(const Instrucao& instrucao, std::int64_t* afetadas) {
+    auto cmd = comando(instrucao);
+    return cmd->Execute(afetadas, &instrucao.valores);
+}
+
+vb::Ref<ado::Recordset> AbrirParaGravar(const Instrucao& instrucao) {
+    auto cmd = comando(instrucao);
+    for (const auto& v : instrucao.valores) cmd->Parameters().Append(cmd->CreateParameter({}, ado::adEmpty, ado::adParamInput, 0, v));
+    vb::Ref<ado::Recordset> rs(new ado::Recordset);
+    rs->CursorLocation = ado::adUseClient;
+    rs->Open(*cmd, ado::adOpenStatic, ado::adLockOptimistic);
+    return rs;
+}
+
+std::string PadraoExato(std::string_view texto) {
+    std::string out;
+    out.reserve(texto.size() + 2);
+    for (char c : texto) {
+        if (c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string PadraoContem(std::string_view texto) { return "%" + PadraoExato(texto) + "%"; }
+
+std::string TextoCampo(const ado::Field& campo) {
+    vb::Variant v = campo.Value();
+    if (v.is_null() || v.is_empty()) return {};
+    return v.to_string();
+}
+
+std::int32_t NumeroCampo(const ado::Field& campo, std::int32_t nulo) {
+    vb::Variant v = campo.Value();
+    if (v.is_null() || v.is_empty()) return nulo;
+    try {
+        return v.to_int32();
+    } catch (const vb::Error&) {
+        return nulo;
+    }
+}
+
+std::string TextoNu(const pelisk::USTextBoxEx& caixa) {
+    if (caixa.Mask().empty()) return caixa.TextTrim();
+    return vb::Trim(caixa.TextNoMask());
+}
+
+// ---- the balloon --------------------------------------------------------------------------------
+
+void DicaBalao::ShowToolTip(const std::string& Titulo, const std::string& Mensagem, vb::Control& Controle, int Tipo,
+                            bool Centralizado, std::uint32_t CorFundo, std::uint32_t CorTexto) {
+    (void)Centralizado;
+    DestroyToolTip();
+    try {
+        if (Controle.Enabled() && Controle.Visible()) Controle.SetFocus();
+    } catch (const vb::Error&) {
+        // A control that cannot take the focus still gets its tip.
+    }
+    // A text box's window is its edit box, as the box answers hWnd.
+    if (auto* caixa = dynamic_cast<pelisk::USTextBoxBase*>(&Controle))
+        tool_hwnd_ = caixa->hWnd();
+    else
+        tool_hwnd_ = Controle.hWnd();
+    controle_ = &Controle;
+    texto_anterior_ = Controle.ToolTipText;
+    Controle.ToolTipText = Mensagem;
+    estado_ = {true, Titulo, Mensagem, Controle.display_name(), Tipo, CorFundo, CorTexto};
+}
+
+void DicaBalao::DestroyToolTip() {
+    if (!estado_.visivel) return;
+    estado_.visivel = false;
+    if (controle_ && controle_->alive()) controle_->ToolTipText = texto_anterior_;
+    controle_ = nullptr;
+}
+
+void DicaBalao::reiniciar() {
+    DestroyToolTip();
+    tool_hwnd_ = {};
+    estado_ = {};
+}
+
+DicaBalao& QjToolTip() {
+    static DicaBalao d;
+    return d;
+}
+
+void Balao(vb::Control& controle, const std::string& mensagem, int icone) {
+    QjToolTip().ShowToolTip("Atenção!", mensagem, controle, icone, false, 0xE1FFFF, 0);
+}
+
+// ---- modal showing ------------------------------------------------------------------------------
+
+void MostrarModal(vb::Form& formulario) {
+    com::Ref<vb::Form> manter(&formulario);
+    if (!AoMostrarModal) {
+        formulario.Show(1);
+        return;
+    }
+    formulario.Show(0);
+    AoMostrarModal(formulario);
+    if (formulario.loaded()) formulario.Unload(vb::UnloadMode::FormControlMenu);
+}
+
+// ---- the common base ----------------------------------------------------------------------------
+
+JanelaCadastro::JanelaCadastro(const char* nome) {
+    Name(nome);
+    form_file(ArquivoFormulario(nome));
+}
+
+vb::Control& JanelaCadastro::achar(const char* nome, int indice) {
+    vb::Control* c = controls().find(nome, indice);
+    if (!c) throw vb::Error(730, std::string("Control '") + nome + "' not found", Name());
+    return *c;
+}
+
+pelisk::USTextBoxEx& JanelaCadastro::caixa(const char* nome) { return controle<pelisk::USTextBoxEx>(nome); }
+pelisk::USComboBox& JanelaCadastro::lista(const char* nome) { return controle<pelisk::USComboBox>(nome); }
+
+void JanelaCadastro::Form_Activate() { vb::Screen().MousePointer = 0; }
+
+void JanelaCadastro::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
+    (void)Shift;
+    EnterComoTab(*this, KeyCode);
+}
+
+void JanelaCadastro::ligar_botoes(std::function<void(int)> clique) {
+    for (int i = 0; i <= 20; ++i)
+        if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
+            conexoes_.emplace_back(b->Click.connect([clique, i] { clique(i); }));
+}
+
+void JanelaCadastro::ligar_balao(pelisk::USTextBoxBase& caixa, std::function<void()> ao_mudar) {
+    conexoes_.emplace_back(caixa.Change.connect([ao_mudar] {
+        QjToolTip().DestroyToolTip();
+        if (ao_mudar) ao_mudar();
+    }));
+    conexoes_.emplace_back(
+        caixa.MouseDown.connect([](std::int16_t&, std::int16_t&, float&, float&) { QjToolTip().DestroyToolTip(); }));
+    // The focus lives in the box's edit boxes: entering one is the box receiving the focus.
+    pelisk::USTextBoxBase* p = &caixa;
+    for (vb::TextBox* edit : {&caixa.text_n(), &caixa.text_m()}) {
+        conexoes_.emplace_back(edit->GotFocus.connect([p] {
+            if (QjToolTip().ToolhWnd() != p->hWnd()) QjToolTip().DestroyToolTip();
+        }));
+        conexoes_.emplace_back(edit->LostFocus.connect([] { QjToolTip().DestroyToolTip(); }));
+    }
+}
+
+void JanelaCadastro::centralizar() {
+    if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
+}
+
+bool JanelaCadastro::passo(const std::string& rotulo, const std::function<void()>& f) {
+    try {
+        f();
+        return true;
+    } catch (const vb::Error& e) {
+        TratarErro(Name(), rotulo, e.number(), e.description(), 0);
+        return false;
+    }
+}
+
+}  // namespace fintaro

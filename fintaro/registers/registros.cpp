@@ -1,0 +1,413 @@
+#include "fintaro/registers/registros.h"
+
+#include "fintaro/startup/ModDb.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modCombo.h"
+#include "fintaro/startup/modErros.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+std::int32_t IncluirNoCombo(bool carregado, const std::function<std::int32_t()>& incluir,
+                            const std::function<void()>& soltar, pelisk::USComboBox& combo,
+                            const std::function<void(pelisk::USComboBox&)>& encher) {
+    if (carregado) return 0;
+    std::int32_t k = incluir();
+    soltar();
+    if (k != 0) {
+        encher(combo);
+        if (k > 0) setItemIndexByData(combo, k);
+    }
+    return k;
+}
+
+// ---- the protocol -------------------------------------------------------------------------------
+
+std::int32_t Cadastro::incluir() {
+    com::Ref<vb::Form> manter(this);
+    incluindo_ = true;
+    MostrarModal(*this);
+    return codigo_;
+}
+
+void Cadastro::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    QjToolTip().DestroyToolTip();
+    conexoes_.clear();
+    // Incluir still reads Codigo; its caller releases the instance.
+    if (!incluindo_) soltar_instancia();
+}
+
+vb::Ref<ado::Recordset> Cadastro::abrir_para_salvar(bool& novo) {
+    novo = codigo_ == 0;
+    Instrucao sql{std::string("Select * From ") + tabela_ + " Where " + chave_ + "=?", {codigo_}};
+    auto rs = AbrirParaGravar(sql);
+    if (rs->EOF_()) {
+        if (!novo) {
+            // The row went while the form held it: never report it as changed.
+            if (MsgBoxEx(MsgRegistroSumiu, 36) != 6) {
+                rs->Close();
+                return nullptr;
+            }
+            novo = true;
+        }
+        rs->AddNew();
+    }
+    return rs;
+}
+
+bool Cadastro::texto_coluna(ado::Recordset& rs, const char* coluna, const std::string& texto, vb::Control& caixa) {
+    ado::Field& f = rs.Fields(coluna);
+    // The server reports the column's size in bytes of its four-byte characters.
+    std::int64_t maximo = f.DefinedSize() / 4;
+    if (maximo > 0 && static_cast<std::int64_t>(vb::char_count(texto)) > maximo) {
+        Balao(caixa, "O texto informado excede o tamanho máximo permitido de " + std::to_string(maximo) + " caracteres.", 3);
+        return false;
+    }
+    f.Value(vb::Variant(texto));
+    return true;
+}
+
+// ---- list registers -----------------------------------------------------------------------------
+
+namespace {
+
+const TextosLista textos_categorias = {
+    "GridCategorias",
+    "Informe o nome da categoria.",
+    "Alterações efetuadas com sucesso. Você deseja cadastrar uma nova categoria?",
+    "Por favor selecione as categorias que você deseja excluir.",
+    "<b>Atenção</b>: Esta operação não poderá ser desfeita. Confirma a exclusão das categorias selecionadas?",
+    "tbl_financeiro",
+    "<b>Atenção</b>: A exclusão da categoria <b>",
+    "</b> não foi efetuada porque o aplicativo localizou registros associados na tabela financeira.",
+};
+
+const TextosLista textos_tipos = {
+    "GridTiposContas",
+    "Informe o tipo de conta.",
+    "Alterações efetuadas com sucesso. Você deseja cadastrar um novo tipo de conta?",
+    "Por favor selecione os tipos de conta que você deseja excluir.",
+    "<b>Atenção</b>: Esta operação não poderá ser desfeita. Confirma a exclusão dos tipos de conta selecionados?",
+    "tbl_contas",
+    "<b>Atenção</b>: A exclusão do tipo de conta <b>",
+    "</b> não foi efetuada porque o aplicativo localizou registros associados na tabela de contas.",
+};
+
+}  // namespace
+
+FCadCategorias::FCadCategorias() : CadastroLista("FCadCategorias", "tbl_categorias", "C_CODCAT", textos_categorias) {}
+FCadTiposConta::FCadTiposConta() : CadastroLista("FCadTiposConta", "tbl_tipos_contas", "C_CODTCT", textos_tipos) {}
+
+void FCadCategorias::Mostrar(vb::Form* dono) {
+    if (Carregado()) return;
+    Slot<FCadCategorias>::obter().Show(0, dono);
+}
+
+void FCadTiposConta::Mostrar(vb::Form* dono) {
+    if (Carregado()) return;
+    Slot<FCadTiposConta>::obter().Show(0, dono);
+}
+
+pelisk::USFlexGrid& CadastroLista::Grid() { return controle<pelisk::USFlexGrid>(textos_.grid); }
+
+void CadastroLista::Form_Load() {
+    carregado_ = true;
+    ligar_botoes([this](int i) { USBtn_Click(i); });
+    ligar_balao(caixa("txtNome"), [this] { txtNome_Change(); });
+    conexoes_.emplace_back(Grid().DblClick.connect([this] { Grid_DblClick(); }));
+    CarregarGrid();
+    centralizar();
+}
+
+void CadastroLista::CarregarGrid() {
+    passo("CarregarGrid", [&] {
+        auto rs = Executar({std::string("Select * From ") + tabela_ + " ORDER BY C_DESCRICAO;", {}});
+        auto& g = Grid();
+        std::int32_t linha = g.Row();
+        g.WindowUpdate(false);
+        g.ClearEx();
+        g.Redraw(false);
+        while (!rs->EOF_()) {
+            std::int32_t i = g.AddItem(TextoCampo(rs->Fields("C_DESCRICAO")));
+            g.RowData(i, NumeroCampo(rs->Fields(chave_)));
+            g.CellAlignment(i, 0, 4);
+            rs->MoveNext();
+        }
+        g.Redraw(true);
+        g.ColumnsForceFit();
+        g.Row(g.ListCount() != 0 ? linha : -1);
+        g.WindowUpdate(true);
+    });
+}
+
+void CadastroLista::SalvarTbl() {
+    passo("SalvarTbl", [&] {
+        QjToolTip().DestroyToolTip();
+        auto& nome = caixa("txtNome");
+        if (nome.TextLenEx() == 0) {
+            Balao(nome, textos_.balao_nome, 2);
+            return;
+        }
+        if (MsgBoxSimples("Confirma as alterações?", 36) != 6) return;
+        bool novo = false;
+        auto rs = abrir_para_salvar(novo);
+        if (!rs) return;
+        if (!texto_coluna(*rs, "C_DESCRICAO", nome.TextTrim(), nome)) {
+            rs->CancelUpdate();
+            return;
+        }
+        rs->Update();
+        codigo_ = NumeroCampo(rs->Fields(chave_));
+        rs->Close();
+        alterado_ = true;
+        if (incluindo_) {
+            Unload();
+            return;
+        }
+        CarregarGrid();
+        if (novo) {
+            if (MsgBoxSimples(textos_.pergunta_novo, 36) == 6) LimparCampos(false);
+        } else {
+            MsgBoxSimples("Alterações efetuadas com sucesso.", 64);
+        }
+    });
+}
+
+void CadastroLista::LimparCampos(bool recarregar) {
+    passo("LimparCampos", [&] {
+        codigo_ = 0;
+        caixa("txtNome").Text("");
+        if (recarregar) CarregarGrid();
+        DefinirFoco(caixa("txtNome"));
+        vb::DoEvents();
+    });
+}
+
+void CadastroLista::Grid_DblClick() {
+    auto& g = Grid();
+    if (g.Row() < 0 || g.ListCount() == 0) return;
+    caixa("txtNome").Text(g.CellText(g.Row(), 0));
+    codigo_ = g.RowData(g.Row());
+}
+
+void CadastroLista::txtNome_Change() {
+    if (codigo_ != 0) return;
+    auto& g = Grid();
+    std::int32_t i = g.FindItem(caixa("txtNome").Text(), 0, 2);
+    if (i > -1) g.Row(i);
+}
+
+void CadastroLista::USBtn_Click(int Index) {
+    passo("USBtn_Click(" + std::to_string(Index) + ")", [&] {
+        QjToolTip().DestroyToolTip();
+        switch (Index) {
+        case 0:
+            if (MsgBoxSimples("Você deseja incluir um novo registro?", 292) == 6) LimparCampos(true);
+            break;
+        case 1: SalvarTbl(); break;
+        case 2: excluir(); break;
+        case 3: Unload(); break;
+        default: break;
+        }
+    });
+}
+
+void CadastroLista::excluir() {
+    auto& g = Grid();
+    if (g.CheckedCount() == 0 || g.ListCount() == 0) {
+        MsgBoxSimples(textos_.nada_marcado, 48);
+        DefinirFoco(g);
+        return;
+    }
+    if (MsgBoxEx(textos_.pergunta_exclusao, 36) != 6) return;
+    const std::int32_t ultimo = g.ListCount() - 1;
+    for (std::int32_t i = 0; i <= ultimo; ++i) {
+        if (!g.RowChecked(i)) continue;
+        std::int32_t chave = g.RowData(i);
+        auto uso = Executar({std::string("Select * From ") + textos_.tabela_uso + " Where " + chave_ + "=?", {chave}});
+        if (!uso->EOF_()) {
+            MsgBoxEx(textos_.recusa_antes + g.CellText(i, 0) + textos_.recusa_depois, 48);
+            continue;
+        }
+        std::int64_t n = 0;
+        Executar({std::string("Delete From ") + tabela_ + " Where " + chave_ + "=?", {chave}}, &n);
+        if (n > 0) alterado_ = true;
+    }
+    if (incluindo_) {
+        codigo_ = -1;
+        Unload();
+        return;
+    }
+    LimparCampos(true);
+}
+
+// ---- record registers ---------------------------------------------------------------------------
+
+void CadastroRegistro::Form_Load() {
+    carregado_ = true;
+    ligar_botoes([this](int i) { USBtn_Click(i); });
+    carregar();
+    centralizar();
+}
+
+std::string CadastroRegistro::rotulo_carregar(std::int32_t n) const {
+    std::string r = "CarregarTbl(" + std::to_string(n);
+    if (tem_exibindo_) r += std::string(",") + (exibindo_ ? "True" : "False");
+    return r + ")";
+}
+
+void CadastroRegistro::CarregarTbl(std::int32_t n) {
+    // Every step runs; the last failure is reported at the end.
+    std::optional<vb::Error> falha;
+    auto guarda = [&](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const vb::Error& e) {
+            falha = e;
+        }
+    };
+    QjToolTip().DestroyToolTip();
+    vb::Ref<ado::Recordset> rs;
+    guarda([&] { rs = Executar({std::string("Select * From ") + tabela_ + " Where " + chave_ + "=?", {n}}); });
+    if (rs && !rs->EOF_()) {
+        guarda([&] { codigo_ = NumeroCampo(rs->Fields(chave_)); });
+        guarda([&] { preencher(*rs); });
+        guarda([&] { DefinirFoco(primeiro_campo()); });
+    }
+    if (falha) TratarErro(Name(), rotulo_carregar(n), falha->number(), falha->description(), 0);
+}
+
+bool CadastroRegistro::enviar(ado::Recordset& rs) {
+    rs.Update();
+    return true;
+}
+
+void CadastroRegistro::SalvarTbl() {
+    passo("SalvarTbl", [&] {
+        QjToolTip().DestroyToolTip();
+        if (!conferir()) return;
+        if (MsgBoxSimples("Confirma as alterações?", 36) != 6) return;
+        bool novo = false;
+        auto rs = abrir_para_salvar(novo);
+        if (!rs) return;
+        if (!gravar(*rs) || !enviar(*rs)) {
+            if (rs->EditMode() != ado::adEditNone) rs->CancelUpdate();
+            return;
+        }
+        codigo_ = NumeroCampo(rs->Fields(chave_));
+        rs->Close();
+        depois_de_gravar();
+        alterado_ = true;
+        if (incluindo_ || exibindo_) {
+            Unload();
+            return;
+        }
+        if (novo) {
+            if (MsgBoxSimples(pergunta_novo(), 36) == 6) LimparCampos();
+        } else {
+            MsgBoxSimples("Alterações efetuadas com sucesso.", 64);
+        }
+    });
+}
+
+void CadastroRegistro::limpar_marcas() {
+    for (auto& c : controls().items())
+        if (auto* m = dynamic_cast<pelisk::USCheckBox*>(c.get())) m->Value(m->Tag == "C" ? 1 : 0);
+}
+
+void CadastroRegistro::LimparCampos() {
+    passo("LimparCampos", [&] {
+        codigo_ = 0;
+        for (auto& c : controls().items())
+            if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(c.get())) t->Text("");
+        limpar_marcas();
+        limpar_extra();
+        DefinirFoco(primeiro_campo());
+    });
+}
+
+void CadastroRegistro::excluir_botao() {
+    if (codigo_ == 0) {
+        MsgBoxEx(MsgNaoSalvo, 48);
+        return;
+    }
+    if (MsgBoxEx(pergunta_exclusao(), 36) == 6) ExcluirTbl();
+}
+
+void CadastroRegistro::ExcluirTbl() {
+    passo("ExcluirTbl", [&] {
+        auto uso = Executar({std::string("Select * From tbl_financeiro Where ") + chave_ + "=?", {codigo_}});
+        if (!uso->EOF_()) {
+            MsgBoxEx(recusa_exclusao(), 48);
+            return;
+        }
+        std::int64_t n = 0;
+        Executar({std::string("Delete From ") + tabela_ + " Where " + chave_ + "=?", {codigo_}}, &n);
+        if (n == 0) MsgBoxEx(MsgJaExcluido, 48);
+        alterado_ = true;
+        if (incluindo_ || exibindo_) {
+            codigo_ = -1;
+            Unload();
+            return;
+        }
+        mostrar_vizinho();
+    });
+}
+
+void CadastroRegistro::mostrar_vizinho() {
+    auto maior = Executar({std::string("Select Min(") + chave_ + ") as Codigo From " + tabela_ + " Where " + chave_ +
+                               ">? LIMIT 1;",
+                           {codigo_}});
+    if (!maior->Fields(0).is_null()) {
+        CarregarTbl(NumeroCampo(maior->Fields(0)));
+        return;
+    }
+    auto menor = Executar({std::string("Select Max(") + chave_ + ") as Codigo From " + tabela_ + " Where " + chave_ +
+                               "<? LIMIT 1;",
+                           {codigo_}});
+    if (menor->Fields(0).is_null())
+        LimparCampos();
+    else
+        CarregarTbl(NumeroCampo(menor->Fields(0)));
+}
+
+void CadastroRegistro::USBtn_Click(int Index) {
+    passo("USBtn_Click(" + std::to_string(Index) + ")", [&] {
+        QjToolTip().DestroyToolTip();
+        switch (Index) {
+        case 0:
+            if (MsgBoxSimples("Você deseja incluir um novo registro?", 292) == 6) LimparCampos();
+            break;
+        case 1: SalvarTbl(); break;
+        case 2: {
+            std::int32_t k = pesquisar();
+            if (k > 0) {
+                exibindo_ = false;
+                CarregarTbl(k);
+            }
+            break;
+        }
+        case 3: excluir_botao(); break;
+        case 4: Unload(); break;
+        case 5:
+            exibindo_ = false;
+            CarregarTbl(VoltarTbl(tabela_, chave_, codigo_, ""));
+            break;
+        case 6:
+            exibindo_ = false;
+            CarregarTbl(AvancarTbl(tabela_, chave_, codigo_, ""));
+            break;
+        default: botao(Index); break;
+        }
+    });
+}
+
+}  // namespace fintaro

@@ -1,0 +1,173 @@
+#pragma once
+// The register protocol shared by the five register forms.
+//
+// Callers test the register's Carregado; when it is False they call Incluir (a modal
+// showing for a new row), release the register's instance (Soltar) and, when the key is not
+// 0, refill their combo box of that table and choose the key (-1, a deletion, chooses
+// nothing). IncluirNoCombo does exactly that.
+//
+// Incluir returns the key just saved (a save closes the form), -1 after a deletion, else the
+// key the form held when it was closed (0 for a new record).
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "fintaro/registers/cadastro.h"
+
+namespace fintaro {
+
+// The main window's InicializarFuncoes (its balances, entries, chart and status bar); the
+// main window sets it. The account register calls it when it closes after a change, the
+// users register when it closes with no user left.
+inline std::function<void()> InicializarFuncoesPrincipal;
+
+// The caller's side of Incluir: nothing while the register is open (`carregado`); otherwise
+// the key, the instance released, and for a key other than 0 the combo refilled and the key
+// chosen. Returns the key (0 when nothing was done).
+std::int32_t IncluirNoCombo(bool carregado, const std::function<std::int32_t()>& incluir,
+                            const std::function<void()>& soltar, pelisk::USComboBox& combo,
+                            const std::function<void(pelisk::USComboBox&)>& encher);
+
+class Cadastro : public JanelaCadastro {
+public:
+    bool Alterado() const { return alterado_; }
+    bool Incluindo() const { return incluindo_; }
+    void Form_Unload(int& Cancel) override;
+
+protected:
+    Cadastro(const char* nome, const char* tabela, const char* chave)
+        : JanelaCadastro(nome), tabela_(tabela), chave_(chave) {}
+    std::int32_t incluir();
+    virtual void soltar_instancia() = 0;
+    // The row of Codigo opened for the save, a new row added when it is a new record. A
+    // record whose row has vanished is offered to be saved as a new one; nullptr when the
+    // user declines. `novo` tells whether a row was added.
+    vb::Ref<ado::Recordset> abrir_para_salvar(bool& novo);
+    // Assigns a text column, refusing (balloon on the box, false) a text longer than the
+    // column holds.
+    bool texto_coluna(ado::Recordset& rs, const char* coluna, const std::string& texto, vb::Control& caixa);
+
+    const char* tabela_;
+    const char* chave_;
+    bool alterado_ = false;
+    bool incluindo_ = false;
+};
+
+// ---- list registers: categories and account types -----------------------------------------------
+
+struct TextosLista {
+    const char* grid;
+    const char* balao_nome;
+    const char* pergunta_novo;
+    const char* nada_marcado;
+    const char* pergunta_exclusao;
+    const char* tabela_uso;  // the table whose rows block a deletion
+    const char* recusa_antes;
+    const char* recusa_depois;
+};
+
+class CadastroLista : public Cadastro {
+public:
+    void Form_Load() override;
+    void USBtn_Click(int Index);
+    void CarregarGrid();
+    void SalvarTbl();
+    void LimparCampos(bool recarregar);
+    void Grid_DblClick();
+    void txtNome_Change();
+    pelisk::USFlexGrid& Grid();
+
+protected:
+    CadastroLista(const char* nome, const char* tabela, const char* chave, const TextosLista& textos)
+        : Cadastro(nome, tabela, chave), textos_(textos) {}
+
+private:
+    void excluir();
+    const TextosLista& textos_;
+};
+
+class FCadCategorias : public CadastroLista {
+public:
+    FCadCategorias();
+    static std::int32_t Incluir() { return Slot<FCadCategorias>::obter().incluir(); }
+    static bool Carregado() { return Slot<FCadCategorias>::carregado(); }
+    static void Soltar() { Slot<FCadCategorias>::soltar(); }
+    static FCadCategorias* Instancia() { return Slot<FCadCategorias>::atual(); }
+    // Modeless, from the main window (owned by it).
+    static void Mostrar(vb::Form* dono = nullptr);
+
+protected:
+    void soltar_instancia() override { Soltar(); }
+};
+
+class FCadTiposConta : public CadastroLista {
+public:
+    FCadTiposConta();
+    static std::int32_t Incluir() { return Slot<FCadTiposConta>::obter().incluir(); }
+    static bool Carregado() { return Slot<FCadTiposConta>::carregado(); }
+    static void Soltar() { Slot<FCadTiposConta>::soltar(); }
+    static FCadTiposConta* Instancia() { return Slot<FCadTiposConta>::atual(); }
+    static void Mostrar(vb::Form* dono = nullptr);
+
+protected:
+    void soltar_instancia() override { Soltar(); }
+};
+
+// ---- record registers: accounts, contacts, users ------------------------------------------------
+
+class CadastroRegistro : public Cadastro {
+public:
+    bool Exibindo() const { return exibindo_; }
+    void Form_Load() override;
+    void USBtn_Click(int Index);
+    void SalvarTbl();
+    void LimparCampos();
+    // Loads the record of the key; a key without a row leaves the form as it is.
+    void CarregarTbl(std::int32_t n);
+
+protected:
+    using Cadastro::Cadastro;
+
+    // The form's own load steps (its combo boxes).
+    virtual void carregar() {}
+    virtual void preencher(ado::Recordset& rs) = 0;
+    // The checks before the save; false after a balloon.
+    virtual bool conferir() = 0;
+    // Assigns the columns; false when a value was refused (nothing is then saved).
+    virtual bool gravar(ado::Recordset& rs) = 0;
+    // Sends the row; false when refused (the save then stops; a balloon said why).
+    virtual bool enviar(ado::Recordset& rs);
+    virtual void depois_de_gravar() {}
+    virtual void limpar_extra() {}
+    virtual vb::Control& primeiro_campo() = 0;
+    virtual std::string pergunta_novo() const = 0;
+    virtual std::string pergunta_exclusao() const = 0;
+    virtual std::string recusa_exclusao() const = 0;
+    // The search list's Selecionar (-1 when the list is open already).
+    virtual std::int32_t pesquisar() = 0;
+    virtual void botao(int Index) { (void)Index; }
+    virtual void excluir_botao();
+    virtual void ExcluirTbl();
+    // Loads the neighbour of the deleted key, or clears the form when none is left.
+    void mostrar_vizinho();
+    std::string rotulo_carregar(std::int32_t n) const;
+    // The Tag rule of the check boxes when the form is cleared.
+    virtual void limpar_marcas();
+
+    bool exibindo_ = false;
+    bool tem_exibindo_ = false;  // CarregarTbl labels carry Exibindo
+};
+
+// The group of the balloon handlers and the Enter/Esc walk are the base's; these hold the
+// texts every record register shares.
+inline constexpr const char* MsgNaoSalvo = "<b>Atenção</b>: O registro ainda não foi salvo. Exclusão não permitida.";
+inline constexpr const char* MsgJaExcluido =
+    "<b>Atenção</b>: Erro ao efetuar a exclusão do registro. É possível que ele já tenha sido excluído por outro "
+    "usuário.";
+inline constexpr const char* MsgRegistroSumiu =
+    "<b>Atenção</b>: O registro que você está alterando não foi localizado. É possível que ele tenha sido "
+    "excluído por outro usuário.<br><br>Você deseja salvá-lo como um novo registro?";
+
+}  // namespace fintaro
