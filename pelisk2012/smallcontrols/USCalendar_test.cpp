@@ -8,6 +8,7 @@
 
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/smallcontrols/calendar_testing.h"
 #include "platform/base/convert.h"
 #include "platform/base/datetime.h"
 #include "platform/base/locale.h"
@@ -23,44 +24,6 @@ namespace {
 using pelisk::USCalendar;
 namespace t = win::testing;
 namespace chr = std::chrono;
-
-// The main window's calendar: every stored key but Theme, Enabled, BorderStyle and BorderColor.
-const char* calendar_form = R"(PeliskForm 1
-Begin Form FCalendario
-    BorderStyle = 0
-    ClientWidth = 6000
-    ClientHeight = 4500
-    Begin USCalendar USCalendar1
-        Left = 150
-        Top = 150
-        Width = 2880
-        Height = 2320
-        FontHeader = Font(Name="Verdana", Size=8.25, Bold=True)
-        FontDay = Font(Name="Verdana", Size=8.25)
-        FontToday = Font(Name="Verdana", Size=8.25, Bold=True)
-        FontColumn = Font(Name="Verdana", Size=8.25)
-        ShowLastMonthButton = True
-        ShowNextMonthButton = True
-        ShowLastMonthDays = True
-        ShowNextMonthDays = True
-        ShowTodayLabel = True
-        HeaderForeColor = &H0
-        SelectedBackColor = &HB99D7F
-        SelectedForeColor = &HFFFFFF
-        TodayColor = &HFF
-        DayColumnColor = &HB75F31
-        BackgroundColor = &HFFFFFF
-        ForegroundColor = &H0
-        LastNextMonthDayColor = &HC0C0C0
-        LineColor = &H80000008
-        WeekNumberColor = &H808080
-        WeekStartsWith = 1
-        ShowSelected = True
-        ShowWeekNumbers = False
-        ShowShortDays = False
-    End
-End
-)";
 
 vb::Date ymd(int y, int m, int d) { return vb::DateSerial(y, m, d); }
 
@@ -89,7 +52,7 @@ protected:
         FormFileTest::SetUp();
         now_ = vb::Date{ymd(2024, 3, 15).serial + 0.4375};  // 15 March 2024, 10:30
         vb::set_clock_for_testing(&now_);
-        form = show(calendar_form);
+        form = show(pelisk::testing::calendar_form("USCalendar1", 150, 150, true, "        ShowWeekNumbers = False\n"));
         cal = &static_cast<USCalendar&>(form->controls().Item("USCalendar1"));
         cal->DateClicked.connect([this](vb::Date d) { log("DateClicked", d); });
         cal->DateDblClicked.connect([this](vb::Date d) { log("DateDblClicked", d); });

@@ -339,8 +339,11 @@ BOOL WaitMessage() {
     if (PeekMessage(&m, HWND{}, 0, 0, PM_NOREMOVE)) return TRUE;
     display::Event ev;
     int wait = next_wait();
-    if (display::current().wait_event(ev, wait)) process_backend_event(ev);
-    return wait < 0 ? FALSE : TRUE;
+    // With no timer to wait for, a display that has input to give (a real one) still waits for
+    // it; only one that has nothing and never will (headless) answers FALSE.
+    const bool got = display::current().wait_event(ev, wait);
+    if (got) process_backend_event(ev);
+    return got || wait >= 0 ? TRUE : FALSE;
 }
 
 LRESULT DispatchMessage(const MSG* msg) {

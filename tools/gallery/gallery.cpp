@@ -20,6 +20,7 @@
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/smallcontrols/USCalendar.h"
+#include "pelisk2012/smallcontrols/USMenu.h"
 #include "pelisk2012/smallcontrols/USPictureLCD.h"
 #include "pelisk2012/smallcontrols/USProgressBar.h"
 #include "pelisk2012/statusbar/USStatusBar.h"
@@ -29,6 +30,7 @@
 #include "platform/base/vbstring.h"
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
+#include "platform/vb/menu.h"
 #include "platform/vb/runtime.h"
 #include "platform/vb/textbox.h"
 
@@ -131,6 +133,34 @@ private:
             connections_.emplace_back(cal->WeekHeadingClicked.connect(
                 [&state](std::int32_t w) { state.Caption("Dia da semana " + std::to_string(w)); }));
         }
+        // The menu bar: three titles bound to the form's menus; the chosen item shows in the
+        // status label, and the theme items switch the bar's theme.
+        if (auto* bar = dynamic_cast<pelisk::USMenu*>(controls().find("mnuBarra"))) {
+            auto menu = [this](const char* name, int index = -1) {
+                return dynamic_cast<vb::Menu*>(controls().find(name, index));
+            };
+            bar->AddMenuObj("&Arquivo", menu("mnuArquivo"));
+            bar->AddMenuObj("E&xibir", menu("mnuExibir"));
+            bar->AddMenuObj("Aj&uda", menu("mnuAjuda"));
+            for (const char* name : {"mnuNovo", "mnuAbrir", "mnuGrade", "mnuSobre"}) {
+                vb::Menu* item = menu(name);
+                if (!item) continue;
+                connections_.emplace_back(item->Click.connect([&state, item] {
+                    if (item->Name() == "mnuGrade") item->Checked(!item->Checked());
+                    state.Caption("Menu: " + item->Caption());
+                }));
+            }
+            for (int i = 0; i < 3; ++i) {
+                vb::Menu* item = menu("mnuTema", i);
+                if (!item) continue;
+                connections_.emplace_back(item->Click.connect([&state, bar, i] {
+                    bar->Theme(i);
+                    state.Caption(std::string("Tema da barra: ") + theme_names[i]);
+                }));
+            }
+            connections_.emplace_back(bar->AcessKeyPressed.connect(
+                [&state](const std::string& letter) { state.Caption("Tecla de acesso: " + letter); }));
+        }
     }
 
     // The right column: check boxes and option buttons report their clicks, the link label
@@ -208,6 +238,7 @@ int main(int argc, char** argv) {
     pelisk::USStatusBar::register_class();
     pelisk::USPictureLCD::register_class();
     pelisk::USCalendar::register_class();
+    pelisk::USMenu::register_class();
     try {
         auto form = com::make_ref<Gallery>();
         form->form_file(file);
