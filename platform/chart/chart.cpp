@@ -1,0 +1,239 @@
+#include "platform/chart/chart.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "platform/base/error.h"
+#include "platform/base/format.h"
+#include "platform/base/variant.h"
+#include "platform/gdi/text.h"
+#include "platform/gdi/text_flags.h"
+#include "platform/gdiplus/gdiplus.h"
+
+namespace chart {
+
+namespace {
+
+using win::RECT;
+
+struct Font {
+    Font(win::HDC dc, const Chart& c) : dc_(dc) {
+        int px = static_cast<int>(std::lround(c.size * 96.0 / 72.0));
+        font_ = win::CreateFont(-std::max(px, 1), 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, c.face.c_str());
+        old_ = win::SelectObject(dc, font_);
+    }
+    ~Font() {
+        win::SelectObject(dc_, old_);
+        win::DeleteObject(font_);
+    }
+    int height() const {
+        win::SIZE s{};
+        win::GetTextExtentPoint32(dc_, "Xg", &s);
+        return s.cy;
+    }
+    int width(std::string_view t) const {
+        win::SIZE s{};
+        win::GetTextExtentPoint32(dc_, t, &s);
+        return s.cx;
+    }
+
+private:
+    win::HDC dc_;
+    win::HFONT font_;
+    win::HGDIOBJ old_;
+};
+
+std::string axis_text(double v, double max) { return vb::Format(vb::Variant(v), max < 10 ? "#,##0.00" : "#,##0"); }
+
+void fill(win::HDC dc, const RECT& r, win::COLORREF c) {
+    win::HBRUSH b = win::CreateSolidBrush(c);
+    win::FillRect(dc, &r, b);
+    win::DeleteObject(b);
+}
+
+void line(win::HDC dc, int x1, int y1, int x2, int y2, win::COLORREF c) {
+    win::HPEN p = win::CreatePen(0, 1, c);
+    win::HGDIOBJ old = win::SelectObject(dc, p);
+    win::MoveToEx(dc, x1, y1, nullptr);
+    win::LineTo(dc, x2, y2);
+    win::SelectObject(dc, old);
+    win::DeleteObject(p);
+}
+
+void text(win::HDC dc, std::string_view t, RECT r, unsigned flags) {
+    win::DrawText(dc, t, -1, &r, flags | win::DT_SINGLELINE | win::DT_NOPREFIX | win::DT_VCENTER);
+}
+
+std::size_t points(const Chart& c) {
+    std::size_t n = c.labels.size();
+    for (const auto& s : c.series) n = std::max(n, s.values.size());
+    return n;
+}
+
+}  // namespace
+
+Layout lay_out(win::HDC dc, const RECT& area, const Chart& c) {
+    Layout l;
+    Font f(dc, c);
+    const int th = f.height();
+    const int pad = std::max(4, th / 2);
+    l.legend = {area.left, area.top + pad, area.right, area.top + pad + th};
+    l.footer = c.footer.empty() ? RECT{area.left, area.bottom, area.right, area.bottom}
+                                : RECT{area.left, area.bottom - pad - th, area.right, area.bottom - pad};
+    int axis_w = 0;
+    for (int i = 0; i <= std::max(c.axis_divisions, 1); ++i)
+        axis_w = std::max(axis_w, f.width(axis_text(c.axis_max * i / std::max(c.axis_divisions, 1), c.axis_max)));
+    l.plot.left = area.left + pad + axis_w + pad;
+    l.plot.right = std::max(l.plot.left + 1, static_cast<int>(area.right - 2 * pad));
+    l.plot.top = l.legend.bottom + pad + th / 2;
+    l.plot.bottom = std::max(l.plot.top + 1, static_cast<int>(l.footer.top - pad - th - pad / 2));
+    const std::size_t n = points(c);
+    const int plot_w = l.plot.right - l.plot.left, plot_h = l.plot.bottom - l.plot.top;
+    const std::size_t ns = std::max<std::size_t>(c.series.size(), 1);
+    l.bars.assign(c.series.size(), {});
+    for (std::size_t p = 0; p < n; ++p) {
+        int g0 = l.plot.left + static_cast<int>(plot_w * p / n), g1 = l.plot.left + static_cast<int>(plot_w * (p + 1) / n);
+        l.label_cells.push_back({g0, l.plot.bottom + pad / 2, g1, l.plot.bottom + pad / 2 + th});
+        // Bars take 70% of the group, side by side, centred.
+        int group = g1 - g0;
+        int bar = std::max(1, static_cast<int>(group * 0.7 / ns));
+        int start = g0 + (group - bar * static_cast<int>(ns)) / 2;
+        for (std::size_t s = 0; s < c.series.size(); ++s) {
+            double v = p < c.series[s].values.size() ? c.series[s].values[p] : 0;
+            int h = 0;
+            if (c.axis_max > 0 && v > 0) h = static_cast<int>(std::lround(std::min(v / c.axis_max, 1.0) * plot_h));
+            int x = start + bar * static_cast<int>(s);
+            l.bars[s].push_back({x, l.plot.bottom - h, x + bar, l.plot.bottom});
+        }
+    }
+    return l;
+}
+
+void draw(win::HDC dc, const RECT& area, const Chart& c) {
+    fill(dc, area, c.background);
+    Layout l = lay_out(dc, area, c);
+    Font f(dc, c);
+    win::SetBkMode(dc, win::TRANSPARENT);
+    win::SetTextColor(dc, c.text_color);
+    const int th = f.height();
+    // Legend: a square of each series' colour and its name, the whole line centred.
+    int total = 0;
+    for (const auto& s : c.series) total += th + 4 + f.width(s.name) + 2 * th;
+    int x = (area.left + area.right - total) / 2;
+    for (const auto& s : c.series) {
+        RECT sq{x, l.legend.top + 1, x + th - 2, l.legend.top + th - 1};
+        fill(dc, sq, s.color);
+        x += th + 4;
+        int w = f.width(s.name);
+        text(dc, s.name, {x, l.legend.top, x + w + 1, l.legend.bottom}, win::DT_LEFT);
+        x += w + 2 * th;
+    }
+    // Axis with its divisions and a light grid.
+    const int divisions = std::max(c.axis_divisions, 1);
+    const win::COLORREF grid = win::RGB(220, 220, 220);
+    for (int i = 0; i <= divisions; ++i) {
+        int y = l.plot.bottom - (l.plot.bottom - l.plot.top) * i / divisions;
+        if (i > 0) line(dc, l.plot.left + 1, y, l.plot.right, y, grid);
+        std::string t = axis_text(c.axis_max * i / divisions, c.axis_max);
+        text(dc, t, {area.left, y - th / 2 - 1, l.plot.left - 4, y + th / 2 + 1}, win::DT_RIGHT);
+    }
+    for (std::size_t s = 0; s < l.bars.size(); ++s)
+        for (const RECT& b : l.bars[s])
+            if (b.bottom > b.top) fill(dc, b, c.series[s].color);
+    line(dc, l.plot.left, l.plot.top, l.plot.left, l.plot.bottom + 1, c.text_color);
+    line(dc, l.plot.left, l.plot.bottom, l.plot.right + 1, l.plot.bottom, c.text_color);
+    for (std::size_t p = 0; p < l.label_cells.size() && p < c.labels.size(); ++p)
+        text(dc, c.labels[p], l.label_cells[p], win::DT_CENTER);
+    if (!c.footer.empty()) text(dc, c.footer, l.footer, win::DT_CENTER);
+}
+
+std::vector<std::string> split_items(std::string_view t) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t star = t.find('*', start);
+        out.emplace_back(t.substr(start, star == std::string_view::npos ? std::string_view::npos : star - start));
+        if (star == std::string_view::npos) break;
+        start = star + 1;
+    }
+    return out;
+}
+
+std::vector<double> parse_values(std::string_view text, const vb::Locale& locale) {
+    std::vector<double> out;
+    if (text.empty()) return out;
+    for (std::string item : split_items(text)) {
+        std::string plain;
+        for (std::size_t i = 0; i < item.size();) {
+            if (!locale.decimal_symbol.empty() && item.compare(i, locale.decimal_symbol.size(), locale.decimal_symbol) == 0) {
+                plain.push_back('.');
+                i += locale.decimal_symbol.size();
+            } else {
+                plain.push_back(item[i++]);
+            }
+        }
+        double v = 0;
+        auto [p, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), v);
+        if (plain.empty() || ec != std::errc() || p != plain.data() + plain.size())
+            throw vb::Error(13, "Valor inválido no gráfico: \"" + item + "\"", "chart");
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::string join_values(const std::vector<double>& values) {
+    std::string out;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) out += '*';
+        out += vb::Variant(values[i]).to_string();
+    }
+    return out;
+}
+
+bool save_jpeg(const Chart& c, int width, int height, const std::string& path, int quality) {
+    if (width <= 0 || height <= 0) return false;
+    win::BITMAPINFO bi{};
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = win::BI_RGB;
+    void* bits = nullptr;
+    win::HDC dc = win::CreateCompatibleDC(0);
+    win::HBITMAP bmp = win::CreateDIBSection(dc, &bi, win::DIB_RGB_COLORS, &bits, 0, 0);
+    if (!bmp || !bits) {
+        win::DeleteDC(dc);
+        return false;
+    }
+    win::HGDIOBJ old = win::SelectObject(dc, bmp);
+    draw(dc, {0, 0, width, height}, c);
+    auto* px = static_cast<std::uint8_t*>(bits);
+    // GDI leaves alpha 0: the picture is opaque.
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) px[i * 4 + 3] = 255;
+    bool ok = false;
+    gdiplus::GdiplusStartupInput in;
+    gdiplus::ULONG_PTR token = 0;
+    if (gdiplus::GdiplusStartup(&token, &in, nullptr) == gdiplus::Status::Ok) {
+        gdiplus::GpBitmap* image = nullptr;
+        if (gdiplus::GdipCreateBitmapFromScan0(width, height, width * 4, gdiplus::PixelFormat32bppPARGB, px, &image) ==
+            gdiplus::Status::Ok) {
+            std::uint32_t q = static_cast<std::uint32_t>(std::clamp(quality, 0, 100));
+            gdiplus::EncoderParameters params;
+            params.Count = 1;
+            params.Parameter[0].Guid = gdiplus::EncoderQuality;
+            params.Parameter[0].NumberOfValues = 1;
+            params.Parameter[0].Type = gdiplus::EncoderParameterValueTypeLong;
+            params.Parameter[0].Value = &q;
+            ok = gdiplus::GdipSaveImageToFile(image, path, &gdiplus::kJpegEncoder, &params) == gdiplus::Status::Ok;
+            gdiplus::GdipDisposeImage(image);
+        }
+        gdiplus::GdiplusShutdown(token);
+    }
+    win::SelectObject(dc, old);
+    win::DeleteObject(bmp);
+    win::DeleteDC(dc);
+    return ok;
+}
+
+}  // namespace chart

@@ -1,0 +1,58 @@
+#pragma once
+// Bar charts of a few series over labelled points (the program's year chart: two series of
+// twelve months), drawn with the platform's GDI: background, a legend line at the top, a
+// value axis from 0 to a given maximum with its divisions, the bars side by side in each
+// group, the labels under the groups and a footer line at the bottom.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/locale.h"
+#include "platform/gdi/gdi.h"
+
+namespace chart {
+
+struct Series {
+    std::string name;
+    std::vector<double> values;
+    win::COLORREF color = 0;
+};
+
+struct Chart {
+    std::vector<Series> series;
+    std::vector<std::string> labels;
+    double axis_max = 0;        // the axis runs from 0 to this; 0: no scale, bars stay flat
+    int axis_divisions = 5;
+    std::string footer;         // a line of text under the chart
+    win::COLORREF background = win::RGB(255, 255, 255);
+    win::COLORREF text_color = win::RGB(0, 0, 0);
+    std::string face = "Verdana";
+    double size = 7;            // points
+};
+
+// Where the parts of a chart fall inside its rectangle (pixels).
+struct Layout {
+    win::RECT plot{};                           // the area the bars stand in
+    std::vector<std::vector<win::RECT>> bars;   // [series][point]
+    win::RECT legend{}, footer{};
+    std::vector<win::RECT> label_cells;
+};
+
+Layout lay_out(win::HDC dc, const win::RECT& area, const Chart& c);
+void draw(win::HDC dc, const win::RECT& area, const Chart& c);
+
+// Items of a "*"-joined text ("RECEITAS*DESPESAS").
+std::vector<std::string> split_items(std::string_view text);
+// Values of a "*"-joined text written with the locale's decimal symbol ("10,5*0*3");
+// raises vb::Error 13 for an item that is not a number.
+std::vector<double> parse_values(std::string_view text, const vb::Locale& locale = vb::current_locale());
+// The values as such a text: each as CStr writes a double (plain decimal, the locale's
+// decimal symbol, no grouping).
+std::string join_values(const std::vector<double>& values);
+
+// Draws the chart on a white-less 24-bit picture of `width` x `height` pixels and writes it as
+// a JPEG file (replaced atomically). False when the file could not be written.
+bool save_jpeg(const Chart& c, int width, int height, const std::string& path, int quality = 90);
+
+}  // namespace chart

@@ -1,0 +1,180 @@
+#include "platform/chart/chart.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/base/error.h"
+#include "platform/chart/chart_control.h"
+#include "platform/gdiplus/gdiplus.h"
+#include "platform/vb/form.h"
+#include "platform/vb/vb_testing.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const win::COLORREF kIncome = 0x9C321F, kExpense = 0x80, kBack = 0xFEFBF7;
+
+chart::Chart year(std::vector<double> income, std::vector<double> expense, double max) {
+    chart::Chart c;
+    c.series = {{"RECEITAS", income, kIncome}, {"DESPESAS", expense, kExpense}};
+    c.labels = chart::split_items("Jan*Fev*Mar*Abr*Mai*Jun*Jul*Ago*Set*Out*Nov*Dez");
+    c.axis_max = max;
+    c.footer = "Média de receitas: 1,00 - Média de despesas: 2,00";
+    c.background = kBack;
+    return c;
+}
+
+// A 32-bpp picture to draw on, read back as COLORREF values.
+struct Canvas {
+    Canvas(int w, int h) : w(w), h(h) {
+        win::BITMAPINFO bi{};
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        dc = win::CreateCompatibleDC(0);
+        bmp = win::CreateDIBSection(dc, &bi, win::DIB_RGB_COLORS, &bits, 0, 0);
+        old = win::SelectObject(dc, bmp);
+    }
+    ~Canvas() {
+        win::SelectObject(dc, old);
+        win::DeleteObject(bmp);
+        win::DeleteDC(dc);
+    }
+    win::COLORREF at(int x, int y) const {
+        const auto* p = static_cast<const std::uint8_t*>(bits) + (static_cast<std::size_t>(y) * w + x) * 4;
+        return win::RGB(p[2], p[1], p[0]);
+    }
+    int w, h;
+    win::HDC dc;
+    win::HBITMAP bmp;
+    win::HGDIOBJ old;
+    void* bits = nullptr;
+};
+
+}  // namespace
+
+TEST(ChartTexts, ItemsAndValuesInTheLocale) {
+    EXPECT_EQ(chart::split_items("RECEITAS*DESPESAS"), (std::vector<std::string>{"RECEITAS", "DESPESAS"}));
+    EXPECT_EQ(chart::split_items("Jan*Fev*Mar*Abr*Mai*Jun*Jul*Ago*Set*Out*Nov*Dez").size(), 12u);
+    EXPECT_EQ(chart::parse_values("10,5*0*1234,25"), (std::vector<double>{10.5, 0, 1234.25}));
+    EXPECT_EQ(chart::join_values({10.5, 0, 1234.25, 0.1}), "10,5*0*1234,25*0,1");
+    EXPECT_EQ(chart::parse_values(chart::join_values({1e6, 3.75})), (std::vector<double>{1e6, 3.75}));
+    EXPECT_TRUE(chart::parse_values("").empty());
+    for (const char* bad : {"1*x", "1**2", "1.000,5"}) EXPECT_THROW(chart::parse_values(bad), vb::Error) << bad;
+    vb::Locale us;
+    us.decimal_symbol = ".";
+    EXPECT_EQ(chart::parse_values("2.5*3", us), (std::vector<double>{2.5, 3}));
+}
+
+TEST(ChartDrawing, BackgroundBarColoursAndHeightsFollowTheValues) {
+    Canvas cv(600, 300);
+    std::vector<double> inc(12, 0), exp(12, 0);
+    inc[0] = 100, inc[5] = 50, exp[0] = 25, exp[11] = 100;
+    chart::Chart c = year(inc, exp, 100);
+    chart::draw(cv.dc, {0, 0, 600, 300}, c);
+    chart::Layout l = chart::lay_out(cv.dc, {0, 0, 600, 300}, c);
+    const int plot_h = l.plot.bottom - l.plot.top;
+    EXPECT_EQ(cv.at(2, 2), kBack);
+    EXPECT_EQ(cv.at(599, 150), kBack);
+    ASSERT_EQ(l.bars.size(), 2u);
+    ASSERT_EQ(l.bars[0].size(), 12u);
+    auto height = [](const win::RECT& r) { return r.bottom - r.top; };
+    EXPECT_EQ(height(l.bars[0][0]), plot_h);
+    EXPECT_NEAR(height(l.bars[0][5]), plot_h / 2.0, 1);
+    EXPECT_NEAR(height(l.bars[1][0]), plot_h / 4.0, 1);
+    EXPECT_EQ(height(l.bars[1][3]), 0);
+    // The bars are there in their colours, the income bar left of the expense bar.
+    auto mid = [](const win::RECT& r) { return win::POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    EXPECT_EQ(cv.at(mid(l.bars[0][0]).x, mid(l.bars[0][0]).y), kIncome);
+    EXPECT_EQ(cv.at(mid(l.bars[1][11]).x, mid(l.bars[1][11]).y), kExpense);
+    EXPECT_LT(l.bars[0][0].right, l.bars[1][0].right);
+    // Above the January expense bar: background or grid, not the bar colour.
+    EXPECT_NE(cv.at(mid(l.bars[1][0]).x, l.bars[1][0].top - 3), kExpense);
+    // Groups in month order, labels under them.
+    for (int m = 1; m < 12; ++m) EXPECT_GT(l.bars[0][m].left, l.bars[0][m - 1].left);
+    EXPECT_GE(l.label_cells[0].top, l.plot.bottom);
+    EXPECT_GT(l.footer.top, l.label_cells[0].bottom);
+}
+
+TEST(ChartDrawing, AnEmptyYearDrawsFlat) {
+    Canvas cv(400, 200);
+    chart::Chart c = year(std::vector<double>(12, 0), std::vector<double>(12, 0), 0);
+    chart::draw(cv.dc, {0, 0, 400, 200}, c);
+    chart::Layout l = chart::lay_out(cv.dc, {0, 0, 400, 200}, c);
+    for (const auto& s : l.bars)
+        for (const auto& b : s) EXPECT_EQ(b.bottom - b.top, 0);
+    int coloured = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x) coloured += cv.at(x, y) == kIncome || cv.at(x, y) == kExpense;
+    // Only the two legend squares carry the series colours.
+    EXPECT_GT(coloured, 0);
+    EXPECT_LT(coloured, 2 * 12 * 12);
+    EXPECT_EQ(cv.at(1, 1), kBack);
+}
+
+TEST(ChartDrawing, JpegDecodesWithTheChart) {
+    fs::path f = fs::temp_directory_path() / ("chart_test_" + std::to_string(::getpid()) + ".jpg");
+    std::vector<double> inc(12, 0), exp(12, 0);
+    inc[2] = 80;
+    exp[2] = 40;
+    chart::Chart c = year(inc, exp, 80);
+    ASSERT_TRUE(chart::save_jpeg(c, 500, 250, f.string()));
+    Canvas cv(500, 250);
+    chart::Layout l = chart::lay_out(cv.dc, {0, 0, 500, 250}, c);
+    gdiplus::GdiplusStartupInput in;
+    gdiplus::ULONG_PTR token = 0;
+    ASSERT_EQ(gdiplus::GdiplusStartup(&token, &in, nullptr), gdiplus::Status::Ok);
+    gdiplus::GpImage* img = nullptr;
+    ASSERT_EQ(gdiplus::GdipLoadImageFromFile(f.string(), &img), gdiplus::Status::Ok);
+    std::uint32_t w = 0, h = 0;
+    gdiplus::GdipGetImageWidth(img, &w);
+    gdiplus::GdipGetImageHeight(img, &h);
+    EXPECT_EQ(w, 500u);
+    EXPECT_EQ(h, 250u);
+    auto near = [&](int x, int y, win::COLORREF want) {
+        std::uint32_t px = 0;
+        gdiplus::GdipBitmapGetPixel(img, x, y, &px);
+        int r = (px >> 16) & 255, g = (px >> 8) & 255, b = px & 255;
+        return std::abs(r - static_cast<int>(want & 255)) < 24 && std::abs(g - static_cast<int>((want >> 8) & 255)) < 24 &&
+               std::abs(b - static_cast<int>((want >> 16) & 255)) < 24;
+    };
+    const auto& bi = l.bars[0][2];
+    const auto& be = l.bars[1][2];
+    EXPECT_TRUE(near((bi.left + bi.right) / 2, (bi.top + bi.bottom) / 2, kIncome));
+    EXPECT_TRUE(near((be.left + be.right) / 2, (be.top + be.bottom) / 2, kExpense));
+    EXPECT_TRUE(near(3, 3, kBack));
+    gdiplus::GdipDisposeImage(img);
+    gdiplus::GdiplusShutdown(token);
+    fs::remove(f);
+}
+
+class ChartForm : public vb::testing::FormTest {};
+
+TEST_F(ChartForm, TheControlOfAFormFileDrawsItsChart) {
+    chart::ChartControl::register_class();
+    auto form = com::make_ref<vb::Form>();
+    form->form_text("FGrafico.form",
+                    "PeliskForm 1\nBegin Form FGrafico\n    ClientWidth = 9000\n    ClientHeight = 4500\n"
+                    "    Begin Chart RMChartX1\n        Left = 0\n        Top = 0\n        Width = 9000\n        Height = 4500\n"
+                    "    End\nEnd\n");
+    form->Load();
+    auto& ch = static_cast<chart::ChartControl&>(form->controls().Item("RMChartX1"));
+    std::vector<double> inc(12, 10), exp(12, 5);
+    ch.data() = year(inc, exp, 10);
+    ch.Draw();
+    chart::Layout l = ch.CurrentLayout();
+    EXPECT_EQ(l.plot.right <= 600, true);
+    win::HDC dc = ch.hDC();
+    const auto& b = l.bars[0][6];
+    EXPECT_EQ(win::GetPixel(dc, (b.left + b.right) / 2, (b.top + b.bottom) / 2), kIncome);
+    EXPECT_EQ(win::GetPixel(dc, 2, 2), kBack);
+    fs::path f = fs::temp_directory_path() / ("chart_form_" + std::to_string(::getpid()) + ".jpg");
+    EXPECT_TRUE(ch.SaveJpeg(f.string()));
+    EXPECT_GT(fs::file_size(f), 1000u);
+    fs::remove(f);
+    form->Unload();
+}
