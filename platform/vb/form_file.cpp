@@ -49,6 +49,17 @@ bool valid_name(std::string_view s) {
     return true;
 }
 
+// A property key: a name, or a name with an index in brackets ("TabCaption(2)"), as the
+// controls that keep one value per tab or per item name their keys.
+bool valid_key(std::string_view s) {
+    if (valid_name(s)) return true;
+    const std::size_t open = s.find('(');
+    if (open == std::string_view::npos || s.back() != ')' || open + 2 >= s.size()) return false;
+    for (char c : s.substr(open + 1, s.size() - open - 2))
+        if (c < '0' || c > '9') return false;
+    return valid_name(s.substr(0, open));
+}
+
 struct Property {
     std::string key;
     std::string text;
@@ -184,7 +195,7 @@ std::unique_ptr<Node> Loader::parse(const std::string& text) {
             auto eq = line.find('=');
             if (eq == std::string_view::npos || stack.empty()) fail_line(line_no, "expected \"Key = value\"");
             std::string_view key = trim(line.substr(0, eq));
-            if (!valid_name(key)) fail_line(line_no, "bad property name \"" + std::string(key) + "\"");
+            if (!valid_key(key)) fail_line(line_no, "bad property name \"" + std::string(key) + "\"");
             stack.back()->props.push_back({std::string(key), std::string(trim(line.substr(eq + 1))), line_no});
         }
         if (end == text.size()) break;
