@@ -136,9 +136,7 @@ void FRestaurarCopiaSeguranca::Form_Load() {
                 detalhes(caminho);
             }
         }
-        for (int i = 0; i <= 2; ++i)
-            if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
-                conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
+        LigarBotoes(*this, 2, conexoes_, [this](int i) { USBtn_Click(i); });
         if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"))) {
             conexoes_.emplace_back(t->Change.connect([] { RemoverBalao(); }));
         }

@@ -67,9 +67,7 @@ void XTelaCopiaSeguranca::Form_Load() {
             }
             conexoes_.emplace_back(opcao->Click.connect([this] { txtMostrarOpcaoCopiaSegurancaFinalizar_Click(); }));
         }
-        for (int i = 0; i <= 1; ++i)
-            if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
-                conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
+        LigarBotoes(*this, 1, conexoes_, [this](int i) { USBtn_Click(i); });
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1"))) frame->CenterOnScreenEx();
     } catch (const vb::Error& e) {
         TratarErro(Name(), "Form_Load", e.number(), e.description(), 0);

@@ -1,11 +1,13 @@
 #include "fintaro/maintenance/comum.h"
 
 #include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "pelisk2012/smallcontrols/USProgressBar.h"
 #include "platform/system/paths.h"
 #include "platform/vb/control.h"
+#include "platform/vb/form.h"
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
@@ -48,6 +50,13 @@ void RemoverBalao() {
 
 const BalaoManutencao& BalaoAtual() { return atual(); }
 const BalaoManutencao& UltimoBalao() { return ultimo(); }
+
+void LigarBotoes(vb::Form& f, int ultimo, std::vector<com::ScopedConnection>& conexoes,
+                 const std::function<void(int)>& clique) {
+    for (int i = 0; i <= ultimo; ++i)
+        if (auto* b = dynamic_cast<pelisk::USButton*>(f.controls().find("USBtn", i)))
+            conexoes.emplace_back(b->Click.connect([clique, i] { clique(i); }));
+}
 
 void RegistrarControlesManutencao() {
     static bool feito = false;

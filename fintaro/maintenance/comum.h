@@ -4,7 +4,11 @@
 // start-up's hooks.
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/com/event.h"
 
 namespace vb {
 class Control;
@@ -35,6 +39,10 @@ void RemoverBalao();
 const BalaoManutencao& BalaoAtual();
 // The last balloon shown, also after it was removed (tests).
 const BalaoManutencao& UltimoBalao();
+
+// Connects the Click of the form's button array "USBtn", indexes 0 to `ultimo`, to `clique`.
+void LigarBotoes(vb::Form& f, int ultimo, std::vector<com::ScopedConnection>& conexoes,
+                 const std::function<void(int)>& clique);
 
 // Registers the control classes the maintenance forms use beyond the start-up's.
 void RegistrarControlesManutencao();

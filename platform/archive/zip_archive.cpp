@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <vector>
 #include <system_error>
 
 namespace archive {
@@ -203,6 +204,73 @@ int extrair(const fs::path& arquivo, std::string_view membro, const fs::path& de
         return ErroEscrita;
     }
     if (progresso && ultimo != 100) progresso(100);
+    return Ok;
+}
+
+bool caminho_confinado(std::string_view nome) {
+    if (nome.empty() || nome.front() == '/') return false;
+    if (nome.back() == '/') nome.remove_suffix(1);
+    while (!nome.empty()) {
+        auto barra = nome.find('/');
+        if (!nome_simples(nome.substr(0, barra))) return false;
+        if (barra == std::string_view::npos) break;
+        nome.remove_prefix(barra + 1);
+        if (nome.empty()) return false;
+    }
+    return true;
+}
+
+int extrair_tudo(const fs::path& arquivo, const fs::path& pasta, const std::function<bool(const std::string&)>& aceitar,
+                 std::vector<std::string>& escritos) {
+    escritos.clear();
+    std::vector<Membro> membros;
+    if (int r = listar(arquivo, membros)) return r;
+    for (const auto& m : membros)
+        if (!caminho_confinado(m.nome)) return NomeInvalido;
+    Zip z;
+    if (int r = abrir_leitura(arquivo, z)) return r;
+    std::error_code ec;
+    for (zip_int64_t i = 0; i < static_cast<zip_int64_t>(membros.size()); ++i) {
+        const std::string& nome = membros[static_cast<std::size_t>(i)].nome;
+        if (aceitar && !aceitar(nome)) continue;
+        fs::path alvo = pasta / fs::path(nome);
+        if (nome.back() == '/') {
+            fs::create_directories(alvo, ec);
+            if (ec) return ErroEscrita;
+            continue;
+        }
+        fs::create_directories(alvo.parent_path(), ec);
+        if (ec) return ErroEscrita;
+        zip_file_t* f = zip_fopen_index(z.get(), static_cast<zip_uint64_t>(i), 0);
+        if (!f) return NaoEArquivoZip;
+        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> fecha(f, zip_fclose);
+        FILE* out = std::fopen(alvo.c_str(), "wb");
+        if (!out) return ErroEscrita;
+        std::vector<char> buf(1 << 16);
+        int r = Ok;
+        for (;;) {
+            zip_int64_t lidos = zip_fread(f, buf.data(), buf.size());
+            if (lidos < 0) {
+                r = DadosCorrompidos;
+                break;
+            }
+            if (lidos == 0) break;
+            if (std::fwrite(buf.data(), 1, static_cast<std::size_t>(lidos), out) != static_cast<std::size_t>(lidos)) {
+                r = ErroEscrita;
+                break;
+            }
+        }
+        if (std::fclose(out) != 0 && r == Ok) r = ErroEscrita;
+        if (r != Ok) return r;
+        // Programs keep their right to run (a mode of the archive's Unix side).
+        zip_uint8_t sistema = 0;
+        zip_uint32_t atributos = 0;
+        if (zip_file_get_external_attributes(z.get(), static_cast<zip_uint64_t>(i), 0, &sistema, &atributos) == 0 &&
+            sistema == ZIP_OPSYS_UNIX && ((atributos >> 16) & 0111))
+            fs::permissions(alvo, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add, ec);
+        escritos.push_back(nome);
+    }
     return Ok;
 }
 

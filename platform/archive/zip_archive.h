@@ -57,6 +57,17 @@ int listar(const std::filesystem::path& arquivo, std::vector<Membro>& membros);
 int extrair(const std::filesystem::path& arquivo, std::string_view membro, const std::filesystem::path& destino,
             const Progresso& progresso = {});
 
+// True when `nome` is a relative path inside a folder: parts joined by "/", each a bare
+// name (no "", ".", "..", "\", ":"); a trailing "/" marks a folder.
+bool caminho_confinado(std::string_view nome);
+
+// Unpacks every member into the existing folder `pasta`, keeping their folders; members
+// for which `aceitar` answers false are left out. Every name is checked first: one that
+// leaves the folder refuses the whole archive (NomeInvalido) and nothing is written. The
+// files written (relative paths) go to `escritos`.
+int extrair_tudo(const std::filesystem::path& arquivo, const std::filesystem::path& pasta,
+                 const std::function<bool(const std::string&)>& aceitar, std::vector<std::string>& escritos);
+
 // The result code in words ("Arquivo zip inválido ou corrompido").
 std::string descrever(int codigo);
 

@@ -161,6 +161,31 @@ TEST_F(Zip, NotAZipDamagedBytesAndMissingMembersAreToldApart) {
     EXPECT_FALSE(fs::exists(pasta_ / "a.sql"));
 }
 
+TEST_F(Zip, WholeArchivesUnpackInsideTheirFolderOrNotAtAll) {
+    for (const char* nome : {"a", "forms/X.form", "a/b/c.txt", "pasta/"}) {
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(archive::caminho_confinado(nome));
+    }
+    for (const char* nome : {"", "/x", "../x", "a/../../x", "a//b", "a\\b", "C:/x", "a/./b", "./a"}) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(archive::caminho_confinado(nome));
+    }
+    fs::create_directories(pasta_ / "alvo");
+    std::vector<std::string> escritos;
+    fs::path bom = arquivo_com({{"programa", "bin"}, {"forms/X.form", "form"}, {"Config.ini", "nao"}});
+    ASSERT_EQ(archive::extrair_tudo(bom, pasta_ / "alvo", [](const std::string& n) { return n != "Config.ini"; }, escritos),
+              archive::Ok);
+    EXPECT_EQ(escritos, (std::vector<std::string>{"programa", "forms/X.form"}));
+    EXPECT_EQ(ler(pasta_ / "alvo" / "forms" / "X.form"), "form");
+    EXPECT_FALSE(fs::exists(pasta_ / "alvo" / "Config.ini"));
+
+    fs::create_directories(pasta_ / "alvo2");
+    fs::path fuga = arquivo_com({{"bom.txt", "x"}, {"sub/../../fora.txt", "y"}});
+    EXPECT_EQ(archive::extrair_tudo(fuga, pasta_ / "alvo2", {}, escritos), archive::NomeInvalido);
+    EXPECT_TRUE(fs::is_empty(pasta_ / "alvo2"));
+    EXPECT_FALSE(fs::exists(pasta_ / "fora.txt"));
+}
+
 TEST_F(Zip, CodesAreToldInPortuguese) {
     EXPECT_EQ(archive::descrever(archive::NaoEArquivoZip), "O arquivo não é um arquivo zip válido ou está corrompido");
     EXPECT_EQ(archive::descrever(archive::NomeInvalido), "O arquivo compactado contém um nome de arquivo inválido");

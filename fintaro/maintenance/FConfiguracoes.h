@@ -1,0 +1,53 @@
+#pragma once
+// FConfiguracoes: the settings kept outside the database: the server's address (tested with
+// a connection of its own before anything is saved), the two operating options, the start
+// at login, and whether the local database service runs. A save that the server test
+// refuses puts the service back as it was.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/com/event.h"
+#include "platform/vb/form.h"
+
+namespace fintaro {
+
+// The main window's refresh (InicializarFuncoes) once the main window offers it; until
+// then the main window is shown when it is not loaded.
+inline std::function<void()> InicializarFuncoesPrincipal;
+
+class FConfiguracoes : public vb::Form {
+public:
+    FConfiguracoes();
+    ~FConfiguracoes() override;
+
+    // From the main window: modeless with the main window as owner (nothing when open).
+    static void Mostrar(vb::Form* dono = nullptr);
+    // From the splash after a failed connection: modeless, no owner.
+    static void Exibir();
+    static bool Carregado();
+    static FConfiguracoes* Instancia();
+
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
+    void Form_Unload(int& Cancel) override;
+
+    void USBtn_Click(int Index);
+    void txtDesativarServico_Click();
+    void lblRede_Click();
+    bool TestarServidor();
+
+    // The Run value's text: the program folder, the executable's name and " /m".
+    static std::string ComandoIniciar();
+
+private:
+    void CarregarConfig();
+
+    bool carregado_ = false;
+    bool exibido_pela_partida_ = false;
+    std::vector<com::ScopedConnection> conexoes_;
+};
+
+}  // namespace fintaro

@@ -1,0 +1,289 @@
+// The update check and the wizard against a local https server with a certificate
+// authority and a signing key made by the test.
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <zip.h>
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "fintaro/maintenance/XTelaAssistenteAtualizacoes.h"
+#include "fintaro/maintenance/comum.h"
+#include "fintaro/maintenance/maintenance_testing.h"
+#include "fintaro/maintenance/modUpdates.h"
+#include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/modGlobal.h"
+#include "platform/base/ini.h"
+#include "platform/net/tls_server_testing.h"
+#include "platform/system/paths.h"
+#include "platform/system/system_testing.h"
+#include "platform/user/user.h"
+#include "platform/vb/intrinsics.h"
+
+namespace fs = std::filesystem;
+using net::testing::Connection;
+using net::testing::RawServer;
+
+namespace {
+
+std::string ler(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string hex(const unsigned char* b, std::size_t n) {
+    std::string s(n * 2 + 1, '\0');
+    sodium_bin2hex(s.data(), s.size(), b, n);
+    s.pop_back();
+    return s;
+}
+
+// The program folder's files and their bytes (the temporary and test folders left out).
+std::map<std::string, std::string> retrato(const fs::path& pasta) {
+    std::map<std::string, std::string> m;
+    for (auto& e : fs::recursive_directory_iterator(pasta)) {
+        std::string rel = fs::relative(e.path(), pasta).string();
+        if (rel.rfind("run", 0) == 0 || rel.rfind("casa", 0) == 0 || rel.rfind("cert", 0) == 0) continue;
+        m[rel] = e.is_regular_file() ? ler(e.path()) : std::string("<pasta>");
+    }
+    return m;
+}
+
+class Atualizacoes : public fintaro::testing::ManutencaoTest {
+protected:
+    void SetUp() override {
+        ManutencaoTest::SetUp();
+        ASSERT_GE(sodium_init(), 0);
+        crypto_sign_keypair(publica_, secreta_);
+        cert_ = std::make_unique<net::testing::TestCertificates>(pasta_ / "cert");
+        if (!cert_->available()) GTEST_SKIP() << "openssl is missing";
+        servidor_ = std::make_unique<RawServer>([this](Connection& c) { responder(c); }, cert_.get());
+        fs::path ini = pasta_ / "Config.ini";
+        vb::ini_write(ini, "Configurações do servidor", "Servidor", "127.0.0.1");
+        vb::ini_write(ini, fintaro::SecaoAtualizacoes, "Endereço", servidor_->url(""));
+        vb::ini_write(ini, fintaro::SecaoAtualizacoes, "Chave pública", hex(publica_, sizeof publica_));
+        vb::ini_write(ini, fintaro::SecaoAtualizacoes, "Certificados", cert_->ca_file.string());
+        std::ofstream(pasta_ / "fintaro", std::ios::binary) << "programa velho";
+        fs::create_directories(pasta_ / "forms");
+        std::ofstream(pasta_ / "forms" / "X.form") << "form velho";
+        fintaro::XTelaAssistenteAtualizacoes::AbrirEndereco() = [this](const std::string& u) {
+            abertos_.push_back(u);
+            return true;
+        };
+        fintaro::LimparAtualizacao();
+    }
+    void TearDown() override {
+        fintaro::XTelaAssistenteAtualizacoes::AbrirEndereco() = [](const std::string&) { return false; };
+        servidor_.reset();
+        ManutencaoTest::TearDown();
+    }
+    void responder(Connection& c) {
+        auto r = net::testing::read_http_request(c);
+        if (!r) return;
+        std::string corpo;
+        {
+            std::lock_guard l(mutex_);
+            pedidos_.push_back(r->target);
+            corpo = r->target.rfind("/checkversion.asp?", 0) == 0 ? resposta_ : pacote_;
+        }
+        c.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(corpo.size()) + "\r\n\r\n" + corpo);
+    }
+    std::string zip(const std::vector<std::pair<std::string, std::string>>& membros) {
+        fs::path p = pasta_ / "run" / "feito.zip";
+        fs::create_directories(p.parent_path());
+        fs::remove(p);
+        int ze = 0;
+        zip_t* z = zip_open(p.c_str(), ZIP_CREATE, &ze);
+        std::vector<std::unique_ptr<std::string>> guardados;
+        for (const auto& [n, b] : membros) {
+            guardados.push_back(std::make_unique<std::string>(b));
+            zip_int64_t i = zip_file_add(z, n.c_str(), zip_source_buffer(z, guardados.back()->data(), guardados.back()->size(), 0),
+                                         ZIP_FL_ENC_UTF_8);
+            zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX, 0100755u << 16);
+        }
+        zip_close(z);
+        std::string bytes = ler(p);
+        fs::remove(p);
+        return bytes;
+    }
+    // Publishes `pacote` under the reply's fields, signed with `chave` (the test's key by default).
+    void publicar(const std::string& versao, const std::string& pacote, const std::string& endereco = {},
+                  const unsigned char* chave = nullptr, const std::string& assinado = {}) {
+        fintaro::PacoteAtualizacao p;
+        p.versao = versao;
+        p.data = "13/12/2026";
+        p.endereco = endereco.empty() ? servidor_->url("/pacote.zip") : endereco;
+        p.tamanho = pacote.size();
+        unsigned char h[crypto_hash_sha256_BYTES];
+        const std::string& alvo = assinado.empty() ? pacote : assinado;
+        crypto_hash_sha256(h, reinterpret_cast<const unsigned char*>(alvo.data()), alvo.size());
+        p.sha256 = hex(h, sizeof h);
+        if (!assinado.empty()) p.tamanho = assinado.size();
+        unsigned char sig[crypto_sign_BYTES];
+        std::string msg = p.mensagem();
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(msg.data()), msg.size(),
+                             chave ? chave : secreta_);
+        std::lock_guard l(mutex_);
+        resposta_ = msg + "|" + hex(sig, sizeof sig);
+        pacote_ = pacote;
+    }
+    // Runs the wizard as the splash does, installing at once.
+    bool instalar() {
+        win::UINT_PTR t = 0;
+        t = win::SetTimer(win::HWND{}, 0, 30, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+            win::KillTimer(win::HWND{}, t);
+            if (auto* w = fintaro::XTelaAssistenteAtualizacoes::Instancia()) w->USBtn_Click(0);
+        });
+        return fintaro::manutencao().ExibirAssistenteAtualizacoes();
+    }
+    std::vector<std::string> pedidos() {
+        std::lock_guard l(mutex_);
+        return pedidos_;
+    }
+
+    unsigned char publica_[crypto_sign_PUBLICKEYBYTES], secreta_[crypto_sign_SECRETKEYBYTES];
+    std::unique_ptr<net::testing::TestCertificates> cert_;
+    std::unique_ptr<RawServer> servidor_;
+    std::mutex mutex_;
+    std::string resposta_, pacote_;
+    std::vector<std::string> pedidos_, abertos_;
+};
+
+TEST_F(Atualizacoes, TheCheckAsksItsAddressAndComparesDottedVersions) {
+    struct Caso {
+        std::string versao;
+        bool nova;
+    } casos[] = {{"1.0.16", false}, {"1.0.15", false}, {"1.0.17", true}, {"1.1.0", true},
+                 {"10.0.0", true},  {"1.1", false},    {"1.0.x", false}, {"1.0.16.1", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.versao);
+        fintaro::LimparAtualizacao();
+        publicar(c.versao, "pacote");
+        EXPECT_EQ(fintaro::manutencao().VerificarAtualizacao("013"), c.nova);
+        EXPECT_EQ(fintaro::VersaoDisponivel(), c.nova ? c.versao : "");
+    }
+    auto p = pedidos();
+    ASSERT_FALSE(p.empty());
+    const std::string inicio = "/checkversion.asp?AppId=013&version=1.0.16&details=true&rnd=";
+    EXPECT_EQ(p[0].rfind(inicio, 0), 0u) << p[0];
+    std::string rnd = p[0].substr(inicio.size());
+    EXPECT_TRUE(!rnd.empty() && rnd.size() <= 5 && rnd.find_first_not_of("0123456789") == std::string::npos);
+
+    // Fewer fields than the package needs: no update.
+    {
+        std::lock_guard l(mutex_);
+        resposta_ = "1.0.17|13/12/2026|" + servidor_->url("/pacote.zip");
+    }
+    EXPECT_FALSE(fintaro::VerificarAtualizacao("013"));
+    // A server that is not https is not asked.
+    vb::ini_write(pasta_ / "Config.ini", fintaro::SecaoAtualizacoes, "Endereço", "http://127.0.0.1:1");
+    std::size_t antes = pedidos().size();
+    EXPECT_FALSE(fintaro::VerificarAtualizacao("013"));
+    EXPECT_EQ(pedidos().size(), antes);
+    // Nor one without the authority's certificate.
+    vb::ini_write(pasta_ / "Config.ini", fintaro::SecaoAtualizacoes, "Endereço", servidor_->url(""));
+    vb::ini_write(pasta_ / "Config.ini", fintaro::SecaoAtualizacoes, "Certificados", "");
+    publicar("1.0.17", "pacote");
+    EXPECT_FALSE(fintaro::VerificarAtualizacao("013"));
+}
+
+TEST_F(Atualizacoes, AGoodPackageLandsAndLeavesTheSettingsTheServerAndTheBackups) {
+    std::ofstream(pasta_ / "Config.ini", std::ios::app) << "";
+    std::string config = ler(pasta_ / "Config.ini");
+    publicar("1.0.17", zip({{"fintaro", "programa novo"},
+                            {"forms/X.form", "form novo"},
+                            {"forms/Y.form", "outro"},
+                            {"Config.ini", "[Configurações do servidor]\nServidor=malicioso\n"},
+                            {"Servidor/my.ini", "x"},
+                            {"Backups/b.ict", "y"}}));
+    ASSERT_TRUE(fintaro::VerificarAtualizacao("013"));
+    EXPECT_TRUE(instalar());
+    EXPECT_EQ(ler(pasta_ / "fintaro"), "programa novo");
+    EXPECT_EQ(fs::status(pasta_ / "fintaro").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    EXPECT_EQ(ler(pasta_ / "forms" / "X.form"), "form novo");
+    EXPECT_EQ(ler(pasta_ / "forms" / "Y.form"), "outro");
+    EXPECT_EQ(ler(pasta_ / "Config.ini"), config);
+    EXPECT_FALSE(fs::exists(pasta_ / "Servidor"));
+    EXPECT_FALSE(fs::exists(pasta_ / "Backups"));
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].buttons, 64);
+    for (auto& e : fs::directory_iterator(pasta_)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    EXPECT_TRUE(fs::is_empty(win::Environ("TEMP")) || !fs::exists(win::Environ("TEMP")));
+    EXPECT_FALSE(fintaro::XTelaAssistenteAtualizacoes::Carregado());
+}
+
+TEST_F(Atualizacoes, TamperedOrEscapingPackagesAndPlainHttpChangeNothing) {
+    std::string bom = zip({{"fintaro", "programa novo"}});
+    unsigned char outra_pub[crypto_sign_PUBLICKEYBYTES], outra_sec[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(outra_pub, outra_sec);
+    auto antes = retrato(pasta_);
+    struct Caso {
+        std::string nome;
+        std::function<void()> publicar;
+        std::string mensagem;
+    } casos[] = {
+        {"bytes trocados", [&] { publicar("1.0.17", bom + "x", {}, nullptr, bom); },
+         "O tamanho do pacote baixado não confere."},
+        {"mesmo tamanho, outro conteúdo",
+         [&] {
+             std::string mau = bom;
+             mau[mau.size() / 2] ^= 1;
+             publicar("1.0.17", mau, {}, nullptr, bom);
+         },
+         "O resumo SHA-256 do pacote baixado não confere."},
+        {"outra chave", [&] { publicar("1.0.17", bom, {}, outra_sec); }, "A assinatura do pacote é inválida."},
+        {"caminho para fora", [&] { publicar("1.0.17", zip({{"fintaro", "novo"}, {"../fora.txt", "x"}})); },
+         "O pacote de atualização não pôde ser descompactado: O arquivo compactado contém um nome de arquivo "
+         "inválido."},
+        {"http", [&] { publicar("1.0.17", bom, "http://127.0.0.1:" + std::to_string(servidor_->port()) + "/pacote.zip"); },
+         "Erro ao efetuar o download:\r\nErro: Somente endereços https são aceitos."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        mensagens_.clear();
+        abertos_.clear();
+        fintaro::LimparAtualizacao();
+        c.publicar();
+        ASSERT_TRUE(fintaro::VerificarAtualizacao("013"));
+        bool fim = instalar();
+        ASSERT_EQ(mensagens_.size(), 1u);
+        EXPECT_EQ(mensagens_[0].buttons, 16);
+        EXPECT_NE(mensagens_[0].prompt.find(c.mensagem), std::string::npos) << mensagens_[0].prompt;
+        EXPECT_EQ(retrato(pasta_), antes);
+        EXPECT_FALSE(fs::exists(pasta_.parent_path() / "fora.txt"));
+        if (c.nome == "http") {
+            EXPECT_TRUE(fim);               // as a failed download: the program ends
+            EXPECT_TRUE(abertos_.empty());  // and no plain address is opened
+        } else {
+            EXPECT_FALSE(fim);  // refused: the program goes on as it was
+        }
+    }
+}
+
+TEST_F(Atualizacoes, DiscardingGoesOnAndShowsTheVersions) {
+    publicar("1.0.17", "pacote");
+    ASSERT_TRUE(fintaro::VerificarAtualizacao("013"));
+    std::string mostrado;
+    win::UINT_PTR t = 0;
+    t = win::SetTimer(win::HWND{}, 0, 30, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        win::KillTimer(win::HWND{}, t);
+        if (auto* w = fintaro::XTelaAssistenteAtualizacoes::Instancia()) {
+            for (int i = 0; i <= 2; ++i) mostrado += dynamic_cast<vb::Label*>(w->controls().find("lbl", i))->Caption() + ";";
+            std::string caminho = w->CaminhoDownload();
+            mostrado += fs::path(caminho).filename().string();
+            w->USBtn_Click(1);
+        }
+    });
+    EXPECT_FALSE(fintaro::XTelaAssistenteAtualizacoes::Exibir());
+    EXPECT_EQ(mostrado.substr(0, mostrado.find("Fintaro_")), "13/12/2026;1.0.16;1.0.17;");
+    std::string nome = mostrado.substr(mostrado.find("Fintaro_"));
+    EXPECT_EQ(nome.size(), std::string("Fintaro_07.93.41.12.zip").size()) << nome;
+    EXPECT_EQ(pedidos().size(), 1u);  // nothing downloaded
+    EXPECT_EQ(ler(pasta_ / "fintaro"), "programa velho");
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The settings screen: the service, the start at login and Config.ini.
+#include <gtest/gtest.h>
+
+#include "fintaro/maintenance/FConfiguracoes.h"
+#include "fintaro/maintenance/comum.h"
+#include "fintaro/maintenance/maintenance_testing.h"
+#include "fintaro/startup/FSplash.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/ini.h"
+#include "platform/system/autostart.h"
+#include "platform/system/services.h"
+#include "platform/system/settings.h"
+#include "platform/system/system_testing.h"
+#include "platform/vb/intrinsics.h"
+#include "platform/vb/runtime.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Configuracoes : public fintaro::testing::ManutencaoTest {
+protected:
+    void SetUp() override {
+        ManutencaoTest::SetUp();
+        casa_ = std::make_unique<win::testing::PrivateHome>();
+        fintaro::InicializarFuncoesPrincipal = [this] { ++refrescos_; };
+        fintaro::AdministradorWindows = true;
+        abrir_base("fintaro_config");
+        escrever_config("fintaro_config");
+        fintaro::ConexaoDb = nullptr;
+    }
+    void TearDown() override {
+        fintaro::InicializarFuncoesPrincipal = nullptr;
+        if (servico_) win::StopServiceAndWait("Fintaro", std::chrono::seconds(5)), win::RemoveService("Fintaro");
+        ManutencaoTest::TearDown();
+        casa_.reset();
+    }
+    void servico(win::DWORD tipo) {
+        win::ServiceDefinition d;
+        d.name = "Fintaro";
+        d.display_name = "Fintaro";
+        d.command = {"/bin/sleep", "600"};
+        d.start_type = tipo;
+        ASSERT_TRUE(win::RegisterService(d));
+        servico_ = true;
+    }
+    fintaro::FConfiguracoes& abrir() {
+        fintaro::FConfiguracoes::Mostrar();
+        return *fintaro::FConfiguracoes::Instancia();
+    }
+    pelisk::USCheckBox& caixa(fintaro::FConfiguracoes& f, const char* n) {
+        return *dynamic_cast<pelisk::USCheckBox*>(f.controls().find(n));
+    }
+    pelisk::USTextBoxEx& servidor(fintaro::FConfiguracoes& f) {
+        return *dynamic_cast<pelisk::USTextBoxEx*>(f.controls().find("txtServidor"));
+    }
+    std::string ini(const char* secao, const char* chave) { return vb::ini_read(pasta_ / "Config.ini", secao, chave); }
+
+    std::unique_ptr<win::testing::PrivateHome> casa_;
+    bool servico_ = false;
+    int refrescos_ = 0;
+};
+
+TEST_F(Configuracoes, TheServiceStartTypeShowsInTheBoxAndTheNetworkHintComesOnce) {
+    servico(win::SERVICE_DEMAND_START);
+    auto& f = abrir();
+    EXPECT_EQ(caixa(f, "txtDesativarServico").Value(), 1);
+    EXPECT_TRUE(mensagens_.empty());
+    f.Unload();
+
+    win::RemoveService("Fintaro");
+    servico(win::SERVICE_AUTO_START);
+    auto& g = abrir();
+    EXPECT_EQ(caixa(g, "txtDesativarServico").Value(), 0);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("recomendamos que você desmarque a opção Desativar o serviço"), std::string::npos);
+    g.Unload();
+    abrir().Unload();
+    EXPECT_EQ(mensagens_.size(), 1u);  // never again for this user
+
+    win::RemoveService("Fintaro");
+    servico_ = false;
+    auto& h = abrir();
+    EXPECT_FALSE(caixa(h, "txtDesativarServico").Enabled());
+    auto* ip = dynamic_cast<vb::Label*>(h.controls().find("lblIP"));
+    EXPECT_EQ(ip->Caption().rfind("(O seu IP é ", 0), 0u);
+    EXPECT_EQ(ip->Caption().back(), ')');
+}
+
+TEST_F(Configuracoes, ALocalServerWithTheServiceOffIsRefused) {
+    servico(win::SERVICE_DEMAND_START);
+    auto& f = abrir();
+    servidor(f).Text("LOCALHOST");
+    f.USBtn_Click(0);
+    EXPECT_EQ(fintaro::BalaoAtual().texto,
+              "A opção \"Desativar o serviço da base de dados\" foi selecionada. Por favor altere o endereço do servidor.");
+    EXPECT_TRUE(mensagens_.empty());  // not even asked
+    // A leading blank is not caught: the question comes.
+    servidor(f).Text(" 127.0.0.1");
+    respostas_padrao_ = vb::vbNo;
+    f.USBtn_Click(0);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].prompt, "Confirma as alterações?");
+    EXPECT_EQ(mensagens_[0].buttons, 36);
+}
+
+TEST_F(Configuracoes, AFailedServerTestLeavesConfigAndPutsTheServiceBack) {
+    servico(win::SERVICE_DEMAND_START);
+    std::string antes = fintaro::Qj().QJ_INILer((pasta_ / "Config.ini").string(), "Configurações do servidor", "Servidor");
+    auto& f = abrir();
+    caixa(f, "txtDesativarServico").Value(0);  // wanted on: it would be started and set to start by itself
+    caixa(f, "txtMinimizarBandeja").Value(1);
+    // Wrong credentials: the server refuses the test connection.
+    vb::ini_write(pasta_ / "Config.ini", "Configurações do servidor", "Senha", fintaro::Qj().QJ_Criptografar("errada", ""));
+    f.USBtn_Click(0);
+    EXPECT_EQ(fintaro::BalaoAtual().texto,
+              "A configuração do servidor está incorreta ou o servidor configurado não está respondendo.");
+    EXPECT_EQ(ini("Configurações do servidor", "Servidor"), antes);
+    EXPECT_EQ(ini("Configurações operacionais", "Minimizar para a bandeja do sistema"), "");
+    auto d = win::FindService("Fintaro");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->start_type, win::SERVICE_DEMAND_START);
+    EXPECT_TRUE(win::testing::eventually([] { return win::ServiceState("Fintaro") == win::SERVICE_STOPPED; },
+                                         std::chrono::seconds(10)));
+    EXPECT_TRUE(fintaro::FConfiguracoes::Instancia());  // still open
+
+    // An empty server: its own tip.
+    servidor(f).Text("");
+    f.USBtn_Click(0);
+    EXPECT_EQ(fintaro::BalaoAtual().texto, "Informe o servidor.");
+}
+
+TEST_F(Configuracoes, WithoutAdministratorRightsTheBackupOptionIsOff) {
+    fintaro::AdministradorWindows = false;
+    auto& f = abrir();
+    EXPECT_FALSE(caixa(f, "txtMostrarOpcaoCopiaSegurancaFinalizar").Enabled());
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("não possui privilégios de administrador"), std::string::npos);
+}
+
+TEST_F(Configuracoes, SavingWritesTheOptionsTheStartAtLoginAndRefreshesOrRestarts) {
+    auto& f = abrir();
+    EXPECT_EQ(servidor(f).Text(), "127.0.0.1");
+    caixa(f, "txtMostrarOpcaoCopiaSegurancaFinalizar").Value(1);
+    caixa(f, "txtMinimizarBandeja").Value(1);
+    caixa(f, "txtIniciarComWindows").Value(1);
+    f.USBtn_Click(0);
+    EXPECT_EQ(refrescos_, 1);
+    EXPECT_FALSE(fintaro::FConfiguracoes::Instancia());
+    EXPECT_EQ(ini("Configurações operacionais", "Mostrar opção de cópia de segurança ao finalizar"), "1");
+    EXPECT_EQ(ini("Configurações operacionais", "Minimizar para a bandeja do sistema"), "1");
+    EXPECT_EQ(ini("Configurações do servidor", "Servidor"), "127.0.0.1");
+    fs::path entrada = win::autostart_file("Fintaro");
+    ASSERT_TRUE(fs::exists(entrada));
+    auto& g = abrir();
+    EXPECT_NE(caixa(g, "txtIniciarComWindows").Value(), 0);  // read back from the Run value
+    EXPECT_EQ(caixa(g, "txtMinimizarBandeja").Value(), 1);
+
+    // Clearing the start at login removes it.
+    caixa(g, "txtIniciarComWindows").Value(0);
+    g.USBtn_Click(0);
+    EXPECT_FALSE(fs::exists(entrada));
+    EXPECT_EQ(refrescos_, 2);
+
+    // Only the letter case of the server changed: that is a change, and the program starts
+    // again at the splash.
+    vb::ini_write(pasta_ / "Config.ini", "Configurações do servidor", "Servidor", "LocalHost");
+    fintaro::manutencao().VerificarAtualizacao = [](const std::string&) { return false; };
+    auto& h = abrir();
+    servidor(h).Text("LOCALHOST");
+    h.USBtn_Click(0);
+    EXPECT_TRUE(fintaro::Reiniciando);
+    EXPECT_EQ(refrescos_, 2);
+    EXPECT_EQ(ini("Configurações do servidor", "Servidor"), "LOCALHOST");
+
+}
+
+}  // namespace
