@@ -244,37 +244,43 @@ TEST_F(CalendarTest, DoubleClicksHeadingsWeekNumbersAndTheMonthCaption) {
 }
 
 TEST_F(CalendarTest, MonthButtonsClampAndTheTodayLineComesBack) {
-    show_month(2024, 1, 31);
-    click(cal->forward_button());
-    EXPECT_EQ(cal->CurrentDate(), ymd(2024, 2, 29));
-    show_month(2023, 1, 31);
-    click(cal->forward_button());
-    EXPECT_EQ(cal->CurrentDate(), ymd(2023, 2, 28));
-    show_month(2024, 3, 31);
-    click(cal->back_button());
-    EXPECT_EQ(cal->CurrentDate(), ymd(2024, 2, 29));
-    EXPECT_EQ(cal->month_caption().Caption(), "Fevereiro 2024");
-    EXPECT_FALSE(cal->today_marker(1).Visible());
-    // The today line, then its marker, bring today back with the selection on.
-    cal->ShowSelected(false);
-    click(cal->today_label());
-    EXPECT_TRUE(cal->ShowSelected());
-    EXPECT_EQ(cal->CurrentDate(), ymd(2024, 3, 15));
-    EXPECT_TRUE(cal->today_marker(1).Visible());
-    show_month(2024, 5, 5);
-    click(cal->today_target(), display::Button::Right);  // other buttons do nothing
-    EXPECT_EQ(cal->CurrentDate(), ymd(2024, 5, 5));
-    click(cal->today_target());
-    EXPECT_EQ(cal->today_label().Caption(), "Hoje: 15/03/2024");
-    EXPECT_EQ(events, (std::vector<std::string>{"NextButtonClicked 2024-02-29", "NextButtonClicked 2023-02-28",
-                                                "LastButtonClicked 2024-02-29", "TodayClicked 2024-03-15",
-                                                "TodayClicked 2024-03-15"}));
-    // A disabled calendar takes no mouse.
-    events.clear();
-    cal->Enabled(false);
-    click(cal->forward_button());
-    click(cal->day_cell(20));
-    EXPECT_TRUE(events.empty());
+    for (const bool month_first : {false, true}) {
+        SCOPED_TRACE(month_first ? "month first" : "day first");
+        vb::LocaleScope locale(month_first ? vb::Locale::united_states() : vb::Locale::brazil());
+        events.clear();
+        cal->Enabled(true);
+        show_month(2024, 1, 31);
+        click(cal->forward_button());
+        EXPECT_EQ(cal->CurrentDate(), ymd(2024, 2, 29));
+        show_month(2023, 1, 31);
+        click(cal->forward_button());
+        EXPECT_EQ(cal->CurrentDate(), ymd(2023, 2, 28));
+        show_month(2024, 3, 31);
+        click(cal->back_button());
+        EXPECT_EQ(cal->CurrentDate(), ymd(2024, 2, 29));
+        EXPECT_EQ(cal->month_caption().Caption(), month_first ? "February 2024" : "Fevereiro 2024");
+        EXPECT_FALSE(cal->today_marker(1).Visible());
+        // The today line, then its marker, bring today back with the selection on.
+        cal->ShowSelected(false);
+        click(cal->today_label());
+        EXPECT_TRUE(cal->ShowSelected());
+        EXPECT_EQ(cal->CurrentDate(), ymd(2024, 3, 15));
+        EXPECT_TRUE(cal->today_marker(1).Visible());
+        show_month(2024, 5, 5);
+        click(cal->today_target(), display::Button::Right);  // other buttons do nothing
+        EXPECT_EQ(cal->CurrentDate(), ymd(2024, 5, 5));
+        click(cal->today_target());
+        EXPECT_EQ(cal->today_label().Caption(), "Hoje: 15/03/2024");
+        EXPECT_EQ(events, (std::vector<std::string>{"NextButtonClicked 2024-02-29", "NextButtonClicked 2023-02-28",
+                                                    "LastButtonClicked 2024-02-29", "TodayClicked 2024-03-15",
+                                                    "TodayClicked 2024-03-15"}));
+        // A disabled calendar takes no mouse.
+        events.clear();
+        cal->Enabled(false);
+        click(cal->forward_button());
+        click(cal->day_cell(20));
+        EXPECT_TRUE(events.empty());
+    }
 }
 
 TEST_F(CalendarTest, SelectionRulesAndTheTodayMarkersColour) {
@@ -344,11 +350,14 @@ TEST_F(CalendarTest, FixedSizesThemesAndBorderPixels) {
         int theme;
         std::uint32_t border;
     };
+    // The header's top row is its picture's first row: pale blue, light blue, light grey.
+    const std::uint32_t header_top[3] = {0xFFEFE3, 0xF7F6F6, 0xFFFCFA};
     for (Case c : {Case{0, 0xF2CEB3}, Case{1, 0xBEBEBE}, Case{2, 0xDBC9BA}}) {
         cal->Theme(c.theme);
         t::pump();
         EXPECT_EQ(cal->BorderColor(), c.border);
         EXPECT_EQ(pixel(0, 20), c.border) << c.theme;
+        EXPECT_EQ(t::surface_pixel(cal->header().hWnd(), 5, 0), header_top[c.theme]) << c.theme;
     }
     cal->BorderColor(0x00FF00);
     t::pump();

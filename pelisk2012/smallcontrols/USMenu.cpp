@@ -174,9 +174,8 @@ const com::Picture* USMenu::strip() const {
 }
 
 void USMenu::Layout() {
-    static bool busy = false;  // setting the height resizes the control again
-    if (busy) return;
-    busy = true;
+    if (laying_out_) return;  // setting the height resizes the control again
+    laying_out_ = true;
     step([&] { UserHeight(show_button_line_ ? 380.0f : 360.0f); });
     step([&] { gripper_->Top(show_button_line_ ? 110.0f : 100.0f); });
     step([&] { bar_->Move(0, 0, UserWidth(), 360); });
@@ -194,7 +193,7 @@ void USMenu::Layout() {
     step([&] { BackColor(bar_->BackColor()); });
     step([&] { Cls(); });
     step([&] { bar_->Refresh(); });
-    busy = false;
+    laying_out_ = false;
 }
 
 void USMenu::Theme(std::int32_t v) {

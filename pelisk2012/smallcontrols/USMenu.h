@@ -93,6 +93,7 @@ private:
     int hovered_ = 0;
     bool menu_open_ = false;
     bool tracking_ = false;
+    bool laying_out_ = false;
     std::vector<com::Ref<vb::Menu>> menus_{1};
     std::vector<std::string> captions_{1};
     com::Ref<cSelfSub> sub_;
