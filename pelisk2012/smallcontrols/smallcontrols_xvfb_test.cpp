@@ -111,6 +111,28 @@ Begin Form FMenus
 End
 )";
 
+// Pixels of a window's client rectangle on the screen against the frame the runtime composed.
+int differing_pixels(vb::Form& form, const win::RECT& client) {
+    int fw = 0, fh = 0;
+    const auto frame = t::composed_frame(form.hWnd(), &fw, &fh);
+    win::POINT origin{0, 0};
+    win::ClientToScreen(form.hWnd(), &origin);
+    win::RECT outer{};
+    win::GetWindowRect(form.hWnd(), &outer);
+    // The composed frame covers the outer window; the client area starts inside it.
+    const int dx = origin.x - outer.left, dy = origin.y - outer.top;
+    const int w = client.right - client.left, h = client.bottom - client.top;
+    std::vector<std::uint32_t> expected;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int fx = dx + client.left + x, fy = dy + client.top + y;
+            expected.push_back(fx < fw && fy < fh ? frame[static_cast<std::size_t>(fy * fw + fx)] & 0xFFFFFF : 0);
+        }
+    int differing = -1;
+    t::settled_screen_pixels(origin.x + client.left, origin.y + client.top, w, h, expected, &differing);
+    return differing;
+}
+
 TEST_F(XvfbSmallControls, MenuBarOpensUnderItsTitleWorksByKeysAndPutsTheTitleBack) {
     auto form = load(menu_form);
     auto& bar = static_cast<pelisk::USMenu&>(form->controls().Item("mnuBar"));
@@ -126,6 +148,8 @@ TEST_F(XvfbSmallControls, MenuBarOpensUnderItsTitleWorksByKeysAndPutsTheTitleBac
     // Hovering highlights the title.
     xdo("mousemove " + at(title2));
     ASSERT_TRUE(t::pump_until([&] { return bar.hovered_title() == 2; }, 5000));
+    settle(200);
+    EXPECT_EQ(differing_pixels(*form, bar.bounds()), 0) << "the bar on the screen differs from its frame";
     shot("hover");
 
     // A click opens the menu right under the title; the keys then work it, and the form keeps
@@ -197,28 +221,6 @@ TEST_F(XvfbSmallControls, MenuKeysArriveWhileNoTimerRuns) {
     xdo("mousemove " + at(t::screen_point(bar.title(1).hWnd(), 8, 10)) + " click 1");
     ASSERT_TRUE(t::pump_until([&] { return !chosen.empty(); }, 8000)) << "the keys never reached the menu";
     EXPECT_EQ(bar.hovered_title(), 0);
-}
-
-// Pixels of a window's client rectangle on the screen against the frame the runtime composed.
-int differing_pixels(vb::Form& form, const win::RECT& client) {
-    int fw = 0, fh = 0;
-    const auto frame = t::composed_frame(form.hWnd(), &fw, &fh);
-    win::POINT origin{0, 0};
-    win::ClientToScreen(form.hWnd(), &origin);
-    win::RECT outer{};
-    win::GetWindowRect(form.hWnd(), &outer);
-    // The composed frame covers the outer window; the client area starts inside it.
-    const int dx = origin.x - outer.left, dy = origin.y - outer.top;
-    const int w = client.right - client.left, h = client.bottom - client.top;
-    std::vector<std::uint32_t> expected;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int fx = dx + client.left + x, fy = dy + client.top + y;
-            expected.push_back(fx < fw && fy < fh ? frame[static_cast<std::size_t>(fy * fw + fx)] & 0xFFFFFF : 0);
-        }
-    int differing = -1;
-    t::settled_screen_pixels(origin.x + client.left, origin.y + client.top, w, h, expected, &differing);
-    return differing;
 }
 
 TEST_F(XvfbSmallControls, CalendarClicksQuickClicksAndMonthNavigation) {
