@@ -597,6 +597,7 @@ private:
     bool paint_enabled_ = false, redraw_ = false, repaint_pending_ = false;
     bool run_mode_ = false, painting_ = false, paint_blocked_ = false, subclassed_ = false;
     bool mouse_move_armed_ = false;
+    std::uint32_t paint_passes_ = 0;  // passes that drew (Sort repaints when none did)
     bool terminated_ = false;
     std::string header_format_string_;
 

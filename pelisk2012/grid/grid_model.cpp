@@ -134,8 +134,14 @@ void USFlexGrid::give_default_format(GridCell& cell) {
 void USFlexGrid::SetRedraw(bool on) { paint_enabled_ = on ? redraw_ : false; }
 
 void USFlexGrid::RefreshIfRedraw() {
-    if (paint_enabled_) Refresh();
-    else repaint_pending_ = true;
+    if (paint_enabled_) {
+        // Rows added or removed while painting is on change the scroll range too; without
+        // this a grid filled row by row with Redraw on never showed its vertical bar.
+        grid_step([&] { RecalcLayout(true); });
+        Refresh();
+    } else {
+        repaint_pending_ = true;
+    }
 }
 
 void USFlexGrid::Refresh() {

@@ -300,6 +300,7 @@ void USFlexGrid::PaintGrid(bool PaintNow, bool HideFocus) {
     repaint_pending_ = !PaintNow;
     bool request = false;
     if (PaintNow && hWnd()) {
+        ++paint_passes_;
         try {
             paint_pass(HideFocus, request);
         } catch (...) {
@@ -512,7 +513,9 @@ void USFlexGrid::paint_pass(bool HideFocus, bool& request) {
                                      static_cast<std::int32_t>(progress_bar_color1_),
                                      static_cast<std::int32_t>(progress_bar_color2_), true);
                     }
-                    OutlineBox(dc, x + 2, y + 1, x + col.PixelWidth - 1, y + row.Height,
+                    // The frame's bottom edge lies on the row's last pixel, inside the
+                    // cell's clip, so the frame is closed (one row lower it is clipped away).
+                    OutlineBox(dc, x + 2, y + 1, x + col.PixelWidth - 1, y + row.Height - 1,
                                TranslateGridColor(progress_bar_border_color_), 1);
                     tr = win::RECT{cr.left + 3, cr.top + 3, cr.right - 3, cr.bottom - 3};
                 }

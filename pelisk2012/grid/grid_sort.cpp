@@ -238,12 +238,16 @@ void USFlexGrid::Sort(std::int32_t vCol1, std::int32_t vCol1SortType, std::int32
         std::iota(row_order_.begin(), row_order_.begin() + last_row_ + 1, 0);
         sort_column1_ = sort_column2_ = -1;
     }
+    const std::uint32_t passes = paint_passes_;
     for (std::int32_t d = 0; d <= last_row_; ++d) {
         if (row_order_[static_cast<std::size_t>(d)] == remembered) {
             RowColSet(d, -1);
             break;
         }
     }
+    // The rows are in a new order: when the current row kept its place RowColSet drew
+    // nothing, and the grid would go on showing the old order and the old arrows.
+    if (paint_passes_ == passes) repaint();
     SortComplete.raise();
 }
 
