@@ -12,6 +12,7 @@
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
 #include "platform/report/layout.h"
+#include "platform/report/print.h"
 #include "platform/report/render.h"
 #include "platform/report/report_testing.h"
 #include "platform/report/template.h"
@@ -277,4 +278,49 @@ TEST(ReportRender, ExportCutShortKeepsThePreviousFile) {
     ASSERT_TRUE(write_pdf(d, path));
     EXPECT_EQ(vb::read_file_bytes(path)->substr(0, 5), "%PDF-");
     fs::remove_all(dir);
+}
+
+TEST(ReportPrint, PageListsAndCopiesAreChecked) {
+    for (const char* ok : {"", "1", "1-3", "1-3,5", " 2 , 4-4 "}) EXPECT_EQ(check_page_ranges(ok), "") << ok;
+    for (const char* bad : {"0", "3-1", "a", "1,", ",1", "1--2", "-2", "1;2"}) EXPECT_NE(check_page_ranges(bad), "") << bad;
+    PrintJob j;
+    j.copies = 0;
+    EXPECT_FALSE(print_pdf(j).ok);
+    j.copies = 1;
+    j.pages = "x";
+    EXPECT_FALSE(print_pdf(j).ok);
+}
+
+TEST(ReportPrint, NoServerGivesAClearMessageWithoutHanging) {
+    // A server address where nothing listens.
+    ::setenv("CUPS_SERVER", "127.0.0.1:9", 1);
+    auto start = std::chrono::steady_clock::now();
+    PrintJob j;
+    j.pdf = "%PDF-1.4";
+    PrintResult r = print_pdf(j, std::chrono::milliseconds(1500));
+    std::string msg;
+    auto printers = list_printers(&msg, std::chrono::milliseconds(1500));
+    ::unsetenv("CUPS_SERVER");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("CUPS"), std::string::npos) << r.message;
+    EXPECT_TRUE(printers.empty());
+    EXPECT_NE(msg.find("CUPS"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+}
+
+TEST(ReportPrint, TheHookTakesTheJob) {
+    std::vector<PrintJob> jobs;
+    set_print_hook([&](const PrintJob& j) {
+        jobs.push_back(j);
+        return PrintResult{true, 7, {}};
+    });
+    PrintJob j{"Sala", "Relatório", 2, "1-2", "%PDF-1.5 ..."};
+    PrintResult r = print_pdf(j);
+    set_print_hook(nullptr);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.job_id, 7);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].printer, "Sala");
+    EXPECT_EQ(jobs[0].copies, 2);
+    EXPECT_EQ(jobs[0].pages, "1-2");
 }

@@ -15,41 +15,43 @@ std::string part(const char* text) {
     return s;
 }
 
-struct Deadline {
-    std::chrono::steady_clock::time_point end;
-    bool passed = false;
-};
-
-// Asked while a reply is overdue: go on waiting only while time is left.
-int keep_waiting(http_t*, void* data) {
-    auto* d = static_cast<Deadline*>(data);
-    d->passed = d->passed || std::chrono::steady_clock::now() >= d->end;
-    return d->passed ? 0 : 1;
-}
-
 }  // namespace
 
-std::string default_printer_device(std::chrono::milliseconds limit) {
-    Deadline deadline{std::chrono::steady_clock::now() + limit};
+PrintServerConnection::PrintServerConnection(std::chrono::milliseconds limit)
+    : end_(std::chrono::steady_clock::now() + limit) {
     int cancel = 0;
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                int(limit.count()), &cancel);
+    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, int(limit.count()), &cancel);
+    if (http_) httpSetTimeout(http_, 0.1, keep_waiting, this);
+}
+
+PrintServerConnection::~PrintServerConnection() {
+    if (http_) httpClose(http_);
+}
+
+// Asked while a reply is overdue: go on waiting only while time is left.
+int PrintServerConnection::keep_waiting(http_t*, void* self) {
+    auto* c = static_cast<PrintServerConnection*>(self);
+    c->passed_ = c->passed_ || std::chrono::steady_clock::now() >= c->end_;
+    return c->passed_ ? 0 : 1;
+}
+
+std::string default_printer_device(std::chrono::milliseconds limit) {
+    PrintServerConnection connection(limit);
+    http_t* http = connection.http();
     if (!http) return {};
-    httpSetTimeout(http, 0.1, keep_waiting, &deadline);
     // One question for the name, one for its details; a server that let the first pass its
     // time is not asked the second.
     std::string out;
     const char* name = cupsGetDefault2(http);
-    if (name && !deadline.passed) {
+    if (name && !connection.timed_out()) {
         const std::string queue = name;
         if (cups_dest_t* d = cupsGetNamedDest(http, queue.c_str(), nullptr)) {
-            if (!deadline.passed)
+            if (!connection.timed_out())
                 out = part(d->name) + "," + part(cupsGetOption("printer-make-and-model", d->num_options, d->options)) +
                       "," + part(cupsGetOption("device-uri", d->num_options, d->options));
             cupsFreeDests(1, d);
         }
     }
-    httpClose(http);
     return out;
 }
 

@@ -1,0 +1,139 @@
+#include "platform/report/preview.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/base/file_io.h"
+#include "platform/report/print.h"
+#include "platform/report/template.h"
+#include "platform/user/scrollbar.h"
+#include "platform/user/user_testing.h"
+
+namespace fs = std::filesystem;
+using namespace report;
+
+namespace {
+
+// Three pages of 60 rows, a thick black rule under the header of each.
+Document three_pages() {
+    Template t = parse_template(
+        "report\npage size=A4 margin=10\nband kind=pageheader height=20\n"
+        "box x=0 y=14 w=190 h=2 width=0 fill=#000000\ntext x=0 y=0 w=190 h=8 size=14 \"Cabeçalho\"\n"
+        "band kind=detail height=5\ntext x=0 y=0 w=100 h=5 \"[C_N]\"\n"
+        "band kind=pagefooter height=6\ntext x=0 y=0 w=190 h=6 align=right \"Página [PAGE] de [PAGES]\"\n",
+        "t.fr3");
+    Rows r;
+    r.columns = {"C_N"};
+    for (int i = 0; i < 150; ++i) r.values.push_back({vb::Variant("Linha " + std::to_string(i))});
+    return lay_out(t, r);
+}
+
+win::COLORREF view_pixel(const PreviewState& s, double xmm, double ymm) {
+    double ppm = 96.0 / 25.4 * s.zoom / 100.0;
+    win::testing::pump();
+    return win::testing::surface_pixel(s.view, s.page_origin.x + static_cast<int>(xmm * ppm),
+                                       s.page_origin.y + static_cast<int>(ymm * ppm));
+}
+
+}  // namespace
+
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override { win::testing::reset_window_manager(); }
+    void TearDown() override {
+        set_preview_shown_callback(nullptr);
+        set_print_choice_hook(nullptr);
+        set_print_hook(nullptr);
+        set_pdf_path_hook(nullptr);
+        win::testing::reset_window_manager();
+    }
+};
+
+TEST_F(Preview, PagesKeysWheelScrollBarsZoomAndEsc) {
+    Document d = three_pages();
+    ASSERT_EQ(d.pages.size(), 3u);
+    bool ran = false;
+    set_preview_shown_callback([&](win::HWND w) {
+        ran = true;
+        auto s = *preview_state(w);
+        EXPECT_EQ(s.page, 0);
+        EXPECT_EQ(s.pages, 3);
+        EXPECT_EQ(s.scroll_y, 0);
+        // The page is white with its rule black; grey around it.
+        EXPECT_EQ(view_pixel(s, 100, 25), win::RGB(0, 0, 0));
+        EXPECT_EQ(view_pixel(s, 100, 100), win::RGB(255, 255, 255));
+        win::testing::pump();
+        EXPECT_EQ(win::testing::surface_pixel(s.view, s.page_origin.x - 4, s.page_origin.y + 10), win::RGB(128, 128, 128));
+        auto send = [&](int vk) {
+            win::SendMessage(s.view, win::WM_KEYDOWN, static_cast<win::WPARAM>(vk), 0);
+            return *preview_state(w);
+        };
+        EXPECT_EQ(send(win::VK_NEXT).page, 1);
+        EXPECT_EQ(send(win::VK_END).page, 2);
+        EXPECT_EQ(send(win::VK_NEXT).page, 2);  // stays on the last
+        EXPECT_EQ(send(win::VK_PRIOR).page, 1);
+        EXPECT_EQ(send(win::VK_HOME).page, 0);
+        // The wheel and the arrows scroll down, never past the end.
+        win::SendMessage(s.view, win::WM_MOUSEWHEEL, static_cast<win::WPARAM>(static_cast<unsigned>(-120) << 16), 0);
+        auto after = *preview_state(w);
+        EXPECT_GT(after.scroll_y, 0);
+        EXPECT_GT(send(win::VK_DOWN).scroll_y, after.scroll_y);
+        win::SendMessage(s.view, win::WM_VSCROLL, win::SB_BOTTOM, 0);
+        auto bottom = *preview_state(w);
+        EXPECT_EQ(bottom.scroll_y, bottom.page_height + 32 - (bottom.view_rect.bottom - bottom.view_rect.top));
+        win::SCROLLINFO si;
+        si.fMask = win::SIF_POS;
+        win::GetScrollInfo(s.view, win::SB_VERT, &si);
+        EXPECT_EQ(si.nPos, bottom.scroll_y);
+        win::SendMessage(s.view, win::WM_VSCROLL, win::SB_TOP, 0);
+        EXPECT_EQ(preview_state(w)->scroll_y, 0);
+        // Zoom by the buttons: the page grows and shrinks in proportion.
+        int z = s.zoom, pw = s.page_width;
+        auto b = s.buttons[static_cast<int>(PreviewButton::ZoomIn)];
+        win::SendMessage(w, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
+        auto zoomed = *preview_state(w);
+        EXPECT_GT(zoomed.zoom, z);
+        EXPECT_NEAR(static_cast<double>(zoomed.page_width) / pw, static_cast<double>(zoomed.zoom) / z, 0.01);
+        b = s.buttons[static_cast<int>(PreviewButton::Next)];
+        win::SendMessage(w, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
+        EXPECT_EQ(preview_state(w)->page, 1);
+        send(win::VK_ESCAPE);
+    });
+    show_preview(d, {"Teste"});
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(Preview, PrintsThroughTheHookAndExportsAPdf) {
+    Document d = three_pages();
+    std::vector<PrintJob> jobs;
+    set_print_choice_hook([](const Document&) { return PrintChoice{true, "Escritório", 2, "2-3"}; });
+    set_print_hook([&](const PrintJob& j) {
+        jobs.push_back(j);
+        return PrintResult{true, 1, {}};
+    });
+    fs::path pdf = fs::temp_directory_path() / ("preview_" + std::to_string(::getpid()) + ".pdf");
+    set_pdf_path_hook([&] { return pdf.string(); });
+    set_preview_shown_callback([&](win::HWND w) {
+        auto s = *preview_state(w);
+        auto click = [&](PreviewButton pb) {
+            auto b = s.buttons[static_cast<int>(pb)];
+            win::SendMessage(w, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM((b.left + b.right) / 2, (b.top + b.bottom) / 2));
+        };
+        click(PreviewButton::Print);
+        EXPECT_EQ(preview_state(w)->status, "Relatório enviado à impressora.");
+        click(PreviewButton::Pdf);
+        click(PreviewButton::Close);
+    });
+    show_preview(d, {"Relatório X"});
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].printer, "Escritório");
+    EXPECT_EQ(jobs[0].copies, 2);
+    EXPECT_EQ(jobs[0].pages, "2-3");
+    EXPECT_EQ(jobs[0].title, "Relatório X");
+    EXPECT_EQ(jobs[0].pdf.substr(0, 5), "%PDF-");
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(vb::read_file_bytes(pdf)->substr(0, 5), "%PDF-");
+    fs::remove(pdf);
+}
