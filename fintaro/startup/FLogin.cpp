@@ -50,7 +50,7 @@ const FLogin::Balao& FLogin::UltimoBalao() { return ultimo_balao(); }
 
 void FLogin::balao(vb::Control& controle, const std::string& texto) {
     ultimo_balao() = {controle.Name(), texto};
-    controle.ToolTipText = texto;
+    BalaoAtencao(controle, texto);
 }
 
 void FLogin::Form_Load() {
@@ -65,6 +65,23 @@ void FLogin::Form_Load() {
     for (int i = 0; i <= 1; ++i)
         if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
+    // The balloon goes when its field changes, is pressed or left, and when another field
+    // takes the focus.
+    auto tira = [] { FecharBalao(); };
+    auto tira_mouse = [](std::int16_t&, std::int16_t&, float&, float&) { FecharBalao(); };
+    for (vb::UserControl* campo : {static_cast<vb::UserControl*>(txtLogin), static_cast<vb::UserControl*>(txtSenha)}) {
+        if (!campo) continue;
+        conexoes_.emplace_back(campo->LostFocus.connect(tira));
+        conexoes_.emplace_back(campo->GotFocus.connect([campo] { FecharBalaoDeOutro(*campo); }));
+    }
+    if (txtLogin) {
+        conexoes_.emplace_back(txtLogin->Change.connect(tira));
+        conexoes_.emplace_back(txtLogin->MouseDown.connect(tira_mouse));
+    }
+    if (txtSenha) {
+        conexoes_.emplace_back(txtSenha->Change.connect(tira));
+        conexoes_.emplace_back(txtSenha->MouseDown.connect(tira_mouse));
+    }
     if (txtSenha)
         conexoes_.emplace_back(txtSenha->KeyPress.connect([this](std::int16_t& KeyAscii) {
             if (KeyAscii == 13) {

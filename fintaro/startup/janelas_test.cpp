@@ -8,10 +8,13 @@
 #include "fintaro/startup/TPrincipal.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/senha.h"
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/dialogs/frmMsg.h"
+#include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/frame/USForm.h"
@@ -21,7 +24,9 @@
 #include "platform/data/connection.h"
 #include "platform/system/settings.h"
 #include "platform/system/system_testing.h"
+#include "platform/user/tooltip.h"
 #include "platform/user/user.h"
+#include "platform/user/user_testing.h"
 #include "platform/vb/runtime.h"
 
 namespace {
@@ -205,6 +210,108 @@ TEST_F(Login, UnknownLoginAndEnding) {
     f.USBtn_Click(1);
     EXPECT_TRUE(fintaro::FinalizarAplicativo);
     EXPECT_FALSE(fintaro::FLogin::Instancia());
+}
+
+TEST_F(Login, TheBalloonPointsAtTheFieldAndGoesAsThePartSays) {
+    auto& f = abrir();
+    auto& b = fintaro::QjBalao();
+    auto mostrado = [&]() -> win::HWND {
+        win::HWND t = b.tip_window();
+        return t && win::IsWindowVisible(t) && win::tooltip_showing(t) ? t : win::HWND{};
+    };
+    auto foco_em = [](vb::Control& c) {
+        win::HWND fw = win::GetFocus();
+        return fw == c.hWnd() || win::IsChild(c.hWnd(), fw);
+    };
+    // An empty password: the balloon on the password box, which takes the focus.
+    login(f).SetFocus();
+    f.USBtn_Click(0);
+    win::HWND t = mostrado();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(b.ToolhWnd(), static_cast<std::int32_t>(senha(f).hWnd().id));
+    EXPECT_EQ(win::tooltip_text(t), "Informe a sua senha.");
+    EXPECT_EQ(b.tool().uFlags, 0x121u);
+    EXPECT_EQ(static_cast<std::uint32_t>(win::SendMessage(t, win::TTM_GETTIPBKCOLOR, 0, 0)), 0xE1FFFFu);
+    char titulo[32] = {};
+    win::TTGETTITLE tt;
+    tt.cch = sizeof titulo;
+    tt.pszTitle = titulo;
+    win::SendMessage(t, win::TTM_GETTITLE, 0, reinterpret_cast<win::LPARAM>(&tt));
+    EXPECT_STREQ(titulo, "Atenção!");
+    EXPECT_EQ(tt.uTitleBitmap, 2u);
+    EXPECT_TRUE(foco_em(senha(f)));
+    // The box's own focus handler keeps a balloon that points at it (its window as read by
+    // name is its edit box), the other field's removes it.
+    fintaro::FecharBalaoDeOutro(senha(f));
+    EXPECT_TRUE(mostrado());
+
+    // Typing in it takes the balloon away.
+    senha(f).Text("A");
+    EXPECT_FALSE(mostrado());
+
+    // Leaving the field takes it away; the login field then focused does not bring it back.
+    senha(f).Text("ERRADA");
+    f.USBtn_Click(0);
+    ASSERT_TRUE(mostrado());
+    login(f).SetFocus();
+    EXPECT_FALSE(mostrado());
+
+    // A press in the field takes it away.
+    f.USBtn_Click(0);
+    ASSERT_TRUE(mostrado());
+    win::POINT p = win::testing::screen_point(senha(f).hWnd(), 20, 8);
+    win::testing::click(p.x, p.y);
+    win::testing::pump();
+    EXPECT_FALSE(mostrado());
+
+    // An unknown login: the balloon on the login field, which keeps it when it is focused
+    // again, since it points at that field.
+    ConexaoDb->Execute("DELETE FROM tbl_usuarios");
+    f.USBtn_Click(0);
+    ASSERT_TRUE(mostrado());
+    EXPECT_EQ(b.ToolhWnd(), static_cast<std::int32_t>(login(f).hWnd().id));
+    EXPECT_TRUE(foco_em(login(f)));
+    senha(f).SetFocus();
+    login(f).SetFocus();
+    EXPECT_FALSE(mostrado());
+}
+
+TEST_F(Janelas, TheProgramsBoxesAreTheLibrarysThemedBoxesInTheStandardLook) {
+    vb::set_msgbox_hook({});
+    struct Visto {
+        std::string prompt, titulo;
+        std::int32_t botoes = 0;
+        bool marcacao = false;
+        pelisk::ENUM_THEME tema{};
+    };
+    std::vector<Visto> vistos;
+    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& box) {
+        vistos.push_back({box.prompt(), box.title(), box.buttons(), box.markup_box(), box.frame().Theme()});
+        box.OButton_Click(box.button_for_answer(vistos.size() == 1 ? vb::vbNo : vb::vbOK));
+    });
+    EXPECT_EQ(fintaro::MsgBoxSimples("Você deseja realmente finalizar este aplicativo?", 292), vb::vbNo);
+    EXPECT_EQ(fintaro::MsgBoxEx("Senha reiniciada <u>com sucesso</u>.<br>Fim", 64, "Outro título"), vb::vbOK);
+    pelisk::frmMsg::set_shown_hook({});
+    ASSERT_EQ(vistos.size(), 2u);
+    EXPECT_EQ(vistos[0].prompt, "Você deseja realmente finalizar este aplicativo?");
+    EXPECT_EQ(vistos[0].titulo, "Fintaro");
+    EXPECT_EQ(vistos[0].botoes, 292);
+    EXPECT_FALSE(vistos[0].marcacao);
+    EXPECT_EQ(vistos[0].tema, pelisk::ENUM_THEME(2));
+    // The mark-up box gets the prompt as written.
+    EXPECT_EQ(vistos[1].prompt, "Senha reiniciada <u>com sucesso</u>.<br>Fim");
+    EXPECT_TRUE(vistos[1].marcacao);
+    EXPECT_EQ(vistos[1].titulo, "Outro título");
+    // Tests that set the runtime's hook answer these boxes too, seeing the prompt as plain text.
+    std::vector<vb::MsgBoxRequest> pedidos;
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
+        pedidos.push_back(r);
+        return vb::vbOK;
+    });
+    EXPECT_EQ(fintaro::MsgBoxEx("<b>Atenção</b>: um<br>dois", 48), vb::vbOK);
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].prompt, "Atenção: um\r\ndois");
+    EXPECT_EQ(pedidos[0].title, "Fintaro");
 }
 
 TEST(Senha, HashesAndTheOldCipher) {

@@ -1,9 +1,16 @@
 #pragma once
-// Message boxes of the application, with the prompt's mark-up (<b>, <u>, <br>) and the
-// application's standard look. Until the library's themed message box is in the program,
-// they show in the runtime's plain box: the mark-up becomes plain text and "<br>" a line break.
+// Message boxes and balloon tips of the application: the library's themed boxes with the
+// application's standard look (QJ.USMsgBox, and QJ.USMsgBoxEx for prompts with the mark-up
+// <b>, <u> and <br>), and the one balloon-tip object of the whole run.
 
 #include <string>
+
+namespace pelisk {
+class QJ_TOOLTIP;
+}
+namespace vb {
+class Control;
+}
 
 namespace fintaro {
 
@@ -15,5 +22,15 @@ int MsgBoxSimples(const std::string& prompt, int botoes, const std::string& titu
 
 // The prompt as plain text: "<br>" (any case) as CR LF, other tags dropped.
 std::string TextoSemMarcacao(const std::string& prompt);
+
+// The application's balloon-tip object, made at first use and kept for the whole run.
+pelisk::QJ_TOOLTIP& QjBalao();
+// The balloon every form of the application shows on a field that failed its check: title
+// "Atenção!", `icone` 2 (warning) or 3 (error), not centred, background &HE1FFFF, black text.
+void BalaoAtencao(vb::Control& controle, const std::string& mensagem, int icone = 2);
+// The handlers of a field: Change, MouseDown and losing the focus remove the balloon;
+// gaining the focus removes it only when it points at another control.
+void FecharBalao();
+void FecharBalaoDeOutro(vb::Control& controle);
 
 }  // namespace fintaro

@@ -8,6 +8,7 @@
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/foundation/qj.h"
@@ -61,6 +62,7 @@ void ProgramaTest::TearDown() {
     FinalizarSemPerguntar.clear();
     ConexaoDb = nullptr;
     vb::set_msgbox_hook({});
+    FecharBalao();
     EncerrarProcesso = nullptr;
     RestaurarManutencaoPadrao();
     ::unsetenv("FINTARO_HOME");

@@ -141,6 +141,9 @@ std::int32_t frmMsg::ShowBox(std::string_view Prompt, USMsgBoxArgs& a) {
     EscToClose = a.EscToClose;
     PlaySound = a.PlaySound;
     if (a.Title.empty()) a.Title = library_title;
+    prompt_ = std::string(Prompt);
+    buttons_ = a.Buttons;
+    title_ = a.Title;
     for (int i = 0; i < 3; ++i) {
         step([&] {
             USButton& b = button(i);
@@ -302,6 +305,12 @@ void frmMsg::OButton_Click(int Index) {
         if (answer > 0) Answer = answer;
     });
     step([&] { Unload(); });
+}
+
+int frmMsg::button_for_answer(std::int32_t answer) {
+    for (int i = 0; i < 3; ++i)
+        if (button(i).Visible() && answer_of(button(i).Caption()) == answer) return i;
+    return -1;
 }
 
 void frmMsg::trmUnload_Timer() {

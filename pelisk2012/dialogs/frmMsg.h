@@ -60,11 +60,21 @@ public:
     vb::Label& plain_label();
     USLabel& markup_label();  // frmMsgHTML only
 
+    // What the caller gave this box (the title once written back), and the shown button
+    // that gives an answer (-1: none): for hooks that answer boxes in tests.
+    const std::string& prompt() const { return prompt_; }
+    std::int32_t buttons() const { return buttons_; }
+    const std::string& title() const { return title_; }
+    int button_for_answer(std::int32_t answer);
+
     // Tests: called once a box is shown and active, before it waits for the user.
     using ShownHook = std::function<void(frmMsg&)>;
     static void set_shown_hook(ShownHook hook);
 
 private:
+    std::string prompt_;
+    std::int32_t buttons_ = 0;
+    std::string title_;
     bool markup_ = false;
     bool markup_box_ = false;
     std::int32_t wait_ms_ = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pelisk2012/foundation/library_types.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/event.h"
 #include "platform/com/object.h"
@@ -19,8 +20,6 @@
 
 namespace pelisk {
 
-enum class EInfoTipBorderStyle : std::int32_t { eitbs_Beveled = 0, eitbs_Line = 1 };
-enum class EInfoTipTextAlignment : std::int32_t { eitta_Left = 0, eitta_Center = 1, eitta_Right = 2 };
 
 class QJ_INFOTIP : public com::Object {
 public:

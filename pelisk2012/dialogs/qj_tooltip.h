@@ -8,14 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "pelisk2012/foundation/library_types.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/object.h"
 #include "platform/user/tooltip.h"
 
 namespace pelisk {
-
-// The title icons (the common controls' TTI_* values, passed through).
-enum class iIconType : std::int32_t { TTNoIcon = 0, TTIconInfo = 1, TTIconWarning = 2, TTIconError = 3 };
 
 class QJ_TOOLTIP : public com::Object {
 public:

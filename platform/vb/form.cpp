@@ -628,8 +628,16 @@ void Form::set_cancel(Control* c, bool on) {
 }
 
 void Form::focus_changed(Control* c) {
+    Control* before = active_control_;
     active_control_ = tab_owner(c);
     update_display_as_default();
+    // The extender's focus events of user controls: the focus left one control of the form
+    // (any of its constituents) for another.
+    if (before == active_control_ || loading_) return;
+    com::Ref<Form> keep(this);
+    com::Ref<Control> from(before), to(active_control_);
+    if (auto* uc = dynamic_cast<UserControl*>(from.get()); uc && uc->alive()) uc->LostFocus.raise();
+    if (auto* uc = dynamic_cast<UserControl*>(to.get()); uc && uc->alive() && active_control_ == uc) uc->GotFocus.raise();
 }
 
 Control* Form::effective_default() const {

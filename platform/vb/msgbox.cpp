@@ -491,6 +491,8 @@ MsgBoxLayout msgbox_layout(const MsgBoxRequest& request) {
 
 void set_msgbox_hook(MsgBoxHook h) { hook() = std::move(h); }
 
+const MsgBoxHook& msgbox_hook() { return hook(); }
+
 int MsgBox(const std::string& prompt, int buttons, const std::string& title) {
     MsgBoxRequest req{prompt, buttons, title.empty() ? default_title() : title};
     const Parsed parsed = parse(buttons);

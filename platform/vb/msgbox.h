@@ -48,6 +48,8 @@ int MsgBox(const std::string& prompt, int buttons = vbOKOnly, const std::string&
 // must be one of the box's buttons (else error 5). An empty function removes the hook.
 using MsgBoxHook = std::function<int(const MsgBoxRequest&)>;
 void set_msgbox_hook(MsgBoxHook hook);
+// The hook set now (empty: none), for other boxes that tests answer the same way.
+const MsgBoxHook& msgbox_hook();
 
 // Where everything of a box lies, in client pixels (tests read it to aim clicks).
 struct MsgBoxLayout {

@@ -97,6 +97,9 @@ public:
     void PropertyChanged(const std::string& PropertyName);
     const std::set<std::string>& changed_properties() const { return changed_; }
     com::Event<const std::string&> PropertyChangedNotice;
+    // The extender's GotFocus and LostFocus, which the form raises when the focus enters or
+    // leaves the control (any of its constituents).
+    com::Event<> GotFocus, LostFocus;
 
     // ---- the control surface --------------------------------------------------------------
     std::uint32_t BackColor() const { return back_color_; }
