@@ -5,6 +5,7 @@
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/resources/resources.h"
+#include "platform/base/error.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
@@ -93,6 +94,14 @@ USMenu::~USMenu() = default;
 
 void USMenu::register_class() {
     vb::register_control("USMenu", [] { return com::Ref<vb::Control>(com::make_ref<USMenu>()); });
+}
+
+com::Connection USMenu::connect_event(com::DispId dispid, std::function<void(com::Args&)> handler) {
+    if (dispid != 1) vb::raise(438, "Object doesn't support this property or method", "USMenu");
+    return AcessKeyPressed.connect([handler](const std::string& letter) {
+        com::Args a{vb::Variant(letter)};
+        handler(a);
+    });
 }
 
 vb::PictureBox& USMenu::title(int index) const {

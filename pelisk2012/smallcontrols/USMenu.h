@@ -6,6 +6,7 @@
 // shows a framed highlight.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     // Raised with the one-character text of an access key the form passed on (dispatch id 1),
     // before the title of that key is looked for.
     com::Event<const std::string&> AcessKeyPressed;
+    // Binds a handler to an event by its dispatch id, as a late-bound container does (the
+    // letter comes as a Variant). Error 438 for an id the class does not raise.
+    com::Connection connect_event(com::DispId dispid, std::function<void(com::Args&)> handler);
 
     std::int32_t hWnd() const { return static_cast<std::int32_t>(vb::Control::hWnd().id); }
     ENUM_THEME Theme() const { return static_cast<ENUM_THEME>(theme_); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pelisk2012/buttons/form_test_fixture.h"
+#include "platform/base/error.h"
 #include "platform/com/dispatch.h"
 #include "platform/user/menu.h"
 #include "platform/user/menu_testing.h"
@@ -245,11 +246,15 @@ TEST_F(MenuBarTest, AccessKeysGoThroughTheTitlesOwnKey) {
     t::key_up(win::VK_MENU);
     t::pump();
     EXPECT_EQ(log, (std::vector<std::string>{"key b", "mnuCopiar", "hovered 0"}));
-    // A key of no title raises the event alone.
+    // A key of no title raises the event alone; late-bound containers bind it by its id.
     log.clear();
+    std::string by_id;
+    bar->connect_event(1, [&by_id](com::Args& a) { by_id = a.at(0).to_string(); });
+    EXPECT_THROW(bar->connect_event(2, [](com::Args&) {}), vb::Error);
     std::int16_t z = 'z';
     bar->UserControl_AccessKeyPress(z);
     EXPECT_EQ(log, (std::vector<std::string>{"key z"}));
+    EXPECT_EQ(by_id, "z");
 }
 
 TEST_F(MenuBarTest, FormsInOtherScalesGetTheMessageAndNoMenu) {
