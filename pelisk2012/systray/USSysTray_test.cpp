@@ -22,7 +22,10 @@
 #include "platform/com/dispatch.h"
 #include "platform/system/bus_testing.h"
 #include "platform/system/notify_icon.h"
+#include "platform/display/display.h"
+#include "platform/user/menu.h"
 #include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
 
 namespace {
 
@@ -708,6 +711,29 @@ TEST_F(SysTrayTest, DistinctIdsAcrossTwoProcesses) {
     k->Unload();
 }
 
+TEST_F(SysTrayTest, TheDesignerShowsItsFaceAndNothingRuns) {
+    desktop_.emplace();
+    auto design = com::make_ref<vb::Form>();
+    design->user_mode(false);
+    design->form_file(write("Design.form", tray_form));
+    design->Show();
+    t::pump();
+    auto& d = static_cast<USSysTray&>(design->controls().Item("USSysTray1"));
+    EXPECT_FALSE(d.run_mode());
+    EXPECT_TRUE(win::IsWindowVisible(d.vb::Control::hWnd()));
+    // The notification area strip of the face, and its raised frame.
+    EXPECT_EQ(t::surface_pixel(d.vb::Control::hWnd(), 10, 24), 0xA56E3Au);
+    EXPECT_EQ(t::surface_pixel(d.vb::Control::hWnd(), 0, 10), 0xFFFFFFu);
+    // The icon is still put in the tray, but nothing watches or times.
+    d.IconPicture(vb::Variant(com::Ref<com::Object>(solid_icon(0x3366CC))));
+    EXPECT_TRUE(d.SysTrayAddIcon());
+    EXPECT_FALSE(d.watch_running());
+    d.BlinkStart(300);
+    EXPECT_FALSE(d.BlinkIsRunning());
+    EXPECT_TRUE(d.SysTrayRemoveIcon().to_bool());
+    design->Unload();
+}
+
 TEST_F(SysTrayTest, MembersByNameAndFixedSize) {
     desktop_.emplace();
     open_tray();
@@ -737,4 +763,99 @@ TEST_F(SysTrayTest, MembersByNameAndFixedSize) {
     EXPECT_FLOAT_EQ(tray->UserHeight(), 480.0f);
 }
 
+// ---- on an X server --------------------------------------------------------------------------
+
+const char* main_window_form = R"(PeliskForm 1
+Begin Form FPrincipal
+    Caption = "Principal"
+    ClientWidth = 6000
+    ClientHeight = 4000
+    Left = 1500
+    Top = 1500
+    Begin USSysTray USSysTray1
+        Left = 120
+        Top = 120
+    End
+End
+)";
+
+// What the main window does with its tray icon, on the sdl display: to the tray with a
+// balloon when it goes away, back on a double click, a menu at the pointer on a button's
+// release (its hidden window owning the menu). The tray host's calls come from the test's
+// own connection, as a panel's would.
+TEST_F(SysTrayTest, XvfbTrayMinimiseRestoreAndMenu) {
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    t::reset_window_manager();
+    display::replace(std::move(sdl));
+    desktop_.emplace();
+    auto f = com::make_ref<vb::Form>();
+    f->form_file(write("FPrincipal.form", main_window_form));
+    f->Show();
+    t::pump_until([] { return false; }, 300);
+    tray = &static_cast<USSysTray&>(f->controls().Item("USSysTray1"));
+    std::vector<std::string> seen;
+    int chosen = -1;
+    tray->DblClick.connect([&](std::int16_t& b) {
+        seen.push_back("DblClick(" + std::to_string(b) + ")");
+        f->Show();
+        tray->BalloonTipClose();
+        tray->SysTrayRemoveIcon();
+    });
+    tray->MouseUp.connect([&](std::int16_t& b) {
+        seen.push_back("MouseUp(" + std::to_string(b) + ")");
+        if (b != 2) return;
+        win::HMENU menu = win::CreatePopupMenu();
+        win::AppendMenu(menu, win::MF_STRING, 1, "Restaurar o Fintaro");
+        win::AppendMenu(menu, win::MF_STRING, 3, "Nova conta");
+        win::POINT at{};
+        win::GetCursorPos(&at);
+        chosen = static_cast<int>(
+            win::TrackPopupMenu(menu, win::TPM_RETURNCMD, at.x, at.y, 0, f->hWnd(), nullptr));
+        win::DestroyMenu(menu);
+    });
+    auto go_to_tray = [&] {
+        f->Hide();
+        tray->IconPicture(vb::Variant(com::Ref<com::Object>(solid_icon(0x3366CC))));
+        tray->ToolTip("Fintaro 1.0.16");
+        ASSERT_TRUE(tray->SysTrayAddIcon());
+        ASSERT_TRUE(tray->BalloonTipShow(tray->ToolTip(), "Gerenciamento de contatos", ENUM_BALLON_ICONS::ICON_INFO,
+                                         6000));
+    };
+    go_to_tray();
+    EXPECT_FALSE(win::IsWindowVisible(f->hWnd()));
+    ASSERT_EQ(desktop_->notices().size(), 1u);
+    EXPECT_EQ(desktop_->notices()[0].summary, "Fintaro 1.0.16");
+    EXPECT_EQ(desktop_->notices()[0].body, "Gerenciamento de contatos");
+
+    // A double click on the icon (two activations in a row) brings the window back.
+    ASSERT_TRUE(host_call("Activate", "ii", 1200, 1000));
+    ASSERT_TRUE(host_call("Activate", "ii", 1200, 1000));
+    ASSERT_TRUE(t::pump_until([&] { return win::IsWindowVisible(f->hWnd()); }, 3000));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "DblClick(1)"), seen.end());
+    EXPECT_FALSE(tray->added());
+    EXPECT_EQ(desktop_->closed_on_request().size(), 1u);
+
+    // Back to the tray; the menu opens at the pointer over the hidden window, and the keys
+    // choose its second item.
+    go_to_tray();
+    std::system("xdotool mousemove 600 500");
+    t::pump_until([] { return false; }, 200);
+    const std::string shot = (dir_ / "tray_menu.png").string();
+    std::system(("(sleep 1.0; import -window root " + shot +
+                 " 2>/dev/null; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Return) &")
+                    .c_str());
+    ASSERT_TRUE(host_call("ContextMenu", "ii", 600, 500));
+    ASSERT_TRUE(t::pump_until([&] { return chosen != -1; }, 8000));
+    EXPECT_EQ(chosen, 3);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "MouseUp(2)"), seen.end());
+    if (std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::copy_file(shot, "/tmp/tray_menu.png",
+                                                                          std::filesystem::copy_options::overwrite_existing);
+    tray->SysTrayRemoveIcon();
+    f->Unload();
+    tray = nullptr;
+}
+
 }  // namespace
+

@@ -556,6 +556,31 @@ TEST_F(TabTest, HoverBandComesAndGoesOnTheVirtualClock) {
     EXPECT_EQ(strip_pixels(22), before);
 }
 
+TEST_F(TabTest, PropertyPagesBandBesideTheActiveTabTakesTheTopLine) {
+    tab->Theme(ENUM_THEME::Office_Blue);
+    tab->TabStyle(ENUM_TAB_STYLE::Tabbed_PropertyPages);
+    set_tabs({"Um", "Dois", "Tres", "Quatro"});
+    tab->ActiveTab(1);
+    t::pump();
+    move_to(380, 150);
+    const std::vector<win::COLORREF> before = strip_pixels(22);
+    auto was = [&](int x, int y) { return before[static_cast<std::size_t>(y * 403 + x)]; };
+    const win::COLORREF pen = rgb(255, 199, 59) ^ rgb(225, 237, 252);
+    // Right of the active tab, with corners: rows T to T + 2 from L - 3, cut 2.
+    const win::RECT r = tab->tab(2).TabRect;
+    move_to((r.left + r.right) / 2, r.top + 8);
+    ASSERT_TRUE(tab->hover_shown());
+    EXPECT_EQ(px(r.left - 3 + 3, r.top), was(r.left, r.top) ^ pen);
+    EXPECT_EQ(px(r.left - 1, r.top), was(r.left - 1, r.top));
+    EXPECT_EQ(px(r.left - 3 + 3, r.top + 1), was(r.left, r.top + 1) ^ pen);
+    EXPECT_EQ(px(r.right - 3, r.top + 1), was(r.right - 3, r.top + 1) ^ pen);
+    EXPECT_EQ(px(r.right - 2, r.top + 1), was(r.right - 2, r.top + 1));
+    move_to(380, 150);
+    t::headless_display().advance(10);
+    t::pump();
+    EXPECT_EQ(strip_pixels(22), before);
+}
+
 TEST_F(TabTest, NoBandWithTheWindows8Palette) {
     t::pump();
     // Idle, the strip paints nothing more.
