@@ -542,13 +542,25 @@ TEST_F(SysTrayTest, BalloonTimesOutOnTheVirtualClock) {
     ASSERT_TRUE(settle([&] { return events.size() == 2; }));
     EXPECT_EQ(events, (std::vector<std::string>{"BalloonShow", "BalloonTimeOut"}));
 
+    // Closed twice before the service answered, and once more by the removal: one request.
+    ASSERT_TRUE(tray->BalloonTipShow("Fintaro", "Mais uma", ENUM_BALLON_ICONS::ICON_INFO, 3000));
+    tray->BalloonTipClose();
+    tray->BalloonTipClose();
+    EXPECT_EQ(desktop_->closed_on_request().size(), 2u);
+    ASSERT_TRUE(settle([&] { return events.size() == 4; }));
+    ASSERT_TRUE(tray->BalloonTipShow("Fintaro", "Mais uma", ENUM_BALLON_ICONS::ICON_INFO, 3000));
+    tray->BalloonTipClose();
+    tray->SysTrayRemoveIcon();
+    EXPECT_EQ(desktop_->closed_on_request().size(), 3u);
+    ASSERT_TRUE(tray->SysTrayAddIcon());
+
     // Time-out 0: no timer of ours; the last balloon is not shown again.
     events.clear();
     ASSERT_TRUE(tray->BalloonTipShow("Fintaro", "Outro"));
     ASSERT_TRUE(settle([&] { return !events.empty(); }));
     EXPECT_FALSE(tray->balloon_timer_running());
     tray->BalloonTipShowLast();
-    EXPECT_EQ(desktop_->notices().size(), 2u);
+    EXPECT_EQ(desktop_->notices().size(), 4u);
 }
 
 TEST_F(SysTrayTest, TheServiceSignalsBecomeBalloonEvents) {

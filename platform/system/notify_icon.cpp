@@ -65,6 +65,7 @@ struct Item {
     // reported (the close that follows a click is not a second event).
     std::uint32_t balloon = 0;
     bool balloon_clicked = false;
+    bool balloon_closing = false;  // asked to close, its signal not yet in
     DWORD last_time[3] = {};
     bool last_valid[3] = {};
 
@@ -303,6 +304,7 @@ int on_balloon_closed(sd_bus_message* m, void*, sd_bus_error*) {
     if (!it->balloon_clicked) post(*it, reason == 3 ? NIN_BALLOONHIDE : NIN_BALLOONTIMEOUT);
     it->balloon = 0;
     it->balloon_clicked = false;
+    it->balloon_closing = false;
     return 0;
 }
 
@@ -387,16 +389,18 @@ bool show_balloon(Item& it, const std::string& title, const std::string& text, D
     if (r < 0 || !id) return false;
     it.balloon = id;
     it.balloon_clicked = false;
+    it.balloon_closing = false;
     post(it, NIN_BALLOONSHOW);
     return true;
 }
 
 bool close_balloon(Item& it) {
-    if (!it.balloon || it.balloon_clicked) return true;
+    if (!it.balloon || it.balloon_clicked || it.balloon_closing) return true;
     sd_bus_error error = SD_BUS_ERROR_NULL;
     const int r = sd_bus_call_method(link_->bus.get(), notify_name, notify_path, notify_name, "CloseNotification",
                                      &error, nullptr, "u", it.balloon);
     sd_bus_error_free(&error);
+    it.balloon_closing = r >= 0;
     return r >= 0;
 }
 
