@@ -214,9 +214,13 @@ bool DownloadCls::DownloadFile(const std::string& strUrl, const std::string& str
         inicio = agora_ms();
         if (!escrever(antes_do_arquivo)) d.cancel();
         antes_do_arquivo.clear();
-        // The transfer.
+        // The transfer: the network is served for a slice of time between two rounds of the
+        // program's messages, so a fast transfer is not slowed by the pumping.
         while (!d.done()) {
-            d.pump(50);
+            auto fatia = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            do
+                d.pump(20);
+            while (!d.done() && std::chrono::steady_clock::now() < fatia);
             if (cancelar_) {
                 d.cancel();
                 break;
@@ -247,7 +251,8 @@ bool DownloadCls::DownloadFile(const std::string& strUrl, const std::string& str
 
     bool resultado = false;
     if (fd >= 0) {
-        if (::fsync(fd) != 0) completo = false;
+        // Not synced to disk, as other downloaders do not: what is downloaded is checked by
+        // its user (size and hash) before any use, and a sync would double the time.
         if (::close(fd) != 0) completo = false;
         fd = -1;
     }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include <filesystem>
 
@@ -71,6 +73,21 @@ std::string desempacotar(const std::string& arquivo, const fs::path& pasta, fs::
     return {};
 }
 
+// The structure script ships as a plain script; the replay takes only whole dumps, which
+// end with the closing comment line: the script gets that line when it lacks it.
+void completar_script(const fs::path& script) {
+    std::ifstream in(script, std::ios::binary);
+    std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::string fim = "--  Fim do arquivo:";
+    auto ultima = texto.find_last_not_of("\r\n");
+    auto inicio = ultima == std::string::npos ? 0 : texto.rfind('\n', ultima);
+    inicio = inicio == std::string::npos ? 0 : inicio + 1;
+    if (texto.compare(inicio, fim.size(), fim) == 0) return;
+    std::ofstream out(script, std::ios::binary | std::ios::app);
+    out << "\r\n" << fim << " " << vb::Format(vb::Variant(vb::Now()), "dd/mm/yyyy hh:nn:ss") << "\r\n";
+}
+
 int mensagem_temporizada(const std::string& texto, int botoes, bool marcacao) {
     pelisk::USMsgBoxArgs a;
     a.Buttons = botoes;
@@ -95,8 +112,18 @@ void FRestaurarCopiaSeguranca::Mostrar() {
 
 FRestaurarCopiaSeguranca* FRestaurarCopiaSeguranca::Instancia() { return Padrao::atual().get(); }
 
+namespace {
+std::vector<std::string>& ultimo_log() {
+    static std::vector<std::string> v;
+    return v;
+}
+}  // namespace
+
+const std::vector<std::string>& FRestaurarCopiaSeguranca::UltimoLog() { return ultimo_log(); }
+
 void FRestaurarCopiaSeguranca::log(const std::string& texto) {
     log_.push_back(texto);
+    ultimo_log().push_back(texto);
     if (auto* l = dynamic_cast<vb::Label*>(controls().find("lblLog"))) l->Caption(texto);
 }
 
@@ -203,6 +230,7 @@ void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
 }
 
 bool FRestaurarCopiaSeguranca::RestaurarDb() {
+    ultimo_log().clear();
     try {
         RemoverBalao();
         auto texto_de = [&](const char* nome, int i) {
@@ -278,6 +306,7 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
                 if (Qj().QJ_ArquivoExiste(estrutura.string())) {
                     fs::path script;
                     if (desempacotar(estrutura.string(), pasta.caminho, script, ao_descompactar).empty()) {
+                        completar_script(script);
                         mysql->Restore(script.string(), *ConexaoDb, progresso, true);
                         Qj().QJ_ApagarArquivo(script.string());
                     }

@@ -36,6 +36,8 @@ public:
 
     // The texts of the log, in order (tests).
     const std::vector<std::string>& Log() const { return log_; }
+    // The log of the last restore, also after the window unloaded.
+    static const std::vector<std::string>& UltimoLog();
 
 private:
     void detalhes(const std::string& caminho);

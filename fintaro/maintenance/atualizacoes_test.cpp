@@ -273,6 +273,8 @@ TEST_F(Atualizacoes, DiscardingGoesOnAndShowsTheVersions) {
         win::KillTimer(win::HWND{}, t);
         if (auto* w = fintaro::XTelaAssistenteAtualizacoes::Instancia()) {
             for (int i = 0; i <= 2; ++i) mostrado += dynamic_cast<vb::Label*>(w->controls().find("lbl", i))->Caption() + ";";
+            // The download's status line is empty until a download starts.
+            EXPECT_EQ(dynamic_cast<vb::Label*>(w->controls().find("lblDownload"))->Caption(), "");
             std::string caminho = w->CaminhoDownload();
             mostrado += fs::path(caminho).filename().string();
             w->USBtn_Click(1);

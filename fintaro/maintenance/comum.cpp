@@ -19,37 +19,6 @@ std::string PastaTemporaria() { return win::Environ("TEMP"); }
 
 std::string TextoAleatorio() { return Qj().QJ_GerarNumeroAleatorio(".", 4, 99); }
 
-namespace {
-BalaoManutencao& atual() {
-    static BalaoManutencao b;
-    return b;
-}
-BalaoManutencao& ultimo() {
-    static BalaoManutencao b;
-    return b;
-}
-com::Ref<vb::Control>& dono() {
-    static com::Ref<vb::Control> c;
-    return c;
-}
-}  // namespace
-
-void MostrarBalao(vb::Control& controle, const std::string& texto, int icone) {
-    RemoverBalao();
-    atual() = {controle.display_name(), texto, icone};
-    ultimo() = atual();
-    dono() = com::Ref<vb::Control>(&controle);
-    controle.ToolTipText = texto;
-}
-
-void RemoverBalao() {
-    if (dono() && dono()->alive()) dono()->ToolTipText = std::string();
-    dono() = nullptr;
-    atual() = {};
-}
-
-const BalaoManutencao& BalaoAtual() { return atual(); }
-const BalaoManutencao& UltimoBalao() { return ultimo(); }
 
 void LigarBotoes(vb::Form& f, int ultimo, std::vector<com::ScopedConnection>& conexoes,
                  const std::function<void(int)>& clique) {

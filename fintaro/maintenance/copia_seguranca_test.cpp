@@ -312,9 +312,29 @@ TEST_F(Restauracao, TheLastMemberIsReplayedThenStructureEngineFlushAndOptimiseIn
     restaurar(ambos, ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(tudo(), esperado);
-    const auto& log = fintaro::FRestaurarCopiaSeguranca::Instancia() ? fintaro::FRestaurarCopiaSeguranca::Instancia()->Log()
-                                                                       : std::vector<std::string>{};
-    (void)log;
+    // The steps in order: unpacking, the protective dump, the replay, the structure script,
+    // the engine (the view SALDOCONTAS passed over), the optimisation.
+    const auto& log = fintaro::FRestaurarCopiaSeguranca::UltimoLog();
+    auto pos = [&](const std::string& t) {
+        auto it = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(t, 0) == 0; });
+        return it - log.begin();
+    };
+    auto ultimo = [&](const std::string& t) {
+        auto it = std::find_if(log.rbegin(), log.rend(), [&](const std::string& l) { return l.rfind(t, 0) == 0; });
+        return log.rend() - it - 1;
+    };
+    EXPECT_EQ(log.front(), "Descompactando arquivo, por favor aguarde...");
+    EXPECT_LT(pos("O backup de"), pos("Restaurando cópia de segurança..."));
+    EXPECT_LT(pos("Cópia de segurança restaurada com sucesso."), ultimo("Descompactando arquivo"));
+    EXPECT_LT(ultimo("Descompactando arquivo"), ultimo("Cópia de segurança restaurada com sucesso."));
+    EXPECT_LT(ultimo("Cópia de segurança restaurada com sucesso."), pos("Alterando tabela ("));
+    EXPECT_LT(pos("Engine das tabelas alterado com sucesso."), pos("Otimizando tabela ("));
+    EXPECT_EQ(log.back(), "Tabelas otimizadas com sucesso.");
+    for (const auto& l : log) {
+        std::string u = l;
+        for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (u.rfind("ALTERANDO", 0) == 0 || u.rfind("OTIMIZANDO", 0) == 0) EXPECT_EQ(u.find("SALDOCONTAS"), std::string::npos) << l;
+    }
     EXPECT_TRUE(na_pasta(temporaria()).empty());
 }
 

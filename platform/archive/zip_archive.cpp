@@ -57,7 +57,7 @@ int codigo_abertura(int ze) {
 
 int abrir_leitura(const fs::path& arquivo, Zip& z) {
     int ze = 0;
-    z.reset(zip_open(arquivo.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &ze));
+    z.reset(zip_open(arquivo.c_str(), ZIP_RDONLY, &ze));
     if (!z) return codigo_abertura(ze);
     return Ok;
 }

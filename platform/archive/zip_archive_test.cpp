@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -184,6 +185,20 @@ TEST_F(Zip, WholeArchivesUnpackInsideTheirFolderOrNotAtAll) {
     EXPECT_EQ(archive::extrair_tudo(fuga, pasta_ / "alvo2", {}, escritos), archive::NomeInvalido);
     EXPECT_TRUE(fs::is_empty(pasta_ / "alvo2"));
     EXPECT_FALSE(fs::exists(pasta_ / "fora.txt"));
+}
+
+TEST_F(Zip, ArchivesOfOtherWritersWithDataDescriptorsAreRead) {
+    // The program's structure archive is written by libarchive (cmake -E tar --format=zip),
+    // whose local headers defer sizes to data descriptors.
+    const char* bin = std::getenv("PELISK_BINARY_DIR");
+    if (!bin || !fs::exists(fs::path(bin) / "fintaro" / "Sql" / "Structure.db")) GTEST_SKIP() << "no structure archive";
+    fs::path z = fs::path(bin) / "fintaro" / "Sql" / "Structure.db";
+    std::vector<archive::Membro> membros;
+    ASSERT_EQ(archive::listar(z, membros), archive::Ok);
+    ASSERT_EQ(membros.size(), 1u);
+    EXPECT_EQ(membros[0].nome, "Structure.sql");
+    ASSERT_EQ(archive::extrair(z, "Structure.sql", pasta_ / "s.sql"), archive::Ok);
+    EXPECT_NE(ler(pasta_ / "s.sql").find("CREATE TABLE"), std::string::npos);
 }
 
 TEST_F(Zip, CodesAreToldInPortuguese) {
