@@ -4,13 +4,23 @@
 //   taken per row is reported as bytes_per_row;
 // - one page repaint of a 100,000-row grid and of a 100-row grid, against the same fills,
 //   clips, DrawText calls and lines made directly on the same surface;
-// - 100,000 CellForeColor lets with 1,000 distinct colours.
+// - 100,000 CellForeColor lets with 1,000 distinct colours;
+// - sorting 100,000 rows by a numeric, a text, a Boolean and a mostly empty date column,
+//   against std::sort of the same keys computed beforehand with the same comparison;
+// - a wheel notch (scroll and repaint) against the page repaint alone;
+// - FilterOn and FindItem over every row;
+// - the CSV export against a plain buffered loop writing the same bytes.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +28,7 @@
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/grid/grid_text.h"
+#include "platform/base/convert.h"
 #include "platform/base/locale.h"
 #include "platform/gdi/text_flags.h"
 #include "platform/user/user_testing.h"
@@ -223,6 +234,190 @@ void BM_CellForeColor100000(benchmark::State& state) {
 }
 BENCHMARK(BM_CellForeColor100000)->Unit(benchmark::kMillisecond);
 
+
+// ---- sorting, scrolling, searching and export of 100,000 rows --------------------------------------
+
+// A 100,000-row grid whose columns are a number, a text, a check mark and a date that is
+// mostly empty, each sorted ascending from the stored order.
+const std::vector<std::string>& sort_rows() {
+    static const std::vector<std::string> rows = [] {
+        std::mt19937 rng(23);
+        static const char* names[] = {"Mercado", "aluguel", "Energia", "salário", "Água", "Condomínio", "Internet"};
+        std::vector<std::string> out;
+        for (int i = 0; i < n_rows; ++i) {
+            std::string date = rng() % 10 == 0 ? std::to_string(1 + rng() % 28) + "/0" + std::to_string(1 + rng() % 9) + "/2024" : "";
+            out.push_back(std::to_string(rng() % 50000) + "," + std::to_string(rng() % 100) + "\t" + names[rng() % 7] +
+                          std::to_string(rng() % 300) + "\t" + (rng() % 3 ? "False" : "True") + "\t" + date +
+                          "\ta\tb\tc\td");
+        }
+        return out;
+    }();
+    return rows;
+}
+
+struct SortForm : GridForm {
+    SortForm() {
+        grid->ClearAll();
+        grid->AddColumn("Valor", 1300, 6, 1);
+        grid->AddColumn("Texto", 2000, 4, 0);
+        grid->AddColumn("Pago", 700, 5, 3);
+        grid->AddColumn("Data", 1200, 4, 2);
+        for (int c = 0; c < 4; ++c) grid->AddColumn("x" + std::to_string(c), 1000);
+        fill(*grid, sort_rows());
+        // The sort alone, as the peer sorts: the page repaint that follows is measured above.
+        grid->Redraw(false);
+    }
+};
+
+void BM_Sort(benchmark::State& state) {
+    SortForm f;
+    const int col = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.grid->Sort(col, 0);  // back to the stored order
+        state.ResumeTiming();
+        f.grid->Sort(col, 1);
+    }
+}
+BENCHMARK(BM_Sort)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The peer: std::sort of the same rows by keys computed beforehand, with the same comparison.
+void BM_Sort_StdSortOfKeys(benchmark::State& state) {
+    vb::LocaleScope locale{vb::Locale::brazil()};
+    const int col = static_cast<int>(state.range(0));
+    const auto& rows = sort_rows();
+    std::vector<std::string> texts;
+    for (const std::string& r : rows) {
+        std::size_t start = 0;
+        for (int k = 0; k < col; ++k) start = r.find('\t', start) + 1;
+        texts.push_back(r.substr(start, r.find('\t', start) - start));
+    }
+    std::vector<double> number;
+    std::vector<std::optional<vb::Date>> date;
+    for (const std::string& t : texts) {
+        number.push_back(col == 2 ? (pelisk::grid::ParseNumber(t) != 0 ? -1 : 0) : pelisk::grid::ParseNumber(t));
+        date.push_back(col == 3 ? vb::parse_date(t) : std::nullopt);
+    }
+    std::vector<int> order(rows.size());
+    for (auto _ : state) {
+        std::iota(order.begin(), order.end(), 0);
+        switch (col) {
+            case 1:
+                std::sort(order.begin(), order.end(),
+                          [&](int a, int b) { return pelisk::grid::compare_text(texts[a], texts[b]) < 0; });
+                break;
+            case 3:
+                std::sort(order.begin(), order.end(), [&](int a, int b) {
+                    if (!date[b]) return false;
+                    return !date[a] || date[a]->serial < date[b]->serial;
+                });
+                break;
+            default: std::sort(order.begin(), order.end(), [&](int a, int b) { return number[a] < number[b]; });
+        }
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+BENCHMARK(BM_Sort_StdSortOfKeys)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// One wheel notch as the window gets it: the scroll and its repaint.
+void BM_WheelNotch_100000Rows(benchmark::State& state) {
+    GridForm f;
+    fill(*f.grid, row_texts(n_rows));
+    f.grid->RowColSet(3, 1);
+    f.grid->scroll_to(1, n_rows / 2);
+    bool down = true;
+    for (auto _ : state) {
+        const auto delta = static_cast<std::uint16_t>(down ? -120 : 120);
+        win::SendMessage(f.grid->hWnd(), win::WM_MOUSEWHEEL, static_cast<win::WPARAM>(delta) << 16, 0);
+        down = !down;
+    }
+}
+BENCHMARK(BM_WheelNotch_100000Rows)->Unit(benchmark::kMicrosecond);
+
+void BM_FilterOn_100000Rows(benchmark::State& state) {
+    GridForm f;
+    fill(*f.grid, row_texts(n_rows));
+    for (auto _ : state) {
+        f.grid->FilterOn("Cart", 1, pelisk::grid::SearchBeginsWith);
+        state.PauseTiming();
+        f.grid->FilterOff();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FilterOn_100000Rows)->Unit(benchmark::kMillisecond);
+
+void BM_FindItem_100000Rows(benchmark::State& state) {
+    GridForm f;
+    fill(*f.grid, row_texts(n_rows));
+    for (auto _ : state) benchmark::DoNotOptimize(f.grid->FindItem("inexistente", 2, pelisk::grid::SearchLike));
+}
+BENCHMARK(BM_FindItem_100000Rows)->Unit(benchmark::kMillisecond);
+
+// CSV of 100,000 rows against a plain buffered loop writing the same bytes.
+std::filesystem::path desktop_for_bench() {
+    static const std::filesystem::path dir = [] {
+        // A home of its own: the Desktop folder is $HOME/Desktop there.
+        auto home = std::filesystem::temp_directory_path() / ("bench_grid_home_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home / "Desktop");
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        return home / "Desktop";
+    }();
+    return dir;
+}
+
+void BM_ExportGridToCsv_100000Rows(benchmark::State& state) {
+    const auto dir = desktop_for_bench();
+    GridForm f;
+    fill(*f.grid, row_texts(n_rows));
+    for (auto _ : state) f.grid->ExportGridToCsv("saldos");
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(dir / "saldos.csv"));
+}
+BENCHMARK(BM_ExportGridToCsv_100000Rows)->Unit(benchmark::kMillisecond);
+
+void BM_ExportGridToCsv_PlainLoop(benchmark::State& state) {
+    const auto dir = desktop_for_bench();
+    const auto rows = row_texts(n_rows);
+    static const char* headings[] = {"Data", "Conta", "Histórico", "Categoria", "Valor", "Saldo", "Doc", "Pago"};
+    for (auto _ : state) {
+        const auto tmp = dir / "plain.csv.tmp";
+        std::FILE* out = std::fopen(tmp.c_str(), "wb");
+        std::fputs("\xEF\xBB\xBF", out);
+        for (const char* h : headings) {
+            std::fputs(h, out);
+            std::fputc(',', out);
+        }
+        std::fputs("\r\n", out);
+        for (const std::string& r : rows) {
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t tab = r.find('\t', start);
+                const std::string_view field = std::string_view(r).substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+                if (field.find_first_of(",\"\r\n") != std::string_view::npos) {
+                    std::fputc('"', out);
+                    for (char c : field) {
+                        if (c == '"') std::fputc('"', out);
+                        std::fputc(c, out);
+                    }
+                    std::fputc('"', out);
+                } else {
+                    std::fwrite(field.data(), 1, field.size(), out);
+                }
+                std::fputc(',', out);
+                if (tab == std::string::npos) break;
+                start = tab + 1;
+            }
+            std::fputs("\r\n", out);
+        }
+        std::fflush(out);
+        ::fsync(::fileno(out));
+        std::fclose(out);
+        std::filesystem::rename(tmp, dir / "plain.csv");
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(dir / "plain.csv"));
+}
+BENCHMARK(BM_ExportGridToCsv_PlainLoop)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,5 +430,11 @@ int main(int argc, char** argv) {
     print("AddItem against split and parse", "BM_AddItem100000", "BM_AddItem100000_SplitAndParse");
     print("page repaint of 100,000 rows against direct calls", "BM_PageRepaint_100000Rows", "BM_PageRepaint_DirectCalls");
     print("page repaint of 100,000 rows against 100 rows", "BM_PageRepaint_100000Rows", "BM_PageRepaint_100Rows");
+    const char* keys[] = {"numeric", "text", "Boolean", "mostly empty date"};
+    for (int c = 0; c < 4; ++c)
+        print((std::string("sort by a ") + keys[c] + " column against std::sort of its keys").c_str(),
+              "BM_Sort/" + std::to_string(c), "BM_Sort_StdSortOfKeys/" + std::to_string(c));
+    print("wheel notch against the page repaint", "BM_WheelNotch_100000Rows", "BM_PageRepaint_100000Rows");
+    print("CSV export against a plain loop", "BM_ExportGridToCsv_100000Rows", "BM_ExportGridToCsv_PlainLoop");
     return rc;
 }
