@@ -353,15 +353,26 @@ std::int32_t USFlexGrid::SelectedCount() const {
 }
 
 void USFlexGrid::SelectedClearAll() {
-    for (std::int32_t d = 0; d <= last_row_; ++d) row_at(d).set(grid::RowSelected, false);
+    for (std::int32_t r = 0; r <= last_row_; ++r) rows_[static_cast<std::size_t>(r)].set(grid::RowSelected, false);
 }
 
 bool USFlexGrid::SelectRowRange(bool select, std::int32_t& first, std::int32_t& last) {
     if (first == -1) first = 0;
     if (last == -1) last = last_row_;
     if (last_row_ < 0) return false;
-    const std::int32_t step = first < last ? 1 : -1;
     bool changed = false;
+    if (first == 0 && last == last_row_) {
+        // Every row: the records in stored order are the same rows, read without the map.
+        for (std::int32_t r = 0; r <= last_row_; ++r) {
+            GridRow& row = rows_[static_cast<std::size_t>(r)];
+            if (row.has(grid::RowSelected) != select) {
+                row.set(grid::RowSelected, select);
+                changed = true;
+            }
+        }
+        return changed;
+    }
+    const std::int32_t step = first < last ? 1 : -1;
     for (std::int32_t d = first;; d += step) {
         if (d >= 0 && d <= last_row_) {
             GridRow& r = row_at(d);

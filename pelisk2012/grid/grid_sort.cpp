@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/grid/grid_guard.h"
@@ -29,20 +31,26 @@ std::int32_t mid_of(std::int32_t first, std::int32_t last) {
 // Keys as ranks: Before(i, p) is rank_i < rank_p, except that with `loose_bottom` two rows
 // of the bottom class (non-dates in an ascending date sort) each go before the other.
 struct Ranked {
-    std::vector<double> rank;  // by row record
     bool loose_bottom = false;
     double bottom = -std::numeric_limits<double>::infinity();
-    bool before(std::int32_t ri, std::int32_t rp) const {
-        const double a = rank[static_cast<std::size_t>(ri)], b = rank[static_cast<std::size_t>(rp)];
+    bool before(double a, double b) const {
         if (loose_bottom && b == bottom) return a == bottom;
         return a < b;
     }
 };
 
-// The partition of the scheme over order[first..last] with `before` on the row records.
-template <class Before>
-std::int32_t partition(std::vector<std::int32_t>& order, std::int32_t first, std::int32_t last, Before&& before) {
-    std::swap(order[static_cast<std::size_t>(first)], order[static_cast<std::size_t>(mid_of(first, last))]);
+// A display position's row record with its key, kept side by side so the partitions read
+// their keys in order instead of hopping through the row records.
+struct Keyed {
+    double rank;
+    std::int32_t record;
+};
+
+// The partition of the scheme over order[first..last] with `before` on the entries; `base`
+// is the display position of order[0] (the middle is rounded on display positions).
+template <class T, class Before>
+std::int32_t partition(std::vector<T>& order, std::int32_t first, std::int32_t last, Before&& before, std::int32_t base = 0) {
+    std::swap(order[static_cast<std::size_t>(first)], order[static_cast<std::size_t>(mid_of(first + base, last + base) - base)]);
     std::int32_t store = first;
     for (std::int32_t i = first + 1; i <= last; ++i) {
         if (before(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(first)])) {
@@ -54,8 +62,9 @@ std::int32_t partition(std::vector<std::int32_t>& order, std::int32_t first, std
     return store;
 }
 
-void sort_ranked(std::vector<std::int32_t>& order, std::int32_t first, std::int32_t last, const Ranked& k) {
-    auto rank_at = [&](std::int32_t pos) { return k.rank[static_cast<std::size_t>(order[static_cast<std::size_t>(pos)])]; };
+void sort_ranked(std::vector<Keyed>& order, std::int32_t first, std::int32_t last, const Ranked& k, std::int32_t base) {
+    auto mid = [base](std::int32_t f, std::int32_t l) { return mid_of(f + base, l + base) - base; };
+    auto rank_at = [&](std::int32_t pos) { return order[static_cast<std::size_t>(pos)].rank; };
     std::vector<std::pair<std::int32_t, std::int32_t>> stack;
     stack.emplace_back(first, last);
     while (!stack.empty()) {
@@ -73,22 +82,21 @@ void sort_ranked(std::vector<std::int32_t>& order, std::int32_t first, std::int3
         if (k.loose_bottom && lo == k.bottom && lo_count == l - f + 1) {
             // Every row goes before every pivot: each level moves the pivot to the end.
             for (std::int32_t e = l; e > f; --e) {
-                std::swap(order[static_cast<std::size_t>(f)], order[static_cast<std::size_t>(mid_of(f, e))]);
+                std::swap(order[static_cast<std::size_t>(f)], order[static_cast<std::size_t>(mid(f, e))]);
                 std::swap(order[static_cast<std::size_t>(f)], order[static_cast<std::size_t>(e)]);
             }
             continue;
         }
         // A pivot of the lowest rank has nothing before it: the level only exchanges the
         // pivot with the first row and goes on with the rest.
-        bool partitioned = false;
         while (l > f) {
-            const std::int32_t m = mid_of(f, l);
+            const std::int32_t m = mid(f, l);
             const bool lowest = rank_at(m) == lo && !(k.loose_bottom && lo == k.bottom);
             if (!lowest) {
-                const std::int32_t s = partition(order, f, l, [&](std::int32_t a, std::int32_t b) { return k.before(a, b); });
+                const std::int32_t s =
+                    partition(order, f, l, [&](const Keyed& a, const Keyed& b) { return k.before(a.rank, b.rank); }, base);
                 stack.emplace_back(s + 1, l);
                 stack.emplace_back(f, s - 1);
-                partitioned = true;
                 break;
             }
             std::swap(order[static_cast<std::size_t>(f)], order[static_cast<std::size_t>(m)]);
@@ -106,7 +114,6 @@ void sort_ranked(std::vector<std::int32_t>& order, std::int32_t first, std::int3
                 }
             }
         }
-        (void)partitioned;
     }
 }
 
@@ -139,50 +146,65 @@ void USFlexGrid::SortRange(std::int32_t first, std::int32_t last, std::int32_t c
         return;
     }
     Ranked k;
-    k.rank.assign(rows_.size(), 0.0);
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<std::int32_t> records(row_order_.begin() + first, row_order_.begin() + last + 1);
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<std::size_t>(last - first + 1));
+    for (std::int32_t d = first; d <= last; ++d) keyed.push_back(Keyed{0.0, row_order_[static_cast<std::size_t>(d)]});
     switch (c.DataType) {
         case TypeBoolean:
-            for (std::int32_t r : records) {
-                const double key = (rows_[static_cast<std::size_t>(r)].Cells.at(static_cast<std::size_t>(col)).Flags & grid::CellChecked) ? -1 : 0;
-                k.rank[static_cast<std::size_t>(r)] = desc ? -key : key;
+            for (Keyed& e : keyed) {
+                const double key = (rows_[static_cast<std::size_t>(e.record)].Cells.at(static_cast<std::size_t>(col)).Flags & grid::CellChecked) ? -1 : 0;
+                e.rank = desc ? -key : key;
             }
             break;
         case TypeNumeric:
-            for (std::int32_t r : records) {
-                const double key = ParseNumber(text_of(r));
-                k.rank[static_cast<std::size_t>(r)] = desc ? -key : key;
+            for (Keyed& e : keyed) {
+                const double key = ParseNumber(text_of(e.record));
+                e.rank = desc ? -key : key;
             }
             break;
-        case TypeDate:
-            for (std::int32_t r : records) {
-                std::optional<vb::Date> d;
-                try {
-                    d = vb::parse_date(text_of(r));
-                } catch (...) {
+        case TypeDate: {
+            // A column of dates repeats few texts: each distinct one is read once.
+            std::unordered_map<std::string_view, double> seen;
+            for (Keyed& e : keyed) {
+                const std::string& t = text_of(e.record);
+                if (t.empty()) {
+                    e.rank = desc ? inf : -inf;
+                    continue;
                 }
-                double v;
-                if (!d) v = desc ? inf : -inf;
-                else v = desc ? -d->serial : d->serial;
-                k.rank[static_cast<std::size_t>(r)] = v;
+                auto [it, fresh] = seen.try_emplace(t, 0.0);
+                if (fresh) {
+                    std::optional<vb::Date> d;
+                    try {
+                        d = vb::parse_date(t);
+                    } catch (...) {
+                    }
+                    it->second = !d ? (desc ? inf : -inf) : (desc ? -d->serial : d->serial);
+                }
+                e.rank = it->second;
             }
             k.loose_bottom = !desc;
             break;
+        }
         default: {
             // Texts compared in the regional way: equal texts share a rank.
-            std::vector<std::int32_t> by_text = records;
+            std::vector<std::int32_t> by_text;
+            by_text.reserve(keyed.size());
+            for (const Keyed& e : keyed) by_text.push_back(e.record);
             std::stable_sort(by_text.begin(), by_text.end(),
                              [&](std::int32_t a, std::int32_t b) { return compare_text(text_of(a), text_of(b)) < 0; });
+            std::vector<double> rank_of(rows_.size());
             double rank = 0;
             for (std::size_t i = 0; i < by_text.size(); ++i) {
                 if (i > 0 && compare_text(text_of(by_text[i - 1]), text_of(by_text[i])) != 0) ++rank;
-                k.rank[static_cast<std::size_t>(by_text[i])] = desc ? -rank : rank;
+                rank_of[static_cast<std::size_t>(by_text[i])] = desc ? -rank : rank;
             }
+            for (Keyed& e : keyed) e.rank = rank_of[static_cast<std::size_t>(e.record)];
             break;
         }
     }
-    sort_ranked(row_order_, first, last, k);
+    sort_ranked(keyed, 0, static_cast<std::int32_t>(keyed.size()) - 1, k, first);
+    for (std::size_t i = 0; i < keyed.size(); ++i) row_order_[static_cast<std::size_t>(first) + i] = keyed[i].record;
 }
 
 void USFlexGrid::SortSecondary() {

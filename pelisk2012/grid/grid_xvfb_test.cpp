@@ -1,0 +1,147 @@
+// The grid on a real X server (CTest runs this under xvfb-run through the sdl display), driven
+// as a user drives it with xdotool: a click, a quick double click that opens the editor,
+// typing and Enter, a column divider dragged, the wheel, a rest until a tip shows and a
+// click on the tip. Without an X server the test skips. With PELISK_KEEP_SCREENSHOTS set the
+// screenshots stay in the temporary folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "platform/base/locale.h"
+#include "platform/display/display.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+
+namespace {
+
+namespace t = win::testing;
+
+const char* form_text = R"(PeliskForm 1
+Begin Form FLancamentos
+    Caption = "Lançamentos"
+    ClientWidth = 9000
+    ClientHeight = 4500
+    Left = 1500
+    Top = 1500
+    Begin USFlexGrid grd
+        Left = 0
+        Top = 0
+        Width = 9000
+        Height = 4500
+        Editable = True
+        ColumnSort = True
+        AllowColumnResizing = True
+        HeaderFormatString = "Histórico;2400;4;0;;;4;0;0;-1;0|Valor;1500;6;1;#,##0.00;;4;0;0;-1;0|Pago;700;5;3;;;4;0;0;-1;0|Obs;1500;4;0;;;4;0;0;-1;0"
+    End
+End
+)";
+
+void xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
+
+TEST(XvfbGrid, ClicksTypingDragsWheelAndTipsAsAUserMakesThem) {
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    vb::LocaleScope locale{vb::Locale::brazil()};
+    pelisk::USFlexGrid::register_class();
+    t::reset_window_manager();
+    display::replace(std::move(sdl));
+    auto dir = std::filesystem::temp_directory_path() / ("pelisk_grid_xvfb_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / "FLancamentos.form").string();
+    std::ofstream(path, std::ios::binary) << form_text;
+    auto form = com::make_ref<vb::Form>();
+    form->form_file(path);
+    form->Show();
+    auto& g = static_cast<pelisk::USFlexGrid&>(form->controls().Item("grd"));
+    g.Redraw(false);
+    for (int i = 0; i < 40; ++i)
+        g.AddItem("Lançamento " + std::to_string(i) + "\t" + std::to_string(i * 10) + ",5\t" + (i % 3 ? "False" : "True") +
+                  "\t" + (i == 2 ? "uma observação comprida que não cabe na coluna" : "ok"));
+    g.Redraw(true);
+    auto settle = [](int ms) { t::pump_until([] { return false; }, ms); };
+    auto shot = [&](const char* name) { std::system(("import -window root " + (dir / name).string() + " 2>/dev/null").c_str()); };
+    auto cell = [&](int row, int col) {
+        const win::RECT r = g.column_rect(col);
+        return t::screen_point(g.hWnd(), (r.left + r.right) / 2, g.row_top(row) + static_cast<int>(g.RowHeight(row)) / 2);
+    };
+    auto move_to = [&](win::POINT p) { xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)); };
+    settle(500);
+    shot("start.png");
+
+    // A click makes a row current.
+    move_to(cell(4, 0));
+    xdo("click 1");
+    ASSERT_TRUE(t::pump_until([&] { return g.Row() == 4; }, 5000));
+    settle(700);
+
+    // A quick double click opens the editor; typing replaces the text and Enter commits it.
+    move_to(cell(5, 0));
+    xdo("click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(t::pump_until([&] { return g.EditPending(); }, 5000));
+    EXPECT_EQ(g.edit_row(), 5);
+    xdo("type --delay 30 Novo");
+    settle(300);
+    shot("typing.png");
+    xdo("key Return");
+    ASSERT_TRUE(t::pump_until([&] { return !g.EditPending(); }, 5000));
+    EXPECT_EQ(g.CellText(5, 0), "Novo") << "the typed text replaced the selected one";
+    settle(300);
+
+    // The divider of the first column dragged 40 pixels to the right.
+    const int before = g.column_pixel_width(0);
+    const win::RECT c0 = g.column_rect(0);
+    const win::POINT d = t::screen_point(g.hWnd(), c0.right, g.rows_top() - 5);
+    move_to(win::POINT{d.x - 10, d.y});
+    settle(100);
+    move_to(d);
+    settle(200);
+    xdo("mousedown 1");
+    settle(100);
+    for (int k = 1; k <= 4; ++k) {
+        move_to(win::POINT{d.x + 10 * k, d.y});
+        settle(60);
+    }
+    xdo("mouseup 1");
+    settle(300);
+    shot("resized.png");
+    EXPECT_EQ(g.column_pixel_width(0), before + 40);
+
+    // The wheel moves three rows a notch.
+    move_to(cell(6, 1));
+    settle(200);
+    xdo("click 5");
+    ASSERT_TRUE(t::pump_until([&] { return g.scroll_pos(1) == 3; }, 5000));
+    settle(300);
+    xdo("click 4");
+    ASSERT_TRUE(t::pump_until([&] { return g.scroll_pos(1) == 0; }, 5000));
+
+    // Resting on a clipped cell shows its tip over the cell; a click there reaches the grid.
+    move_to(cell(2, 3));
+    ASSERT_TRUE(t::pump_until([&] { return g.tool_tip()->Visible(); }, 5000));
+    settle(300);
+    shot("tip.png");
+    win::RECT tip{};
+    win::GetWindowRect(g.tool_tip()->hWnd(), &tip);
+    const auto seen = t::screen_pixels(tip.right - 4, (tip.top + tip.bottom) / 2, 1, 1);
+    ASSERT_EQ(seen.size(), 1u);
+    const win::COLORREF info = win::GetSysColor(win::COLOR_INFOBK);
+    const std::uint32_t info_rgb = ((info & 0xFF) << 16) | (info & 0xFF00) | ((info >> 16) & 0xFF);
+    EXPECT_EQ(seen[0], info_rgb) << "the tip shows above the grid";
+    xdo("click 1");
+    ASSERT_TRUE(t::pump_until([&] { return g.Row() == 2; }, 5000)) << "the click went through the tip";
+    EXPECT_FALSE(g.tool_tip()->Visible());
+    settle(300);
+    shot("after_tip.png");
+
+    form->Unload();
+    t::reset_window_manager();
+    if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
+}
+
+}  // namespace
