@@ -58,6 +58,7 @@ private:
 }  // namespace
 
 void RelatoriosTest::SetUp() {
+    casa_.emplace();
     ProgramaTest::SetUp();
     fs::create_directories(pasta_ / "Relatórios");
     CriarMotorRelatorio = [this] { return std::make_unique<MotorGravador>(gravador_); };
@@ -66,6 +67,7 @@ void RelatoriosTest::SetUp() {
 void RelatoriosTest::TearDown() {
     CriarMotorRelatorio = nullptr;
     ProgramaTest::TearDown();
+    casa_.reset();
 }
 
 void RelatoriosTest::modelo_vazio(const std::string& titulo) {

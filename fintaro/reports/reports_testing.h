@@ -4,12 +4,14 @@
 // templates of the source tree.
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fintaro/reports/motor_relatorio.h"
 #include "fintaro/startup/startup_testing.h"
+#include "platform/system/system_testing.h"
 
 namespace fintaro::testing {
 
@@ -32,6 +34,8 @@ protected:
     void modelos_reais();
 
     Gravador gravador_;
+    // The registry store and the temporary folder of the test's own.
+    std::optional<win::testing::PrivateHome> casa_;
 };
 
 }  // namespace fintaro::testing
