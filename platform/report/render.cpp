@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "platform/base/file_io.h"
 #include "platform/gdi/font_match.h"
@@ -154,41 +155,96 @@ void draw_picture(cairo_t* cr, const Item& it, cairo_surface_t* src, double down
     cairo_restore(cr);
 }
 
-void draw_text(cairo_t* cr, const Item& it, const std::string& text) {
+// What the context is set to, so that a run of texts in one face and colour sets them once,
+// and the glyphs of that run, shown in one call (one text operator in a PDF file).
+struct TextState {
+    cairo_font_face_t* face = nullptr;
+    double size = -1;
+    Rgb colour = -2;
+    cairo_font_extents_t extents{};
+    cairo_scaled_font_t* scaled = nullptr;
+    std::vector<cairo_glyph_t> pending;
+};
+
+void flush(cairo_t* cr, TextState& st) {
+    if (st.pending.empty()) return;
+    cairo_show_glyphs(cr, st.pending.data(), static_cast<int>(st.pending.size()));
+    st.pending.clear();
+}
+
+void draw_text(cairo_t* cr, const Item& it, const std::string& text, TextState& st) {
     if (text.empty()) return;
-    cairo_save(cr);
-    cairo_rectangle(cr, it.x, it.y, it.w, it.h);
-    cairo_clip(cr);
-    cairo_set_font_face(cr, face_for(it.face, it.bold, it.italic));
-    // Outlines as the PDF has them: no hinting, so the preview lays text out as the file does.
-    static cairo_font_options_t* const options = [] {
-        cairo_font_options_t* o = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-        return o;
-    }();
-    cairo_set_font_options(cr, options);
-    cairo_set_font_size(cr, it.size * 25.4 / 72.0);
-    cairo_font_extents_t fe;
-    cairo_font_extents(cr, &fe);
+    cairo_font_face_t* face = face_for(it.face, it.bold, it.italic);
+    const double size = it.size * 25.4 / 72.0;
+    if (face != st.face || size != st.size) {
+        flush(cr, st);
+        if (!st.face) {
+            // Outlines as the PDF has them: no hinting, so the preview lays text out as the
+            // file does.
+            static cairo_font_options_t* const options = [] {
+                cairo_font_options_t* o = cairo_font_options_create();
+                cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+                cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+                cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+                return o;
+            }();
+            cairo_set_font_options(cr, options);
+        }
+        cairo_set_font_face(cr, face);
+        cairo_set_font_size(cr, size);
+        cairo_font_extents(cr, &st.extents);
+        st.scaled = cairo_get_scaled_font(cr);
+        st.face = face;
+        st.size = size;
+    }
+    const cairo_font_extents_t& fe = st.extents;
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(st.scaled, 0, 0, text.data(), static_cast<int>(text.size()), &glyphs, &count,
+                                         nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+        return;
     cairo_text_extents_t te;
-    cairo_text_extents(cr, text.c_str(), &te);
+    cairo_scaled_font_glyph_extents(st.scaled, glyphs, count, &te);
     double x = it.x;
     if (it.align == Align::Right) x = it.x + it.w - te.x_advance;
     else if (it.align == Align::Center) x = it.x + (it.w - te.x_advance) / 2;
     double baseline = it.y + (it.h - (fe.ascent + fe.descent)) / 2 + fe.ascent;
-    set_rgb(cr, it.color);
-    cairo_move_to(cr, x, baseline);
-    cairo_show_text(cr, text.c_str());
-    cairo_restore(cr);
+    for (int i = 0; i < count; ++i) {
+        glyphs[i].x += x;
+        glyphs[i].y += baseline;
+    }
+    // Only a text that runs out of its box is clipped to it (a clip costs every page of a
+    // PDF file operators of its own).
+    const bool fits = x + te.x_bearing >= it.x - 1e-6 && x + te.x_bearing + te.width <= it.x + it.w + 1e-6 &&
+                      baseline + te.y_bearing >= it.y - 1e-6 && baseline + te.y_bearing + te.height <= it.y + it.h + 1e-6;
+    if (st.colour != it.color) {
+        flush(cr, st);
+        set_rgb(cr, it.color);
+        st.colour = it.color;
+    }
+    if (fits) {
+        st.pending.insert(st.pending.end(), glyphs, glyphs + count);
+    } else {
+        flush(cr, st);
+        cairo_save(cr);
+        cairo_rectangle(cr, it.x, it.y, it.w, it.h);
+        cairo_clip(cr);
+        cairo_show_glyphs(cr, glyphs, count);
+        cairo_restore(cr);
+    }
+    cairo_glyph_free(glyphs);
 }
 
 void draw_items(cairo_t* cr, const Document& doc, std::size_t page_index, PictureCache& pictures, double downsample_dpi) {
     if (page_index >= doc.pages.size()) return;
+    TextState st;
     for (const Item& it : doc.pages[page_index].items) {
+        if (it.kind != ObjectKind::Text) {
+            flush(cr, st);
+            st.colour = -2;  // lines, boxes and pictures set their own source
+        }
         switch (it.kind) {
-            case ObjectKind::Text: draw_text(cr, it, doc.text(it, page_index)); break;
+            case ObjectKind::Text: draw_text(cr, it, doc.text(it, page_index), st); break;
             case ObjectKind::Line:
                 if (it.width > 0) {
                     set_rgb(cr, it.color);
@@ -218,6 +274,7 @@ void draw_items(cairo_t* cr, const Document& doc, std::size_t page_index, Pictur
                 break;
         }
     }
+    flush(cr, st);
 }
 
 cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned int length) {

@@ -1,0 +1,132 @@
+// The report engine: a grouped statement of 10,000 entries laid out and written as a PDF,
+// against the least any PDF of those rows costs (cairo alone showing one line a row, same
+// font and page); and the first preview page. The rows are in memory: the query's time is
+// apart.
+
+#include <benchmark/benchmark.h>
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/base/format.h"
+#include "platform/gdi/font_match.h"
+#include "platform/report/layout.h"
+#include "platform/report/render.h"
+#include "platform/report/template.h"
+
+namespace {
+
+std::string source_dir() {
+    const char* s = std::getenv("PELISK_SOURCE_DIR");
+    return s ? s : PELISK_SOURCE_DIR_DEFAULT;
+}
+
+report::Rows entries(int n) {
+    report::Rows r;
+    r.columns = {"C_DATA", "C_NUMERO_DOCUMENTO", "C_HISTORICO", "C_CONTA", "C_CONTATO", "C_CATEGORIA", "C_CONCLUIDO", "C_VALOR"};
+    const char* categorias[] = {"Aluguel", "Combustível", "Energia", "Mercado", "Salários", "Telefone", "Transporte"};
+    for (int i = 0; i < n; ++i) {
+        int cat = i * 7 / n;  // sorted by category, as the query orders them
+        r.values.push_back({vb::Variant(vb::Date{46000.0 + i % 365}), vb::Variant("NF-" + std::to_string(i)),
+                            vb::Variant("Pagamento número " + std::to_string(i) + " do mês"), vb::Variant("Banco Ômega"),
+                            vb::Variant("Fornecedor " + std::to_string(i % 40)), vb::Variant(categorias[cat]),
+                            vb::Variant(i % 3 != 0), vb::Variant(12.34 + i % 1000)});
+    }
+    return r;
+}
+
+const std::string kTemplate = "/fintaro/Relatórios/Demonstrativo de despesas agrupado por categorias.fr3";
+
+void BM_GroupedStatementToPdf(benchmark::State& state) {
+    report::Template t = report::load_template(source_dir() + kTemplate);
+    report::Rows rows = entries(10000);
+    std::size_t bytes = 0, pages = 0;
+    for (auto _ : state) {
+        report::Document d = report::lay_out(t, rows);
+        std::string pdf = report::pdf_bytes(d);
+        bytes = pdf.size();
+        pages = d.pages.size();
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_GroupedStatementToPdf)->Unit(benchmark::kMillisecond);
+
+cairo_status_t discard(void* closure, const unsigned char*, unsigned int length) {
+    *static_cast<std::size_t*>(closure) += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The same rows as plain lines: each row's texts (date and amount formatted as the report
+// does) joined on one line, Arial 8 pt, A4 with 10 mm margins, 5 mm a line.
+void BM_PlainCairoTextDump(benchmark::State& state) {
+    report::Rows rows = entries(10000);
+    const auto& f = win::font_detail::match_font("Arial", 400, false);
+    FT_Library lib;
+    FT_Init_FreeType(&lib);
+    FT_Face ft;
+    FT_New_Face(lib, f.path.c_str(), f.index, &ft);
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+    const double mm = report::kPointsPerMm;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        cairo_surface_t* s = cairo_pdf_surface_create_for_stream(discard, &bytes, 210 * mm, 297 * mm);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_font_face(cr, face);
+        cairo_set_font_size(cr, 8.0);
+        double y = 10;
+        for (const auto& r : rows.values) {
+            std::string line = vb::Format(r[0], "dd/mm/yyyy") + "  " + r[1].to_string() + "  " + r[2].to_string() + "  " +
+                               r[3].to_string() + "  " + r[4].to_string() + "  " + vb::Format(r[6], "Yes/No") + "  " +
+                               vb::Format(r[7], "#,##0.00");
+            if (y + 5 > 287) {
+                cairo_show_page(cr);
+                y = 10;
+            }
+            cairo_move_to(cr, 10 * mm, (y + 4) * mm);
+            cairo_show_text(cr, line.c_str());
+            y += 5;
+        }
+        cairo_show_page(cr);
+        cairo_destroy(cr);
+        cairo_surface_finish(s);
+        cairo_surface_destroy(s);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    cairo_font_face_destroy(face);
+}
+BENCHMARK(BM_PlainCairoTextDump)->Unit(benchmark::kMillisecond);
+
+// The layout alone, of the same report.
+void BM_GroupedStatementLayout(benchmark::State& state) {
+    report::Template t = report::load_template(source_dir() + kTemplate);
+    report::Rows rows = entries(10000);
+    for (auto _ : state) {
+        report::Document d = report::lay_out(t, rows);
+        benchmark::DoNotOptimize(d.pages.data());
+    }
+}
+BENCHMARK(BM_GroupedStatementLayout)->Unit(benchmark::kMillisecond);
+
+// What the preview needs before it shows: the layout of all pages and the first page drawn at
+// 100% (96 dpi).
+void BM_FirstPreviewPage(benchmark::State& state) {
+    report::Template t = report::load_template(source_dir() + kTemplate);
+    report::Rows rows = entries(10000);
+    for (auto _ : state) {
+        report::Document d = report::lay_out(t, rows);
+        report::PageImage img = report::render_page(d, 0, 96.0 / 25.4);
+        benchmark::DoNotOptimize(img.pixels.data());
+    }
+}
+BENCHMARK(BM_FirstPreviewPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
