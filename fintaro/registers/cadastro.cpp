@@ -22,6 +22,7 @@ namespace {
 vb::Ref<ado::Command> comando(const Instrucao& instrucao) {
     if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "Fintaro");
     if (RegistroInstrucoes) RegistroInstrucoes->push_back(instrucao);
+    if (AoExecutarInstrucao) AoExecutarInstrucao(instrucao);
     vb::Ref<ado::Command> cmd(new ado::Command);
     cmd->ActiveConnection(*ConexaoDb);
     cmd->CommandText = instrucao.texto;

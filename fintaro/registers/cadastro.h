@@ -54,6 +54,8 @@ vb::Ref<ado::Recordset> AbrirParaGravar(const Instrucao& instrucao);
 
 // Tests collect every statement run through the two calls above.
 inline std::vector<Instrucao>* RegistroInstrucoes = nullptr;
+// And may act just before one runs (another user's change between two statements).
+inline std::function<void(const Instrucao&)> AoExecutarInstrucao;
 
 // A Like pattern that finds the text anywhere: "%" + text + "%". The "%" and "_" the user
 // types stay wildcards; a typed backslash matches itself (the pattern's escape is doubled).

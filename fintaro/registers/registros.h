@@ -150,6 +150,10 @@ protected:
     virtual void botao(int Index) { (void)Index; }
     virtual void excluir_botao();
     virtual void ExcluirTbl();
+    // CarregarTbl with a show request: the form is shown modeless with that owner first.
+    void carregar_exibindo(std::int32_t n, bool exibir, vb::Form* dono);
+    // An e-mail typed in txtEmail1 or txtEmail2 must be valid (error balloon).
+    bool emails_validos();
     // Loads the neighbour of the deleted key, or clears the form when none is left.
     void mostrar_vizinho();
     std::string rotulo_carregar(std::int32_t n) const;

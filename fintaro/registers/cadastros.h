@@ -1,0 +1,98 @@
+#pragma once
+// The record registers: accounts (FCadContas), contacts (FCadContatos) and users
+// (FCadUsuarios), one record at a time, reached through their search lists or by stepping to
+// the previous or next key.
+
+#include <cstdint>
+
+#include "fintaro/registers/registros.h"
+
+namespace fintaro {
+
+class FCadContas : public CadastroRegistro {
+public:
+    FCadContas();
+    static std::int32_t Incluir() { return Slot<FCadContas>::obter().incluir(); }
+    static bool Carregado() { return Slot<FCadContas>::carregado(); }
+    static void Soltar() { Slot<FCadContas>::soltar(); }
+    static FCadContas* Instancia() { return Slot<FCadContas>::atual(); }
+    // Modeless, with a new record (the main window's ribbon).
+    static void Mostrar(vb::Form* dono = nullptr);
+    // Loads the account; with `Exibir` the form is shown modeless with that owner first and
+    // closes after its first save or deletion.
+    void CarregarTbl(std::int32_t n, bool Exibir, vb::Form* dono);
+    using CadastroRegistro::CarregarTbl;
+    void Form_Unload(int& Cancel) override;
+
+protected:
+    void soltar_instancia() override { Soltar(); }
+    void carregar() override;
+    void preencher(ado::Recordset& rs) override;
+    bool conferir() override;
+    bool gravar(ado::Recordset& rs) override;
+    void depois_de_gravar() override;
+    vb::Control& primeiro_campo() override;
+    std::string pergunta_novo() const override;
+    std::string pergunta_exclusao() const override;
+    std::string recusa_exclusao() const override;
+    std::int32_t pesquisar() override;
+    void botao(int Index) override;
+};
+
+class FCadContatos : public CadastroRegistro {
+public:
+    FCadContatos();
+    // Grupo: 1 client, 2 supplier, 0 none (the group list then shows its first item).
+    static std::int32_t Incluir(std::int16_t Grupo);
+    static bool Carregado() { return Slot<FCadContatos>::carregado(); }
+    static void Soltar() { Slot<FCadContatos>::soltar(); }
+    static FCadContatos* Instancia() { return Slot<FCadContatos>::atual(); }
+    static void Mostrar(vb::Form* dono = nullptr);
+    void CarregarTbl(std::int32_t n, bool Exibir, vb::Form* dono);
+    using CadastroRegistro::CarregarTbl;
+    std::int16_t Grupo() const { return grupo_; }
+    void AlterarmascaraCPFCNPJ();
+
+protected:
+    void soltar_instancia() override { Soltar(); }
+    void carregar() override;
+    void preencher(ado::Recordset& rs) override;
+    bool conferir() override;
+    bool gravar(ado::Recordset& rs) override;
+    vb::Control& primeiro_campo() override;
+    std::string pergunta_novo() const override;
+    std::string pergunta_exclusao() const override;
+    std::string recusa_exclusao() const override;
+    std::int32_t pesquisar() override;
+
+private:
+    std::int16_t grupo_ = 0;
+};
+
+class FCadUsuarios : public CadastroRegistro {
+public:
+    FCadUsuarios();
+    static bool Carregado() { return Slot<FCadUsuarios>::carregado(); }
+    static void Soltar() { Slot<FCadUsuarios>::soltar(); }
+    static FCadUsuarios* Instancia() { return Slot<FCadUsuarios>::atual(); }
+    static void Mostrar(vb::Form* dono = nullptr);
+    void Form_Unload(int& Cancel) override;
+
+protected:
+    void soltar_instancia() override { Soltar(); }
+    void carregar() override;
+    void preencher(ado::Recordset& rs) override;
+    bool conferir() override;
+    bool gravar(ado::Recordset& rs) override;
+    bool enviar(ado::Recordset& rs) override;
+    void limpar_marcas() override;
+    vb::Control& primeiro_campo() override;
+    std::string pergunta_novo() const override;
+    std::string pergunta_exclusao() const override;
+    std::string recusa_exclusao() const override { return {}; }
+    std::int32_t pesquisar() override;
+    void excluir_botao() override;
+    void ExcluirTbl() override;
+};
+
+}  // namespace fintaro

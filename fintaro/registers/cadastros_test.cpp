@@ -1,0 +1,495 @@
+// The account, contact and user registers against the private database.
+#include <gtest/gtest.h>
+
+#include "fintaro/registers/cadastro_fixture.h"
+#include "fintaro/registers/cadastros.h"
+#include "fintaro/registers/listas.h"
+#include "fintaro/startup/modCombo.h"
+#include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/senha.h"
+#include "platform/base/vbstring.h"
+#include "platform/vb/intrinsics.h"
+
+namespace fintaro {
+namespace {
+
+using testing::CadastroTest;
+
+class Registros : public CadastroTest {
+protected:
+    FCadContas& contas() {
+        FCadContas::Mostrar();
+        return *FCadContas::Instancia();
+    }
+    FCadContatos& contatos() {
+        FCadContatos::Mostrar();
+        return *FCadContatos::Instancia();
+    }
+    FCadUsuarios& usuarios() {
+        FCadUsuarios::Mostrar();
+        return *FCadUsuarios::Instancia();
+    }
+    static pelisk::USCheckBox& marca(vb::Form& f, const char* n) { return de<pelisk::USCheckBox>(f, n); }
+    void tipos_e_contas() {
+        sql("INSERT INTO tbl_tipos_contas (C_DESCRICAO) VALUES ('Corrente'), ('Cartão')");
+    }
+    // The address, phone and e-mail boxes of the account and contact screens.
+    static void preencher_contato(vb::Form& f) {
+        caixa(f, "txtCep").Text("30140071");
+        caixa(f, "txtEndereco").Text("  Rua \"A\", 10 \\ fundos  ");
+        caixa(f, "txtComplemento").Text("ap 'B'");
+        caixa(f, "txtBairro").Text("São José");
+        caixa(f, "txtMunicipio").Text("Belo Horizonte 😀");
+        setItemIndexByText(combo(f, "txtUf"), "MG");
+        caixa(f, "txtTelefone1").Text("3133334444");
+        caixa(f, "txtTelefone4").Text("31999998888");
+        caixa(f, "txtRamal1").Text("12");
+        caixa(f, "txtObsTelefone1").Text("100% casa_1");
+        caixa(f, "txtEmail1").Text("a.b@exemplo.com.br");
+        caixa(f, "txtObsEmail1").Text("pessoal");
+        caixa(f, "txtEmail2").Text("");
+    }
+    void conferir_contato(const std::string& tabela, const std::string& chave, int k) {
+        auto c = [&](const char* col) {
+            return um("SELECT " + std::string(col) + " FROM " + tabela + " WHERE " + chave + "=" + std::to_string(k));
+        };
+        EXPECT_EQ(c("C_CEP"), "30140071");
+        EXPECT_EQ(c("C_ENDERECO"), "Rua \"A\", 10 \\ fundos");
+        EXPECT_EQ(c("C_COMPLEMENTO"), "ap 'B'");
+        EXPECT_EQ(c("C_BAIRRO"), "São José");
+        EXPECT_EQ(c("C_MUNICIPIO"), "Belo Horizonte 😀");
+        EXPECT_EQ(c("C_UF"), "MG");
+        EXPECT_EQ(c("C_TELEFONE1"), "3133334444");
+        EXPECT_EQ(c("C_TELEFONE2"), "");
+        EXPECT_EQ(c("C_TELEFONE4"), "31999998888");
+        EXPECT_EQ(c("C_RAMAL1"), "12");
+        EXPECT_EQ(c("C_OBSTELEFONE1"), "100% casa_1");
+        EXPECT_EQ(c("C_EMAIL1"), "a.b@exemplo.com.br");
+        EXPECT_EQ(c("C_OBS_EMAIL1"), "pessoal");
+        EXPECT_EQ(c("C_EMAIL2"), "");
+    }
+};
+
+TEST_F(Registros, AccountEveryColumnFromItsControlAndBack) {
+    tipos_e_contas();
+    auto& f = contas();
+    setItemIndexByData(combo(f, "txtTipo"), 2);
+    caixa(f, "txtNome").Text("  Conta d'Ouro  ");
+    setItemIndexByData(combo(f, "txtBanco"), 341);
+    caixa(f, "txtAgencia").Text(" 0001-x ");
+    caixa(f, "txtContaCartao").Text("12345-6");
+    caixa(f, "txtNomeImpressoCartao").Text("JOSÉ DA SILVA");
+    caixa(f, "txtLimite").Text("1.234,56");
+    caixa(f, "txtVencimentoLimite").Text("31012027");
+    preencher_contato(f);
+    marca(f, "txtContaPadrao").Value(1);
+    responder({vb::vbYes, vb::vbNo});
+    f.USBtn_Click(1);
+    ASSERT_EQ(f.Codigo(), 1);
+    EXPECT_EQ(mensagens_.back().prompt, "Alterações efetuadas com sucesso. Você deseja cadastrar um nova conta?");
+    auto c = [&](const char* col) { return um(std::string("SELECT ") + col + " FROM tbl_contas WHERE C_CODCTA=1"); };
+    EXPECT_EQ(c("C_CODTCT"), "2");
+    EXPECT_EQ(c("C_NOME"), "Conta d'Ouro");
+    EXPECT_EQ(c("C_CODBAN"), "341");
+    EXPECT_EQ(c("C_AGENCIA"), "0001-x");
+    EXPECT_EQ(c("C_NOME_IMPRESSO_CARTAO"), "JOSÉ DA SILVA");
+    EXPECT_EQ(c("CAST(C_LIMITE AS CHAR)"), "1234.56");
+    EXPECT_EQ(c("DATE_FORMAT(C_VENCIMENTO_LIMITE,'%Y-%m-%d')"), "2027-01-31");
+    EXPECT_EQ(c("C_CONTA_PADRAO"), "1");
+    EXPECT_EQ(c("C_INATIVO"), "0");
+    conferir_contato("tbl_contas", "C_CODCTA", 1);
+
+    // Loaded back into a fresh form.
+    f.Unload();
+    auto& g = contas();
+    g.CarregarTbl(1);
+    EXPECT_EQ(g.Codigo(), 1);
+    EXPECT_EQ(combo(g, "txtTipo").CurrentItemData(), 2);
+    EXPECT_EQ(caixa(g, "txtNome").Text(), "Conta d'Ouro");
+    EXPECT_EQ(combo(g, "txtBanco").CurrentItemData(), 341);
+    EXPECT_EQ(caixa(g, "txtVencimentoLimite").Text(), "31/01/2027");
+    EXPECT_DOUBLE_EQ(caixa(g, "txtLimite").TextCdbl(), 1234.56);
+    EXPECT_EQ(combo(g, "txtUf").Text(), "MG");
+    EXPECT_EQ(caixa(g, "txtTelefone4").Text(), "31999998888");
+    EXPECT_EQ(TextoNu(caixa(g, "txtCep")), "30140071");
+    EXPECT_EQ(marca(g, "txtContaPadrao").Value(), 1);
+
+    // Saved unchanged: "Alterações efetuadas com sucesso.", the same row.
+    mensagens_.clear();
+    g.USBtn_Click(1);
+    EXPECT_EQ(mensagens_.back().prompt, "Alterações efetuadas com sucesso.");
+    EXPECT_EQ(mensagens_.back().buttons, 64);
+    EXPECT_EQ(c("DATE_FORMAT(C_VENCIMENTO_LIMITE,'%Y-%m-%d')"), "2027-01-31");
+    EXPECT_EQ(c("CAST(C_LIMITE AS CHAR)"), "1234.56");
+    conferir_contato("tbl_contas", "C_CODCTA", 1);
+    EXPECT_EQ(contar("SELECT * FROM tbl_contas"), 1);
+}
+
+TEST_F(Registros, AccountChecksAndTheDefaultRule) {
+    tipos_e_contas();
+    sql("INSERT INTO tbl_contas (C_CODTCT, C_NOME, C_CONTA_PADRAO) VALUES (1,'A',1),(1,'B',0)");
+    auto& f = contas();
+    struct Caso {
+        std::function<void()> preparar;
+        const char* controle;
+        const char* mensagem;
+        int icone;
+    };
+    const Caso casos[] = {
+        {[&] { caixa(f, "txtNome").Text("   "); }, "txtNome", "Informe o nome do conta.", 2},
+        {[&] {
+             caixa(f, "txtNome").Text("C");
+             caixa(f, "txtEmail2").Text("sem-arroba");
+         }, "txtEmail2", "E-mail inválido.", 3},
+        {[&] {
+             caixa(f, "txtEmail2").Text("");
+             marca(f, "txtInativo").Value(1);
+             marca(f, "txtContaPadrao").Value(1);
+         }, "txtContaPadrao", "Esta conta não pode ser definida como padrão porque está marcada como inativa.", 3},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        c.preparar();
+        f.USBtn_Click(1);
+        EXPECT_TRUE(mensagens_.empty());
+        EXPECT_EQ(QjToolTip().estado().controle, c.controle);
+        EXPECT_EQ(QjToolTip().estado().mensagem, c.mensagem);
+        EXPECT_EQ(QjToolTip().estado().tipo, c.icone);
+    }
+    // Default ticked: the only default afterwards. "-" as type and bank store 0; a due date
+    // that is no date stores NULL.
+    marca(f, "txtInativo").Value(0);
+    combo(f, "txtTipo").ListIndex(0);
+    caixa(f, "txtVencimentoLimite").Text("31022027");
+    responder({vb::vbYes, vb::vbNo});
+    f.USBtn_Click(1);
+    EXPECT_EQ(chaves("SELECT C_CODCTA FROM tbl_contas WHERE C_CONTA_PADRAO=1"), (std::vector<std::int32_t>{3}));
+    EXPECT_EQ(um("SELECT C_CODTCT FROM tbl_contas WHERE C_CODCTA=3"), "0");
+    EXPECT_EQ(um("SELECT C_CODBAN FROM tbl_contas WHERE C_CODCTA=3"), "0");
+    EXPECT_EQ(um("SELECT C_VENCIMENTO_LIMITE FROM tbl_contas WHERE C_CODCTA=3"), "<null>");
+    EXPECT_EQ(instrucoes_.back().texto, "Update tbl_contas SET C_CONTA_PADRAO=0 WHERE C_CODCTA<>?;");
+    EXPECT_EQ(instrucoes_.back().valores.at(0).to_int32(), 3);
+    // Unticked: no other account changes.
+    f.CarregarTbl(2);
+    instrucoes_.clear();
+    f.USBtn_Click(1);
+    for (const auto& i : instrucoes_) EXPECT_EQ(i.texto.find("Update"), std::string::npos);
+    EXPECT_EQ(chaves("SELECT C_CODCTA FROM tbl_contas WHERE C_CONTA_PADRAO=1"), (std::vector<std::int32_t>{3}));
+}
+
+TEST_F(Registros, PreviousAndNextAtBothEndsForEveryRecordRegister) {
+    sql("INSERT INTO tbl_contas (C_CODTCT, C_NOME) VALUES (1,'A'),(1,'B'),(1,'C')");
+    sql("INSERT INTO tbl_contatos (C_NOME) VALUES ('A'),('B'),('C')");
+    sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN) VALUES ('A','a'),('B','b'),('C','c')");
+    struct Caso {
+        const char* nome;
+        std::function<CadastroRegistro&()> abrir;
+    };
+    std::vector<Caso> casos = {
+        {"contas", [&]() -> CadastroRegistro& { return contas(); }},
+        {"contatos", [&]() -> CadastroRegistro& { return contatos(); }},
+        {"usuarios", [&]() -> CadastroRegistro& { return usuarios(); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto& f = c.abrir();
+        f.USBtn_Click(5);  // previous on a new record: 0 loads nothing
+        EXPECT_EQ(f.Codigo(), 0);
+        f.USBtn_Click(6);
+        EXPECT_EQ(f.Codigo(), 1);
+        EXPECT_EQ(caixa(f, "txtNome").Text(), "A");
+        f.USBtn_Click(5);
+        EXPECT_EQ(f.Codigo(), 1);
+        f.USBtn_Click(6);
+        f.USBtn_Click(6);
+        f.USBtn_Click(6);
+        EXPECT_EQ(f.Codigo(), 3);
+        EXPECT_EQ(caixa(f, "txtNome").Text(), "C");
+        f.USBtn_Click(4);
+        EXPECT_FALSE(f.loaded());
+    }
+}
+
+TEST_F(Registros, DeleteRefusedWhileReferencedThenNeighboursThenEmpty) {
+    sql("INSERT INTO tbl_contatos (C_NOME) VALUES ('A'),('B'),('C')");
+    sql("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (0, 1, 2, 1)");
+    auto& f = contatos();
+    f.USBtn_Click(3);
+    EXPECT_EQ(ultima().prompt, "Atenção: O registro ainda não foi salvo. Exclusão não permitida.");
+    f.CarregarTbl(2);
+    mensagens_.clear();
+    f.USBtn_Click(3);
+    ASSERT_EQ(mensagens_.size(), 2u);
+    EXPECT_EQ(mensagens_[0].prompt,
+              "Atenção: Esta operação não poderá ser desfeita. Confirma a exclusão do contato selecionado?");
+    EXPECT_EQ(mensagens_[1].prompt,
+              "Atenção: A exclusão do contato selecionado não foi efetuada porque o aplicativo localizou registros "
+              "associados na tabela financeira.");
+    EXPECT_EQ(contar("SELECT * FROM tbl_contatos"), 3);
+    // The highest key goes: the next lower one is shown.
+    f.CarregarTbl(3);
+    f.USBtn_Click(3);
+    EXPECT_EQ(f.Codigo(), 2);
+    sql("DELETE FROM tbl_financeiro");
+    f.USBtn_Click(3);  // 2 goes: 1 is shown
+    EXPECT_EQ(f.Codigo(), 1);
+    f.USBtn_Click(3);  // the only one: an empty new record
+    EXPECT_EQ(f.Codigo(), 0);
+    EXPECT_EQ(caixa(f, "txtNome").Text(), "");
+    EXPECT_EQ(contar("SELECT * FROM tbl_contatos"), 0);
+    EXPECT_TRUE(f.Alterado());
+}
+
+TEST_F(Registros, AccountOpenedToShowClosesAfterItsFirstSaveUnlessTheUserMoved) {
+    sql("INSERT INTO tbl_contas (C_CODTCT, C_NOME) VALUES (1,'A'),(1,'B')");
+    int refrescos = 0;
+    InicializarFuncoesPrincipal = [&] { ++refrescos; };
+    auto& f = Slot<FCadContas>::obter();
+    f.CarregarTbl(1, true, nullptr);
+    EXPECT_TRUE(f.loaded());
+    EXPECT_TRUE(f.Exibindo());
+    EXPECT_EQ(caixa(f, "txtNome").Text(), "A");
+    mensagens_.clear();
+    f.USBtn_Click(1);
+    EXPECT_EQ(mensagens_.size(), 1u);  // only "Confirma as alterações?"
+    EXPECT_FALSE(FCadContas::Carregado());
+    EXPECT_EQ(refrescos, 1);
+
+    auto& g = Slot<FCadContas>::obter();
+    g.CarregarTbl(1, true, nullptr);
+    g.USBtn_Click(6);
+    EXPECT_FALSE(g.Exibindo());
+    g.USBtn_Click(1);
+    EXPECT_EQ(ultima().prompt, "Alterações efetuadas com sucesso.");
+    EXPECT_TRUE(g.loaded());
+    g.Unload();
+    EXPECT_EQ(refrescos, 2);
+    InicializarFuncoesPrincipal = nullptr;
+}
+
+TEST_F(Registros, AccountButtonsSevenAndEightFillTheLists) {
+    sql("INSERT INTO tbl_tipos_contas (C_DESCRICAO) VALUES ('Corrente')");
+    auto& f = contas();
+    AoMostrarModal = [](vb::Form& t) {
+        caixa(t, "txtNome").Text("Poupança");
+        static_cast<FCadTiposConta&>(t).USBtn_Click(1);
+    };
+    f.USBtn_Click(7);
+    EXPECT_EQ(combo(f, "txtTipo").Text(), "Poupança");
+    EXPECT_EQ(combo(f, "txtTipo").CurrentItemData(), 2);
+    // Closed without saving: the list stays as it was.
+    AoMostrarModal = [](vb::Form&) {};
+    f.USBtn_Click(7);
+    EXPECT_EQ(combo(f, "txtTipo").CurrentItemData(), 2);
+    AoMostrarModal = [](vb::Form& b) {
+        auto& g = grid(b);
+        std::int32_t i = g.FindItem("Itaú", 0, 2);
+        ASSERT_GE(i, 0);
+        g.Row(i);
+        g.DblClick.raise();
+    };
+    f.USBtn_Click(8);
+    EXPECT_EQ(combo(f, "txtBanco").CurrentItemData(), 341);
+}
+
+TEST_F(Registros, ContactLayoutFollowsTheLoadedKindAndTheGroupOfIncluir) {
+    sql("INSERT INTO tbl_contatos (C_TIPO_PESSOA, C_GRUPO, C_NOME, C_CPF_CNPJ, C_SEXO, C_POTENCIAL) "
+        "VALUES ('PJ', 2, 'Beta', '11222333000181', 2, 3)");
+    auto& f = contatos();
+    EXPECT_EQ(combo(f, "txtGrupo").Text(), "Cliente");
+    f.CarregarTbl(1);
+    EXPECT_EQ(caixa(f, "txtCPFCNPJ").Mask(), "##.###.###/####-##");
+    EXPECT_EQ(caixa(f, "txtCPFCNPJ").Text(), "11.222.333/0001-81");
+    EXPECT_EQ(de<vb::Label>(f, "LabelEx", 0).Caption(), "Razão social:");
+    EXPECT_FALSE(f.controls().Item("txtNascimento").Visible());
+    EXPECT_EQ(combo(f, "txtPotencial").Text(), "Ótimo");
+    // New: the kind and the lists stay, the boxes empty.
+    f.USBtn_Click(0);
+    EXPECT_EQ(combo(f, "txtTipoPessoa").Text(), "PJ");
+    EXPECT_EQ(vb::Trim(caixa(f, "txtCPFCNPJ").TextNoMask()), "");
+    EXPECT_EQ(caixa(f, "txtCPFCNPJ").Mask(), "##.###.###/####-##");
+    f.Unload();
+
+    AoMostrarModal = [&](vb::Form& t) {
+        EXPECT_EQ(combo(t, "txtGrupo").Text(), "Fornecedor");
+        caixa(t, "txtNome").Text("Gama");
+        caixa(t, "txtCPFCNPJ").Text("123");
+        caixa(t, "txtNascimento").Text("01012000");
+        combo(t, "txtTipoPessoa").ListIndex(1);  // PJ: birth date and sex still written
+        static_cast<FCadContatos&>(t).USBtn_Click(1);
+    };
+    std::int32_t k = FCadContatos::Incluir(2);
+    FCadContatos::Soltar();
+    EXPECT_EQ(k, 2);
+    EXPECT_EQ(um("SELECT CONCAT(C_TIPO_PESSOA,'|',C_GRUPO,'|',C_CPF_CNPJ,'|',C_NASCIMENTO,'|',C_SEXO) FROM tbl_contatos "
+                 "WHERE C_CODCON=2"),
+              "PJ|2|123|2000-01-01|1");
+}
+
+TEST_F(Registros, ContactEveryColumnRoundTrip) {
+    auto& f = contatos();
+    combo(f, "txtGrupo").ListIndex(1);
+    caixa(f, "txtNome").Text("Ana Maria");
+    caixa(f, "txtCPFCNPJ").Text("12345678901");
+    caixa(f, "txtRGIE").Text("MG-12.345");
+    caixa(f, "txtNascimento").Text("  /  /    ");
+    combo(f, "txtSexo").ListIndex(1);
+    combo(f, "txtPotencial").ListIndex(3);
+    preencher_contato(f);
+    marca(f, "txtInativo").Value(1);
+    responder({vb::vbYes, vb::vbNo});
+    f.USBtn_Click(1);
+    ASSERT_EQ(f.Codigo(), 1);
+    EXPECT_EQ(um("SELECT CONCAT_WS('|',C_TIPO_PESSOA,C_GRUPO,C_NOME,C_CPF_CNPJ,C_RG_IE,IFNULL(C_NASCIMENTO,'N'),C_SEXO,"
+                 "C_POTENCIAL,C_INATIVO) FROM tbl_contatos"),
+              "PF|2|Ana Maria|12345678901|MG-12.345|N|2|4|1");
+    conferir_contato("tbl_contatos", "C_CODCON", 1);
+}
+
+// ---- users --------------------------------------------------------------------------------------
+
+TEST_F(Registros, TheFirstUserGetsKeyOneAndThePermission) {
+    auto& f = usuarios();
+    auto& adm = marca(f, "txtAdministradorSistema");
+    EXPECT_FALSE(adm.Enabled());
+    EXPECT_EQ(adm.Value(), 1);
+    caixa(f, "txtNome").Text("Administrador");
+    caixa(f, "txtLogin").Text("admin");
+    f.USBtn_Click(1);
+    EXPECT_EQ(QjToolTip().estado().mensagem, "Informe a senha.");
+    caixa(f, "txtSenha").Text("SEGREDO");
+    responder({vb::vbYes, vb::vbNo});
+    f.USBtn_Click(1);
+    ASSERT_EQ(f.Codigo(), 1);
+    std::string h = um("SELECT C_SENHA FROM tbl_usuarios WHERE C_CODUSU=1");
+    EXPECT_TRUE(EhHashSenha(h));
+    EXPECT_EQ(ConferirSenha(h, "SEGREDO"), ConferenciaSenha::Certa);
+    EXPECT_EQ(um("SELECT C_PERMITIR_CADASTRAR_USUARIOS FROM tbl_usuarios"), "1");
+
+    // User 1 keeps the permission even if stored 0; its box stays disabled. A blank password
+    // keeps the hash; a typed one replaces it.
+    sql("UPDATE tbl_usuarios SET C_PERMITIR_CADASTRAR_USUARIOS=0");
+    f.CarregarTbl(1);
+    EXPECT_EQ(caixa(f, "txtSenha").Text(), "");
+    EXPECT_FALSE(adm.Enabled());
+    f.USBtn_Click(1);
+    EXPECT_EQ(um("SELECT C_PERMITIR_CADASTRAR_USUARIOS FROM tbl_usuarios"), "1");
+    EXPECT_EQ(um("SELECT C_SENHA FROM tbl_usuarios WHERE C_CODUSU=1"), h);
+    caixa(f, "txtSenha").Text("nova");
+    EXPECT_EQ(caixa(f, "txtSenha").Text(), "NOVA");
+    f.USBtn_Click(1);
+    EXPECT_EQ(ConferirSenha(um("SELECT C_SENHA FROM tbl_usuarios WHERE C_CODUSU=1"), "NOVA"), ConferenciaSenha::Certa);
+}
+
+TEST_F(Registros, ALoginIsUniqueWithoutRegardToCaseAndWildcardsAreLetters) {
+    sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('A','admin','x'),('B','a_b','x')");
+    auto& f = usuarios();
+    struct Caso {
+        const char* login;
+        bool recusado;
+    };
+    const Caso casos[] = {{"ADMIN", true}, {"a%", false}, {"axb", false}, {"A_B", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.login);
+        f.USBtn_Click(0);
+        caixa(f, "txtNome").Text("Novo");
+        caixa(f, "txtLogin").Text(c.login);
+        caixa(f, "txtSenha").Text("S");
+        mensagens_.clear();
+        responder({vb::vbYes, vb::vbNo});
+        f.USBtn_Click(1);
+        EXPECT_EQ(QjToolTip().estado().visivel && QjToolTip().estado().mensagem ==
+                                                      "Já existe um usuário cadastrado com este login.",
+                  c.recusado);
+        EXPECT_EQ(mensagens_.empty(), c.recusado);
+    }
+    // The index refuses what the check did not see: another user takes the login between
+    // the check and the save.
+    f.USBtn_Click(0);
+    caixa(f, "txtNome").Text("Corrida");
+    caixa(f, "txtLogin").Text("corrida");
+    caixa(f, "txtSenha").Text("S");
+    AoExecutarInstrucao = [&](const Instrucao& i) {
+        if (i.texto == "Select * From tbl_usuarios Where C_CODUSU=?")
+            sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('X','CORRIDA','x')");
+    };
+    mensagens_.clear();
+    responder({vb::vbYes});
+    f.USBtn_Click(1);
+    AoExecutarInstrucao = nullptr;
+    EXPECT_EQ(QjToolTip().estado().mensagem, "Já existe um usuário cadastrado com este login.");
+    EXPECT_EQ(QjToolTip().estado().controle, "txtLogin");
+    EXPECT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(f.Codigo(), 0);
+    EXPECT_EQ(contar("SELECT * FROM tbl_usuarios WHERE C_NOME='Corrida'"), 0);
+    EXPECT_EQ(finais_, 0);
+}
+
+TEST_F(Registros, DeleteRefusalsTruncateAndTheSessionFallBack) {
+    sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('A','a','x'),('B','b','x'),('C','c','x')");
+    CodigoUsuario = 2;
+    int refrescos = 0;
+    InicializarFuncoesPrincipal = [&] { ++refrescos; };
+    auto& f = usuarios();
+    f.CarregarTbl(1);
+    f.USBtn_Click(3);
+    EXPECT_EQ(ultima().prompt, "Atenção: Você não pode excluir o primeiro usuário cadastrado.");
+    f.CarregarTbl(2);
+    mensagens_.clear();
+    f.USBtn_Click(3);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("Efetue o logoff"), std::string::npos);
+    f.CarregarTbl(3);
+    f.USBtn_Click(3);
+    EXPECT_EQ(f.Codigo(), 2);  // the next lower one
+    EXPECT_EQ(contar("SELECT * FROM tbl_usuarios"), 2);
+    // Only one left (the others deleted elsewhere): the table is emptied, keys start again.
+    sql("DELETE FROM tbl_usuarios WHERE C_CODUSU=1");
+    CodigoUsuario = 0;
+    f.USBtn_Click(3);
+    EXPECT_EQ(instrucoes_.back().texto, "Truncate Table tbl_usuarios;");
+    EXPECT_EQ(contar("SELECT * FROM tbl_usuarios"), 0);
+    EXPECT_EQ(f.Codigo(), 0);
+    f.USBtn_Click(4);
+    EXPECT_EQ(CodigoUsuario, 1);
+    EXPECT_EQ(NomeUsuario, "ADMINISTRADOR DO SISTEMA");
+    EXPECT_TRUE(PermitirCadastrarUsuarios);
+    EXPECT_EQ(refrescos, 1);
+    auto& g = usuarios();
+    caixa(g, "txtNome").Text("Novo");
+    caixa(g, "txtLogin").Text("novo");
+    caixa(g, "txtSenha").Text("S");
+    responder({vb::vbYes, vb::vbNo});
+    g.USBtn_Click(1);
+    EXPECT_EQ(g.Codigo(), 1);
+    InicializarFuncoesPrincipal = nullptr;
+}
+
+// ---- balloons -----------------------------------------------------------------------------------
+
+TEST_F(Registros, ABalloonSurvivesItsOwnFocusMoveAndGoesOnLeavingTypingOrAClick) {
+    auto& f = contas();
+    f.USBtn_Click(1);  // blank name
+    ASSERT_TRUE(QjToolTip().estado().visivel);
+    EXPECT_EQ(QjToolTip().ToolhWnd(), caixa(f, "txtNome").hWnd());
+    // Leaving the box removes it.
+    caixa(f, "txtAgencia").SetFocus();
+    EXPECT_FALSE(QjToolTip().estado().visivel);
+    // A mouse press in the box removes it.
+    f.USBtn_Click(1);
+    ASSERT_TRUE(QjToolTip().estado().visivel);
+    std::int16_t b = 1, s = 0;
+    float x = 1, y = 1;
+    caixa(f, "txtNome").MouseDown.raise(b, s, x, y);
+    EXPECT_FALSE(QjToolTip().estado().visivel);
+    // A balloon on one box goes when another box gets the focus.
+    caixa(f, "txtNome").Text("X");
+    caixa(f, "txtEmail1").Text("errado");
+    f.USBtn_Click(1);
+    EXPECT_EQ(QjToolTip().estado().controle, "txtEmail1");
+    caixa(f, "txtEmail2").SetFocus();
+    EXPECT_FALSE(QjToolTip().estado().visivel);
+}
+
+}  // namespace
+}  // namespace fintaro
