@@ -3,15 +3,30 @@
 #include <algorithm>
 
 #include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "platform/base/vbstring.h"
 #include "platform/com/font.h"
 #include "platform/com/property_bag.h"
 #include "platform/vb/control.h"
+#include "platform/vb/intrinsics.h"
 
 namespace fintaro {
 
+// The stored pictures, built into the program.
+__asm__(".section .rodata\n"
+        ".balign 16\nfintaro_panelx_fundo_begin:\n.incbin \"" FINTARO_IMAGENS "/PanelX_fundo.bmp\"\nfintaro_panelx_fundo_end:\n"
+        ".balign 16\nfintaro_panelx_icone_begin:\n.incbin \"" FINTARO_IMAGENS "/PanelX_icone.png\"\nfintaro_panelx_icone_end:\n"
+        ".previous\n");
+extern "C" const unsigned char fintaro_panelx_fundo_begin[], fintaro_panelx_fundo_end[];
+extern "C" const unsigned char fintaro_panelx_icone_begin[], fintaro_panelx_icone_end[];
+
+namespace {
+vb::ByteArray bytes_de(const unsigned char* begin, const unsigned char* end) { return vb::ByteArray(begin, end); }
+}  // namespace
+
 void PanelX::register_class() {
     pelisk::USLabel::register_class();
+    pelisk::USAlphaImage::register_class();
     vb::register_control("PanelX", [] { return com::Ref<vb::Control>(com::make_ref<PanelX>()); });
 }
 
@@ -22,6 +37,28 @@ void PanelX::UserControl_Initialize() {
     verdana->Name("Verdana");
     verdana->Size(8.25);
     Font(verdana);
+
+    // Back to front: the gradient, the icon, the text.
+    com::PropertyBag fundo;
+    fundo.put("Left", vb::Variant(1));
+    fundo.put("Top", vb::Variant(1));
+    fundo.put("Width", vb::Variant(1));
+    fundo.put("Height", vb::Variant(52));
+    fundo.put("Stretch", vb::Variant(true));
+    imgBackEx_ = static_cast<vb::Image*>(&controls().load("Image", "imgBackEx", -1, nullptr, fundo));
+    imgBackEx_->Picture(com::Picture::from_bytes(bytes_de(fintaro_panelx_fundo_begin, fintaro_panelx_fundo_end)));
+    imgBackEx_->Visible(true);
+
+    com::PropertyBag icone;
+    icone.put("Left", vb::Variant(Margem));
+    icone.put("Top", vb::Variant(0));
+    icone.put("Width", vb::Variant(32));
+    icone.put("Height", vb::Variant(32));
+    Icone_ = static_cast<pelisk::USAlphaImage*>(&controls().load("USAlphaImage", "Icone", -1, nullptr, icone));
+    vb::ByteArray png = bytes_de(fintaro_panelx_icone_begin, fintaro_panelx_icone_end);
+    Icone_->LoadImage_FromArray(png);
+    Icone_->Visible(true);
+
     com::PropertyBag design;
     design.put("Left", vb::Variant(58));
     design.put("Top", vb::Variant(Margem));
@@ -68,36 +105,21 @@ void PanelX::AjustarLayout() {
         float por_pixel = Height() / ScaleHeight();
         Height(altura * por_pixel);
     }
-    int w = static_cast<int>(ScaleWidth()), h = static_cast<int>(ScaleHeight());
-    fundo_ = {1, 1, w - 2, h - 2};
-    icone_ = {Margem, (h - icone_.height) / 2, 32, 32};
-    Refresh();
+    const float w = ScaleWidth(), h = ScaleHeight();
+    if (imgBackEx_) imgBackEx_->Move(1, 1, std::max(0.0f, w - 2), std::max(0.0f, h - 2));
+    if (Icone_) Icone_->Move(static_cast<float>(Margem), (h - Icone_->Height()) / 2);
 }
 
-void PanelX::UserControl_Paint() {
-    // The gradient inside a one-pixel frame of the back colour: white at the top to a light
-    // blue at the bottom.
-    Line(0, 0, ScaleWidth() - 1, ScaleHeight() - 1, CorFundo, vb::LineBox::Box);
-    const int r0 = 0xFF, g0 = 0xFF, b0 = 0xFF;
-    const int r1 = 0xDC, g1 = 0xE6, b1 = 0xF4;
-    for (int y = 0; y < fundo_.height; ++y) {
-        int r = r0 + (r1 - r0) * y / std::max(1, fundo_.height - 1);
-        int g = g0 + (g1 - g0) * y / std::max(1, fundo_.height - 1);
-        int b = b0 + (b1 - b0) * y / std::max(1, fundo_.height - 1);
-        std::uint32_t cor = static_cast<std::uint32_t>(r | (g << 8) | (b << 16));
-        Line(static_cast<float>(fundo_.left), static_cast<float>(fundo_.top + y),
-             static_cast<float>(fundo_.left + fundo_.width - 1), static_cast<float>(fundo_.top + y), cor,
-             vb::LineBox::BoxFill);
-    }
-    // The information icon: a blue tile with a white "i".
-    const std::uint32_t azul = 0xB17F3C, branco = 0xFFFFFF;
-    float x = static_cast<float>(icone_.left), y = static_cast<float>(icone_.top);
-    Line(x + 1, y, x + 30, y + 31, azul, vb::LineBox::BoxFill);
-    Line(x, y + 1, x + 31, y + 30, azul, vb::LineBox::BoxFill);
-    Line(x + 14, y + 6, x + 17, y + 9, branco, vb::LineBox::BoxFill);
-    Line(x + 14, y + 12, x + 17, y + 25, branco, vb::LineBox::BoxFill);
-    Line(x + 12, y + 12, x + 14, y + 13, branco, vb::LineBox::BoxFill);
-    Line(x + 12, y + 24, x + 19, y + 25, branco, vb::LineBox::BoxFill);
+PanelX::Retangulo PanelX::Fundo() const {
+    if (!imgBackEx_) return {};
+    return {static_cast<int>(imgBackEx_->Left()), static_cast<int>(imgBackEx_->Top()),
+            static_cast<int>(imgBackEx_->Width()), static_cast<int>(imgBackEx_->Height())};
+}
+
+PanelX::Retangulo PanelX::Icone() const {
+    if (!Icone_) return {};
+    return {static_cast<int>(Icone_->Left()), static_cast<int>(Icone_->Top()), static_cast<int>(Icone_->Width()),
+            static_cast<int>(Icone_->Height())};
 }
 
 }  // namespace fintaro

@@ -6,10 +6,12 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
+#include "platform/vb/intrinsics.h"
 #include "platform/vb/form.h"
 #include "platform/vb/runtime.h"
 #include "platform/vb/vb_testing.h"
@@ -58,8 +60,25 @@ TEST_F(Painel, FrameGradientCentredIconAndMargins) {
     auto icone = p.Icone();
     EXPECT_EQ(icone.left, 14);
     EXPECT_EQ(icone.top, (60 - 32) / 2);
-    EXPECT_EQ(pixel(p, 14 + 2, icone.top + 2), 0xB17F3Cu);  // the icon's tile
+    EXPECT_EQ(pixel(p, 14 + 16, icone.top + 3), 0xB17F3Cu);   // the icon's tile
     EXPECT_EQ(pixel(p, 14 + 15, icone.top + 15), 0xFFFFFFu);  // its "i"
+    // The icon's soft corner lies over the gradient, blended with it.
+    const win::COLORREF canto = pixel(p, 14 + 1, icone.top + 1);
+    EXPECT_NE(canto, 0xB17F3Cu);
+    EXPECT_GT(win::GetRValue(canto), 0x3C);
+    // The gradient is the stored picture, stretched: a plain image inside the frame, under
+    // the icon and the text.
+    auto fundo = p.Fundo();
+    EXPECT_EQ(fundo.left, 1);
+    EXPECT_EQ(fundo.top, 1);
+    EXPECT_EQ(fundo.width, 398);
+    EXPECT_EQ(fundo.height, 58);
+    ASSERT_TRUE(p.imgBackEx());
+    EXPECT_TRUE(p.imgBackEx()->Stretch());
+    EXPECT_EQ(p.imgBackEx()->Picture()->pixel_width(), 1);
+    EXPECT_EQ(p.imgBackEx()->Picture()->pixel_height(), 52);
+    ASSERT_TRUE(p.IconeImagem());
+    EXPECT_TRUE(p.IconeImagem()->Windowless());
     // The label: left 58, top 14, a right margin of 14.
     EXPECT_FLOAT_EQ(p.lblM()->Left(), 58.0f);
     EXPECT_FLOAT_EQ(p.lblM()->Top(), 14.0f);

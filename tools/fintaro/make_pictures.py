@@ -11,12 +11,17 @@ What it makes:
                  bitmap (a light blue gradient with a darker band at the foot); entry 1: the
                  48 x 48 looping GIF of USAnimatedImage1 (twelve frames of a ring of dots
                  turning, 80 ms each, white the transparent colour).
+  ../startup/imagens/PanelX_fundo.bmp   the hint panel's gradient, 1 x 52, 24-bit (white at
+                 the top to a light blue at the foot), stretched over the panel.
+  ../startup/imagens/PanelX_icone.png   the hint panel's information icon, 32 x 32 with alpha
+                 (a blue rounded tile with a white "i", soft edges).
 """
 
 import math
 import os
 import struct
 import sys
+import zlib
 
 
 def bmp24(w, h, pixel):
@@ -127,6 +132,67 @@ def splash_background(w=400, h=220):
     return bmp24(w, h, pixel)
 
 
+def png_rgba(w, h, pixel):
+    """A PNG file, 8-bit RGBA, no interlace; pixel(x, y) gives (r, g, b, a)."""
+    raw = bytearray()
+    for y in range(h):
+        raw.append(0)
+        for x in range(w):
+            raw += bytes(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def panel_gradient(h=52):
+    def pixel(x, y):
+        t = y / (h - 1)
+        return (int(round(0xFF + (0xDC - 0xFF) * t)), int(round(0xFF + (0xE6 - 0xFF) * t)),
+                int(round(0xFF + (0xF4 - 0xFF) * t)))
+    return bmp24(1, h, pixel)
+
+
+def panel_icon(size=32):
+    blue = (0x3C, 0x7F, 0xB1)
+
+    def coverage(x, y, inside, samples=4):
+        n = 0
+        for sy in range(samples):
+            for sx in range(samples):
+                if inside(x + (sx + 0.5) / samples, y + (sy + 0.5) / samples):
+                    n += 1
+        return n / (samples * samples)
+
+    def tile(px, py):  # a rounded square, 1 pixel in from the edge, corner radius 6
+        r, lo, hi = 6.0, 1.0, size - 1.0
+        cx = min(max(px, lo + r), hi - r)
+        cy = min(max(py, lo + r), hi - r)
+        return lo <= px <= hi and lo <= py <= hi and (px - cx) ** 2 + (py - cy) ** 2 <= r * r
+
+    def letter(px, py):  # the dot and the stem of an "i", with a foot
+        if (px - 16) ** 2 + (py - 8.5) ** 2 <= 2.6 ** 2:
+            return True
+        if 14 <= px <= 18 and 13 <= py <= 25:
+            return True
+        if 12 <= px <= 14 and 13 <= py <= 15:
+            return True
+        return 12 <= px <= 20 and 23 <= py <= 25
+
+    def pixel(x, y):
+        a = coverage(x, y, tile)
+        w = coverage(x, y, letter)
+        r = int(round(blue[0] + (255 - blue[0]) * w))
+        g = int(round(blue[1] + (255 - blue[1]) * w))
+        b = int(round(blue[2] + (255 - blue[2]) * w))
+        return (r, g, b, int(round(255 * a)))
+
+    return png_rgba(size, size, pixel)
+
+
 def side_file(entries):
     out = bytearray(b"PFXS") + struct.pack("<II", 1, len(entries))
     for e in entries:
@@ -139,6 +205,12 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "fintaro", "forms")
     with open(os.path.join(folder, "FSplash.formx"), "wb") as f:
         f.write(side_file([splash_background(), spinner_gif()]))
+    images = os.path.join(folder, "..", "startup", "imagens")
+    os.makedirs(images, exist_ok=True)
+    with open(os.path.join(images, "PanelX_fundo.bmp"), "wb") as f:
+        f.write(panel_gradient())
+    with open(os.path.join(images, "PanelX_icone.png"), "wb") as f:
+        f.write(panel_icon())
 
 
 if __name__ == "__main__":
