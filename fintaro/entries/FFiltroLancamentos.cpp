@@ -73,7 +73,10 @@ void FFiltroLancamentos::Form_Load() {
     if (auto* frame = achar<pelisk::USForm>(*this, "Formulario")) frame->CenterOnScreenEx();
 }
 
-void FFiltroLancamentos::Form_Activate() { vb::Screen().MousePointer = 0; }
+void FFiltroLancamentos::Form_Activate() {
+    vb::Screen().MousePointer = 0;
+    if (AoAtivar) AoAtivar(*this);
+}
 
 void FFiltroLancamentos::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
     (void)Shift;
@@ -94,6 +97,7 @@ void FFiltroLancamentos::Form_QueryUnload(int& Cancel, int UnloadMode) {
 void FFiltroLancamentos::Form_Unload(int& Cancel) {
     (void)Cancel;
     conexoes_.clear();
+    grid_ = nullptr;
 }
 
 void FFiltroLancamentos::escolher(bool fechar) {
@@ -149,6 +153,11 @@ void FFiltroLancamentos::Pesquisar() {
         }
         vb::Screen().MousePointer = 0;
         if (DuranteAPesquisa) DuranteAPesquisa(*this);
+        // An ending program may have unloaded the window meanwhile: its grid is gone.
+        if (!grid_) {
+            pesquisando_ = false;
+            return;
+        }
         if (rs->EOF_()) {
             MsgBoxEx(std::string("<b>Atenção</b>: Não foi possível localizar nenhuma ") + palavra(tipo_) +
                          " utilizando os critérios de busca atuais.<br><br>Por favor experimente utilizar outros "

@@ -45,6 +45,8 @@ public:
 
     // Tests: runs while a search is under way (after the query, before the grid is filled).
     static inline std::function<void(FFiltroLancamentos&)> DuranteAPesquisa;
+    // Tests: runs when the list becomes active (inside Selecionar's modal showing).
+    static inline std::function<void(FFiltroLancamentos&)> AoAtivar;
 
 private:
     CriteriosLancamentos criterios() const;

@@ -101,6 +101,7 @@ void FLanDemonstrativoFinanceiro::Form_QueryUnload(int& Cancel, int UnloadMode) 
 void FLanDemonstrativoFinanceiro::Form_Unload(int& Cancel) {
     (void)Cancel;
     conexoes_.clear();
+    grid_ = nullptr;
     Padrao::soltar(this);
 }
 
@@ -137,6 +138,11 @@ void FLanDemonstrativoFinanceiro::Pesquisar(bool NovaPesquisa) {
         }
         vb::Screen().MousePointer = 0;
         if (DuranteAPesquisa) DuranteAPesquisa(*this);
+        // An ending program may have unloaded the window meanwhile: its grid is gone.
+        if (!grid_) {
+            pesquisando_ = false;
+            return;
+        }
         if (rs->EOF_()) {
             MsgBoxEx("<b>Atenção</b>: Não foi possível localizar nenhum lançamento utilizando os critérios de busca "
                      "atuais. Por favor experimente utilizar outros critérios de busca.",

@@ -3,9 +3,11 @@
 #include <charconv>
 
 #include "fintaro/entries/lancamentos.h"
+#include "fintaro/entries/servicos.h"
 #include "fintaro/startup/conexao.h"
 #include "platform/base/convert.h"
 #include "platform/data/connection.h"
+#include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
 
@@ -57,6 +59,29 @@ std::vector<std::vector<std::string>> LancamentosTest::linhas(const std::string&
 std::int64_t LancamentosTest::contar(const std::string& tabela) {
     auto rs = ConexaoDb->Execute("SELECT COUNT(*) FROM " + tabela);
     return rs->Fields(std::size_t{0}).Value().to_int32();
+}
+
+void TelasTest::SetUp() {
+    LancamentosTest::SetUp();
+    RestaurarServicosPadrao();
+    vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+        mensagens_.push_back(r);
+        for (auto& [trecho, resposta] : respostas_)
+            if (r.prompt.find(trecho) != std::string::npos) return resposta;
+        return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
+    });
+}
+
+void TelasTest::TearDown() {
+    LancamentosTest::TearDown();
+    RestaurarServicosPadrao();
+}
+
+std::vector<std::string> TelasTest::avisos() {
+    std::vector<std::string> out;
+    for (auto& m : mensagens_) out.push_back(m.prompt);
+    mensagens_.clear();
+    return out;
 }
 
 }  // namespace fintaro::testing

@@ -3,11 +3,13 @@
 // categories, the statements of the entry screens recorded, and helpers that read rows back.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/startup_testing.h"
+#include "platform/vb/form.h"
 
 namespace fintaro::testing {
 
@@ -28,6 +30,24 @@ protected:
     static constexpr std::int32_t CatAluguel = 1, CatSalario = 2;
 
     std::vector<ComandoRegistrado> comandos_;
+};
+
+// A control of a form, by name (and index).
+template <class T>
+T& ctl(vb::Form& f, const char* nome, int indice = -1) {
+    return dynamic_cast<T&>(f.controls().Item(nome, indice));
+}
+
+// The screens' tests: the stand-in services, message boxes answered by prompt fragment
+// (Yes to every question by default) and recorded as the user reads them.
+class TelasTest : public LancamentosTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The prompts shown since the last call.
+    std::vector<std::string> avisos();
+
+    std::map<std::string, int> respostas_;  // prompt fragment -> answer
 };
 
 }  // namespace fintaro::testing

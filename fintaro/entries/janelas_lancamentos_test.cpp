@@ -31,46 +31,24 @@ namespace {
 
 using Linhas = std::vector<std::vector<std::string>>;
 
-template <class T>
-T& ctl(vb::Form& f, const char* nome, int indice = -1) {
-    return dynamic_cast<T&>(f.controls().Item(nome, indice));
-}
 pelisk::USTextBoxEx& caixa(vb::Form& f, const char* nome) { return ctl<pelisk::USTextBoxEx>(f, nome); }
 pelisk::USComboBox& combo(vb::Form& f, const char* nome) { return ctl<pelisk::USComboBox>(f, nome); }
 pelisk::USCheckBox& marca(vb::Form& f, const char* nome) { return ctl<pelisk::USCheckBox>(f, nome); }
 
-class Janelas : public LancamentosTest {
+class Janelas : public TelasTest {
 protected:
     void SetUp() override {
-        LancamentosTest::SetUp();
-        RestaurarServicosPadrao();
+        TelasTest::SetUp();
         servicos().InicializarFuncoes = [this] { ++inicializar_; };
         servicos().ListarContas = [this] { ++listar_; };
         vb::Date hoje = vb::DateSerial(2024, 5, 20);
         vb::set_clock_for_testing(&hoje);
-        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
-            mensagens_.push_back(r);
-            for (auto& [trecho, resposta] : respostas_)
-                if (r.prompt.find(trecho) != std::string::npos) return resposta;
-            return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
-        });
     }
     void TearDown() override {
         SelecionarLancamentoHook = nullptr;
-        FFiltroLancamentos::DuranteAPesquisa = nullptr;
-        FLanDemonstrativoFinanceiro::DuranteAPesquisa = nullptr;
         vb::set_clock_for_testing(nullptr);
-        LancamentosTest::TearDown();
-        RestaurarServicosPadrao();
+        TelasTest::TearDown();
     }
-    // The prompts shown since the last call.
-    std::vector<std::string> avisos() {
-        std::vector<std::string> out;
-        for (auto& m : mensagens_) out.push_back(m.prompt);
-        mensagens_.clear();
-        return out;
-    }
-    std::map<std::string, int> respostas_;  // prompt fragment -> answer
     int inicializar_ = 0, listar_ = 0;
 };
 
@@ -497,6 +475,16 @@ TEST_F(Parcelas, RemoverEAlternarGravamNaHoraMesmoAposOrdenar) {
     g.ClearEx();
     f.USBtn_Click(14);
     EXPECT_EQ(avisos(), (std::vector<std::string>{"A lista de despesas está vazia."}));
+}
+
+TEST_F(Parcelas, LimparComMuitasLinhasEsvaziaAGrade) {
+    FLanDespesas& f = abrir();
+    auto& g = *f.GridContas();
+    for (int i = 0; i < 120; ++i) g.AddItem("01/01/2025 - Qua\tD" + std::to_string(i) + "\th\t1,00\t0");
+    f.USBtn_Click(1);
+    EXPECT_EQ(contar("tbl_financeiro_comp"), 120);
+    f.USBtn_Click(0);
+    EXPECT_EQ(g.ListCount(), 0);
 }
 
 TEST_F(Parcelas, DuploCliqueEEnterCopiamALinha) {

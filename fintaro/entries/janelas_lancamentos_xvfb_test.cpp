@@ -1,0 +1,147 @@
+// The entry screens on a real X server through the sdl display, driven with the X server's
+// own input (xdotool): dates and amounts typed, Tab, button clicks, a double-click on the
+// instalment grid and on the statement. Without an X server they skip. PELISK_SCREENSHOTS
+// names a folder for screenshots of each step.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
+#include "fintaro/entries/FLanParcelado.h"
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/servicos.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/buttons/USOptionButton.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/datetime.h"
+#include "platform/display/display.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/msgbox.h"
+
+namespace fintaro::testing {
+namespace {
+
+namespace t = win::testing;
+
+class LancamentosXvfb : public LancamentosTest {
+protected:
+    void SetUp() override {
+        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+        LancamentosTest::SetUp();
+        RestaurarServicosPadrao();
+        auto sdl = display::make_sdl();
+        ASSERT_TRUE(sdl);
+        display::replace(std::move(sdl));
+        vb::Date hoje = vb::DateSerial(2024, 5, 20);
+        vb::set_clock_for_testing(&hoje);
+        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+            mensagens_.push_back(r);
+            if (r.prompt.find("cadastrar um nova") != std::string::npos) return vb::vbNo;
+            return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
+        });
+    }
+    void TearDown() override {
+        vb::set_clock_for_testing(nullptr);
+        LancamentosTest::TearDown();
+        RestaurarServicosPadrao();
+    }
+    static void x(const std::string& comando) { std::system(("xdotool " + comando + " 2>/dev/null").c_str()); }
+    // The screen point of a control's pixel (dx, dy).
+    static win::POINT ponto(vb::Control& c, int dx, int dy) {
+        win::POINT p{dx, dy};
+        win::ClientToScreen(c.hWnd(), &p);
+        return p;
+    }
+    void clicar(vb::Control& c, int dx = 8, int dy = 8, int vezes = 1) {
+        win::POINT p = ponto(c, dx, dy);
+        x("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+        t::pump_until([] { return false; }, 60);
+        x("click --repeat " + std::to_string(vezes) + " --delay 80 1");
+        t::pump_until([] { return false; }, 250);
+    }
+    void digitar(const std::string& texto) {
+        x("type --delay 30 '" + texto + "'");
+        t::pump_until([] { return false; }, 250);
+    }
+    void tecla(const std::string& k) {
+        x("key " + k);
+        t::pump_until([] { return false; }, 150);
+    }
+    void foto(const char* nome) {
+        if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
+            std::system(("import -window root " + std::string(pasta) + "/" + nome + " 2>/dev/null").c_str());
+    }
+};
+
+TEST_F(LancamentosXvfb, ParcelasDigitadasIncluidasCopiadasESalvas) {
+    FLanDespesas& f = FLanDespesas::Obter();
+    f.Show();
+    t::pump_until([] { return false; }, 300);
+    auto& data = ctl<pelisk::USTextBoxEx>(f, "txtData");
+    auto& valor = ctl<pelisk::USTextBoxEx>(f, "txtValor");
+    clicar(data, 6);
+    tecla("ctrl+a");
+    tecla("BackSpace");
+    digitar("05032024");
+    tecla("Tab");
+    digitar("NF-1");
+    tecla("Tab");
+    digitar("primeira");
+    tecla("Tab");
+    EXPECT_EQ(data.Text(), "05/03/2024");
+    tecla("ctrl+a");
+    digitar("1234,5");
+    foto("parcelas_1_digitado.png");
+    clicar(f.controls().Item("USBtn", 13));
+    auto& g = *f.GridContas();
+    ASSERT_EQ(g.ListCount(), 1);
+    EXPECT_EQ(g.CellText(0, 0), "05/03/2024 - Ter");
+    EXPECT_EQ(g.CellText(0, 1), "NF-1");
+    EXPECT_EQ(g.CellValue(0, 3).to_double(), 1234.5);
+    EXPECT_EQ(valor.TextCdbl(), 0);
+    foto("parcelas_2_incluida.png");
+    // A double-click on the row brings it back into the fields.
+    clicar(g, 120, 31, 2);
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtDocumento").Text(), "NF-1");
+    EXPECT_EQ(valor.TextCdbl(), 1234.5);
+    clicar(f.controls().Item("USBtn", 1));
+    foto("parcelas_3_salvo.png");
+    EXPECT_GT(f.CodigoAtual(), 0);
+    EXPECT_EQ(linhas("SELECT C_DATA, C_NUMERO_DOCUMENTO, C_VALOR FROM tbl_financeiro_comp"),
+              (std::vector<std::vector<std::string>>{{"2024-03-05", "NF-1", "1234.5"}}));
+    // Many instalments, more than the grid shows, saved and cleared by "Novo".
+    for (int i = 0; i < 60; ++i) g.AddItem("01/01/2025 - Qua\tD" + std::to_string(i) + "\th\t1,00\t0");
+    clicar(f.controls().Item("USBtn", 1));
+    foto("parcelas_4_muitas.png");
+    clicar(f.controls().Item("USBtn", 0));
+    EXPECT_EQ(g.ListCount(), 0);
+    EXPECT_EQ(f.CodigoAtual(), 0);
+    f.Unload();
+}
+
+TEST_F(LancamentosXvfb, DemonstrativoDuploCliqueAbreOLancamento) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (1, 1, 1, 2, 1), (2, 0, 2, 1, 2)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(1, '2024-05-01', 'A', 10, 1), (2, '2024-05-02', 'B', 30, 1)");
+    auto& f = FLanDemonstrativoFinanceiro::Obter();
+    f.Show();
+    t::pump_until([] { return false; }, 300);
+    clicar(f.controls().Item("USBtn", 0));
+    auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
+    ASSERT_EQ(g.ListCount(), 2);
+    foto("demonstrativo_1.png");
+    // The second row (the expense), a double-click on it.
+    clicar(g, 200, 70, 2);
+    foto("demonstrativo_2_aberto.png");
+    ASSERT_TRUE(FLanDespesasS::Instancia());
+    EXPECT_EQ(FLanDespesasS::Instancia()->CodigoAtual(), 1);
+    FLanDespesasS::Instancia()->Unload();
+    f.Unload();
+}
+
+}  // namespace
+}  // namespace fintaro::testing

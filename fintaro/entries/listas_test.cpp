@@ -1,0 +1,386 @@
+// The entry search lists and the financial statement as a user drives them (headless).
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "fintaro/entries/FFiltroLancamentos.h"
+#include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
+#include "fintaro/entries/FLanParcelado.h"
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/FLanTransferencias.h"
+#include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/startup/formularios.h"
+#include "fintaro/startup/modCombo.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/buttons/USOptionButton.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/datetime.h"
+#include "platform/system/common_dialogs.h"
+#include "platform/system/settings.h"
+#include "platform/vb/msgbox.h"
+
+namespace fintaro::testing {
+namespace {
+
+using Linhas = std::vector<std::vector<std::string>>;
+
+
+class Listas : public TelasTest {
+protected:
+    void SetUp() override {
+        TelasTest::SetUp();
+        // Expenses 1 (two rows), 2 (open), 3 (header only); income 4 (mode 1), 5; a transfer 6.
+        sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) "
+            "VALUES (1,1,1,NULL,2,1,1),(2,1,2,NULL,2,1,0),(3,1,1,NULL,2,1,0),(4,0,1,NULL,1,2,1),(5,0,2,NULL,1,2,0),"
+            "(6,2,1,2,NULL,NULL,0)");
+        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+            "(1,'2024-01-05','D1','aluguel',100,1),(1,'2024-02-05','D2','aluguel',100,1),"
+            "(2,'2024-01-05','D3','luz',40.1,0),(4,'2024-01-05','R1','salario',1000,1),(4,'2024-02-05','R2','salario',1000,0),"
+            "(5,'2024-03-01','R3','extra',20,1),(6,'2024-01-05','T1','transf',5,1)");
+    }
+    void TearDown() override {
+        FFiltroLancamentos::DuranteAPesquisa = nullptr;
+        FFiltroLancamentos::AoAtivar = nullptr;
+        FLanDemonstrativoFinanceiro::DuranteAPesquisa = nullptr;
+        win::set_dialog_hook({});
+        TelasTest::TearDown();
+    }
+    std::vector<std::int32_t> chaves(pelisk::USFlexGrid& g) {
+        std::vector<std::int32_t> out;
+        for (std::int32_t r = 0; r < g.ListCount(); ++r) out.push_back(g.RowData(r));
+        return out;
+    }
+};
+
+TEST_F(Listas, DespesasSemCriteriosEDepoisComCriterios) {
+    auto ref = com::make_ref<FFiltroDespesas>();
+    auto& f = *ref;
+    f.Show();
+    EXPECT_TRUE(f.Carregado());
+    EXPECT_EQ(ctl<pelisk::USComboBox>(f, "txtConta").CurrentItemData(), 0);
+    EXPECT_EQ(ctl<pelisk::USComboBox>(f, "txtContato").CurrentItemData(), 0);
+    auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
+    EXPECT_EQ(g.ListCount(), 0);
+    f.USBtn_Click(0);
+    // Newest first; 05/01 by account name (Banco before Caixa); the header without rows last.
+    EXPECT_EQ(chaves(g), (std::vector<std::int32_t>{1, 1, 2, 3}));
+    EXPECT_EQ(g.CellText(0, 0), "05/02/2024 - Seg");
+    EXPECT_EQ(g.CellText(0, 3), "Fornecedor Dois");
+    EXPECT_EQ(g.CellValue(0, 5).to_double(), 100);
+    EXPECT_EQ(g.CellText(3, 0), "");
+    EXPECT_EQ(g.CellText(3, 5), "");
+    EXPECT_EQ(f.CodigoSelecionado(), 1);  // the first row is chosen by the search
+    // Period and open ones only.
+    ctl<pelisk::USTextBoxEx>(f, "txtDataIni").Text("01/01/2024");
+    ctl<pelisk::USTextBoxEx>(f, "txtDataFim").Text("31/01/2024");
+    ctl<pelisk::USOptionButton>(f, "Opcao", 2).Value(true);
+    f.USBtn_Click(0);
+    EXPECT_EQ(chaves(g), (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(f.CodigoSelecionado(), 2);
+    // Nothing found: the message, the rows and the choice stay.
+    ctl<pelisk::USTextBoxEx>(f, "txtHistorico").Text("nada disso");
+    avisos();
+    f.USBtn_Click(0);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{
+                            "Atenção: Não foi possível localizar nenhuma despesa utilizando os critérios de busca "
+                            "atuais.\r\n\r\nPor favor experimente utilizar outros critérios de busca, ou deixe todos os "
+                            "campos em branco e clique no botão Pesquisar."}));
+    EXPECT_EQ(chaves(g), (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(f.CodigoSelecionado(), 2);
+    f.GridConsulta_DblClick();
+    EXPECT_FALSE(f.Carregado() && f.Visible());
+    EXPECT_EQ(f.CodigoSelecionado(), 2);
+}
+
+TEST_F(Listas, TransferenciasPorOrigemEDestino) {
+    auto ref = com::make_ref<FFiltroTransferencias>();
+    auto& f = *ref;
+    f.Show();
+    auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
+    setItemIndexByData(ctl<pelisk::USComboBox>(f, "txtContaDes"), 2);
+    f.USBtn_Click(0);
+    EXPECT_EQ(chaves(g), (std::vector<std::int32_t>{6}));
+    EXPECT_EQ(g.CellText(0, 2), "Banco");
+    EXPECT_EQ(g.CellText(0, 3), "Caixa");
+    setItemIndexByData(ctl<pelisk::USComboBox>(f, "txtContaDes"), 4);
+    f.USBtn_Click(0);
+    EXPECT_EQ(chaves(g), (std::vector<std::int32_t>{6}));  // not found: kept
+}
+
+TEST_F(Listas, FecharPelaCaixaOuSairNaoEscolhe) {
+    {
+        auto ref = com::make_ref<FFiltroReceitas>();
+        auto& f = *ref;
+        f.Show();
+        f.USBtn_Click(0);
+        ASSERT_GT(f.CodigoSelecionado(), 0);
+        EXPECT_TRUE(f.Unload(vb::UnloadMode::FormControlMenu));
+        EXPECT_EQ(f.CodigoSelecionado(), 0);
+    }
+    {
+        auto ref = com::make_ref<FFiltroReceitas>();
+        auto& f = *ref;
+        f.Show();
+        f.USBtn_Click(0);
+        f.USBtn_Click(1);
+        EXPECT_EQ(f.CodigoSelecionado(), 0);
+    }
+    {
+        auto ref = com::make_ref<FFiltroReceitas>();
+        auto& f = *ref;
+        f.Show();
+        f.USBtn_Click(0);
+        std::int16_t enter = 13, shift = 0;
+        ctl<pelisk::USFlexGrid>(f, "GridConsulta").KeyDown.raise(enter, shift);
+        EXPECT_EQ(f.CodigoSelecionado(), 5);
+    }
+}
+
+TEST_F(Listas, PesquisandoBloqueiaOutraPesquisaOsBotoesEOFechar) {
+    auto ref = com::make_ref<FFiltroDespesas>();
+    auto& f = *ref;
+    f.Show();
+    int execucoes = 0;
+    FFiltroLancamentos::DuranteAPesquisa = [&](FFiltroLancamentos& l) {
+        ++execucoes;
+        EXPECT_TRUE(l.Pesquisando());
+        l.Pesquisar();
+        l.USBtn_Click(1);
+        EXPECT_FALSE(l.Unload(vb::UnloadMode::FormControlMenu));
+    };
+    f.USBtn_Click(0);
+    EXPECT_EQ(execucoes, 1);
+    EXPECT_FALSE(f.Pesquisando());
+    EXPECT_TRUE(f.Visible());
+    // An ending program closes it even then.
+    FFiltroLancamentos::DuranteAPesquisa = [&](FFiltroLancamentos& l) {
+        FinalizarSemPerguntar = "fim";
+        EXPECT_TRUE(l.Unload(vb::UnloadMode::FormControlMenu));
+        FinalizarSemPerguntar.clear();
+    };
+    f.USBtn_Click(0);
+}
+
+TEST_F(Listas, SelecionarModalDevolveAChaveEALiberaALista) {
+    FFiltroLancamentos::AoAtivar = [](FFiltroLancamentos& l) {
+        l.USBtn_Click(0);
+        l.GridConsulta_DblClick();
+    };
+    EXPECT_EQ(SelecionarLancamento(0), 5);
+    EXPECT_FALSE(ListaLancamentosAberta(0));
+    FFiltroLancamentos::AoAtivar = [](FFiltroLancamentos& l) { l.USBtn_Click(1); };
+    EXPECT_EQ(SelecionarLancamento(2), 0);
+}
+
+// ---- the financial statement -----------------------------------------------------------------
+
+class Demonstrativo : public Listas {
+protected:
+    FLanDemonstrativoFinanceiro& abrir() {
+        FLanDemonstrativoFinanceiro& f = FLanDemonstrativoFinanceiro::Obter();
+        f.Show();
+        return f;
+    }
+    pelisk::USFlexGrid& grade(FLanDemonstrativoFinanceiro& f) { return ctl<pelisk::USFlexGrid>(f, "GridConsulta"); }
+};
+
+TEST_F(Demonstrativo, ConcluidosComSinaisCoresETotal) {
+    auto& f = abrir();
+    auto& g = grade(f);
+    f.USBtn_Click(0);
+    // Paid only (the design's choice): 01/03 income 5; 05/02 expense 1; 05/01 income 4, expense 1.
+    EXPECT_EQ(chaves(g), (std::vector<std::int32_t>{5, 1, 4, 1}));
+    EXPECT_EQ(g.CellValue(1, 5).to_double(), -100);
+    EXPECT_EQ(g.CellValue(2, 5).to_double(), 1000);
+    EXPECT_EQ(g.CellForeColor(1, 0), 128u);
+    EXPECT_EQ(g.CellForeColor(0, 0), 10236447u);
+    EXPECT_TRUE(g.CellFontBold(0, 5));
+    EXPECT_EQ(g.TotalColumns(5), 820);
+    EXPECT_EQ(g.TotalLineForeColor(5), 10236447u);
+    EXPECT_EQ(g.Row(), 0);
+}
+
+TEST_F(Demonstrativo, CorDoTotalPeloSinalEmCentavos) {
+    const std::pair<double, std::uint32_t> casos[] = {{-0.004, 9531497u}, {0.1 + 0.2 - 0.3, 9531497u}, {0, 9531497u},
+                                                      {0.01, 10236447u}, {-0.01, 128u}, {-1e6, 128u}};
+    for (auto [soma, cor] : casos) EXPECT_EQ(FLanDemonstrativoFinanceiro::CorDoTotal(soma), cor) << soma;
+}
+
+TEST_F(Demonstrativo, OrdemCrescentePesquisaDeNovoSoComLinhas) {
+    auto& f = abrir();
+    auto& g = grade(f);
+    auto& ordem = ctl<pelisk::USCheckBox>(f, "txtOrdem");
+    ordem.Value(1);
+    ordem.Click.raise();
+    EXPECT_EQ(g.ListCount(), 0);  // an empty grid: only the next search changes
+    f.USBtn_Click(0);
+    EXPECT_EQ(chaves(g), (std::vector<std::int32_t>{4, 1, 1, 5}));
+    g.Row(2);
+    ordem.Value(0);
+    ordem.Click.raise();
+    EXPECT_EQ(chaves(g), (std::vector<std::int32_t>{5, 1, 4, 1}));
+    EXPECT_EQ(g.Row(), 0);
+}
+
+TEST_F(Demonstrativo, VazioGuardaAsLinhasEImprimeAUltimaListada) {
+    auto& f = abrir();
+    std::vector<std::tuple<std::string, std::string, bool, std::string>> relatorios;
+    servicos().ReportConfig = [&](const std::string& t, const std::string& sql, bool pdf, const std::string& arq) {
+        relatorios.emplace_back(t, sql, pdf, arq);
+        return true;
+    };
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Atenção: A lista de receitas e despesas está vazia. Por favor, clique no "
+                                                  "botão Pesquisar para listar os itens."}));
+    f.USBtn_Click(0);
+    std::string listada = f.ConsultaSql().texto_com_valores();
+    ctl<pelisk::USTextBoxEx>(f, "txtHistorico").Text("não existe");
+    f.USBtn_Click(0);
+    EXPECT_EQ(avisos().back(), "Atenção: Não foi possível localizar nenhum lançamento utilizando os critérios de busca atuais. "
+                               "Por favor experimente utilizar outros critérios de busca.");
+    EXPECT_EQ(grade(f).ListCount(), 4);
+    EXPECT_NE(f.ConsultaSql().sql, f.ConsultaImpressao().sql);
+    f.USBtn_Click(1);
+    ASSERT_EQ(relatorios.size(), 1u);
+    EXPECT_EQ(std::get<0>(relatorios[0]), "Demonstrativo de receitas e despesas");
+    EXPECT_EQ(std::get<1>(relatorios[0]), listada);
+    EXPECT_FALSE(std::get<2>(relatorios[0]));
+}
+
+TEST_F(Demonstrativo, NomeDoPdf) {
+    const std::pair<const char*, const char*> casos[] = {{"/x/rel", "/x/rel.pdf"}, {"/x/rel.PDF", "/x/rel.PDF"},
+                                                         {" /x/a.pdf ", "/x/a.pdf"}, {"/x/a.pdf.txt", "/x/a.pdf.txt.pdf"}};
+    for (auto [dado, esperado] : casos) EXPECT_EQ(FLanDemonstrativoFinanceiro::NomePdf(dado), esperado);
+}
+
+TEST_F(Demonstrativo, ExportarPdfPeloDialogoGuardaAPastaEAbrePorArgv) {
+    auto& f = abrir();
+    f.USBtn_Click(0);
+    std::filesystem::path pasta = pasta_ / "pdfs";
+    std::filesystem::create_directories(pasta);
+    // A stand-in opener that writes down its arguments.
+    std::filesystem::path bin = pasta_ / "bin";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream s(bin / "xdg-open");
+        s << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << (pasta_ / "abertos").string() << "'; done\n";
+    }
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    std::string path_antigo = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + path_antigo).c_str(), 1);
+
+    std::vector<win::DialogRequest> pedidos;
+    win::set_dialog_hook([&](const win::DialogRequest& r) {
+        pedidos.push_back(r);
+        win::DialogAnswer a;
+        a.accepted = true;
+        a.paths = {(pasta / "extrato; $(rm -rf x)").string()};
+        return a;
+    });
+    std::string arquivo;
+    servicos().ReportConfig = [&](const std::string&, const std::string&, bool pdf, const std::string& arq) {
+        EXPECT_TRUE(pdf);
+        arquivo = arq;
+        std::ofstream(arq) << "%PDF-1.4\n";
+        return true;
+    };
+    f.USBtn_Click(2);
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].title, "::. Exportar para PDF");
+    EXPECT_EQ(pedidos[0].default_extension, "pdf");
+    EXPECT_EQ(arquivo, (pasta / "extrato; $(rm -rf x).pdf").string());
+    EXPECT_EQ(vb::GetSetting(NomeProduto, "Principal", "Último arquivo PDF"), pasta.string() + "/");
+    // Opened by argv: the name arrives whole, nothing of it runs.
+    for (int i = 0; i < 100 && !std::filesystem::exists(pasta_ / "abertos"); ++i) ::usleep(20000);
+    std::ifstream abertos(pasta_ / "abertos");
+    std::string linha;
+    std::getline(abertos, linha);
+    EXPECT_EQ(linha, arquivo);
+    ::setenv("PATH", path_antigo.c_str(), 1);
+    // The next dialog opens in that folder; a report that fails is an error, whatever is on disk.
+    servicos().ReportConfig = [&](const std::string&, const std::string&, bool, const std::string&) { return false; };
+    avisos();
+    f.USBtn_Click(2);
+    EXPECT_EQ(pedidos[1].folder, pasta.string());
+    EXPECT_EQ(avisos().back(), "Atenção: Ocorreu um erro ao exportar o arquivo para o formato PDF.");
+    // A cancel: nothing.
+    win::set_dialog_hook([](const win::DialogRequest&) { return win::DialogAnswer{}; });
+    bool chamado = false;
+    servicos().ReportConfig = [&](const std::string&, const std::string&, bool, const std::string&) { return chamado = true; };
+    f.USBtn_Click(2);
+    EXPECT_FALSE(chamado);
+    EXPECT_TRUE(avisos().empty());
+}
+
+TEST_F(Demonstrativo, LinhaAbreNoFormularioDoTipoEModo) {
+    auto& f = abrir();
+    auto& g = grade(f);
+    f.USBtn_Click(0);
+    ctl<pelisk::USOptionButton>(f, "Opcao", 0).Value(true);
+    f.USBtn_Click(0);
+    // 4: income in mode 1; 5: single income; 2: single expense; 1: expense in mode 1.
+    struct Caso {
+        std::int32_t chave;
+        std::function<FLancamento*()> aberto;
+    };
+    const Caso casos[] = {{4, [] { return static_cast<FLancamento*>(FLanReceitas::Instancia()); }},
+                          {5, [] { return static_cast<FLancamento*>(FLanReceitasS::Instancia()); }},
+                          {2, [] { return static_cast<FLancamento*>(FLanDespesasS::Instancia()); }},
+                          {1, [] { return static_cast<FLancamento*>(FLanDespesas::Instancia()); }}};
+    for (const auto& c : casos) {
+        std::int32_t r = 0;
+        while (r < g.ListCount() && g.RowData(r) != c.chave) ++r;
+        ASSERT_LT(r, g.ListCount());
+        g.Row(r);
+        f.CarregarLancamento();
+        FLancamento* e = c.aberto();
+        ASSERT_TRUE(e) << c.chave;
+        EXPECT_EQ(e->CodigoAtual(), c.chave);
+        EXPECT_TRUE(e->ExibirFormulario());
+        e->Unload();
+    }
+    // A save there closes the form and the statement searches again, on the same row.
+    g.Row(2);
+    std::int32_t chave = g.RowData(2);
+    f.CarregarLancamento();
+    FLancamento* e = g.RowData(2) == 5 ? static_cast<FLancamento*>(FLanReceitasS::Instancia()) : nullptr;
+    for (FLancamento* x : {static_cast<FLancamento*>(FLanReceitas::Instancia()), static_cast<FLancamento*>(FLanReceitasS::Instancia()),
+                           static_cast<FLancamento*>(FLanDespesas::Instancia()), static_cast<FLancamento*>(FLanDespesasS::Instancia())})
+        if (x) e = x;
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->CodigoAtual(), chave);
+    respostas_["igual a data atual"] = vb::vbNo;
+    e->USBtn_Click(1);
+    EXPECT_EQ(g.Row(), 2);
+    // An empty grid: nothing opens.
+    g.ClearEx();
+    f.CarregarLancamento();
+}
+
+TEST_F(Demonstrativo, PesquisandoBloqueiaBotoesEFechar) {
+    auto& f = abrir();
+    int vezes = 0;
+    bool relatorio = false;
+    servicos().ReportConfig = [&](const std::string&, const std::string&, bool, const std::string&) { return relatorio = true; };
+    FLanDemonstrativoFinanceiro::DuranteAPesquisa = [&](FLanDemonstrativoFinanceiro& d) {
+        ++vezes;
+        d.Pesquisar(false);
+        d.USBtn_Click(1);
+        EXPECT_FALSE(d.Unload(vb::UnloadMode::FormControlMenu));
+    };
+    f.USBtn_Click(0);
+    EXPECT_EQ(vezes, 1);
+    EXPECT_FALSE(relatorio);
+    EXPECT_TRUE(FLanDemonstrativoFinanceiro::Instancia());
+}
+
+}  // namespace
+}  // namespace fintaro::testing
