@@ -320,6 +320,35 @@ TEST_F(Demonstrativo, ExportarPdfPeloDialogoGuardaAPastaEAbrePorArgv) {
     EXPECT_TRUE(avisos().empty());
 }
 
+TEST_F(Demonstrativo, PdfPeloRelatorioDoPrograma) {
+    // The program's own report template and driver, on the statement the grid lists.
+    std::filesystem::path modelos = pasta_ / "Relatórios";
+    std::filesystem::create_directories(modelos);
+    const char* fonte = std::getenv("PELISK_SOURCE_DIR");
+    ASSERT_TRUE(fonte) << "PELISK_SOURCE_DIR";
+    std::filesystem::copy_file(std::filesystem::path(fonte) / "fintaro/Relatórios/Demonstrativo de receitas e despesas.fr3",
+                               modelos / "Demonstrativo de receitas e despesas.fr3");
+    escrever_config("fintaro_entries");
+    auto& f = abrir();
+    f.USBtn_Click(0);
+    std::filesystem::path arquivo = pasta_ / "extrato";
+    win::set_dialog_hook([&](const win::DialogRequest&) {
+        win::DialogAnswer a;
+        a.accepted = true;
+        a.paths = {arquivo.string()};
+        return a;
+    });
+    respostas_["Você deseja abrir o arquivo exportado?"] = vb::vbNo;
+    f.USBtn_Click(2);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"O arquivo foi exportado com sucesso. Para abrir arquivos do tipo PDF você "
+                                                  "precisa de um leitor de arquivos PDF.\r\n\r\nVocê deseja abrir o arquivo "
+                                                  "exportado?"}));
+    std::ifstream pdf(arquivo.string() + ".pdf", std::ios::binary);
+    std::string inicio(5, '\0');
+    pdf.read(inicio.data(), 5);
+    EXPECT_EQ(inicio, "%PDF-");
+}
+
 TEST_F(Demonstrativo, LinhaAbreNoFormularioDoTipoEModo) {
     auto& f = abrir();
     auto& g = grade(f);

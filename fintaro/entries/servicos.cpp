@@ -1,6 +1,8 @@
 #include "fintaro/entries/servicos.h"
 
-#include "fintaro/startup/mensagens.h"
+#include "fintaro/registers/listas.h"
+#include "fintaro/registers/registros.h"
+#include "fintaro/reports/relatorios.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/dialogs/qj_tooltip.h"
 #include "platform/vb/control.h"
@@ -9,16 +11,33 @@ namespace fintaro {
 
 namespace {
 
+// A register or list called the way its callers must: nothing while it is open, its
+// instance released after the call.
+template <class T, class Chamada>
+std::int32_t chamar(Chamada chamada) {
+    if (T::Carregado()) return 0;
+    std::int32_t k = chamada();
+    T::Soltar();
+    return k;
+}
+
 ServicosLancamentos padrao() {
     ServicosLancamentos s;
-    s.IncluirConta = s.SelecionarConta = s.IncluirCategoria = s.SelecionarCategoria = [] { return 0; };
-    s.IncluirContato = s.SelecionarContato = [](int) { return 0; };
-    s.InicializarFuncoes = s.ListarContas = [] {};
-    s.ReportConfig = [](const std::string&, const std::string&, bool, const std::string&) {
-        MsgBoxEx("<b>Atenção</b>: O relatório solicitado não existe ou está corrompido. Por favor entre em contato com o "
-                 "suporte técnico.",
-                 48);
-        return false;
+    // The account and contact registers are not in the program yet: nothing is registered.
+    s.IncluirConta = [] { return 0; };
+    s.IncluirContato = [](int) { return 0; };
+    s.SelecionarConta = [] { return chamar<FFiltroContas>([] { return FFiltroContas::Selecionar(); }); };
+    s.SelecionarContato = [](int grupo) {
+        return chamar<FFiltroContatos>([grupo] { return FFiltroContatos::Selecionar(static_cast<std::int16_t>(grupo)); });
+    };
+    s.IncluirCategoria = [] { return chamar<FCadCategorias>([] { return FCadCategorias::Incluir(); }); };
+    s.SelecionarCategoria = [] { return chamar<FListaCategorias>([] { return FListaCategorias::Selecionar(); }); };
+    s.InicializarFuncoes = [] {
+        if (InicializarFuncoesPrincipal) InicializarFuncoesPrincipal();
+    };
+    s.ListarContas = [] {};
+    s.ReportConfig = [](const std::string& titulo, const std::string& sql, bool pdf, const std::string& arquivo) {
+        return fintaro::ReportConfig(titulo, sql, pdf, arquivo);
     };
     return s;
 }

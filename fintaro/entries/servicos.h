@@ -1,8 +1,8 @@
 #pragma once
 // What the entry screens call of other screens: the register forms and pick lists beside
 // their combo boxes, the main window's refreshes and the report driver, and the validation
-// balloon. Each screen stands behind a hook that the screen owning it sets; until then the
-// stand-ins below serve (nothing chosen, no refresh, the report's "missing template" message).
+// balloon. Each stands behind a hook (tests answer through them); by default they call the
+// register forms and lists, the main window's refresh hook and the report driver.
 
 #include <cstdint>
 #include <functional>
