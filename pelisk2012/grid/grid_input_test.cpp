@@ -331,6 +331,22 @@ TEST_F(GridMouse, DraggingAHeaderSwapsColumns) {
     EXPECT_EQ(g.column_sort_state(1), 2);
 }
 
+TEST_F(GridMouse, DraggingAHeaderMovesAColumn) {
+    USFlexGrid& g = ledger(3);
+    g.AllowColumnDrag(true);
+    record_all(g);
+    const win::RECT a = g.column_rect(0), b = g.column_rect(2);
+    const int y = g.rows_top() - 4;
+    log.clear();
+    drag(g, (a.left + a.right) / 2, y, (b.left + b.right) / 2, y);
+    EXPECT_EQ((std::vector<int>{g.column_at(0), g.column_at(1), g.column_at(2), g.column_at(3)}), (std::vector<int>{1, 2, 0, 3}));
+    EXPECT_EQ(count("ColumnOrderChanged 2 0"), 1);
+    // And back from the right to the left.
+    const win::RECT c = g.column_rect(3), d = g.column_rect(0);
+    drag(g, (c.left + c.right) / 2, y, (d.left + d.right) / 2, y);
+    EXPECT_EQ((std::vector<int>{g.column_at(0), g.column_at(1), g.column_at(2), g.column_at(3)}), (std::vector<int>{3, 1, 2, 0}));
+}
+
 TEST_F(GridMouse, BooleanCheckBoxClickAndDoubleClick) {
     USFlexGrid& g = ledger(3);
     g.AllowEdit(true);

@@ -1,0 +1,123 @@
+// Column fitting and sizing and the metrics pass, with the fonts pinned by the form.
+#include <algorithm>
+#include <cmath>
+
+#include "pelisk2012/grid/grid_fixture.h"
+
+namespace {
+
+using grid_testing::GridTest;
+using pelisk::USFlexGrid;
+
+TEST_F(GridTest, ColumnsForceFitScalesTheVisibleColumns) {
+    USFlexGrid& g = grid();
+    g.ColumnsForceFit();
+    EXPECT_FALSE(g.Redraw()) << "no columns: nothing, Redraw as it was";
+    g.AddColumn("a", 1000);
+    g.AddColumn("b", 2000);
+    g.AddColumn("c", 3000);
+    g.ColVisible(1, false);
+    const float a = g.ColWidth(0), b = g.ColWidth(1), c = g.ColWidth(2);  // AddColumn stores a twip more
+    const double ratio = g.VisibleWidth() / std::nearbyint(a + c);
+    g.ColumnsForceFit();
+    EXPECT_FLOAT_EQ(g.ColWidth(0), static_cast<float>(a * ratio));
+    EXPECT_FLOAT_EQ(g.ColWidth(2), static_cast<float>(c * ratio));
+    EXPECT_FLOAT_EQ(g.ColWidth(1), b) << "a hidden column keeps its width";
+    EXPECT_TRUE(g.Redraw());
+    EXPECT_EQ(g.column_pixel_width(0), static_cast<int>(std::nearbyint(a * ratio / 15)));
+}
+
+TEST_F(GridTest, AutoSizeMeasuresCellsInTheirOwnFont) {
+    USFlexGrid& g = grid();
+    g.AddColumn("Nome", 500);
+    g.AddColumn("Pago", 500, 5, 3);
+    g.AddColumn("Outro", 500);
+    g.SetColumnWidthAutoSize(1);
+    EXPECT_FLOAT_EQ(g.ColWidth(1), 480) << "a Boolean column, even without rows";
+    const float before = g.ColWidth(0);
+    g.SetColumnWidthAutoSize(0);
+    EXPECT_FLOAT_EQ(g.ColWidth(0), before) << "no rows: unchanged";
+    g.AddItem("Conta de luz\tTrue\tConta de luz");
+    g.SetColumnWidthAutoSize(-1);
+    const float regular = g.ColWidth(0);
+    EXPECT_EQ(static_cast<int>(regular) % 15, 0);
+    EXPECT_GT(regular, 15 * 15);
+    EXPECT_FLOAT_EQ(g.ColWidth(2), regular);
+    g.CellFontBold(0, 2, true);
+    g.SetColumnWidthAutoSize(2);
+    EXPECT_GT(g.ColWidth(2), regular) << "a bold cell is measured bold";
+    EXPECT_FALSE(g.Font()->Bold()) << "the grid's font is unchanged";
+    g.SetColumnWidthAutoSize(0);
+    EXPECT_FLOAT_EQ(g.ColWidth(0), regular);
+}
+
+TEST_F(GridTest, MetricsPass) {
+    USFlexGrid& g = grid();
+    struct Case {
+        std::int32_t before;  // DefaultRowHeight before the pass
+        bool check_boxes;
+        std::int32_t box, indent;
+    };
+    const Case cases[] = {{20, true, 16, 18}, {14, true, 10, 12}, {20, false, 16, 3}};
+    for (const Case& c : cases) {
+        g.RowCheckBoxes(c.check_boxes);
+        g.default_row_height(c.before);
+        g.recalc_metrics();
+        EXPECT_EQ(g.check_box_size(), c.box) << c.before;
+        EXPECT_EQ(g.text_indent(), c.indent) << c.before;
+        EXPECT_EQ(g.check_indent(), c.indent) << c.before;
+    }
+    // DefaultRowHeight from MinRowHeight, raised to the header text height, plus the offsets;
+    // the pass gives the same answer however often it runs.
+    g.MinVerticalOffset(1);
+    g.MinRowHeight(240);
+    const int expected = std::max(16, g.header_text_height()) + 2 + 2;
+    EXPECT_EQ(g.default_row_height(), expected);
+    g.recalc_metrics();
+    g.recalc_metrics();
+    EXPECT_EQ(g.default_row_height(), expected);
+    g.default_row_height(0);
+    g.recalc_metrics();
+    EXPECT_EQ(g.default_row_height(), expected) << "0 derives it again";
+    // The header band: one line of th gives th + th / 3 when small, 2 th otherwise.
+    g.ColumnHeaderLines(1);
+    const int th = g.header_text_height();
+    EXPECT_EQ(g.rows_top(), static_cast<int>(std::nearbyint(th + th / 3.0)));
+    g.ColumnHeaderSmall(false);
+    EXPECT_EQ(g.rows_top(), 2 * th);
+    g.ColumnHeaders(false);
+    EXPECT_EQ(g.rows_top(), 0);
+    g.Caption("Saldos");
+    EXPECT_EQ(g.rows_top(), g.CaptionHeight());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridTest, VisibleSizesAndColumnEdges) {
+    USFlexGrid& g = grid();
+    struct Case {
+        int height_twips, visible;
+    } cases[] = {{3000, 2980}, {3015, 2990}};
+    for (const Case& c : cases) {
+        g.Move(0, 0, 6000, static_cast<float>(c.height_twips));
+        EXPECT_EQ(g.VisibleHeight(), c.visible) << c.height_twips;
+    }
+    g.Move(0, 0, 3000, 3000);
+    EXPECT_EQ(g.VisibleWidth(), 2980);
+    // Without columns a column starts at the row numbers' edge; -1 leaves the rectangle.
+    EXPECT_EQ(g.column_rect(0).left, 0);
+    for (const char* h : {"a", "b", "c", "d"}) g.AddColumn(h, 1500);
+    g.AddItem("1\t2\t3\t4");
+    g.Redraw(true);
+    ASSERT_TRUE(g.HorizontalScrollBarVisible());
+    g.FreezeAtCol(0);
+    g.scroll_to(0, 2);
+    EXPECT_EQ(g.column_rect(1).left, -1) << "between the frozen columns and the first shown: out of view";
+    EXPECT_EQ(g.column_rect(2).left, g.column_pixel_width(0));
+    EXPECT_EQ(g.column_from_x(static_cast<float>(g.column_pixel_width(0) + 2)), 0) << "the slack of the frozen column";
+    EXPECT_EQ(g.column_from_x(static_cast<float>(g.column_pixel_width(0) + 6)), 2);
+}
+
+}  // namespace
