@@ -38,6 +38,11 @@ FAplicarAtualizacoes::~FAplicarAtualizacoes() = default;
 
 const std::vector<std::string>& FAplicarAtualizacoes::UltimoLog() { return ultimo_log(); }
 
+std::function<void(FAplicarAtualizacoes&)>& FAplicarAtualizacoes::AoMostrarMensagem() {
+    static std::function<void(FAplicarAtualizacoes&)> f;
+    return f;
+}
+
 void FAplicarAtualizacoes::Mostrar() {
     com::Ref<FAplicarAtualizacoes> f(&Padrao::obter());
     f->Show(1);
@@ -62,6 +67,7 @@ void FAplicarAtualizacoes::Aguardar() {
 void FAplicarAtualizacoes::MostrarMensagem(const std::string& texto) {
     log_.push_back(texto);
     ultimo_log().push_back(texto);
+    if (AoMostrarMensagem()) AoMostrarMensagem()(*this);
     auto* l = dynamic_cast<pelisk::USLabel*>(controls().find("lblLog"));
     if (!l) return;
     win::LockWindowUpdate(hWnd());

@@ -5,6 +5,7 @@
 // script whose every statement failed stays, and the number of failures is shown.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     // The texts lblLog showed, in order (tests).
     const std::vector<std::string>& Log() const { return log_; }
     static const std::vector<std::string>& UltimoLog();
+    // Called with each message the window shows (tests).
+    static std::function<void(FAplicarAtualizacoes&)>& AoMostrarMensagem();
 
 private:
     void Aguardar();

@@ -135,6 +135,22 @@ TEST_F(Configuracoes, AFailedServerTestLeavesConfigAndPutsTheServiceBack) {
     EXPECT_EQ(fintaro::BalaoAtual().texto, "Informe o servidor.");
 }
 
+TEST_F(Configuracoes, TheServerTestPassesEachValueApart) {
+    // An account whose password holds the connection string's separators.
+    abrir_base("fintaro_config");
+    fintaro::ConexaoDb->Execute("CREATE USER IF NOT EXISTS 'cfg_teste'@'%' IDENTIFIED BY 'a;Port=1}{b'");
+    fintaro::ConexaoDb->Execute("GRANT ALL ON fintaro_config.* TO 'cfg_teste'@'%'");
+    fintaro::ConexaoDb = nullptr;
+    fs::path ini = pasta_ / "Config.ini";
+    vb::ini_write(ini, "Configurações do servidor", "Usuário", "cfg_teste");
+    vb::ini_write(ini, "Configurações do servidor", "Senha", fintaro::Qj().QJ_Criptografar("a;Port=1}{b", ""));
+    auto& f = abrir();
+    EXPECT_TRUE(f.TestarServidor()) << fintaro::BalaoAtual().texto;
+    // The same account with another password is refused.
+    vb::ini_write(ini, "Configurações do servidor", "Senha", fintaro::Qj().QJ_Criptografar("a", ""));
+    EXPECT_FALSE(f.TestarServidor());
+}
+
 TEST_F(Configuracoes, WithoutAdministratorRightsTheBackupOptionIsOff) {
     fintaro::AdministradorWindows = false;
     auto& f = abrir();

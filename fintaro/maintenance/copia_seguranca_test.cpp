@@ -245,6 +245,16 @@ protected:
     std::vector<std::unique_ptr<std::string>> guardados_;
 };
 
+TEST_F(Restauracao, RestoreWindowStartsFromAMissingCommandLineFileWithDashes) {
+    abrir_base("fintaro_rest_cmd");
+    vb::set_command_line("\"" + (pasta_ / "sumiu.ict").string() + "\"");
+    fintaro::FRestaurarCopiaSeguranca::Mostrar();
+    auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+    EXPECT_EQ(dynamic_cast<pelisk::USTextBoxEx*>(tela->controls().find("txtLocal"))->Text(), "");
+    EXPECT_EQ(dynamic_cast<vb::Label*>(tela->controls().find("lblDados", 1))->Caption(), "-");
+    EXPECT_EQ(dynamic_cast<vb::Label*>(tela->controls().find("lblDados", 2))->Caption(), "-");
+}
+
 TEST_F(Restauracao, ArchivesThatCannotBeUnpackedChangeNothing) {
     abrir_base("fintaro_rest_ruim");
     preencher("Intacto");
@@ -424,6 +434,22 @@ TEST_F(Atualizacao, AScriptOnTheRealSchemaRunsEveryStepAndIsDeleted) {
     EXPECT_LT(pos("Tabelas otimizadas com sucesso."), pos("Finalizando o assistente..."));
     EXPECT_TRUE(mensagens_.empty());
     EXPECT_EQ(linhas("SELECT C_NOME FROM tbl_bancos WHERE C_NOME='Novo'"), "Novo|\n");
+}
+
+TEST_F(Atualizacao, OnlyTheFirstActivationRuns) {
+    abrir_base("fintaro_upd_uma");
+    fs::path p = script("INSERT INTO tbl_bancos (C_NOME) VALUES ('Uma vez');\r\n");
+    int ativacoes = 0;
+    fintaro::FAplicarAtualizacoes::AoMostrarMensagem() = [&](fintaro::FAplicarAtualizacoes& f) {
+        // Another window came in front and went: the window is activated again mid-run.
+        if (ativacoes++ < 3) f.Form_Activate();
+    };
+    fintaro::manutencao().AplicarAtualizacoes();
+    fintaro::FAplicarAtualizacoes::AoMostrarMensagem() = nullptr;
+    const auto& log = fintaro::FAplicarAtualizacoes::UltimoLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Atualizando base de dados..."), 1);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_bancos WHERE C_NOME='Uma vez'"), "1|\n");
+    EXPECT_FALSE(fs::exists(p));
 }
 
 TEST_F(Atualizacao, EmptyScriptsEndWellScriptsWhoseStatementsAllFailStay) {
