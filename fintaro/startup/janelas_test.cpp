@@ -27,6 +27,7 @@
 #include "platform/user/tooltip.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
 
 namespace {
@@ -138,6 +139,11 @@ TEST_F(Login, ListsLoginsInCapitalsAndChecksHashes) {
     EXPECT_EQ(l.Item(0).to_string(), "ADMIN");
     EXPECT_EQ(l.Item(1).to_string(), "BIA");
     EXPECT_EQ(l.ListIndex(), 0);
+    // The picture stored with the form.
+    auto& imagem = static_cast<vb::Image&>(f.controls().Item("Image1"));
+    ASSERT_TRUE(imagem.Picture());
+    EXPECT_EQ(imagem.Picture()->pixel_width(), 32);
+    EXPECT_EQ(imagem.Picture()->pixel_height(), 32);
 
     // An empty password never reaches the database.
     f.USBtn_Click(0);

@@ -12,9 +12,11 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/lists/USComboBox.h"
@@ -101,6 +103,55 @@ TEST_F(JanelasXvfb, LoginAsTheHeadlessFrame) {
     int d = comparar(mostrar, [] { return fintaro::FLogin::Instancia()->hWnd(); }, "login.png");
     if (d == -2) GTEST_SKIP() << "SDL cannot open the display";
     EXPECT_EQ(d, 0);
+}
+
+TEST_F(JanelasXvfb, TheLoginsBalloonShowsOnTheScreenAndGoesWhenTyping) {
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    t::reset_window_manager();
+    display::replace(std::move(sdl));
+    fintaro::ConexaoDb = nullptr;
+    ASSERT_TRUE(fintaro::ConectarDb(true));
+    fintaro::FLogin::Mostrar();
+    t::pump_until([] { return false; }, 400);
+    auto* login = fintaro::FLogin::Instancia();
+    ASSERT_TRUE(login);
+    auto xdo = [](const std::string& a) { EXPECT_EQ(std::system(("xdotool " + a + " >/dev/null 2>&1").c_str()), 0) << a; };
+    auto ponto = [](win::HWND h, int x, int y) {
+        win::POINT p = t::screen_point(h, x, y);
+        return std::to_string(p.x) + " " + std::to_string(p.y);
+    };
+    // A click on "Login" with no password: the balloon hangs from the password box.
+    auto& botao = static_cast<pelisk::USButton&>(login->controls().Item("USBtn", 0));
+    xdo("mousemove " + ponto(botao.hWnd(), 20, 10) + " click 1");
+    ASSERT_TRUE(t::pump_until([] { return fintaro::QjBalao().tip_window() && win::IsWindowVisible(fintaro::QjBalao().tip_window()); }, 3000));
+    t::pump_until([] { return false; }, 300);
+    if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
+        std::system(("import -window root " + std::string(pasta) + "/login_balao.png 2>/dev/null").c_str());
+    auto& senha = static_cast<pelisk::USTextBoxEx&>(login->controls().Item("txtSenha"));
+    win::HWND balao = fintaro::QjBalao().tip_window();
+    win::RECT b{};
+    win::GetWindowRect(balao, &b);
+    EXPECT_EQ(b.top, t::screen_point(senha.hWnd(), 1, 4).y);
+    // What the screen shows inside the balloon's shape is what was composed.
+    int largura = 0, altura = 0;
+    auto composto = t::composed_frame(balao, &largura, &altura);
+    auto tela = t::screen_pixels(b.left, b.top, largura, altura);
+    ASSERT_EQ(tela.size(), composto.size());
+    win::HRGN forma = win::CreateRectRgn(0, 0, 0, 0);
+    const bool recortado = win::GetWindowRgn(balao, forma) != win::ERROR;
+    int diferentes = 0;
+    for (int y = 0; y < altura; ++y)
+        for (int x = 0; x < largura; ++x)
+            if ((!recortado || win::PtInRegion(forma, x, y)) &&
+                (composto[std::size_t(y) * largura + x] & 0xFFFFFF) != tela[std::size_t(y) * largura + x])
+                ++diferentes;
+    win::DeleteObject(forma);
+    EXPECT_EQ(diferentes, 0);
+    // Typing in the box takes it away.
+    xdo("type A");
+    EXPECT_TRUE(t::pump_until([] { return !fintaro::QjBalao().tip_window(); }, 3000));
+    EXPECT_EQ(senha.Text(), "A");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ What it makes:
                  bitmap (a light blue gradient with a darker band at the foot); entry 1: the
                  48 x 48 looping GIF of USAnimatedImage1 (twelve frames of a ring of dots
                  turning, 80 ms each, white the transparent colour).
+  FLogin.formx   entry 0: the login's padlock, 32 x 32, an uncompressed 24-bit bitmap on the
+                 window's white.
   ../startup/imagens/PanelX_fundo.bmp   the hint panel's gradient, 1 x 52, 24-bit (white at
                  the top to a light blue at the foot), stretched over the panel.
   ../startup/imagens/PanelX_icone.png   the hint panel's information icon, 32 x 32 with alpha
@@ -193,6 +195,35 @@ def panel_icon(size=32):
     return png_rgba(size, size, pixel)
 
 
+def login_padlock(size=32):
+    blue, dark = (0x3C, 0x7F, 0xB1), (0x1E, 0x3A, 0x6B)
+
+    def shape(px, py):
+        # The shackle: a ring of radius 8.5 to 11.5 round (16, 12), its upper half and legs.
+        d = math.hypot(px - 16, py - 12)
+        if py <= 12 and 7.5 <= d <= 10.5:
+            return dark
+        if 12 < py <= 16 and (5.5 <= px <= 8.5 or 23.5 <= px <= 26.5):
+            return dark
+        # The body: a rounded block, with a keyhole.
+        if 3 <= px <= 29 and 15 <= py <= 30:
+            if math.hypot(px - 16, py - 21) <= 2.2 or (15 <= px <= 17 and 21 <= py <= 26):
+                return (255, 255, 255)
+            return blue
+        return None
+
+    def pixel(x, y, samples=4):
+        acc = [0, 0, 0]
+        for sy in range(samples):
+            for sx in range(samples):
+                c = shape(x + (sx + 0.5) / samples, y + (sy + 0.5) / samples) or (255, 255, 255)
+                for i in range(3):
+                    acc[i] += c[i]
+        return tuple(int(round(a / (samples * samples))) for a in acc)
+
+    return bmp24(size, size, pixel)
+
+
 def side_file(entries):
     out = bytearray(b"PFXS") + struct.pack("<II", 1, len(entries))
     for e in entries:
@@ -205,6 +236,8 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "fintaro", "forms")
     with open(os.path.join(folder, "FSplash.formx"), "wb") as f:
         f.write(side_file([splash_background(), spinner_gif()]))
+    with open(os.path.join(folder, "FLogin.formx"), "wb") as f:
+        f.write(side_file([login_padlock()]))
     images = os.path.join(folder, "..", "startup", "imagens")
     os.makedirs(images, exist_ok=True)
     with open(os.path.join(images, "PanelX_fundo.bmp"), "wb") as f:
