@@ -221,19 +221,7 @@ TEST_F(ModelosReais, BadQueryColumnEndsInTheHandlerNamingTemplateObjectAndColumn
 TEST_F(ModelosReais, PdfPageEqualsThePreviewWithTheLogoInPlace) {
     if (!have("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
     // A blue logo of 200 x 80 pixels stored in the settings.
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 80);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_source_rgb(cr, 0, 0, 1);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    std::string png;
-    cairo_surface_write_to_png_stream(
-        s, [](void* c, const unsigned char* d, unsigned n) {
-            static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(d), n);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
-    cairo_surface_destroy(s);
+    std::string png = fintaro::testing::png_liso(200, 80, 0x0000FF);
     auto rs = vb::make_ref<ado::Recordset>();
     rs->Open("SELECT * FROM tbl_configuracoes_relatorios", *ConexaoDb, 3, 3);
     rs->Fields("C_FOTO").AppendChunk(vb::Variant(vb::ByteArray(png.begin(), png.end())));

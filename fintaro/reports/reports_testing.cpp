@@ -1,5 +1,7 @@
 #include "fintaro/reports/reports_testing.h"
 
+#include <cairo.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +58,23 @@ private:
 };
 
 }  // namespace
+
+std::string png_liso(int w, int h, unsigned cor) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, ((cor >> 16) & 255) / 255.0, ((cor >> 8) & 255) / 255.0, (cor & 255) / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::string out;
+    cairo_surface_write_to_png_stream(
+        s, [](void* c, const unsigned char* d, unsigned n) {
+            static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(d), n);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    cairo_surface_destroy(s);
+    return out;
+}
 
 void RelatoriosTest::SetUp() {
     casa_.emplace();

@@ -24,6 +24,9 @@ struct Gravador {
     std::string bytes_figura;        // what the picLogo file held when it was given
 };
 
+// A PNG file's bytes: one colour (0xRRGGBB) over w x h pixels.
+std::string png_liso(int w, int h, unsigned cor);
+
 class RelatoriosTest : public ProgramaTest {
 protected:
     void SetUp() override;

@@ -1,0 +1,64 @@
+#pragma once
+// FConfiguracoesRelatorios: the report settings: three header lines and a logo kept in
+// tbl_configuracoes_relatorios, and the two PDF export options of Config.ini.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/vb/form.h"
+
+namespace pelisk {
+class USAlphaImage;
+class USCheckBox;
+class USTextBoxEx;
+}  // namespace pelisk
+namespace vb {
+class PictureBox;
+}
+
+namespace fintaro {
+
+// Fits the image a control holds into the control's own size: divided by 1, 3, 5, 7 … until
+// it is smaller than the box in at least one dimension.
+void RedimencionarImagem(pelisk::USAlphaImage& image);
+// The same computation on sizes: the new width and height of a w0 x h0 image in a W x H box.
+std::pair<int, int> TamanhoAjustado(int w0, int h0, int W, int H);
+
+// Where the "clique aqui!" link of the PDF hint leads: a setting (no address is built in).
+// Empty: the link does nothing.
+std::string EnderecoLeitorPdf();
+
+class FConfiguracoesRelatorios : public vb::Form {
+public:
+    FConfiguracoesRelatorios();
+    ~FConfiguracoesRelatorios() override;
+
+    static void Mostrar(vb::Form* dono = nullptr);
+    static FConfiguracoesRelatorios* Instancia();
+    bool Carregado() const { return carregado_; }
+
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
+    void Form_Unload(int& Cancel) override;
+
+    void CarregarTbl();
+    void SalvarTbl();
+    void USBtn_Click(int Index);
+    void picDrag_OLEDragDrop(const std::vector<std::string>& arquivos);
+    void lblPdf_Click();
+
+    pelisk::USTextBoxEx* Linha(int n) const { return linhas_[n - 1]; }
+    pelisk::USAlphaImage* Foto() const { return txtFoto_; }
+
+private:
+    bool carregado_ = false;
+    pelisk::USTextBoxEx* linhas_[3] = {};
+    pelisk::USAlphaImage* txtFoto_ = nullptr;
+    pelisk::USCheckBox* comprimir_ = nullptr;
+    pelisk::USCheckBox* otimizar_ = nullptr;
+    std::vector<com::ScopedConnection> conexoes_;
+};
+
+}  // namespace fintaro
