@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "fintaro/reports/FConfiguracoesRelatorios.h"
+#include "fintaro/reports/FFiltros.h"
 #include "fintaro/reports/reports_testing.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/display/display.h"
@@ -47,5 +48,18 @@ TEST_F(JanelasXvfb, SettingsWindowShowsItsFrameAndTakesTyping) {
     xdotool("type --delay 20 Loja");
     EXPECT_TRUE(t::pump_until([&] { return linha->Text() == "Loja"; }, 4000)) << linha->Text();
     f->Unload();
+    // A statement filter, shown as its menu shows it but modeless here so the test goes on.
+    auto& filtro = fintaro::FFiltroDespesasImp::Obter();
+    filtro.Preparar(1);
+    filtro.Show();
+    t::pump_until([] { return false; }, 500);
+    auto quadro = t::composed_frame(filtro.hWnd(), &w, &h);
+    for (auto& px : quadro) px &= 0xFFFFFFu;
+    win::GetWindowRect(filtro.hWnd(), &r);
+    t::settled_screen_pixels(r.left, r.top, w, h, quadro, &differing);
+    EXPECT_EQ(differing, 0);
+    if (const char* dir = std::getenv("REPORT_SCREENSHOTS"))
+        std::system(("import -window root " + std::string(dir) + "/filtro.png").c_str());
+    filtro.Unload();
     t::reset_window_manager();
 }
