@@ -1,6 +1,8 @@
 #include "fintaro/registers/cadastro.h"
 
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/mensagens.h"
+#include "pelisk2012/dialogs/qj_tooltip.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
@@ -82,34 +84,23 @@ std::string TextoNu(const pelisk::USTextBoxEx& caixa) {
 
 void DicaBalao::ShowToolTip(const std::string& Titulo, const std::string& Mensagem, vb::Control& Controle, int Tipo,
                             bool Centralizado, std::uint32_t CorFundo, std::uint32_t CorTexto) {
-    (void)Centralizado;
-    DestroyToolTip();
-    try {
-        if (Controle.Enabled() && Controle.Visible()) Controle.SetFocus();
-    } catch (const vb::Error&) {
-        // A control that cannot take the focus still gets its tip.
-    }
-    // A text box's window is its edit box, as the box answers hWnd.
-    if (auto* caixa = dynamic_cast<pelisk::USTextBoxBase*>(&Controle))
-        tool_hwnd_ = caixa->hWnd();
-    else
-        tool_hwnd_ = Controle.hWnd();
-    controle_ = &Controle;
-    texto_anterior_ = Controle.ToolTipText;
-    Controle.ToolTipText = Mensagem;
     estado_ = {true, Titulo, Mensagem, Controle.display_name(), Tipo, CorFundo, CorTexto};
+    QjBalao().ShowToolTip(Titulo, Mensagem, Controle, static_cast<pelisk::iIconType>(Tipo), Centralizado, CorFundo,
+                          CorTexto);
 }
 
-void DicaBalao::DestroyToolTip() {
-    if (!estado_.visivel) return;
-    estado_.visivel = false;
-    if (controle_ && controle_->alive()) controle_->ToolTipText = texto_anterior_;
-    controle_ = nullptr;
+void DicaBalao::DestroyToolTip() { QjBalao().DestroyToolTip(); }
+
+std::int32_t DicaBalao::ToolhWnd() const { return QjBalao().ToolhWnd(); }
+
+DicaBalao::Estado DicaBalao::estado() const {
+    Estado e = estado_;
+    e.visivel = static_cast<bool>(QjBalao().tip_window());
+    return e;
 }
 
 void DicaBalao::reiniciar() {
     DestroyToolTip();
-    tool_hwnd_ = {};
     estado_ = {};
 }
 
@@ -166,19 +157,13 @@ void JanelaCadastro::ligar_botoes(std::function<void(int)> clique) {
 
 void JanelaCadastro::ligar_balao(pelisk::USTextBoxBase& caixa, std::function<void()> ao_mudar) {
     conexoes_.emplace_back(caixa.Change.connect([ao_mudar] {
-        QjToolTip().DestroyToolTip();
+        FecharBalao();
         if (ao_mudar) ao_mudar();
     }));
-    conexoes_.emplace_back(
-        caixa.MouseDown.connect([](std::int16_t&, std::int16_t&, float&, float&) { QjToolTip().DestroyToolTip(); }));
-    // The focus lives in the box's edit boxes: entering one is the box receiving the focus.
+    conexoes_.emplace_back(caixa.MouseDown.connect([](std::int16_t&, std::int16_t&, float&, float&) { FecharBalao(); }));
+    conexoes_.emplace_back(caixa.LostFocus.connect([] { FecharBalao(); }));
     pelisk::USTextBoxBase* p = &caixa;
-    for (vb::TextBox* edit : {&caixa.text_n(), &caixa.text_m()}) {
-        conexoes_.emplace_back(edit->GotFocus.connect([p] {
-            if (QjToolTip().ToolhWnd() != p->hWnd()) QjToolTip().DestroyToolTip();
-        }));
-        conexoes_.emplace_back(edit->LostFocus.connect([] { QjToolTip().DestroyToolTip(); }));
-    }
+    conexoes_.emplace_back(caixa.GotFocus.connect([p] { FecharBalaoDeOutro(*p); }));
 }
 
 void JanelaCadastro::centralizar() {

@@ -74,9 +74,8 @@ std::string TextoNu(const pelisk::USTextBoxEx& caixa);
 
 // ---- the balloon --------------------------------------------------------------------------------
 
-// The balloon validation tip of the program (QJ_TOOLTIP): one instance for the whole run.
-// Until the library's balloon tip is part of the program this stand-in keeps what it would
-// show and puts the text in the control's hover tip.
+// The balloon validation tip of the program: the run's one QJ_TOOLTIP (QjBalao), with what
+// it was last asked to show kept for tests.
 class DicaBalao {
 public:
     // The control gets the focus when it is enabled, its window is remembered, then the tip
@@ -85,22 +84,19 @@ public:
                      bool Centralizado = false, std::uint32_t CorFundo = 0xE1FFFF, std::uint32_t CorTexto = 0);
     void DestroyToolTip();
     // The window of the control the last tip pointed at (it stays after DestroyToolTip).
-    win::HWND ToolhWnd() const { return tool_hwnd_; }
+    std::int32_t ToolhWnd() const;
 
-    // What a test looks at.
+    // What a test looks at; `visivel` while the tip window is up.
     struct Estado {
         bool visivel = false;
         std::string titulo, mensagem, controle;
         int tipo = 0;
         std::uint32_t fundo = 0, texto = 0;
     };
-    const Estado& estado() const { return estado_; }
+    Estado estado() const;
     void reiniciar();
 
 private:
-    win::HWND tool_hwnd_;
-    vb::Control* controle_ = nullptr;
-    std::string texto_anterior_;
     Estado estado_;
 };
 DicaBalao& QjToolTip();

@@ -471,7 +471,7 @@ TEST_F(Registros, ABalloonSurvivesItsOwnFocusMoveAndGoesOnLeavingTypingOrAClick)
     auto& f = contas();
     f.USBtn_Click(1);  // blank name
     ASSERT_TRUE(QjToolTip().estado().visivel);
-    EXPECT_EQ(QjToolTip().ToolhWnd(), caixa(f, "txtNome").hWnd());
+    EXPECT_EQ(QjToolTip().ToolhWnd(), static_cast<std::int32_t>(caixa(f, "txtNome").hWnd().id));
     // Leaving the box removes it.
     caixa(f, "txtAgencia").SetFocus();
     EXPECT_FALSE(QjToolTip().estado().visivel);

@@ -1,0 +1,155 @@
+// The registers on a real X server through the sdl display, driven as a user drives them:
+// clicks, typing, Enter and Tab, double-clicks on grid rows. Without an X server they skip.
+// With PELISK_SCREENSHOTS set, each step leaves a screenshot there.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "fintaro/registers/cadastro_fixture.h"
+#include "fintaro/registers/cadastros.h"
+#include "fintaro/registers/listas.h"
+#include "fintaro/startup/controles.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "platform/display/display.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+
+namespace fintaro {
+namespace {
+
+namespace t = win::testing;
+
+class CadastrosXvfb : public testing::CadastroTest {
+protected:
+    void SetUp() override {
+        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+        CadastroTest::SetUp();
+        auto sdl = display::make_sdl();
+        if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+        display::replace(std::move(sdl));
+    }
+    static void xdo(const std::string& args) { std::system(("xdotool " + args + " 2>/dev/null").c_str()); }
+    static void esperar(int ms = 250) { t::pump_until([] { return false; }, ms); }
+    // Clicks the middle of a control (or a point inside it, in pixels from its top-left).
+    static void clicar(vb::Control& c, int x = -1, int y = -1, int vezes = 1) {
+        win::RECT r{};
+        win::GetWindowRect(c.hWnd(), &r);
+        int px = x < 0 ? (r.left + r.right) / 2 : r.left + x;
+        int py = y < 0 ? (r.top + r.bottom) / 2 : r.top + y;
+        xdo("mousemove " + std::to_string(px) + " " + std::to_string(py));
+        esperar(100);
+        xdo("click --repeat " + std::to_string(vezes) + " --delay 80 1");
+        esperar();
+    }
+    static void digitar(const std::string& s) {
+        xdo("type --delay 30 '" + s + "'");
+        esperar();
+    }
+    static void tecla(const std::string& k) {
+        xdo("key " + k);
+        esperar();
+    }
+    static void foto(const char* nome) {
+        if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
+            std::system(("import -window root " + std::string(pasta) + "/" + nome + " 2>/dev/null").c_str());
+    }
+    static vb::Control& botao(vb::Form& f, int i) { return f.controls().Item("USBtn", i); }
+};
+
+TEST_F(CadastrosXvfb, CategoriesByTypingClickingAndDoubleClicking) {
+    sql("INSERT INTO tbl_categorias (C_DESCRICAO) VALUES ('Aluguel'), ('Mercado'), ('Salário')");
+    FCadCategorias::Mostrar();
+    auto& f = *FCadCategorias::Instancia();
+    esperar(500);
+    clicar(caixa(f, "txtNome"));
+    digitar("Merc");
+    // Typing a new name moves the grid to the first match.
+    EXPECT_EQ(f.Grid().CellText(f.Grid().Row(), 0), "Mercado");
+    foto("categorias_digitando.png");
+    digitar("earia");
+    clicar(botao(f, 1));
+    EXPECT_EQ(um("SELECT C_DESCRICAO FROM tbl_categorias WHERE C_CODCAT=4"), "Mercearia");
+    // A double-click on the first row puts it into the name box.
+    auto& g = f.Grid();
+    int y = g.row_top(0) + 3;
+    clicar(g, 60, y, 2);
+    EXPECT_EQ(f.Codigo(), g.RowData(0));
+    EXPECT_EQ(caixa(f, "txtNome").Text(), g.CellText(0, 0));
+    foto("categorias_duplo_clique.png");
+    clicar(botao(f, 3));
+    EXPECT_FALSE(FCadCategorias::Carregado());
+}
+
+TEST_F(CadastrosXvfb, AccountBalloonEnterWalkAndSave) {
+    sql("INSERT INTO tbl_tipos_contas (C_DESCRICAO) VALUES ('Corrente')");
+    FCadContas::Mostrar();
+    auto& f = *FCadContas::Instancia();
+    esperar(500);
+    clicar(botao(f, 1));
+    EXPECT_TRUE(QjToolTip().estado().visivel);
+    EXPECT_EQ(QjToolTip().estado().controle, "txtNome");
+    // The balloon's own focus move left it standing, on the focused name box.
+    EXPECT_EQ(win::GetFocus(), caixa(f, "txtNome").hWnd());
+    foto("contas_balao.png");
+    digitar("Conta corrente");
+    EXPECT_FALSE(QjToolTip().estado().visivel);
+    // Enter walks to the next field in tab order: the bank list.
+    tecla("Return");
+    EXPECT_EQ(f.ActiveControl(), &f.controls().Item("txtBanco"));
+    tecla("Return");
+    digitar("0001");
+    EXPECT_EQ(caixa(f, "txtAgencia").Text(), "0001");
+    // Esc walks back.
+    tecla("Escape");
+    EXPECT_EQ(f.ActiveControl(), &f.controls().Item("txtBanco"));
+    clicar(caixa(f, "txtVencimentoLimite"));
+    digitar("31122030");
+    foto("contas_preenchida.png");
+    clicar(botao(f, 1));
+    EXPECT_EQ(um("SELECT CONCAT(C_NOME,'|',C_AGENCIA,'|',DATE_FORMAT(C_VENCIMENTO_LIMITE,'%Y-%m-%d')) FROM tbl_contas"),
+              "Conta corrente|0001|2030-12-31");
+}
+
+TEST_F(CadastrosXvfb, SearchListChoosesTheRowTheArrowsReached) {
+    sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN) VALUES ('Ana','a'),('Bia','b'),('Caio','c')");
+    std::int32_t escolhido = -1;
+    AoMostrarModal = [&](vb::Form& f) {
+        esperar(500);
+        clicar(botao(f, 0));  // Pesquisar
+        auto& g = grid(f);
+        EXPECT_EQ(g.ListCount(), 3);
+        clicar(g, 60, g.row_top(0) + 3);
+        tecla("Down");
+        tecla("Down");
+        foto("filtro_usuarios.png");
+        tecla("Return");
+    };
+    escolhido = FFiltroUsuarios::Selecionar();
+    FFiltroUsuarios::Soltar();
+    EXPECT_EQ(escolhido, 3);
+}
+
+TEST_F(CadastrosXvfb, ContactSwitchedToACompanyOnTheScreen) {
+    FCadContatos::Mostrar();
+    auto& f = *FCadContatos::Instancia();
+    esperar(500);
+    clicar(caixa(f, "txtCPFCNPJ"), 8);
+    digitar("12345678901");
+    EXPECT_EQ(caixa(f, "txtCPFCNPJ").Text(), "123.456.789-01");
+    clicar(f.controls().Item("txtTipoPessoa"));
+    tecla("Down");
+    tecla("Return");
+    EXPECT_EQ(combo(f, "txtTipoPessoa").Text(), "PJ");
+    EXPECT_EQ(caixa(f, "txtCPFCNPJ").Mask(), "##.###.###/####-##");
+    EXPECT_EQ(TextoNu(caixa(f, "txtCPFCNPJ")), "12345678901");
+    // The company's document box on the screen: 285 pixels wide, the birth date gone.
+    win::RECT r{};
+    win::GetWindowRect(f.controls().Item("txtRGIE").hWnd(), &r);
+    EXPECT_EQ(r.right - r.left, 285);
+    EXPECT_FALSE(win::IsWindowVisible(f.controls().Item("txtNascimento").hWnd()));
+    foto("contatos_empresa.png");
+}
+
+}  // namespace
+}  // namespace fintaro
