@@ -100,9 +100,11 @@ void ListaConsulta::Pesquisar() {
             std::string texto = linha(*rs, chave);
             std::int32_t i = g.AddItem(texto);
             g.RowData(i, chave);
-            for (std::int32_t c = 0; c < g.Cols(); ++c) g.CellAlignment(i, c, 4);
             rs->MoveNext();
         }
+        // Every cell left-aligned, vertically centred: one pass over the rows just added (a
+        // let per cell repaints and pumps messages each time, even with Redraw off).
+        g.FormatCellsAlignment(0, -1, 0, -1, 4);
         g.Redraw(true);
         g.ColumnsForceFit();
         g.Row(g.ListCount() != 0 ? 0 : -1);

@@ -138,9 +138,10 @@ void CadastroLista::CarregarGrid() {
         while (!rs->EOF_()) {
             std::int32_t i = g.AddItem(TextoCampo(rs->Fields("C_DESCRICAO")));
             g.RowData(i, NumeroCampo(rs->Fields(chave_)));
-            g.CellAlignment(i, 0, 4);
             rs->MoveNext();
         }
+        // Left-aligned, vertically centred, in one pass (see the search lists).
+        g.FormatCellsAlignment(0, -1, 0, 0, 4);
         g.Redraw(true);
         g.ColumnsForceFit();
         g.Row(g.ListCount() != 0 ? linha : -1);
