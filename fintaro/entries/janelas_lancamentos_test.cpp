@@ -15,6 +15,7 @@
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/registers/cadastros.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modCombo.h"
 #include "pelisk2012/buttons/USCheckBox.h"
@@ -227,6 +228,60 @@ TEST_F(Janelas, BaloesDaGravacaoNaOrdemENadaEscrito) {
     // Typing in the box takes the balloon away.
     caixa(f, "txtValor").Text("5");
     EXPECT_FALSE(UltimoBalao().visivel);
+}
+
+TEST_F(Janelas, BotoesAoLadoDosCombosIncluemEEscolhem) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    std::vector<int> grupos;
+    servicos().IncluirConta = [&] {
+        sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (9, 'Nova')");
+        return 9;
+    };
+    servicos().SelecionarConta = [] { return 4; };
+    servicos().IncluirContato = [&](int g) {
+        grupos.push_back(g);
+        sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (8, 'Outro', 2)");
+        return 8;
+    };
+    servicos().SelecionarContato = [&](int g) {
+        grupos.push_back(g);
+        return 3;  // an inactive client: not in the list, nothing changes
+    };
+    servicos().IncluirCategoria = [] { return -1; };  // deleted there: nothing chosen
+    servicos().SelecionarCategoria = [] { return 2; };
+    f.USBtn_Click(7);
+    EXPECT_EQ(combo(f, "txtConta").CurrentItemData(), 9);
+    f.USBtn_Click(8);
+    EXPECT_EQ(combo(f, "txtConta").CurrentItemData(), 4);
+    f.USBtn_Click(9);
+    EXPECT_EQ(combo(f, "txtContato").CurrentItemData(), 8);
+    f.USBtn_Click(10);
+    EXPECT_EQ(combo(f, "txtContato").CurrentItemData(), 8);
+    EXPECT_EQ(grupos, (std::vector<int>{2, 2}));
+    f.USBtn_Click(12);
+    EXPECT_EQ(combo(f, "txtCategoria").CurrentItemData(), 2);
+    f.USBtn_Click(11);
+    EXPECT_EQ(combo(f, "txtCategoria").CurrentItemData(), 2);
+    // The transfer form's own buttons 7 to 10: each box by itself.
+    FLanTransferencias& t = FLanTransferencias::Obter();
+    t.Show();
+    servicos().SelecionarConta = [] { return 9; };
+    t.USBtn_Click(10);
+    EXPECT_EQ(combo(t, "txtContaDes").CurrentItemData(), 9);
+    EXPECT_EQ(combo(t, "txtContaOri").CurrentItemData(), 1);
+}
+
+TEST_F(Janelas, RegistroJaAbertoNaoEAbertoDeNovo) {
+    RestaurarServicosPadrao();  // the real registers
+    FCadContas::Mostrar();
+    ASSERT_TRUE(FCadContas::Carregado());
+    FLanReceitasS& f = FLanReceitasS::Obter();
+    f.Show();
+    std::int32_t antes = combo(f, "txtConta").CurrentItemData();
+    f.USBtn_Click(7);
+    EXPECT_EQ(combo(f, "txtConta").CurrentItemData(), antes);
+    EXPECT_TRUE(FCadContas::Carregado());
 }
 
 TEST_F(Janelas, PerguntaDoDiaSegueORelogio) {

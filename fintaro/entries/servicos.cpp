@@ -1,5 +1,6 @@
 #include "fintaro/entries/servicos.h"
 
+#include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/listas.h"
 #include "fintaro/registers/registros.h"
 #include "fintaro/reports/relatorios.h"
@@ -23,9 +24,10 @@ std::int32_t chamar(Chamada chamada) {
 
 ServicosLancamentos padrao() {
     ServicosLancamentos s;
-    // The account and contact registers are not in the program yet: nothing is registered.
-    s.IncluirConta = [] { return 0; };
-    s.IncluirContato = [](int) { return 0; };
+    s.IncluirConta = [] { return chamar<FCadContas>([] { return FCadContas::Incluir(); }); };
+    s.IncluirContato = [](int grupo) {
+        return chamar<FCadContatos>([grupo] { return FCadContatos::Incluir(static_cast<std::int16_t>(grupo)); });
+    };
     s.SelecionarConta = [] { return chamar<FFiltroContas>([] { return FFiltroContas::Selecionar(); }); };
     s.SelecionarContato = [](int grupo) {
         return chamar<FFiltroContatos>([grupo] { return FFiltroContatos::Selecionar(static_cast<std::int16_t>(grupo)); });
