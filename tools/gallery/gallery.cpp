@@ -24,6 +24,7 @@
 #include "pelisk2012/smallcontrols/USPictureLCD.h"
 #include "pelisk2012/smallcontrols/USProgressBar.h"
 #include "pelisk2012/statusbar/USStatusBar.h"
+#include "pelisk2012/toolbartree/USTreeView.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
@@ -53,6 +54,20 @@ public:
             a.bAutoSize = false;
             a.lWidth = 120;
             bar->AddPanel(a);
+        }
+        if (auto* tree = static_cast<pelisk::USTreeView*>(controls().find("tvContas"))) {
+            auto nodes = tree->Nodes();
+            auto bancos = nodes->AddNode("Contas bancárias", "bancos", 0, true);
+            nodes->AddNode("Conta corrente", "cc", 0, false, false, false, false, -1, 0, bancos);
+            nodes->AddNode("Poupança", "poupanca", 0, false, false, false, false, -1, 0, bancos);
+            auto cartoes = nodes->AddNode("Cartões", "cartoes", 0, true);
+            nodes->AddNode("Cartão de crédito", "credito", 0, false, false, false, false, -1, 0x0000C0, cartoes);
+            auto despesas = nodes->AddNode("Despesas", "despesas", 0, true);
+            for (const char* d : {"Aluguel", "Energia elétrica", "Água e esgoto", "Internet", "Mercado", "Transporte"})
+                nodes->AddNode(d, d, 0, false, false, false, false, -1, 0, despesas);
+            nodes->AddNode("Investimentos", "investimentos");
+            bancos->Expanded(true);
+            tree->RefreshData();
         }
         auto& frame = static_cast<pelisk::USForm&>(controls().Item("Formulario"));
         frame.CenterOnScreenEx();
@@ -239,6 +254,7 @@ int main(int argc, char** argv) {
     pelisk::USPictureLCD::register_class();
     pelisk::USCalendar::register_class();
     pelisk::USMenu::register_class();
+    pelisk::USTreeView::register_class();
     try {
         auto form = com::make_ref<Gallery>();
         form->form_file(file);

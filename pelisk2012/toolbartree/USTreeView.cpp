@@ -1,0 +1,519 @@
+#include "pelisk2012/toolbartree/USTreeView.h"
+
+#include <cmath>
+
+#include "pelisk2012/foundation/guarded.h"
+#include "pelisk2012/foundation/platform_helpers.h"
+#include "pelisk2012/toolbartree/tree_drawing.h"
+#include "platform/base/numeric.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/property_bag.h"
+#include "platform/gdi/text.h"
+#include "platform/gdi/text_flags.h"
+#include "platform/gdi/user_drawing.h"
+#include "platform/user/scrollbar.h"
+#include "platform/vb/form.h"
+
+namespace pelisk {
+
+namespace {
+
+struct TreePalette {
+    std::uint32_t border, focus, selected1, selected2;
+};
+constexpr TreePalette tree_palettes[] = {
+    {0xF2CEB3, 0x004080, 0xFEF9F4, 0xFFEADA},  // Office Blue
+    {0xBEBEBE, 0x004080, 0xF8F4F1, 0xE7DCD6},  // Office Silver
+    {0xDBC9BA, 0xE7A665, 0xFDF4E2, 0xFDF4E2},  // Windows 8
+};
+
+constexpr std::uint32_t window_text = 0x80000008u;
+
+int text_height(win::HDC dc, const std::string& text) {
+    win::RECT r{0, 0, 0, 0};
+    DrawTextAuto(dc, text, -1, r, win::DT_CALCRECT);
+    return r.bottom - r.top;
+}
+
+}  // namespace
+
+USTreeView::USTreeView() = default;
+USTreeView::~USTreeView() = default;
+
+void USTreeView::register_class() {
+    vb::register_control("USTreeView", [] { return com::Ref<vb::Control>(com::make_ref<USTreeView>()); });
+}
+
+// ---- life cycle ---------------------------------------------------------------------------
+
+void USTreeView::UserControl_Initialize() {
+    step([&] { ScaleMode(vb::ScaleMode::Pixels); });
+    step([&] { vb::UserControl::BackColor(0x80000005u); });
+    tiler_ = com::make_ref<IAPP_BitMapTiler>();
+}
+
+void USTreeView::UserControl_InitProperties() {
+    vb::AmbientProperties amb = Ambient();
+    step([&] { vb::UserControl::Font(amb.Font ? amb.Font : com::Font::default_font()); });
+    incremental_height_ = 8;
+    focus_rect_color_ = 0xE7A665;
+    back_selected1_ = back_selected2_ = 0xFDF4E2;
+    fore_color_selected_ = window_text;
+    background_ = com::make_ref<com::Picture>();
+    show_horizontal_ = display_horizontal_ = false;
+    border_color_ = 0xDBC9BA;
+    border_color_disabled_ = 0xC0C0C0;
+    Theme(ENUM_THEME::Windows_8);
+}
+
+void USTreeView::UserControl_ReadProperties(com::PropertyBag& bag) {
+    vb::AmbientProperties amb = Ambient();
+    step([&] { incremental_height_ = bag.read_integer("IncrementalScrollBarHeight", 8); });
+    step([&] { focus_rect_color_ = bag.read_color("FocusRectColor", 0xE7A665); });
+    step([&] { back_selected1_ = bag.read_color("BackColorSelected1", 0xFDF4E2); });
+    step([&] { back_selected2_ = bag.read_color("BackColorSelected2", 0xFDF4E2); });
+    step([&] { theme_ = bag.read_long("Theme", 2); });
+    step([&] { border_color_ = bag.read_color("BorderColor", 0xDBC9BA); });
+    step([&] { border_color_disabled_ = bag.read_color("BorderColorDisabled", 0xC0C0C0); });
+    step([&] { vb::UserControl::Font(bag.read_font("Font", amb.Font ? amb.Font : com::Font::default_font())); });
+    if (amb.UserMode) attach_scroll_bars();
+    step([&] { vb::UserControl::Enabled(bag.read_bool("Enabled", true)); });
+    step([&] { fore_color_selected_ = bag.read_color("ForeColorSelected", window_text); });
+    step([&] { vb::UserControl::ForeColor(bag.read_color("ForeColor", 0)); });
+    step([&] { background_ = bag.read_picture("BackGroundPicture"); });
+    step([&] { display_horizontal_ = bag.read_bool("DisplayHorizontalScrollbar", false); });
+    step([&] { show_horizontal_ = bag.read_bool("ShowHorizontalScrollbar", false); });
+}
+
+void USTreeView::attach_scroll_bars() {
+    step([&] {
+        auto bars = com::make_ref<IAPP_ScrollBars>();
+        bars->Create(vb::Control::hWnd());
+        scroll_bar_ = bars;
+        bar_events_[0] = bars->Change.connect([this](std::int32_t&) { Redraw(); });
+        bar_events_[1] = bars->Scroll.connect([this](std::int32_t&) { Redraw(); });
+        bar_events_[2] = bars->MouseWheel.connect([this](std::int32_t&, std::int32_t&) { Redraw(); });
+        bar_events_[3] = bars->ScrollClick.connect([this](std::int32_t&, std::int32_t&) { Redraw(); });
+        bars->Orientation(1);
+        bars->Visible(1, false);
+        bars->Visible(0, false);
+    });
+}
+
+void USTreeView::UserControl_WriteProperties(com::PropertyBag& bag) {
+    auto put = [&](const char* key, vb::Variant v, vb::Variant def) { step([&] { bag.WriteProperty(key, v, def); }); };
+    auto colour = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
+    vb::AmbientProperties amb = Ambient();
+    put("IncrementalScrollBarHeight", incremental_height_, std::int16_t{8});
+    put("FocusRectColor", colour(focus_rect_color_), colour(0xE7A665));
+    put("BackColorSelected1", colour(back_selected1_), colour(0xFDF4E2));
+    put("BackColorSelected2", colour(back_selected2_), colour(0xFDF4E2));
+    put("Theme", theme_, 2);
+    put("BorderColor", colour(border_color_), colour(0xDBC9BA));
+    put("BorderColorDisabled", colour(border_color_disabled_), colour(0xC0C0C0));
+    put("Font", Font() ? vb::Variant(Font()) : vb::Variant::nothing(),
+        amb.Font ? vb::Variant(amb.Font) : vb::Variant::nothing());
+    put("Enabled", Enabled(), true);
+    put("ForeColorSelected", colour(fore_color_selected_), colour(window_text));
+    put("ForeColor", colour(ForeColor()), colour(0));
+    put("BackGroundPicture", background_ ? vb::Variant(background_) : vb::Variant::nothing(), vb::Variant::nothing());
+    put("DisplayHorizontalScrollbar", display_horizontal_, false);
+    put("ShowHorizontalScrollbar", show_horizontal_, false);
+}
+
+void USTreeView::UserControl_Resize() {
+    // Showing or hiding a bar inside a refresh resizes the client area; that refresh runs
+    // again once it is through instead of nesting.
+    if (refreshing_) {
+        resize_pending_ = true;
+        return;
+    }
+    clear_client();
+    RefreshData();
+}
+
+void USTreeView::UserControl_Terminate() {
+    tiler_ = nullptr;
+    for (auto& c : bar_events_) c.disconnect();
+    scroll_bar_ = nullptr;
+}
+
+// ---- property members ---------------------------------------------------------------------
+
+void USTreeView::changed(const char* name) {
+    PropertyChanged(name);
+    RefreshData();
+}
+
+void USTreeView::Theme(ENUM_THEME v) {
+    theme_ = static_cast<std::int32_t>(v);
+    PropertyChanged("Theme");
+    ApplyTreeThemeColors();
+}
+
+void USTreeView::ApplyTreeThemeColors() {
+    if (theme_ < 0 || theme_ > 2) return;
+    const TreePalette& p = tree_palettes[theme_];
+    BorderColor(p.border);
+    FocusRectColor(p.focus);
+    BackColorSelected1(p.selected1);
+    BackColorSelected2(p.selected2);
+}
+
+void USTreeView::FocusRectColor(std::uint32_t v) { focus_rect_color_ = v; changed("FocusRectColor"); }
+void USTreeView::BackColorSelected1(std::uint32_t v) { back_selected1_ = v; changed("BackColorSelected1"); }
+void USTreeView::BackColorSelected2(std::uint32_t v) { back_selected2_ = v; changed("BackColorSelected2"); }
+void USTreeView::BorderColor(std::uint32_t v) { border_color_ = v; changed("BorderColor"); }
+void USTreeView::BorderColorDisabled(std::uint32_t v) { border_color_disabled_ = v; changed("BorderColorDisabled"); }
+void USTreeView::ForeColorSelected(std::uint32_t v) { fore_color_selected_ = v; changed("ForeColorSelected"); }
+void USTreeView::ShowHorizontalScrollbar(bool v) { show_horizontal_ = v; changed("ShowHorizontalScrollbar"); }
+void USTreeView::IncrementalScrollBarHeight(std::int16_t v) { incremental_height_ = v; changed("IncrementalScrollBarHeight"); }
+void USTreeView::BackGroundPicture(com::Ref<com::Picture> p) { background_ = std::move(p); changed("BackGroundPicture"); }
+void USTreeView::Enabled(bool v) { vb::UserControl::Enabled(v); changed("Enabled"); }
+void USTreeView::Font(com::Ref<com::Font> f) { vb::UserControl::Font(std::move(f)); changed("Font"); }
+void USTreeView::ForeColor(std::uint32_t v) { vb::UserControl::ForeColor(v); changed("ForeColor"); }
+
+// ---- rows ---------------------------------------------------------------------------------
+
+com::Ref<TreeNode> USTreeView::row(std::int32_t i) const {
+    if (i < 1 || i >= static_cast<std::int32_t>(rows_.size())) return nullptr;
+    return rows_[static_cast<std::size_t>(i)];
+}
+
+void USTreeView::add_rows(const pelisk::Nodes& level) {
+    for (const auto& n : level.items()) {
+        rows_.push_back(n);
+        if (n->Expanded() && n->ChildCount() >= 1) add_rows(*n->Children());
+    }
+}
+
+void USTreeView::BuildVisibleRows() {
+    rows_.assign(1, nullptr);
+    if (nodes_ && nodes_->Count() > 0) add_rows(*nodes_);
+}
+
+void USTreeView::RefreshData() {
+    if (refreshing_) return;
+    refreshing_ = true;
+    for (int round = 0; round < 3; ++round) {
+        resize_pending_ = false;
+        step([&] { BuildVisibleRows(); });
+        Redraw();
+        step([&] { UpdateScrollBars(); });
+        step([&] { DrawBorder(); });
+        if (!resize_pending_) break;
+        clear_client();
+    }
+    refreshing_ = false;
+    step([&] { Refresh(); });
+}
+
+win::RECT USTreeView::client() const {
+    win::RECT r{0, 0, 0, 0};
+    win::GetClientRect(vb::Control::hWnd(), &r);
+    return r;
+}
+
+void USTreeView::clear_client() {
+    step([&] {
+        win::RECT r = client();
+        win::FillRect(hDC(), &r, win::GetSysColorBrush(win::COLOR_WINDOW));
+    });
+}
+
+void USTreeView::UpdateScrollBars() {
+    if (!scroll_bar_) return;
+    IAPP_ScrollBars& sb = *scroll_bar_;
+    win::RECT c = client();
+    const double ch = c.bottom - c.top, cw = c.right - c.left;
+    double S = 0, e = 0;
+    for (std::int32_t i = 1; i <= RowCount(); ++i) {
+        const win::RECT& r = rows_[static_cast<std::size_t>(i)]->ItemRect();
+        e = static_cast<double>(r.bottom - r.top) + incremental_height_;
+        S += e;
+    }
+    if (S > ch && e != 0) {
+        std::int32_t n = static_cast<std::int32_t>(vb::round_half_even((S - ch) / e));
+        sb.Visible(1, true);
+        sb.Max(1, n - 1);
+        sb.SmallChange(1, 1);
+        sb.LargeChange(1, n - 1);
+    } else {
+        sb.Visible(1, false);
+        sb.Value(1, 0);
+        sb.Max(1, 0);
+        sb.SmallChange(1, 0);
+        sb.LargeChange(1, 0);
+    }
+    if (cw - sb.Value(0) < max_right_) {
+        std::int32_t m = static_cast<std::int32_t>(vb::round_half_even(max_right_ - cw + 5));
+        sb.Visible(0, true);
+        sb.Max(0, m);
+        sb.SmallChange(0, 1);
+        sb.LargeChange(0, m);
+    } else {
+        sb.Visible(0, false);
+        sb.Max(0, 0);
+        sb.Value(0, 0);
+        sb.SmallChange(0, 0);
+        sb.LargeChange(0, 0);
+    }
+}
+
+// ---- hit test, mouse, keys ------------------------------------------------------------------
+
+com::Ref<TreeNode> USTreeView::NodeFromPoint(float fx, float fy) {
+    glyph_hit_ = false;
+    com::Ref<TreeNode> result;
+    step([&] {
+        const double X = vb::round_half_even(fx), Y = vb::round_half_even(fy);
+        const std::int32_t v = bar_value(1), hs = bar_value(0);
+        win::HDC dc = hDC();
+        win::HGDIOBJ old = win::SelectObject(dc, Font() ? Font()->handle() : win::HFONT{});
+        int q = text_height(dc, "Q");
+        win::SelectObject(dc, old);
+        win::RECT c = client();
+        std::int32_t last = q > 0 ? static_cast<std::int32_t>(vb::round_half_even(static_cast<double>(c.bottom - c.top) / q)) + v
+                                  : RowCount();
+        for (std::int32_t i = v + 1; i <= last && i <= RowCount(); ++i) {
+            if (i < 1) continue;
+            com::Ref<TreeNode> n = rows_[static_cast<std::size_t>(i)];
+            const win::RECT& r = n->ItemRect();
+            std::int32_t children = n->ChildCount();
+            double left = r.left - hs - (children > 0 ? icon_width_ : 0);
+            if (X < left || Y < r.top || X >= r.right - hs || Y >= r.bottom) continue;
+            if (children > 0 && r.left - icon_width_ - 2 - hs < X && X < r.left - icon_width_ + 10 - hs) {
+                glyph_hit_ = true;
+                result = n;
+                return;
+            }
+            selected_key_ = n->Key();
+            if (!selected_ || selected_key_ != selected_->Key()) BeforeNodeChange.raise(selected_);
+            selected_ = n;
+            com::Ref<TreeNode> arg = n;
+            NodeSelected.raise(arg);
+            selected_row_ = i;
+            result = n;
+            return;
+        }
+    });
+    return result;
+}
+
+void USTreeView::toggle(com::Ref<TreeNode> node) {
+    bool b = !node->Expanded();
+    BeforeExpand.raise(node, b);
+    if (node) node->Expanded(!node->Expanded());
+    RefreshData();
+}
+
+void USTreeView::UserControl_MouseDown(std::int16_t& Button, std::int16_t&, float& X, float& Y) {
+    last_button_ = Button;
+    last_x_ = X;
+    last_y_ = Y;
+    if (Button != 1) return;
+    com::Ref<TreeNode> n = NodeFromPoint(X, Y);
+    if (n && glyph_hit_) step([&] { toggle(n); });
+    if (n) Redraw();
+}
+
+void USTreeView::UserControl_DblClick() {
+    if (last_button_ != 1) return;
+    com::Ref<TreeNode> n = NodeFromPoint(last_x_, last_y_);
+    if (n) step([&] { toggle(n); });
+}
+
+void USTreeView::UserControl_EnterFocus() { Redraw(); }
+void USTreeView::UserControl_ExitFocus() { Redraw(); }
+
+void USTreeView::select_row(std::int32_t t) {
+    BeforeNodeChange.raise(selected_);
+    selected_ = row(t);
+    selected_key_ = selected_ ? selected_->Key() : std::string();
+    selected_row_ = t;
+    com::Ref<TreeNode> arg = selected_;
+    NodeSelected.raise(arg);
+}
+
+void USTreeView::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t&) {
+    const std::int32_t p = last_row_ - (first_row_ + 1);
+    const std::int32_t rows = RowCount();
+    step([&] {
+        switch (KeyCode) {
+        case 38:  // up
+            if (rows < 1) return;
+            select_row(selected_row_ - 1 > 0 ? selected_row_ - 1 : 1);
+            if (selected_row_ >= first_row_) Redraw();
+            else set_bar_value(1, bar_value(1) - 1);
+            break;
+        case 40:  // down
+            if (rows < 1) return;
+            select_row(selected_row_ + 1 < rows ? selected_row_ + 1 : rows);
+            if (selected_row_ + 1 > last_row_) set_bar_value(1, bar_value(1) + 1);
+            Redraw();
+            break;
+        case 33:  // page up
+            if (rows < 1) return;
+            select_row(selected_row_ - p > 0 ? selected_row_ - p : 1);
+            if (selected_row_ >= first_row_) Redraw();
+            else set_bar_value(1, bar_value(1) - p);
+            break;
+        case 34:  // page down
+            if (rows < 1) return;
+            select_row(selected_row_ + p <= rows ? selected_row_ + p : rows);
+            if (selected_row_ <= last_row_) Redraw();
+            else if (bar_value(1) + p <= rows) set_bar_value(1, bar_value(1) + p);
+            else if (scroll_bar_) set_bar_value(1, scroll_bar_->Max(1));
+            break;
+        case 39:  // right
+        case 37: {  // left
+            com::Ref<TreeNode> n = selected_;
+            bool b = n ? !n->Expanded() : true;
+            BeforeExpand.raise(n, b);
+            if (selected_) {
+                if (KeyCode == 39 && !selected_->Expanded()) selected_->Expanded(true);
+                if (KeyCode == 37 && selected_->Expanded()) selected_->Expanded(false);
+            }
+            RefreshData();
+            break;
+        }
+        default: break;
+        }
+    });
+}
+
+// ---- model operations -----------------------------------------------------------------------
+
+com::Ref<pelisk::Nodes> USTreeView::Nodes() {
+    if (!nodes_) nodes_ = com::make_ref<pelisk::Nodes>();
+    nodes_->SetOwner(this, vb::Control::hWnd());
+    return nodes_;
+}
+
+vb::Variant USTreeView::Clear() {
+    nodes_ = com::make_ref<pelisk::Nodes>();
+    selected_ = nullptr;
+    selected_key_.clear();
+    if (scroll_bar_) {
+        step([&] { scroll_bar_->Visible(0, false); });
+        step([&] { scroll_bar_->Visible(1, false); });
+    }
+    rows_.assign(1, nullptr);
+    Cleared.raise();
+    RefreshData();
+    return {};
+}
+
+vb::Variant USTreeView::DeleteNode(com::Ref<TreeNode>& Node) {
+    if (!Node) return {};
+    if (com::Ref<TreeNode> parent = Node->ParentPtr()) {
+        // The count follows the children: it drops only when the node was there to remove.
+        bool removed = parent->Children()->Remove(Node->Key());
+        selected_ = parent;
+        if (removed) parent->ChildCount(parent->ChildCount() - 1);
+        selected_key_ = parent->Key();
+    } else {
+        if (nodes_) nodes_->Remove(Node->Key());
+        BuildVisibleRows();
+        selected_ = nullptr;
+        selected_key_.clear();
+        RefreshData();
+    }
+    RefreshData();
+    step([&] { Refresh(); });
+    step([&] { DrawBorder(); });
+    return {};
+}
+
+vb::Variant USTreeView::EnsureVisible(com::Ref<TreeNode>& Node) {
+    if (!Node) return {};
+    if (Node->Level() != 0) {
+        com::Ref<TreeNode> n = Node;
+        while (n) {
+            if (!n->Expanded()) n->Expanded(true);
+            if (n->Level() == 0) break;
+            n = n->ParentPtr();
+        }
+    }
+    selected_ = Node;
+    selected_key_ = Node->Key();
+    BuildVisibleRows();
+    RefreshData();
+    com::Ref<TreeNode> arg = Node;
+    NodeSelected.raise(arg);
+    return {};
+}
+
+void USTreeView::expand_subtree(const pelisk::Nodes& level, bool value) {
+    for (const auto& c : level.items())
+        if (c->ChildCount() > 0) {
+            c->Expanded(value);
+            expand_subtree(*c->Children(), value);
+        }
+}
+
+void USTreeView::ExpandAllNodes(bool& bValue) {
+    if (nodes_)
+        for (const auto& n : nodes_->items()) {
+            n->Expanded(bValue);
+            if (n->ChildCount() > 0) expand_subtree(*n->Children(), bValue);
+        }
+    RefreshData();
+}
+
+// Both searches look below collapsed nodes too: a node is found whether or not it shows.
+void USTreeView::find_by_key(const pelisk::Nodes& level, const std::string& key, com::Ref<TreeNode>& found) {
+    for (const auto& n : level.items()) {
+        if (n->Key() == key) {
+            found = n;
+            return;
+        }
+        if (found) return;
+        if (n->ChildCount() > 0) find_by_key(*n->Children(), key, found);
+    }
+}
+
+void USTreeView::find_by_caption(const pelisk::Nodes& level, const std::string& caption, com::Ref<TreeNode>& found) {
+    for (const auto& n : level.items()) {
+        if (n->Caption() == caption) {
+            found = n;
+            return;
+        }
+        if (found) return;
+        if (n->ChildCount() > 0) find_by_caption(*n->Children(), caption, found);
+    }
+}
+
+com::Ref<TreeNode> USTreeView::GetNode(std::string& strKey) {
+    com::Ref<TreeNode> found;
+    if (nodes_) step([&] { find_by_key(*nodes_, strKey, found); });
+    return found;
+}
+
+com::Ref<TreeNode> USTreeView::GetNodebyCaption(const std::string& Caption) {
+    com::Ref<TreeNode> found;
+    if (nodes_) step([&] { find_by_caption(*nodes_, Caption, found); });
+    return found;
+}
+
+void USTreeView::MoveFirst() {
+    step([&] {
+        if (RowCount() < 1) return;
+        selected_ = row(1);
+        selected_key_ = selected_->Key();
+        selected_row_ = 1;
+        set_bar_value(1, 0);
+    });
+}
+
+void USTreeView::MoveLast() {
+    step([&] {
+        if (RowCount() < 1) return;
+        selected_ = row(RowCount());
+        selected_key_ = selected_->Key();
+        selected_row_ = RowCount();
+        if (scroll_bar_) set_bar_value(1, scroll_bar_->Max(1));
+    });
+}
+
+}  // namespace pelisk

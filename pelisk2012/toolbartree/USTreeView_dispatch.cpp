@@ -1,0 +1,175 @@
+// Late-bound members of USTreeView, Nodes and TreeNode, in interface order.
+
+#include "pelisk2012/toolbartree/USTreeView.h"
+#include "platform/base/error.h"
+#include "platform/com/dispatch.h"
+
+namespace pelisk {
+
+namespace {
+
+using T = com::DispatchTable;
+
+vb::Variant obj(const com::Ref<TreeNode>& n) { return n ? vb::Variant(n) : vb::Variant::nothing(); }
+com::Ref<TreeNode> node_arg(const vb::Variant& v) { return v.is_object() ? vb::ref_cast<TreeNode>(v.to_object()) : nullptr; }
+vb::Variant ocol(std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); }
+std::uint32_t col(const vb::Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); }
+
+}  // namespace
+
+const com::DispatchTable* USTreeView::dispatch_table() const {
+    static const com::DispatchTable table = [] {
+        using P = USTreeView;
+        T t("USTreeView");
+        auto pb = [](auto f) { return T::bind<P>(f); };
+        auto colour = [&t](const char* name, com::DispId id, std::uint32_t (P::*get)() const, void (P::*let)(std::uint32_t)) {
+            t.property<P>(name, id, [get](P& p) -> vb::Variant { return ocol((p.*get)()); },
+                          [let](P& p, const vb::Variant& v) { (p.*let)(col(v)); });
+        };
+        t.property<P>("Theme", 0x68030000, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Theme()); },
+                      [](P& p, const vb::Variant& v) { p.Theme(static_cast<ENUM_THEME>(v.to_int32())); });
+        colour("FocusRectColor", 0x68030001, &P::FocusRectColor, &P::FocusRectColor);
+        colour("BackColorSelected1", 0x68030002, &P::BackColorSelected1, &P::BackColorSelected1);
+        colour("BackColorSelected2", 0x68030003, &P::BackColorSelected2, &P::BackColorSelected2);
+        colour("BorderColor", 0x68030004, &P::BorderColor, &P::BorderColor);
+        colour("BorderColorDisabled", 0x68030005, &P::BorderColorDisabled, &P::BorderColorDisabled);
+        t.get("hWnd", 0x68030006, pb([](P& p, com::Args&) -> vb::Variant { return p.hWnd(); }));
+        t.get("hDc", 0x68030007, pb([](P& p, com::Args&) -> vb::Variant { return p.hDc(); }));
+        t.get("BackGroundPicture", 0x68030008, pb([](P& p, com::Args&) -> vb::Variant {
+            return p.BackGroundPicture() ? vb::Variant(p.BackGroundPicture()) : vb::Variant::nothing();
+        }));
+        t.set("BackGroundPicture", 0x68030008, pb([](P& p, com::Args& a) -> vb::Variant {
+            const vb::Variant& v = com::arg(a, a.size() - 1);
+            p.BackGroundPicture(v.is_object() ? vb::ref_cast<com::Picture>(v.to_object()) : nullptr);
+            return {};
+        }));
+        t.method("Clear", 0x60030009, pb([](P& p, com::Args&) -> vb::Variant { return p.Clear(); }));
+        t.method("DeleteNode", 0x6003000a, pb([](P& p, com::Args& a) -> vb::Variant {
+            com::Ref<TreeNode> n = node_arg(com::arg(a, 0));
+            return p.DeleteNode(n);
+        }));
+        t.property<P>("Enabled", 0x6803000b, [](P& p) -> vb::Variant { return p.Enabled(); },
+                      [](P& p, const vb::Variant& v) { p.Enabled(v.to_bool()); });
+        t.method("EnsureVisible", 0x6003000c, pb([](P& p, com::Args& a) -> vb::Variant {
+            com::Ref<TreeNode> n = node_arg(com::arg(a, 0));
+            return p.EnsureVisible(n);
+        }));
+        t.method("ExpandAllNodes", 0x6003000d, pb([](P& p, com::Args& a) -> vb::Variant {
+            bool b = com::arg(a, 0).to_bool();
+            p.ExpandAllNodes(b);
+            return {};
+        }));
+        t.get("Font", 0x6803000e, pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.Font()); }));
+        t.set("Font", 0x6803000e, pb([](P& p, com::Args& a) -> vb::Variant {
+            p.Font(vb::ref_cast<com::Font>(com::arg(a, a.size() - 1).to_object()));
+            return {};
+        }));
+        colour("ForeColor", 0x6803000f, &P::ForeColor, &P::ForeColor);
+        t.method("GetNode", 0x60030010, pb([](P& p, com::Args& a) -> vb::Variant {
+            std::string k = com::arg(a, 0).to_string();
+            return obj(p.GetNode(k));
+        }));
+        t.method("GetNodebyCaption", 0x60030011, pb([](P& p, com::Args& a) -> vb::Variant {
+            return obj(p.GetNodebyCaption(com::arg(a, 0).to_string()));
+        }));
+        t.method("MoveFirst", 0x60030012, pb([](P& p, com::Args&) -> vb::Variant { p.MoveFirst(); return {}; }));
+        t.method("MoveLast", 0x60030013, pb([](P& p, com::Args&) -> vb::Variant { p.MoveLast(); return {}; }));
+        t.get("Nodes", 0x68030014, pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.Nodes()); }));
+        t.method("Redraw", 0x60030015, pb([](P& p, com::Args&) -> vb::Variant { return p.Redraw(); }));
+        t.method("RefreshData", 0x60030016, pb([](P& p, com::Args&) -> vb::Variant { p.RefreshData(); return {}; }));
+        colour("ForeColorSelected", 0x68030017, &P::ForeColorSelected, &P::ForeColorSelected);
+        t.method("SelectedNode", 0x60030018, pb([](P& p, com::Args&) -> vb::Variant { return obj(p.SelectedNode()); }));
+        t.let("ImageList", 0x68030019, pb([](P& p, com::Args& a) -> vb::Variant {
+            vb::Variant v = com::arg(a, a.size() - 1);
+            p.ImageList(v);
+            return {};
+        }));
+        t.set("ImageList", 0x68030019, pb([](P& p, com::Args& a) -> vb::Variant {
+            vb::Variant v = com::arg(a, a.size() - 1);
+            p.ImageList(v);
+            return {};
+        }));
+        t.property<P>("ShowHorizontalScrollbar", 0x6803001a, [](P& p) -> vb::Variant { return p.ShowHorizontalScrollbar(); },
+                      [](P& p, const vb::Variant& v) { p.ShowHorizontalScrollbar(v.to_bool()); });
+        t.property<P>("IncrementalScrollBarHeight", 0x6803001b,
+                      [](P& p) -> vb::Variant { return p.IncrementalScrollBarHeight(); },
+                      [](P& p, const vb::Variant& v) { p.IncrementalScrollBarHeight(v.to_int16()); });
+        vb::add_extender_members(t);
+        return t;
+    }();
+    return &table;
+}
+
+const com::DispatchTable* Nodes::dispatch_table() const {
+    static const com::DispatchTable table = [] {
+        using P = Nodes;
+        T t("Nodes");
+        auto pb = [](auto f) { return T::bind<P>(f); };
+        t.get("Nodes", 0x68030000, pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(com::Ref<Nodes>(&p)); }));
+        t.method("AddNode", 0x60030001, pb([](P& p, com::Args& a) -> vb::Variant {
+            auto opt = [&](std::size_t i, vb::Variant d) { return com::opt_arg(a, i, std::move(d)); };
+            com::Ref<TreeNode> parent = node_arg(opt(10, vb::Variant::nothing()));
+            return obj(p.AddNode(com::arg(a, 0).to_string(), com::arg(a, 1).to_string(), opt(2, 0).to_int32(),
+                                 opt(3, false).to_bool(), opt(4, false).to_bool(), opt(5, false).to_bool(),
+                                 opt(6, false).to_bool(), opt(7, -1).to_int32(), col(opt(8, 0)), parent));
+        }));
+        t.get("Count", 0x68030002, pb([](P& p, com::Args&) -> vb::Variant { return static_cast<std::int32_t>(p.Count()); }));
+        t.method("Item", 0x0, pb([](P& p, com::Args& a) -> vb::Variant {
+            const vb::Variant& k = com::arg(a, 0);
+            com::Ref<TreeNode> n = k.is_string() ? p.Item(k.to_string()) : p.Item(static_cast<std::size_t>(k.to_int32()));
+            if (!n) throw vb::Error(5, "Invalid procedure call or argument");
+            return obj(n);
+        }));
+        return t;
+    }();
+    return &table;
+}
+
+const com::DispatchTable* TreeNode::dispatch_table() const {
+    static const com::DispatchTable table = [] {
+        using P = TreeNode;
+        T t("TreeNode");
+        auto pb = [](auto f) { return T::bind<P>(f); };
+        auto boolean = [&t](const char* name, com::DispId id, bool (P::*get)() const, void (P::*let)(bool)) {
+            t.property<P>(name, id, [get](P& p) -> vb::Variant { return (p.*get)(); },
+                          [let](P& p, const vb::Variant& v) { (p.*let)(v.to_bool()); });
+        };
+        t.property<P>("IconIndex", 0x68030000, [](P& p) -> vb::Variant { return p.IconIndex(); },
+                      [](P& p, const vb::Variant& v) { p.IconIndex(v.to_int32()); });
+        t.property<P>("ItemData", 0x68030001, [](P& p) -> vb::Variant { return p.ItemData(); },
+                      [](P& p, const vb::Variant& v) { p.ItemData(v.to_int32()); });
+        t.property<P>("ForeColor", 0x68030002, [](P& p) -> vb::Variant { return ocol(p.ForeColor()); },
+                      [](P& p, const vb::Variant& v) { p.ForeColor(col(v)); });
+        t.get("NodeFont", 0x68030003, pb([](P& p, com::Args&) -> vb::Variant {
+            return p.NodeFont() ? vb::Variant(p.NodeFont()) : vb::Variant::nothing();
+        }));
+        t.set("NodeFont", 0x68030003, pb([](P& p, com::Args& a) -> vb::Variant {
+            const vb::Variant& v = com::arg(a, a.size() - 1);
+            p.NodeFont(v.is_object() ? vb::ref_cast<com::Font>(v.to_object()) : nullptr);
+            return {};
+        }));
+        boolean("Bold", 0x68030004, &P::Bold, &P::Bold);
+        boolean("Underline", 0x68030005, &P::Underline, &P::Underline);
+        boolean("Italic", 0x68030006, &P::Italic, &P::Italic);
+        boolean("Strikethrough", 0x68030007, &P::Strikethrough, &P::Strikethrough);
+        t.property<P>("Tag", 0x68030008, [](P& p) -> vb::Variant { return p.Tag(); },
+                      [](P& p, const vb::Variant& v) { p.Tag(v.to_string()); });
+        boolean("Expanded", 0x68030009, &P::Expanded, &P::Expanded);
+        t.get("Children", 0x6803000a, pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.Children()); }));
+        t.property<P>("ChildCount", 0x6803000b, [](P& p) -> vb::Variant { return p.ChildCount(); },
+                      [](P& p, const vb::Variant& v) { p.ChildCount(v.to_int32()); });
+        t.get("Parent", 0x6803000c, pb([](P& p, com::Args&) -> vb::Variant { return obj(p.Parent()); }));
+        t.set("Parent", 0x6803000c, pb([](P& p, com::Args& a) -> vb::Variant {
+            p.Parent(node_arg(com::arg(a, a.size() - 1)));
+            return {};
+        }));
+        t.property<P>("Caption", 0x6803000d, [](P& p) -> vb::Variant { return p.Caption(); },
+                      [](P& p, const vb::Variant& v) { p.Caption(v.to_string()); });
+        t.property<P>("Key", 0x6803000e, [](P& p) -> vb::Variant { return p.Key(); },
+                      [](P& p, const vb::Variant& v) { p.Key(v.to_string()); });
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace pelisk
