@@ -200,6 +200,19 @@ TEST_F(GridEdit, BoundControlGetsAnEmptyNewValue) {
     EXPECT_EQ(g.CellText(1, 3), "");
 }
 
+TEST_F(GridEdit, ClearClosesABoundControlEdit) {
+    USFlexGrid& g = editable();
+    vb::Control& other = form->controls().Add("VB.TextBox", "txtBound");
+    other.Visible(false);
+    g.BindControl(3, com::Ref<com::Object>(&other));
+    g.ForceCellEdit(1, 3);
+    ASSERT_TRUE(other.Visible());
+    g.Clear();
+    EXPECT_FALSE(g.EditPending());
+    EXPECT_FALSE(other.Visible()) << "closed as a commit closes it";
+    EXPECT_EQ(count("AfterEdit 1 3 "), 0);
+}
+
 TEST_F(GridEdit, MovesAfterACommitThatMayMove) {
     struct Case {
         std::int32_t move;

@@ -452,6 +452,38 @@ TEST_F(GridScroll, WheelNotchesAndBarCodes) {
     EXPECT_EQ(g.scroll_pos(1), 0);
 }
 
+TEST_F(GridScroll, DraggingASelectionPastTheTopScrollsUntilThePointerReturns) {
+    USFlexGrid& g = ledger(100);
+    g.MultiSelect(1);
+    g.scroll_to(1, 50);
+    g.Refresh();
+    const win::POINT in = middle(g, 52, 0);
+    move(g, in.x, in.y);
+    const win::POINT p = at(g, in.x, in.y), above = at(g, in.x, -20);
+    t::press(p.x, p.y);
+    t::pump();
+    ASSERT_EQ(g.Row(), 52);
+    t::move_mouse(above.x, above.y);
+    t::pump();
+    for (int k = 0; k < 4; ++k) {
+        t::headless_display().advance(25);
+        t::pump();
+    }
+    const int scrolled = g.scroll_pos(1);
+    EXPECT_LT(scrolled, 50) << "a row every 25 ms";
+    EXPECT_GE(scrolled, 45);
+    EXPECT_TRUE(g.RowSelected(scrolled)) << "the rows passed are added to the selection";
+    // The first move back inside only stops the scrolling.
+    t::move_mouse(p.x, p.y);
+    t::pump();
+    const int stopped = g.scroll_pos(1);
+    t::headless_display().advance(200);
+    t::pump();
+    EXPECT_EQ(g.scroll_pos(1), stopped);
+    t::release(p.x, p.y);
+    t::pump();
+}
+
 TEST_F(GridScroll, FrozenColumnsAreNotScrolledAway) {
     USFlexGrid& g = ledger(3, "", 300);
     g.ColWidth(1, 3000);

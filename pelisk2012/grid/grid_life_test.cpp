@@ -216,6 +216,21 @@ TEST_F(GridLife, NothingPaintsAfterTheEnd) {
     EXPECT_EQ(paints, 0);
 }
 
+TEST_F(GridLife, AFormClosedInsideThePaintsPumpIsLeftAlone) {
+    USFlexGrid& g = grid();
+    g.AddColumn("a");
+    g.AddItem("x");
+    g.Redraw(true);
+    count_paints(g);
+    com::Ref<USFlexGrid> keep(&g);
+    win::PostMessage(form->hWnd(), win::WM_CLOSE, 0, 0);
+    g.Refresh();  // the pass's pump unloads the form and ends the grid
+    EXPECT_EQ(paints, 0) << "no RequestRowData from an ended grid";
+    g.Refresh();
+    EXPECT_EQ(paints, 0);
+    form = nullptr;
+}
+
 // The main window's balances grid, its stored settings and its filling.
 TEST_F(GridLife, BalancesGridFilledAsTheMainWindowFillsIt) {
     const std::string keys =
