@@ -624,3 +624,23 @@ TEST_F(GridTips, APressCancelsTheNextTip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridKeys, RowLetKeepsTheCurrentColumn) {
+    USFlexGrid& g = ledger(60);
+    g.RowColSet(2, 1);
+    g.Row(3);
+    EXPECT_EQ(g.Row(), 3);
+    EXPECT_EQ(g.Col(), 1) << "column -1 keeps the current column";
+    g.RowColSet(40, -1);
+    EXPECT_EQ(g.Col(), 1);
+    EXPECT_GE(g.RowLastVisible(), 40) << "scrolled into view";
+    g.Sort(1, 2);
+    EXPECT_EQ(g.Col(), 1);
+    EXPECT_EQ(g.CellText(g.Row(), 0), "Conta 40");
+    EXPECT_GE(g.Row(), g.RowFirstVisible()) << "the current row stays in view after a sort";
+    EXPECT_LE(g.Row(), g.RowLastVisible());
+}
+
+}  // namespace

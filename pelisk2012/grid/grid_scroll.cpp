@@ -251,8 +251,12 @@ bool USFlexGrid::EnsureVisible(std::int32_t row, std::int32_t col, bool scroll, 
     if (RowLocked(row)) return false;
     if (row < 0) row = row_;
     else if (row > last_row_) row = last_row_;
+    // A column of -1 stands for the current one, as a row of -1 does: RowColSet(row, -1)
+    // and the Row let keep the current column. The horizontal position is then left alone.
+    const bool same_col = col == -1;
+    if (same_col) col = col_;
     if (row == row_ && col == col_) return false;
-    if (col != -1 && col >= 0 && col < Cols()) {
+    if (!same_col && col >= 0 && col < Cols()) {
         const GridColumn& c = columns_[static_cast<std::size_t>(column_order_[static_cast<std::size_t>(col)])];
         if (!c.Visible || c.Locked) {
             col = col_;
@@ -269,7 +273,7 @@ bool USFlexGrid::EnsureVisible(std::int32_t row, std::int32_t col, bool scroll, 
         RowColChanged.raise();
     }
     if (!scroll) return true;
-    if (col != -1 && col >= 0 && col < Cols()) {
+    if (!same_col && col >= 0 && col < Cols()) {
         win::RECT r{};
         ColumnRect(col, r);
         const float width = scale_width();

@@ -139,6 +139,24 @@ TEST(XvfbGrid, ClicksTypingDragsWheelAndTipsAsAUserMakesThem) {
     settle(300);
     shot("after_tip.png");
 
+    // Keys: Down moves the current row, Page Down scrolls without moving it.
+    xdo("key Down");
+    ASSERT_TRUE(t::pump_until([&] { return g.Row() == 3; }, 5000));
+    xdo("key Next");
+    ASSERT_TRUE(t::pump_until([&] { return g.scroll_pos(1) > 0; }, 5000));
+    EXPECT_EQ(g.Row(), 3);
+    settle(700);
+
+    // A click on a header sorts by it; the arrow shows in the header.
+    const win::RECT v = g.column_rect(1);
+    move_to(t::screen_point(g.hWnd(), (v.left + v.right) / 2, g.rows_top() - 6));
+    settle(200);
+    xdo("click 1");
+    ASSERT_TRUE(t::pump_until([&] { return g.column_sort_state(1) == 2; }, 5000));
+    EXPECT_EQ(g.CellText(0, 1), "0,5");
+    settle(300);
+    shot("sorted.png");
+
     form->Unload();
     t::reset_window_manager();
     if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
