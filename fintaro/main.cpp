@@ -1,6 +1,7 @@
 // fintaro: the finance manager. Main takes one of the three roads of the command line; the
 // program runs while a form is loaded.
 #include "fintaro/maintenance/comum.h"
+#include "fintaro/principal/TPrincipal.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/user/user.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     vb::start_program(argc, argv);
     fintaro::RegistrarControles();
     fintaro::InstalarManutencao();
+    fintaro::InstalarPrincipal();
     fintaro::Main();
     // The program runs while a form is loaded.
     while (vb::DoEvents() > 0) win::WaitMessage();

@@ -5,7 +5,7 @@
 #include "fintaro/startup/FLogin.h"
 #include "fintaro/startup/FSplash.h"
 #include "fintaro/startup/PanelX.h"
-#include "fintaro/startup/TPrincipal.h"
+#include "fintaro/startup/PrincipalProvisorio.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"
@@ -85,9 +85,9 @@ TEST_F(Janelas, SplashRunsOnceThenOpensTheLoginOrTheMainWindow) {
     EXPECT_TRUE(ConexaoDb);
     bombear();
     EXPECT_FALSE(fintaro::FSplash::Carregado());
-    EXPECT_TRUE(fintaro::TPrincipal::Carregado());
+    EXPECT_TRUE(fintaro::PrincipalProvisorio::Carregado());
     EXPECT_FALSE(fintaro::FLogin::Instancia());
-    fintaro::TPrincipal::Instancia()->Unload();
+    fintaro::PrincipalProvisorio::Instancia()->Unload();
     EXPECT_FALSE(ConexaoDb);  // the main window closes the connection
 
     // With users: the login.
@@ -103,7 +103,7 @@ TEST_F(Janelas, SplashRunsOnceThenOpensTheLoginOrTheMainWindow) {
     fintaro::FinalizarSemPerguntar = "fim";
     bombear();
     EXPECT_FALSE(fintaro::FLogin::Instancia());
-    EXPECT_FALSE(fintaro::TPrincipal::Carregado());
+    EXPECT_FALSE(fintaro::PrincipalProvisorio::Carregado());
     EXPECT_FALSE(fintaro::FSplash::Carregado());
     fintaro::FinalizarSemPerguntar.clear();
 
@@ -175,7 +175,7 @@ TEST_F(Login, ListsLoginsInCapitalsAndChecksHashes) {
     EXPECT_EQ(fintaro::NomeUsuario, "Administrador");
     EXPECT_TRUE(fintaro::PermitirCadastrarUsuarios);
     EXPECT_FALSE(fintaro::FLogin::Instancia());
-    EXPECT_TRUE(fintaro::TPrincipal::Carregado());
+    EXPECT_TRUE(fintaro::PrincipalProvisorio::Carregado());
     EXPECT_EQ(vb::GetSetting("Fintaro", "Acesso", "Login"), "ADMIN");
 }
 
@@ -193,7 +193,7 @@ TEST_F(Login, AnOldCipherPasswordIsCheckedOnceAndReplacedByAHash) {
     EXPECT_EQ(fintaro::ConferirSenha(guardada, "antiga"), fintaro::ConferenciaSenha::Errada);
 
     // The next showing preselects the last login.
-    fintaro::TPrincipal::Instancia()->Unload();
+    fintaro::PrincipalProvisorio::Instancia()->Unload();
     ASSERT_TRUE(fintaro::ConectarDb(true));
     fintaro::FLogin::Mostrar();
     bombear(2);

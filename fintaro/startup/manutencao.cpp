@@ -1,6 +1,6 @@
 #include "fintaro/startup/manutencao.h"
 
-#include "fintaro/startup/TPrincipal.h"
+#include "fintaro/startup/PrincipalProvisorio.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 
@@ -29,8 +29,8 @@ Manutencao padroes() {
     m.MostrarRelatorioErros = [](const std::string& relatorio) { MsgBoxSimples(relatorio, 16); };
     m.RelatorioErrosCarregado = [] { return false; };
     m.CapturarTela = [] { return std::string(); };
-    m.PrincipalCarregado = [] { return TPrincipal::Carregado(); };
-    m.MostrarPrincipal = [] { TPrincipal::Mostrar(); };
+    m.PrincipalCarregado = [] { return PrincipalProvisorio::Carregado(); };
+    m.MostrarPrincipal = [] { PrincipalProvisorio::Mostrar(); };
     return m;
 }
 

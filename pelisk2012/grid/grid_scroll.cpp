@@ -62,6 +62,11 @@ void USFlexGrid::SetScrollBarPos(int bar, std::int32_t pos) {
 
 void USFlexGrid::set_bar_range(int bar, std::int32_t max, bool reset_pos) {
     if (!bars_attached_ || !hWnd()) return;
+    // A bar that ScrollBars leaves out is not shown by its range either: shown by the range
+    // and hidden again, it would change the client area each time and the resize that
+    // follows would start the layout over, without end.
+    const bool allowed = bar == 0 ? (scroll_bars_ == 0 || scroll_bars_ == 2) : (scroll_bars_ == 1 || scroll_bars_ == 2);
+    if (!allowed) return;
     win::SCROLLINFO si;
     si.fMask = win::SIF_RANGE | win::SIF_PAGE | (reset_pos ? win::SIF_POS : 0u);
     si.nMin = 0;

@@ -1,0 +1,886 @@
+#include "fintaro/principal/TPrincipal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fintaro/principal/modMenu.h"
+#include "fintaro/principal/telas.h"
+#include "fintaro/startup/ModDb.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/formularios.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modErros.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/dialogs/qj_tooltip.h"
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/grid/grid_records.h"
+#include "pelisk2012/ribbon/USRibbon.h"
+#include "pelisk2012/smallcontrols/USCalendar.h"
+#include "pelisk2012/systray/USSysTray.h"
+#include "platform/chart/chart_control.h"
+#include "platform/base/convert.h"
+#include "platform/base/error.h"
+#include "platform/base/format.h"
+#include "platform/base/vbstring.h"
+#include "platform/data/command.h"
+#include "platform/data/connection.h"
+#include "platform/user/user.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+using Padrao = InstanciaPadrao<TPrincipal>;
+
+namespace {
+
+// Sign colours (COLORREF: red in the low byte).
+constexpr std::uint32_t CorNegativa = 128;                          // 128, 0, 0
+constexpr std::uint32_t CorPositiva = 31 | (50 << 8) | (156 << 16);   // 31, 50, 156
+constexpr std::uint32_t CorZero = 105 | (112 << 8) | (145 << 16);     // 105, 112, 145
+
+constexpr const char* SecaoOperacional = "Configurações operacionais";
+constexpr const char* ChaveCopia = "Mostrar opção de cópia de segurança ao finalizar";
+constexpr const char* ChaveBandeja = "Minimizar para a bandeja do sistema";
+
+constexpr const char* ConsultaBase =
+    "SELECT tbl_financeiro.C_CODFIN, tbl_financeiro.C_TIPO, tbl_financeiro.C_MODO_FORMULARIO, "
+    "tbl_financeiro_comp.C_CODFIN_COMP, tbl_financeiro_comp.C_DATA, tbl_contas.C_NOME AS C_CONTA, "
+    "tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA, CASE WHEN "
+    "tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END AS C_VALOR "
+    "FROM tbl_financeiro INNER JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) "
+    "INNER JOIN tbl_contas ON (tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) "
+    // An instalment whose contact or category row is gone is still open money: it is listed
+    // with an empty cell rather than hidden.
+    "LEFT OUTER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = tbl_contatos.C_CODCON) "
+    "LEFT OUTER JOIN tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) "
+    "WHERE tbl_financeiro.C_TIPO < 2 AND tbl_financeiro_comp.C_CONCLUIDO = 0";
+
+constexpr const char* ConsultaCategorias =
+    "SELECT tbl_financeiro.*, CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE "
+    "-tbl_financeiro_comp.C_VALOR END AS C_VALOR_DOCUMENTO, tbl_financeiro_comp.*, tbl_contas.C_NOME AS C_CONTA, "
+    "tbl_contatos.C_NOME AS C_CONTATO, tbl_categorias.C_DESCRICAO AS C_CATEGORIA FROM tbl_financeiro LEFT OUTER "
+    "JOIN tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) INNER JOIN tbl_contas ON "
+    "(tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = "
+    "tbl_contatos.C_CODCON) INNER JOIN tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) Where "
+    "tbl_financeiro.C_TIPO<2 And tbl_financeiro_comp.C_CONCLUIDO=1";
+
+std::string texto(const vb::Variant& v) { return v.is_null() || v.is_empty() ? std::string() : v.to_string(); }
+
+std::string doisDigitos(int n) { return vb::Format(vb::Variant(std::int32_t(n)), "00"); }
+
+bool opcao_ligada(const char* chave) {
+    const std::string valor = Qj().QJ_INILer(ArquivoConfig(), SecaoOperacional, chave);
+    return vb::Val(valor) == 1;
+}
+
+// "dd/mm/yyyy..." read as a comparable day number; texts without a date sort first.
+long long chave_data(const std::string& s) {
+    if (s.size() < 10) return -1;
+    auto num = [&](std::size_t at, std::size_t n) {
+        long long v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') return -1LL;
+            v = v * 10 + (s[i] - '0');
+        }
+        return v;
+    };
+    const long long d = num(0, 2), m = num(3, 2), y = num(6, 4);
+    if (d < 0 || m < 0 || y < 0) return -1;
+    return y * 10000 + m * 100 + d;
+}
+
+// The window's balloon tip.
+pelisk::QJ_TOOLTIP& dica() {
+    static com::Ref<pelisk::QJ_TOOLTIP> t = com::make_ref<pelisk::QJ_TOOLTIP>();
+    return *t;
+}
+
+}  // namespace
+
+TPrincipal::TPrincipal() {
+    Name("TPrincipal");
+    form_file(ArquivoFormulario("TPrincipal"));
+}
+
+TPrincipal::~TPrincipal() = default;
+
+TPrincipal& TPrincipal::Obter() { return Padrao::obter(); }
+TPrincipal* TPrincipal::Instancia() { return Padrao::atual().get(); }
+bool TPrincipal::Carregado() { return Padrao::atual() && Padrao::atual()->carregado_; }
+
+void TPrincipal::Mostrar() {
+    com::Ref<TPrincipal> f(&Padrao::obter());
+    f->Show();
+}
+
+// ---- texts ------------------------------------------------------------------------------------
+
+std::string TPrincipal::TextoBandeja() {
+    return std::string(NomeProduto) + " " + std::to_string(vb::App().Major) + "." + std::to_string(vb::App().Minor) +
+           "." + doisDigitos(vb::App().Revision);
+}
+
+std::string TPrincipal::TextoStatus(const std::string& usuario, const std::string& servidor) {
+    return "<b>Usuário logado:</b> " + vb::UCase(vb::Left(usuario, 50)) + " | <b>Servidor:</b> " + servidor +
+           " | <b>Versão:</b> " + std::to_string(vb::App().Major) + "." + std::to_string(vb::App().Minor) + "." +
+           doisDigitos(vb::App().Revision);
+}
+
+std::string TPrincipal::ConsultaLancamentos(std::int32_t Dias, vb::Date hoje) {
+    if (Dias == 99999) return std::string(ConsultaBase) + " ORDER BY tbl_financeiro_comp.C_DATA DESC;";
+    const vb::Date limite = vb::DateAdd("d", static_cast<double>(Dias) + 1, vb::DateValueOf(hoje));
+    return std::string(ConsultaBase) + " AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y%m%d') < " +
+           vb::Format(vb::Variant(limite), "yyyymmdd") + " ORDER BY tbl_financeiro_comp.C_DATA DESC;";
+}
+
+std::string TPrincipal::ConsultaMes(int tipo, int mes, int ano) {
+    const std::string a = vb::Format(vb::Variant(std::int32_t(ano)), "0000");
+    const std::string m = doisDigitos(mes);
+    const std::string dias = doisDigitos(Qj().QJ_QuantidadeDiasNoMes(static_cast<std::int16_t>(mes),
+                                                                     static_cast<std::int16_t>(ano)));
+    return std::string("SELECT IFNULL(SUM(tbl_financeiro_comp.C_VALOR),0) AS C_VALOR FROM tbl_financeiro INNER JOIN "
+                       "tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) WHERE "
+                       "tbl_financeiro_comp.C_CONCLUIDO = 1 AND tbl_financeiro.C_TIPO = ") +
+           (tipo == 0 ? "0" : "1") + " AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y%m%d') BETWEEN '" + a + m +
+           "01' AND '" + a + m + dias + "';";
+}
+
+std::vector<std::string> TPrincipal::MenuDoBotao(int Index) {
+    switch (Index) {
+    case 1: return {"Tipos de conta|TEXTO", "Contas|TEXTO"};
+    case 4:
+    case 5: return {"Lançamento simples|TEXTO", "Lançamento parcelado|TEXTO"};
+    case 10:
+        return {"Relação nominal de contas|TEXTO", "Relação nominal de clientes|TEXTO",
+                "Relação nominal de fornecedores|TEXTO", "Relação nominal de categorias|TEXTO"};
+    case 11:
+        return {"Demonstrativo de receitas|TEXTO",
+                "Demonstrativo de receitas - Agrupado por contas|TEXTO",
+                "Demonstrativo de receitas - Agrupado por clientes|TEXTO",
+                "Demonstrativo de receitas - Agrupado por categorias|TEXTO",
+                "|SEPARADOR",
+                "Demonstrativo de despesas|TEXTO",
+                "Demonstrativo de despesas - Agrupado por contas|TEXTO",
+                "Demonstrativo de despesas - Agrupado por fornecedores|TEXTO",
+                "Demonstrativo de despesas - Agrupado por categorias|TEXTO",
+                "|SEPARADOR",
+                "Demonstrativo de receitas e despesas|TEXTO",
+                "Demonstrativo de receitas e despesas - Agrupado por contas|TEXTO",
+                "Demonstrativo de receitas e despesas - Agrupado por clientes/fornecedores|TEXTO",
+                "Demonstrativo de receitas e despesas - Agrupado por categorias|TEXTO",
+                "|SEPARADOR",
+                "Demonstrativo de transferências|TEXTO",
+                "Demonstrativo de transferências - Agrupado por contas|TEXTO",
+                "|SEPARADOR",
+                "Saldo atual das contas|TEXTO",
+                "Saldo atual das categorias|TEXTO"};
+    default: return {};
+    }
+}
+
+std::vector<std::string> TPrincipal::MenuBandeja(bool com_usuarios) {
+    std::vector<std::string> m{"Restaurar o " + std::string(NomeProduto) + "|TEXTO",
+                               "|SEPARADOR",
+                               "Nova conta|TEXTO",
+                               "Novo contato|TEXTO",
+                               "|SEPARADOR",
+                               "Receitas - Lançamento simples|TEXTO",
+                               "Receitas - Lançamento parcelado|TEXTO",
+                               "Despesas - Lançamento simples|TEXTO",
+                               "Despesas - Lançamento parcelado|TEXTO",
+                               "Demonstrativo de receitas e despesas|TEXTO",
+                               "Lançamento de transferências|TEXTO",
+                               "|SEPARADOR",
+                               "Ajustes gerais do aplicativo|TEXTO"};
+    if (!com_usuarios) {
+        m.push_back("Ajustes gerais dos relatórios|TEXTO");
+    } else {
+        m.push_back("Ajustes dos relatórios|TEXTO");
+        m.push_back("|SEPARADOR");
+        m.push_back("Trocar usuário|TEXTO");
+    }
+    return m;
+}
+
+// ---- load, activation, refresh -------------------------------------------------------------
+
+void TPrincipal::Form_Load() {
+    int passo = 0;
+    try {
+        passo = 1;
+        if (vb::Command() == "/m") WindowState(1);
+        ribbon_ = dynamic_cast<pelisk::USRibbon*>(controls().find("Ribbon"));
+        grid_contas_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridContas"));
+        grid_lancamentos_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridLancamentos"));
+        tray_ = dynamic_cast<pelisk::USSysTray*>(controls().find("USSysTray1"));
+        ligar_eventos();
+        passo = 2;
+        montar_ribbon();
+        passo = 3;
+        VerificarVersaoDb();
+        passo = 4;
+        dias_lancamentos_ = 30;
+        passo = 5;
+        InicializarFuncoes();
+        passo = 6;
+        if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
+    } catch (const vb::Error& e) {
+        TratarErro("TPrincipal", "Form_Load", e.number(), e.description(), passo);
+    }
+}
+
+void TPrincipal::montar_ribbon() {
+    if (!ribbon_) return;
+    if (auto* lista = controls().find("imgTab")) ribbon_->ImageList(com::Ref<com::Object>(lista));
+    std::string aba = "Principal";
+    ribbon_->AddTab(0, aba);
+    const char* categorias[] = {"Cadastros", "Financeiro", "Ajustes", "Relatórios", "Logoff/Sair"};
+    for (int i = 0; i < 5; ++i) {
+        std::string c = categorias[i];
+        ribbon_->AddCat(static_cast<std::int16_t>(i), 0, c, false);
+    }
+    struct Botao {
+        int categoria;
+        const char* legenda;
+        bool menu;
+    };
+    const Botao botoes[] = {{0, "Usuários do\r\nSistema", false},      {0, "Contas", true},
+                            {0, "Contatos", false},                    {0, "Categorias", false},
+                            {1, "Lançar\r\nReceitas", true},           {1, "Lançar\r\nDespesas", true},
+                            {1, "Lançar\r\nTransferências", false},    {1, "Demonstrativo\r\nFinanceiro", false},
+                            {2, "Aplicativo", false},                  {2, "Relatórios", false},
+                            {3, "Cadastros", true},                    {3, "Financeiro", true},
+                            {4, "Trocar\r\nUsuário", false},           {4, "Retornar ao\r\nWindows", false}};
+    for (int i = 0; i < 14; ++i) {
+        std::string legenda = botoes[i].legenda;
+        if (botoes[i].menu)
+            ribbon_->AddButton(static_cast<std::int16_t>(i), static_cast<std::int16_t>(botoes[i].categoria), legenda,
+                               nullptr, 0, true);
+        else
+            ribbon_->AddButton(static_cast<std::int16_t>(i), static_cast<std::int16_t>(botoes[i].categoria), legenda);
+    }
+    ribbon_->AddTabButton(1, nullptr, 2);
+    std::vector<vb::Control*> icones;
+    for (int i = 0; i <= 14; ++i)
+        if (auto* c = controls().find("img", i)) icones.push_back(c);
+    ribbon_->BindPictureArray(icones);
+}
+
+void TPrincipal::ligar_eventos() {
+    if (ribbon_) {
+        conexoes_.emplace_back(ribbon_->ButtonClick.connect(
+            [this](std::int16_t i, std::int32_t x, std::int32_t y) { Ribbon_ButtonClick(i, x, y); }));
+        conexoes_.emplace_back(ribbon_->TabButtonClick.connect(
+            [this](std::int16_t i, std::int32_t x, std::int32_t y) { Ribbon_TabButtonClick(i, x, y); }));
+    }
+    for (int i = 0; i <= 2; ++i)
+        if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("Botao", i)))
+            conexoes_.emplace_back(b->Click.connect([this, i] { Botao_Click(static_cast<std::int16_t>(i)); }));
+    for (int i = 0; i <= 7; ++i)
+        if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
+            conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(static_cast<std::int16_t>(i)); }));
+    if (grid_contas_) conexoes_.emplace_back(grid_contas_->DblClick.connect([this] { GridContas_DblClick(); }));
+    if (grid_lancamentos_) {
+        conexoes_.emplace_back(grid_lancamentos_->DblClick.connect([this] { GridLancamentos_DblClick(); }));
+        // "Vencimento" sorts by the date its text starts with, not by the day-first text.
+        grid_lancamentos_->ColType(0, pelisk::grid::TypeCustom);
+        conexoes_.emplace_back(grid_lancamentos_->CustomSort.connect(
+            [](bool& ascending, std::int32_t&, std::string& v1, std::string& v2, bool& swap) {
+                const long long a = chave_data(v1), b = chave_data(v2);
+                swap = ascending ? a > b : a < b;
+            }));
+    }
+    if (auto* cal = dynamic_cast<pelisk::USCalendar*>(controls().find("USCalendar1"))) {
+        conexoes_.emplace_back(cal->DateClicked.connect([this](vb::Date d) { USCalendar1_DateClicked(d); }));
+        conexoes_.emplace_back(cal->TodayClicked.connect([this](vb::Date d) { USCalendar1_TodayClicked(d); }));
+    }
+    if (tray_) {
+        conexoes_.emplace_back(tray_->DblClick.connect([this](std::int16_t& b) { USSysTray1_DblClick(b); }));
+        conexoes_.emplace_back(tray_->MouseUp.connect([this](std::int16_t& b) { USSysTray1_MouseUp(b); }));
+    }
+}
+
+void TPrincipal::Form_Activate() {
+    try {
+        carregado_ = true;
+        if (FinalizarAplicativo) Unload();
+    } catch (const vb::Error& e) {
+        TratarErro("TPrincipal", "Form_Activate", e.number(), e.description(), 1);
+    }
+}
+
+void TPrincipal::InicializarFuncoes() {
+    int passo = 0;
+    try {
+        passo = 1;
+        vb::Screen().MousePointer = 13;
+        passo = 2;
+        CarregarStatusBar();
+        passo = 3;
+        ListarContas();
+        passo = 4;
+        ListarLancamentos(dias_lancamentos_);
+        passo = 5;
+        Reiniciando = false;
+        passo = 6;
+        MontarGrafico();
+        passo = 7;
+        vb::Screen().MousePointer = 0;
+    } catch (const vb::Error& e) {
+        TratarErro("TPrincipal", "InicializarFuncoes", e.number(), e.description(), passo);
+    }
+}
+
+// ---- balances --------------------------------------------------------------------------------
+
+void TPrincipal::ListarContas() {
+    if (!ConexaoDb || listando_ || !grid_contas_) return;
+    int passo = 0;
+    try {
+        listando_ = true;
+        passo = 1;
+        auto rs = ConexaoDb->Execute("SELECT * FROM SALDOCONTAS;");
+        pelisk::USFlexGrid& g = *grid_contas_;
+        const std::int32_t linha = g.Row();
+        g.WindowUpdate(false);
+        g.ClearEx();
+        g.Redraw(false);
+        passo = 2;
+        while (!rs->EOF_()) {
+            const std::int32_t r =
+                g.AddItem(texto(rs->Fields("C_NOME_CONTA").Value()) + "\t" + texto(rs->Fields("C_SALDO").Value()) + "\t" +
+                          texto(rs->Fields("C_LIMITE").Value()) + "\t" + texto(rs->Fields("C_TOTAL").Value()));
+            g.RowData(r, rs->Fields("C_CODCTA").Value().to_int32());
+            g.CellAlignment(r, 0, pelisk::grid::AlignToLeftCenter);
+            for (int c = 1; c <= 3; ++c) g.CellAlignment(r, c, pelisk::grid::AlignToRightCenter);
+            for (int c = 1; c <= 3; ++c) {
+                const vb::Variant v = g.CellValue(r, c);
+                const double d = v.is_null() || v.is_empty() ? 0.0 : v.to_double();
+                if (d < 0) {
+                    g.CellForeColor(r, c, CorNegativa);
+                    g.CellFontBold(r, c, true);
+                } else if (d > 0) {
+                    g.CellForeColor(r, c, CorPositiva);
+                }
+            }
+            g.CellFontBold(r, 3, true);
+            rs->MoveNext();
+        }
+        passo = 3;
+        for (int c = 1; c <= 3; ++c) g.TotalLineColAlignment(c, pelisk::grid::AlignToRightCenter);
+        for (int c = 1; c <= 3; ++c) {
+            const double soma = g.TotalColumns(c);
+            g.TotalLineForeColor(c, soma < 0 ? CorNegativa : soma > 0 ? CorPositiva : CorZero);
+        }
+        g.Redraw(true);
+        g.ColumnsForceFit();
+        g.Row(g.ListCount() != 0 ? linha : -1);
+        g.WindowUpdate(true);
+        listando_ = false;
+    } catch (const vb::Error& e) {
+        TratarErro("TPrincipal", "ListarContas", e.number(), e.description(), passo);
+    }
+}
+
+void TPrincipal::GridContas_DblClick() {
+    try {
+        if (TelaCarregada("FCadContas") || !grid_contas_) return;
+        vb::Screen().MousePointer = 13;
+        if (telas().CarregarConta) telas().CarregarConta(grid_contas_->RowData(grid_contas_->Row()), this);
+    } catch (const vb::Error& e) {
+        TratarErro("TPrincipal", "GridContas_DblClick", e.number(), e.description(), 1);
+    }
+}
+
+void TPrincipal::saldo_contas() {
+    if (grid_contas_ && grid_contas_->ListCount() != 0) {
+        if (telas().Relatorio) telas().Relatorio("Saldo atual das contas", "SELECT * FROM SALDOCONTAS;");
+        return;
+    }
+    if (MsgBoxEx("<b>Atenção</b>: Não foi possível localizar nenhuma conta cadastrada. Você deseja cadastrar uma nova "
+                 "conta?",
+                 36) == 6)
+        AbrirTela("FCadContas", this, false);
+}
+
+void TPrincipal::Botao_Click(std::int16_t Index) {
+    try {
+        switch (Index) {
+        case 0: saldo_contas(); break;
+        case 1: {
+            // No test whether it is open: showing an open form again only activates it.
+            auto it = telas().telas.find("FChart");
+            if (it != telas().telas.end() && it->second.Mostrar) it->second.Mostrar(this);
+            break;
+        }
+        case 2: AbrirTela("FLanDemonstrativoFinanceiro", this, true); break;
+        default: break;
+        }
+    } catch (const vb::Error& e) {
+        TratarErro("TPrincipal", "Botao_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 1);
+    }
+}
+
+// ---- open instalments ----------------------------------------------------------------------------
+
+void TPrincipal::ListarLancamentos(std::int32_t Dias) {
+    if (!ConexaoDb || listando_ || !grid_lancamentos_) return;
+    int passo = 0;
+    try {
+        listando_ = true;
+        dias_lancamentos_ = Dias;
+        passo = 1;
+        auto rs = ConexaoDb->Execute(ConsultaLancamentos(Dias, vb::Now()));
+        pelisk::USFlexGrid& g = *grid_lancamentos_;
+        const std::int32_t linha = g.Row();
+        g.WindowUpdate(false);
+        g.ClearEx();
+        g.Redraw(false);
+        passo = 2;
+        while (!rs->EOF_()) {
+            const vb::Variant data = rs->Fields("C_DATA").Value();
+            std::string celula0 = Qj().QJ_FormatarDataEx(texto(data), "DD/MM/YYYY");
+            if (!data.is_null()) celula0 += " - " + Qj().QJ_NomeDia(data.to_date(), true);
+            const std::int32_t r = g.AddItem(celula0 + "\t" + texto(rs->Fields("C_CONTA").Value()) + "\t" +
+                                             texto(rs->Fields("C_CONTATO").Value()) + "\t" +
+                                             texto(rs->Fields("C_CATEGORIA").Value()) + "\t" +
+                                             texto(rs->Fields("C_VALOR").Value()));
+            g.RowData(r, rs->Fields("C_CODFIN").Value().to_int32());
+            const vb::Variant modo = rs->Fields("C_MODO_FORMULARIO").Value();
+            g.CellData(r, 0, modo.is_null() ? 0 : modo.to_int32());
+            g.CellData(r, 1, rs->Fields("C_CODFIN_COMP").Value().to_int32());
+            for (int c = 0; c <= 3; ++c) g.CellAlignment(r, c, pelisk::grid::AlignToLeftCenter);
+            g.CellAlignment(r, 4, pelisk::grid::AlignToRightCenter);
+            g.CellFontBold(r, 4, true);
+            const vb::Variant tipo = rs->Fields("C_TIPO").Value();
+            g.RowForeColor(r, !tipo.is_null() && tipo.to_double() == 1 ? CorNegativa : CorPositiva);
+            rs->MoveNext();
+        }
+        passo = 3;
+        g.TotalLineColAlignment(4, pelisk::grid::AlignToRightCenter);
+        const double soma = g.TotalColumns(4);
+        g.TotalLineForeColor(4, soma < 0 ? CorNegativa : soma > 0 ? CorPositiva : CorZero);
+        g.Redraw(true);
+        g.ColumnsForceFit();
+        g.Row(g.ListCount() != 0 ? linha : -1);
+        g.WindowUpdate(true);
+        listando_ = false;
+    } catch (const vb::Error& e) {
+        TratarErro("TPrincipal", "ListarLancamentos", e.number(), e.description(), passo);
+    }
+}
+
+void TPrincipal::USCalendar1_DateClicked(vb::Date inputDate) {
+    ListarLancamentos(static_cast<std::int32_t>(vb::DateDiff("d", vb::Now(), inputDate)));
+}
+
+void TPrincipal::USCalendar1_TodayClicked(vb::Date inputDate) {
+    ListarLancamentos(static_cast<std::int32_t>(vb::DateDiff("d", vb::Now(), inputDate)));
+}
+
+void TPrincipal::USBtn_Click(std::int16_t Index) {
+    try {
+        dica().DestroyToolTip();
+        pelisk::USFlexGrid* g = grid_lancamentos_;
+        if (!g) return;
+        if (Index >= 3 && Index <= 7) {
+            const std::int32_t periodos[] = {0, 99999, 30, 60, 180};
+            ListarLancamentos(periodos[Index - 3]);
+            if (g->ListCount() == 0) MsgBoxEx("<b>Atenção</b>: Nenhum lançamento para o período selecionado.", 48);
+            return;
+        }
+        const char* vazia = "<b>Atenção</b>: A lista de receitas e despesas está vazia.";
+        if (Index == 0 || Index == 1) {
+            if (g->ListCount() == 0) {
+                MsgBoxEx(vazia, 48);
+                return;
+            }
+            g->Redraw(false);
+            for (std::int32_t i = 0; i < g->ListCount(); ++i) g->RowChecked(i, Index == 0);
+            g->Redraw(true);
+            return;
+        }
+        if (Index != 2) return;
+        if (g->ListCount() == 0) {
+            MsgBoxEx(vazia, 48);
+            return;
+        }
+        if (g->CheckedCount() == 0) {
+            if (auto* alvo = controls().find("USBtn", 0))
+                dica().ShowToolTip("Atenção!",
+                                   "Nenhuma receita ou despesas selecionada.\r\nClique neste botão para selecionar.",
+                                   *alvo, static_cast<pelisk::iIconType>(2), false, 0xE1FFFF, 0);
+            return;
+        }
+        if (MsgBoxSimples("Você deseja marcar os itens selecionados como concluídos?", 292) != 6) return;
+        vb::DoEvents();
+        vb::Screen().MousePointer = 13;
+        // The checked instalments are taken before the first update: a listing that runs
+        // while messages are handled cannot change what is marked.
+        std::vector<std::int32_t> chaves;
+        const std::int32_t n = g->ListCount();
+        for (std::int32_t i = 0; i < n; ++i)
+            if (g->RowChecked(i)) chaves.push_back(g->CellData(i, 1));
+        for (std::int32_t chave : chaves) {
+            vb::Ref<ado::Command> cmd(new ado::Command);
+            cmd->ActiveConnection(*ConexaoDb);
+            cmd->CommandText = "Update tbl_financeiro_comp SET C_CONCLUIDO=1 WHERE C_CODFIN_COMP=?";
+            std::vector<vb::Variant> valores{vb::Variant(chave)};
+            cmd->Execute(nullptr, &valores);
+            vb::DoEvents();
+        }
+        InicializarFuncoes();
+    } catch (const vb::Error& e) {
+        TratarErro("TPrincipal", "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 1);
+    }
+}
+
+void TPrincipal::GridLancamentos_DblClick() {
+    try {
+        pelisk::USFlexGrid* g = grid_lancamentos_;
+        if (!g || g->Row() < 0) return;
+        const std::uint32_t cor = g->CellForeColor(g->Row(), 0);
+        const bool parcelado = g->CellData(g->Row(), 0) == 1;
+        std::string forma;
+        if (cor == CorNegativa)
+            forma = parcelado ? "FLanDespesas" : "FLanDespesasS";
+        else if (cor == CorPositiva)
+            forma = parcelado ? "FLanReceitas" : "FLanReceitasS";
+        else
+            return;
+        if (TelaCarregada(forma)) return;
+        vb::Screen().MousePointer = 13;
+        if (telas().CarregarLancamento) telas().CarregarLancamento(forma, g->RowData(g->Row()), this);
+    } catch (const vb::Error& e) {
+        TratarErro("TPrincipal", "GridLancamentos_DblClick", e.number(), e.description(), 1);
+    }
+}
+
+// ---- chart and status line -------------------------------------------------------------------
+
+void TPrincipal::MontarGrafico() {
+    int passo = 0;
+    try {
+        DadosGrafico d;
+        if (ConexaoDb) {
+            const int ano = vb::Year(vb::Now());
+            for (int tipo = 0; tipo <= 1; ++tipo) {
+                std::string& serie = tipo == 0 ? d.SerieReceitas : d.SerieDespesas;
+                double& total = tipo == 0 ? d.TotalReceitas : d.TotalDespesas;
+                double* valores = tipo == 0 ? d.Receitas : d.Despesas;
+                for (int m = 1; m <= 12; ++m) {
+                    passo = 6 + tipo;
+                    auto rs = ConexaoDb->Execute(ConsultaMes(tipo, m, ano));
+                    const vb::Variant v = rs->Fields("C_VALOR").Value();
+                    const double soma = v.is_null() ? 0.0 : v.to_double();
+                    valores[m - 1] = soma;
+                    total += soma;
+                    d.Maximo = std::max(d.Maximo, soma);
+                    serie += (m > 1 ? "*" : "") + vb::Variant(soma).to_string();
+                }
+            }
+        }
+        passo = 9;
+        d.Medias = "Média de receitas: " + vb::Format(vb::Variant(d.TotalReceitas / 12), "#,##0.00") +
+                   " - Média de despesas: " + vb::Format(vb::Variant(d.TotalDespesas / 12), "#,##0.00");
+        grafico_ = d;
+        passo = 10;
+        if (auto* c = dynamic_cast<chart::ChartControl*>(controls().find("RMChartX1"))) {
+            c->Reset();
+            chart::Chart& g = c->data();
+            g.series.push_back({"RECEITAS", std::vector<double>(d.Receitas, d.Receitas + 12), CorPositiva});
+            g.series.push_back({"DESPESAS", std::vector<double>(d.Despesas, d.Despesas + 12), CorNegativa});
+            g.labels = chart::split_items("Jan*Fev*Mar*Abr*Mai*Jun*Jul*Ago*Set*Out*Nov*Dez");
+            g.axis_max = d.Maximo;
+            g.footer = d.Medias;
+            g.background = win::RGB(247, 251, 254);
+            g.text_color = win::RGB(0, 0, 0);
+            g.face = "Verdana";
+            g.size = 7;
+            passo = 11;
+            c->Draw();
+        }
+    } catch (const vb::Error& e) {
+        TratarErro("TPrincipal", "MontarGrafico", e.number(), e.description(), passo);
+    }
+}
+
+void TPrincipal::CarregarStatusBar() {
+    try {
+        ScaleMode(vb::ScaleMode::Pixels);
+        auto* st = dynamic_cast<pelisk::USLabel*>(controls().find("lblST"));
+        if (!st) return;
+        const std::string servidor = Qj().QJ_INILer(ArquivoConfig(), SecaoServidor, "Servidor");
+        st->Caption(TextoStatus(NomeUsuario, servidor));
+        st->Move((ScaleWidth() - st->Width()) / 2 + 15, ScaleHeight() - 22);
+    } catch (const vb::Error& e) {
+        TratarErro("TPrincipal", "CarregarStatusBar", e.number(), e.description(), 2);
+    }
+}
+
+// ---- ribbon commands ---------------------------------------------------------------------------
+
+void TPrincipal::ponto_do_menu(std::int32_t PositionX, std::int32_t& X, std::int32_t& Y) const {
+    win::RECT r{};
+    win::GetWindowRect(hWnd(), &r);
+    X = static_cast<std::int32_t>(std::lround(r.left + PositionX / 15.0));
+    Y = static_cast<std::int32_t>(std::lround(r.top + 430 / 15.0 + 96));
+}
+
+void TPrincipal::relatorio_categorias() {
+    vb::Screen().MousePointer = 13;
+    bool vazio = true;
+    {
+        auto rs = ConexaoDb->Execute(ConsultaCategorias);
+        vazio = rs->BOF() || rs->EOF_();
+    }
+    vb::Screen().MousePointer = 0;
+    if (vazio) {
+        MsgBoxEx("<b>Atenção</b>: Não foi possível localizar nenhum lançamento.", 48);
+        return;
+    }
+    if (telas().Relatorio)
+        telas().Relatorio("Demonstrativo de receitas e despesas agrupado por categorias",
+                          std::string(ConsultaCategorias) +
+                              " ORDER BY tbl_categorias.C_DESCRICAO, tbl_financeiro_comp.C_DATA, "
+                              "tbl_financeiro.C_TIPO, tbl_financeiro_comp.C_VALOR DESC;");
+}
+
+void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, std::int32_t PositionY) {
+    (void)PositionY;
+    int passo = 0;
+    try {
+        std::int32_t mx = 0, my = 0;
+        auto menu = [&] {
+            ponto_do_menu(PositionX, mx, my);
+            return CriarMenuEx(hWnd(), mx, my, MenuDoBotao(Index));
+        };
+        const char* sem_permissao_rel =
+            "<b>Atenção</b>: Apenas usuários com permissões de <u>administrador do sistema</u> possuem privilégios "
+            "para configurar relatórios.";
+        passo = 1;
+        switch (Index) {
+        case 0:
+            if (TelaCarregada("FCadUsuarios")) break;
+            if (TotalUsuarios() != 0) {
+                if (PermitirCadastrarUsuarios)
+                    AbrirTela("FCadUsuarios", this, true);
+                else
+                    MsgBoxEx("<b>Atenção</b>: Apenas usuários com permissões de <u>administrador do sistema</u> "
+                             "possuem privilégios para cadastrar usuários.",
+                             48);
+            } else {
+                AbrirTela("FCadUsuarios", this, true);
+            }
+            break;
+        case 1:
+            switch (menu()) {
+            case 1: AbrirTela("FCadTiposConta", this, false); break;
+            case 2: AbrirTela("FCadContas", this, false); break;
+            default: break;
+            }
+            break;
+        case 2: AbrirTela("FCadContatos", this, false); break;
+        case 3: AbrirTela("FCadCategorias", this, false); break;
+        case 4:
+        case 5: {
+            const int escolha = menu();
+            const bool receitas = Index == 4;
+            if (escolha == 1) AbrirTela(receitas ? "FLanReceitasS" : "FLanDespesasS", this, false);
+            if (escolha == 2) AbrirTela(receitas ? "FLanReceitas" : "FLanDespesas", this, false);
+            break;
+        }
+        case 6:
+            if (TotalContas() >= 2) {
+                AbrirTela("FLanTransferencias", this, false);
+            } else if (MsgBoxEx("<b>Atenção</b>: Para utilizar esta função, é necessário ter pelo menos duas contas "
+                                "cadastradas.<br><br>Você deseja abrir o formulário de cadastramento de contas?",
+                                36) == 6) {
+                AbrirTela("FCadContas", this, false);
+            }
+            break;
+        case 7: AbrirTela("FLanDemonstrativoFinanceiro", this, true); break;
+        case 8: AbrirTela("FConfiguracoes", this, true); break;
+        case 9:
+            if (PermitirCadastrarUsuarios)
+                AbrirTela("FConfiguracoesRelatorios", this, true);
+            else
+                MsgBoxEx(sem_permissao_rel, 48);
+            break;
+        case 10:
+            switch (menu()) {
+            case 1: AbrirTela("FFiltroContasImp", this, true); break;
+            case 2: AbrirTela("FFiltroClientesImp", this, true); break;
+            case 3: AbrirTela("FFiltroFornecedoresImp", this, true); break;
+            case 4:
+                vb::Screen().MousePointer = 13;
+                if (telas().Relatorio)
+                    telas().Relatorio("Relação nominal de categorias",
+                                      "Select * From tbl_categorias Order By C_DESCRICAO;");
+                vb::Screen().MousePointer = 0;
+                break;
+            default: break;
+            }
+            break;
+        case 11: {
+            const int escolha = menu();
+            struct Filtro {
+                int item;
+                const char* nome;
+                int agrupamento;
+            };
+            static const Filtro filtros[] = {
+                {1, "FFiltroReceitasImp", 0},          {2, "FFiltroReceitasImp", 1},
+                {3, "FFiltroReceitasImp", 2},          {4, "FFiltroReceitasImp", 3},
+                {6, "FFiltroDespesasImp", 0},          {7, "FFiltroDespesasImp", 1},
+                {8, "FFiltroDespesasImp", 2},          {9, "FFiltroDespesasImp", 3},
+                {11, "FFiltroReceitasDespesasImp", 0}, {12, "FFiltroReceitasDespesasImp", 1},
+                {13, "FFiltroReceitasDespesasImp", 2}, {14, "FFiltroReceitasDespesasImp", 3},
+                {16, "FFiltroTransferenciasImp", 0},   {17, "FFiltroTransferenciasImp", 1}};
+            for (const Filtro& f : filtros)
+                if (f.item == escolha && !TelaCarregada(f.nome)) {
+                    vb::Screen().MousePointer = 13;
+                    if (telas().ExibirFiltro) telas().ExibirFiltro(f.nome, f.agrupamento);
+                }
+            if (escolha == 19) saldo_contas();
+            if (escolha == 20) relatorio_categorias();
+            break;
+        }
+        case 12: log_off(); break;
+        case 13:
+            if (MsgBoxEx("<b>Atenção</b>: Você deseja realmente finalizar as suas atividades com este aplicativo?",
+                         292) == 6)
+                Unload();
+            break;
+        default: break;
+        }
+    } catch (const vb::Error& e) {
+        TratarErro("TPrincipal", "Ribbon_ButtonClick(" + std::to_string(Index) + ")", e.number(), e.description(),
+                   passo);
+    }
+}
+
+void TPrincipal::Ribbon_TabButtonClick(std::int16_t Index, std::int32_t, std::int32_t) {
+    if (Index == 1) AbrirTela("fSobre", this, false);
+}
+
+void TPrincipal::log_off() {
+    if (TotalUsuarios() == 0) {
+        if (MsgBoxEx("<b>Atenção</b>: Não foi possível localizar nenhum usuário cadastrado. Você gostaria de cadastrar "
+                     "um usuário agora?",
+                     36) == 6)
+            Ribbon_ButtonClick(0, 0, 0);
+        return;
+    }
+    if (MsgBoxSimples("Você deseja realmente encerrar as atividades do usuário atual?", 292) != 6) return;
+    com::Ref<TPrincipal> guarda(this);
+    Hide();
+    if (telas().Login) telas().Login(this);
+    if (FinalizarAplicativo) {
+        Unload();
+        return;
+    }
+    Show();
+    InicializarFuncoes();
+}
+
+// ---- closing ----------------------------------------------------------------------------------
+
+void TPrincipal::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    (void)Cancel;
+    // Never cancels; every step's error is ignored and the next step runs.
+    auto passo = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const vb::Error&) {
+        }
+    };
+    if (!Reiniciando && FinalizarSemPerguntar.empty()) {
+        passo([&] { FecharFormularios(this, false); });
+        bool copia = false;
+        if (UnloadMode != 2 && AdministradorWindows) passo([&] { copia = opcao_ligada(ChaveCopia); });
+        if (copia && telas().CopiaSeguranca)
+            passo([&] { telas().CopiaSeguranca(); });
+        else
+            passo([] { DesconectarDb(); });
+    } else {
+        passo([] { DesconectarDb(); });
+    }
+}
+
+void TPrincipal::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    try {
+        if (tray_) {
+            tray_->BalloonTipClose();
+            tray_->SysTrayRemoveIcon();
+        }
+    } catch (const vb::Error&) {
+    }
+    conexoes_.clear();
+    Padrao::soltar(this);
+}
+
+// ---- notification area --------------------------------------------------------------------------
+
+void TPrincipal::Form_Resize() {
+    if (!tray_) return;
+    try {
+        if (WindowState() != 1) {
+            tray_->BalloonTipClose();
+            tray_->SysTrayRemoveIcon();
+            return;
+        }
+        if (!opcao_ligada(ChaveBandeja)) return;
+        // Without a notification-area host the window stays on the task bar: hiding it would
+        // leave no way back.
+        tray_->IconPicture(vb::Variant(com::Ref<com::Object>(Icon().get())));
+        tray_->ToolTip(TextoBandeja());
+        if (!tray_->SysTrayAddIcon()) return;
+        Hide();
+        tray_->BalloonTipShow(tray_->ToolTip(), "Gerenciador financeiro para pessoas e pequenas empresas",
+                               pelisk::ENUM_BALLON_ICONS::ICON_INFO, 6000);
+    } catch (const vb::Error&) {
+    }
+}
+
+void TPrincipal::USSysTray1_DblClick(std::int16_t) {
+    WindowState(0);
+    Visible(true);
+}
+
+void TPrincipal::USSysTray1_MouseUp(std::int16_t Button) {
+    try {
+        const int escolha = CriarMenu(hWnd(), MenuBandeja(TotalUsuarios() != 0));
+        switch (escolha) {
+        case 1: USSysTray1_DblClick(Button); break;
+        case 3: AbrirTela("FCadContas", this, true); break;
+        case 4: AbrirTela("FCadContatos", this, true); break;
+        case 6: AbrirTela("FLanReceitasS", this, false); break;
+        case 7: AbrirTela("FLanReceitas", this, false); break;
+        case 8: AbrirTela("FLanDespesasS", this, false); break;
+        case 9: AbrirTela("FLanDespesas", this, false); break;
+        case 10: AbrirTela("FLanDemonstrativoFinanceiro", this, true); break;
+        case 11: AbrirTela("FLanTransferencias", this, false); break;
+        case 13: AbrirTela("FConfiguracoes", this, true); break;
+        case 14:
+            if (PermitirCadastrarUsuarios)
+                AbrirTela("FConfiguracoesRelatorios", this, true);
+            else
+                MsgBoxEx("<b>Atenção</b>: Apenas usuários com permissões de <u>administrador do sistema</u> possuem "
+                         "privilégios para configurar relatórios.",
+                         48);
+            break;
+        case 16: log_off(); break;
+        default: break;
+        }
+    } catch (const vb::Error& e) {
+        TratarErro("TPrincipal", "USSysTray1_MouseUp(" + std::to_string(Button) + ")", e.number(), e.description(), 1);
+    }
+}
+
+}  // namespace fintaro

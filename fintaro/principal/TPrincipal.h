@@ -1,0 +1,115 @@
+#pragma once
+// TPrincipal: the program's home screen and the owner of the working session. Its ribbon
+// dispatches every command, it lists the balances of the accounts and the open instalments
+// of a chosen period, charts the year's paid income and expenses, shows the status line, and
+// can hide in the notification area. Closing it runs the exit road (other forms closed, the
+// backup offered, the connection closed).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/datetime.h"
+#include "platform/com/event.h"
+#include "platform/vb/form.h"
+
+namespace pelisk {
+class USFlexGrid;
+class USRibbon;
+class USSysTray;
+class USLabel;
+}  // namespace pelisk
+
+namespace fintaro {
+
+// What MontarGrafico found: the two series as "*"-joined texts, the year's totals, the axis
+// maximum and the averages line.
+struct DadosGrafico {
+    std::string SerieReceitas, SerieDespesas;
+    double TotalReceitas = 0, TotalDespesas = 0;
+    double Maximo = 0;
+    std::string Medias;
+    double Receitas[12] = {}, Despesas[12] = {};
+};
+
+class TPrincipal : public vb::Form {
+public:
+    TPrincipal();
+    ~TPrincipal() override;
+
+    // The one instance, made on first use and released when it unloads.
+    static TPrincipal& Obter();
+    static TPrincipal* Instancia();
+    static void Mostrar();
+    // False until the window is first activated; a fresh instance starts False again.
+    static bool Carregado();
+
+    std::int32_t DiasLancamentos() const { return dias_lancamentos_; }
+    const DadosGrafico& Grafico() const { return grafico_; }
+
+    void InicializarFuncoes();
+    void ListarContas();
+    void ListarLancamentos(std::int32_t Dias);
+    void MontarGrafico();
+    void CarregarStatusBar();
+
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
+    void Form_Unload(int& Cancel) override;
+    void Form_Resize() override;
+
+    void Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, std::int32_t PositionY);
+    void Ribbon_TabButtonClick(std::int16_t Index, std::int32_t PositionX, std::int32_t PositionY);
+    void Botao_Click(std::int16_t Index);
+    void USBtn_Click(std::int16_t Index);
+    void GridContas_DblClick();
+    void GridLancamentos_DblClick();
+    void USCalendar1_DateClicked(vb::Date inputDate);
+    void USCalendar1_TodayClicked(vb::Date inputDate);
+    void USSysTray1_DblClick(std::int16_t Button);
+    void USSysTray1_MouseUp(std::int16_t Button);
+
+    // The tray's tooltip: "Fintaro 1.0.16".
+    static std::string TextoBandeja();
+    // The status line's mark-up text for a user and a server.
+    static std::string TextoStatus(const std::string& usuario, const std::string& servidor);
+    // The listing query of a period (99999: every date) on a given day.
+    static std::string ConsultaLancamentos(std::int32_t Dias, vb::Date hoje);
+    // The query of one month's paid sum of a kind (0 income, 1 expense) in a year.
+    static std::string ConsultaMes(int tipo, int mes, int ano);
+    // The drop-down menus of the ribbon's buttons (empty for a button without one), and the
+    // tray's menu with or without users.
+    static std::vector<std::string> MenuDoBotao(int Index);
+    static std::vector<std::string> MenuBandeja(bool com_usuarios);
+
+    pelisk::USFlexGrid* GridContas() const { return grid_contas_; }
+    pelisk::USFlexGrid* GridLancamentos() const { return grid_lancamentos_; }
+    pelisk::USRibbon* Ribbon() const { return ribbon_; }
+    pelisk::USSysTray* SysTray() const { return tray_; }
+
+private:
+    void montar_ribbon();
+    void ligar_eventos();
+    void log_off();
+    void relatorio_categorias();
+    void saldo_contas();
+    // The drop-down point of a ribbon button whose left edge is `PositionX` twips.
+    void ponto_do_menu(std::int32_t PositionX, std::int32_t& X, std::int32_t& Y) const;
+
+    bool carregado_ = false;
+    bool listando_ = false;
+    std::int32_t dias_lancamentos_ = 30;
+    DadosGrafico grafico_;
+    pelisk::USRibbon* ribbon_ = nullptr;
+    pelisk::USFlexGrid* grid_contas_ = nullptr;
+    pelisk::USFlexGrid* grid_lancamentos_ = nullptr;
+    pelisk::USSysTray* tray_ = nullptr;
+    std::vector<com::ScopedConnection> conexoes_;
+};
+
+// Registers the control classes of the main window and puts it behind the start-up's hooks
+// (shown after the login, loaded flag) and the entry screens' refresh hooks.
+void InstalarPrincipal();
+
+}  // namespace fintaro

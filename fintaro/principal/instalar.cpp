@@ -1,0 +1,80 @@
+#include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
+#include "fintaro/entries/FLanParcelado.h"
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/FLanTransferencias.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/maintenance/XTelaCopiaSeguranca.h"
+#include "fintaro/principal/TPrincipal.h"
+#include "fintaro/principal/fSobre.h"
+#include "fintaro/principal/telas.h"
+#include "fintaro/registers/registros.h"
+#include "fintaro/reports/relatorios.h"
+#include "fintaro/startup/FLogin.h"
+#include "fintaro/startup/manutencao.h"
+#include "pelisk2012/frame/USGroupBox.h"
+#include "pelisk2012/frame/USImageList.h"
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
+#include "pelisk2012/ribbon/USRibbon.h"
+#include "pelisk2012/statusbar/USStatusBar.h"
+#include "platform/chart/chart_control.h"
+
+namespace fintaro {
+
+namespace {
+
+// An entry screen of the entries module: its instance read, made on showing.
+template <class T>
+Tela tela_lancamento() {
+    return {[] { return T::Instancia() && T::Instancia()->Carregado(); },
+            [](vb::Form* dono) { T::Obter().Show(0, dono); }};
+}
+
+template <class T>
+Tela tela_cadastro() {
+    return {[] { return T::Carregado(); }, [](vb::Form* dono) { T::Mostrar(dono); }};
+}
+
+}  // namespace
+
+void InstalarPrincipal() {
+    pelisk::USRibbon::register_class();
+    pelisk::USStatusBar::register_class();
+    pelisk::USImageList::register_class();
+    pelisk::USAlphaImage::register_class();
+    pelisk::USGroupBox::register_class();
+    chart::ChartControl::register_class();
+
+    Manutencao& m = manutencao();
+    m.PrincipalCarregado = [] { return TPrincipal::Carregado(); };
+    m.MostrarPrincipal = [] { TPrincipal::Mostrar(); };
+
+    ServicosLancamentos& s = servicos();
+    s.InicializarFuncoes = [] {
+        if (TPrincipal* p = TPrincipal::Instancia()) p->InicializarFuncoes();
+    };
+    s.ListarContas = [] {
+        if (TPrincipal* p = TPrincipal::Instancia()) p->ListarContas();
+    };
+
+    TelasPrincipal& t = telas();
+    t.telas["FLanReceitasS"] = tela_lancamento<FLanReceitasS>();
+    t.telas["FLanDespesasS"] = tela_lancamento<FLanDespesasS>();
+    t.telas["FLanReceitas"] = tela_lancamento<FLanReceitas>();
+    t.telas["FLanDespesas"] = tela_lancamento<FLanDespesas>();
+    t.telas["FLanTransferencias"] = tela_lancamento<FLanTransferencias>();
+    t.telas["FLanDemonstrativoFinanceiro"] = tela_lancamento<FLanDemonstrativoFinanceiro>();
+    t.telas["FCadCategorias"] = tela_cadastro<FCadCategorias>();
+    t.telas["FCadTiposConta"] = tela_cadastro<FCadTiposConta>();
+    t.telas["fSobre"] = {[] { return fSobre::Carregado(); }, [](vb::Form* dono) { fSobre::Mostrar(dono); }};
+    t.CarregarLancamento = [](const std::string& forma, std::int32_t codigo, vb::Form* dono) {
+        if (forma == "FLanReceitasS") FLanReceitasS::Obter().CarregarTbl(codigo, true, dono);
+        if (forma == "FLanDespesasS") FLanDespesasS::Obter().CarregarTbl(codigo, true, dono);
+        if (forma == "FLanReceitas") FLanReceitas::Obter().CarregarTbl(codigo, true, dono);
+        if (forma == "FLanDespesas") FLanDespesas::Obter().CarregarTbl(codigo, true, dono);
+    };
+    t.Relatorio = [](const std::string& titulo, const std::string& sql) { ReportConfig(titulo, sql); };
+    t.Login = [](vb::Form* dono) { FLogin::Mostrar(dono); };
+    t.CopiaSeguranca = [] { XTelaCopiaSeguranca::Mostrar(); };
+}
+
+}  // namespace fintaro

@@ -1,0 +1,513 @@
+// The main window against the program's database on the private server: the ribbon's
+// contents and commands, the balances and open instalments with their colours, periods and
+// the mark-paid road, the year chart's sums, the status line, popup menus, the tray and the
+// closing roads, and the about box.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "fintaro/principal/TPrincipal.h"
+#include "fintaro/principal/fSobre.h"
+#include "fintaro/principal/modMenu.h"
+#include "fintaro/principal/telas.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/controles.h"
+#include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/startup_testing.h"
+#include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/grid/grid_records.h"
+#include "pelisk2012/ribbon/USRibbon.h"
+#include "platform/base/datetime.h"
+#include "platform/base/locale.h"
+#include "platform/chart/chart_control.h"
+#include "platform/data/connection.h"
+#include "platform/user/menu.h"
+#include "platform/user/menu_testing.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/intrinsics.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+namespace {
+
+namespace t = win::testing;
+
+constexpr std::uint32_t Negativa = 128, Positiva = 31 | (50 << 8) | (156 << 16), Zero = 105 | (112 << 8) | (145 << 16);
+
+class PrincipalTest : public testing::ProgramaTest {
+protected:
+    void SetUp() override {
+        ProgramaTest::SetUp();
+        t::reset_window_manager();
+        RegistrarControles();
+        InstalarPrincipal();
+        abrir_base("fintaro_principal");
+        hoje_ = vb::DateSerial(2013, 3, 5);
+        hoje_.serial += 0.5;  // noon
+        vb::set_clock_for_testing(&hoje_);
+        // Every screen the window opens is recorded instead of shown.
+        for (const char* nome : {"FCadUsuarios", "FCadContas", "FCadContatos", "FCadCategorias", "FCadTiposConta",
+                                 "FLanReceitasS", "FLanReceitas", "FLanDespesasS", "FLanDespesas", "FLanTransferencias",
+                                 "FLanDemonstrativoFinanceiro", "FConfiguracoes", "FConfiguracoesRelatorios",
+                                 "FFiltroContasImp", "FFiltroClientesImp", "FFiltroFornecedoresImp", "FChart",
+                                 "fSobre"}) {
+            std::string n = nome;
+            telas().telas[n] = {[this, n] { return carregadas_.count(n) > 0; },
+                                [this, n](vb::Form* dono) {
+                                    abertas_.push_back(n);
+                                    donos_.push_back(dono);
+                                }};
+        }
+        telas().Relatorio = [this](const std::string& titulo, const std::string& sql) {
+            relatorios_.push_back(titulo + "|" + sql);
+        };
+        telas().ExibirFiltro = [this](const std::string& f, int g) { abertas_.push_back(f + "(" + std::to_string(g) + ")"); };
+        telas().CarregarLancamento = [this](const std::string& f, std::int32_t c, vb::Form*) {
+            abertas_.push_back(f + ":" + std::to_string(c));
+        };
+        telas().CarregarConta = [this](std::int32_t c, vb::Form*) { abertas_.push_back("FCadContas:" + std::to_string(c)); };
+        telas().CopiaSeguranca = [this] { abertas_.push_back("XTelaCopiaSeguranca"); };
+        telas().Login = [this](vb::Form*) {
+            abertas_.push_back("FLogin");
+            if (ao_login_) ao_login_();
+        };
+    }
+    void TearDown() override {
+        for (vb::Form* f : vb::Forms()) f->Unload();
+        vb::set_clock_for_testing(nullptr);
+        telas() = TelasPrincipal{};
+        ProgramaTest::TearDown();
+        t::reset_window_manager();
+    }
+
+    void sql(const std::string& s) { ConexaoDb->Execute(s); }
+
+    // Accounts, contacts, categories and a few entries around 5 March 2013.
+    void dados() {
+        sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 0), (2, 'Caixa', 500), (3, 'Cartão', 0)");
+        sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Cliente Um', 1), (2, 'Fornecedor', 2)");
+        sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel'), (2, 'Salário')");
+        // 1: income in instalments; 2: a single expense; 3: a transfer; 4: an expense whose
+        // contact is gone.
+        sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+            "(1, 0, 1, 1, 2, 1), (2, 1, 2, 2, 1, 0), (3, 2, 1, NULL, NULL, 0), (4, 1, 3, 99, 1, 0)");
+        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+            "(10, 1, '2013-02-28', 1000, 1),"   // paid in February
+            "(11, 1, '2013-03-05', 1000, 0),"   // due today
+            "(12, 1, '2013-04-04', 1000, 0),"   // last day of the next 30
+            "(13, 1, '2013-04-05', 1000, 0),"   // one day later
+            "(20, 2, '2013-03-01', 300, 0),"    // overdue expense
+            "(21, 2, '2013-03-06', 200, 1),"    // paid expense in March
+            "(30, 3, '2013-03-02', 50, 0),"     // transfer: never listed
+            "(40, 4, '2013-03-03', 75, 0)");    // contact missing
+    }
+
+    TPrincipal& abrir() {
+        TPrincipal& p = TPrincipal::Obter();
+        p.Show();
+        t::pump();
+        return p;
+    }
+
+    std::vector<std::string> coluna(pelisk::USFlexGrid& g, int c) {
+        std::vector<std::string> v;
+        for (int r = 0; r < g.ListCount(); ++r) v.push_back(g.CellText(r, c));
+        return v;
+    }
+
+    vb::Date hoje_;
+    std::vector<std::string> abertas_, relatorios_;
+    std::vector<vb::Form*> donos_;
+    std::set<std::string> carregadas_;
+    std::function<void()> ao_login_;
+};
+
+TEST_F(PrincipalTest, TheRibbonHoldsTheCommandsInOrderAndTheWindowStartsWithThirtyDays) {
+    TPrincipal& p = abrir();
+    EXPECT_TRUE(TPrincipal::Carregado());
+    EXPECT_EQ(p.DiasLancamentos(), 30);
+    pelisk::USRibbon& r = *p.Ribbon();
+    EXPECT_EQ(r.tab(0).TabCaption, "Principal");
+    const char* cats[] = {"Cadastros", "Financeiro", "Ajustes", "Relatórios", "Logoff/Sair"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(r.cat(i).CatCaption, cats[i]);
+    const char* captions[] = {"Usuários do\r\nSistema", "Contas", "Contatos", "Categorias", "Lançar\r\nReceitas",
+                              "Lançar\r\nDespesas", "Lançar\r\nTransferências", "Demonstrativo\r\nFinanceiro",
+                              "Aplicativo", "Relatórios", "Cadastros", "Financeiro", "Trocar\r\nUsuário",
+                              "Retornar ao\r\nWindows"};
+    const bool drop[] = {false, true, false, false, true, true, false, false, false, false, true, true, false, false};
+    const int cat_of[] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 4, 4};
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(r.button(i).ButtonCaption, captions[i]) << i;
+        EXPECT_EQ(r.button(i).ButtonDialog, drop[i]) << i;
+        EXPECT_EQ(r.button(i).ButtonCatId, cat_of[i]) << i;
+    }
+    EXPECT_EQ(r.tab_button_image_index(1), 2);
+    // The fifteen icons are bound: fourteen over their buttons, the last hidden.
+    EXPECT_TRUE(p.controls().Item("img", 0).Visible());
+    EXPECT_FALSE(p.controls().Item("img", 14).Visible());
+}
+
+TEST_F(PrincipalTest, BalancesAreColouredBySignAndKeepTheirRowAcrossARefresh) {
+    dados();
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridContas();
+    ASSERT_EQ(g.ListCount(), 3);
+    // Banco +1000 (February) ; Caixa -200 paid + 500 limit ; Cartão 0.
+    std::map<std::string, int> linha;
+    for (int r = 0; r < 3; ++r) linha[g.CellText(r, 0)] = r;
+    const int banco = linha["Banco"], caixa = linha["Caixa"], cartao = linha["Cartão"];
+    EXPECT_EQ(g.RowData(banco), 1);
+    EXPECT_EQ(g.CellForeColor(banco, 1), Positiva);
+    EXPECT_FALSE(g.CellFontBold(banco, 1));
+    EXPECT_EQ(g.CellForeColor(caixa, 1), Negativa);
+    EXPECT_TRUE(g.CellFontBold(caixa, 1));
+    EXPECT_EQ(g.CellForeColor(caixa, 2), Positiva);  // the limit
+    EXPECT_FALSE(g.CellFontBold(cartao, 1));         // zero stays plain
+    EXPECT_TRUE(g.CellFontBold(cartao, 3));          // Total is always bold
+    EXPECT_EQ(g.CellAlignment(banco, 0), pelisk::grid::AlignToLeftCenter);
+    EXPECT_EQ(g.CellAlignment(banco, 3), pelisk::grid::AlignToRightCenter);
+    EXPECT_EQ(g.TotalLineForeColor(1), Positiva);  // 1000 - 200
+    g.Row(2);
+    p.ListarContas();
+    EXPECT_EQ(g.Row(), 2);
+    sql("DELETE FROM tbl_financeiro_comp");
+    sql("DELETE FROM tbl_financeiro");
+    sql("DELETE FROM tbl_contas");
+    p.ListarContas();
+    EXPECT_EQ(g.ListCount(), 0);
+    EXPECT_EQ(g.Row(), -1);
+    EXPECT_EQ(g.TotalLineForeColor(1), Zero);
+}
+
+TEST_F(PrincipalTest, PeriodsListTheOpenInstalmentsDueUpToTheirLimit) {
+    dados();
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    struct Caso {
+        int botao;
+        std::vector<std::string> datas;
+    };
+    const Caso casos[] = {
+        {3, {"05/03/2013 - Ter", "03/03/2013 - Dom", "01/03/2013 - Sex"}},                         // Hoje
+        {5, {"04/04/2013 - Qui", "05/03/2013 - Ter", "03/03/2013 - Dom", "01/03/2013 - Sex"}},     // 30 days
+        {4, {"05/04/2013 - Sex", "04/04/2013 - Qui", "05/03/2013 - Ter", "03/03/2013 - Dom", "01/03/2013 - Sex"}},
+    };
+    for (const Caso& c : casos) {
+        p.USBtn_Click(static_cast<std::int16_t>(c.botao));
+        EXPECT_EQ(coluna(g, 0), c.datas) << c.botao;
+    }
+    EXPECT_EQ(p.DiasLancamentos(), 99999);
+    // The expense whose contact is gone is listed with an empty contact.
+    int sem_contato = -1;
+    for (int r = 0; r < g.ListCount(); ++r)
+        if (g.CellData(r, 1) == 40) sem_contato = r;
+    ASSERT_GE(sem_contato, 0);
+    EXPECT_EQ(g.CellText(sem_contato, 2), "");
+    EXPECT_EQ(g.CellForeColor(sem_contato, 0), Negativa);
+    // Income rows in blue with their entry and form mode; the total nets income and expenses.
+    EXPECT_EQ(g.CellForeColor(0, 0), Positiva);
+    EXPECT_EQ(g.RowData(0), 1);
+    EXPECT_EQ(g.CellData(0, 0), 1);
+    EXPECT_TRUE(g.CellFontBold(0, 4));
+    EXPECT_DOUBLE_EQ(g.TotalColumns(4), 3000 - 300 - 75);
+    EXPECT_EQ(g.TotalLineForeColor(4), Positiva);
+    // A later refresh lists the remembered period again.
+    p.InicializarFuncoes();
+    EXPECT_EQ(g.ListCount(), 5);
+    // A click on a calendar day lists what is due up to that day.
+    p.USCalendar1_DateClicked(vb::DateSerial(2013, 3, 3));
+    EXPECT_EQ(coluna(g, 0), (std::vector<std::string>{"03/03/2013 - Dom", "01/03/2013 - Sex"}));
+    EXPECT_EQ(p.DiasLancamentos(), -2);
+}
+
+TEST_F(PrincipalTest, TheListingQueryLimitsOnTheDayAfterTheLastDayListed) {
+    const std::string q = TPrincipal::ConsultaLancamentos(30, vb::DateSerial(2013, 3, 5));
+    EXPECT_NE(q.find("AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y%m%d') < 20130405 ORDER BY "
+                     "tbl_financeiro_comp.C_DATA DESC;"),
+              std::string::npos)
+        << q;
+    const std::string all = TPrincipal::ConsultaLancamentos(99999, vb::DateSerial(2013, 3, 5));
+    EXPECT_EQ(all.find("DATE_FORMAT"), std::string::npos);
+    EXPECT_NE(all.find("tbl_financeiro_comp.C_CONCLUIDO = 0 ORDER BY tbl_financeiro_comp.C_DATA DESC;"), std::string::npos);
+}
+
+TEST_F(PrincipalTest, EmptyPeriodsAndEmptyListsSayWhy) {
+    TPrincipal& p = abrir();
+    mensagens_.clear();
+    p.USBtn_Click(3);
+    p.USBtn_Click(0);
+    p.USBtn_Click(2);
+    ASSERT_EQ(mensagens_.size(), 3u);
+    EXPECT_EQ(mensagens_[0].prompt, "Atenção: Nenhum lançamento para o período selecionado.");
+    EXPECT_EQ(mensagens_[1].prompt, "Atenção: A lista de receitas e despesas está vazia.");
+    EXPECT_EQ(mensagens_[2].prompt, "Atenção: A lista de receitas e despesas está vazia.");
+}
+
+TEST_F(PrincipalTest, MarkingPaidWritesExactlyTheCheckedInstalments) {
+    dados();
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.USBtn_Click(4);
+    ASSERT_EQ(g.ListCount(), 5);
+    // None checked: no question, nothing written.
+    mensagens_.clear();
+    p.USBtn_Click(2);
+    EXPECT_TRUE(mensagens_.empty());
+    // Two checked, answered No: nothing written.
+    std::vector<std::int32_t> chaves;
+    for (int r = 0; r < g.ListCount(); ++r)
+        if (g.CellData(r, 1) == 13 || g.CellData(r, 1) == 20) g.RowChecked(r, true);
+    respostas_padrao_ = vb::vbNo;
+    p.USBtn_Click(2);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].prompt, "Você deseja marcar os itens selecionados como concluídos?");
+    auto pagos = [&] {
+        std::vector<int> v;
+        auto rs = ConexaoDb->Execute("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_CONCLUIDO=1 ORDER BY 1");
+        for (; !rs->EOF_(); rs->MoveNext()) v.push_back(rs->Fields(std::size_t{0}).Value().to_int32());
+        return v;
+    };
+    EXPECT_EQ(pagos(), (std::vector<int>{10, 21}));
+    respostas_padrao_ = vb::vbYes;
+    p.USBtn_Click(2);
+    EXPECT_EQ(pagos(), (std::vector<int>{10, 13, 20, 21}));
+    // The refresh lists the remembered period without them.
+    EXPECT_EQ(g.ListCount(), 3);
+    EXPECT_EQ(g.CheckedCount(), 0);
+    // Check all and clear all.
+    p.USBtn_Click(0);
+    EXPECT_EQ(g.CheckedCount(), 3);
+    p.USBtn_Click(1);
+    EXPECT_EQ(g.CheckedCount(), 0);
+}
+
+TEST_F(PrincipalTest, SortingTheDueDateColumnSortsByDate) {
+    dados();
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(14, 1, '2013-02-10', 10, 0), (15, 1, '2012-03-20', 10, 0)");
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.USBtn_Click(4);
+    g.Sort(0, pelisk::grid::SortAscending);
+    EXPECT_EQ(coluna(g, 0), (std::vector<std::string>{"20/03/2012 - Ter", "10/02/2013 - Dom", "01/03/2013 - Sex",
+                                                       "03/03/2013 - Dom", "05/03/2013 - Ter", "04/04/2013 - Qui",
+                                                       "05/04/2013 - Sex"}));
+}
+
+TEST_F(PrincipalTest, DoubleClicksOpenTheEntryFormByRowColourAndFormMode) {
+    dados();
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.USBtn_Click(4);
+    auto abrir_linha = [&](int componente) {
+        for (int r = 0; r < g.ListCount(); ++r)
+            if (g.CellData(r, 1) == componente) g.Row(r);
+        p.GridLancamentos_DblClick();
+    };
+    abrir_linha(11);  // income in instalments
+    abrir_linha(20);  // single expense
+    EXPECT_EQ(abertas_, (std::vector<std::string>{"FLanReceitas:1", "FLanDespesasS:2"}));
+    carregadas_.insert("FLanDespesasS");
+    abrir_linha(20);  // already open: nothing
+    EXPECT_EQ(abertas_.size(), 2u);
+    p.GridContas()->Row(0);
+    p.GridContas_DblClick();
+    EXPECT_EQ(abertas_.back(), "FCadContas:" + std::to_string(p.GridContas()->RowData(0)));
+}
+
+TEST_F(PrincipalTest, TheYearChartSumsPaidMonthsAndTheAveragesUseTwelve) {
+    dados();
+    TPrincipal& p = abrir();
+    const DadosGrafico& d = p.Grafico();
+    EXPECT_DOUBLE_EQ(d.Receitas[1], 1000);  // due 28 February
+    EXPECT_DOUBLE_EQ(d.Despesas[2], 200);   // due 6 March
+    EXPECT_DOUBLE_EQ(d.Receitas[2], 0);     // open ones count nowhere
+    EXPECT_DOUBLE_EQ(d.Maximo, 1000);
+    EXPECT_EQ(d.SerieReceitas, "0*1000*0*0*0*0*0*0*0*0*0*0");
+    EXPECT_EQ(d.Medias, "Média de receitas: 83,33 - Média de despesas: 16,67");
+    auto& c = static_cast<chart::ChartControl&>(p.controls().Item("RMChartX1"));
+    ASSERT_EQ(c.data().series.size(), 2u);
+    EXPECT_EQ(c.data().series[0].name, "RECEITAS");
+    EXPECT_EQ(c.data().series[1].color, Negativa);
+    EXPECT_DOUBLE_EQ(c.data().axis_max, 1000);
+    EXPECT_EQ(c.data().labels.size(), 12u);
+    // Leap years end February on the 29th.
+    EXPECT_NE(TPrincipal::ConsultaMes(0, 2, 2012).find("BETWEEN '20120201' AND '20120229';"), std::string::npos);
+    EXPECT_NE(TPrincipal::ConsultaMes(1, 2, 2013).find("C_TIPO = 1 AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y%m%d') "
+                                                       "BETWEEN '20130201' AND '20130228';"),
+              std::string::npos);
+}
+
+TEST_F(PrincipalTest, TheStatusLineNamesUserServerAndVersion) {
+    vb::App().Major = 1;
+    vb::App().Minor = 0;
+    vb::App().Revision = 5;
+    EXPECT_EQ(TPrincipal::TextoStatus(std::string(60, 'a'), "localhost"),
+              "<b>Usuário logado:</b> " + std::string(50, 'A') + " | <b>Servidor:</b> localhost | <b>Versão:</b> 1.0.05");
+    EXPECT_EQ(TPrincipal::TextoBandeja(), "Fintaro 1.0.05");
+}
+
+TEST_F(PrincipalTest, RibbonCommandsFollowPermissionsCountsAndOpenScreensOnce) {
+    dados();
+    TPrincipal& p = abrir();
+    // No users: the user register opens without a permission test.
+    p.Ribbon_ButtonClick(0, 0, 0);
+    EXPECT_EQ(abertas_.back(), "FCadUsuarios");
+    EXPECT_EQ(donos_.back(), &p);
+    sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('Ana', 'ANA', 'x')");
+    PermitirCadastrarUsuarios = false;
+    mensagens_.clear();
+    p.Ribbon_ButtonClick(0, 0, 0);
+    p.Ribbon_ButtonClick(9, 0, 0);
+    ASSERT_EQ(mensagens_.size(), 2u);
+    EXPECT_NE(mensagens_[0].prompt.find("cadastrar usuários"), std::string::npos);
+    EXPECT_NE(mensagens_[1].prompt.find("configurar relatórios"), std::string::npos);
+    // Three accounts: the transfer form opens; an open screen is not shown again.
+    p.Ribbon_ButtonClick(6, 0, 0);
+    EXPECT_EQ(abertas_.back(), "FLanTransferencias");
+    carregadas_.insert("FLanDemonstrativoFinanceiro");
+    const auto antes = abertas_.size();
+    p.Ribbon_ButtonClick(7, 0, 0);
+    EXPECT_EQ(abertas_.size(), antes);
+    // One account: the question, and No opens nothing.
+    sql("DELETE FROM tbl_financeiro_comp");
+    sql("DELETE FROM tbl_financeiro");
+    sql("DELETE FROM tbl_contas WHERE C_CODCTA > 1");
+    respostas_padrao_ = vb::vbNo;
+    mensagens_.clear();
+    p.Ribbon_ButtonClick(6, 0, 0);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("pelo menos duas contas"), std::string::npos);
+    EXPECT_EQ(abertas_.size(), antes);
+    // The tab button opens the about box.
+    p.Ribbon_TabButtonClick(1, 0, 0);
+    EXPECT_EQ(abertas_.back(), "fSobre");
+    // Report 20 with no paid entry says so and prints nothing.
+    mensagens_.clear();
+    t::run_steps({[] { win::EndMenu(); }});
+    p.Ribbon_ButtonClick(11, 0, 0);  // dismissed: nothing
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_TRUE(relatorios_.empty());
+}
+
+TEST_F(PrincipalTest, ADropDownOpensBelowTheButtonAndItsItemRunsItsCommand) {
+    TPrincipal& p = abrir();
+    win::RECT wr{};
+    win::GetWindowRect(p.hWnd(), &wr);
+    win::POINT aberto{};
+    t::run_steps({[&] {
+                      auto levels = t::menu_levels();
+                      ASSERT_EQ(levels.size(), 1u);
+                      win::RECT mr{};
+                      win::GetWindowRect(levels[0], &mr);
+                      aberto = {mr.left, mr.top};
+                      EXPECT_EQ(t::menu_level_items(0),
+                                (std::vector<std::string>{"Lançamento simples", "Lançamento parcelado"}));
+                  },
+                  [] { t::key_down(win::VK_DOWN); },
+                  [] { t::key_down(win::VK_DOWN); },
+                  [] { t::key_down(win::VK_RETURN); }});
+    p.Ribbon_ButtonClick(5, 3000, 1500);
+    EXPECT_EQ(aberto.x, static_cast<int>(std::lround(wr.left + 3000 / 15.0)));
+    EXPECT_EQ(aberto.y, static_cast<int>(std::lround(wr.top + 430 / 15.0 + 96)));
+    ASSERT_FALSE(abertas_.empty());
+    EXPECT_EQ(abertas_.back(), "FLanDespesas");
+}
+
+TEST_F(PrincipalTest, PopupMenusNumberByPositionAndReturnZeroWhenDismissed) {
+    TPrincipal& p = abrir();
+    const std::vector<std::string> itens{"Demonstrativo de receitas|TEXTO", "|SEPARADOR", "Outro|QUALQUER",
+                                         "Desligado|DESABILITADO", "demonstrativo de despesas|texto"};
+    // The unknown kind leaves no entry, but the last item keeps its number 5.
+    t::run_steps({[] {
+                      EXPECT_EQ(t::menu_level_items(0),
+                                (std::vector<std::string>{"Demonstrativo de receitas", "[-]", "Desligado[grey]",
+                                                          "demonstrativo de despesas"}));
+                  },
+                  [] { t::click(t::menu_item_centre(0, 3).x, t::menu_item_centre(0, 3).y); }});
+    EXPECT_EQ(CriarMenuEx(p.hWnd(), 100, 100, itens), 5);
+    // A disabled item cannot be chosen; Esc dismisses.
+    t::run_steps({[] { t::click(t::menu_item_centre(0, 2).x, t::menu_item_centre(0, 2).y); },
+                  [] { t::key_down(win::VK_ESCAPE); }});
+    EXPECT_EQ(CriarMenuEx(p.hWnd(), 100, 100, itens), 0);
+}
+
+TEST_F(PrincipalTest, TheTrayMenuHasFourteenOrSixteenItems) {
+    EXPECT_EQ(TPrincipal::MenuBandeja(false).size(), 14u);
+    EXPECT_EQ(TPrincipal::MenuBandeja(false).back(), "Ajustes gerais dos relatórios|TEXTO");
+    EXPECT_EQ(TPrincipal::MenuBandeja(true).size(), 16u);
+    EXPECT_EQ(TPrincipal::MenuBandeja(true).back(), "Trocar usuário|TEXTO");
+    EXPECT_EQ(TPrincipal::MenuBandeja(true)[0], "Restaurar o Fintaro|TEXTO");
+}
+
+TEST_F(PrincipalTest, MinimisingWithTheOptionOffStaysOnTheTaskBar) {
+    TPrincipal& p = abrir();
+    p.WindowState(1);
+    t::pump();
+    EXPECT_TRUE(p.Visible());
+}
+
+TEST_F(PrincipalTest, ClosingOffersTheBackupOnlyToAnAdministratorWithTheOptionOn) {
+    std::ofstream((pasta_ / "Config.ini").string(), std::ios::app)
+        << "[Configurações operacionais]\r\nMostrar opção de cópia de segurança ao finalizar=1\r\n";
+    struct Caso {
+        bool admin;
+        int modo;
+        bool copia;
+    };
+    const Caso casos[] = {{true, 0, true}, {true, 2, false}, {false, 0, false}};
+    for (const Caso& c : casos) {
+        abertas_.clear();
+        TPrincipal& p = abrir();
+        AdministradorWindows = c.admin;
+        int cancel = 0;
+        p.Form_QueryUnload(cancel, c.modo);
+        EXPECT_EQ(cancel, 0);
+        EXPECT_EQ(!abertas_.empty() && abertas_.back() == "XTelaCopiaSeguranca", c.copia) << c.admin << c.modo;
+        EXPECT_EQ(static_cast<bool>(ConexaoDb), c.copia) << "the backup window closes the connection itself";
+        p.Unload();
+        if (!ConexaoDb) abrir_base("fintaro_principal");
+    }
+}
+
+TEST_F(PrincipalTest, LogOffAnsweredNoKeepsEverythingAndAnEndingLoginUnloads) {
+    sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('Ana', 'ANA', 'x')");
+    TPrincipal& p = abrir();
+    respostas_padrao_ = vb::vbNo;
+    p.Ribbon_ButtonClick(12, 0, 0);
+    EXPECT_TRUE(p.Visible());
+    EXPECT_TRUE(abertas_.empty());
+    respostas_padrao_ = vb::vbYes;
+    ao_login_ = [] { FinalizarAplicativo = true; };
+    p.Ribbon_ButtonClick(12, 0, 0);
+    EXPECT_EQ(abertas_, std::vector<std::string>{"FLogin"});
+    EXPECT_FALSE(TPrincipal::Instancia());
+    FinalizarAplicativo = false;
+}
+
+TEST_F(PrincipalTest, TheAboutBoxShowsTheVersionAndUnderlinesItsLinkWhileHovered) {
+    vb::App().Major = 2;
+    vb::App().Minor = 10;
+    vb::App().Revision = 7;
+    fSobre::Mostrar(nullptr);
+    t::pump();
+    fSobre& s = *fSobre::Instancia();
+    EXPECT_TRUE(fSobre::Carregado());
+    EXPECT_EQ(static_cast<vb::Label&>(s.controls().Item("lblVersao", 0)).Caption(), "2.10");
+    EXPECT_EQ(static_cast<vb::Label&>(s.controls().Item("lblVersao", 1)).Caption(), "07");
+    auto& site = static_cast<pelisk::USLabel&>(s.controls().Item("lblSite"));
+    EXPECT_EQ(site.Caption(), "");  // no address is built in
+    s.lblSite_MouseMove();
+    EXPECT_TRUE(site.FontUnderline());
+    s.lblSite_MouseExit();
+    EXPECT_FALSE(site.FontUnderline());
+    s.Unload();
+    EXPECT_FALSE(fSobre::Carregado());
+}
+
+}  // namespace
+}  // namespace fintaro

@@ -1,0 +1,25 @@
+#include "fintaro/principal/telas.h"
+
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+TelasPrincipal& telas() {
+    static TelasPrincipal t;
+    return t;
+}
+
+bool TelaCarregada(const std::string& nome) {
+    auto it = telas().telas.find(nome);
+    return it != telas().telas.end() && it->second.Carregado && it->second.Carregado();
+}
+
+void AbrirTela(const std::string& nome, vb::Form* dono, bool ampulheta) {
+    auto it = telas().telas.find(nome);
+    if (it == telas().telas.end() || !it->second.Mostrar) return;
+    if (it->second.Carregado && it->second.Carregado()) return;
+    if (ampulheta) vb::Screen().MousePointer = 13;
+    it->second.Mostrar(dono);
+}
+
+}  // namespace fintaro
