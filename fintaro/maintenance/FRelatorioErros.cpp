@@ -98,7 +98,7 @@ void FRelatorioErros::Form_Load() {
     passo([&] {
         LigarBotoes(*this, 1, conexoes_, [this](int i) { USBtn_Click(i); });
         if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtEmail")))
-            conexoes_.emplace_back(t->Change.connect([] { RemoverBalao(); }));
+            conexoes_.emplace_back(t->Change.connect([] { RemoverBalaoManutencao(); }));
     });
     passo([&] {
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1"))) frame->CenterOnScreenEx();
@@ -109,7 +109,7 @@ void FRelatorioErros::Form_Activate() { vb::Screen().MousePointer = 0; }
 
 void FRelatorioErros::Form_Unload(int& Cancel) {
     (void)Cancel;
-    RemoverBalao();
+    RemoverBalaoManutencao();
     conexoes_.clear();
     correio_ = nullptr;
     // The picture of the screen may show private data: it does not outlive the report.
@@ -133,7 +133,7 @@ void FRelatorioErros::USBtn_Click(int Index) {
         auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtEmail"));
         if (!txt) return;
         if (!txt->IsValidEmail()) {
-            MostrarBalao(*txt, "Informe o e-mail para contato.", 2);
+            MostrarBalaoManutencao(*txt, "Informe o e-mail para contato.", 2);
             return;
         }
         vb::SaveSetting(NomeProduto, "Principal", "E-mail", txt->Text());

@@ -165,7 +165,7 @@ void FRestaurarCopiaSeguranca::Form_Load() {
         }
         LigarBotoes(*this, 2, conexoes_, [this](int i) { USBtn_Click(i); });
         if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"))) {
-            conexoes_.emplace_back(t->Change.connect([] { RemoverBalao(); }));
+            conexoes_.emplace_back(t->Change.connect([] { RemoverBalaoManutencao(); }));
         }
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1"))) frame->CenterOnScreenEx();
     } catch (const vb::Error& e) {
@@ -177,7 +177,7 @@ void FRestaurarCopiaSeguranca::Form_Activate() { vb::Screen().MousePointer = 0; 
 
 void FRestaurarCopiaSeguranca::Form_Unload(int& Cancel) {
     (void)Cancel;
-    RemoverBalao();
+    RemoverBalaoManutencao();
     conexoes_.clear();
     Padrao::soltar(this);
 }
@@ -189,7 +189,7 @@ void FRestaurarCopiaSeguranca::BloquearBotoes(bool Bloquear) {
 
 void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
     try {
-        RemoverBalao();
+        RemoverBalaoManutencao();
         auto* botao = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", Index));
         if (botao && !botao->Enabled()) return;
         auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"));
@@ -209,11 +209,11 @@ void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
             vb::DoEvents();
         } else if (Index == 0 && txt) {
             if (txt->Text().empty()) {
-                if (auto* b = controls().find("USBtn", 2)) MostrarBalao(*b, "Selecione o arquivo de cópia de segurança.", 2);
+                if (auto* b = controls().find("USBtn", 2)) MostrarBalaoManutencao(*b, "Selecione o arquivo de cópia de segurança.", 2);
                 return;
             }
             if (!Qj().QJ_ArquivoExiste(txt->Text())) {
-                MostrarBalao(*txt, "O arquivo selecionado não existe ou foi removido do diretório especificado.", 3);
+                MostrarBalaoManutencao(*txt, "O arquivo selecionado não existe ou foi removido do diretório especificado.", 3);
                 return;
             }
             BloquearBotoes(true);
@@ -232,7 +232,7 @@ void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
 bool FRestaurarCopiaSeguranca::RestaurarDb() {
     ultimo_log().clear();
     try {
-        RemoverBalao();
+        RemoverBalaoManutencao();
         auto texto_de = [&](const char* nome, int i) {
             auto* l = dynamic_cast<vb::Label*>(controls().find(nome, i));
             return l ? l->Caption() : std::string();

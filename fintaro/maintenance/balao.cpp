@@ -26,21 +26,21 @@ pelisk::QJ_TOOLTIP& dica() {
 }
 }  // namespace
 
-void MostrarBalao(vb::Control& controle, const std::string& texto, int icone) {
-    RemoverBalao();
+void MostrarBalaoManutencao(vb::Control& controle, const std::string& texto, int icone) {
+    RemoverBalaoManutencao();
     atual() = {controle.display_name(), texto, icone};
     ultimo() = atual();
     dono() = com::Ref<vb::Control>(&controle);
     dica().ShowToolTip("Atenção!", texto, controle, static_cast<pelisk::iIconType>(icone), false, 0xE1FFFF, 0);
 }
 
-void RemoverBalao() {
+void RemoverBalaoManutencao() {
     if (dono()) dica().DestroyToolTip();
     dono() = nullptr;
     atual() = {};
 }
 
 const BalaoManutencao& BalaoAtual() { return atual(); }
-const BalaoManutencao& UltimoBalao() { return ultimo(); }
+const BalaoManutencao& UltimoBalaoManutencao() { return ultimo(); }
 
 }  // namespace fintaro

@@ -34,11 +34,11 @@ struct BalaoManutencao {
     std::string texto;
     int icone = 0;
 };
-void MostrarBalao(vb::Control& controle, const std::string& texto, int icone = 2);
-void RemoverBalao();
+void MostrarBalaoManutencao(vb::Control& controle, const std::string& texto, int icone = 2);
+void RemoverBalaoManutencao();
 const BalaoManutencao& BalaoAtual();
 // The last balloon shown, also after it was removed (tests).
-const BalaoManutencao& UltimoBalao();
+const BalaoManutencao& UltimoBalaoManutencao();
 
 // Connects the Click of the form's button array "USBtn", indexes 0 to `ultimo`, to `clique`.
 void LigarBotoes(vb::Form& f, int ultimo, std::vector<com::ScopedConnection>& conexoes,
