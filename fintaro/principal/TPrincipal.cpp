@@ -18,6 +18,7 @@
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/grid/grid_records.h"
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "pelisk2012/ribbon/USRibbon.h"
 #include "pelisk2012/smallcontrols/USCalendar.h"
 #include "pelisk2012/systray/USSysTray.h"
@@ -97,6 +98,24 @@ long long chave_data(const std::string& s) {
 pelisk::QJ_TOOLTIP& dica() {
     static com::Ref<pelisk::QJ_TOOLTIP> t = com::make_ref<pelisk::QJ_TOOLTIP>();
     return *t;
+}
+
+// A button icon with a window of its own (it must stand over the ribbon's window) shows only
+// where its picture is not transparent: its mask picture is taken from the image's alpha.
+void mascarar_icone(vb::Control& c) {
+    auto* im = dynamic_cast<pelisk::USAlphaImage*>(&c);
+    if (!im || im->Windowless()) return;
+    vb::ByteArray bytes;
+    std::int32_t scan = 0;
+    if (!im->GetImageBytes(bytes, scan) || scan < 4) return;
+    const int w = scan / 4, h = static_cast<int>(bytes.size() / static_cast<std::size_t>(scan));
+    std::vector<std::uint32_t> mascara(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mascara[static_cast<std::size_t>(y * w + x)] =
+                bytes[static_cast<std::size_t>(y * scan + x * 4 + 3)] >= 128 ? 0x000000u : 0xFFFFFFu;
+    im->MaskColor(0xFFFFFF);
+    im->MaskPicture(com::Picture::from_pixels(w, h, mascara.data()));
 }
 
 }  // namespace
@@ -266,7 +285,10 @@ void TPrincipal::montar_ribbon() {
     ribbon_->AddTabButton(1, nullptr, 2);
     std::vector<vb::Control*> icones;
     for (int i = 0; i <= 14; ++i)
-        if (auto* c = controls().find("img", i)) icones.push_back(c);
+        if (auto* c = controls().find("img", i)) {
+            mascarar_icone(*c);
+            icones.push_back(c);
+        }
     ribbon_->BindPictureArray(icones);
 }
 

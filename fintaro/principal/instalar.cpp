@@ -52,6 +52,10 @@ void InstalarPrincipal() {
     s.InicializarFuncoes = [] {
         if (TPrincipal* p = TPrincipal::Instancia()) p->InicializarFuncoes();
     };
+    // The registers' and the settings screen's refresh of the main window.
+    InicializarFuncoesPrincipal = [] {
+        if (TPrincipal* p = TPrincipal::Instancia()) p->InicializarFuncoes();
+    };
     s.ListarContas = [] {
         if (TPrincipal* p = TPrincipal::Instancia()) p->ListarContas();
     };

@@ -149,6 +149,12 @@ TEST_F(PrincipalTest, TheRibbonHoldsTheCommandsInOrderAndTheWindowStartsWithThir
     // The fifteen icons are bound: fourteen over their buttons, the last hidden.
     EXPECT_TRUE(p.controls().Item("img", 0).Visible());
     EXPECT_FALSE(p.controls().Item("img", 14).Visible());
+    // The income icon (a green tile) shows over its button, in front of the ribbon.
+    p.ScaleMode(vb::ScaleMode::Pixels);
+    vb::Control& icone = p.controls().Item("img", 4);
+    const win::COLORREF c = t::frame_pixel(p.hWnd(), static_cast<int>(icone.Left()) + 3, static_cast<int>(icone.Top()) + 16);
+    const int vermelho = c & 0xFF, verde = (c >> 8) & 0xFF, azul = (c >> 16) & 0xFF;
+    EXPECT_TRUE(verde > vermelho + 40 && verde > azul + 40) << std::hex << c;
 }
 
 TEST_F(PrincipalTest, BalancesAreColouredBySignAndKeepTheirRowAcrossARefresh) {

@@ -732,7 +732,9 @@ void USRibbon::BindPictureArray(const std::vector<vb::Control*>& ImgButton) {
             continue;
         }
         step([&] { icon("Button_Icon", n).ClearImage(); });
-        step([&] { c->Move(icon("Button_Icon", n).Left(), ShowTabs_ ? 520.0f : 180.0f); });
+        // Placed from the ribbon's own corner: a ribbon below a frame's caption keeps its
+        // icons over their buttons.
+        step([&] { c->Move(Left() + icon("Button_Icon", n).Left(), Top() + (ShowTabs_ ? 520.0f : 180.0f)); });
         step([&] { c->Visible(true); });
     }
     win::LockWindowUpdate(win::HWND{});

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -112,6 +113,9 @@ public:
     }
     bool start_tls() override {
         if (!ctx_ || ssl_) return false;
+        // OpenSSL writes with write(): a client that hung up first must not end the test
+        // program with SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
         ssl_ = SSL_new(ctx_);
         SSL_set_fd(ssl_, fd_);
         buffer_.clear();
