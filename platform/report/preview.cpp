@@ -6,6 +6,7 @@
 #include "platform/gdi/text.h"
 #include "platform/gdi/text_flags.h"
 #include "platform/report/print.h"
+#include "platform/report/print_dialog.h"
 #include "platform/report/render.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/user/scrollbar.h"
@@ -174,13 +175,8 @@ void print(Preview& p) {
             InvalidateRect(p.hwnd, nullptr, FALSE);
             return;
         }
-        const Printer* chosen = &printers[0];
-        for (const auto& pr : printers)
-            if (pr.is_default) chosen = &pr;
-        std::string q = "Imprimir " + std::to_string(pages(p)) + (pages(p) == 1 ? " página" : " páginas") + " em \"" +
-                        chosen->name + "\"?";
-        c.ok = vb::MsgBox(q, vb::vbYesNo | vb::vbQuestion, p.options.caption) == vb::vbYes;
-        c.printer = chosen->name;
+        PrintDialogAnswer a = ask_print(p.hwnd, printers, pages(p));
+        c = {a.ok, a.printer, a.copies, a.pages};
     }
     if (!c.ok) return;
     PrintJob job;

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/base/file_io.h"
 #include "platform/report/print.h"
+#include "platform/report/print_dialog.h"
+#include "platform/vb/msgbox.h"
 #include "platform/report/template.h"
 #include "platform/user/scrollbar.h"
 #include "platform/user/user_testing.h"
@@ -136,4 +140,74 @@ TEST_F(Preview, PrintsThroughTheHookAndExportsAPdf) {
     ASSERT_TRUE(fs::exists(pdf));
     EXPECT_EQ(vb::read_file_bytes(pdf)->substr(0, 5), "%PDF-");
     fs::remove(pdf);
+}
+
+TEST_F(Preview, ThePrintDialogChoosesPrinterCopiesAndPages) {
+    Document d = three_pages();
+    set_printers_hook([] {
+        return std::vector<Printer>{{"Sala", "Laser", false}, {"Escritório", "Jato de tinta", true}};
+    });
+    std::vector<PrintJob> jobs;
+    set_print_hook([&](const PrintJob& j) {
+        jobs.push_back(j);
+        return PrintResult{true, 3, {}};
+    });
+    bool dialog_ran = false;
+    set_print_dialog_shown_callback([&](win::HWND dlg) {
+        dialog_ran = true;
+        if (const char* dir = std::getenv("REPORT_SCREENSHOTS")) {
+            win::testing::pump();
+            int w = 0, h = 0;
+            auto frame = win::testing::composed_frame(dlg, &w, &h);
+            std::ofstream o(std::string(dir) + "/imprimir.ppm", std::ios::binary);
+            o << "P6 " << w << " " << h << " 255\n";
+            for (auto px : frame) o << char((px >> 16) & 255) << char((px >> 8) & 255) << char(px & 255);
+        }
+        auto s = *print_dialog_state(dlg);
+        EXPECT_EQ(s.selected, 1);  // the default printer first
+        win::SetWindowText(s.copies, "0");
+        win::SendMessage(dlg, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM(s.ok_button.left + 4, s.ok_button.top + 4));
+        EXPECT_EQ(print_dialog_state(dlg)->message, "Informe de 1 a 999 cópias.");
+        win::SetWindowText(s.copies, "2");
+        win::SetWindowText(s.pages, "4-2");
+        win::SendMessage(s.pages, win::WM_KEYDOWN, win::VK_RETURN, 0);
+        EXPECT_FALSE(print_dialog_state(dlg)->message.empty());
+        win::SetWindowText(s.pages, "1-2");
+        win::SendMessage(dlg, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM(s.rows[0].left + 4, s.rows[0].top + 4));
+        win::SendMessage(s.copies, win::WM_KEYDOWN, win::VK_RETURN, 0);
+    });
+    set_preview_shown_callback([&](win::HWND w) {
+        auto b = preview_state(w)->buttons[static_cast<int>(PreviewButton::Print)];
+        win::SendMessage(w, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM(b.left + 4, b.top + 4));
+        win::SendMessage(w, win::WM_KEYDOWN, win::VK_ESCAPE, 0);
+    });
+    show_preview(d, {"R"});
+    set_print_dialog_shown_callback(nullptr);
+    set_printers_hook(nullptr);
+    EXPECT_TRUE(dialog_ran);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].printer, "Sala");
+    EXPECT_EQ(jobs[0].copies, 2);
+    EXPECT_EQ(jobs[0].pages, "1-2");
+}
+
+TEST_F(Preview, NoPrintServerSaysSo) {
+    Document d = three_pages();
+    ::setenv("CUPS_SERVER", "127.0.0.1:9", 1);
+    std::vector<std::string> prompts;
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
+        prompts.push_back(r.prompt);
+        return vb::vbOK;
+    });
+    set_preview_shown_callback([&](win::HWND w) {
+        win::SendMessage(w, win::WM_KEYDOWN, 'P', 0);  // without Ctrl: nothing
+        auto b = preview_state(w)->buttons[static_cast<int>(PreviewButton::Print)];
+        win::SendMessage(w, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM(b.left + 4, b.top + 4));
+        win::SendMessage(w, win::WM_KEYDOWN, win::VK_ESCAPE, 0);
+    });
+    show_preview(d, {"R"});
+    vb::set_msgbox_hook({});
+    ::unsetenv("CUPS_SERVER");
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("CUPS"), std::string::npos) << prompts[0];
 }
