@@ -416,7 +416,12 @@ void USTab::RedrawAll() {
 }
 
 void USTab::UserControl_Resize() { Refresh(); }
-void USTab::UserControl_Paint() { Refresh(); }
+void USTab::UserControl_Paint() {
+    // With windowless controls on it the strip lives in an image of its own that every
+    // repaint puts back; drawing it again there would ask for one more repaint.
+    if (!lightweights().empty()) return;
+    Refresh();
+}
 
 void USTab::UserControl_MouseDown(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) {
     if (busy_) return;

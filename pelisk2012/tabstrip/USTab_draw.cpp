@@ -27,16 +27,20 @@ std::pair<int, int> row_span(int left, int right, int cut, bool cut_left, bool c
 }
 
 // A drawing pass gives the window's DC back when it ends: while one is held every frame
-// would recompose the whole window.
+// would recompose the whole window. With windowless controls on the strip the drawing went
+// into the surface's image under them, which the next repaint shows.
 class DrawPass {
 public:
-    explicit DrawPass(vb::Surface& s) : s_(s) {}
-    ~DrawPass() { s_.release_hdc(); }
+    explicit DrawPass(USTab& t) : t_(t) {}
+    ~DrawPass() {
+        t_.release_hdc();
+        if (!t_.lightweights().empty()) win::InvalidateRect(t_.vb::Control::hWnd(), nullptr, win::FALSE);
+    }
     DrawPass(const DrawPass&) = delete;
     DrawPass& operator=(const DrawPass&) = delete;
 
 private:
-    vb::Surface& s_;
+    USTab& t_;
 };
 
 }  // namespace

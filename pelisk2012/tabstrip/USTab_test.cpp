@@ -581,6 +581,61 @@ TEST_F(TabTest, PropertyPagesBandBesideTheActiveTabTakesTheTopLine) {
     EXPECT_EQ(strip_pixels(22), before);
 }
 
+TEST_F(TabTest, WindowlessControlsOnTheStrip) {
+    auto f = show(R"(PeliskForm 1
+Begin Form FRotulos
+    BorderStyle = 0
+    ClientWidth = 9000
+    ClientHeight = 6000
+    Begin USTab guias
+        Left = 300
+        Top = 300
+        Width = 6045
+        Height = 3000
+        Theme = 0
+        ShowTabsCorner = -1
+        UseFocusedColor = -1
+        TabStyle = 0
+        Begin Label lblUm
+            Left = 20
+            Top = 60
+            Width = 100
+            Height = 20
+            BackStyle = 0
+            Caption = "Um"
+        End
+    End
+End
+)", "Rotulos.form");
+    auto& g = static_cast<USTab&>(f->controls().Item("guias"));
+    const win::HWND h = g.vb::Control::hWnd();
+    // A stored theme is only a number: the palette comes with the let.
+    EXPECT_EQ(g.BorderColor(), rgb(186, 201, 219));
+    g.Theme(ENUM_THEME::Office_Blue);
+    t::pump();
+    // Idle: no repaint asks for another.
+    const int presents = t::headless_display().window(f->hWnd().id)->presents;
+    t::headless_display().advance(500);
+    t::pump();
+    t::pump();
+    EXPECT_EQ(t::headless_display().window(f->hWnd().id)->presents, presents);
+    // The strip shows under the label, and a switch and the band show at once.
+    EXPECT_EQ(t::surface_pixel(h, 200, 100), rgb(255, 255, 255));
+    EXPECT_EQ(t::surface_pixel(h, 0, 100), rgb(129, 169, 226));
+    g.ActiveTab(2);
+    t::pump();
+    const win::RECT r0 = g.tab(0).TabRect;
+    EXPECT_EQ(t::surface_pixel(h, r0.left + 20, r0.bottom + 1), rgb(129, 169, 226));  // tab 0 no longer joined
+    const win::COLORREF before = t::surface_pixel(h, (r0.left + r0.right) / 2, r0.top + 1);
+    win::POINT p = t::screen_point(h, (r0.left + r0.right) / 2, r0.top + 8);
+    t::move_mouse(p.x, p.y);
+    t::pump();
+    ASSERT_TRUE(g.hover_shown());
+    EXPECT_EQ(t::surface_pixel(h, (r0.left + r0.right) / 2, r0.top + 1),
+              before ^ (rgb(255, 199, 59) ^ rgb(225, 237, 252)));
+    f->Unload();
+}
+
 TEST_F(TabTest, NoBandWithTheWindows8Palette) {
     t::pump();
     // Idle, the strip paints nothing more.
