@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "pelisk2012/buttons/form_test_fixture.h"
+#include "platform/base/error.h"
 #include "platform/com/dispatch.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
@@ -634,6 +635,82 @@ End
     EXPECT_EQ(t::surface_pixel(h, (r0.left + r0.right) / 2, r0.top + 1),
               before ^ (rgb(255, 199, 59) ^ rgb(225, 237, 252)));
     f->Unload();
+}
+
+// An image list as the strip reaches one by name: ListImages(i) (from 1) and its Picture.
+class FakeImage : public com::Object {
+public:
+    explicit FakeImage(com::Ref<com::Picture> p) : picture(std::move(p)) {}
+    const com::DispatchTable* dispatch_table() const override {
+        static const com::DispatchTable t = [] {
+            com::DispatchTable d("FakeImage");
+            d.get("Picture", 1, com::DispatchTable::bind<FakeImage>([](FakeImage& s, com::Args&) -> vb::Variant {
+                return vb::Variant(s.picture);
+            }));
+            return d;
+        }();
+        return &t;
+    }
+    com::Ref<com::Picture> picture;
+};
+
+class FakeImageList : public com::Object {
+public:
+    const com::DispatchTable* dispatch_table() const override {
+        static const com::DispatchTable t = [] {
+            com::DispatchTable d("FakeImageList");
+            d.get("ListImages", 1, com::DispatchTable::bind<FakeImageList>([](FakeImageList& s, com::Args& a) -> vb::Variant {
+                const int i = com::arg(a, 0).to_int32();
+                if (i < 1 || i > static_cast<int>(s.images.size())) vb::raise(35600, "Index out of bounds");
+                return vb::Variant(com::Ref<com::Object>(s.images[static_cast<std::size_t>(i - 1)]));
+            }));
+            return d;
+        }();
+        return &t;
+    }
+    std::vector<com::Ref<FakeImage>> images;
+};
+
+TEST_F(TabTest, PicturesFromAnImageListUntilItRunsOut) {
+    tab->TabCount(4);
+    std::vector<std::uint32_t> px8(64, 0x00FF00);
+    tab->TabPicture(3, com::Picture::from_pixels(8, 8, px8.data()));
+    auto list = com::make_ref<FakeImageList>();
+    for (int i = 0; i < 2; ++i) list->images.push_back(com::make_ref<FakeImage>(com::Picture::from_pixels(8, 8, px8.data())));
+    tab->CopyTabImagesFromImageList(list.get());
+    EXPECT_EQ(tab->TabPicture(0), list->images[0]->picture);
+    EXPECT_EQ(tab->TabPicture(1), list->images[1]->picture);
+    EXPECT_FALSE(tab->TabPicture(2));  // no third item: it stops here without a picture
+    EXPECT_TRUE(tab->TabPicture(3));   // the later tabs keep theirs
+    com::Args args{vb::Variant(com::Ref<com::Object>(list))};
+    com::invoke(*tab, "CopyTabImagesFromImageList", com::InvokeKind::Method, args);
+    EXPECT_EQ(tab->TabPicture(1), list->images[1]->picture);
+    EXPECT_FALSE(tab->busy());
+}
+
+TEST_F(TabTest, CloseBoxEnterHoverAndExitOnTheFirstMoveOnly) {
+    tab->TabStyle(ENUM_TAB_STYLE::Tabbed_Dialog);
+    tab->UseControlBox(true);
+    t::pump();
+    std::vector<std::string> ev;
+    tab->ControlBoxEnter.connect([&] { ev.push_back("Enter"); });
+    tab->ControlBoxExit.connect([&] { ev.push_back("Exit"); });
+    tab->ControlBoxHover.connect([&](float&, float&) { ev.push_back("Hover"); });
+    const win::RECT b = tab->tab(0).ControlBoxRect;
+    const win::POINT outside = t::screen_point(form->hWnd(), 5, 5);
+    auto leave = [&] {
+        t::move_mouse(outside.x, outside.y);
+        t::pump();
+    };
+    move_to(b.left + 4, b.top + 4);  // onto the active tab's box
+    move_to(b.left + 5, b.top + 4);  // moving about inside raises nothing more
+    EXPECT_EQ(ev, std::vector<std::string>{"Enter"});
+    leave();
+    move_to(b.left + 4, b.top + 5);  // back on it: still hot
+    EXPECT_EQ(ev, (std::vector<std::string>{"Enter", "Hover"}));
+    leave();
+    move_to(20, 10);  // in the tab, off its box
+    EXPECT_EQ(ev, (std::vector<std::string>{"Enter", "Hover", "Exit"}));
 }
 
 TEST_F(TabTest, NoBandWithTheWindows8Palette) {
