@@ -170,6 +170,9 @@ std::optional<HttpRequestSeen> read_http_request(Connection& c) {
 
 RawServer::RawServer(Handler handler, const TestCertificates* tls, const TestCertificates* starttls)
     : handler_(std::move(handler)) {
+    // OpenSSL writes with plain write(): a client that hung up first must not end the test
+    // program with SIGPIPE (it did on a loaded machine).
+    std::signal(SIGPIPE, SIG_IGN);
     if (tls) {
         tls_ = std::make_unique<Tls>(*tls);
         tls_from_start_ = true;
