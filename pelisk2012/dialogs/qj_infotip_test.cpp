@@ -115,6 +115,11 @@ TEST_F(InfoTip, TabsBecomeSpacesInTheMessageAndGoFromTheTitle) {
     tip->Text = "ab";
     tip->Show();
     EXPECT_EQ(tip->body_width(), no_tab);
+    // "&" is a prefix character to the text drawing, when measuring as when drawing.
+    tip->Show("a&b");
+    EXPECT_EQ(tip->body_width(), no_tab);
+    tip->Show("a&&b");
+    EXPECT_GT(tip->body_width(), no_tab);
 }
 
 TEST_F(InfoTip, PlacementMovesInsideTheScreenAtBothEdges) {
@@ -193,6 +198,35 @@ TEST_F(InfoTip, EachTipTimesOutOnItsOwnTimer) {
     EXPECT_EQ(a_hid, 1);
     EXPECT_NE(b->hWnd(), 0);
     EXPECT_EQ(b_hid, 0);
+}
+
+TEST_F(InfoTip, ASecondShowStartsTheTimeOutAgainInTheSameWindow) {
+    auto tip = com::make_ref<QJ_INFOTIP>();
+    tip->TimeOut = 100;
+    int hides = 0;
+    tip->HideEvent.connect([&] { ++hides; });
+    tip->Show("primeira");
+    const std::int32_t first = tip->hWnd();
+    win::testing::headless_display().advance(80);
+    win::testing::pump();
+    win::SetCursorPos(600, 500);
+    tip->Show("segunda, mais longa que a primeira");
+    EXPECT_EQ(tip->hWnd(), first);  // the window is reused, moved and sized again
+    EXPECT_EQ(rect_of(*tip).left, 600);
+    win::testing::headless_display().advance(80);
+    win::testing::pump();
+    EXPECT_EQ(tip->hWnd(), first);
+    EXPECT_EQ(hides, 0);
+    win::testing::headless_display().advance(25);
+    win::testing::pump();
+    EXPECT_EQ(tip->hWnd(), 0);
+    EXPECT_EQ(hides, 1);
+    // Without a time-out the tip stays until Hide.
+    tip->UseTimeOut = false;
+    tip->Show("fica");
+    win::testing::headless_display().advance(60000);
+    win::testing::pump();
+    EXPECT_NE(tip->hWnd(), 0);
 }
 
 TEST_F(InfoTip, TheShadowDarkensWhatTheScreenShowedUnderTheMargins) {
