@@ -22,6 +22,11 @@ public:
     // closes after its first save or deletion.
     void CarregarTbl(std::int32_t n, bool Exibir, vb::Form* dono);
     using CadastroRegistro::CarregarTbl;
+    // The balances grid's double-click: nothing while the register is open, else the
+    // account shown with that owner.
+    static void Exibir(std::int32_t n, vb::Form* dono) {
+        if (!Carregado()) Slot<FCadContas>::obter().CarregarTbl(n, true, dono);
+    }
     void Form_Unload(int& Cancel) override;
 
 protected:

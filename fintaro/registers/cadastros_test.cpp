@@ -244,8 +244,8 @@ TEST_F(Registros, AccountOpenedToShowClosesAfterItsFirstSaveUnlessTheUserMoved) 
     sql("INSERT INTO tbl_contas (C_CODTCT, C_NOME) VALUES (1,'A'),(1,'B')");
     int refrescos = 0;
     InicializarFuncoesPrincipal = [&] { ++refrescos; };
-    auto& f = Slot<FCadContas>::obter();
-    f.CarregarTbl(1, true, nullptr);
+    FCadContas::Exibir(1, nullptr);
+    auto& f = *FCadContas::Instancia();
     EXPECT_TRUE(f.loaded());
     EXPECT_TRUE(f.Exibindo());
     EXPECT_EQ(caixa(f, "txtNome").Text(), "A");
@@ -463,6 +463,71 @@ TEST_F(Registros, DeleteRefusalsTruncateAndTheSessionFallBack) {
     g.USBtn_Click(1);
     EXPECT_EQ(g.Codigo(), 1);
     InicializarFuncoesPrincipal = nullptr;
+}
+
+TEST_F(Registros, IncluirOfAccountsAndContactsReturnsTheSavedKeyMinusOneOrTheHeldKey) {
+    sql("INSERT INTO tbl_contas (C_CODTCT, C_NOME) VALUES (1,'A')");
+    sql("INSERT INTO tbl_contatos (C_NOME) VALUES ('A')");
+    struct Caso {
+        const char* nome;
+        std::function<void(vb::Form&)> acao;
+        std::int32_t esperado;
+    };
+    auto clique = [](vb::Form& f, int i) { static_cast<CadastroRegistro&>(f).USBtn_Click(i); };
+    std::vector<Caso> casos = {
+        {"save", [&](vb::Form& f) { caixa(f, "txtNome").Text("Nova"); clique(f, 1); }, 2},
+        {"plain close on a new record", [&](vb::Form& f) { clique(f, 4); }, 0},
+        {"close after loading", [&](vb::Form& f) { clique(f, 6); }, 1},
+        {"delete", [&](vb::Form& f) { clique(f, 6); clique(f, 6); clique(f, 3); }, -1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        AoMostrarModal = c.acao;
+        std::int32_t k = FCadContas::Incluir();
+        FCadContas::Soltar();
+        EXPECT_EQ(k, c.esperado);
+        k = FCadContatos::Incluir(1);
+        FCadContatos::Soltar();
+        EXPECT_EQ(k, c.esperado);
+    }
+    EXPECT_EQ(contar("SELECT * FROM tbl_contas"), 1);
+    EXPECT_EQ(contar("SELECT * FROM tbl_contatos"), 1);
+}
+
+TEST_F(Registros, BadInputIsStoredExactlyOrRefusedWithABalloon) {
+    auto& f = contas();
+    struct Caso {
+        const char* caixa;
+        std::string texto;
+        const char* coluna;
+        bool recusado;
+    };
+    const Caso casos[] = {
+        {"txtNome", "Conta \"quote\" 'apóstrofo' \\ % _ 😀", "C_NOME", false},
+        {"txtAgencia", std::string(21, '9'), "C_AGENCIA", true},  // the box takes 64, the column 20
+        {"txtAgencia", std::string(20, '9'), "C_AGENCIA", false},
+        {"txtObsTelefone2", "linha 1 linha 2", "C_OBSTELEFONE2", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        if (caixa(f, "txtNome").TextLenEx() == 0) caixa(f, "txtNome").Text("Conta");
+        caixa(f, c.caixa).Text(c.texto);
+        mensagens_.clear();
+        respostas_.clear();
+        responder({vb::vbYes, vb::vbNo});
+        f.USBtn_Click(1);
+        EXPECT_EQ(finais_, 0);
+        if (c.recusado) {
+            EXPECT_TRUE(QjToolTip().estado().visivel);
+            EXPECT_EQ(QjToolTip().estado().controle, c.caixa);
+            EXPECT_EQ(QjToolTip().estado().tipo, 3);
+            EXPECT_EQ(contar(std::string("SELECT * FROM tbl_contas WHERE ") + c.coluna + "='" + c.texto + "'"), 0);
+        } else {
+            ASSERT_GT(f.Codigo(), 0);
+            EXPECT_EQ(um(std::string("SELECT ") + c.coluna + " FROM tbl_contas WHERE C_CODCTA=" + std::to_string(f.Codigo())),
+                      vb::Trim(c.texto));
+        }
+    }
 }
 
 // ---- balloons -----------------------------------------------------------------------------------

@@ -318,6 +318,42 @@ TEST_F(Filtros, PersonAndCompanyLayoutKeepsTheDigits) {
     FFiltroContatos::Soltar();
 }
 
+TEST_F(Filtros, NotFoundMessagesKeepThePreviousRows) {
+    contas();
+    sql("INSERT INTO tbl_contatos (C_NOME) VALUES ('Ana')");
+    sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN) VALUES ('Ana','a')");
+    struct Caso {
+        std::function<void()> abrir;
+        const char* palavra;
+    };
+    auto acao = [](vb::Form& f) {
+        auto* l = dynamic_cast<ListaConsulta*>(&f);
+        l->USBtn_Click(0);
+        std::int32_t antes = grid(f).ListCount();
+        EXPECT_GT(antes, 0);
+        caixa(f, "txtNome").Text("zzz nada");
+        l->USBtn_Click(0);
+        EXPECT_EQ(grid(f).ListCount(), antes);
+    };
+    const Caso casos[] = {
+        {[] { FFiltroContas::Selecionar(); FFiltroContas::Soltar(); }, "nenhuma conta"},
+        {[] { FFiltroContatos::Selecionar(0); FFiltroContatos::Soltar(); }, "nenhum contato"},
+        {[] { FFiltroUsuarios::Selecionar(); FFiltroUsuarios::Soltar(); }, "nenhum usuário"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.palavra);
+        mensagens_.clear();
+        AoMostrarModal = acao;
+        c.abrir();
+        ASSERT_EQ(mensagens_.size(), 1u);
+        EXPECT_EQ(mensagens_[0].buttons, 48);
+        EXPECT_EQ(mensagens_[0].prompt, std::string("Atenção: Não foi possível localizar ") + c.palavra +
+                                            " utilizando os critérios de busca atuais.\r\n\r\nPor favor experimente "
+                                            "utilizar outros critérios de busca, ou deixe todos os campos em branco e "
+                                            "clique no botão Pesquisar.");
+    }
+}
+
 TEST(Contatos, FormatarCPFCNPJAndDefineGrupo) {
     EXPECT_EQ(FormatarCPFCNPJ("", "PF"), "");
     EXPECT_EQ(FormatarCPFCNPJ("12345678901", "PF"), "123.456.789-01");
