@@ -313,6 +313,18 @@ TEST_F(GridMouse, DraggingADividerResizesTheColumn) {
     EXPECT_LT(g.column_pixel_width(0), r3.right - r3.left);
 }
 
+TEST_F(GridMouse, DraggingARowDividerResizesTheRow) {
+    USFlexGrid& g = ledger(5);
+    g.AllowRowResizing(true);
+    const int x = g.column_rect(0).left + 20;
+    const int bottom = g.row_top(1) + static_cast<int>(g.RowHeight(1));
+    const float before = g.RowHeight(1);
+    move(g, x, bottom - 1);
+    drag(g, x, bottom - 1, x, bottom + 11);
+    EXPECT_FLOAT_EQ(g.RowHeight(1), before + 12);
+    EXPECT_FLOAT_EQ(g.RowHeight(2), before) << "only the row above the divider";
+}
+
 TEST_F(GridMouse, DraggingAHeaderSwapsColumns) {
     USFlexGrid& g = ledger(3);
     g.AllowColumnSwap(true);
