@@ -279,9 +279,20 @@ void USFlexGrid::MeasureRowHeight(std::int32_t row) {
         win::RECT rc;
         win::UINT flags;
         if (cell.Flags & grid::CellWordWrap) {
-            rc = win::RECT{0, 2, columns_[c].PixelWidth - 5, 0};
+            // Measured as the painter wraps it: in the cell's own font and at the width of
+            // the text rectangle the painter draws into (the first column shown less its
+            // markers, a centred cell whole, any other less 3 pixels each side). A wider
+            // measure gave rows a line short, whose last line was cut off.
+            const GridColumn& col = columns_[c];
+            std::int32_t width = col.PixelWidth - 6;
+            if (ColumnDisplayIndex(static_cast<std::int32_t>(c)) == 0) width = col.PixelWidth - text_indent_ - 6;
+            else if (cell.Alignment == 1 || cell.Alignment == 5 || cell.Alignment == 9) width = col.PixelWidth;
+            rc = win::RECT{0, 2, width, 0};
             flags = 3088;
+            const std::string& face = cell.FormatIndex != no_format ? pool_.at(cell.FormatIndex).FontName : std::string();
+            win::SelectObject(dc, face.empty() ? base_font() : cell_font(face, cell.Flags));
         } else {
+            win::SelectObject(dc, base_font());
             rc = win::RECT{0, 0, columns_[c].PixelWidth, 0};
             flags = 3072;
         }
