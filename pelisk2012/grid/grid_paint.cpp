@@ -310,7 +310,10 @@ void USFlexGrid::PaintGrid(bool PaintNow, bool HideFocus) {
     // The window DC is given back after each pass: one held on would make every frame
     // recompose the whole window, also the many passes that draw nothing.
     release_hdc();
-    grid_step([&] { win::DoEvents(); });
+    // Messages run after a pass that drew; a let while painting is off (a fill with Redraw
+    // off sets several formats per row) only marks the repaint, and running the whole
+    // program's messages for each of those made large fills take minutes.
+    if (PaintNow) grid_step([&] { win::DoEvents(); });
     // A handler run by the pump may have ended the control: nothing of it is touched then.
     if (terminated_) return;
     paint_blocked_ = false;
