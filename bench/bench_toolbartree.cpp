@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pelisk2012/toolbartree/IAPP_BitMapTiler.h"
+#include "pelisk2012/toolbartree/USToolBar.h"
 #include "pelisk2012/toolbartree/USTreeView.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
@@ -56,6 +57,55 @@ void BM_TreeRefreshData_10000ExpandedNodes(benchmark::State& state) {
     win::testing::reset_window_manager();
 }
 
+const char* bar_form_text = R"(PeliskForm 1
+Begin Form FBarra
+    BorderStyle = 0
+    ScaleMode = 3
+    ClientWidth = 12000
+    ClientHeight = 1500
+    Begin USToolBar tb
+        Width = 700
+        Height = 29
+        ButtonCount = 8
+        ButtonCaption1 = "Novo"
+        ButtonCaption2 = "Abrir"
+        ButtonCaption3 = "Salvar"
+        ButtonCaption4 = "Imprimir"
+        ButtonCaption5 = "Copiar"
+        ButtonCaption6 = "Colar"
+        ButtonCaption7 = "Desfazer"
+        ButtonCaption8 = "Refazer"
+    End
+End
+)";
+
+// The pointer moving from one button to the next, as a user sweeping along the bar: each
+// move restores the strip and paints the hover look of the button under it.
+void BM_ToolBarHoverRepaint(benchmark::State& state) {
+    win::testing::reset_window_manager();
+    pelisk::USToolBar::register_class();
+    auto path = std::filesystem::temp_directory_path() / "pelisk_bench_toolbar.form";
+    std::ofstream(path) << bar_form_text;
+    auto form = com::make_ref<vb::Form>();
+    form->form_file(path.string());
+    form->Show();
+    win::testing::pump();
+    auto& bar = static_cast<pelisk::USToolBar&>(form->controls().Item("tb"));
+    std::vector<float> xs;
+    for (std::int16_t i = 1; i <= bar.ButtonCount(); ++i) xs.push_back(static_cast<float>(9 + bar.ButtonLeft(i) + 5));
+    std::size_t k = 0;
+    std::int16_t button = 0, shift = 0;
+    float y = 12;
+    for (auto _ : state) {
+        float x = xs[k++ % xs.size()];
+        bar.UserControl_MouseMove(button, shift, x, y);
+    }
+    if (bar.HotIndex() < 1) state.SkipWithError("no hover");
+    form->Unload();
+    std::filesystem::remove(path);
+    win::testing::reset_window_manager();
+}
+
 struct Target {
     Target(int w, int h) {
         win::BITMAPINFO bi{};
@@ -95,6 +145,7 @@ void BM_BitBlt_1920x1080(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_TreeRefreshData_10000ExpandedNodes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolBarHoverRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TileArea_1920x1080_Tile64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BitBlt_1920x1080)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -24,6 +24,7 @@
 #include "pelisk2012/smallcontrols/USPictureLCD.h"
 #include "pelisk2012/smallcontrols/USProgressBar.h"
 #include "pelisk2012/statusbar/USStatusBar.h"
+#include "pelisk2012/toolbartree/USToolBar.h"
 #include "pelisk2012/toolbartree/USTreeView.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/convert.h"
@@ -68,6 +69,29 @@ public:
             nodes->AddNode("Investimentos", "investimentos");
             bancos->Expanded(true);
             tree->RefreshData();
+        }
+        if (auto* bar = static_cast<pelisk::USToolBar*>(controls().find("tbBarra"))) {
+            auto state = static_cast<vb::Label*>(controls().find("lblEstado"));
+            for (const char* c : {"Novo", "Abrir", "Salvar"}) {
+                pelisk::AddButtonArgs a;
+                a.CaptionAdd = c;
+                a.KeyAdd = c;
+                a.ToolTipTextAdd = std::string("Botão ") + c;
+                bar->AddButton(a);
+            }
+            pelisk::AddButtonArgs sep;
+            sep.TypeAdd = pelisk::ENUM_BUTTON_TYPE::Separator;
+            bar->AddButton(sep);
+            pelisk::AddButtonArgs check;
+            check.CaptionAdd = "Negrito";
+            check.KeyAdd = "negrito";
+            check.StyleAdd = pelisk::ButtonStyle::Check_button;
+            bar->AddButton(check);
+            connections_.emplace_back(bar->ButtonClick.connect(
+                [state](std::int16_t, std::string key, std::int16_t, std::int16_t, std::int16_t, std::int16_t, bool) {
+                    if (state) state->Caption("Barra: " + key);
+                }));
+            bar->Refresh();
         }
         auto& frame = static_cast<pelisk::USForm&>(controls().Item("Formulario"));
         frame.CenterOnScreenEx();
@@ -255,6 +279,7 @@ int main(int argc, char** argv) {
     pelisk::USCalendar::register_class();
     pelisk::USMenu::register_class();
     pelisk::USTreeView::register_class();
+    pelisk::USToolBar::register_class();
     try {
         auto form = com::make_ref<Gallery>();
         form->form_file(file);
