@@ -5,6 +5,7 @@
 
 #include "platform/gdi/text.h"
 #include "platform/gdi/text_flags.h"
+#include "platform/report/modal.h"
 #include "platform/report/print.h"
 #include "platform/report/print_dialog.h"
 #include "platform/report/render.h"
@@ -481,28 +482,7 @@ void show_preview(const Document& doc, const PreviewOptions& options) {
     SetFocus(p.view);
     UpdateWindow(p.hwnd);
     if (shown_callback()) shown_callback()(p.hwnd);
-    while (!p.done && IsWindow(p.hwnd)) {
-        MSG m;
-        if (PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(m.wParam));
-                break;
-            }
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-            continue;
-        }
-        DoEvents();
-        if (p.done || !IsWindow(p.hwnd)) break;
-        const BOOL got = GetMessage(&m, HWND{}, 0, 0);
-        if (got == -1) break;
-        if (got == 0) {
-            PostQuitMessage(static_cast<int>(m.wParam));
-            break;
-        }
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
+    run_modal(p.done, p.hwnd);
     if (owner && IsWindow(owner)) EnableWindow(owner, TRUE);
     if (IsWindow(p.hwnd)) {
         SetWindowLong(p.view, GWL_USERDATA, 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gdi/text.h"
+#include "platform/report/modal.h"
 #include "platform/gdi/text_flags.h"
 #include "platform/user/edit.h"
 
@@ -219,27 +220,7 @@ PrintDialogAnswer ask_print(HWND owner, const std::vector<Printer>& printers, in
     SetFocus(d.copies);
     UpdateWindow(d.hwnd);
     if (shown()) shown()(d.hwnd);
-    while (!d.done && IsWindow(d.hwnd)) {
-        MSG m;
-        if (PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(m.wParam));
-                break;
-            }
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-            continue;
-        }
-        DoEvents();
-        if (d.done || !IsWindow(d.hwnd)) break;
-        const BOOL got = GetMessage(&m, HWND{}, 0, 0);
-        if (got <= 0) {
-            if (got == 0) PostQuitMessage(static_cast<int>(m.wParam));
-            break;
-        }
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
+    run_modal(d.done, d.hwnd);
     if (owner && IsWindow(owner)) EnableWindow(owner, TRUE);
     for (auto [e, original] : originals)
         if (IsWindow(e)) SetWindowLong(e, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(original));
