@@ -8,6 +8,7 @@
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
 #include "platform/vb/form.h"
+#include "platform/vb/intrinsics.h"
 
 namespace pelisk {
 
@@ -41,6 +42,9 @@ com::Ref<com::Picture> picture_of(const vb::Variant& v) {
     if (!v.is_object()) return {};
     com::Ref<com::Picture> p = vb::ref_cast<com::Picture>(v.to_object());
     if (p) return p;
+    com::Object& o = com::object_of(v);
+    if (auto* box = dynamic_cast<vb::PictureBox*>(&o)) return box->Picture();
+    if (auto* image = dynamic_cast<vb::Image*>(&o)) return image->Picture();
     com::Ref<com::Picture> found;
     step([&] {
         vb::Variant inner = com::call(com::object_of(v), "Picture");

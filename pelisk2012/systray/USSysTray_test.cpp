@@ -26,6 +26,7 @@
 #include "platform/user/menu.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
+#include "platform/vb/intrinsics.h"
 
 namespace {
 
@@ -431,6 +432,14 @@ TEST_F(SysTrayTest, AddShowsPictureAndTipAndRemoveTakesItAway) {
     EXPECT_FALSE(tray->SysTrayAddIcon());
     EXPECT_EQ(errors, std::vector<std::string>{"SysTrayAddIcon|-1|SysTray déjà chargé"});
     EXPECT_EQ(desktop_->registered().size(), 1u);
+
+    // A picture box's picture is taken as well; anything else changes nothing.
+    auto& box = static_cast<vb::PictureBox&>(form->controls().Add("VB.PictureBox", "picIcone"));
+    box.Picture(solid_icon(0x112233));
+    tray->IconPicture(vb::Variant(com::Ref<com::Object>(&box)));
+    EXPECT_EQ(tray->record().hIcon.id, box.Picture()->Handle());
+    tray->IconPicture(vb::Variant(std::string("texto")));
+    EXPECT_EQ(tray->record().hIcon.id, box.Picture()->Handle());
 
     // Modify: the tooltip and the picture follow at once.
     tray->ToolTip("Outro texto");
