@@ -241,3 +241,21 @@ TEST_F(GridQuery, FillsFromTheCurrentRecordAndPutsItBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridLayout, CsvThatCannotBeWrittenLeavesNoPartFile) {
+    USFlexGrid& g = three();
+    g.AddItem("a\tb\tc");
+    // A folder where the file should go: the rename fails however privileged the user is.
+    std::filesystem::create_directories(dir / "Desktop" / "contas.csv" / "dentro");
+    g.ExportGridToCsv("contas");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Erro ao exportar o grid|Error# ", 0), 0u) << boxes[0];
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Desktop" / "contas.csv" / "dentro")) << "what was there stays";
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "Desktop")) entries += e.path().filename() != "contas.csv";
+    EXPECT_EQ(entries, 0) << "no temporary file is left behind";
+}
+
+}  // namespace
