@@ -16,6 +16,7 @@
 #include "platform/com/font.h"
 #include "platform/com/picture.h"
 #include "platform/gdi/gdi.h"
+#include "platform/system/common_dialogs.h"
 #include "platform/vb/user_control.h"
 
 namespace pelisk {
@@ -151,6 +152,12 @@ public:
     void ShowEndPanel(bool v);
     bool ShowGripper() const { return show_gripper_; }
     void ShowGripper(bool v);
+    // The open-file dialog; the chosen path up to its first NUL, empty when cancelled.
+    std::string ShowOpen(const std::string& mFILTER = {}, std::int32_t mFlags = 0, const std::string& mINITDIR = {},
+                         const std::string& mTitle = {});
+    // Every button gets an icon from the image list `ImageKey` of a USImageList.
+    void DrawButtonsEx(const com::Ref<com::Object>& objUSImageList, const std::string& ImageKey = "key",
+                       std::int32_t ImageIconSize = 32, bool PictureRedraw = false);
 
     // ---- events ----------------------------------------------------------------------------------
     com::Event<> EndPanelClick;
@@ -240,6 +247,13 @@ private:
     Part last_part_ = Part::None;
     bool use_mask_now_ = true;
     ToolbarStrip left_, center_, right_, scratch_;
+    win::OPENFILENAME open_record_;
+    com::Ref<com::Object> image_list_source_;
+    std::string image_list_key_;
+    void PrepareScratchPicture();
+    com::Ref<com::Picture> scratch_picture();
+    // Renders image `index` of the kept image list; false when there is none.
+    bool render_from_list(std::int32_t index, win::HDC dc, int x, int y, int w, int h, bool grey);
     bool arranging_ = false;
 };
 

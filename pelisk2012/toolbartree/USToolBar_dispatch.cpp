@@ -95,6 +95,17 @@ const com::DispatchTable* USToolBar::dispatch_table() const {
                       [](P& p, const vb::Variant& v) { p.ShowEndPanel(v.to_bool()); });
         t.property<P>("ShowGripper", id++, [](P& p) -> vb::Variant { return p.ShowGripper(); },
                       [](P& p, const vb::Variant& v) { p.ShowGripper(v.to_bool()); });
+        t.method("ShowOpen", 0x60030000 | (id++ & 0xFFFF), pb([](P& p, com::Args& a) -> vb::Variant {
+            return p.ShowOpen(com::opt_arg(a, 0, std::string()).to_string(), com::opt_arg(a, 1, 0).to_int32(),
+                              com::opt_arg(a, 2, std::string()).to_string(), com::opt_arg(a, 3, std::string()).to_string());
+        }));
+        t.method("DrawButtonsEx", 0x60030000 | (id++ & 0xFFFF), pb([](P& p, com::Args& a) -> vb::Variant {
+            const vb::Variant& o = com::arg(a, 0);
+            com::Ref<com::Object> obj = o.is_object() ? vb::ref_cast<com::Object>(o.to_object()) : nullptr;
+            p.DrawButtonsEx(obj, com::opt_arg(a, 1, std::string("key")).to_string(), com::opt_arg(a, 2, 32).to_int32(),
+                            com::opt_arg(a, 3, false).to_bool());
+            return {};
+        }));
         vb::add_extender_members(t);
         return t;
     }();

@@ -234,6 +234,9 @@ void USToolBar::PaintButton(ToolbarStrip& s, std::int32_t look, int x, int y, in
     if (b.Icon) {
         step([&] {
             use_mask_now_ = b.UseMaskColor;
+            if (image_list_source_ && hot_index_ > 0 &&
+                render_from_list(index, dc, ix, iy, b.IconSize, b.IconSize, b.State == 5))
+                return;
             const com::Ref<com::Picture>& pic = st.PreparedIcon ? st.PreparedIcon : b.Icon;
             if (pic) PaintIcon(dc, ix, iy, b.IconSize, b.IconSize, *pic, b.MaskColor, look == 5);
         });

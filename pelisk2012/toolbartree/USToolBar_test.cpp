@@ -6,7 +6,11 @@
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/toolbartree/toolbar_drawing.h"
 #include "platform/com/dispatch.h"
+#include "pelisk2012/frame/USImageList.h"
+#include "pelisk2012/imaging/image_lists.h"
 #include "platform/com/property_bag.h"
+#include "platform/system/common_dialogs.h"
+#include "platform/vb/runtime.h"
 #include "platform/gdi/text_flags.h"
 #include "platform/user/user_testing.h"
 
@@ -544,6 +548,60 @@ End
     EXPECT_EQ(static_cast<int>(b.Theme()), 0);
     EXPECT_EQ(b.BackColor(), rgb(186, 201, 219));
     EXPECT_EQ(b.colour(USToolBar::GradientColor1), rgb(227, 238, 253));
+}
+
+TEST_F(ToolBarTest, DrawButtonsExClampsTheSizeAndGivesEveryButtonAPicture) {
+    add("a");
+    add("", nullptr, 0, 1);
+    auto holder = com::make_ref<USImageList>();
+    holder->UserControl_Initialize();
+    auto list = holder->ImageLists()->Add(16, 16, "icones");
+    list->Images()->AddImage_fromStdPicture(solid(16, 16, 0x0000FF, 0x0000FF).get());
+    bar->DrawButtonsEx(holder, "icones", 10);
+    EXPECT_EQ(bar->ButtonIconSize(1), 16);
+    EXPECT_EQ(bar->ButtonIconSize(2), 16);
+    ASSERT_TRUE(bar->ButtonIcon(1));
+    ASSERT_TRUE(bar->ButtonIcon(2));  // beyond the image count: the gradient alone
+    win::HDC dc = win::CreateCompatibleDC(win::HDC{});
+    win::HGDIOBJ old = win::SelectObject(dc, bar->ButtonIcon(1)->bitmap());
+    EXPECT_EQ(win::GetPixel(dc, 5, 5), rgb(0, 0, 255));
+    win::SelectObject(dc, bar->ButtonIcon(2)->bitmap());
+    EXPECT_NE(win::GetPixel(dc, 5, 5), rgb(0, 0, 255));
+    win::SelectObject(dc, old);
+    win::DeleteDC(dc);
+    bar->DrawButtonsEx(holder, "icones", 64);
+    EXPECT_EQ(bar->ButtonIconSize(1), 48);
+    bar->DrawButtonsEx(holder, "nenhuma", 32);  // no such list: gradient squares, no error
+    EXPECT_EQ(bar->ButtonIconSize(1), 32);
+    bar->DrawButtonsEx(nullptr);
+}
+
+TEST_F(ToolBarTest, ShowOpenDefaultsCancelAndTheFirstName) {
+    win::DialogRequest seen;
+    win::DialogAnswer answer;
+    win::set_dialog_hook([&](const win::DialogRequest& r) {
+        seen = r;
+        return answer;
+    });
+    EXPECT_EQ(bar->ShowOpen(), "");
+    ASSERT_EQ(seen.filters.size(), 1u);
+    EXPECT_EQ(seen.filters[0].description, "All Files (*.*)");
+    EXPECT_EQ(seen.folder, vb::App().Path());
+    answer.accepted = true;
+    answer.paths = {dir_.string() + "/a.txt", dir_.string() + "/b.txt"};
+    write("a.txt", "x");
+    write("b.txt", "y");
+    std::string filter("Texto");
+    filter += '\0';
+    filter += "*.txt";
+    filter += '\0';
+    std::string got = bar->ShowOpen(filter, win::OFN_ALLOWMULTISELECT | win::OFN_EXPLORER, dir_.string());
+    EXPECT_EQ(got, dir_.string());  // several files: only what comes before the first NUL
+    EXPECT_EQ(seen.filters[0].description, "Texto");
+    answer.paths = {dir_.string() + "/a.txt"};
+    EXPECT_EQ(bar->ShowOpen("", 0, dir_.string(), "Ícone"), dir_.string() + "/a.txt");
+    EXPECT_EQ(seen.title, "Ícone");
+    win::set_dialog_hook({});
 }
 
 TEST_F(ToolBarTest, DispatchByName) {
