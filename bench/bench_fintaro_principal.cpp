@@ -71,7 +71,7 @@ Base& base() {
 std::vector<std::string> consultas() {
     std::vector<std::string> q{"SELECT * FROM SALDOCONTAS;", fintaro::TPrincipal::ConsultaLancamentos(99999, vb::Now())};
     for (int tipo = 0; tipo <= 1; ++tipo)
-        for (int m = 1; m <= 12; ++m) q.push_back(fintaro::TPrincipal::ConsultaMes(tipo, m, 2025));
+        for (int m = 1; m <= 12; ++m) q.push_back(fintaro::ConsultaMesGrafico(tipo, 2025, m));
     return q;
 }
 

@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/startup/modGlobal.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
 
 namespace fintaro {
-
-// The main window's refresh (InicializarFuncoes) once the main window offers it; until
-// then the main window is shown when it is not loaded.
-inline std::function<void()> InicializarFuncoesPrincipal;
 
 class FConfiguracoes : public vb::Form {
 public:

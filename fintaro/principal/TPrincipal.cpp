@@ -156,18 +156,6 @@ std::string TPrincipal::ConsultaLancamentos(std::int32_t Dias, vb::Date hoje) {
            vb::Format(vb::Variant(limite), "yyyymmdd") + " ORDER BY tbl_financeiro_comp.C_DATA DESC;";
 }
 
-std::string TPrincipal::ConsultaMes(int tipo, int mes, int ano) {
-    const std::string a = vb::Format(vb::Variant(std::int32_t(ano)), "0000");
-    const std::string m = doisDigitos(mes);
-    const std::string dias = doisDigitos(Qj().QJ_QuantidadeDiasNoMes(static_cast<std::int16_t>(mes),
-                                                                     static_cast<std::int16_t>(ano)));
-    return std::string("SELECT IFNULL(SUM(tbl_financeiro_comp.C_VALOR),0) AS C_VALOR FROM tbl_financeiro INNER JOIN "
-                       "tbl_financeiro_comp ON (tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) WHERE "
-                       "tbl_financeiro_comp.C_CONCLUIDO = 1 AND tbl_financeiro.C_TIPO = ") +
-           (tipo == 0 ? "0" : "1") + " AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y%m%d') BETWEEN '" + a + m +
-           "01' AND '" + a + m + dias + "';";
-}
-
 std::vector<std::string> TPrincipal::MenuDoBotao(int Index) {
     switch (Index) {
     case 1: return {"Tipos de conta|TEXTO", "Contas|TEXTO"};
@@ -587,38 +575,22 @@ void TPrincipal::GridLancamentos_DblClick() {
 void TPrincipal::MontarGrafico() {
     int passo = 0;
     try {
-        DadosGrafico d;
-        if (ConexaoDb) {
-            const int ano = vb::Year(vb::Now());
-            for (int tipo = 0; tipo <= 1; ++tipo) {
-                std::string& serie = tipo == 0 ? d.SerieReceitas : d.SerieDespesas;
-                double& total = tipo == 0 ? d.TotalReceitas : d.TotalDespesas;
-                double* valores = tipo == 0 ? d.Receitas : d.Despesas;
-                for (int m = 1; m <= 12; ++m) {
-                    passo = 6 + tipo;
-                    auto rs = ConexaoDb->Execute(ConsultaMes(tipo, m, ano));
-                    const vb::Variant v = rs->Fields("C_VALOR").Value();
-                    const double soma = v.is_null() ? 0.0 : v.to_double();
-                    valores[m - 1] = soma;
-                    total += soma;
-                    d.Maximo = std::max(d.Maximo, soma);
-                    serie += (m > 1 ? "*" : "") + vb::Variant(soma).to_string();
-                }
-            }
-        }
-        passo = 9;
-        d.Medias = "Média de receitas: " + vb::Format(vb::Variant(d.TotalReceitas / 12), "#,##0.00") +
-                   " - Média de despesas: " + vb::Format(vb::Variant(d.TotalDespesas / 12), "#,##0.00");
-        grafico_ = d;
+        passo = 6;
+        grafico_ = ConexaoDb ? MontarDadosGrafico() : DadosGrafico{};
+        if (!ConexaoDb)
+            grafico_.medias = "Média de receitas: " + vb::Format(vb::Variant(0.0), "#,##0.00") +
+                              " - Média de despesas: " + vb::Format(vb::Variant(0.0), "#,##0.00");
         passo = 10;
         if (auto* c = dynamic_cast<chart::ChartControl*>(controls().find("RMChartX1"))) {
+            const DadosGrafico& d = grafico_;
             c->Reset();
             chart::Chart& g = c->data();
-            g.series.push_back({"RECEITAS", std::vector<double>(d.Receitas, d.Receitas + 12), CorPositiva});
-            g.series.push_back({"DESPESAS", std::vector<double>(d.Despesas, d.Despesas + 12), CorNegativa});
-            g.labels = chart::split_items("Jan*Fev*Mar*Abr*Mai*Jun*Jul*Ago*Set*Out*Nov*Dez");
-            g.axis_max = d.Maximo;
-            g.footer = d.Medias;
+            const auto nomes = chart::split_items(SeriesGrafico);
+            g.series.push_back({nomes.at(0), std::vector<double>(d.receitas.begin(), d.receitas.end()), CorPositiva});
+            g.series.push_back({nomes.at(1), std::vector<double>(d.despesas.begin(), d.despesas.end()), CorNegativa});
+            g.labels = chart::split_items(MesesGrafico);
+            g.axis_max = d.maior;
+            g.footer = d.medias;
             g.background = win::RGB(247, 251, 254);
             g.text_color = win::RGB(0, 0, 0);
             g.face = "Verdana";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/reports/grafico.h"
 #include "platform/base/datetime.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
@@ -21,16 +22,6 @@ class USLabel;
 }  // namespace pelisk
 
 namespace fintaro {
-
-// What MontarGrafico found: the two series as "*"-joined texts, the year's totals, the axis
-// maximum and the averages line.
-struct DadosGrafico {
-    std::string SerieReceitas, SerieDespesas;
-    double TotalReceitas = 0, TotalDespesas = 0;
-    double Maximo = 0;
-    std::string Medias;
-    double Receitas[12] = {}, Despesas[12] = {};
-};
 
 class TPrincipal : public vb::Form {
 public:
@@ -76,8 +67,6 @@ public:
     static std::string TextoStatus(const std::string& usuario, const std::string& servidor);
     // The listing query of a period (99999: every date) on a given day.
     static std::string ConsultaLancamentos(std::int32_t Dias, vb::Date hoje);
-    // The query of one month's paid sum of a kind (0 income, 1 expense) in a year.
-    static std::string ConsultaMes(int tipo, int mes, int ano);
     // The drop-down menus of the ribbon's buttons (empty for a button without one), and the
     // tray's menu with or without users.
     static std::vector<std::string> MenuDoBotao(int Index);

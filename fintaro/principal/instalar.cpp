@@ -3,11 +3,16 @@
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/maintenance/FConfiguracoes.h"
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/fSobre.h"
 #include "fintaro/principal/telas.h"
+#include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/registros.h"
+#include "fintaro/reports/FChart.h"
+#include "fintaro/reports/FConfiguracoesRelatorios.h"
+#include "fintaro/reports/FFiltros.h"
 #include "fintaro/reports/relatorios.h"
 #include "fintaro/startup/FLogin.h"
 #include "fintaro/startup/manutencao.h"
@@ -32,6 +37,22 @@ Tela tela_lancamento() {
 template <class T>
 Tela tela_cadastro() {
     return {[] { return T::Carregado(); }, [](vb::Form* dono) { T::Mostrar(dono); }};
+}
+
+// A report screen: its instance read, shown through its own Mostrar.
+template <class T>
+Tela tela_relatorio() {
+    return {[] { return T::Instancia() && T::Instancia()->Carregado(); }, [](vb::Form* dono) { T::Mostrar(dono); }};
+}
+
+template <class T>
+void exibir_filtro(int agrupamento) {
+    T::Obter().Exibir(agrupamento);
+}
+
+template <class T>
+Tela tela_filtro() {
+    return {[] { return T::Instancia() && T::Instancia()->Carregado(); }, nullptr};
 }
 
 }  // namespace
@@ -69,6 +90,27 @@ void InstalarPrincipal() {
     t.telas["FLanDemonstrativoFinanceiro"] = tela_lancamento<FLanDemonstrativoFinanceiro>();
     t.telas["FCadCategorias"] = tela_cadastro<FCadCategorias>();
     t.telas["FCadTiposConta"] = tela_cadastro<FCadTiposConta>();
+    t.telas["FCadContas"] = tela_cadastro<FCadContas>();
+    t.telas["FCadContatos"] = tela_cadastro<FCadContatos>();
+    t.telas["FCadUsuarios"] = tela_cadastro<FCadUsuarios>();
+    t.telas["FConfiguracoes"] = {[] { return FConfiguracoes::Carregado(); },
+                                 [](vb::Form* dono) { FConfiguracoes::Mostrar(dono); }};
+    t.telas["FConfiguracoesRelatorios"] = tela_relatorio<FConfiguracoesRelatorios>();
+    t.telas["FChart"] = tela_relatorio<FChart>();
+    t.telas["FFiltroContasImp"] = tela_relatorio<FFiltroContasImp>();
+    t.telas["FFiltroClientesImp"] = tela_relatorio<FFiltroClientesImp>();
+    t.telas["FFiltroFornecedoresImp"] = tela_relatorio<FFiltroFornecedoresImp>();
+    t.telas["FFiltroReceitasImp"] = tela_filtro<FFiltroReceitasImp>();
+    t.telas["FFiltroDespesasImp"] = tela_filtro<FFiltroDespesasImp>();
+    t.telas["FFiltroReceitasDespesasImp"] = tela_filtro<FFiltroReceitasDespesasImp>();
+    t.telas["FFiltroTransferenciasImp"] = tela_filtro<FFiltroTransferenciasImp>();
+    t.ExibirFiltro = [](const std::string& filtro, int agrupamento) {
+        if (filtro == "FFiltroReceitasImp") exibir_filtro<FFiltroReceitasImp>(agrupamento);
+        if (filtro == "FFiltroDespesasImp") exibir_filtro<FFiltroDespesasImp>(agrupamento);
+        if (filtro == "FFiltroReceitasDespesasImp") exibir_filtro<FFiltroReceitasDespesasImp>(agrupamento);
+        if (filtro == "FFiltroTransferenciasImp") exibir_filtro<FFiltroTransferenciasImp>(agrupamento);
+    };
+    t.CarregarConta = [](std::int32_t codigo, vb::Form* dono) { FCadContas::Exibir(codigo, dono); };
     t.telas["fSobre"] = {[] { return fSobre::Carregado(); }, [](vb::Form* dono) { fSobre::Mostrar(dono); }};
     t.CarregarLancamento = [](const std::string& forma, std::int32_t codigo, vb::Form* dono) {
         if (forma == "FLanReceitasS") FLanReceitasS::Obter().CarregarTbl(codigo, true, dono);

@@ -329,12 +329,12 @@ TEST_F(PrincipalTest, TheYearChartSumsPaidMonthsAndTheAveragesUseTwelve) {
     dados();
     TPrincipal& p = abrir();
     const DadosGrafico& d = p.Grafico();
-    EXPECT_DOUBLE_EQ(d.Receitas[1], 1000);  // due 28 February
-    EXPECT_DOUBLE_EQ(d.Despesas[2], 200);   // due 6 March
-    EXPECT_DOUBLE_EQ(d.Receitas[2], 0);     // open ones count nowhere
-    EXPECT_DOUBLE_EQ(d.Maximo, 1000);
-    EXPECT_EQ(d.SerieReceitas, "0*1000*0*0*0*0*0*0*0*0*0*0");
-    EXPECT_EQ(d.Medias, "Média de receitas: 83,33 - Média de despesas: 16,67");
+    EXPECT_DOUBLE_EQ(d.receitas[1], 1000);  // due 28 February
+    EXPECT_DOUBLE_EQ(d.despesas[2], 200);   // due 6 March
+    EXPECT_DOUBLE_EQ(d.receitas[2], 0);     // open ones count nowhere
+    EXPECT_DOUBLE_EQ(d.maior, 1000);
+    EXPECT_EQ(d.valores_receitas, "0*1000*0*0*0*0*0*0*0*0*0*0");
+    EXPECT_EQ(d.medias, "Média de receitas: 83,33 - Média de despesas: 16,67");
     auto& c = static_cast<chart::ChartControl&>(p.controls().Item("RMChartX1"));
     ASSERT_EQ(c.data().series.size(), 2u);
     EXPECT_EQ(c.data().series[0].name, "RECEITAS");
@@ -342,8 +342,8 @@ TEST_F(PrincipalTest, TheYearChartSumsPaidMonthsAndTheAveragesUseTwelve) {
     EXPECT_DOUBLE_EQ(c.data().axis_max, 1000);
     EXPECT_EQ(c.data().labels.size(), 12u);
     // Leap years end February on the 29th.
-    EXPECT_NE(TPrincipal::ConsultaMes(0, 2, 2012).find("BETWEEN '20120201' AND '20120229';"), std::string::npos);
-    EXPECT_NE(TPrincipal::ConsultaMes(1, 2, 2013).find("C_TIPO = 1 AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y%m%d') "
+    EXPECT_NE(ConsultaMesGrafico(0, 2012, 2).find("BETWEEN '20120201' AND '20120229';"), std::string::npos);
+    EXPECT_NE(ConsultaMesGrafico(1, 2013, 2).find("C_TIPO = 1 AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y%m%d') "
                                                        "BETWEEN '20130201' AND '20130228';"),
               std::string::npos);
 }

@@ -15,13 +15,9 @@
 #include <string>
 
 #include "fintaro/registers/cadastro.h"
+#include "fintaro/startup/modGlobal.h"
 
 namespace fintaro {
-
-// The main window's InicializarFuncoes (its balances, entries, chart and status bar); the
-// main window sets it. The account register calls it when it closes after a change, the
-// users register when it closes with no user left.
-inline std::function<void()> InicializarFuncoesPrincipal;
 
 // The caller's side of Incluir: nothing while the register is open (`carregado`); otherwise
 // the key, the instance released, and for a key other than 0 the combo refilled and the key

@@ -3,6 +3,7 @@
 // helpers of the module modGlobal.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,11 @@ inline std::string FinalizarSemPerguntar;
 inline bool Reiniciando = false;
 inline bool AdministradorWindows = false;
 inline std::string ArquivoCapturaTela;
+
+// The main window's refresh (InicializarFuncoes: status line, balances, entries, chart),
+// set by the main window; the account and user registers and the settings screen call it
+// after a change. Empty while no main window is part of the program.
+inline std::function<void()> InicializarFuncoesPrincipal;
 
 inline constexpr const char* NomeProduto = "Fintaro";
 inline constexpr const char* NomeUsuarioPadrao = "ADMINISTRADOR DO SISTEMA";
