@@ -1,6 +1,7 @@
 #include "platform/vb/intrinsics.h"
 
 #include "platform/base/error.h"
+#include "platform/vb/buttons.h"
 #include "platform/vb/form.h"
 #include "platform/vb/frame.h"
 #include "platform/vb/textbox.h"
@@ -25,6 +26,7 @@ void register_intrinsic_controls() {
     register_control("Line", [] { return com::Ref<Control>(com::make_ref<LineControl>()); });
     register_control("Menu", [] { return com::Ref<Control>(com::make_ref<Menu>()); });
     register_control("Frame", [] { return com::Ref<Control>(com::make_ref<Frame>()); });
+    register_button_controls();
 }
 
 void draw_disabled_text(win::HDC dc, const std::string& text, win::UINT format, win::HFONT font, const win::RECT& r) {

@@ -1,0 +1,33 @@
+#include "pelisk2012/propertypages/property_pages.h"
+
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
+#include "pelisk2012/propertypages/picture_page.h"
+#include "pelisk2012/propertypages/ppgLabel.h"
+#include "platform/vb/property_page.h"
+
+namespace pelisk {
+
+namespace {
+
+template <class T>
+void page(const char* name) {
+    vb::register_property_page(name, [] { return com::Ref<vb::PropertyPage>(com::make_ref<T>()); });
+}
+
+}  // namespace
+
+void register_property_pages() {
+    // The preview of the picture pages.
+    USAlphaImage::register_class();
+    page<ppgLabel>("ppgLabel");
+    page<ppgButton>("ppgButton");
+    page<ppgGroupBox>("ppgGroupBox");
+    page<ppgPictureLCD1>("ppgPictureLCD1");
+    page<ppgPictureLCD2>("ppgPictureLCD2");
+    vb::register_property_pages("USLabel", {"ppgLabel"});
+    vb::register_property_pages("USButton", {"ppgButton"});
+    vb::register_property_pages("USGroupBox", {"ppgGroupBox"});
+    vb::register_property_pages("USPictureLCD", {"ppgPictureLCD1", "ppgPictureLCD2"});
+}
+
+}  // namespace pelisk
