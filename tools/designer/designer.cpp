@@ -204,15 +204,17 @@ bool Designer::query_close() {
     int answer = vb::MsgBox("Save changes to " + std::filesystem::path(path_).filename().string() + "?",
                             vb::vbYesNoCancel | vb::vbQuestion, "Designer");
     if (answer == vb::vbCancel) return false;
-    if (answer == vb::vbYes) {
-        try {
-            save();
-        } catch (const vb::Error& e) {
-            vb::MsgBox(e.description(), vb::vbCritical, "Designer");
-            return false;
-        }
+    return answer == vb::vbNo || save_or_tell();
+}
+
+bool Designer::save_or_tell() {
+    try {
+        save();
+        return true;
+    } catch (const vb::Error& e) {
+        vb::MsgBox(e.description(), vb::vbCritical, "Designer");
+        return false;
     }
-    return true;
 }
 
 bool Designer::handle(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARAM l) {
@@ -236,11 +238,7 @@ bool Designer::handle(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARAM 
             return true;
         }
         if (w == 'S' && (win::GetKeyState(win::VK_CONTROL) & 0x8000)) {
-            try {
-                save();
-            } catch (const vb::Error& e) {
-                vb::MsgBox(e.description(), vb::vbCritical, "Designer");
-            }
+            save_or_tell();
             return true;
         }
         return false;

@@ -46,6 +46,8 @@ public:
     // Closing: with unsaved changes asks "Yes" save, "No" leave, "Cancel" stay. True when the
     // designer may close.
     bool query_close();
+    // Saves; a failure is shown in a message box (false).
+    bool save_or_tell();
 
     // Window messages of the form and its controls (the subclass routes them here).
     bool handle(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARAM l);
