@@ -115,6 +115,8 @@ void Designer::open() {
     watch_controls();
     subclass_tree(form_->hWnd());
     form_->Show();
+    win::SetActiveWindow(form_->hWnd());
+    win::SetFocus(form_->hWnd());
 }
 
 void Designer::watch_controls() {
@@ -228,8 +230,10 @@ bool Designer::handle(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARAM 
         win::POINT p{static_cast<std::int16_t>(l & 0xFFFF), static_cast<std::int16_t>((l >> 16) & 0xFFFF)};
         win::ClientToScreen(hwnd, &p);
         select(control_of(hwnd, p), (w & win::MK_CONTROL) != 0 || (win::GetKeyState(win::VK_CONTROL) & 0x8000) != 0);
-        if (msg == win::WM_LBUTTONDBLCLK) open_pages();
+        // The form takes the keys (F4, Ctrl+S) whatever was clicked.
+        win::SetActiveWindow(form_->hWnd());
         win::SetFocus(form_->hWnd());
+        if (msg == win::WM_LBUTTONDBLCLK) open_pages();
         return true;
     }
     case win::WM_KEYDOWN:
@@ -277,6 +281,8 @@ PagesDialog::PagesDialog(Designer& designer, const std::vector<std::string>& pag
     window_->Caption(title);
     window_->BorderStyle(3);
     window_->ScaleMode(vb::ScaleMode::Pixels);
+    // Beside the form, so that what it edits stays in sight.
+    window_->Move(designer_.form().Left() + designer_.form().Width() + 150, designer_.form().Top());
     window_->client_size(page_w + 2 * margin, page_h + tab_h + button_h + 4 * margin);
     window_->Load();
     for (int i = 0; i < site_->page_count(); ++i) {

@@ -98,6 +98,9 @@ TEST_F(DesignerTest, ClicksSelectAndCtrlAdds) {
     t::pump();
     EXPECT_FALSE(d.form().user_mode());
     click_on(*ctl(d, "cmdGravar"));
+    // The form keeps the keys (F4, Ctrl+S) whatever was clicked.
+    EXPECT_EQ(win::GetFocus(), d.form().hWnd());
+    EXPECT_EQ(win::GetActiveWindow(), d.form().hWnd());
     ASSERT_EQ(d.selection().size(), 1u);
     EXPECT_EQ(d.selection()[0].get(), ctl(d, "cmdGravar"));
     click_on(*ctl(d, "lblTitulo"), true);
