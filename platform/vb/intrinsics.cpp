@@ -2,6 +2,7 @@
 
 #include "platform/base/error.h"
 #include "platform/vb/buttons.h"
+#include "platform/vb/combobox.h"
 #include "platform/vb/form.h"
 #include "platform/vb/frame.h"
 #include "platform/vb/textbox.h"
@@ -27,6 +28,7 @@ void register_intrinsic_controls() {
     register_control("Menu", [] { return com::Ref<Control>(com::make_ref<Menu>()); });
     register_control("Frame", [] { return com::Ref<Control>(com::make_ref<Frame>()); });
     register_button_controls();
+    register_combo_box();
 }
 
 void draw_disabled_text(win::HDC dc, const std::string& text, win::UINT format, win::HFONT font, const win::RECT& r) {
