@@ -2,6 +2,7 @@
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "pelisk2012/propertypages/picture_page.h"
+#include "pelisk2012/propertypages/ppgAlphaImage.h"
 #include "pelisk2012/propertypages/ppgLabel.h"
 #include "platform/vb/property_page.h"
 
@@ -24,9 +25,11 @@ void register_property_pages() {
     page<ppgGroupBox>("ppgGroupBox");
     page<ppgPictureLCD1>("ppgPictureLCD1");
     page<ppgPictureLCD2>("ppgPictureLCD2");
+    page<ppgAlphaImage>("ppgAlphaImage");
     vb::register_property_pages("USLabel", {"ppgLabel"});
     vb::register_property_pages("USButton", {"ppgButton"});
     vb::register_property_pages("USGroupBox", {"ppgGroupBox"});
+    vb::register_property_pages("USAlphaImage", {"ppgAlphaImage"});
     vb::register_property_pages("USPictureLCD", {"ppgPictureLCD1", "ppgPictureLCD2"});
 }
 
