@@ -10,35 +10,9 @@ namespace pelisk {
 PicturePage::PicturePage(std::string name, std::string caption, int index) : index_(index) {
     text_ = "PeliskForm 1\nBegin Form " + name + "\n    Caption = \"" + caption +
             "\"\n    ClientWidth = 4755\n    ClientHeight = 2880\n    BorderStyle = 0\n" + picture_area_layout +
-            R"(    Begin CommandButton cmdBrowse
-        Caption = "Browse"
-        Left = 3000
-        Top = 720
-        Width = 1605
-        Height = 480
-        TabIndex = 0
-        Font = Font(Name="Verdana", Size=8.25, Bold=True)
-    End
-    Begin CommandButton cmdClipBoard
-        Caption = "From Clipboard"
-        Left = 3000
-        Top = 1200
-        Width = 1605
-        Height = 480
-        TabIndex = 1
-        Font = Font(Name="Verdana", Size=8.25)
-    End
-    Begin CommandButton Command1
-        Caption = "Clear Image"
-        Left = 3000
-        Top = 1680
-        Width = 1605
-        Height = 480
-        TabIndex = 2
-        Font = Font(Name="Verdana", Size=8.25)
-    End
-End
-)";
+            source_button_layout("cmdBrowse", "Browse", 720, 0, true) +
+            source_button_layout("cmdClipBoard", "From Clipboard", 1200, 1) +
+            source_button_layout("Command1", "Clear Image", 1680, 2) + "End\n";
     form_text(name, text_);
 }
 

@@ -27,6 +27,13 @@ const char* const picture_area_layout = R"(    Begin Shape Shape1
     End
 )";
 
+std::string source_button_layout(const char* name, const char* caption, int top, int tab_index, bool bold) {
+    return std::string("    Begin CommandButton ") + name + "\n        Caption = \"" + caption +
+           "\"\n        Left = 3000\n        Top = " + std::to_string(top) +
+           "\n        Width = 1605\n        Height = 480\n        TabIndex = " + std::to_string(tab_index) +
+           "\n        Font = Font(Name=\"Verdana\", Size=8.25" + (bold ? ", Bold=True" : "") + ")\n    End\n";
+}
+
 void ignore_errors(const std::function<void()>& step) {
     try {
         step();

@@ -17,6 +17,10 @@ class USAlphaImage;
 // The picture area's lines of a page's form text (Shape1 and USAlphaImage1).
 extern const char* const picture_area_layout;
 
+// The form-text block of one of the source buttons beside the picture area (left 3000, 1605 x
+// 480 twips, Verdana 8.25 pt).
+std::string source_button_layout(const char* name, const char* caption, int top, int tab_index, bool bold = false);
+
 // The preview of a page with the picture area.
 USAlphaImage& page_preview(vb::PropertyPage& page);
 

@@ -29,33 +29,9 @@ std::int32_t leading_number(const std::string& s) {
 std::string layout_text() {
     return std::string("PeliskForm 1\nBegin Form ppgAlphaImage\n    Caption = \"Image Source\"\n"
                        "    ClientWidth = 4755\n    ClientHeight = 3255\n    BorderStyle = 0\n") +
-           picture_area_layout + R"(    Begin CommandButton cmdClipBoard
-        Caption = "From Clipboard"
-        Left = 3000
-        Top = 1230
-        Width = 1605
-        Height = 480
-        TabIndex = 0
-        Font = Font(Name="Verdana", Size=8.25)
-    End
-    Begin CommandButton Command1
-        Caption = "Clear Image"
-        Left = 3000
-        Top = 1710
-        Width = 1605
-        Height = 480
-        TabIndex = 1
-        Font = Font(Name="Verdana", Size=8.25)
-    End
-    Begin CommandButton cmdBrowse
-        Caption = "Browse"
-        Left = 3000
-        Top = 750
-        Width = 1605
-        Height = 480
-        TabIndex = 2
-        Font = Font(Name="Verdana", Size=8.25, Bold=True)
-    End
+           picture_area_layout + source_button_layout("cmdClipBoard", "From Clipboard", 1230, 0) +
+           source_button_layout("Command1", "Clear Image", 1710, 1) +
+           source_button_layout("cmdBrowse", "Browse", 750, 2, true) + R"(
     Begin ComboBox cboIcon
         Left = 0
         Top = 2910
