@@ -7,8 +7,6 @@
 
 namespace pelisk {
 
-namespace {
-
 // The raster (bottom-up, premultiplied B, G, R, A) as the picture's rows top-down; a pixel
 // whose alpha is 0 is transparent.
 void to_picture(const Raster& r, com::DecodedPicture& out, bool with_transparency) {
@@ -26,6 +24,8 @@ void to_picture(const Raster& r, com::DecodedPicture& out, bool with_transparenc
         }
     }
 }
+
+namespace {
 
 bool read_gif(std::span<const std::uint8_t> bytes, com::DecodedPicture& out) {
     Raster r;

@@ -3,7 +3,14 @@
 // pictures in form files, LoadPicture and the clipboard may be GIF or JPEG files (read by
 // the library, kept as their bytes).
 
+#include "platform/com/picture_decoders.h"
+
 namespace pelisk {
+
+struct Raster;
+// A raster as a decoded picture (rows top-down; with_transparency: alpha 0 is transparent),
+// for readers registered elsewhere in the library.
+void to_picture(const Raster& r, com::DecodedPicture& out, bool with_transparency);
 
 // Registers the readers with com (once is enough; again does no harm). The library does it
 // when it is loaded.

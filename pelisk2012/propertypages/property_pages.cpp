@@ -1,6 +1,7 @@
 #include "pelisk2012/propertypages/property_pages.h"
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
+#include "pelisk2012/propertypages/picture_loader.h"
 #include "pelisk2012/propertypages/picture_page.h"
 #include "pelisk2012/propertypages/ppgAlphaImage.h"
 #include "pelisk2012/propertypages/ppgLabel.h"
@@ -18,8 +19,9 @@ void page(const char* name) {
 }  // namespace
 
 void register_property_pages() {
-    // The preview of the picture pages.
+    // The preview of the picture pages, and the pictures the pages load.
     USAlphaImage::register_class();
+    register_page_picture_readers();
     page<ppgLabel>("ppgLabel");
     page<ppgButton>("ppgButton");
     page<ppgGroupBox>("ppgGroupBox");

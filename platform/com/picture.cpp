@@ -287,7 +287,11 @@ std::uint32_t unused_colour(const std::vector<std::uint32_t>& px) {
 
 Ref<Picture> Picture::from_bytes(const vb::ByteArray& b) {
     if (b.empty()) return make_ref<Picture>();
-    if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return read_bmp_file(b);
+    // Plain 24- and 32-bit bitmaps are read here; other depths and compressions go to the
+    // readers the library registers, as other formats do.
+    if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M' &&
+        (b.size() < 34 || ((get_u16(b, 28) == 24 || get_u16(b, 28) == 32) && get_u32(b, 30) == win::BI_RGB)))
+        return read_bmp_file(b);
     if (b.size() < record_header || std::memcmp(b.data(), record_magic, 4) != 0) {
         DecodedPicture d;
         if (!decode_picture(b, d) || !sane_size(d.width, d.height) ||
