@@ -3,6 +3,7 @@
 #include "platform/base/error.h"
 #include "platform/vb/buttons.h"
 #include "platform/vb/combobox.h"
+#include "platform/vb/hscrollbar.h"
 #include "platform/vb/form.h"
 #include "platform/vb/frame.h"
 #include "platform/vb/textbox.h"
@@ -29,6 +30,7 @@ void register_intrinsic_controls() {
     register_control("Frame", [] { return com::Ref<Control>(com::make_ref<Frame>()); });
     register_button_controls();
     register_combo_box();
+    register_scroll_bars();
 }
 
 void draw_disabled_text(win::HDC dc, const std::string& text, win::UINT format, win::HFONT font, const win::RECT& r) {
