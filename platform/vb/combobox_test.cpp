@@ -3,6 +3,13 @@
 #include "platform/vb/combobox.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/display/display.h"
 
 #include "platform/base/error.h"
 #include "platform/user/user_testing.h"
@@ -126,6 +133,47 @@ TEST_F(Combo, PopupPicksByMouseAndKeys) {
     EXPECT_FALSE(c.dropped());
     EXPECT_EQ(c.ListIndex(), 2);
     EXPECT_EQ(clicks, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// On an X server: the box opens its list in a window of the display below it, and a click on
+// an item picks it.
+TEST(ComboXvfb, TheListOpensOnTheScreenAndPicks) {
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    t::reset_window_manager();
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    display::replace(std::move(sdl));
+    auto dir = std::filesystem::temp_directory_path() / ("pelisk_comboxvfb_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "FCombo.form").string();
+    std::ofstream(path) << combo_form;
+    auto form = com::make_ref<vb::Form>();
+    form->form_file(path);
+    form->Load();
+    auto& c = dynamic_cast<vb::ComboBox&>(form->controls().Item("cboTipo"));
+    for (const char* s : {"Receita", "Despesa", "Transferência"}) c.AddItem(s);
+    form->Show();
+    t::pump_until([] { return false; }, 300);
+    win::RECT r{};
+    win::GetWindowRect(c.hWnd(), &r);
+    auto click = [](int x, int y) {
+        std::string cmd = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+        return std::system(cmd.c_str()) == 0;
+    };
+    ASSERT_TRUE(click(r.right - 5, (r.top + r.bottom) / 2));
+    ASSERT_TRUE(t::pump_until([&] { return c.dropped(); }, 3000));
+    t::pump_until([] { return false; }, 300);
+    if (const char* shot = std::getenv("PELISK_SCREENSHOT"))
+        (void)std::system(("import -window root " + std::string(shot)).c_str());
+    ASSERT_TRUE(click(r.left + 20, r.bottom + 1 + c.item_height() + c.item_height() / 2));
+    EXPECT_TRUE(t::pump_until([&] { return c.ListIndex() == 1; }, 3000));
+    EXPECT_FALSE(c.dropped());
+    form->Unload();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
