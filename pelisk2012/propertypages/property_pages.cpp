@@ -5,6 +5,7 @@
 #include "pelisk2012/propertypages/picture_page.h"
 #include "pelisk2012/propertypages/ppgAlphaImage.h"
 #include "pelisk2012/propertypages/ppgLabel.h"
+#include "pelisk2012/propertypages/ppgUSFlexGrid.h"
 #include "platform/vb/property_page.h"
 
 namespace pelisk {
@@ -28,9 +29,11 @@ void register_property_pages() {
     page<ppgPictureLCD1>("ppgPictureLCD1");
     page<ppgPictureLCD2>("ppgPictureLCD2");
     page<ppgAlphaImage>("ppgAlphaImage");
+    page<ppgUSFlexGrid>("ppgUSFlexGrid");
     vb::register_property_pages("USLabel", {"ppgLabel"});
     vb::register_property_pages("USButton", {"ppgButton"});
     vb::register_property_pages("USGroupBox", {"ppgGroupBox"});
+    vb::register_property_pages("USFlexGrid", {"ppgUSFlexGrid"});
     vb::register_property_pages("USAlphaImage", {"ppgAlphaImage"});
     vb::register_property_pages("USPictureLCD", {"ppgPictureLCD1", "ppgPictureLCD2"});
 }
