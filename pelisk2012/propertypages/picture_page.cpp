@@ -1,5 +1,7 @@
 #include "pelisk2012/propertypages/picture_page.h"
 
+#include <functional>
+
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "pelisk2012/propertypages/picture_sources.h"
 #include "platform/com/dispatch.h"
@@ -39,13 +41,27 @@ void PicturePage::PropertyPage_SelectionChanged() {
     ignore_errors([&] { FitPreview(*this); });
 }
 
+namespace {
+
+// Runs a load into the preview; when it fails, the preview gets back the picture it showed
+// before (a failed load must not lose what the developer had).
+bool load_keeping(USAlphaImage& preview, const std::function<bool()>& load) {
+    vb::ByteArray before;
+    ignore_errors([&] { preview.SaveToPNGStream(before); });
+    bool ok = false;
+    ignore_errors([&] { ok = load(); });
+    if (!ok && !before.empty()) ignore_errors([&] { preview.LoadImage_FromArray(before); });
+    return ok;
+}
+
+}  // namespace
+
 void PicturePage::cmdBrowse_Click() {
     std::string path;
     ignore_errors([&] { path = ShowOpenImageDialog(*this); });
     if (path.empty()) return;
-    bool ok = false;
-    ignore_errors([&] { ok = page_preview(*this).LoadImage_FromFile(path); });
-    if (!ok) return;
+    USAlphaImage& preview = page_preview(*this);
+    if (!load_keeping(preview, [&] { return preview.LoadImage_FromFile(path); })) return;
     m_bPictureCleared = false;
     ignore_errors([&] { FitPreview(*this); });
     Changed(true);
@@ -54,10 +70,7 @@ void PicturePage::cmdBrowse_Click() {
 void PicturePage::cmdClipBoard_Click() {
     USAlphaImage& preview = page_preview(*this);
     if (clipboard_has_picture()) {
-        ignore_errors([&] { preview.ClearImage(); });
-        bool ok = false;
-        ignore_errors([&] { ok = preview.LoadImage_FromClipboard(); });
-        if (ok) {
+        if (load_keeping(preview, [&] { return preview.LoadImage_FromClipboard(); })) {
             m_bPictureCleared = false;
             ignore_errors([&] { FitPreview(*this); });
             Changed(true);
@@ -68,15 +81,9 @@ void PicturePage::cmdClipBoard_Click() {
     int n = 0;
     ignore_errors([&] { n = GetClipboardFileNames(names); });
     if (n == 0) return;
-    ignore_errors([&] { preview.ClearImage(); });
-    ignore_errors([&] { Refresh(); });
     std::int32_t cx = 0, cy = 0, depth = 0;
-    bool ok = false;
-    ignore_errors([&] {
-        preview_icon_size(*this, cx, cy);
-        ok = preview.LoadImage_FromFile(names[0], cx, cy, depth);
-    });
-    if (ok) {
+    ignore_errors([&] { preview_icon_size(*this, cx, cy); });
+    if (load_keeping(preview, [&] { return preview.LoadImage_FromFile(names[0], cx, cy, depth); })) {
         m_bPictureCleared = false;
         ignore_errors([&] { FitPreview(*this); });
     }
@@ -94,11 +101,9 @@ void PicturePage::PropertyPage_OLEDragDrop(win::DataObject& Data, std::int32_t&,
     if (Data.Files().empty()) return;
     RestoreDroppedFileNames(Data);
     USAlphaImage& preview = page_preview(*this);
-    preview.ClearImage();
-    Refresh();
     std::int32_t cx = 0, cy = 0, depth = 0;
     preview_icon_size(*this, cx, cy);
-    if (preview.LoadImage_FromFile(Data.Files()[0], cx, cy, depth)) {
+    if (load_keeping(preview, [&] { return preview.LoadImage_FromFile(Data.Files()[0], cx, cy, depth); })) {
         m_bPictureCleared = false;
         FitPreview(*this);
     }
@@ -117,6 +122,8 @@ void PicturePage::ApplyPicture() {
     }
     vb::ByteArray bytes;
     ignore_errors([&] { page_preview(*this).SaveToPNGStream(bytes); });
+    // An empty preview (nothing loaded) writes nothing: only "Clear Image" removes a picture.
+    if (bytes.empty()) return;
     ignore_errors([&] {
         com::Args args = index_args();
         args.emplace_back(std::move(bytes));

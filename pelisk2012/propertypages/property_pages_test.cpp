@@ -222,6 +222,26 @@ TEST_F(PropertyPages, ButtonPageReadsTheControlsPictureAndFitsIt) {
     EXPECT_FALSE(again.changed());
 }
 
+TEST_F(PropertyPages, AFailedLoadKeepsThePreviewAndAnEmptyPreviewWritesNothing) {
+    vb::PropertyPageSite site({"ppgButton"});
+    auto& page = site.page(0);
+    site.select({ctl("btn")});
+    auto& button = dynamic_cast<pelisk::USButton&>(*ctl("btn"));
+    // Nothing loaded: applying writes no picture (the control hears of no change).
+    int notices = 0;
+    auto watch = button.PropertyChangedNotice.connect([&](const std::string& n) { notices += n == "DibPicture"; });
+    page.Changed(true);
+    site.apply();
+    EXPECT_EQ(notices, 0);
+    answer_open(write("red.bmp", bmp_file(255, 0, 0)));
+    click(page, "cmdBrowse");
+    answer_open(write("broken.bmp", "BM" + std::string(98, '\x01')));
+    click(page, "cmdBrowse");
+    EXPECT_GT(static_cast<int>(pelisk::page_preview(page).ImageType()), 0);
+    site.apply();
+    EXPECT_FALSE(com::call(*ctl("btn"), "Picture32Dib").to_bytes().empty());
+}
+
 TEST_F(PropertyPages, LcdPagesWriteTheirOwnPicture) {
     vb::PropertyPageSite site({"ppgPictureLCD1", "ppgPictureLCD2"});
     EXPECT_EQ(site.page(0).Caption(), "First Picture");
@@ -265,13 +285,15 @@ TEST_F(PropertyPages, ClipboardAndDrops) {
     pelisk::page_preview(page).GetImageScales(w, h, 2, 190, 190);
     EXPECT_EQ(w, 8);
 
-    // A drop of an unreadable file still marks the page changed and empties the preview.
+    // A drop of an unreadable file still marks the page changed; the preview keeps its picture.
     site.apply();
     const std::string bad = write("bad.bmp", std::string(100, 'x'));
     auto data = win::DataObject::from_files({bad, a}, true, {});
     page.drop_files(*data);
     EXPECT_TRUE(site.changed());
-    EXPECT_LE(static_cast<int>(pelisk::page_preview(page).ImageType()), 0);
+    pelisk::page_preview(page).GetImageScales(w, h, 2, 190, 190);
+    EXPECT_EQ(w, 8);
+    EXPECT_GT(static_cast<int>(pelisk::page_preview(page).ImageType()), 0);
 }
 
 }  // namespace
