@@ -3,10 +3,6 @@
 // to /dev/null: the client's whole job as a user would start it), and the save of a
 // 120-row instalment entry through the form (confirmation answered, one transaction).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,8 +20,6 @@
 #include "platform/data/private_server_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/msgbox.h"
-
-extern char** environ;
 
 namespace {
 
@@ -83,29 +77,13 @@ void BM_Demonstrativo_ClienteMariadb(benchmark::State& state) {
     base();
     fintaro::CriteriosLancamentos todos;
     std::string sql = fintaro::ConsultaDemonstrativo(todos, false).texto_com_valores();
-    auto& s = PrivateServer::shared();
-    std::vector<std::string> args{"mariadb", "--socket=" + s.socket(), "-u", PrivateServer::user,
-                                  std::string("-p") + PrivateServer::password, "bench_entries", "-B", "-e", sql};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
-        pid_t pid;
-        if (posix_spawnp(&pid, "mariadb", &fa, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("mariadb client not found");
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("mariadb client failed");
+        const int r = PrivateServer::shared().run_client("bench_entries", sql);
+        if (r != 0) {
+            state.SkipWithError(r < 0 ? "mariadb client not found" : "mariadb client failed");
             break;
         }
     }
-    posix_spawn_file_actions_destroy(&fa);
 }
 BENCHMARK(BM_Demonstrativo_ClienteMariadb)->Unit(benchmark::kMillisecond)->UseRealTime();
 

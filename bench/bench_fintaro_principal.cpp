@@ -3,10 +3,6 @@
 // sums) against the mariadb command-line client running the same statements (connect, run,
 // print every row to /dev/null), and opening a 20-item popup menu until it shows.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -25,8 +21,6 @@
 #include "platform/user/menu_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/msgbox.h"
-
-extern char** environ;
 
 namespace {
 
@@ -90,29 +84,13 @@ void BM_InicializarFuncoes_ClienteMariadb(benchmark::State& state) {
     base();
     std::string sql;
     for (const std::string& q : consultas()) sql += q + (q.back() == ';' ? "\n" : ";\n");
-    auto& s = PrivateServer::shared();
-    std::vector<std::string> args{"mariadb", "--socket=" + s.socket(), "-u", PrivateServer::user,
-                                  std::string("-p") + PrivateServer::password, "bench_principal", "-B", "-e", sql};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
-        pid_t pid;
-        if (posix_spawnp(&pid, "mariadb", &fa, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("mariadb client not found");
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("mariadb client failed");
+        const int r = PrivateServer::shared().run_client("bench_principal", sql);
+        if (r != 0) {
+            state.SkipWithError(r < 0 ? "mariadb client not found" : "mariadb client failed");
             break;
         }
     }
-    posix_spawn_file_actions_destroy(&fa);
 }
 BENCHMARK(BM_InicializarFuncoes_ClienteMariadb)->Unit(benchmark::kMillisecond)->UseRealTime();
 

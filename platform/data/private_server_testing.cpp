@@ -1,15 +1,21 @@
 #include "platform/data/private_server_testing.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <mysql.h>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "platform/base/error.h"
+
+extern char** environ;
 
 namespace ado::testing {
 
@@ -137,6 +143,24 @@ std::string PrivateServer::fresh_database(std::string_view database) {
     admin("DROP DATABASE IF EXISTS `" + db + "`");
     admin("CREATE DATABASE `" + db + "` CHARACTER SET utf8mb4");
     return connection_string(db);
+}
+
+int PrivateServer::run_client(std::string_view database, const std::string& sql) const {
+    std::vector<std::string> args{"mariadb", "--socket=" + socket_, "-u", user, std::string("-p") + password,
+                                  std::string(database), "-B", "-e", sql};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const int started = posix_spawnp(&pid, "mariadb", &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (started != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void PrivateServer::admin(std::string_view sql) {

@@ -37,6 +37,10 @@ public:
     std::string fresh_database(std::string_view database);
     // Runs administrative SQL as root through the socket.
     void admin(std::string_view sql);
+    // Runs `sql` on `database` with the mariadb command-line client as a user starts it
+    // (connect, run, print every row, here to /dev/null): the peer of the benchmarks. 0 when
+    // the client ran and succeeded, -1 when it cannot be started, else its exit status.
+    int run_client(std::string_view database, const std::string& sql) const;
 
 private:
     void start();
