@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pelisk2012/foundation/library_types.h"
+#include "pelisk2012/foundation/tooltip.h"
 #include "platform/com/font.h"
 #include "platform/com/picture.h"
 #include "platform/gdi/gdi.h"
@@ -148,8 +149,14 @@ public:
     void IsStrech(bool v);
     std::int16_t MoveButton(std::int16_t i, ENUM_MOVE& lDirection);
     void Refresh();
+    // The colour dialog owned by `hWndParent`, with the bar's 16 custom colours (kept between
+    // calls); the chosen colour, -1 when cancelled.
+    std::int32_t ShowColor(std::int32_t hWndParent, std::int32_t DefColor);
     bool ShowEndPanel() const { return show_end_panel_; }
     void ShowEndPanel(bool v);
+    // The font dialog on `MyFont`'s name and size; when confirmed the font object itself takes
+    // the face, size, bold, italic, underline and strike-out chosen.
+    bool ShowFont(com::Ref<com::Font>& MyFont);
     bool ShowGripper() const { return show_gripper_; }
     void ShowGripper(bool v);
     // The open-file dialog; the chosen path up to its first NUL, empty when cancelled.
@@ -179,6 +186,9 @@ public:
     std::int16_t HotIndex() const { return hot_index_; }
     std::int32_t HotState() const { return hot_state_; }
     const std::string& strip_tooltip() const { return strip_tooltip_; }
+    // The tip window that shows the strip's tooltip text (null before a first text).
+    win::HWND tooltip_window() const { return tip_ ? tip_->hwnd() : win::HWND{}; }
+    const std::array<win::COLORREF, 16>& custom_colors() const { return custom_colors_; }
     std::int16_t EndPanelState() const { return end_panel_state_; }
     bool run_mode() const { return run_mode_; }
     static std::uint32_t MixColors(std::uint32_t a, std::uint32_t b);
@@ -243,11 +253,17 @@ private:
     std::int16_t required_width_ = 400;
     std::int16_t base_height_ = 435;
     std::string strip_tooltip_;
+    // Shows `text` (the button strip's tooltip text, or none) in the tip window over the
+    // control (run mode only); `x`, `y` the pointer in control pixels, where the delay starts.
+    void show_tip(const std::string& text, float x, float y);
+    com::Ref<CTooltip> tip_;
+    std::string tip_text_;
     Part pressed_part_ = Part::None;
     Part last_part_ = Part::None;
     bool use_mask_now_ = true;
     ToolbarStrip left_, center_, right_, scratch_;
     win::OPENFILENAME open_record_;
+    std::array<win::COLORREF, 16> custom_colors_{};
     com::Ref<com::Object> image_list_source_;
     std::string image_list_key_;
     void PrepareScratchPicture();

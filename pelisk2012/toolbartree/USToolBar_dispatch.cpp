@@ -91,8 +91,16 @@ const com::DispatchTable* USToolBar::dispatch_table() const {
             return p.MoveButton(idx(a), d);
         }));
         t.method("Refresh", 0x60030000 | (id++ & 0xFFFF), pb([](P& p, com::Args&) -> vb::Variant { p.Refresh(); return {}; }));
+        t.method("ShowColor", 0x60030000 | (id++ & 0xFFFF), pb([](P& p, com::Args& a) -> vb::Variant {
+            return p.ShowColor(com::arg(a, 0).to_int32(), com::arg(a, 1).to_int32());
+        }));
         t.property<P>("ShowEndPanel", id++, [](P& p) -> vb::Variant { return p.ShowEndPanel(); },
                       [](P& p, const vb::Variant& v) { p.ShowEndPanel(v.to_bool()); });
+        t.method("ShowFont", 0x60030000 | (id++ & 0xFFFF), pb([](P& p, com::Args& a) -> vb::Variant {
+            const vb::Variant& f = com::arg(a, 0);
+            com::Ref<com::Font> font = f.is_object() ? vb::ref_cast<com::Font>(f.to_object()) : nullptr;
+            return p.ShowFont(font);
+        }));
         t.property<P>("ShowGripper", id++, [](P& p) -> vb::Variant { return p.ShowGripper(); },
                       [](P& p, const vb::Variant& v) { p.ShowGripper(v.to_bool()); });
         t.method("ShowOpen", 0x60030000 | (id++ & 0xFFFF), pb([](P& p, com::Args& a) -> vb::Variant {

@@ -1,4 +1,4 @@
-// USToolBar: icons from an image list (DrawButtonsEx) and the open-file dialog.
+// USToolBar: icons from an image list (DrawButtonsEx).
 
 #include <algorithm>
 #include <vector>
@@ -90,30 +90,6 @@ void USToolBar::DrawButtonsEx(const com::Ref<com::Object>& objUSImageList, const
             states_[static_cast<std::size_t>(i)].PreparedIcon = b.Icon;
         });
     }
-}
-
-std::string USToolBar::ShowOpen(const std::string& mFILTER, std::int32_t mFlags, const std::string& mINITDIR,
-                                const std::string& mTitle) {
-    std::string result;
-    step([&] {
-        std::string folder = mINITDIR.empty() ? vb::App().Path() + "/" : mINITDIR;
-        // Pairs come NUL-separated; the dialog takes them separated by "|".
-        std::string filter = mFILTER.empty() ? std::string("All Files (*.*)|*.*") : mFILTER;
-        std::replace(filter.begin(), filter.end(), '\0', '|');
-        while (!filter.empty() && filter.back() == '|') filter.pop_back();
-        open_record_.hwndOwner = win::HWND{};
-        open_record_.lpstrFilter = filter;
-        open_record_.lpstrFile.clear();
-        open_record_.lpstrFileTitle.clear();
-        open_record_.lpstrInitialDir = folder;
-        open_record_.lpstrTitle = mTitle.empty() ? vb::App().Title : mTitle;
-        open_record_.Flags = static_cast<win::DWORD>(mFlags);
-        if (win::GetOpenFileName(&open_record_)) {
-            const std::string& f = open_record_.lpstrFile;
-            result = f.substr(0, f.find('\0'));
-        }
-    });
-    return result;
 }
 
 }  // namespace pelisk

@@ -77,6 +77,29 @@ void USToolBar::RepaintToggledButton(std::int16_t index) {
     present(center_);
 }
 
+void USToolBar::show_tip(const std::string& text, float x, float y) {
+    if (!run_mode_ || text == tip_text_) return;
+    tip_text_ = text;
+    if (!tip_) {
+        if (tip_text_.empty()) return;
+        tip_ = com::make_ref<CTooltip>();
+        tip_->TipText(tip_text_);
+        tip_->Create(vb::Control::hWnd());
+    } else {
+        tip_->TipText(tip_text_);
+    }
+    if (tip_text_.empty()) {
+        win::SendMessage(tip_->hwnd(), win::TTM_POP, 0, 0);
+        return;
+    }
+    // The text came with this move: the tip hears it too, so its delay starts now.
+    win::MSG m;
+    m.hwnd = vb::Control::hWnd();
+    m.message = win::WM_MOUSEMOVE;
+    m.lParam = win::MAKELPARAM(static_cast<win::WORD>(static_cast<int>(x)), static_cast<win::WORD>(static_cast<int>(y)));
+    win::SendMessage(tip_->hwnd(), win::TTM_RELAYEVENT, 0, reinterpret_cast<win::LPARAM>(&m));
+}
+
 void USToolBar::UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) {
     step([&] {
         if (run_mode_ && !tracking_leave_) {
@@ -96,8 +119,11 @@ void USToolBar::UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift,
             }
         }
         last_part_ = p;
+        // The tip is the button strip's: elsewhere on the control none shows.
+        if (p != Part::Center) show_tip({}, X, Y);
         if (p == Part::Center) {
             center_move(Button, X - center_.x, Y - center_.y);
+            show_tip(strip_tooltip_, X, Y);
         } else if (p == Part::Left) {
             MouseMove.raise(Button, Shift, X, Y);
         } else if (p == Part::Right && run_mode_) {

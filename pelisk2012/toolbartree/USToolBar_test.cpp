@@ -9,9 +9,12 @@
 #include "pelisk2012/frame/USImageList.h"
 #include "pelisk2012/imaging/image_lists.h"
 #include "platform/com/property_bag.h"
+#include "platform/system/color_dialog.h"
 #include "platform/system/common_dialogs.h"
+#include "platform/system/font_dialog.h"
 #include "platform/vb/runtime.h"
 #include "platform/gdi/text_flags.h"
+#include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
 
 namespace {
@@ -409,6 +412,7 @@ Begin Form FBarra2
         ButtonCount = 3
         ButtonCaption1 = "Um"
         ButtonKey1 = "um"
+        ButtonToolTipText1 = "O primeiro"
         ButtonStyle2 = 1
         ButtonCaption2 = "Dois"
         ButtonKey2 = "dois"
@@ -450,6 +454,29 @@ TEST_F(RunningToolBarTest, HoverPressReleaseAndClick) {
     move(static_cast<float>(9 + bar->ButtonLeft(3) + 40), 10);
     EXPECT_EQ(bar->HotIndex(), -1);
     EXPECT_NE(sp(bar->ButtonLeft(1), 8), rgb(193, 168, 120));
+}
+
+TEST_F(RunningToolBarTest, TheTipOfTheButtonUnderThePointerShowsWhereItRests) {
+    const win::HWND h = bar->vb::Control::hWnd();
+    auto rest_at = [&](int x, int y) {
+        const win::POINT p = t::screen_point(h, x, y);
+        t::move_mouse(p.x, p.y);
+        t::pump();
+        t::headless_display().advance(600);
+        t::pump();
+    };
+    rest_at(static_cast<int>(cx(1)), 10);
+    EXPECT_EQ(bar->strip_tooltip(), "O primeiro");
+    const win::HWND tip = bar->tooltip_window();
+    ASSERT_TRUE(win::IsWindow(tip));
+    EXPECT_TRUE(win::tooltip_showing(tip));
+    EXPECT_EQ(win::tooltip_text(tip), "O primeiro");
+    // A button without a text, the end panel and the gripper show none.
+    for (int x : {static_cast<int>(cx(2)), 398, 3}) {
+        rest_at(static_cast<int>(cx(1)), 10);
+        rest_at(x, 10);
+        EXPECT_FALSE(win::tooltip_showing(tip)) << x;
+    }
 }
 
 TEST_F(RunningToolBarTest, CheckButtonTogglesEvenWhenReleasedOffAndDoubleClickTogglesTwice) {
@@ -604,6 +631,85 @@ TEST_F(ToolBarTest, ShowOpenDefaultsCancelAndTheFirstName) {
     win::set_dialog_hook({});
 }
 
+TEST_F(ToolBarTest, ShowColorOwnerNoPreselectionKeptCustomColoursAndCancel) {
+    std::vector<win::ColorDialogRequest> seen;
+    win::ColorDialogAnswer answer;
+    win::set_color_dialog_hook([&](const win::ColorDialogRequest& r) {
+        seen.push_back(r);
+        return answer;
+    });
+    EXPECT_EQ(bar->ShowColor(bar->hWnd(), rgb(1, 2, 3)), -1);
+    EXPECT_EQ(bar->ShowColor(0, -1), -1) << "a cancel answers -1 whatever the default";
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].owner, bar->vb::Control::hWnd());
+    EXPECT_EQ(seen[0].flags, 0u);
+    EXPECT_EQ(seen[0].initial, 0u) << "flags 0: the default colour is not preselected";
+    EXPECT_EQ(seen[0].custom, (std::array<win::COLORREF, 16>{})) << "the table starts empty";
+    answer.accepted = true;
+    answer.color = rgb(10, 20, 30);
+    std::array<win::COLORREF, 16> kept{};
+    kept[2] = rgb(255, 0, 255);
+    answer.custom = kept;
+    EXPECT_EQ(bar->ShowColor(bar->hWnd(), 0), static_cast<std::int32_t>(rgb(10, 20, 30)));
+    answer.accepted = false;
+    EXPECT_EQ(bar->ShowColor(bar->hWnd(), 0), -1);
+    EXPECT_EQ(seen.back().custom, kept) << "the custom colours are kept between calls";
+    EXPECT_EQ(bar->custom_colors(), kept);
+    win::set_color_dialog_hook({});
+}
+
+TEST_F(ToolBarTest, ShowFontSizeAndBoldRules) {
+    win::FontDialogRequest seen;
+    win::FontDialogAnswer answer;
+    win::set_font_dialog_hook([&](const win::FontDialogRequest& r) {
+        seen = r;
+        return answer;
+    });
+    auto font = com::make_ref<com::Font>("Arial", 9.75, true, true);
+    font->Underline(true);
+    EXPECT_FALSE(bar->ShowFont(font));
+    EXPECT_FALSE(seen.owner) << "no owner";
+    EXPECT_EQ(seen.face, "Arial");
+    EXPECT_EQ(seen.point_size, 98) << "97.5 tenths, halves to the even neighbour";
+    EXPECT_EQ(seen.weight, 400) << "the description starts at weight 400 whatever the font";
+    EXPECT_FALSE(seen.italic);
+    EXPECT_FALSE(seen.underline);
+    EXPECT_EQ(seen.flags, 0x12143u);
+    EXPECT_EQ(seen.size_min, 8);
+    EXPECT_EQ(seen.size_max, 72);
+    EXPECT_EQ(seen.color, 0u);
+    EXPECT_EQ(font->Size(), 9.75) << "a cancel leaves the font untouched";
+    EXPECT_TRUE(font->Bold());
+    EXPECT_TRUE(font->Underline());
+
+    struct Case {
+        win::FontDialogAnswer a;
+        double size;
+        bool bold, italic, underline, strike;
+    };
+    for (const Case& c : {Case{{true, "Tahoma", 120, 700, false, false, false, 0}, 12, true, false, false, false},
+                          Case{{true, "Tahoma", 105, 600, true, false, true, 0}, 10.5, false, true, false, true},
+                          Case{{true, "Liberation Serif", 80, 800, false, true, false, 0}, 8, false, false, true, false},
+                          Case{{true, "Tahoma", 720, 400, false, false, false, win::RGB(255, 0, 0)}, 72, false, false, false, false}}) {
+        answer = c.a;
+        const com::Font* same = font.get();
+        ASSERT_TRUE(bar->ShowFont(font));
+        EXPECT_EQ(font.get(), same) << "the font object itself is changed";
+        EXPECT_EQ(font->Name(), c.a.face);
+        EXPECT_EQ(font->Size(), c.size);
+        EXPECT_EQ(font->Bold(), c.bold) << "bold exactly at weight 700, weight " << c.a.weight;
+        EXPECT_EQ(font->Italic(), c.italic);
+        EXPECT_EQ(font->Underline(), c.underline);
+        EXPECT_EQ(font->Strikethrough(), c.strike);
+    }
+    com::Ref<com::Font> none;
+    EXPECT_FALSE(bar->ShowFont(none));
+    answer = {true, "Nenhuma Fonte", 120, 400};
+    EXPECT_FALSE(bar->ShowFont(font)) << "the font must exist";
+    EXPECT_EQ(font->Name(), "Tahoma");
+    win::set_font_dialog_hook({});
+}
+
 TEST_F(ToolBarTest, DispatchByName) {
     const com::DispatchTable* table = bar->dispatch_table();
     ASSERT_TRUE(table);
@@ -611,6 +717,15 @@ TEST_F(ToolBarTest, DispatchByName) {
     EXPECT_EQ(com::call(*bar, "ButtonCount").to_int32(), 1);
     EXPECT_EQ(com::call(*bar, "ButtonKey", {1}).to_string(), "abrir");
     EXPECT_EQ(com::call(*bar, "DeleteButton", {1}).to_int32(), 0);
+    win::set_color_dialog_hook([](const win::ColorDialogRequest&) { return win::ColorDialogAnswer{true, 0x123456, {}}; });
+    EXPECT_EQ(com::call(*bar, "ShowColor", {0, 0}).to_int32(), 0x123456);
+    win::set_color_dialog_hook({});
+    auto font = com::make_ref<com::Font>("Arial", 10);
+    win::set_font_dialog_hook([](const win::FontDialogRequest&) { return win::FontDialogAnswer{true, "Tahoma", 140, 700}; });
+    EXPECT_TRUE(com::call(*bar, "ShowFont", {vb::Variant(font)}).to_bool());
+    EXPECT_EQ(font->Name(), "Tahoma");
+    EXPECT_TRUE(font->Bold());
+    win::set_font_dialog_hook({});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -163,5 +164,68 @@ const FontFile& match_font(std::string_view face, int weight, bool italic, int p
 }
 
 const std::string& fonts_conf_path() { return fonts().conf_path; }
+
+// ---- listing, for the font dialog ---------------------------------------------------------------
+
+std::vector<std::string> installed_families() {
+    Fonts& f = fonts();
+    std::lock_guard<std::mutex> guard(f.lock);
+    std::vector<std::string> out;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = pat && os ? FcFontList(f.config, pat, os) : nullptr;
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i)
+            if (FcChar8* fam = nullptr; FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &fam) == FcResultMatch)
+                out.emplace_back(reinterpret_cast<const char*>(fam));
+        FcFontSetDestroy(set);
+    }
+    if (os) FcObjectSetDestroy(os);
+    if (pat) FcPatternDestroy(pat);
+    auto less = [](const std::string& a, const std::string& b) {
+        const std::string fa = fold(a), fb = fold(b);
+        return fa != fb ? fa < fb : a < b;
+    };
+    std::sort(out.begin(), out.end(), less);
+    out.erase(std::unique(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return fold(a) == fold(b); }),
+              out.end());
+    return out;
+}
+
+std::vector<FaceStyle> family_styles(std::string_view family) {
+    Fonts& f = fonts();
+    std::lock_guard<std::mutex> guard(f.lock);
+    std::vector<FaceStyle> out;
+    // The name as the configuration resolves it ("Arial" lists the faces of its stand-in).
+    std::string name(family);
+    FcPattern* probe = FcPatternCreate();
+    if (!probe) return out;
+    FcPatternAddString(probe, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcConfigSubstitute(f.config, probe, FcMatchPattern);
+    if (FcChar8* fam = nullptr; FcPatternGetString(probe, FC_FAMILY, 0, &fam) == FcResultMatch)
+        name = reinterpret_cast<const char*>(fam);
+    FcPatternDestroy(probe);
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_WEIGHT, FC_SLANT, nullptr);
+    if (pat) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcFontSet* set = pat && os ? FcFontList(f.config, pat, os) : nullptr;
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+            int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+            FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+            FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+            // OpenType weights in steps of 100, as the logical font's weight is given.
+            const int ot = std::clamp((FcWeightToOpenType(weight) + 50) / 100 * 100, 100, 900);
+            const FaceStyle s{ot, slant != FC_SLANT_ROMAN};
+            if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+        }
+        FcFontSetDestroy(set);
+    }
+    if (os) FcObjectSetDestroy(os);
+    if (pat) FcPatternDestroy(pat);
+    std::sort(out.begin(), out.end(),
+              [](const FaceStyle& a, const FaceStyle& b) { return a.weight != b.weight ? a.weight < b.weight : !a.italic && b.italic; });
+    return out;
+}
 
 }  // namespace win::font_detail

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace win::font_detail {
 
@@ -23,6 +24,20 @@ struct FontFile {
 // font asks for a fixed pitch or the modern family, of "Times New Roman" for the roman
 // family, and of "Arial" otherwise.
 const FontFile& match_font(std::string_view face, int weight, bool italic, int pitch_and_family = 0);
+
+// The families the program's configuration offers, sorted without regard to case, each once;
+// bitmap-only families are left out unless the configuration lets them in (as it does the
+// one that stands for MS Sans Serif).
+std::vector<std::string> installed_families();
+
+// The faces of a family (after the configuration's aliases): OpenType weight (100-900) and
+// italic, each once, by weight and upright before italic.
+struct FaceStyle {
+    int weight = 400;
+    bool italic = false;
+    friend bool operator==(const FaceStyle&, const FaceStyle&) = default;
+};
+std::vector<FaceStyle> family_styles(std::string_view family);
 
 // Where the configuration was read from (empty when none was found and the system
 // configuration alone is in use).

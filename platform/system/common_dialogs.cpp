@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/display/display.h"
+#include "platform/system/dialog_modal.h"
 #include "platform/system/dialog_paths.h"
 #include "platform/system/bus.h"
 #include "platform/system/file_dialog.h"
@@ -106,29 +107,6 @@ bool check_answer(const DialogRequest& r, DialogAnswer& a) {
     return true;
 }
 
-// Disables the owner's top-level window while a dialog is up, and gives it back after.
-class OwnerDisabled {
-public:
-    explicit OwnerDisabled(HWND owner) {
-        if (owner && IsWindow(owner)) top_ = GetAncestor(owner, GA_ROOT);
-        if (top_ && IsWindowEnabled(top_))
-            EnableWindow(top_, FALSE);
-        else
-            top_ = HWND();
-    }
-    ~OwnerDisabled() {
-        if (top_ && IsWindow(top_)) {
-            EnableWindow(top_, TRUE);
-            SetActiveWindow(top_);
-        }
-    }
-    OwnerDisabled(const OwnerDisabled&) = delete;
-    OwnerDisabled& operator=(const OwnerDisabled&) = delete;
-
-private:
-    HWND top_;
-};
-
 DialogAnswer ask(const DialogRequest& r, BFFCALLBACK callback, LPARAM data) {
     if (hook()) {
         DialogAnswer a = hook()(r);
@@ -137,7 +115,7 @@ DialogAnswer ask(const DialogRequest& r, BFFCALLBACK callback, LPARAM data) {
     }
     const DialogWay way = dialog_way();
     if (way == DialogWay::Hook) return {};
-    OwnerDisabled disabled(r.owner);
+    detail::OwnerDisabled disabled(r.owner);
     if (way == DialogWay::Portal) {
         if (std::optional<DialogAnswer> a = detail::run_portal_dialog(r)) {
             if (!check_answer(r, *a)) return {};

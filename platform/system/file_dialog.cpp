@@ -15,6 +15,8 @@
 #include <string_view>
 
 #include "platform/gdi/user_drawing.h"
+#include "platform/system/dialog_modal.h"
+#include "platform/system/dialog_parts.h"
 #include "platform/system/dialog_paths.h"
 #include "platform/user/edit.h"
 #include "platform/user/scrollbar.h"
@@ -831,11 +833,7 @@ void paint_list(HWND h, Dialog& d) {
         SetTextColor(dc, GetSysColor(sel && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         RECT text{24, row.top, row.right - 2, row.bottom};
         DrawText(dc, it.name, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-        if (focused && i == d.focus) {
-            SetTextColor(dc, RGB(0, 0, 0));
-            SetBkColor(dc, RGB(255, 255, 255));
-            DrawFocusRect(dc, &row);
-        }
+        if (focused && i == d.focus) detail::draw_focus_rect(dc, row);
     }
     if (d.items.empty()) {
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
@@ -860,23 +858,11 @@ const char* caption_of(const Dialog& d, int id) {
 }
 
 void draw_button(HDC dc, const Dialog& d, int id, bool is_default, bool enabled) {
-    RECT r = d.l.buttons[id];
-    if (is_default) {
-        FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
-        InflateRect(&r, -1, -1);
-    }
-    int shift = 0;
-    if (d.pressed == id) {
-        FrameRect(dc, &r, GetSysColorBrush(COLOR_3DSHADOW));
-        InflateRect(&r, -1, -1);
-        FillRect(dc, &r, GetSysColorBrush(COLOR_3DFACE));
-        shift = 1;
-    } else {
-        DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH);
-    }
-    SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    RECT t{r.left + shift, r.top + shift, r.right + shift, r.bottom + shift};
-    DrawText(dc, caption_of(d, id), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    detail::PushButtonLook look;
+    look.is_default = is_default;
+    look.pressed = d.pressed == id;
+    look.enabled = enabled;
+    detail::draw_push_button(dc, d.l.buttons[id], caption_of(d, id), look);
 }
 
 void label(HDC dc, const RECT& r, const std::string& text, UINT extra = 0) {
@@ -1138,38 +1124,14 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         }
         return 0;
     }
-    case WM_MOUSEWHEEL: {
+    case WM_MOUSEWHEEL:
+    case WM_VSCROLL:
         if (d.renaming && !end_rename(d, true)) hide_rename(d);
-        const int delta = GET_WHEEL_DELTA_WPARAM(w);
-        d.top -= delta / WHEEL_DELTA * 3;
-        update_scroll(d);
-        InvalidateRect(h, nullptr, FALSE);
-        return 0;
-    }
-    case WM_VSCROLL: {
-        if (d.renaming && !end_rename(d, true)) hide_rename(d);
-        const int rows = visible_rows(d);
-        switch (LOWORD(w)) {
-        case SB_LINEUP: d.top -= 1; break;
-        case SB_LINEDOWN: d.top += 1; break;
-        case SB_PAGEUP: d.top -= rows; break;
-        case SB_PAGEDOWN: d.top += rows; break;
-        case SB_TOP: d.top = 0; break;
-        case SB_BOTTOM: d.top = int(d.items.size()); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO si;
-            si.fMask = SIF_TRACKPOS;
-            GetScrollInfo(h, SB_VERT, &si);
-            d.top = si.nTrackPos;
-            break;
+        if (detail::scroll_rows(h, msg, w, int(d.items.size()), visible_rows(d), d.top)) {
+            update_scroll(d);
+            InvalidateRect(h, nullptr, FALSE);
         }
-        default: return 0;
-        }
-        update_scroll(d);
-        InvalidateRect(h, nullptr, FALSE);
         return 0;
-    }
     case WM_SIZE:
         update_scroll(d);
         return DefWindowProc(h, msg, w, l);
@@ -1179,34 +1141,9 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 void register_classes() {
-    struct Class {
-        const char* name;
-        WNDPROC proc;
-        UINT style;
-    };
-    for (const Class& c : {Class{file_dialog_class, dialog_proc, 0}, Class{list_class, list_proc, CS_DBLCLKS},
-                           Class{drop_class, drop_proc, 0}}) {
-        WNDCLASS wc;
-        if (GetClassInfo(HINSTANCE(), c.name, &wc)) continue;
-        wc = WNDCLASS{};
-        wc.style = c.style;
-        wc.lpfnWndProc = c.proc;
-        wc.lpszClassName = c.name;
-        wc.hCursor = LoadCursor(HINSTANCE(), IDC_ARROW);
-        RegisterClass(&wc);
-    }
-}
-
-HFONT make_font() { return CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Segoe UI"); }
-
-int row_height_of(HFONT font) {
-    HDC dc = CreateCompatibleDC(HDC());
-    HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRIC tm;
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return std::max(18, int(tm.tmHeight) + 4);
+    detail::register_dialog_class(file_dialog_class, dialog_proc);
+    detail::register_dialog_class(list_class, list_proc, CS_DBLCLKS);
+    detail::register_dialog_class(drop_class, drop_proc);
 }
 
 constexpr DWORD dialog_style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -1214,26 +1151,17 @@ constexpr DWORD dialog_style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 // The window (hidden), its children and its first listing.
 bool create(Dialog& d) {
     register_classes();
-    d.font = make_font();
-    d.row_h = row_height_of(d.font);
+    d.font = detail::make_dialog_font();
+    d.row_h = detail::dialog_row_height(d.font, 18);
     d.l = layout_of(d);
     d.filter = d.req.filters.empty() ? 0 : std::clamp(d.req.filter_index, 1, int(d.req.filters.size()));
 
     const int ch = d.is_folder_picker() ? folder_client_height : file_client_height;
-    RECT outer{0, 0, client_width, ch};
-    AdjustWindowRectEx(&outer, dialog_style, FALSE, 0);
-    const int ow = outer.right - outer.left, oh = outer.bottom - outer.top;
-    RECT area{0, 0, 0, 0};
-    SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
-    RECT centre_on = area;
-    if (d.req.owner && IsWindow(d.req.owner)) GetWindowRect(GetAncestor(d.req.owner, GA_ROOT), &centre_on);
-    int x = (centre_on.left + centre_on.right - ow) / 2, y = (centre_on.top + centre_on.bottom - oh) / 2;
-    x = std::clamp(x, int(area.left), std::max(int(area.left), int(area.right) - ow));
-    y = std::clamp(y, int(area.top), std::max(int(area.top), int(area.bottom) - oh));
+    const RECT place = detail::dialog_place(d.req.owner, client_width, ch, dialog_style);
 
     const std::string caption = d.is_folder_picker() ? "Procurar pasta" : d.req.title;
-    d.hwnd = CreateWindowEx(0, file_dialog_class, caption.c_str(), dialog_style, x, y, ow, oh,
-                            d.req.owner && IsWindow(d.req.owner) ? GetAncestor(d.req.owner, GA_ROOT) : HWND(),
+    d.hwnd = CreateWindowEx(0, file_dialog_class, caption.c_str(), dialog_style, place.left, place.top,
+                            place.right - place.left, place.bottom - place.top, detail::dialog_parent(d.req.owner),
                             HMENU(), HINSTANCE(), nullptr);
     if (!d.hwnd) return false;
     SetWindowLong(d.hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&d));
@@ -1364,28 +1292,7 @@ DialogAnswer run_own_dialog(const DialogRequest& request, BFFCALLBACK callback, 
     }
     start_callback(d);
     UpdateWindow(d.hwnd);
-    while (!d.done) {
-        MSG m;
-        if (PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) {
-                PostQuitMessage(int(m.wParam));
-                break;
-            }
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-            continue;
-        }
-        DoEvents();  // shows the frames drawn so far
-        if (d.done || !IsWindow(d.hwnd)) break;
-        const BOOL got = GetMessage(&m, HWND{}, 0, 0);
-        if (got == -1) break;  // nothing can ever arrive: nobody can answer
-        if (got == 0) {
-            PostQuitMessage(int(m.wParam));
-            break;
-        }
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
+    detail::run_modal(d.hwnd, [&d] { return d.done; });
     DialogAnswer a = d.done ? d.answer : DialogAnswer{};
     destroy(d);
     return a;
