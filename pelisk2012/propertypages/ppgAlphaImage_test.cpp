@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
+#include "pelisk2012/propertypages/page_test_files.h"
 #include "pelisk2012/propertypages/picture_sources.h"
 #include "pelisk2012/propertypages/property_pages.h"
 #include "platform/com/dispatch.h"
@@ -34,52 +35,8 @@ Begin Form FImagem
 End
 )";
 
-void put16(std::string& s, std::uint16_t v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8); }
-void put32(std::string& s, std::uint32_t v) { put16(s, v & 0xFFFF), put16(s, v >> 16); }
-
-// An icon file of square entries (size, bits: 24 or 32), each filled with one colour.
-std::string icon_file(const std::vector<std::pair<int, int>>& entries) {
-    std::vector<std::string> images;
-    for (auto [size, bits] : entries) {
-        std::string img;
-        put32(img, 40), put32(img, size), put32(img, 2 * size), put16(img, 1), put16(img, static_cast<std::uint16_t>(bits));
-        put32(img, 0), put32(img, 0), put32(img, 0), put32(img, 0), put32(img, 0), put32(img, 0);
-        const int row = ((size * bits / 8) + 3) / 4 * 4;
-        for (int y = 0; y < size; ++y) {
-            std::string r;
-            for (int x = 0; x < size; ++x) {
-                r += '\x20', r += '\x40', r += '\x80';
-                if (bits == 32) r += '\xFF';
-            }
-            r.resize(static_cast<std::size_t>(row), '\0');
-            img += r;
-        }
-        const int mask_row = ((size + 31) / 32) * 4;
-        img.append(static_cast<std::size_t>(mask_row * size), '\0');
-        images.push_back(img);
-    }
-    std::string f;
-    put16(f, 0), put16(f, 1), put16(f, static_cast<std::uint16_t>(entries.size()));
-    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        f += static_cast<char>(entries[i].first), f += static_cast<char>(entries[i].first), f += '\0', f += '\0';
-        put16(f, 1), put16(f, static_cast<std::uint16_t>(entries[i].second));
-        put32(f, static_cast<std::uint32_t>(images[i].size())), put32(f, offset);
-        offset += static_cast<std::uint32_t>(images[i].size());
-    }
-    for (auto& i : images) f += i;
-    return f;
-}
-
-std::string bmp_file(int w, int h) {
-    std::string s = "BM";
-    const int row = (w * 3 + 3) / 4 * 4;
-    put32(s, static_cast<std::uint32_t>(54 + row * h)), put32(s, 0), put32(s, 54);
-    put32(s, 40), put32(s, static_cast<std::uint32_t>(w)), put32(s, static_cast<std::uint32_t>(h)), put16(s, 1), put16(s, 24);
-    put32(s, 0), put32(s, 0), put32(s, 0), put32(s, 0), put32(s, 0), put32(s, 0);
-    s.append(static_cast<std::size_t>(row * h), '\x7F');
-    return s;
-}
+using page_test_files::bmp_file;
+using page_test_files::icon_file;
 
 class ImageSourcePage : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "pelisk2012/propertypages/picture_loader.h"
 #include "pelisk2012/propertypages/picture_page.h"
 #include "pelisk2012/propertypages/ppgAlphaImage.h"
+#include "pelisk2012/propertypages/ppgImageList.h"
 #include "pelisk2012/propertypages/ppgLabel.h"
 #include "pelisk2012/propertypages/ppgUSFlexGrid.h"
 #include "platform/vb/property_page.h"
@@ -30,12 +31,14 @@ void register_property_pages() {
     page<ppgPictureLCD2>("ppgPictureLCD2");
     page<ppgAlphaImage>("ppgAlphaImage");
     page<ppgUSFlexGrid>("ppgUSFlexGrid");
+    page<ppgImageList>("ppgImageList");
     vb::register_property_pages("USLabel", {"ppgLabel"});
     vb::register_property_pages("USButton", {"ppgButton"});
     vb::register_property_pages("USGroupBox", {"ppgGroupBox"});
     vb::register_property_pages("USFlexGrid", {"ppgUSFlexGrid"});
     vb::register_property_pages("USAlphaImage", {"ppgAlphaImage"});
     vb::register_property_pages("USPictureLCD", {"ppgPictureLCD1", "ppgPictureLCD2"});
+    vb::register_property_pages("USImageList", {"ppgImageList"});
 }
 
 }  // namespace pelisk
