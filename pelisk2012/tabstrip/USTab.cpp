@@ -13,18 +13,6 @@ namespace pelisk {
 
 namespace {
 
-// Holds a flag for the life of a scope and clears it on every way out.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagGuard() { flag_ = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& flag_;
-};
-
 // Freezes a window's drawing for the life of a scope, released on every way out.
 class UpdateLock {
 public:

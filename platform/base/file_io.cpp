@@ -139,6 +139,7 @@ bool AtomicFile::open(const std::filesystem::path& path, mode_t new_file_mode) {
     fd_ = fd;
     temp_ = std::move(tmpl);
     target_ = target.string();
+    given_ = path.string();
     if (::fchmod(fd_, mode) != 0) {
         discard();
         return false;
@@ -156,7 +157,7 @@ bool AtomicFile::write(std::string_view bytes) {
     return false;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::finish_temp() {
     if (fd_ < 0) {
         errno = EBADF;
         return false;
@@ -167,13 +168,39 @@ bool AtomicFile::commit() {
     }
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (::close(fd) != 0) {
         const int saved = errno;
         ::unlink(temp_.c_str());
         errno = saved;
         return false;
     }
     return true;
+}
+
+bool AtomicFile::commit() {
+    if (!finish_temp()) return false;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temp_.c_str());
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::commit_new() {
+    if (!finish_temp()) return false;
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, given_.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int saved = errno;
+    // File systems without the no-replace rename: a hard link refuses a taken name as well.
+    if ((saved == EINVAL || saved == ENOSYS) && ::link(temp_.c_str(), given_.c_str()) == 0) {
+        ::unlink(temp_.c_str());
+        return true;
+    }
+    if (saved == EINVAL || saved == ENOSYS) saved = errno;
+    ::unlink(temp_.c_str());
+    errno = saved;
+    return false;
 }
 
 bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes, mode_t new_file_mode) {

@@ -39,12 +39,20 @@ public:
     bool open(const std::filesystem::path& path, mode_t new_file_mode = 0600);
     bool write(std::string_view bytes);
     bool commit();
+    // Ends as commit() does, but only creates: when anything already has the name given to
+    // open() (a file, a folder, a symbolic link, which is not followed), nothing is replaced,
+    // the temporary file goes and the call fails with errno EEXIST.
+    bool commit_new();
     void discard() noexcept;
     bool is_open() const noexcept { return fd_ >= 0; }
 
 private:
+    // Flushes and closes the temporary file; false (and it is gone) when either fails.
+    bool finish_temp();
+
     int fd_ = -1;
     std::string temp_, target_;
+    std::string given_;  // the path as open() was given it, links not followed
 };
 
 }  // namespace vb

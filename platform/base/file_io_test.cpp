@@ -153,4 +153,31 @@ TEST_F(FileIoTest, PieceByPieceWritesReplaceOnlyAtCommit) {
     EXPECT_EQ(names(dir_), (std::set<std::string>{"stream.txt"}));
 }
 
+TEST_F(FileIoTest, CommitNewCreatesButNeverReplaces) {
+    fs::path file = dir_ / "new.bin";
+    vb::AtomicFile out;
+    ASSERT_TRUE(out.open(file, 0666));
+    ASSERT_TRUE(out.write("first"));
+    ASSERT_TRUE(out.commit_new());
+    EXPECT_EQ(contents(file), "first");
+    EXPECT_EQ(mode_of(file), 0644u);
+
+    // Names taken once the file was opened: a file, and a link to nowhere, which must not
+    // be followed. Nothing is replaced or made, and no temporary file stays.
+    fs::path link = dir_ / "link.bin";
+    for (const fs::path& name : {dir_ / "late.bin", link}) {
+        vb::AtomicFile again;
+        ASSERT_TRUE(again.open(name));
+        ASSERT_TRUE(again.write("second"));
+        if (name == link) fs::create_symlink(dir_ / "elsewhere.bin", link);
+        else ASSERT_TRUE(vb::write_file_atomic(name, "there first", 0666));
+        errno = 0;
+        EXPECT_FALSE(again.commit_new());
+        EXPECT_EQ(errno, EEXIST);
+    }
+    EXPECT_EQ(contents(dir_ / "late.bin"), "there first");
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere.bin"));
+    EXPECT_EQ(names(dir_), (std::set<std::string>{"new.bin", "late.bin", "link.bin"}));
+}
+
 }  // namespace

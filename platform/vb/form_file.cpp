@@ -703,4 +703,30 @@ void save_form_file(Form& form, const std::string& path) {
     if (!form_out.write(out) || !form_out.commit()) vb::raise(75, path + ": cannot be written", path);
 }
 
+// ---- Reading values without making controls ------------------------------------------------
+
+std::vector<FormFileBag> read_form_file_bags(const std::string& path, std::string_view control_class) {
+    Loader loader(path);
+    auto bytes = vb::read_file_bytes(path);
+    if (!bytes) vb::raise(53, path + ": the form file cannot be read", path);
+    std::unique_ptr<Node> root = loader.parse(vb::decode_legacy_text(*bytes));
+    std::vector<FormFileBag> out;
+    // Depth first in file order, without recursion (blocks nest up to the nesting limit).
+    std::vector<const Node*> pending;
+    for (auto it = root->children.rbegin(); it != root->children.rend(); ++it) pending.push_back(it->get());
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        std::string_view cls = n->cls;
+        if (auto dot = cls.rfind('.'); dot != std::string_view::npos) cls.remove_prefix(dot + 1);
+        if (same_word(cls, control_class)) {
+            FormFileBag b{n->name, n->index, com::make_ref<com::PropertyBag>()};
+            loader.fill_bag(*n, *b.bag);
+            out.push_back(std::move(b));
+        }
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) pending.push_back(it->get());
+    }
+    return out;
+}
+
 }  // namespace vb

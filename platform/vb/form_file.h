@@ -12,6 +12,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/com/property_bag.h"
 
 namespace vb {
 
@@ -34,5 +37,22 @@ void load_form_text(Form& form, const std::string& name, std::string_view text,
                     std::span<const std::uint8_t> side = {});
 // Writes the form and its controls; error 75 when a file cannot be written.
 void save_form_file(Form& form, const std::string& path);
+
+// ---- Reading values without making controls ------------------------------------------------
+// A tool that takes stored values out of a form (the image-list editor imports the lists a
+// form holds) reads the blocks of one control class into bags and makes no control.
+
+struct FormFileBag {
+    std::string name;
+    int index = -1;  // the control array element; -1 when the control is not one
+    com::Ref<com::PropertyBag> bag;
+};
+
+// The bags of every block of `control_class` (letter case ignored; a ProgID such as
+// "Pelisk2012.USImageList" matches by its part after the last dot), in file order. The whole
+// file is checked as a load checks it (header, Begin/End structure, names); the values of
+// other blocks are not read. Faults raise vb::Error as load_form_file does; a value of a
+// matching block that names a control is refused (380), since no control exists.
+std::vector<FormFileBag> read_form_file_bags(const std::string& path, std::string_view control_class);
 
 }  // namespace vb
