@@ -28,6 +28,7 @@
 #include "pelisk2012/foundation/taskbar.h"
 #include "pelisk2012/grid/grid_records.h"
 #include "pelisk2012/grid/grid_text.h"
+#include "platform/com/dispatch.h"
 #include "platform/com/event.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/textbox.h"
@@ -54,6 +55,12 @@ public:
     std::string class_name() const override { return "USFlexGrid"; }
     const com::DispatchTable* dispatch_table() const override;
     static void register_class();
+    // Binds a handler to an event by its dispatch id (grid_events), as a late-bound
+    // container does: the arguments come as Variants and those passed by reference are
+    // taken back as the handler leaves them. Error 438 for an id the grid does not raise.
+    com::Connection connect_event(com::DispId dispid, std::function<void(com::Args&)> handler);
+    // One stored property: key, public property, member, default (grid_stored.h).
+    struct StoredProperty;
 
     // ---- events (dispatch ids in grid_events) -------------------------------------------------
     com::Event<> Click, DblClick;
@@ -452,6 +459,8 @@ public:
 
 private:
     friend struct GridPaintPass;
+    // The stored properties in the order ReadProperties reads them.
+    static const std::vector<StoredProperty>& stored_properties();
 
     // ---- model (grid_model.cpp) -----------------------------------------------------------------
     bool NormalizeCellIndex(std::int32_t& row, std::int32_t& col) const;

@@ -10,15 +10,12 @@
 #include "platform/base/vbstring.h"
 #include "platform/com/dispatch.h"
 #include "platform/user/edit.h"
+#include "platform/vb/combobox.h"
 #include "platform/vb/form.h"
 
 namespace pelisk {
 
 using namespace grid;
-
-namespace {
-constexpr win::UINT CB_SHOWDROPDOWN = 0x14F, CB_SETITEMHEIGHT = 0x153;
-}
 
 void USFlexGrid::EditTrigger(std::int32_t v) {
     edit_trigger_ = v;
@@ -83,7 +80,7 @@ void USFlexGrid::BeginEdit(std::int32_t row, std::int32_t col) {
         grid_step([&] { ctrl->Visible(true); });
         grid_step([&] { com::call(o, "ZOrder"); });
         grid_step([&] {
-            if (vb::ascii_iequal(ctrl->class_name(), "ComboBox")) win::SendMessage(ctrl->hWnd(), CB_SHOWDROPDOWN, 1, 0);
+            if (vb::ascii_iequal(ctrl->class_name(), "ComboBox")) win::SendMessage(ctrl->hWnd(), win::CB_SHOWDROPDOWN, 1, 0);
         });
         grid_step([&] { win::SetFocus(ctrl->hWnd()); });
         edit_pending_ = true;
@@ -163,7 +160,7 @@ void USFlexGrid::PositionEditor() {
         if (flags & MoveWidth) grid_step([&] { ctrl->Width(sx(right - left)); });
         if (flags & MoveHeight)
             grid_step([&] {
-                win::SendMessage(ctrl->hWnd(), CB_SETITEMHEIGHT, static_cast<win::WPARAM>(-1),
+                win::SendMessage(ctrl->hWnd(), win::CB_SETITEMHEIGHT, static_cast<win::WPARAM>(-1),
                                  static_cast<win::LPARAM>(height - 2 * grid_line_width_));
             });
     }

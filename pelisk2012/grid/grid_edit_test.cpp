@@ -4,6 +4,7 @@
 
 #include "pelisk2012/grid/grid_input_testing.h"
 #include "platform/user/edit.h"
+#include "platform/vb/combobox.h"
 
 namespace {
 
@@ -276,6 +277,114 @@ TEST_F(GridEdit, ClearClosesTheEditorWithoutWriting) {
     EXPECT_FALSE(g.EditPending());
     EXPECT_FALSE(g.editor()->Visible());
     EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& s) { return s.rfind("AfterEdit", 0) == 0; }));
+}
+
+// A grid at (20, 30) pixels of a form that also holds a text box and a combo box to bind.
+const char* bound_form = R"(PeliskForm 1
+Begin Form FGrade
+    Caption = "Grade"
+    ClientWidth = 12000
+    ClientHeight = 9000
+    Begin USFlexGrid grd
+        Left = 300
+        Top = 450
+        Width = 9000
+        Height = 6000
+        Editable = True
+        HeaderFormatString = "Nome;1800;4;0;;;4;0;0;-1;0|Conta;2400;4;0;;;4;0;0;-1;0|Data;1500;4;0;;;4;0;0;-1;0"
+    End
+    Begin TextBox txtData
+        Left = 9600
+        Top = 150
+        Width = 1500
+        Height = 300
+    End
+    Begin ComboBox cboConta
+        Left = 9600
+        Top = 900
+        Width = 1500
+        Height = 315
+        Style = 2
+    End
+End
+)";
+
+TEST_F(GridEdit, BoundControlsArePlacedOverTheCell) {
+    struct Case {
+        vb::ScaleMode mode;
+        std::int32_t line_width, border;
+    };
+    const Case cases[] = {{vb::ScaleMode::Pixels, 1, 1}, {vb::ScaleMode::Twips, 2, 1}, {vb::ScaleMode::Points, 2, 0},
+                          {vb::ScaleMode::User, 1, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.mode) * 100 + k.line_width * 10 + k.border);
+        vb::Form& f = show(bound_form);
+        f.ScaleMode(k.mode);  // user scale counts as twips
+        auto& g = static_cast<USFlexGrid&>(f.controls().Item("grd"));
+        for (int i = 0; i < 6; ++i) g.AddItem("Conta " + std::to_string(i) + "\tBanco\t01/02/2025");
+        g.Redraw(true);
+        g.GridLineWidth(k.line_width);
+        g.BorderStyle(k.border);
+        g.RowHeight(3, 28);
+        vb::Control& text = f.controls().Item("txtData");
+        auto& combo = dynamic_cast<vb::ComboBox&>(f.controls().Item("cboConta"));
+        combo.AddItem("Banco");
+        g.BindControl(2, com::Ref<com::Object>(&text));
+        g.BindControl(1, com::Ref<com::Object>(&combo));
+        const win::POINT grid_at{20, 30};
+        const int top = g.row_top(3), h = 28, lw = k.line_width;
+        // An ordinary control: from the column's left edge past the line to its right edge,
+        // from below the row's top line to the row's bottom.
+        g.ForceCellEdit(3, 2);
+        ASSERT_TRUE(g.EditPending());
+        const win::RECT c2 = g.column_rect(2);
+        EXPECT_EQ(text.bounds(), (win::RECT{grid_at.x + c2.left + lw, grid_at.y + top + lw, grid_at.x + c2.right,
+                                            grid_at.y + top + h}));
+        g.UpdateCell();
+        // The combo box: one pixel further right and down on a single border, its top not
+        // past the line, and a selection field two lines lower than the row.
+        g.ForceCellEdit(3, 1);
+        ASSERT_TRUE(g.EditPending());
+        const win::RECT c1 = g.column_rect(1);
+        const win::RECT b = combo.bounds();
+        EXPECT_EQ(b.left, grid_at.x + c1.left + lw + k.border);
+        EXPECT_EQ(b.top, grid_at.y + top + k.border);
+        EXPECT_EQ(b.right - b.left, c1.right - (c1.left + lw));
+        EXPECT_EQ(win::SendMessage(combo.hWnd(), win::CB_GETITEMHEIGHT, static_cast<win::WPARAM>(-1), 0), h - 2 * lw);
+        EXPECT_EQ(b.bottom - b.top, h - 2 * lw + 6);
+        g.UpdateCell();
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(GridEdit, BoundControlWithoutMoveFlagsStaysWhereItIs) {
+    vb::Form& f = show(bound_form);
+    auto& g = static_cast<USFlexGrid&>(f.controls().Item("grd"));
+    for (int i = 0; i < 3; ++i) g.AddItem("Conta\tBanco\t01/02/2025");
+    g.Redraw(true);
+    vb::Control& text = f.controls().Item("txtData");
+    auto& combo = dynamic_cast<vb::ComboBox&>(f.controls().Item("cboConta"));
+    const win::RECT text_was = text.bounds(), combo_was = combo.bounds();
+    g.BindControl(2, com::Ref<com::Object>(&text), 0);
+    g.BindControl(1, com::Ref<com::Object>(&combo), 0);
+    g.ForceCellEdit(1, 2);
+    ASSERT_TRUE(g.EditPending());
+    EXPECT_TRUE(text.Visible());
+    EXPECT_EQ(text.bounds(), text_was);
+    g.UpdateCell();
+    g.ForceCellEdit(1, 1);
+    ASSERT_TRUE(g.EditPending());
+    EXPECT_EQ(combo.bounds(), combo_was);
+    // Only the width: the rest stays.
+    g.UpdateCell();
+    g.BindControl(1, com::Ref<com::Object>(&combo), 2);
+    g.ForceCellEdit(1, 1);
+    const win::RECT c1 = g.column_rect(1);
+    EXPECT_EQ(combo.bounds().left, combo_was.left);
+    EXPECT_EQ(combo.bounds().top, combo_was.top);
+    EXPECT_EQ(combo.bounds().bottom - combo.bounds().top, combo_was.bottom - combo_was.top);
+    EXPECT_EQ(combo.bounds().right - combo.bounds().left, c1.right - (c1.left + 1));
 }
 
 TEST_F(GridEdit, EditorCoversTheCell) {

@@ -291,6 +291,15 @@ void USFlexGrid::MeasureRowHeight(std::int32_t row) {
             flags = 3088;
             const std::string& face = cell.FormatIndex != no_format ? pool_.at(cell.FormatIndex).FontName : std::string();
             win::SelectObject(dc, face.empty() ? base_font() : cell_font(face, cell.Flags));
+            // Text of more than one line is drawn beside the expand image, which takes its
+            // width from the text rectangle (except when centred in the cell).
+            const std::int32_t ia = col.ImageAlignment;
+            const bool beside = ia == 0 || ia == 1 || ia == 2 || ia == 4 || ia == 6 || ia == 8 || ia == 9 || ia == 10;
+            if (beside && expand_row_image_ > 0 && image_width_ > 0) {
+                win::RECT one = rc;
+                DrawTextAuto(dc, cell.Text, -1, one, flags | static_cast<win::UINT>(text_draw_flags_));
+                if (one.bottom - one.top > header_text_height_) rc.right = std::max(1, width - image_width_);
+            }
         } else {
             win::SelectObject(dc, base_font());
             rc = win::RECT{0, 0, columns_[c].PixelWidth, 0};

@@ -2,6 +2,7 @@
 // the focus rectangle and the totals line.
 #include <cstdlib>
 
+#include "pelisk2012/grid/grid_images_testing.h"
 #include "pelisk2012/grid/grid_input_testing.h"
 #include "pelisk2012/grid/grid_text.h"
 #include "platform/com/dispatch.h"
@@ -47,68 +48,8 @@ TEST_F(GridTest, EvenRowsFollowTheDrawnRowsOverFilteredOnes) {
 
 namespace {
 
-// An image list of the shape the grid calls by name: ListImages(index or key) gives items
-// with Index and Key that draw themselves; 12 x 10 images, each a plain block of its own
-// colour (style 2, the selected look, draws black).
-class FakeImage : public com::Object {
-public:
-    FakeImage(std::int32_t i, std::string k) : index(i), key(std::move(k)) {}
-    std::int32_t index;
-    std::string key;
-    static win::COLORREF colour(std::int32_t i) { return i == 1 ? 0x0000FF : 0x00FF00; }
-    const com::DispatchTable* dispatch_table() const override {
-        static const com::DispatchTable table = [] {
-            com::DispatchTable d("FakeImage");
-            d.get("Index", 1, com::DispatchTable::bind<FakeImage>([](FakeImage& s, com::Args&) { return vb::Variant(s.index); }));
-            d.get("Key", 2, com::DispatchTable::bind<FakeImage>([](FakeImage& s, com::Args&) { return vb::Variant(s.key); }));
-            d.method("Draw", 3, com::DispatchTable::bind<FakeImage>([](FakeImage& s, com::Args& a) {
-                const win::HDC dc{static_cast<std::uint32_t>(com::arg(a, 0).to_int32())};
-                const int x = com::arg(a, 1).to_int32(), y = com::arg(a, 2).to_int32();
-                win::HBRUSH b = win::CreateSolidBrush(com::arg(a, 3).to_int32() == 2 ? 0 : colour(s.index));
-                win::RECT r{x, y, x + 12, y + 10};
-                win::FillRect(dc, &r, b);
-                win::DeleteObject(b);
-                return vb::Variant();
-            }));
-            return d;
-        }();
-        return &table;
-    }
-};
-
-class FakeImages : public com::Object {
-public:
-    std::vector<com::Ref<FakeImage>> items{com::make_ref<FakeImage>(1, "vermelho"), com::make_ref<FakeImage>(2, "verde")};
-    const com::DispatchTable* dispatch_table() const override {
-        static const com::DispatchTable table = [] {
-            com::DispatchTable d("FakeImages");
-            d.method("Item", 0, com::DispatchTable::bind<FakeImages>([](FakeImages& s, com::Args& a) -> vb::Variant {
-                const vb::Variant& v = com::arg(a, 0);
-                for (auto& it : s.items)
-                    if ((vb::IsNumeric(v) && v.to_int32() == it->index) || (!vb::IsNumeric(v) && v.to_string() == it->key))
-                        return vb::Variant(it);
-                vb::raise(35601, "Element not found");
-            }));
-            return d;
-        }();
-        return &table;
-    }
-};
-
-class FakeImageList : public com::Object {
-public:
-    com::Ref<FakeImages> images = com::make_ref<FakeImages>();
-    const com::DispatchTable* dispatch_table() const override {
-        static const com::DispatchTable table = [] {
-            com::DispatchTable d("FakeImageList");
-            d.get("ListImages", 1, com::DispatchTable::bind<FakeImageList>([](FakeImageList& s, com::Args&) { return vb::Variant(s.images); }));
-            d.get("imageHeight", 2, com::DispatchTable::bind<FakeImageList>([](FakeImageList&, com::Args&) { return vb::Variant(10); }));
-            d.get("imageWidth", 3, com::DispatchTable::bind<FakeImageList>([](FakeImageList&, com::Args&) { return vb::Variant(12); }));
-            return d;
-        }();
-        return &table;
-    }
-};
+using grid_testing::FakeImage;
+using grid_testing::FakeImageList;
 
 class GridPixels : public GridInput {
 protected:
@@ -181,6 +122,85 @@ TEST_F(GridPixels, HeaderLooksPerThemeAndState) {
     save(g, "header_theme7_hot");
     EXPECT_EQ(px(g, mid, g.caption_band_height()), 0xE6C97Cu) << "the frame's top";
     EXPECT_EQ(px(g, c1.right - 1, bottom - 4), 0xE6C97Cu) << "the frame's right";
+}
+
+// What the Office themes draw besides their colours: headers and caption in their gradient,
+// a selection band that reaches the next row's top and fades into the background, and the
+// light focus rectangle as the system's dotted one.
+TEST_F(GridPixels, OfficeThemesDrawTheirOwnLooks) {
+    struct Case {
+        std::int32_t theme;
+        win::COLORREF gradient_top, border;
+    };
+    const Case cases[] = {{0, 0xFEF9F4, 0xF2CEB3}, {1, 0xF8F4F1, 0xBEBEBE}, {2, 0xFDF7F2, 0xDBC9BA}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.theme);
+        USFlexGrid& g = sheet();
+        g.Theme(k.theme);
+        g.Caption("Contas a pagar");
+        g.MultiSelect(1);
+        g.GridLines(0);
+        g.BackColorSelected1(0xFFE0C0);
+        g.BackColorSelected2(0xC08040);
+        g.RowColSet(2, 1);
+        g.RowSelected(4, true);
+        g.Refresh();
+        save(g, ("theme" + std::to_string(k.theme)).c_str());
+        const bool office = k.theme != 2;
+        // Caption band and headers: their gradient from its first colour, text in the
+        // header colour; the border in the theme's colour.
+        const int caption = g.caption_band_height();
+        EXPECT_EQ(px(g, 30, 1), k.gradient_top);
+        EXPECT_GT(count(g, win::RECT{0, 0, 640, caption}, g.ForeColorHeader()), 0);
+        const win::RECT c1 = g.column_rect(1);
+        EXPECT_EQ(px(g, (c1.left + c1.right) / 2, caption + 1), k.gradient_top);
+        EXPECT_GT(count(g, win::RECT{0, caption, 640, g.rows_top()}, g.ForeColorHeader()), 0);
+        EXPECT_EQ(px(g, 0, 200), k.border);
+        // The selected row 4 (not current): a vertical gradient from the selection colour to
+        // the background in the Office themes, between the two selection colours otherwise;
+        // the Office band also covers the next row's top line.
+        const int x = c1.left + 10, y = g.row_top(4), h = static_cast<int>(g.RowHeight(4));
+        const win::COLORREF top = px(g, x, y + 1), bottom = px(g, x, y + h - 1);
+        EXPECT_EQ(top, office ? 0xC08040u : 0xFFE0C0u);
+        if (office) {
+            for (int shift : {0, 8, 16}) {
+                const int t = (0xC08040 >> shift) & 0xFF, b = static_cast<int>((bottom >> shift) & 0xFF);
+                EXPECT_GT(b, t + (0xFF - t) / 2) << "fades towards the white background";
+                EXPECT_GE((px(g, x, y + h) >> shift) & 0xFF, (bottom >> shift) & 0xFF) << "the band's last line";
+            }
+            EXPECT_NE(px(g, x, y + h), px(g, x, y + h + 2)) << "not the next row's colour";
+        } else {
+            EXPECT_NE(px(g, x, y + h), bottom) << "the Windows 8 band ends a line higher";
+        }
+        // The focus rectangle of the current row 2, light style: a solid outline in the focus
+        // colour in Windows 8; in the Office themes every other pixel of its edges inverted.
+        const int ft = g.row_top(2) + 1;
+        if (office) {
+            auto edges = [&] {
+                std::vector<win::COLORREF> v;
+                for (int fx = x; fx < x + 20; ++fx) v.push_back(px(g, fx, ft));
+                for (int fy = ft + 2; fy < ft + 8; ++fy) v.push_back(px(g, 1, fy));
+                return v;
+            };
+            g.paint(true, true);
+            const std::vector<win::COLORREF> hidden = edges();
+            g.paint(true, false);
+            const std::vector<win::COLORREF> shown = edges();
+            // Along each edge (top, then left) the pixels alternate: inverted, kept, ...
+            for (const auto [from, to] : {std::pair<std::size_t, std::size_t>{0, 20}, {20, shown.size()}}) {
+                const bool first_inverted = shown[from] != hidden[from];
+                for (std::size_t i = from; i < to; ++i) {
+                    const bool inverted = ((i - from) % 2 == 0) == first_inverted;
+                    EXPECT_EQ(shown[i], inverted ? hidden[i] ^ 0xFFFFFFu : hidden[i]) << i;
+                }
+            }
+        } else {
+            EXPECT_EQ(px(g, x, ft), g.FocusRectColor());
+            EXPECT_EQ(px(g, x + 1, ft), g.FocusRectColor());
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(GridPixels, SortArrowsPointTheirWay) {
@@ -364,6 +384,63 @@ TEST_F(GridPixels, RowAndCellImages) {
     g.ApplySelectionToImages(true);
     g.RowColSet(2, 0);
     EXPECT_EQ(px(g, c.left + 2, y2), 0u);
+}
+
+TEST_F(GridPixels, ExpandImageFoldsAndUnfoldsAWrappedRow) {
+    USFlexGrid& g = sheet();
+    auto list = com::make_ref<FakeImageList>();
+    g.ImageList(list);
+    g.AllowWordWrap(true);
+    g.CellWordWrap(1, 0, true);
+    g.CellText(1, 0, "uma conta de nome bem comprido que quebra em linhas");
+    g.ExpandRowImage(vb::Variant(1));
+    g.RowHeight(1, -1);
+    const float tall = g.RowHeight(1);
+    const int one_line = 2 * g.MinVerticalOffset() + g.header_text_height() + 2;
+    ASSERT_GT(tall, static_cast<float>(one_line));
+    g.Refresh();
+    save(g, "expand_image");
+    // The wrapped cell shows the expand image at the left, in the middle of its row.
+    const win::RECT c = g.column_rect(0);
+    auto glyph_middle = [&] { return win::POINT{c.left + 7, g.row_top(1) + static_cast<int>(g.RowHeight(1)) / 2}; };
+    EXPECT_EQ(px(g, glyph_middle().x, glyph_middle().y), FakeImage::colour(1));
+    EXPECT_EQ(count(g, win::RECT{c.left, g.row_top(2), c.right, g.row_top(3)}, FakeImage::colour(1)), 0)
+        << "a cell on one line has no expand image";
+    // The row was measured for the narrower text beside the image: its last line is whole,
+    // with nothing of the text in the row's last pixels.
+    auto ink_in = [&](win::RECT r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const win::COLORREF p = px(g, x, y);
+                n += ((p & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && ((p >> 16) & 0xFF) < 0x80) ? 1 : 0;
+            }
+        return n;
+    };
+    const int bottom = g.row_top(2);
+    EXPECT_GT(ink_in(win::RECT{c.left + 14, g.row_top(1), c.right - 2, bottom}), 0);
+    EXPECT_EQ(ink_in(win::RECT{c.left + 14, bottom - g.MinVerticalOffset(), c.right - 2, bottom}), 0);
+    record_all(g);
+    // A click on the image folds the row to one line, the next one measures it again.
+    win::POINT p = glyph_middle();
+    click(g, p.x, p.y);
+    EXPECT_EQ(g.Row(), 1);
+    EXPECT_EQ(g.RowHeight(1), static_cast<float>(one_line));
+    EXPECT_EQ(GridInput::count("ColumnClick 0"), 1) << "the click still reports its column";
+    p = glyph_middle();
+    click(g, p.x, p.y);
+    EXPECT_EQ(g.RowHeight(1), tall);
+    // Elsewhere in the cell, or without a word-wrapping cell, the height stays.
+    click(g, c.right - 10, g.row_top(1) + 3);
+    EXPECT_EQ(g.RowHeight(1), tall);
+    g.AllowWordWrap(false);
+    p = glyph_middle();
+    click(g, p.x, p.y);
+    EXPECT_EQ(g.RowHeight(1), tall);
+    g.AllowWordWrap(true);
+    g.ExpandRowImage(vb::Variant(0));
+    click(g, p.x, p.y);
+    EXPECT_EQ(g.RowHeight(1), tall) << "no expand image set";
 }
 
 TEST_F(GridPixels, WrappedTextTakesSeveralLines) {

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/grid/grid_guard.h"
+#include "pelisk2012/grid/grid_stored.h"
 #include "platform/base/convert.h"
 #include "platform/base/numeric.h"
 #include "platform/com/dispatch.h"
@@ -172,85 +176,168 @@ void USFlexGrid::UserControl_Terminate() {
 
 // ---- persisted properties -------------------------------------------------------------------------
 
+namespace {
+
+using Stored = USFlexGrid::StoredProperty;
+
+template <class V>
+Stored stored(const char* key, const char* property, V USFlexGrid::*field, void (USFlexGrid::*let)(V),
+              std::int64_t fallback, std::uint8_t flags = Stored::None) {
+    return Stored{key, property, field, let, fallback, flags};
+}
+
+Stored stored_text(const char* key, const char* property, std::string USFlexGrid::*field,
+                   void (USFlexGrid::*let)(const std::string&), std::uint8_t flags = Stored::None) {
+    return Stored{key, property, field, let, 0, flags};
+}
+
+// The keys in the order of a saved form: "Font" and "FontHeader" early, "Enabled" twice.
+constexpr const char* write_order[] = {
+    "Theme", "BorderColor", "Font", "FontHeader", "ApplySelectionToImages", "BackColor", "BackColorBackground",
+    "BackColorEdit", "BackColorSelected1", "BackColorSelected2", "ForeColor", "ForeColorEdit", "ForeColorHeader",
+    "ForeColorHeaderOver", "ForeColorSelected", "BackColorEvenRows", "BackColorEvenRowsEnabled", "HeaderGradientColor1",
+    "HeaderGradientColor2", "CaptionGradientColor1", "CaptionGradientColor2", "GridColor", "ProgressBarColor1",
+    "ProgressBarColor2", "ProgressBarBorderColor", "AlphaBlendSelection", "BorderStyle", "DisplayEllipsis",
+    "FocusRectMode", "FocusRectColor", "FocusRectStyle", "GridLines", "GridLineWidth", "ShowColumnHeaders",
+    "CenterRowImage", "ScrollBars", "MinVerticalOffset", "ColumnHeaderLines", "Caption", "CaptionWordWrap",
+    "CaptionHeight", "CaptionAlignment", "ColumnHeaderSmall", "TotalLineShow", "FocusRowHighlightKeepTextForeColor",
+    "ShowRowNumbers", "ShowRowNumbersVary", "AllowColumnResizing", "AllowRowResizing", "AllowWordWrap", "Checkboxes",
+    "ColumnSwap", "ColumnDrag", "ColumnSort", "Editable", "AllowDelete", "AllowInsert", "EditTrigger", "EditMove",
+    "FullRowSelect", "FocusRowHighlightStyle", "HideSelection", "HotHeaderTracking", "MultiSelect", "ScrollTrack",
+    "AutoToolTips", "Enabled", "FreezeAtCol", "HeaderFormatString", "CacheIncrement", "Enabled", "MaxLineCount",
+    "MinRowHeight", "SearchColumn"};
+
+}  // namespace
+
+const std::vector<USFlexGrid::StoredProperty>& USFlexGrid::stored_properties() {
+    using T = USFlexGrid;
+    constexpr std::int64_t yes = -1, no = 0;
+    static const std::vector<StoredProperty> list = {
+        stored("Theme", "Theme", &T::theme_, &T::Theme, 2, Stored::Short),
+        stored("BorderColor", "BorderColor", &T::border_color_, &T::BorderColor, 0xDBC9BA),
+        stored("ApplySelectionToImages", "ApplySelectionToImages", &T::apply_selection_to_images_,
+               &T::ApplySelectionToImages, no),
+        stored("BackColor", "BackColor", &T::back_color_, &T::BackColor, 0x80000005u),
+        stored("BackColorBackground", "BackColorBackground", &T::back_color_background_, &T::BackColorBackground,
+               0xFFFFFF),
+        stored("BackColorEdit", "BackColorEdit", &T::back_color_edit_, &T::BackColorEdit, 0xD7FCFE),
+        stored("BackColorSelected1", "BackColorSelected1", &T::back_color_selected1_, &T::BackColorSelected1, 0xFDF4E2),
+        stored("BackColorSelected2", "BackColorSelected2", &T::back_color_selected2_, &T::BackColorSelected2, 0xFDF4E2),
+        stored("ForeColor", "ForeColor", &T::fore_color_, &T::ForeColor, 0),
+        stored("ForeColorEdit", "ForeColorEdit", &T::fore_color_edit_, &T::ForeColorEdit, 0x80),
+        stored("ForeColorHeader", "ForeColorHeader", &T::fore_color_header_, &T::ForeColorHeader, 0x917069),
+        stored("ForeColorHeaderOver", "ForeColorHeaderOver", &T::fore_color_header_over_, &T::ForeColorHeaderOver,
+               0x917069),
+        stored("ForeColorSelected", "ForeColorSelected", &T::fore_color_selected_, &T::ForeColorSelected, 0x80),
+        stored("ShowColumnHeaders", "ColumnHeaders", &T::show_column_headers_, &T::ColumnHeaders, yes),
+        stored("CenterRowImage", "CenterRowImage", &T::center_row_image_, &T::CenterRowImage, yes),
+        stored("ScrollBars", "ScrollBars", &T::scroll_bars_, &T::ScrollBars, 2),
+        stored("MinVerticalOffset", "MinVerticalOffset", &T::min_vertical_offset_, &T::MinVerticalOffset, 2),
+        stored("BackColorEvenRows", "BackColorEvenRows", &T::back_color_even_rows_, &T::BackColorEvenRows, 0xF9F9F9),
+        stored("BackColorEvenRowsEnabled", "BackColorEvenRowsEnabled", &T::back_color_even_rows_enabled_,
+               &T::BackColorEvenRowsEnabled, yes),
+        stored("GridColor", "GridColor", &T::grid_color_, &T::GridColor, 0xF7EADF),
+        stored("ProgressBarColor1", "ProgressBarColor1", &T::progress_bar_color1_, &T::ProgressBarColor1, 0xFFFFFF),
+        stored("ProgressBarColor2", "ProgressBarColor2", &T::progress_bar_color2_, &T::ProgressBarColor2, 0xE7A665),
+        stored("ProgressBarBorderColor", "ProgressBarBorderColor", &T::progress_bar_border_color_,
+               &T::ProgressBarBorderColor, 0xDBC9BA),
+        stored("AlphaBlendSelection", "AlphaBlendSelection", &T::alpha_blend_selection_, &T::AlphaBlendSelection, no),
+        stored("BorderStyle", "BorderStyle", &T::border_style_, &T::BorderStyle, 1),
+        stored("DisplayEllipsis", "DisplayEllipsis", &T::display_ellipsis_, &T::DisplayEllipsis, yes),
+        stored("FocusRectColor", "FocusRectColor", &T::focus_rect_color_, &T::FocusRectColor, 0xE7A665),
+        stored("FocusRectMode", "FocusRectMode", &T::focus_rect_mode_, &T::FocusRectMode, 1),
+        stored("FocusRectStyle", "FocusRectStyle", &T::focus_rect_style_, &T::FocusRectStyle, 0),
+        stored("GridLines", "GridLines", &T::grid_lines_, &T::GridLines, 1, Stored::Absolute),
+        stored("GridLineWidth", "GridLineWidth", &T::grid_line_width_, &T::GridLineWidth, 1),
+        stored("ColumnHeaderSmall", "ColumnHeaderSmall", &T::column_header_small_, &T::ColumnHeaderSmall, yes,
+               Stored::Always),
+        stored("HeaderGradientColor1", "HeaderGradientColor1", &T::header_gradient_color1_, &T::HeaderGradientColor1,
+               0xFDF7F2),
+        stored("HeaderGradientColor2", "HeaderGradientColor2", &T::header_gradient_color2_, &T::HeaderGradientColor2,
+               0xF9F3EF),
+        stored("CaptionGradientColor1", "CaptionGradientColor1", &T::caption_gradient_color1_,
+               &T::CaptionGradientColor1, 0xFDF7F2),
+        stored("CaptionGradientColor2", "CaptionGradientColor2", &T::caption_gradient_color2_,
+               &T::CaptionGradientColor2, 0xF9F3EF),
+        stored("ColumnHeaderLines", "ColumnHeaderLines", &T::column_header_lines_, &T::ColumnHeaderLines, 2),
+        stored_text("Caption", "Caption", &T::caption_, &T::Caption),
+        stored("CaptionWordWrap", "CaptionWordWrap", &T::caption_word_wrap_, &T::CaptionWordWrap, no),
+        stored("CaptionHeight", "CaptionHeight", &T::caption_height_, &T::CaptionHeight, 0, Stored::CaptionSample),
+        stored("CaptionAlignment", "CaptionAlignment", &T::caption_alignment_, &T::CaptionAlignment, 5),
+        stored("TotalLineShow", "TotalLineShow", &T::total_line_show_, &T::TotalLineShow, no, Stored::Always),
+        stored("FocusRowHighlightKeepTextForeColor", "FocusRowHighlightKeepTextForeColor",
+               &T::focus_row_highlight_keep_text_fore_color_, &T::FocusRowHighlightKeepTextForeColor, yes,
+               Stored::Always),
+        stored("ShowRowNumbers", "ShowRowNumbers", &T::show_row_numbers_, &T::ShowRowNumbers, no, Stored::Always),
+        stored("ShowRowNumbersVary", "ShowRowNumbersVary", &T::show_row_numbers_vary_, &T::ShowRowNumbersVary, yes,
+               Stored::Always),
+        stored("AllowColumnResizing", "AllowColumnResizing", &T::allow_column_resizing_, &T::AllowColumnResizing, no),
+        stored("AllowRowResizing", "AllowRowResizing", &T::allow_row_resizing_, &T::AllowRowResizing, no),
+        stored("AllowWordWrap", "AllowWordWrap", &T::allow_word_wrap_, &T::AllowWordWrap, no),
+        stored("Checkboxes", "RowCheckBoxes", &T::row_check_boxes_, &T::RowCheckBoxes, no),
+        stored("ColumnDrag", "AllowColumnDrag", &T::allow_column_drag_, &T::AllowColumnDrag, no),
+        stored("ColumnSwap", "AllowColumnSwap", &T::allow_column_swap_, &T::AllowColumnSwap, no),
+        stored("ColumnSort", "AllowColumnSort", &T::allow_column_sort_, &T::AllowColumnSort, no),
+        stored("Editable", "AllowEdit", &T::allow_edit_, &T::AllowEdit, no),
+        stored("AllowDelete", "AllowDelete", &T::allow_delete_, &T::AllowDelete, no),
+        stored("AllowInsert", "AllowInsert", &T::allow_insert_, &T::AllowInsert, no),
+        stored("EditTrigger", "EditTrigger", &T::edit_trigger_, &T::EditTrigger, 52),
+        stored("EditMove", "EditMove", &T::edit_move_, &T::EditMove, 0),
+        stored("FullRowSelect", "FocusRowHighlight", &T::focus_row_highlight_, &T::FocusRowHighlight, yes),
+        stored("FocusRowHighlightStyle", "FocusRowHighlightStyle", &T::focus_row_highlight_style_,
+               &T::FocusRowHighlightStyle, 1),
+        stored("HideSelection", "FocusRectHide", &T::focus_rect_hide_, &T::FocusRectHide, no),
+        stored("HotHeaderTracking", "AllowColumnHover", &T::allow_column_hover_, &T::AllowColumnHover, yes),
+        stored("MultiSelect", "MultiSelect", &T::multi_select_, &T::MultiSelect, 0, Stored::Short | Stored::Absolute),
+        stored("ScrollTrack", "ScrollTrack", &T::scroll_track_, &T::ScrollTrack, yes),
+        stored("AutoToolTips", "AutoToolTips", &T::auto_tool_tips_, &T::AutoToolTips, yes),
+        stored("Enabled", "Enabled", &T::enabled_member_, &T::Enabled, yes, Stored::Surface),
+        stored("FreezeAtCol", "FreezeAtCol", &T::freeze_at_col_, &T::FreezeAtCol, -1, Stored::Short),
+        stored_text("HeaderFormatString", "HeaderFormatString", &T::header_format_string_, &T::HeaderFormatString,
+                    Stored::KeepCurrent),
+        stored("CacheIncrement", "CacheIncrement", &T::cache_increment_, &T::CacheIncrement, 10),
+        stored("MaxLineCount", "MaxLineCount", &T::max_line_count_, &T::MaxLineCount, 0),
+        stored("SearchColumn", "SearchColumn", &T::search_column_, &T::SearchColumn, 0),
+        stored("MinRowHeight", "MinRowHeight", &T::min_row_height_, &T::MinRowHeight, 0, Stored::RowSample),
+    };
+    return list;
+}
+
 void USFlexGrid::UserControl_ReadProperties(com::PropertyBag& bag) {
     vb::AmbientProperties amb = Ambient();
     run_mode_ = amb.UserMode;
+    // Measured with the surface's font as it is before "Font" is read.
     const std::int32_t a_height = text_height_of("A");
     const std::int32_t caption_default = 2 * text_height_of("ABCDWXYZ");
-    auto col = [&](const char* k, std::uint32_t d) { return bag.read_color(k, d); };
-    theme_ = bag.read_integer("Theme", 2);
-    border_color_ = col("BorderColor", 0xDBC9BA);
-    apply_selection_to_images_ = bag.read_bool("ApplySelectionToImages", false);
-    back_color_ = col("BackColor", 0x80000005u);
-    back_color_background_ = col("BackColorBackground", 0xFFFFFF);
-    back_color_edit_ = col("BackColorEdit", 0xD7FCFE);
-    back_color_selected1_ = col("BackColorSelected1", 0xFDF4E2);
-    back_color_selected2_ = col("BackColorSelected2", 0xFDF4E2);
-    fore_color_ = col("ForeColor", 0);
-    fore_color_edit_ = col("ForeColorEdit", 0x80);
-    fore_color_header_ = col("ForeColorHeader", 0x917069);
-    fore_color_header_over_ = col("ForeColorHeaderOver", 0x917069);
-    fore_color_selected_ = col("ForeColorSelected", 0x80);
-    show_column_headers_ = bag.read_bool("ShowColumnHeaders", true);
-    center_row_image_ = bag.read_bool("CenterRowImage", true);
-    scroll_bars_ = bag.read_long("ScrollBars", 2);
-    min_vertical_offset_ = bag.read_long("MinVerticalOffset", 2);
-    back_color_even_rows_ = col("BackColorEvenRows", 0xF9F9F9);
-    back_color_even_rows_enabled_ = bag.read_bool("BackColorEvenRowsEnabled", true);
-    grid_color_ = col("GridColor", 0xF7EADF);
-    progress_bar_color1_ = col("ProgressBarColor1", 0xFFFFFF);
-    progress_bar_color2_ = col("ProgressBarColor2", 0xE7A665);
-    progress_bar_border_color_ = col("ProgressBarBorderColor", 0xDBC9BA);
-    alpha_blend_selection_ = bag.read_bool("AlphaBlendSelection", false);
-    border_style_ = bag.read_long("BorderStyle", 1);
-    display_ellipsis_ = bag.read_bool("DisplayEllipsis", true);
-    focus_rect_color_ = col("FocusRectColor", 0xE7A665);
-    focus_rect_mode_ = bag.read_long("FocusRectMode", 1);
-    focus_rect_style_ = bag.read_long("FocusRectStyle", 0);
-    grid_lines_ = std::abs(bag.read_long("GridLines", 1));
-    grid_line_width_ = bag.read_long("GridLineWidth", 1);
-    column_header_small_ = bag.read_bool("ColumnHeaderSmall", true);
-    header_gradient_color1_ = col("HeaderGradientColor1", 0xFDF7F2);
-    header_gradient_color2_ = col("HeaderGradientColor2", 0xF9F3EF);
-    caption_gradient_color1_ = col("CaptionGradientColor1", 0xFDF7F2);
-    caption_gradient_color2_ = col("CaptionGradientColor2", 0xF9F3EF);
-    column_header_lines_ = bag.read_integer("ColumnHeaderLines", 2);
-    caption_ = bag.read_string("Caption", "");
-    caption_word_wrap_ = bag.read_bool("CaptionWordWrap", false);
-    caption_height_ = vb::to_int32(bag.read_single("CaptionHeight", static_cast<float>(caption_default)));
-    caption_alignment_ = bag.read_long("CaptionAlignment", 5);
-    total_line_show_ = bag.read_bool("TotalLineShow", false);
-    focus_row_highlight_keep_text_fore_color_ = bag.read_bool("FocusRowHighlightKeepTextForeColor", true);
-    show_row_numbers_ = bag.read_bool("ShowRowNumbers", false);
-    show_row_numbers_vary_ = bag.read_bool("ShowRowNumbersVary", true);
-    allow_column_resizing_ = bag.read_bool("AllowColumnResizing", false);
-    allow_row_resizing_ = bag.read_bool("AllowRowResizing", false);
-    allow_word_wrap_ = bag.read_bool("AllowWordWrap", false);
-    row_check_boxes_ = bag.read_bool("Checkboxes", false);
-    allow_column_drag_ = bag.read_bool("ColumnDrag", false);
-    allow_column_swap_ = bag.read_bool("ColumnSwap", false);
-    allow_column_sort_ = bag.read_bool("ColumnSort", false);
-    allow_edit_ = bag.read_bool("Editable", false);
-    allow_delete_ = bag.read_bool("AllowDelete", false);
-    allow_insert_ = bag.read_bool("AllowInsert", false);
-    edit_trigger_ = bag.read_long("EditTrigger", 52);
-    edit_move_ = bag.read_long("EditMove", 0);
-    focus_row_highlight_ = bag.read_bool("FullRowSelect", true);
-    focus_row_highlight_style_ = bag.read_long("FocusRowHighlightStyle", 1);
-    focus_rect_hide_ = bag.read_bool("HideSelection", false);
-    allow_column_hover_ = bag.read_bool("HotHeaderTracking", true);
-    multi_select_ = std::abs(static_cast<std::int32_t>(bag.read_integer("MultiSelect", 0)));
-    scroll_track_ = bag.read_bool("ScrollTrack", true);
-    auto_tool_tips_ = bag.read_bool("AutoToolTips", true);
-    const bool enabled = bag.read_bool("Enabled", true);
-    freeze_at_col_ = bag.read_integer("FreezeAtCol", -1);
-    header_format_string_ = bag.read_string("HeaderFormatString", header_format_string_);
-    cache_increment_ = bag.read_long("CacheIncrement", 10);
-    vb::UserControl::Enabled(enabled);
-    enabled_member_ = vb::UserControl::Enabled();
-    max_line_count_ = bag.read_long("MaxLineCount", 0);
-    search_column_ = bag.read_long("SearchColumn", 0);
-    min_row_height_ = vb::to_int32(bag.read_single("MinRowHeight", static_cast<float>(a_height)));
+    for (const StoredProperty& p : stored_properties()) {
+        const std::uint8_t f = p.flags;
+        std::visit(
+            [&](auto field) {
+                auto& member = this->*field;
+                using V = std::remove_reference_t<decltype(member)>;
+                if constexpr (std::is_same_v<V, bool>) {
+                    member = bag.read_bool(p.key, p.fallback != 0);
+                    if (f & StoredProperty::Surface) {
+                        vb::UserControl::Enabled(member);
+                        member = vb::UserControl::Enabled();
+                    }
+                } else if constexpr (std::is_same_v<V, std::uint32_t>) {
+                    member = bag.read_color(p.key, static_cast<std::uint32_t>(p.fallback));
+                } else if constexpr (std::is_same_v<V, std::int16_t>) {
+                    member = bag.read_integer(p.key, static_cast<std::int16_t>(p.fallback));
+                } else if constexpr (std::is_same_v<V, std::string>) {
+                    member = bag.read_string(p.key, (f & StoredProperty::KeepCurrent) ? member : std::string());
+                } else if (f & (StoredProperty::CaptionSample | StoredProperty::RowSample)) {
+                    const auto sample = (f & StoredProperty::CaptionSample) ? caption_default : a_height;
+                    member = vb::to_int32(bag.read_single(p.key, static_cast<float>(sample)));
+                } else {
+                    member = (f & StoredProperty::Short) ? bag.read_integer(p.key, static_cast<std::int16_t>(p.fallback))
+                                                         : bag.read_long(p.key, static_cast<std::int32_t>(p.fallback));
+                    if (f & StoredProperty::Absolute) member = std::abs(member);
+                }
+            },
+            p.field);
+    }
     const com::Ref<com::Font> ambient_font = amb.Font ? amb.Font : com::Font::default_font();
     font_ = bag.read_font("Font", ambient_font);
     vb::UserControl::Font(bag.read_font("Font", ambient_font));
@@ -268,84 +355,45 @@ void USFlexGrid::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void USFlexGrid::UserControl_WriteProperties(com::PropertyBag& bag) {
-    auto put = [&](const char* k, const vb::Variant& v, const vb::Variant& d) { bag.WriteProperty(k, v, d); };
-    auto c = [](std::uint32_t v) { return vb::Variant(static_cast<std::int32_t>(v)); };
-    auto always = [&](const char* k, const vb::Variant& v) { bag.put(k, v); };
     const com::Ref<com::Font> amb = Ambient().Font ? Ambient().Font : com::Font::default_font();
-    put("Theme", theme_, 2);
-    put("BorderColor", c(border_color_), c(0xDBC9BA));
-    put("Font", vb::Variant(font_), vb::Variant(amb));
-    put("FontHeader", vb::Variant(font_header_), vb::Variant(amb));
-    put("ApplySelectionToImages", apply_selection_to_images_, false);
-    put("BackColor", c(back_color_), c(0x80000005u));
-    put("BackColorBackground", c(back_color_background_), c(0xFFFFFF));
-    put("BackColorEdit", c(back_color_edit_), c(0xD7FCFE));
-    put("BackColorSelected1", c(back_color_selected1_), c(0xFDF4E2));
-    put("BackColorSelected2", c(back_color_selected2_), c(0xFDF4E2));
-    put("ForeColor", c(fore_color_), c(0));
-    put("ForeColorEdit", c(fore_color_edit_), c(0x80));
-    put("ForeColorHeader", c(fore_color_header_), c(0x917069));
-    put("ForeColorHeaderOver", c(fore_color_header_over_), c(0x917069));
-    put("ForeColorSelected", c(fore_color_selected_), c(0x80));
-    put("BackColorEvenRows", c(back_color_even_rows_), c(0xF9F9F9));
-    put("BackColorEvenRowsEnabled", back_color_even_rows_enabled_, true);
-    put("HeaderGradientColor1", c(header_gradient_color1_), c(0xFDF7F2));
-    put("HeaderGradientColor2", c(header_gradient_color2_), c(0xF9F3EF));
-    put("CaptionGradientColor1", c(caption_gradient_color1_), c(0xFDF7F2));
-    put("CaptionGradientColor2", c(caption_gradient_color2_), c(0xF9F3EF));
-    put("GridColor", c(grid_color_), c(0xF7EADF));
-    put("ProgressBarColor1", c(progress_bar_color1_), c(0xFFFFFF));
-    put("ProgressBarColor2", c(progress_bar_color2_), c(0xE7A665));
-    put("ProgressBarBorderColor", c(progress_bar_border_color_), c(0xDBC9BA));
-    put("AlphaBlendSelection", alpha_blend_selection_, false);
-    put("BorderStyle", border_style_, 1);
-    put("DisplayEllipsis", display_ellipsis_, true);
-    put("FocusRectMode", focus_rect_mode_, 1);
-    put("FocusRectColor", c(focus_rect_color_), c(0xE7A665));
-    put("FocusRectStyle", focus_rect_style_, 0);
-    put("GridLines", grid_lines_, 1);
-    put("GridLineWidth", grid_line_width_, 1);
-    put("ShowColumnHeaders", show_column_headers_, true);
-    put("CenterRowImage", center_row_image_, true);
-    put("ScrollBars", scroll_bars_, 2);
-    put("MinVerticalOffset", min_vertical_offset_, 2);
-    put("ColumnHeaderLines", column_header_lines_, std::int16_t{2});
-    put("Caption", vb::Variant(caption_), vb::Variant(std::string()));
-    put("CaptionWordWrap", caption_word_wrap_, false);
-    put("CaptionHeight", caption_height_, vb::Variant(2 * text_height_of("ABCDWXYZ")));
-    put("CaptionAlignment", caption_alignment_, 5);
-    always("ColumnHeaderSmall", column_header_small_);
-    always("TotalLineShow", total_line_show_);
-    always("FocusRowHighlightKeepTextForeColor", focus_row_highlight_keep_text_fore_color_);
-    always("ShowRowNumbers", show_row_numbers_);
-    always("ShowRowNumbersVary", show_row_numbers_vary_);
-    put("AllowColumnResizing", allow_column_resizing_, false);
-    put("AllowRowResizing", allow_row_resizing_, false);
-    put("AllowWordWrap", allow_word_wrap_, false);
-    put("Checkboxes", row_check_boxes_, false);
-    put("ColumnSwap", allow_column_swap_, false);
-    put("ColumnDrag", allow_column_drag_, false);
-    put("ColumnSort", allow_column_sort_, false);
-    put("Editable", allow_edit_, false);
-    put("AllowDelete", allow_delete_, false);
-    put("AllowInsert", allow_insert_, false);
-    put("EditTrigger", edit_trigger_, 52);
-    put("EditMove", edit_move_, 0);
-    put("FullRowSelect", focus_row_highlight_, true);
-    put("FocusRowHighlightStyle", focus_row_highlight_style_, 1);
-    put("HideSelection", focus_rect_hide_, false);
-    put("HotHeaderTracking", allow_column_hover_, true);
-    put("MultiSelect", multi_select_, 0);
-    put("ScrollTrack", scroll_track_, true);
-    put("AutoToolTips", auto_tool_tips_, true);
-    put("Enabled", vb::UserControl::Enabled(), true);
-    put("FreezeAtCol", freeze_at_col_, -1);
-    put("HeaderFormatString", vb::Variant(header_format_string_), vb::Variant(std::string()));
-    put("CacheIncrement", cache_increment_, 10);
-    put("Enabled", enabled_member_, true);
-    put("MaxLineCount", max_line_count_, 0);
-    put("MinRowHeight", min_row_height_, vb::Variant(text_height_of("A")));
-    put("SearchColumn", search_column_, 0);
+    bool surface_written = false;  // "Enabled" goes first as the surface's state, then as the member
+    for (const std::string_view key : write_order) {
+        if (key == "Font" || key == "FontHeader") {
+            bag.WriteProperty(key, vb::Variant(key == "Font" ? font_ : font_header_), vb::Variant(amb));
+            continue;
+        }
+        const auto& list = stored_properties();
+        const auto p = std::find_if(list.begin(), list.end(), [&](const StoredProperty& s) { return key == s.key; });
+        const std::uint8_t f = p->flags;
+        auto put = [&](const vb::Variant& value, const vb::Variant& fallback) {
+            if (f & StoredProperty::Always) bag.put(key, value);
+            else bag.WriteProperty(key, value, fallback);
+        };
+        std::visit(
+            [&](auto field) {
+                const auto& member = this->*field;
+                using V = std::remove_cvref_t<decltype(member)>;
+                if constexpr (std::is_same_v<V, bool>) {
+                    const bool surface = (f & StoredProperty::Surface) && !surface_written;
+                    if (surface) surface_written = true;
+                    put(surface ? vb::UserControl::Enabled() : member, p->fallback != 0);
+                } else if constexpr (std::is_same_v<V, std::uint32_t>) {
+                    // Colours go as Longs of the same 32 bits.
+                    put(static_cast<std::int32_t>(member), static_cast<std::int32_t>(p->fallback));
+                } else if constexpr (std::is_same_v<V, std::int16_t>) {
+                    put(member, static_cast<std::int16_t>(p->fallback));
+                } else if constexpr (std::is_same_v<V, std::string>) {
+                    put(vb::Variant(member), vb::Variant(std::string()));
+                } else if (f & StoredProperty::CaptionSample) {
+                    put(member, 2 * text_height_of("ABCDWXYZ"));
+                } else if (f & StoredProperty::RowSample) {
+                    put(member, text_height_of("A"));
+                } else {
+                    put(member, static_cast<std::int32_t>(p->fallback));
+                }
+            },
+            p->field);
+    }
 }
 
 // ---- lets ---------------------------------------------------------------------------------------

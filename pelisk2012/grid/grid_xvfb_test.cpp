@@ -1,7 +1,7 @@
 // The grid on a real X server (CTest runs this under xvfb-run through the sdl display), driven
 // as a user drives it with xdotool: a click, a quick double click that opens the editor,
 // typing and Enter, a column divider dragged, the wheel, a rest until a tip shows and a
-// click on the tip. Without an X server the test skips. With PELISK_KEEP_SCREENSHOTS set the
+// click on the tip; a click on the expand image of a wrapped row. Without an X server the test skips. With PELISK_KEEP_SCREENSHOTS set the
 // screenshots stay in the temporary folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/grid/grid_images_testing.h"
 #include "platform/base/locale.h"
 #include "platform/display/display.h"
 #include "platform/user/user_testing.h"
@@ -43,34 +45,58 @@ End
 
 void xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
 
-TEST(XvfbGrid, ClicksTypingDragsWheelAndTipsAsAUserMakesThem) {
-    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    vb::LocaleScope locale{vb::Locale::brazil()};
-    pelisk::USFlexGrid::register_class();
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
-    auto dir = std::filesystem::temp_directory_path() / ("pelisk_grid_xvfb_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto path = (dir / "FLancamentos.form").string();
-    std::ofstream(path, std::ios::binary) << form_text;
-    auto form = com::make_ref<vb::Form>();
-    form->form_file(path);
-    form->Show();
-    auto& g = static_cast<pelisk::USFlexGrid&>(form->controls().Item("grd"));
+// The form of the grid shown on the sdl display of an X server, in a folder of its own that
+// also takes the screenshots; gone again (screenshots kept with PELISK_KEEP_SCREENSHOTS) at
+// the end of the test.
+class XvfbGrid : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+        auto sdl = display::make_sdl();
+        if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+        locale.emplace(vb::Locale::brazil());
+        pelisk::USFlexGrid::register_class();
+        t::reset_window_manager();
+        display::replace(std::move(sdl));
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::temp_directory_path() /
+              ("pelisk_grid_xvfb_" + std::string(test->name()).substr(0, 12) + "_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        const auto path = (dir / "FLancamentos.form").string();
+        std::ofstream(path, std::ios::binary) << form_text;
+        form = com::make_ref<vb::Form>();
+        form->form_file(path);
+        form->Show();
+        shown = true;
+    }
+    void TearDown() override {
+        if (!shown) return;
+        form->Unload();
+        t::reset_window_manager();
+        if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
+    }
+    pelisk::USFlexGrid& grid() { return static_cast<pelisk::USFlexGrid&>(form->controls().Item("grd")); }
+    static void settle(int ms) { t::pump_until([] { return false; }, ms); }
+    void shot(const char* name) { std::system(("import -window root " + (dir / name).string() + " 2>/dev/null").c_str()); }
+    static void move_to(win::POINT p) { xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)); }
+
+    std::optional<vb::LocaleScope> locale;
+    std::filesystem::path dir;
+    com::Ref<vb::Form> form;
+    bool shown = false;
+};
+
+TEST_F(XvfbGrid, ClicksTypingDragsWheelAndTipsAsAUserMakesThem) {
+    auto& g = grid();
     g.Redraw(false);
     for (int i = 0; i < 40; ++i)
         g.AddItem("Lançamento " + std::to_string(i) + "\t" + std::to_string(i * 10) + ",5\t" + (i % 3 ? "False" : "True") +
                   "\t" + (i == 2 ? "uma observação comprida que não cabe na coluna" : "ok"));
     g.Redraw(true);
-    auto settle = [](int ms) { t::pump_until([] { return false; }, ms); };
-    auto shot = [&](const char* name) { std::system(("import -window root " + (dir / name).string() + " 2>/dev/null").c_str()); };
     auto cell = [&](int row, int col) {
         const win::RECT r = g.column_rect(col);
         return t::screen_point(g.hWnd(), (r.left + r.right) / 2, g.row_top(row) + static_cast<int>(g.RowHeight(row)) / 2);
     };
-    auto move_to = [&](win::POINT p) { xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)); };
     settle(500);
     shot("start.png");
 
@@ -156,10 +182,47 @@ TEST(XvfbGrid, ClicksTypingDragsWheelAndTipsAsAUserMakesThem) {
     EXPECT_EQ(g.CellText(0, 1), "0,5");
     settle(300);
     shot("sorted.png");
+}
 
-    form->Unload();
-    t::reset_window_manager();
-    if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
+TEST_F(XvfbGrid, ExpandImageClickedFoldsAndUnfoldsAWrappedRow) {
+    auto& g = grid();
+    auto list = com::make_ref<grid_testing::FakeImageList>();
+    g.ImageList(list);
+    g.AllowWordWrap(true);
+    g.Redraw(false);
+    for (int i = 0; i < 6; ++i) g.AddItem("Lançamento " + std::to_string(i) + "\t10\tFalse\tok");
+    g.CellWordWrap(1, 0, true);
+    g.CellText(1, 0, "um histórico bem comprido que ocupa várias linhas da célula");
+    g.ExpandRowImage(vb::Variant(1));
+    g.Redraw(true);
+    g.RowHeight(1, -1);
+    const float tall = g.RowHeight(1);
+    const float one_line = static_cast<float>(2 * g.MinVerticalOffset() + g.header_text_height() + 2);
+    ASSERT_GT(tall, one_line);
+    // The image sits at the left of the cell, in the middle of its row.
+    auto glyph = [&] {
+        return t::screen_point(g.hWnd(), g.column_rect(0).left + 7, g.row_top(1) + static_cast<int>(g.RowHeight(1)) / 2);
+    };
+    auto click_at = [&](win::POINT p) {
+        move_to(p);
+        settle(200);
+        xdo("click 1");
+    };
+    settle(500);
+    shot("expand_tall.png");
+    const win::POINT p = glyph();
+    const auto seen = t::screen_pixels(p.x, p.y, 1, 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], 0xFF0000u) << "the red expand image is on the screen";
+    click_at(p);
+    ASSERT_TRUE(t::pump_until([&] { return g.RowHeight(1) == one_line; }, 5000));
+    settle(300);
+    shot("expand_folded.png");
+    EXPECT_EQ(g.Row(), 1);
+    click_at(glyph());
+    ASSERT_TRUE(t::pump_until([&] { return g.RowHeight(1) == tall; }, 5000));
+    settle(300);
+    shot("expand_unfolded.png");
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace {
 
 constexpr const char* popup_class = "PeliskComboList";
 constexpr int visible_items = 8;
+// The sunken edge and the inner margin around the selection field, each side.
+constexpr int field_frame = 3;
 
 vb::Variant color_variant(std::uint32_t c) { return static_cast<std::int32_t>(c); }
 
@@ -359,6 +361,18 @@ win::LRESULT ComboBox::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) 
         return 1;
     case win::CB_GETDROPPEDSTATE:
         return popup_ ? 1 : 0;
+    case win::CB_SETITEMHEIGHT: {
+        const int h = static_cast<int>(static_cast<std::int32_t>(l));
+        if (static_cast<std::int32_t>(w) != -1 || h < 1 || h > 255) return win::CB_ERR;
+        win::RECT r = bounds();
+        r.bottom = r.top + h + 2 * field_frame;
+        set_bounds(r);
+        redraw();
+        return 0;
+    }
+    case win::CB_GETITEMHEIGHT:
+        if (static_cast<std::int32_t>(w) == -1) return (bounds().bottom - bounds().top) - 2 * field_frame;
+        return item_height();
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK:
     {

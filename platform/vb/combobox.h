@@ -2,7 +2,9 @@
 // vb::ComboBox: the runtime's drop-down list (Style 2): items with ItemData, inserted at an
 // index, ListIndex raising Click on every real change (by the user or by code), and the list
 // shown in a popup window of the display below the box. CB_SETCURSEL sent to its window
-// selects an item without Click, as pages that fill their lists rely on.
+// selects an item without Click, as pages that fill their lists rely on. CB_SETITEMHEIGHT
+// with index -1 sets the height of the selection field, and so of the box (the field plus
+// its 3-pixel frame above and below); the list's items keep the font's height.
 
 #include <cstdint>
 #include <string>
@@ -12,7 +14,7 @@
 
 namespace win {
 inline constexpr UINT CB_GETCOUNT = 0x0146, CB_GETCURSEL = 0x0147, CB_SETCURSEL = 0x014E, CB_SHOWDROPDOWN = 0x014F,
-                      CB_GETDROPPEDSTATE = 0x0157;
+                      CB_SETITEMHEIGHT = 0x0153, CB_GETITEMHEIGHT = 0x0154, CB_GETDROPPEDSTATE = 0x0157;
 inline constexpr LRESULT CB_ERR = -1;
 }  // namespace win
 

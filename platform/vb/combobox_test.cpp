@@ -87,6 +87,25 @@ TEST_F(Combo, ItemsIndexesAndClick) {
     EXPECT_EQ(c.ListCount(), 0);
 }
 
+TEST_F(Combo, SelectionFieldHeightSetsTheBoxHeight) {
+    auto& c = combo();
+    c.AddItem("Um");
+    c.ListIndex(0);
+    const auto minus_one = static_cast<win::WPARAM>(-1);
+    EXPECT_EQ(win::SendMessage(c.hWnd(), win::CB_GETITEMHEIGHT, minus_one, 0), 21 - 6);
+    EXPECT_EQ(win::SendMessage(c.hWnd(), win::CB_SETITEMHEIGHT, minus_one, 30), 0);
+    EXPECT_EQ(c.bounds().bottom - c.bounds().top, 36) << "the field and its frame of 3 pixels each side";
+    EXPECT_EQ(c.bounds().top, 10);
+    EXPECT_EQ(c.bounds().right - c.bounds().left, 150);
+    EXPECT_EQ(win::SendMessage(c.hWnd(), win::CB_GETITEMHEIGHT, minus_one, 0), 30);
+    EXPECT_EQ(win::SendMessage(c.hWnd(), win::CB_GETITEMHEIGHT, 0, 0), c.item_height());
+    // Heights the field cannot take, and list items, are refused and change nothing.
+    for (win::LPARAM bad : {win::LPARAM{0}, win::LPARAM{-4}, win::LPARAM{256}})
+        EXPECT_EQ(win::SendMessage(c.hWnd(), win::CB_SETITEMHEIGHT, minus_one, bad), win::CB_ERR);
+    EXPECT_EQ(win::SendMessage(c.hWnd(), win::CB_SETITEMHEIGHT, 0, 20), win::CB_ERR);
+    EXPECT_EQ(c.bounds().bottom - c.bounds().top, 36);
+}
+
 TEST_F(Combo, PopupPicksByMouseAndKeys) {
     auto& c = combo();
     for (const char* s : {"A", "B", "C"}) c.AddItem(s);
