@@ -193,7 +193,7 @@ void FLanDemonstrativoFinanceiro::lista_vazia() {
 }
 
 void FLanDemonstrativoFinanceiro::USBtn_Click(int Index) {
-    RemoverBalao();
+    FecharBalao();
     if (pesquisando_ || Index < 0 || Index > 5) return;
     try {
         auto& s = servicos();

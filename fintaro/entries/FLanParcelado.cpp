@@ -68,7 +68,7 @@ void FLanParcelado::carregar_lancamento(const CabecalhoLancamento& cab) {
 bool FLanParcelado::verificar_proprios() {
     if (grid_ && grid_->ListCount() > 0) return true;
     // An entry needs at least one instalment: never a header alone.
-    MostrarBalao("Inclua ao menos uma parcela: preencha os campos e clique neste botão.", botao(13), 2);
+    BalaoAtencao(botao(13), "Inclua ao menos uma parcela: preencha os campos e clique neste botão.", 2);
     return false;
 }
 
@@ -118,12 +118,12 @@ void FLanParcelado::botao_proprio(int Index) {
 
 void FLanParcelado::incluir_parcela() {
     if (!txtData->IsValidDate()) {
-        MostrarBalao("Data inválida.", *txtData, 3);
+        BalaoAtencao(*txtData, "Data inválida.", 3);
         return;
     }
     double valor = txtValor->TextCdbl();
     if (valor == 0) {
-        MostrarBalao("Informe o valor.", *txtValor, 2);
+        BalaoAtencao(*txtValor, "Informe o valor.", 2);
         return;
     }
     std::string data = txtData->TextTrim(), doc = txtDocumento->TextTrim(), hist = txtHistorico->TextTrim();

@@ -28,11 +28,11 @@ void FLanSimples::carregar_lancamento(const CabecalhoLancamento& cab) {
 
 bool FLanSimples::verificar_proprios() {
     if (!txtData->IsValidDate()) {
-        MostrarBalao("Data inválida.", *txtData, 3);
+        BalaoAtencao(*txtData, "Data inválida.", 3);
         return false;
     }
     if (txtValor->TextCdbl() == 0) {
-        MostrarBalao("Informe o valor.", *txtValor, 2);
+        BalaoAtencao(*txtValor, "Informe o valor.", 2);
         return false;
     }
     auto data = DataDeTexto(txtData->TextTrim());

@@ -1,6 +1,7 @@
 #include "fintaro/entries/FLanTransferencias.h"
 
 #include "fintaro/entries/servicos.h"
+#include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/modCombo.h"
 #include "pelisk2012/lists/USComboBox.h"
@@ -44,17 +45,18 @@ void FLanTransferencias::carregar_lancamento(const CabecalhoLancamento& cab) {
 
 bool FLanTransferencias::verificar_combos() {
     if (!txtContaOri || txtContaOri->CurrentItemData() < 0) {
-        MostrarBalao("Clique no botão ao lado para incluir uma conta.", botao(7), 3);
+        BalaoAtencao(botao(7), "Clique no botão ao lado para incluir uma conta.", 3);
         return false;
     }
     if (!txtContaDes || txtContaDes->CurrentItemData() < 0) {
-        MostrarBalao("Clique no botão ao lado para incluir uma conta.", botao(9), 3);
+        BalaoAtencao(botao(9), "Clique no botão ao lado para incluir uma conta.", 3);
         return false;
     }
     if (txtContaOri->CurrentItemData() == txtContaDes->CurrentItemData()) {
-        MostrarBalao("As contas de origem e destino são as mesmas.\r\nClique neste botão para selecionar outra conta de "
-                     "destino.",
-                     botao(10), 3);
+        BalaoAtencao(botao(10),
+                     "As contas de origem e destino são as mesmas.\r\nClique neste botão para selecionar outra conta "
+                     "de destino.",
+                     3);
         return false;
     }
     return true;
@@ -62,11 +64,11 @@ bool FLanTransferencias::verificar_combos() {
 
 bool FLanTransferencias::verificar_proprios() {
     if (!txtData->IsValidDate()) {
-        MostrarBalao("Data inválida.", *txtData, 3);
+        BalaoAtencao(*txtData, "Data inválida.", 3);
         return false;
     }
     if (txtValor->TextCdbl() == 0) {
-        MostrarBalao("Informe o valor.", *txtValor, 2);
+        BalaoAtencao(*txtValor, "Informe o valor.", 2);
         return false;
     }
     return true;

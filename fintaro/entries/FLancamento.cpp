@@ -66,12 +66,8 @@ void FLancamento::Form_Load() {
     for (int i = 0; i <= perfil_.ultimo_botao; ++i)
         if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
-    for (pelisk::USTextBoxEx* caixa : {txtData, txtValor}) {
-        if (!caixa) continue;
-        conexoes_.emplace_back(caixa->Change.connect([] { RemoverBalaoDaCaixa(); }));
-        conexoes_.emplace_back(caixa->MouseDown.connect(
-            [](std::int16_t&, std::int16_t&, float&, float&) { RemoverBalaoDaCaixa(); }));
-    }
+    for (pelisk::USTextBoxEx* caixa : {txtData, txtValor})
+        if (caixa) LigarBalao(*caixa, conexoes_);
     if (auto* frame = achar<pelisk::USForm>("Formulario")) frame->CenterOnScreenEx();
 }
 
@@ -81,12 +77,6 @@ void FLancamento::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
     (void)Shift;
     EnterComoTab(*this, KeyCode);
 }
-
-void FLancamento::caixa_ganhou_foco(vb::Control& caixa) {
-    if (BalaoToolhWnd() != static_cast<std::intptr_t>(caixa.hWnd().id)) RemoverBalao();
-}
-
-void FLancamento::caixa_perdeu_foco() { RemoverBalao(); }
 
 void FLancamento::atualizar_principal() {
     if (servicos().InicializarFuncoes) servicos().InicializarFuncoes();
@@ -99,7 +89,7 @@ void FLancamento::Form_Unload(int& Cancel) {
         atualizar_principal();
     }
     conexoes_.clear();
-    RemoverBalao();
+    FecharBalao();
     soltar_instancia();
 }
 
@@ -121,7 +111,7 @@ void FLancamento::selecionar_chave(pelisk::USComboBox& combo, std::int32_t chave
 }
 
 void FLancamento::CarregarTbl(std::int32_t Codigo, bool ExibirFormulario, vb::Form* FormularioPai) {
-    RemoverBalao();
+    FecharBalao();
     exibir_formulario_ = ExibirFormulario;
     if (ExibirFormulario) Show(0, FormularioPai);
     else if (!carregado_) Load();
@@ -158,15 +148,15 @@ ParcelaLancamento FLancamento::parcela_dos_campos() const {
 
 bool FLancamento::verificar_combos() {
     if (!txtConta || txtConta->CurrentItemData() < 0) {
-        MostrarBalao("Clique no botão ao lado para incluir uma conta.", botao(7), 3);
+        BalaoAtencao(botao(7), "Clique no botão ao lado para incluir uma conta.", 3);
         return false;
     }
     if (!txtContato || txtContato->CurrentItemData() < 0) {
-        MostrarBalao(perfil_.texto_contato, botao(9), 3);
+        BalaoAtencao(botao(9), perfil_.texto_contato, 3);
         return false;
     }
     if (!txtCategoria || txtCategoria->CurrentItemData() < 0) {
-        MostrarBalao("Clique no botão ao lado para incluir uma categoria.", botao(11), 3);
+        BalaoAtencao(botao(11), "Clique no botão ao lado para incluir uma categoria.", 3);
         return false;
     }
     return true;
@@ -184,7 +174,7 @@ CabecalhoLancamento FLancamento::montar_cabecalho() {
 }
 
 void FLancamento::SalvarTbl() {
-    RemoverBalao();
+    FecharBalao();
     if (!verificar_combos() || !verificar_proprios()) return;
     if (MsgBoxSimples("Confirma as alterações?", 36) != 6) return;
     CabecalhoLancamento cab = montar_cabecalho();
@@ -270,7 +260,7 @@ void FLancamento::LimparCampos() {
 
 void FLancamento::USBtn_Click(int Index) {
     try {
-        RemoverBalao();
+        FecharBalao();
         if (Index < 0 || Index > perfil_.ultimo_botao) return;
         std::string palavra = perfil_.palavra;
         std::string filtro = " AND C_TIPO=" + std::to_string(perfil_.tipo);

@@ -53,10 +53,6 @@ public:
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
     void Form_Unload(int& Cancel) override;
 
-    // The balloon housekeeping of txtData and txtValor (also reached from their events).
-    void caixa_ganhou_foco(vb::Control& caixa);
-    void caixa_perdeu_foco();
-
 protected:
     // The form's own parts.
     virtual void carregar_lancamento(const CabecalhoLancamento& cab) = 0;  // frame step 5, a row found

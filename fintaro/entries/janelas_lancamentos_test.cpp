@@ -18,12 +18,15 @@
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modCombo.h"
+#include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
+#include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
+#include "platform/com/dispatch.h"
 #include "platform/data/connection.h"
 #include "platform/vb/msgbox.h"
 
@@ -186,6 +189,59 @@ TEST_P(CincoFormularios, SoOlharNaoAtualizaNada) {
     f.USBtn_Click(5);
     f.USBtn_Click(4);
     EXPECT_EQ(inicializar_ + listar_, 0);
+}
+
+// The balloons of txtData and txtValor: one shown by a failed check stays while its box holds
+// the focus it gave, goes when the box loses the focus, and one on another control goes when
+// either box gains the focus. (The boxes also rewrite their text on a focus change, which
+// removes a balloon as any change does: the focus events are raised alone here.)
+TEST_P(CincoFormularios, OBalaoSaiQuandoACaixaPerdeOuOutraGanhaOFoco) {
+    const Formulario& def = GetParam();
+    FLancamento& f = def.obter();
+    f.Show();
+    const int confere_data = def.parcelado ? 13 : 1;  // the instalment forms check on "add"
+    auto& data = caixa(f, "txtData");
+    auto& valor = caixa(f, "txtValor");
+    data.Text("32/01/2024");
+    f.USBtn_Click(confere_data);
+    ASSERT_TRUE(UltimoBalao().visivel);
+    EXPECT_EQ(UltimoBalao().controle, "txtData");
+    EXPECT_EQ(QjBalao().ToolhWnd(), com::call(data, "hWnd").to_int32());
+    data.GotFocus.raise();
+    EXPECT_TRUE(UltimoBalao().visivel) << "its own box gained the focus";
+    data.LostFocus.raise();
+    EXPECT_FALSE(UltimoBalao().visivel) << "txtData lost the focus";
+
+    data.Text("10/05/2024");
+    valor.Text("0,00");
+    f.USBtn_Click(confere_data);
+    ASSERT_TRUE(UltimoBalao().visivel);
+    EXPECT_EQ(UltimoBalao().controle, "txtValor");
+    data.GotFocus.raise();
+    EXPECT_FALSE(UltimoBalao().visivel) << "txtData gained the focus";
+    f.USBtn_Click(confere_data);
+    ASSERT_TRUE(UltimoBalao().visivel);
+    valor.LostFocus.raise();
+    EXPECT_FALSE(UltimoBalao().visivel) << "txtValor lost the focus";
+
+    // A balloon on the account's button goes when either box gains the focus, as it does
+    // when the user moves there.
+    valor.Text("5,00");
+    auto& conta = combo(f, def.transferencia ? "txtContaOri" : "txtConta");
+    for (auto* alvo : {&data, &valor}) {
+        conta.Clear();
+        f.USBtn_Click(1);
+        ASSERT_TRUE(UltimoBalao().visivel);
+        EXPECT_EQ(UltimoBalao().controle, "USBtn(7)");
+        alvo->GotFocus.raise();
+        EXPECT_FALSE(UltimoBalao().visivel);
+        f.USBtn_Click(1);
+        ASSERT_TRUE(UltimoBalao().visivel);
+        alvo->SetFocus();
+        EXPECT_FALSE(UltimoBalao().visivel);
+        setComboContas(conta, false, true);
+    }
+    EXPECT_EQ(contar("tbl_financeiro"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lancamentos, CincoFormularios, ::testing::ValuesIn(Formularios),

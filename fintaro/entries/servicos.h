@@ -8,10 +8,6 @@
 #include <functional>
 #include <string>
 
-namespace vb {
-class Control;
-}
-
 namespace fintaro {
 
 struct ServicosLancamentos {
@@ -28,22 +24,6 @@ struct ServicosLancamentos {
 ServicosLancamentos& servicos();
 void RestaurarServicosPadrao();
 
-// The validation balloon: title "Atenção!", the message, the control pointed at, the icon
-// (2 warning, 3 error). Showing one removes the one before and gives the control the focus.
-void MostrarBalao(const std::string& mensagem, vb::Control& controle, int icone);
-void RemoverBalao();
-// A change or a mouse press in a box: the balloon goes, unless the change comes from the
-// balloon's own showing (the focus it gives may reformat the box).
-void RemoverBalaoDaCaixa();
-// The window of the control the last balloon pointed at (kept after RemoverBalao).
-std::intptr_t BalaoToolhWnd();
-
-struct BalaoLancamentos {
-    std::string controle;  // "USBtn(7)", "txtData"
-    std::string mensagem;
-    int icone = 0;
-    bool visivel = false;
-};
-const BalaoLancamentos& UltimoBalao();
+// The validation balloon is the program's one (fintaro/startup/mensagens.h).
 
 }  // namespace fintaro

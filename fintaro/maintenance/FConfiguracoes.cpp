@@ -108,8 +108,7 @@ void FConfiguracoes::Form_Load() {
                 [rede](std::int16_t&, std::int16_t&, float&, float&) { rede->FontUnderline(true); }));
             conexoes_.emplace_back(rede->MouseExit.connect([rede] { rede->FontUnderline(false); }));
         }
-        if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtServidor")))
-            conexoes_.emplace_back(t->Change.connect([] { RemoverBalaoManutencao(); }));
+        if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtServidor"))) LigarBalao(*t, conexoes_);
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
     } catch (const vb::Error& e) {
         TratarErro(Name(), "Form_Load", e.number(), e.description(), 0);
@@ -167,7 +166,7 @@ void FConfiguracoes::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
 
 void FConfiguracoes::Form_Unload(int& Cancel) {
     (void)Cancel;
-    RemoverBalaoManutencao();
+    FecharBalao();
     conexoes_.clear();
     carregado_ = false;
     Padrao::soltar(this);
@@ -197,7 +196,7 @@ bool FConfiguracoes::TestarServidor() {
     auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtServidor"));
     if (!t) return false;
     if (t->Text().empty()) {
-        MostrarBalaoManutencao(*t, "Informe o servidor.", 2);
+        BalaoAtencao(*t, "Informe o servidor.", 2);
         return false;
     }
     bool ok = false;
@@ -218,13 +217,13 @@ bool FConfiguracoes::TestarServidor() {
         ok = false;
     }
     if (!ok)
-        MostrarBalaoManutencao(*t, "A configuração do servidor está incorreta ou o servidor configurado não está respondendo.", 2);
+        BalaoAtencao(*t, "A configuração do servidor está incorreta ou o servidor configurado não está respondendo.", 2);
     return ok;
 }
 
 void FConfiguracoes::USBtn_Click(int Index) {
     try {
-        RemoverBalaoManutencao();
+        FecharBalao();
         if (Index == 1) {
             Unload();
             return;
@@ -236,7 +235,7 @@ void FConfiguracoes::USBtn_Click(int Index) {
         std::string servidor = t->Text();
         if (servico_box && servico_box->Value() == 1 &&
             (vb::ascii_lower(servidor) == "localhost" || servidor == "127.0.0.1")) {
-            MostrarBalaoManutencao(*t,
+            BalaoAtencao(*t,
                          "A opção \"Desativar o serviço da base de dados\" foi selecionada. Por favor altere o endereço "
                          "do servidor.",
                          2);

@@ -97,8 +97,7 @@ void FRelatorioErros::Form_Load() {
     correio_ = com::make_ref<clsSendMail>();
     passo([&] {
         LigarBotoes(*this, 1, conexoes_, [this](int i) { USBtn_Click(i); });
-        if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtEmail")))
-            conexoes_.emplace_back(t->Change.connect([] { RemoverBalaoManutencao(); }));
+        if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtEmail"))) LigarBalao(*t, conexoes_);
     });
     passo([&] {
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1"))) frame->CenterOnScreenEx();
@@ -109,7 +108,7 @@ void FRelatorioErros::Form_Activate() { vb::Screen().MousePointer = 0; }
 
 void FRelatorioErros::Form_Unload(int& Cancel) {
     (void)Cancel;
-    RemoverBalaoManutencao();
+    FecharBalao();
     conexoes_.clear();
     correio_ = nullptr;
     // The picture of the screen may show private data: it does not outlive the report.
@@ -133,7 +132,7 @@ void FRelatorioErros::USBtn_Click(int Index) {
         auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtEmail"));
         if (!txt) return;
         if (!txt->IsValidEmail()) {
-            MostrarBalaoManutencao(*txt, "Informe o e-mail para contato.", 2);
+            BalaoAtencao(*txt, "Informe o e-mail para contato.", 2);
             return;
         }
         vb::SaveSetting(NomeProduto, "Principal", "E-mail", txt->Text());

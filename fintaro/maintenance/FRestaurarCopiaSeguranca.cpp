@@ -164,9 +164,7 @@ void FRestaurarCopiaSeguranca::Form_Load() {
             }
         }
         LigarBotoes(*this, 2, conexoes_, [this](int i) { USBtn_Click(i); });
-        if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"))) {
-            conexoes_.emplace_back(t->Change.connect([] { RemoverBalaoManutencao(); }));
-        }
+        if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"))) LigarBalao(*t, conexoes_);
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1"))) frame->CenterOnScreenEx();
     } catch (const vb::Error& e) {
         TratarErro(Name(), "Form_Load", e.number(), e.description(), 0);
@@ -177,7 +175,7 @@ void FRestaurarCopiaSeguranca::Form_Activate() { vb::Screen().MousePointer = 0; 
 
 void FRestaurarCopiaSeguranca::Form_Unload(int& Cancel) {
     (void)Cancel;
-    RemoverBalaoManutencao();
+    FecharBalao();
     conexoes_.clear();
     Padrao::soltar(this);
 }
@@ -189,7 +187,7 @@ void FRestaurarCopiaSeguranca::BloquearBotoes(bool Bloquear) {
 
 void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
     try {
-        RemoverBalaoManutencao();
+        FecharBalao();
         auto* botao = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", Index));
         if (botao && !botao->Enabled()) return;
         auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"));
@@ -209,11 +207,11 @@ void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
             vb::DoEvents();
         } else if (Index == 0 && txt) {
             if (txt->Text().empty()) {
-                if (auto* b = controls().find("USBtn", 2)) MostrarBalaoManutencao(*b, "Selecione o arquivo de cópia de segurança.", 2);
+                if (auto* b = controls().find("USBtn", 2)) BalaoAtencao(*b, "Selecione o arquivo de cópia de segurança.", 2);
                 return;
             }
             if (!Qj().QJ_ArquivoExiste(txt->Text())) {
-                MostrarBalaoManutencao(*txt, "O arquivo selecionado não existe ou foi removido do diretório especificado.", 3);
+                BalaoAtencao(*txt, "O arquivo selecionado não existe ou foi removido do diretório especificado.", 3);
                 return;
             }
             BloquearBotoes(true);
@@ -232,7 +230,7 @@ void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
 bool FRestaurarCopiaSeguranca::RestaurarDb() {
     ultimo_log().clear();
     try {
-        RemoverBalaoManutencao();
+        FecharBalao();
         auto texto_de = [&](const char* nome, int i) {
             auto* l = dynamic_cast<vb::Label*>(controls().find(nome, i));
             return l ? l->Caption() : std::string();

@@ -8,6 +8,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/textinput/USTextBox.h"
@@ -97,7 +98,7 @@ TEST_F(Configuracoes, ALocalServerWithTheServiceOffIsRefused) {
     auto& f = abrir();
     servidor(f).Text("LOCALHOST");
     f.USBtn_Click(0);
-    EXPECT_EQ(fintaro::BalaoAtual().texto,
+    EXPECT_EQ(fintaro::UltimoBalao().mensagem,
               "A opção \"Desativar o serviço da base de dados\" foi selecionada. Por favor altere o endereço do servidor.");
     EXPECT_TRUE(mensagens_.empty());  // not even asked
     // A leading blank is not caught: the question comes.
@@ -118,7 +119,7 @@ TEST_F(Configuracoes, AFailedServerTestLeavesConfigAndPutsTheServiceBack) {
     // Wrong credentials: the server refuses the test connection.
     vb::ini_write(pasta_ / "Config.ini", "Configurações do servidor", "Senha", fintaro::Qj().QJ_Criptografar("errada", ""));
     f.USBtn_Click(0);
-    EXPECT_EQ(fintaro::BalaoAtual().texto,
+    EXPECT_EQ(fintaro::UltimoBalao().mensagem,
               "A configuração do servidor está incorreta ou o servidor configurado não está respondendo.");
     EXPECT_EQ(ini("Configurações do servidor", "Servidor"), antes);
     EXPECT_EQ(ini("Configurações operacionais", "Minimizar para a bandeja do sistema"), "");
@@ -132,7 +133,7 @@ TEST_F(Configuracoes, AFailedServerTestLeavesConfigAndPutsTheServiceBack) {
     // An empty server: its own tip.
     servidor(f).Text("");
     f.USBtn_Click(0);
-    EXPECT_EQ(fintaro::BalaoAtual().texto, "Informe o servidor.");
+    EXPECT_EQ(fintaro::UltimoBalao().mensagem, "Informe o servidor.");
 }
 
 TEST_F(Configuracoes, TheServerTestPassesEachValueApart) {
@@ -145,7 +146,7 @@ TEST_F(Configuracoes, TheServerTestPassesEachValueApart) {
     vb::ini_write(ini, "Configurações do servidor", "Usuário", "cfg_teste");
     vb::ini_write(ini, "Configurações do servidor", "Senha", fintaro::Qj().QJ_Criptografar("a;Port=1}{b", ""));
     auto& f = abrir();
-    EXPECT_TRUE(f.TestarServidor()) << fintaro::BalaoAtual().texto;
+    EXPECT_TRUE(f.TestarServidor()) << fintaro::UltimoBalao().mensagem;
     // The same account with another password is refused.
     vb::ini_write(ini, "Configurações do servidor", "Senha", fintaro::Qj().QJ_Criptografar("a", ""));
     EXPECT_FALSE(f.TestarServidor());

@@ -18,6 +18,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/foundation/qj.h"
@@ -388,16 +389,16 @@ TEST_F(Restauracao, NoFileOrAVanishedFileGivesABalloonAndNoAnswerChangesNothing)
     fintaro::FRestaurarCopiaSeguranca::Mostrar();
     auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
     tela->USBtn_Click(0);
-    EXPECT_EQ(fintaro::BalaoAtual().controle, "USBtn(2)");
-    EXPECT_EQ(fintaro::BalaoAtual().texto, "Selecione o arquivo de cópia de segurança.");
-    EXPECT_EQ(fintaro::BalaoAtual().icone, 2);
+    EXPECT_EQ(fintaro::UltimoBalao().controle, "USBtn(2)");
+    EXPECT_EQ(fintaro::UltimoBalao().mensagem, "Selecione o arquivo de cópia de segurança.");
+    EXPECT_EQ(fintaro::UltimoBalao().icone, 2);
     auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(tela->controls().find("txtLocal"));
     txt->Text((pasta_ / "sumiu.ict").string());
     tela->USBtn_Click(0);
-    EXPECT_EQ(fintaro::BalaoAtual().controle, "txtLocal");
-    EXPECT_EQ(fintaro::BalaoAtual().icone, 3);
+    EXPECT_EQ(fintaro::UltimoBalao().controle, "txtLocal");
+    EXPECT_EQ(fintaro::UltimoBalao().icone, 3);
     txt->Text("x");
-    EXPECT_TRUE(fintaro::BalaoAtual().controle.empty());  // a change removes it
+    EXPECT_FALSE(fintaro::UltimoBalao().visivel);  // a change removes it
     EXPECT_EQ(dynamic_cast<vb::Label*>(tela->controls().find("lblDados", 1))->Caption(), "-");
 
     // Answering No: nothing happens, the buttons stay enabled.

@@ -16,6 +16,7 @@
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/mensagens.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
 #include "platform/system/system_testing.h"
@@ -100,8 +101,8 @@ TEST_F(JanelasManutencaoXvfb, RestoreWindowAndAClickOnItsButton) {
     std::string cmd = "xdotool mousemove " + std::to_string((r.left + r.right) / 2) + " " +
                       std::to_string((r.top + r.bottom) / 2) + " click 1";
     std::system(cmd.c_str());
-    t::pump_until([] { return !fintaro::BalaoAtual().controle.empty(); }, 3000);
-    EXPECT_EQ(fintaro::BalaoAtual().controle, "USBtn(2)");
+    t::pump_until([] { return fintaro::UltimoBalao().visivel; }, 3000);
+    EXPECT_EQ(fintaro::UltimoBalao().controle, "USBtn(2)");
     fechar();
 }
 

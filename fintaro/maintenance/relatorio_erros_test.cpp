@@ -13,6 +13,7 @@
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/codecs/jpeg_picture.h"
@@ -92,7 +93,7 @@ TEST_F(Relatorio, TheReportAddsTheSystemLinesAndSendingMailsItByteExact) {
     // Not an e-mail: a balloon, nothing sent.
     txt->Text("ninguem");
     f.USBtn_Click(0);
-    EXPECT_EQ(fintaro::BalaoAtual().texto, "Informe o e-mail para contato.");
+    EXPECT_EQ(fintaro::UltimoBalao().mensagem, "Informe o e-mail para contato.");
     EXPECT_EQ(sink.seen().data, "");
 
     txt->Text("Ana@Exemplo.test");

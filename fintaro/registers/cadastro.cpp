@@ -2,7 +2,6 @@
 
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/mensagens.h"
-#include "pelisk2012/dialogs/qj_tooltip.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
@@ -80,39 +79,6 @@ std::string TextoNu(const pelisk::USTextBoxEx& caixa) {
     return vb::Trim(caixa.TextNoMask());
 }
 
-// ---- the balloon --------------------------------------------------------------------------------
-
-void DicaBalao::ShowToolTip(const std::string& Titulo, const std::string& Mensagem, vb::Control& Controle, int Tipo,
-                            bool Centralizado, std::uint32_t CorFundo, std::uint32_t CorTexto) {
-    estado_ = {true, Titulo, Mensagem, Controle.display_name(), Tipo, CorFundo, CorTexto};
-    QjBalao().ShowToolTip(Titulo, Mensagem, Controle, static_cast<pelisk::iIconType>(Tipo), Centralizado, CorFundo,
-                          CorTexto);
-}
-
-void DicaBalao::DestroyToolTip() { QjBalao().DestroyToolTip(); }
-
-std::int32_t DicaBalao::ToolhWnd() const { return QjBalao().ToolhWnd(); }
-
-DicaBalao::Estado DicaBalao::estado() const {
-    Estado e = estado_;
-    e.visivel = static_cast<bool>(QjBalao().tip_window());
-    return e;
-}
-
-void DicaBalao::reiniciar() {
-    DestroyToolTip();
-    estado_ = {};
-}
-
-DicaBalao& QjToolTip() {
-    static DicaBalao d;
-    return d;
-}
-
-void Balao(vb::Control& controle, const std::string& mensagem, int icone) {
-    QjToolTip().ShowToolTip("Atenção!", mensagem, controle, icone, false, 0xE1FFFF, 0);
-}
-
 // ---- modal showing ------------------------------------------------------------------------------
 
 void MostrarModal(vb::Form& formulario) {
@@ -156,14 +122,7 @@ void JanelaCadastro::ligar_botoes(std::function<void(int)> clique) {
 }
 
 void JanelaCadastro::ligar_balao(pelisk::USTextBoxBase& caixa, std::function<void()> ao_mudar) {
-    conexoes_.emplace_back(caixa.Change.connect([ao_mudar] {
-        FecharBalao();
-        if (ao_mudar) ao_mudar();
-    }));
-    conexoes_.emplace_back(caixa.MouseDown.connect([](std::int16_t&, std::int16_t&, float&, float&) { FecharBalao(); }));
-    conexoes_.emplace_back(caixa.LostFocus.connect([] { FecharBalao(); }));
-    pelisk::USTextBoxBase* p = &caixa;
-    conexoes_.emplace_back(caixa.GotFocus.connect([p] { FecharBalaoDeOutro(*p); }));
+    LigarBalao(caixa, conexoes_, std::move(ao_mudar));
 }
 
 void JanelaCadastro::centralizar() {

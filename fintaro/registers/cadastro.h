@@ -72,38 +72,8 @@ std::int32_t NumeroCampo(const ado::Field& campo, std::int32_t nulo = 0);
 // text (the library's TextNoMask gives nothing there, which would lose the phone numbers).
 std::string TextoNu(const pelisk::USTextBoxEx& caixa);
 
-// ---- the balloon --------------------------------------------------------------------------------
-
-// The balloon validation tip of the program: the run's one QJ_TOOLTIP (QjBalao), with what
-// it was last asked to show kept for tests.
-class DicaBalao {
-public:
-    // The control gets the focus when it is enabled, its window is remembered, then the tip
-    // points at it.
-    void ShowToolTip(const std::string& Titulo, const std::string& Mensagem, vb::Control& Controle, int Tipo,
-                     bool Centralizado = false, std::uint32_t CorFundo = 0xE1FFFF, std::uint32_t CorTexto = 0);
-    void DestroyToolTip();
-    // The window of the control the last tip pointed at (it stays after DestroyToolTip).
-    std::int32_t ToolhWnd() const;
-
-    // What a test looks at; `visivel` while the tip window is up.
-    struct Estado {
-        bool visivel = false;
-        std::string titulo, mensagem, controle;
-        int tipo = 0;
-        std::uint32_t fundo = 0, texto = 0;
-    };
-    Estado estado() const;
-    void reiniciar();
-
-private:
-    Estado estado_;
-};
-DicaBalao& QjToolTip();
-
-// The registers' balloon: title "Atenção!", not centred, background 255, 255, 225, black
-// text; icon 2 (warning) for a value left blank, 3 (error) for a wrong one.
-void Balao(vb::Control& controle, const std::string& mensagem, int icone);
+// The balloon of a field that failed its check is the program's one (fintaro/startup/
+// mensagens.h: BalaoAtencao, FecharBalao, UltimoBalao).
 
 // ---- modal showing and the instance slot ---------------------------------------------------------
 

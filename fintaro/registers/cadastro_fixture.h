@@ -10,6 +10,8 @@
 
 #include "fintaro/registers/cadastro.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/mensagens.h"
+#include "pelisk2012/dialogs/qj_tooltip.h"
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -25,7 +27,7 @@ protected:
     void SetUp() override {
         ProgramaTest::SetUp();
         abrir_base("fintaro_cadastros");
-        QjToolTip().reiniciar();
+        EsquecerBalao();
         RegistroInstrucoes = &instrucoes_;
         vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
             mensagens_.push_back(r);
@@ -40,7 +42,7 @@ protected:
     void TearDown() override {
         AoMostrarModal = nullptr;
         RegistroInstrucoes = nullptr;
-        QjToolTip().reiniciar();
+        EsquecerBalao();
         ProgramaTest::TearDown();
     }
     // Answers for the next boxes, in order; after them Yes (or OK).

@@ -30,16 +30,16 @@ TEST_F(CadastrosLista, NewSaveEditAndTheGridReloaded) {
     // A blank name: the warning balloon, nothing asked.
     caixa(f, "txtNome").Text("   ");
     f.USBtn_Click(1);
-    EXPECT_TRUE(QjToolTip().estado().visivel);
-    EXPECT_EQ(QjToolTip().estado().mensagem, "Informe o nome da categoria.");
-    EXPECT_EQ(QjToolTip().estado().controle, "txtNome");
-    EXPECT_EQ(QjToolTip().estado().titulo, "Atenção!");
-    EXPECT_EQ(QjToolTip().estado().tipo, 2);
-    EXPECT_EQ(QjToolTip().estado().fundo, 0xE1FFFFu);
+    EXPECT_TRUE(UltimoBalao().visivel);
+    EXPECT_EQ(UltimoBalao().mensagem, "Informe o nome da categoria.");
+    EXPECT_EQ(UltimoBalao().controle, "txtNome");
+    EXPECT_EQ(UltimoBalao().titulo, "Atenção!");
+    EXPECT_EQ(UltimoBalao().icone, 2);
+    EXPECT_EQ(UltimoBalao().cor_fundo, 0xE1FFFFu);
     EXPECT_TRUE(mensagens_.empty());
     // Typing removes it.
     caixa(f, "txtNome").Text("  Aluguel  ");
-    EXPECT_FALSE(QjToolTip().estado().visivel);
+    EXPECT_FALSE(UltimoBalao().visivel);
 
     responder({vb::vbYes, vb::vbNo});
     instrucoes_.clear();
@@ -224,8 +224,8 @@ TEST_F(CadastrosLista, ATextLongerThanTheColumnIsRefusedWithABalloon) {
     caixa(f, "txtNome").MaxLength(300);
     caixa(f, "txtNome").Text(std::string(101, 'x'));
     f.USBtn_Click(1);
-    EXPECT_TRUE(QjToolTip().estado().visivel);
-    EXPECT_EQ(QjToolTip().estado().tipo, 3);
+    EXPECT_TRUE(UltimoBalao().visivel);
+    EXPECT_EQ(UltimoBalao().icone, 3);
     EXPECT_EQ(contar("SELECT * FROM tbl_categorias"), 0);
     EXPECT_EQ(finais_, 0);
     caixa(f, "txtNome").Text(std::string(100, 'y'));

@@ -74,7 +74,7 @@ static vb::Variant data_da_caixa(pelisk::USTextBoxEx& c) {
 bool CadastroRegistro::emails_validos() {
     for (const char* n : {"txtEmail1", "txtEmail2"})
         if (caixa(n).TextLenEx() != 0 && !caixa(n).IsValidEmail()) {
-            Balao(caixa(n), "E-mail inválido.", 3);
+            BalaoAtencao(caixa(n), "E-mail inválido.", 3);
             return false;
         }
     return true;
@@ -159,13 +159,13 @@ void FCadContas::preencher(ado::Recordset& rs) {
 
 bool FCadContas::conferir() {
     if (caixa("txtNome").TextLenEx() == 0) {
-        Balao(caixa("txtNome"), "Informe o nome do conta.", 2);
+        BalaoAtencao(caixa("txtNome"), "Informe o nome do conta.", 2);
         return false;
     }
     if (!emails_validos()) return false;
     auto& padrao = marca(*this, "txtContaPadrao");
     if ((marca(*this, "txtInativo").Value() & padrao.Value()) != 0) {
-        Balao(padrao, "Esta conta não pode ser definida como padrão porque está marcada como inativa.", 3);
+        BalaoAtencao(padrao, "Esta conta não pode ser definida como padrão porque está marcada como inativa.", 3);
         return false;
     }
     return true;
@@ -281,7 +281,7 @@ void FCadContatos::preencher(ado::Recordset& rs) {
 
 bool FCadContatos::conferir() {
     if (caixa("txtNome").TextLenEx() == 0) {
-        Balao(caixa("txtNome"), "Informe o nome do contato.", 2);
+        BalaoAtencao(caixa("txtNome"), "Informe o nome do contato.", 2);
         return false;
     }
     return emails_validos();
@@ -356,22 +356,22 @@ void FCadUsuarios::preencher(ado::Recordset& rs) {
 
 bool FCadUsuarios::conferir() {
     if (caixa("txtNome").TextLenEx() == 0) {
-        Balao(caixa("txtNome"), "Informe o nome do usuário.", 2);
+        BalaoAtencao(caixa("txtNome"), "Informe o nome do usuário.", 2);
         return false;
     }
     auto& login = caixa("txtLogin");
     if (login.TextLenEx() == 0) {
-        Balao(login, "Informe o login.", 2);
+        BalaoAtencao(login, "Informe o login.", 2);
         return false;
     }
     // The column compares without regard to case; "%" and "_" are letters of a login.
     auto rs = Executar({"Select * From tbl_usuarios Where C_LOGIN=? And C_CODUSU<>?;", {login.TextTrim(), codigo_}});
     if (!rs->EOF_()) {
-        Balao(login, LoginEmUso, 2);
+        BalaoAtencao(login, LoginEmUso, 2);
         return false;
     }
     if (codigo_ == 0 && caixa("txtSenha").TextLenEx() == 0) {
-        Balao(caixa("txtSenha"), "Informe a senha.", 2);
+        BalaoAtencao(caixa("txtSenha"), "Informe a senha.", 2);
         return false;
     }
     if (codigo_ == 1) marca(*this, "txtAdministradorSistema").Value(1);
@@ -382,7 +382,7 @@ bool FCadUsuarios::gravar(ado::Recordset& rs) {
     auto& senha = caixa("txtSenha");
     // A user saved as a new row (its old row gone) needs a password as any new one.
     if (rs.EditMode() == ado::adEditAdd && senha.TextLenEx() == 0) {
-        Balao(senha, "Informe a senha.", 2);
+        BalaoAtencao(senha, "Informe a senha.", 2);
         return false;
     }
     if (!texto_coluna(rs, "C_NOME", caixa("txtNome").TextTrim(), caixa("txtNome")) ||
@@ -401,7 +401,7 @@ bool FCadUsuarios::enviar(ado::Recordset& rs) {
     } catch (const ado::DatabaseError& e) {
         // Another user took the login between the check and the save: the unique index says so.
         if (e.native_error() != 1062) throw;
-        Balao(caixa("txtLogin"), LoginEmUso, 2);
+        BalaoAtencao(caixa("txtLogin"), LoginEmUso, 2);
         return false;
     }
 }

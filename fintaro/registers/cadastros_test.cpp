@@ -152,9 +152,9 @@ TEST_F(Registros, AccountChecksAndTheDefaultRule) {
         c.preparar();
         f.USBtn_Click(1);
         EXPECT_TRUE(mensagens_.empty());
-        EXPECT_EQ(QjToolTip().estado().controle, c.controle);
-        EXPECT_EQ(QjToolTip().estado().mensagem, c.mensagem);
-        EXPECT_EQ(QjToolTip().estado().tipo, c.icone);
+        EXPECT_EQ(UltimoBalao().controle, c.controle);
+        EXPECT_EQ(UltimoBalao().mensagem, c.mensagem);
+        EXPECT_EQ(UltimoBalao().icone, c.icone);
     }
     // Default ticked: the only default afterwards. "-" as type and bank store 0; a due date
     // that is no date stores NULL.
@@ -356,7 +356,7 @@ TEST_F(Registros, TheFirstUserGetsKeyOneAndThePermission) {
     caixa(f, "txtNome").Text("Administrador");
     caixa(f, "txtLogin").Text("admin");
     f.USBtn_Click(1);
-    EXPECT_EQ(QjToolTip().estado().mensagem, "Informe a senha.");
+    EXPECT_EQ(UltimoBalao().mensagem, "Informe a senha.");
     caixa(f, "txtSenha").Text("SEGREDO");
     responder({vb::vbYes, vb::vbNo});
     f.USBtn_Click(1);
@@ -398,7 +398,7 @@ TEST_F(Registros, ALoginIsUniqueWithoutRegardToCaseAndWildcardsAreLetters) {
         mensagens_.clear();
         responder({vb::vbYes, vb::vbNo});
         f.USBtn_Click(1);
-        EXPECT_EQ(QjToolTip().estado().visivel && QjToolTip().estado().mensagem ==
+        EXPECT_EQ(UltimoBalao().visivel && UltimoBalao().mensagem ==
                                                       "Já existe um usuário cadastrado com este login.",
                   c.recusado);
         EXPECT_EQ(mensagens_.empty(), c.recusado);
@@ -417,8 +417,8 @@ TEST_F(Registros, ALoginIsUniqueWithoutRegardToCaseAndWildcardsAreLetters) {
     responder({vb::vbYes});
     f.USBtn_Click(1);
     AoExecutarInstrucao = nullptr;
-    EXPECT_EQ(QjToolTip().estado().mensagem, "Já existe um usuário cadastrado com este login.");
-    EXPECT_EQ(QjToolTip().estado().controle, "txtLogin");
+    EXPECT_EQ(UltimoBalao().mensagem, "Já existe um usuário cadastrado com este login.");
+    EXPECT_EQ(UltimoBalao().controle, "txtLogin");
     EXPECT_EQ(mensagens_.size(), 1u);
     EXPECT_EQ(f.Codigo(), 0);
     EXPECT_EQ(contar("SELECT * FROM tbl_usuarios WHERE C_NOME='Corrida'"), 0);
@@ -518,9 +518,9 @@ TEST_F(Registros, BadInputIsStoredExactlyOrRefusedWithABalloon) {
         f.USBtn_Click(1);
         EXPECT_EQ(finais_, 0);
         if (c.recusado) {
-            EXPECT_TRUE(QjToolTip().estado().visivel);
-            EXPECT_EQ(QjToolTip().estado().controle, c.caixa);
-            EXPECT_EQ(QjToolTip().estado().tipo, 3);
+            EXPECT_TRUE(UltimoBalao().visivel);
+            EXPECT_EQ(UltimoBalao().controle, c.caixa);
+            EXPECT_EQ(UltimoBalao().icone, 3);
             EXPECT_EQ(contar(std::string("SELECT * FROM tbl_contas WHERE ") + c.coluna + "='" + c.texto + "'"), 0);
         } else {
             ASSERT_GT(f.Codigo(), 0);
@@ -535,25 +535,25 @@ TEST_F(Registros, BadInputIsStoredExactlyOrRefusedWithABalloon) {
 TEST_F(Registros, ABalloonSurvivesItsOwnFocusMoveAndGoesOnLeavingTypingOrAClick) {
     auto& f = contas();
     f.USBtn_Click(1);  // blank name
-    ASSERT_TRUE(QjToolTip().estado().visivel);
-    EXPECT_EQ(QjToolTip().ToolhWnd(), static_cast<std::int32_t>(caixa(f, "txtNome").hWnd().id));
+    ASSERT_TRUE(UltimoBalao().visivel);
+    EXPECT_EQ(QjBalao().ToolhWnd(), static_cast<std::int32_t>(caixa(f, "txtNome").hWnd().id));
     // Leaving the box removes it.
     caixa(f, "txtAgencia").SetFocus();
-    EXPECT_FALSE(QjToolTip().estado().visivel);
+    EXPECT_FALSE(UltimoBalao().visivel);
     // A mouse press in the box removes it.
     f.USBtn_Click(1);
-    ASSERT_TRUE(QjToolTip().estado().visivel);
+    ASSERT_TRUE(UltimoBalao().visivel);
     std::int16_t b = 1, s = 0;
     float x = 1, y = 1;
     caixa(f, "txtNome").MouseDown.raise(b, s, x, y);
-    EXPECT_FALSE(QjToolTip().estado().visivel);
+    EXPECT_FALSE(UltimoBalao().visivel);
     // A balloon on one box goes when another box gets the focus.
     caixa(f, "txtNome").Text("X");
     caixa(f, "txtEmail1").Text("errado");
     f.USBtn_Click(1);
-    EXPECT_EQ(QjToolTip().estado().controle, "txtEmail1");
+    EXPECT_EQ(UltimoBalao().controle, "txtEmail1");
     caixa(f, "txtEmail2").SetFocus();
-    EXPECT_FALSE(QjToolTip().estado().visivel);
+    EXPECT_FALSE(UltimoBalao().visivel);
 }
 
 }  // namespace

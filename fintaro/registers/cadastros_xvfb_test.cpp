@@ -87,13 +87,13 @@ TEST_F(CadastrosXvfb, AccountBalloonEnterWalkAndSave) {
     auto& f = *FCadContas::Instancia();
     esperar(500);
     clicar(botao(f, 1));
-    EXPECT_TRUE(QjToolTip().estado().visivel);
-    EXPECT_EQ(QjToolTip().estado().controle, "txtNome");
+    EXPECT_TRUE(UltimoBalao().visivel);
+    EXPECT_EQ(UltimoBalao().controle, "txtNome");
     // The balloon's own focus move left it standing, on the focused name box.
     EXPECT_EQ(win::GetFocus(), caixa(f, "txtNome").hWnd());
     foto("contas_balao.png");
     digitar("Conta corrente");
-    EXPECT_FALSE(QjToolTip().estado().visivel);
+    EXPECT_FALSE(UltimoBalao().visivel);
     // Enter walks to the next field in tab order: the bank list.
     tecla("Return");
     EXPECT_EQ(f.ActiveControl(), &f.controls().Item("txtBanco"));

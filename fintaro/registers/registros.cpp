@@ -39,7 +39,7 @@ std::int32_t Cadastro::incluir() {
 
 void Cadastro::Form_Unload(int& Cancel) {
     (void)Cancel;
-    QjToolTip().DestroyToolTip();
+    FecharBalao();
     conexoes_.clear();
     // Incluir still reads Codigo; its caller releases the instance.
     if (!incluindo_) soltar_instancia();
@@ -68,7 +68,7 @@ bool Cadastro::texto_coluna(ado::Recordset& rs, const char* coluna, const std::s
     // The server reports the column's size in bytes of its four-byte characters.
     std::int64_t maximo = f.DefinedSize() / 4;
     if (maximo > 0 && static_cast<std::int64_t>(vb::char_count(texto)) > maximo) {
-        Balao(caixa, "O texto informado excede o tamanho máximo permitido de " + std::to_string(maximo) + " caracteres.", 3);
+        BalaoAtencao(caixa, "O texto informado excede o tamanho máximo permitido de " + std::to_string(maximo) + " caracteres.", 3);
         return false;
     }
     f.Value(vb::Variant(texto));
@@ -151,10 +151,10 @@ void CadastroLista::CarregarGrid() {
 
 void CadastroLista::SalvarTbl() {
     passo("SalvarTbl", [&] {
-        QjToolTip().DestroyToolTip();
+        FecharBalao();
         auto& nome = caixa("txtNome");
         if (nome.TextLenEx() == 0) {
-            Balao(nome, textos_.balao_nome, 2);
+            BalaoAtencao(nome, textos_.balao_nome, 2);
             return;
         }
         if (MsgBoxSimples("Confirma as alterações?", 36) != 6) return;
@@ -208,7 +208,7 @@ void CadastroLista::txtNome_Change() {
 
 void CadastroLista::USBtn_Click(int Index) {
     passo("USBtn_Click(" + std::to_string(Index) + ")", [&] {
-        QjToolTip().DestroyToolTip();
+        FecharBalao();
         switch (Index) {
         case 0:
             if (MsgBoxSimples("Você deseja incluir um novo registro?", 292) == 6) LimparCampos(true);
@@ -275,7 +275,7 @@ void CadastroRegistro::CarregarTbl(std::int32_t n) {
             falha = e;
         }
     };
-    QjToolTip().DestroyToolTip();
+    FecharBalao();
     vb::Ref<ado::Recordset> rs;
     guarda([&] { rs = Executar({std::string("Select * From ") + tabela_ + " Where " + chave_ + "=?", {n}}); });
     if (rs && !rs->EOF_()) {
@@ -293,7 +293,7 @@ bool CadastroRegistro::enviar(ado::Recordset& rs) {
 
 void CadastroRegistro::SalvarTbl() {
     passo("SalvarTbl", [&] {
-        QjToolTip().DestroyToolTip();
+        FecharBalao();
         if (!conferir()) return;
         if (MsgBoxSimples("Confirma as alterações?", 36) != 6) return;
         bool novo = false;
@@ -382,7 +382,7 @@ void CadastroRegistro::mostrar_vizinho() {
 
 void CadastroRegistro::USBtn_Click(int Index) {
     passo("USBtn_Click(" + std::to_string(Index) + ")", [&] {
-        QjToolTip().DestroyToolTip();
+        FecharBalao();
         switch (Index) {
         case 0:
             if (MsgBoxSimples("Você deseja incluir um novo registro?", 292) == 6) LimparCampos();

@@ -3,8 +3,10 @@
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "platform/user/user.h"
 #include "platform/vb/control.h"
 #include "platform/vb/msgbox.h"
 #include "platform/vb/runtime.h"
@@ -63,8 +65,18 @@ pelisk::QJ_TOOLTIP& QjBalao() {
     return **b;
 }
 
+namespace {
+BalaoMostrado& ultimo_balao() {
+    static BalaoMostrado b;
+    return b;
+}
+}  // namespace
+
 void BalaoAtencao(vb::Control& controle, const std::string& mensagem, int icone) {
-    QjBalao().ShowToolTip("Atenção!", mensagem, controle, static_cast<pelisk::iIconType>(icone), false, 0xE1FFFF, 0);
+    constexpr std::uint32_t fundo = 0xE1FFFF;
+    // Noted before it shows: the focus it gives may already run the fields' handlers.
+    ultimo_balao() = {controle.display_name(), "Atenção!", mensagem, icone, fundo, 0, false};
+    QjBalao().ShowToolTip("Atenção!", mensagem, controle, static_cast<pelisk::iIconType>(icone), false, fundo, 0);
 }
 
 void FecharBalao() { QjBalao().DestroyToolTip(); }
@@ -78,6 +90,30 @@ void FecharBalaoDeOutro(vb::Control& controle) {
         proprio = static_cast<std::int32_t>(controle.hWnd().id);
     }
     if (QjBalao().ToolhWnd() != proprio) QjBalao().DestroyToolTip();
+}
+
+void LigarBalao(pelisk::USTextBoxBase& caixa, std::vector<com::ScopedConnection>& conexoes,
+                std::function<void()> ao_mudar) {
+    conexoes.emplace_back(caixa.Change.connect([ao_mudar = std::move(ao_mudar)] {
+        FecharBalao();
+        if (ao_mudar) ao_mudar();
+    }));
+    conexoes.emplace_back(caixa.MouseDown.connect([](std::int16_t&, std::int16_t&, float&, float&) { FecharBalao(); }));
+    conexoes.emplace_back(caixa.LostFocus.connect([] { FecharBalao(); }));
+    pelisk::USTextBoxBase* p = &caixa;
+    conexoes.emplace_back(caixa.GotFocus.connect([p] { FecharBalaoDeOutro(*p); }));
+}
+
+BalaoMostrado UltimoBalao() {
+    BalaoMostrado b = ultimo_balao();
+    win::HWND tip = QjBalao().tip_window();
+    b.visivel = tip && win::IsWindow(tip);
+    return b;
+}
+
+void EsquecerBalao() {
+    FecharBalao();
+    ultimo_balao() = {};
 }
 
 }  // namespace fintaro

@@ -3,10 +3,17 @@
 // application's standard look (QJ.USMsgBox, and QJ.USMsgBoxEx for prompts with the mark-up
 // <b>, <u> and <br>), and the one balloon-tip object of the whole run.
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace pelisk {
 class QJ_TOOLTIP;
+class USTextBoxBase;
+}  // namespace pelisk
+namespace com {
+class ScopedConnection;
 }
 namespace vb {
 class Control;
@@ -23,14 +30,33 @@ int MsgBoxSimples(const std::string& prompt, int botoes, const std::string& titu
 // The prompt as plain text: "<br>" (any case) as CR LF, other tags dropped.
 std::string TextoSemMarcacao(const std::string& prompt);
 
-// The application's balloon-tip object, made at first use and kept for the whole run.
+// The application's balloon-tip object, made at first use and kept for the whole run. Every
+// screen of the program shows its balloons through the calls below, so one balloon at most
+// is up at a time.
 pelisk::QJ_TOOLTIP& QjBalao();
 // The balloon every form of the application shows on a field that failed its check: title
 // "Atenção!", `icone` 2 (warning) or 3 (error), not centred, background &HE1FFFF, black text.
+// The control receives the focus first when it is enabled.
 void BalaoAtencao(vb::Control& controle, const std::string& mensagem, int icone = 2);
 // The handlers of a field: Change, MouseDown and losing the focus remove the balloon;
 // gaining the focus removes it only when it points at another control.
 void FecharBalao();
 void FecharBalaoDeOutro(vb::Control& controle);
+// Connects those four handlers of a text box (`ao_mudar` runs after a change removed the
+// balloon); the connections go into `conexoes`, which the form clears when it unloads.
+void LigarBalao(pelisk::USTextBoxBase& caixa, std::vector<com::ScopedConnection>& conexoes,
+                std::function<void()> ao_mudar = {});
+
+// What the last balloon showed, kept after it went; `visivel` while its window is up.
+struct BalaoMostrado {
+    std::string controle;  // "txtNome", "USBtn(7)"
+    std::string titulo, mensagem;
+    int icone = 0;
+    std::uint32_t cor_fundo = 0, cor_texto = 0;
+    bool visivel = false;
+};
+BalaoMostrado UltimoBalao();
+// Removes the balloon and forgets the last one (tests start from nothing).
+void EsquecerBalao();
 
 }  // namespace fintaro
