@@ -494,6 +494,8 @@ TEST_F(TextBoxes, ValueAndHelpers) {
     EXPECT_EQ(n.TextLen(), 5);
     EXPECT_EQ(n.TextLenEx(), 2);
     EXPECT_EQ(n.TextTrim(), "ab");
+    ASSERT_EQ(n.Mask(), "");
+    EXPECT_EQ(n.TextNoMask(), "ab");  // a box without a mask reads back its trimmed text
     n.Text("45.678-9");
     EXPECT_EQ(n.ReturnNumbersOnly(), "456789");
     EXPECT_EQ(n.NumbersOf(), 6);

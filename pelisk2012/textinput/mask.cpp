@@ -76,6 +76,9 @@ std::string KeepOtherChars(std::string_view text) {
 }
 
 std::string StripMaskLiterals(std::string_view text, std::string_view mask, bool show_null_mask) {
+    // A box without a mask has no literals to drop: its callers read its typed text (a phone
+    // number, a document number before its mask is chosen) through here all the same.
+    if (mask.empty()) return vb::Trim(text);
     std::u32string t = vb::utf8_to_u32(text), m = vb::utf8_to_u32(mask);
     if (!show_null_mask) {
         std::u32string hashless = m;

@@ -27,7 +27,8 @@ std::string KeepNumberChars(std::string_view text, bool keep_signs);
 std::string KeepOtherChars(std::string_view text);
 
 // The text without the literals in place: each position whose character differs from the
-// mask's; an untouched null mask gives the empty text.
+// mask's; an untouched null mask gives the empty text; without a mask, the whole text. The
+// result is trimmed.
 std::string StripMaskLiterals(std::string_view text, std::string_view mask, bool show_null_mask);
 
 // A value given through Text laid into the mask (filtered by NumberOnly and MaskType, its

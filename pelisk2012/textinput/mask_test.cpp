@@ -160,7 +160,10 @@ TEST(Mask, StripMaskLiterals) {
         EXPECT_EQ(StripMaskLiterals(r.text, cpf, false), r.stripped) << r.text;
         EXPECT_EQ(StripMaskLiterals(r.text, cpf, true), r.stripped) << r.text;
     }
-    EXPECT_EQ(StripMaskLiterals("abc", "", false), "");
+    // Without a mask nothing is a literal: the trimmed text comes back whole.
+    EXPECT_EQ(StripMaskLiterals(" (31) 3333-4444 ", "", false), "(31) 3333-4444");
+    EXPECT_EQ(StripMaskLiterals("abc", "", true), "abc");
+    EXPECT_EQ(StripMaskLiterals("   ", "", false), "");
 }
 
 TEST(Mask, ValuesAreLaidInFromTheRight) {
