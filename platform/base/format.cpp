@@ -292,15 +292,11 @@ std::string render_number(const NumPicture& pic, double value, bool auto_sign, c
                 emit_digit('0');
             }
         }
-        if (first_placeholder < 0) {
-            // No whole placeholders: the whole digits still show, in front.
-            std::string lead;
-            for (std::size_t k = 0; k < whole.size(); ++k) lead += whole[k];
-            for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) out_whole += *it;
-            out_whole = lead + out_whole;
-        } else {
-            for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) out_whole += *it;
-        }
+        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) out_whole += *it;
+        // Decimals without whole placeholders (".00") still show the whole digits, before the
+        // point; a section without any digit placeholder (a quoted word per sign) is only its
+        // text.
+        if (first_placeholder < 0 && pic.has_digits) out_whole += whole;
     }
 
     std::string out = out_whole;

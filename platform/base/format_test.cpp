@@ -50,6 +50,23 @@ TEST(Format, NumberPicturesUnderBrazilianSettings) {
     });
 }
 
+TEST(Format, SectionsWithoutDigitPlaceholdersShowOnlyTheirText) {
+    check({
+        {1, "\"Sim\";\"Não\"", "Sim"},
+        {-1, "\"Sim\";\"Não\"", "Não"},
+        {0, "\"Sim\";\"Não\"", "Sim"},
+        {0, "\"Sim\";\"Não\";\"Zero\"", "Zero"},
+        {1234.5, "\"Ativo\"", "Ativo"},
+        {-12, "#,##0.00;\"negativo\"", "negativo"},
+        {12, "#,##0.00;\"negativo\"", "12,00"},
+        {7, "\\P\\a\\g\\o", "Pago"},
+        {"3", "\"Sim\";\"Não\"", "Sim"},
+        // Decimals alone still carry the whole digits in front.
+        {5.25, ".00", "5,25"},
+        {12.5, "\"R$ \".0", "R$ 12,5"},
+    });
+}
+
 TEST(Format, RoundsHalfAwayFromZeroWhileCLngRoundsHalfToEven) {
     // The formatter rounds the decimal digits it sees, halves away from zero; the integer
     // conversions round halves to the even neighbour.
