@@ -155,10 +155,16 @@ void thin_line(DcObject& dc, POINT a, POINT b, const PenInfo& pen) {
 }
 
 // A line of a pen wider than one pixel: every pixel whose centre lies within half the
-// width of the segment (round caps), or within the segment's length (flat caps).
+// width of the segment (round caps), or within the segment's length (flat caps). A pen of
+// width w covers w pixels across the line; an even width has its centre line half a pixel
+// below (or right of) the path, so its extra pixel falls on the same side as a wide pen's
+// outline of a shape (pen_box).
 void wide_line(DcObject& dc, POINT a, POINT b, const PenInfo& pen) {
     const double r = pen.width / 2.0;
-    const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    const bool x_major = std::llabs((long long)b.x - a.x) >= std::llabs((long long)b.y - a.y);
+    const double half = pen.width % 2 == 0 ? 0.5 : 0.0;
+    const double ax = a.x + (x_major ? 0.0 : half), ay = a.y + (x_major ? half : 0.0);
+    const double bx = b.x + (x_major ? 0.0 : half), by = b.y + (x_major ? half : 0.0);
     const double vx = bx - ax, vy = by - ay;
     const double len2 = vx * vx + vy * vy;
     const int x0 = int(std::floor(std::min(ax, bx) - r)), x1 = int(std::ceil(std::max(ax, bx) + r));

@@ -79,6 +79,50 @@ TEST(GdiLines, ClippedLinesKeepTheirPixelsAndFarLinesAreCheap) {
     DeleteObject(pen);
 }
 
+TEST(GdiLines, APenOfWidthWCoversWPixelsAcrossTheLine) {
+    // Counted across the middle of horizontal and vertical lines: odd widths are centred on
+    // the path, an even width puts its extra pixel below or right of it (as wide outlines of
+    // shapes do).
+    struct Case { int width; bool vertical; int first, last; };
+    const Case cases[] = {
+        {2, false, 6, 7}, {3, false, 5, 7}, {4, false, 5, 8}, {5, false, 4, 8},
+        {2, true, 6, 7},  {3, true, 5, 7},  {4, true, 5, 8},
+    };
+    for (const Case& k : cases) {
+        Canvas c(14, 14);
+        HPEN pen = CreatePen(PS_SOLID, k.width, RGB(255, 0, 0));
+        SelectObject(c.dc, pen);
+        if (k.vertical) {
+            MoveToEx(c.dc, 6, 2, nullptr);
+            LineTo(c.dc, 6, 11);
+        } else {
+            MoveToEx(c.dc, 2, 6, nullptr);
+            LineTo(c.dc, 11, 6);
+        }
+        std::vector<int> lit;
+        for (int i = 0; i < 14; ++i)
+            if ((k.vertical ? c.px(i, 6) : c.px(6, i)) == kInk) lit.push_back(i);
+        ASSERT_EQ(int(lit.size()), k.width) << "width " << k.width << (k.vertical ? " vertical" : " horizontal");
+        EXPECT_EQ(lit.front(), k.first) << "width " << k.width;
+        EXPECT_EQ(lit.back(), k.last) << "width " << k.width;
+        SelectObject(c.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+    // A diagonal two-pixel line is two pixels thick in every column it crosses.
+    Canvas c(12, 12);
+    HPEN pen = CreatePen(PS_SOLID, 2, RGB(255, 0, 0));
+    SelectObject(c.dc, pen);
+    MoveToEx(c.dc, 2, 2, nullptr);
+    LineTo(c.dc, 9, 9);
+    for (int x = 3; x <= 8; ++x) {
+        int n = 0;
+        for (int y = 0; y < 12; ++y) n += c.px(x, y) == kInk;
+        EXPECT_EQ(n, 2) << "column " << x;
+    }
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+}
+
 TEST(GdiLines, WidePenAndDottedPens) {
     {
         Canvas c(12, 7);
