@@ -30,7 +30,7 @@ inline std::string bmp_file(int w, int h, std::uint32_t bgr = 0x7F7F7F, std::int
     return s;
 }
 
-// An icon file of square entries (size, bits), each of one opaque colour.
+// An icon file of square entries (size, bits: 4, 8, 24 or 32), each of one opaque colour.
 inline std::string icon_file(const std::vector<std::pair<int, int>>& entries) {
     std::vector<std::string> images;
     for (auto [size, bits] : entries) {
@@ -38,12 +38,21 @@ inline std::string icon_file(const std::vector<std::pair<int, int>>& entries) {
         put32(img, 40), put32(img, static_cast<std::uint32_t>(size)), put32(img, static_cast<std::uint32_t>(2 * size));
         put16(img, 1), put16(img, static_cast<std::uint16_t>(bits));
         put32(img, 0), put32(img, 0), put32(img, 0), put32(img, 0), put32(img, 0), put32(img, 0);
-        const int row = ((size * bits / 8) + 3) / 4 * 4;
+        if (bits <= 8) {
+            // Colour 1 of the palette is the entry's colour; every pixel uses it.
+            for (int i = 0; i < (1 << bits); ++i) img += i == 1 ? std::string("\x20\x40\x80\0", 4) : std::string(4, '\0');
+        }
+        const int row = ((size * bits + 31) / 32) * 4;
         for (int y = 0; y < size; ++y) {
             std::string r;
-            for (int x = 0; x < size; ++x) {
-                r += '\x20', r += '\x40', r += '\x80';
-                if (bits == 32) r += '\xFF';
+            if (bits <= 8) {
+                const char index_byte = bits == 4 ? '\x11' : '\x01';
+                r.assign(static_cast<std::size_t>((size * bits + 7) / 8), index_byte);
+            } else {
+                for (int x = 0; x < size; ++x) {
+                    r += '\x20', r += '\x40', r += '\x80';
+                    if (bits == 32) r += '\xFF';
+                }
             }
             r.resize(static_cast<std::size_t>(row), '\0');
             img += r;
@@ -55,8 +64,10 @@ inline std::string icon_file(const std::vector<std::pair<int, int>>& entries) {
     put16(f, 0), put16(f, 1), put16(f, static_cast<std::uint16_t>(entries.size()));
     std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        f += static_cast<char>(entries[i].first), f += static_cast<char>(entries[i].first), f += '\0', f += '\0';
-        put16(f, 1), put16(f, static_cast<std::uint16_t>(entries[i].second));
+        const int bits = entries[i].second;
+        f += static_cast<char>(entries[i].first), f += static_cast<char>(entries[i].first);
+        f += static_cast<char>(bits <= 8 ? (1 << bits) & 0xFF : 0), f += '\0';
+        put16(f, 1), put16(f, static_cast<std::uint16_t>(bits));
         put32(f, static_cast<std::uint32_t>(images[i].size())), put32(f, offset);
         offset += static_cast<std::uint32_t>(images[i].size());
     }
