@@ -9,12 +9,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "pelisk2012/toolbartree/USToolBar.h"
 #include "pelisk2012/toolbartree/USTreeView.h"
 #include "platform/display/display.h"
+#include "platform/system/color_dialog.h"
+#include "platform/system/common_dialogs.h"
+#include "platform/system/font_dialog.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
@@ -235,6 +239,79 @@ TEST_F(XvfbToolbarTree, ToolbarHoverTipPressClickToggleAndDropDown) {
     EXPECT_FALSE(win::tooltip_showing(bar->tooltip_window()));
     EXPECT_EQ(screen_differs_from_program(), 0);
     shot("toolbar-left.png");
+}
+
+// The toolbar's colour and font dialogs answered with the keyboard alone, as a user of its
+// property page would. The colour dialog is owned by the window named to it (its form is
+// disabled while it is up); the font dialog has no owner.
+TEST_F(XvfbToolbarTree, ToolbarDialogsAnsweredByTheKeyboard) {
+    std::vector<std::uint32_t> headless;
+    USToolBar* bar = nullptr;
+    auto find = [&] { bar = &static_cast<USToolBar&>(form->controls().Item("tbBarra")); };
+    if (!show_twice("FBarra.form", toolbar_form, find, headless)) GTEST_SKIP() << "SDL cannot open the display";
+    win::set_dialog_way_for_testing(win::DialogWay::Own);
+    auto when_up = [&](const char* window_class, std::function<void(win::HWND)> answer) {
+        const bool owned = std::string(window_class) == win::color_dialog_class;
+        win::SetTimer(win::HWND(), 0, 300, [this, owned, window_class, answer](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+            win::KillTimer(win::HWND(), id);
+            const win::HWND h = win::FindWindow(window_class, nullptr);
+            ASSERT_TRUE(h);
+            EXPECT_NE(win::IsWindowEnabled(form->hWnd()), owned) << "an owner is disabled while its dialog is up";
+            answer(h);
+            win::SetTimer(win::HWND(), 0, 20000, [window_class](win::HWND, win::UINT, win::UINT_PTR id2, win::DWORD) {
+                win::KillTimer(win::HWND(), id2);
+                if (win::HWND left = win::FindWindow(window_class, nullptr)) win::PostMessage(left, win::WM_CLOSE, 0, 0);
+            });
+        });
+    };
+    when_up(win::color_dialog_class, [&](win::HWND h) {
+        xdo("key alt+d");
+        ASSERT_TRUE(t::pump_until([&] { return win::color_dialog_state(h)->full_open; }, 3000)) << "Alt+D";
+        xdo("type 255");
+        xdo("key Tab");
+        xdo("type 0");
+        xdo("key Tab");
+        xdo("type 255");
+        ASSERT_TRUE(t::pump_until([&] { return win::color_dialog_state(h)->color == win::RGB(255, 0, 255); }, 3000));
+        xdo("key alt+a");
+        ASSERT_TRUE(t::pump_until([&] { return win::color_dialog_state(h)->custom[0] == win::RGB(255, 0, 255); }, 3000));
+        settle(200);
+        shot("showcolor.png");
+        xdo("key Return");
+    });
+    EXPECT_EQ(bar->ShowColor(bar->hWnd(), 0), static_cast<std::int32_t>(win::RGB(255, 0, 255)));
+    EXPECT_TRUE(win::IsWindowEnabled(form->hWnd())) << "the owner is given back";
+    EXPECT_EQ(bar->custom_colors()[0], win::RGB(255, 0, 255));
+
+    auto font = com::make_ref<com::Font>("Tahoma", 8.25);
+    when_up(win::font_dialog_class, [&](win::HWND h) {
+        EXPECT_EQ(win::font_dialog_state(h)->size_text, "8,2") << "82 tenths (82.5, halves to even)";
+        xdo("type 'Liberation Mono'");
+        xdo("key Tab Down Down");  // the styles: Negrito
+        xdo("key Tab");
+        xdo("type 20");
+        xdo("key alt+u");
+        ASSERT_TRUE(t::pump_until(
+            [&] {
+                auto s = win::font_dialog_state(h);
+                return s->face_text == "Liberation Mono" && s->weight == 700 && s->size_text == "20" && s->underline;
+            },
+            3000));
+        settle(200);
+        shot("showfont.png");
+        xdo("key Return");
+    });
+    EXPECT_TRUE(bar->ShowFont(font));
+    EXPECT_EQ(font->Name(), "Liberation Mono");
+    EXPECT_EQ(font->Size(), 20);
+    EXPECT_TRUE(font->Bold());
+    EXPECT_TRUE(font->Underline());
+    EXPECT_FALSE(font->Italic());
+    // Escape cancels and leaves the font alone.
+    when_up(win::font_dialog_class, [&](win::HWND) { xdo("key Escape"); });
+    EXPECT_FALSE(bar->ShowFont(font));
+    EXPECT_EQ(font->Name(), "Liberation Mono");
+    win::set_dialog_way_for_testing(std::nullopt);
 }
 
 TEST_F(XvfbToolbarTree, TreeExpandsByClicksAndKeysAndScrolls) {
