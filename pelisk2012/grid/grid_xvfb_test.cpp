@@ -1,8 +1,9 @@
 // The grid on a real X server (CTest runs this under xvfb-run through the sdl display), driven
 // as a user drives it with xdotool: a click, a quick double click that opens the editor,
 // typing and Enter, a column divider dragged, the wheel, a rest until a tip shows and a
-// click on the tip; a click on the expand image of a wrapped row. Without an X server the test skips. With PELISK_KEEP_SCREENSHOTS set the
-// screenshots stay in the temporary folder.
+// click on the tip; a click on the expand image of a wrapped row; a bound combo box opened
+// over its cell and picked from. Without an X server the tests skip. With
+// PELISK_KEEP_SCREENSHOTS set the screenshots stay in the temporary folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/base/locale.h"
 #include "platform/display/display.h"
 #include "platform/user/user_testing.h"
+#include "platform/vb/combobox.h"
 #include "platform/vb/form.h"
 
 namespace {
@@ -226,3 +228,46 @@ TEST_F(XvfbGrid, ExpandImageClickedFoldsAndUnfoldsAWrappedRow) {
 }
 
 }  // namespace
+
+// A combo box the host binds to a column: a double click opens it over the cell with its list
+// dropped, a pick by the keys goes into the cell through AfterEdit, as a host writes it.
+TEST_F(XvfbGrid, BoundComboBoxOpensOverTheCellAndItsPickFillsIt) {
+    auto& g = grid();
+    g.Theme(0);
+    g.Redraw(false);
+    for (int i = 0; i < 8; ++i) g.AddItem("Lançamento " + std::to_string(i) + "\t10\tFalse\tok");
+    g.Redraw(true);
+    auto& combo = dynamic_cast<vb::ComboBox&>(form->controls().Add("VB.ComboBox", "cboObs"));
+    combo.AddItem("Banco do Brasil");
+    combo.AddItem("Caixa");
+    combo.Visible(false);
+    g.BindControl(3, com::Ref<com::Object>(&combo));
+    com::ScopedConnection after(g.AfterEdit.connect([&](std::int32_t, std::int32_t, std::string& v, bool&) { v = combo.Text(); }));
+    com::ScopedConnection pick(combo.Click.connect([&] { g.UpdateCell(); }));
+    settle(300);
+    const win::RECT r = g.column_rect(3);
+    move_to(t::screen_point(g.hWnd(), (r.left + r.right) / 2, g.row_top(2) + 5));
+    xdo("click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(t::pump_until([&] { return g.EditPending() && combo.dropped(); }, 5000));
+    settle(400);
+    shot("combo_open.png");
+    // Over the cell: one pixel in from the column's line and the grid's border, as wide as
+    // the cell; the list hangs below it.
+    win::RECT box{}, list{};
+    win::GetWindowRect(combo.hWnd(), &box);
+    win::GetWindowRect(combo.popup(), &list);
+    const win::POINT cell = t::screen_point(g.hWnd(), r.left, g.row_top(2));
+    EXPECT_EQ(box.left, cell.x + g.GridLineWidth() + 1);
+    EXPECT_EQ(box.top, cell.y + 1);
+    EXPECT_EQ(box.right - box.left, r.right - r.left - g.GridLineWidth());
+    EXPECT_EQ(list.top, box.bottom);
+    const auto seen = t::screen_pixels(list.left + 5, list.top + 5, 1, 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0], 0u) << "the list is on the screen";
+    xdo("key Down Down Return");
+    ASSERT_TRUE(t::pump_until([&] { return !g.EditPending(); }, 5000));
+    settle(300);
+    shot("combo_picked.png");
+    EXPECT_EQ(g.CellText(2, 3), "Caixa");
+    EXPECT_FALSE(combo.Visible());
+}
