@@ -12,6 +12,7 @@
 #include <set>
 
 #include "pelisk2012/imaging/image_lists_test_util.h"
+#include "pelisk2012/propertypages/page_test_files.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -21,23 +22,11 @@ using namespace pelisk;
 using pelisk::ppg::ImageListIoResult;
 using image_list_testing::strip_pixel;
 
-void put16(std::string& s, std::uint16_t v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8); }
-void put32(std::string& s, std::uint32_t v) { put16(s, v & 0xFFFF), put16(s, v >> 16); }
+using page_test_files::put32;
 
-// A 24-bit bitmap file of one colour (blue, green, red).
+// A 24-bit bitmap file of one colour.
 std::string bmp_file(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-    std::string s = "BM";
-    const int row = (w * 3 + 3) / 4 * 4;
-    put32(s, static_cast<std::uint32_t>(54 + row * h)), put32(s, 0), put32(s, 54);
-    put32(s, 40), put32(s, static_cast<std::uint32_t>(w)), put32(s, static_cast<std::uint32_t>(h)), put16(s, 1), put16(s, 24);
-    put32(s, 0), put32(s, 0), put32(s, 0), put32(s, 0), put32(s, 0), put32(s, 0);
-    for (int y = 0; y < h; ++y) {
-        std::string line;
-        for (int x = 0; x < w; ++x) line += static_cast<char>(b), line += static_cast<char>(g), line += static_cast<char>(r);
-        line.resize(static_cast<std::size_t>(row), '\0');
-        s += line;
-    }
-    return s;
+    return page_test_files::bmp_file(w, h, std::uint32_t(b) | std::uint32_t(g) << 8 | std::uint32_t(r) << 16);
 }
 
 // A picture record of a binary property file: 24 bytes, the length, the picture's bytes.

@@ -6,6 +6,7 @@
 #include "pelisk2012/propertypages/ppgAlphaImage.h"
 #include "pelisk2012/propertypages/ppgImageList.h"
 #include "pelisk2012/propertypages/ppgLabel.h"
+#include "pelisk2012/propertypages/ppgTab.h"
 #include "pelisk2012/propertypages/ppgUSFlexGrid.h"
 #include "platform/vb/property_page.h"
 
@@ -32,6 +33,7 @@ void register_property_pages() {
     page<ppgAlphaImage>("ppgAlphaImage");
     page<ppgUSFlexGrid>("ppgUSFlexGrid");
     page<ppgImageList>("ppgImageList");
+    page<ppgTab>("ppgTab");
     vb::register_property_pages("USLabel", {"ppgLabel"});
     vb::register_property_pages("USButton", {"ppgButton"});
     vb::register_property_pages("USGroupBox", {"ppgGroupBox"});
@@ -39,6 +41,7 @@ void register_property_pages() {
     vb::register_property_pages("USAlphaImage", {"ppgAlphaImage"});
     vb::register_property_pages("USPictureLCD", {"ppgPictureLCD1", "ppgPictureLCD2"});
     vb::register_property_pages("USImageList", {"ppgImageList"});
+    vb::register_property_pages("USTab", {"ppgTab"});
 }
 
 }  // namespace pelisk
