@@ -41,25 +41,30 @@ pelisk::USCheckBox& marca(vb::Form& f, const char* nome) {
 }
 
 // Address, phones and e-mails: the same boxes and columns on the account and contact screens.
-void preencher_contato(vb::Form& f, ado::Recordset& rs) {
-    auto cx = [&](const char* n) -> pelisk::USTextBoxEx& { return dynamic_cast<pelisk::USTextBoxEx&>(f.controls().Item(n)); };
-    cx("txtCep").Text(TextoCampo(rs.Fields("C_CEP")));
-    cx("txtEndereco").Text(TextoCampo(rs.Fields("C_ENDERECO")));
-    cx("txtComplemento").Text(TextoCampo(rs.Fields("C_COMPLEMENTO")));
-    cx("txtBairro").Text(TextoCampo(rs.Fields("C_BAIRRO")));
-    cx("txtMunicipio").Text(TextoCampo(rs.Fields("C_MUNICIPIO")));
-    dar_texto(dynamic_cast<pelisk::USComboBox&>(f.controls().Item("txtUf")), TextoCampo(rs.Fields("C_UF")));
+// A text box of the form from its column, as one step of a load.
+void texto_da_coluna(vb::Form& f, ado::Recordset& rs, PassosDeCarga& passo, const std::string& caixa,
+                     const std::string& coluna) {
+    passo([&] { dynamic_cast<pelisk::USTextBoxEx&>(f.controls().Item(caixa)).Text(TextoCampo(rs.Fields(coluna))); });
+}
+
+void preencher_contato(vb::Form& f, ado::Recordset& rs, PassosDeCarga& passo) {
+    texto_da_coluna(f, rs, passo, "txtCep", "C_CEP");
+    texto_da_coluna(f, rs, passo, "txtEndereco", "C_ENDERECO");
+    texto_da_coluna(f, rs, passo, "txtComplemento", "C_COMPLEMENTO");
+    texto_da_coluna(f, rs, passo, "txtBairro", "C_BAIRRO");
+    texto_da_coluna(f, rs, passo, "txtMunicipio", "C_MUNICIPIO");
+    passo([&] { dar_texto(dynamic_cast<pelisk::USComboBox&>(f.controls().Item("txtUf")), TextoCampo(rs.Fields("C_UF"))); });
     for (int n = 1; n <= 4; ++n) {
         std::string s = std::to_string(n);
-        cx(("txtTelefone" + s).c_str()).Text(TextoCampo(rs.Fields("C_TELEFONE" + s)));
-        cx(("txtRamal" + s).c_str()).Text(TextoCampo(rs.Fields("C_RAMAL" + s)));
-        cx(("txtObsTelefone" + s).c_str()).Text(TextoCampo(rs.Fields("C_OBSTELEFONE" + s)));
+        texto_da_coluna(f, rs, passo, "txtTelefone" + s, "C_TELEFONE" + s);
+        texto_da_coluna(f, rs, passo, "txtRamal" + s, "C_RAMAL" + s);
+        texto_da_coluna(f, rs, passo, "txtObsTelefone" + s, "C_OBSTELEFONE" + s);
     }
-    cx("txtEmail1").Text(TextoCampo(rs.Fields("C_EMAIL1")));
-    cx("txtObsEmail1").Text(TextoCampo(rs.Fields("C_OBS_EMAIL1")));
-    cx("txtEmail2").Text(TextoCampo(rs.Fields("C_EMAIL2")));
-    cx("txtObsEmail2").Text(TextoCampo(rs.Fields("C_OBS_EMAIL2")));
-    marca(f, "txtInativo").Value(static_cast<std::int16_t>(NumeroCampo(rs.Fields("C_INATIVO"))));
+    texto_da_coluna(f, rs, passo, "txtEmail1", "C_EMAIL1");
+    texto_da_coluna(f, rs, passo, "txtObsEmail1", "C_OBS_EMAIL1");
+    texto_da_coluna(f, rs, passo, "txtEmail2", "C_EMAIL2");
+    texto_da_coluna(f, rs, passo, "txtObsEmail2", "C_OBS_EMAIL2");
+    passo([&] { marca(f, "txtInativo").Value(static_cast<std::int16_t>(NumeroCampo(rs.Fields("C_INATIVO")))); });
 }
 
 }  // namespace
@@ -144,17 +149,17 @@ void FCadContas::carregar() {
     for (const char* n : {"txtNome", "txtEmail1", "txtEmail2"}) ligar_balao(caixa(n));
 }
 
-void FCadContas::preencher(ado::Recordset& rs) {
-    setItemIndexByData(lista("txtTipo"), NumeroCampo(rs.Fields("C_CODTCT"), -1));
-    caixa("txtNome").Text(TextoCampo(rs.Fields("C_NOME")));
-    setItemIndexByData(lista("txtBanco"), NumeroCampo(rs.Fields("C_CODBAN"), -1));
-    caixa("txtAgencia").Text(TextoCampo(rs.Fields("C_AGENCIA")));
-    caixa("txtContaCartao").Text(TextoCampo(rs.Fields("C_CONTA_CARTAO")));
-    caixa("txtNomeImpressoCartao").Text(TextoCampo(rs.Fields("C_NOME_IMPRESSO_CARTAO")));
-    caixa("txtLimite").Text(NuloParaVazio(rs.Fields("C_LIMITE").Value()));
-    caixa("txtVencimentoLimite").Text(data_da_coluna(rs.Fields("C_VENCIMENTO_LIMITE")));
-    preencher_contato(*this, rs);
-    marca(*this, "txtContaPadrao").Value(static_cast<std::int16_t>(NumeroCampo(rs.Fields("C_CONTA_PADRAO"))));
+void FCadContas::preencher(ado::Recordset& rs, PassosDeCarga& passo) {
+    passo([&] { setItemIndexByData(lista("txtTipo"), NumeroCampo(rs.Fields("C_CODTCT"), -1)); });
+    texto_da_coluna(*this, rs, passo, "txtNome", "C_NOME");
+    passo([&] { setItemIndexByData(lista("txtBanco"), NumeroCampo(rs.Fields("C_CODBAN"), -1)); });
+    texto_da_coluna(*this, rs, passo, "txtAgencia", "C_AGENCIA");
+    texto_da_coluna(*this, rs, passo, "txtContaCartao", "C_CONTA_CARTAO");
+    texto_da_coluna(*this, rs, passo, "txtNomeImpressoCartao", "C_NOME_IMPRESSO_CARTAO");
+    passo([&] { caixa("txtLimite").Text(NuloParaVazio(rs.Fields("C_LIMITE").Value())); });
+    passo([&] { caixa("txtVencimentoLimite").Text(data_da_coluna(rs.Fields("C_VENCIMENTO_LIMITE"))); });
+    preencher_contato(*this, rs, passo);
+    passo([&] { marca(*this, "txtContaPadrao").Value(static_cast<std::int16_t>(NumeroCampo(rs.Fields("C_CONTA_PADRAO")))); });
 }
 
 bool FCadContas::conferir() {
@@ -265,18 +270,18 @@ void FCadContatos::AlterarmascaraCPFCNPJ() {
     passo("AlterarmascaraCPFCNPJ", [&] { AlterarLayoutPessoa(*this); });
 }
 
-void FCadContatos::preencher(ado::Recordset& rs) {
+void FCadContatos::preencher(ado::Recordset& rs, PassosDeCarga& passo) {
     // Mask and captions first, so the number is laid into the right mask.
-    dar_texto(lista("txtTipoPessoa"), TextoCampo(rs.Fields("C_TIPO_PESSOA")));
-    AlterarmascaraCPFCNPJ();
-    setItemIndexByData(lista("txtGrupo"), NumeroCampo(rs.Fields("C_GRUPO"), -1));
-    caixa("txtNome").Text(TextoCampo(rs.Fields("C_NOME")));
-    caixa("txtCPFCNPJ").Text(TextoCampo(rs.Fields("C_CPF_CNPJ")));
-    caixa("txtRGIE").Text(TextoCampo(rs.Fields("C_RG_IE")));
-    caixa("txtNascimento").Text(data_da_coluna(rs.Fields("C_NASCIMENTO")));
-    setItemIndexByData(lista("txtSexo"), NumeroCampo(rs.Fields("C_SEXO"), -1));
-    setItemIndexByData(lista("txtPotencial"), NumeroCampo(rs.Fields("C_POTENCIAL"), -1));
-    preencher_contato(*this, rs);
+    passo([&] { dar_texto(lista("txtTipoPessoa"), TextoCampo(rs.Fields("C_TIPO_PESSOA"))); });
+    passo([&] { AlterarmascaraCPFCNPJ(); });
+    passo([&] { setItemIndexByData(lista("txtGrupo"), NumeroCampo(rs.Fields("C_GRUPO"), -1)); });
+    texto_da_coluna(*this, rs, passo, "txtNome", "C_NOME");
+    texto_da_coluna(*this, rs, passo, "txtCPFCNPJ", "C_CPF_CNPJ");
+    texto_da_coluna(*this, rs, passo, "txtRGIE", "C_RG_IE");
+    passo([&] { caixa("txtNascimento").Text(data_da_coluna(rs.Fields("C_NASCIMENTO"))); });
+    passo([&] { setItemIndexByData(lista("txtSexo"), NumeroCampo(rs.Fields("C_SEXO"), -1)); });
+    passo([&] { setItemIndexByData(lista("txtPotencial"), NumeroCampo(rs.Fields("C_POTENCIAL"), -1)); });
+    preencher_contato(*this, rs, passo);
 }
 
 bool FCadContatos::conferir() {
@@ -343,15 +348,17 @@ void FCadUsuarios::carregar() {
     for (const char* n : {"txtNome", "txtLogin", "txtSenha"}) ligar_balao(caixa(n));
 }
 
-void FCadUsuarios::preencher(ado::Recordset& rs) {
-    caixa("txtNome").Text(TextoCampo(rs.Fields("C_NOME")));
-    caixa("txtLogin").Text(TextoCampo(rs.Fields("C_LOGIN")));
+void FCadUsuarios::preencher(ado::Recordset& rs, PassosDeCarga& passo) {
+    texto_da_coluna(*this, rs, passo, "txtNome", "C_NOME");
+    texto_da_coluna(*this, rs, passo, "txtLogin", "C_LOGIN");
     // The stored password is a hash: the box stays blank, and blank keeps it.
-    caixa("txtSenha").Text("");
-    auto& adm = marca(*this, "txtAdministradorSistema");
-    adm.Value(static_cast<std::int16_t>(NumeroCampo(rs.Fields("C_PERMITIR_CADASTRAR_USUARIOS"))));
-    adm.Enabled(codigo_ != 1 && codigo_ >= 2 && TotalUsuarios() >= 1);
-    caixa("txtDicaSenha").Text(TextoCampo(rs.Fields("C_DICA_SENHA")));
+    passo([&] { caixa("txtSenha").Text(""); });
+    passo([&] {
+        marca(*this, "txtAdministradorSistema")
+            .Value(static_cast<std::int16_t>(NumeroCampo(rs.Fields("C_PERMITIR_CADASTRAR_USUARIOS"))));
+    });
+    passo([&] { marca(*this, "txtAdministradorSistema").Enabled(codigo_ != 1 && codigo_ >= 2 && TotalUsuarios() >= 1); });
+    texto_da_coluna(*this, rs, passo, "txtDicaSenha", "C_DICA_SENHA");
 }
 
 bool FCadUsuarios::conferir() {

@@ -32,7 +32,7 @@ public:
 protected:
     void soltar_instancia() override { Soltar(); }
     void carregar() override;
-    void preencher(ado::Recordset& rs) override;
+    void preencher(ado::Recordset& rs, PassosDeCarga& passo) override;
     bool conferir() override;
     bool gravar(ado::Recordset& rs) override;
     void depois_de_gravar() override;
@@ -61,7 +61,7 @@ public:
 protected:
     void soltar_instancia() override { Soltar(); }
     void carregar() override;
-    void preencher(ado::Recordset& rs) override;
+    void preencher(ado::Recordset& rs, PassosDeCarga& passo) override;
     bool conferir() override;
     bool gravar(ado::Recordset& rs) override;
     vb::Control& primeiro_campo() override;
@@ -86,7 +86,7 @@ public:
 protected:
     void soltar_instancia() override { Soltar(); }
     void carregar() override;
-    void preencher(ado::Recordset& rs) override;
+    void preencher(ado::Recordset& rs, PassosDeCarga& passo) override;
     bool conferir() override;
     bool gravar(ado::Recordset& rs) override;
     bool enviar(ado::Recordset& rs) override;

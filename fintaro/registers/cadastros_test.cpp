@@ -4,6 +4,7 @@
 #include "fintaro/registers/cadastro_fixture.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/listas.h"
+#include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/senha.h"
@@ -527,6 +528,69 @@ TEST_F(Registros, BadInputIsStoredExactlyOrRefusedWithABalloon) {
             EXPECT_EQ(um(std::string("SELECT ") + c.coluna + " FROM tbl_contas WHERE C_CODCTA=" + std::to_string(f.Codigo())),
                       vb::Trim(c.texto));
         }
+    }
+}
+
+// ---- loading ------------------------------------------------------------------------------------
+
+// A column the load cannot read (dropped here) fails its own field only: the fields after it
+// are loaded all the same, and the load then reports its failure under its label.
+TEST_F(Registros, ALoadGoesOnFieldByFieldAndReportsAtTheEnd) {
+    const std::string cs = abrir_base("fintaro_carga");
+    tipos_e_contas();
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_CODTCT, C_NOME, C_AGENCIA, C_CONTA_CARTAO, C_EMAIL1, C_INATIVO) "
+        "VALUES (5, 1, 'Conta', '0001', '777', 'c@x.com', 1)");
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_TIPO_PESSOA, C_GRUPO, C_NOME, C_RG_IE, C_BAIRRO, C_EMAIL2) "
+        "VALUES (6, 'PF', 1, 'Contato', 'MG-1', 'Centro', 'k@x.com')");
+    sql("INSERT INTO tbl_usuarios (C_CODUSU, C_NOME, C_LOGIN, C_SENHA, C_DICA_SENHA) VALUES (7, 'Ana', 'ana', 'x', 'gato')");
+    struct Caso {
+        const char* nome;
+        std::function<CadastroRegistro&()> abrir;
+        std::int32_t chave;
+        std::vector<std::string> sem;  // the columns taken away
+        std::vector<std::pair<const char*, const char*>> depois;  // boxes after them, as loaded
+        const char* rotulo;
+    };
+    const Caso casos[] = {
+        {"contas", [&]() -> CadastroRegistro& { return contas(); }, 5, {"tbl_contas.C_NOME", "tbl_contas.C_CEP"},
+         {{"txtAgencia", "0001"}, {"txtContaCartao", "777"}, {"txtEmail1", "c@x.com"}}, "CarregarTbl(5,False)"},
+        {"contatos", [&]() -> CadastroRegistro& { return contatos(); }, 6, {"tbl_contatos.C_NOME"},
+         {{"txtRGIE", "MG-1"}, {"txtBairro", "Centro"}, {"txtEmail2", "k@x.com"}}, "CarregarTbl(6,False)"},
+        {"usuarios", [&]() -> CadastroRegistro& { return usuarios(); }, 7, {"tbl_usuarios.C_LOGIN"},
+         {{"txtNome", "Ana"}, {"txtDicaSenha", "gato"}}, "CarregarTbl(7)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (!ConexaoDb) {  // the handler of the case before closed it
+            ConexaoDb = vb::Ref<ado::Connection>(new ado::Connection());
+            ConexaoDb->CursorLocation = ado::adUseClient;
+            ConexaoDb->Open(cs);
+        }
+        for (const auto& coluna : c.sem) {
+            auto ponto = coluna.find('.');
+            sql("ALTER TABLE " + coluna.substr(0, ponto) + " DROP COLUMN " + coluna.substr(ponto + 1));
+        }
+        CadastroRegistro& f = c.abrir();
+        // The handler closes every form: what the form held is read when it is called.
+        std::vector<std::string> lidos;
+        std::int32_t codigo = 0;
+        manutencao().CapturarTela = [&] {
+            codigo = f.Codigo();
+            for (const auto& [nome_caixa, texto] : c.depois) lidos.push_back(caixa(f, nome_caixa).Text());
+            return std::string();
+        };
+        mensagens_.clear();
+        finais_ = 0;
+        f.CarregarTbl(c.chave);
+        manutencao().CapturarTela = nullptr;
+        EXPECT_EQ(finais_, 1);
+        EXPECT_EQ(codigo, c.chave);
+        ASSERT_EQ(lidos.size(), c.depois.size());
+        for (std::size_t i = 0; i < lidos.size(); ++i) EXPECT_EQ(lidos[i], c.depois[i].second) << c.depois[i].first;
+        std::string dito = FinalizarSemPerguntar;
+        for (const auto& m : mensagens_) dito += m.prompt;
+        EXPECT_NE(dito.find(c.rotulo), std::string::npos) << dito;
+        FinalizarSemPerguntar.clear();
     }
 }
 

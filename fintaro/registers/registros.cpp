@@ -266,24 +266,18 @@ std::string CadastroRegistro::rotulo_carregar(std::int32_t n) const {
 }
 
 void CadastroRegistro::CarregarTbl(std::int32_t n) {
-    // Every step runs; the last failure is reported at the end.
-    std::optional<vb::Error> falha;
-    auto guarda = [&](const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const vb::Error& e) {
-            falha = e;
-        }
-    };
+    // Every step runs, each field on its own; the last failure is reported at the end.
+    PassosDeCarga passo;
     FecharBalao();
     vb::Ref<ado::Recordset> rs;
-    guarda([&] { rs = Executar({std::string("Select * From ") + tabela_ + " Where " + chave_ + "=?", {n}}); });
+    passo([&] { rs = Executar({std::string("Select * From ") + tabela_ + " Where " + chave_ + "=?", {n}}); });
     if (rs && !rs->EOF_()) {
-        guarda([&] { codigo_ = NumeroCampo(rs->Fields(chave_)); });
-        guarda([&] { preencher(*rs); });
-        guarda([&] { DefinirFoco(primeiro_campo()); });
+        passo([&] { codigo_ = NumeroCampo(rs->Fields(chave_)); });
+        preencher(*rs, passo);
+        passo([&] { DefinirFoco(primeiro_campo()); });
     }
-    if (falha) TratarErro(Name(), rotulo_carregar(n), falha->number(), falha->description(), 0);
+    if (const auto& falha = passo.falha())
+        TratarErro(Name(), rotulo_carregar(n), falha->number(), falha->description(), 0);
 }
 
 bool CadastroRegistro::enviar(ado::Recordset& rs) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "fintaro/registers/cadastro.h"
+#include "platform/base/error.h"
 #include "fintaro/startup/modGlobal.h"
 
 namespace fintaro {
@@ -113,6 +114,24 @@ protected:
 
 // ---- record registers: accounts, contacts, users ------------------------------------------------
 
+// The steps of a record's load: each runs even after one before it failed; the last failure
+// is kept and reported when the load is over.
+class PassosDeCarga {
+public:
+    template <class F>
+    void operator()(F&& passo) {
+        try {
+            passo();
+        } catch (const vb::Error& e) {
+            falha_ = e;
+        }
+    }
+    const std::optional<vb::Error>& falha() const { return falha_; }
+
+private:
+    std::optional<vb::Error> falha_;
+};
+
 class CadastroRegistro : public Cadastro {
 public:
     bool Exibindo() const { return exibindo_; }
@@ -128,7 +147,8 @@ protected:
 
     // The form's own load steps (its combo boxes).
     virtual void carregar() {}
-    virtual void preencher(ado::Recordset& rs) = 0;
+    // Each control from its column, one step each.
+    virtual void preencher(ado::Recordset& rs, PassosDeCarga& passo) = 0;
     // The checks before the save; false after a balloon.
     virtual bool conferir() = 0;
     // Assigns the columns; false when a value was refused (nothing is then saved).
