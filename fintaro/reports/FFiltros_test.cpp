@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "fintaro/registers/listas.h"
 #include "fintaro/reports/reports_testing.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modCombo.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/data/connection.h"
 #include "platform/system/common_dialogs.h"
+#include "platform/user/user.h"
+#include "platform/vb/runtime.h"
 
 using Filtros = fintaro::testing::RelatoriosTest;
 using fintaro::ConexaoDb;
@@ -142,4 +146,167 @@ TEST_F(Filtros, ListFormsEscapeAndReport) {
     EXPECT_NE(mensagens_[0].prompt.find("nenhum cliente"), std::string::npos);
     f->Unload();
     EXPECT_FALSE(fintaro::FFiltroClientesImp::Instancia());
+}
+
+// ---- the pick buttons and the modal showing --------------------------------------------------
+
+namespace {
+
+// The list shown modally acts as the user: a search, then a double-click on the row of `chave`
+// (0: the close box, choosing nothing).
+struct Escolha {
+    std::vector<std::string> listas;  // the lists that showed, by name
+    std::int16_t grupo = -1;           // the contact list's group
+    std::int32_t chave = 0;
+};
+
+void escolher_na_lista(Escolha& e, vb::Form& f) {
+    e.listas.push_back(f.Name());
+    auto& lista = dynamic_cast<fintaro::ListaConsulta&>(f);
+    if (auto* contatos = dynamic_cast<fintaro::FFiltroContatos*>(&f)) e.grupo = contatos->Grupo();
+    if (e.chave == 0) return;
+    lista.Pesquisar();
+    auto& g = lista.GridConsulta();
+    for (std::int32_t i = 0; i < g.ListCount(); ++i)
+        if (g.RowData(i) == e.chave) {
+            g.Row(i);
+            g.DblClick.raise();
+            return;
+        }
+    ADD_FAILURE() << f.Name() << " does not list " << e.chave;
+}
+
+pelisk::USComboBox& combo_de(vb::Form& f, const char* nome) {
+    return *dynamic_cast<pelisk::USComboBox*>(f.controls().find(nome));
+}
+
+}  // namespace
+
+TEST_F(Filtros, PickButtonsChooseFromTheirListsIntoTheirCombos) {
+    abrir_base("rel_filtros4");
+    dados();
+    ConexaoDb->Execute("INSERT INTO tbl_contatos (C_CODCON, C_GRUPO, C_NOME) VALUES (3,1,'Bia'),(4,2,'Loja')");
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_CODTCT, C_NOME, C_INATIVO) VALUES (9,1,'Velha',1)");
+    struct Caso {
+        const char* nome;
+        std::function<vb::Form&()> abrir;
+        int botao;
+        const char* lista;
+        const char* combo;
+        std::int32_t chave;
+        std::int16_t grupo;  // -1: not the contact list
+    };
+    auto demonstrativo = [](auto& f) -> vb::Form& {
+        f.Preparar(0);
+        f.Load();
+        return f;
+    };
+    const Caso casos[] = {
+        {"despesas: conta", [&]() -> vb::Form& { return demonstrativo(fintaro::FFiltroDespesasImp::Obter()); }, 3,
+         "FFiltroContas", "txtConta", 2, -1},
+        {"despesas: fornecedor", [&]() -> vb::Form& { return demonstrativo(fintaro::FFiltroDespesasImp::Obter()); }, 4,
+         "FFiltroContatos", "txtContato", 4, 2},
+        {"despesas: categoria", [&]() -> vb::Form& { return demonstrativo(fintaro::FFiltroDespesasImp::Obter()); }, 5,
+         "FListaCategorias", "txtCategoria", 2, -1},
+        {"receitas: cliente", [&]() -> vb::Form& { return demonstrativo(fintaro::FFiltroReceitasImp::Obter()); }, 4,
+         "FFiltroContatos", "txtContato", 3, 1},
+        {"receitas e despesas: conta",
+         [&]() -> vb::Form& { return demonstrativo(fintaro::FFiltroReceitasDespesasImp::Obter()); }, 3, "FFiltroContas",
+         "txtConta", 1, -1},
+        {"receitas e despesas: categoria",
+         [&]() -> vb::Form& { return demonstrativo(fintaro::FFiltroReceitasDespesasImp::Obter()); }, 4,
+         "FListaCategorias", "txtCategoria", 1, -1},
+        {"transferências: origem",
+         [&]() -> vb::Form& { return demonstrativo(fintaro::FFiltroTransferenciasImp::Obter()); }, 3, "FFiltroContas",
+         "txtContaOri", 2, -1},
+        {"transferências: destino",
+         [&]() -> vb::Form& { return demonstrativo(fintaro::FFiltroTransferenciasImp::Obter()); }, 4, "FFiltroContas",
+         "txtContaDes", 1, -1},
+        {"contas: banco",
+         [&]() -> vb::Form& {
+             fintaro::FFiltroContasImp::Mostrar();
+             return *fintaro::FFiltroContasImp::Instancia();
+         },
+         3, "FListaBancos", "txtBanco", 341, -1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        vb::Form& f = c.abrir();
+        auto& alvo = combo_de(f, c.combo);
+        auto clicar = [&](int botao) {
+            if (auto* d = dynamic_cast<fintaro::FFiltroRelatorio*>(&f)) d->USBtn_Click(botao);
+        };
+        ASSERT_EQ(alvo.CurrentItemData(), 0) << "starts on \"-\"";
+        // A row chosen: the combo selects its key, and the list's instance is gone.
+        Escolha e{{}, -1, c.chave};
+        fintaro::AoMostrarModal = [&](vb::Form& lista) { escolher_na_lista(e, lista); };
+        clicar(c.botao);
+        EXPECT_EQ(e.listas, std::vector<std::string>{c.lista});
+        EXPECT_EQ(e.grupo, c.grupo);
+        EXPECT_EQ(alvo.CurrentItemData(), c.chave);
+        // Closed without a choice: the selection stays.
+        e = {{}, -1, 0};
+        clicar(c.botao);
+        EXPECT_EQ(e.listas.size(), 1u);
+        EXPECT_EQ(alvo.CurrentItemData(), c.chave);
+        fintaro::AoMostrarModal = nullptr;
+        f.Unload();
+    }
+    // An inactive account is found by the search list but not held by the combo: the
+    // selection stays as it was.
+    auto& f = fintaro::FFiltroDespesasImp::Obter();
+    demonstrativo(f);
+    Escolha e{{}, -1, 9};
+    fintaro::AoMostrarModal = [&](vb::Form& lista) { escolher_na_lista(e, lista); };
+    f.USBtn_Click(3);
+    EXPECT_EQ(combo_de(f, "txtConta").CurrentItemData(), 0);
+    // A list open already (from the main window, say) is not shown again.
+    fintaro::Slot<fintaro::FFiltroContas>::obter().Show(0);
+    e = {{}, -1, 2};
+    f.USBtn_Click(3);
+    EXPECT_TRUE(e.listas.empty());
+    EXPECT_EQ(combo_de(f, "txtConta").CurrentItemData(), 0);
+    fintaro::AoMostrarModal = nullptr;
+    fintaro::Slot<fintaro::FFiltroContas>::obter().Unload();
+    fintaro::FFiltroContas::Soltar();
+    f.Unload();
+}
+
+// Exibir shows the filter modally without an owner and returns when it closes; while it is
+// up the pointer is the default again and the user prints from it.
+TEST_F(Filtros, ExibirShowsModallyAndReturnsWhenTheFormCloses) {
+    abrir_base("rel_filtros5");
+    dados();
+    modelo_vazio("Demonstrativo de receitas agrupado por contas");
+    auto& f = fintaro::FFiltroReceitasImp::Obter();
+    com::Ref<vb::Form> manter(&f);
+    bool visto = false;
+    vb::Form* modal = nullptr;
+    win::HWND dono{};
+    int ponteiro = -1;
+    std::string legenda;
+    win::UINT_PTR t = win::SetTimer(win::HWND{}, 0, 30, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        if (visto || !f.loaded()) return;
+        visto = true;
+        modal = vb::modal_form();
+        dono = win::GetWindow(f.hWnd(), win::GW_OWNER);
+        ponteiro = static_cast<int>(vb::Screen().MousePointer);
+        legenda = dynamic_cast<pelisk::USForm*>(f.controls().find("Formulario"))->Caption();
+        EXPECT_TRUE(f.Carregado());
+        f.USBtn_Click(0);  // print
+        f.USBtn_Click(2);  // "&Sair"
+    });
+    vb::Screen().MousePointer = 13;  // as the statement menu leaves it
+    f.Exibir(1);
+    win::KillTimer(win::HWND{}, t);
+    ASSERT_TRUE(visto) << "the form never showed";
+    EXPECT_EQ(modal, &f);
+    EXPECT_FALSE(dono);
+    EXPECT_EQ(ponteiro, 0);
+    EXPECT_EQ(legenda, "Imprimir - Demonstrativo de receitas agrupado por contas");
+    EXPECT_EQ(f.Agrupamento(), 1);
+    EXPECT_FALSE(f.loaded());
+    EXPECT_FALSE(fintaro::FFiltroReceitasImp::Instancia()) << "released on unload";
+    EXPECT_EQ(sql_recebida(gravador_), fintaro::ConsultaBaseDemonstrativo(Demonstrativo::Receitas) +
+                                           fintaro::OrdemDemonstrativo(Demonstrativo::Receitas, 1, false));
 }
