@@ -6,9 +6,11 @@
 #include <limits>
 
 #include "pelisk2012/frame/USImageList.h"
+#include "pelisk2012/propertypages/imagelist_io.h"
 #include "pelisk2012/propertypages/ppgImageList.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
+#include "platform/system/common_dialogs.h"
 #include "platform/user/menu.h"
 #include "platform/vb/buttons.h"
 #include "platform/vb/combobox.h"
@@ -257,6 +259,59 @@ void ppgImageList::cmdImportExport_Click() {
         lists->Compression(!lists->Compression());
         return;
     }
+    if (id == 100 || id == 110) {
+        win::BROWSEINFO bi;
+        bi.hwndOwner = hWnd();
+        bi.lpszTitle = "Select Target Folder";
+        bi.ulFlags = win::BIF_RETURNONLYFSDIRS;
+        win::PIDLIST_ABSOLUTE chosen = win::SHBrowseForFolder(&bi);
+        Refresh();
+        if (!chosen) return;
+        std::string folder;
+        const bool read = win::SHGetPathFromIDList(chosen, &folder);
+        win::CoTaskMemFree(chosen);
+        if (!read) {
+            ShowMessage(ppg::text_folder_failed, 0, btn_ok, btn_none, btn_none);
+            return;
+        }
+        std::vector<std::string> keys;
+        vb::ComboBox& combo = cboKey();
+        if (id == 100) keys.push_back(combo.Text());
+        else
+            for (int i = 0; i <= combo.ListCount() - 2; ++i) keys.push_back(combo.List(i));
+        const ppg::ImageListIoResult r = ppg::ExportImageLists(*lists, keys, folder);
+        ShowMessage(r.message, 0, btn_ok, btn_none, btn_none);
+        return;
+    }
+    if (id != 200 && id != 210) return;
+    FileDialogRecord record;
+    record.filter = id == 200 ? "Image List Exports|*.tIQ|All Files|*.*"
+                              : "VB Forms|*.frm|VB User Controls|*.ctl|Forms|*.form|All Files|*.*";
+    record.title = "Select ImageList Source";
+    record.capacity = 256;
+    // File must exist, explorer style, long names, sizing border, not added to the recent
+    // documents.
+    record.flags = 0x02A81000u;
+    std::string path;
+    try {
+        path = ShowFileDialog(record, true);
+    } catch (const vb::Error& e) {
+        report(e);
+        return;
+    }
+    if (path.empty()) return;
+    const ppg::ImageListIoResult r =
+        id == 200 ? ppg::ImportImageListFile(*lists, path) : ppg::ImportFormSource(*lists, path);
+    if (!r.ok || !r.list) {
+        ShowMessage(r.message, 0, btn_ok, btn_none, btn_none);
+        return;
+    }
+    if (CurrentList) CurrentList->Images()->BackupImages(3);
+    CurrentList = r.list;
+    CurrentList->Images()->BackupImages(1);
+    EditedControl->UpdateLists();
+    ImmediateChange();
+    ShowMessage(r.message, 7, btn_ok, btn_none, btn_none);
 }
 
 }  // namespace pelisk

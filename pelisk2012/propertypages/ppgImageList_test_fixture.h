@@ -24,6 +24,7 @@
 #include "platform/vb/buttons.h"
 #include "platform/vb/combobox.h"
 #include "platform/vb/form.h"
+#include "platform/vb/form_file.h"
 #include "platform/vb/hscrollbar.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/textbox.h"
