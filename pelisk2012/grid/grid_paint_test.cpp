@@ -156,6 +156,19 @@ TEST_F(GridPixels, OfficeThemesDrawTheirOwnLooks) {
         EXPECT_EQ(px(g, (c1.left + c1.right) / 2, caption + 1), k.gradient_top);
         EXPECT_GT(count(g, win::RECT{0, caption, 640, g.rows_top()}, g.ForeColorHeader()), 0);
         EXPECT_EQ(px(g, 0, 200), k.border);
+        // Progress bars run from white at the top to the theme's bar colour at the bottom.
+        {
+            const win::RECT c3 = g.column_rect(3);
+            const int top5 = g.row_top(5), h5 = static_cast<int>(g.RowHeight(5));
+            const win::COLORREF high = px(g, c3.left + 20, top5 + 2), low = px(g, c3.left + 20, top5 + h5 - 2);
+            const win::COLORREF want = g.ProgressBarColor2();
+            for (int shift : {0, 8, 16}) {
+                const int end = static_cast<int>((want >> shift) & 0xFF), span = 0xFF - end;
+                EXPECT_LE(0xFF - static_cast<int>((high >> shift) & 0xFF), span / 4 + 2) << "near white on top";
+                EXPECT_LE(std::abs(static_cast<int>((low >> shift) & 0xFF) - end), span / 4 + 2)
+                    << "near the bar colour " << std::hex << want << " at the bottom";
+            }
+        }
         // The selected row 4 (not current): a vertical gradient from the selection colour to
         // the background in the Office themes, between the two selection colours otherwise;
         // the Office band also covers the next row's top line.
@@ -262,9 +275,13 @@ TEST_F(GridPixels, FrozenColumnsAndTheDoubleLine) {
         return n;
     };
     const int x3 = w0 + g.column_pixel_width(2);
-    EXPECT_EQ(line_width(x3), 1);
-    EXPECT_GT(line_width(w0), line_width(x3)) << "the first line after the frozen columns is twice as wide";
     EXPECT_NE(px(g, 20, g.row_top(1)), line) << "vertical lines only: no row line";
+    for (std::int32_t width : {1, 2}) {
+        SCOPED_TRACE(width);
+        g.GridLineWidth(width);
+        EXPECT_EQ(line_width(x3), width);
+        EXPECT_EQ(line_width(w0), 2 * width) << "the first line after the frozen columns is twice as wide";
+    }
 }
 
 TEST_F(GridPixels, SelectionLooks) {
