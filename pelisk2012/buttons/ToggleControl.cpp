@@ -2,6 +2,7 @@
 
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/platform_helpers.h"
+#include "pelisk2012/foundation/pointer_watch.h"
 #include "platform/base/numeric.h"
 #include "platform/base/vbstring.h"
 #include "platform/gdi/text_flags.h"
@@ -63,39 +64,6 @@ void ToggleControl::Font(com::Ref<com::Font> f) {
     repaint_normal();
 }
 
-bool ToggleControl::FontBold() const { return Font() && Font()->Bold(); }
-void ToggleControl::FontBold(bool v) {
-    if (Font()) Font()->Bold(v);
-    notify("FontBold");
-    repaint_normal();
-}
-bool ToggleControl::FontItalic() const { return Font() && Font()->Italic(); }
-void ToggleControl::FontItalic(bool v) {
-    if (Font()) Font()->Italic(v);
-    notify("FontItalic");
-    repaint_normal();
-}
-std::int16_t ToggleControl::FontSize() const {
-    return Font() ? vb::to_int16(static_cast<double>(Font()->Size())) : std::int16_t{0};
-}
-void ToggleControl::FontSize(std::int16_t v) {
-    if (Font()) Font()->Size(static_cast<float>(v));
-    notify("FontSize");
-    repaint_normal();
-}
-bool ToggleControl::FontUnderline() const { return Font() && Font()->Underline(); }
-void ToggleControl::FontUnderline(bool v) {
-    if (Font()) Font()->Underline(v);
-    notify("FontUnderline");
-    repaint_normal();
-}
-bool ToggleControl::FontStrikeThru() const { return Font() && Font()->Strikethrough(); }
-void ToggleControl::FontStrikeThru(bool v) {
-    if (Font()) Font()->Strikethrough(v);
-    notify("FontStrikethru");
-    repaint_normal();
-}
-
 void ToggleControl::ForeColor(std::uint32_t v) {
     vb::UserControl::ForeColor(v);
     notify("ForeColor");
@@ -152,12 +120,7 @@ void ToggleControl::UserControl_ReadProperties(com::PropertyBag& bag) {
     step([&] { vb::UserControl::MouseIcon(bag.read_picture("MouseIcon")); });
     read_value(bag);
     if (user_mode_) {
-        step([&] {
-            sub_ = com::make_ref<cSelfSub>();
-            sub_->sc_Subclass(hWnd(), 0, 1, this, false);
-            sub_->sc_AddMsg(hWnd(), win::WM_MOUSELEAVE, eMsgWhen::MSG_AFTER);
-            subclassed_ = true;
-        });
+        leave_.start(hWnd(), this);
         step([&] { derive_access_key(); });
     }
     Refresh();
@@ -190,13 +153,7 @@ void ToggleControl::UserControl_Resize() {
 
 void ToggleControl::UserControl_Terminate() {
     refresh_ = false;
-    step([&] {
-        if (subclassed_ && sub_) {
-            sub_->sc_Terminate();
-            subclassed_ = false;
-        }
-    });
-    sub_ = nullptr;
+    leave_.stop();
 }
 
 // ---- drawing --------------------------------------------------------------------------------
@@ -380,12 +337,7 @@ void ToggleControl::UserControl_LostFocus() {
 void ToggleControl::UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) {
     if (!user_mode_) return;
     com::Ref<vb::Control> keep(this);
-    bool over = false;
-    step([&] {
-        win::POINT pt{};
-        win::GetCursorPos(&pt);
-        over = win::WindowFromPoint(pt) == hWnd();
-    });
+    const bool over = pointer_over(hWnd());
     if (!hover_ && !leave_tracking_) {
         // Outside: the first move over the control.
         if (!over) return;

@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <string>
 
+#include "pelisk2012/foundation/font_members.h"
 #include "pelisk2012/foundation/library_types.h"
-#include "pelisk2012/foundation/self_sub.h"
+#include "pelisk2012/foundation/pointer_watch.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/event.h"
 #include "platform/vb/user_control.h"
@@ -23,7 +24,7 @@ namespace pelisk {
 // The look a paint asks for.
 enum class TogglePaintState : std::uint8_t { Normal = 0, Hover = 1, Pressed = 2 };
 
-class ToggleControl : public vb::UserControl, public ISelfSubCallback {
+class ToggleControl : public vb::UserControl, public ISelfSubCallback, public FontMembers<ToggleControl, std::int16_t> {
 public:
     ~ToggleControl() override;
 
@@ -46,17 +47,10 @@ public:
     void Enabled(bool v) override;
     com::Ref<com::Font> Font() const { return vb::UserControl::Font(); }
     void Font(com::Ref<com::Font> f);
-    bool FontBold() const;
-    void FontBold(bool v);
-    bool FontItalic() const;
-    void FontItalic(bool v);
-    // Whole points (the font's size rounded).
-    std::int16_t FontSize() const;
-    void FontSize(std::int16_t v);
-    bool FontUnderline() const;
-    void FontUnderline(bool v);
-    bool FontStrikeThru() const;
-    void FontStrikeThru(bool v);
+    // FontBold, FontItalic, FontSize (whole points, the font's size rounded), FontUnderline
+    // and FontStrikeThru: FontMembers.
+    using FontMembers::FontBold, FontMembers::FontItalic, FontMembers::FontSize, FontMembers::FontStrikeThru,
+        FontMembers::FontUnderline;  // rather than the drawing surface's own
     std::uint32_t ForeColor() const { return vb::UserControl::ForeColor(); }
     void ForeColor(std::uint32_t v);
     com::Ref<com::Picture> MouseIcon() const { return vb::UserControl::MouseIcon(); }
@@ -152,6 +146,12 @@ protected:
     bool refresh_ = false;
 
 private:
+    friend class FontMembers<ToggleControl, std::int16_t>;
+    com::Font* member_font() const { return Font().get(); }
+    void font_member_changed(const char* name) {
+        notify(name);
+        repaint_normal();
+    }
     void layout();
     void draw_caption();
     void derive_access_key();
@@ -170,8 +170,7 @@ private:
     bool leave_tracking_ = false;
     std::uint8_t last_button_ = 0;
     std::uint8_t last_key_ = 0;
-    bool subclassed_ = false;
-    com::Ref<cSelfSub> sub_;
+    LeaveSubclass leave_;
     int paint_count_ = 0;
 };
 

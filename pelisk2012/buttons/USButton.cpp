@@ -5,6 +5,7 @@
 #include "pelisk2012/buttons/button_paint.h"
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/platform_helpers.h"
+#include "pelisk2012/foundation/pointer_watch.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
 #include "platform/gdi/text.h"
@@ -153,13 +154,7 @@ void USButton::UserControl_ReadProperties(com::PropertyBag& bag) {
     step([&] { vb::Control::Enabled(enabled_); });
     if (run_mode_) {
         if (hand_pointer_) apply_hand_cursor();
-        step([&] {
-            sub_ = com::make_ref<cSelfSub>();
-            sub_->sc_Subclass(hWnd(), 0, 1, this, false);
-            sub_->sc_AddMsg(hWnd(), win::WM_MOUSELEAVE, eMsgWhen::MSG_AFTER);
-            sub_->sc_AddMsg(hWnd(), win::WM_SETFOCUS, eMsgWhen::MSG_AFTER);
-            subclassed_ = true;
-        });
+        leave_.start(hWnd(), this, {win::WM_SETFOCUS});
     }
     UpdateDerivedColors();
     layout_pending_ = true;
@@ -247,11 +242,7 @@ void USButton::UserControl_Show() {
 void USButton::UserControl_Hide() { hidden_ = true; }
 
 void USButton::UserControl_Terminate() {
-    if (subclassed_ && sub_) {
-        step([&] { sub_->sc_Terminate(); });
-        subclassed_ = false;
-    }
-    sub_ = nullptr;
+    leave_.stop();
     if (tooltip_) step([&] { tooltip_->Destroy(); });
     tooltip_ = nullptr;
     step([&] { dib_->DestroyDIB(); });
@@ -365,16 +356,6 @@ void USButton::Font(com::Ref<com::Font> f) {
     Refresh();
 }
 
-bool USButton::FontBold() const { return Font() && Font()->Bold(); }
-void USButton::FontBold(bool v) { if (Font()) Font()->Bold(v); notify("FontBold"); Refresh(); }
-bool USButton::FontItalic() const { return Font() && Font()->Italic(); }
-void USButton::FontItalic(bool v) { if (Font()) Font()->Italic(v); notify("FontItalic"); Refresh(); }
-float USButton::FontSize() const { return Font() ? static_cast<float>(Font()->Size()) : 0.0f; }
-void USButton::FontSize(float v) { if (Font()) Font()->Size(v); notify("FontSize"); Refresh(); }
-bool USButton::FontStrikeThru() const { return Font() && Font()->Strikethrough(); }
-void USButton::FontStrikeThru(bool v) { if (Font()) Font()->Strikethrough(v); notify("FontStrikeThru"); Refresh(); }
-bool USButton::FontUnderline() const { return Font() && Font()->Underline(); }
-void USButton::FontUnderline(bool v) { if (Font()) Font()->Underline(v); notify("FontUnderline"); Refresh(); }
 
 void USButton::ForeColor(std::uint32_t v) {
     fore_color_ = v;
@@ -828,9 +809,7 @@ void USButton::UserControl_MouseUp(std::int16_t& Button, std::int16_t& Shift, fl
 
 void USButton::UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) {
     if (!run_mode_) return;
-    win::POINT pt{};
-    win::GetCursorPos(&pt);
-    if (win::WindowFromPoint(pt) == hWnd()) {
+    if (pointer_over(hWnd())) {
         mouse_over_ = true;
         if (!space_held_) RedrawState(press_active_ ? 2 : 1, false);
         else if (mouse_held_) RedrawState(2, false);

@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "pelisk2012/foundation/font_members.h"
 #include "pelisk2012/foundation/library_types.h"
-#include "pelisk2012/foundation/self_sub.h"
+#include "pelisk2012/foundation/pointer_watch.h"
 #include "pelisk2012/foundation/tooltip.h"
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "platform/com/event.h"
@@ -20,7 +21,7 @@ namespace pelisk {
 // ButtonVisualState.
 enum class ButtonVisualState : std::int32_t { Normal = 0, Over = 1, Down = 2, Disabled = 3 };
 
-class USButton : public vb::UserControl, public ISelfSubCallback {
+class USButton : public vb::UserControl, public ISelfSubCallback, public FontMembers<USButton> {
 public:
     USButton();
     ~USButton() override;
@@ -129,16 +130,9 @@ public:
     void Enabled(bool v) override;
     com::Ref<com::Font> Font() const { return vb::UserControl::Font(); }
     void Font(com::Ref<com::Font> f);
-    bool FontBold() const;
-    void FontBold(bool v);
-    bool FontItalic() const;
-    void FontItalic(bool v);
-    float FontSize() const;
-    void FontSize(float v);
-    bool FontStrikeThru() const;
-    void FontStrikeThru(bool v);
-    bool FontUnderline() const;
-    void FontUnderline(bool v);
+    // FontBold, FontItalic, FontSize, FontStrikeThru and FontUnderline: FontMembers.
+    using FontMembers::FontBold, FontMembers::FontItalic, FontMembers::FontSize, FontMembers::FontStrikeThru,
+        FontMembers::FontUnderline;  // rather than the drawing surface's own
     std::uint32_t ForeColor() const { return fore_color_; }
     void ForeColor(std::uint32_t v);
     std::uint32_t ForeColorDown() const { return fore_down_; }
@@ -228,6 +222,13 @@ public:
                   win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) override;
 
 private:
+    friend class FontMembers<USButton>;
+    com::Font* member_font() const { return Font().get(); }
+    void font_member_changed(const char* name) {
+        notify(name);
+        Refresh();
+    }
+    static constexpr const char* font_strike_thru_notice = "FontStrikeThru";
     void RedrawState(int state, bool force);
     void PaintButton(int state);
     void LayoutContent(int marginY, int marginX);
@@ -288,10 +289,9 @@ private:
 
     // run-time state
     com::Ref<CTooltip> tooltip_;
-    com::Ref<cSelfSub> sub_;
+    LeaveSubclass leave_;
     com::Ref<com::Picture> hand_cursor_;
     bool run_mode_ = false;
-    bool subclassed_ = false;
     bool properties_loaded_ = false;
     bool hidden_ = false;
     bool layout_pending_ = false;

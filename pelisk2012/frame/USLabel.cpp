@@ -4,6 +4,7 @@
 
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/platform_helpers.h"
+#include "pelisk2012/foundation/pointer_watch.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
 #include "platform/com/dispatch.h"
@@ -122,14 +123,7 @@ void USLabel::UserControl_ReadProperties(com::PropertyBag& bag) {
     step([&] { auto_size_ = bag.read_bool("Autosize", true); });
     step([&] { word_wrap_ = bag.read_bool("WordWrap", true); });
     Refresh();
-    if (run_mode_) {
-        step([&] {
-            sub_ = com::make_ref<cSelfSub>();
-            sub_->sc_Subclass(hWnd(), 0, 1, this, false);
-            sub_->sc_AddMsg(hWnd(), win::WM_MOUSELEAVE, eMsgWhen::MSG_AFTER);
-            subclassed_ = true;
-        });
-    }
+    if (run_mode_) leave_.start(hWnd(), this);
 }
 
 void USLabel::UserControl_WriteProperties(com::PropertyBag& bag) {
@@ -157,26 +151,14 @@ void USLabel::UserControl_Resize() {
     Change.raise();
 }
 
-void USLabel::UserControl_Terminate() {
-    step([&] {
-        if (subclassed_ && sub_) sub_->sc_Terminate();
-    });
-    subclassed_ = false;
-    sub_ = nullptr;
-}
+void USLabel::UserControl_Terminate() { leave_.stop(); }
 
 // ---- hover --------------------------------------------------------------------------------
 
 void USLabel::UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) {
     if (!run_mode_) return;
     com::Ref<vb::Control> keep(this);
-    bool over = false;
-    step([&] {
-        win::POINT pt{};
-        win::GetCursorPos(&pt);
-        over = win::WindowFromPoint(pt) == hWnd();
-    });
-    if (!over) {
+    if (!pointer_over(hWnd())) {
         MouseExit.raise();
     } else if (hovered_) {
         MouseMove.raise(Button, Shift, X, Y);
@@ -261,37 +243,6 @@ void USLabel::WordWrap(bool v) {
 void USLabel::Font(com::Ref<com::Font> f) {
     vb::UserControl::Font(std::move(f));
     notify("Font");
-    redraw();
-}
-
-bool USLabel::FontBold() const { return Font() && Font()->Bold(); }
-void USLabel::FontBold(bool v) {
-    if (Font()) Font()->Bold(v);
-    notify("FontBold");
-    redraw();
-}
-bool USLabel::FontItalic() const { return Font() && Font()->Italic(); }
-void USLabel::FontItalic(bool v) {
-    if (Font()) Font()->Italic(v);
-    notify("FontItalic");
-    redraw();
-}
-float USLabel::FontSize() const { return Font() ? static_cast<float>(Font()->Size()) : 0.0f; }
-void USLabel::FontSize(float v) {
-    if (Font()) Font()->Size(v);
-    notify("FontSize");
-    redraw();
-}
-bool USLabel::FontStrikeThru() const { return Font() && Font()->Strikethrough(); }
-void USLabel::FontStrikeThru(bool v) {
-    if (Font()) Font()->Strikethrough(v);
-    notify("FontStrikethru");
-    redraw();
-}
-bool USLabel::FontUnderline() const { return Font() && Font()->Underline(); }
-void USLabel::FontUnderline(bool v) {
-    if (Font()) Font()->Underline(v);
-    notify("FontUnderline");
     redraw();
 }
 

@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "pelisk2012/foundation/self_sub.h"
+#include "pelisk2012/foundation/font_members.h"
+#include "pelisk2012/foundation/pointer_watch.h"
 #include "pelisk2012/frame/label_markup.h"
 #include "platform/com/event.h"
 #include "platform/vb/user_control.h"
 
 namespace pelisk {
 
-class USLabel : public vb::UserControl, public ISelfSubCallback {
+class USLabel : public vb::UserControl, public ISelfSubCallback, public FontMembers<USLabel> {
 public:
     USLabel();
     ~USLabel() override;
@@ -62,16 +63,9 @@ public:
     void WordWrap(bool v);
     com::Ref<com::Font> Font() const { return vb::UserControl::Font(); }
     void Font(com::Ref<com::Font> f);
-    bool FontBold() const;
-    void FontBold(bool v);
-    bool FontItalic() const;
-    void FontItalic(bool v);
-    float FontSize() const;
-    void FontSize(float v);
-    bool FontStrikeThru() const;
-    void FontStrikeThru(bool v);
-    bool FontUnderline() const;
-    void FontUnderline(bool v);
+    // FontBold, FontItalic, FontSize, FontStrikeThru and FontUnderline: FontMembers.
+    using FontMembers::FontBold, FontMembers::FontItalic, FontMembers::FontSize, FontMembers::FontStrikeThru,
+        FontMembers::FontUnderline;  // rather than the drawing surface's own
     // Measures, sizes (AutoSize) and draws the caption.
     void Refresh();
 
@@ -106,6 +100,12 @@ public:
                   win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) override;
 
 private:
+    friend class FontMembers<USLabel>;
+    com::Font* member_font() const { return Font().get(); }
+    void font_member_changed(const char* name) {
+        notify(name);
+        redraw();
+    }
     class Styler;
     // Refresh, then Change: what the setters that redraw do.
     void redraw();
@@ -120,12 +120,11 @@ private:
     bool auto_size_ = false;
     bool word_wrap_ = false;
     bool hovered_ = false;
-    bool subclassed_ = false;
     bool resizing_ = false;
     float caption_width_ = 0;
     float caption_height_ = 0;
     std::vector<markup::CaptionRun> runs_;
-    com::Ref<cSelfSub> sub_;
+    LeaveSubclass leave_;
 };
 
 }  // namespace pelisk

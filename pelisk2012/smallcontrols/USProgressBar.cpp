@@ -284,17 +284,6 @@ com::Font& USProgressBar::font_object() const {
     return *f;
 }
 
-bool USProgressBar::FontBold() const { return font_object().Bold(); }
-void USProgressBar::FontBold(bool v) { font_object().Bold(v); notify("FontBold"); DrawProgressBar(); }
-bool USProgressBar::FontItalic() const { return font_object().Italic(); }
-void USProgressBar::FontItalic(bool v) { font_object().Italic(v); notify("FontItalic"); DrawProgressBar(); }
-float USProgressBar::FontSize() const { return static_cast<float>(font_object().Size()); }
-void USProgressBar::FontSize(float v) { font_object().Size(v); notify("FontSize"); DrawProgressBar(); }
-bool USProgressBar::FontStrikeThru() const { return font_object().Strikethrough(); }
-void USProgressBar::FontStrikeThru(bool v) { font_object().Strikethrough(v); notify("FontStrikethru"); DrawProgressBar(); }
-bool USProgressBar::FontUnderline() const { return font_object().Underline(); }
-void USProgressBar::FontUnderline(bool v) { font_object().Underline(v); notify("FontUnderline"); DrawProgressBar(); }
-
 void USProgressBar::hWnd(std::int32_t v) { hwnd_value_ = v; notify("hWnd"); }
 
 void USProgressBar::hDc(std::int32_t) {

@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "pelisk2012/foundation/font_members.h"
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/foundation/taskbar.h"
 #include "platform/vb/user_control.h"
 
 namespace pelisk {
 
-class USProgressBar : public vb::UserControl {
+class USProgressBar : public vb::UserControl, public FontMembers<USProgressBar> {
 public:
     USProgressBar();
     ~USProgressBar() override;
@@ -51,16 +52,10 @@ public:
     void Color(std::uint32_t v);
     com::Ref<com::Font> Font() const { return vb::UserControl::Font(); }
     void Font(com::Ref<com::Font> f);
-    bool FontBold() const;
-    void FontBold(bool v);
-    bool FontItalic() const;
-    void FontItalic(bool v);
-    float FontSize() const;
-    void FontSize(float v);
-    bool FontStrikeThru() const;
-    void FontStrikeThru(bool v);
-    bool FontUnderline() const;
-    void FontUnderline(bool v);
+    // FontBold, FontItalic, FontSize, FontStrikeThru and FontUnderline: FontMembers (they
+    // need a font: without one they fail with "object variable not set").
+    using FontMembers::FontBold, FontMembers::FontItalic, FontMembers::FontSize, FontMembers::FontStrikeThru,
+        FontMembers::FontUnderline;  // rather than the drawing surface's own
     std::int32_t hWnd() const { return hwnd_value_; }
     void hWnd(std::int32_t v);
     std::int32_t hDc() const { return hdc_value_; }
@@ -103,6 +98,12 @@ public:
     void UserControl_Terminate() override;
 
 private:
+    friend class FontMembers<USProgressBar>;
+    com::Font* member_font() const { return &font_object(); }
+    void font_member_changed(const char* name) {
+        notify(name);
+        DrawProgressBar();
+    }
     void ApplyTheme();
     void CalcBarRect();
     void DrawFill();
