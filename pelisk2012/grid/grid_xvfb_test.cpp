@@ -213,9 +213,9 @@ TEST_F(XvfbGrid, ExpandImageClickedFoldsAndUnfoldsAWrappedRow) {
     settle(500);
     shot("expand_tall.png");
     const win::POINT p = glyph();
-    const auto seen = t::screen_pixels(p.x, p.y, 1, 1);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], 0xFF0000u) << "the red expand image is on the screen";
+    int differing = -1;
+    t::settled_screen_pixels(p.x, p.y, 1, 1, {0xFF0000u}, &differing);
+    EXPECT_EQ(differing, 0) << "the red expand image is on the screen";
     click_at(p);
     ASSERT_TRUE(t::pump_until([&] { return g.RowHeight(1) == one_line; }, 5000));
     settle(300);
@@ -261,9 +261,11 @@ TEST_F(XvfbGrid, BoundComboBoxOpensOverTheCellAndItsPickFillsIt) {
     EXPECT_EQ(box.top, cell.y + 1);
     EXPECT_EQ(box.right - box.left, r.right - r.left - g.GridLineWidth());
     EXPECT_EQ(list.top, box.bottom);
-    const auto seen = t::screen_pixels(list.left + 5, list.top + 5, 1, 1);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_NE(seen[0], 0u) << "the list is on the screen";
+    const win::COLORREF window = win::GetSysColor(win::COLOR_WINDOW);
+    const std::uint32_t window_rgb = ((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF);
+    int differing = -1;
+    t::settled_screen_pixels(list.right - 4, list.top + 3, 1, 1, {window_rgb}, &differing);
+    EXPECT_EQ(differing, 0) << "the list is on the screen";
     xdo("key Down Down Return");
     ASSERT_TRUE(t::pump_until([&] { return !g.EditPending(); }, 5000));
     settle(300);
