@@ -9,6 +9,7 @@
 #include "pelisk2012/frame/USImageList.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
+#include "platform/com/font.h"
 #include "platform/gdi/text_flags.h"
 #include "platform/system/sound.h"
 #include "platform/vb/buttons.h"
@@ -766,13 +767,23 @@ void ppgImageList::ShowMessage(const std::string& Prompt, int MessageId, int But
     const int width = static_cast<int>(box.ScaleWidth());
     win::RECT r{0, 0, width - 20, 0};
     const win::UINT format = win::DT_WORDBREAK | win::DT_CENTER;
-    win::HDC dc = box.hDC();
+    // The box's own font and colour, on its white.
+    auto prepare = [&box] {
+        win::HDC dc = box.hDC();
+        if (box.Font()) win::SelectObject(dc, box.Font()->handle());
+        win::COLORREF colour = 0;
+        win::OleTranslateColor(box.ForeColor(), win::HPALETTE{}, &colour);
+        win::SetTextColor(dc, colour);
+        win::SetBkMode(dc, win::TRANSPARENT);
+        return dc;
+    };
+    win::HDC dc = prepare();
     DrawTextAuto(dc, Prompt, -1, r, format | win::DT_CALCRECT);
     const int dx = static_cast<int>(std::nearbyint(static_cast<float>(width - (r.right - r.left)))) / 2;
     const int dy = static_cast<int>(std::nearbyint(cmdMsgOk(0).Top() - static_cast<float>(r.bottom - r.top))) / 2;
     win::OffsetRect(&r, dx, dy);
     box.Cls();
-    dc = box.hDC();
+    dc = prepare();
     DrawTextAuto(dc, Prompt, -1, r, format);
 
     box.Enabled(true);

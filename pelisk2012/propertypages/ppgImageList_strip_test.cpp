@@ -81,14 +81,14 @@ TEST_F(StripTest, StepsMoveTheFocusRectangleWithTheCells) {
     auto& bar = p.picScroll();
     const win::HWND strip = p.picImages().hWnd();
     // Image 1 highlighted in cell 0: one step right shifts it out with its rectangle.
-    const win::COLORREF dotted = t::surface_pixel(strip, 0, 0);
+    const win::COLORREF dotted = client_pixel(strip, 0, 0);
     bar.Value(2);
     const auto after_right = strip_pixels();
     p.DrawThumbnails();
     EXPECT_EQ(strip_pixels(), after_right);
     // One step back draws the rectangle anew in cell 0.
     bar.Value(1);
-    EXPECT_EQ(t::surface_pixel(strip, 0, 0), dotted);
+    EXPECT_EQ(client_pixel(strip, 0, 0), dotted);
     expect_equal_to_full_redraw();
     // A jump redraws everything.
     bar.Value(4);
@@ -307,6 +307,34 @@ TEST_F(StripTest, CheckerBoardBehindTheSample) {
     EXPECT_EQ(win::GetPixel(dc, s.left + 10, s.top + 10), 0xFFFFFFu);
     EXPECT_EQ(win::GetPixel(dc, s.left + 17, s.top + 10), 0xD2D2D2u);
     EXPECT_EQ(win::GetPixel(dc, s.left + 10 + 50, s.top + 10 + 52) != win::GetPixel(dc, s.left + 9, s.top + 9), true);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ppg_image_list_testing;
+
+TEST_F(StripTest, TheMarkerAndTheFocusShowOnScreen) {
+    add_list("Doze", 12);
+    auto& p = open();
+    shown();
+    const win::HWND top = p.hWnd();
+    const win::HWND strip = p.picImages().hWnd();
+    auto on_screen = [&](int x, int y) {
+        t::pump();
+        const win::POINT s = t::screen_point(strip, x, y);
+        win::RECT r{};
+        win::GetWindowRect(top, &r);
+        return t::frame_pixel(top, s.x - r.left, s.y - r.top);
+    };
+    p.picImages_MouseDown(1, 0, 80, 5);
+    p.picImages_MouseMove(1, 0, 80, 5);
+    p.picImages_MouseMove(1, 0, 162, 5);  // slot 6: the marker at x 152 to 168
+    ASSERT_EQ(p.drop_index(), 6);
+    for (int x = 150; x < 170; ++x) EXPECT_EQ(on_screen(x, 10), client_pixel(strip, x, 10)) << x;
+    EXPECT_NE(client_pixel(strip, 160, 10), client_pixel(strip, 150, 10));
+    for (int x = 62; x < 98; ++x) EXPECT_EQ(on_screen(x, 0), client_pixel(strip, x, 0)) << x;  // the focus rectangle
 }
 
 }  // namespace

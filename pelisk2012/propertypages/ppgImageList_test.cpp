@@ -65,6 +65,18 @@ TEST_F(ImageListPage, MessageBoxButtonsAndCaptions) {
     EXPECT_FALSE(p.cmdMsgOk(1).Visible());
     EXPECT_FALSE(p.cmdMsgOk(2).Visible());
     EXPECT_EQ(beeps_, 1);
+    // The text is drawn in the box's blue, on its white.
+    p.ShowMessage("Texto azul bem comprido", 0, 1, 0, 0);
+    int blue = 0;
+    const win::HWND box = p.picMsgBox().hWnd();
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const win::COLORREF c = client_pixel(box, x, y);
+            if ((c >> 16) > 0x80 && (c & 0xFF) < 0x40 && ((c >> 8) & 0xFF) < 0x40) ++blue;
+        }
+    EXPECT_GT(blue, 20);
+    EXPECT_EQ(client_pixel(box, 2, 2), 0xFFFFFFu);
+    p.ShowMessage("Só um", 0, 5, 0, 0);
     // A second message replaces the first.
     p.ShowMessage("Outra", 0, ppgImageList::btn_cancel, ppgImageList::btn_no, ppgImageList::btn_yes);
     EXPECT_EQ(question(), "Outra");

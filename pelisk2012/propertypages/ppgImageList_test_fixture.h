@@ -163,12 +163,19 @@ protected:
         return {b, b + static_cast<std::size_t>(strip->scanWidth()) * static_cast<std::size_t>(strip->Height())};
     }
 
+    // A pixel of a window's client area (the surface counts from the window's outer edge).
+    static win::COLORREF client_pixel(win::HWND h, int x, int y) {
+        win::RECT w{};
+        win::GetWindowRect(h, &w);
+        const win::POINT origin = t::screen_point(h, 0, 0);
+        return t::surface_pixel(h, x + origin.x - w.left, y + origin.y - w.top);
+    }
     // The strip's pixels (COLORREF), rows top-down.
     std::vector<win::COLORREF> strip_pixels() const {
         std::vector<win::COLORREF> px;
         const win::HWND h = page().picImages().hWnd();
         for (int y = 0; y < ppgImageList::cell; ++y)
-            for (int x = 0; x < ppgImageList::cell * ppgImageList::cells; ++x) px.push_back(t::surface_pixel(h, x, y));
+            for (int x = 0; x < ppgImageList::cell * ppgImageList::cells; ++x) px.push_back(client_pixel(h, x, y));
         return px;
     }
     // The strip's images, as the list holds them, by their colour at the centre.
