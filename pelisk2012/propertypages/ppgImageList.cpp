@@ -491,8 +491,14 @@ void ppgImageList::Form_Load() {
     c.Array("txtKeyTag").on(&vb::TextBox::GotFocus, [this](int i) { txtKeyTag_GotFocus(i); });
     // The boxes validate as the focus leaves them; the validation never keeps the focus.
     c.Array("txtKeyTag").on(&vb::TextBox::LostFocus, [this](int i) {
+        // A page that is closing validates nothing: its controls are going.
+        if (terminated()) return;
         bool cancel = false;
-        txtKeyTag_Validate(i, cancel);
+        try {
+            txtKeyTag_Validate(i, cancel);
+        } catch (const vb::Error& e) {
+            report(e);
+        }
     });
     c.Array("lblMultiSelect").on(&vb::Label::Click, [this](int i) { lblMultiSelect_Click(i); });
     c.Array("lblTxtJump").on(&vb::Label::Click, [this](int i) { lblTxtJump_Click(i); });

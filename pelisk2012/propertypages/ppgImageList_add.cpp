@@ -322,8 +322,20 @@ void ppgImageList::AppendImages() {
         }
         PendingImage = nullptr;
         clear_pending_lists();
-        // Images stored before the failure stay in the list: the strip shows them.
-        if (images && several && InsertAt > SelectedIndex + 1) mark_changed();
+        // Images stored before the failure stay in the list: the strip shows them, and the
+        // page counts them as its unapplied change.
+        if (images && several && InsertAt > SelectedIndex + 1) {
+            try {
+                picImages().Enabled(true);
+                picScroll().Tag = "0";
+                set_scroll_range(images->Count());
+                FocusIndex = 0;
+                DrawThumbnails();
+                cmdAct(1).Enabled(true);
+            } catch (const vb::Error&) {
+            }
+            mark_changed();
+        }
         report(e);
     }
     focus(picImages());

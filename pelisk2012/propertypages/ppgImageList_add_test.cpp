@@ -279,6 +279,10 @@ TEST_F(AddTest, AFailedAppendReleasesItsPlacesAndKeepsWhatWasStored) {
     EXPECT_FALSE(p.pending_image());
     EXPECT_TRUE(p.pending_files().empty());
     EXPECT_TRUE(site_->changed());
+    const auto shown = strip_pixels();
+    p.DrawThumbnails();
+    EXPECT_EQ(strip_pixels(), shown);
+    EXPECT_EQ(p.lblIndex().Caption(), "Image Index: 1 of 4 {Maximum: ~4000}");
     // An undo of the page takes it all back.
     site_->close();
     EXPECT_EQ(list.Images()->Count(), 2);
