@@ -300,20 +300,6 @@ void USButton::GradientColors(ENUM_GRADIENT_COLORS v) {
     repaint();
 }
 
-void USButton::ToolTipBackColor(std::uint32_t v) { tt_back_ = v; notify("ToolTipBackColor"); CreateToolTip(); }
-void USButton::ToolTipForeColor(std::uint32_t v) { tt_fore_ = v; notify("ToolTipForeColor"); CreateToolTip(); }
-void USButton::ToolTipIcon(ENUM_TOOLTIP_ICON v) { tt_icon_ = v; notify("ToolTipIcon"); CreateToolTip(); }
-void USButton::ToolTipCentered(bool v) { tt_centered_ = v; notify("ToolTipCentered"); CreateToolTip(); }
-void USButton::ToolTipVisibleTime(std::int32_t v) { tt_visible_ = v; notify("ToolTipVisibleTime"); CreateToolTip(); }
-void USButton::ToolDelayTime(std::int32_t v) { tt_delay_ = v; notify("ToolDelayTime"); CreateToolTip(); }
-void USButton::ToolTipStyle(ENUM_TOOLTIP_STYLE v) { tt_style_ = v; notify("ToolTipStyle"); CreateToolTip(); }
-void USButton::ToolTipTitle(std::string v) { tt_title_ = std::move(v); notify("ToolTipTitle"); CreateToolTip(); }
-void USButton::ToolTipDescription(std::string v) {
-    tt_description_ = std::move(v);
-    notify("ToolTipDescription");
-    CreateToolTip();
-}
-
 void USButton::Locked(bool v) { locked_ = v; notify("Locked"); }
 
 void USButton::BackColor(std::uint32_t v) {

@@ -12,6 +12,7 @@
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/foundation/pointer_watch.h"
 #include "pelisk2012/foundation/tooltip.h"
+#include "pelisk2012/foundation/tooltip_members.h"
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "platform/com/event.h"
 #include "platform/vb/user_control.h"
@@ -21,7 +22,8 @@ namespace pelisk {
 // ButtonVisualState.
 enum class ButtonVisualState : std::int32_t { Normal = 0, Over = 1, Down = 2, Disabled = 3 };
 
-class USButton : public vb::UserControl, public ISelfSubCallback, public FontMembers<USButton> {
+class USButton : public vb::UserControl, public ISelfSubCallback, public FontMembers<USButton>,
+                 public TooltipMembers<USButton> {
 public:
     USButton();
     ~USButton() override;
@@ -43,24 +45,8 @@ public:
     ENUM_GRADIENT_COLORS GradientColors() const { return gradient_colors_; }
     void GradientColors(ENUM_GRADIENT_COLORS v);
 
-    std::uint32_t ToolTipBackColor() const { return tt_back_; }
-    void ToolTipBackColor(std::uint32_t v);
-    std::uint32_t ToolTipForeColor() const { return tt_fore_; }
-    void ToolTipForeColor(std::uint32_t v);
-    ENUM_TOOLTIP_ICON ToolTipIcon() const { return tt_icon_; }
-    void ToolTipIcon(ENUM_TOOLTIP_ICON v);
-    bool ToolTipCentered() const { return tt_centered_; }
-    void ToolTipCentered(bool v);
-    std::int32_t ToolTipVisibleTime() const { return tt_visible_; }
-    void ToolTipVisibleTime(std::int32_t v);
-    std::int32_t ToolDelayTime() const { return tt_delay_; }
-    void ToolDelayTime(std::int32_t v);
-    ENUM_TOOLTIP_STYLE ToolTipStyle() const { return tt_style_; }
-    void ToolTipStyle(ENUM_TOOLTIP_STYLE v);
-    const std::string& ToolTipTitle() const { return tt_title_; }
-    void ToolTipTitle(std::string v);
-    const std::string& ToolTipDescription() const { return tt_description_; }
-    void ToolTipDescription(std::string v);
+    // ToolTipBackColor, ToolTipForeColor, ToolTipIcon, ToolTipCentered, ToolTipVisibleTime,
+    // ToolDelayTime, ToolTipStyle, ToolTipTitle and ToolTipDescription: TooltipMembers.
 
     // ---- the 32-bpp picture ---------------------------------------------------------------
     // Each load decodes into an image of its own and replaces the shown picture only when it
@@ -222,6 +208,11 @@ public:
                   win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) override;
 
 private:
+    friend class TooltipMembers<USButton>;
+    void tooltip_member_changed(const char* name) {
+        notify(name);
+        CreateToolTip();
+    }
     friend class FontMembers<USButton>;
     com::Font* member_font() const { return Font().get(); }
     void font_member_changed(const char* name) {
@@ -262,12 +253,6 @@ private:
     // properties
     ENUM_THEME theme_ = ENUM_THEME::Windows_8;
     ENUM_GRADIENT_COLORS gradient_colors_ = ENUM_GRADIENT_COLORS::Two_Colors;
-    std::uint32_t tt_back_ = 0xD7FCFE, tt_fore_ = 0;
-    ENUM_TOOLTIP_ICON tt_icon_ = ENUM_TOOLTIP_ICON::No_Icon;
-    bool tt_centered_ = false;
-    std::int32_t tt_visible_ = 5000, tt_delay_ = 500;
-    ENUM_TOOLTIP_STYLE tt_style_ = ENUM_TOOLTIP_STYLE::ToolTip_Balloon;
-    std::string tt_title_, tt_description_;
     std::uint32_t colors_[static_cast<int>(ColorProp::Count)]{};
     bool locked_ = false;
     std::uint32_t back_color_ = 0xFFFFFF;

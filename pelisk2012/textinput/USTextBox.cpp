@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/textinput/ignore_errors.h"
@@ -306,19 +307,9 @@ win::HWND USTextBoxBase::hWnd() const { return active_box().hWnd(); }
 
 // ---- tooltip ---------------------------------------------------------------------------------
 
-void USTextBoxBase::ToolTipBackColor(std::uint32_t v) { tt_back_ = v; notify("ToolTipBackColor"); }
-void USTextBoxBase::ToolTipForeColor(std::uint32_t v) { tt_fore_ = v; notify("ToolTipForeColor"); }
-void USTextBoxBase::ToolTipIcon(ENUM_TOOLTIP_ICON v) { tt_icon_ = v; notify("ToolTipIcon"); }
-void USTextBoxBase::ToolTipCentered(bool v) { tt_centered_ = v; notify("ToolTipCentered"); }
-void USTextBoxBase::ToolTipVisibleTime(std::int32_t v) { tt_visible_ = v; notify("ToolTipVisibleTime"); }
-void USTextBoxBase::ToolDelayTime(std::int32_t v) { tt_delay_ = v; notify("ToolDelayTime"); }
-void USTextBoxBase::ToolTipStyle(ENUM_TOOLTIP_STYLE v) { tt_style_ = v; notify("ToolTipStyle"); }
-void USTextBoxBase::ToolTipTitle(std::string v) { tt_title_ = std::move(v); notify("ToolTipTitle"); }
-
-void USTextBoxBase::ToolTipDescription(std::string v) {
-    tt_description_ = std::move(v);
-    notify("ToolTipDescription");
-    RefreshLayout();
+void USTextBoxBase::tooltip_member_changed(const char* name) {
+    notify(name);
+    if (std::string_view(name) == "ToolTipDescription") RefreshLayout();
 }
 
 void USTextBoxBase::CreateToolTip() {

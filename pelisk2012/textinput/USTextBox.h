@@ -21,6 +21,7 @@
 
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/foundation/tooltip.h"
+#include "pelisk2012/foundation/tooltip_members.h"
 #include "pelisk2012/textinput/auto_complete.h"
 #include "pelisk2012/textinput/edit_target.h"
 #include "platform/com/event.h"
@@ -41,7 +42,7 @@ struct TextBoxEventEntry {
     com::DispId dispid;
 };
 
-class USTextBoxBase : public vb::UserControl {
+class USTextBoxBase : public vb::UserControl, public TooltipMembers<USTextBoxBase> {
 public:
     ~USTextBoxBase() override;
 
@@ -98,24 +99,8 @@ public:
     win::HWND hWnd() const;
 
     // ---- the tooltip ----------------------------------------------------------------------
-    std::uint32_t ToolTipBackColor() const { return tt_back_; }
-    void ToolTipBackColor(std::uint32_t v);
-    std::uint32_t ToolTipForeColor() const { return tt_fore_; }
-    void ToolTipForeColor(std::uint32_t v);
-    ENUM_TOOLTIP_ICON ToolTipIcon() const { return tt_icon_; }
-    void ToolTipIcon(ENUM_TOOLTIP_ICON v);
-    bool ToolTipCentered() const { return tt_centered_; }
-    void ToolTipCentered(bool v);
-    std::int32_t ToolTipVisibleTime() const { return tt_visible_; }
-    void ToolTipVisibleTime(std::int32_t v);
-    std::int32_t ToolDelayTime() const { return tt_delay_; }
-    void ToolDelayTime(std::int32_t v);
-    ENUM_TOOLTIP_STYLE ToolTipStyle() const { return tt_style_; }
-    void ToolTipStyle(ENUM_TOOLTIP_STYLE v);
-    const std::string& ToolTipTitle() const { return tt_title_; }
-    void ToolTipTitle(std::string v);
-    const std::string& ToolTipDescription() const { return tt_description_; }
-    void ToolTipDescription(std::string v);
+    // ToolTipBackColor, ToolTipForeColor, ToolTipIcon, ToolTipCentered, ToolTipVisibleTime,
+    // ToolDelayTime, ToolTipStyle, ToolTipTitle and ToolTipDescription: TooltipMembers.
     void CreateToolTip();
     void DestroyToolTip();
 
@@ -289,6 +274,9 @@ protected:
     }
 
 private:
+    friend class TooltipMembers<USTextBoxBase>;
+    // Reports a tooltip setting; a new description also lays the box out again.
+    void tooltip_member_changed(const char* name);
     void ApplyTheme();
     void ApplyLook(std::int16_t& look);
     void draw_required_marker(win::HDC dc, std::uint32_t border);
@@ -312,12 +300,6 @@ private:
     // stored members
     bool allow_negative_ = true;
     ENUM_THEME theme_ = ENUM_THEME::Windows_8;
-    std::uint32_t tt_back_ = 0xD7FCFE, tt_fore_ = 0;
-    ENUM_TOOLTIP_ICON tt_icon_ = ENUM_TOOLTIP_ICON::No_Icon;
-    bool tt_centered_ = false;
-    std::int32_t tt_visible_ = 5000, tt_delay_ = 500;
-    ENUM_TOOLTIP_STYLE tt_style_ = ENUM_TOOLTIP_STYLE::ToolTip_Balloon;
-    std::string tt_title_, tt_description_;
     bool auto_format_currency_ = false, auto_format_date_ = true, auto_select_ = true;
     std::uint32_t back_color_disabled_ = 0xFFFFFF, back_color_over_ = 0xD7FCFE;
     std::uint32_t border_color_ = 0xF2CEB3, border_color_disabled_ = 0xC8D0D4, border_color_over_ = 0x80C0FF;
