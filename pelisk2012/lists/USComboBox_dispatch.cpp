@@ -3,6 +3,7 @@
 #include "pelisk2012/lists/USComboBox.h"
 
 #include "pelisk2012/lists/combo_list_ids.h"
+#include "pelisk2012/lists/variant_values.h"
 #include "platform/com/dispatch.h"
 
 namespace pelisk {
@@ -14,14 +15,10 @@ using com::Args;
 using vb::Variant;
 namespace id = combo::list_id;
 
-Variant colour(std::uint32_t c) { return Variant(static_cast<std::int32_t>(c)); }
-std::uint32_t colour_of(const Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); }
-
-com::Ref<com::Picture> picture_of(const Variant& v) {
-    if (v.is_nothing() || !v.is_object()) return nullptr;
-    return vb::ref_cast<com::Picture>(v.to_object());
-}
-Variant picture(const com::Ref<com::Picture>& p) { return p ? Variant(p) : Variant::nothing(); }
+using lists::colour_of;
+using lists::colour_value;
+using lists::picture_value;
+using lists::picture_of;
 
 template <class F>
 com::Invoker call(F f) {
@@ -31,7 +28,7 @@ com::Invoker call(F f) {
 // A picture property: get, and set by reference.
 void picture_property(com::DispatchTable& t, const char* name, com::DispId id,
                       com::Ref<com::Picture> (T::*get)() const, void (T::*set)(com::Ref<com::Picture>)) {
-    t.get(name, id, call([get](T& c, Args&) -> Variant { return picture((c.*get)()); }));
+    t.get(name, id, call([get](T& c, Args&) -> Variant { return picture_value((c.*get)()); }));
     t.set(name, id, call([set](T& c, Args& a) -> Variant {
               (c.*set)(picture_of(com::arg(a, a.size() - 1)));
               return {};
@@ -138,9 +135,9 @@ const com::DispatchTable* USComboBox::dispatch_table() const {
         t.property<T>("SelText", 0x6803002C, [](T& c) { return Variant(c.SelText()); },
                       [](T& c, const Variant& v) { c.SelText(v.to_string()); });
         // The switches of the look and the behaviour.
-        t.property<T>("BorderColor", 0x68030036, [](T& c) { return colour(c.BorderColor()); },
+        t.property<T>("BorderColor", 0x68030036, [](T& c) { return colour_value(c.BorderColor()); },
                       [](T& c, const Variant& v) { c.BorderColor(colour_of(v)); });
-        t.property<T>("BorderColorOver", 0x68030032, [](T& c) { return colour(c.BorderColorOver()); },
+        t.property<T>("BorderColorOver", 0x68030032, [](T& c) { return colour_value(c.BorderColorOver()); },
                       [](T& c, const Variant& v) { c.BorderColorOver(colour_of(v)); });
         t.property<T>("Theme", 0x68030035, [](T& c) { return Variant(static_cast<std::int32_t>(c.Theme())); },
                       [](T& c, const Variant& v) { c.Theme(static_cast<ENUM_THEME>(v.to_int32())); });
@@ -158,13 +155,7 @@ const com::DispatchTable* USComboBox::dispatch_table() const {
         // Appearance.
         t.property<T>("Alignment", 0x6803002B, [](T& c) { return Variant(static_cast<std::int32_t>(c.Alignment())); },
                       [](T& c, const Variant& v) { c.Alignment(static_cast<ENUM_ALIGNMENTS>(v.to_int32())); });
-        struct Colour {
-            const char* name;
-            com::DispId id;
-            std::uint32_t (T::*get)() const;
-            void (T::*let)(std::uint32_t);
-        };
-        static const Colour colours[] = {
+        static const lists::ColourMember<T> colours[] = {
             {"BackColor", 0x6803002A, &T::BackColor, &T::BackColor},
             {"BackColorOver", 0x68030029, &T::BackColorOver, &T::BackColorOver},
             {"GradientColor1", 0x68030024, &T::GradientColor1, &T::GradientColor1},
@@ -176,12 +167,7 @@ const com::DispatchTable* USComboBox::dispatch_table() const {
             {"SelectListColor", 0x68030014, &T::SelectListColor, &T::SelectListColor},
             {"ShadowColorText", 0x68030013, &T::ShadowColorText, &T::ShadowColorText},
         };
-        for (const Colour& c : colours) {
-            auto get = c.get;
-            auto let = c.let;
-            t.property<T>(c.name, c.id, [get](T& x) { return colour((x.*get)()); },
-                          [let](T& x, const Variant& v) { (x.*let)(colour_of(v)); });
-        }
+        lists::add_colour_members(t, colours);
         picture_property(t, "DisabledPictureUser", 0x68030028, &T::DisabledPictureUser, &T::DisabledPictureUser);
         picture_property(t, "FocusPictureUser", 0x68030026, &T::FocusPictureUser, &T::FocusPictureUser);
         picture_property(t, "HighLightPictureUser", 0x68030021, &T::HighLightPictureUser, &T::HighLightPictureUser);

@@ -9,6 +9,7 @@
 #include "pelisk2012/lists/combo_list_ids.h"
 #include "pelisk2012/lists/list_items.h"
 #include "pelisk2012/lists/resume_next.h"
+#include "pelisk2012/lists/variant_values.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
@@ -21,14 +22,9 @@ namespace id = combo::list_id;
 
 namespace {
 
-vb::Variant picture_arg(const com::Ref<com::Picture>& p) { return p ? vb::Variant(p) : vb::Variant::nothing(); }
-
-com::Ref<com::Picture> picture_of(const vb::Variant& v) {
-    if (!v.is_object() || v.is_nothing()) return nullptr;
-    return vb::ref_cast<com::Picture>(v.to_object());
-}
-
-vb::Variant colour_arg(std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); }
+using lists::colour_value;
+using lists::picture_of;
+using lists::picture_value;
 
 // The eleven arguments of AddItem from the value on; ModifyItem puts the index first.
 com::Args item_args(const vb::Variant& Item, std::int32_t ItemData, std::int32_t ItemIcon,
@@ -39,10 +35,10 @@ com::Args item_args(const vb::Variant& Item, std::int32_t ItemData, std::int32_t
             vb::Variant(ItemData),
             vb::Variant(ItemIcon),
             vb::Variant(ItemIconSelected),
-            colour_arg(ItemForeColor),
+            colour_value(ItemForeColor),
             vb::Variant(ItemEnabled),
             vb::Variant(std::move(ItemToolTip)),
-            picture_arg(ItemMouseIcon),
+            picture_value(ItemMouseIcon),
             vb::Variant(ItemSeparatorLine),
             vb::Variant(ItemTextShadow),
             vb::Variant(std::move(ItemTag))};
@@ -134,7 +130,7 @@ std::uint32_t USComboBox::ItemForeColor(std::int32_t Index) const {
     return static_cast<std::uint32_t>(list_get(id::ItemForeColor, {vb::Variant(Index)}).to_int32());
 }
 void USComboBox::ItemForeColor(std::int32_t Index, std::uint32_t v) {
-    list_let(id::ItemForeColor, {vb::Variant(Index), colour_arg(v)});
+    list_let(id::ItemForeColor, {vb::Variant(Index), colour_value(v)});
 }
 bool USComboBox::ItemEnabled(std::int32_t Index) const {
     return list_get(id::ItemEnabled, {vb::Variant(Index)}).to_bool();
@@ -152,7 +148,7 @@ com::Ref<com::Picture> USComboBox::ItemMouseIcon(std::int32_t Index) const {
     return picture_of(list_get(id::ItemMouseIcon, {vb::Variant(Index)}));
 }
 void USComboBox::ItemMouseIcon(std::int32_t Index, com::Ref<com::Picture> v) {
-    list_set(id::ItemMouseIcon, {vb::Variant(Index), picture_arg(v)});
+    list_set(id::ItemMouseIcon, {vb::Variant(Index), picture_value(v)});
 }
 bool USComboBox::ItemSeparatorLine(std::int32_t Index) const {
     return list_get(id::ItemSeparatorLine, {vb::Variant(Index)}).to_bool();
@@ -318,7 +314,7 @@ void USComboBox::ShowList(std::int32_t start_index) {
     const std::int32_t count = list_count();
     const std::int32_t shown = std::min(count, NumberItemsToShow());
     step([&] { list_let(id::Theme, {vb::Variant(static_cast<std::int32_t>(theme_))}); });
-    step([&] { list_let(id::SelectedListBorderColor, {colour_arg(select_list_border_)}); });
+    step([&] { list_let(id::SelectedListBorderColor, {colour_value(select_list_border_)}); });
     step([&] { list_set(id::Font, {vb::Variant(txtCombo ? txtCombo->Font() : font_)}); });
     step([&] { list_let(id::ItemHeight, {vb::Variant(item_height_)}); });
     step([&] { picList->Height(static_cast<float>(item_height_) * static_cast<float>(shown)); });
@@ -329,13 +325,13 @@ void USComboBox::ShowList(std::int32_t start_index) {
         com::Ref<com::Font> f = txtCombo ? txtCombo->Font() : font_;
         if (f && f->Size() > 8.25) list_let(id::ItemOffset, {vb::Variant(0)});
     });
-    step([&] { list_let(id::BackNormal, {colour_arg(list_color_)}); });
-    step([&] { list_let(id::BackSelected, {colour_arg(select_list_color_)}); });
+    step([&] { list_let(id::BackNormal, {colour_value(list_color_)}); });
+    step([&] { list_let(id::BackSelected, {colour_value(select_list_color_)}); });
     if (start_index < count) step([&] { list_let(id::ListIndex, {vb::Variant(start_index)}); });
-    step([&] { list_let(id::ForeColorSelected, {colour_arg(highlight_text_)}); });
+    step([&] { list_let(id::ForeColorSelected, {colour_value(highlight_text_)}); });
     step([&] { list_let(id::ListGradient, {vb::Variant(list_gradient_)}); });
     step([&] { list_let(id::HoverSelection, {vb::Variant(true)}); });
-    step([&] { list_let(id::ShadowColorText, {colour_arg(shadow_text_)}); });
+    step([&] { list_let(id::ShadowColorText, {colour_value(shadow_text_)}); });
     step([&] { list_let(id::ItemTextLeft, {vb::Variant(3)}); });
     step([&] { list_let(id::GradientMode, {vb::Variant(0)}); });
     step([&] { list_call(id::Refresh); });

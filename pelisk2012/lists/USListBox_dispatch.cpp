@@ -1,6 +1,7 @@
 // The late-bound face of USListBox, by which the combo box drives its drop-down list.
 #include "pelisk2012/lists/USListBox.h"
 
+#include "pelisk2012/lists/variant_values.h"
 #include "platform/com/dispatch.h"
 
 namespace pelisk {
@@ -11,14 +12,10 @@ using T = USListBox;
 using com::Args;
 using vb::Variant;
 
-Variant color(std::uint32_t c) { return Variant(static_cast<std::int32_t>(c)); }
-std::uint32_t color_of(const Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); }
-
-com::Ref<com::Picture> picture_of(const Variant& v) {
-    if (v.is_nothing() || !v.is_object()) return nullptr;
-    return vb::ref_cast<com::Picture>(v.to_object());
-}
-Variant picture(const com::Ref<com::Picture>& p) { return p ? Variant(p) : Variant::nothing(); }
+using lists::colour_of;
+using lists::colour_value;
+using lists::picture_of;
+using lists::picture_value;
 
 // A present optional argument, or its default.
 template <class F>
@@ -48,7 +45,7 @@ ItemArgs item_args(const Args& a, std::size_t first) {
     r.data = opt(a, first + 1, i32, 0);
     r.icon = opt(a, first + 2, i32, -1);
     r.icon_selected = opt(a, first + 3, i32, -1);
-    r.fore = opt(a, first + 4, color_of, 0u);
+    r.fore = opt(a, first + 4, colour_of, 0u);
     r.enabled = opt(a, first + 5, boolean, true);
     r.tooltip = opt(a, first + 6, text, std::string());
     r.mouse_icon = opt(a, first + 7, picture_of, com::Ref<com::Picture>());
@@ -100,13 +97,7 @@ const com::DispatchTable* USListBox::dispatch_table() const {
         // Theme and colours.
         t.property<T>("Theme", 0x68030033, [](T& b) { return Variant(static_cast<std::int32_t>(b.Theme())); },
                       [](T& b, const Variant& v) { b.Theme(static_cast<ENUM_THEME>(v.to_int32())); });
-        struct Colour {
-            const char* name;
-            com::DispId id;
-            std::uint32_t (T::*get)() const;
-            void (T::*let)(std::uint32_t);
-        };
-        static const Colour colours[] = {
+        static const lists::ColourMember<T> colours[] = {
             {"SelectedListBorderColor", 0x68030032, &T::SelectedListBorderColor, &T::SelectedListBorderColor},
             {"SelectedListColor1", 0x68030031, &T::SelectedListColor1, &T::SelectedListColor1},
             {"SelectedListColor2", 0x68030030, &T::SelectedListColor2, &T::SelectedListColor2},
@@ -119,12 +110,7 @@ const com::DispatchTable* USListBox::dispatch_table() const {
             {"BorderColor", 0x68030007, &T::BorderColor, &T::BorderColor},
             {"ShadowColorText", 0x68030003, &T::ShadowColorText, &T::ShadowColorText},
         };
-        for (const Colour& c : colours) {
-            auto get = c.get;
-            auto let = c.let;
-            t.property<T>(c.name, c.id, [get](T& b) { return color((b.*get)()); },
-                          [let](T& b, const Variant& v) { (b.*let)(color_of(v)); });
-        }
+        lists::add_colour_members(t, colours);
         t.property<T>("GradientMode", 0x6803002F, [](T& b) { return Variant(static_cast<std::int32_t>(b.GradientMode())); },
                       [](T& b, const Variant& v) { b.GradientMode(static_cast<ENUM_POSITION>(v.to_int32())); });
         t.property<T>("BorderStyle", 0x6803002E, [](T& b) { return Variant(static_cast<std::int32_t>(b.BorderStyle())); },
@@ -152,14 +138,14 @@ const com::DispatchTable* USListBox::dispatch_table() const {
                 [](T& b, std::int32_t i, const Variant& v) { b.ItemIcon(i, v.to_int32()); });
         indexed(t, "ItemIconSelected", 0x68030018, [](T& b, std::int32_t i) { return Variant(b.ItemIconSelected(i)); },
                 [](T& b, std::int32_t i, const Variant& v) { b.ItemIconSelected(i, v.to_int32()); });
-        indexed(t, "ItemForeColor", 0x68030017, [](T& b, std::int32_t i) { return color(b.ItemForeColor(i)); },
-                [](T& b, std::int32_t i, const Variant& v) { b.ItemForeColor(i, color_of(v)); });
+        indexed(t, "ItemForeColor", 0x68030017, [](T& b, std::int32_t i) { return colour_value(b.ItemForeColor(i)); },
+                [](T& b, std::int32_t i, const Variant& v) { b.ItemForeColor(i, colour_of(v)); });
         indexed(t, "ItemEnabled", 0x68030016, [](T& b, std::int32_t i) { return Variant(b.ItemEnabled(i)); },
                 [](T& b, std::int32_t i, const Variant& v) { b.ItemEnabled(i, v.to_bool()); });
         indexed(t, "ItemToolTip", 0x68030015, [](T& b, std::int32_t i) { return Variant(b.ItemToolTip(i)); },
                 [](T& b, std::int32_t i, const Variant& v) { b.ItemToolTip(i, v.to_string()); });
         indexed(
-            t, "ItemMouseIcon", 0x68030014, [](T& b, std::int32_t i) { return picture(b.ItemMouseIcon(i)); },
+            t, "ItemMouseIcon", 0x68030014, [](T& b, std::int32_t i) { return picture_value(b.ItemMouseIcon(i)); },
             [](T& b, std::int32_t i, const Variant& v) { b.ItemMouseIcon(i, picture_of(v)); }, true);
         indexed(t, "ItemSeparatorLine", 0x68030013, [](T& b, std::int32_t i) { return Variant(b.ItemSeparatorLine(i)); },
                 [](T& b, std::int32_t i, const Variant& v) { b.ItemSeparatorLine(i, v.to_bool()); });
@@ -230,12 +216,12 @@ const com::DispatchTable* USListBox::dispatch_table() const {
                       [](T& b, const Variant& v) { b.ListGradient(v.to_bool()); });
         t.property<T>("MousePointer", 0x6803000A, [](T& b) { return Variant(b.MousePointer()); },
                       [](T& b, const Variant& v) { b.MousePointer(v.to_int16()); });
-        t.get("MouseIcon", 0x6803000B, call([](T& b, Args&) -> Variant { return picture(b.MouseIcon()); }));
+        t.get("MouseIcon", 0x6803000B, call([](T& b, Args&) -> Variant { return picture_value(b.MouseIcon()); }));
         t.set("MouseIcon", 0x6803000B, call([](T& b, Args& a) -> Variant {
                   b.MouseIcon(picture_of(com::arg(a, a.size() - 1)));
                   return {};
               }));
-        t.get("SelectionPicture", 0x68030005, call([](T& b, Args&) -> Variant { return picture(b.SelectionPicture()); }));
+        t.get("SelectionPicture", 0x68030005, call([](T& b, Args&) -> Variant { return picture_value(b.SelectionPicture()); }));
         t.set("SelectionPicture", 0x68030005, call([](T& b, Args& a) -> Variant {
                   b.SelectionPicture(picture_of(com::arg(a, a.size() - 1)));
                   return {};
