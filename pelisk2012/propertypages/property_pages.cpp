@@ -7,6 +7,7 @@
 #include "pelisk2012/propertypages/ppgImageList.h"
 #include "pelisk2012/propertypages/ppgLabel.h"
 #include "pelisk2012/propertypages/ppgTab.h"
+#include "pelisk2012/propertypages/ppgToolbar.h"
 #include "pelisk2012/propertypages/ppgUSFlexGrid.h"
 #include "platform/vb/property_page.h"
 
@@ -34,6 +35,7 @@ void register_property_pages() {
     page<ppgUSFlexGrid>("ppgUSFlexGrid");
     page<ppgImageList>("ppgImageList");
     page<ppgTab>("ppgTab");
+    page<ppgToolbar>("ppgToolbar");
     vb::register_property_pages("USLabel", {"ppgLabel"});
     vb::register_property_pages("USButton", {"ppgButton"});
     vb::register_property_pages("USGroupBox", {"ppgGroupBox"});
@@ -42,6 +44,7 @@ void register_property_pages() {
     vb::register_property_pages("USPictureLCD", {"ppgPictureLCD1", "ppgPictureLCD2"});
     vb::register_property_pages("USImageList", {"ppgImageList"});
     vb::register_property_pages("USTab", {"ppgTab"});
+    vb::register_property_pages("USToolBar", {"ppgToolbar"});
 }
 
 }  // namespace pelisk

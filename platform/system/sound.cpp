@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/display/display.h"
 
@@ -112,6 +113,42 @@ WaveInfo read_wave(std::span<const std::uint8_t> b) {
         if (at > end) return info;
     }
     return info;
+}
+
+BOOL MessageBeep(UINT) {
+    // A tenth of a second of an 880 Hz tone, 8-bit mono at 8000 Hz, fading out.
+    static const std::vector<std::uint8_t> wave = [] {
+        const std::uint32_t rate = 8000, samples = rate / 10;
+        std::vector<std::uint8_t> w;
+        auto put32 = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) w.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        };
+        auto put16 = [&](std::uint16_t v) {
+            w.push_back(static_cast<std::uint8_t>(v));
+            w.push_back(static_cast<std::uint8_t>(v >> 8));
+        };
+        auto tag = [&](const char* t) { w.insert(w.end(), t, t + 4); };
+        tag("RIFF");
+        put32(36 + samples);
+        tag("WAVE");
+        tag("fmt ");
+        put32(16);
+        put16(1);
+        put16(1);
+        put32(rate);
+        put32(rate);
+        put16(1);
+        put16(8);
+        tag("data");
+        put32(samples);
+        for (std::uint32_t i = 0; i < samples; ++i) {
+            const double fade = 1.0 - static_cast<double>(i) / samples;
+            const int phase = static_cast<int>(i * 880 * 2 / rate) & 1;  // a square wave
+            w.push_back(static_cast<std::uint8_t>(128 + (phase ? 40 : -40) * fade));
+        }
+        return w;
+    }();
+    return sndPlaySound(wave, SND_ASYNC | SND_MEMORY);
 }
 
 BOOL sndPlaySound(std::span<const std::uint8_t> wave, UINT flags) {

@@ -36,6 +36,10 @@ struct WaveInfo {
 };
 WaveInfo read_wave(std::span<const std::uint8_t> wave);
 
+// The system's short warning tone (the runtime's Beep), played as a sound like any other (the
+// hook sees it); the type is accepted and not told apart.
+BOOL MessageBeep(UINT type = 0);
+
 struct SoundRequest {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;

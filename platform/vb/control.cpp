@@ -1,4 +1,5 @@
 #include "platform/vb/control.h"
+#include "platform/vb/validate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -404,8 +405,7 @@ void Control::ole_drop(win::DataObject& data, win::POINT p) {
     on_ole_drag_drop(data, effect, button, shift, x, y);
 }
 
-bool deliver_dropped_files(Surface* surface, Control* self, win::WPARAM hdrop) {
-    win::HDROP drop{static_cast<std::uint32_t>(hdrop)};
+std::vector<std::string> dropped_file_names(win::HDROP drop, win::POINT* point) {
     std::vector<std::string> names;
     win::UINT n = win::DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
     for (win::UINT i = 0; i < n; ++i) {
@@ -414,8 +414,14 @@ bool deliver_dropped_files(Surface* surface, Control* self, win::WPARAM hdrop) {
         name.resize(name.size() - 1);
         names.push_back(std::move(name));
     }
+    if (point) win::DragQueryPoint(drop, point);
+    return names;
+}
+
+bool deliver_dropped_files(Surface* surface, Control* self, win::WPARAM hdrop) {
+    win::HDROP drop{static_cast<std::uint32_t>(hdrop)};
     win::POINT p{};
-    win::DragQueryPoint(drop, &p);
+    std::vector<std::string> names = dropped_file_names(drop, &p);
     win::DragFinish(drop);
     Control* target = nullptr;
     if (surface)
@@ -564,10 +570,12 @@ win::LRESULT Control::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         mouse_event(msg, w, l);
         return 0;
     case win::WM_SETFOCUS:
+        if (focus_being_restored()) return 0;
         if (Form* f = Parent()) f->focus_changed(this);
         if (alive_) on_got_focus();
         return 0;
     case win::WM_KILLFOCUS:
+        if (focus_being_restored() || validation_keeps_focus(*this, win::HWND{static_cast<std::uint32_t>(w)})) return 0;
         on_lost_focus();
         if (Form* f = alive_ ? Parent() : nullptr) f->focus_left();
         return 0;
@@ -689,6 +697,7 @@ Control& Controls::load(std::string_view class_name, std::string name, int index
         c.Tag = bag.read_string("Tag", "");
         c.OLEDropMode(bag.read_integer("OLEDropMode", 0));
         c.ToolTipText = bag.read_string("ToolTipText", "");
+        c.causes_validation_ = bag.read_bool("CausesValidation", true);
         std::int16_t align = bag.read_integer("Align", 0);
         if (align < 0 || align > 4) vb::raise(380, "Invalid property value", "Align");
         if (Form* f = dynamic_cast<Form*>(&host_)) {
@@ -849,6 +858,7 @@ Control& ControlArray::Load(int index) {
     put("TabStop", model.TabStop());
     put("Tag", model.Tag);
     put("ToolTipText", model.ToolTipText);
+    put("CausesValidation", model.CausesValidation());
     put("Visible", false);
     if (model.prefers_windowless() && !model.windowless()) put("Windowless", false);
     Control& c = controls_->load(model.class_name(), model.Name(), index, model.Container(), bag);

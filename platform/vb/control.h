@@ -152,6 +152,12 @@ public:
     std::string Tag;
     std::string ToolTipText;
 
+    // Validate(Cancel): the focus is about to leave for a control whose CausesValidation is
+    // True (validate.h); Cancel keeps it here.
+    com::Event<bool&> Validate;
+    bool CausesValidation() const { return causes_validation_; }
+    void CausesValidation(bool v) { causes_validation_ = v; }
+
     // Default and Cancel buttons (for controls that take them).
     virtual bool default_cancel() const { return false; }
     bool Default() const { return default_; }
@@ -292,6 +298,7 @@ private:
     bool mouse_down_inside_ = false;
     bool after_double_click_ = false;
     bool loaded_at_run_time_ = false;
+    bool causes_validation_ = true;
     std::int16_t align_ = 0;
     std::int16_t ole_drop_mode_ = 0;
 };
@@ -409,6 +416,8 @@ void add_extender_members(com::DispatchTable& table);
 // that takes drops, else `self` when it takes them; true when someone took it. The drop's
 // block is freed either way.
 bool deliver_dropped_files(Surface* surface, Control* self, win::WPARAM hdrop);
+// The names of a drop's files and its point (client pixels), leaving the drop block alone.
+std::vector<std::string> dropped_file_names(win::HDROP drop, win::POINT* point);
 
 // The control whose window this is (nullptr for other windows).
 Control* control_from_window(win::HWND hwnd);

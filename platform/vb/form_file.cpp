@@ -633,6 +633,7 @@ void write_control(Writer& w, std::string& out, Form& form, Control& c, int dept
     bag.WriteProperty("Visible", c.Visible(), true);
     bag.WriteProperty("Tag", c.Tag, std::string());
     bag.WriteProperty("ToolTipText", c.ToolTipText, std::string());
+    bag.WriteProperty("CausesValidation", c.CausesValidation(), true);
     bag.WriteProperty("Default", c.Default(), false);
     bag.WriteProperty("Cancel", c.Cancel(), false);
     bag.WriteProperty("Align", c.Align(), 0);

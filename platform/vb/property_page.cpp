@@ -1,8 +1,10 @@
 #include "platform/vb/property_page.h"
 
 #include <map>
+#include <unordered_map>
 
 #include "platform/base/error.h"
+#include "platform/user/clipboard.h"
 
 namespace vb {
 
@@ -71,10 +73,54 @@ void PropertyPage::set_selection(std::vector<com::Ref<Control>> sel) {
 
 void PropertyPage::raise_apply() { PropertyPage_ApplyChanges(); }
 
+void PropertyPage::raise_initialize() {
+    if (initialized_) return;
+    initialized_ = true;
+    PropertyPage_Initialize();
+}
+
 void PropertyPage::raise_terminate() {
     if (terminated_) return;
     terminated_ = true;
     PropertyPage_Terminate();
+}
+
+namespace {
+
+struct DropTarget {
+    PropertyPage* page;
+    win::WNDPROC old;
+};
+std::unordered_map<std::uint32_t, DropTarget>& drop_targets() {
+    static std::unordered_map<std::uint32_t, DropTarget> m;
+    return m;
+}
+
+win::LRESULT drop_proc(win::HWND h, win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    auto it = drop_targets().find(h.id);
+    if (it == drop_targets().end()) return win::DefWindowProc(h, msg, w, l);
+    DropTarget t = it->second;
+    if (msg == win::WM_NCDESTROY) drop_targets().erase(it);
+    if (msg != win::WM_DROPFILES) return win::CallWindowProc(t.old, h, msg, w, l);
+    // The names first: a control of the page that takes drops itself gets them, and the
+    // block is gone after that.
+    win::POINT p{};
+    std::vector<std::string> names = dropped_file_names(win::HDROP{static_cast<std::uint32_t>(w)}, &p);
+    com::Ref<PropertyPage> keep(t.page);
+    if (deliver_dropped_files(t.page, nullptr, w) || names.empty()) return 0;
+    auto data = win::DataObject::from_files(std::move(names), true, p);
+    keep->drop_files(*data, pixels_to_units(p.x, ScaleMode::Twips), pixels_to_units(p.y, ScaleMode::Twips));
+    return 0;
+}
+
+}  // namespace
+
+void PropertyPage::accept_desktop_drops() {
+    if (!hWnd() || drop_targets().count(hWnd().id)) return;
+    auto old = reinterpret_cast<win::WNDPROC>(win::GetWindowLong(hWnd(), win::GWL_WNDPROC));
+    drop_targets()[hWnd().id] = DropTarget{this, old};
+    win::SetWindowLong(hWnd(), win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(&drop_proc));
+    win::DragAcceptFiles(hWnd(), win::TRUE);
 }
 
 void PropertyPage::drop_files(win::DataObject& data, float x, float y) {
@@ -91,6 +137,8 @@ PropertyPageSite::PropertyPageSite(const std::vector<std::string>& page_names) {
         if (!p) vb::raise(380, "No property page named \"" + name + "\"", "PropertyPageSite");
         p->attach_site(this);
         p->Load();
+        p->accept_desktop_drops();
+        p->raise_initialize();
         pages_.push_back(std::move(p));
     }
 }
@@ -112,8 +160,8 @@ void PropertyPageSite::apply() {
     bool any = false;
     for (auto& p : pages_) {
         if (!p->Changed()) continue;
-        p->raise_apply();
         p->Changed(false);
+        p->raise_apply();
         any = true;
     }
     if (any && on_form_changed) on_form_changed();

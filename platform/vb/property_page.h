@@ -27,6 +27,8 @@ public:
     ~PropertyPage() override;
 
     // ---- the page's events ------------------------------------------------------------------
+    // Once, when the page has its controls (after Form_Load, where pages connect their
+    // handlers): a page fills and presets its inputs here.
     virtual void PropertyPage_Initialize() {}
     virtual void PropertyPage_SelectionChanged() {}
     virtual void PropertyPage_ApplyChanges() {}
@@ -53,21 +55,28 @@ public:
 
     // ---- driven by the site -----------------------------------------------------------------
     void attach_site(PropertyPageSite* site) { site_ = site; }
+    // Raises PropertyPage_Initialize once; the site does it right after loading the page.
+    void raise_initialize();
     void set_selection(std::vector<com::Ref<Control>> sel);
     void raise_apply();
     void raise_terminate();
     // Hands files dropped on the page to PropertyPage_OLEDragDrop (position in twips).
     void drop_files(win::DataObject& data, float x = 0, float y = 0);
+    // Files dropped from the desktop on the page's surface, or on a control of it that takes
+    // none itself, reach PropertyPage_OLEDragDrop (the site does this for its pages).
+    void accept_desktop_drops();
     bool terminated() const { return terminated_; }
 
 protected:
-    void Form_Initialize() final { PropertyPage_Initialize(); }
+    // The form's Initialize comes before its controls exist; the page's comes after (above).
+    void Form_Initialize() final {}
     void Form_Paint() final { PropertyPage_Paint(); }
 
 private:
     PropertyPageSite* site_ = nullptr;
     std::vector<com::Ref<Control>> selected_;
     bool changed_ = false;
+    bool initialized_ = false;
     bool terminated_ = false;
 };
 
@@ -95,7 +104,8 @@ public:
     const std::vector<com::Ref<Control>>& selection() const { return selection_; }
     // Any page Changed: the designer's Apply is enabled.
     bool changed() const;
-    // ApplyChanges on each page that is Changed, which is then not Changed any more.
+    // ApplyChanges on each page that is Changed. Changed is cleared before the event, so a page
+    // that cannot apply everything sets it again and keeps Apply on.
     void apply();
     // Terminate on every page, then unloads them. OK is apply() then close().
     void close();

@@ -23,6 +23,7 @@
 #include "pelisk2012/statusbar/USStatusBar.h"
 #include "pelisk2012/tabstrip/USTab.h"
 #include "pelisk2012/textinput/USTextBox.h"
+#include "pelisk2012/toolbartree/USToolBar.h"
 #include "platform/base/error.h"
 #include "platform/vb/buttons.h"
 #include "platform/vb/form_file.h"
@@ -63,6 +64,47 @@ public:
     }
 };
 
+// The selection marks: 6 x 6 squares, navy, solid for the first selected control and hollow
+// for the others (GWL_USERDATA 1).
+constexpr const char* mark_class = "PeliskDesignerMark";
+constexpr int mark_size = 6;
+
+win::LRESULT mark_proc(win::HWND h, win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    switch (msg) {
+    case win::WM_NCHITTEST:
+        return win::HTTRANSPARENT;
+    case win::WM_ERASEBKGND:
+        return 1;
+    case win::WM_PAINT: {
+        win::PAINTSTRUCT ps;
+        win::HDC dc = win::BeginPaint(h, &ps);
+        win::RECT r{0, 0, mark_size, mark_size};
+        const bool hollow = win::GetWindowLong(h, win::GWL_USERDATA) == 1;
+        win::HBRUSH navy = win::CreateSolidBrush(win::RGB(0, 0, 128));
+        win::HBRUSH white = win::CreateSolidBrush(win::RGB(255, 255, 255));
+        win::FillRect(dc, &r, navy);
+        if (hollow) {
+            win::RECT inner{1, 1, mark_size - 1, mark_size - 1};
+            win::FillRect(dc, &inner, white);
+        }
+        win::DeleteObject(navy);
+        win::DeleteObject(white);
+        win::EndPaint(h, &ps);
+        return 0;
+    }
+    default:
+        return win::DefWindowProc(h, msg, w, l);
+    }
+}
+
+void register_mark_class() {
+    win::WNDCLASS wc;
+    if (win::GetClassInfo(win::HINSTANCE{}, mark_class, &wc)) return;
+    wc.lpfnWndProc = &mark_proc;
+    wc.lpszClassName = mark_class;
+    win::RegisterClass(&wc);
+}
+
 vb::CommandButton& add_button(vb::Form& f, const std::string& name, const std::string& caption, int x, int y, int w,
                               int h) {
     auto& b = dynamic_cast<vb::CommandButton&>(f.controls().Add("VB.CommandButton", name));
@@ -94,6 +136,7 @@ void register_library() {
     pelisk::USTab::register_class();
     pelisk::USTextBox::register_class();
     pelisk::USTextBoxEx::register_class();
+    pelisk::USToolBar::register_class();
     pelisk::register_property_pages();
 }
 
@@ -103,6 +146,7 @@ Designer::Designer(std::string path) : path_(std::move(path)) { current = this; 
 
 Designer::~Designer() {
     close_pages();
+    drop_marks();
     if (form_ && form_->loaded()) form_->Unload();
     if (current == this) current = nullptr;
 }
@@ -172,7 +216,46 @@ void Designer::select(vb::Control* c, bool add) {
     }
 }
 
+void Designer::mark_changed() {
+    changed_ = true;
+    show_marks();
+}
+
+void Designer::drop_marks() {
+    for (win::HWND m : marks_) win::DestroyWindow(m);
+    marks_.clear();
+}
+
+void Designer::show_marks() {
+    drop_marks();
+    if (!form_ || !form_->loaded()) return;
+    register_mark_class();
+    bool first = true;
+    for (auto& c : selection_) {
+        if (!c->alive()) continue;
+        // Marks lie in the window the control's place is measured in.
+        win::HWND parent = c->Container() && c->Container()->hWnd() ? c->Container()->hWnd() : form_->hWnd();
+        const win::RECT b = c->bounds();
+        const int xs[] = {b.left, (b.left + b.right) / 2, b.right - 1};
+        const int ys[] = {b.top, (b.top + b.bottom) / 2, b.bottom - 1};
+        for (int yi = 0; yi < 3; ++yi)
+            for (int xi = 0; xi < 3; ++xi) {
+                if (xi == 1 && yi == 1) continue;
+                win::HWND m = win::CreateWindowEx(0, mark_class, "", win::WS_CHILD, xs[xi] - mark_size / 2,
+                                                  ys[yi] - mark_size / 2, mark_size, mark_size, parent, win::HMENU{},
+                                                  win::HINSTANCE{}, nullptr);
+                if (!m) continue;
+                win::SetWindowLong(m, win::GWL_USERDATA, first ? 0 : 1);
+                win::SetWindowPos(m, win::HWND_TOP, 0, 0, 0, 0,
+                                  win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
+                marks_.push_back(m);
+            }
+        first = false;
+    }
+}
+
 void Designer::show_selection() {
+    show_marks();
     std::string names;
     for (auto& s : selection_) names += (names.empty() ? "" : ", ") + s->display_name();
     std::printf("selected: %s\n", names.empty() ? "(none)" : names.c_str());
@@ -250,6 +333,7 @@ bool Designer::handle(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARAM 
         if (hwnd != form_->hWnd()) return false;
         if (query_close()) {
             close_pages();
+            drop_marks();
             form_->Unload();
         }
         return true;

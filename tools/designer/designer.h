@@ -41,7 +41,11 @@ public:
     void close_pages();
 
     bool changed() const { return changed_; }
-    void mark_changed() { changed_ = true; }
+    // The form has changed; the selection marks follow what moved or resized.
+    void mark_changed();
+    // The small squares at the corners and edge middles of each selected control (the first
+    // selected solid, the others hollow); they let the mouse through.
+    const std::vector<win::HWND>& selection_marks() const { return marks_; }
     void save();
     // Closing: with unsaved changes asks "Yes" save, "No" leave, "Cancel" stay. True when the
     // designer may close.
@@ -57,12 +61,15 @@ private:
     void subclass_tree(win::HWND h);
     vb::Control* control_of(win::HWND h, win::POINT screen) const;
     void show_selection();
+    void show_marks();
+    void drop_marks();
 
     std::string path_;
     com::Ref<vb::Form> form_;
     std::vector<com::Ref<vb::Control>> selection_;
     std::unique_ptr<PagesDialog> dialog_;
     std::vector<com::ScopedConnection> notices_;
+    std::vector<win::HWND> marks_;
     bool changed_ = false;
 };
 

@@ -13,7 +13,11 @@
 #include "platform/com/dispatch.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/user/user_testing.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/toolbartree/USToolBar.h"
 #include "platform/vb/buttons.h"
+#include "platform/vb/combobox.h"
+#include "platform/vb/hscrollbar.h"
 #include "platform/vb/msgbox.h"
 #include "platform/vb/textbox.h"
 
@@ -53,8 +57,41 @@ Begin Form FDesenho
         Width = 4500
         Height = 900
     End
+    Begin USToolBar tbAcoes
+        Left = 150
+        Top = 3150
+        Width = 4500
+        Height = 435
+    End
+    Begin USFlexGrid grdLancamentos
+        Left = 4800
+        Top = 2100
+        Width = 2550
+        Height = 2250
+    End
 End
 )";
+
+// A 4 x 4 24-bit bitmap of one colour.
+std::string bmp_file(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::string s(54 + 4 * 4 * 3, '\0');
+    auto put32 = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(at + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    s[0] = 'B', s[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(s.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 4);
+    put32(22, 4);
+    s[26] = 1, s[28] = 24;
+    for (int i = 0; i < 16; ++i) {
+        s[static_cast<std::size_t>(54 + i * 3)] = static_cast<char>(b);
+        s[static_cast<std::size_t>(55 + i * 3)] = static_cast<char>(g);
+        s[static_cast<std::size_t>(56 + i * 3)] = static_cast<char>(r);
+    }
+    return s;
+}
 
 std::string read_all(const std::string& p) {
     std::ifstream f(p, std::ios::binary);
@@ -179,6 +216,140 @@ TEST_F(DesignerTest, QuittingUnsavedAsks) {
     EXPECT_TRUE(d.query_close());
     EXPECT_FALSE(d.changed());
     EXPECT_EQ(asked, 3);
+}
+
+TEST_F(DesignerTest, SelectionMarks) {
+    designer::Designer d(path_);
+    d.open();
+    t::pump();
+    EXPECT_TRUE(d.selection_marks().empty());
+    vb::Control& button = *ctl(d, "cmdGravar");
+    click_on(button);
+    ASSERT_EQ(d.selection_marks().size(), 8u);
+    const win::RECT b = button.bounds();
+    std::vector<std::pair<int, int>> centres;
+    for (win::HWND m : d.selection_marks()) {
+        EXPECT_EQ(win::GetParent(m), d.form().hWnd());
+        win::RECT r{};
+        win::GetWindowRect(m, &r);
+        win::POINT p{r.left + 3, r.top + 3};
+        win::ScreenToClient(d.form().hWnd(), &p);
+        centres.emplace_back(p.x, p.y);
+        EXPECT_EQ(t::surface_pixel(m, 3, 3), win::RGB(0, 0, 128));  // solid: the first selected
+    }
+    EXPECT_NE(std::find(centres.begin(), centres.end(), std::pair<int, int>(b.left, b.top)), centres.end());
+    EXPECT_NE(std::find(centres.begin(), centres.end(), std::pair<int, int>(b.right - 1, b.bottom - 1)), centres.end());
+    EXPECT_NE(std::find(centres.begin(), centres.end(), std::pair<int, int>((b.left + b.right) / 2, b.top)),
+              centres.end());
+    // Marks let the mouse through: a click on one selects what lies below it.
+    click_on(*ctl(d, "lblTitulo"), true);
+    ASSERT_EQ(d.selection_marks().size(), 16u);
+    EXPECT_EQ(t::surface_pixel(d.selection_marks()[8], 2, 2), win::RGB(255, 255, 255));  // hollow
+    win::RECT r{};
+    win::GetWindowRect(d.selection_marks()[0], &r);
+    t::click(r.left + 4, r.top + 4);  // inside the button, under its mark
+    t::pump();
+    ASSERT_EQ(d.selection().size(), 1u);
+    EXPECT_EQ(d.selection()[0].get(), &button);
+    // Nothing selected: no marks.
+    d.select(nullptr);
+    EXPECT_TRUE(d.selection_marks().empty());
+}
+
+TEST_F(DesignerTest, FilesDroppedOnAPage) {
+    const std::string picture = (dir_ / "verde.bmp").string();
+    std::ofstream(picture, std::ios::binary) << bmp_file(0, 200, 0);
+    designer::Designer d(path_);
+    d.open();
+    d.select(ctl(d, "cmdGravar"));
+    ASSERT_TRUE(d.open_pages());
+    t::pump();
+    EXPECT_FALSE(d.dialog()->apply_enabled());
+    // Onto the page's surface, beside its controls.
+    vb::PropertyPage& page = d.dialog()->site().page(0);
+    win::POINT p = t::screen_point(page.hWnd(), 5, 5);
+    t::drop_files(p.x, p.y, picture);
+    t::pump();
+    EXPECT_TRUE(d.dialog()->apply_enabled());
+    d.dialog()->Apply();
+    EXPECT_FALSE(com::call(*ctl(d, "cmdGravar"), "Picture32Dib").to_bytes().empty());
+    EXPECT_TRUE(d.changed());
+}
+
+TEST_F(DesignerTest, ToolbarAndGridPagesEndToEnd) {
+    {
+        designer::Designer d(path_);
+        d.open();
+        // The toolbar: two buttons inserted at once, the first one's caption applied.
+        d.select(ctl(d, "tbAcoes"));
+        ASSERT_TRUE(d.open_pages());
+        auto& tb_page = d.dialog()->site().page(0);
+        EXPECT_EQ(tb_page.Caption(), "Toolbar buttons");
+        auto press = [](vb::PropertyPage& p, const char* n, int i) {
+            dynamic_cast<vb::CommandButton&>(p.controls().Item(n, i)).Value(true);
+        };
+        press(tb_page, "ButtonAction", 0);
+        press(tb_page, "ButtonAction", 0);
+        EXPECT_TRUE(d.changed());  // inserting changes the form at once
+        dynamic_cast<vb::TextBox&>(tb_page.controls().Item("txtField", 2)).Text("Gravar");
+        dynamic_cast<vb::TextBox&>(tb_page.controls().Item("txtField", 1)).Text("gravar");
+        EXPECT_TRUE(d.dialog()->apply_enabled());
+        d.dialog()->Apply();
+        auto& bar = dynamic_cast<pelisk::USToolBar&>(*ctl(d, "tbAcoes"));
+        EXPECT_EQ(bar.ButtonCount(), 2);
+        EXPECT_EQ(bar.ButtonCaption(1), "Gravar");
+        // The grid: a column appended, its width edited, OK.
+        d.select(ctl(d, "grdLancamentos"));
+        ASSERT_NE(d.dialog(), nullptr);
+        auto& grid_page = d.dialog()->site().page(0);
+        EXPECT_EQ(grid_page.Caption(), "General");
+        dynamic_cast<vb::TextBox&>(grid_page.controls().Item("txtItemCaption")).Text("Valor");
+        press(grid_page, "ButtonAction", 0);
+        dynamic_cast<vb::TextBox&>(grid_page.controls().Item("txtItemWidth")).Text("1800");
+        dynamic_cast<vb::CheckBox&>(grid_page.controls().Item("chkShowRowNumbers")).Value(1);
+        d.dialog()->OK();
+        d.save();
+    }
+    designer::Designer again(path_);
+    again.open();
+    auto& bar = dynamic_cast<pelisk::USToolBar&>(*ctl(again, "tbAcoes"));
+    ASSERT_EQ(bar.ButtonCount(), 2);
+    EXPECT_EQ(bar.ButtonCaption(1), "Gravar");
+    EXPECT_EQ(bar.ButtonKey(1), "gravar");
+    EXPECT_EQ(com::call(*ctl(again, "grdLancamentos"), "HeaderFormatString").to_string(),
+              "Valor;1800;4;0;;;4;0;0;-1;0");
+    EXPECT_TRUE(dynamic_cast<pelisk::USFlexGrid&>(*ctl(again, "grdLancamentos")).ShowRowNumbers());
+    // The pages load what was saved.
+    again.select(ctl(again, "tbAcoes"));
+    ASSERT_TRUE(again.open_pages());
+    EXPECT_EQ(dynamic_cast<vb::TextBox&>(again.dialog()->site().page(0).controls().Item("txtField", 2)).Text(), "Gravar");
+}
+
+TEST_F(DesignerTest, CancelOfEveryPageSavesTheSameBytes) {
+    designer::Designer d(path_);
+    d.open();
+    d.select(ctl(d, "tbAcoes"));
+    ASSERT_TRUE(d.open_pages());
+    dynamic_cast<vb::CommandButton&>(d.dialog()->site().page(0).controls().Item("ButtonAction", 0)).Value(true);
+    d.dialog()->OK();
+    d.save();
+    const std::string before = read_all(path_);
+    // Apply-time edits on every page, then Cancel.
+    for (const char* name : {"lblTitulo", "cmdGravar", "grpDados", "lcdPainel", "tbAcoes", "grdLancamentos"}) {
+        d.select(ctl(d, name));
+        ASSERT_TRUE(d.open_pages()) << name;
+        for (int i = 0; i < d.dialog()->site().page_count(); ++i) {
+            vb::PropertyPage& page = d.dialog()->site().page(i);
+            for (auto& c : page.controls().items()) {
+                if (auto* text = dynamic_cast<vb::TextBox*>(c.get()); text && text->Enabled()) text->Text("x");
+                if (auto* box = dynamic_cast<vb::CheckBox*>(c.get()); box && box->Enabled())
+                    box->Value(box->Value() ? 0 : 1);
+            }
+        }
+        d.dialog()->Cancel();
+    }
+    d.save();
+    EXPECT_EQ(read_all(path_), before);
 }
 
 }  // namespace

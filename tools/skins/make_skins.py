@@ -524,6 +524,9 @@ def main():
     # The tray icon control's designer face.
     import systray_pictures
     print("wrote %d tray pictures" % systray_pictures.write_all(out, Img))
+    # The property pages' button icons.
+    import page_icons
+    print("wrote %d page icons" % page_icons.write_all(out, Img))
 
 
 if __name__ == "__main__":
