@@ -688,14 +688,9 @@ void ppgToolbar::ButtonClear_Click() {
 
 void ppgToolbar::cmdBrowse_Click() {
     if (!edited_) return;
-    std::int32_t c = -1;
     // The colour dialog of the toolbar keeps its custom colours between calls.
-    step([&] {
-        c = com::call(*edited_, "ShowColor",
-                      {vb::Variant(static_cast<std::int32_t>(hWnd().id)),
-                       vb::Variant(static_cast<std::int32_t>(swatch(*this).FillColor()))})
-                .to_int32();
-    });
+    const std::int32_t c =
+        edited_->ShowColor(static_cast<std::int32_t>(hWnd().id), static_cast<std::int32_t>(swatch(*this).FillColor()));
     if (c == -1) return;
     swatch(*this).FillColor(static_cast<std::uint32_t>(c));
     preview(*this).BackColor(static_cast<std::uint32_t>(c));
@@ -708,9 +703,7 @@ void ppgToolbar::cmdBrowseFont_Click() {
     // button holds its container's font): a copy takes the choice, and the button gets it
     // when the page is applied.
     com::Ref<com::Font> chosen = shown_font_->clone();
-    bool ok = false;
-    step([&] { ok = com::call(*edited_, "ShowFont", {vb::Variant(chosen)}).to_bool(); });
-    if (!ok) return;
+    if (!edited_->ShowFont(chosen)) return;
     shown_font_ = chosen;
     step([&] { field(*this, 4).Text(chosen->Name()); });
     Changed(true);

@@ -10,7 +10,9 @@
 
 #include "pelisk2012/propertypages/property_pages.h"
 #include "pelisk2012/toolbartree/USToolBar.h"
+#include "platform/system/color_dialog.h"
 #include "platform/system/common_dialogs.h"
+#include "platform/system/font_dialog.h"
 #include "platform/system/sound.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/buttons.h"
@@ -63,6 +65,8 @@ protected:
     void TearDown() override {
         win::set_dialog_hook({});
         win::set_sound_hook({});
+        win::set_color_dialog_hook({});
+        win::set_font_dialog_hook({});
         site_.reset();
         form_->Unload();
         form_ = nullptr;
@@ -379,6 +383,63 @@ TEST_F(ToolbarPage, NothingSelectedOrAnotherControl) {
     press("ButtonAction", 0);
     press("ButtonBrowse", 0);
     EXPECT_EQ(a_->ButtonCount(), 0);
+}
+
+TEST_F(ToolbarPage, MaskColour) {
+    add_buttons(*a_, 1);
+    select(*a_);
+    bool accept = false;
+    win::ColorDialogRequest seen;
+    win::set_color_dialog_hook([&](const win::ColorDialogRequest& r) {
+        seen = r;
+        win::ColorDialogAnswer a;
+        a.accepted = accept;
+        a.color = 0x00FFFF;
+        return a;
+    });
+    press("cmdBrowse");  // cancelled
+    EXPECT_EQ(seen.owner, page_->hWnd());
+    EXPECT_FALSE(page_->Changed());
+    accept = true;
+    press("cmdBrowse");
+    EXPECT_EQ(dynamic_cast<vb::Shape&>(ctl("shpCol")).FillColor(), 0x00FFFFu);
+    EXPECT_EQ(dynamic_cast<vb::PictureBox&>(ctl("picImg")).BackColor(), 0x00FFFFu);
+    EXPECT_TRUE(page_->Changed());
+    site_->apply();
+    EXPECT_EQ(a_->ButtonMaskColor(1), 0x00FFFFu);
+}
+
+TEST_F(ToolbarPage, FontGoesToTheButtonOnApplyOnly) {
+    add_buttons(*a_, 2);
+    select(*a_);
+    com::Ref<com::Font> shared = a_->ButtonFont(1);
+    ASSERT_TRUE(shared);
+    const std::string before = shared->Name();
+    bool accept = false;
+    win::set_font_dialog_hook([&](const win::FontDialogRequest& r) {
+        EXPECT_EQ(r.face, before);
+        win::FontDialogAnswer a;
+        a.accepted = accept;
+        a.face = "Verdana";
+        a.point_size = 120;
+        a.weight = 700;
+        return a;
+    });
+    press("cmdBrowseFont");  // cancelled
+    EXPECT_FALSE(page_->Changed());
+    accept = true;
+    press("cmdBrowseFont");
+    EXPECT_EQ(field(4).Text(), "Verdana");
+    EXPECT_TRUE(page_->Changed());
+    // The font object the button holds (which others may hold too) has not changed.
+    EXPECT_EQ(shared->Name(), before);
+    EXPECT_EQ(a_->ButtonFont(1)->Name(), before);
+    site_->apply();
+    EXPECT_EQ(a_->ButtonFont(1)->Name(), "Verdana");
+    EXPECT_TRUE(a_->ButtonFont(1)->Bold());
+    EXPECT_EQ(a_->ButtonFont(1)->Size(), 12.0f);
+    EXPECT_EQ(a_->ButtonFont(2)->Name(), before);
+    EXPECT_EQ(shared->Name(), before);
 }
 
 }  // namespace

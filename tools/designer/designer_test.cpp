@@ -69,6 +69,18 @@ Begin Form FDesenho
         Width = 2550
         Height = 2250
     End
+    Begin USTab tabAbas
+        Left = 150
+        Top = 3750
+        Width = 3000
+        Height = 600
+    End
+    Begin USImageList imgIcones
+        Left = 3300
+        Top = 3750
+        Width = 570
+        Height = 585
+    End
 End
 )";
 
@@ -308,6 +320,11 @@ TEST_F(DesignerTest, ToolbarAndGridPagesEndToEnd) {
         dynamic_cast<vb::TextBox&>(grid_page.controls().Item("txtItemWidth")).Text("1800");
         dynamic_cast<vb::CheckBox&>(grid_page.controls().Item("chkShowRowNumbers")).Value(1);
         d.dialog()->OK();
+        // The tab strip: its first tab's caption.
+        d.select(ctl(d, "tabAbas"));
+        ASSERT_TRUE(d.open_pages());
+        dynamic_cast<vb::TextBox&>(d.dialog()->site().page(0).controls().Item("txtTabCaption")).Text("Resumo");
+        d.dialog()->OK();
         d.save();
     }
     designer::Designer again(path_);
@@ -319,6 +336,7 @@ TEST_F(DesignerTest, ToolbarAndGridPagesEndToEnd) {
     EXPECT_EQ(com::call(*ctl(again, "grdLancamentos"), "HeaderFormatString").to_string(),
               "Valor;1800;4;0;;;4;0;0;-1;0");
     EXPECT_TRUE(dynamic_cast<pelisk::USFlexGrid&>(*ctl(again, "grdLancamentos")).ShowRowNumbers());
+    EXPECT_EQ(com::call(*ctl(again, "tabAbas"), "TabCaption", {vb::Variant(0)}).to_string(), "Resumo");
     // The pages load what was saved.
     again.select(ctl(again, "tbAcoes"));
     ASSERT_TRUE(again.open_pages());
@@ -335,7 +353,8 @@ TEST_F(DesignerTest, CancelOfEveryPageSavesTheSameBytes) {
     d.save();
     const std::string before = read_all(path_);
     // Apply-time edits on every page, then Cancel.
-    for (const char* name : {"lblTitulo", "cmdGravar", "grpDados", "lcdPainel", "tbAcoes", "grdLancamentos"}) {
+    for (const char* name :
+         {"lblTitulo", "cmdGravar", "grpDados", "lcdPainel", "tbAcoes", "grdLancamentos", "tabAbas", "imgIcones"}) {
         d.select(ctl(d, name));
         ASSERT_TRUE(d.open_pages()) << name;
         for (int i = 0; i < d.dialog()->site().page_count(); ++i) {
