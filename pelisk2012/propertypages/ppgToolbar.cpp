@@ -293,7 +293,6 @@ Begin Form ppgToolbar
             Begin PictureBox picImg
                 AutoRedraw = True
                 BorderStyle = 0
-                BackColor = &HFF00FF
                 Left = 270
                 Top = 360
                 Width = 480
