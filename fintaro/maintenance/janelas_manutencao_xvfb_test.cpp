@@ -44,33 +44,7 @@ protected:
     }
     template <class Mostrar, class Janela>
     int comparar(Mostrar mostrar, Janela janela, const char* foto) {
-        mostrar();
-        t::pump();
-        win::HWND h = janela();
-        auto* w = t::headless_display().window(h.id);
-        EXPECT_NE(w, nullptr);
-        if (!w) return -1;
-        std::vector<std::uint32_t> referencia;
-        for (auto p : w->frame) referencia.push_back(p & 0xFFFFFF);
-        int largura = w->frame_width, altura = w->frame_height;
-        fintaro::FecharFormularios(nullptr, false);
-        t::reset_window_manager();
-
-        auto sdl = display::make_sdl();
-        if (!sdl) return -2;
-        display::replace(std::move(sdl));
-        mostrar();
-        std::system("xdotool mousemove 1 1");
-        t::pump_until([] { return false; }, 300);
-        win::RECT r{};
-        win::GetWindowRect(janela(), &r);
-        EXPECT_EQ(r.right - r.left, largura);
-        EXPECT_EQ(r.bottom - r.top, altura);
-        int diferentes = -1;
-        t::settled_screen_pixels(r.left, r.top, largura, altura, referencia, &diferentes);
-        if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
-            std::system(("import -window root " + std::string(pasta) + "/" + foto + " 2>/dev/null").c_str());
-        return diferentes;
+        return fintaro::testing::ComparacaoComXvfb(mostrar, janela, foto, {.fechar = false});
     }
     void fechar() {
         fintaro::FecharFormularios(nullptr, false);

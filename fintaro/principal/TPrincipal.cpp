@@ -832,7 +832,8 @@ void TPrincipal::Form_Resize() {
         if (!opcao_ligada(ChaveBandeja)) return;
         // Without a notification-area host the window stays on the task bar: hiding it would
         // leave no way back.
-        tray_->IconPicture(vb::Variant(com::Ref<com::Object>(Icon().get())));
+        // A window without an icon of its own leaves the tray's picture as it is.
+        if (Icon()) tray_->IconPicture(vb::Variant(com::Ref<com::Object>(Icon().get())));
         tray_->ToolTip(TextoBandeja());
         if (!tray_->SysTrayAddIcon()) return;
         Hide();

@@ -63,6 +63,9 @@ void fSobre::Form_Unload(int& Cancel) {
     PadraoSobre::soltar(this);
 }
 
+// The pointer over the box itself, off the link: the link loses its underline.
+void fSobre::Form_MouseMove(std::int16_t, std::int16_t, float, float) { lblSite_MouseExit(); }
+
 void fSobre::lblSite_Click() {
     const std::string endereco = EnderecoSite();
     if (!endereco.empty()) Qj().QJ_AbrirUrl(endereco);

@@ -23,6 +23,7 @@ public:
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
+    void Form_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
 
     void lblSite_Click();
     void lblSite_MouseMove();

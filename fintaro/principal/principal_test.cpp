@@ -3,7 +3,13 @@
 // the mark-paid road, the year chart's sums, the status line, popup menus, the tray and the
 // closing roads, and the about box.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <systemd/sd-bus.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <fstream>
 #include <cmath>
 #include <map>
@@ -21,12 +27,16 @@
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/grid/grid_records.h"
 #include "pelisk2012/ribbon/USRibbon.h"
+#include "pelisk2012/systray/USSysTray.h"
+#include "pelisk2012/systray/systray_testing.h"
 #include "platform/base/datetime.h"
 #include "platform/base/locale.h"
 #include "platform/chart/chart_control.h"
 #include "platform/data/connection.h"
+#include "platform/system/bus_testing.h"
 #include "platform/user/menu.h"
 #include "platform/user/menu_testing.h"
+#include "platform/user/session_end.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
@@ -513,6 +523,221 @@ TEST_F(PrincipalTest, TheAboutBoxShowsTheVersionAndUnderlinesItsLinkWhileHovered
     EXPECT_FALSE(site.FontUnderline());
     s.Unload();
     EXPECT_FALSE(fSobre::Carregado());
+}
+
+TEST_F(PrincipalTest, ThePointerOnTheAboutBoxItselfTakesTheLinksUnderlineAway) {
+    fSobre::Mostrar(nullptr);
+    t::pump();
+    // The frame fades the box in; till then the pointer goes through it.
+    t::headless_display().advance(3000);
+    t::pump();
+    fSobre& s = *fSobre::Instancia();
+    auto& site = static_cast<pelisk::USLabel&>(s.controls().Item("lblSite"));
+    win::POINT ground = t::screen_point(s.hWnd(), 220, 110);
+    // The link underlined (as the pointer over it leaves it); the pointer on the box's own
+    // ground, off any label, takes the underline away through the form's MouseMove.
+    site.FontUnderline(true);
+    t::move_mouse(ground.x + 5, ground.y);
+    t::pump();
+    EXPECT_FALSE(site.FontUnderline());
+    s.Unload();
+}
+
+// A screen that notes how it was closed.
+class TelaAnotada : public vb::Form {
+public:
+    explicit TelaAnotada(std::vector<std::string>& log) : log_(log) {}
+    void Form_QueryUnload(int&, int UnloadMode) override { log_.push_back("QueryUnload " + std::to_string(UnloadMode)); }
+    void Form_Unload(int&) override { log_.push_back("Unload"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST_F(PrincipalTest, SigtermClosesTheScreensWithModeTwoAndTheConnectionWithoutOfferingTheBackup) {
+    std::ofstream((pasta_ / "Config.ini").string(), std::ios::app)
+        << "[Configurações operacionais]\r\nMostrar opção de cópia de segurança ao finalizar=1\r\n";
+    AdministradorWindows = true;
+    win::watch_session_end();
+    TPrincipal& p = abrir();
+    std::vector<std::string> log;
+    auto tela = com::make_ref<TelaAnotada>(log);
+    tela->Show(0, &p);
+    fSobre::Mostrar(&p);
+    t::pump();
+    ::raise(SIGTERM);
+    t::pump();
+    EXPECT_EQ(log, (std::vector<std::string>{"QueryUnload 2", "Unload"}));
+    EXPECT_FALSE(fSobre::Carregado());
+    EXPECT_FALSE(TPrincipal::Instancia());
+    EXPECT_FALSE(ConexaoDb);
+    EXPECT_EQ(std::count(abertas_.begin(), abertas_.end(), "XTelaCopiaSeguranca"), 0);
+    EXPECT_TRUE(mensagens_.empty()) << "nothing is asked";
+}
+
+// The tray on a private session bus with a stand-in desktop (watcher and notifications); the
+// panel's clicks come from the test's own connection.
+class BandejaTest : public PrincipalTest {
+protected:
+    void SetUp() override {
+        PrincipalTest::SetUp();
+        ASSERT_TRUE(bus_.running());
+        std::filesystem::create_directories(pasta_ / "run");
+        if (const char* r = std::getenv("XDG_RUNTIME_DIR")) runtime_antigo_ = r;
+        ::setenv("XDG_RUNTIME_DIR", (pasta_ / "run").c_str(), 1);
+        ASSERT_GE(sd_bus_open_user(&painel_), 0);
+        std::ofstream((pasta_ / "Config.ini").string(), std::ios::app)
+            << "[Configurações operacionais]\r\nMinimizar para a bandeja do sistema=1\r\n";
+    }
+    void TearDown() override {
+        PrincipalTest::TearDown();
+        desktop_.reset();
+        if (painel_) sd_bus_flush_close_unref(painel_);
+        if (runtime_antigo_) ::setenv("XDG_RUNTIME_DIR", runtime_antigo_->c_str(), 1);
+        else ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::string item() { return desktop_->registered().back(); }
+    bool clique(const char* membro, int x = 600, int y = 500) {
+        return pelisk::testing::host_call(painel_, item(), membro, "ii", x, y);
+    }
+    // Minimised to the tray: hidden, with its icon. The window's form file carries no icon
+    // of its own, and the tray takes none without one: the test gives it one.
+    void para_bandeja(TPrincipal& p) {
+        if (!p.Icon()) p.Icon(pelisk::testing::solid_icon(0x3366CC));
+        p.WindowState(1);
+        pelisk::testing::settle([] { return false; }, 20);
+        ASSERT_FALSE(p.Visible());
+        ASSERT_TRUE(p.SysTray()->added());
+    }
+
+    win::testing::PrivateSessionBus bus_;
+    std::optional<pelisk::testing::StandInDesktop> desktop_;
+    sd_bus* painel_ = nullptr;
+    std::optional<std::string> runtime_antigo_;
+};
+
+TEST_F(BandejaTest, MinimisingGoesToTheTrayWithTooltipAndBalloonAndADoubleClickComesBack) {
+    desktop_.emplace();
+    TPrincipal& p = abrir();
+    para_bandeja(p);
+    ASSERT_EQ(desktop_->registered().size(), 1u);
+    EXPECT_EQ(pelisk::testing::host_tooltip(painel_, item()), "Fintaro 1.0.16");
+    ASSERT_EQ(desktop_->notices().size(), 1u);
+    EXPECT_EQ(desktop_->notices()[0].summary, "Fintaro 1.0.16");
+    EXPECT_EQ(desktop_->notices()[0].body, "Gerenciador financeiro para pessoas e pequenas empresas");
+    // Each click opens the menu (dismissed here); two quick ones are a double click.
+    int menus = 0;
+    auto dispensar = [&] {
+        t::run_steps({[&] {
+                          menus += static_cast<int>(t::menu_levels().size());
+                          t::key_down(win::VK_ESCAPE);
+                      }},
+                     10);
+    };
+    dispensar();
+    ASSERT_TRUE(clique("Activate"));
+    EXPECT_EQ(menus, 1) << "a left click opens the menu too";
+    EXPECT_FALSE(p.Visible());
+    dispensar();
+    ASSERT_TRUE(clique("Activate"));
+    pelisk::testing::settle([&] { return p.Visible(); }, 3000);
+    EXPECT_TRUE(p.Visible());
+    EXPECT_EQ(p.WindowState(), 0);
+    EXPECT_FALSE(p.SysTray()->added());
+    EXPECT_EQ(desktop_->closed_on_request().size(), 1u) << "the balloon is closed";
+    EXPECT_TRUE(abertas_.empty());
+}
+
+TEST_F(BandejaTest, TheTrayMenuOpensAtThePointerAndRunsItsCommands) {
+    sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('Ana', 'ANA', 'x')");
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 0)");
+    desktop_.emplace();
+    TPrincipal& p = abrir();
+    struct Caso {
+        int item;  // 1-based, separators counted
+        std::string aberta;
+    };
+    const Caso casos[] = {{3, "FCadContas"},   {4, "FCadContatos"},
+                          {6, "FLanReceitasS"}, {7, "FLanReceitas"},
+                          {8, "FLanDespesasS"}, {9, "FLanDespesas"},
+                          {10, "FLanDemonstrativoFinanceiro"},
+                          {11, "FLanTransferencias"},  // with one account: no count is made
+                          {13, "FConfiguracoes"}};
+    for (const Caso& c : casos) {
+        abertas_.clear();
+        donos_.clear();
+        para_bandeja(p);
+        win::POINT ponteiro{700, 400};
+        t::move_mouse(ponteiro.x, ponteiro.y);
+        t::pump();
+        win::RECT menu{};
+        std::vector<std::string> itens;
+        t::run_steps({[&] {
+                          auto levels = t::menu_levels();
+                          ASSERT_EQ(levels.size(), 1u);
+                          win::GetWindowRect(levels[0], &menu);
+                          itens = t::menu_level_items(0);
+                      },
+                      [&] {
+                          // Item n is the (n-1)th entry: every entry, separators too, counts.
+                          win::POINT q = t::menu_item_centre(0, c.item - 1);
+                          t::click(q.x, q.y);
+                      }});
+        ASSERT_TRUE(clique("ContextMenu"));
+        pelisk::testing::settle([&] { return !abertas_.empty(); }, 3000);
+        EXPECT_EQ(menu.left, ponteiro.x) << c.item;
+        EXPECT_EQ(menu.top, ponteiro.y) << c.item;
+        ASSERT_EQ(itens.size(), 16u);
+        EXPECT_EQ(itens[0], "Restaurar o Fintaro");
+        EXPECT_EQ(itens[15], "Trocar usuário");
+        EXPECT_EQ(abertas_, std::vector<std::string>{c.aberta}) << c.item;
+        ASSERT_EQ(donos_.size(), 1u);
+        EXPECT_EQ(donos_[0], &p) << "owned by the main window, hidden as it is";
+        EXPECT_FALSE(p.Visible());
+        p.WindowState(0);
+        p.Visible(true);
+        t::pump();
+    }
+    // Item 1 restores; item 14 without the permission says so.
+    para_bandeja(p);
+    t::run_steps({[] { t::click(t::menu_item_centre(0, 0).x, t::menu_item_centre(0, 0).y); }});
+    ASSERT_TRUE(clique("ContextMenu"));
+    pelisk::testing::settle([&] { return p.Visible(); }, 3000);
+    EXPECT_TRUE(p.Visible());
+    EXPECT_FALSE(p.SysTray()->added());
+    para_bandeja(p);
+    mensagens_.clear();
+    t::run_steps({[] { t::click(t::menu_item_centre(0, 13).x, t::menu_item_centre(0, 13).y); }});
+    ASSERT_TRUE(clique("ContextMenu"));
+    pelisk::testing::settle([&] { return !mensagens_.empty(); }, 3000);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("configurar relatórios"), std::string::npos);
+}
+
+TEST_F(BandejaTest, WithoutUsersTheMenuHasFourteenItemsAndDismissingDoesNothing) {
+    desktop_.emplace();
+    TPrincipal& p = abrir();
+    para_bandeja(p);
+    std::vector<std::string> itens;
+    t::run_steps({[&] { itens = t::menu_level_items(0); }, [] { t::key_down(win::VK_ESCAPE); }});
+    ASSERT_TRUE(clique("ContextMenu"));
+    ASSERT_EQ(itens.size(), 14u);
+    EXPECT_EQ(itens[13], "Ajustes gerais dos relatórios");
+    EXPECT_FALSE(p.Visible());
+    EXPECT_TRUE(abertas_.empty());
+    EXPECT_TRUE(mensagens_.empty());
+}
+
+TEST_F(BandejaTest, WithNoTrayOnTheDesktopMinimisingLeavesTheWindowOnTheTaskBar) {
+    desktop_.emplace(false, true);  // notifications, but no watcher
+    TPrincipal& p = abrir();
+    p.Icon(pelisk::testing::solid_icon(0x3366CC));
+    p.WindowState(1);
+    pelisk::testing::settle([] { return false; }, 20);
+    EXPECT_TRUE(p.Visible());
+    EXPECT_EQ(p.WindowState(), 1);
+    EXPECT_FALSE(p.SysTray()->added());
+    EXPECT_TRUE(desktop_->notices().empty());
 }
 
 }  // namespace

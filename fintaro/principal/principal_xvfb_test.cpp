@@ -52,38 +52,15 @@ protected:
 };
 
 TEST_F(PrincipalXvfb, TheMainWindowWithDataAsTheHeadlessFrame) {
+    // Closing the window closes the connection: each showing opens it again.
     auto mostrar = [] {
+        if (!fintaro::ConexaoDb) ASSERT_TRUE(fintaro::ConectarDb(true));
         fintaro::TPrincipal::Mostrar();
-        t::pump();
     };
-    mostrar();
-    win::HWND h = fintaro::TPrincipal::Instancia()->hWnd();
-    auto* w = t::headless_display().window(h.id);
-    ASSERT_NE(w, nullptr);
-    std::vector<std::uint32_t> referencia;
-    for (auto p : w->frame) referencia.push_back(p & 0xFFFFFF);
-    const int largura = w->frame_width, altura = w->frame_height;
-    fintaro::TPrincipal::Instancia()->Unload();
-    t::reset_window_manager();
-    if (!fintaro::ConexaoDb) ASSERT_TRUE(fintaro::ConectarDb(true));
-
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    display::replace(std::move(sdl));
-    mostrar();
-    std::system("xdotool mousemove 1 1");
-    t::pump_until([] { return false; }, 400);
-    win::RECT r{};
-    win::GetWindowRect(fintaro::TPrincipal::Instancia()->hWnd(), &r);
-    EXPECT_EQ(r.right - r.left, largura);
-    EXPECT_EQ(r.bottom - r.top, altura);
-    int diferentes = -1;
-    t::settled_screen_pixels(r.left, r.top, largura, altura, referencia, &diferentes);
-    if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
-        std::system(("import -window root " + std::string(pasta) + "/principal.png 2>/dev/null").c_str());
-    EXPECT_EQ(diferentes, 0);
-    fintaro::TPrincipal::Instancia()->Unload();
-    t::reset_window_manager();
+    int d = fintaro::testing::ComparacaoComXvfb(mostrar, [] { return fintaro::TPrincipal::Instancia()->hWnd(); },
+                                                "principal.png", {.espera_ms = 400});
+    if (d == -2) GTEST_SKIP() << "SDL cannot open the display";
+    EXPECT_EQ(d, 0);
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 #include "fintaro/setup/instalacao.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +12,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/error.h"
 #include "platform/base/ini.h"
@@ -25,18 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-unsigned porta_livre() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 std::string conteudo(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -71,7 +57,7 @@ protected:
         fs::create_directories(pasta_);
         ::setenv("FINTARO_HOME", pasta_.c_str(), 1);
         opcoes_.pasta = pasta_.string();
-        opcoes_.porta = porta_livre();
+        opcoes_.porta = fintaro::testing::PortaLivre();
         relato_ = fintaro::Instalar(opcoes_);
     }
     static void TearDownTestSuite() {

@@ -42,41 +42,6 @@ protected:
         escrever_config("fintaro_xvfb");
         fintaro::ConexaoDb->Execute("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN) VALUES ('Ana', 'ana')");
     }
-
-    // The window's pixels as the headless display composes them, then as the X server shows
-    // the same window; the count of pixels that differ.
-    template <class Mostrar, class Janela>
-    int comparar(Mostrar mostrar, Janela janela, const char* foto) {
-        mostrar();
-        t::pump();
-        win::HWND h = janela();
-        auto* w = t::headless_display().window(h.id);
-        EXPECT_NE(w, nullptr);
-        if (!w) return -1;
-        std::vector<std::uint32_t> referencia;
-        for (auto p : w->frame) referencia.push_back(p & 0xFFFFFF);
-        int largura = w->frame_width, altura = w->frame_height;
-        fintaro::FecharFormularios(nullptr, false);
-        t::reset_window_manager();
-
-        auto sdl = display::make_sdl();
-        if (!sdl) return -2;
-        display::replace(std::move(sdl));
-        mostrar();
-        std::system("xdotool mousemove 1 1");
-        t::pump_until([] { return false; }, 300);
-        win::RECT r{};
-        win::GetWindowRect(janela(), &r);
-        EXPECT_EQ(r.right - r.left, largura);
-        EXPECT_EQ(r.bottom - r.top, altura);
-        int diferentes = -1;
-        t::settled_screen_pixels(r.left, r.top, largura, altura, referencia, &diferentes);
-        if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
-            std::system(("import -window root " + std::string(pasta) + "/" + foto + " 2>/dev/null").c_str());
-        fintaro::FecharFormularios(nullptr, false);
-        t::reset_window_manager();
-        return diferentes;
-    }
 };
 
 TEST_F(JanelasXvfb, SplashAsTheHeadlessFrame) {
@@ -89,7 +54,7 @@ TEST_F(JanelasXvfb, SplashAsTheHeadlessFrame) {
         // The animation runs on its own clock on each display: the still parts are compared.
         splash->controls().Item("USAnimatedImage1").Visible(false);
     };
-    int d = comparar(mostrar, [&] { return splash->hWnd(); }, "splash.png");
+    int d = fintaro::testing::ComparacaoComXvfb(mostrar, [&] { return splash->hWnd(); }, "splash.png");
     if (d == -2) GTEST_SKIP() << "SDL cannot open the display";
     EXPECT_EQ(d, 0);
 }
@@ -100,7 +65,7 @@ TEST_F(JanelasXvfb, LoginAsTheHeadlessFrame) {
         ASSERT_TRUE(fintaro::ConectarDb(true));
         fintaro::FLogin::Mostrar();
     };
-    int d = comparar(mostrar, [] { return fintaro::FLogin::Instancia()->hWnd(); }, "login.png");
+    int d = fintaro::testing::ComparacaoComXvfb(mostrar, [] { return fintaro::FLogin::Instancia()->hWnd(); }, "login.png");
     if (d == -2) GTEST_SKIP() << "SDL cannot open the display";
     EXPECT_EQ(d, 0);
 }

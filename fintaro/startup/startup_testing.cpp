@@ -1,5 +1,8 @@
 #include "fintaro/startup/startup_testing.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +17,9 @@
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/ini.h"
 #include "platform/data/private_server_testing.h"
+#include "platform/display/display.h"
+#include "platform/display/headless.h"
+#include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/runtime.h"
@@ -89,6 +95,53 @@ void ProgramaTest::escrever_config(const std::string& nome, const std::string& s
     vb::ini_write(config, SecaoServidor, "Senha",
                   Qj().QJ_Criptografar(senha.empty() ? ado::testing::PrivateServer::password : senha, ""));
     vb::ini_write(config, SecaoServidor, "Porta", std::to_string(server.port()));
+}
+
+unsigned PortaLivre() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+int ComparacaoComXvfb(const std::function<void()>& mostrar, const std::function<win::HWND()>& janela,
+                      const std::string& foto, ComparacaoTela o) {
+    namespace t = win::testing;
+    mostrar();
+    t::pump();
+    auto* w = t::headless_display().window(janela().id);
+    EXPECT_NE(w, nullptr);
+    if (!w) return -1;
+    std::vector<std::uint32_t> referencia;
+    for (auto p : w->frame) referencia.push_back(p & 0xFFFFFF);
+    const int largura = w->frame_width, altura = w->frame_height;
+    FecharFormularios(nullptr, false);
+    t::reset_window_manager();
+
+    auto sdl = display::make_sdl();
+    if (!sdl) return -2;
+    display::replace(std::move(sdl));
+    mostrar();
+    std::system("xdotool mousemove 1 1");
+    t::pump_until([] { return false; }, o.espera_ms);
+    win::RECT r{};
+    win::GetWindowRect(janela(), &r);
+    EXPECT_EQ(r.right - r.left, largura);
+    EXPECT_EQ(r.bottom - r.top, altura);
+    int diferentes = -1;
+    t::settled_screen_pixels(r.left, r.top, largura, altura, referencia, &diferentes);
+    if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
+        std::system(("import -window root " + std::string(pasta) + "/" + foto + " 2>/dev/null").c_str());
+    if (o.fechar) {
+        FecharFormularios(nullptr, false);
+        t::reset_window_manager();
+    }
+    return diferentes;
 }
 
 }  // namespace fintaro::testing

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/user/user.h"
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
@@ -29,5 +31,21 @@ protected:
     int respostas_padrao_ = vb::vbOK;
     int finais_ = 0;  // times the error handler ended the program
 };
+
+// A TCP port on 127.0.0.1 that nothing listens on now (for a database server of a test's own).
+unsigned PortaLivre();
+
+// A window on a real X server against the frame the headless display composes for it:
+// `mostrar` shows it (once on each display), `janela` gives its handle then. Between the two
+// every form is closed; the sdl display stays in place afterwards. With PELISK_SCREENSHOTS
+// set to a folder the screenshot stays there as `foto`.
+struct ComparacaoTela {
+    int espera_ms = 300;  // time the X server gets to show the window
+    bool fechar = true;   // close every form at the end
+};
+// The number of pixels that differ; -1 when the headless display has no such window, -2
+// when SDL cannot open the display.
+int ComparacaoComXvfb(const std::function<void()>& mostrar, const std::function<win::HWND()>& janela,
+                      const std::string& foto, ComparacaoTela opcoes = {});
 
 }  // namespace fintaro::testing

@@ -19,6 +19,7 @@
 
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/resources/resources.h"
+#include "pelisk2012/systray/systray_testing.h"
 #include "platform/com/dispatch.h"
 #include "platform/system/bus_testing.h"
 #include "platform/system/notify_icon.h"
@@ -34,192 +35,11 @@ namespace t = win::testing;
 using pelisk::ENUM_BALLON_ICONS;
 using pelisk::USSysTray;
 
-struct Notice {
-    std::uint32_t id = 0, replaces = 0;
-    std::string icon, summary, body;
-    std::vector<std::string> actions;
-};
+using pelisk::testing::settle;
+using pelisk::testing::StandInDesktop;
+using Notice = pelisk::testing::Notice;
 
-// The desktop's side: the watcher that items register with and the notification service.
-class StandInDesktop {
-public:
-    explicit StandInDesktop(bool watcher = true, bool notifier = true) : watcher_(watcher), notifier_(notifier) {
-        thread_ = std::thread([this] { run(); });
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return ready_; });
-    }
-    ~StandInDesktop() {
-        stop_ = true;
-        thread_.join();
-    }
-    bool serving() const { return serving_; }
-    std::vector<std::string> registered() {
-        std::lock_guard lock(mutex_);
-        return registered_;
-    }
-    std::vector<Notice> notices() {
-        std::lock_guard lock(mutex_);
-        return notices_;
-    }
-    std::vector<std::uint32_t> closed_on_request() {
-        std::lock_guard lock(mutex_);
-        return closed_;
-    }
-    // Runs on the desktop's thread (its signals come from its own connection).
-    void later(std::function<void(sd_bus*)> f) {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(f));
-    }
-    void notification_closed(std::uint32_t id, std::uint32_t reason) {
-        later([=](sd_bus* b) {
-            sd_bus_emit_signal(b, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                               "NotificationClosed", "uu", id, reason);
-        });
-    }
-    void action_invoked(std::uint32_t id) {
-        later([=](sd_bus* b) {
-            sd_bus_emit_signal(b, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked",
-                               "us", id, "default");
-        });
-    }
-
-private:
-    static int on_register(sd_bus_message* m, void* data, sd_bus_error*) {
-        auto* self = static_cast<StandInDesktop*>(data);
-        const char* service = nullptr;
-        sd_bus_message_read(m, "s", &service);
-        {
-            std::lock_guard lock(self->mutex_);
-            self->registered_.emplace_back(service ? service : "");
-        }
-        return sd_bus_reply_method_return(m, "");
-    }
-    static int on_notify(sd_bus_message* m, void* data, sd_bus_error*) {
-        auto* self = static_cast<StandInDesktop*>(data);
-        Notice n;
-        const char *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
-        sd_bus_message_read(m, "susss", &app, &n.replaces, &icon, &summary, &body);
-        n.icon = icon;
-        n.summary = summary;
-        n.body = body;
-        sd_bus_message_enter_container(m, 'a', "s");
-        const char* a = nullptr;
-        while (sd_bus_message_read(m, "s", &a) > 0) n.actions.emplace_back(a);
-        sd_bus_message_exit_container(m);
-        {
-            std::lock_guard lock(self->mutex_);
-            n.id = n.replaces ? n.replaces : ++self->next_id_;
-            self->notices_.push_back(n);
-        }
-        return sd_bus_reply_method_return(m, "u", n.id);
-    }
-    static int on_close(sd_bus_message* m, void* data, sd_bus_error*) {
-        auto* self = static_cast<StandInDesktop*>(data);
-        std::uint32_t id = 0;
-        sd_bus_message_read(m, "u", &id);
-        {
-            std::lock_guard lock(self->mutex_);
-            self->closed_.push_back(id);
-        }
-        sd_bus_reply_method_return(m, "");
-        return sd_bus_emit_signal(sd_bus_message_get_bus(m), "/org/freedesktop/Notifications",
-                                  "org.freedesktop.Notifications", "NotificationClosed", "uu", id, 3u);
-    }
-    static int on_capabilities(sd_bus_message* m, void*, sd_bus_error*) {
-        return sd_bus_reply_method_return(m, "as", 2, "body", "actions");
-    }
-
-    void run() {
-        static const sd_bus_vtable watcher[] = {
-            SD_BUS_VTABLE_START(0),
-            SD_BUS_METHOD("RegisterStatusNotifierItem", "s", "", on_register, SD_BUS_VTABLE_UNPRIVILEGED),
-            SD_BUS_VTABLE_END};
-        static const sd_bus_vtable notifier[] = {
-            SD_BUS_VTABLE_START(0),
-            SD_BUS_METHOD("Notify", "susssasa{sv}i", "u", on_notify, SD_BUS_VTABLE_UNPRIVILEGED),
-            SD_BUS_METHOD("CloseNotification", "u", "", on_close, SD_BUS_VTABLE_UNPRIVILEGED),
-            SD_BUS_METHOD("GetCapabilities", "", "as", on_capabilities, SD_BUS_VTABLE_UNPRIVILEGED),
-            SD_BUS_SIGNAL("NotificationClosed", "uu", 0),
-            SD_BUS_SIGNAL("ActionInvoked", "us", 0),
-            SD_BUS_VTABLE_END};
-        sd_bus* bus = nullptr;
-        sd_bus_slot *s1 = nullptr, *s2 = nullptr;
-        bool ok = sd_bus_open_user(&bus) >= 0;
-        if (ok && watcher_)
-            ok = sd_bus_add_object_vtable(bus, &s1, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
-                                          watcher, this) >= 0 &&
-                 sd_bus_request_name(bus, "org.kde.StatusNotifierWatcher", 0) >= 0;
-        if (ok && notifier_)
-            ok = sd_bus_add_object_vtable(bus, &s2, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                                          notifier, this) >= 0 &&
-                 sd_bus_request_name(bus, "org.freedesktop.Notifications", 0) >= 0;
-        serving_ = ok;
-        {
-            std::lock_guard lock(mutex_);
-            ready_ = true;
-        }
-        cv_.notify_all();
-        while (ok && !stop_) {
-            std::deque<std::function<void(sd_bus*)>> todo;
-            {
-                std::lock_guard lock(mutex_);
-                todo.swap(queue_);
-            }
-            for (auto& f : todo) f(bus);
-            while (sd_bus_process(bus, nullptr) > 0) {
-            }
-            sd_bus_wait(bus, 5 * 1000);
-        }
-        sd_bus_slot_unref(s1);
-        sd_bus_slot_unref(s2);
-        if (bus) sd_bus_flush_close_unref(bus);
-    }
-
-    bool watcher_, notifier_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool ready_ = false;
-    std::atomic<bool> serving_{false}, stop_{false};
-    std::vector<std::string> registered_;
-    std::vector<Notice> notices_;
-    std::vector<std::uint32_t> closed_;
-    std::uint32_t next_id_ = 0;
-    std::deque<std::function<void(sd_bus*)>> queue_;
-};
-
-// Pumps our side (the tray's connections and the window messages) until `done`.
-bool settle(const std::function<bool()>& done, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        win::notify_icon_process();
-        t::pump();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-// A 16 x 16 icon of one opaque colour (0xRRGGBB).
-com::Ref<com::Picture> solid_icon(std::uint32_t rgb) {
-    win::BITMAPINFO bi{};
-    bi.bmiHeader.biWidth = 16;
-    bi.bmiHeader.biHeight = -16;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    win::HBITMAP color = win::CreateDIBSection(win::HDC(), &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
-    auto* px = static_cast<std::uint32_t*>(bits);
-    for (int i = 0; i < 256; ++i) px[i] = 0xFF000000u | rgb;
-    px[0] = 0;  // one transparent corner
-    win::HBITMAP mask = win::CreateBitmap(16, 16, 1, 1, nullptr);
-    win::ICONINFO ii;
-    ii.hbmColor = color;
-    ii.hbmMask = mask;
-    win::HICON icon = win::CreateIconIndirect(&ii);
-    win::DeleteObject(color);
-    win::DeleteObject(mask);
-    return com::Picture::from_icon(icon);
-}
+using pelisk::testing::solid_icon;
 
 const char* tray_form = R"(PeliskForm 1
 Begin Form FTray
@@ -298,92 +118,13 @@ protected:
     // The registered item's name (the last registration).
     std::string item() { return desktop_->registered().back(); }
 
-    // A call of the tray host on the item, our side pumped until it is answered.
+    // The panel's calls and reads on the item, our side pumped meanwhile.
     bool host_call(const char* member, const char* types = "ii", int a = 10, int b = 20) {
-        bool done = false, ok = false;
-        struct State {
-            bool *done, *ok;
-        } st{&done, &ok};
-        sd_bus_slot* slot = nullptr;
-        auto cb = [](sd_bus_message* m, void* data, sd_bus_error*) -> int {
-            auto* s = static_cast<State*>(data);
-            *s->ok = !sd_bus_message_is_method_error(m, nullptr);
-            *s->done = true;
-            return 0;
-        };
-        int r = std::string(types) == "ii"
-                    ? sd_bus_call_method_async(host_, &slot, item().c_str(), "/StatusNotifierItem",
-                                               "org.kde.StatusNotifierItem", member, cb, &st, "ii", a, b)
-                    : sd_bus_call_method_async(host_, &slot, item().c_str(), "/StatusNotifierItem",
-                                               "org.kde.StatusNotifierItem", member, cb, &st, "is", a, "vertical");
-        if (r < 0) return false;
-        settle([&] {
-            while (sd_bus_process(host_, nullptr) > 0) {
-            }
-            return done;
-        });
-        sd_bus_slot_unref(slot);
-        settle([] { return false; }, 20);  // what the call posted
-        return ok;
+        return pelisk::testing::host_call(host_, item(), member, types, a, b);
     }
-    // A property of the item as the host reads it, our side pumped meanwhile.
-    sd_bus_message* host_property(const char* name) {
-        sd_bus_message* reply = nullptr;
-        bool done = false;
-        struct State {
-            bool* done;
-            sd_bus_message** reply;
-        } st{&done, &reply};
-        sd_bus_slot* slot = nullptr;
-        auto cb = [](sd_bus_message* m, void* data, sd_bus_error*) -> int {
-            auto* s = static_cast<State*>(data);
-            if (!sd_bus_message_is_method_error(m, nullptr)) *s->reply = sd_bus_message_ref(m);
-            *s->done = true;
-            return 0;
-        };
-        if (sd_bus_call_method_async(host_, &slot, item().c_str(), "/StatusNotifierItem",
-                                     "org.freedesktop.DBus.Properties", "Get", cb, &st, "ss",
-                                     "org.kde.StatusNotifierItem", name) < 0)
-            return nullptr;
-        settle([&] {
-            while (sd_bus_process(host_, nullptr) > 0) {
-            }
-            return done;
-        });
-        sd_bus_slot_unref(slot);
-        return reply;
-    }
-    std::string host_tooltip() {
-        sd_bus_message* m = host_property("ToolTip");
-        if (!m) return "<none>";
-        const char *icon = nullptr, *title = nullptr, *text = nullptr;
-        sd_bus_message_enter_container(m, 'v', "(sa(iiay)ss)");
-        sd_bus_message_enter_container(m, 'r', "sa(iiay)ss");
-        sd_bus_message_read(m, "s", &icon);
-        sd_bus_message_skip(m, "a(iiay)");
-        sd_bus_message_read(m, "ss", &title, &text);
-        std::string out = title ? title : "";
-        sd_bus_message_unref(m);
-        return out;
-    }
-    // The first pixel row of the icon as the host gets it: width, height and bytes.
-    std::vector<std::uint8_t> host_pixels(int& w, int& h) {
-        std::vector<std::uint8_t> out;
-        w = h = 0;
-        sd_bus_message* m = host_property("IconPixmap");
-        if (!m) return out;
-        sd_bus_message_enter_container(m, 'v', "a(iiay)");
-        sd_bus_message_enter_container(m, 'a', "(iiay)");
-        if (sd_bus_message_enter_container(m, 'r', "iiay") > 0) {
-            sd_bus_message_read(m, "ii", &w, &h);
-            const void* p = nullptr;
-            std::size_t n = 0;
-            sd_bus_message_read_array(m, 'y', &p, &n);
-            out.assign(static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
-        }
-        sd_bus_message_unref(m);
-        return out;
-    }
+    sd_bus_message* host_property(const char* name) { return pelisk::testing::host_property(host_, item(), name); }
+    std::string host_tooltip() { return pelisk::testing::host_tooltip(host_, item()); }
+    std::vector<std::uint8_t> host_pixels(int& w, int& h) { return pelisk::testing::host_pixels(host_, item(), w, h); }
     void advance(std::uint32_t ms) {
         t::headless_display().advance(ms);
         t::pump();

@@ -38,6 +38,7 @@ enum class EventKind : int {
                       // ended by a zero; x, y where the pointer was
     Moved = 14,       // the desktop's window manager moved a top-level window: x, y its new
                       // screen position
+    Wake = 15,        // nothing happened: a wait was ended from another thread (wake)
 };
 
 enum class Button : int { Left = 1, Right = 2, Middle = 3 };
@@ -125,6 +126,9 @@ public:
     // Puts an event at the end of the input queue (backends feed themselves through this;
     // tests inject input through it).
     virtual void post_event(Event event) = 0;
+    // Ends the wait_event under way (or the next one) with a Wake event. Safe from any thread:
+    // the thread that watches for the end of the session calls it.
+    virtual void wake() {}
 };
 
 // The backend in use, chosen on first use: PELISK_DISPLAY=headless|sdl; without it `sdl`

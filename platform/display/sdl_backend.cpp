@@ -95,6 +95,7 @@ public:
             return false;
         }
         SDL_StartTextInput();
+        wake_type_ = SDL_RegisterEvents(1);
         if (name == "x11") x11_pointer_ = std::make_unique<X11Pointer>();
         return true;
     }
@@ -261,6 +262,13 @@ public:
         }
     }
 
+    void wake() override {
+        if (wake_type_ == static_cast<Uint32>(-1)) return;
+        SDL_Event e{};
+        e.type = wake_type_;
+        SDL_PushEvent(&e);  // SDL's queue takes events from any thread
+    }
+
     void post_event(Event event) override {
         if (event.time == 0) event.time = SDL_GetTicks();
         queue_.push_back(std::move(event));
@@ -397,7 +405,9 @@ private:
             pointer(ev.x, ev.y);
             break;
         default:
-            return;
+            if (e.type != wake_type_ || wake_type_ == static_cast<Uint32>(-1)) return;
+            ev.kind = EventKind::Wake;
+            break;
         }
         queue_.push_back(std::move(ev));
     }
@@ -407,6 +417,7 @@ private:
     std::map<int, SDL_Cursor*> cursors_;
     std::deque<Event> queue_;
     std::string drop_names_;  // the files of the drop under way
+    Uint32 wake_type_ = static_cast<Uint32>(-1);
     std::unique_ptr<X11Pointer> x11_pointer_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/text.h"
 #include "platform/user/menu_internal.h"
+#include "platform/user/session_end.h"
 #include "platform/user/user_internal.h"
 
 namespace win {
@@ -237,6 +238,8 @@ bool take(std::deque<MSG>& q, MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove
 // timers. False when nothing is there.
 bool find_message(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
     auto& s = state();
+    // A session-end signal is answered as the system sends its messages: inside the pump.
+    if (session_end_pending()) deliver_session_end();
     check_hover();
     if (take(s.posted, out, hwnd, lo, hi, remove)) return true;
     if (s.quit_posted && (lo == 0 && hi == 0 ? true : (WM_QUIT >= lo && WM_QUIT <= hi))) {
@@ -633,6 +636,8 @@ void process_backend_event(const display::Event& ev) {
     case display::EventKind::Quit:
         PostQuitMessage(0);
         break;
+    case display::EventKind::Wake:
+        break;  // the pump looks at what woke it (session_end.cpp)
     case display::EventKind::DropFiles:
         deliver_dropped_files(ev);
         break;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/user/session_end.h"
 #include "platform/vb/runtime.h"
 
 namespace vb {
@@ -53,6 +54,8 @@ void start_program(int argc, const char* const* argv) {
         text += a;
     }
     set_command_line(std::move(text));
+    // A program ends through its forms' QueryUnload and Unload, also when it is told to end.
+    win::watch_session_end();
     if (held_lock() >= 0) return;
     int fd = ::open(lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;  // no lock file can be made: no other instance can be seen either

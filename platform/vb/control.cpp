@@ -11,6 +11,7 @@
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/keyascii.h"
+#include "platform/vb/mouse_buttons.h"
 #include "platform/vb/surface.h"
 #include "platform/vb/user_control.h"
 
@@ -79,6 +80,26 @@ int units_to_pixels(double units, ScaleMode mode) {
     double px = mode == ScaleMode::Pixels ? units : mode == ScaleMode::Points ? units / 0.75 : units / twips_per_pixel;
     if (!std::isfinite(px) || px > 1e7 || px < -1e7) invalid_value("scale");
     return static_cast<int>(vb::round_half_even(px));
+}
+
+std::int16_t mouse_button_of(win::UINT msg) {
+    switch (msg) {
+    case win::WM_LBUTTONDOWN:
+    case win::WM_LBUTTONDBLCLK:
+    case win::WM_LBUTTONUP: return 1;
+    case win::WM_RBUTTONDOWN:
+    case win::WM_RBUTTONDBLCLK:
+    case win::WM_RBUTTONUP: return 2;
+    default: return 4;
+    }
+}
+
+std::int16_t mouse_buttons_held(win::WPARAM w) {
+    std::int16_t b = 0;
+    if (w & win::MK_LBUTTON) b |= 1;
+    if (w & win::MK_RBUTTON) b |= 2;
+    if (w & win::MK_MBUTTON) b |= 4;
+    return b;
 }
 
 std::int16_t shift_state() {
@@ -471,7 +492,7 @@ void Control::mouse_event(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     case win::WM_MBUTTONDOWN:
     case win::WM_RBUTTONDBLCLK:
     case win::WM_MBUTTONDBLCLK: {
-        button = msg == win::WM_LBUTTONDOWN ? 1 : (msg == win::WM_RBUTTONDOWN || msg == win::WM_RBUTTONDBLCLK) ? 2 : 4;
+        button = mouse_button_of(msg);
         if (button == 1) {
             mouse_down_inside_ = true;
             after_double_click_ = false;
@@ -490,15 +511,13 @@ void Control::mouse_event(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         on_dbl_click();
         return;
     case win::WM_MOUSEMOVE:
-        if (w & win::MK_LBUTTON) button |= 1;
-        if (w & win::MK_RBUTTON) button |= 2;
-        if (w & win::MK_MBUTTON) button |= 4;
+        button = mouse_buttons_held(w);
         on_mouse_move(button, shift, x, y);
         return;
     case win::WM_LBUTTONUP:
     case win::WM_RBUTTONUP:
     case win::WM_MBUTTONUP: {
-        button = msg == win::WM_LBUTTONUP ? 1 : msg == win::WM_RBUTTONUP ? 2 : 4;
+        button = mouse_button_of(msg);
         bool others = (w & (win::MK_LBUTTON | win::MK_RBUTTON | win::MK_MBUTTON)) != 0;
         if (hwnd_ && !others && win::GetCapture() == hwnd_) win::ReleaseCapture();
         bool click = false;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/base/error.h"
+#include "platform/user/session_end.h"
 #include "platform/vb/form_file.h"
+#include "platform/vb/mouse_buttons.h"
 #include "platform/vb/keyascii.h"
 #include "platform/vb/user_control.h"
 
@@ -131,9 +133,11 @@ win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     case win::WM_SIZE:
         for (auto& c : controls().items())
             if (c->Align() != 0 && !c->Container()) c->apply_align();
-        if (shown_once_ && !loading_ && w != win::SIZE_MINIMIZED && user_mode_) Form_Resize();
+        // Minimising is a resize too: a form learns of it there (WindowState tells it so),
+        // once its controls are hidden.
         if (w == win::SIZE_MINIMIZED) notify_controls_shown(false);
-        else if (Visible()) notify_controls_shown(true);
+        if (shown_once_ && !loading_ && user_mode_ && loaded()) Form_Resize();
+        if (w != win::SIZE_MINIMIZED && loaded() && Visible()) notify_controls_shown(true);
         return 0;
     case win::WM_ACTIVATE:
         if (win::LOWORD(w) != win::WA_INACTIVE) {
@@ -147,6 +151,11 @@ win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         return 0;
     case win::WM_CLOSE:
         Unload(UnloadMode::FormControlMenu);
+        return 0;
+    case win::WM_QUERYENDSESSION:
+        return win::TRUE;
+    case win::WM_ENDSESSION:
+        if (w) end_session();
         return 0;
     case win::WM_DESTROY:
         // Destroyed without Unload (its owner window went, or someone destroyed it): the
@@ -180,14 +189,70 @@ win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         }
         return 0;
     }
-    case win::WM_LBUTTONUP:
-        if (user_mode_) Form_Click();
+    case win::WM_LBUTTONDOWN:
+    case win::WM_RBUTTONDOWN:
+    case win::WM_MBUTTONDOWN:
+    case win::WM_LBUTTONDBLCLK:
+    case win::WM_RBUTTONDBLCLK:
+    case win::WM_MBUTTONDBLCLK:
+    case win::WM_MOUSEMOVE:
+    case win::WM_RBUTTONUP:
+    case win::WM_MBUTTONUP:
+        form_mouse(msg, w, l);
         return 0;
+    case win::WM_LBUTTONUP: {
+        form_mouse(msg, w, l);
+        // A press dragged off the window and released there is no click.
+        win::RECT c{};
+        if (loaded()) win::GetClientRect(hwnd_, &c);
+        win::POINT p{win::GET_X_LPARAM(l), win::GET_Y_LPARAM(l)};
+        if (user_mode_ && loaded() && win::PtInRect(&c, p)) Form_Click();
+        return 0;
+    }
     case win::WM_DROPFILES:
         deliver_dropped_files(this, nullptr, w);
         return 0;
     default:
         return win::DefWindowProc(hwnd_, msg, w, l);
+    }
+}
+
+void end_session() {
+    static int done = 0;
+    const int n = win::session_end_count();
+    if (n == done) return;  // another form of this ending ran it already
+    done = n;
+    std::vector<com::Ref<Form>> forms(forms_list().rbegin(), forms_list().rend());
+    for (auto& f : forms)
+        if (f->loaded()) f->Unload(UnloadMode::AppWindows);
+}
+
+void Form::form_mouse(win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    if (!user_mode_) return;
+    const std::int16_t shift = shift_state();
+    const float x = pixels_to_units(win::GET_X_LPARAM(l), scale_mode_);
+    const float y = pixels_to_units(win::GET_Y_LPARAM(l), scale_mode_);
+    switch (msg) {
+    case win::WM_LBUTTONDOWN:
+    case win::WM_RBUTTONDOWN:
+    case win::WM_MBUTTONDOWN:
+    case win::WM_RBUTTONDBLCLK:
+    case win::WM_MBUTTONDBLCLK:
+        // The form keeps the mouse until the last button is up, as a control does.
+        if (win::GetCapture() != hwnd_) win::SetCapture(hwnd_);
+        Form_MouseDown(mouse_button_of(msg), shift, x, y);
+        return;
+    case win::WM_LBUTTONDBLCLK:
+        // The second press of a double click is no MouseDown (its release is a MouseUp).
+        if (win::GetCapture() != hwnd_) win::SetCapture(hwnd_);
+        return;
+    case win::WM_MOUSEMOVE:
+        Form_MouseMove(mouse_buttons_held(w), shift, x, y);
+        return;
+    default:
+        if (mouse_buttons_held(w) == 0 && hwnd_ && win::GetCapture() == hwnd_) win::ReleaseCapture();
+        Form_MouseUp(mouse_button_of(msg), shift, x, y);
+        return;
     }
 }
 
@@ -263,7 +328,11 @@ void Form::Show(int modal, Form* owner) {
         if (!loaded()) return;
     }
     if (!win::IsWindowVisible(hwnd_)) {
-        int cmd = pending_state_ == 1 ? win::SW_SHOWMINIMIZED : pending_state_ == 2 ? win::SW_SHOWMAXIMIZED : win::SW_SHOW;
+        // 3: the normal state asked for while hidden minimised or maximised: it restores.
+        int cmd = pending_state_ == 1   ? win::SW_SHOWMINIMIZED
+                  : pending_state_ == 2 ? win::SW_SHOWMAXIMIZED
+                  : pending_state_ == 3 ? win::SW_SHOWNORMAL
+                                        : win::SW_SHOW;
         pending_state_ = 0;
         notify_controls_shown(cmd != win::SW_SHOWMINIMIZED);
         if (!loaded()) return;
@@ -425,7 +494,7 @@ std::int16_t Form::WindowState() const {
 void Form::WindowState(std::int16_t v) {
     if (v < 0 || v > 2) vb::raise(380, "Invalid property value", "WindowState");
     if (!hwnd_ || !win::IsWindowVisible(hwnd_)) {
-        pending_state_ = v;
+        pending_state_ = v == 0 && hwnd_ && (win::IsIconic(hwnd_) || win::IsZoomed(hwnd_)) ? 3 : v;
         return;
     }
     win::ShowWindow(hwnd_, v == 1 ? win::SW_MINIMIZE : v == 2 ? win::SW_MAXIMIZE : win::SW_RESTORE);

@@ -52,6 +52,12 @@ public:
     virtual void Form_Resize() {}
     virtual void Form_Paint() {}
     virtual void Form_Click() {}
+    // The mouse over the part of the form that no control covers (a control under the
+    // pointer hears it instead); X and Y in the form's scale units. Button: 1 left, 2 right,
+    // 4 middle (MouseMove: the buttons held, or-ed); Shift: 1 Shift, 2 Ctrl, 4 Alt.
+    virtual void Form_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) { (void)Button, (void)Shift, (void)X, (void)Y; }
+    virtual void Form_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y) { (void)Button, (void)Shift, (void)X, (void)Y; }
+    virtual void Form_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) { (void)Button, (void)Shift, (void)X, (void)Y; }
     virtual void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) { (void)KeyCode, (void)Shift; }
     virtual void Form_KeyPress(std::int16_t& KeyAscii) { (void)KeyAscii; }
     virtual void Form_KeyUp(std::int16_t& KeyCode, std::int16_t Shift) { (void)KeyCode, (void)Shift; }
@@ -209,6 +215,8 @@ private:
     // The window went without Unload (destroyed from outside): drop what belonged to it.
     void forget_window();
     void update_display_as_default();
+    // The mouse messages of the form's own area as its mouse events.
+    void form_mouse(win::UINT msg, win::WPARAM w, win::LPARAM l);
 
     std::string name_ = "Form1";
     std::string form_file_;
@@ -252,6 +260,11 @@ private:
 std::vector<Form*> Forms();
 // The modal form on top, if any.
 Form* modal_form();
+// The session ends (SIGTERM, SIGHUP: win::watch_session_end): every loaded form, the latest
+// loaded first (a screen before the window that opened it), is unloaded with UnloadMode
+// AppWindows, so its QueryUnload and Unload hear mode 2. A form that cancels stays. Forms run
+// it when they hear WM_ENDSESSION; once per session end.
+void end_session();
 
 // The default instance of a form class: made on first use, dropped when it unloads, so the
 // next use gets a fresh form (its flags, Carregado among them, start again).

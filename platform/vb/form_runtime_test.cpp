@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -235,6 +237,22 @@ TEST_F(FormRuntime, LoadShowUnloadRaisesTheLifeCycleInOrder) {
     Log after = {"Form:QueryUnload 1", "Form:Unload", "btn(0):Hide", "btn(1):Hide", "btn(1):Terminate", "btn(0):Terminate"};
     EXPECT_EQ(g_log, after);
     EXPECT_TRUE(vb::Forms().empty());
+}
+
+TEST_F(FormRuntime, MinimisingAndRestoringRaiseResizeWithTheirWindowState) {
+    auto f = com::make_ref<LogForm>();
+    f->Show();
+    t::pump();
+    g_log.clear();
+    f->WindowState(1);
+    t::pump();
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Form:Resize"), 1);
+    EXPECT_EQ(f->WindowState(), 1);
+    g_log.clear();
+    f->WindowState(0);
+    t::pump();
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Form:Resize"), 1);
+    EXPECT_EQ(f->WindowState(), 0);
 }
 
 TEST_F(FormRuntime, QueryUnloadCancelsAndTheCloseBoxAsksWithMode0) {
@@ -766,7 +784,7 @@ TEST_F(FormRuntime, UserControlsHideAndShowWithTheirForm) {
     g_log.clear();
     form->WindowState(1);
     t::pump();
-    EXPECT_EQ(g_log, (Log{"btn(0):Hide"}));
+    EXPECT_EQ(g_log, (Log{"btn(0):Hide", "Form:Resize"}));
     EXPECT_EQ(form->WindowState(), 1);
     auto& b0 = static_cast<LogControl&>(form->controls().Item("btn", 0));
     EXPECT_EQ(&b0.Extender(), static_cast<vb::Control*>(&b0));

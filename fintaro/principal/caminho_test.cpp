@@ -1,0 +1,642 @@
+// The program's main road, from an empty folder to a restart that shows what was saved. The
+// installer fintaro-setup (the real program) makes the folder: its own database server as the
+// per-user service, the account, the structure and Config.ini. The program then runs as main()
+// runs it, headless, driven by injected mouse and keys only, its message boxes answered by their
+// hook: the splash, the main window with no user, the first user, a log-off and a login, an
+// account, a contact, a category, a single expense, the exit, and a restart at the login with
+// the last login chosen and the data on the main window.
+//
+// Every step is written down as it is taken (the window's caption and a point in it, keys and
+// text, the answer given to each message box), and the frames of the login and of the main
+// window with data are kept. Under an X server the same script then drives the real program
+// (fintaro, on the sdl display) with xdotool, on a second folder made by the installer, and
+// what the server shows equals the headless frames; SIGTERM then ends it through its closing
+// road. Without an X server that half skips. With PELISK_SCREENSHOTS set to a folder the X
+// server's screenshots stay there.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fintaro/maintenance/comum.h"
+#include "fintaro/principal/TPrincipal.h"
+#include "fintaro/startup/FLogin.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/controles.h"
+#include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/startup_testing.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/ribbon/USRibbon.h"
+#include "platform/com/dispatch.h"
+#include "platform/data/connection.h"
+#include "platform/display/headless.h"
+#include "platform/system/services.h"
+#include "platform/system/system_testing.h"
+#include "platform/user/user.h"
+#include "platform/user/menu_testing.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+#include "platform/vb/intrinsics.h"
+#include "platform/vb/msgbox.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+namespace {
+
+namespace fs = std::filesystem;
+namespace t = win::testing;
+
+struct Passo {
+    enum class Tipo { Clique, Texto, Tecla, Resposta, Foto, Fora };
+    Tipo tipo = Tipo::Clique;
+    std::string janela;  // the caption of the window it happens in (a message box's title)
+    int x = 0, y = 0;    // the point in that window (Clique)
+    std::string texto;   // typed text, xdotool key names, or the frame's name (Foto)
+    int largura = 0, altura = 0;  // that window's size, which tells it from others of its name
+};
+
+struct Quadro {
+    std::string nome;
+    int largura = 0, altura = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, rows top-down
+};
+
+std::string binario(const char* nome) {
+    const char* pasta = std::getenv("PELISK_BINARY_DIR");
+    return std::string(pasta && *pasta ? pasta : ".") + "/fintaro/" + nome;
+}
+
+// Starts a program (an argument vector, never a shell); its output goes to `log`.
+pid_t iniciar_processo(const std::vector<std::string>& argv, const fs::path& log) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        std::vector<char*> a;
+        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        ::execv(a[0], a.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// The exit status of a process, waiting up to `limite`; -1 when it is still running then.
+int esperar_processo(pid_t pid, std::chrono::seconds limite, int* sinal = nullptr) {
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    for (;;) {
+        int status = 0;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            if (sinal) *sinal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (r < 0 || std::chrono::steady_clock::now() > fim) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string ler(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+vb::Form* formulario(const std::string& nome) {
+    for (vb::Form* f : vb::Forms())
+        if (f->Name() == nome && f->loaded()) return f;
+    return nullptr;
+}
+
+class Caminho : public testing::ProgramaTest {
+protected:
+    void SetUp() override {
+        ProgramaTest::SetUp();
+        casa_ = std::make_unique<win::testing::PrivateHome>();
+        InstalarManutencao();
+        InstalarPrincipal();
+        // As main() has it.
+        vb::App().Title = NomeProduto;
+        vb::App().Major = 1;
+        vb::App().Minor = 0;
+        vb::App().Revision = 0;
+        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) { return responder(r); });
+    }
+    void TearDown() override {
+        FinalizarSemPerguntar = "fim do teste";
+        for (vb::Form* f : vb::Forms()) f->Unload();
+        t::reset_window_manager();
+        desinstalar();
+        ProgramaTest::TearDown();
+        casa_.reset();
+    }
+
+    // ---- the installer and the program ---------------------------------------------------
+    // fintaro-setup on the empty folder `pasta`, as a user runs it.
+    void instalar(const fs::path& pasta) {
+        ASSERT_TRUE(fs::exists(binario("fintaro-setup"))) << binario("fintaro-setup");
+        porta_ = fintaro::testing::PortaLivre();
+        const fs::path log = pasta_.parent_path() / ("fintaro-setup-" + std::to_string(::getpid()) + ".log");
+        pid_t pid = iniciar_processo({binario("fintaro-setup"), "--port", std::to_string(porta_), pasta.string()}, log);
+        int r = esperar_processo(pid, std::chrono::seconds(120));
+        std::string saida = ler(log);
+        fs::remove(log);
+        ASSERT_EQ(r, 0) << saida;
+        instalado_ = true;
+        ASSERT_TRUE(fs::exists(pasta / "Config.ini"));
+    }
+    void desinstalar() {
+        if (!instalado_) return;
+        win::StopServiceAndWait(NomeServico, std::chrono::seconds(60));
+        win::RemoveService(NomeServico);
+        instalado_ = false;
+    }
+    // The program's start as main() makes it, pumped until `pronto`.
+    bool iniciar(const std::function<bool()>& pronto) {
+        vb::set_command_line("");
+        Main();
+        return ate(pronto);
+    }
+    // Pumps (each wait moves the virtual clock on to the next timer) until `feito`.
+    bool ate(const std::function<bool()>& feito, int voltas = 600) {
+        for (int i = 0; i < voltas; ++i) {
+            vb::DoEvents();
+            if (feito()) return true;
+            win::WaitMessage();
+        }
+        return feito();
+    }
+    // The names of the loaded forms, for messages.
+    static std::string abertos() {
+        std::string out;
+        for (vb::Form* f : vb::Forms()) out += f->Name() + (f->Visible() ? "(shown) " : " ");
+        return out;
+    }
+    void assentar() {
+        // Windows fade in on their frame's timer: the clock runs past that.
+        t::headless_display().advance(1000);
+        for (int i = 0; i < 6; ++i) {
+            vb::DoEvents();
+            win::WaitMessage();
+        }
+        vb::DoEvents();
+    }
+
+    // ---- the steps, taken and written down -----------------------------------------------
+    static std::string legenda(win::HWND h) { return win::GetWindowText(win::GetAncestor(h, win::GA_ROOT)); }
+    void clicar_tela(win::HWND janela, win::POINT p) {
+        win::HWND topo = win::GetAncestor(janela, win::GA_ROOT);
+        win::RECT r{};
+        win::GetWindowRect(topo, &r);
+        roteiro_.push_back({Passo::Tipo::Clique, win::GetWindowText(topo), p.x - r.left, p.y - r.top, {},
+                            r.right - r.left, r.bottom - r.top});
+        t::move_mouse(p.x, p.y);
+        t::pump();
+        t::click(p.x, p.y);
+    }
+    void clicar(vb::Control& c) {
+        win::RECT r{};
+        win::GetWindowRect(c.hWnd(), &r);
+        clicar_tela(c.hWnd(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        assentar();
+    }
+    void clicar(vb::Form& f, const char* nome, int indice = -1) {
+        vb::Control* c = indice < 0 ? f.controls().find(nome) : f.controls().find(nome, indice);
+        ASSERT_TRUE(c) << f.Name() << "." << nome;
+        clicar(*c);
+    }
+    // A ribbon button, by its index in the command table.
+    void clicar_ribbon(int indice) {
+        TPrincipal* p = TPrincipal::Instancia();
+        ASSERT_TRUE(p);
+        pelisk::USRibbon& r = *p->Ribbon();
+        for (int slot = 0; slot < pelisk::USRibbon::max_records; ++slot) {
+            if (r.button(slot).ButtonCaption.empty() || r.button(slot).ButtonId != indice) continue;
+            // Element 0 of each array is its template: button slot n is element n + 1.
+            vb::Label& area = r.label("ButMouse", slot + 1);
+            // On the caption, under the button's icon.
+            win::POINT centro = t::screen_point(r.hWnd(), static_cast<int>((area.Left() + area.Width() / 2) / 15),
+                                                static_cast<int>((area.Top() + area.Height()) / 15) - 8);
+            clicar_tela(r.hWnd(), centro);
+            return;
+        }
+        FAIL() << "no ribbon button " << indice;
+    }
+    // Keys and text go to the active window; steps may run inside a modal loop (run_steps).
+    Passo na_ativa(Passo::Tipo tipo, const std::string& texto) {
+        win::HWND a = win::GetActiveWindow();
+        win::RECT r{};
+        win::GetWindowRect(a, &r);
+        return {tipo, win::GetWindowText(a), 0, 0, texto, r.right - r.left, r.bottom - r.top};
+    }
+    void digitar(const std::string& texto) {
+        roteiro_.push_back(na_ativa(Passo::Tipo::Texto, texto));
+        t::type_text(texto);
+    }
+    void tecla(int vk, const char* nome) {
+        roteiro_.push_back(na_ativa(Passo::Tipo::Tecla, nome));
+        t::key_down(vk);
+        t::key_up(vk);
+    }
+    void fora() {
+        roteiro_.push_back({Passo::Tipo::Fora, {}, 0, 0, {}});
+        t::move_mouse(1, 1);
+        assentar();
+    }
+    void foto(const std::string& nome, win::HWND janela) {
+        assentar();
+        t::pump();
+        auto* w = t::headless_display().window(janela.id);
+        ASSERT_TRUE(w) << nome;
+        Quadro q{nome, w->frame_width, w->frame_height, {}};
+        for (auto p : w->frame) q.pixels.push_back(p & 0xFFFFFF);
+        const int lq = q.largura, aq = q.altura;
+        quadros_.push_back(std::move(q));
+        roteiro_.push_back({Passo::Tipo::Foto, win::GetWindowText(janela), 0, 0, nome, lq, aq});
+    }
+
+    // Message boxes: Yes (or OK) unless a text's start is listed; the keys that give the same
+    // answer on the screen go into the script.
+    int responder(const vb::MsgBoxRequest& r) {
+        mensagens_.push_back(r);
+        const bool sim_nao = (r.buttons & 7) == vb::vbYesNo;
+        int resposta = sim_nao ? vb::vbYes : vb::vbOK;
+        for (const auto& [inicio, valor] : respostas_)
+            if (r.prompt.rfind(inicio, 0) == 0) resposta = valor;
+        // The program's boxes answer to the second letter of a button's caption ("&Sim").
+        const std::string teclas = resposta == vb::vbYes ? "s" : resposta == vb::vbNo ? "n" : "o";
+        roteiro_.push_back({Passo::Tipo::Resposta, r.title, 0, 0, teclas});
+        return resposta;
+    }
+
+    std::string um(const std::string& sql) {
+        auto rs = ConexaoDb->Execute(sql);
+        if (rs->EOF_()) return "<none>";
+        vb::Variant v = rs->Fields(0).Value();
+        return v.is_null() ? "<null>" : v.to_string();
+    }
+
+    // ---- the road ------------------------------------------------------------------------
+    void caminho() {
+        ASSERT_NO_FATAL_FAILURE(instalar(pasta_));
+        respostas_ = {{"Alterações efetuadas com sucesso", vb::vbNo}};
+
+        // The splash, then (no user yet) the main window.
+        ASSERT_TRUE(iniciar([] { return TPrincipal::Carregado(); }));
+        EXPECT_FALSE(FLogin::Instancia());
+        assentar();
+
+        // The first user, through ribbon button 0.
+        clicar_ribbon(0);
+        ASSERT_TRUE(ate([] { return formulario("FCadUsuarios"); })) << abertos();
+        vb::Form& usuarios = *formulario("FCadUsuarios");
+        assentar();
+        clicar(usuarios, "txtNome");
+        digitar("Ana Souza");
+        clicar(usuarios, "txtLogin");
+        digitar("ana");
+        clicar(usuarios, "txtSenha");
+        digitar("segredo1");
+        clicar(usuarios, "USBtn", 1);
+        EXPECT_EQ(um("SELECT CONCAT(C_NOME,'|',C_LOGIN) FROM tbl_usuarios"), "Ana Souza|ana");
+        clicar(usuarios, "USBtn", 4);
+        ASSERT_TRUE(ate([] { return !formulario("FCadUsuarios"); }));
+
+        // Log-off, and the login (modal) for the new user.
+        t::run_steps({[this] { tecla(win::VK_DOWN, "Down"); },
+                      [this] { tecla(win::VK_RETURN, "Return"); },
+                      [this] { digitar("segredo1"); },
+                      [this] { tecla(win::VK_RETURN, "Return"); }});
+        clicar_ribbon(12);
+        ASSERT_TRUE(ate([] { return TPrincipal::Instancia() && TPrincipal::Instancia()->Visible() && !FLogin::Instancia(); }));
+        EXPECT_EQ(NomeUsuario, "Ana Souza");
+
+        // An account, from the drop-down of button 1 (its second item).
+        t::run_steps({[this] { tecla(win::VK_DOWN, "Down"); },
+                      [this] { tecla(win::VK_DOWN, "Down"); },
+                      [this] { tecla(win::VK_RETURN, "Return"); }});
+        clicar_ribbon(1);
+        ASSERT_TRUE(ate([] { return formulario("FCadContas"); }));
+        registrar(*formulario("FCadContas"), "Conta corrente", 4);
+        // A contact and a category.
+        clicar_ribbon(2);
+        ASSERT_TRUE(ate([] { return formulario("FCadContatos"); }));
+        registrar(*formulario("FCadContatos"), "Mercado Central", 4);
+        clicar_ribbon(3);
+        ASSERT_TRUE(ate([] { return formulario("FCadCategorias"); }));
+        registrar(*formulario("FCadCategorias"), "Alimentação", 3);
+        EXPECT_EQ(um("SELECT CONCAT((SELECT C_NOME FROM tbl_contas),'|',(SELECT C_NOME FROM tbl_contatos),'|',"
+                     "(SELECT C_DESCRICAO FROM tbl_categorias))"),
+                  "Conta corrente|Mercado Central|Alimentação");
+
+        // A single income dated today (the contact is a client), marked paid when asked.
+        t::run_steps({[this] { tecla(win::VK_DOWN, "Down"); }, [this] { tecla(win::VK_RETURN, "Return"); }});
+        clicar_ribbon(4);
+        ASSERT_TRUE(ate([] { return formulario("FLanReceitasS"); })) << abertos();
+        vb::Form& despesa = *formulario("FLanReceitasS");
+        assentar();
+        for (const char* combo : {"txtConta", "txtContato", "txtCategoria"}) {
+            clicar(despesa, combo);
+            tecla(win::VK_DOWN, "Down");
+            tecla(win::VK_RETURN, "Return");
+            assentar();
+        }
+        // The click leaves the caret before the box's "0,00": 250 typed there makes 2.500,00.
+        clicar(despesa, "txtValor");
+        digitar("250");
+        assentar();
+        clicar(despesa, "USBtn", 1);
+        EXPECT_EQ(um("SELECT CONCAT(f.C_TIPO,'|',c.C_VALOR,'|',c.C_CONCLUIDO,'|',c.C_DATA=CURDATE()) FROM tbl_financeiro f "
+                     "JOIN tbl_financeiro_comp c ON c.C_CODFIN=f.C_CODFIN"),
+                  "0|2500|1|1");
+        clicar(despesa, "USBtn", 4);
+        ASSERT_TRUE(ate([] { return !formulario("FLanReceitasS"); }));
+
+        // The exit, asked and answered.
+        clicar_ribbon(13);
+        ASSERT_TRUE(ate([] { return vb::Forms().empty(); }));
+        EXPECT_FALSE(ConexaoDb);
+
+        // The restart: the login with the last login chosen, then the main window with data.
+        t::reset_window_manager();
+        ASSERT_TRUE(iniciar([] { return FLogin::Instancia() && FLogin::Instancia()->Visible(); }));
+        FLogin& login = *FLogin::Instancia();
+        EXPECT_EQ(static_cast<pelisk::USComboBox&>(login.controls().Item("txtLogin")).Text(), "ANA");
+        fora();
+        foto("login", login.hWnd());
+        tecla(win::VK_RETURN, "Return");  // from the login to the password
+        digitar("segredo1");
+        tecla(win::VK_RETURN, "Return");
+        ASSERT_TRUE(ate([] { return TPrincipal::Carregado() && TPrincipal::Instancia()->Visible(); }));
+        TPrincipal& p = *TPrincipal::Instancia();
+        fora();
+        pelisk::USFlexGrid& contas = *p.GridContas();
+        ASSERT_EQ(contas.ListCount(), 1);
+        EXPECT_EQ(contas.CellText(0, 0), "Conta corrente");
+        // The balance: the income, paid, on the only account.
+        std::string linha;
+        for (int c = 0; c < 6; ++c) linha += contas.CellText(0, c) + "|";
+        EXPECT_NE(linha.find("|2500|"), std::string::npos) << linha;
+        foto("principal", p.hWnd());
+    }
+
+    // A register: the name, Save (answered), and the close button.
+    void registrar(vb::Form& f, const std::string& nome, int fechar) {
+        assentar();
+        clicar(f, "txtNome");
+        digitar(nome);
+        assentar();
+        clicar(f, "USBtn", 1);
+        const std::string n = f.Name();
+        clicar(f, "USBtn", fechar);
+        EXPECT_TRUE(ate([n] { return !formulario(n); })) << n;
+    }
+
+    std::unique_ptr<win::testing::PrivateHome> casa_;
+    unsigned porta_ = 0;
+    bool instalado_ = false;
+    std::vector<std::pair<std::string, int>> respostas_;
+    std::vector<Passo> roteiro_;
+    std::vector<Quadro> quadros_;
+};
+
+TEST_F(Caminho, FromAnEmptyFolderToARestartThatShowsWhatWasSaved) {
+    ASSERT_NO_FATAL_FAILURE(caminho());
+    // What was asked on the way, in order.
+    std::vector<std::string> perguntas;
+    for (const auto& m : mensagens_) perguntas.push_back(m.prompt.substr(0, 40));
+    EXPECT_GE(perguntas.size(), 8u);
+}
+
+// ---- the same script on the real program under an X server ------------------------------------
+
+// xdotool with an argument vector; its standard output.
+std::string xdotool(const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        int nulo = ::open("/dev/null", O_WRONLY);
+        if (nulo >= 0) ::dup2(nulo, 2);
+        std::vector<char*> a{const_cast<char*>("xdotool")};
+        for (const auto& s : args) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        ::execvp("xdotool", a.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return out;
+}
+
+void pausa(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+struct JanelaX {
+    std::string id, nome;
+    int x = 0, y = 0, largura = 0, altura = 0;
+};
+
+// The visible windows of a process on the X server.
+std::vector<JanelaX> janelas_x(pid_t pid) {
+    std::vector<JanelaX> out;
+    std::istringstream ids(xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "."}));
+    for (std::string id; std::getline(ids, id);) {
+        if (id.empty()) continue;
+        JanelaX j;
+        j.id = id;
+        j.nome = xdotool({"getwindowname", id});
+        while (!j.nome.empty() && j.nome.back() == '\n') j.nome.pop_back();
+        std::istringstream g(xdotool({"getwindowgeometry", "--shell", id}));
+        for (std::string l; std::getline(g, l);) {
+            auto eq = l.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string k = l.substr(0, eq);
+            const int v = std::atoi(l.c_str() + eq + 1);
+            if (k == "X") j.x = v;
+            else if (k == "Y") j.y = v;
+            else if (k == "WIDTH") j.largura = v;
+            else if (k == "HEIGHT") j.altura = v;
+        }
+        out.push_back(j);
+    }
+    return out;
+}
+
+std::optional<JanelaX> esperar_janela_x(pid_t pid, const Passo& p, int ms) {
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        std::optional<JanelaX> achada;
+        for (const auto& j : janelas_x(pid))
+            if (j.nome == p.janela && (p.largura == 0 || (j.largura == p.largura && j.altura == p.altura))) achada = j;
+        if (achada) return achada;
+        pausa(100);
+    } while (std::chrono::steady_clock::now() < fim);
+    return std::nullopt;
+}
+
+bool existe_janela_x(pid_t pid, const std::string& id) {
+    for (const auto& j : janelas_x(pid))
+        if (j.id == id) return true;
+    return false;
+}
+
+// Keys go where the pointer is (no window manager gives the focus): the pointer goes into the
+// window first unless it is there already.
+void apontar(const JanelaX& j) {
+    std::istringstream m(xdotool({"getmouselocation", "--shell"}));
+    int x = -1, y = -1;
+    for (std::string l; std::getline(m, l);) {
+        if (l.rfind("X=", 0) == 0) x = std::atoi(l.c_str() + 2);
+        if (l.rfind("Y=", 0) == 0) y = std::atoi(l.c_str() + 2);
+    }
+    if (x >= j.x && x < j.x + j.largura && y >= j.y && y < j.y + j.altura) return;
+    xdotool({"mousemove", std::to_string(j.x + j.largura / 2), std::to_string(j.y + 6)});
+    pausa(150);
+}
+
+class CaminhoXvfb : public Caminho {
+protected:
+    void SetUp() override {
+        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+        if (xdotool({"version"}).empty()) GTEST_SKIP() << "no xdotool";
+        Caminho::SetUp();
+    }
+    void TearDown() override {
+        if (programa_ > 0) {
+            ::kill(programa_, SIGKILL);
+            esperar_processo(programa_, std::chrono::seconds(10));
+        }
+        Caminho::TearDown();
+        std::error_code ec;
+        if (!pasta_x_.empty()) fs::remove_all(pasta_x_, ec);
+    }
+
+    void repetir(const std::vector<Passo>& roteiro) {
+        const char* fotos = std::getenv("PELISK_SCREENSHOTS");
+        int passo = 0;
+        for (const Passo& p : roteiro) {
+            ++passo;
+            SCOPED_TRACE("step " + std::to_string(passo) + ": " + p.janela + " " + p.texto);
+            if (p.tipo == Passo::Tipo::Fora) {
+                xdotool({"mousemove", "1", "1"});
+                pausa(300);
+                continue;
+            }
+            auto j = esperar_janela_x(programa_, p, passo == 1 ? 60000 : 15000);
+            ASSERT_TRUE(j) << "no window \"" << p.janela << "\" on the screen";
+            switch (p.tipo) {
+            case Passo::Tipo::Clique:
+                xdotool({"mousemove", std::to_string(j->x + p.x), std::to_string(j->y + p.y)});
+                pausa(150);
+                xdotool({"click", "1"});
+                pausa(500);
+                break;
+            case Passo::Tipo::Texto:
+                apontar(*j);
+                xdotool({"type", "--delay", "40", p.texto});
+                pausa(300);
+                break;
+            case Passo::Tipo::Tecla:
+            case Passo::Tipo::Resposta: {
+                apontar(*j);
+                std::vector<std::string> args{"key", "--delay", "150"};
+                std::istringstream k(p.texto);
+                for (std::string nome; k >> nome;) args.push_back(nome);
+                xdotool(args);
+                pausa(400);
+                if (p.tipo == Passo::Tipo::Resposta) {
+                    // The next box may bear the same title: this one goes first.
+                    for (int i = 0; i < 50 && existe_janela_x(programa_, j->id); ++i) pausa(100);
+                }
+                break;
+            }
+            case Passo::Tipo::Foto: {
+                const Quadro* q = nullptr;
+                for (const auto& c : quadros_)
+                    if (c.nome == p.texto) q = &c;
+                ASSERT_TRUE(q);
+                int diferentes = -1;
+                for (int tentativa = 0; tentativa < 40 && diferentes != 0; ++tentativa) {
+                    if (tentativa) pausa(200);
+                    auto tela = t::screen_pixels(j->x, j->y, q->largura, q->altura);
+                    if (tela.size() != q->pixels.size()) continue;
+                    diferentes = 0;
+                    for (std::size_t i = 0; i < tela.size(); ++i) diferentes += tela[i] != q->pixels[i];
+                }
+                if (fotos)
+                    std::system(("import -window root " + std::string(fotos) + "/caminho_" + p.texto + ".png 2>/dev/null")
+                                    .c_str());
+                EXPECT_EQ(diferentes, 0) << p.texto;
+                break;
+            }
+            case Passo::Tipo::Fora: break;
+            }
+        }
+    }
+
+    pid_t programa_ = -1;
+    fs::path pasta_x_;
+};
+
+TEST_F(CaminhoXvfb, TheRealProgramTakesTheSameRoadAndEndsOnSigterm) {
+    ASSERT_NO_FATAL_FAILURE(caminho());
+    const std::vector<Passo> roteiro = roteiro_;
+
+    // A second empty folder and home for the real program.
+    FinalizarSemPerguntar = "fim do caminho";
+    for (vb::Form* f : vb::Forms()) f->Unload();
+    FinalizarSemPerguntar.clear();
+    t::reset_window_manager();
+    desinstalar();
+    casa_.reset();
+    casa_ = std::make_unique<win::testing::PrivateHome>();
+    pasta_x_ = pasta_.parent_path() / ("fintaro_x_" + std::to_string(::getpid()));
+    fs::remove_all(pasta_x_);
+    fs::create_directories(pasta_x_);
+    ASSERT_NO_FATAL_FAILURE(instalar(pasta_x_));
+
+    ::setenv("FINTARO_HOME", pasta_x_.c_str(), 1);
+    ::setenv("PELISK_DISPLAY", "sdl", 1);
+    const fs::path log = pasta_x_ / "fintaro.log";
+    programa_ = iniciar_processo({binario("fintaro")}, log);
+    ::setenv("FINTARO_HOME", pasta_.c_str(), 1);
+    ASSERT_GT(programa_, 0);
+    repetir(roteiro);
+    EXPECT_FALSE(HasFailure()) << ler(log);
+
+    // SIGTERM: the program closes its forms (no backup offered, no question) and ends.
+    ::kill(programa_, SIGTERM);
+    int sinal = -1;
+    const int r = esperar_processo(programa_, std::chrono::seconds(30), &sinal);
+    programa_ = -1;
+    EXPECT_EQ(r, 0) << ler(log);
+    EXPECT_EQ(sinal, 0);
+}
+
+}  // namespace
+}  // namespace fintaro

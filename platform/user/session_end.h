@@ -1,0 +1,22 @@
+#pragma once
+// The end of the session as the program hears it. SIGTERM (the desktop session ending, a
+// service manager or `kill`) and SIGHUP (the terminal gone) do not end the process at once:
+// the signal is noted (async-signal-safe: a flag and a byte into a pipe), a watcher thread
+// wakes the display's wait, and the message pump then sends WM_QUERYENDSESSION and
+// WM_ENDSESSION to every top-level window, as the system does when the user logs off. A
+// second signal while the first is still unanswered ends the process the default way.
+
+namespace win {
+
+// Installs the handlers and starts the watcher (once; later calls do nothing).
+void watch_session_end();
+// Whether a signal is waiting for the pump.
+bool session_end_pending();
+// The pump's part: when a signal is waiting, the two messages go to every top-level window,
+// front first. True when it did so. find_message calls it; tests may too.
+bool deliver_session_end();
+// How many session ends the pump delivered so far (a window that hears WM_ENDSESSION more
+// than once for one of them can tell).
+int session_end_count();
+
+}  // namespace win

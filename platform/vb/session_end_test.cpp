@@ -1,0 +1,108 @@
+// SIGTERM reaching the forms through the message pump: every loaded form, the latest first,
+// hears QueryUnload and Unload with UnloadMode 2 (the session ends); a modal loop under way
+// ends with its form; a second signal that the pump never answered ends the process.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/user/session_end.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+#include "platform/vb/vb_testing.h"
+
+namespace {
+
+namespace t = win::testing;
+
+std::vector<std::string> g_log;
+
+class Logged : public vb::Form {
+public:
+    explicit Logged(std::string n, bool refuse = false) : tag(std::move(n)), refuse_(refuse) {}
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override {
+        g_log.push_back(tag + ":QueryUnload " + std::to_string(UnloadMode));
+        if (refuse_) Cancel = 1;
+    }
+    void Form_Unload(int&) override { g_log.push_back(tag + ":Unload"); }
+    std::string tag;
+
+private:
+    bool refuse_;
+};
+
+class SessionEndTest : public vb::testing::FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        g_log.clear();
+        win::watch_session_end();
+    }
+};
+
+TEST_F(SessionEndTest, SigtermUnloadsEveryFormWithModeTwoTheLatestFirst) {
+    auto main = com::make_ref<Logged>("main");
+    main->Show();
+    auto screen = com::make_ref<Logged>("screen");
+    screen->Show(0, main.get());
+    auto hidden = com::make_ref<Logged>("hidden");
+    hidden->Load();
+    t::pump();
+    ::raise(SIGTERM);
+    EXPECT_TRUE(win::session_end_pending());
+    EXPECT_TRUE(main->loaded()) << "nothing runs inside the signal handler";
+    t::pump();
+    EXPECT_FALSE(win::session_end_pending());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"hidden:QueryUnload 2", "hidden:Unload", "screen:QueryUnload 2",
+                                               "screen:Unload", "main:QueryUnload 2", "main:Unload"}));
+    EXPECT_TRUE(vb::Forms().empty());
+}
+
+TEST_F(SessionEndTest, AFormThatCancelsStaysAndTheNextSignalAsksAgain) {
+    auto main = com::make_ref<Logged>("main", true);
+    main->Show();
+    auto screen = com::make_ref<Logged>("screen");
+    screen->Show();
+    t::pump();
+    ::raise(SIGTERM);
+    t::pump();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"screen:QueryUnload 2", "screen:Unload", "main:QueryUnload 2"}));
+    EXPECT_TRUE(main->loaded());
+    EXPECT_FALSE(screen->loaded());
+    g_log.clear();
+    ::raise(SIGTERM);
+    t::pump();
+    EXPECT_EQ(g_log, std::vector<std::string>{"main:QueryUnload 2"});
+    EXPECT_TRUE(main->loaded());
+}
+
+TEST_F(SessionEndTest, AModalLoopUnderWayEndsWithItsForm) {
+    auto main = com::make_ref<Logged>("main");
+    main->Show();
+    auto dialog = com::make_ref<Logged>("dialog");
+    // The signal comes while the dialog's modal loop waits.
+    win::SetTimer(win::HWND{}, 0, 50, [](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        win::KillTimer(win::HWND{}, id);
+        ::raise(SIGTERM);
+    });
+    dialog->Show(1, main.get());
+    EXPECT_FALSE(dialog->loaded());
+    EXPECT_FALSE(main->loaded());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"dialog:QueryUnload 2", "dialog:Unload", "main:QueryUnload 2",
+                                               "main:Unload"}));
+}
+
+TEST(SessionEndDeathTest, ASecondSignalThatThePumpNeverAnsweredEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            win::watch_session_end();
+            ::raise(SIGTERM);
+            ::raise(SIGTERM);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+}
+
+}  // namespace
