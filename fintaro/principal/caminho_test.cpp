@@ -141,7 +141,7 @@ protected:
     }
     void TearDown() override {
         FinalizarSemPerguntar = "fim do teste";
-        for (vb::Form* f : vb::Forms()) f->Unload();
+        testing::FecharTodos();
         t::reset_window_manager();
         desinstalar();
         ProgramaTest::TearDown();
@@ -609,7 +609,7 @@ TEST_F(CaminhoXvfb, TheRealProgramTakesTheSameRoadAndEndsOnSigterm) {
 
     // A second empty folder and home for the real program.
     FinalizarSemPerguntar = "fim do caminho";
-    for (vb::Form* f : vb::Forms()) f->Unload();
+    testing::FecharTodos();
     FinalizarSemPerguntar.clear();
     t::reset_window_manager();
     desinstalar();

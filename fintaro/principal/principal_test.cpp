@@ -87,7 +87,7 @@ protected:
         };
     }
     void TearDown() override {
-        for (vb::Form* f : vb::Forms()) f->Unload();
+        testing::FecharTodos();
         vb::set_clock_for_testing(nullptr);
         telas() = TelasPrincipal{};
         ProgramaTest::TearDown();

@@ -63,7 +63,7 @@ void ProgramaTest::SetUp() {
 
 void ProgramaTest::TearDown() {
     FinalizarSemPerguntar = "fim do teste";  // forms close without asking
-    for (vb::Form* f : vb::Forms()) f->Unload();
+    FecharTodos();
     win::testing::reset_window_manager();
     FinalizarSemPerguntar.clear();
     ConexaoDb = nullptr;
@@ -95,6 +95,15 @@ void ProgramaTest::escrever_config(const std::string& nome, const std::string& s
     vb::ini_write(config, SecaoServidor, "Senha",
                   Qj().QJ_Criptografar(senha.empty() ? ado::testing::PrivateServer::password : senha, ""));
     vb::ini_write(config, SecaoServidor, "Porta", std::to_string(server.port()));
+}
+
+void FecharTodos() {
+    // One at a time, the latest first, each held while it goes: unloading one may unload and
+    // release others, so a list taken before would point at forms already gone.
+    for (int i = 0; i < 100 && !vb::Forms().empty(); ++i) {
+        com::Ref<vb::Form> f(vb::Forms().back());
+        f->Unload();
+    }
 }
 
 unsigned PortaLivre() {

@@ -32,6 +32,9 @@ protected:
     int finais_ = 0;  // times the error handler ended the program
 };
 
+// Unloads every loaded form (those that refuse stay).
+void FecharTodos();
+
 // A TCP port on 127.0.0.1 that nothing listens on now (for a database server of a test's own).
 unsigned PortaLivre();
 
