@@ -60,7 +60,7 @@ namespace fs = std::filesystem;
 namespace t = win::testing;
 
 struct Passo {
-    enum class Tipo { Clique, Texto, Tecla, Resposta, Foto, Fora };
+    enum class Tipo { Clique, Texto, Tecla, Resposta, Foto, Fora, Reinicio };
     Tipo tipo = Tipo::Clique;
     std::string janela;  // the caption of the window it happens in (a message box's title)
     int x = 0, y = 0;    // the point in that window (Clique)
@@ -375,6 +375,7 @@ protected:
         EXPECT_FALSE(ConexaoDb);
 
         // The restart: the login with the last login chosen, then the main window with data.
+        roteiro_.push_back({Passo::Tipo::Reinicio, {}, 0, 0, {}});
         t::reset_window_manager();
         ASSERT_TRUE(iniciar([] { return FLogin::Instancia() && FLogin::Instancia()->Visible(); }));
         FLogin& login = *FLogin::Instancia();
@@ -547,6 +548,14 @@ protected:
                 pausa(300);
                 continue;
             }
+            if (p.tipo == Passo::Tipo::Reinicio) {
+                // The exit ended the program by itself; it starts again.
+                const int r = esperar_processo(programa_, std::chrono::seconds(30));
+                programa_ = -1;
+                ASSERT_EQ(r, 0) << "the exit did not end the program";
+                lancar();
+                continue;
+            }
             auto j = esperar_janela_x(programa_, p, passo == 1 ? 60000 : 15000);
             ASSERT_TRUE(j) << "no window \"" << p.janela << "\" on the screen";
             switch (p.tipo) {
@@ -594,9 +603,18 @@ protected:
                 EXPECT_EQ(diferentes, 0) << p.texto;
                 break;
             }
-            case Passo::Tipo::Fora: break;
+            case Passo::Tipo::Fora:
+            case Passo::Tipo::Reinicio: break;
             }
         }
+    }
+
+    // The real program on the X server, in the second folder.
+    void lancar() {
+        ::setenv("FINTARO_HOME", pasta_x_.c_str(), 1);
+        ::setenv("PELISK_DISPLAY", "sdl", 1);
+        programa_ = iniciar_processo({binario("fintaro")}, pasta_x_ / "fintaro.log");
+        ::setenv("FINTARO_HOME", pasta_.c_str(), 1);
     }
 
     pid_t programa_ = -1;
@@ -620,11 +638,8 @@ TEST_F(CaminhoXvfb, TheRealProgramTakesTheSameRoadAndEndsOnSigterm) {
     fs::create_directories(pasta_x_);
     ASSERT_NO_FATAL_FAILURE(instalar(pasta_x_));
 
-    ::setenv("FINTARO_HOME", pasta_x_.c_str(), 1);
-    ::setenv("PELISK_DISPLAY", "sdl", 1);
     const fs::path log = pasta_x_ / "fintaro.log";
-    programa_ = iniciar_processo({binario("fintaro")}, log);
-    ::setenv("FINTARO_HOME", pasta_.c_str(), 1);
+    lancar();
     ASSERT_GT(programa_, 0);
     repetir(roteiro);
     EXPECT_FALSE(HasFailure()) << ler(log);
