@@ -10,6 +10,7 @@
 #include "fintaro/maintenance/DownloadCls.h"
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "platform/net/tls_server_testing.h"
+#include "platform/system/disk.h"
 
 namespace fs = std::filesystem;
 using net::testing::Connection;
@@ -207,6 +208,29 @@ TEST_F(Downloader, CancelFromAnEventStopsQuietlyAndReportsComeOnceASecond) {
     EXPECT_TRUE(e2.erros.empty());
     EXPECT_EQ(e2.completos, 0);
     EXPECT_FALSE(fs::exists(destino()));
+    EXPECT_TRUE(restos().empty());
+}
+
+// An announced length beyond the free space of the destination's file system: the message,
+// nothing written, the file already there untouched.
+TEST_F(Downloader, TooLittleFreeSpaceForTheAnnouncedLengthWritesNothing) {
+    auto livre = win::disk_free_bytes(pasta_);
+    ASSERT_TRUE(livre);
+    const std::uint64_t anunciado = *livre + (std::uint64_t{1} << 40);
+    std::ofstream(destino(), std::ios::binary) << "arquivo antigo";
+    RawServer s([&](Connection& k) {
+        net::testing::read_http_request(k);
+        k.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(anunciado) + "\r\n\r\n" + blob(4096));
+    });
+    auto d = com::make_ref<fintaro::DownloadCls>();
+    Eventos e(*d);
+    EXPECT_FALSE(d->DownloadFile(s.url("/Fintaro.zip"), destino().string()));
+    EXPECT_EQ(e.erros, std::vector<std::string>{"Não há espaço em disco suficiente para o download deste arquivo."});
+    EXPECT_EQ(d->DownloadSize(), static_cast<double>(anunciado));
+    EXPECT_TRUE(e.progresso.empty());
+    EXPECT_EQ(e.completos, 0);
+    EXPECT_FALSE(d->DownloadInProgress());
+    EXPECT_EQ(ler(destino()), "arquivo antigo");
     EXPECT_TRUE(restos().empty());
 }
 

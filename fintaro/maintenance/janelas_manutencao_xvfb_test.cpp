@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
 
+#include "fintaro/maintenance/FAplicarAtualizacoes.h"
 #include "fintaro/maintenance/FConfiguracoes.h"
 #include "fintaro/maintenance/FRelatorioErros.h"
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
@@ -14,9 +18,11 @@
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
+#include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/mensagens.h"
+#include "pelisk2012/imagecontrols/USAnimatedImage.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
 #include "platform/system/system_testing.h"
@@ -26,6 +32,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 namespace t = win::testing;
 
 class JanelasManutencaoXvfb : public fintaro::testing::ManutencaoTest {
@@ -107,6 +114,72 @@ TEST_F(JanelasManutencaoXvfb, UpdateWizardWindow) {
                      [] { return fintaro::XTelaAssistenteAtualizacoes::Instancia()->hWnd(); }, "assistente.png");
     if (d == -2) GTEST_SKIP() << "SDL cannot open the display";
     EXPECT_EQ(d, 0);
+    fechar();
+}
+
+// The update window, shown modally, runs at once and closes itself; its busy animation turns
+// while it runs and stands at the end, when the screen shows the window's own frame.
+TEST_F(JanelasManutencaoXvfb, UpdateWindowRunsAtOnceItsAnimationTurnsAndTheScreenShowsItsFrame) {
+    t::reset_window_manager();
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    display::replace(std::move(sdl));
+    fs::create_directories(pasta_ / "Sql");
+    const fs::path script = pasta_ / "Sql" / "update.sql";
+    std::ofstream(script, std::ios::binary) << "INSERT INTO tbl_bancos (C_NOME) VALUES ('Xvfb');\r\n";
+
+    std::vector<std::string> vistos;
+    std::set<std::uint64_t> quadros_animacao;  // the animation's pictures seen while running
+    int diferentes = -1;
+    bool parada = false;
+    fintaro::FAplicarAtualizacoes::AoMostrarMensagem() = [&](fintaro::FAplicarAtualizacoes& f) {
+        vistos.push_back(f.Log().back());
+        auto* anim = dynamic_cast<pelisk::USAnimatedImage*>(f.controls().find("USAnimatedImage1"));
+        if (!anim) return;
+        if (f.Log().back() != "Finalizado...") {
+            // While it runs the ring turns: the window's pixels under the (windowless)
+            // animation change from one message to the next.
+            vb::Control& c = *anim;
+            win::POINT origem{0, 0};
+            win::ClientToScreen(f.hWnd(), &origem);
+            win::RECT janela{};
+            win::GetWindowRect(f.hWnd(), &janela);
+            const int x0 = origem.x - janela.left + static_cast<int>(c.Left() / 15);
+            const int y0 = origem.y - janela.top + static_cast<int>(c.Top() / 15);
+            std::uint64_t soma = 14695981039346656037ull;
+            int tinta = 0;
+            for (int y = 0; y < static_cast<int>(c.Height() / 15); ++y)
+                for (int x = 0; x < static_cast<int>(c.Width() / 15); ++x) {
+                    win::COLORREF p = t::surface_pixel(f.hWnd(), x0 + x, y0 + y);
+                    tinta += (p & 0xFFFFFF) != 0xFFFFFF;
+                    soma = (soma ^ p) * 1099511628211ull;
+                }
+            if (tinta > 0) quadros_animacao.insert(soma);
+            return;
+        }
+        // At the end the animation stands: the screen settles on the window's own frame.
+        parada = true;
+        int w = 0, h = 0;
+        auto quadro = t::composed_frame(f.hWnd(), &w, &h);
+        for (auto& p : quadro) p &= 0xFFFFFFu;
+        win::RECT r{};
+        win::GetWindowRect(f.hWnd(), &r);
+        EXPECT_EQ(r.right - r.left, w);
+        EXPECT_EQ(r.bottom - r.top, h);
+        t::settled_screen_pixels(r.left, r.top, w, h, quadro, &diferentes);
+        if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
+            std::system(("import -window root " + std::string(pasta) + "/atualizacao.png 2>/dev/null").c_str());
+    };
+    fintaro::manutencao().AplicarAtualizacoes();  // modal: returns when the window closed itself
+    fintaro::FAplicarAtualizacoes::AoMostrarMensagem() = nullptr;
+
+    EXPECT_FALSE(fintaro::InstanciaPadrao<fintaro::FAplicarAtualizacoes>::atual());
+    ASSERT_FALSE(vistos.empty());
+    EXPECT_EQ(vistos.back(), "Finalizado...");
+    EXPECT_FALSE(fs::exists(script));
+    EXPECT_TRUE(parada);
+    EXPECT_EQ(diferentes, 0);
+    EXPECT_GT(quadros_animacao.size(), 1u) << "the busy animation did not turn";
     fechar();
 }
 
