@@ -1,6 +1,7 @@
 #include "fintaro/entries/FFiltroLancamentos.h"
 
 #include "fintaro/entries/FLancamento.h"
+#include "fintaro/entries/pesquisa_grid.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/formularios.h"
@@ -115,15 +116,7 @@ std::int32_t FFiltroLancamentos::Selecionar() {
 }
 
 CriteriosLancamentos FFiltroLancamentos::criterios() const {
-    CriteriosLancamentos c;
-    auto* ini = achar<pelisk::USTextBoxEx>(*this, "txtDataIni");
-    auto* fim = achar<pelisk::USTextBoxEx>(*this, "txtDataFim");
-    if (ini && fim && ini->IsValidDate() && fim->IsValidDate()) {
-        c.data_ini = ini->TextTrim();
-        c.data_fim = fim->TextTrim();
-    }
-    if (auto* t = achar<pelisk::USTextBoxEx>(*this, "txtDocumento"); t && t->TextLenEx() != 0) c.documento = t->TextTrim();
-    if (auto* t = achar<pelisk::USTextBoxEx>(*this, "txtHistorico"); t && t->TextLenEx() != 0) c.historico = t->TextTrim();
+    CriteriosLancamentos c = CriteriosComuns(*this);
     auto chave = [&](const char* nome) {
         auto* cb = achar<pelisk::USComboBox>(*this, nome);
         return cb ? cb->CurrentItemData() : 0;
@@ -132,69 +125,31 @@ CriteriosLancamentos FFiltroLancamentos::criterios() const {
     c.conta_destino = tipo_ == 2 ? chave("txtContaDes") : 0;
     c.contato = tipo_ == 2 ? 0 : chave("txtContato");
     c.categoria = tipo_ == 2 ? 0 : chave("txtCategoria");
-    auto* o1 = achar<pelisk::USOptionButton>(*this, "Opcao", 1);
-    auto* o2 = achar<pelisk::USOptionButton>(*this, "Opcao", 2);
-    c.situacao = o1 && o1->Value() ? 1 : o2 && o2->Value() ? 2 : 0;
     return c;
 }
 
 void FFiltroLancamentos::Pesquisar() {
-    if (pesquisando_) return;
-    pesquisando_ = true;
-    try {
-        consulta_ = ConsultaListaLancamentos(tipo_, criterios());
-        vb::Screen().MousePointer = 13;
-        vb::Ref<ado::Recordset> rs;
-        try {
-            rs = Executar(consulta_.sql, consulta_.valores);
-        } catch (...) {
-            vb::Screen().MousePointer = 0;
-            throw;
-        }
-        vb::Screen().MousePointer = 0;
-        if (DuranteAPesquisa) DuranteAPesquisa(*this);
-        // An ending program may have unloaded the window meanwhile: its grid is gone.
-        if (!grid_) {
-            pesquisando_ = false;
-            return;
-        }
-        if (rs->EOF_()) {
-            MsgBoxEx(std::string("<b>Atenção</b>: Não foi possível localizar nenhuma ") + palavra(tipo_) +
-                         " utilizando os critérios de busca atuais.<br><br>Por favor experimente utilizar outros "
-                         "critérios de busca, ou deixe todos os campos em branco e clique no botão <b>Pesquisar</b>.",
-                     48);
-        } else if (grid_) {
-            grid_->WindowUpdate(false);
-            grid_->ClearEx();
-            grid_->Redraw(false);
-            int colunas_texto = tipo_ == 2 ? 3 : 4;
-            for (; !rs->EOF_(); rs->MoveNext()) {
-                std::string data = CampoData(*rs, "C_DATA");
-                if (auto d = DataDeTexto(data)) data += " - " + Qj().QJ_NomeDia(*d, true);
-                std::string linha = data + "\t" + CampoTexto(*rs, "C_NUMERO_DOCUMENTO");
-                if (tipo_ == 2)
-                    linha += "\t" + CampoTexto(*rs, "C_CONTA_ORI") + "\t" + CampoTexto(*rs, "C_CONTA_DES");
-                else
-                    linha += "\t" + CampoTexto(*rs, "C_CONTA") + "\t" + CampoTexto(*rs, "C_CONTATO") + "\t" +
-                             CampoTexto(*rs, "C_CATEGORIA");
-                bool sem_parcela = rs->Fields("C_VALOR").Value().is_null();
-                linha += "\t" + (sem_parcela ? std::string() : TextoDeValor(CampoNumero(*rs, "C_VALOR")));
-                linha += "\t" + (sem_parcela ? std::string() : std::to_string(CampoInteiro(*rs, "C_CONCLUIDO")));
-                std::int32_t r = grid_->AddItem(linha);
-                grid_->RowData(r, CampoInteiro(*rs, "C_CODFIN"));
-                for (int c = 0; c <= colunas_texto; ++c) grid_->CellAlignment(r, c, 4);
-                grid_->CellAlignment(r, colunas_texto + 1, 6);
-            }
-            grid_->Redraw(true);
-            grid_->ColumnsForceFit();
-            grid_->Row(grid_->ListCount() != 0 ? 0 : -1);
-            grid_->WindowUpdate(true);
-        }
-    } catch (const vb::Error& e) {
-        TratarErro(nome_da_lista(tipo_), "Pesquisar", e.number(), e.description(), 0);
-        return;
-    }
-    pesquisando_ = false;
+    PreenchimentoGrid p;
+    p.ultima_coluna_texto = tipo_ == 2 ? 3 : 4;
+    p.celulas = [this](ado::Recordset& rs) {
+        std::string linha = tipo_ == 2 ? CelulaData(rs) + "\t" + CampoTexto(rs, "C_NUMERO_DOCUMENTO") + "\t" +
+                                             CampoTexto(rs, "C_CONTA_ORI") + "\t" + CampoTexto(rs, "C_CONTA_DES")
+                                       : CelulasLancamento(rs);
+        bool sem_parcela = rs.Fields("C_VALOR").Value().is_null();
+        linha += "\t" + (sem_parcela ? std::string() : TextoDeValor(CampoNumero(rs, "C_VALOR")));
+        linha += "\t" + (sem_parcela ? std::string() : std::to_string(CampoInteiro(rs, "C_CONCLUIDO")));
+        return linha;
+    };
+    PesquisarNoGrid(
+        pesquisando_, grid_,
+        [this]() -> const Consulta& { return consulta_ = ConsultaListaLancamentos(tipo_, criterios()); },
+        [this] {
+            if (DuranteAPesquisa) DuranteAPesquisa(*this);
+        },
+        std::string("<b>Atenção</b>: Não foi possível localizar nenhuma ") + palavra(tipo_) +
+            " utilizando os critérios de busca atuais.<br><br>Por favor experimente utilizar outros critérios de busca, "
+            "ou deixe todos os campos em branco e clique no botão <b>Pesquisar</b>.",
+        p, nome_da_lista(tipo_));
 }
 
 void FFiltroLancamentos::USBtn_Click(int Index) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fintaro/entries/FLancamento.h"
+#include "fintaro/entries/pesquisa_grid.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/formularios.h"
@@ -106,84 +107,37 @@ void FLanDemonstrativoFinanceiro::Form_Unload(int& Cancel) {
 }
 
 CriteriosLancamentos FLanDemonstrativoFinanceiro::criterios() const {
-    CriteriosLancamentos c;
-    auto* ini = achar<pelisk::USTextBoxEx>(*this, "txtDataIni");
-    auto* fim = achar<pelisk::USTextBoxEx>(*this, "txtDataFim");
-    if (ini && fim && ini->IsValidDate() && fim->IsValidDate()) {
-        c.data_ini = ini->TextTrim();
-        c.data_fim = fim->TextTrim();
-    }
-    if (auto* t = achar<pelisk::USTextBoxEx>(*this, "txtHistorico"); t && t->TextLenEx() != 0) c.historico = t->TextTrim();
+    CriteriosLancamentos c = CriteriosComuns(*this);
     if (auto* cb = achar<pelisk::USComboBox>(*this, "txtConta")) c.conta = cb->CurrentItemData();
     if (auto* cb = achar<pelisk::USComboBox>(*this, "txtCategoria")) c.categoria = cb->CurrentItemData();
-    auto* o1 = achar<pelisk::USOptionButton>(*this, "Opcao", 1);
-    auto* o2 = achar<pelisk::USOptionButton>(*this, "Opcao", 2);
-    c.situacao = o1 && o1->Value() ? 1 : o2 && o2->Value() ? 2 : 0;
     return c;
 }
 
 void FLanDemonstrativoFinanceiro::Pesquisar(bool NovaPesquisa) {
-    if (pesquisando_) return;
-    pesquisando_ = true;
-    try {
-        auto* ordem = achar<pelisk::USCheckBox>(*this, "txtOrdem");
-        consulta_ = ConsultaDemonstrativo(criterios(), ordem && ordem->Value() != 0);
-        vb::Screen().MousePointer = 13;
-        vb::Ref<ado::Recordset> rs;
-        try {
-            rs = Executar(consulta_.sql, consulta_.valores);
-        } catch (...) {
-            vb::Screen().MousePointer = 0;
-            throw;
-        }
-        vb::Screen().MousePointer = 0;
-        if (DuranteAPesquisa) DuranteAPesquisa(*this);
-        // An ending program may have unloaded the window meanwhile: its grid is gone.
-        if (!grid_) {
-            pesquisando_ = false;
-            return;
-        }
-        if (rs->EOF_()) {
-            MsgBoxEx("<b>Atenção</b>: Não foi possível localizar nenhum lançamento utilizando os critérios de busca "
-                     "atuais. Por favor experimente utilizar outros critérios de busca.",
-                     48);
-        } else if (grid_) {
-            consulta_listada_ = consulta_;
-            std::int32_t linha = NovaPesquisa ? 0 : grid_->Row();
-            grid_->WindowUpdate(false);
-            grid_->ClearEx();
-            grid_->Redraw(false);
-            for (; !rs->EOF_(); rs->MoveNext()) {
-                std::string data = CampoData(*rs, "C_DATA");
-                if (auto d = DataDeTexto(data)) data += " - " + Qj().QJ_NomeDia(*d, true);
-                std::string texto = data + "\t" + CampoTexto(*rs, "C_NUMERO_DOCUMENTO") + "\t" + CampoTexto(*rs, "C_CONTA") +
-                                    "\t" + CampoTexto(*rs, "C_CONTATO") + "\t" + CampoTexto(*rs, "C_CATEGORIA") + "\t" +
-                                    TextoDeValor(CampoNumero(*rs, "C_VALOR_DOCUMENTO"));
-                std::int32_t r = grid_->AddItem(texto);
-                grid_->RowData(r, CampoInteiro(*rs, "C_CODFIN"));
-                for (int c = 0; c <= 4; ++c) grid_->CellAlignment(r, c, 4);
-                grid_->CellAlignment(r, 5, 6);
-                grid_->CellFontBold(r, 5, true);
-                grid_->RowForeColor(r, CampoInteiro(*rs, "C_TIPO") == 1 ? VermelhoEscuro : Azul);
-            }
-            grid_->TotalLineColAlignment(5, 6);
-            grid_->TotalLineForeColor(5, CorDoTotal(grid_->TotalColumns(5)));
-            grid_->Redraw(true);
-            grid_->ColumnsForceFit();
-            if (grid_->ListCount() != 0) {
-                if (linha < 0) linha = 0;
-                if (linha >= grid_->ListCount()) linha = grid_->ListCount() - 1;
-                grid_->Row(linha);
-            } else {
-                grid_->Row(-1);
-            }
-            grid_->WindowUpdate(true);
-        }
-    } catch (const vb::Error& e) {
-        TratarErro("FLanDemonstrativoFinanceiro", "Pesquisar", e.number(), e.description(), 0);
-        return;
-    }
-    pesquisando_ = false;
+    PreenchimentoGrid p;
+    p.linha_atual = NovaPesquisa || !grid_ ? 0 : grid_->Row();
+    p.celulas = [](ado::Recordset& rs) {
+        return CelulasLancamento(rs) + "\t" + TextoDeValor(CampoNumero(rs, "C_VALOR_DOCUMENTO"));
+    };
+    p.formatar = [](pelisk::USFlexGrid& g, std::int32_t r, ado::Recordset& rs) {
+        g.CellFontBold(r, 5, true);
+        g.RowForeColor(r, CampoInteiro(rs, "C_TIPO") == 1 ? VermelhoEscuro : Azul);
+    };
+    p.depois = [this](pelisk::USFlexGrid& g) {
+        consulta_listada_ = consulta_;
+        g.TotalLineColAlignment(5, 6);
+        g.TotalLineForeColor(5, CorDoTotal(g.TotalColumns(5)));
+    };
+    auto* ordem = achar<pelisk::USCheckBox>(*this, "txtOrdem");
+    PesquisarNoGrid(
+        pesquisando_, grid_,
+        [&]() -> const Consulta& { return consulta_ = ConsultaDemonstrativo(criterios(), ordem && ordem->Value() != 0); },
+        [this] {
+            if (DuranteAPesquisa) DuranteAPesquisa(*this);
+        },
+        "<b>Atenção</b>: Não foi possível localizar nenhum lançamento utilizando os critérios de busca atuais. Por "
+        "favor experimente utilizar outros critérios de busca.",
+        p, "FLanDemonstrativoFinanceiro");
 }
 
 void FLanDemonstrativoFinanceiro::lista_vazia() {

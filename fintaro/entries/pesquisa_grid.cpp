@@ -1,0 +1,110 @@
+#include "fintaro/entries/pesquisa_grid.h"
+
+#include <algorithm>
+
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modErros.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USOptionButton.h"
+#include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/error.h"
+#include "platform/data/recordset.h"
+#include "platform/vb/form.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+namespace {
+template <class T>
+T* achar(const vb::Form& f, const char* nome, int indice = -1) {
+    return dynamic_cast<T*>(f.controls().find(nome, indice));
+}
+}  // namespace
+
+CriteriosLancamentos CriteriosComuns(const vb::Form& janela) {
+    CriteriosLancamentos c;
+    auto* ini = achar<pelisk::USTextBoxEx>(janela, "txtDataIni");
+    auto* fim = achar<pelisk::USTextBoxEx>(janela, "txtDataFim");
+    if (ini && fim && ini->IsValidDate() && fim->IsValidDate()) {
+        c.data_ini = ini->TextTrim();
+        c.data_fim = fim->TextTrim();
+    }
+    if (auto* t = achar<pelisk::USTextBoxEx>(janela, "txtDocumento"); t && t->TextLenEx() != 0) c.documento = t->TextTrim();
+    if (auto* t = achar<pelisk::USTextBoxEx>(janela, "txtHistorico"); t && t->TextLenEx() != 0) c.historico = t->TextTrim();
+    auto* o1 = achar<pelisk::USOptionButton>(janela, "Opcao", 1);
+    auto* o2 = achar<pelisk::USOptionButton>(janela, "Opcao", 2);
+    c.situacao = o1 && o1->Value() ? 1 : o2 && o2->Value() ? 2 : 0;
+    return c;
+}
+
+std::string CelulaData(ado::Recordset& rs) {
+    std::string data = CampoData(rs, "C_DATA");
+    if (auto d = DataDeTexto(data)) data += " - " + Qj().QJ_NomeDia(*d, true);
+    return data;
+}
+
+std::string CelulasLancamento(ado::Recordset& rs) {
+    return CelulaData(rs) + "\t" + CampoTexto(rs, "C_NUMERO_DOCUMENTO") + "\t" + CampoTexto(rs, "C_CONTA") + "\t" +
+           CampoTexto(rs, "C_CONTATO") + "\t" + CampoTexto(rs, "C_CATEGORIA");
+}
+
+namespace {
+
+vb::Ref<ado::Recordset> executar_com_ampulheta(const Consulta& consulta) {
+    vb::Screen().MousePointer = 13;
+    struct Volta {
+        ~Volta() { vb::Screen().MousePointer = 0; }
+    } volta;
+    return Executar(consulta.sql, consulta.valores);
+}
+
+void encher(pelisk::USFlexGrid& g, ado::Recordset& rs, const PreenchimentoGrid& p) {
+    g.WindowUpdate(false);
+    g.ClearEx();
+    g.Redraw(false);
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        std::int32_t r = g.AddItem(p.celulas(rs));
+        g.RowData(r, CampoInteiro(rs, "C_CODFIN"));
+        for (int c = 0; c <= p.ultima_coluna_texto; ++c) g.CellAlignment(r, c, 4);
+        g.CellAlignment(r, p.ultima_coluna_texto + 1, 6);
+        if (p.formatar) p.formatar(g, r, rs);
+    }
+    if (p.depois) p.depois(g);
+    g.Redraw(true);
+    g.ColumnsForceFit();
+    g.Row(g.ListCount() != 0 ? std::clamp(p.linha_atual, 0, g.ListCount() - 1) : -1);
+    g.WindowUpdate(true);
+}
+
+}  // namespace
+
+bool PesquisarNoGrid(bool& pesquisando, pelisk::USFlexGrid* const& grid, const std::function<const Consulta&()>& montar,
+                     const std::function<void()>& durante, const std::string& sem_linhas,
+                     const PreenchimentoGrid& preenchimento, const std::string& janela) {
+    if (pesquisando) return false;
+    pesquisando = true;
+    bool listou = false;
+    try {
+        auto rs = executar_com_ampulheta(montar());
+        if (durante) durante();
+        // An ending program may have unloaded the window meanwhile: its grid is gone.
+        if (grid) {
+            if (rs->EOF_()) {
+                MsgBoxEx(sem_linhas, 48);
+            } else {
+                encher(*grid, *rs, preenchimento);
+                listou = true;
+            }
+        }
+    } catch (const vb::Error& e) {
+        TratarErro(janela, "Pesquisar", e.number(), e.description(), 0);
+        return false;
+    }
+    pesquisando = false;
+    return listou;
+}
+
+}  // namespace fintaro

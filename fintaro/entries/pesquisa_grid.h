@@ -1,0 +1,56 @@
+#pragma once
+// What the entry search lists and the financial statement share when they search: the window's
+// criteria from its common boxes, the statement run under the busy pointer, the not-found
+// message, and the grid filled row by row (hidden while it fills) with each row's key as its
+// data.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "fintaro/entries/consultas.h"
+
+namespace ado {
+class Recordset;
+}
+namespace pelisk {
+class USFlexGrid;
+}
+namespace vb {
+class Form;
+}
+
+namespace fintaro {
+
+// The period (both boxes valid dates), the document and history texts (when the window has
+// those boxes and they are not blank) and the paid state of the options 1 and 2.
+CriteriosLancamentos CriteriosComuns(const vb::Form& janela);
+
+// "dd/mm/yyyy - Seg": the date of a row (C_DATA) with its weekday.
+std::string CelulaData(ado::Recordset& rs);
+// The date, document, account, contact and category of a row, joined by tabs.
+std::string CelulasLancamento(ado::Recordset& rs);
+
+// How a search fills its grid.
+struct PreenchimentoGrid {
+    // The cells of a row, joined by tabs; the columns up to `ultima_coluna_texto` are texts
+    // (aligned left), the next one the amount (aligned right).
+    std::function<std::string(ado::Recordset&)> celulas;
+    int ultima_coluna_texto = 4;
+    // Whatever else a row takes (colours, bold), and the grid once filled (the totals line).
+    std::function<void(pelisk::USFlexGrid&, std::int32_t linha, ado::Recordset&)> formatar;
+    std::function<void(pelisk::USFlexGrid&)> depois;
+    // The row made current after the fill (kept within the rows).
+    std::int32_t linha_atual = 0;
+};
+
+// One search of a window: nothing while one runs (`pesquisando`). The statement `montar` gives
+// runs under the busy pointer, then `durante` (tests); when the window went meanwhile (its
+// `grid` is gone) nothing more happens; no row shows `sem_linhas` (buttons 48); else the grid
+// is filled. A run-time error goes to the central handler under `janela` and "Pesquisar".
+// True when rows were listed.
+bool PesquisarNoGrid(bool& pesquisando, pelisk::USFlexGrid* const& grid, const std::function<const Consulta&()>& montar,
+                     const std::function<void()>& durante, const std::string& sem_linhas,
+                     const PreenchimentoGrid& preenchimento, const std::string& janela);
+
+}  // namespace fintaro
