@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/com/dispatch.h"
+#include "platform/display/display.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/user/user_testing.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -104,6 +105,8 @@ std::string bmp_file(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     }
     return s;
 }
+
+vb::Control* ctl_of(designer::Designer& d, const char* n) { return &d.form().controls().Item(n); }
 
 std::string read_all(const std::string& p) {
     std::ifstream f(p, std::ios::binary);
@@ -369,6 +372,84 @@ TEST_F(DesignerTest, CancelOfEveryPageSavesTheSameBytes) {
     }
     d.save();
     EXPECT_EQ(read_all(path_), before);
+}
+
+// On an X server with the sdl display, as a person uses it: a click selects the toolbar, F4
+// opens its page, Insert and typing make a button, Apply writes it, Ctrl+S saves; the marks
+// and the page reach the screen.
+TEST(DesignerXvfb, ToolbarPageByMouseAndKeys) {
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    t::reset_window_manager();
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    display::replace(std::move(sdl));
+    designer::register_library();
+    const auto dir = std::filesystem::temp_directory_path() / ("pelisk_designer_xvfb_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "FDesenho.form").string();
+    std::ofstream(path, std::ios::binary) << every_paged_control;
+    auto xdotool = [](const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; };
+    auto click = [&](int x, int y) {
+        return xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    };
+    auto settle = [] { t::pump_until([] { return false; }, 300); };
+    {
+        designer::Designer d(path);
+        d.open();
+        settle();
+        auto& bar = dynamic_cast<pelisk::USToolBar&>(*ctl_of(d, "tbAcoes"));
+        win::RECT r{};
+        win::GetWindowRect(bar.vb::Control::hWnd(), &r);
+        ASSERT_TRUE(click(r.left + 20, (r.top + r.bottom) / 2));
+        ASSERT_TRUE(t::pump_until([&] { return d.selection().size() == 1 && d.selection()[0].get() == &bar; }, 3000));
+        ASSERT_TRUE(xdotool("key F4"));
+        ASSERT_TRUE(t::pump_until([&] { return d.dialog() != nullptr; }, 3000));
+        settle();
+        vb::PropertyPage& page = d.dialog()->site().page(0);
+        auto screen_of = [](vb::Control& c) {
+            win::RECT w{};
+            win::GetWindowRect(c.hWnd(), &w);
+            return w;
+        };
+        const win::RECT insert = screen_of(page.controls().Item("ButtonAction", 0));
+        ASSERT_TRUE(click((insert.left + insert.right) / 2, (insert.top + insert.bottom) / 2));
+        ASSERT_TRUE(t::pump_until([&] { return bar.ButtonCount() == 1; }, 3000));
+        const win::RECT caption = screen_of(page.controls().Item("txtField", 2));
+        ASSERT_TRUE(click(caption.left + 10, (caption.top + caption.bottom) / 2));
+        settle();
+        ASSERT_TRUE(xdotool("type Gravar"));
+        ASSERT_TRUE(t::pump_until(
+            [&] { return dynamic_cast<vb::TextBox&>(page.controls().Item("txtField", 2)).Text() == "Gravar"; }, 3000));
+        ASSERT_TRUE(d.dialog()->apply_enabled());
+        settle();
+        if (const char* shot = std::getenv("PELISK_SCREENSHOT"))
+            (void)std::system(("import -window root " + std::string(shot)).c_str());
+        const win::RECT apply = screen_of(d.dialog()->window().controls().Item("cmdApply"));
+        ASSERT_TRUE(click((apply.left + apply.right) / 2, (apply.top + apply.bottom) / 2));
+        ASSERT_TRUE(t::pump_until([&] { return bar.ButtonCaption(1) == "Gravar"; }, 3000));
+        // A selection mark on the screen: navy.
+        settle();
+        win::RECT m{};
+        win::GetWindowRect(d.selection_marks().at(0), &m);
+        std::vector<std::uint32_t> navy(4, 0x000080);
+        int differing = -1;
+        t::settled_screen_pixels(m.left + 2, m.top + 2, 2, 2, navy, &differing);
+        EXPECT_EQ(differing, 0);
+        // Ctrl+S on the form.
+        win::RECT f{};
+        win::GetWindowRect(d.form().hWnd(), &f);
+        ASSERT_TRUE(click(f.right - 10, f.bottom - 10));
+        settle();
+        ASSERT_TRUE(xdotool("key ctrl+s"));
+        ASSERT_TRUE(t::pump_until([&] { return !d.changed(); }, 3000));
+    }
+    t::reset_window_manager();
+    designer::Designer again(path);
+    again.open();
+    auto& bar = dynamic_cast<pelisk::USToolBar&>(*ctl_of(again, "tbAcoes"));
+    ASSERT_EQ(bar.ButtonCount(), 1);
+    EXPECT_EQ(bar.ButtonCaption(1), "Gravar");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
