@@ -139,6 +139,9 @@ PropertyPageSite::PropertyPageSite(const std::vector<std::string>& page_names) {
         p->Load();
         p->accept_desktop_drops();
         p->raise_initialize();
+        // What Initialize presets is no edit: a page has nothing to apply before it has shown
+        // a selection (and a page left Changed here would never tell the designer again).
+        p->Changed(false);
         pages_.push_back(std::move(p));
     }
 }

@@ -300,10 +300,12 @@ TEST_F(DesignerTest, ToolbarAndGridPagesEndToEnd) {
         ASSERT_TRUE(d.open_pages());
         auto& tb_page = d.dialog()->site().page(0);
         EXPECT_EQ(tb_page.Caption(), "Toolbar buttons");
+        EXPECT_FALSE(d.dialog()->apply_enabled());
         auto press = [](vb::PropertyPage& p, const char* n, int i) {
             dynamic_cast<vb::CommandButton&>(p.controls().Item(n, i)).Value(true);
         };
         press(tb_page, "ButtonAction", 0);
+        EXPECT_TRUE(d.dialog()->apply_enabled());
         press(tb_page, "ButtonAction", 0);
         EXPECT_TRUE(d.changed());  // inserting changes the form at once
         dynamic_cast<vb::TextBox&>(tb_page.controls().Item("txtField", 2)).Text("Gravar");
@@ -318,6 +320,9 @@ TEST_F(DesignerTest, ToolbarAndGridPagesEndToEnd) {
         ASSERT_NE(d.dialog(), nullptr);
         auto& grid_page = d.dialog()->site().page(0);
         EXPECT_EQ(grid_page.Caption(), "General");
+        // Loading checked boxes counts as edits, and the dialog hears of it although the
+        // page's Initialize had already preset its lists.
+        EXPECT_TRUE(d.dialog()->apply_enabled());
         dynamic_cast<vb::TextBox&>(grid_page.controls().Item("txtItemCaption")).Text("Valor");
         press(grid_page, "ButtonAction", 0);
         dynamic_cast<vb::TextBox&>(grid_page.controls().Item("txtItemWidth")).Text("1800");
