@@ -95,6 +95,18 @@ TEST_F(Relatorio, TheReportAddsTheSystemLinesAndSendingMailsItByteExact) {
     f.USBtn_Click(0);
     EXPECT_EQ(fintaro::UltimoBalao().mensagem, "Informe o e-mail para contato.");
     EXPECT_EQ(sink.seen().data, "");
+    // The box's own focus keeps the balloon; a mouse press in the box or leaving it takes it away.
+    ASSERT_TRUE(fintaro::UltimoBalao().visivel);
+    txt->GotFocus.raise();
+    EXPECT_TRUE(fintaro::UltimoBalao().visivel);
+    std::int16_t botao = 1, shift = 0;
+    float x = 1, y = 1;
+    txt->MouseDown.raise(botao, shift, x, y);
+    EXPECT_FALSE(fintaro::UltimoBalao().visivel);
+    f.USBtn_Click(0);
+    ASSERT_TRUE(fintaro::UltimoBalao().visivel);
+    txt->LostFocus.raise();
+    EXPECT_FALSE(fintaro::UltimoBalao().visivel);
 
     txt->Text("Ana@Exemplo.test");
     f.USBtn_Click(0);

@@ -74,10 +74,7 @@ std::int32_t NumeroCampo(const ado::Field& campo, std::int32_t nulo) {
     }
 }
 
-std::string TextoNu(const pelisk::USTextBoxEx& caixa) {
-    if (caixa.Mask().empty()) return caixa.TextTrim();
-    return vb::Trim(caixa.TextNoMask());
-}
+std::string TextoNu(const pelisk::USTextBoxEx& caixa) { return vb::Trim(caixa.TextNoMask()); }
 
 // ---- modal showing ------------------------------------------------------------------------------
 

@@ -68,8 +68,7 @@ std::string TextoCampo(const ado::Field& campo);
 // A field value as a whole number; `nulo` for NULL or a text that is no number.
 std::int32_t NumeroCampo(const ado::Field& campo, std::int32_t nulo = 0);
 
-// A box's text without its mask's literals, trimmed. A box without a mask gives its trimmed
-// text (the library's TextNoMask gives nothing there, which would lose the phone numbers).
+// A box's text without its mask's literals, trimmed (a box without a mask: its trimmed text).
 std::string TextoNu(const pelisk::USTextBoxEx& caixa);
 
 // The balloon of a field that failed its check is the program's one (fintaro/startup/

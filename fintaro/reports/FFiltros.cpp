@@ -25,11 +25,8 @@ namespace fintaro {
 namespace {
 
 std::string texto(pelisk::USTextBoxEx* t) { return t && t->TextLenEx() != 0 ? t->TextTrim() : std::string(); }
-// The typed characters without the mask's literals; a box without a mask gives its whole text.
-std::string sem_mascara(pelisk::USTextBoxEx* t) {
-    if (!t) return {};
-    return t->Mask().empty() ? t->TextTrim() : vb::Trim(t->TextNoMask());
-}
+// The typed characters without the mask's literals (a box without a mask: its whole text).
+std::string sem_mascara(pelisk::USTextBoxEx* t) { return t ? vb::Trim(t->TextNoMask()) : std::string(); }
 std::int32_t chave(pelisk::USComboBox* c) { return c ? c->CurrentItemData() : 0; }
 
 // Picks a key from a list and selects it in the combo box; nothing when the list is open.
