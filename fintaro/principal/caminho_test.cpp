@@ -417,11 +417,7 @@ protected:
     std::vector<Quadro> quadros_;
 };
 
-// Disabled until the memory fault it meets runs out: about one run in three crashes inside the
-// window manager's tables (PeekMessage, next_paint_window) after the restart, or in
-// USAlphaImage's Terminate when the main window unloads. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(Caminho, DISABLED_FromAnEmptyFolderToARestartThatShowsWhatWasSaved) {
+TEST_F(Caminho, FromAnEmptyFolderToARestartThatShowsWhatWasSaved) {
     ASSERT_NO_FATAL_FAILURE(caminho());
     // What was asked on the way, in order.
     std::vector<std::string> perguntas;
@@ -624,9 +620,7 @@ protected:
     fs::path pasta_x_;
 };
 
-// Disabled with the headless road it replays (and the real program died after the login at
-// the restart, SIGSEGV, in the runs so far).
-TEST_F(CaminhoXvfb, DISABLED_TheRealProgramTakesTheSameRoadAndEndsOnSigterm) {
+TEST_F(CaminhoXvfb, TheRealProgramTakesTheSameRoadAndEndsOnSigterm) {
     ASSERT_NO_FATAL_FAILURE(caminho());
     const std::vector<Passo> roteiro = roteiro_;
 

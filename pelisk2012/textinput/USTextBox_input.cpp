@@ -43,7 +43,10 @@ int USTextBoxBase::mask_length() const { return static_cast<int>(vb::Len(mask_))
 
 // ---- the five handlers -------------------------------------------------------------------------
 
+// The handlers raise the control's events and go on afterwards: a handler that unloads the form
+// (Enter on a login box) must not free the control under them, so each holds it until it returns.
 void USTextBoxBase::OnEditKeyDown(vb::TextBox& box, std::int16_t& KeyCode, std::int16_t& Shift) {
+    com::Ref<vb::Control> keep(this);
     cut_pending_ = false;
     last_shift_ = Shift;
     KeyDown.raise(KeyCode, Shift);
@@ -131,6 +134,7 @@ void USTextBoxBase::mask_delete(vb::TextBox& box, std::int16_t& KeyCode) {
 }
 
 void USTextBoxBase::OnEditKeyPress(vb::TextBox& box, std::int16_t& KeyAscii) {
+    com::Ref<vb::Control> keep(this);
     if (KeyAscii == 22 && last_shift_ == 2) {
         // The character of Ctrl+V: the key going down has pasted already.
         KeyAscii = 0;
@@ -215,6 +219,7 @@ void USTextBoxBase::OnEditKeyPress(vb::TextBox& box, std::int16_t& KeyAscii) {
 }
 
 void USTextBoxBase::OnEditChange(vb::TextBox& box) {
+    com::Ref<vb::Control> keep(this);
     if (busy_) {
         Change.raise();
         return;
@@ -462,6 +467,7 @@ std::string USTextBoxBase::laid_text(const std::string& v) const {
 }
 
 void USTextBoxBase::Text(const std::string& v) {
+    com::Ref<vb::Control> keep(this);  // Change handlers may unload the form
     std::string s = v;
     bool same = false;
     ignore_errors([&] { same = Text() == v; });
