@@ -116,6 +116,17 @@ void mascarar_icone(vb::Control& c) {
                 bytes[static_cast<std::size_t>(y * scan + x * 4 + 3)] >= 128 ? 0x000000u : 0xFFFFFFu;
     im->MaskColor(0xFFFFFF);
     im->MaskPicture(com::Picture::from_pixels(w, h, mascara.data()));
+    // The icon lies over its ribbon button: the pointer goes through it to the button, so a
+    // click on the icon is a click on the button.
+    win::HWND janela = im->vb::UserControl::hWnd();
+    auto anterior = reinterpret_cast<win::WNDPROC>(win::GetWindowLong(janela, win::GWL_WNDPROC));
+    if (!anterior) return;
+    win::WNDPROC atravessar = win::MakeWindowProc(
+        [anterior](win::HWND hw, win::UINT m, win::WPARAM wp, win::LPARAM lp) -> win::LRESULT {
+            if (m == win::WM_NCHITTEST) return win::HTTRANSPARENT;
+            return win::CallWindowProc(anterior, hw, m, wp, lp);
+        });
+    win::SetWindowLong(janela, win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(atravessar));
 }
 
 }  // namespace

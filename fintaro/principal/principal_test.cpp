@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/fSobre.h"
 #include "fintaro/principal/modMenu.h"
@@ -408,6 +409,18 @@ TEST_F(PrincipalTest, RibbonCommandsFollowPermissionsCountsAndOpenScreensOnce) {
     p.Ribbon_ButtonClick(11, 0, 0);  // dismissed: nothing
     EXPECT_TRUE(mensagens_.empty());
     EXPECT_TRUE(relatorios_.empty());
+}
+
+TEST_F(PrincipalTest, AClickOnAButtonsIconIsAClickOnTheButton) {
+    TPrincipal& p = abrir();
+    auto* icone = dynamic_cast<pelisk::USAlphaImage*>(p.controls().find("img", 0));
+    ASSERT_TRUE(icone);
+    win::RECT r{};
+    win::GetWindowRect(icone->vb::UserControl::hWnd(), &r);
+    t::click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    t::pump();
+    ASSERT_FALSE(abertas_.empty());
+    EXPECT_EQ(abertas_.back(), "FCadUsuarios");
 }
 
 TEST_F(PrincipalTest, ADropDownOpensBelowTheButtonAndItsItemRunsItsCommand) {
