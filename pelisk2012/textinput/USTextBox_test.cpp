@@ -3,6 +3,7 @@
 
 #include "pelisk2012/textinput/textbox_fixture.h"
 #include "platform/base/error.h"
+#include "platform/base/vbstring.h"
 #include "platform/com/dispatch.h"
 #include "platform/vb/textbox.h"
 
@@ -321,6 +322,23 @@ TEST_F(TextBoxes, PasteFillsTheSelection) {
     set_clipboard("Z");
     with(win::VK_SHIFT, win::VK_INSERT);
     EXPECT_EQ(n.Text(), "abZ");
+}
+
+TEST_F(TextBoxes, CtrlASelectsTheWholeTextOfEveryKindOfField) {
+    for (const char* name : {"txtNome", "txtValor", "txtCPF"}) {
+        SCOPED_TRACE(name);
+        auto& b = box(name);
+        b.AutoSelect(false);
+        if (std::string(name) == "txtNome") b.Text("olá mundo");
+        if (std::string(name) == "txtCPF") b.Text("12345678901");
+        focus(b);
+        b.SelStart(1);
+        const std::string before = b.Text();
+        with(win::VK_CONTROL, 'A');
+        EXPECT_EQ(b.Text(), before);
+        EXPECT_EQ(b.SelStart(), 0);
+        EXPECT_EQ(b.SelLength(), static_cast<std::int32_t>(vb::Len(before)));
+    }
 }
 
 TEST_F(TextBoxes, PasteFilters) {

@@ -867,6 +867,13 @@ public:
             if (shift) paste();
             else if (ctrl) copy();
             break;
+        case 'A':
+            // Ctrl+A selects the whole text, caret at its end. Taken on the key rather than on
+            // its character so that a field whose KeyPress refuses control characters (number
+            // and masked fields) still selects all.
+            if (!ctrl || shift || GetKeyState(VK_MENU) < 0) return;
+            set_selection(0, text.size());
+            break;
         default:
             return;
         }
