@@ -253,6 +253,18 @@ TEST_F(ButtonForm, HoverPressReleaseAndClickInOrder) {
     t::pump();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Click"), 0);
     EXPECT_EQ(std::count(log.begin(), log.end(), "MouseUp 1"), 1);
+    // A quick double click where the pointer rests.
+    t::move_mouse(p.x, p.y);
+    t::pump();
+    log.clear();
+    t::click(p.x, p.y);
+    t::click(p.x, p.y);
+    t::pump();
+    // The second press is the double click: no second Click, so a quick double click on a
+    // save button saves once.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Click"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "DblClick"), 1);
+    EXPECT_EQ(b.current_state(), pelisk::ButtonVisualState::Over);
 }
 
 TEST_F(ButtonForm, LockedCheckBoxModeAndValue) {

@@ -70,7 +70,10 @@ class SdlBackend : public Backend {
 public:
     SdlBackend() = default;
     ~SdlBackend() override {
-        for (auto& [id, w] : windows_) SDL_DestroyWindow(w);
+        for (auto& [id, w] : windows_) {
+            note_live_window(w, false);
+            SDL_DestroyWindow(w);
+        }
         for (auto& [k, c] : cursors_) SDL_FreeCursor(c);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
@@ -95,6 +98,7 @@ public:
             return false;
         }
         SDL_StartTextInput();
+        if (name == "x11") drop_errors_about_gone_windows();
         wake_type_ = SDL_RegisterEvents(1);
         if (name == "x11") x11_pointer_ = std::make_unique<X11Pointer>();
         return true;
@@ -126,6 +130,7 @@ public:
         if (setup.kind == WindowKind::Tip) take_no_pointer_input(win);
         windows_[id] = win;
         ids_[SDL_GetWindowID(win)] = id;
+        note_live_window(win, true);
         return true;
     }
 
@@ -133,6 +138,7 @@ public:
         auto it = windows_.find(id);
         if (it == windows_.end()) return;
         ids_.erase(SDL_GetWindowID(it->second));
+        note_live_window(it->second, false);
         SDL_DestroyWindow(it->second);
         windows_.erase(it);
     }

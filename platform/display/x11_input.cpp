@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdio>
+#include <set>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
@@ -12,6 +13,53 @@
 #endif
 
 namespace display {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// The X windows of ours that are alive now.
+std::set<unsigned long>& live_windows() {
+    static auto* s = new std::set<unsigned long>();
+    return *s;
+}
+
+XErrorHandler previous_handler = nullptr;
+
+// Xlib reports errors late: a request made for a window (ours, or another client's that an
+// event named) can be answered after the window is gone. Such an error ends nothing; every
+// other error goes where it went before.
+int on_x_error(::Display* d, XErrorEvent* e) {
+    if (e->error_code == BadWindow && !live_windows().count(e->resourceid)) return 0;
+    return previous_handler ? previous_handler(d, e) : 0;
+}
+
+unsigned long x_window_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<unsigned long>(info.info.x11.window);
+}
+
+}  // namespace
+#endif
+
+void drop_errors_about_gone_windows() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XErrorHandler before = XSetErrorHandler(on_x_error);
+    if (before != on_x_error) previous_handler = before;
+#endif
+}
+
+void note_live_window(SDL_Window* window, bool alive) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (unsigned long id = x_window_of(window)) {
+        if (alive) live_windows().insert(id);
+        else live_windows().erase(id);
+    }
+#else
+    (void)window, (void)alive;
+#endif
+}
 
 void take_no_pointer_input(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)

@@ -27,6 +27,16 @@ bool has_input_focus(SDL_Window* window);
 // when the window is not an X window.
 std::string x11_window_id(SDL_Window* window);
 
+// X errors are reported after the request that caused them, and a request may name a
+// window that is gone by then (one of ours that ended meanwhile, or another client's that an
+// event named). Such BadWindow errors are dropped; any other error keeps the handling it had
+// (SDL's, which ends the process, as Xlib's own would for these too). SDL sets its handler
+// each time its video starts, so this follows every start.
+void drop_errors_about_gone_windows();
+// Our windows while they live, so that an error about one of them is never taken for one
+// about a gone window.
+void note_live_window(SDL_Window* window, bool alive);
+
 // The pointer's position and buttons as the X server has them at this moment (bit 0 left,
 // 1 right, 2 middle), asked on a connection of its own: SDL answers from a cache that a
 // press, a release or a jump of the pointer can leave stale. False when there is no X
