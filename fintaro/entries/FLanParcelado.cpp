@@ -2,6 +2,7 @@
 
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/registers/cadastro.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
@@ -41,28 +42,38 @@ void FLanParcelado::alinhar_linha(std::int32_t r) {
     grid_->CellAlignment(r, 3, AlinhaDireita);
 }
 
-void FLanParcelado::carregar_lancamento(const CabecalhoLancamento& cab) {
-    codigo_atual_ = cab.codigo;
-    if (txtConta) selecionar_chave(*txtConta, cab.conta, "tbl_contas");
-    if (txtContato && cab.contato) selecionar_chave(*txtContato, *cab.contato, "tbl_contatos");
-    if (txtCategoria && cab.categoria) selecionar_chave(*txtCategoria, *cab.categoria, "tbl_categorias");
-    if (txtObservacoes) txtObservacoes->Text(cab.observacoes);
-    auto parcelas = LerParcelas(cab.codigo);
+void FLanParcelado::carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, PassosDeCarga& passo) {
+    carregar_cabecalho(cab, passo);
+    vb::Ref<ado::Recordset> rs;
+    passo([&] { rs = Executar("Select * From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(Codigo)}); });
     if (!grid_) return;
-    grid_->WindowUpdate(false);
-    grid_->ClearEx();
-    grid_->Redraw(false);
-    for (const auto& p : parcelas) {
-        std::string linha = data_com_dia(p.data) + "\t" + p.documento + "\t" + p.historico + "\t" +
-                            TextoDeValor(p.valor) + "\t" + (p.concluido ? "1" : "0");
-        std::int32_t r = grid_->AddItem(linha);
-        alinhar_linha(r);
-        grid_->RowData(r, p.codigo);
+    // One repaint for the whole list, whatever fails on the way.
+    passo([&] { grid_->WindowUpdate(false); });
+    passo([&] { grid_->ClearEx(); });
+    passo([&] { grid_->Redraw(false); });
+    while (rs && !rs->EOF_()) {
+        // Each cell on its own; a row whose key cannot be read is left out, as a save would
+        // store it a second time.
+        std::string data, documento, historico, valor, pago = "0";
+        std::int32_t chave = 0;
+        bool com_chave = passo([&] { chave = CampoInteiro(*rs, "C_CODFIN_COMP"); });
+        passo([&] { data = data_com_dia(CampoData(*rs, "C_DATA")); });
+        passo([&] { documento = CampoTexto(*rs, "C_NUMERO_DOCUMENTO"); });
+        passo([&] { historico = CampoTexto(*rs, "C_HISTORICO"); });
+        passo([&] { valor = TextoDeValor(CampoNumero(*rs, "C_VALOR")); });
+        passo([&] { pago = CampoNumero(*rs, "C_CONCLUIDO") != 0 ? "1" : "0"; });
+        if (com_chave)
+            passo([&] {
+                std::int32_t r = grid_->AddItem(data + "\t" + documento + "\t" + historico + "\t" + valor + "\t" + pago);
+                alinhar_linha(r);
+                grid_->RowData(r, chave);
+            });
+        if (!passo([&] { rs->MoveNext(); })) break;
     }
-    grid_->Redraw(true);
-    grid_->ColumnsForceFit();
-    grid_->Row(grid_->ListCount() != 0 ? 0 : -1);
-    grid_->WindowUpdate(true);
+    passo([&] { grid_->Redraw(true); });
+    passo([&] { grid_->ColumnsForceFit(); });
+    passo([&] { grid_->Row(grid_->ListCount() != 0 ? 0 : -1); });
+    passo([&] { grid_->WindowUpdate(true); });
 }
 
 bool FLanParcelado::verificar_proprios() {

@@ -22,7 +22,7 @@ public:
     void GridContas_DblClick();
 
 protected:
-    void carregar_lancamento(const CabecalhoLancamento& cab) override;
+    void carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, PassosDeCarga& passo) override;
     bool verificar_proprios() override;
     CabecalhoLancamento montar_cabecalho() override;
     std::vector<ParcelaLancamento> montar_parcelas() override;

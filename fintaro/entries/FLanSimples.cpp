@@ -2,6 +2,7 @@
 
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/registers/cadastro.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/mensagens.h"
@@ -11,19 +12,16 @@
 
 namespace fintaro {
 
-void FLanSimples::carregar_lancamento(const CabecalhoLancamento& cab) {
-    if (cab.modo && *cab.modo == 1) {
-        LimparCampos();
-        parcelado().CarregarTbl(cab.codigo, true, this);
+void FLanSimples::carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, PassosDeCarga& passo) {
+    bool em_parcelas = false;
+    passo([&] { em_parcelas = CampoNumero(cab, "C_MODO_FORMULARIO") == 1; });
+    if (em_parcelas) {
+        // Saved in instalment mode: this form clears itself and the instalment form shows it.
+        passo([&] { LimparCampos(); });
+        passo([&] { parcelado().CarregarTbl(Codigo, true, this); });
         return;
     }
-    codigo_atual_ = cab.codigo;
-    if (txtConta) selecionar_chave(*txtConta, cab.conta, "tbl_contas");
-    if (txtContato && cab.contato) selecionar_chave(*txtContato, *cab.contato, "tbl_contatos");
-    if (txtCategoria && cab.categoria) selecionar_chave(*txtCategoria, *cab.categoria, "tbl_categorias");
-    if (txtObservacoes) txtObservacoes->Text(cab.observacoes);
-    auto parcelas = LerParcelas(cab.codigo);
-    if (!parcelas.empty()) mostrar_parcela(parcelas.front());
+    FLancamento::carregar_lancamento(cab, Codigo, passo);
 }
 
 bool FLanSimples::verificar_proprios() {

@@ -11,7 +11,7 @@ public:
     using FLancamento::FLancamento;
 
 protected:
-    void carregar_lancamento(const CabecalhoLancamento& cab) override;
+    void carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, PassosDeCarga& passo) override;
     bool verificar_proprios() override;
     std::vector<ParcelaLancamento> montar_parcelas() override;
     // The instalment form of the same kind.

@@ -1,6 +1,7 @@
 #include "fintaro/entries/FLanTransferencias.h"
 
 #include "fintaro/entries/servicos.h"
+#include "fintaro/registers/cadastro.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/modCombo.h"
@@ -34,13 +35,9 @@ void FLanTransferencias::preencher_combos() {
     txtContaDes->ListIndex(1);
 }
 
-void FLanTransferencias::carregar_lancamento(const CabecalhoLancamento& cab) {
-    codigo_atual_ = cab.codigo;
-    selecionar_chave(*txtContaOri, cab.conta, "tbl_contas");
-    if (cab.conta_destino) selecionar_chave(*txtContaDes, *cab.conta_destino, "tbl_contas");
-    if (txtObservacoes) txtObservacoes->Text(cab.observacoes);
-    auto parcelas = LerParcelas(cab.codigo);
-    if (!parcelas.empty()) mostrar_parcela(parcelas.front());
+void FLanTransferencias::carregar_combos(ado::Recordset& cab, PassosDeCarga& passo) {
+    carregar_chave(txtContaOri, cab, "C_CODCTA", "tbl_contas", passo);
+    carregar_chave(txtContaDes, cab, "C_CODCTA_DEST", "tbl_contas", passo);
 }
 
 bool FLanTransferencias::verificar_combos() {

@@ -18,7 +18,7 @@ public:
 protected:
     void preencher_combos() override;
     pelisk::USComboBox* primeiro_combo() const override { return txtContaOri; }
-    void carregar_lancamento(const CabecalhoLancamento& cab) override;
+    void carregar_combos(ado::Recordset& cab, PassosDeCarga& passo) override;
     bool verificar_combos() override;
     bool verificar_proprios() override;
     CabecalhoLancamento montar_cabecalho() override;

@@ -7,6 +7,7 @@
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/registers/cadastro.h"
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/mensagens.h"
@@ -20,6 +21,7 @@
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/error.h"
+#include "platform/data/recordset.h"
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
@@ -111,29 +113,69 @@ void FLancamento::selecionar_chave(pelisk::USComboBox& combo, std::int32_t chave
 }
 
 void FLancamento::CarregarTbl(std::int32_t Codigo, bool ExibirFormulario, vb::Form* FormularioPai) {
-    FecharBalao();
+    // Every step runs, each field on its own; the last failure is reported at the end.
+    PassosDeCarga passo;
+    passo([] { FecharBalao(); });
     exibir_formulario_ = ExibirFormulario;
-    if (ExibirFormulario) Show(0, FormularioPai);
-    else if (!carregado_) Load();
-    std::optional<vb::Error> erro;
-    try {
-        if (auto cab = LerCabecalho(Codigo)) carregar_lancamento(*cab);
-    } catch (const vb::Error& e) {
-        erro = e;
-    }
-    if (auto* c = primeiro_combo(); c && carregado_) DefinirFoco(*c);
-    if (erro)
-        TratarErro(perfil_.nome,
-                   "CarregarTbl(" + std::to_string(Codigo) + "," + (ExibirFormulario ? "True" : "False") + ")",
-                   erro->number(), erro->description(), 0);
+    passo([&] {
+        if (ExibirFormulario) Show(0, FormularioPai);
+        else if (!carregado_) Load();
+    });
+    vb::Ref<ado::Recordset> cab;
+    passo([&] { cab = Executar("Select * From tbl_financeiro Where C_CODFIN=?", {vb::Variant(Codigo)}); });
+    if (cab && !cab->EOF_()) carregar_lancamento(*cab, Codigo, passo);
+    passo([&] {
+        if (auto* c = primeiro_combo(); c && carregado_) DefinirFoco(*c);
+    });
+    passo.relatar(perfil_.nome,
+                  "CarregarTbl(" + std::to_string(Codigo) + "," + (ExibirFormulario ? "True" : "False") + ")");
 }
 
-void FLancamento::mostrar_parcela(const ParcelaLancamento& p) {
-    if (txtData) txtData->Text(p.data);
-    if (txtDocumento) txtDocumento->Text(p.documento);
-    if (txtHistorico) txtHistorico->Text(p.historico);
-    if (txtValor) txtValor->Text(TextoDeValor(p.valor));
-    if (txtConcluido) txtConcluido->Value(p.concluido ? 1 : 0);
+void FLancamento::carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, PassosDeCarga& passo) {
+    carregar_cabecalho(cab, passo);
+    carregar_parcela_unica(Codigo, passo);
+}
+
+void FLancamento::carregar_chave(pelisk::USComboBox* combo, ado::Recordset& cab, const char* coluna,
+                                 const char* tabela, PassosDeCarga& passo) {
+    passo([&] {
+        if (combo && !cab.Fields(coluna).Value().is_null()) selecionar_chave(*combo, CampoInteiro(cab, coluna), tabela);
+    });
+}
+
+void FLancamento::carregar_combos(ado::Recordset& cab, PassosDeCarga& passo) {
+    carregar_chave(txtConta, cab, "C_CODCTA", "tbl_contas", passo);
+    carregar_chave(txtContato, cab, "C_CODCON", "tbl_contatos", passo);
+    carregar_chave(txtCategoria, cab, "C_CODCAT", "tbl_categorias", passo);
+}
+
+void FLancamento::carregar_cabecalho(ado::Recordset& cab, PassosDeCarga& passo) {
+    passo([&] { codigo_atual_ = CampoInteiro(cab, "C_CODFIN"); });
+    carregar_combos(cab, passo);
+    passo([&] {
+        if (txtObservacoes) txtObservacoes->Text(CampoTexto(cab, "C_OBSERVACOES"));
+    });
+}
+
+void FLancamento::carregar_parcela_unica(std::int32_t Codigo, PassosDeCarga& passo) {
+    vb::Ref<ado::Recordset> rs;
+    passo([&] { rs = Executar("Select * From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(Codigo)}); });
+    if (!rs || rs->EOF_()) return;
+    passo([&] {
+        if (txtData) txtData->Text(CampoData(*rs, "C_DATA"));
+    });
+    passo([&] {
+        if (txtDocumento) txtDocumento->Text(CampoTexto(*rs, "C_NUMERO_DOCUMENTO"));
+    });
+    passo([&] {
+        if (txtHistorico) txtHistorico->Text(CampoTexto(*rs, "C_HISTORICO"));
+    });
+    passo([&] {
+        if (txtValor) txtValor->Text(TextoDeValor(CampoNumero(*rs, "C_VALOR")));
+    });
+    passo([&] {
+        if (txtConcluido) txtConcluido->Value(CampoNumero(*rs, "C_CONCLUIDO") != 0 ? 1 : 0);
+    });
 }
 
 ParcelaLancamento FLancamento::parcela_dos_campos() const {

@@ -12,6 +12,9 @@
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
 
+namespace ado {
+class Recordset;
+}
 namespace pelisk {
 class USComboBox;
 class USTextBoxEx;
@@ -19,6 +22,8 @@ class USCheckBox;
 }  // namespace pelisk
 
 namespace fintaro {
+
+class PassosDeCarga;
 
 // Registers the control classes the entry screens' form files use beyond the program's.
 void RegistrarControlesLancamentos();
@@ -55,7 +60,12 @@ public:
 
 protected:
     // The form's own parts.
-    virtual void carregar_lancamento(const CabecalhoLancamento& cab) = 0;  // frame step 5, a row found
+    // The entry `Codigo` whose header row `cab` is, field by field: each field is one step of
+    // `passo`, so one that cannot be read leaves its control as it was and the load goes on.
+    // By default the header and the first detail row (transfer form).
+    virtual void carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, PassosDeCarga& passo);
+    // The header's boxes: account, contact and category (transfer form: its two accounts).
+    virtual void carregar_combos(ado::Recordset& cab, PassosDeCarga& passo);
     virtual bool verificar_combos();
     virtual bool verificar_proprios() = 0;  // own checks and questions; false stops the save
     virtual CabecalhoLancamento montar_cabecalho();
@@ -77,8 +87,14 @@ protected:
     // The entry's key in a combo: selected, or added marked inactive when the list lacks it,
     // so that a save keeps the entry's own key.
     static void selecionar_chave(pelisk::USComboBox& combo, std::int32_t chave, const char* tabela);
-    // A detail row's fields into the entry boxes (single and transfer forms).
-    void mostrar_parcela(const ParcelaLancamento& p);
+    // The header's key, boxes and remarks.
+    void carregar_cabecalho(ado::Recordset& cab, PassosDeCarga& passo);
+    // The entry's first detail row into the entry boxes (single and transfer forms); none
+    // leaves them as they were.
+    void carregar_parcela_unica(std::int32_t Codigo, PassosDeCarga& passo);
+    // A key column of the header into its box; Null leaves the box as it was.
+    static void carregar_chave(pelisk::USComboBox* combo, ado::Recordset& cab, const char* coluna, const char* tabela,
+                               PassosDeCarga& passo);
     ParcelaLancamento parcela_dos_campos() const;
 
     vb::Control& botao(int i) const;

@@ -17,6 +17,8 @@
 #include "fintaro/entries/servicos.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USCheckBox.h"
@@ -242,6 +244,63 @@ TEST_P(CincoFormularios, OBalaoSaiQuandoACaixaPerdeOuOutraGanhaOFoco) {
         setComboContas(conta, false, true);
     }
     EXPECT_EQ(contar("tbl_financeiro"), 0);
+}
+
+// A column the load cannot read (taken away here) fails its own field only: the fields after
+// it load all the same, and at the end the load reports its failure once, under its label,
+// with the failed step as the report's line.
+TEST_P(CincoFormularios, CargaSegueCampoACampoERelataNoFim) {
+    const Formulario& def = GetParam();
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_OBSERVACOES, "
+        "C_MODO_FORMULARIO) VALUES (5, " + std::to_string(def.tipo) + ", 4, " +
+        (def.transferencia ? "1, NULL, NULL" : def.tipo == 1 ? "NULL, 2, 1" : "NULL, 1, 2") + ", 'obs', " +
+        (def.parcelado ? "1" : "0") + ")");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) "
+        "VALUES (5, '2024-01-02', 'D1', 'hist 1', 7.5, 1)" + std::string(def.parcelado ? ", (5, '2024-02-02', 'D2', 'hist 2', 8, 0)" : ""));
+    FLancamento& f = def.obter();
+    f.Show();
+    const char* primeira = def.transferencia ? "txtContaOri" : "txtConta";
+    const std::int32_t conta_antes = combo(f, primeira).CurrentItemData();
+    sql("ALTER TABLE tbl_financeiro DROP COLUMN C_CODCTA");
+    sql("ALTER TABLE tbl_financeiro_comp DROP COLUMN C_NUMERO_DOCUMENTO");
+
+    // The handler closes every form: what the form held is read when it is called.
+    std::int32_t codigo = -1, conta = -1;
+    std::string observacoes;
+    std::vector<std::string> campos;
+    manutencao().CapturarTela = [&] {
+        codigo = f.CodigoAtual();
+        conta = combo(f, primeira).CurrentItemData();
+        observacoes = caixa(f, "txtObservacoes").Text();
+        if (def.parcelado) {
+            auto& g = ctl<pelisk::USFlexGrid>(f, "GridContas");
+            for (std::int32_t r = 0; r < g.ListCount(); ++r)
+                for (int c = 0; c <= 4; ++c) campos.push_back(g.CellText(r, c));
+        } else {
+            for (const char* nome : {"txtData", "txtDocumento", "txtHistorico", "txtValor"})
+                campos.push_back(caixa(f, nome).Text());
+            campos.push_back(std::to_string(marca(f, "txtConcluido").Value()));
+        }
+        return std::string();
+    };
+    finais_ = 0;
+    f.CarregarTbl(5, false, nullptr);
+    manutencao().CapturarTela = nullptr;
+
+    EXPECT_EQ(finais_, 1);
+    EXPECT_EQ(codigo, 5);
+    EXPECT_EQ(conta, conta_antes) << "the account's box keeps what it showed";
+    EXPECT_EQ(observacoes, "obs");
+    if (def.parcelado)
+        EXPECT_EQ(campos, (std::vector<std::string>{"02/01/2024 - Ter", "", "hist 1", "7,5", "1",
+                                                    "02/02/2024 - Sex", "", "hist 2", "8", "0"}));
+    else
+        EXPECT_EQ(campos, (std::vector<std::string>{"02/01/2024", "", "hist 1", "7,50", "1"}));
+    const std::string relato = FinalizarSemPerguntar;
+    EXPECT_NE(relato.find("CarregarTbl(5,False)"), std::string::npos) << relato;
+    EXPECT_NE(relato.find(std::string("Formulário: ") + def.nome), std::string::npos) << relato;
+    EXPECT_EQ(relato.find("Linha: 0"), std::string::npos) << relato;
+    FinalizarSemPerguntar.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lancamentos, CincoFormularios, ::testing::ValuesIn(Formularios),

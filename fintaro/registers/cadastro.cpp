@@ -76,6 +76,12 @@ std::int32_t NumeroCampo(const ado::Field& campo, std::int32_t nulo) {
 
 std::string TextoNu(const pelisk::USTextBoxEx& caixa) { return vb::Trim(caixa.TextNoMask()); }
 
+// ---- loading a record field by field --------------------------------------------------------------
+
+void PassosDeCarga::relatar(std::string_view objeto, std::string_view procedimento) const {
+    if (falha_) TratarErro(objeto, procedimento, falha_->number(), falha_->description(), linha_);
+}
+
 // ---- modal showing ------------------------------------------------------------------------------
 
 void MostrarModal(vb::Form& formulario) {

@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fintaro/startup/formularios.h"
+#include "platform/base/error.h"
 #include "platform/base/variant.h"
 #include "platform/data/recordset.h"
 #include "platform/vb/form.h"
@@ -73,6 +75,37 @@ std::string TextoNu(const pelisk::USTextBoxEx& caixa);
 
 // The balloon of a field that failed its check is the program's one (fintaro/startup/
 // mensagens.h: BalaoAtencao, FecharBalao, UltimoBalao).
+
+// ---- loading a record field by field --------------------------------------------------------------
+
+// The steps of a record's load (the register forms and the entry forms): each runs even after
+// one before it failed, so a field that cannot be read leaves its control as it was and the
+// fields after it still load. The last failure is kept with the number of its step (from 1),
+// which the report gives as its line, and reported when the load is over.
+class PassosDeCarga {
+public:
+    // Runs the step; false when it failed.
+    template <class F>
+    bool operator()(F&& passo) {
+        ++passos_;
+        try {
+            passo();
+            return true;
+        } catch (const vb::Error& e) {
+            falha_ = e;
+            linha_ = passos_;
+            return false;
+        }
+    }
+    const std::optional<vb::Error>& falha() const { return falha_; }
+    std::int32_t linha() const { return linha_; }
+    // The last failure, if any, to the central handler under `objeto` and `procedimento`.
+    void relatar(std::string_view objeto, std::string_view procedimento) const;
+
+private:
+    std::optional<vb::Error> falha_;
+    std::int32_t passos_ = 0, linha_ = 0;
+};
 
 // ---- modal showing and the instance slot ---------------------------------------------------------
 

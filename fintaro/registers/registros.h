@@ -114,24 +114,6 @@ protected:
 
 // ---- record registers: accounts, contacts, users ------------------------------------------------
 
-// The steps of a record's load: each runs even after one before it failed; the last failure
-// is kept and reported when the load is over.
-class PassosDeCarga {
-public:
-    template <class F>
-    void operator()(F&& passo) {
-        try {
-            passo();
-        } catch (const vb::Error& e) {
-            falha_ = e;
-        }
-    }
-    const std::optional<vb::Error>& falha() const { return falha_; }
-
-private:
-    std::optional<vb::Error> falha_;
-};
-
 class CadastroRegistro : public Cadastro {
 public:
     bool Exibindo() const { return exibindo_; }

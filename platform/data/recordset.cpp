@@ -65,6 +65,8 @@ std::string fold(std::string_view s) {
 
 bool equal_fold(std::string_view a, std::string_view b) { return fold(a) == fold(b); }
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 bool parse_int(std::string_view s, int& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
@@ -499,6 +501,9 @@ void Recordset::load_rows(std::shared_ptr<detail::Session> session, std::string 
 }
 
 void Recordset::loaded() {
+    folded_names_.clear();
+    folded_names_.reserve(columns_.size());
+    for (const ColumnInfo& c : columns_) folded_names_.push_back(fold(c.name));
     open_ = true;
     edit_mode_ = adEditNone;
     sort_.clear();
@@ -530,6 +535,7 @@ void Recordset::Close() {
     rows_.clear();
     view_.clear();
     columns_.clear();
+    folded_names_.clear();
     fields_.clear();
     edit_mode_ = adEditNone;
     session_.reset();
@@ -690,8 +696,22 @@ Field& Recordset::Fields(std::size_t index) {
 
 Field& Recordset::Fields(std::string_view name) {
     require_open();
-    for (std::size_t i = 0; i < columns_.size(); ++i)
-        if (equal_fold(columns_[i].name, name)) return fields_[i];
+    // Screens read fields by name on every row: the names are folded once when the rows
+    // arrive, and a plain ASCII name (the usual case) is compared without folding a copy.
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii) {
+        for (std::size_t i = 0; i < folded_names_.size(); ++i) {
+            const std::string& f = folded_names_[i];
+            if (f.size() != name.size()) continue;
+            std::size_t k = 0;
+            while (k < f.size() && f[k] == ascii_lower(name[k])) ++k;
+            if (k == f.size()) return fields_[i];
+        }
+    } else {
+        const std::string folded = fold(name);
+        for (std::size_t i = 0; i < folded_names_.size(); ++i)
+            if (folded_names_[i] == folded) return fields_[i];
+    }
     raise(ErrorValue::ItemNotFound);
 }
 

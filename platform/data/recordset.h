@@ -190,6 +190,7 @@ private:
     std::shared_ptr<std::vector<detail::Param>> source_params_;
     bool open_ = false;
     std::vector<ColumnInfo> columns_;
+    std::vector<std::string> folded_names_;  // the column names in lower case, for Fields(name)
     std::vector<Field> fields_;
     std::vector<Row> rows_;
     std::vector<std::size_t> view_;  // rows shown, in order

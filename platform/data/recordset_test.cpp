@@ -4,6 +4,7 @@
 
 #include "platform/base/datetime.h"
 #include "platform/data/ado_error.h"
+#include "platform/data/command.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
 
@@ -281,6 +282,42 @@ TEST_F(RecordsetTest, ChunksOfLongValues) {
     auto none = open("SELECT C_FOTO FROM conta WHERE C_CODCTA = 2", ado::adLockReadOnly);
     EXPECT_EQ(none->Fields(0).ActualSize(), 0);
     EXPECT_TRUE(none->Fields(0).GetChunk(10).is_null());
+}
+
+// Fields by name: without regard to case (the Latin letters of Portuguese included), the
+// whole name only, the first of two columns of one name, and the names of the rows held now
+// (after a reopen with other columns, and for rows a command fetched).
+TEST_F(RecordsetTest, FieldsByNameWholeWithoutCaseAndOfTheRowsHeldNow) {
+    auto rs = open("SELECT C_NOME, C_LIMITE AS `Descrição`, C_CODCTA AS x, C_INATIVO AS X FROM conta ORDER BY C_CODCTA",
+                   ado::adLockReadOnly);
+    const struct {
+        const char* name;
+        int column;  // -1: not found
+    } cases[] = {
+        {"C_NOME", 0}, {"c_nome", 0}, {"C_Nome", 0}, {"C_NOM", -1}, {"C_NOMEX", -1}, {"", -1},
+        {"Descrição", 1}, {"DESCRIÇÃO", 1}, {"descriÇão", 1}, {"Descricao", -1},
+        {"x", 2}, {"X", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.column < 0) {
+            EXPECT_EQ(error_number([&] { rs->Fields(c.name); }), static_cast<int>(ado::ErrorValue::ItemNotFound));
+        } else {
+            EXPECT_EQ(&rs->Fields(c.name), &rs->Fields(static_cast<std::size_t>(c.column)));
+        }
+    }
+    rs->Close();
+    rs->Open("SELECT C_OBS, C_VENC FROM conta", db, ado::adOpenStatic, ado::adLockReadOnly, 32);
+    EXPECT_EQ(error_number([&] { rs->Fields("C_NOME"); }), static_cast<int>(ado::ErrorValue::ItemNotFound));
+    EXPECT_EQ(&rs->Fields("c_venc"), &rs->Fields(std::size_t{1}));
+
+    vb::Ref<ado::Command> cmd(new ado::Command);
+    cmd->ActiveConnection(db);
+    cmd->CommandText = "SELECT C_CODCTA AS Código, C_NOME FROM conta WHERE C_CODCTA = ?";
+    std::vector<vb::Variant> values{vb::Variant(3)};
+    auto fetched = cmd->Execute(nullptr, &values);
+    EXPECT_EQ(fetched->Fields("CÓDIGO").Value().to_int32(), 3);
+    EXPECT_EQ(fetched->Fields("c_nome").Value().to_string(), "Cartão");
 }
 
 TEST_F(RecordsetTest, ClosedRecordsetsRefuseWork) {
