@@ -12,7 +12,6 @@
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
-#include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/frame/USLabel.h"
@@ -92,12 +91,6 @@ long long chave_data(const std::string& s) {
     const long long d = num(0, 2), m = num(3, 2), y = num(6, 4);
     if (d < 0 || m < 0 || y < 0) return -1;
     return y * 10000 + m * 100 + d;
-}
-
-// The window's balloon tip.
-pelisk::QJ_TOOLTIP& dica() {
-    static com::Ref<pelisk::QJ_TOOLTIP> t = com::make_ref<pelisk::QJ_TOOLTIP>();
-    return *t;
 }
 
 // A button icon with a window of its own (it must stand over the ribbon's window) shows only
@@ -505,7 +498,7 @@ void TPrincipal::USCalendar1_TodayClicked(vb::Date inputDate) {
 
 void TPrincipal::USBtn_Click(std::int16_t Index) {
     try {
-        dica().DestroyToolTip();
+        FecharBalao();
         pelisk::USFlexGrid* g = grid_lancamentos_;
         if (!g) return;
         if (Index >= 3 && Index <= 7) {
@@ -532,9 +525,7 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
         }
         if (g->CheckedCount() == 0) {
             if (auto* alvo = controls().find("USBtn", 0))
-                dica().ShowToolTip("Atenção!",
-                                   "Nenhuma receita ou despesas selecionada.\r\nClique neste botão para selecionar.",
-                                   *alvo, static_cast<pelisk::iIconType>(2), false, 0xE1FFFF, 0);
+                BalaoAtencao(*alvo, "Nenhuma receita ou despesas selecionada.\r\nClique neste botão para selecionar.");
             return;
         }
         if (MsgBoxSimples("Você deseja marcar os itens selecionados como concluídos?", 292) != 6) return;

@@ -22,6 +22,7 @@
 #include "fintaro/principal/telas.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
+#include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/frame/USLabel.h"
@@ -270,10 +271,22 @@ TEST_F(PrincipalTest, MarkingPaidWritesExactlyTheCheckedInstalments) {
     pelisk::USFlexGrid& g = *p.GridLancamentos();
     p.USBtn_Click(4);
     ASSERT_EQ(g.ListCount(), 5);
-    // None checked: no question, nothing written.
+    // None checked: no question, nothing written; the program's one balloon points at
+    // "Selecionar tudo", and the next button click takes it away.
     mensagens_.clear();
+    EsquecerBalao();
     p.USBtn_Click(2);
     EXPECT_TRUE(mensagens_.empty());
+    BalaoMostrado b = UltimoBalao();
+    EXPECT_EQ(b.controle, "USBtn(0)");
+    EXPECT_EQ(b.titulo, "Atenção!");
+    EXPECT_EQ(b.mensagem, "Nenhuma receita ou despesas selecionada.\r\nClique neste botão para selecionar.");
+    EXPECT_EQ(b.icone, 2);
+    EXPECT_EQ(b.cor_fundo, 0xE1FFFFu);
+    EXPECT_TRUE(b.visivel);
+    p.USBtn_Click(6);
+    EXPECT_FALSE(UltimoBalao().visivel);
+    p.USBtn_Click(4);
     // Two checked, answered No: nothing written.
     std::vector<std::int32_t> chaves;
     for (int r = 0; r < g.ListCount(); ++r)
@@ -613,10 +626,10 @@ protected:
     bool clique(const char* membro, int x = 600, int y = 500) {
         return pelisk::testing::host_call(painel_, item(), membro, "ii", x, y);
     }
-    // Minimised to the tray: hidden, with its icon. The window's form file carries no icon
-    // of its own, and the tray takes none without one: the test gives it one.
+    // Minimised to the tray: hidden, with the window's own icon (its form file's).
     void para_bandeja(TPrincipal& p) {
-        if (!p.Icon()) p.Icon(pelisk::testing::solid_icon(0x3366CC));
+        ASSERT_TRUE(p.Icon());
+        ASSERT_EQ(p.Icon()->Type(), com::PictureType::Icon);
         p.WindowState(1);
         pelisk::testing::settle([] { return false; }, 20);
         ASSERT_FALSE(p.Visible());
@@ -635,6 +648,21 @@ TEST_F(BandejaTest, MinimisingGoesToTheTrayWithTooltipAndBalloonAndADoubleClickC
     para_bandeja(p);
     ASSERT_EQ(desktop_->registered().size(), 1u);
     EXPECT_EQ(pelisk::testing::host_tooltip(painel_, item()), "Fintaro 1.0.16");
+    // The panel gets the program's icon: a blue tile with white bars and a gold coin, its
+    // corners transparent (ARGB, big-endian).
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> px = pelisk::testing::host_pixels(painel_, item(), w, h);
+    ASSERT_EQ(w, 32);
+    ASSERT_EQ(h, 32);
+    ASSERT_EQ(px.size(), 32u * 32u * 4u);
+    auto argb = [&](int x, int y) {
+        const std::size_t i = static_cast<std::size_t>(y * 32 + x) * 4;
+        return std::vector<int>{px[i], px[i + 1], px[i + 2], px[i + 3]};
+    };
+    EXPECT_EQ(argb(0, 0)[0], 0) << "a transparent corner";
+    EXPECT_EQ(argb(3, 20), (std::vector<int>{255, 29, 47, 149})) << "the tile";
+    EXPECT_EQ(argb(8, 22), (std::vector<int>{255, 255, 255, 255})) << "a bar";
+    EXPECT_EQ(argb(24, 22), (std::vector<int>{255, 170, 120, 20})) << "the coin";
     ASSERT_EQ(desktop_->notices().size(), 1u);
     EXPECT_EQ(desktop_->notices()[0].summary, "Fintaro 1.0.16");
     EXPECT_EQ(desktop_->notices()[0].body, "Gerenciador financeiro para pessoas e pequenas empresas");
@@ -727,6 +755,67 @@ TEST_F(BandejaTest, TheTrayMenuOpensAtThePointerAndRunsItsCommands) {
     EXPECT_NE(mensagens_[0].prompt.find("configurar relatórios"), std::string::npos);
 }
 
+TEST_F(BandejaTest, TheTrayMenusLogOffAsksHidesForTheLoginAndComesBackForTheNewUser) {
+    sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('Ana', 'ANA', 'x'), ('Bia', 'BIA', 'y')");
+    desktop_.emplace();
+    NomeUsuario = "Ana";
+    TPrincipal& p = abrir();
+    auto* st = dynamic_cast<pelisk::USLabel*>(p.controls().find("lblST"));
+    ASSERT_TRUE(st);
+    auto escolher_16 = [&] {
+        std::vector<std::string> itens;
+        t::run_steps({[&] { itens = t::menu_level_items(0); },
+                      [] { t::click(t::menu_item_centre(0, 15).x, t::menu_item_centre(0, 15).y); }});
+        ASSERT_TRUE(clique("ContextMenu"));
+        pelisk::testing::settle([&] { return !mensagens_.empty(); }, 3000);
+        ASSERT_EQ(itens.size(), 16u);
+        EXPECT_EQ(itens[15], "Trocar usuário");
+    };
+
+    // Answered No: nothing changes, the window stays in the tray.
+    para_bandeja(p);
+    mensagens_.clear();
+    respostas_padrao_ = vb::vbNo;
+    escolher_16();
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].prompt, "Você deseja realmente encerrar as atividades do usuário atual?");
+    EXPECT_EQ(mensagens_[0].buttons, 292);
+    EXPECT_TRUE(abertas_.empty());
+    EXPECT_FALSE(p.Visible());
+    EXPECT_TRUE(p.SysTray()->added());
+
+    // Answered Yes: the login runs with the window hidden, then the window is shown again
+    // and refreshed for the user who logged in.
+    mensagens_.clear();
+    respostas_padrao_ = vb::vbYes;
+    bool visivel_no_login = true;
+    ao_login_ = [&] {
+        visivel_no_login = p.Visible();
+        NomeUsuario = "Bia";
+    };
+    escolher_16();
+    pelisk::testing::settle([&] { return p.Visible(); }, 3000);
+    EXPECT_EQ(abertas_, std::vector<std::string>{"FLogin"});
+    EXPECT_FALSE(visivel_no_login);
+    EXPECT_TRUE(p.Visible());
+    EXPECT_NE(st->Caption().find("<b>Usuário logado:</b> BIA |"), std::string::npos) << st->Caption();
+
+    // A login closed with the ending confirmed unloads the window without the exit question.
+    p.WindowState(0);
+    t::pump();
+    para_bandeja(p);
+    mensagens_.clear();
+    abertas_.clear();
+    ao_login_ = [] { FinalizarAplicativo = true; };
+    escolher_16();
+    pelisk::testing::settle([&] { return TPrincipal::Instancia() == nullptr; }, 3000);
+    EXPECT_EQ(abertas_, std::vector<std::string>{"FLogin"});
+    EXPECT_EQ(mensagens_.size(), 1u) << "only the log-off question";
+    EXPECT_FALSE(TPrincipal::Instancia());
+    FinalizarAplicativo = false;
+    NomeUsuario = NomeUsuarioPadrao;
+}
+
 TEST_F(BandejaTest, WithoutUsersTheMenuHasFourteenItemsAndDismissingDoesNothing) {
     desktop_.emplace();
     TPrincipal& p = abrir();
@@ -744,7 +833,7 @@ TEST_F(BandejaTest, WithoutUsersTheMenuHasFourteenItemsAndDismissingDoesNothing)
 TEST_F(BandejaTest, WithNoTrayOnTheDesktopMinimisingLeavesTheWindowOnTheTaskBar) {
     desktop_.emplace(false, true);  // notifications, but no watcher
     TPrincipal& p = abrir();
-    p.Icon(pelisk::testing::solid_icon(0x3366CC));
+    ASSERT_TRUE(p.Icon()) << "the window has its icon: only the missing tray keeps it on the task bar";
     p.WindowState(1);
     pelisk::testing::settle([] { return false; }, 20);
     EXPECT_TRUE(p.Visible());

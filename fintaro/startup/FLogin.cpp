@@ -22,12 +22,6 @@
 namespace fintaro {
 
 using Padrao = InstanciaPadrao<FLogin>;
-namespace {
-FLogin::Balao& ultimo_balao() {
-    static FLogin::Balao b;
-    return b;
-}
-}  // namespace
 
 FLogin::FLogin() {
     Name("FLogin");
@@ -46,13 +40,6 @@ void FLogin::Mostrar(vb::Form* dono) {
 
 FLogin* FLogin::Instancia() { return Padrao::atual().get(); }
 
-const FLogin::Balao& FLogin::UltimoBalao() { return ultimo_balao(); }
-
-void FLogin::balao(vb::Control& controle, const std::string& texto) {
-    ultimo_balao() = {controle.Name(), texto};
-    BalaoAtencao(controle, texto);
-}
-
 void FLogin::Form_Load() {
     carregado_ = true;
     txtLogin = dynamic_cast<pelisk::USComboBox*>(controls().find("txtLogin"));
@@ -67,21 +54,14 @@ void FLogin::Form_Load() {
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
     // The balloon goes when its field changes, is pressed or left, and when another field
     // takes the focus.
-    auto tira = [] { FecharBalao(); };
-    auto tira_mouse = [](std::int16_t&, std::int16_t&, float&, float&) { FecharBalao(); };
-    for (vb::UserControl* campo : {static_cast<vb::UserControl*>(txtLogin), static_cast<vb::UserControl*>(txtSenha)}) {
-        if (!campo) continue;
-        conexoes_.emplace_back(campo->LostFocus.connect(tira));
+    if (txtLogin) {
+        pelisk::USComboBox* campo = txtLogin;
+        conexoes_.emplace_back(campo->Change.connect([] { FecharBalao(); }));
+        conexoes_.emplace_back(campo->MouseDown.connect([](std::int16_t&, std::int16_t&, float&, float&) { FecharBalao(); }));
+        conexoes_.emplace_back(campo->LostFocus.connect([] { FecharBalao(); }));
         conexoes_.emplace_back(campo->GotFocus.connect([campo] { FecharBalaoDeOutro(*campo); }));
     }
-    if (txtLogin) {
-        conexoes_.emplace_back(txtLogin->Change.connect(tira));
-        conexoes_.emplace_back(txtLogin->MouseDown.connect(tira_mouse));
-    }
-    if (txtSenha) {
-        conexoes_.emplace_back(txtSenha->Change.connect(tira));
-        conexoes_.emplace_back(txtSenha->MouseDown.connect(tira_mouse));
-    }
+    if (txtSenha) LigarBalao(*txtSenha, conexoes_);
     if (txtSenha)
         conexoes_.emplace_back(txtSenha->KeyPress.connect([this](std::int16_t& KeyAscii) {
             if (KeyAscii == 13) {
@@ -124,7 +104,7 @@ void FLogin::USBtn_Click(int Index) {
 void FLogin::verificar() {
     if (!txtLogin || !txtSenha) return;
     if (txtSenha->TextLenEx() == 0) {
-        balao(*txtSenha, "Informe a sua senha.");
+        BalaoAtencao(*txtSenha, "Informe a sua senha.");
         return;
     }
     if (verificando_) return;
@@ -138,7 +118,7 @@ void FLogin::verificar() {
     std::vector<vb::Variant> login{vb::Variant(txtLogin->Text())};
     auto rs = busca->Execute(nullptr, &login);
     if (rs->EOF_()) {
-        balao(*txtLogin, "Login não localizado.");
+        BalaoAtencao(*txtLogin, "Login não localizado.");
         DefinirFoco(*txtLogin);
         verificando_ = false;
         return;
@@ -181,9 +161,9 @@ void FLogin::verificar() {
     vb::Variant dica = rs->Fields("C_DICA_SENHA").Value();
     std::string texto_dica = dica.is_null() ? std::string() : dica.to_string();
     if (!texto_dica.empty())
-        balao(*txtSenha, "Senha incorreta. A sua dica de senha é:\r\n" + texto_dica);
+        BalaoAtencao(*txtSenha, "Senha incorreta. A sua dica de senha é:\r\n" + texto_dica);
     else
-        balao(*txtSenha, "Senha incorreta.");
+        BalaoAtencao(*txtSenha, "Senha incorreta.");
     txtSenha->SelStart(0);
     txtSenha->SelLength(static_cast<std::int32_t>(vb::Len(txtSenha->Text())));
     DefinirFoco(*txtSenha);

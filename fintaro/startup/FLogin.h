@@ -37,16 +37,7 @@ public:
 
     void USBtn_Click(int Index);
 
-    // The last balloon tip shown (the control's name and the text), for tests and for the
-    // window's own tip.
-    struct Balao {
-        std::string controle;
-        std::string texto;
-    };
-    static const Balao& UltimoBalao();
-
 private:
-    void balao(vb::Control& controle, const std::string& texto);
     void verificar();
 
     bool carregado_ = false;

@@ -147,8 +147,8 @@ TEST_F(Login, ListsLoginsInCapitalsAndChecksHashes) {
 
     // An empty password never reaches the database.
     f.USBtn_Click(0);
-    EXPECT_EQ(fintaro::FLogin::UltimoBalao().controle, "txtSenha");
-    EXPECT_EQ(fintaro::FLogin::UltimoBalao().texto, "Informe a sua senha.");
+    EXPECT_EQ(fintaro::UltimoBalao().controle, "txtSenha");
+    EXPECT_EQ(fintaro::UltimoBalao().mensagem, "Informe a sua senha.");
     EXPECT_EQ(f.ErrosSenha(), 0);
 
     senha(f).Text("ERRADA");
@@ -156,14 +156,14 @@ TEST_F(Login, ListsLoginsInCapitalsAndChecksHashes) {
         f.USBtn_Click(0);
         EXPECT_EQ(f.ErrosSenha(), i);
     }
-    EXPECT_EQ(fintaro::FLogin::UltimoBalao().texto, "Senha incorreta.");
+    EXPECT_EQ(fintaro::UltimoBalao().mensagem, "Senha incorreta.");
     EXPECT_TRUE(mensagens_.empty());  // no reset is ever offered
 
     // The count is shared by the logins; a hint is shown with the wrong password.
     l.ListIndex(1);
     f.USBtn_Click(0);
     EXPECT_EQ(f.ErrosSenha(), 13);
-    EXPECT_EQ(fintaro::FLogin::UltimoBalao().texto, "Senha incorreta. A sua dica de senha é:\r\na de sempre");
+    EXPECT_EQ(fintaro::UltimoBalao().mensagem, "Senha incorreta. A sua dica de senha é:\r\na de sempre");
 
     // Enter in the password box is the Login button.
     l.ListIndex(0);
@@ -205,7 +205,7 @@ TEST_F(Login, UnknownLoginAndEnding) {
     ConexaoDb->Execute("DELETE FROM tbl_usuarios");
     senha(f).Text("X");
     f.USBtn_Click(0);
-    EXPECT_EQ(fintaro::FLogin::UltimoBalao().texto, "Login não localizado.");
+    EXPECT_EQ(fintaro::UltimoBalao().mensagem, "Login não localizado.");
     respostas_padrao_ = vb::vbNo;
     f.USBtn_Click(1);
     ASSERT_EQ(mensagens_.size(), 1u);

@@ -1,7 +1,7 @@
 #pragma once
-// The library's GIF and JPEG readers offered to the runtime's picture object, so that
-// pictures in form files, LoadPicture and the clipboard may be GIF or JPEG files (read by
-// the library, kept as their bytes).
+// The library's GIF, JPEG and icon readers offered to the runtime's picture object, so that
+// pictures in form files, LoadPicture and the clipboard may be GIF, JPEG, ICO or CUR files
+// (read by the library, kept as their bytes; an icon file gives an icon picture).
 
 #include "platform/com/picture_decoders.h"
 

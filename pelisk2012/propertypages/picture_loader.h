@@ -1,6 +1,7 @@
 #pragma once
-// LoadPicture of the pages' pictures: the runtime's picture object also reads icons and
-// bitmaps of every depth (1, 4, 8, 16 bits, RLE, bit fields), through the library's codecs.
+// LoadPicture of the pages' pictures: the runtime's picture object also reads bitmaps of
+// every depth (1, 4, 8, 16 bits, RLE, bit fields) and, through the library's picture readers,
+// icons, by the library's codecs.
 
 namespace pelisk {
 

@@ -1,5 +1,6 @@
 #include "platform/com/picture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -70,11 +71,10 @@ std::vector<std::uint32_t> read_bitmap(win::HBITMAP bmp, int* width, int* height
     return px;
 }
 
-// An icon or cursor from colour pixels and a mask (1 = transparent).
+// An icon or cursor from colour pixels and a mask (1 = transparent). Colours with alpha in
+// their top byte (straight) draw blended.
 win::HICON make_icon(bool is_icon, int w, int h, const std::uint32_t* colour, const std::uint8_t* mask,
                      std::uint32_t hot_x, std::uint32_t hot_y) {
-    std::vector<std::uint32_t> mask_px(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < mask_px.size(); ++i) mask_px[i] = mask[i] ? 0x00FFFFFFu : 0u;
     // The mask is a monochrome bitmap: one bit a pixel, rows padded to 16 bits.
     int stride = ((w + 15) / 16) * 2;
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride) * h, 0);
@@ -297,6 +297,25 @@ Ref<Picture> Picture::from_bytes(const vb::ByteArray& b) {
         if (!decode_picture(b, d) || !sane_size(d.width, d.height) ||
             d.pixels.size() != static_cast<std::size_t>(d.width) * d.height)
             invalid_picture();
+        if (d.kind != DecodedPicture::Kind::Bitmap) {
+            const std::size_t n = d.pixels.size();
+            std::vector<std::uint8_t> m(n, 0);
+            if (d.transparent.size() == n) m = d.transparent;
+            const bool alpha = d.alpha.size() == n;
+            for (std::size_t i = 0; i < n; ++i) {
+                d.pixels[i] &= 0x00FFFFFFu;
+                if (alpha) d.pixels[i] |= static_cast<std::uint32_t>(d.alpha[i]) << 24;
+            }
+            const bool is_icon = d.kind == DecodedPicture::Kind::Icon;
+            const auto hx = static_cast<std::uint32_t>(std::clamp(d.hot_x, 0, d.width - 1));
+            const auto hy = static_cast<std::uint32_t>(std::clamp(d.hot_y, 0, d.height - 1));
+            win::HICON icon = make_icon(is_icon, d.width, d.height, d.pixels.data(), m.data(), is_icon ? 0 : hx,
+                                        is_icon ? 0 : hy);
+            if (!icon) invalid_picture();
+            Ref<Picture> p = is_icon ? from_icon(icon) : from_cursor(icon);
+            p->file_bytes_ = b;
+            return p;
+        }
         bool keyed = false;
         std::uint32_t key = 0;
         if (d.transparent.size() == d.pixels.size()) {

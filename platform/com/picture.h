@@ -7,9 +7,10 @@
 // A picture is persisted as bytes (the side file of a form): `to_bytes` writes our own
 // record (kind, size, hot spot, 32-bpp colour rows and, for icons and cursors, the mask),
 // `from_bytes` reads that record back and also takes a plain uncompressed 24- or 32-bpp
-// Windows bitmap file, and the files the registered readers take (picture_decoders.h: GIF
-// and JPEG from the library). A picture read from such a file keeps the file's bytes, and
-// `to_bytes` gives them back; a GIF's transparent colour stays transparent when drawn.
+// Windows bitmap file, and the files the registered readers take (picture_decoders.h: GIF,
+// JPEG and ICO/CUR from the library). A picture read from such a file keeps the file's bytes,
+// and `to_bytes` gives them back; a GIF's transparent colour stays transparent when drawn,
+// and an icon or cursor file gives an icon or cursor picture (mask, alpha, hot spot).
 
 #include <cstdint>
 #include <optional>

@@ -11,6 +11,10 @@ What it makes (TPrincipal.formx):
                  rounded tile in the button's colour with a white sign drawn on it.
   entries 15-17  the balance buttons' pictures as 24-bit bitmaps: a printer (32 x 32), a
                  bar chart (32 x 32) and a statement sheet (24 x 20), on white.
+  entry 18       the program's icon, an ICO file of 16 x 16 and 32 x 32 32-bit entries with
+                 alpha and AND masks: a blue rounded tile with three rising white bars and a
+                 gold coin. It is the window's `Icon` (and its frame's title-bar icon), which
+                 the tray shows when the window goes to the notification area.
 """
 
 import math
@@ -181,10 +185,74 @@ def statement(x, y):
     return (255, 255, 255)
 
 
+def program_icon(size):
+    """The program's icon at `size` pixels: (r, g, b, a) rows, top-down."""
+    k = size / 32.0
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            # Sample at the 32-pixel design's coordinates, four samples a pixel for soft edges.
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in (0.25, 0.75):
+                for sx in (0.25, 0.75):
+                    u, v = (x + sx) / k, (y + sy) / k
+                    lo, hi = 1 + 6, 31 - 6
+                    cx, cy = min(max(u, lo), hi), min(max(v, lo), hi)
+                    if math.hypot(u - cx, v - cy) > 6:
+                        continue
+                    shade = 1.25 - 0.45 * v / 32
+                    col = tuple(min(255, int(c * shade)) for c in (31, 50, 156))
+                    if any(x0 <= u < x0 + 4.5 and top <= v < 26 for x0, top in ((6, 17), (12, 12), (18, 7))):
+                        col = (255, 255, 255)
+                    d = math.hypot(u - 24.5, v - 22.5)
+                    if d < 5.5:
+                        col = (236, 178, 40) if d < 4.2 else (170, 120, 20)
+                        if abs(u - 24.5) < 0.9 and abs(v - 22.5) < 2.6:
+                            col = (170, 120, 20)
+                    for i in range(3):
+                        acc[i] += col[i]
+                    acc[3] += 1
+            n = acc[3]
+            row.append((0, 0, 0, 0) if n == 0 else (int(acc[0] / n), int(acc[1] / n), int(acc[2] / n), int(255 * n / 4)))
+        rows.append(row)
+    return rows
+
+
+def ico(sizes, draw):
+    """An ICO file of 32-bit DIB entries (bottom-up colour rows with alpha, then the AND mask)."""
+    images = []
+    for size in sizes:
+        px = draw(size)
+        colour = bytearray()
+        for row in reversed(px):
+            for r, g, b, a in row:
+                colour += bytes((b, g, r, a))
+        mask_row = ((size + 31) // 32) * 4
+        mask = bytearray()
+        for row in reversed(px):
+            bits = bytearray(mask_row)
+            for x, (_, _, _, a) in enumerate(row):
+                if a == 0:
+                    bits[x // 8] |= 0x80 >> (x % 8)
+            mask += bits
+        header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(colour) + len(mask), 0, 0, 0, 0)
+        images.append(header + bytes(colour) + bytes(mask))
+    out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
+    offset = 6 + 16 * len(images)
+    for size, img in zip(sizes, images):
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(img), offset)
+        offset += len(img)
+    for img in images:
+        out += img
+    return bytes(out)
+
+
 def main():
     folder_path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "fintaro", "forms")
     entries = [icon(c, s) for c, s in ICONS]
     entries += [bmp24(32, 32, printer), bmp24(32, 32, chart), bmp24(24, 20, statement)]
+    entries += [ico((16, 32), program_icon)]
     with open(os.path.join(folder_path, "TPrincipal.formx"), "wb") as f:
         f.write(side_file(entries))
 
