@@ -729,3 +729,52 @@ TEST_F(ToolBarTest, DispatchByName) {
 }
 
 }  // namespace
+
+// A button with neither caption nor icon rests invisible (a normal button draws no face of its
+// own), yet it is 24 x 24, takes the hover and pressed looks over its whole box and clicks.
+TEST_F(RunningToolBarTest, AButtonWithoutCaptionOrIconStillLightsAndClicks) {
+    const char* text = R"(PeliskForm 1
+Begin Form FBarraVazia
+    BorderStyle = 0
+    ScaleMode = 3
+    ClientWidth = 9000
+    ClientHeight = 3000
+    Begin USToolBar tb
+        Width = 400
+        Height = 29
+        ButtonCount = 2
+        ButtonCaption1 = "Um"
+        ButtonKey2 = "vazio"
+    End
+End
+)";
+    auto f = show(text, "Vazia.form");
+    bar = &static_cast<USToolBar&>(f->controls().Item("tb"));
+    bar->ButtonClick.connect([this](std::int16_t i, std::string key, std::int16_t, std::int16_t, std::int16_t, std::int16_t,
+                                    bool) { log.push_back("ButtonClick " + std::to_string(i) + " " + key); });
+    ASSERT_EQ(bar->ButtonWidth(2), 24);
+    ASSERT_EQ(bar->ButtonHeight(2), 24);
+    const int L = bar->ButtonLeft(2), T = bar->ButtonTop(2), W = bar->ButtonWidth(2), H = bar->ButtonRHeight(2);
+    // At rest: the strip's background (the column beside the button shows the same gradient).
+    for (int y = 1; y < 20; y += 3) EXPECT_EQ(sp(L + W / 2, y), sp(L - 1, y)) << y;
+    struct Look {
+        const char* name;
+        std::uint32_t fill, lower_top;
+    };
+    for (const Look& look : {Look{"hover", rgb(254, 247, 200), rgb(255, 211, 73)}, Look{"pressed", rgb(255, 192, 121), rgb(254, 174, 66)}}) {
+        if (std::string(look.name) == "hover") move(cx(2), 10);
+        else down(cx(2), 10);
+        SCOPED_TRACE(look.name);
+        // The frame on all four sides, the fill above and the lower part below the third.
+        EXPECT_EQ(sp(L, T + H / 2), rgb(193, 168, 120));
+        EXPECT_EQ(sp(L + W, T + H / 2), rgb(193, 168, 120));
+        EXPECT_EQ(sp(L + W / 2, T), rgb(193, 168, 120));
+        EXPECT_EQ(sp(L + W / 2, T + H), rgb(193, 168, 120));
+        EXPECT_EQ(sp(L + W / 2, T + 3), look.fill);
+        EXPECT_TRUE(near(sp(L + W / 2, T + 24 / 3 + 1), look.lower_top));
+        EXPECT_EQ(cp(9 + L + W / 2, T + 3), look.fill) << "on the control too";
+    }
+    up(cx(2), 10);
+    bar->UserControl_Click();
+    EXPECT_EQ(log, std::vector<std::string>{"ButtonClick 2 vazio"});
+}
