@@ -260,6 +260,49 @@ T& item(vb::PropertyPage& p, const char* name) {
 vb::TextBox& text_box(vb::PropertyPage& p, const char* name) { return item<vb::TextBox>(p, name); }
 vb::CheckBox& check_box(vb::PropertyPage& p, const char* name) { return item<vb::CheckBox>(p, name); }
 vb::ComboBox& combo_box(vb::PropertyPage& p, const char* name) { return item<vb::ComboBox>(p, name); }
+
+// A member of the control shown in one of the page's boxes; a tab's member is read and
+// written for the active tab, which is asked for again each time.
+struct Bound {
+    const char* member;
+    const char* box;
+    enum Kind { Text, Check, List } kind;
+    bool per_tab = false;
+};
+constexpr Bound tab_count{"TabCount", "txtTabCount", Bound::Text}, active_tab{"ActiveTab", "txtActiveTab", Bound::Text},
+    tab_caption{"TabCaption", "txtTabCaption", Bound::Text, true},
+    tab_enabled{"TabEnabled", "chkTabEnabled", Bound::Check, true}, tab_style{"TabStyle", "cboTabStyle", Bound::List},
+    active_height{"ActiveTabHeight", "txtActiveTabHeight", Bound::Text},
+    inactive_height{"InActiveTabHeight", "txtInActiveTabHeight", Bound::Text},
+    focus_rect{"ShowFocusRect", "chkShowFocusRect", Bound::Check}, picture_size{"PictureSize", "cboPictureSize", Bound::List},
+    picture_alignment{"PictureAlignment", "cboPictureAlignment", Bound::List};
+
+com::Args tab_args(vb::Control& control, com::Args more = {}) {
+    com::Args args{com::call(control, "ActiveTab")};
+    for (vb::Variant& v : more) args.push_back(std::move(v));
+    return args;
+}
+
+void show(vb::PropertyPage& p, vb::Control& control, const Bound& b) {
+    const vb::Variant v = com::call(control, b.member, b.per_tab ? tab_args(control) : com::Args{});
+    switch (b.kind) {
+    case Bound::Text: text_box(p, b.box).Text(v.to_string()); break;
+    case Bound::Check: check_box(p, b.box).Value(v.to_bool() ? 1 : 0); break;
+    case Bound::List: combo_box(p, b.box).ListIndex(v.to_int32()); break;
+    }
+}
+
+// What `show` shows goes back to the control (the lists go when picked, never here).
+void store(vb::PropertyPage& p, vb::Control& control, const Bound& b) {
+    const vb::Variant v = b.kind == Bound::Check ? vb::Variant(check_box(p, b.box).Value() == 1)
+                                                 : vb::Variant(text_box(p, b.box).Text());
+    if (b.per_tab) {
+        com::Args args = tab_args(control, {v});
+        com::invoke(control, b.member, com::InvokeKind::PropertyLet, args);
+    } else {
+        com::let_property(control, b.member, v);
+    }
+}
 vb::Image& preview(vb::PropertyPage& p) { return item<vb::Image>(p, "imgPreview"); }
 
 constexpr int preview_side = 32;
@@ -324,16 +367,16 @@ void ppgTab::PropertyPage_ApplyChanges() {
 
 void ppgTab::LoadProperties() {
     FlagGuard loading(m_bLoading);
-    auto get = [this](const char* member, com::Args args = {}) {
-        return com::call(SelectedControls(0), member, std::move(args));
-    };
-    // The active tab is read again for every member of a tab.
-    auto tab = [&]() { return com::Args{get("ActiveTab")}; };
-    ignore_errors([&] { text_box(*this, "txtTabCount").Text(get("TabCount").to_string()); });
-    ignore_errors([&] { text_box(*this, "txtActiveTab").Text(get("ActiveTab").to_string()); });
-    ignore_errors([&] { text_box(*this, "txtTabCaption").Text(get("TabCaption", tab()).to_string()); });
+    vb::Control* tab_control = nullptr;
+    ignore_errors([&] { tab_control = &SelectedControls(0); });
+    if (!tab_control) return;
+    vb::Control& control = *tab_control;
+    auto load = [&](const Bound& b) { ignore_errors([&] { show(*this, control, b); }); };
+    load(tab_count);
+    load(active_tab);
+    load(tab_caption);
     ignore_errors([&] {
-        vb::Variant v = get("TabPicture", tab());
+        vb::Variant v = com::call(control, "TabPicture", tab_args(control));
         com::Ref<com::Picture> picture = v.is_object() ? vb::ref_cast<com::Picture>(v.to_object()) : nullptr;
         auto& remove = item<vb::CommandButton>(*this, "cmdRemovePic");
         if (!picture || picture->empty()) {
@@ -345,13 +388,9 @@ void ppgTab::LoadProperties() {
         }
     });
     ignore_errors([&] { PositionPreview(); });
-    ignore_errors([&] { check_box(*this, "chkTabEnabled").Value(get("TabEnabled", tab()).to_bool() ? 1 : 0); });
-    ignore_errors([&] { combo_box(*this, "cboTabStyle").ListIndex(get("TabStyle").to_int32()); });
-    ignore_errors([&] { text_box(*this, "txtActiveTabHeight").Text(get("ActiveTabHeight").to_string()); });
-    ignore_errors([&] { text_box(*this, "txtInActiveTabHeight").Text(get("InActiveTabHeight").to_string()); });
-    ignore_errors([&] { check_box(*this, "chkShowFocusRect").Value(get("ShowFocusRect").to_bool() ? 1 : 0); });
-    ignore_errors([&] { combo_box(*this, "cboPictureSize").ListIndex(get("PictureSize").to_int32()); });
-    ignore_errors([&] { combo_box(*this, "cboPictureAlignment").ListIndex(get("PictureAlignment").to_int32()); });
+    for (const Bound* b : {&tab_enabled, &tab_style, &active_height, &inactive_height, &focus_rect, &picture_size,
+                           &picture_alignment})
+        load(*b);
 }
 
 void ppgTab::PositionPreview() {
@@ -491,31 +530,15 @@ void ppgTab::SaveGeneralProperties() {
     // The caption and enabled state go to the tab they were shown for before the count
     // changes: a smaller count can move the active tab to another one.
     SaveTabProperties();
-    ignore_errors([&] { com::let_property(control, "TabCount", vb::Variant(text_box(*this, "txtTabCount").Text())); });
-    ignore_errors([&] {
-        com::let_property(control, "ActiveTabHeight", vb::Variant(text_box(*this, "txtActiveTabHeight").Text()));
-    });
-    ignore_errors([&] {
-        com::let_property(control, "InActiveTabHeight", vb::Variant(text_box(*this, "txtInActiveTabHeight").Text()));
-    });
-    ignore_errors([&] {
-        com::let_property(control, "ShowFocusRect", vb::Variant(check_box(*this, "chkShowFocusRect").Value() == 1));
-    });
+    for (const Bound* b : {&tab_count, &active_height, &inactive_height, &focus_rect})
+        ignore_errors([&] { store(*this, control, *b); });
 }
 
 void ppgTab::SaveTabProperties() {
     vb::Control* tab_control = nullptr;
     ignore_errors([&] { tab_control = &SelectedControls(0); });
     if (!tab_control) return;
-    vb::Control& control = *tab_control;
-    ignore_errors([&] {
-        com::Args args{com::call(control, "ActiveTab"), vb::Variant(text_box(*this, "txtTabCaption").Text())};
-        com::invoke(control, "TabCaption", com::InvokeKind::PropertyLet, args);
-    });
-    ignore_errors([&] {
-        com::Args args{com::call(control, "ActiveTab"), vb::Variant(check_box(*this, "chkTabEnabled").Value() == 1)};
-        com::invoke(control, "TabEnabled", com::InvokeKind::PropertyLet, args);
-    });
+    for (const Bound* b : {&tab_caption, &tab_enabled}) ignore_errors([&] { store(*this, *tab_control, *b); });
 }
 
 bool ppgTab::ValidateInput() {

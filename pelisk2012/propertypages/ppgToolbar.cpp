@@ -1,6 +1,7 @@
 #include "pelisk2012/propertypages/ppgToolbar.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "pelisk2012/propertypages/page_icons.h"
@@ -430,6 +431,84 @@ void ppgToolbar::PropertyPage_Initialize() {
     step([&] { list(*this, "CboIconSize").ListIndex(2); });
 }
 
+// ---- the fields of a button -----------------------------------------------------------------
+
+namespace {
+
+// A list left without a selection (a separator's cleared fields) gives its first entry: the
+// toolbar only ever holds states and styles it can draw.
+int chosen(const vb::PropertyPage& p, const char* n) { return std::max(list(p, n).ListIndex(), 0); }
+
+}  // namespace
+
+// Each field of the shown button: how the page shows it and how it goes back to the toolbar.
+const std::array<ppgToolbar::ButtonField, ppgToolbar::field_count>& ppgToolbar::button_fields() {
+    using B = USToolBar;
+    static const std::array<ButtonField, field_count> fields{{
+        {[](ppgToolbar& p, B& tb, std::int16_t i) { list(p, "cboType").ListIndex(static_cast<int>(tb.ButtonType(i))); },
+         [](ppgToolbar& p, B& tb, std::int16_t i) {
+             tb.ButtonType(i, static_cast<ENUM_BUTTON_TYPE>(chosen(p, "cboType")));
+         }},
+        {[](ppgToolbar& p, B& tb, std::int16_t i) { field(p, 1).Text(tb.ButtonKey(i)); },
+         [](ppgToolbar& p, B& tb, std::int16_t i) { tb.ButtonKey(i, field(p, 1).Text()); }},
+        {[](ppgToolbar& p, B& tb, std::int16_t i) { field(p, 2).Text(tb.ButtonCaption(i)); },
+         [](ppgToolbar& p, B& tb, std::int16_t i) { tb.ButtonCaption(i, field(p, 2).Text()); }},
+        {[](ppgToolbar& p, B& tb, std::int16_t i) { field(p, 3).Text(tb.ButtonToolTipText(i)); },
+         [](ppgToolbar& p, B& tb, std::int16_t i) { tb.ButtonToolTipText(i, field(p, 3).Text()); }},
+        {[](ppgToolbar& p, B& tb, std::int16_t i) {
+             step([&] {
+                 com::Ref<com::Font> f = tb.ButtonFont(i);
+                 field(p, 4).Text(f ? f->Name() : std::string());
+             });
+             step([&] { p.shown_font_ = tb.ButtonFont(i); });
+         },
+         [](ppgToolbar& p, B& tb, std::int16_t i) {
+             if (p.shown_font_) tb.ButtonFont(i, p.shown_font_);
+         }},
+        {[](ppgToolbar& p, B& tb, std::int16_t i) {
+             list(p, "CboIconSize").ListIndex(p.IconSizeToListIndex(tb.ButtonIconSize(i)));
+         },
+         [](ppgToolbar& p, B& tb, std::int16_t i) {
+             vb::ComboBox& sizes = list(p, "CboIconSize");
+             tb.ButtonIconSize(i, static_cast<std::int16_t>(sizes.ItemData(sizes.ListIndex())));
+         }},
+        {[](ppgToolbar& p, B& tb, std::int16_t i) {
+             list(p, "CboButtonAlign").ListIndex(static_cast<int>(tb.ButtonAlignment(i)));
+         },
+         [](ppgToolbar& p, B& tb, std::int16_t i) {
+             tb.ButtonAlignment(i, static_cast<ENUM_ICON_ALIGNMENT>(chosen(p, "CboButtonAlign")));
+         }},
+        {[](ppgToolbar& p, B& tb, std::int16_t i) { list(p, "CboState").ListIndex(tb.ButtonState(i)); },
+         [](ppgToolbar& p, B& tb, std::int16_t i) { tb.ButtonState(i, static_cast<std::int16_t>(chosen(p, "CboState"))); }},
+        {[](ppgToolbar& p, B& tb, std::int16_t i) { check_box(p, "chkUseMask").Value(tb.ButtonUseMaskColor(i) ? 1 : 0); },
+         [](ppgToolbar& p, B& tb, std::int16_t i) { tb.ButtonUseMaskColor(i, check_box(p, "chkUseMask").Value() == 1); }},
+        {[](ppgToolbar& p, B& tb, std::int16_t i) { swatch(p).FillColor(tb.ButtonMaskColor(i)); },
+         [](ppgToolbar& p, B& tb, std::int16_t i) { tb.ButtonMaskColor(i, swatch(p).FillColor()); }},
+        {[](ppgToolbar& p, B& tb, std::int16_t i) {
+             step([&] { preview(p).Picture(tb.ButtonIcon(i)); });
+             p.CenterPreview();
+         },
+         [](ppgToolbar& p, B& tb, std::int16_t i) {
+             com::Ref<com::Picture> pic = preview(p).Picture();
+             tb.ButtonIcon(i, pic && pic->Handle() != 0 ? pic : com::Ref<com::Picture>());
+         }},
+        {[](ppgToolbar& p, B& tb, std::int16_t i) { check_box(p, "chkCheck").Value(tb.ButtonValue(i) ? 1 : 0); },
+         [](ppgToolbar& p, B& tb, std::int16_t i) { tb.ButtonValue(i, check_box(p, "chkCheck").Value() == 1); }},
+        {[](ppgToolbar& p, B& tb, std::int16_t i) { list(p, "cboStyle").ListIndex(static_cast<int>(tb.ButtonStyle(i))); },
+         [](ppgToolbar& p, B& tb, std::int16_t i) { tb.ButtonStyle(i, static_cast<ButtonStyle>(chosen(p, "cboStyle"))); }},
+    }};
+    return fields;
+}
+
+// Loading shows the font beside the texts and the checked value before the style (whose rule
+// may clear it); applying hands the font over after the mask and the value after the style.
+const ppgToolbar::Field ppgToolbar::load_order[field_count] = {
+    Field::Type, Field::Key, Field::Caption, Field::ToolTip, Field::Font, Field::IconSize, Field::Alignment, Field::State, Field::UseMask, Field::MaskColour,
+    Field::Icon, Field::Value, Field::Style};
+const ppgToolbar::Field ppgToolbar::apply_order[field_count] = {
+    Field::Type, Field::Key, Field::Caption, Field::ToolTip, Field::IconSize, Field::Alignment, Field::State, Field::UseMask, Field::MaskColour, Field::Font,
+    Field::Icon, Field::Style, Field::Value};
+
 // ---- binding and showing ------------------------------------------------------------------
 
 void ppgToolbar::PropertyPage_SelectionChanged() {
@@ -474,26 +553,8 @@ void ppgToolbar::ShowButton() {
     EnableTagged("E", true);
     step([&] { action(*this, 2).Enabled(position != 1); });
     step([&] { action(*this, 3).Enabled(position != tb.ButtonCount()); });
-    const std::int16_t i = position;
     // The lists' Click handlers run as they load: the type and style rules take effect.
-    step([&] { list(*this, "cboType").ListIndex(static_cast<int>(tb.ButtonType(i))); });
-    step([&] { field(*this, 1).Text(tb.ButtonKey(i)); });
-    step([&] { field(*this, 2).Text(tb.ButtonCaption(i)); });
-    step([&] { field(*this, 3).Text(tb.ButtonToolTipText(i)); });
-    step([&] {
-        com::Ref<com::Font> f = tb.ButtonFont(i);
-        field(*this, 4).Text(f ? f->Name() : std::string());
-    });
-    step([&] { shown_font_ = tb.ButtonFont(i); });
-    step([&] { list(*this, "CboIconSize").ListIndex(IconSizeToListIndex(tb.ButtonIconSize(i))); });
-    step([&] { list(*this, "CboButtonAlign").ListIndex(static_cast<int>(tb.ButtonAlignment(i))); });
-    step([&] { list(*this, "CboState").ListIndex(tb.ButtonState(i)); });
-    step([&] { check_box(*this, "chkUseMask").Value(tb.ButtonUseMaskColor(i) ? 1 : 0); });
-    step([&] { swatch(*this).FillColor(tb.ButtonMaskColor(i)); });
-    step([&] { preview(*this).Picture(tb.ButtonIcon(i)); });
-    CenterPreview();
-    step([&] { check_box(*this, "chkCheck").Value(tb.ButtonValue(i) ? 1 : 0); });
-    step([&] { list(*this, "cboStyle").ListIndex(static_cast<int>(tb.ButtonStyle(i))); });
+    for (Field f : load_order) step([&] { button_fields()[static_cast<std::size_t>(f)].load(*this, tb, position); });
     Changed(false);
 }
 
@@ -577,30 +638,7 @@ void ppgToolbar::apply_fields() {
     USToolBar& tb = *edited_;
     const std::int16_t i = shown_index_;
     if (i >= 1 && i <= tb.ButtonCount()) {
-        // A list left without a selection (a separator's cleared fields) gives its first
-        // entry: the toolbar only ever holds states and styles it can draw.
-        auto chosen = [&](const char* n) { return std::max(list(*this, n).ListIndex(), 0); };
-        step([&] { tb.ButtonType(i, static_cast<ENUM_BUTTON_TYPE>(chosen("cboType"))); });
-        step([&] { tb.ButtonKey(i, field(*this, 1).Text()); });
-        step([&] { tb.ButtonCaption(i, field(*this, 2).Text()); });
-        step([&] { tb.ButtonToolTipText(i, field(*this, 3).Text()); });
-        step([&] {
-            vb::ComboBox& sizes = list(*this, "CboIconSize");
-            tb.ButtonIconSize(i, static_cast<std::int16_t>(sizes.ItemData(sizes.ListIndex())));
-        });
-        step([&] { tb.ButtonAlignment(i, static_cast<ENUM_ICON_ALIGNMENT>(chosen("CboButtonAlign"))); });
-        step([&] { tb.ButtonState(i, static_cast<std::int16_t>(chosen("CboState"))); });
-        step([&] { tb.ButtonUseMaskColor(i, check_box(*this, "chkUseMask").Value() == 1); });
-        step([&] { tb.ButtonMaskColor(i, swatch(*this).FillColor()); });
-        step([&] {
-            if (shown_font_) tb.ButtonFont(i, shown_font_);
-        });
-        step([&] {
-            com::Ref<com::Picture> pic = preview(*this).Picture();
-            tb.ButtonIcon(i, pic && pic->Handle() != 0 ? pic : com::Ref<com::Picture>());
-        });
-        step([&] { tb.ButtonStyle(i, static_cast<ButtonStyle>(chosen("cboStyle"))); });
-        step([&] { tb.ButtonValue(i, check_box(*this, "chkCheck").Value() == 1); });
+        for (Field f : apply_order) step([&] { button_fields()[static_cast<std::size_t>(f)].apply(*this, tb, i); });
     }
     step([&] { tb.Refresh(); });
 }

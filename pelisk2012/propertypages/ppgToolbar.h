@@ -5,6 +5,7 @@
 // before the page shows another button, inserts one, moves the shown one or turns to another
 // toolbar. The page keeps no copy of the button list: the fields hold the shown button only.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,16 @@ public:
     const com::Ref<com::Font>& ShownFont() const { return shown_font_; }
 
 private:
+    // The fields of the shown button, as the table in the page's source lists them.
+    enum class Field { Type, Key, Caption, ToolTip, Font, IconSize, Alignment, State, UseMask, MaskColour, Icon, Value, Style };
+    static constexpr int field_count = 13;
+    struct ButtonField {
+        void (*load)(ppgToolbar&, USToolBar&, std::int16_t);
+        void (*apply)(ppgToolbar&, USToolBar&, std::int16_t);
+    };
+    static const std::array<ButtonField, field_count>& button_fields();
+    static const Field load_order[field_count];
+    static const Field apply_order[field_count];
     // ApplyChanges' writes (without the designer's cycle): the fields to button ShownIndex,
     // then the toolbar's Refresh.
     void apply_fields();
