@@ -317,34 +317,7 @@ Begin Form ppgImageList
         Font = Font(Name="Tahoma", Size=8.25)
         Visible = False
         TabIndex = 2
-        Begin CommandButton cmdMsgOk(2)
-            Left = 1125
-            Top = 615
-            Width = 1140
-            Height = 450
-            Caption = "&Ok"
-            Font = Font(Name="Tahoma", Size=8.25)
-            TabIndex = 2
-        End
-        Begin CommandButton cmdMsgOk(1)
-            Left = 2265
-            Top = 615
-            Width = 1140
-            Height = 450
-            Caption = "&Ok"
-            Font = Font(Name="Tahoma", Size=8.25)
-            TabIndex = 1
-        End
-        Begin CommandButton cmdMsgOk(0)
-            Left = 3405
-            Top = 615
-            Width = 1140
-            Height = 450
-            Caption = "&Ok"
-            Font = Font(Name="Tahoma", Size=8.25)
-            TabIndex = 0
-        End
-    End
+@MSGBUTTONS@    End
     Begin PictureBox picNewList
         Left = 135
         Top = 1335
@@ -437,9 +410,27 @@ std::vector<std::uint8_t> beep_wave() {
     return w;
 }
 
+// The message box's three buttons, right to left 0, 1, 2: alike but for place and tab order.
+std::string layout_text() {
+    std::string buttons;
+    for (int i = 2; i >= 0; --i)
+        buttons += "        Begin CommandButton cmdMsgOk(" + std::to_string(i) + ")\n            Left = " +
+                   std::to_string(3405 - 1140 * i) +
+                   "\n            Top = 615\n            Width = 1140\n            Height = 450\n"
+                   "            Caption = \"&Ok\"\n            Font = Font(Name=\"Tahoma\", Size=8.25)\n"
+                   "            TabIndex = " +
+                   std::to_string(i) + "\n        End\n";
+    std::string s = layout;
+    s.replace(s.find("@MSGBUTTONS@"), 12, buttons);
+    return s;
+}
+
 }  // namespace
 
-ppgImageList::ppgImageList() { form_text("ppgImageList", layout); }
+ppgImageList::ppgImageList() {
+    static const std::string text = layout_text();
+    form_text("ppgImageList", text);
+}
 
 ppgImageList::~ppgImageList() = default;
 
