@@ -104,6 +104,8 @@ void FConfiguracoes::Form_Load() {
         LigarBotoes(*this, 1, conexoes_, [this](int i) { USBtn_Click(i); });
         if (auto* rede = dynamic_cast<pelisk::USLabel*>(controls().find("lblRede"))) {
             conexoes_.emplace_back(rede->Click.connect([this] { lblRede_Click(); }));
+            // The label's first move over it is its MouseEnter, the later ones MouseMove.
+            conexoes_.emplace_back(rede->MouseEnter.connect([rede] { rede->FontUnderline(true); }));
             conexoes_.emplace_back(rede->MouseMove.connect(
                 [rede](std::int16_t&, std::int16_t&, float&, float&) { rede->FontUnderline(true); }));
             conexoes_.emplace_back(rede->MouseExit.connect([rede] { rede->FontUnderline(false); }));

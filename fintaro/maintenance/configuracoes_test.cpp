@@ -11,12 +11,14 @@
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/ini.h"
 #include "platform/system/autostart.h"
 #include "platform/system/services.h"
 #include "platform/system/settings.h"
 #include "platform/system/system_testing.h"
+#include "platform/user/user_testing.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
 
@@ -197,4 +199,33 @@ TEST_F(Configuracoes, SavingWritesTheOptionsTheStartAtLoginAndRefreshesOrRestart
 
 }
 
+}  // namespace
+
+namespace {
+// The network guide's link answers the pointer: the first move onto it underlines it, leaving
+// drops the underline, and a click without the guide in the program folder says so.
+TEST_F(Configuracoes, TheNetworkGuideLinkUnderlinesAsThePointerEntersAndAClickSaysTheGuideIsMissing) {
+    namespace t = win::testing;
+    auto& f = abrir();
+    t::pump();
+    auto& rede = *dynamic_cast<pelisk::USLabel*>(f.controls().find("lblRede"));
+    win::RECT r{};
+    win::GetWindowRect(rede.hWnd(), &r);
+    // A point on the first letter's stem: a see-through label answers where it draws.
+    const int x = r.left + 10, y = (r.top + r.bottom) / 2;
+    t::move_mouse(r.left - 40, r.bottom + 40);
+    t::pump();
+    t::move_mouse(x, y);
+    t::pump();
+    EXPECT_TRUE(rede.FontUnderline()) << "one move onto the link";
+    t::move_mouse(r.left - 40, r.bottom + 40);
+    t::pump();
+    EXPECT_FALSE(rede.FontUnderline());
+    resposta_caixa_ = 1;
+    t::click(x, y);
+    t::pump();
+    ASSERT_FALSE(textos().empty());
+    EXPECT_EQ(textos().back(),
+              "Atenção: O tutorial de configuração de rede não foi localizado no diretório especificado.");
+}
 }  // namespace
