@@ -17,6 +17,7 @@
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/foundation/qj_commondialogs.h"
 #include "pelisk2012/foundation/qj_mysql.h"
@@ -121,10 +122,21 @@ std::vector<std::string>& ultimo_log() {
 
 const std::vector<std::string>& FRestaurarCopiaSeguranca::UltimoLog() { return ultimo_log(); }
 
+std::function<void(FRestaurarCopiaSeguranca&)>& FRestaurarCopiaSeguranca::AoRegistrar() {
+    static std::function<void(FRestaurarCopiaSeguranca&)> f;
+    return f;
+}
+
 void FRestaurarCopiaSeguranca::log(const std::string& texto) {
     log_.push_back(texto);
     ultimo_log().push_back(texto);
     if (auto* l = dynamic_cast<vb::Label*>(controls().find("lblLog"))) l->Caption(texto);
+    if (AoRegistrar()) AoRegistrar()(*this);
+}
+
+void FRestaurarCopiaSeguranca::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    (void)UnloadMode;
+    if (restaurando_) Cancel = 1;
 }
 
 void FRestaurarCopiaSeguranca::detalhes(const std::string& caminho) {
@@ -216,7 +228,12 @@ void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
             }
             BloquearBotoes(true);
             com::Ref<FRestaurarCopiaSeguranca> manter(this);
-            if (RestaurarDb())
+            bool feito = false;
+            {
+                pelisk::FlagGuard restaurando(restaurando_);
+                feito = RestaurarDb();
+            }
+            if (feito)
                 Unload();
             else
                 BloquearBotoes(false);

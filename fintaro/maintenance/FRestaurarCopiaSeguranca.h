@@ -5,6 +5,7 @@
 // whether it was); then the structure script, the engine conversion, the flush and the
 // optimisation run. The only window of its run: unloading it ends the program.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,13 @@ public:
     const std::vector<std::string>& Log() const { return log_; }
     // The log of the last restore, also after the window unloaded.
     static const std::vector<std::string>& UltimoLog();
+    // Runs after each line of the log shows (tests act while the restore runs).
+    static std::function<void(FRestaurarCopiaSeguranca&)>& AoRegistrar();
+    // While the restore runs the window stays: closing it would end the program half-way.
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
 
 private:
+    bool restaurando_ = false;
     void detalhes(const std::string& caminho);
     void log(const std::string& texto);
 

@@ -11,6 +11,7 @@
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/foundation/qj_mysql.h"
 #include "pelisk2012/frame/USForm.h"
@@ -76,6 +77,11 @@ void XTelaCopiaSeguranca::Form_Load() {
 
 void XTelaCopiaSeguranca::Form_Activate() { vb::Screen().MousePointer = 0; }
 
+void XTelaCopiaSeguranca::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    (void)UnloadMode;
+    if (copiando_) Cancel = 1;
+}
+
 void XTelaCopiaSeguranca::Form_Unload(int& Cancel) {
     (void)Cancel;
     DesconectarDb();
@@ -113,8 +119,13 @@ int XTelaCopiaSeguranca::CompactarArquivo(const std::string& ArquivoOrigem, cons
 }
 
 void XTelaCopiaSeguranca::USBtn_Click(int Index) {
+    // A click that arrives while the backup pumps messages (a double click, an impatient
+    // second one) waits for it like the rest of the window.
+    if (copiando_) return;
     try {
         if (Index == 0) {
+            com::Ref<XTelaCopiaSeguranca> manter(this);
+            pelisk::FlagGuard copiando(copiando_);
             vb::Randomize();
             if (auto* c = controls().find("XPProgressBar")) c->Visible(true);
             if (auto* c = controls().find("USAnimatedImage1")) c->Visible(true);
@@ -148,6 +159,7 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
                                  ".",
                              16);
             }
+            copiando_ = false;
             Unload();
         } else if (Index == 1) {
             Qj().QJ_CriarDiretorio(PastaBackups());

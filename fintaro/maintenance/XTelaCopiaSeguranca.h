@@ -28,6 +28,9 @@ public:
 
     void Form_Load() override;
     void Form_Activate() override;
+    // While a backup runs the window stays: the dump and the packing pump messages, and
+    // closing would take the connection from under them.
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
 
     void USBtn_Click(int Index);
@@ -46,6 +49,7 @@ private:
     com::Ref<pelisk::QJ_MYSQL> mySql_;
     std::vector<com::ScopedConnection> conexoes_;
     std::string ultimo_dump_, ultimo_arquivo_;
+    bool copiando_ = false;  // a backup runs: further clicks and closing wait for it
 };
 
 }  // namespace fintaro

@@ -213,6 +213,36 @@ TEST_F(Manutencao, TheOptionFollowsTheCheckBoxAndNeedsAnAdministrator) {
     EXPECT_EQ(vb::ini_read(config, "Configurações operacionais", "Mostrar opção de cópia de segurança ao finalizar"), "1");
 }
 
+// A second click on "Criar cópia de segurança", or the frame's close button, while the dump
+// runs (the dump pumps messages between its blocks) starts nothing and closes nothing: the one
+// backup ends whole, then the window unloads once.
+TEST_F(Manutencao, ClicksAndClosingWhileTheBackupRunsWaitForIt) {
+    abrir_base("fintaro_backup_duplo");
+    preencher("Ana");
+    fintaro::AdministradorWindows = true;
+    fintaro::XTelaCopiaSeguranca::Mostrar();
+    com::Ref<fintaro::XTelaCopiaSeguranca> tela(fintaro::XTelaCopiaSeguranca::Instancia());
+    ASSERT_TRUE(tela);
+    int vezes = 0;
+    bool fechou = true;
+    com::ScopedConnection c = tela->mySql()->Status.connect([&](const std::string&) {
+        if (vezes++ != 0) return;
+        tela->USBtn_Click(0);
+        fechou = tela->Unload();
+    });
+    tela->USBtn_Click(0);
+    EXPECT_FALSE(fechou) << "the window closed under the running backup";
+    EXPECT_FALSE(fintaro::XTelaCopiaSeguranca::Instancia());  // unloaded once the backup ended
+    EXPECT_FALSE(ConexaoDb);
+    auto ict = na_pasta(pasta_ / "Backups", ".ict");
+    ASSERT_EQ(ict.size(), 1u);
+    std::vector<archive::Membro> membros;
+    ASSERT_EQ(archive::listar(ict[0], membros), archive::Ok);
+    EXPECT_EQ(membros.size(), 1u);
+    EXPECT_TRUE(mensagens_.empty()) << mensagens_[0].prompt;
+    EXPECT_TRUE(na_pasta(temporaria(), ".zip").empty());
+}
+
 class Restauracao : public Manutencao {
 protected:
     // A backup of the current database as an archive.
@@ -382,6 +412,32 @@ TEST_F(Restauracao, AReplayThatFailsIsUndoneAndTheMessageSaysSo) {
     auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
     ASSERT_TRUE(tela);
     EXPECT_TRUE(na_pasta(temporaria()).empty());
+}
+
+// The frame's close button while the restore runs (its steps pump messages) leaves the window
+// where it is; the restore ends whole and closes the window itself.
+TEST_F(Restauracao, ClosingWhileTheRestoreRunsWaitsForIt) {
+    abrir_base("fintaro_rest_fechar");
+    preencher("Do arquivo");
+    std::string antes = tudo();
+    fs::path ict = arquivo_de_backup("fechar");
+    ConexaoDb->Execute("DELETE FROM tbl_contatos");
+    vb::set_command_line("\"" + ict.string() + "\"");
+    fintaro::FRestaurarCopiaSeguranca::Mostrar();
+    com::Ref<fintaro::FRestaurarCopiaSeguranca> tela(fintaro::FRestaurarCopiaSeguranca::Instancia());
+    ASSERT_TRUE(tela);
+    resposta_caixa_ = 6;
+    bool fechou = true;
+    int vezes = 0;
+    fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = [&](fintaro::FRestaurarCopiaSeguranca& f) {
+        if (vezes++ == 1) fechou = f.Unload();
+    };
+    tela->USBtn_Click(0);
+    fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = nullptr;
+    EXPECT_GT(vezes, 1);
+    EXPECT_FALSE(fechou) << "the window closed under the running restore";
+    EXPECT_FALSE(fintaro::FRestaurarCopiaSeguranca::Instancia());  // closed by the success
+    EXPECT_EQ(tudo(), antes);
 }
 
 TEST_F(Restauracao, NoFileOrAVanishedFileGivesABalloonAndNoAnswerChangesNothing) {
