@@ -86,6 +86,22 @@ TEST_F(CadastrosLista, TypingANewNameMovesTheGridOnlyOnANewRecord) {
     EXPECT_EQ(g(f).Row(), 0);
 }
 
+TEST_F(CadastrosLista, ADoubleClickedRowIsTheOneEditedWhenAnEarlierRowContainsItsName) {
+    // "Casa" is found inside "Aluguel casa": putting the name into the box must not move the
+    // grid to that earlier row, nor make it the row that the save rewrites.
+    sql("INSERT INTO tbl_categorias (C_DESCRICAO) VALUES ('Aluguel casa'), ('Casa')");
+    auto& f = abrir();
+    g(f).Row(1);
+    g(f).DblClick.raise();
+    EXPECT_EQ(caixa(f, "txtNome").Text(), "Casa");
+    EXPECT_EQ(f.Codigo(), 2);
+    EXPECT_EQ(g(f).Row(), 1);
+    caixa(f, "txtNome").Text("Casa de praia");
+    f.USBtn_Click(1);
+    EXPECT_EQ(um("SELECT C_DESCRICAO FROM tbl_categorias WHERE C_CODCAT=1"), "Aluguel casa");
+    EXPECT_EQ(um("SELECT C_DESCRICAO FROM tbl_categorias WHERE C_CODCAT=2"), "Casa de praia");
+}
+
 TEST_F(CadastrosLista, MultiDeleteRefusesReferencedRowsAndDeletesTheOthers) {
     sql("INSERT INTO tbl_categorias (C_DESCRICAO) VALUES ('A'), ('B'), ('C'), ('D')");
     sql("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (1, 1, 1, 2)");

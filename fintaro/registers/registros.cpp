@@ -194,9 +194,13 @@ void CadastroLista::LimparCampos(bool recarregar) {
 
 void CadastroLista::Grid_DblClick() {
     auto& g = Grid();
-    if (g.Row() < 0 || g.ListCount() == 0) return;
-    caixa("txtNome").Text(g.CellText(g.Row(), 0));
-    codigo_ = g.RowData(g.Row());
+    const std::int32_t linha = g.Row();
+    if (linha < 0 || g.ListCount() == 0) return;
+    // The key first: with a record held, the name put into the box searches nothing, so the
+    // grid stays on the row clicked (an earlier row whose name contains this one would
+    // otherwise become current, and its key the one saved).
+    codigo_ = g.RowData(linha);
+    caixa("txtNome").Text(g.CellText(linha, 0));
 }
 
 void CadastroLista::txtNome_Change() {
