@@ -81,6 +81,26 @@ TEST_F(CadastrosXvfb, CategoriesByTypingClickingAndDoubleClicking) {
     EXPECT_FALSE(FCadCategorias::Carregado());
 }
 
+TEST_F(CadastrosXvfb, TheKeyboardComesBackToTheFormAfterAMessageBox) {
+    sql("INSERT INTO tbl_categorias (C_DESCRICAO) VALUES ('Aluguel'), ('Farmácia'), ('Mercado')");
+    vb::set_msgbox_hook(nullptr);  // the real box, answered with the keyboard
+    FCadCategorias::Mostrar();
+    auto& f = *FCadCategorias::Instancia();
+    esperar(500);
+    auto& g = f.Grid();
+    g.RowChecked(1, true);
+    // Excluir: the question comes up and waits in its own loop; the user answers Sim on it.
+    std::system("(sleep 1.5; xdotool key Return) >/dev/null 2>&1 &");
+    clicar(botao(f, 2));
+    esperar(1500);
+    EXPECT_EQ(contar("SELECT * FROM tbl_categorias"), 2);
+    // The form took the name box's focus back; what the user types goes there.
+    digitar("Mer");
+    EXPECT_EQ(caixa(f, "txtNome").Text(), "Mer");
+    foto("categorias_depois_da_pergunta.png");
+    f.Unload();
+}
+
 TEST_F(CadastrosXvfb, AccountBalloonEnterWalkAndSave) {
     sql("INSERT INTO tbl_tipos_contas (C_DESCRICAO) VALUES ('Corrente')");
     FCadContas::Mostrar();

@@ -166,7 +166,13 @@ public:
     }
 
     void raise_window(std::uint32_t id) override {
-        if (auto* w = find(id)) SDL_RaiseWindow(w);
+        if (auto* w = find(id)) {
+            SDL_RaiseWindow(w);
+            // A window activated while nobody holds the keyboard (the dialog that had it was
+            // destroyed and no window manager passed it on) takes it, as the owner of a closed
+            // message box does on Windows.
+            if ((SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) && keyboard_unowned(w)) SDL_SetWindowInputFocus(w);
+        }
     }
     void set_opacity(std::uint32_t id, std::uint8_t alpha) override {
         // Without a compositor the X server cannot blend; the window then stays opaque.

@@ -118,15 +118,40 @@ void set_bounding_shape(SDL_Window* window, const std::optional<std::vector<Rect
 #endif
 }
 
-bool has_input_focus(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+// The X server's keyboard focus, and the window's own X id and display; false when the
+// window is not an X window.
+bool keyboard_focus(SDL_Window* window, ::Display*& d, ::Window& self, ::Window& focus) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    ::Window focus = 0;
+    d = info.info.x11.display;
+    self = info.info.x11.window;
     int revert = 0;
-    XGetInputFocus(info.info.x11.display, &focus, &revert);
-    return focus == info.info.x11.window;
+    XGetInputFocus(d, &focus, &revert);
+    return true;
+}
+}  // namespace
+#endif
+
+bool has_input_focus(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window self = 0, focus = 0;
+    return keyboard_focus(window, d, self, focus) && focus == self;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
+bool keyboard_unowned(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window self = 0, focus = 0;
+    if (!keyboard_focus(window, d, self, focus)) return false;
+    return focus == None || focus == PointerRoot || focus == DefaultRootWindow(d);
 #else
     (void)window;
     return false;

@@ -23,6 +23,10 @@ void set_bounding_shape(SDL_Window* window, const std::optional<std::vector<Rect
 // Whether the window has the X server's keyboard focus right now (false elsewhere).
 bool has_input_focus(SDL_Window* window);
 
+// Whether no window holds the X server's keyboard (focus None, PointerRoot or the root
+// window), as after the focused window went away with no window manager to pass it on.
+bool keyboard_unowned(SDL_Window* window);
+
 // The window's X id as the desktop portal names a parent window ("x11:1a00007"); empty
 // when the window is not an X window.
 std::string x11_window_id(SDL_Window* window);
