@@ -192,10 +192,12 @@ void draw_icon(HDC dc, const RECT& r, WPARAM icon) {
     DeleteObject(br);
     RECT g = r;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, icon == TTI_WARNING ? RGB(0, 0, 0) : RGB(255, 255, 255));
+    // The glyph's own colour; the title and text drawn after it keep the tip's.
+    COLORREF text = SetTextColor(dc, icon == TTI_WARNING ? RGB(0, 0, 0) : RGB(255, 255, 255));
     HGDIOBJ of = SelectObject(dc, tip_font(true));
     DrawText(dc, icon == TTI_INFO ? "i" : icon == TTI_WARNING ? "!" : "x", -1, &g, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SelectObject(dc, of);
+    SetTextColor(dc, text);
 }
 
 void paint(HWND h, Tip& tip) {

@@ -137,6 +137,31 @@ TEST_F(Tooltip, ColoursTitleBalloonAndTracking) {
     DeleteObject(rgn);
 }
 
+TEST_F(Tooltip, TheTitlesIconLeavesTheTextInTheTipsColour) {
+    // The icon's glyph is drawn in a colour of its own; the title and the text after it keep
+    // the tip's text colour (they came out white on the light background).
+    SendMessage(tip, TTM_SETTIPBKCOLOR, RGB(1, 2, 3), 0);
+    SendMessage(tip, TTM_SETTIPTEXTCOLOR, RGB(250, 250, 0), 0);
+    for (WPARAM icon : {WPARAM{TTI_INFO}, WPARAM{TTI_WARNING}, WPARAM{TTI_ERROR}}) {
+        SCOPED_TRACE(icon);
+        SendMessage(tip, TTM_SETTITLE, icon, reinterpret_cast<LPARAM>("Informações básicas do cadastro"));
+        TOOLINFO ti;
+        ti.hwnd = button;
+        ti.uId = button.id;
+        SendMessage(tip, TTM_TRACKPOSITION, 0, MAKELPARAM(500, 400));
+        SendMessage(tip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+        t::pump();
+        RECT r;
+        GetWindowRect(tip, &r);
+        int in_colour = 0;
+        for (int y = 3; y < r.bottom - r.top - 3; ++y)
+            for (int x = 3; x < r.right - r.left - 3; ++x)
+                if (t::frame_pixel(tip, x, y) == RGB(250, 250, 0)) ++in_colour;
+        EXPECT_GT(in_colour, 20);
+        SendMessage(tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+    }
+}
+
 TEST_F(Tooltip, ATipThatFollowsThePointerNeverLiesUnderIt) {
     // Near the top and near the bottom of the screen, standard and balloon: the pointer
     // stays outside the tip, so the display never hands the tip the mouse.
