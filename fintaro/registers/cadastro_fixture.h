@@ -18,6 +18,7 @@
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/data/connection.h"
+#include "platform/user/user.h"
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
@@ -81,6 +82,12 @@ protected:
         return de<pelisk::USFlexGrid>(f, nome);
     }
     const vb::MsgBoxRequest& ultima() const { return mensagens_.back(); }
+    // The width of the form's client area, in pixels.
+    static int cliente(vb::Form& f) {
+        win::RECT r{};
+        win::GetClientRect(f.hWnd(), &r);
+        return r.right - r.left;
+    }
 
     std::deque<int> respostas_;
     std::vector<Instrucao> instrucoes_;

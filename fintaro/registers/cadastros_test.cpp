@@ -303,6 +303,9 @@ TEST_F(Registros, ContactLayoutFollowsTheLoadedKindAndTheGroupOfIncluir) {
     EXPECT_EQ(caixa(f, "txtCPFCNPJ").Text(), "11.222.333/0001-81");
     EXPECT_EQ(de<vb::Label>(f, "LabelEx", 0).Caption(), "Razão social:");
     EXPECT_FALSE(f.controls().Item("txtNascimento").Visible());
+    auto r = f.controls().Item("txtRGIE").bounds();
+    EXPECT_EQ(r.right - r.left, 285);
+    EXPECT_LE(r.right, cliente(f) - 16);  // inside the window
     EXPECT_EQ(combo(f, "txtPotencial").Text(), "Ótimo");
     // New: the kind and the lists stay, the boxes empty.
     f.USBtn_Click(0);

@@ -304,6 +304,8 @@ TEST_F(Filtros, PersonAndCompanyLayoutKeepsTheDigits) {
         EXPECT_FALSE(f.controls().Item("LabelEx", 4).Visible());
         auto r = f.controls().Item("txtRGIE").bounds();
         EXPECT_EQ(r.right - r.left, 285);
+        // The company's wider box still lies inside the window, clear of its frame.
+        EXPECT_LE(r.right, cliente(f) - 16);
         combo(f, "txtTipoPessoa").ListIndex(0);  // "-": nothing changes
         EXPECT_EQ(doc.Mask(), "##.###.###/####-##");
         combo(f, "txtTipoPessoa").ListIndex(1);  // PF
