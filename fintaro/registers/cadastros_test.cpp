@@ -71,6 +71,47 @@ protected:
     }
 };
 
+TEST_F(Registros, EveryWindowShowsItsButtonsSideBySideInsideIt) {
+    // Each button can be seen and clicked: none lies on another or past the window's edge.
+    auto conferir = [&](vb::Form& f) {
+        SCOPED_TRACE(f.Name());
+        std::vector<vb::Control*> botoes;
+        for (auto& c : f.controls().items())
+            if (c->Name() == "USBtn" && c->Visible()) botoes.push_back(c.get());
+        EXPECT_GE(botoes.size(), 2u);
+        for (std::size_t i = 0; i < botoes.size(); ++i) {
+            win::RECT a = botoes[i]->bounds();
+            EXPECT_LE(a.right, cliente(f)) << botoes[i]->Index();
+            for (std::size_t j = i + 1; j < botoes.size(); ++j) {
+                win::RECT b = botoes[j]->bounds();
+                bool cruzam = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+                EXPECT_FALSE(cruzam) << botoes[i]->Index() << " and " << botoes[j]->Index();
+            }
+        }
+    };
+    FCadCategorias::Mostrar();
+    conferir(*FCadCategorias::Instancia());
+    FCadCategorias::Instancia()->Unload();
+    FCadTiposConta::Mostrar();
+    conferir(*FCadTiposConta::Instancia());
+    FCadTiposConta::Instancia()->Unload();
+    for (vb::Form* f : std::initializer_list<vb::Form*>{&contas(), &contatos(), &usuarios()}) {
+        conferir(*f);
+        f->Unload();
+    }
+    AoMostrarModal = conferir;
+    FFiltroContas::Selecionar();
+    FFiltroContas::Soltar();
+    FFiltroContatos::Selecionar(0);
+    FFiltroContatos::Soltar();
+    FFiltroUsuarios::Selecionar();
+    FFiltroUsuarios::Soltar();
+    FListaBancos::Selecionar();
+    FListaBancos::Soltar();
+    FListaCategorias::Selecionar();
+    FListaCategorias::Soltar();
+}
+
 TEST_F(Registros, AccountEveryColumnFromItsControlAndBack) {
     tipos_e_contas();
     auto& f = contas();
