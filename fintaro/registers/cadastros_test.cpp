@@ -30,6 +30,7 @@ protected:
         FCadUsuarios::Mostrar();
         return *FCadUsuarios::Instancia();
     }
+    void cada_janela(const std::function<void(vb::Form&)>& conferir);
     static pelisk::USCheckBox& marca(vb::Form& f, const char* n) { return de<pelisk::USCheckBox>(f, n); }
     void tipos_e_contas() {
         sql("INSERT INTO tbl_tipos_contas (C_DESCRICAO) VALUES ('Corrente'), ('Cartão')");
@@ -71,24 +72,8 @@ protected:
     }
 };
 
-TEST_F(Registros, EveryWindowShowsItsButtonsSideBySideInsideIt) {
-    // Each button can be seen and clicked: none lies on another or past the window's edge.
-    auto conferir = [&](vb::Form& f) {
-        SCOPED_TRACE(f.Name());
-        std::vector<vb::Control*> botoes;
-        for (auto& c : f.controls().items())
-            if (c->Name() == "USBtn" && c->Visible()) botoes.push_back(c.get());
-        EXPECT_GE(botoes.size(), 2u);
-        for (std::size_t i = 0; i < botoes.size(); ++i) {
-            win::RECT a = botoes[i]->bounds();
-            EXPECT_LE(a.right, cliente(f)) << botoes[i]->Index();
-            for (std::size_t j = i + 1; j < botoes.size(); ++j) {
-                win::RECT b = botoes[j]->bounds();
-                bool cruzam = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-                EXPECT_FALSE(cruzam) << botoes[i]->Index() << " and " << botoes[j]->Index();
-            }
-        }
-    };
+// Runs `conferir` on every register and list window, each opened as its users open it.
+void Registros::cada_janela(const std::function<void(vb::Form&)>& conferir) {
     FCadCategorias::Mostrar();
     conferir(*FCadCategorias::Instancia());
     FCadCategorias::Instancia()->Unload();
@@ -110,6 +95,43 @@ TEST_F(Registros, EveryWindowShowsItsButtonsSideBySideInsideIt) {
     FListaBancos::Soltar();
     FListaCategorias::Selecionar();
     FListaCategorias::Soltar();
+    AoMostrarModal = nullptr;
+}
+
+TEST_F(Registros, EveryWindowShowsItsButtonsSideBySideInsideIt) {
+    // Each button can be seen and clicked: none lies on another or past the window's edge.
+    cada_janela([&](vb::Form& f) {
+        SCOPED_TRACE(f.Name());
+        std::vector<vb::Control*> botoes;
+        for (auto& c : f.controls().items())
+            if (c->Name() == "USBtn" && c->Visible()) botoes.push_back(c.get());
+        EXPECT_GE(botoes.size(), 2u);
+        for (std::size_t i = 0; i < botoes.size(); ++i) {
+            win::RECT a = botoes[i]->bounds();
+            EXPECT_LE(a.right, cliente(f)) << botoes[i]->Index();
+            for (std::size_t j = i + 1; j < botoes.size(); ++j) {
+                win::RECT b = botoes[j]->bounds();
+                bool cruzam = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+                EXPECT_FALSE(cruzam) << botoes[i]->Index() << " and " << botoes[j]->Index();
+            }
+        }
+    });
+}
+
+TEST_F(Registros, EveryLabelShowsItsWholeCaptionOnOneLine) {
+    // A caption wider than its label wraps, and its second line falls below the label's
+    // height: the user reads half of it.
+    cada_janela([&](vb::Form& f) {
+        SCOPED_TRACE(f.Name());
+        for (auto& c : f.controls().items()) {
+            auto* l = dynamic_cast<vb::Label*>(c.get());
+            if (!l || l->Caption().empty()) continue;
+            const int largura = l->bounds().right - l->bounds().left;
+            l->WordWrap(false);
+            l->AutoSize(true);
+            EXPECT_LE(l->bounds().right - l->bounds().left, largura) << l->Caption();
+        }
+    });
 }
 
 TEST_F(Registros, AccountEveryColumnFromItsControlAndBack) {
