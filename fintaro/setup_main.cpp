@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     if (n > 0) {
         std::string exe(buf, static_cast<std::size_t>(n));
         o.origem_sql = exe.substr(0, exe.rfind('/')) + "/Sql";
+        o.origem_relatorios = exe.substr(0, exe.rfind('/')) + "/Relatórios";
     }
     try {
         auto r = fintaro::Instalar(o);

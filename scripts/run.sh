@@ -16,7 +16,7 @@ cmake --build "$build" -j "$jobs" --target fintaro fintaro-setup
 
 export FINTARO_HOME="${FINTARO_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/fintaro}"
 mkdir -p "$FINTARO_HOME"
-if [ ! -s "$FINTARO_HOME/Config.ini" ]; then
+if [ ! -s "$FINTARO_HOME/Config.ini" ] || [ ! -d "$FINTARO_HOME/Relatórios" ]; then
   "$build/fintaro/fintaro-setup" "$FINTARO_HOME"
 fi
 exec "$build/fintaro/fintaro" "$@"

@@ -15,6 +15,8 @@
 #include "platform/data/connection.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/user/user.h"
+#include "platform/gdi/gdi.h"
+#include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
 
 using Filtros = fintaro::testing::RelatoriosTest;
@@ -309,4 +311,46 @@ TEST_F(Filtros, ExibirShowsModallyAndReturnsWhenTheFormCloses) {
     EXPECT_FALSE(fintaro::FFiltroReceitasImp::Instancia()) << "released on unload";
     EXPECT_EQ(sql_recebida(gravador_), fintaro::ConsultaBaseDemonstrativo(Demonstrativo::Receitas) +
                                            fintaro::OrdemDemonstrativo(Demonstrativo::Receitas, 1, false));
+}
+
+// Every label of the seven filters shows its whole caption: wrapped at the label's width in
+// the label's font, the lines fit its height (the search heading lost its last words).
+TEST_F(Filtros, EveryLabelShowsItsWholeCaption) {
+    abrir_base("rel_rotulos");
+    std::vector<vb::Form*> formularios;
+    auto demonstrativo = [&](auto& f) {
+        f.Preparar(0);
+        f.Load();
+        formularios.push_back(&f);
+    };
+    demonstrativo(fintaro::FFiltroReceitasImp::Obter());
+    demonstrativo(fintaro::FFiltroDespesasImp::Obter());
+    demonstrativo(fintaro::FFiltroReceitasDespesasImp::Obter());
+    demonstrativo(fintaro::FFiltroTransferenciasImp::Obter());
+    fintaro::FFiltroClientesImp::Mostrar();
+    formularios.push_back(fintaro::FFiltroClientesImp::Instancia());
+    fintaro::FFiltroFornecedoresImp::Mostrar();
+    formularios.push_back(fintaro::FFiltroFornecedoresImp::Instancia());
+    fintaro::FFiltroContasImp::Mostrar();
+    formularios.push_back(fintaro::FFiltroContasImp::Instancia());
+    win::HDC dc = win::CreateCompatibleDC(win::HDC{});
+    int rotulos = 0;
+    for (vb::Form* f : formularios) {
+        ASSERT_TRUE(f);
+        for (int i = 0; i < f->controls().Count(); ++i) {
+            auto* l = dynamic_cast<vb::Label*>(&f->controls().Item(i));
+            if (!l || l->Caption().empty()) continue;
+            ++rotulos;
+            auto velha = win::SelectObject(dc, l->Font()->handle());
+            const int largura = static_cast<int>(l->Width() / 15), altura = static_cast<int>(l->Height() / 15);
+            win::RECT r{0, 0, largura, 0};
+            win::DrawText(dc, l->Caption(), -1, &r, win::DT_CALCRECT | win::DT_WORDBREAK);
+            win::SelectObject(dc, velha);
+            EXPECT_LE(r.bottom, altura) << f->Name() << "." << l->Name() << ": " << l->Caption();
+            EXPECT_LE(r.right, largura) << f->Name() << "." << l->Name() << ": " << l->Caption();
+        }
+    }
+    win::DeleteDC(dc);
+    EXPECT_GT(rotulos, 40);
+    for (vb::Form* f : formularios) f->Unload();
 }

@@ -33,7 +33,7 @@ Begin Form {name}
         Height = 255
         Caption = "Opções de busca (Quanto mais opções você utilizar, mais especifica será a sua consulta)"
         BackStyle = 0
-        Font = Font(Name="Verdana", Size=8.25, Weight=700)
+        Font = Font(Name="Tahoma", Size=8.25, Weight=700)
     End
 '''
 class F:

@@ -154,10 +154,26 @@ bool Instalado(const std::string& pasta) {
     return !vb::ini_read(config, SecaoServidor, "Servidor").empty() && win::FindService(NomeServico).has_value();
 }
 
+void CopiarRelatorios(const std::string& origem, const std::string& pasta) {
+    std::error_code ec;
+    if (origem.empty() || !fs::is_directory(origem, ec)) return;
+    fs::path destino = fs::path(pasta) / "Relatórios";
+    fs::create_directories(destino, ec);
+    if (ec) falha("não foi possível criar " + destino.string() + ": " + ec.message());
+    for (const auto& e : fs::directory_iterator(origem, ec)) {
+        if (!e.is_regular_file(ec)) continue;
+        fs::copy_file(e.path(), destino / e.path().filename(), fs::copy_options::update_existing, ec);
+        if (ec) falha("não foi possível copiar " + e.path().string() + ": " + ec.message());
+    }
+}
+
 RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
     RelatoInstalacao relato;
     if (o.pasta.empty()) falha("a pasta do programa não foi dada");
     fs::path pasta = fs::absolute(o.pasta);
+    // The reports come first: they need no server, so a rerun brings newer templates in even
+    // when the server is not running.
+    CopiarRelatorios(o.origem_relatorios, pasta.string());
     fs::path servidor = pasta / "Servidor";
     fs::path dados = servidor / "data";
     std::error_code ec;

@@ -14,6 +14,9 @@ struct OpcoesInstalacao {
     std::string usuario = "fintaro";
     // The folder of Structure.db to copy into Sql/ (the program's own); empty: none.
     std::string origem_sql;
+    // The program's own report folder (templates, language file, default logo) to copy into
+    // the program folder's Relatórios/; empty: none.
+    std::string origem_relatorios;
 };
 
 struct RelatoInstalacao {
@@ -26,6 +29,11 @@ struct RelatoInstalacao {
 // Raises vb::Error with the reason when a step fails; what was done stays done, and a rerun
 // goes on from there.
 RelatoInstalacao Instalar(const OpcoesInstalacao& opcoes);
+
+// Copies the report files of `origem` into `pasta`/Relatórios: files that are missing there or
+// older than the program's; other files of that folder are left alone. Raises vb::Error when
+// a file cannot be copied.
+void CopiarRelatorios(const std::string& origem, const std::string& pasta);
 
 // Whether the folder is installed already (Config.ini names a server and the service exists).
 bool Instalado(const std::string& pasta);

@@ -201,3 +201,28 @@ TEST_F(Instalacao, AServerThatCannotStartKeepsItsLogsAndIsWaitedForOnATimer) {
 }
 
 }  // namespace
+
+// The report files go into the program folder, where the report driver looks for them: new
+// and newer files are copied, a file the program does not ship is kept.
+TEST(RelatoriosInstalados, NewAndNewerFilesAreCopiedOthersKept) {
+    fs::path raiz = fs::path("/tmp") / ("fintaro-rel-" + std::to_string(::getpid()));
+    fs::remove_all(raiz);
+    fs::path origem = raiz / "programa" / "Relatórios", pasta = raiz / "casa";
+    fs::create_directories(origem);
+    fs::create_directories(pasta / "Relatórios");
+    auto escrever = [](const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; };
+    escrever(origem / "Saldo atual das contas.fr3", "novo");
+    escrever(origem / "Logo.jpg", "logo");
+    escrever(pasta / "Relatórios" / "Saldo atual das contas.fr3", "velho");
+    escrever(pasta / "Relatórios" / "Meu modelo.fr3", "meu");
+    fs::last_write_time(pasta / "Relatórios" / "Saldo atual das contas.fr3",
+                        fs::last_write_time(origem / "Logo.jpg") - std::chrono::hours(1));
+    fintaro::CopiarRelatorios(origem.string(), pasta.string());
+    EXPECT_EQ(conteudo(pasta / "Relatórios" / "Saldo atual das contas.fr3"), "novo");
+    EXPECT_EQ(conteudo(pasta / "Relatórios" / "Logo.jpg"), "logo");
+    EXPECT_EQ(conteudo(pasta / "Relatórios" / "Meu modelo.fr3"), "meu");
+    // No program folder of reports: nothing to do, nothing made.
+    fintaro::CopiarRelatorios((raiz / "nada").string(), (raiz / "outra").string());
+    EXPECT_FALSE(fs::exists(raiz / "outra"));
+    fs::remove_all(raiz);
+}
