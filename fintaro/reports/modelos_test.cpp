@@ -19,6 +19,7 @@
 #include "platform/base/format.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
+#include "platform/report/language.h"
 #include "platform/report/preview.h"
 #include "platform/report/render.h"
 #include "platform/report/report_testing.h"
@@ -293,4 +294,37 @@ TEST_F(ModelosReais, PdfPageEqualsThePreviewWithTheLogoInPlace) {
     EXPECT_TRUE(azul(12, 12));
     EXPECT_TRUE(azul(53, 18));
     EXPECT_FALSE(azul(58, 18));
+}
+
+// The program ships a default logo and its engine's language file beside the templates:
+// without a stored logo the page header shows Logo.jpg, and the language file names only
+// texts the engine knows, each as the engine's own.
+TEST_F(ModelosReais, TheShippedLogoAndLanguageFileAreTheOnesUsed) {
+    std::ifstream in(pasta_ / "Relatórios" / "brazil.frc", std::ios::binary);
+    ASSERT_TRUE(in);
+    report::reset_language();
+    int textos = 0;
+    for (std::string linha; std::getline(in, linha);) {
+        if (linha.empty() || linha[0] == '#') continue;
+        auto igual = linha.find('=');
+        ASSERT_NE(igual, std::string::npos) << linha;
+        std::string chave = linha.substr(0, igual), valor = linha.substr(igual + 1);
+        EXPECT_NE(report::text(chave), chave) << "unknown key " << chave;
+        EXPECT_EQ(report::text(chave, {"%1", "%2"}), valor) << chave;
+        ++textos;
+    }
+    EXPECT_EQ(textos, 25);
+    // The settings row holds no logo: the shipped one, a blue tile at the header's left.
+    const double ppm = 100 / 25.4;
+    report::PageImage pagina;
+    report::set_preview_hook([&](const report::Document& d, const report::PreviewOptions&) { pagina = report::render_page(d, 0, ppm); });
+    ASSERT_TRUE(fintaro::ReportConfig("Relação nominal de categorias", "SELECT * FROM tbl_categorias ORDER BY C_DESCRICAO;"));
+    report::set_preview_hook(nullptr);
+    ASSERT_GT(pagina.width, 0);
+    // The 250 x 100 logo fills the 45 x 18 mm box at the margin (10 mm): its tile spans
+    // 1.8 to 16.2 mm of the box both ways.
+    std::uint32_t p = pagina.at(static_cast<int>(13.5 * ppm), static_cast<int>(19 * ppm));
+    int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    EXPECT_GT(b, r + 80) << std::hex << p;
+    EXPECT_GT(b, g + 30) << std::hex << p;
 }

@@ -8,6 +8,7 @@
 #include "platform/base/error.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
+#include "platform/report/language.h"
 #include "platform/report/layout.h"
 #include "platform/report/preview.h"
 #include "platform/report/render.h"
@@ -25,8 +26,11 @@ bool igual(std::string_view a, std::string_view b) {
 
 class MotorCairo final : public MotorRelatorio {
 public:
+    // Each run starts from the engine's own texts; the language file of the run (when the
+    // program has one) replaces them.
+    MotorCairo() { report::reset_language(); }
     void Opcao(int, const vb::Variant&) override {}
-    void CarregarIdioma(const std::string&) override {}
+    void CarregarIdioma(const std::string& arquivo) override { report::load_language(arquivo); }
 
     void CarregarModelo(const std::string& arquivo) override {
         modelo_ = report::load_template(arquivo);

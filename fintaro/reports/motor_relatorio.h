@@ -24,7 +24,8 @@ public:
     virtual ~MotorRelatorio() = default;
     // A setting of the options object (its slots 30, 8, 10, 20); kept, without effect here.
     virtual void Opcao(int slot, const vb::Variant& valor) = 0;
-    // The language file; ours reads its texts from the templates, so it is only noted.
+    // The language file: the texts of the engine's own windows and messages (the preview,
+    // the print dialog); a file that cannot be read leaves them as they are.
     virtual void CarregarIdioma(const std::string& arquivo) = 0;
     // Loads the template; raises vb::Error for a file that is not a template.
     virtual void CarregarModelo(const std::string& arquivo) = 0;

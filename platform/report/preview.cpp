@@ -5,6 +5,7 @@
 
 #include "platform/gdi/text.h"
 #include "platform/gdi/text_flags.h"
+#include "platform/report/language.h"
 #include "platform/report/modal.h"
 #include "platform/report/print.h"
 #include "platform/report/print_dialog.h"
@@ -41,7 +42,14 @@ constexpr int kGap = 16;          // grey around the page
 constexpr int kLine = 40;         // pixels an arrow or wheel notch scrolls
 const COLORREF kBandColour = RGB(236, 240, 245), kGrey = RGB(128, 128, 128);
 
-const char* const kCaptions[] = {"Imprimir", "Exportar PDF", "-", "+", "|<", "<", ">", ">|", "Fechar"};
+// The buttons' captions: the words come from the engine's language, the signs are fixed.
+std::string caption(int i) {
+    static const char* const signs[] = {nullptr, nullptr, "-", "+", "|<", "<", ">", ">|", nullptr};
+    if (i == static_cast<int>(PreviewButton::Print)) return text("preview.print");
+    if (i == static_cast<int>(PreviewButton::Pdf)) return text("preview.pdf");
+    if (i == static_cast<int>(PreviewButton::Close)) return text("preview.close");
+    return signs[i];
+}
 
 struct Preview {
     const Document* doc = nullptr;
@@ -146,8 +154,8 @@ void export_pdf(Preview& p) {
     } else {
         OPENFILENAME ofn;
         ofn.hwndOwner = p.hwnd;
-        ofn.lpstrFilter = "Arquivo PDF|*.pdf";
-        ofn.lpstrTitle = "::. Exportar para PDF";
+        ofn.lpstrFilter = text("preview.pdf.filter");
+        ofn.lpstrTitle = text("preview.pdf.title");
         ofn.lpstrDefExt = "pdf";
         ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_LONGNAMES;
         if (GetSaveFileName(&ofn)) path = ofn.lpstrFile;
@@ -155,9 +163,9 @@ void export_pdf(Preview& p) {
     if (path.empty()) return;
     std::string error;
     if (write_pdf(*p.doc, path, {}, &error)) {
-        p.status = "Arquivo exportado: " + path;
+        p.status = text("preview.pdf.done", {path});
     } else {
-        p.status = "Não foi possível gravar o arquivo PDF (" + error + ").";
+        p.status = text("preview.pdf.failed", {error});
         vb::MsgBox(p.status, vb::vbExclamation, p.options.caption);
     }
     InvalidateRect(p.hwnd, nullptr, FALSE);
@@ -171,7 +179,7 @@ void print(Preview& p) {
         std::string message;
         auto printers = list_printers(&message);
         if (printers.empty()) {
-            p.status = message.empty() ? "Nenhuma impressora está instalada." : message;
+            p.status = message.empty() ? text("preview.print.none") : message;
             vb::MsgBox(p.status, vb::vbExclamation, p.options.caption);
             InvalidateRect(p.hwnd, nullptr, FALSE);
             return;
@@ -187,7 +195,7 @@ void print(Preview& p) {
     job.pages = c.pages;
     job.pdf = pdf_bytes(*p.doc);
     PrintResult r = print_pdf(job);
-    p.status = r.ok ? "Relatório enviado à impressora." : r.message;
+    p.status = r.ok ? text("preview.print.sent") : r.message;
     if (!r.ok) vb::MsgBox(r.message, vb::vbExclamation, p.options.caption);
     InvalidateRect(p.hwnd, nullptr, FALSE);
 }
@@ -242,7 +250,7 @@ void layout_band(Preview& p) {
     int x = 8;
     for (int i = 0; i < static_cast<int>(PreviewButton::Count); ++i) {
         SIZE s{};
-        GetTextExtentPoint32(dc, kCaptions[i], &s);
+        GetTextExtentPoint32(dc, caption(i), &s);
         int w = std::max(28, static_cast<int>(s.cx) + 16);
         if (static_cast<PreviewButton>(i) == PreviewButton::ZoomIn) x += 60;  // room for the zoom text
         if (static_cast<PreviewButton>(i) == PreviewButton::Next) x += 110;   // room for the page text
@@ -277,7 +285,7 @@ void paint_band(Preview& p) {
     for (int i = 0; i < static_cast<int>(PreviewButton::Count); ++i) {
         RECT r = p.buttons[i];
         Rectangle(dc, r.left, r.top, r.right, r.bottom);
-        DrawText(dc, kCaptions[i], -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        DrawText(dc, caption(i), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     SelectObject(dc, old_brush);
     SelectObject(dc, old_pen);
@@ -286,7 +294,7 @@ void paint_band(Preview& p) {
     RECT zt{p.buttons[static_cast<int>(PreviewButton::ZoomOut)].right, 0, p.buttons[static_cast<int>(PreviewButton::ZoomIn)].left, kBand};
     DrawText(dc, std::to_string(zoom(p)) + "%", -1, &zt, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     RECT pt{p.buttons[static_cast<int>(PreviewButton::Previous)].right, 0, p.buttons[static_cast<int>(PreviewButton::Next)].left, kBand};
-    DrawText(dc, "Página " + std::to_string(p.page + 1) + " de " + std::to_string(pages(p)), -1, &pt,
+    DrawText(dc, text("preview.page", {std::to_string(p.page + 1), std::to_string(pages(p))}), -1, &pt,
              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     RECT st{p.buttons[static_cast<int>(PreviewButton::Last)].right + 12, 0, p.buttons[static_cast<int>(PreviewButton::Close)].left - 8, kBand};
     if (st.right > st.left) DrawText(dc, p.status, -1, &st, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/base/file_io.h"
+#include "platform/report/language.h"
 #include "platform/report/print.h"
 #include "platform/report/print_dialog.h"
 #include "platform/vb/msgbox.h"
@@ -210,4 +211,57 @@ TEST_F(Preview, NoPrintServerSaysSo) {
     ::unsetenv("CUPS_SERVER");
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_NE(prompts[0].find("CUPS"), std::string::npos) << prompts[0];
+}
+
+// A language file replaces the texts it names (the rest stay), for the preview's buttons and
+// messages alike; an unreadable file changes nothing; reset brings the built-in texts back.
+TEST_F(Preview, ALanguageFileGivesTheTextsItNames) {
+    fs::path frc = fs::temp_directory_path() / ("english_" + std::to_string(::getpid()) + ".frc");
+    std::ofstream(frc, std::ios::binary) << "\xEF\xBB\xBF# English\r\n"
+                                            "preview.print = Print this report now\r\n"
+                                            "preview.print.sent=Sent.\n"
+                                            "preview.pdf.done=Written to %1\n"
+                                            "preview.page=Page %1 of %2 (%3)\n"
+                                            "no.such.key=ignored\n"
+                                            "a line without an equals sign\n";
+    const int default_width = [&] {
+        int w = 0;
+        set_preview_shown_callback([&](win::HWND h) {
+            auto b = preview_state(h)->buttons[static_cast<int>(PreviewButton::Print)];
+            w = b.right - b.left;
+            win::SendMessage(h, win::WM_KEYDOWN, win::VK_ESCAPE, 0);
+        });
+        show_preview(three_pages(), {"X"});
+        return w;
+    }();
+    ASSERT_TRUE(load_language(frc.string()));
+    EXPECT_EQ(text("preview.page", {"2", "9"}), "Page 2 of 9 ()");
+    EXPECT_EQ(text("preview.close"), "Fechar");  // not in the file
+    EXPECT_EQ(text("no.such.key"), "no.such.key");
+    EXPECT_FALSE(load_language((frc.string() + ".missing")));
+    EXPECT_EQ(text("preview.print.sent"), "Sent.");
+
+    set_print_choice_hook([](const Document&) { return PrintChoice{true, "Escritório", 1, ""}; });
+    set_print_hook([](const PrintJob&) { return PrintResult{true, 1, {}}; });
+    fs::path pdf = fs::temp_directory_path() / ("language_" + std::to_string(::getpid()) + ".pdf");
+    set_pdf_path_hook([&] { return pdf.string(); });
+    set_preview_shown_callback([&](win::HWND w) {
+        auto s = *preview_state(w);
+        auto b = s.buttons[static_cast<int>(PreviewButton::Print)];
+        EXPECT_GT(b.right - b.left, default_width);  // sized to the longer caption
+        auto click = [&](PreviewButton pb) {
+            auto r = preview_state(w)->buttons[static_cast<int>(pb)];
+            win::SendMessage(w, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        };
+        click(PreviewButton::Print);
+        EXPECT_EQ(preview_state(w)->status, "Sent.");
+        click(PreviewButton::Pdf);
+        EXPECT_EQ(preview_state(w)->status, "Written to " + pdf.string());
+        click(PreviewButton::Close);
+    });
+    show_preview(three_pages(), {"X"});
+    reset_language();
+    EXPECT_EQ(text("preview.print.sent"), "Relatório enviado à impressora.");
+    fs::remove(pdf);
+    fs::remove(frc);
 }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "platform/report/language.h"
 #include "platform/system/printer.h"
 
 namespace report {
@@ -19,8 +20,7 @@ std::function<std::vector<Printer>()>& printers_hook() {
     return h;
 }
 
-const char* const kNoServer =
-    "Não foi possível falar com o serviço de impressão (CUPS). Verifique se ele está instalado e em execução.";
+std::string no_server() { return text("print.no.server"); }
 
 // The server's answer, with the time limit of the connection.
 struct Connection {
@@ -55,13 +55,13 @@ std::string check_page_ranges(const std::string& pages) {
     };
     while (i < s.size()) {
         long a = 0, b = 0;
-        if (!number(a)) return "Informe as páginas como 1-3,5.";
+        if (!number(a)) return text("print.pages.format");
         if (i < s.size() && s[i] == '-') {
             ++i;
-            if (!number(b) || b < a) return "Informe as páginas como 1-3,5.";
+            if (!number(b) || b < a) return text("print.pages.format");
         }
         if (i < s.size()) {
-            if (s[i] != ',' || i + 1 == s.size()) return "Informe as páginas como 1-3,5.";
+            if (s[i] != ',' || i + 1 == s.size()) return text("print.pages.format");
             ++i;
         }
     }
@@ -73,12 +73,12 @@ std::vector<Printer> list_printers(std::string* message, std::chrono::millisecon
     std::vector<Printer> out;
     Connection c(limit);
     if (!c.http) {
-        if (message) *message = kNoServer;
+        if (message) *message = no_server();
         return out;
     }
     cups_dest_t* dests = nullptr;
     int n = cupsGetDests2(c.http, &dests);
-    if (c.passed() && message) *message = kNoServer;
+    if (c.passed() && message) *message = no_server();
     for (int i = 0; i < n; ++i) {
         if (dests[i].instance) continue;
         Printer p;
@@ -100,20 +100,20 @@ PrintResult print_pdf(const PrintJob& job, std::chrono::milliseconds limit) {
         return r;
     }
     if (job.copies < 1 || job.copies > 999) {
-        r.message = "Informe de 1 a 999 cópias.";
+        r.message = text("print.copies.range");
         return r;
     }
     if (print_hook()) return print_hook()(job);
     Connection c(limit);
     if (!c.http) {
-        r.message = kNoServer;
+        r.message = no_server();
         return r;
     }
     std::string printer = job.printer;
     if (printer.empty()) {
         const char* d = cupsGetDefault2(c.http);
         if (!d) {
-            r.message = c.passed() ? kNoServer : "Nenhuma impressora padrão está definida.";
+            r.message = c.passed() ? no_server() : text("print.no.default");
             return r;
         }
         printer = d;
@@ -125,7 +125,7 @@ PrintResult print_pdf(const PrintJob& job, std::chrono::milliseconds limit) {
     int id = cupsCreateJob(c.http, printer.c_str(), job.title.c_str(), n, options);
     cupsFreeOptions(n, options);
     if (id <= 0) {
-        r.message = c.passed() ? kNoServer : "A impressora \"" + printer + "\" recusou o trabalho: " + last_error();
+        r.message = c.passed() ? no_server() : text("print.refused", {printer, last_error()});
         return r;
     }
     bool sent = cupsStartDocument(c.http, printer.c_str(), id, job.title.c_str(), CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE &&
@@ -133,7 +133,7 @@ PrintResult print_pdf(const PrintJob& job, std::chrono::milliseconds limit) {
     ipp_status_t done = cupsFinishDocument(c.http, printer.c_str());
     if (!sent || done > IPP_STATUS_OK_CONFLICTING) {
         cupsCancelJob2(c.http, printer.c_str(), id, 0);
-        r.message = c.passed() ? kNoServer : "Não foi possível enviar o relatório à impressora: " + last_error();
+        r.message = c.passed() ? no_server() : text("print.failed", {last_error()});
         return r;
     }
     r.ok = true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gdi/text.h"
+#include "platform/report/language.h"
 #include "platform/report/modal.h"
 #include "platform/gdi/text_flags.h"
 #include "platform/user/edit.h"
@@ -43,8 +44,8 @@ void accept(Dialog& d) {
     bool digits = !copies.empty() && copies.size() <= 3 &&
                   std::all_of(copies.begin(), copies.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (digits) n = std::stoi(copies);
-    if (d.selected < 0) d.message = "Escolha uma impressora.";
-    else if (n < 1) d.message = "Informe de 1 a 999 cópias.";
+    if (d.selected < 0) d.message = text("print.choose");
+    else if (n < 1) d.message = text("print.copies.range");
     else d.message = check_page_ranges(pages);
     if (!d.message.empty()) {
         InvalidateRect(d.hwnd, nullptr, FALSE);
@@ -65,32 +66,32 @@ void paint(Dialog& d) {
     HGDIOBJ old = SelectObject(dc, d.font);
     SetBkMode(dc, TRANSPARENT);
     RECT t{kPad, kPad, kWidth - kPad, kPad + 18};
-    DrawText(dc, "Impressora:", -1, &t, DT_LEFT | DT_SINGLELINE);
+    DrawText(dc, text("print.printer"), -1, &t, DT_LEFT | DT_SINGLELINE);
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255)), sel = CreateSolidBrush(RGB(204, 228, 247));
     FillRect(dc, &d.list, white);
     for (int i = 0; i < static_cast<int>(d.printers->size()); ++i) {
         RECT r = row_rect(d, i);
         if (i == d.selected) FillRect(dc, &r, sel);
         const Printer& p = (*d.printers)[static_cast<std::size_t>(i)];
-        std::string s = p.name + (p.description.empty() ? "" : " - " + p.description) + (p.is_default ? " (padrão)" : "");
+        std::string s = p.name + (p.description.empty() ? "" : " - " + p.description) + (p.is_default ? " " + text("print.default") : "");
         RECT tr{r.left + 6, r.top, r.right - 4, r.bottom};
         DrawText(dc, s, -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     DeleteObject(white);
     DeleteObject(sel);
     RECT c1{kPad, d.list.bottom + 14, 120, d.list.bottom + 34};
-    DrawText(dc, "Cópias:", -1, &c1, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    DrawText(dc, text("print.copies"), -1, &c1, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     RECT c2{kPad, d.list.bottom + 44, 120, d.list.bottom + 64};
-    DrawText(dc, "Páginas:", -1, &c2, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    DrawText(dc, text("print.pages"), -1, &c2, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     RECT c3{250, d.list.bottom + 44, kWidth - kPad, d.list.bottom + 64};
-    DrawText(dc, "de " + std::to_string(d.page_count) + " (vazio: todas)", -1, &c3, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    DrawText(dc, text("print.pages.of", {std::to_string(d.page_count)}), -1, &c3, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     if (!d.message.empty()) {
         RECT m{kPad, d.ok.top - 26, kWidth - kPad, d.ok.top - 6};
         SetTextColor(dc, RGB(160, 0, 0));
         DrawText(dc, d.message, -1, &m, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         SetTextColor(dc, RGB(0, 0, 0));
     }
-    for (auto [r, s] : {std::pair{d.ok, "Imprimir"}, std::pair{d.cancel, "Cancelar"}}) {
+    for (auto [r, s] : {std::pair{d.ok, text("print.ok")}, std::pair{d.cancel, text("print.cancel")}}) {
         Rectangle(dc, r.left, r.top, r.right, r.bottom);
         DrawText(dc, s, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
@@ -187,7 +188,7 @@ PrintDialogAnswer ask_print(HWND owner, const std::vector<Printer>& printers, in
     RECT at{0, 0, 800, 600};
     if (owner && IsWindow(owner)) GetWindowRect(owner, &at);
     const int ow = outer.right - outer.left, oh = outer.bottom - outer.top;
-    d.hwnd = CreateWindowEx(0, print_dialog_class, "Imprimir", style, (at.left + at.right - ow) / 2, (at.top + at.bottom - oh) / 2, ow,
+    d.hwnd = CreateWindowEx(0, print_dialog_class, text("print.title").c_str(), style, (at.left + at.right - ow) / 2, (at.top + at.bottom - oh) / 2, ow,
                             oh, owner, HMENU(), HINSTANCE(), nullptr);
     if (!d.hwnd) {
         DeleteObject(d.font);
