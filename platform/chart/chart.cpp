@@ -135,6 +135,9 @@ void draw(win::HDC dc, const RECT& area, const Chart& c) {
     for (int i = 0; i <= divisions; ++i) {
         int y = l.plot.bottom - (l.plot.bottom - l.plot.top) * i / divisions;
         if (i > 0) line(dc, l.plot.left + 1, y, l.plot.right, y, grid);
+        // A scale that reaches nothing (a year without amounts) is labelled at its base only:
+        // every division would read 0.
+        if (i > 0 && !(c.axis_max > 0)) continue;
         std::string t = axis_text(c.axis_max * i / divisions, c.axis_max);
         text(dc, t, {area.left, y - th / 2 - 1, l.plot.left - 4, y + th / 2 + 1}, win::DT_RIGHT);
     }

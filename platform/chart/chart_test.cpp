@@ -114,6 +114,15 @@ TEST(ChartDrawing, AnEmptyYearDrawsFlat) {
     EXPECT_GT(coloured, 0);
     EXPECT_LT(coloured, 2 * 12 * 12);
     EXPECT_EQ(cv.at(1, 1), kBack);
+    // The scale is labelled at its base only: no "0,00" beside each grid line.
+    int inked = 0;
+    for (int y = l.plot.top - 6; y < l.plot.bottom - 12; ++y)
+        for (int x = 0; x < l.plot.left - 2; ++x) inked += cv.at(x, y) != kBack;
+    EXPECT_EQ(inked, 0);
+    int base = 0;
+    for (int y = l.plot.bottom - 8; y < l.plot.bottom + 8; ++y)
+        for (int x = 0; x < l.plot.left - 2; ++x) base += cv.at(x, y) != kBack;
+    EXPECT_GT(base, 0);
 }
 
 TEST(ChartDrawing, JpegDecodesWithTheChart) {
