@@ -160,6 +160,8 @@ void CopiarRelatorios(const std::string& origem, const std::string& pasta) {
     fs::path destino = fs::path(pasta) / "Relatórios";
     fs::create_directories(destino, ec);
     if (ec) falha("não foi possível criar " + destino.string() + ": " + ec.message());
+    // The program folder may be the program's own (no FINTARO_HOME): nothing to copy then.
+    if (fs::equivalent(origem, destino, ec)) return;
     for (const auto& e : fs::directory_iterator(origem, ec)) {
         if (!e.is_regular_file(ec)) continue;
         fs::copy_file(e.path(), destino / e.path().filename(), fs::copy_options::update_existing, ec);

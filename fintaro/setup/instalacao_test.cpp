@@ -221,6 +221,9 @@ TEST(RelatoriosInstalados, NewAndNewerFilesAreCopiedOthersKept) {
     EXPECT_EQ(conteudo(pasta / "Relatórios" / "Saldo atual das contas.fr3"), "novo");
     EXPECT_EQ(conteudo(pasta / "Relatórios" / "Logo.jpg"), "logo");
     EXPECT_EQ(conteudo(pasta / "Relatórios" / "Meu modelo.fr3"), "meu");
+    // The program folder is the program's own: the files stay as they are.
+    fintaro::CopiarRelatorios(origem.string(), (raiz / "programa").string());
+    EXPECT_EQ(conteudo(origem / "Logo.jpg"), "logo");
     // No program folder of reports: nothing to do, nothing made.
     fintaro::CopiarRelatorios((raiz / "nada").string(), (raiz / "outra").string());
     EXPECT_FALSE(fs::exists(raiz / "outra"));
