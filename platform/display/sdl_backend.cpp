@@ -70,6 +70,8 @@ class SdlBackend : public Backend {
 public:
     SdlBackend() = default;
     ~SdlBackend() override {
+        // Ending because the X server is gone: SDL would wait for its answers for ever.
+        if (x_connection_lost()) return;
         for (auto& [id, w] : windows_) {
             note_live_window(w, false);
             SDL_DestroyWindow(w);

@@ -33,6 +33,16 @@ int on_x_error(::Display* d, XErrorEvent* e) {
     return previous_handler ? previous_handler(d, e) : 0;
 }
 
+XIOErrorHandler previous_io_handler = nullptr;
+bool connection_lost = false;
+
+// The X server went away (it ended, or the session did): Xlib ends the process once this
+// returns; what ends with it must not ask that server anything more.
+int on_x_io_error(::Display* d) {
+    connection_lost = true;
+    return previous_io_handler ? previous_io_handler(d) : 0;
+}
+
 unsigned long x_window_of(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -47,6 +57,16 @@ void drop_errors_about_gone_windows() {
 #if defined(SDL_VIDEO_DRIVER_X11)
     XErrorHandler before = XSetErrorHandler(on_x_error);
     if (before != on_x_error) previous_handler = before;
+    XIOErrorHandler io_before = XSetIOErrorHandler(on_x_io_error);
+    if (io_before != on_x_io_error) previous_io_handler = io_before;
+#endif
+}
+
+bool x_connection_lost() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return connection_lost;
+#else
+    return false;
 #endif
 }
 

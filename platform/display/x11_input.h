@@ -37,6 +37,10 @@ std::string x11_window_id(SDL_Window* window);
 // (SDL's, which ends the process, as Xlib's own would for these too). SDL sets its handler
 // each time its video starts, so this follows every start.
 void drop_errors_about_gone_windows();
+// Whether the X server's connection broke (the server or the session ended). Xlib then ends
+// the process; what runs at that end must leave the display alone, or it waits on the dead
+// connection for ever.
+bool x_connection_lost();
 // Our windows while they live, so that an error about one of them is never taken for one
 // about a gone window.
 void note_live_window(SDL_Window* window, bool alive);
