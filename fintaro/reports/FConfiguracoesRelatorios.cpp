@@ -87,9 +87,8 @@ void FConfiguracoesRelatorios::Form_Load() {
     carregado_ = true;
     for (int i = 0; i < 3; ++i) {
         linhas_[i] = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLinha" + std::to_string(i + 1)));
-        if (!linhas_[i]) continue;
-        conexoes_.emplace_back(linhas_[i]->Change.connect([] { FecharBalao(); }));
-        conexoes_.emplace_back(linhas_[i]->MouseDown.connect([](std::int16_t&, std::int16_t&, float&, float&) { FecharBalao(); }));
+        // Typing, a press, leaving the box or another box getting the focus takes the tip away.
+        if (linhas_[i]) LigarBalao(*linhas_[i], conexoes_);
     }
     txtFoto_ = dynamic_cast<pelisk::USAlphaImage*>(controls().find("txtFoto"));
     comprimir_ = dynamic_cast<pelisk::USCheckBox*>(controls().find("txtComprimirArquivo"));

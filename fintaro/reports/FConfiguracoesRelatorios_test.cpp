@@ -107,7 +107,11 @@ TEST_F(Ajustes, EmptyLineTipNoAnswerAndDrops) {
     f->USBtn_Click(0);
     EXPECT_TRUE(mensagens_.empty());  // no question: the tip on line 2 stopped it
     EXPECT_EQ(fintaro::QjBalao().ToolhWnd(), com::call(*f->Linha(2), "hWnd").to_int32());
+    EXPECT_TRUE(fintaro::UltimoBalao().visivel);  // the tip's own focus move left it up
     EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_configuracoes_relatorios"), "0");
+    // Leaving the box takes the tip away.
+    f->Linha(1)->SetFocus();
+    EXPECT_FALSE(fintaro::UltimoBalao().visivel);
     f->Linha(2)->Text("Rua");
     f->Linha(3)->Text("Tel");
     respostas_padrao_ = 7;
