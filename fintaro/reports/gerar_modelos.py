@@ -22,7 +22,8 @@ def cabecalho(titulo, dados=True):
         'text name=Linha1 x=50 y=0 w=140 h=7 size=12 bold=1 "EMPRESA PADRÃO"',
         'text name=Linha2 x=50 y=7 w=140 h=5 size=9 ""',
         'text name=Linha3 x=50 y=12 w=140 h=5 size=9 ""',
-        f'text name=Titulo x=0 y=20 w=190 h=8 size=12 bold=1 align=center "{titulo.upper()}"',
+        # 12 points hold about 70 capitals on the line; the longest titles take 11.
+        f'text name=Titulo x=0 y=20 w=190 h=8 size={12 if len(titulo) <= 70 else 11} bold=1 align=center "{titulo.upper()}"',
         "line x=0 y=30 w=190 h=0 width=0.4",
     ]
     return s

@@ -328,3 +328,30 @@ TEST_F(ModelosReais, TheShippedLogoAndLanguageFileAreTheOnesUsed) {
     EXPECT_GT(b, r + 80) << std::hex << p;
     EXPECT_GT(b, g + 30) << std::hex << p;
 }
+
+// The fixed texts of every template (titles, headings) fit their boxes on one line in their
+// own face: a longer one was cut at both ends of its centred box.
+TEST_F(ModelosReais, EveryFixedTextFitsItsBox) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    cairo_t* cr = cairo_create(s);
+    int textos = 0;
+    for (auto& e : fs::directory_iterator(pasta_ / "Relatórios")) {
+        if (e.path().extension() != ".fr3") continue;
+        report::Template t = report::load_template(e.path().string());
+        for (const auto& banda : t.bands)
+            for (const auto& o : banda.objects) {
+                if (o.kind != report::ObjectKind::Text || o.text.empty() || o.text.find('[') != std::string::npos) continue;
+                ++textos;
+                cairo_select_font_face(cr, (o.face.empty() ? t.face : o.face).c_str(),
+                                       o.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                                       o.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+                cairo_set_font_size(cr, (o.size > 0 ? o.size : t.size) * 25.4 / 72);  // millimetres
+                cairo_text_extents_t te;
+                cairo_text_extents(cr, o.text.c_str(), &te);
+                EXPECT_LE(te.x_advance, o.w) << e.path().filename() << ": \"" << o.text << "\"";
+            }
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    EXPECT_GT(textos, 100);
+}
