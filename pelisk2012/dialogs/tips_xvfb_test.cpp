@@ -226,7 +226,9 @@ TEST_F(TipsXvfb, HoverShowsTheInfoTipAndTheBalloonGoesOnAClick) {
 TEST_F(TipsXvfb, TheInfoTipGoesAfterItsTimeOutAndFollowsTheFormWhenShownAgain) {
     Scene scene{com::make_ref<QJ_INFOTIP>(), com::make_ref<QJ_TOOLTIP>()};
     g_scene = &scene;
-    scene.info->TimeOut = 400;
+    // A long time-out while the screen is compared (a loaded machine may take seconds to show
+    // the frame); the short one counts from the second Show.
+    scene.info->TimeOut = 60000;
     int hides = 0;
     scene.info->HideEvent.connect([&] { ++hides; });
     xdo("mousemove 1200 1000");  // near the corner: the tip goes left and above the pointer
@@ -244,6 +246,9 @@ TEST_F(TipsXvfb, TheInfoTipGoesAfterItsTimeOutAndFollowsTheFormWhenShownAgain) {
     EXPECT_EQ(r.top, 1000 - scene.info->Padding - scene.info->body_height());
     EXPECT_EQ(differing_from_frame(tip), 0);
     shot("corner.png");
+    scene.info->TimeOut = 400;
+    scene.info->Show("Perto do canto da tela");
+    EXPECT_EQ(scene.info->hWnd(), static_cast<std::int32_t>(tip.id));  // the same window
     ASSERT_TRUE(t::pump_until([&] { return scene.info->hWnd() == 0; }, 3000));
     EXPECT_EQ(hides, 1);
 }
