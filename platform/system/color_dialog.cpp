@@ -153,7 +153,7 @@ struct Dialog {
     bool done = false, accepted = false;
 };
 
-Dialog* dialog_of(HWND h) { return reinterpret_cast<Dialog*>(GetWindowLong(h, GWL_USERDATA)); }
+Dialog* dialog_of(HWND h) { return detail::window_state<Dialog>(h); }
 
 bool can_define(const Dialog& d) { return !(d.req.flags & CC_PREVENTFULLOPEN) && !d.full; }
 
@@ -420,14 +420,8 @@ void label(HDC dc, const RECT& r, const char* text) {
 }
 
 void paint(HWND h, Dialog& d) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    RECT rc;
-    GetClientRect(h, &rc);
-    FillRect(dc, &rc, GetSysColorBrush(COLOR_3DFACE));
-    HGDIOBJ old = SelectObject(dc, d.font);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    const detail::DialogPaint painting(h, d.font, COLOR_3DFACE, COLOR_BTNTEXT);
+    const HDC dc = painting.dc;
     label(dc, d.l.basic_label, "Cores &básicas:");
     label(dc, d.l.custom_label, "&Cores personalizadas:");
     const bool active = GetFocus() == h;
@@ -470,8 +464,6 @@ void paint(HWND h, Dialog& d) {
         }
         draw_button(dc, d, Focus::Add, d.l.add, "&Adicionar às cores personalizadas", false);
     }
-    SelectObject(dc, old);
-    EndPaint(h, &ps);
 }
 
 // ---- mouse ------------------------------------------------------------------------------------
@@ -579,20 +571,8 @@ void open_full(Dialog& d) {
     focus_on(d, Focus::Red);
 }
 
-LRESULT dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
-    Dialog* dp = dialog_of(h);
-    if (!dp) return DefWindowProc(h, msg, w, lp);
-    Dialog& d = *dp;
+LRESULT dialog_message(HWND h, Dialog& d, UINT msg, WPARAM w, LPARAM lp) {
     switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        paint(h, d);
-        return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        invalidate(d);
-        return 0;
     case WM_KEYDOWN:
         dialog_key(d, int(w));
         return 0;
@@ -638,6 +618,11 @@ LRESULT dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
     }
 }
 
+LRESULT dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    static constexpr detail::DialogWindow<Dialog> window{paint, true, dialog_message};
+    return window(h, msg, w, l);
+}
+
 bool create(Dialog& d) {
     detail::register_dialog_class(color_dialog_class, dialog_proc);
     d.font = detail::make_dialog_font();
@@ -647,7 +632,7 @@ bool create(Dialog& d) {
     d.hwnd = CreateWindowEx(0, color_dialog_class, "Cor", dialog_style, place.left, place.top, place.right - place.left,
                             place.bottom - place.top, detail::dialog_parent(d.req.owner), HMENU(), HINSTANCE(), nullptr);
     if (!d.hwnd) return false;
-    SetWindowLong(d.hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&d));
+    detail::attach_window_state(d.hwnd, &d);
     Dialog* dp = &d;
     for (int i = 0; i < 3; ++i) {
         RECT r = d.l.boxes[i];
@@ -694,7 +679,7 @@ void destroy(Dialog& d) {
         if (b && d.box_proc) SetWindowLong(b, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(d.box_proc));
     if (d.box_sub) FreeWindowProc(d.box_sub);
     if (d.hwnd && IsWindow(d.hwnd)) {
-        SetWindowLong(d.hwnd, GWL_USERDATA, 0);
+        detail::attach_window_state(d.hwnd, nullptr);
         DestroyWindow(d.hwnd);
     }
     if (d.font) DeleteObject(d.font);

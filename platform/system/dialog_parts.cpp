@@ -61,6 +61,20 @@ void register_dialog_class(const char* name, WNDPROC proc, UINT style) {
     RegisterClass(&wc);
 }
 
+DialogPaint::DialogPaint(HWND h, HFONT font, int background, int text) : h_(h) {
+    dc = BeginPaint(h, &ps_);
+    GetClientRect(h, &client);
+    FillRect(dc, &client, GetSysColorBrush(background));
+    old_font_ = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    if (text >= 0) SetTextColor(dc, GetSysColor(text));
+}
+
+DialogPaint::~DialogPaint() {
+    SelectObject(dc, old_font_);
+    EndPaint(h_, &ps_);
+}
+
 bool scroll_rows(HWND list, UINT msg, WPARAM w, int count, int rows, int& top) {
     if (msg == WM_MOUSEWHEEL) {
         top -= GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3;

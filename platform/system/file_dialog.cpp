@@ -121,7 +121,7 @@ std::string normal(const std::string& p) {
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
 }
-Dialog* dialog_of(HWND h) { return reinterpret_cast<Dialog*>(GetWindowLong(h, GWL_USERDATA)); }
+Dialog* dialog_of(HWND h) { return detail::window_state<Dialog>(h); }
 
 // A letter typed with Alt (and without Ctrl, so not AltGr) names a button; the sdl display
 // still hands it over as text, which no box or list of ours takes.
@@ -611,7 +611,7 @@ void close_drop(Dialog& d) {
     const HWND drop = d.drop;
     d.drop = HWND();
     if (GetCapture() == drop) ReleaseCapture();
-    SetWindowLong(drop, GWL_USERDATA, 0);
+    detail::attach_window_state(drop, nullptr);
     DestroyWindow(drop);
     InvalidateRect(d.hwnd, &d.l.filter_box, FALSE);
 }
@@ -634,7 +634,7 @@ void open_drop(Dialog& d) {
     d.drop = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, drop_class, "", WS_POPUP | WS_BORDER, p.x, p.y, w, h, d.hwnd,
                             HMENU(), HINSTANCE(), nullptr);
     if (!d.drop) return;
-    SetWindowLong(d.drop, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&d));
+    detail::attach_window_state(d.drop, &d);
     ShowWindow(d.drop, SW_SHOWNOACTIVATE);
     SetCapture(d.drop);
 }
@@ -648,34 +648,22 @@ int drop_row_at(const Dialog& d, LPARAM l) {
     return i < int(d.req.filters.size()) ? i : -1;
 }
 
-LRESULT drop_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    Dialog* dp = dialog_of(h);
-    if (!dp) return DefWindowProc(h, msg, w, l);
-    Dialog& d = *dp;
-    switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        RECT rc;
-        GetClientRect(h, &rc);
-        FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
-        HGDIOBJ old = SelectObject(dc, d.font);
-        SetBkMode(dc, TRANSPARENT);
-        for (int i = 0; i < int(d.req.filters.size()); ++i) {
-            RECT r{0, i * d.row_h, rc.right, (i + 1) * d.row_h};
-            const bool hot = i == d.drop_hot;
-            if (hot) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
-            SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-            r.left += 4;
-            DrawText(dc, d.req.filters[std::size_t(i)].description, -1, &r,
-                     DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-        }
-        SelectObject(dc, old);
-        EndPaint(h, &ps);
-        return 0;
+void paint_drop(HWND h, Dialog& d) {
+    const detail::DialogPaint painting(h, d.font, COLOR_WINDOW, -1);
+    const HDC dc = painting.dc;
+    for (int i = 0; i < int(d.req.filters.size()); ++i) {
+        RECT r{0, i * d.row_h, painting.client.right, (i + 1) * d.row_h};
+        const bool hot = i == d.drop_hot;
+        if (hot) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        r.left += 4;
+        DrawText(dc, d.req.filters[std::size_t(i)].description, -1, &r,
+                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
+}
+
+LRESULT drop_message(HWND h, Dialog& d, UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
     case WM_MOUSEMOVE:
         if (const int i = drop_row_at(d, l); i >= 0 && i != d.drop_hot) {
             d.drop_hot = i;
@@ -695,6 +683,11 @@ LRESULT drop_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     default:
         return DefWindowProc(h, msg, w, l);
     }
+}
+
+LRESULT drop_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    static constexpr detail::DialogWindow<Dialog> window{paint_drop, false, drop_message};
+    return window(h, msg, w, l);
 }
 
 // ---- keys -----------------------------------------------------------------------------------
@@ -813,13 +806,9 @@ void draw_glyph(HDC dc, int x, int y, bool folder) {
 }
 
 void paint_list(HWND h, Dialog& d) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    RECT rc;
-    GetClientRect(h, &rc);
-    FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
-    HGDIOBJ old = SelectObject(dc, d.font);
-    SetBkMode(dc, TRANSPARENT);
+    const detail::DialogPaint painting(h, d.font, COLOR_WINDOW, -1);
+    const HDC dc = painting.dc;
+    const RECT& rc = painting.client;
     const bool focused = GetFocus() == h;
     const int rows = int(rc.bottom) / d.row_h + 1;
     for (int r = 0; r < rows; ++r) {
@@ -840,8 +829,6 @@ void paint_list(HWND h, Dialog& d) {
         RECT text{24, 0, rc.right, d.row_h};
         DrawText(dc, "(pasta vazia)", -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
-    SelectObject(dc, old);
-    EndPaint(h, &ps);
 }
 
 const char* caption_of(const Dialog& d, int id) {
@@ -877,14 +864,8 @@ void mnemonic_label(HDC dc, const RECT& r, const std::string& text) {
 }
 
 void paint_dialog(HWND h, Dialog& d) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    RECT rc;
-    GetClientRect(h, &rc);
-    FillRect(dc, &rc, GetSysColorBrush(COLOR_3DFACE));
-    HGDIOBJ old = SelectObject(dc, d.font);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    const detail::DialogPaint painting(h, d.font, COLOR_3DFACE, COLOR_BTNTEXT);
+    const HDC dc = painting.dc;
     const Layout& l = d.l;
     if (d.is_folder_picker()) {
         if (!d.req.title.empty()) label(dc, l.instruction, d.req.title, DT_END_ELLIPSIS);
@@ -933,8 +914,6 @@ void paint_dialog(HWND h, Dialog& d) {
         SetTextColor(dc, message_color);
         label(dc, l.message, d.message, DT_END_ELLIPSIS);
     }
-    SelectObject(dc, old);
-    EndPaint(h, &ps);
 }
 
 // ---- window procedures ----------------------------------------------------------------------
@@ -976,16 +955,8 @@ void press(Dialog& d, int id) {
     }
 }
 
-LRESULT dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    Dialog* dp = dialog_of(h);
-    if (!dp) return DefWindowProc(h, msg, w, l);
-    Dialog& d = *dp;
+LRESULT dialog_message(HWND h, Dialog& d, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        paint_dialog(h, d);
-        return 0;
     case WM_KEYDOWN:
         dialog_key(d, int(w), h);
         return 0;
@@ -1072,6 +1043,11 @@ LRESULT dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
+LRESULT dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    static constexpr detail::DialogWindow<Dialog> window{paint_dialog, false, dialog_message};
+    return window(h, msg, w, l);
+}
+
 int row_at(const Dialog& d, LPARAM l) {
     const int y = GET_Y_LPARAM(l);
     if (y < 0) return -1;
@@ -1079,20 +1055,8 @@ int row_at(const Dialog& d, LPARAM l) {
     return i < int(d.items.size()) ? i : -1;
 }
 
-LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    Dialog* dp = dialog_of(h);
-    if (!dp) return DefWindowProc(h, msg, w, l);
-    Dialog& d = *dp;
+LRESULT list_message(HWND h, Dialog& d, UINT msg, WPARAM w, LPARAM l) {
     switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        paint_list(h, d);
-        return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        InvalidateRect(h, nullptr, FALSE);
-        return 0;
     case WM_KEYDOWN:
         if (!dialog_key(d, int(w), h)) return 0;
         return 0;
@@ -1140,6 +1104,11 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 }
 
+LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    static constexpr detail::DialogWindow<Dialog> window{paint_list, true, list_message};
+    return window(h, msg, w, l);
+}
+
 void register_classes() {
     detail::register_dialog_class(file_dialog_class, dialog_proc);
     detail::register_dialog_class(list_class, list_proc, CS_DBLCLKS);
@@ -1164,11 +1133,11 @@ bool create(Dialog& d) {
                             place.right - place.left, place.bottom - place.top, detail::dialog_parent(d.req.owner),
                             HMENU(), HINSTANCE(), nullptr);
     if (!d.hwnd) return false;
-    SetWindowLong(d.hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&d));
+    detail::attach_window_state(d.hwnd, &d);
     const RECT lr = inset(d.l.list, edge);
     d.list = CreateWindowEx(0, list_class, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, lr.left, lr.top,
                             lr.right - lr.left, lr.bottom - lr.top, d.hwnd, HMENU(), HINSTANCE(), nullptr);
-    SetWindowLong(d.list, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&d));
+    detail::attach_window_state(d.list, &d);
     if (!d.is_folder_picker()) {
         const RECT er = inset(d.l.name_box, edge + 1);
         d.edit = CreateWindowEx(0, WC_EDIT, d.req.file_name.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
@@ -1202,8 +1171,8 @@ void destroy(Dialog& d) {
     if (d.rename && d.rename_proc) SetWindowLong(d.rename, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(d.rename_proc));
     if (d.rename_sub) FreeWindowProc(d.rename_sub);
     if (d.hwnd && IsWindow(d.hwnd)) {
-        if (d.list) SetWindowLong(d.list, GWL_USERDATA, 0);
-        SetWindowLong(d.hwnd, GWL_USERDATA, 0);
+        if (d.list) detail::attach_window_state(d.list, nullptr);
+        detail::attach_window_state(d.hwnd, nullptr);
         DestroyWindow(d.hwnd);
     }
     if (d.font) DeleteObject(d.font);

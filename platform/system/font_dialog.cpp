@@ -207,8 +207,7 @@ struct Dialog {
     FontDialogAnswer answer;
 };
 
-Dialog* dialog_of(HWND h) { return reinterpret_cast<Dialog*>(GetWindowLong(h, GWL_USERDATA)); }
-List* list_of(HWND h) { return reinterpret_cast<List*>(GetWindowLong(h, GWL_USERDATA)); }
+Dialog* dialog_of(HWND h) { return detail::window_state<Dialog>(h); }
 
 void invalidate(Dialog& d) { InvalidateRect(d.hwnd, nullptr, FALSE); }
 
@@ -478,14 +477,8 @@ void draw_button(HDC dc, const Dialog& d, Focus id, const RECT& rect, const char
 }
 
 void paint(HWND h, Dialog& d) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    RECT rc;
-    GetClientRect(h, &rc);
-    FillRect(dc, &rc, GetSysColorBrush(COLOR_3DFACE));
-    HGDIOBJ old = SelectObject(dc, d.font);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    const detail::DialogPaint painting(h, d.font, COLOR_3DFACE, COLOR_BTNTEXT);
+    const HDC dc = painting.dc;
     label(dc, d.l.labels[0], "&Fonte:");
     label(dc, d.l.labels[1], "&Estilo:");
     label(dc, d.l.labels[2], "&Tamanho:");
@@ -537,19 +530,13 @@ void paint(HWND h, Dialog& d) {
     }
     draw_button(dc, d, Focus::Ok, d.l.ok, "OK");
     draw_button(dc, d, Focus::Cancel, d.l.cancel, "Cancelar");
-    SelectObject(dc, old);
-    EndPaint(h, &ps);
 }
 
 void paint_list(HWND h, List& l) {
     Dialog& d = *l.d;
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    RECT rc;
-    GetClientRect(h, &rc);
-    FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
-    HGDIOBJ old = SelectObject(dc, d.font);
-    SetBkMode(dc, TRANSPARENT);
+    const detail::DialogPaint painting(h, d.font, COLOR_WINDOW, -1);
+    const HDC dc = painting.dc;
+    const RECT& rc = painting.client;
     const bool focused = GetFocus() == h;
     for (int r = 0; r <= int(rc.bottom) / d.row_h; ++r) {
         const int i = l.top + r;
@@ -562,8 +549,6 @@ void paint_list(HWND h, List& l) {
         DrawText(dc, l.items[std::size_t(i)], -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         if (sel && focused) detail::draw_focus_rect(dc, row);
     }
-    SelectObject(dc, old);
-    EndPaint(h, &ps);
 }
 
 // ---- window procedures ------------------------------------------------------------------------------
@@ -594,20 +579,8 @@ void mouse_down(Dialog& d, POINT p) {
     }
 }
 
-LRESULT dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
-    Dialog* dp = dialog_of(h);
-    if (!dp) return DefWindowProc(h, msg, w, lp);
-    Dialog& d = *dp;
+LRESULT dialog_message(HWND h, Dialog& d, UINT msg, WPARAM w, LPARAM lp) {
     switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        paint(h, d);
-        return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        invalidate(d);
-        return 0;
     case WM_KEYDOWN:
         dialog_key(d, int(w), d.focus);
         return 0;
@@ -661,17 +634,14 @@ LRESULT dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
     }
 }
 
-LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
-    List* lp_ = list_of(h);
-    if (!lp_) return DefWindowProc(h, msg, w, lp);
-    List& l = *lp_;
+LRESULT dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    static constexpr detail::DialogWindow<Dialog> window{paint, true, dialog_message};
+    return window(h, msg, w, l);
+}
+
+LRESULT list_message(HWND h, List& l, UINT msg, WPARAM w, LPARAM lp) {
     Dialog& d = *l.d;
     switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        paint_list(h, l);
-        return 0;
     case WM_SETFOCUS:
         if (l.id == style_list) d.focus = Focus::Style;
         invalidate(d);
@@ -713,6 +683,11 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM lp) {
     }
 }
 
+LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    static constexpr detail::DialogWindow<List> window{paint_list, false, list_message};
+    return window(h, msg, w, l);
+}
+
 bool create(Dialog& d) {
     detail::register_dialog_class(font_dialog_class, dialog_proc);
     detail::register_dialog_class(list_class, list_proc, CS_DBLCLKS);
@@ -729,7 +704,7 @@ bool create(Dialog& d) {
     d.hwnd = CreateWindowEx(0, font_dialog_class, "Fonte", dialog_style, place.left, place.top, place.right - place.left,
                             place.bottom - place.top, detail::dialog_parent(d.req.owner), HMENU(), HINSTANCE(), nullptr);
     if (!d.hwnd) return false;
-    SetWindowLong(d.hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&d));
+    detail::attach_window_state(d.hwnd, &d);
     for (int i = 0; i < 3; ++i) {
         List& l = d.lists[i];
         l.d = &d;
@@ -738,7 +713,7 @@ bool create(Dialog& d) {
         InflateRect(&r, -2, -2);
         l.hwnd = CreateWindowEx(0, list_class, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, r.left, r.top, r.right - r.left,
                                 r.bottom - r.top, d.hwnd, HMENU(), HINSTANCE(), nullptr);
-        SetWindowLong(l.hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&l));
+        detail::attach_window_state(l.hwnd, &l);
     }
     Dialog* dp = &d;
     auto make_box = [&](const RECT& at, UINT_PTR id) {
@@ -789,8 +764,8 @@ void destroy(Dialog& d) {
     if (d.box_sub) FreeWindowProc(d.box_sub);
     if (d.hwnd && IsWindow(d.hwnd)) {
         for (List& l : d.lists)
-            if (l.hwnd) SetWindowLong(l.hwnd, GWL_USERDATA, 0);
-        SetWindowLong(d.hwnd, GWL_USERDATA, 0);
+            if (l.hwnd) detail::attach_window_state(l.hwnd, nullptr);
+        detail::attach_window_state(d.hwnd, nullptr);
         DestroyWindow(d.hwnd);
     }
     if (d.font) DeleteObject(d.font);
