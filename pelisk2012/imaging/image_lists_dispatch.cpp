@@ -57,6 +57,7 @@ const com::DispatchTable* cListImage::dispatch_table() const {
               }));
         t.get("Width", 4, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Width()); }));
         t.get("Height", 5, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Height()); }));
+        t.method("xcom_IEnum", -4, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.xcom_IEnum()); }));
         return t;
     }();
     return &table;
@@ -80,6 +81,7 @@ const com::DispatchTable* cImageList::dispatch_table() const {
         t.get("Width", 4, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Width()); }));
         t.get("Height", 5, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Height()); }));
         t.get("MaxImages", 6, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.MaxImages()); }));
+        t.method("xcom_IEnum", -4, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.xcom_IEnum()); }));
         return t;
     }();
     return &table;
@@ -159,6 +161,28 @@ const com::DispatchTable* cListImages::dispatch_table() const {
                                                        str(a, 2), str(a, 3), com::opt_arg(a, 4, true).to_bool());
                      return item ? Variant(item) : Variant::nothing();
                  }));
+        t.method("AddImage_fromClipBoard", 0x60030027, DispatchTable::bind<T>([](T& s, Args& a) {
+                     auto item = s.AddImage_fromClipBoard(index_arg(a, 0), str(a, 1), str(a, 2),
+                                                          com::opt_arg(a, 3, true).to_bool());
+                     return item ? Variant(item) : Variant::nothing();
+                 }));
+        t.method("AddImage_fromResource", 0x60030029, DispatchTable::bind<T>([](T& s, Args& a) {
+                     const Variant host = com::opt_arg(a, 2, Variant::nothing());
+                     auto item = s.AddImage_fromResource(com::arg(a, 0), com::arg(a, 1),
+                                                         host.is_object() ? host.to_object() : vb::Ref<vb::ObjectBase>(),
+                                                         index_arg(a, 3), str(a, 4), str(a, 5), i32(a, 6), i32(a, 7),
+                                                         i32(a, 8, 32), com::opt_arg(a, 9, true).to_bool());
+                     return item ? Variant(item) : Variant::nothing();
+                 }));
+        t.method("AddImage_fromStdPicture", 0x6003002A, DispatchTable::bind<T>([](T& s, Args& a) {
+                     const Variant picture = com::opt_arg(a, 0, Variant::nothing());
+                     const auto* p = picture.is_object() ? dynamic_cast<const com::Picture*>(picture.to_object().get())
+                                                         : nullptr;
+                     auto item = s.AddImage_fromStdPicture(p, index_arg(a, 1), str(a, 2), str(a, 3),
+                                                           com::opt_arg(a, 4, true).to_bool());
+                     return item ? Variant(item) : Variant::nothing();
+                 }));
+        t.method("xcom_IEnum", -4, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.xcom_IEnum()); }));
         return t;
     }();
     return &table;
@@ -211,6 +235,13 @@ const com::DispatchTable* cImageLists::dispatch_table() const {
                      const bool ok = s.ExportImageList(com::arg(a, 0), out);
                      if (a.size() > 1) a[1] = Variant(std::move(out));
                      return Variant(ok);
+                 }));
+        t.method("xcom_IEnum", -4, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.xcom_IEnum()); }));
+        // Late-bound callers get the count; the sizes array has no late-bound form here.
+        t.method("ImageSizesFromStream", 12, DispatchTable::bind<T>([](T& s, Args& a) {
+                     vb::ByteArray bytes = com::arg(a, 0).to_bytes();
+                     std::vector<std::int32_t> sizes;
+                     return Variant(s.ImageSizesFromStream(bytes, sizes));
                  }));
         return t;
     }();

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "pelisk2012/imaging/image_lists.h"
 #include "pelisk2012/imaging/image_lists_test_util.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
+#include "platform/user/clipboard.h"
 
 namespace pelisk {
 namespace {
@@ -525,6 +528,69 @@ TEST(ImageListsLateBound, ControlsReachListsAndImagesByName) {
                     .to_bool());
     EXPECT_EQ(canvas.at(0, 0), (std::array<int, 3>{4, 5, 6}));
     EXPECT_TRUE(com::call(*lists, "Item", {vb::Variant(7)}).is_nothing());
+    lists->Clear();
+}
+
+TEST(ImageListsLateBound, EveryAddMemberAndTheEnumeratorsAnswerByDispatchId) {
+    auto lists = vb::make_ref<cImageLists>();
+    auto images = lists->Add(4, 4, "tools")->Images();
+    com::Object& store = *images;
+    auto by_id = [&](com::DispId id, com::Args args) { return com::invoke(store, id, com::call_or_get, args); };
+
+    const std::uint32_t px[16] = {0x102030, 0x102030, 0x102030, 0x102030, 0x102030, 0x102030, 0x102030, 0x102030,
+                                  0x102030, 0x102030, 0x102030, 0x102030, 0x102030, 0x102030, 0x102030, 0x102030};
+    auto picture = com::Picture::from_pixels(4, 4, px);
+    EXPECT_FALSE(by_id(0x6003002A, {vb::Variant(picture), vb::Variant::missing(), vb::Variant("pic")}).is_nothing());
+    EXPECT_TRUE(by_id(0x6003002A, {vb::Variant::nothing()}).is_nothing());  // no picture, nothing added
+
+    // The hand cursor of the library's resources; nothing without a host object.
+    EXPECT_TRUE(by_id(0x60030029, {vb::Variant(101), vb::Variant(2), vb::Variant::nothing()}).is_nothing());
+    EXPECT_FALSE(by_id(0x60030029, {vb::Variant(101), vb::Variant(2), vb::Variant(images), vb::Variant(1),
+                                    vb::Variant("hand")})
+                     .is_nothing());
+
+    ASSERT_TRUE(win::OpenClipboard(win::HWND{}));
+    win::EmptyClipboard();
+    win::CloseClipboard();
+    EXPECT_TRUE(by_id(0x60030027, {}).is_nothing());  // an empty clipboard adds nothing
+    ASSERT_TRUE(win::OpenClipboard(win::HWND{}));
+    win::EmptyClipboard();
+    {
+        // A 1 x 1 24-bpp packed DIB.
+        win::BITMAPINFOHEADER head;
+        head.biWidth = 1;
+        head.biHeight = 1;
+        head.biBitCount = 24;
+        const std::uint8_t pixel[4] = {0x30, 0x20, 0x10, 0};
+        win::HGLOBAL block = win::GlobalAlloc(win::GHND, sizeof(head) + sizeof(pixel));
+        auto* bytes = static_cast<std::uint8_t*>(win::GlobalLock(block));
+        std::memcpy(bytes, &head, sizeof(head));
+        std::memcpy(bytes + sizeof(head), pixel, sizeof(pixel));
+        win::GlobalUnlock(block);
+        ASSERT_TRUE(win::SetClipboardData(win::CF_DIB, win::HANDLE{block.id}));
+    }
+    win::CloseClipboard();
+    EXPECT_FALSE(by_id(0x60030027, {vb::Variant::missing(), vb::Variant("pasted")}).is_nothing());
+
+    EXPECT_EQ(images->Count(), 3);
+    EXPECT_EQ(images->IsKeyAssigned("hand"), 1);  // Index 1 put it in front
+    EXPECT_EQ(images->IsKeyAssigned("pic"), 2);
+    EXPECT_EQ(images->IsKeyAssigned("pasted"), 3);
+
+    // For Each through the hidden enumerator member of both collections; the proxies have none.
+    auto walk = [](const vb::Variant& e) {
+        auto* en = dynamic_cast<EnumVariant*>(e.to_object().get());
+        std::vector<std::string> keys;
+        vb::Variant item;
+        while (en && en->Next(1, &item, nullptr) == kS_OK) keys.push_back(com::call(com::object_of(item), "Key").to_string());
+        return keys;
+    };
+    com::Args none;
+    EXPECT_EQ(walk(com::invoke(store, -4, com::call_or_get, none)), (std::vector<std::string>{"hand", "pic", "pasted"}));
+    lists->Add(4, 4, "more");
+    EXPECT_EQ(walk(com::invoke(*lists, -4, com::call_or_get, none)), (std::vector<std::string>{"tools", "more"}));
+    EXPECT_TRUE(com::invoke(*lists->Item(1), -4, com::call_or_get, none).is_nothing());
+    EXPECT_TRUE(com::invoke(*images->Item(1), -4, com::call_or_get, none).is_nothing());
     lists->Clear();
 }
 
