@@ -71,7 +71,11 @@ void cCrossComm::RemoveRef(CrossKey key) {
 
 namespace {
 
-// One open session per top-level window, with the procedure we hooked in front of its own.
+// The hidden child of a top-level window that keeps that window's session, and the window
+// procedure we put in front of its own.
+constexpr const char* keeper_class = "Static";
+constexpr const char* keeper_title = "GDI+Safe Patch";
+
 struct WindowSession {
     gdiplus::ULONG_PTR token = 0;
     win::WNDPROC previous = nullptr;
@@ -81,14 +85,15 @@ struct WindowSession {
     win::UINT_PTR timer = 0;
 };
 
+// Open sessions by the id of their keeper window.
 std::map<std::uint32_t, WindowSession>& window_sessions() {
     static std::map<std::uint32_t, WindowSession> sessions;
     return sessions;
 }
 
-void end_session(std::uint32_t top) {
+void end_session(std::uint32_t keeper) {
     auto& sessions = window_sessions();
-    const auto it = sessions.find(top);
+    const auto it = sessions.find(keeper);
     if (it == sessions.end()) return;
     WindowSession session = it->second;
     sessions.erase(it);
@@ -97,24 +102,27 @@ void end_session(std::uint32_t top) {
     if (session.ours) win::FreeWindowProc(session.ours);
 }
 
-win::LRESULT session_procedure(std::uint32_t top, win::HWND hwnd, win::UINT msg, win::WPARAM wParam,
-                               win::LPARAM lParam) {
+win::LRESULT keeper_procedure(std::uint32_t keeper, win::HWND hwnd, win::UINT msg, win::WPARAM wParam,
+                              win::LPARAM lParam) {
     auto& sessions = window_sessions();
-    auto it = sessions.find(top);
+    auto it = sessions.find(keeper);
     if (it == sessions.end()) return win::DefWindowProc(hwnd, msg, wParam, lParam);
     ++it->second.nesting;
     const win::WNDPROC previous = it->second.previous;
     const win::LRESULT result = win::CallWindowProc(previous, hwnd, msg, wParam, lParam);
-    it = sessions.find(top);
+    it = sessions.find(keeper);
     if (it == sessions.end()) return result;
     WindowSession& session = it->second;
     --session.nesting;
     if (msg == win::WM_DESTROY) session.destroyed = true;
+    // The keeper goes with its top-level window; the session ends 50 ms later, once no
+    // message call of the keeper is still running.
     if (session.nesting == 0 && session.destroyed && session.timer == 0) {
         win::SetWindowLong(hwnd, win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(session.previous));
-        session.timer = win::SetTimer(win::HWND{}, 0, 50,
-                                      [top](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) { end_session(top); });
-        if (session.timer == 0) end_session(top);
+        session.timer = win::SetTimer(win::HWND{}, 0, 50, [keeper](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+            end_session(keeper);
+        });
+        if (session.timer == 0) end_session(keeper);
     }
     return result;
 }
@@ -125,6 +133,15 @@ int window_sessions_open() {
     return static_cast<int>(window_sessions().size());
 }
 
+win::HWND gdi_session_keeper(win::HWND hwnd) {
+    if (!hwnd) return {};
+    win::HWND top = hwnd;
+    for (win::HWND up = win::GetParent(top); up; up = win::GetParent(top)) top = up;
+    for (win::HWND owner = win::GetWindow(top, win::GW_OWNER); owner; owner = win::GetWindow(top, win::GW_OWNER))
+        top = owner;
+    return win::FindWindowEx(top, win::HWND{}, keeper_class, keeper_title);
+}
+
 void cCrossComm::ManageGDIToken(win::HWND hwnd) {
     if (!hwnd) return;
     win::HWND top = hwnd;
@@ -132,8 +149,7 @@ void cCrossComm::ManageGDIToken(win::HWND hwnd) {
     for (win::HWND owner = win::GetWindow(top, win::GW_OWNER); owner; owner = win::GetWindow(top, win::GW_OWNER))
         top = owner;
 
-    auto& sessions = window_sessions();
-    if (sessions.count(top.id)) {
+    if (win::FindWindowEx(top, win::HWND{}, keeper_class, keeper_title)) {
         token_ = -1;
         return;
     }
@@ -142,16 +158,20 @@ void cCrossComm::ManageGDIToken(win::HWND hwnd) {
     if (gdiplus::GdiplusStartup(&token, &input, nullptr) != gdiplus::Ok || token == 0) return;
     token_ = static_cast<std::intptr_t>(token);
 
-    const std::uint32_t id = top.id;
+    // Without a keeper the session stays open for the rest of the process.
+    const win::HWND keeper =
+        win::CreateWindowEx(0, keeper_class, keeper_title, win::WS_CHILD, 0, 0, 0, 0, top, {}, {}, nullptr);
+    if (!keeper) return;
+    const std::uint32_t id = keeper.id;
     WindowSession session;
     session.token = token;
     session.ours = win::MakeWindowProc([id](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) {
-        return session_procedure(id, h, m, w, l);
+        return keeper_procedure(id, h, m, w, l);
     });
+    auto& sessions = window_sessions();
     sessions[id] = session;
-    const auto previous = win::SetWindowLong(top, win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(session.ours));
+    const auto previous = win::SetWindowLong(keeper, win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(session.ours));
     if (previous == 0) {
-        // Not hooked: the session stays open for the rest of the process.
         win::FreeWindowProc(session.ours);
         sessions[id].ours = nullptr;
         return;

@@ -3,11 +3,11 @@
 // control to the next, keeps a register of the controls that use it, and finds or opens the
 // one GDI+ session of their top-level window.
 //
-// The session of a top-level window lives in a registry of ours, not in a hidden keeper
-// window: the first control opens it and hooks the top-level window's procedure; later
-// controls (of any form owned by that window) find it there and get the token -1. The
-// session ends 50 ms after the top-level window is destroyed, once every message call of
-// that window has returned.
+// The session of a top-level window is kept by a hidden child window of it (class "Static",
+// title "GDI+Safe Patch"): the first control opens the session and makes that keeper; later
+// controls (of any form owned by that window) find the keeper and get the token -1. The
+// session ends 50 ms after the keeper is destroyed with its window, once every message call
+// of the keeper has returned. The top-level window's own procedure is never touched.
 
 #include <cstdint>
 #include <vector>
@@ -65,5 +65,7 @@ private:
 
 // Top-level windows whose session is open (for tests and diagnostics).
 int window_sessions_open();
+// The keeper of the session of the window's top-level window, or 0 when none is open.
+win::HWND gdi_session_keeper(win::HWND hwnd);
 
 }  // namespace pelisk

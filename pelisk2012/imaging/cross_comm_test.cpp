@@ -68,10 +68,18 @@ TEST(CrossComm, OneSessionPerTopLevelWindowEndingAfterItsDestruction) {
     const win::HWND child = win::CreateWindowEx(0, "EngineSessionTest", "", win::WS_CHILD, 0, 0, 10, 10, owned, {},
                                                 {}, nullptr);
     const int sessions = gdiplus::open_session_count();
+    const auto main_procedure = win::GetWindowLong(main, win::GWL_WNDPROC);
 
     vb::Ref<cCrossComm> first = vb::make_ref<cCrossComm>();
     first->ManageGDIToken(main);
     EXPECT_GT(first->gdiToken(), 0);
+    // The session is kept by a hidden child of the main window; the main window's own
+    // procedure stays as it was, so whoever subclasses it later keeps its place.
+    const win::HWND keeper = win::FindWindowEx(main, win::HWND{}, "Static", "GDI+Safe Patch");
+    ASSERT_TRUE(keeper);
+    EXPECT_EQ(gdi_session_keeper(child), keeper);
+    EXPECT_FALSE(win::IsWindowVisible(keeper));
+    EXPECT_EQ(win::GetWindowLong(main, win::GWL_WNDPROC), main_procedure);
     vb::Ref<cCrossComm> second = vb::make_ref<cCrossComm>();
     second->ManageGDIToken(child);  // child of a form owned by the main window
     EXPECT_EQ(second->gdiToken(), -1);

@@ -199,16 +199,11 @@ vb::Variant cImageLists::ClassDataObject(ENUM_DATA_NAMES DataName, ListIdentity)
 void cImageLists::ManageGDIToken(win::HWND hWnd, win::HWND& markerWindow) {
     markerWindow = {};
     if (!hWnd) return;
-    win::HWND top = hWnd;
-    for (win::HWND up = win::GetParent(top); up; up = win::GetParent(top)) top = up;
-    for (win::HWND owner = win::GetWindow(top, win::GW_OWNER); owner; owner = win::GetWindow(top, win::GW_OWNER)) {
-        top = owner;
-    }
     // The image controls open and share the window's session the same way.
     auto shared = vb::make_ref<cCrossComm>();
     shared->ManageGDIToken(hWnd);
     token_ = shared->gdiToken();
-    if (token_ != 0) markerWindow = top;
+    if (token_ != 0) markerWindow = gdi_session_keeper(hWnd);
 }
 
 }  // namespace pelisk

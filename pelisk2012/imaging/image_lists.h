@@ -319,9 +319,8 @@ public:
                                       std::vector<std::int32_t>& arraySizes);
 
     // Friend, for the image-list holder control: finds or opens the one GDI+ session of the
-    // window's top-level window, whose token the lists then hand their strips. The session
-    // is kept in the engine's register of top-level windows rather than in a hidden marker
-    // window, so markerWindow receives the top-level window that holds it (0 without one).
+    // window's top-level window, whose token the lists then hand their strips; markerWindow
+    // receives the hidden window that keeps the session (0 without one).
     void ManageGDIToken(win::HWND hWnd, win::HWND& markerWindow);
     std::intptr_t gdi_token() const noexcept { return token_; }
 

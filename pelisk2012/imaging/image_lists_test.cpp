@@ -170,7 +170,9 @@ TEST(ImageListsCollection, CollectionsOfOneWindowShareItsGdiPlusSession) {
     EXPECT_FALSE(marker);
     first->ManageGDIToken(child, marker);
     EXPECT_GT(first->gdi_token(), 0);
-    EXPECT_EQ(marker, main);
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker, win::FindWindowEx(main, win::HWND{}, "Static", "GDI+Safe Patch"));
+    EXPECT_EQ(win::GetParent(marker), main);
     second->ManageGDIToken(main, marker);
     EXPECT_EQ(second->gdi_token(), -1);
     // The lists hand the token to their strips.
