@@ -99,6 +99,92 @@ TEST(FileDialogXvfb, ShowsTheHeadlessFrameAndIsAnsweredByRealInput) {
     fs::remove_all(dir, ec);
 }
 
+// An open dialog driven as a person would: a quick double click opens a folder, the filter's
+// list opens with a click and a click on its second row widens the listing, the wheel and
+// Alt+Up move about, and a quick double click on a file gives that file.
+TEST(FileDialogXvfb, DoubleClicksTheFilterListAndKeysAsAPersonUsesThem) {
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    char templ[] = "/tmp/pelisk-dlgx-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(templ));
+    const fs::path dir = templ;
+    fs::create_directory(dir / "Backups");
+    for (const char* f : {"Backup (01.02.2024 10.00.00).ict", "leia.txt"}) std::ofstream(dir / "Backups" / f) << "x";
+    std::ofstream(dir / "fora.ict") << "x";
+    win::set_dialog_way_for_testing(win::DialogWay::Own);
+    t::reset_window_manager();
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    display::replace(std::move(sdl));
+
+    auto row_point = [](const win::FileDialogState& s, int i) {
+        return t::screen_point(s.list, 40, (i - s.top_item) * s.row_height + s.row_height / 2);
+    };
+    auto at = [](win::POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+    std::vector<std::string> seen_in_backups, seen_with_all_files;
+    std::string after_up;
+    bool typed = false;
+    auto drive = [&](win::HWND h) {
+        auto s = win::file_dialog_state(h);
+        ASSERT_TRUE(s);
+        ASSERT_FALSE(s->items.empty());
+        ASSERT_EQ(s->items[0], "Backups");
+        // Two clicks in quick succession on the folder open it.
+        xdotool("mousemove " + at(row_point(*s, 0)) + " click --repeat 2 --delay 80 1");
+        ASSERT_TRUE(t::pump_until([&] { return win::file_dialog_state(h)->folder == (dir / "Backups").string(); }, 3000));
+        seen_in_backups = win::file_dialog_state(h)->items;
+        // The filter's list: a click opens it, a click on its second row picks "Todos os arquivos".
+        s = win::file_dialog_state(h);
+        const win::POINT box = t::screen_point(h, (s->filter_box.left + s->filter_box.right) / 2,
+                                               (s->filter_box.top + s->filter_box.bottom) / 2);
+        xdotool("mousemove " + at(box) + " click 1");
+        ASSERT_TRUE(t::pump_until([&] { return win::file_dialog_state(h)->filter_list_open; }, 3000));
+        const auto second = win::file_dialog_filter_row(h, 1);
+        ASSERT_TRUE(second);
+        xdotool("mousemove " + at(win::POINT{(second->left + second->right) / 2, (second->top + second->bottom) / 2}) +
+                " click 1");
+        ASSERT_TRUE(t::pump_until([&] { return win::file_dialog_state(h)->filter_index == 2; }, 3000));
+        seen_with_all_files = win::file_dialog_state(h)->items;
+        // Alt+Up goes one folder up, and back down by the keyboard.
+        xdotool("key alt+Up");
+        t::pump_until([&] { return win::file_dialog_state(h)->folder == dir.string(); }, 3000);
+        after_up = win::file_dialog_state(h)->folder;
+        s = win::file_dialog_state(h);
+        xdotool("mousemove " + at(row_point(*s, 0)) + " click --repeat 2 --delay 80 1");
+        ASSERT_TRUE(t::pump_until([&] { return win::file_dialog_state(h)->folder == (dir / "Backups").string(); }, 3000));
+        // A quick double click on the backup gives it.
+        s = win::file_dialog_state(h);
+        int backup = -1;
+        for (int i = 0; i < int(s->items.size()); ++i)
+            if (s->items[std::size_t(i)].ends_with(".ict")) backup = i;
+        ASSERT_GE(backup, 0);
+        typed = xdotool("mousemove " + at(row_point(*s, backup)) + " click --repeat 2 --delay 80 1");
+    };
+    win::SetTimer(win::HWND(), 0, 300, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        win::KillTimer(win::HWND(), id);
+        const win::HWND h = win::FindWindow(win::file_dialog_class, nullptr);
+        ASSERT_TRUE(h);
+        drive(h);
+        if (!typed) win::PostMessage(h, win::WM_CLOSE, 0, 0);  // a step failed: end the dialog
+    });
+    win::OPENFILENAME o;
+    o.lpstrInitialDir = dir.string();
+    o.lpstrFilter = "Cópia de segurança|*.ict|Todos os arquivos|*.*";
+    o.lpstrTitle = "Restaurar";
+    o.Flags = win::OFN_FILEMUSTEXIST | win::OFN_PATHMUSTEXIST | win::OFN_HIDEREADONLY;
+    const win::BOOL ok = win::GetOpenFileName(&o);
+    EXPECT_EQ(seen_in_backups, (std::vector<std::string>{"Backup (01.02.2024 10.00.00).ict"}));
+    EXPECT_EQ(seen_with_all_files, (std::vector<std::string>{"Backup (01.02.2024 10.00.00).ict", "leia.txt"}));
+    EXPECT_EQ(after_up, dir.string());
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(o.lpstrFile, (dir / "Backups" / "Backup (01.02.2024 10.00.00).ict").string());
+    xdotool("mousemove 5 5");
+    win::set_dialog_way_for_testing(std::nullopt);
+    t::reset_window_manager();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 // The name the desktop portal is given for a dialog's owner is the owner's own X window.
 TEST(FileDialogXvfb, TheOwnerIsNamedToTheDesktopByItsXWindow) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
