@@ -127,6 +127,15 @@ win::LRESULT keeper_procedure(std::uint32_t keeper, win::HWND hwnd, win::UINT ms
     return result;
 }
 
+// Up through the parents, then along the owners.
+win::HWND top_level_of(win::HWND hwnd) {
+    win::HWND top = hwnd;
+    for (win::HWND up = win::GetParent(top); up; up = win::GetParent(top)) top = up;
+    for (win::HWND owner = win::GetWindow(top, win::GW_OWNER); owner; owner = win::GetWindow(top, win::GW_OWNER))
+        top = owner;
+    return top;
+}
+
 }  // namespace
 
 int window_sessions_open() {
@@ -135,19 +144,12 @@ int window_sessions_open() {
 
 win::HWND gdi_session_keeper(win::HWND hwnd) {
     if (!hwnd) return {};
-    win::HWND top = hwnd;
-    for (win::HWND up = win::GetParent(top); up; up = win::GetParent(top)) top = up;
-    for (win::HWND owner = win::GetWindow(top, win::GW_OWNER); owner; owner = win::GetWindow(top, win::GW_OWNER))
-        top = owner;
-    return win::FindWindowEx(top, win::HWND{}, keeper_class, keeper_title);
+    return win::FindWindowEx(top_level_of(hwnd), win::HWND{}, keeper_class, keeper_title);
 }
 
 void cCrossComm::ManageGDIToken(win::HWND hwnd) {
     if (!hwnd) return;
-    win::HWND top = hwnd;
-    for (win::HWND up = win::GetParent(top); up; up = win::GetParent(top)) top = up;
-    for (win::HWND owner = win::GetWindow(top, win::GW_OWNER); owner; owner = win::GetWindow(top, win::GW_OWNER))
-        top = owner;
+    const win::HWND top = top_level_of(hwnd);
 
     if (win::FindWindowEx(top, win::HWND{}, keeper_class, keeper_title)) {
         token_ = -1;
