@@ -110,6 +110,25 @@ TEST_F(ComboHover, TheWheelScrollsOnlyAfterAnOverflowingOpeningAndOnlyByWholeNot
     EXPECT_EQ(c.list()->TopIndex(), top) << "a key held";
 }
 
+TEST_F(ComboHover, TheWheelStepsFromTheRowsTheListShows) {
+    // The list shows other rows than TopIndex last asked for once it scrolled by other means
+    // (the current item brought into sight on opening, the bar, the keys); a notch moves one
+    // row from what the user sees, never back to the rows of that old request.
+    USComboBox& c = combo();
+    fill(c, 20);
+    c.ListIndex(15);
+    click_body(c);  // opens with item 15 in sight: the list scrolled to its bottom rows
+    ASSERT_TRUE(c.list()->Visible());
+    ASSERT_TRUE(c.list_overflows());
+    const int shown = c.list()->first_visible();
+    ASSERT_GT(shown, 1);
+    wheel_on(c.hWnd(), -120);
+    EXPECT_EQ(c.list()->first_visible(), shown + 1);
+    wheel_on(c.hWnd(), 120);
+    wheel_on(c.hWnd(), 120);
+    EXPECT_EQ(c.list()->first_visible(), shown - 1);
+}
+
 TEST_F(ComboHover, ADisabledControlDoesNothing) {
     USComboBox& c = combo();
     fill(c, 20);

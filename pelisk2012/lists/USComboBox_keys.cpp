@@ -222,7 +222,10 @@ void USComboBox::zWndProc(bool, bool&, win::LRESULT&, win::HWND lng_hWnd, win::U
         case win::WM_MOUSEWHEEL:
             if (ListOverflows) {
                 const auto w = static_cast<std::uint32_t>(wParam);
-                const std::int32_t top = list_get(id::TopIndex).to_int32();
+                // From the rows the list shows: its TopIndex keeps the last request, which the
+                // list has left behind once it scrolled by other means (the current item put in
+                // sight on opening, its bar, its keys), and a step from there jumped back.
+                const std::int32_t top = picList ? picList->first_visible() : list_get(id::TopIndex).to_int32();
                 if (w == wheel_away) list_let(id::TopIndex, {vb::Variant(top - 1)});
                 else if (w == wheel_toward) list_let(id::TopIndex, {vb::Variant(top + 1)});
             }
