@@ -134,6 +134,17 @@ TEST_F(Registros, EveryLabelShowsItsWholeCaptionOnOneLine) {
     });
 }
 
+TEST_F(Registros, ThePhoneNotesOfAccountsAndContactsExplainTheirPhone) {
+    const char* exemplos[] = {"Telefone residêncial", "Telefone comercial", "Telefone celular", "Telefone NEXTEL"};
+    for (vb::Form* f : std::initializer_list<vb::Form*>{&contas(), &contatos()}) {
+        SCOPED_TRACE(f->Name());
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_EQ(caixa(*f, ("txtObsTelefone" + std::to_string(n)).c_str()).ToolTipDescription(),
+                      std::string("Descreva o telefone informado. Exemplo: ") + exemplos[n - 1]);
+        f->Unload();
+    }
+}
+
 TEST_F(Registros, AccountEveryColumnFromItsControlAndBack) {
     tipos_e_contas();
     auto& f = contas();
