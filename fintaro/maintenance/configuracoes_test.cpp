@@ -229,3 +229,41 @@ TEST_F(Configuracoes, TheNetworkGuideLinkUnderlinesAsThePointerEntersAndAClickSa
               "Atenção: O tutorial de configuração de rede não foi localizado no diretório especificado.");
 }
 }  // namespace
+
+namespace {
+// Ticking "Desativar o serviço da base de dados" warns, clearing it says nothing.
+TEST_F(Configuracoes, TickingTheServiceOffWarnsClearingItIsSilent) {
+    servico(win::SERVICE_DEMAND_START);
+    auto& f = abrir();
+    auto& box = caixa(f, "txtDesativarServico");
+    box.Value(0);
+    f.txtDesativarServico_Click();
+    EXPECT_TRUE(mensagens_.empty());
+    box.Value(1);
+    f.txtDesativarServico_Click();
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].buttons, 48);
+    EXPECT_EQ(mensagens_[0].prompt.rfind("Atenção: Marque esta opção apenas se você estiver utilizando este aplicativo em "
+                                         "rede",
+                                         0),
+              0u)
+        << mensagens_[0].prompt;
+    EXPECT_NE(mensagens_[0].prompt.find("este software não irá funcionar."), std::string::npos);
+}
+
+// Opened by the start-up after a failed connection, a save starts it again at the splash: the
+// main window is neither refreshed nor restarted.
+TEST_F(Configuracoes, OpenedByTheStartUpASaveShowsTheSplashAgain) {
+    fintaro::manutencao().VerificarAtualizacao = [](const std::string&) { return false; };
+    fintaro::FConfiguracoes::Exibir();
+    auto* f = fintaro::FConfiguracoes::Instancia();
+    ASSERT_TRUE(f);
+    servidor(*f).Text("localhost");  // another address: still no restart from here
+    f->USBtn_Click(0);
+    EXPECT_FALSE(fintaro::FConfiguracoes::Instancia());
+    EXPECT_TRUE(fintaro::FSplash::Instancia());
+    EXPECT_EQ(refrescos_, 0);
+    EXPECT_FALSE(fintaro::Reiniciando);
+    EXPECT_EQ(ini("Configurações do servidor", "Servidor"), "localhost");
+}
+}  // namespace
