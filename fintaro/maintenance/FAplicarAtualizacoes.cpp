@@ -50,6 +50,11 @@ void FAplicarAtualizacoes::Mostrar() {
 
 void FAplicarAtualizacoes::Form_Load() { ultimo_log().clear(); }
 
+void FAplicarAtualizacoes::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    (void)UnloadMode;
+    if (executando_) Cancel = 1;
+}
+
 void FAplicarAtualizacoes::Form_Unload(int& Cancel) {
     (void)Cancel;
     conexoes_.clear();
@@ -88,6 +93,7 @@ void FAplicarAtualizacoes::Form_Activate() {
     if (iniciado_) return;
     iniciado_ = true;
     com::Ref<FAplicarAtualizacoes> manter(this);
+    executando_ = true;
     try {
         executar();
     } catch (const vb::Error& e) {
@@ -97,6 +103,7 @@ void FAplicarAtualizacoes::Form_Activate() {
         } catch (const vb::Error&) {
         }
     }
+    executando_ = false;
     mySql_ = nullptr;
     Unload();
 }

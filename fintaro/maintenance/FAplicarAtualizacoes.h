@@ -28,6 +28,9 @@ public:
 
     void Form_Load() override;
     void Form_Activate() override;
+    // The run cannot be stopped: closing the window while it runs is refused, so no step is
+    // left half-done behind a window that is gone.
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
 
     // The texts lblLog showed, in order (tests).
@@ -43,6 +46,7 @@ private:
     void negrito(int indice, bool sim);
 
     bool iniciado_ = false;
+    bool executando_ = false;
     com::Ref<pelisk::QJ_MYSQL> mySql_;
     std::vector<com::ScopedConnection> conexoes_;
     std::vector<std::string> log_;

@@ -16,6 +16,7 @@
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/formularios.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/mensagens.h"
@@ -507,6 +508,28 @@ TEST_F(Atualizacao, OnlyTheFirstActivationRuns) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "Atualizando base de dados..."), 1);
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_bancos WHERE C_NOME='Uma vez'"), "1|\n");
     EXPECT_FALSE(fs::exists(p));
+}
+
+// The window's close box while the update runs (its steps pump messages) is refused: every
+// step still runs, and the window closes itself at the end.
+TEST_F(Atualizacao, ClosingWhileItRunsIsRefused) {
+    abrir_base("fintaro_upd_fechar");
+    fs::path p = script("INSERT INTO tbl_bancos (C_NOME) VALUES ('Até o fim');\r\n");
+    bool fechou = true;
+    int vezes = 0;
+    fintaro::FAplicarAtualizacoes::AoMostrarMensagem() = [&](fintaro::FAplicarAtualizacoes& f) {
+        if (vezes++ == 0) fechou = f.Unload();
+    };
+    fintaro::manutencao().AplicarAtualizacoes();
+    fintaro::FAplicarAtualizacoes::AoMostrarMensagem() = nullptr;
+    EXPECT_FALSE(fechou);
+    const auto& log = fintaro::FAplicarAtualizacoes::UltimoLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Finalizado...");
+    EXPECT_FALSE(fs::exists(p));
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_bancos WHERE C_NOME='Até o fim'"), "1|\n");
+    EXPECT_FALSE(fintaro::InstanciaPadrao<fintaro::FAplicarAtualizacoes>::atual());
+    EXPECT_TRUE(mensagens_.empty() && caixas_.empty());
 }
 
 TEST_F(Atualizacao, EmptyScriptsEndWellScriptsWhoseStatementsAllFailStay) {
