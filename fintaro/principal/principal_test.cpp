@@ -436,6 +436,35 @@ TEST_F(PrincipalTest, AClickOnAButtonsIconIsAClickOnTheButton) {
     EXPECT_EQ(abertas_.back(), "FCadUsuarios");
 }
 
+TEST_F(PrincipalTest, TheTabButtonShowsTheAboutSignAndAClickOnItOpensTheAboutBox) {
+    TPrincipal& p = abrir();
+    pelisk::USRibbon& r = *p.Ribbon();
+    ASSERT_EQ(r.TabButtonCount(), 1);
+    // The button's area on the form, in pixels: the ribbon's place plus the element's.
+    p.ScaleMode(vb::ScaleMode::Pixels);
+    vb::Label& area = r.label("ButTabMouse", 0);
+    const int x0 = static_cast<int>(p.Ribbon()->Left() + area.Left() / 15.0f);
+    const int y0 = static_cast<int>(p.Ribbon()->Top() + area.Top() / 15.0f);
+    // The icon of image 2 of imgTab: a blue disc with a white sign.
+    int azuis = 0, brancos = 0;
+    for (int y = y0; y < y0 + 21; ++y)
+        for (int x = x0; x < x0 + 22; ++x) {
+            const win::COLORREF c = t::frame_pixel(p.hWnd(), x, y);
+            const int vermelho = c & 0xFF, verde = (c >> 8) & 0xFF, azul = (c >> 16) & 0xFF;
+            if (azul > 140 && vermelho < 90) ++azuis;
+            if (vermelho > 240 && verde > 240 && azul > 240) ++brancos;
+        }
+    EXPECT_GT(azuis, 60) << "the disc";
+    EXPECT_GT(brancos, 3) << "the sign";
+    win::POINT origem{0, 0};
+    win::ClientToScreen(p.hWnd(), &origem);
+    t::click(origem.x + x0 + 11, origem.y + y0 + 10);
+    t::pump();
+    EXPECT_EQ(abertas_, std::vector<std::string>{"fSobre"});
+    ASSERT_EQ(donos_.size(), 1u);
+    EXPECT_EQ(donos_[0], &p);
+}
+
 TEST_F(PrincipalTest, ADropDownOpensBelowTheButtonAndItsItemRunsItsCommand) {
     TPrincipal& p = abrir();
     win::RECT wr{};

@@ -15,6 +15,9 @@ What it makes (TPrincipal.formx):
                  alpha and AND masks: a blue rounded tile with three rising white bars and a
                  gold coin. It is the window's `Icon` (and its frame's title-bar icon), which
                  the tray shows when the window goes to the notification area.
+  entry 19       imgTab's image list (the record the image-list holder stores: key "Aba",
+                 two 16 x 16 images in a PNG strip): 1 a help sign, 2 the about sign (a blue
+                 disc with a white "i"), the icon of the ribbon's tab button.
 """
 
 import math
@@ -248,11 +251,52 @@ def ico(sizes, draw):
     return bytes(out)
 
 
+def tab_sign(kind):
+    """A 16 x 16 blue disc with a white sign: "?" (help) or "i" (about); (r, g, b, a) by (x, y)."""
+    def pixel(x, y):
+        acc = [0.0, 0.0, 0.0, 0.0]
+        for sy in (0.25, 0.75):
+            for sx in (0.25, 0.75):
+                u, v = x + sx, y + sy
+                if math.hypot(u - 8, v - 8) > 7.5:
+                    continue
+                shade = 1.2 - 0.4 * v / 16
+                col = tuple(min(255, int(c * shade)) for c in (41, 98, 171))
+                if kind == "i":
+                    sign = math.hypot(u - 8, v - 4.5) < 1.4 or (6.9 < u < 9.1 and 6.5 < v < 12.5)
+                else:
+                    r = math.hypot(u - 8, v - 6)
+                    hook = 1.8 < r < 3.6 and (v < 6 or u > 8)
+                    sign = hook or (6.9 < u < 9.1 and 7.5 < v < 10) or math.hypot(u - 8, v - 12) < 1.3
+                if sign:
+                    col = (255, 255, 255)
+                for i in range(3):
+                    acc[i] += col[i]
+                acc[3] += 1
+        n = acc[3]
+        return (0, 0, 0, 0) if n == 0 else (int(acc[0] / n), int(acc[1] / n), int(acc[2] / n), int(255 * n / 4))
+    return pixel
+
+
+def image_list_record(key, size, images):
+    """The image-list holder's record of one list: images (pixel functions) in one PNG strip."""
+    strip = png(size * len(images), size, lambda x, y: images[x // size](x % size, y))
+    k = key.encode("utf-16-le")
+    h = 20 + len(k)
+    body = struct.pack("<IIII", len(images), 0, size, size) + struct.pack("<I", 0) * len(images)
+    t = h + len(body)
+    a = t + 1
+    header = b"TQNR" + struct.pack("<IIII", 2, a, a + 3, len(k)) + k
+    trailer = struct.pack("<IHB", 3, 0, 0)
+    return header + body + trailer + strip
+
+
 def main():
     folder_path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "fintaro", "forms")
     entries = [icon(c, s) for c, s in ICONS]
     entries += [bmp24(32, 32, printer), bmp24(32, 32, chart), bmp24(24, 20, statement)]
     entries += [ico((16, 32), program_icon)]
+    entries += [image_list_record("Aba", 16, [tab_sign("?"), tab_sign("i")])]
     with open(os.path.join(folder_path, "TPrincipal.formx"), "wb") as f:
         f.write(side_file(entries))
 
