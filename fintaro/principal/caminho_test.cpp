@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -37,9 +38,14 @@
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/startup_testing.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/ribbon/USRibbon.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/datetime.h"
+#include "platform/base/format.h"
 #include "platform/com/dispatch.h"
 #include "platform/data/connection.h"
 #include "platform/display/headless.h"
@@ -255,6 +261,23 @@ protected:
         t::key_down(vk);
         t::key_up(vk);
     }
+    // A key with Ctrl held ("ctrl+a" on the X server).
+    void com_ctrl(int vk, const char* nome) {
+        roteiro_.push_back(na_ativa(Passo::Tipo::Tecla, std::string("ctrl+") + nome));
+        t::key_down(win::VK_CONTROL);
+        t::key_down(vk);
+        t::key_up(vk);
+        t::key_up(win::VK_CONTROL);
+    }
+    // The first item of each combo box of an entry form.
+    void primeiros(vb::Form& f, std::initializer_list<const char*> combos) {
+        for (const char* combo : combos) {
+            clicar(f, combo);
+            tecla(win::VK_DOWN, "Down");
+            tecla(win::VK_RETURN, "Return");
+            assentar();
+        }
+    }
     void fora() {
         roteiro_.push_back({Passo::Tipo::Fora, {}, 0, 0, {}});
         t::move_mouse(1, 1);
@@ -328,46 +351,162 @@ protected:
         ASSERT_TRUE(ate([] { return TPrincipal::Instancia() && TPrincipal::Instancia()->Visible() && !FLogin::Instancia(); }));
         EXPECT_EQ(NomeUsuario, "Ana Souza");
 
-        // An account, from the drop-down of button 1 (its second item).
-        t::run_steps({[this] { tecla(win::VK_DOWN, "Down"); },
-                      [this] { tecla(win::VK_DOWN, "Down"); },
-                      [this] { tecla(win::VK_RETURN, "Return"); }});
+        // An account type, from the drop-down of button 1 (its first item).
+        t::run_steps({[this] { tecla(win::VK_DOWN, "Down"); }, [this] { tecla(win::VK_RETURN, "Return"); }});
         clicar_ribbon(1);
-        ASSERT_TRUE(ate([] { return formulario("FCadContas"); }));
-        registrar(*formulario("FCadContas"), "Conta corrente", 4);
+        ASSERT_TRUE(ate([] { return formulario("FCadTiposConta"); })) << abertos();
+        registrar(*formulario("FCadTiposConta"), "Conta bancária", 3);
+        EXPECT_EQ(um("SELECT GROUP_CONCAT(C_DESCRICAO) FROM tbl_tipos_contas"), "Conta bancária");
+        // Two accounts, from the same drop-down (its second item).
+        for (const char* conta : {"Conta corrente", "Poupança"}) {
+            t::run_steps({[this] { tecla(win::VK_DOWN, "Down"); },
+                          [this] { tecla(win::VK_DOWN, "Down"); },
+                          [this] { tecla(win::VK_RETURN, "Return"); }});
+            clicar_ribbon(1);
+            ASSERT_TRUE(ate([] { return formulario("FCadContas"); }));
+            registrar(*formulario("FCadContas"), conta, 4);
+        }
         // A contact and a category.
+        // Two contacts: a client (the register's default group) and a supplier.
         clicar_ribbon(2);
         ASSERT_TRUE(ate([] { return formulario("FCadContatos"); }));
-        registrar(*formulario("FCadContatos"), "Mercado Central", 4);
+        registrar(*formulario("FCadContatos"), "Construtora Alfa", 4);
+        clicar_ribbon(2);
+        ASSERT_TRUE(ate([] { return formulario("FCadContatos"); }));
+        {
+            vb::Form& contatos = *formulario("FCadContatos");
+            assentar();
+            clicar(contatos, "txtGrupo");
+            tecla(win::VK_DOWN, "Down");
+            tecla(win::VK_RETURN, "Return");
+            registrar(contatos, "Mercado Central", 4);
+        }
+        EXPECT_EQ(um("SELECT GROUP_CONCAT(CONCAT(C_NOME,'/',C_GRUPO) ORDER BY C_NOME) FROM tbl_contatos"),
+                  "Construtora Alfa/1,Mercado Central/2");
         clicar_ribbon(3);
         ASSERT_TRUE(ate([] { return formulario("FCadCategorias"); }));
         registrar(*formulario("FCadCategorias"), "Alimentação", 3);
-        EXPECT_EQ(um("SELECT CONCAT((SELECT C_NOME FROM tbl_contas),'|',(SELECT C_NOME FROM tbl_contatos),'|',"
+        EXPECT_EQ(um("SELECT CONCAT((SELECT GROUP_CONCAT(C_NOME ORDER BY C_CODCTA) FROM tbl_contas),'|',"
                      "(SELECT C_DESCRICAO FROM tbl_categorias))"),
-                  "Conta corrente|Mercado Central|Alimentação");
+                  "Conta corrente,Poupança|Alimentação");
 
-        // A single income dated today (the contact is a client), marked paid when asked.
+        // A single expense dated today, marked paid when asked, on the first account by name.
         t::run_steps({[this] { tecla(win::VK_DOWN, "Down"); }, [this] { tecla(win::VK_RETURN, "Return"); }});
-        clicar_ribbon(4);
-        ASSERT_TRUE(ate([] { return formulario("FLanReceitasS"); })) << abertos();
-        vb::Form& despesa = *formulario("FLanReceitasS");
+        clicar_ribbon(5);
+        ASSERT_TRUE(ate([] { return formulario("FLanDespesasS"); })) << abertos();
+        vb::Form& despesa = *formulario("FLanDespesasS");
         assentar();
-        for (const char* combo : {"txtConta", "txtContato", "txtCategoria"}) {
-            clicar(despesa, combo);
-            tecla(win::VK_DOWN, "Down");
-            tecla(win::VK_RETURN, "Return");
-            assentar();
-        }
+        // The account stays the one the form chose (the first by name).
+        primeiros(despesa, {"txtContato", "txtCategoria"});
         // The click leaves the caret before the box's "0,00": 250 typed there makes 2.500,00.
         clicar(despesa, "txtValor");
         digitar("250");
         assentar();
         clicar(despesa, "USBtn", 1);
-        EXPECT_EQ(um("SELECT CONCAT(f.C_TIPO,'|',c.C_VALOR,'|',c.C_CONCLUIDO,'|',c.C_DATA=CURDATE()) FROM tbl_financeiro f "
-                     "JOIN tbl_financeiro_comp c ON c.C_CODFIN=f.C_CODFIN"),
-                  "0|2500|1|1");
+        EXPECT_EQ(um("SELECT CONCAT(f.C_TIPO,'|',f.C_MODO_FORMULARIO,'|',c.C_VALOR,'|',c.C_CONCLUIDO,'|',"
+                     "c.C_DATA=CURDATE()) FROM tbl_financeiro f JOIN tbl_financeiro_comp c ON c.C_CODFIN=f.C_CODFIN"),
+                  "1|0|2500|1|1");
         clicar(despesa, "USBtn", 4);
-        ASSERT_TRUE(ate([] { return !formulario("FLanReceitasS"); }));
+        ASSERT_TRUE(ate([] { return !formulario("FLanDespesasS"); }));
+
+        // An income in three instalments: today (paid), in one month and in two months.
+        t::run_steps({[this] { tecla(win::VK_DOWN, "Down"); },
+                      [this] { tecla(win::VK_DOWN, "Down"); },
+                      [this] { tecla(win::VK_RETURN, "Return"); }});
+        clicar_ribbon(4);
+        ASSERT_TRUE(ate([] { return formulario("FLanReceitas"); })) << abertos();
+        vb::Form& receita = *formulario("FLanReceitas");
+        assentar();
+        primeiros(receita, {"txtContato", "txtCategoria"});
+        const vb::Date hoje = vb::DateValueOf(vb::Now());
+        const char* valores[] = {"1000", "1200,5", "800"};
+        for (int i = 0; i < 3; ++i) {
+            const vb::Date dia = vb::DateAdd("m", i, hoje);
+            clicar(receita, "txtData");
+            com_ctrl('A', "a");
+            tecla(win::VK_BACK, "BackSpace");
+            digitar(vb::Format(vb::Variant(dia), "ddmmyyyy"));
+            tecla(win::VK_TAB, "Tab");
+            digitar("P" + std::to_string(i + 1));
+            tecla(win::VK_TAB, "Tab");
+            tecla(win::VK_TAB, "Tab");
+            com_ctrl('A', "a");
+            digitar(valores[i]);
+            assentar();
+            if (i == 0) {
+                // On the box itself, at the control's left.
+                vb::Control& marca = receita.controls().Item("txtConcluido");
+                win::RECT r{};
+                win::GetWindowRect(marca.hWnd(), &r);
+                clicar_tela(marca.hWnd(), {r.left + 7, (r.top + r.bottom) / 2});
+                assentar();
+            }
+            EXPECT_EQ(static_cast<pelisk::USCheckBox&>(receita.controls().Item("txtConcluido")).Value(), i == 0 ? 1 : 0);
+            clicar(receita, "USBtn", 13);
+        }
+        clicar(receita, "USBtn", 1);
+        EXPECT_EQ(um("SELECT GROUP_CONCAT(CONCAT(c.C_NUMERO_DOCUMENTO,'=',c.C_VALOR,'/',c.C_CONCLUIDO,'/',"
+                     "TIMESTAMPDIFF(MONTH,CURDATE(),c.C_DATA)) ORDER BY c.C_DATA SEPARATOR ' ') FROM tbl_financeiro f "
+                     "JOIN tbl_financeiro_comp c ON c.C_CODFIN=f.C_CODFIN WHERE f.C_TIPO=0 AND f.C_MODO_FORMULARIO=1"),
+                  "P1=1000/1/0 P2=1200.5/0/1 P3=800/0/2");
+        clicar(receita, "USBtn", 4);
+        ASSERT_TRUE(ate([] { return !formulario("FLanReceitas"); }));
+
+        // A transfer from the first account to the second, done (the form's default).
+        clicar_ribbon(6);
+        ASSERT_TRUE(ate([] { return formulario("FLanTransferencias"); })) << abertos();
+        vb::Form& transferencia = *formulario("FLanTransferencias");
+        assentar();
+        clicar(transferencia, "txtValor");
+        digitar("30");
+        assentar();
+        clicar(transferencia, "USBtn", 1);
+        EXPECT_EQ(um("SELECT CONCAT(o.C_NOME,'>',d.C_NOME,'|',c.C_VALOR,'|',c.C_CONCLUIDO) FROM tbl_financeiro f "
+                     "JOIN tbl_financeiro_comp c ON c.C_CODFIN=f.C_CODFIN JOIN tbl_contas o ON o.C_CODCTA=f.C_CODCTA "
+                     "JOIN tbl_contas d ON d.C_CODCTA=f.C_CODCTA_DEST WHERE f.C_TIPO=2"),
+                  "Conta corrente>Poupança|300|1");
+        clicar(transferencia, "USBtn", 4);
+        ASSERT_TRUE(ate([] { return !formulario("FLanTransferencias"); }));
+
+        // The main window, refreshed by the forms that closed: every open instalment listed.
+        TPrincipal& principal = *TPrincipal::Instancia();
+        clicar(principal, "USBtn", 4);  // "Todo Período"
+        ASSERT_NO_FATAL_FAILURE(conferir_principal(principal));
+
+        // The statement of every movement: its rows and signed total are the rows' own.
+        clicar_ribbon(7);
+        ASSERT_TRUE(ate([] { return formulario("FLanDemonstrativoFinanceiro"); })) << abertos();
+        vb::Form& demonstrativo = *formulario("FLanDemonstrativoFinanceiro");
+        assentar();
+        clicar(demonstrativo, "USBtn", 0);
+        {
+            // The movements the statement's default criteria ask for (no period, the situation
+            // its option buttons show), by the test's own query.
+            auto& g = static_cast<pelisk::USFlexGrid&>(demonstrativo.controls().Item("GridConsulta"));
+            auto& ini = static_cast<pelisk::USTextBoxEx&>(demonstrativo.controls().Item("txtDataIni"));
+            EXPECT_EQ(ini.TextTrim().find_first_of("0123456789"), std::string::npos) << ini.Text();
+            int situacao = -1;
+            for (int i = 0; i < 3; ++i)
+                if (static_cast<pelisk::USOptionButton&>(demonstrativo.controls().Item("Opcao", i)).Value()) situacao = i;
+            ASSERT_GE(situacao, 0);
+            double soma = 0;
+            int n = 0;
+            auto rs = ConexaoDb->Execute(
+                "SELECT f.C_TIPO, c.C_VALOR FROM tbl_financeiro f JOIN tbl_financeiro_comp c ON c.C_CODFIN=f.C_CODFIN "
+                "WHERE f.C_TIPO < 2" +
+                std::string(situacao == 1 ? " AND c.C_CONCLUIDO=1" : situacao == 2 ? " AND c.C_CONCLUIDO=0" : ""));
+            for (; !rs->EOF_(); rs->MoveNext(), ++n) {
+                const double v = rs->Fields("C_VALOR").Value().to_double();
+                soma += rs->Fields("C_TIPO").Value().to_int32() == 0 ? v : -v;
+            }
+            EXPECT_EQ(n, situacao == 0 ? 4 : 2);
+            EXPECT_EQ(g.ListCount(), n);
+            EXPECT_NEAR(g.TotalColumns(5), soma, 0.005);
+        }
+        fora();
+        foto("demonstrativo", demonstrativo.hWnd());
+        clicar(demonstrativo, "USBtn", 3);
+        ASSERT_TRUE(ate([] { return !formulario("FLanDemonstrativoFinanceiro"); }));
 
         // The exit, asked and answered.
         clicar_ribbon(13);
@@ -387,14 +526,42 @@ protected:
         ASSERT_TRUE(ate([] { return TPrincipal::Carregado() && TPrincipal::Instancia()->Visible(); }));
         TPrincipal& p = *TPrincipal::Instancia();
         fora();
-        pelisk::USFlexGrid& contas = *p.GridContas();
-        ASSERT_EQ(contas.ListCount(), 1);
-        EXPECT_EQ(contas.CellText(0, 0), "Conta corrente");
-        // The balance: the income, paid, on the only account.
-        std::string linha;
-        for (int c = 0; c < 6; ++c) linha += contas.CellText(0, c) + "|";
-        EXPECT_NE(linha.find("|2500|"), std::string::npos) << linha;
+        ASSERT_NO_FATAL_FAILURE(conferir_principal(p));
         foto("principal", p.hWnd());
+    }
+
+    // The main window against the rows: each account's balance is its paid income less its
+    // paid expenses, less what it transferred and plus what it received; the entries grid
+    // lists the open income and expense instalments of the remembered period (up to that many
+    // days from today, or all).
+    void conferir_principal(TPrincipal& p) {
+        std::map<std::string, double> saldos;
+        auto rs = ConexaoDb->Execute(
+            "SELECT f.C_TIPO, o.C_NOME AS O, d.C_NOME AS D, c.C_VALOR, c.C_CONCLUIDO, DATEDIFF(c.C_DATA, CURDATE()) AS "
+            "DIAS FROM tbl_financeiro f "
+            "JOIN tbl_financeiro_comp c ON c.C_CODFIN=f.C_CODFIN JOIN tbl_contas o ON o.C_CODCTA=f.C_CODCTA "
+            "LEFT JOIN tbl_contas d ON d.C_CODCTA=f.C_CODCTA_DEST");
+        int abertas = 0;
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const int tipo = rs->Fields("C_TIPO").Value().to_int32();
+            const double v = rs->Fields("C_VALOR").Value().to_double();
+            const bool pago = rs->Fields("C_CONCLUIDO").Value().to_int32() == 1;
+            if (!pago) {
+                const int dias = rs->Fields("DIAS").Value().to_int32();
+                if (tipo < 2 && (p.DiasLancamentos() == 99999 || dias <= p.DiasLancamentos())) ++abertas;
+                continue;
+            }
+            saldos[rs->Fields("O").Value().to_string()] += tipo == 0 ? v : -v;
+            if (tipo == 2) saldos[rs->Fields("D").Value().to_string()] += v;
+        }
+        pelisk::USFlexGrid& contas = *p.GridContas();
+        ASSERT_EQ(contas.ListCount(), 2);
+        for (int r = 0; r < contas.ListCount(); ++r)
+            EXPECT_NEAR(contas.CellValue(r, 1).to_double(), saldos[contas.CellText(r, 0)], 0.005) << contas.CellText(r, 0);
+        EXPECT_NEAR(saldos["Conta corrente"], -2500 + 1000 - 300, 0.005);
+        EXPECT_NEAR(saldos["Poupança"], 300, 0.005);
+        EXPECT_EQ(p.GridLancamentos()->ListCount(), abertas);
+        if (p.DiasLancamentos() == 99999) EXPECT_EQ(abertas, 2);
     }
 
     // A register: the name, Save (answered), and the close button.
