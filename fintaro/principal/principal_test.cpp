@@ -66,18 +66,24 @@ protected:
                                  "FLanReceitasS", "FLanReceitas", "FLanDespesasS", "FLanDespesas", "FLanTransferencias",
                                  "FLanDemonstrativoFinanceiro", "FConfiguracoes", "FConfiguracoesRelatorios",
                                  "FFiltroContasImp", "FFiltroClientesImp", "FFiltroFornecedoresImp", "FChart",
-                                 "fSobre"}) {
+                                 "fSobre", "FFiltroReceitasImp", "FFiltroDespesasImp", "FFiltroReceitasDespesasImp",
+                                 "FFiltroTransferenciasImp"}) {
             std::string n = nome;
             telas().telas[n] = {[this, n] { return carregadas_.count(n) > 0; },
                                 [this, n](vb::Form* dono) {
                                     abertas_.push_back(n);
                                     donos_.push_back(dono);
+                                    ponteiros_.push_back(vb::Screen().MousePointer);
                                 }};
         }
         telas().Relatorio = [this](const std::string& titulo, const std::string& sql) {
             relatorios_.push_back(titulo + "|" + sql);
+            ponteiros_.push_back(vb::Screen().MousePointer);
         };
-        telas().ExibirFiltro = [this](const std::string& f, int g) { abertas_.push_back(f + "(" + std::to_string(g) + ")"); };
+        telas().ExibirFiltro = [this](const std::string& f, int g) {
+            abertas_.push_back(f + "(" + std::to_string(g) + ")");
+            ponteiros_.push_back(vb::Screen().MousePointer);
+        };
         telas().CarregarLancamento = [this](const std::string& f, std::int32_t c, vb::Form*) {
             abertas_.push_back(f + ":" + std::to_string(c));
         };
@@ -134,6 +140,7 @@ protected:
     vb::Date hoje_;
     std::vector<std::string> abertas_, relatorios_;
     std::vector<vb::Form*> donos_;
+    std::vector<int> ponteiros_;  // the screen's pointer when each screen or report was asked for
     std::set<std::string> carregadas_;
     std::function<void()> ao_login_;
 };
@@ -422,6 +429,109 @@ TEST_F(PrincipalTest, RibbonCommandsFollowPermissionsCountsAndOpenScreensOnce) {
     p.Ribbon_ButtonClick(11, 0, 0);  // dismissed: nothing
     EXPECT_TRUE(mensagens_.empty());
     EXPECT_TRUE(relatorios_.empty());
+}
+
+TEST_F(PrincipalTest, EveryCommandOpensItsScreenOnceOwnedWithTheHourglassWhereMarked) {
+    dados();
+    PermitirCadastrarUsuarios = true;
+    TPrincipal& p = abrir();
+    struct Caso {
+        int botao, item;  // item 0: a button without a menu
+        std::string aberta;
+        bool ampulheta;
+    };
+    const Caso casos[] = {
+        {0, 0, "FCadUsuarios", true},
+        {1, 1, "FCadTiposConta", false},
+        {1, 2, "FCadContas", false},
+        {2, 0, "FCadContatos", false},
+        {3, 0, "FCadCategorias", false},
+        {4, 1, "FLanReceitasS", false},
+        {4, 2, "FLanReceitas", false},
+        {5, 1, "FLanDespesasS", false},
+        {5, 2, "FLanDespesas", false},
+        {6, 0, "FLanTransferencias", false},
+        {7, 0, "FLanDemonstrativoFinanceiro", true},
+        {8, 0, "FConfiguracoes", true},
+        {9, 0, "FConfiguracoesRelatorios", true},
+        {10, 1, "FFiltroContasImp", true},
+        {10, 2, "FFiltroClientesImp", true},
+        {10, 3, "FFiltroFornecedoresImp", true},
+        {11, 1, "FFiltroReceitasImp(0)", true},
+        {11, 4, "FFiltroReceitasImp(3)", true},
+        {11, 7, "FFiltroDespesasImp(1)", true},
+        {11, 8, "FFiltroDespesasImp(2)", true},
+        {11, 12, "FFiltroReceitasDespesasImp(1)", true},
+        {11, 13, "FFiltroReceitasDespesasImp(2)", true},
+        {11, 16, "FFiltroTransferenciasImp(0)", true},
+        {11, 17, "FFiltroTransferenciasImp(1)", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.botao) + "/" + std::to_string(c.item));
+        abertas_.clear();
+        donos_.clear();
+        ponteiros_.clear();
+        vb::Screen().MousePointer = 0;
+        if (c.item > 0)
+            t::run_steps({[&] { t::click(t::menu_item_centre(0, c.item - 1).x, t::menu_item_centre(0, c.item - 1).y); }});
+        p.Ribbon_ButtonClick(static_cast<std::int16_t>(c.botao), 1500, 0);
+        ASSERT_EQ(abertas_, std::vector<std::string>{c.aberta});
+        ASSERT_EQ(ponteiros_.size(), 1u);
+        EXPECT_EQ(ponteiros_[0], c.ampulheta ? 13 : 0) << "the pointer when the screen was shown";
+        if (!donos_.empty()) EXPECT_EQ(donos_[0], &p);
+        // Open already: nothing, not even brought forward.
+        const std::string nome = c.aberta.substr(0, c.aberta.find('('));
+        carregadas_.insert(nome);
+        abertas_.clear();
+        if (c.item > 0)
+            t::run_steps({[&] { t::click(t::menu_item_centre(0, c.item - 1).x, t::menu_item_centre(0, c.item - 1).y); }});
+        p.Ribbon_ButtonClick(static_cast<std::int16_t>(c.botao), 1500, 0);
+        EXPECT_TRUE(abertas_.empty());
+        carregadas_.erase(nome);
+    }
+
+    // The reports: the categories' list (hourglass, then the default pointer), the balances
+    // (the grid has rows) and the categories' statement (paid entries exist).
+    const std::pair<std::pair<int, int>, std::string> relatorios[] = {
+        {{10, 4}, "Relação nominal de categorias|Select * From tbl_categorias Order By C_DESCRICAO;"},
+        {{11, 19}, "Saldo atual das contas|SELECT * FROM SALDOCONTAS;"},
+        {{11, 20}, "Demonstrativo de receitas e despesas agrupado por categorias|"},
+    };
+    for (const auto& [onde, esperado] : relatorios) {
+        relatorios_.clear();
+        ponteiros_.clear();
+        const int item = onde.second;
+        t::run_steps({[&] { t::click(t::menu_item_centre(0, item - 1).x, t::menu_item_centre(0, item - 1).y); }});
+        p.Ribbon_ButtonClick(static_cast<std::int16_t>(onde.first), 1500, 0);
+        ASSERT_EQ(relatorios_.size(), 1u) << item;
+        EXPECT_EQ(relatorios_[0].substr(0, esperado.size()), esperado);
+        if (item == 4) EXPECT_EQ(ponteiros_[0], 13);
+        EXPECT_EQ(vb::Screen().MousePointer, 0) << item;
+    }
+    EXPECT_NE(relatorios_[0].find("tbl_financeiro_comp.C_CONCLUIDO=1 ORDER BY tbl_categorias.C_DESCRICAO"),
+              std::string::npos);
+
+    // With nothing paid and no accounts: report 20 says so, report 19 offers the register.
+    sql("DELETE FROM tbl_financeiro_comp");
+    sql("DELETE FROM tbl_financeiro");
+    sql("DELETE FROM tbl_contas");
+    p.InicializarFuncoes();
+    relatorios_.clear();
+    abertas_.clear();
+    mensagens_.clear();
+    respostas_padrao_ = vb::vbYes;
+    t::run_steps({[] { t::click(t::menu_item_centre(0, 19).x, t::menu_item_centre(0, 19).y); }});
+    p.Ribbon_ButtonClick(11, 1500, 0);
+    t::run_steps({[] { t::click(t::menu_item_centre(0, 18).x, t::menu_item_centre(0, 18).y); }});
+    p.Ribbon_ButtonClick(11, 1500, 0);
+    EXPECT_TRUE(relatorios_.empty());
+    ASSERT_EQ(mensagens_.size(), 2u);
+    EXPECT_EQ(mensagens_[0].prompt, "Atenção: Não foi possível localizar nenhum lançamento.");
+    EXPECT_EQ(mensagens_[0].buttons, 48);
+    EXPECT_EQ(mensagens_[1].prompt,
+              "Atenção: Não foi possível localizar nenhuma conta cadastrada. Você deseja cadastrar uma nova conta?");
+    EXPECT_EQ(mensagens_[1].buttons, 36);
+    EXPECT_EQ(abertas_, std::vector<std::string>{"FCadContas"});
 }
 
 TEST_F(PrincipalTest, AClickOnAButtonsIconIsAClickOnTheButton) {
