@@ -204,18 +204,24 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
     if (!fs::exists(dados / "mysql")) {
         // The system tables are made with the installed server's own folders, from an option
         // file of the data folder alone.
+        // Its temporary tables go to a folder of its own: in the shared /tmp a file left by
+        // another server under the same name stops the creation.
         fs::path temporario = servidor / "install.cnf";
+        fs::path tabelas = servidor / "install.tmp";
+        fs::create_directories(tabelas, ec);
         {
             std::ofstream out(temporario);
-            out << "[mysqld]\ndatadir=" << dados.string() << "\n";
+            out << "[mysqld]\ndatadir=" << dados.string() << "\ntmpdir=" << tabelas.string() << "\n";
         }
         try {
             ado::create_data_folder(temporario, dados);
         } catch (...) {
             fs::remove(temporario, ec);
+            fs::remove_all(tabelas, ec);
             throw;
         }
         fs::remove(temporario, ec);
+        fs::remove_all(tabelas, ec);
         relato.dados_criados = true;
     }
 
