@@ -130,7 +130,9 @@ TEST_F(ModelosReais, StatementsShowGroupsSubtotalsAndTotalsOfTheirQueries) {
             int linhas = 0;
             for (; !rs->EOF_(); rs->MoveNext(), ++linhas) {
                 auto v = rs->Fields(t.valor).Value();
-                if (!v.is_null()) EXPECT_NE(texto.find(dinheiro(v.to_double())), std::string::npos) << dinheiro(v.to_double());
+                if (!v.is_null()) {
+                    EXPECT_NE(texto.find(dinheiro(v.to_double())), std::string::npos) << dinheiro(v.to_double());
+                }
             }
             // The test's own sums, on the same tables and conditions.
             const std::string de = base.substr(base.find(" FROM "));
