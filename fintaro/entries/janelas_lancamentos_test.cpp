@@ -30,6 +30,7 @@
 #include "platform/base/datetime.h"
 #include "platform/com/dispatch.h"
 #include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
@@ -473,6 +474,55 @@ TEST_F(Janelas, ValorRecusadoAvisaOCampoENaoGrava) {
     EXPECT_EQ(f.CodigoAtual(), 0);
     EXPECT_FALSE(f.Alterado());
     EXPECT_EQ(contar("tbl_financeiro") + contar("tbl_financeiro_comp"), 0);
+}
+
+// A fault between the header and the rows of a save, raised there or the server ending the
+// session, leaves no row at all, and the user is told (the program then ends in its handler).
+TEST_F(Janelas, FalhaEntreCabecalhoEParcelasNaoDeixaNadaEAvisa) {
+    const std::string cs = ConexaoDb->ConnectionString;
+    struct Caso {
+        const char* nome;
+        bool matar;  // the server ends the session, else the switch raises
+        const char* dito;
+    };
+    const Caso casos[] = {
+        {"interruptor", false, "Função: SalvarTbl"},
+        {"servidor", true, "O aplicativo perdeu a conexão com o servidor de dados"},
+    };
+    for (const Formulario* def : {&Formularios[0], &Formularios[2]})
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(def->nome) + " " + c.nome);
+            if (!ConexaoDb || ConexaoDb->State() == 0) {  // the handler of the case before closed it
+                ConexaoDb = vb::Ref<ado::Connection>(new ado::Connection());
+                ConexaoDb->CursorLocation = ado::adUseClient;
+                ConexaoDb->Open(cs);
+            }
+            const std::string sessao = linhas("SELECT CONNECTION_ID()")[0][0];
+            FLancamento& f = def->obter();
+            f.Show();
+            preencher(*def, f, "10/05/2024", 3, "A");
+            if (def->parcelado) preencher(*def, f, "10/06/2024", 4, "B");
+            AntesDasParcelas = [&] {
+                if (c.matar) ado::testing::PrivateServer::shared().admin("KILL " + sessao);
+                else throw vb::Error(5, "Invalid procedure call or argument", "teste");
+            };
+            finais_ = 0;
+            avisos();
+            f.USBtn_Click(1);
+            AntesDasParcelas = nullptr;
+            EXPECT_EQ(finais_, 1);
+            std::string dito = FinalizarSemPerguntar;
+            for (const auto& m : avisos()) dito += m;
+            EXPECT_NE(dito.find(c.dito), std::string::npos) << dito;
+            FinalizarSemPerguntar.clear();
+            FecharTodos();
+            if (!ConexaoDb || ConexaoDb->State() == 0) {
+                ConexaoDb = vb::Ref<ado::Connection>(new ado::Connection());
+                ConexaoDb->CursorLocation = ado::adUseClient;
+                ConexaoDb->Open(cs);
+            }
+            EXPECT_EQ(contar("tbl_financeiro") + contar("tbl_financeiro_comp"), 0);
+        }
 }
 
 TEST_F(Janelas, CabecalhoExcluidoPorOutroEOferecidoComoNovo) {
