@@ -60,6 +60,31 @@ protected:
     }
 };
 
+// The hint panel grows to the lines its text takes: it covers no control of the window (the
+// heading under it was hidden on the lists and the statement).
+TEST_F(Listas, ODicaNaoCobreNenhumControle) {
+    const std::vector<std::function<com::Ref<vb::Form>()>> janelas = {
+        [] { return com::Ref<vb::Form>(com::make_ref<FFiltroDespesas>()); },
+        [] { return com::Ref<vb::Form>(com::make_ref<FFiltroReceitas>()); },
+        [] { return com::Ref<vb::Form>(com::make_ref<FFiltroTransferencias>()); },
+        [] { return com::Ref<vb::Form>(&FLanDemonstrativoFinanceiro::Obter()); },
+    };
+    for (const auto& abrir : janelas) {
+        com::Ref<vb::Form> f = abrir();
+        f->Show();
+        SCOPED_TRACE(f->Name());
+        vb::Control& painel = f->controls().Item("PanelX1");
+        const float fundo = painel.Top() + painel.Height();
+        for (int i = 0; i < f->controls().Count(); ++i) {
+            vb::Control& c = f->controls().Item(i);
+            if (&c == &painel || c.Name() == "Formulario") continue;
+            EXPECT_TRUE(c.Top() >= fundo || c.Top() + c.Height() <= painel.Top())
+                << c.Name() << " at " << c.Top() << ", the panel down to " << fundo;
+        }
+        f->Unload();
+    }
+}
+
 TEST_F(Listas, DespesasSemCriteriosEDepoisComCriterios) {
     auto ref = com::make_ref<FFiltroDespesas>();
     auto& f = *ref;
