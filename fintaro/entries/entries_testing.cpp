@@ -2,6 +2,11 @@
 
 #include <charconv>
 
+#include "fintaro/entries/FFiltroLancamentos.h"
+#include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
+#include "fintaro/entries/FLanParcelado.h"
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/startup/conexao.h"
@@ -10,6 +15,20 @@
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
+
+std::vector<std::function<com::Ref<vb::Form>()>> TelasDeLancamentos() {
+    return {
+        [] { return com::Ref<vb::Form>(&FLanDespesasS::Obter()); },
+        [] { return com::Ref<vb::Form>(&FLanReceitasS::Obter()); },
+        [] { return com::Ref<vb::Form>(&FLanDespesas::Obter()); },
+        [] { return com::Ref<vb::Form>(&FLanReceitas::Obter()); },
+        [] { return com::Ref<vb::Form>(&FLanTransferencias::Obter()); },
+        [] { return com::Ref<vb::Form>(com::make_ref<FFiltroDespesas>()); },
+        [] { return com::Ref<vb::Form>(com::make_ref<FFiltroReceitas>()); },
+        [] { return com::Ref<vb::Form>(com::make_ref<FFiltroTransferencias>()); },
+        [] { return com::Ref<vb::Form>(&FLanDemonstrativoFinanceiro::Obter()); },
+    };
+}
 
 void LancamentosTest::SetUp() {
     ProgramaTest::SetUp();

@@ -3,6 +3,7 @@
 // categories, the statements of the entry screens recorded, and helpers that read rows back.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ protected:
 
     std::vector<ComandoRegistrado> comandos_;
 };
+
+// The nine screens of entries, each made (or taken) when called: the five entry forms, the
+// three search lists and the statement.
+std::vector<std::function<com::Ref<vb::Form>()>> TelasDeLancamentos();
 
 // A control of a form, by name (and index).
 template <class T>

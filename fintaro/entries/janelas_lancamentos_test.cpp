@@ -21,6 +21,7 @@
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/mensagens.h"
+#include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/dialogs/qj_tooltip.h"
@@ -307,6 +308,24 @@ TEST_P(CincoFormularios, CargaSegueCampoACampoERelataNoFim) {
 INSTANTIATE_TEST_SUITE_P(Lancamentos, CincoFormularios, ::testing::ValuesIn(Formularios),
                          [](const auto& info) { return std::string(info.param.nome); });
 
+
+// The buttons without a caption (previous and next, register and pick beside the combo boxes,
+// the grid's add, remove and paid) show their pictures: without them they were blank squares.
+TEST_F(Janelas, BotoesSemLegendaMostramSuaFigura) {
+    for (const auto& abrir : TelasDeLancamentos()) {
+        com::Ref<vb::Form> f = abrir();
+        f->Load();
+        int sem_legenda = 0;
+        for (int i = 0; i < f->controls().Count(); ++i) {
+            auto* b = dynamic_cast<pelisk::USButton*>(&f->controls().Item(i));
+            if (!b || !b->Caption().empty()) continue;
+            ++sem_legenda;
+            EXPECT_TRUE(b->Picture()) << f->Name() << " USBtn(" << b->Index() << ")";
+        }
+        EXPECT_GT(sem_legenda, 0) << f->Name();
+        f->Unload();
+    }
+}
 
 // ---- frame and single forms ----------------------------------------------------------------
 

@@ -63,17 +63,18 @@ protected:
 // The hint panel grows to the lines its text takes: it covers no control of the window (the
 // heading under it was hidden on the lists and the statement).
 TEST_F(Listas, ODicaNaoCobreNenhumControle) {
-    const std::vector<std::function<com::Ref<vb::Form>()>> janelas = {
-        [] { return com::Ref<vb::Form>(com::make_ref<FFiltroDespesas>()); },
-        [] { return com::Ref<vb::Form>(com::make_ref<FFiltroReceitas>()); },
-        [] { return com::Ref<vb::Form>(com::make_ref<FFiltroTransferencias>()); },
-        [] { return com::Ref<vb::Form>(&FLanDemonstrativoFinanceiro::Obter()); },
-    };
-    for (const auto& abrir : janelas) {
+    int com_dica = 0;
+    for (const auto& abrir : TelasDeLancamentos()) {
         com::Ref<vb::Form> f = abrir();
         f->Show();
         SCOPED_TRACE(f->Name());
-        vb::Control& painel = f->controls().Item("PanelX1");
+        vb::Control* achado = f->controls().find("PanelX1");
+        if (!achado) {
+            f->Unload();
+            continue;
+        }
+        ++com_dica;
+        vb::Control& painel = *achado;
         const float fundo = painel.Top() + painel.Height();
         for (int i = 0; i < f->controls().Count(); ++i) {
             vb::Control& c = f->controls().Item(i);
@@ -83,6 +84,7 @@ TEST_F(Listas, ODicaNaoCobreNenhumControle) {
         }
         f->Unload();
     }
+    EXPECT_EQ(com_dica, 4);  // the three lists and the statement
 }
 
 TEST_F(Listas, DespesasSemCriteriosEDepoisComCriterios) {
