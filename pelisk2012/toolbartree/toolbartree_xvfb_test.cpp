@@ -189,6 +189,13 @@ TEST_F(XvfbToolbarTree, ToolbarHoverTipPressClickToggleAndDropDown) {
     EXPECT_EQ(screen_differs_from_program(), 0);
     EXPECT_NE(t::screen_pixels(face.x, face.y, 1, 1).at(0), resting) << "the hover look never reached the screen";
     shot("toolbar-hover.png");
+    // On a busy machine the comparison above can outlast the tip, which pops by itself: rest
+    // on the button afresh, coming from off the bar.
+    xdo("mousemove " + at(t::screen_point(h, 2, 50)));
+    settle(300);
+    xdo("mousemove " + std::to_string(p1.x - 3) + " " + std::to_string(p1.y));
+    settle(80);
+    xdo("mousemove " + at(p1));
     ASSERT_TRUE(t::pump_until([&] { return bar->tooltip_window() && win::tooltip_showing(bar->tooltip_window()); }, 5000))
         << "no tip after resting on the button";
     EXPECT_EQ(win::tooltip_text(bar->tooltip_window()), "Abrir um arquivo");
