@@ -224,7 +224,6 @@ TEST_F(XvfbSmallControls, MenuKeysArriveWhileNoTimerRuns) {
 }
 
 TEST_F(XvfbSmallControls, CalendarClicksQuickClicksAndMonthNavigation) {
-    const vb::Date today = vb::Today();
     auto form = load(pelisk::testing::calendar_form("cal", 300, 300, false));
     auto& cal = static_cast<pelisk::USCalendar&>(form->controls().Item("cal"));
     std::vector<std::string> events;
@@ -293,9 +292,13 @@ TEST_F(XvfbSmallControls, CalendarClicksQuickClicksAndMonthNavigation) {
     ASSERT_TRUE(t::pump_until([&] { return !events.empty(); }, 5000));
     EXPECT_EQ(events[0].rfind("MonthChanged 2024-4-", 0), 0u) << events[0];
     settle(700);
+    // The day is read around the click, so a run that crosses midnight still agrees.
+    const vb::Date before_click = vb::Today();
     xdo("mousemove " + at(point_of(cal.today_label())) + " click 1");
     ASSERT_TRUE(t::pump_until([&] { return events.size() == 2; }, 5000));
-    EXPECT_EQ(cal.CurrentDate(), today);
+    const vb::Date after_click = vb::Today();
+    EXPECT_TRUE(cal.CurrentDate() == before_click || cal.CurrentDate() == after_click)
+        << vb::date_parts(cal.CurrentDate()).day;
     settle(300);
     EXPECT_EQ(differing_pixels(*form, area), 0) << "after the clicks";
     shot("calendar_today");

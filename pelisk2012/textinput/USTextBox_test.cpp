@@ -439,6 +439,37 @@ TEST_F(TextBoxes, MouseEventsOfTheEditBoxReachTheHost) {
     EXPECT_EQ(seen, (std::vector<std::string>{"MouseDown 1 10", "MouseUp 1", "Click"}));
 }
 
+// A click that brings the focus into a field keeps what the field's focus handling chose
+// (the whole text selected, or the caret at the end), so the digits typed replace the "0"
+// of an empty amount instead of going in front of it.
+TEST_F(TextBoxes, AClickThatBringsTheFocusKeepsTheFieldsSelection) {
+    auto& v = box("txtValor");
+    // Each click lands elsewhere, so that none of them makes a double click.
+    auto click_left_edge = [&](int x) {
+        win::POINT p = t::screen_point(v.hWnd(), x, 5);
+        t::click(p.x, p.y);
+        t::pump();
+    };
+    click_left_edge(6);
+    ASSERT_EQ(win::GetFocus(), v.text_n().hWnd());
+    EXPECT_EQ(v.Text(), "0");
+    EXPECT_EQ(v.SelStart(), 0);
+    EXPECT_EQ(v.SelLength(), 1);
+    type("150075");
+    EXPECT_EQ(v.Text(), "150075");
+    focus(box("txtNome"));
+    EXPECT_EQ(v.Text(), "R$ 150.075,00");
+
+    v.AutoSelect(false);
+    click_left_edge(14);
+    EXPECT_EQ(v.SelStart(), 6);
+    EXPECT_EQ(v.SelLength(), 0);
+    // A click in a field that has the focus already puts the caret where it points.
+    click_left_edge(30);
+    EXPECT_EQ(v.SelLength(), 0);
+    EXPECT_LT(v.SelStart(), 6);
+}
+
 TEST_F(TextBoxes, NestedChangesOfTheTextLetInACurrencyField) {
     auto& v = box("txtValor");
     v.AutoFormatCurrency(true);

@@ -71,6 +71,7 @@ public:
 
     bool focused = false;
     bool caret_on = false;
+    unsigned placed_by_program = 0;  // counts EM_SETSEL
     int desired_x = -1;
 
     struct {
@@ -1101,7 +1102,15 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         e->char_typed(static_cast<char32_t>(wParam));
         return 0;
     case WM_LBUTTONDOWN: {
-        if (GetFocus() != hwnd) SetFocus(hwnd);
+        if (GetFocus() != hwnd) {
+            const unsigned placed = e->placed_by_program;
+            SetFocus(hwnd);
+            if (!e->alive || !IsWindow(hwnd)) return 0;
+            // The program chose the selection as the focus arrived (a field that selects its
+            // whole text on entry): the click that brought the focus keeps that choice, as a
+            // person expects of such a field.
+            if (GetFocus() == hwnd && e->placed_by_program != placed) return 0;
+        }
         if (!e->alive || !IsWindow(hwnd)) return 0;
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         std::size_t pos = e->pos_at(p);
@@ -1226,6 +1235,7 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::size_t sa = std::min<std::size_t>(static_cast<std::size_t>(a), n);
         std::size_t sb = b < 0 ? n : std::min<std::size_t>(static_cast<std::size_t>(b), n);
         e->desired_x = -1;
+        ++e->placed_by_program;
         e->set_selection(sa, sb, false);
         return 0;
     }
