@@ -243,6 +243,37 @@ TEST_F(MsgBox, EnterPressesTheFocusedButton) {
               2);
 }
 
+// The arrow keys step through the shown buttons in their tab order and never leave them,
+// so Return still answers with the button they reached.
+TEST_F(MsgBox, ArrowKeysStayOnTheShownButtons) {
+    const int left = 0x25, up = 0x26, right = 0x27, down = 0x28, enter = 0x0D;
+    struct Case {
+        std::int32_t buttons;
+        std::vector<int> keys;
+        std::int32_t answer;
+    };
+    const std::vector<Case> cases = {
+        {36, {left}, 7},           {36, {right}, 7},      {36, {left, left}, 6}, {36, {up, down, down}, 7},
+        {3, {right}, 2},           {3, {left}, 7},        {3, {left, left, left}, 6},
+        {0, {left}, 1},            {0, {right, right}, 1}, {292, {right}, 6},
+    };
+    for (const Case& c : cases) {
+        std::string focused;
+        EXPECT_EQ(show("?", {.Buttons = c.buttons},
+                       [&](frmMsg& b) {
+                           for (int k : c.keys) press_key(k);
+                           win::testing::pump();
+                           for (int i = 0; i < 3; ++i)
+                               if (win::GetFocus() == b.button(i).hWnd()) focused = b.button(i).Caption();
+                           for (auto& c : b.controls().items())
+                               if (focused.empty() && c->hWnd() == win::GetFocus()) focused = c->Name();
+                           press_key(enter);
+                       }),
+                  c.answer)
+            << "Buttons " << c.buttons << ", " << c.keys.size() << " keys; focus on '" << focused << "'";
+    }
+}
+
 TEST_F(MsgBox, EscClosesOnlyAOneButtonBoxThatAllowsIt) {
     EXPECT_EQ(show("!", {.Buttons = 48}, [](frmMsg&) { press_key(0x1B); }), 0);
     int still_open = 0;

@@ -62,4 +62,11 @@ TEST_F(MsgBoxXvfb, TheKeyboardAnswersIt) {
     EXPECT_EQ(pelisk::QJ().USMsgBoxEx("<b>Excluir</b> o registro?", {.Buttons = 292}), 6);
 }
 
+TEST_F(MsgBoxXvfb, TheArrowKeysKeepToTheButtons) {
+    pelisk::frmMsg::set_shown_hook([](pelisk::frmMsg&) { ASSERT_EQ(std::system("xdotool key Left Return"), 0); });
+    EXPECT_EQ(pelisk::QJ().USMsgBox("Confirma?", {.Buttons = 36}), 7);
+    pelisk::frmMsg::set_shown_hook([](pelisk::frmMsg&) { ASSERT_EQ(std::system("xdotool key Right Right Return"), 0); });
+    EXPECT_EQ(pelisk::QJ().USMsgBox("Confirma?", {.Buttons = 36}), 6);
+}
+
 }  // namespace

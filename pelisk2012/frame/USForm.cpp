@@ -298,6 +298,9 @@ void USForm::CreateBorderPictures() {
                                : static_cast<vb::PictureBox&>(f->controls().Add("VB.PictureBox", names[i]));
             *slots[i] = com::ref_of(&p);
             PrepareFramePicture(p, true, false);
+            // The borders only draw and size the window: Tab and the arrow keys of the
+            // buttons must never stop on them.
+            p.TabStop(false);
         });
     }
     step([&] {
