@@ -398,9 +398,9 @@ protected:
         assentar();
         // The account stays the one the form chose (the first by name).
         primeiros(despesa, {"txtContato", "txtCategoria"});
-        // The click leaves the caret before the box's "0,00": 250 typed there makes 2.500,00.
+        // The click selects the box's amount, so the digits typed replace it.
         clicar(despesa, "txtValor");
-        digitar("250");
+        digitar("2500");
         assentar();
         clicar(despesa, "USBtn", 1);
         EXPECT_EQ(um("SELECT CONCAT(f.C_TIPO,'|',f.C_MODO_FORMULARIO,'|',c.C_VALOR,'|',c.C_CONCLUIDO,'|',"
@@ -458,7 +458,7 @@ protected:
         vb::Form& transferencia = *formulario("FLanTransferencias");
         assentar();
         clicar(transferencia, "txtValor");
-        digitar("30");
+        digitar("300");
         assentar();
         clicar(transferencia, "USBtn", 1);
         EXPECT_EQ(um("SELECT CONCAT(o.C_NOME,'>',d.C_NOME,'|',c.C_VALOR,'|',c.C_CONCLUIDO) FROM tbl_financeiro f "

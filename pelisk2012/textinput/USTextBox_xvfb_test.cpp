@@ -131,6 +131,22 @@ TEST(XvfbTextBox, TypingPasteFocusCycleAndSideButton) {
     ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == valor.hWnd(); }, 5000));
     EXPECT_EQ(valor.Text(), "1234,5");
     EXPECT_EQ(valor.SelLength(), 6);
+
+    // A click on the amount's empty left side, coming from another field, selects the
+    // amount as Tab does: the digits typed replace it.
+    xdo("key Tab");
+    ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == arquivo.hWnd(); }, 5000));
+    valor.Text("0");
+    EXPECT_EQ(valor.Text(), "R$ 0,00");
+    settle(200);
+    p = t::screen_point(valor.vb::Control::hWnd(), 8, 8);
+    xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == valor.hWnd(); }, 5000));
+    xdo("type --delay 30 150075");
+    ASSERT_TRUE(t::pump_until([&] { return valor.Text() == "150075"; }, 5000)) << valor.Text();
+    xdo("key Tab");
+    ASSERT_TRUE(t::pump_until([&] { return valor.Text() == "R$ 150.075,00"; }, 5000)) << valor.Text();
+    shot("amount_clicked.png");
     form->Unload();
     t::reset_window_manager();
     if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
