@@ -61,7 +61,7 @@ function(project_module target)
 
   if(test_sources)
     add_executable(${target}_test ${test_sources})
-    target_link_libraries(${target}_test PRIVATE ${target} ${M_TEST_LIBS} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${target}_test PRIVATE ${target} ${M_TEST_LIBS} pelisk_test_main)
     if(testing_sources)
       target_link_libraries(${target}_test PRIVATE ${target}_testing)
     endif()
@@ -79,28 +79,38 @@ function(project_module target)
       target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
       target_link_options(${name} PRIVATE -fsanitize=fuzzer)
       target_link_libraries(${name} PRIVATE ${target})
+      set_property(GLOBAL APPEND PROPERTY PROJECT_FUZZERS ${name})
     endforeach()
   endif()
 endfunction()
-# A module whose tests include some that show windows through the sdl display on an X
-# server of their own: those (the gtest filter) run again as <target>_xvfb under xvfb-run,
-# while the ordinary run of the module's tests hides any X server, so they skip there.
+# A module whose tests include some that show windows through the sdl display on an X server
+# of their own: those (the gtest filter) run again as <target>_xvfb on an Xvfb of their own
+# (cmake/xvfb_run.sh), while the ordinary run of the module's tests hides any X server, so they
+# skip there. A part that takes long gets an entry of its own: a second call with its own
+# filter, NAME and TIMEOUT (seconds; 300 by default), its cases left out of the first filter.
 #
-#   project_xvfb_tests(<module target> <gtest filter>)
+#   project_xvfb_tests(<module target> <gtest filter> [NAME <test name>] [TIMEOUT <seconds>])
 function(project_xvfb_tests target filter)
+  cmake_parse_arguments(X "" "NAME;TIMEOUT" "" ${ARGN})
   if(NOT TARGET ${target}_test)
     return()
   endif()
+  if(NOT X_NAME)
+    set(X_NAME ${target}_xvfb)
+  endif()
+  if(NOT X_TIMEOUT)
+    set(X_TIMEOUT 300)
+  endif()
   set_property(TEST ${target} APPEND PROPERTY ENVIRONMENT "DISPLAY=")
-  find_program(XVFB_RUN xvfb-run)
-  if(XVFB_RUN)
-    add_test(NAME ${target}_xvfb
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+  find_program(XVFB_PROGRAM Xvfb)
+  if(XVFB_PROGRAM)
+    add_test(NAME ${X_NAME}
+             COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/xvfb_run.sh 1280x1024x24
                      $<TARGET_FILE:${target}_test> --gtest_filter=${filter} --gtest_brief=1
              WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-    set_tests_properties(${target}_xvfb PROPERTIES
+    set_tests_properties(${X_NAME} PROPERTIES
                          ENVIRONMENT "PELISK_DISPLAY=sdl;PELISK_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELISK_BINARY_DIR=${PROJECT_BINARY_DIR}"
-                         TIMEOUT 300)
+                         TIMEOUT ${X_TIMEOUT})
   endif()
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/OptionalDeps.cmake)

@@ -29,7 +29,12 @@ fs::path make_temp(const char* stem) {
 
 PrivateHome::PrivateHome() : folder_(make_temp("pelisk-home")) {
     const std::pair<const char*, const char*> vars[] = {
-        {"HOME", ""}, {"XDG_CONFIG_HOME", ".config"}, {"XDG_STATE_HOME", ".local/state"}, {"XDG_RUNTIME_DIR", "run"}};
+        {"HOME", ""},
+        {"XDG_CONFIG_HOME", ".config"},
+        {"XDG_DATA_HOME", ".local/share"},
+        {"XDG_STATE_HOME", ".local/state"},
+        {"XDG_CACHE_HOME", ".cache"},
+        {"XDG_RUNTIME_DIR", "run"}};
     for (const auto& [name, sub] : vars) {
         const char* old = std::getenv(name);
         saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;

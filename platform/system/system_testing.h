@@ -14,8 +14,9 @@
 
 namespace win::testing {
 
-// Points HOME, XDG_CONFIG_HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR into a new temporary
-// folder for its lifetime; the previous values come back after.
+// Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME and
+// XDG_RUNTIME_DIR into a new temporary folder for its lifetime; the previous values come back
+// after.
 class PrivateHome {
 public:
     PrivateHome();

@@ -1,0 +1,38 @@
+# Every test runs through pelisk_test_run (cmake/test_run.cpp): a home and XDG folders of its
+# own, made before and removed after, and nothing it started left running when it ends or is
+# killed at its time limit.
+#
+# add_test is wrapped here, before any folder adds its tests, so a test added anywhere (a
+# module's, a tool's, one written by hand) gets the launcher without asking for it. The
+# launcher is a program, so a target named as the test's command is given as its file.
+add_executable(pelisk_test_run ${CMAKE_CURRENT_LIST_DIR}/test_run.cpp)
+
+# The main of the GoogleTest programs, in place of gtest_main: a test program run by hand gets
+# a home of its own too.
+add_library(pelisk_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+target_link_libraries(pelisk_test_main PUBLIC GTest::gtest GTest::gmock)
+
+function(add_test)
+  if(NOT ARGV0 STREQUAL "NAME")
+    message(FATAL_ERROR "add_test(${ARGV0} ...): use add_test(NAME <name> COMMAND ...), so the test runs through pelisk_test_run")
+  endif()
+  cmake_parse_arguments(T "COMMAND_EXPAND_LISTS" "NAME;WORKING_DIRECTORY" "COMMAND;CONFIGURATIONS" ${ARGN})
+  if(NOT T_COMMAND)
+    message(FATAL_ERROR "add_test(NAME ${T_NAME}): no COMMAND")
+  endif()
+  list(POP_FRONT T_COMMAND program)
+  if(TARGET ${program})
+    set(program $<TARGET_FILE:${program}>)
+  endif()
+  set(args NAME ${T_NAME} COMMAND $<TARGET_FILE:pelisk_test_run> ${program} ${T_COMMAND})
+  if(T_WORKING_DIRECTORY)
+    list(APPEND args WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+  endif()
+  if(T_CONFIGURATIONS)
+    list(APPEND args CONFIGURATIONS ${T_CONFIGURATIONS})
+  endif()
+  if(T_COMMAND_EXPAND_LISTS)
+    list(APPEND args COMMAND_EXPAND_LISTS)
+  endif()
+  _add_test(${args})
+endfunction()
