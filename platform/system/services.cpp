@@ -131,6 +131,14 @@ std::optional<std::vector<ServiceDefinition>> read_table() {
 
 // ---- the lock and the pid files --------------------------------------------------------------
 
+// The pid files, locks and logs of the user's services: the logs may hold what the servers
+// write of the user's data, so only the user may enter the folder.
+void make_state_folder() {
+    std::error_code ec;
+    fs::create_directories(services_state_folder(), ec);
+    ::chmod(services_state_folder().c_str(), 0700);
+}
+
 // The table and the pid files change under one lock, across programs (a file lock) and
 // threads (the mutex). Nested holders of one thread share the outermost lock.
 class ServicesLock {
@@ -140,8 +148,7 @@ public:
             held_ = outer_held();
             return;
         }
-        std::error_code ec;
-        fs::create_directories(services_state_folder(), ec);
+        make_state_folder();
         fd_ = ::open((services_state_folder() / "services.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             while (::flock(fd_, LOCK_EX) != 0) {
@@ -207,8 +214,7 @@ std::optional<RunState> read_state(std::string_view name) {
 }
 
 bool write_state(std::string_view name, const RunState& s) {
-    std::error_code ec;
-    fs::create_directories(services_state_folder(), ec);
+    make_state_folder();
     std::string text = "pid=" + std::to_string(s.pid) + "\nstart=" + std::to_string(s.start_time) +
                        "\nstop=" + (s.stop ? "1" : "0") + "\npause=" + (s.pause ? "1" : "0") +
                        "\ncontinue=" + (s.resume ? "1" : "0") + "\nready=" + (s.ready ? "1" : "0") + "\n";
@@ -640,8 +646,7 @@ BOOL StartService(SC_HANDLE service, DWORD argc, const char** argv) {
     DetachedStart how;
     how.working_folder = def->working_folder.empty() ? fs::path(user_profile_folder()) : def->working_folder;
     how.log_file = service_log_file(def->name);
-    std::error_code ec;
-    fs::create_directories(services_state_folder(), ec);
+    make_state_folder();
     auto pid = spawn_detached(command, how);
     if (!pid) {
         SetLastError(ERROR_FILE_NOT_FOUND);

@@ -200,6 +200,8 @@ TEST_F(Services, AReusedPidReadsStopped) {
     EXPECT_EQ(status_of(s.h), static_cast<DWORD>(SERVICE_RUNNING));  // no readiness check: up at once
     auto pid = ServiceProcess("Sleeper");
     ASSERT_TRUE(pid.has_value());
+    // Its pid file and log are the user's alone.
+    EXPECT_EQ(fs::status(services_state_folder()).permissions() & fs::perms::all, fs::perms::owner_all);
     // The pid file now names a live process of another start time: this test itself.
     fs::path pid_file;
     for (const auto& e : fs::directory_iterator(services_state_folder()))
