@@ -370,8 +370,8 @@ const com::DispatchTable* USFlexGrid::dispatch_table() const {
             {"SaveColumnOrderToFile", &T::SaveColumnOrderToFile},
             {"LoadColumnOrderFromFile", &T::LoadColumnOrderFromFile},
         };
-        for (const auto& [name, member] : stores)
-            t.method(name, id(), call([member](T& g, Args& a) -> Variant {
+        for (const auto& store : stores)
+            t.method(store.first, id(), call([member = store.second](T& g, Args& a) -> Variant {
                          std::string err = a.size() > 1 ? a[1].to_string() : std::string();
                          (g.*member)(com::arg(a, 0).to_string(), err);
                          if (a.size() > 1) com::arg_ref(a, 1) = Variant(err);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "pelisk2012/imaging/image_lists.h"
+#include "platform/base/fuzz_scratch_folder.h"
 #include "pelisk2012/propertypages/imagelist_io.h"
 
 namespace {
@@ -71,11 +72,7 @@ void patch(std::string& target, const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("pelisk_frm_fuzz_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+    const std::filesystem::path& dir = fuzzing::scratch_folder();
     if (size < 1) return 0;
     std::string frm = seed_frm(), frx = seed_frx();
     switch (data[0] % 3) {

@@ -157,15 +157,16 @@ struct TestPage : vb::PropertyPage {
         ++applies;
     }
     void PropertyPage_Terminate() override { ++terminates; }
-    static inline int terminates = 0;
+    // Counted past the page's life: OK releases the page.
+    static inline int terminates = 0, applies = 0;
     bool loading = false;
-    int selections = 0, applies = 0;
+    int selections = 0;
     com::ScopedConnection conn;
 };
 
 TEST_F(Buttons, PageSiteRunsTheCycle) {
     vb::register_property_page("pgTeste", [] { return com::Ref<vb::PropertyPage>(com::make_ref<TestPage>()); });
-    TestPage::terminates = 0;
+    TestPage::terminates = TestPage::applies = 0;
     vb::PropertyPageSite site({"pgTeste"});
     auto& page = dynamic_cast<TestPage&>(site.page(0));
     int notices = 0, form_changes = 0;
@@ -178,12 +179,12 @@ TEST_F(Buttons, PageSiteRunsTheCycle) {
     EXPECT_THROW(page.SelectedControls(1), vb::Error);
     // Nothing changed: Apply runs nothing.
     site.apply();
-    EXPECT_EQ(page.applies, 0);
+    EXPECT_EQ(TestPage::applies, 0);
     dynamic_cast<vb::CheckBox&>(page.controls().Item("chkOpt")).Value(0);
     EXPECT_TRUE(site.changed());
     EXPECT_EQ(notices, 1);
     site.ok();
-    EXPECT_EQ(page.applies, 0 + 1);
+    EXPECT_EQ(TestPage::applies, 1);
     EXPECT_FALSE(ok->Visible());
     EXPECT_EQ(form_changes, 1);
     EXPECT_EQ(TestPage::terminates, 1);

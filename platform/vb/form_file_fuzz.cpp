@@ -12,9 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
 #include "platform/base/error.h"
+#include "platform/base/fuzz_scratch_folder.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
 #include "platform/vb/form.h"
@@ -23,7 +22,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static std::string path = [] {
         display::replace(display::make_headless());
-        std::string p = "/tmp/pelisk_form_fuzz_" + std::to_string(::getpid()) + ".form";
+        std::string p = (fuzzing::scratch_folder() / "fuzz.form").string();
         // A side file with one small picture record and one byte array.
         std::string side("PFXS\x01\0\0\0\x02\0\0\0", 12);
         std::string pic = std::string("PPIC\x01\x01", 6) + std::string("\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0", 16) +
