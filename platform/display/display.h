@@ -129,6 +129,10 @@ public:
     // Ends the wait_event under way (or the next one) with a Wake event. Safe from any thread:
     // the thread that watches for the end of the session calls it.
     virtual void wake() {}
+    // Waits until the display server has handed over every event it made so far (a round trip
+    // on the connection): input another program sent before the call (tests drive the program
+    // with xdotool) is then in the queue. Nothing to do where the queue is all there is.
+    virtual void sync() {}
 };
 
 // The backend in use, chosen on first use: PELISK_DISPLAY=headless|sdl; without it `sdl`

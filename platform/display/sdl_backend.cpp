@@ -283,6 +283,12 @@ public:
         SDL_PushEvent(&e);  // SDL's queue takes events from any thread
     }
 
+    void sync() override {
+        for (const auto& [id, w] : windows_)
+            if (sync_with_server(w)) break;
+        SDL_PumpEvents();
+    }
+
     void post_event(Event event) override {
         if (event.time == 0) event.time = SDL_GetTicks();
         queue_.push_back(std::move(event));

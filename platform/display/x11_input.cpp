@@ -97,6 +97,19 @@ void take_no_pointer_input(SDL_Window* window) {
 #endif
 }
 
+bool sync_with_server(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    XSync(info.info.x11.display, False);
+    return true;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
 std::string x11_window_id(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;

@@ -27,6 +27,10 @@ bool has_input_focus(SDL_Window* window);
 // window), as after the focused window went away with no window manager to pass it on.
 bool keyboard_unowned(SDL_Window* window);
 
+// A round trip to the window's X server: every event it made before is in the connection's
+// queue afterwards. False when the window is not an X window.
+bool sync_with_server(SDL_Window* window);
+
 // The window's X id as the desktop portal names a parent window ("x11:1a00007"); empty
 // when the window is not an X window.
 std::string x11_window_id(SDL_Window* window);

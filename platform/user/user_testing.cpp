@@ -161,11 +161,19 @@ void recompose_whole_frame(HWND top) {
     compose(*w);
 }
 
-bool x_server_reachable() {
-    const char* d = std::getenv("DISPLAY");
-    if (!d || !*d) return false;
-    return std::system("xdotool getmouselocation >/dev/null 2>&1") == 0;
+namespace {
+
+bool frames_equal(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int* differing) {
+    int diff = -1;
+    if (a.size() == b.size()) {
+        diff = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) diff += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+    }
+    if (differing) *differing = diff;
+    return diff == 0;
 }
+
+}  // namespace
 
 bool pump_until(const std::function<bool()>& done, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -178,37 +186,36 @@ bool pump_until(const std::function<bool()>& done, int ms) {
     return done();
 }
 
-std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h) {
-    std::string file = "/tmp/pelisk_xvfb_" + std::to_string(::getpid()) + ".rgb";
-    std::string cmd = "import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                      std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:" + file + " 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) return {};
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(file.c_str());
-    if (bytes.size() != static_cast<std::size_t>(w) * h * 3) return {};
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < px.size(); ++i)
-        px[i] = (std::uint32_t(bytes[i * 3]) << 16) | (std::uint32_t(bytes[i * 3 + 1]) << 8) | bytes[i * 3 + 2];
-    return px;
+void sync_input() {
+    display::current().sync();
+    DoEvents();
 }
 
 std::vector<std::uint32_t> settled_screen_pixels(int x, int y, int w, int h, const std::vector<std::uint32_t>& expected,
-                                                 int* differing) {
+                                                 int* differing, int ms) {
     std::vector<std::uint32_t> shown;
-    int diff = -1;
-    for (int attempt = 0; attempt < 20 && diff != 0; ++attempt) {
-        pump_until([] { return false; }, 250);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        DoEvents();
         shown = screen_pixels(x, y, w, h);
-        if (shown.size() != expected.size()) {
-            diff = -1;
-            continue;
-        }
-        diff = 0;
-        for (std::size_t i = 0; i < shown.size(); ++i) diff += shown[i] != expected[i];
+        if (frames_equal(shown, expected, differing) || std::chrono::steady_clock::now() >= end) return shown;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (differing) *differing = diff;
-    return shown;
+}
+
+bool wait_shown(HWND top, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        DoEvents();
+        RECT r{};
+        int w = 0, h = 0;
+        if (GetWindowRect(top, &r)) {
+            const std::vector<std::uint32_t> frame = composed_frame(top, &w, &h);
+            if (!frame.empty() && frames_equal(screen_pixels(r.left, r.top, w, h), frame, nullptr)) return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 }  // namespace win::testing

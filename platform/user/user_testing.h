@@ -50,12 +50,20 @@ display::HeadlessBackend& headless_display();
 bool x_server_reachable();
 // Pumps messages in real time until `done` answers true or `ms` milliseconds have passed.
 bool pump_until(const std::function<bool()>& done, int ms);
-// The X server's pixels of a screen rectangle, rows top-down, 0x00RRGGBB; empty on failure.
+// Takes every event the X server made so far (the input of an xdotool that has ended) and
+// handles it, with what it posts: a check after this sees what that input did.
+void sync_input();
+// The X server's pixels of a screen rectangle, rows top-down, 0x00RRGGBB; empty on failure
+// (also for a rectangle that leaves the screen).
 std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h);
 // The screen rectangle once it shows `expected` (a loaded machine may take a while to show
-// the last frame: it looks again, pumping, for up to about five seconds); `differing` gets
-// how many pixels still differ (-1 when the screen could not be read).
+// the last frame: it looks again, pumping, until `ms` milliseconds have passed); `differing`
+// gets how many pixels still differ (-1 when the screen could not be read).
 std::vector<std::uint32_t> settled_screen_pixels(int x, int y, int w, int h, const std::vector<std::uint32_t>& expected,
-                                                 int* differing);
+                                                 int* differing, int ms = 15000);
+// Pumps until the X server shows the top-level window `top` as the program composed it (it
+// is mapped, on top where it stands and drawn), at most `ms` milliseconds. Input sent to the
+// window after this reaches it.
+bool wait_shown(HWND top, int ms = 15000);
 
 }  // namespace win::testing
