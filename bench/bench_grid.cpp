@@ -354,16 +354,30 @@ void BM_FindItem_100000Rows(benchmark::State& state) {
 BENCHMARK(BM_FindItem_100000Rows)->Unit(benchmark::kMillisecond);
 
 // CSV of 100,000 rows against a plain buffered loop writing the same bytes.
+// A home of its own (the Desktop folder is $HOME/Desktop there), removed with the CSV files
+// when the program ends: a run leaves nothing in the temporary folder.
+class BenchHome {
+public:
+    BenchHome() : home_(std::filesystem::temp_directory_path() / ("bench_grid_home_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(home_ / "Desktop");
+        ::setenv("HOME", home_.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+    }
+    ~BenchHome() {
+        std::error_code ec;
+        std::filesystem::remove_all(home_, ec);
+    }
+    BenchHome(const BenchHome&) = delete;
+    BenchHome& operator=(const BenchHome&) = delete;
+    std::filesystem::path desktop() const { return home_ / "Desktop"; }
+
+private:
+    std::filesystem::path home_;
+};
+
 std::filesystem::path desktop_for_bench() {
-    static const std::filesystem::path dir = [] {
-        // A home of its own: the Desktop folder is $HOME/Desktop there.
-        auto home = std::filesystem::temp_directory_path() / ("bench_grid_home_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(home / "Desktop");
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        return home / "Desktop";
-    }();
-    return dir;
+    static const BenchHome home;
+    return home.desktop();
 }
 
 void BM_ExportGridToCsv_100000Rows(benchmark::State& state) {

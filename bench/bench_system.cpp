@@ -1,11 +1,14 @@
-// System services against what they stand on: the file checksum against zlib over the same
-// bytes in memory, registry settings written and read back, and a database server started
-// as a service against the same server started directly.
+// System services against what they stand on: the file checksum against zlib's crc32 over
+// the same file read the same way, registry settings written and read back, and a database
+// server started as a service against the same server started directly.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -23,29 +26,41 @@ namespace {
 
 constexpr std::size_t big_size = std::size_t{256} << 20;
 
-std::vector<unsigned char>& big_bytes() {
-    static std::vector<unsigned char> bytes = [] {
-        std::vector<unsigned char> b(big_size);
+// A file of 256 MiB of noise in a folder of its own, both gone when the program ends
+// (normally): a run leaves nothing in the temporary folder.
+class BigFile {
+public:
+    BigFile() {
+        std::string pattern = (fs::temp_directory_path() / "pelisk_c32_XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;
+        dir_ = pattern;
+        path_ = dir_ / "big.bin";
+        std::ofstream out(path_, std::ios::binary);
+        std::vector<char> block(std::size_t{1} << 20);
         std::uint32_t x = 12345;
-        for (auto& c : b) {
-            x = x * 1103515245u + 12345u;
-            c = static_cast<unsigned char>(x >> 24);
+        for (std::size_t done = 0; done < big_size; done += block.size()) {
+            for (auto& c : block) {
+                x = x * 1103515245u + 12345u;
+                c = static_cast<char>(x >> 24);
+            }
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
-        return b;
-    }();
-    return bytes;
-}
+    }
+    ~BigFile() {
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+    BigFile(const BigFile&) = delete;
+    BigFile& operator=(const BigFile&) = delete;
+    const fs::path& path() const { return path_; }
 
-// The same bytes in a file (kept in the page cache by the first read).
+private:
+    fs::path dir_, path_;
+};
+
 const fs::path& big_file() {
-    static fs::path file = [] {
-        fs::path f = fs::temp_directory_path() / ("pelisk_c32_" + std::to_string(::getpid()) + ".bin");
-        std::ofstream(f, std::ios::binary)
-            .write(reinterpret_cast<const char*>(big_bytes().data()), static_cast<std::streamsize>(big_size));
-        std::atexit([] { fs::remove(big_file()); });
-        return f;
-    }();
-    return file;
+    static BigFile file;
+    return file.path();
 }
 
 void BM_QJ_ArquivoC32_256MiB(benchmark::State& state) {
@@ -57,15 +72,26 @@ void BM_QJ_ArquivoC32_256MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_QJ_ArquivoC32_256MiB)->Unit(benchmark::kMillisecond);
 
-void BM_zlib_crc32_InMemory_256MiB(benchmark::State& state) {
-    const auto& bytes = big_bytes();
+// The peer: the same file read in blocks of the same size and zlib's crc32 over each, as a
+// checksum tool does.
+void BM_ReadAndZlibCrc32_256MiB(benchmark::State& state) {
+    const std::string path = big_file().string();
+    std::vector<unsigned char> buffer(std::size_t{1} << 16);
     for (auto _ : state) {
-        uLong crc = crc32_z(0, bytes.data(), bytes.size());
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            state.SkipWithError("cannot open the file");
+            break;
+        }
+        uLong crc = crc32(0, nullptr, 0);
+        for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+            crc = crc32(crc, buffer.data(), static_cast<uInt>(n));
+        ::close(fd);
         benchmark::DoNotOptimize(crc);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * big_size));
 }
-BENCHMARK(BM_zlib_crc32_InMemory_256MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndZlibCrc32_256MiB)->Unit(benchmark::kMillisecond);
 
 // 10,000 settings written and read back through QJ_REGISTRY, each a new value.
 void BM_Registry_10000_WriteStringReadString(benchmark::State& state) {

@@ -129,6 +129,12 @@ Raster photo_like(int width, int height, bool with_alpha) {
     return from_rgba(img);
 }
 
+std::uint64_t hash_of(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+    return h;
+}
+
 int max_difference(const Rgba& a, const Rgba& b) {
     if (a.width != b.width || a.height != b.height || a.px.size() != b.px.size()) return 255;
     int m = 0;

@@ -55,4 +55,7 @@ int max_difference(const Rgba& a, const Rgba& b);
 // colour of a fully transparent pixel and rounding at low alpha do not count.
 int max_visible_difference(const Rgba& a, const Rgba& b);
 
+// A 64-bit FNV-1a hash of bytes: files a writer made, pinned in a test without keeping them.
+std::uint64_t hash_of(const std::vector<std::uint8_t>& bytes);
+
 }  // namespace pelisk::testing

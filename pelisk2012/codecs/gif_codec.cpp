@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <unordered_map>
+#include <memory>
 
 #include "pelisk2012/codecs/octree.h"
 
@@ -302,13 +302,67 @@ int table_bits(std::size_t count) {
     return b;
 }
 
+// Colours (24 bits) to palette indexes by open addressing: one probe or two a lookup, where
+// a search of the sorted palette took eight comparisons and as many unpredictable branches.
+class ColourIndex {
+public:
+    explicit ColourIndex(std::size_t expected) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * expected) capacity *= 2;
+        keys_.assign(capacity, kEmpty);
+        values_.resize(capacity);
+    }
+    // The index stored for rgb, or -1.
+    int find(std::int32_t rgb) const {
+        for (std::size_t i = slot(rgb);; i = (i + 1) & (keys_.size() - 1)) {
+            if (keys_[i] == std::uint32_t(rgb)) return values_[i];
+            if (keys_[i] == kEmpty) return -1;
+        }
+    }
+    // Stores rgb's index; rgb is not there yet.
+    void add(std::int32_t rgb, std::uint8_t index) {
+        if (2 * (count_ + 1) > keys_.size()) grow();
+        std::size_t i = slot(rgb);
+        while (keys_[i] != kEmpty) i = (i + 1) & (keys_.size() - 1);
+        keys_[i] = std::uint32_t(rgb);
+        values_[i] = index;
+        ++count_;
+    }
+    // Replaces the index of a colour that is there.
+    void set(std::int32_t rgb, std::uint8_t index) {
+        std::size_t i = slot(rgb);
+        while (keys_[i] != std::uint32_t(rgb)) i = (i + 1) & (keys_.size() - 1);
+        values_[i] = index;
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // no colour has its top byte set
+    std::size_t slot(std::int32_t rgb) const {
+        return std::size_t((std::uint32_t(rgb) * 0x9E3779B1u) >> 8) & (keys_.size() - 1);
+    }
+    void grow() {
+        std::vector<std::uint32_t> keys;
+        std::vector<std::uint8_t> values;
+        keys.swap(keys_);
+        values.swap(values_);
+        keys_.assign(2 * keys.size(), kEmpty);
+        values_.resize(keys_.size());
+        count_ = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != kEmpty) add(std::int32_t(keys[i]), values[i]);
+    }
+    std::vector<std::uint32_t> keys_;
+    std::vector<std::uint8_t> values_;
+    std::size_t count_ = 0;
+};
+
 // The nearest palette entry by squared distance (the first on a tie), remembered per colour.
 class NearestColour {
 public:
     NearestColour(const std::vector<std::int32_t>& palette, std::size_t usable) : palette_(palette), usable_(usable) {}
     std::uint8_t operator()(std::int32_t rgb) {
-        auto it = cache_.find(rgb);
-        if (it != cache_.end()) return it->second;
+        const int known = cache_.find(rgb);
+        if (known >= 0) return std::uint8_t(known);
         const int r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
         int best = 0;
         long best_distance = -1;
@@ -321,14 +375,14 @@ public:
                 if (d == 0) break;
             }
         }
-        cache_.emplace(rgb, std::uint8_t(best));
+        cache_.add(rgb, std::uint8_t(best));
         return std::uint8_t(best);
     }
 
 private:
     const std::vector<std::int32_t>& palette_;
     std::size_t usable_;
-    std::unordered_map<std::int32_t, std::uint8_t> cache_;
+    ColourIndex cache_{1024};
 };
 
 }  // namespace
@@ -342,7 +396,10 @@ std::vector<std::uint8_t> write(const RasterView& image, bool& reduce_palette, s
     AlphaKind kind = scan_alpha_kind(image);
 
     // The colour grid: RGB (red low) per pixel, -1 for transparent; row 0 at the bottom.
-    std::vector<std::int32_t> grid(std::size_t(w) * std::size_t(h));
+    // Every cell is written before it is read: no clearing of the picture-sized blocks.
+    const std::size_t cells = std::size_t(w) * std::size_t(h);
+    const auto grid_block = std::make_unique_for_overwrite<std::int32_t[]>(cells);
+    const std::span<std::int32_t> grid(grid_block.get(), cells);
     bool any_transparent = false;
     for (std::int32_t y = 0; y < h; ++y) {
         const std::uint8_t* p = image.row(y);
@@ -368,20 +425,24 @@ std::vector<std::uint8_t> write(const RasterView& image, bool& reduce_palette, s
     // Exact palette: the distinct colours, sorted ascending.
     const std::size_t maximum = transparent ? 255 : 256;
     std::vector<std::int32_t> palette;
+    ColourIndex exact(maximum);
     bool fits = true;
     {
         std::int32_t last = -1;
         for (std::int32_t cell : grid) {
             if (cell == -1 || cell == last) continue;
             last = cell;
-            auto it = std::lower_bound(palette.begin(), palette.end(), cell);
-            if (it != palette.end() && *it == cell) continue;
+            if (exact.find(cell) >= 0) continue;
             if (palette.size() == maximum) {
                 fits = false;
                 break;
             }
-            palette.insert(it, cell);
+            exact.add(cell, 0);
+            palette.push_back(cell);
         }
+        std::sort(palette.begin(), palette.end());
+        if (fits)
+            for (std::size_t i = 0; i < palette.size(); ++i) exact.set(palette[i], std::uint8_t(i));
     }
     bool reduced = false;
     if (fits) {
@@ -405,10 +466,11 @@ std::vector<std::uint8_t> write(const RasterView& image, bool& reduce_palette, s
     const int b = table_bits(count);
 
     // The indexes, top row first.
-    std::vector<std::uint8_t> indexes(grid.size());
+    const auto index_block = std::make_unique_for_overwrite<std::uint8_t[]>(cells);
+    const std::span<const std::uint8_t> indexes(index_block.get(), cells);
     {
         NearestColour nearest(palette, transparent ? count - 1 : count);
-        const std::vector<std::int32_t> sorted(palette.begin(), palette.end() - (transparent ? 1 : 0));
+        std::uint8_t* out_index = index_block.get();
         std::size_t k = 0;
         std::int32_t last_cell = -2;
         std::uint8_t last_index = 0;
@@ -420,9 +482,9 @@ std::vector<std::uint8_t> write(const RasterView& image, bool& reduce_palette, s
                     last_cell = c;
                     if (c == -1) last_index = std::uint8_t(count - 1);
                     else if (reduced) last_index = nearest(c);
-                    else last_index = std::uint8_t(std::lower_bound(sorted.begin(), sorted.end(), c) - sorted.begin());
+                    else last_index = std::uint8_t(exact.find(c));
                 }
-                indexes[k++] = last_index;
+                out_index[k++] = last_index;
             }
         }
     }

@@ -343,6 +343,41 @@ TEST(GifWriter, PaletteChoice) {
     EXPECT_TRUE(reduce);
 }
 
+TEST(GifWriter, EachPaletteWayWritesTheSameBytesAsBefore) {
+    // The files of each way to a palette, pinned by a hash of their bytes: the colour lookup
+    // is a matter of speed and must not change a byte.
+    const auto levels = [](Raster r, int step) {
+        for (std::size_t i = 0; i < r.bits.size(); i += 4)
+            for (int c = 0; c < 3; ++c) r.bits[i + c] = std::uint8_t(r.bits[i + c] / step * step);
+        return r;
+    };
+    const auto with_hole = [](Raster r) {
+        for (int y = 10; y < 30; ++y)
+            for (int x = 20; x < 45; ++x) std::memset(r.row(y) + 4 * x, 0, 4);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        Raster picture;
+        bool reduce;
+        std::uint8_t threshold;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {"exact palette", levels(testing::photo_like(97, 61), 51), true, 128, 0x538e4fd66ce22743ull},
+        {"exact palette, transparent hole", with_hole(levels(testing::photo_like(97, 61), 51)), false, 128, 0x9ecb1cdc3cecf014ull},
+        {"octree", testing::photo_like(97, 61), true, 128, 0xf09c4233f8d60116ull},
+        {"fixed palette", testing::photo_like(97, 61), false, 128, 0x119a06ad325a11afull},
+        {"octree, partial alpha", testing::photo_like(97, 61, true), true, 100, 0xeb91ef2123d4bceaull},
+        {"fixed palette, transparent hole", with_hole(testing::photo_like(97, 61)), false, 128, 0x2697241b2da5bc35ull},
+    };
+    for (const Case& c : cases) {
+        bool reduce = c.reduce;
+        const auto bytes = gif::write(view_of(c.picture), reduce, c.threshold);
+        EXPECT_EQ(testing::hash_of(bytes), c.hash) << c.what << ": 0x" << std::hex << testing::hash_of(bytes) << "ull";
+    }
+}
+
 TEST(GifWriter, AlphaThresholdAndFullyTransparentPictures) {
     // Alpha 127 below a threshold of 128 is transparent; 128 is opaque, un-premultiplied.
     Raster img = from_cells(2, 1, {{10, 10, 10, 127}, {64, 64, 64, 128}});

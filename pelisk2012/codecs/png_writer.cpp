@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "pelisk2012/codecs/zlib_binding.h"
@@ -240,7 +241,7 @@ bool analyze_palette(const RasterView& img, AlphaKind kind, Analysis& a) {
     }
     const std::size_t w = std::size_t(img.width), h = std::size_t(img.height);
     a.stride = w;
-    a.pixels.assign(w * h, 0);
+    a.pixels.resize(w * h);
     if (a.colour_type == 0) {
         for (std::size_t y = 0; y < h; ++y) {
             const std::uint8_t* p = img.row(std::int32_t(y));
@@ -338,11 +339,12 @@ void analyze_true_colour(const RasterView& img, AlphaKind kind, Analysis& a) {
     const std::size_t w = std::size_t(img.width), h = std::size_t(img.height);
     if (a.colour_type == 2) {
         a.stride = std::size_t(scan_line_bytes(24, img.width));
-        a.pixels.assign(a.stride * h, 0);
+        a.pixels.resize(a.stride * h);
         const std::uint8_t key = a.transparent_key == -1 ? 255 : std::uint8_t(a.transparent_key);
         for (std::size_t y = 0; y < h; ++y) {
             const std::uint8_t* p = img.row(std::int32_t(y));
             std::uint8_t* o = &a.pixels[y * a.stride];
+            std::memset(o + 3 * w, 0, a.stride - 3 * w);  // the row's padding
             for (std::size_t x = 0; x < w; ++x, p += 4, o += 3) {
                 const unsigned al = p[3];
                 if (al == 255) {
@@ -360,13 +362,16 @@ void analyze_true_colour(const RasterView& img, AlphaKind kind, Analysis& a) {
         }
     } else {
         a.stride = w * 4;
-        a.pixels.assign(a.stride * h, 0);
+        a.pixels.resize(a.stride * h);
         for (std::size_t y = 0; y < h; ++y) {
             const std::uint8_t* p = img.row(std::int32_t(y));
             std::uint8_t* o = &a.pixels[y * a.stride];
             for (std::size_t x = 0; x < w; ++x, p += 4, o += 4) {
                 const unsigned al = p[3];
-                if (al == 0) continue;
+                if (al == 0) {
+                    std::memset(o, 0, 4);
+                    continue;
+                }
                 if (al == 255) {
                     o[0] = p[2];
                     o[1] = p[1];
@@ -382,11 +387,48 @@ void analyze_true_colour(const RasterView& img, AlphaKind kind, Analysis& a) {
     }
 }
 
-int paeth(int a, int b, int c) {
+// Written to compile to selects rather than branches, which the data would mispredict.
+inline int paeth(int a, int b, int c) {
     const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return a;
-    if (pb <= pc) return b;
-    return c;
+    const int b_or_c = pb <= pc ? b : c;
+    return (pa <= pb && pa <= pc) ? a : b_or_c;
+}
+
+// One row through filter `type`, with `up` the row above (null for the first) and `b`
+// bytes a pixel: the loops of each type apart, the edge bytes (no pixel to the left) first.
+void filter_row(int type, const std::uint8_t* x, const std::uint8_t* up, std::size_t n, std::size_t b,
+                std::uint8_t* o) {
+    const std::size_t edge = std::min(b, n);
+    switch (type) {
+        case 1:
+            std::memcpy(o, x, edge);
+            for (std::size_t i = b; i < n; ++i) o[i] = std::uint8_t(x[i] - x[i - b]);
+            return;
+        case 2:
+            if (!up) break;
+            for (std::size_t i = 0; i < n; ++i) o[i] = std::uint8_t(x[i] - up[i]);
+            return;
+        case 3:
+            if (up) {
+                for (std::size_t i = 0; i < edge; ++i) o[i] = std::uint8_t(x[i] - up[i] / 2);
+                for (std::size_t i = b; i < n; ++i) o[i] = std::uint8_t(x[i] - (x[i - b] + up[i]) / 2);
+            } else {
+                std::memcpy(o, x, edge);
+                for (std::size_t i = b; i < n; ++i) o[i] = std::uint8_t(x[i] - x[i - b] / 2);
+            }
+            return;
+        case 4:
+            if (up) {
+                for (std::size_t i = 0; i < edge; ++i) o[i] = std::uint8_t(x[i] - up[i]);
+                for (std::size_t i = b; i < n; ++i) o[i] = std::uint8_t(x[i] - paeth(x[i - b], up[i], up[i - b]));
+            } else {
+                std::memcpy(o, x, edge);
+                for (std::size_t i = b; i < n; ++i) o[i] = std::uint8_t(x[i] - x[i - b]);
+            }
+            return;
+        default: break;
+    }
+    std::memcpy(o, x, n);
 }
 
 }  // namespace
@@ -403,17 +445,23 @@ Analysis analyze(const RasterView& image, AlphaKind kind) {
     return a;
 }
 
-std::vector<std::uint8_t> filter_rows(const Analysis& a, std::int32_t width, std::int32_t height,
-                                      std::int32_t choice) {
+namespace {
+
+std::size_t filtered_size(const Analysis& a, std::int32_t width, std::int32_t height) {
+    const std::size_t b = a.colour_type == 2 ? 3 : a.colour_type == 6 ? 4 : 1;
+    return std::size_t(height) * (std::size_t(width) * b + 1);
+}
+
+// The filtered scanlines into `out` (filtered_size bytes, every one written).
+void filter_into(const Analysis& a, std::int32_t width, std::int32_t height, std::int32_t choice, std::uint8_t* out) {
     if (choice < 0 || choice > 6) choice = 0;
     if (choice == 0) choice = (a.colour_type == 0 || a.colour_type == 3) ? 1 : 5;
     const std::size_t b = a.colour_type == 2 ? 3 : a.colour_type == 6 ? 4 : 1;
     const std::size_t row_bytes = std::size_t(width) * b;
-    std::vector<std::uint8_t> out(std::size_t(height) * (row_bytes + 1));
     for (std::int32_t y = 0; y < height; ++y) {
         const std::uint8_t* x = &a.pixels[std::size_t(height - 1 - y) * a.stride];
         const std::uint8_t* up = y > 0 ? x + a.stride : nullptr;
-        std::uint8_t* o = &out[std::size_t(y) * (row_bytes + 1)];
+        std::uint8_t* o = out + std::size_t(y) * (row_bytes + 1);
         int type = choice - 1;
         if (choice == 6) {
             // Adaptive: the cheapest of the five by the sum of the bytes they would leave.
@@ -449,22 +497,16 @@ std::vector<std::uint8_t> filter_rows(const Analysis& a, std::int32_t width, std
             }
         }
         o[0] = std::uint8_t(type);
-        ++o;
-        for (std::size_t i = 0; i < row_bytes; ++i) {
-            const int left = i >= b ? x[i - b] : 0;
-            const int above = up ? up[i] : 0;
-            const int corner = (up && i >= b) ? up[i - b] : 0;
-            int pred = 0;
-            switch (type) {
-                case 1: pred = left; break;
-                case 2: pred = above; break;
-                case 3: pred = (left + above) / 2; break;
-                case 4: pred = paeth(left, above, corner); break;
-                default: break;
-            }
-            o[i] = std::uint8_t(x[i] - pred);
-        }
+        filter_row(type, x, up, row_bytes, b, o + 1);
     }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> filter_rows(const Analysis& a, std::int32_t width, std::int32_t height,
+                                      std::int32_t choice) {
+    std::vector<std::uint8_t> out(filtered_size(a, width, height));
+    filter_into(a, width, height, choice, out.data());
     return out;
 }
 
@@ -481,6 +523,13 @@ public:
         put_be(std::uint32_t(data.size()));
         out.insert(out.end(), body.begin(), body.end());
         put_be(std::uint32_t(zlib_call_crc32(zlib_, body.data(), body.size())));
+    }
+    // A chunk whose type is in the 4 bytes before its `length` bytes of data.
+    void chunk_in_place(const std::uint8_t* type_and_data, std::size_t length) {
+        out.reserve(out.size() + length + 12 + 1024);
+        put_be(std::uint32_t(length));
+        out.insert(out.end(), type_and_data, type_and_data + 4 + length);
+        put_be(std::uint32_t(zlib_call_crc32(zlib_, type_and_data, length + 4)));
     }
     void put_be(std::uint32_t v) {
         const std::uint8_t b[4] = {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
@@ -563,13 +612,18 @@ std::vector<std::uint8_t> write(const RasterView& image, const Properties* props
             else w.chunk("tRNS", a.transparency);
         }
         {
-            std::vector<std::uint8_t> rows = filter_rows(a, image.width, image.height, props ? props->filter() : 0);
+            // The filtered rows and the compressed data in blocks that are written, not
+            // cleared first; the chunk type sits in front of the data for the CRC, and the
+            // chunk is copied into the file once.
+            const std::size_t size = filtered_size(a, image.width, image.height);
+            const auto rows = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+            filter_into(a, image.width, image.height, props ? props->filter() : 0, rows.get());
             a.pixels = {};
-            std::size_t capacity = capacity_for(rows.size());
-            std::vector<std::uint8_t> packed(capacity);
-            if (zlib_call_compress2(zlib, packed.data(), capacity, rows.data(), rows.size()) != 0) return {};
-            packed.resize(capacity);
-            w.chunk("IDAT", packed);
+            std::size_t capacity = capacity_for(size);
+            const auto idat = std::make_unique_for_overwrite<std::uint8_t[]>(capacity + 4);
+            std::memcpy(idat.get(), "IDAT", 4);
+            if (zlib_call_compress2(zlib, idat.get() + 4, capacity, rows.get(), size) != 0) return {};
+            w.chunk_in_place(idat.get(), capacity);
         }
         if (props && props->has(property::DateTimeModified)) {
             const vb::DateParts p = vb::date_parts(props->modified());

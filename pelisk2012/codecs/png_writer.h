@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pelisk2012/codecs/bmp_raster.h"
@@ -60,13 +62,34 @@ private:
     std::int32_t filter_ = 0;
 };
 
+// Bytes not cleared when the block is made: the analysis writes every byte it keeps, and a
+// cleared picture-sized block costs a pass over memory and its page faults for nothing.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // What the colour analysis decided (exposed for tests).
 struct Analysis {
     int colour_type = 0;             // 0, 2, 3, 6
     std::int32_t transparent_key = -1;
     std::vector<std::uint8_t> palette;       // R, G, B per entry
     std::vector<std::uint8_t> transparency;  // tRNS data for colour type 3
-    std::vector<std::uint8_t> pixels;        // PNG sample order, bottom row first
+    std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>> pixels;  // PNG sample order, bottom row first
     std::size_t stride = 0;
 };
 

@@ -225,6 +225,45 @@ TEST(PngWriter, RoundTripsThroughLibpngOurReaderAndImageMagick) {
     }
 }
 
+TEST(PngWriter, EachColourTypeAndFilterWritesTheSameBytesAsBefore) {
+    // Files of every colour type and filter choice, pinned by a hash of their bytes: how the
+    // rows are prepared and the chunks laid out is a matter of speed and must not change a byte.
+    const Raster photo = testing::photo_like(83, 47);
+    Raster palette = photo;
+    for (std::size_t i = 0; i < palette.bits.size(); i += 4)
+        for (int c = 0; c < 3; ++c) palette.bits[i + c] = std::uint8_t(palette.bits[i + c] / 64 * 64);
+    Raster grey = photo;
+    for (std::size_t i = 0; i < grey.bits.size(); i += 4) grey.bits[i + 1] = grey.bits[i + 2] = grey.bits[i];
+    Raster keyed = photo;
+    for (int y = 5; y < 20; ++y)
+        for (int x = 7; x < 30; ++x) std::memset(keyed.row(y) + 4 * x, 0, 4);
+    keyed.alpha = AlphaKind::Simple;
+    const Raster rgba = testing::photo_like(83, 47, true);
+    struct Case {
+        const char* what;
+        const Raster* picture;
+        AlphaKind kind;
+        std::uint64_t hashes[7];  // filter choices 0 to 6
+    };
+    const Case cases[] = {
+        {"palette", &palette, AlphaKind::None, {0x1d42fb467d88f77bull, 0x1d42fb467d88f77bull, 0xd43611159280d1bdull, 0xa6abe37c19fb888bull, 0xdd2791befcd73747ull, 0x94b6c4fa5a6e86fcull, 0xa3b01db634aaf46aull}},
+        {"grey", &grey, AlphaKind::None, {0xaf5a648c175955c0ull, 0xaf5a648c175955c0ull, 0xdc12f0b6818c09f6ull, 0xc8c564acdb01ea7eull, 0xe3e94ca83b8b65edull, 0x332e5ef6cecab676ull, 0x1b994c1d3ec13cddull}},
+        {"RGB", &photo, AlphaKind::None, {0xbc0b09dfb0e498d1ull, 0xe24ea271cd4153bfull, 0x1c06a48484a8ea3full, 0x878dfbf81aec8f76ull, 0xaf60465f734634e2ull, 0xbc0b09dfb0e498d1ull, 0xc4a4be8d6ae2fa37ull}},
+        {"RGB with a key", &keyed, AlphaKind::Simple, {0x729ba7f0d1948e35ull, 0x52f677e85f64eda9ull, 0x8a01872287aca09full, 0x917666b4faf140e4ull, 0x336247259531f692ull, 0x729ba7f0d1948e35ull, 0x442f7e68500935c9ull}},
+        {"RGBA", &rgba, AlphaKind::Complex, {0x48c47dde3792a6c9ull, 0xe127c864d2a806e5ull, 0x1b5f6ddfc6cbae35ull, 0xf9b06005c3eb859ull, 0x94e7723280510c9bull, 0x48c47dde3792a6c9ull, 0xc0af386183433fd6ull}},
+    };
+    for (const Case& c : cases)
+        for (int filter = 0; filter <= 6; ++filter) {
+            png::Properties props;
+            props.SetProperty(png::property::FilterMethod, vb::Variant(filter), {});
+            RasterView view = view_of(*c.picture);
+            view.alpha = c.kind;
+            const auto bytes = png::write(view, &props);
+            EXPECT_EQ(testing::hash_of(bytes), c.hashes[filter])
+                << c.what << " filter " << filter << ": 0x" << std::hex << testing::hash_of(bytes) << "ull";
+        }
+}
+
 TEST(PngProperties, TextAndKeywordRules) {
     EXPECT_EQ(png::SanitizeText("a\r\nb"), "a\nb");
     EXPECT_EQ(png::SanitizeText("a\rb"), "a\nb");

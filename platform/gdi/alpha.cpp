@@ -5,9 +5,13 @@
 #include <cstring>
 
 #include "platform/gdi/blit_internal.h"
+#include "platform/gdi/simd.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace win::detail {
@@ -68,32 +72,109 @@ inline __m128i alpha_lanes(__m128i px16) {
 }
 #endif
 
-// A row of premultiplied pixels over a row of destination pixels, with the constant alpha
-// sca applied to the source first.
-void blend_row(const std::uint32_t* s, std::uint32_t* d, int n, std::uint32_t sca) {
+// Four pixels at a time; the pixels done (a multiple of four). A group of clear source
+// pixels (all bytes 0) leaves the destination as it is, and without a constant alpha a
+// group of opaque ones is copied: the one-pixel rule gives exactly that, without the work.
+int blend_groups_sse2(const std::uint32_t* s, std::uint32_t* d, int n, std::uint32_t sca) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
+    const __m128i alpha_byte = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i k = _mm_set1_epi16(short(sca));
     for (; i + 4 <= n; i += 4) {
         __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xFFFF) continue;
+        auto* dp = reinterpret_cast<__m128i*>(d + i);
+        if (sca == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alpha_byte), alpha_byte)) == 0xFFFF) {
+            _mm_storeu_si128(dp, sv);
+            continue;
+        }
         __m128i s_lo = _mm_unpacklo_epi8(sv, zero), s_hi = _mm_unpackhi_epi8(sv, zero);
         if (sca != 255) {
             s_lo = mul_div255(s_lo, k);
             s_hi = mul_div255(s_hi, k);
             sv = _mm_packus_epi16(s_lo, s_hi);
         }
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i dv = _mm_loadu_si128(dp);
         const __m128i inv_lo = _mm_sub_epi16(full, alpha_lanes(s_lo));
         const __m128i inv_hi = _mm_sub_epi16(full, alpha_lanes(s_hi));
         const __m128i t_lo = mul_div255(_mm_unpacklo_epi8(dv, zero), inv_lo);
         const __m128i t_hi = mul_div255(_mm_unpackhi_epi8(dv, zero), inv_hi);
         // Saturating: a source channel above its alpha stops at 255.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                         _mm_adds_epu8(sv, _mm_packus_epi16(t_lo, t_hi)));
+        _mm_storeu_si128(dp, _mm_adds_epu8(sv, _mm_packus_epi16(t_lo, t_hi)));
     }
 #endif
+    return i;
+}
+
+}  // namespace
+
+#if defined(__x86_64__)
+// The same eight pixels at a time where the processor has AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace {
+
+inline __m256i mul_div255(__m256i x, __m256i f) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, f), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+inline __m256i alpha_lanes(__m256i px16) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(px16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+int blend_groups_avx2(const std::uint32_t* s, std::uint32_t* d, int n, std::uint32_t sca) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i alpha_byte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i k = _mm256_set1_epi16(short(sca));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        if (_mm256_testz_si256(sv, sv)) continue;
+        auto* dp = reinterpret_cast<__m256i*>(d + i);
+        if (sca == 255 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sv, alpha_byte), alpha_byte)) == -1) {
+            _mm256_storeu_si256(dp, sv);
+            continue;
+        }
+        __m256i s_lo = _mm256_unpacklo_epi8(sv, zero), s_hi = _mm256_unpackhi_epi8(sv, zero);
+        if (sca != 255) {
+            s_lo = mul_div255(s_lo, k);
+            s_hi = mul_div255(s_hi, k);
+            sv = _mm256_packus_epi16(s_lo, s_hi);
+        }
+        const __m256i dv = _mm256_loadu_si256(dp);
+        const __m256i t_lo = mul_div255(_mm256_unpacklo_epi8(dv, zero), _mm256_sub_epi16(full, alpha_lanes(s_lo)));
+        const __m256i t_hi = mul_div255(_mm256_unpackhi_epi8(dv, zero), _mm256_sub_epi16(full, alpha_lanes(s_hi)));
+        _mm256_storeu_si256(dp, _mm256_adds_epu8(sv, _mm256_packus_epi16(t_lo, t_hi)));
+    }
+    return i;
+}
+
+}  // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+namespace {
+
+// A row of premultiplied pixels over a row of destination pixels, with the constant alpha
+// sca applied to the source first: eight, then four pixels at a time, the rest one by one.
+void blend_row(const std::uint32_t* s, std::uint32_t* d, int n, std::uint32_t sca) {
+    int i = 0;
+#if defined(__x86_64__)
+    if (avx2_enabled()) i = blend_groups_avx2(s, d, n, sca);
+#endif
+    i += blend_groups_sse2(s + i, d + i, n - i, sca);
     for (; i < n; ++i) d[i] = blend_pixel(s[i], d[i], sca, true);
 }
 

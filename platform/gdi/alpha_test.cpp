@@ -6,6 +6,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_test_util.h"
+#include "platform/gdi/simd.h"
 
 using namespace win;
 using win::testing::Canvas;
@@ -76,6 +77,46 @@ TEST(GdiAlphaBlend, LongRowsMatchTheOnePixelRule) {
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(dst.px(i, 0), blend1(s[std::size_t(i)], d[std::size_t(i)], bf))
                 << "pixel " << i << " sca " << int(sca);
+    }
+}
+
+TEST(GdiAlphaBlend, RunsOfClearAndOpaquePixelsMatchTheOnePixelRule) {
+    // Groups of clear or opaque source pixels skip the arithmetic; at every alignment, in
+    // the eight-pixel form and in the four-pixel one, each pixel still comes out as alone.
+    const int n = 203;
+    std::vector<std::uint32_t> s(n), d(n);
+    std::uint32_t seed = 7;
+    for (int i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int run = (i / 9) % 5;  // clear, opaque, partial, mixed, not premultiplied
+        std::uint32_t a = run == 0 ? 0 : run == 1 ? 255 : (seed >> 24);
+        if (run == 3) a = (seed >> 20) % 3 == 0 ? 0 : (seed >> 20) % 3 == 1 ? 255 : a;
+        const std::uint32_t c = (seed >> 8) & 0xFF;
+        std::uint32_t px = (a << 24) | ((c * a / 255) << 16) | (((c ^ 0x5A) * a / 255) << 8) | (c * a / 510);
+        if (run == 4) px = (a << 24) | 0x00F08010u;
+        s[std::size_t(i)] = px;
+        d[std::size_t(i)] = seed ^ 0x9E3779B9u;
+    }
+    struct Restore {
+        ~Restore() { detail::allow_avx2(true); }
+    } restore;
+    for (bool wide : {true, false}) {
+        detail::allow_avx2(wide);
+        for (BYTE sca : {BYTE(255), BYTE(128), BYTE(3)}) {
+            const BLENDFUNCTION bf{AC_SRC_OVER, 0, sca, AC_SRC_ALPHA};
+            for (int offset : {0, 1, 3, 5}) {
+                const int m = n - offset;
+                Canvas src(m, 1), dst(m, 1);
+                for (int i = 0; i < m; ++i) {
+                    src.px(i, 0) = s[std::size_t(i + offset)];
+                    dst.px(i, 0) = d[std::size_t(i + offset)];
+                }
+                ASSERT_TRUE(AlphaBlend(dst.dc, 0, 0, m, 1, src.dc, 0, 0, m, 1, bf));
+                for (int i = 0; i < m; ++i)
+                    ASSERT_EQ(dst.px(i, 0), blend1(s[std::size_t(i + offset)], d[std::size_t(i + offset)], bf))
+                        << "pixel " << i << " offset " << offset << " sca " << int(sca) << " wide " << wide;
+            }
+        }
     }
 }
 

@@ -11,12 +11,17 @@
 // neighbours.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <numbers>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi/dc_internal.h"
 #include "platform/gdiplus/gdiplus_internal.h"
@@ -189,14 +194,15 @@ inline void sample_nearest(const GpImage& image, int x, int y, std::uint8_t* out
     std::memcpy(out, image.seen_row(y) + 4 * sx, 4);
 }
 
+// u and v are never negative here (they lie in the source rectangle), so truncation is the
+// floor. The weights and sums are the same double operations in the same order for every
+// channel, two channels to a register, so the bytes are those of the one-channel form.
 inline void sample_bilinear(const GpImage& image, const SourceRect& r, double u, double v,
                             std::uint8_t* out) {
-    const double fu = std::floor(u);
-    const double fv = std::floor(v);
-    const int x0 = static_cast<int>(fu);
-    const int y0 = static_cast<int>(fv);
-    double fx = u - fu;
-    double fy = v - fv;
+    const int x0 = static_cast<int>(u);
+    const int y0 = static_cast<int>(v);
+    double fx = u - x0;
+    double fy = v - y0;
     if (x0 + 1 >= r.x1) fx = 0;
     if (y0 + 1 >= r.y1) fy = 0;
     const std::uint8_t* row0 = image.seen_row(y0);
@@ -208,10 +214,38 @@ inline void sample_bilinear(const GpImage& image, const SourceRect& r, double u,
     const std::uint8_t* p10 = row0 + 4 * c1;
     const std::uint8_t* p01 = row1 + 4 * c0;
     const std::uint8_t* p11 = row1 + 4 * c1;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // Channels 0 and 1 (lo) and 2 and 3 (hi) of a pixel as doubles.
+    const auto widen = [&](const std::uint8_t* p, __m128d& lo, __m128d& hi) {
+        std::int32_t bytes;
+        std::memcpy(&bytes, p, 4);
+        const __m128i x = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+        lo = _mm_cvtepi32_pd(x);
+        hi = _mm_cvtepi32_pd(_mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    };
+    __m128d a_lo, a_hi, b_lo, b_hi, c_lo, c_hi, d_lo, d_hi;
+    widen(p00, a_lo, a_hi);
+    widen(p10, b_lo, b_hi);
+    widen(p01, c_lo, c_hi);
+    widen(p11, d_lo, d_hi);
+    const __m128d k00 = _mm_set1_pd(w00), k10 = _mm_set1_pd(w10), k01 = _mm_set1_pd(w01), k11 = _mm_set1_pd(w11);
+    const __m128d nudge = _mm_set1_pd(1e-9);
+    const auto sum = [&](__m128d a, __m128d b, __m128d c, __m128d d) {
+        const __m128d t = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(k00, a), _mm_mul_pd(k10, b)), _mm_mul_pd(k01, c)),
+                                     _mm_mul_pd(k11, d));
+        return _mm_cvttpd_epi32(_mm_add_pd(t, nudge));
+    };
+    const __m128i ints = _mm_unpacklo_epi64(sum(a_lo, b_lo, c_lo, d_lo), sum(a_hi, b_hi, c_hi, d_hi));
+    const __m128i words = _mm_min_epi16(_mm_packs_epi32(ints, zero), _mm_set1_epi16(255));
+    const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, zero));
+    std::memcpy(out, &packed, 4);
+#else
     for (int ch = 0; ch < 4; ++ch) {
         const double sum = w00 * p00[ch] + w10 * p10[ch] + w01 * p01[ch] + w11 * p11[ch];
         out[ch] = static_cast<std::uint8_t>(std::min(255.0, std::floor(sum + 1e-9)));
     }
+#endif
 }
 
 // A 32-bpp bottom-up section holding a copy of the DC's pixels under a rectangle.
@@ -418,9 +452,6 @@ Status GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, int dst_x, i
     const int x0 = static_cast<int>(bx0), y0 = static_cast<int>(by0);
     const int w = static_cast<int>(bx1 - bx0), h = static_cast<int>(by1 - by0);
 
-    ReadBack target(g.dc, x0, y0, w, h);
-    if (!target.ok()) return OutOfMemory;
-
     const bool nearest = g.mode == InterpolationModeNearestNeighbor;
     // Inverse of the world transform, then of the rectangle mapping.
     const double i11 = g.m22 / det, i12 = -g.m12 / det, i21 = -g.m21 / det, i22 = g.m11 / det;
@@ -443,8 +474,10 @@ Status GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, int dst_x, i
         if (ub < ua || vc < va) axis_aligned = false;
     }
 
-    std::uint8_t pixel[4];
     if (axis_aligned) {
+        ReadBack target(g.dc, x0, y0, w, h);
+        if (!target.ok()) return OutOfMemory;
+        std::uint8_t pixel[4];
         // A column table, computed once; per line only the source line.
         std::vector<double> columns(static_cast<std::size_t>(w));
         double v_unused = 0;
@@ -467,7 +500,10 @@ Status GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, int dst_x, i
                 compose(d, pixel, colour.alpha);
             }
         }
-    } else {
+        target.write_back();
+        return Ok;
+    }
+    {
         // Turned: the source point moves by a fixed step along a device line; fixed point
         // with 32 fraction bits keeps it exact enough over any line a DC can hold.
         constexpr double one = 4294967296.0;
@@ -483,29 +519,114 @@ Status GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, int dst_x, i
         const std::int64_t step_v = std::llround(dv_dx * one);
         const std::int64_t lo_u = static_cast<std::int64_t>(r.x0) << 32, hi_u = static_cast<std::int64_t>(r.x1) << 32;
         const std::int64_t lo_v = static_cast<std::int64_t>(r.y0) << 32, hi_v = static_cast<std::int64_t>(r.y1) << 32;
-        for (int j = 0; j < h; ++j) {
+        // Each device line j is sampled into a line of its own, clear where the source is not
+        // under it, and composed in one go: a clear pixel leaves the destination alone, as
+        // skipping it would. The pixels sampled are [first, last].
+        std::vector<std::uint8_t> line(static_cast<std::size_t>(w) * 4);
+        const auto sample_line = [&](int j, int& first, int& last) {
             double u = 0, v = 0;
             to_source(x0 + 0.5, y0 + j + 0.5, u, v);
             std::int64_t U = std::llround(u * one);
             std::int64_t V = std::llround(v * one);
-            std::uint8_t* d = target.line(j);
-            for (int i = 0; i < w; ++i, d += 4, U += step_u, V += step_v) {
+            first = last = -1;
+            // Where the point is in the source rectangle along the line, widened by one on
+            // each side for rounding; the exact test is made per pixel.
+            double from = 0, to = w - 1;
+            const auto narrow = [&](std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t hi) {
+                if (step == 0) {
+                    if (start < lo || start >= hi) to = -1;
+                    return;
+                }
+                double a = static_cast<double>(lo - start) / static_cast<double>(step);
+                double b = static_cast<double>(hi - start) / static_cast<double>(step);
+                if (a > b) std::swap(a, b);
+                from = std::max(from, std::floor(a) - 1);
+                to = std::min(to, std::ceil(b) + 1);
+            };
+            narrow(U, step_u, lo_u, hi_u);
+            narrow(V, step_v, lo_v, hi_v);
+            if (from > to) return;
+            const int i0 = static_cast<int>(from), i1 = static_cast<int>(to);
+            U += step_u * i0;
+            V += step_v * i0;
+            for (int i = i0; i <= i1; ++i, U += step_u, V += step_v) {
                 if (U < lo_u || U >= hi_u || V < lo_v || V >= hi_v) continue;
+                std::uint8_t* p = line.data() + 4 * static_cast<std::size_t>(i);
+                if (first < 0) {
+                    first = i;
+                } else if (last + 1 < i) {
+                    std::memset(line.data() + 4 * static_cast<std::size_t>(last + 1), 0,
+                                4 * static_cast<std::size_t>(i - last - 1));
+                }
+                last = i;
                 if (nearest) {
-                    sample_nearest(*image, static_cast<int>(U >> 32), static_cast<int>(V >> 32), pixel);
+                    sample_nearest(*image, static_cast<int>(U >> 32), static_cast<int>(V >> 32), p);
                 } else {
                     const double cu = std::max(static_cast<double>(U) / one - 0.5, static_cast<double>(r.x0));
                     const double cv = std::max(static_cast<double>(V) / one - 0.5, static_cast<double>(r.y0));
-                    sample_bilinear(*image, r, cu, cv, pixel);
+                    sample_bilinear(*image, r, cu, cv, p);
                 }
-                if (pixel[3] == 0) continue;
-                if (colour.active) apply_colour(colour, pixel);
-                compose(d, pixel, colour.alpha);
+                if (colour.active && p[3] != 0) apply_colour(colour, p);
             }
+        };
+        const auto alpha = static_cast<unsigned>(colour.alpha);
+
+        // Onto a 24- or 32-bpp DC the lines go straight into its pixels, band by band of its
+        // clip: what reading the pixels back, composing there and writing them back through
+        // the clip gives, without the two copies and the picture-sized section.
+        win::detail::DcObject* dc = win::detail::find_dc(g.dc);
+        if (dc && dc->view.valid() && !dc->view.mono_ddb && (dc->view.bpp == 24 || dc->view.bpp == 32)) {
+            const win::detail::PixelView& view = dc->view;
+            const int bytes = view.bpp / 8;
+            const win::POINT origin = dc->surface_origin;
+            // Line j, column i of the box lie at device (ox + i, oy + j).
+            const long long ox = static_cast<long long>(x0) + dc->viewport_origin.x;
+            const long long oy = static_cast<long long>(y0) + dc->viewport_origin.y;
+            struct Band {
+                int y0, y1, x0, x1;
+            };
+            std::vector<Band> bands;
+            const win::RECT box{static_cast<win::LONG>(ox), static_cast<win::LONG>(oy), static_cast<win::LONG>(ox + w),
+                                static_cast<win::LONG>(oy + h)};
+            dc->clip_region.for_each_in(box, [&](int by0, int by1, int bx0, int bx1) { bands.push_back(Band{by0, by1, bx0, bx1}); });
+            int top = INT_MAX, bottom = INT_MIN;
+            for (const Band& b : bands) {
+                top = std::min(top, b.y0);
+                bottom = std::max(bottom, b.y1);
+            }
+            for (int y = top; y < bottom; ++y) {
+                bool sampled = false;
+                int first = -1, last = -1;
+                for (const Band& b : bands) {
+                    if (y < b.y0 || y >= b.y1) continue;
+                    if (!sampled) sample_line(static_cast<int>(y - oy), first, last);
+                    sampled = true;
+                    if (first < 0) break;
+                    const long long from = std::max<long long>(b.x0 - ox, first);
+                    const long long to = std::min<long long>(b.x1 - ox, last + 1);
+                    if (from >= to) continue;
+                    std::uint8_t* d = view.row(y + origin.y) + (ox + from + origin.x) * bytes;
+                    const std::uint8_t* s = line.data() + 4 * from;
+                    const int n = static_cast<int>(to - from);
+                    if (bytes == 4) over_line(s, d, n, alpha, Overflow::Saturate);
+                    else over_line_24(s, d, n, alpha, Overflow::Saturate);
+                }
+            }
+            return Ok;
         }
+
+        ReadBack target(g.dc, x0, y0, w, h);
+        if (!target.ok()) return OutOfMemory;
+        for (int j = 0; j < h; ++j) {
+            int first = -1, last = -1;
+            sample_line(j, first, last);
+            if (first < 0) continue;
+            over_line(line.data() + 4 * static_cast<std::size_t>(first), target.line(j) + 4 * static_cast<std::size_t>(first),
+                      last - first + 1, alpha, Overflow::Saturate);
+        }
+        target.write_back();
+        return Ok;
     }
-    target.write_back();
-    return Ok;
 }
 
 Status GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, int x, int y, int width, int height) {

@@ -245,4 +245,109 @@ INSTANTIATE_TEST_SUITE_P(Draws, UprightDraw, ::testing::ValuesIn(k_draws),
                              return n;
                          });
 
+
+// --- Turned and mirrored draws ------------------------------------------------------------
+
+// The bytes of turned and mirrored draws, each a hash of the whole canvas after the draw, as
+// the draw gave them when it sampled and composed one pixel at a time: the line-at-a-time
+// form must give the very same pictures.
+struct TurnedDraw {
+    const char* what;
+    int bpp;
+    float angle;
+    int dw, dh;        // destination size about the origin, (-dw / 2, -dh / 2) its corner
+    bool bilinear;
+    bool flipped;
+    int opacity;       // percent
+    bool grey;         // a colour matrix that changes the colours
+    bool clip;
+    int vx, vy;        // viewport origin
+    std::uint64_t hash;
+};
+
+const TurnedDraw k_turned[] = {
+    {"thirty degrees bilinear", 32, 30, 19, 11, true, false, 100, false, false, 0, 0, 0x4e2642c7838bbe71ull},
+    {"thirty degrees nearest 24", 24, 30, 19, 11, false, false, 100, false, false, 0, 0, 0x8a46aec44378aa27ull},
+    {"obtuse bilinear flipped faded", 32, 147, 19, 11, true, true, 60, false, false, 0, 0, 0x2e0595099f0f2529ull},
+    {"enlarged turned bilinear 24 faded", 24, 200, 31, 17, true, true, 45, false, false, 0, 0, 0xa182fd88a15ffcabull},
+    {"reduced turned nearest", 32, 45, 13, 7, false, false, 100, false, false, 0, 0, 0x6709041c0f909e17ull},
+    {"grey, clipped, viewport", 32, 310, 25, 14, true, true, 80, true, true, 3, -2, 0x837b677fc7831469ull},
+    {"mirrored bilinear", 32, 0, -19, 11, true, false, 100, false, false, 0, 0, 0xa6ab7a99d909772cull},
+    {"mirrored upside down nearest 24", 24, 0, 23, -13, false, true, 70, false, true, 0, 0, 0x2c1b025e5935dca3ull},
+};
+
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+    return h;
+}
+
+class TurnedDraws : public ::testing::TestWithParam<TurnedDraw> {};
+
+TEST_P(TurnedDraws, GiveTheSameBytesAsOnePixelAtATime) {
+    const TurnedDraw& d = GetParam();
+    ULONG_PTR token = 0;
+    GdiplusStartupInput input;
+    ASSERT_EQ(GdiplusStartup(&token, &input, nullptr), Ok);
+    constexpr int iw = 19, ih = 11;
+    std::vector<std::uint8_t> pixels = source(Kind::Runs, iw * ih, 91);
+    pixels[4 * 23] = 250;  // not premultiplied
+    pixels[4 * 23 + 3] = 100;
+    GpBitmap* bitmap = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(iw, ih, iw * 4, PixelFormat32bppPARGB, pixels.data(), &bitmap), Ok);
+    if (d.flipped) GdipImageRotateFlip(bitmap, Rotate180FlipX);
+
+    win::testing::Canvas canvas(41, 37, d.bpp, false);
+    const std::size_t stride = static_cast<std::size_t>(canvas.stride());
+    for (int y = 0; y < canvas.height; ++y) {
+        const std::vector<std::uint8_t> n = noise(stride, 5u + y);
+        std::memcpy(canvas.row(y), n.data(), stride);
+    }
+    if (d.clip) {
+        const win::HRGN rgn = win::CreateRectRgn(6, 4, 33, 29);
+        win::SelectClipRgn(canvas.dc, rgn);
+        win::DeleteObject(rgn);
+    }
+    win::SetViewportOrgEx(canvas.dc, d.vx, d.vy, nullptr);
+    GpGraphics* graphics = nullptr;
+    ASSERT_EQ(GdipCreateFromHDC(canvas.dc, &graphics), Ok);
+    GdipSetInterpolationMode(graphics, d.bilinear ? InterpolationModeHighQualityBicubic : InterpolationModeNearestNeighbor);
+    ASSERT_EQ(GdipRotateWorldTransform(graphics, d.angle, MatrixOrderPrepend), Ok);
+    ASSERT_EQ(GdipTranslateWorldTransform(graphics, 20, 18, MatrixOrderAppend), Ok);
+    GpImageAttributes* attributes = nullptr;
+    if (d.opacity != 100 || d.grey) {
+        ColorMatrix m;
+        for (int i = 0; i < 5; ++i) m.m[i][i] = 1;
+        if (d.grey)
+            for (int out = 0; out < 3; ++out) {
+                m.m[0][out] = 0.299f;
+                m.m[1][out] = 0.587f;
+                m.m[2][out] = 0.114f;
+            }
+        m.m[3][3] = static_cast<float>(d.opacity) / 100.0f;
+        ASSERT_EQ(GdipCreateImageAttributes(&attributes), Ok);
+        ASSERT_EQ(GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, 1, &m, &m, ColorMatrixFlagsDefault),
+                  Ok);
+    }
+    ASSERT_EQ(GdipDrawImageRectRectI(graphics, bitmap, -d.dw / 2, -d.dh / 2, d.dw, d.dh, 0, 0, iw, ih, UnitPixel,
+                                     attributes),
+              Ok);
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < canvas.height; ++y) bytes.insert(bytes.end(), canvas.row(y), canvas.row(y) + stride);
+    EXPECT_EQ(fnv1a(bytes), d.hash) << std::hex << "0x" << fnv1a(bytes) << "ull";
+
+    if (attributes) GdipDisposeImageAttributes(attributes);
+    GdipDeleteGraphics(graphics);
+    GdipDisposeImage(bitmap);
+    GdiplusShutdown(token);
+}
+
+INSTANTIATE_TEST_SUITE_P(Draws, TurnedDraws, ::testing::ValuesIn(k_turned),
+                         [](const ::testing::TestParamInfo<TurnedDraw>& info) {
+                             std::string n;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
 }  // namespace

@@ -1,12 +1,11 @@
 #pragma once
-// Whether the software ways may take their eight-pixel (AVX2) forms: where the processor has
-// AVX2, unless a test has switched them off to hold the four-pixel (SSE2) forms against
-// their plain twins too.
+// The software ways' AVX2 switch is the GDI layer's: one switch for both.
+
+#include "platform/gdi/simd.h"
 
 namespace gdiplus {
 
-bool avx2_enabled();
-// Tests: false keeps every line on its SSE2 form until switched on again.
-void allow_avx2(bool allowed);
+using win::detail::allow_avx2;
+using win::detail::avx2_enabled;
 
 }  // namespace gdiplus

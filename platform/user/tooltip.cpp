@@ -329,6 +329,12 @@ LRESULT CALLBACK_tooltip(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (w) {
             w->style = (style & ~(WS_CHILD | WS_BORDER | WS_CAPTION | WS_THICKFRAME)) | WS_POPUP;
             w->ex_style |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+            // Made with the default size of an overlapped window, a tip would get a surface
+            // of most of the screen, cleared, for nothing: it takes its size, and its
+            // surface, from the text it shows.
+            w->rect.right = w->rect.left;
+            w->rect.bottom = w->rect.top;
+            w->normal_rect = w->rect;
         }
         return TRUE;
     }

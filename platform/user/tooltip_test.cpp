@@ -50,6 +50,27 @@ protected:
     HWND host, button, tip;
 };
 
+TEST_F(Tooltip, HasNoSurfaceUntilShownAndThenTheTipsSize) {
+    // Made with default sizes, a tip takes no screen-sized surface: it is sized when shown.
+    RECT r;
+    GetWindowRect(tip, &r);
+    EXPECT_EQ(r.right - r.left, 0);
+    EXPECT_EQ(r.bottom - r.top, 0);
+    POINT p = t::screen_point(button, 10, 10);
+    t::move_mouse(p.x, p.y);
+    t::pump();
+    run_until([&] { return tooltip_showing(tip); }, 1000);
+    ASSERT_TRUE(tooltip_showing(tip));
+    GetWindowRect(tip, &r);
+    EXPECT_GT(r.right - r.left, 40);
+    EXPECT_LT(r.right - r.left, 200);
+    EXPECT_GT(r.bottom - r.top, 8);
+    EXPECT_LT(r.bottom - r.top, 40);
+    t::pump();
+    EXPECT_EQ(t::frame_pixel(tip, r.right - r.left - 1, r.bottom - r.top - 1), GetSysColor(COLOR_INFOTEXT));
+    EXPECT_EQ(t::frame_pixel(tip, 2, 2), GetSysColor(COLOR_INFOBK));
+}
+
 TEST_F(Tooltip, ShowsAfterTheDelayAndPopsAfterTheVisibleTime) {
     SendMessage(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 300);
     SendMessage(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 2000);

@@ -1,6 +1,6 @@
-#include "platform/gdiplus/simd.h"
+#include "platform/gdi/simd.h"
 
-namespace gdiplus {
+namespace win::detail {
 
 namespace {
 
@@ -22,4 +22,4 @@ bool avx2_enabled() {
 
 void allow_avx2(bool on) { allowed() = on; }
 
-}  // namespace gdiplus
+}  // namespace win::detail
