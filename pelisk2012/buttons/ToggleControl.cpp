@@ -81,6 +81,7 @@ void ToggleControl::MousePointer(std::int16_t v) {
 }
 
 void ToggleControl::Refresh() {
+    require_live("Refresh");
     refresh_ = true;
     repaint_current();
 }

@@ -397,6 +397,7 @@ void USButton::MousePointer(std::int32_t v) {
 }
 
 void USButton::Refresh() {
+    require_live("Refresh");
     layout_pending_ = true;
     step([&] { RedrawState(-1, true); });
 }
@@ -424,6 +425,7 @@ void USButton::Alignment(ENUM_ALIGNMENTS v) { alignment_ = v; notify("Alignment"
 void USButton::CaptionDistance(std::int16_t v) { caption_distance_ = v; notify("CaptionDistance"); Refresh(); }
 
 void USButton::CreateToolTip() {
+    require_live("CreateToolTip");
     if (!run_mode_ || tt_description_.empty() || !tooltip_) return;
     step([&] {
         tooltip_->Destroy();
@@ -441,6 +443,7 @@ void USButton::CreateToolTip() {
 }
 
 void USButton::DestroyToolTip() {
+    require_live("DestroyToolTip");
     if (run_mode_ && !tt_description_.empty() && tooltip_) step([&] { tooltip_->Destroy(); });
 }
 

@@ -27,6 +27,7 @@ void USButton::default_load_size(std::int32_t& width, std::int32_t& height, std:
 }
 
 bool USButton::LoadImage_FromStdPicture(const com::Picture* stdPic) {
+    require_live("LoadImage_FromStdPicture");
     c32bppDIB loaded;
     if (!loaded.LoadPicture_StdPicture(stdPic)) return false;
     // Kept as PNG, so the picture is saved with the button.
@@ -38,6 +39,7 @@ bool USButton::LoadImage_FromStdPicture(const com::Picture* stdPic) {
 }
 
 bool USButton::LoadImage_FromHandle(std::uint32_t handle) {
+    require_live("LoadImage_FromHandle");
     c32bppDIB loaded;
     if (!loaded.LoadPicture_ByHandle(handle)) return false;
     std::vector<std::uint8_t> png;
@@ -49,6 +51,7 @@ bool USButton::LoadImage_FromHandle(std::uint32_t handle) {
 
 bool USButton::LoadImage_FromArray(vb::ByteArray& Bytes, std::int32_t& desiredIconWidth,
                                    std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
+    require_live("LoadImage_FromArray");
     default_load_size(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
     c32bppDIB loaded;
     std::vector<std::uint8_t> bytes = Bytes;
@@ -60,6 +63,7 @@ bool USButton::LoadImage_FromArray(vb::ByteArray& Bytes, std::int32_t& desiredIc
 
 bool USButton::LoadImage_FromFile(const std::string& FileName, std::int32_t& desiredIconWidth,
                                   std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
+    require_live("LoadImage_FromFile");
     default_load_size(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
     c32bppDIB loaded;
     if (!loaded.LoadPicture_File(FileName, desiredIconWidth, desiredIconHeight, false, desiredIconBitDepth)) return false;
@@ -70,6 +74,7 @@ bool USButton::LoadImage_FromFile(const std::string& FileName, std::int32_t& des
 bool USButton::LoadImage_FromResource(com::Object* VBglobal, const vb::Variant& ResSection, const vb::Variant& ResID,
                                       std::int32_t& desiredIconWidth, std::int32_t& desiredIconHeight,
                                       std::int32_t& desiredIconBitDepth) {
+    require_live("LoadImage_FromResource");
     // The library's own resources stand for every module's.
     (void)VBglobal;
     default_load_size(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
@@ -81,6 +86,7 @@ bool USButton::LoadImage_FromResource(com::Object* VBglobal, const vb::Variant& 
 }
 
 bool USButton::LoadImage_FromUSImageList(com::Object* objUSImageList, const vb::Variant& Index, const vb::Variant& Key) {
+    require_live("LoadImage_FromUSImageList");
     // Errors of the late-bound calls (no such member, no list of that key) reach the caller.
     if (!objUSImageList) vb::raise(vb::ErrorNumber::ObjectVariableNotSet, "USButton.LoadImage_FromUSImageList");
     vb::Variant list = com::call(*objUSImageList, "ImageLists", {Key});
@@ -117,6 +123,7 @@ void USButton::Picture32Dib(vb::ByteArray v) {
 }
 
 void USButton::ClearPicture32Dib() {
+    require_live("ClearPicture32Dib");
     step([&] { Picture32Dib(vb::ByteArray{}); });
     step([&] { dib_->DestroyDIB(); });
     has_dib_ = false;

@@ -1,5 +1,6 @@
 #include "pelisk2012/dialogs/qj_infotip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -24,6 +25,8 @@ namespace {
 // The library's version, as Version writes it.
 constexpr int version_major = 5, version_minor = 0, version_revision = 36;
 constexpr win::UINT_PTR timeout_timer = 0;
+// The drop shadow: four pixels right of and below the body.
+constexpr int shadow_margin = 4;
 
 // Halves to the even integer.
 int round_even(double v) { return static_cast<int>(std::nearbyint(v)); }
@@ -87,8 +90,8 @@ void QJ_INFOTIP::hide_window() {
         window_ = win::HWND{};
         tips().erase(w.id);
         win::KillTimer(w, timeout_timer);
-        under_.clear();
-        under_rect_ = win::RECT{};
+        under_right_.clear();
+        under_bottom_.clear();
         win::DestroyWindow(w);
     }
 }
@@ -161,46 +164,46 @@ void QJ_INFOTIP::Show(const std::string& sMessage, const std::string& sTitle) {
     win::ReleaseDC(window_, wdc);
     using vb::checked_add;
     using vb::checked_mul;
-    const std::int32_t H = checked_add(checked_add(calc.bottom, Padding),
-                                       ShowTitle ? checked_add(title_h, Padding) : 0);
-    const std::int32_t W = checked_add(calc.right, checked_mul(2, Padding));
+    const std::int32_t body_h = checked_add(checked_add(calc.bottom, Padding),
+                                            ShowTitle ? checked_add(title_h, Padding) : 0);
+    const std::int32_t body_w = checked_add(calc.right, checked_mul(2, Padding));
 
     win::POINT cursor{};
     win::GetCursorPos(&cursor);
     const int sw = win::GetSystemMetrics(win::SM_CXSCREEN), sh = win::GetSystemMetrics(win::SM_CYSCREEN);
+    // No tip is larger than the screen that shows it: a padding or a text beyond it (a
+    // damaged or hostile value) gives a tip that fills the screen, not a window of gigabytes.
+    const std::int32_t W = std::min(body_w, std::max(sw, 1)), H = std::min(body_h, std::max(sh, 1));
     std::int32_t x = cursor.x, y = checked_add(cursor.y, 22);
     if (checked_add(x, W) > sw) x = vb::checked_sub(vb::checked_sub(sw, W), Padding);
     if (checked_add(y, H) > sh) y = vb::checked_sub(vb::checked_sub(cursor.y, Padding), H);
-    const int margin = DropShadow ? 4 : 0;
+    const int margin = DropShadow ? shadow_margin : 0;
     const int bw = checked_add(W, margin), bh = checked_add(H, margin);
 
-    // What the screen shows where the tip comes, read before the tip covers it: the shadow
-    // darkens that. Where the tip shown until now lies over that place, what was under it
-    // then stands in for it.
+    // What the screen shows under the shadow's margins, read before the tip covers it: the
+    // shadow darkens that. The tip shown until now (a Show without Hide) is out of the way
+    // while it is read, so the screen under it is what is read.
     if (DropShadow) {
-        std::vector<win::COLORREF> under(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh), 0);
+        under_right_.assign(static_cast<std::size_t>(margin) * static_cast<std::size_t>(bh), 0);
+        under_bottom_.assign(static_cast<std::size_t>(bw) * static_cast<std::size_t>(margin), 0);
         step([&] {
+            if (win::IsWindowVisible(window_)) win::ShowWindow(window_, win::SW_HIDE);
             win::HDC screen = win::GetDC(win::GetDesktopWindow());
+            auto read = [&](int c, int r) {
+                const win::COLORREF p = win::GetPixel(screen, x + c, y + r);
+                return p == win::CLR_INVALID ? win::COLORREF{0} : p;
+            };
             for (int r = 0; r < bh; ++r)
-                for (int c = 0; c < bw; ++c) {
-                    const int sx = x + c, sy = y + r;
-                    win::COLORREF p;
-                    if (sx >= under_rect_.left && sx < under_rect_.right && sy >= under_rect_.top &&
-                        sy < under_rect_.bottom)
-                        p = under_[static_cast<std::size_t>(sy - under_rect_.top) *
-                                       static_cast<std::size_t>(under_rect_.right - under_rect_.left) +
-                                   static_cast<std::size_t>(sx - under_rect_.left)];
-                    else
-                        p = win::GetPixel(screen, sx, sy);
-                    under[static_cast<std::size_t>(r) * bw + c] = p == win::CLR_INVALID ? 0 : p;
-                }
+                for (int i = 0; i < margin; ++i)
+                    under_right_[static_cast<std::size_t>(r) * margin + i] = read(bw - margin + i, r);
+            for (int i = 0; i < margin; ++i)
+                for (int c = 0; c < bw; ++c)
+                    under_bottom_[static_cast<std::size_t>(i) * bw + c] = read(c, bh - margin + i);
             win::ReleaseDC(win::GetDesktopWindow(), screen);
         });
-        under_ = std::move(under);
-        under_rect_ = win::RECT{x, y, x + bw, y + bh};
     } else {
-        under_.clear();
-        under_rect_ = win::RECT{};
+        under_right_.clear();
+        under_bottom_.clear();
     }
     body_w_ = W, body_h_ = H;
     win::SetWindowPos(window_, win::HWND_TOPMOST, x, y, bw, bh, win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
@@ -270,7 +273,12 @@ void QJ_INFOTIP::Show(const std::string& sMessage, const std::string& sTitle) {
 }
 
 void QJ_INFOTIP::DrawInfoTipShadow(win::HDC dc, int w, int h) {
-    auto under = [&](int c, int r) { return under_[static_cast<std::size_t>(r) * w + c]; };
+    // Every pixel the shadow touches lies in one of the two margins read by Show.
+    auto under = [&](int c, int r) {
+        if (c >= w - shadow_margin)
+            return under_right_[static_cast<std::size_t>(r) * shadow_margin + static_cast<std::size_t>(c - (w - shadow_margin))];
+        return under_bottom_[static_cast<std::size_t>(r - (h - shadow_margin)) * w + static_cast<std::size_t>(c)];
+    };
     for (int i = 1; i <= 4; ++i) {
         const int col = w - i;
         for (int row = 0; row < h; ++row) {

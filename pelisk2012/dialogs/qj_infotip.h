@@ -89,8 +89,10 @@ private:
     win::HDC buffer_dc_;
     win::HBITMAP buffer_bmp_;
     win::HGDIOBJ buffer_old_;
-    std::vector<win::COLORREF> under_;  // what the screen showed under the tip shown now
-    win::RECT under_rect_{};           // where (screen), empty when no tip is shown
+    // What the screen showed under the shadow's margins as the tip came: the right band
+    // (shadow_margin columns by the window's height) and the bottom band (the window's width
+    // by shadow_margin rows). The shadow darkens only those.
+    std::vector<win::COLORREF> under_right_, under_bottom_;
     int buffer_w_ = 0, buffer_h_ = 0;
     int body_w_ = 0, body_h_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/capped_child_testing.h"
 #include "platform/base/error.h"
 #include "platform/gdi/text.h"
 #include "platform/user/nonclient_metrics.h"
@@ -275,6 +276,29 @@ TEST_F(InfoTip, TheShadowDarkensWhatTheScreenShowedUnderTheMargins) {
     EXPECT_EQ(win::testing::surface_pixel(t, w - 4, 8), pelisk::DarkenColor(60, under));
     EXPECT_EQ(win::testing::surface_pixel(t, 0, 0), at(0, 0));
     win::DestroyWindow(back);
+}
+
+// A padding of tens of thousands (a damaged or hostile value) shows a tip no larger than the
+// screen, reading only the shadow's margins of it, quickly and in little memory; in a child
+// process with its memory capped and a time limit, so a tip that copied the screen under the
+// whole of itself fails instead of hanging the run.
+TEST_F(InfoTip, AHugePaddingShowsATipNoLargerThanTheScreen) {
+    for (int padding : {20000, 50000}) {
+        const auto outcome = vb::testing::run_capped([padding] {
+            auto tip = com::make_ref<QJ_INFOTIP>();
+            tip->UseTimeOut = false;
+            tip->ShowTitle = true;
+            tip->Padding = padding;
+            tip->Show("Mensagem", "Título");
+            win::RECT r{};
+            win::GetWindowRect(win::HWND{static_cast<std::uint32_t>(tip->hWnd())}, &r);
+            const int sw = win::GetSystemMetrics(win::SM_CXSCREEN), sh = win::GetSystemMetrics(win::SM_CYSCREEN);
+            if (r.right - r.left != sw + 4 || r.bottom - r.top != sh + 4) return 3;
+            tip->Hide();
+            return 0;
+        });
+        EXPECT_TRUE(outcome.exited && outcome.code == 0) << "padding " << padding << ": " << outcome.describe();
+    }
 }
 
 TEST_F(InfoTip, BordersAndColours) {

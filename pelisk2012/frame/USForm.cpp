@@ -877,6 +877,7 @@ std::int32_t USForm::Width() const {
 }
 
 void USForm::DrawForm() {
+    require_live("DrawForm");
     container_lost_ = false;
     host_active_ = true;
     step([&] {
@@ -888,6 +889,7 @@ void USForm::DrawForm() {
 }
 
 void USForm::CenterOnScreenEx() {
+    require_live("CenterOnScreenEx");
     vb::Form* f = host();
     if (!f || f->WindowState() != 0) return;
     step([&] {
@@ -906,10 +908,12 @@ void USForm::CenterOnScreenEx() {
 }
 
 void USForm::TranslucentForm(std::uint8_t level) {
+    require_live("TranslucentForm");
     if (vb::Form* f = host()) step([&] { SetWindowTranslucency(f->hWnd(), level); });
 }
 
 void USForm::DeactivateForm() {
+    require_live("DeactivateForm");
     run_mode_ = false;
     closing_ = true;
     if (tfim_) step([&] { tfim_->Enabled(true); });
@@ -941,7 +945,10 @@ void USForm::release_frame() {
     pic_l_ = pic_r_ = pic_b_ = nullptr;
 }
 
-void USForm::UnloadSubClass() { release_frame(); }
+void USForm::UnloadSubClass() {
+    require_live("UnloadSubClass");
+    release_frame();
+}
 
 void USForm::FadeInWindow() {
     if (!fade_in_ || !IsWindowsNT()) return;

@@ -25,6 +25,7 @@ std::int32_t twips_to_pixels(float twips) { return static_cast<std::int32_t>(std
 // ---- the gradient ---------------------------------------------------------------------------
 
 void USForm::DrawGradient() {
+    require_live("DrawGradient");
     step([&] {
         if (!SetParentScaleTwips(true)) return;
         float position = 50;
@@ -104,6 +105,7 @@ void USForm::PaintGradient(std::uint32_t& Color1, std::uint32_t& Color2, float& 
 // ---- size and position ----------------------------------------------------------------------
 
 void USForm::FullScreen(bool Maximize) {
+    require_live("FullScreen");
     vb::Form* f = host();
     if (!f) return;
     step([&] {
@@ -121,6 +123,7 @@ void USForm::FullScreen(bool Maximize) {
 }
 
 void USForm::CenterOnScreen(com::Object* objForm, std::int32_t lLeft, std::int32_t lTop) {
+    require_live("CenterOnScreen");
     if (!objForm) return;
     step([&] {
         com::Object& o = *objForm;
@@ -137,6 +140,7 @@ void USForm::CenterOnScreen(com::Object* objForm, std::int32_t lLeft, std::int32
 // ---- the backdrop ---------------------------------------------------------------------------
 
 void USForm::BackInicalize(com::Object* objParent, std::uint32_t objBackColor) {
+    require_live("BackInicalize");
     step([&] {
         FormBack& back = form_back().get();
         if (!back.Carregado()) back.BackShow(objParent, objBackColor);
@@ -144,6 +148,7 @@ void USForm::BackInicalize(com::Object* objParent, std::uint32_t objBackColor) {
 }
 
 void USForm::BackKill() {
+    require_live("BackKill");
     step([&] {
         FormBack& back = form_back().get();
         if (back.Carregado()) back.BackHide();
@@ -160,6 +165,7 @@ ITaskBarList3* USForm::taskbar_list() {
 }
 
 std::int32_t USForm::TaskBar_SetProgressState(win::HWND hWnd, ENUM_TASKBAR Flags) {
+    require_live("TaskBar_SetProgressState");
     std::int32_t r = 0;
     step([&] {
         if (ITaskBarList3* t = taskbar_list()) r = t->SetProgressState(hWnd, Flags);
@@ -168,6 +174,7 @@ std::int32_t USForm::TaskBar_SetProgressState(win::HWND hWnd, ENUM_TASKBAR Flags
 }
 
 std::int32_t USForm::TaskBar_SetProgressValue(win::HWND hWnd, std::int32_t Percent) {
+    require_live("TaskBar_SetProgressValue");
     std::int32_t r = 0;
     step([&] {
         if (ITaskBarList3* t = taskbar_list()) r = t->SetProgressValue(hWnd, Percent, 100);
@@ -176,6 +183,7 @@ std::int32_t USForm::TaskBar_SetProgressValue(win::HWND hWnd, std::int32_t Perce
 }
 
 std::int32_t USForm::TaskBar_SetOverlayIcon(win::HWND hWnd, win::HICON hIcon, std::string& Description) {
+    require_live("TaskBar_SetOverlayIcon");
     std::int32_t r = 0;
     step([&] {
         if (ITaskBarList3* t = taskbar_list()) r = t->SetOverlayIcon(hWnd, hIcon, Description);
@@ -185,6 +193,7 @@ std::int32_t USForm::TaskBar_SetOverlayIcon(win::HWND hWnd, win::HICON hIcon, st
 
 std::int32_t USForm::TaskBar_SetThumbnailClip(win::HWND hWnd, std::int32_t Left, std::int32_t Top, std::int32_t Right,
                                               std::int32_t Bottom) {
+    require_live("TaskBar_SetThumbnailClip");
     std::int32_t r = 0;
     step([&] {
         if (ITaskBarList3* t = taskbar_list()) r = t->SetThumbnailClip(hWnd, Left, Top, Right, Bottom);
@@ -193,6 +202,7 @@ std::int32_t USForm::TaskBar_SetThumbnailClip(win::HWND hWnd, std::int32_t Left,
 }
 
 std::int32_t USForm::TaskBar_SetThumbnailTooltip(win::HWND hWnd, std::string& Tip) {
+    require_live("TaskBar_SetThumbnailTooltip");
     std::int32_t r = 0;
     step([&] {
         if (ITaskBarList3* t = taskbar_list()) r = t->SetThumbnailTooltip(hWnd, Tip);
@@ -201,6 +211,7 @@ std::int32_t USForm::TaskBar_SetThumbnailTooltip(win::HWND hWnd, std::string& Ti
 }
 
 std::int32_t USForm::TaskBar_ThumbBarAddButtons(win::HWND hWnd, std::int32_t Buttons, std::vector<win::HICON>& icons) {
+    require_live("TaskBar_ThumbBarAddButtons");
     std::int32_t r = 0;
     step([&] {
         if (ITaskBarList3* t = taskbar_list()) r = t->ThumbBarAddButtons(hWnd, Buttons, icons);

@@ -628,11 +628,17 @@ TEST_F(FramedForm, AFrameThatLostItsHostOrIsRemovedDoesNotCrash) {
     win::SendMessage(host, win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
     win::SendMessage(title, win::WM_MOUSEMOVE, 0, 0);
     t::pump();
-    // Members called on the released frame do nothing harmful.
+    // Properties set on the released frame do nothing harmful; its methods raise error 5.
     f.Caption("Sem moldura");
     f.Theme(pelisk::ENUM_THEME::Office_Blue);
-    f.DeactivateForm();
-    f.DrawForm();
+    for (auto call : {+[](USForm& x) { x.DeactivateForm(); }, +[](USForm& x) { x.DrawForm(); }}) {
+        try {
+            call(f);
+            ADD_FAILURE() << "no error";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.number(), 5);
+        }
+    }
     t::headless_display().advance(20);
     t::pump();
     SUCCEED();

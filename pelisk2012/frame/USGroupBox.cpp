@@ -1,5 +1,6 @@
 #include "pelisk2012/frame/USGroupBox.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pelisk2012/foundation/guarded.h"
@@ -241,6 +242,7 @@ void USGroupBox::Picture32Dib(vb::ByteArray v) {
 }
 
 void USGroupBox::ClearPicture32Dib() {
+    require_live("ClearPicture32Dib");
     step([&] { Picture32Dib(vb::ByteArray{}); });
     step([&] {
         if (picture_) picture_->DestroyDIB();
@@ -304,10 +306,13 @@ void USGroupBox::PaintGroupBox() {
         step([&] { SetRoundRegion(5, 5); });
     } else {
         const std::uint32_t border = border_color_;
-        step([&] { DrawLine(0, header_height_ + 1, SW - 1, header_height_ + 1, border); });
+        // A stored header taller than the window (a damaged form file) draws what the window
+        // shows of it: what lies below the window's edge is left out, not drawn unseen.
+        auto below = [&](int gap) { return static_cast<int>(std::min<long long>(header_height_ + 1LL * gap, SH)); };
+        step([&] { DrawLine(0, below(1), SW - 1, below(1), border); });
         win::SetTextColor(dc, caption_colour());
         step([&] { DrawGradient(dc, header1_, header2_, 0, 0, SW, header_height_, header_vertical_); });
-        step([&] { DrawGradient(dc, gradient1_, gradient2_, 0, header_height_ + 2, SW, SH, body_vertical_); });
+        step([&] { DrawGradient(dc, gradient1_, gradient2_, 0, below(2), SW, SH, body_vertical_); });
         const int D = caption_distance_;
         switch (alignment_) {
         case 0: caption_rect_ = {D, 5, TW + 2 * D, TH + 5}; break;
@@ -353,11 +358,18 @@ void USGroupBox::DrawGradient(win::HDC dc, std::uint32_t c1, std::uint32_t c2, i
     const float sg = static_cast<float>(g2 - g1) / static_cast<float>(n);
     const float sb = static_cast<float>(b2 - b1) / static_cast<float>(n);
     auto channel = [](int c, float s, int i) { return static_cast<int>(vb::round_half_even(c + static_cast<double>(s) * i)); };
-    for (int i = 1; i <= n - 1; ++i) {
+    // The steps keep the whole extent; only the lines the window can show are drawn (a
+    // stored size may be far larger than any window).
+    win::RECT client{};
+    win::GetClientRect(hWnd(), &client);
+    const long long reach = vertical ? static_cast<long long>(client.bottom) - y : static_cast<long long>(client.right) - x;
+    const int last = static_cast<int>(std::max<long long>(0, std::min<long long>(n - 1LL, reach)));
+    const int w_end = std::min(w, static_cast<int>(client.right)), h_end = std::min(h, static_cast<int>(client.bottom));
+    for (int i = 1; i <= last; ++i) {
         auto colour = static_cast<win::COLORREF>(channel(r1, sr, i) | channel(g1, sg, i) << 8 | channel(b1, sb, i) << 16);
         // The lines end at the coordinate w (or h), not at x + w, as the frame was drawn.
-        if (vertical) line(dc, x, y + i, w, y + i, colour);
-        else line(dc, x + i, y, x + i, h, colour);
+        if (vertical) line(dc, x, y + i, w_end, y + i, colour);
+        else line(dc, x + i, y, x + i, h_end, colour);
     }
 }
 

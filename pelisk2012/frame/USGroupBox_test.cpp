@@ -7,6 +7,7 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/frame/USForm.h"
+#include "platform/base/capped_child_testing.h"
 #include "platform/com/dispatch.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
@@ -142,6 +143,35 @@ TEST_F(GroupBoxForm, FrameLookPixelByPixel) {
     for (int y = 5; y < cr.bottom; ++y)
         for (int x = cr.left; x < cr.right; ++x) grey_text = grey_text || px(g, x, y) == 0x99A8ACu;
     EXPECT_TRUE(grey_text);
+}
+
+// A stored header far taller than any window (a damaged form file) draws what the window
+// shows of it, in the same colours, at once (it drew for minutes, line by unseen line): in a
+// child with a time limit, so the old drawing fails the test instead of holding it.
+TEST_F(GroupBoxForm, AHeaderTallerThanTheWindowDrawsOnlyWhatShows) {
+    auto form = show();
+    for (const bool vertical : {true, false}) {
+        for (const std::int32_t height : {2000000000, 2147483647}) {
+            const auto outcome = vb::testing::run_capped(
+                [&] {
+                    USGroupBox& g = box(*form, "grpPainel");
+                    g.HeaderVerticalGradient(vertical);
+                    g.HeaderHeight(height);
+                    const std::uint32_t h1 = 0xFFEADA, h2 = 0xFFD7B8;
+                    // Every row of the window lies in the header now; the body is below it. A
+                    // vertical gradient steps over the header's height, a horizontal one over
+                    // the width (200).
+                    for (int i : {1, 60, 118}) {
+                        const win::COLORREF want = vertical ? band(h1, h2, height, i) : band(h1, h2, 200, i);
+                        if (px(g, vertical ? 100 : i, vertical ? i : 60) != want) return 3;
+                    }
+                    return 0;
+                },
+                std::size_t(768) << 20, 20);
+            EXPECT_TRUE(outcome.exited && outcome.code == 0)
+                << height << (vertical ? " vertical: " : " horizontal: ") << outcome.describe();
+        }
+    }
 }
 
 TEST_F(GroupBoxForm, GroupBoxLookOutlineCaptionAndRegion) {

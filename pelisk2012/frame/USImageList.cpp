@@ -1,8 +1,12 @@
 #include "pelisk2012/frame/USImageList.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 #include "platform/com/dispatch.h"
 
 namespace pelisk {
@@ -41,7 +45,23 @@ void USImageList::UserControl_ReadProperties(com::PropertyBag& bag) {
     manage_gdi_token();
     std::int32_t count = 0;
     step([&] { count = bag.read_long("Count", 0); });
-    for (std::int32_t n = 1; n <= count; ++n) {
+    // The records the bag holds, up to the stored count, in their order: a damaged count (two
+    // billion) costs what the file holds, not a look-up for every record it names.
+    std::vector<std::int32_t> numbers;
+    for (const auto& entry : bag.entries()) {
+        const std::string& name = entry.first;
+        if (name.size() < 4 || name.size() > 13 || !vb::ascii_iequal(name.substr(0, 3), "Img")) continue;
+        std::int64_t n = 0;
+        bool digits = true;
+        for (std::size_t i = 3; i < name.size() && digits; ++i) {
+            digits = name[i] >= '0' && name[i] <= '9';
+            n = n * 10 + (name[i] - '0');
+        }
+        if (digits && n >= 1 && n <= count) numbers.push_back(static_cast<std::int32_t>(n));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (std::int32_t n : numbers) {
         // Each record on its own: a damaged one takes no other with it.
         step([&] {
             vb::ByteArray bytes = bag.read_bytes(record_key(n));

@@ -5,6 +5,7 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/imaging/image_lists_test_util.h"
+#include "platform/base/capped_child_testing.h"
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
 #include "platform/com/dispatch.h"
@@ -111,6 +112,28 @@ TEST_F(HolderForm, AMissingOrDamagedRecordSkipsOnlyItself) {
     ASSERT_EQ(read->Count(), 2);
     EXPECT_EQ(read->Item(vb::Variant(1))->Key(), "um");
     EXPECT_EQ(read->Item(vb::Variant(2))->Key(), "dois");
+}
+
+TEST_F(HolderForm, ADamagedCountReadsTheRecordsTheFileHolds) {
+    auto form = load();
+    auto lists = holder(*form).ImageLists();
+    add_list(*lists, "um", {{0, 255, 0, 255}});
+    com::PropertyBag good;
+    holder(*form).UserControl_WriteProperties(good);
+    // Two billion records named, one there (a look-up for each named record took minutes):
+    // in a child with a time limit, so the old loop fails the test instead of holding it.
+    const auto outcome = vb::testing::run_capped(
+        [&] {
+            com::PropertyBag bag;
+            bag.put("Count", 2000000000);
+            bag.put("Img1", good.ReadProperty("Img1"));
+            auto& fresh = static_cast<USImageList&>(form->controls().Add("Pelisk2012.USImageList", "Outras"));
+            fresh.UserControl_ReadProperties(bag);
+            auto read = fresh.ImageLists();
+            return read->Count() == 1 && read->Item(vb::Variant(1))->Key() == "um" ? 0 : 3;
+        },
+        std::size_t(768) << 20, 20);
+    EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
 }
 
 TEST_F(HolderForm, AListThatCannotBeWrittenFailsTheSaveByName) {

@@ -181,6 +181,7 @@ void USLabel::zWndProc(bool bBefore, bool& bHandled, win::LRESULT& lReturn, win:
 // ---- members ------------------------------------------------------------------------------
 
 void USLabel::OpenUrl(std::int32_t lHwnd, const std::string& Url) {
+    require_live("OpenUrl");
     (void)lHwnd;
     step([&] {
         if (openable_address(Url)) win::ShellOpen(Url);
@@ -281,6 +282,7 @@ void USLabel::measure_and_size(Styler& styler) {
 }
 
 void USLabel::Refresh() {
+    require_live("Refresh");
     if (resizing_) return;
     com::Ref<vb::Control> keep(this);
     Styler styler(*this);

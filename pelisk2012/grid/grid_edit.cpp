@@ -6,6 +6,7 @@
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/grid/grid_guard.h"
+#include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
 #include "platform/com/dispatch.h"
@@ -185,6 +186,7 @@ void USFlexGrid::close_editor_discard() {
 }
 
 bool USFlexGrid::UpdateCell(bool bAllowMove) {
+    require_live("UpdateCell");
     if (!edit_pending_) return true;
     const bool in_range = edit_col_ >= 0 && edit_col_ < Cols() && edit_row_ >= 0 && edit_row_ <= last_row_;
     const std::int32_t ci = in_range ? column_order_[static_cast<std::size_t>(edit_col_)] : 0;
@@ -202,6 +204,15 @@ bool USFlexGrid::UpdateCell(bool bAllowMove) {
         bool cancel = false;
         AfterEdit.raise(edit_row_, ci, text, cancel);
         if (cancel) return false;
+        // The handler may have changed the grid under the edit (cleared it, removed the row or
+        // the column): the cell it was editing is gone, so the edit ends there with nothing
+        // written anywhere else.
+        const bool still = edit_col_ >= 0 && edit_col_ < Cols() && edit_row_ >= 0 && edit_row_ <= last_row_ &&
+                           column_order_[static_cast<std::size_t>(edit_col_)] == ci;
+        if (in_range && !still) {
+            close_editor_discard();
+            vb::raise(vb::ErrorNumber::SubscriptOutOfRange, "UpdateCell");
+        }
     }
     SetRedraw(false);
     close_editor_discard();
@@ -238,6 +249,7 @@ bool USFlexGrid::UpdateCell(bool bAllowMove) {
 }
 
 void USFlexGrid::ForceCellEdit(std::int32_t lNewRow, std::int32_t lNewCol, bool bBlankCell) {
+    require_live("ForceCellEdit");
     RowColSet(lNewRow, lNewCol);
     if (last_row_ < 0) return;
     last_key_code_ = 113;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pelisk2012/grid/grid_input_testing.h"
+#include "platform/base/error.h"
 #include "platform/user/edit.h"
 #include "platform/vb/combobox.h"
 
@@ -165,6 +166,39 @@ TEST_F(GridEdit, CommitKeepsTotalsAndTakesTheHostsValue) {
     EXPECT_TRUE(g.UpdateCell());
     EXPECT_EQ(g.CellText(1, 1), "1.000,5");
     EXPECT_DOUBLE_EQ(g.TotalColumns(1), 150 - 20 + 1000.5);
+}
+
+TEST_F(GridEdit, AnAfterEditThatTakesTheCellAwayEndsTheEditWithError9) {
+    struct Case {
+        const char* what;
+        std::function<void(USFlexGrid&)> change;
+    };
+    const Case cases[] = {
+        {"clears the rows", [](USFlexGrid& g) { g.Clear(); }},
+        {"removes the row", [](USFlexGrid& g) { g.RemoveRow(4); }},
+        {"removes every column", [](USFlexGrid& g) { g.ClearAll(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        USFlexGrid& g = editable();
+        links.emplace_back(g.AfterEdit.connect(
+            [&](std::int32_t, std::int32_t, std::string&, bool&) { c.change(g); }));
+        g.ForceCellEdit(4, 1);
+        g.editor()->Text("7");
+        try {
+            g.UpdateCell();
+            ADD_FAILURE() << "no error";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.number(), 9);
+        }
+        EXPECT_FALSE(g.editor()->Visible()) << "the edit ended";
+        // The grid still works.
+        g.AddItem("Nova\t1");
+        EXPECT_EQ(g.CellText(g.ListCount() - 1, 0), "Nova");
+        links.clear();
+        form->Unload();
+        form = nullptr;
+    }
 }
 
 TEST_F(GridEdit, CancelledAfterEditKeepsTheEditorOpen) {

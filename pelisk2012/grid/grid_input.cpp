@@ -519,7 +519,8 @@ void USFlexGrid::UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift
                 row_at(resize_row_).Height = h;
                 repaint();
             } else if (resize_col_ != -1 && resize_col_ < Cols()) {
-                const std::int32_t w = nearest(X - col_anchor_);
+                // Dragged past the widest column the grid keeps, the divider stops there.
+                const std::int32_t w = std::min(nearest(X - col_anchor_), grid::max_column_pixels);
                 if (w > 4) {
                     const std::int32_t ci = column_order_[static_cast<std::size_t>(resize_col_)];
                     GridColumn& col = columns_[static_cast<std::size_t>(ci)];

@@ -110,6 +110,7 @@ static void check_permutation(const std::vector<std::int32_t>& order, std::size_
 }
 
 void USFlexGrid::SaveColumnWidthsToRegistry(const std::string& UniqueGridName, std::string& ErrDescription) {
+    require_live("SaveColumnWidthsToRegistry");
     trapped(ErrDescription, [&] {
         for (std::int32_t i = 0; i < Cols(); ++i)
             vb::SaveSetting(layout_app, UniqueGridName, "W" + std::to_string(i), vb::CStr(vb::Variant(ColWidth(i))));
@@ -117,12 +118,14 @@ void USFlexGrid::SaveColumnWidthsToRegistry(const std::string& UniqueGridName, s
 }
 
 void USFlexGrid::LoadColumnWidthsFromRegistry(const std::string& UniqueGridName, std::string& ErrDescription) {
+    require_live("LoadColumnWidthsFromRegistry");
     trapped(ErrDescription, [&] {
         std::vector<float> widths;
         for (std::int32_t i = 0; i < Cols(); ++i) {
             std::string current = vb::CStr(vb::Variant(ColWidth(i)));
             std::string v = vb::GetSetting(layout_app, UniqueGridName, "W" + std::to_string(i), current);
             widths.push_back(static_cast<float>(grid::ParseNumber(v)));
+            if (!grid::column_width_fits(widths.back())) vb::raise(380, "Invalid property value", "ColWidth");
         }
         for (std::size_t i = 0; i < widths.size(); ++i)
             if (widths[i] != ColWidth(static_cast<std::int32_t>(i))) ColWidth(static_cast<std::int32_t>(i), widths[i]);
@@ -130,6 +133,7 @@ void USFlexGrid::LoadColumnWidthsFromRegistry(const std::string& UniqueGridName,
 }
 
 void USFlexGrid::SaveColumnOrderToRegistry(const std::string& UniqueGridName, std::string& ErrDescription) {
+    require_live("SaveColumnOrderToRegistry");
     trapped(ErrDescription, [&] {
         vb::SaveSetting(layout_app, UniqueGridName, "Count", std::to_string(Cols() - 1));
         for (std::int32_t i = 0; i < Cols(); ++i)
@@ -138,6 +142,7 @@ void USFlexGrid::SaveColumnOrderToRegistry(const std::string& UniqueGridName, st
 }
 
 void USFlexGrid::LoadColumnOrderFromRegistry(const std::string& UniqueGridName, std::string& ErrDescription) {
+    require_live("LoadColumnOrderFromRegistry");
     trapped(ErrDescription, [&] {
         const double count = grid::ParseNumber(vb::GetSetting(layout_app, UniqueGridName, "Count", ""));
         if (Cols() == 0 || vb::CLng(vb::Variant(count)) != Cols() - 1) return;
@@ -153,6 +158,7 @@ void USFlexGrid::LoadColumnOrderFromRegistry(const std::string& UniqueGridName, 
 }
 
 void USFlexGrid::SaveColumnWidthsToFile(const std::string& FileName, std::string& ErrDescription) {
+    require_live("SaveColumnWidthsToFile");
     trapped(ErrDescription, [&] {
         std::vector<std::string> values;
         for (std::int32_t i = 0; i < Cols(); ++i) values.push_back(vb::CStr(vb::Variant(ColWidth(i))));
@@ -161,6 +167,7 @@ void USFlexGrid::SaveColumnWidthsToFile(const std::string& FileName, std::string
 }
 
 void USFlexGrid::SaveColumnOrderToFile(const std::string& FileName, std::string& ErrDescription) {
+    require_live("SaveColumnOrderToFile");
     trapped(ErrDescription, [&] {
         std::vector<std::string> values;
         for (std::int32_t i = 0; i < Cols(); ++i) values.push_back(std::to_string(column_order_[static_cast<std::size_t>(i)]));
@@ -169,17 +176,21 @@ void USFlexGrid::SaveColumnOrderToFile(const std::string& FileName, std::string&
 }
 
 void USFlexGrid::LoadColumnWidthsFromFile(const std::string& FileName, std::string& ErrDescription) {
+    require_live("LoadColumnWidthsFromFile");
     trapped(ErrDescription, [&] {
         std::vector<std::pair<std::int32_t, float>> widths;
         for (auto& [index, value] : read_lines(FileName)) {
             if (index < 0 || index >= Cols()) vb::raise(vb::ErrorNumber::SubscriptOutOfRange);
             widths.emplace_back(index, vb::CSng(vb::Variant(value)));
+            // Refused as ColWidth refuses it, before any width of the file is applied.
+            if (!grid::column_width_fits(widths.back().second)) vb::raise(380, "Invalid property value", "ColWidth");
         }
         for (auto& [index, w] : widths) ColWidth(index, w);
     });
 }
 
 void USFlexGrid::LoadColumnOrderFromFile(const std::string& FileName, std::string& ErrDescription) {
+    require_live("LoadColumnOrderFromFile");
     trapped(ErrDescription, [&] {
         std::vector<std::int32_t> order(columns_.size(), -1);
         auto lines = read_lines(FileName);
@@ -195,6 +206,7 @@ void USFlexGrid::LoadColumnOrderFromFile(const std::string& FileName, std::strin
 }
 
 void USFlexGrid::RestoreColumnOrder() {
+    require_live("RestoreColumnOrder");
     if (columns_.empty()) vb::raise(vb::ErrorNumber::SubscriptOutOfRange);
     if (columns_.size() == 1) return;
     for (std::size_t i = 0; i < column_order_.size(); ++i) column_order_[i] = static_cast<std::int32_t>(i);
@@ -211,9 +223,9 @@ namespace pelisk {
 
 namespace {
 
-// A field as RFC 4180 wants it: quoted (quotes doubled) when it holds the separator, a
-// quote or a line break, so decimal commas and multi-line texts stay one field.
-void put_field(std::string& out, std::string_view field) {
+// A text as RFC 4180 wants it: quoted (quotes doubled) when it holds the separator, a quote
+// or a line break, so decimal commas and multi-line texts stay one field.
+void put_text(std::string& out, std::string_view field) {
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
         out.append(field);
     } else {
@@ -224,6 +236,10 @@ void put_field(std::string& out, std::string_view field) {
         }
         out.push_back('"');
     }
+}
+
+void put_field(std::string& out, std::string_view field) {
+    put_text(out, field);
     out.push_back(',');
 }
 
@@ -231,6 +247,7 @@ void put_field(std::string& out, std::string_view field) {
 
 void USFlexGrid::ExportGridToCsv(const std::string& strGridName, bool vbVisibleColsOnly, bool vbVisibleRowsOnly,
                                  bool vbBooleanAsText) {
+    require_live("ExportGridToCsv");
     if (last_row_ < 0) {
         vb::MsgBox("No grid rows to export.", vb::vbOKOnly | vb::vbInformation);
         return;
@@ -238,7 +255,11 @@ void USFlexGrid::ExportGridToCsv(const std::string& strGridName, bool vbVisibleC
     try {
         std::string out = "\xEF\xBB\xBF";
         out.reserve(static_cast<std::size_t>(last_row_ + 1) * columns_.size() * 12 + 64);
-        if (!caption_.empty()) out += caption_ + "\r\n";
+        // The caption line is read back as one field too ("Saldo em 10,5 reais").
+        if (!caption_.empty()) {
+            put_text(out, caption_);
+            out += "\r\n";
+        }
         auto shown = [&](std::int32_t c) { return !vbVisibleColsOnly || columns_[static_cast<std::size_t>(c)].Visible; };
         for (std::int32_t p = 0; p < Cols(); ++p) {
             const std::int32_t c = column_order_[static_cast<std::size_t>(p)];

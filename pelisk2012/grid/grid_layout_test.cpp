@@ -130,6 +130,15 @@ TEST_F(GridLayout, BadFilesChangeNothingAndSayWhy) {
     g.LoadColumnWidthsFromFile((dir / "badw.txt").string(), err);
     EXPECT_EQ(err, "Type mismatch");
     EXPECT_FLOAT_EQ(g.ColWidth(0), 1001);
+    // Widths the property refuses are refused from a file too, and the file changes nothing.
+    for (const char* width : {"1E+30", "-5", "1E+10"}) {
+        std::ofstream((dir / "badw.txt").string(), std::ios::binary | std::ios::trunc)
+            << "0\t1500\r\n1\t" << width << "\r\n";
+        g.LoadColumnWidthsFromFile((dir / "badw.txt").string(), err);
+        EXPECT_EQ(err, "Invalid property value") << width;
+        EXPECT_FLOAT_EQ(g.ColWidth(0), 1001) << width;
+        EXPECT_FLOAT_EQ(g.ColWidth(1), 2001) << width;
+    }
     g.LoadColumnWidthsFromFile((dir / "nenhum.txt").string(), err);
     EXPECT_EQ(err, "File not found");
     // A one-column grid: nothing to restore, no event.
@@ -142,7 +151,7 @@ TEST_F(GridLayout, BadFilesChangeNothingAndSayWhy) {
 
 TEST_F(GridLayout, CsvReadBackByAnRfc4180Reader) {
     USFlexGrid& g = three();
-    g.Caption("Contas");
+    g.Caption("Saldo em 10,5 reais \"hoje\"");
     g.ColHeading(0, "Nome");
     g.ColHeading(1, "Saldo");
     g.ColType(1, 1);
@@ -163,10 +172,12 @@ TEST_F(GridLayout, CsvReadBackByAnRfc4180Reader) {
     const std::string cmd = "python3 " + (dir / "r.py").string() + " " + path.string() + " > " + (dir / "out.txt").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(read(dir / "out.txt"),
-              "[['Contas'], ['Nome', 'Saldo', ''], ['Banco \"A\", São Paulo', '10,50', ''], "
+              "[['Saldo em 10,5 reais \"hoje\"'], ['Nome', 'Saldo', ''], ['Banco \"A\", São Paulo', '10,50', ''], "
               "['Linha\\r\\nquebrada', '5', ''], ['Ação', '-1', ''], ['', 'Total 14,5', '']]\n");
     const std::string bytes = read(path);
-    EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    const std::string first = "\xEF\xBB\xBF\"Saldo em 10,5 reais \"\"hoje\"\"\"\r\n";
+    EXPECT_EQ(bytes.substr(0, first.size()), first)
+        << "the caption line is one field, quoted as the rows are";
     EXPECT_EQ(bytes.substr(bytes.size() - 16), "\r\n,\"Total 14,5\",");
     EXPECT_TRUE(boxes.empty());
 }

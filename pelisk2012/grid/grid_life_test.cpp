@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "pelisk2012/grid/grid_input_testing.h"
+#include "platform/base/error.h"
 #include "platform/vb/form_file.h"
 
 namespace {
@@ -226,7 +227,13 @@ TEST_F(GridLife, AFormClosedInsideThePaintsPumpIsLeftAlone) {
     win::PostMessage(form->hWnd(), win::WM_CLOSE, 0, 0);
     g.Refresh();  // the pass's pump unloads the form and ends the grid
     EXPECT_EQ(paints, 0) << "no RequestRowData from an ended grid";
-    g.Refresh();
+    // Called again on the ended grid: a clear error, nothing painted.
+    try {
+        g.Refresh();
+        ADD_FAILURE() << "no error";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), 5);
+    }
     EXPECT_EQ(paints, 0);
     form = nullptr;
 }

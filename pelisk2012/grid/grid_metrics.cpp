@@ -150,11 +150,13 @@ std::int32_t USFlexGrid::CalcHeaderHeight() {
 }
 
 void USFlexGrid::ColumnsForceFit() {
+    require_live("ColumnsForceFit");
     grid_step([&] {
         if (Cols() < 1) return;
-        std::int32_t total = 0;
+        // Summed wider than 32 bits: many wide columns add up past a Long.
+        double total = 0;
         for (std::int32_t i = 0; i < Cols(); ++i)
-            if (columns_[static_cast<std::size_t>(i)].Visible) total = nearest(total + ColWidth(i));
+            if (columns_[static_cast<std::size_t>(i)].Visible) total = vb::round_half_even(total + ColWidth(i));
         if (total < 1) return;
         const double ratio = static_cast<double>(VisibleWidth()) / total;
         Redraw(false);
@@ -167,6 +169,7 @@ void USFlexGrid::ColumnsForceFit() {
 }
 
 void USFlexGrid::SetColumnWidthAutoSize(std::int32_t vCol) {
+    require_live("SetColumnWidthAutoSize");
     if (vCol == -1) {
         for (std::int32_t i = 0; i < Cols(); ++i) AutoSizeColumn(i);
     } else {
@@ -202,7 +205,8 @@ void USFlexGrid::AutoSizeColumn(std::int32_t c) {
         widest = std::max(widest, w);
     }
     const float t = vb::twips_per_pixel;
-    ColWidth(c, (t + widest) * t);
+    // A text wider than the widest column the grid keeps gets that width (clipped).
+    ColWidth(c, std::min((t + widest) * t, static_cast<float>(grid::max_column_pixels) * t));
 }
 
 // ---- geometry --------------------------------------------------------------------------------
@@ -367,12 +371,14 @@ void USFlexGrid::HitTest(std::int32_t row, std::int32_t position, std::int32_t y
 }
 
 std::int32_t USFlexGrid::VisibleHeight() {
+    require_live("VisibleHeight");
     double h = static_cast<double>(bounds().bottom - bounds().top) * vb::twips_per_pixel - (hbar_shown_ ? 275 : 20);
     if (std::fmod(h / 2, 1.0) != 0) h -= 5;
     return nearest(h);
 }
 
 std::int32_t USFlexGrid::VisibleWidth() {
+    require_live("VisibleWidth");
     double w = static_cast<double>(bounds().right - bounds().left) * vb::twips_per_pixel - (vbar_shown_ ? 275 : 20);
     if (show_row_numbers_) w -= row_number_width_ * vb::twips_per_pixel;
     if (std::fmod(w / 2, 1.0) != 0) w -= 5;

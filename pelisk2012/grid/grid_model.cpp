@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/grid/grid_guard.h"
@@ -24,6 +25,10 @@ namespace {
 std::int32_t px_of_twips(double twips) { return static_cast<std::int32_t>(std::nearbyint(twips / vb::twips_per_pixel)); }
 
 }  // namespace
+
+bool grid::column_width_fits(double twips) {
+    return std::isfinite(twips) && twips >= 0 && std::nearbyint(twips / vb::twips_per_pixel) <= max_column_pixels;
+}
 
 // ---- addressing ------------------------------------------------------------------------------
 
@@ -145,6 +150,7 @@ void USFlexGrid::RefreshIfRedraw() {
 }
 
 void USFlexGrid::Refresh() {
+    require_live("Refresh");
     grid_step([&] { RecalcMetrics(); });
     PaintGrid(paint_enabled_, false);
 }
@@ -175,6 +181,12 @@ std::int32_t USFlexGrid::AddColumn(const std::string& Caption, float Width, std:
                                    std::int32_t DataType, const std::string& Format, const std::string& InputFilter,
                                    std::int32_t ImageAlignment, bool WordWrap, std::int32_t Index, bool bVisible,
                                    bool bLocked) {
+    require_live("AddColumn");
+    // Checked before anything changes: a refused column leaves the grid as it was.
+    if (!column_width_fits(static_cast<double>(Width) + 1))
+        vb::raise(5, "Invalid procedure call or argument: column width " + vb::CStr(vb::Variant(Width)), "AddColumn");
+    if (Cols() >= max_columns)
+        vb::raise(7, "Out of memory: a grid holds at most " + std::to_string(max_columns) + " columns", "AddColumn");
     if (Cols() == 0) ClearAll();
     const std::int32_t n = Cols();
     columns_.emplace_back();
@@ -268,6 +280,14 @@ void USFlexGrid::ParseHeaderFormatString() {
             start = bar + 1;
         }
         if (text.empty()) entries.clear();
+        // The columns are laid out and painted once, after the last: a repaint per column
+        // made a long string quadratic.
+        struct PaintBack {
+            bool& flag;
+            bool was;
+            ~PaintBack() { flag = was; }
+        } paint_back{paint_enabled_, paint_enabled_};
+        paint_enabled_ = false;
         for (std::string_view e : entries) {
             std::vector<std::string> f;
             for (std::size_t start = 0;;) {
@@ -343,6 +363,7 @@ void USFlexGrid::ColLocked(std::int32_t vCol, bool v) {
 }
 void USFlexGrid::ColWidth(std::int32_t vCol, float v) {
     GridColumn& c = column(vCol);
+    if (!column_width_fits(v)) vb::raise(380, "Invalid property value", "ColWidth");
     c.Width = v;
     c.PixelWidth = px_of_twips(v);
     repaint();
@@ -388,6 +409,7 @@ void USFlexGrid::header_tail() {
 }
 
 void USFlexGrid::BindControl(std::int32_t vCol, com::Ref<com::Object> Ctrl, std::int32_t MoveControl) {
+    require_live("BindControl");
     GridColumn& c = column(vCol);
     c.BoundControl = std::move(Ctrl);
     c.MoveControl = static_cast<std::int16_t>(MoveControl);
@@ -397,14 +419,29 @@ void USFlexGrid::BindControl(std::int32_t vCol, com::Ref<com::Object> Ctrl, std:
 
 std::int32_t USFlexGrid::AddItem(const std::string& vstrItem, std::int32_t vRow, bool vbRowChecked,
                                  bool vbMarkAsNew, bool vbRowLocked, bool vbRowVisible, std::int32_t vRowData) {
+    require_live("AddItem");
     if (Cols() == 0) AddColumn("");
     const std::int32_t c = Cols() - 1;
-    const std::int32_t r = ++last_row_;
+    const std::int32_t r = last_row_ + 1;
+    if (r == std::numeric_limits<std::int32_t>::max()) vb::raise(vb::ErrorNumber::OutOfMemory, "AddItem");
     if (static_cast<std::size_t>(r) >= rows_.size()) {
-        const std::size_t cap = static_cast<std::size_t>(r) + static_cast<std::size_t>(std::max(0, cache_increment_)) + 1;
-        rows_.resize(cap);
-        row_order_.resize(cap);
+        // The spare records are a wish, not a need: never more than the 32-bit row numbers
+        // reach. When the memory is not there the grid stays as it was and says so.
+        const std::size_t limit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+        const std::size_t cap =
+            std::min(limit, static_cast<std::size_t>(r) + static_cast<std::size_t>(std::max(0, cache_increment_)) + 1);
+        const std::size_t rows_before = rows_.size();
+        try {
+            rows_.resize(cap);
+            row_order_.resize(cap);
+        } catch (const std::exception&) {  // bad_alloc, length_error
+            rows_.resize(rows_before);
+            rows_.shrink_to_fit();
+            row_order_.resize(rows_before);
+            vb::raise(vb::ErrorNumber::OutOfMemory, "AddItem");
+        }
     }
+    last_row_ = r;
     std::int32_t result;
     if (vRow >= 0 && vRow < r) {
         std::copy_backward(row_order_.begin() + vRow, row_order_.begin() + r, row_order_.begin() + r + 1);
@@ -449,6 +486,7 @@ std::int32_t USFlexGrid::AddItem(const std::string& vstrItem, std::int32_t vRow,
 
 void USFlexGrid::FillGridFromQuery(ado::Recordset& rs, bool AddColumns, bool AddedColumnWidthAutoSize,
                                    bool FitColumnWidth) {
+    require_live("FillGridFromQuery");
     if (AddColumns) ClearAll();
     else Clear();
     if (rs.EOF_() && rs.BOF()) return;
@@ -485,6 +523,7 @@ void USFlexGrid::FillGridFromQuery(ado::Recordset& rs, bool AddColumns, bool Add
 }
 
 void USFlexGrid::WindowUpdate(bool bUpdate) {
+    require_live("WindowUpdate");
     grid_step([&] {
         if (!hWnd()) return;
         win::SendMessage(hWnd(), win::WM_SETREDRAW, bUpdate ? 1 : 0, 0);
@@ -493,12 +532,14 @@ void USFlexGrid::WindowUpdate(bool bUpdate) {
 }
 
 void USFlexGrid::SelectAllRows() {
+    require_live("SelectAllRows");
     if (last_row_ < 0) return;
     for (std::int32_t d = 0; d <= last_row_; ++d) row_at(d).set(grid::RowSelected, true);
     repaint();
 }
 
 void USFlexGrid::UnselectAllRows() {
+    require_live("UnselectAllRows");
     if (last_row_ < 0) return;
     for (std::int32_t d = 0; d <= last_row_; ++d) row_at(d).set(grid::RowSelected, false);
     repaint();
@@ -511,6 +552,7 @@ std::int32_t USFlexGrid::CheckedCount() const {
 }
 
 void USFlexGrid::Clear() {
+    require_live("Clear");
     rows_.clear();
     rows_.resize(1);
     row_order_.assign(1, 0);
@@ -537,11 +579,13 @@ void USFlexGrid::Clear() {
 }
 
 void USFlexGrid::ClearAll() {
+    require_live("ClearAll");
     erase_columns();
     Clear();
 }
 
 void USFlexGrid::ClearEx(bool ForceFit) {
+    require_live("ClearEx");
     if (ListCount() <= 0) return;
     Redraw(false);
     Clear();
@@ -550,6 +594,7 @@ void USFlexGrid::ClearEx(bool ForceFit) {
 }
 
 void USFlexGrid::DeleteSelected() {
+    require_live("DeleteSelected");
     if (multi_select_ != 0) {
         SetRedraw(false);
         for (std::int32_t i = 0; i <= last_row_;) {
@@ -567,6 +612,7 @@ void USFlexGrid::DeleteSelected() {
 }
 
 void USFlexGrid::RemoveRow(std::int32_t vRow) {
+    require_live("RemoveRow");
     if (!let_address_ok(vRow, row_, last_row_)) return;
     std::int32_t c0 = 0;
     if (!NormalizeCellIndex(vRow, c0)) return;
@@ -889,6 +935,7 @@ void USFlexGrid::CellData(std::int32_t vRow, std::int32_t vCol, std::int32_t v) 
 }
 
 void USFlexGrid::CellPicture(com::Ref<com::Picture> vNewValue, std::int32_t vRow, std::int32_t vCol) {
+    require_live("CellPicture");
     PELISK_CELL_LET_BEGIN
     (void)cell;
     CellExtras& x = extras_of(row_at(vRow));
@@ -909,6 +956,7 @@ void USFlexGrid::MarkCellChanged(std::int32_t row, std::int32_t col, bool change
 
 void USFlexGrid::FormatCells(std::int32_t RowFrom, std::int32_t RowTo, std::int32_t ColFrom, std::int32_t ColTo,
                              std::int32_t Mode, const std::string& vNewValue, std::int32_t vNewAlign) {
+    require_live("FormatCells");
     if (last_row_ == -1) return;
     if (RowTo == -1) RowTo = last_row_;
     if (ColTo == -1) ColTo = Cols() - 1;
@@ -937,6 +985,7 @@ void USFlexGrid::FormatCells(std::int32_t RowFrom, std::int32_t RowTo, std::int3
 
 void USFlexGrid::FormatCellsAlignment(std::int32_t RowFrom, std::int32_t RowTo, std::int32_t ColFrom,
                                       std::int32_t ColTo, std::int32_t vAlignment) {
+    require_live("FormatCellsAlignment");
     if (last_row_ == -1) return;
     if (RowTo == -1) RowTo = last_row_;
     if (ColTo == -1) ColTo = Cols() - 1;

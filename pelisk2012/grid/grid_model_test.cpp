@@ -1,7 +1,12 @@
 // The grid's records: columns and their format string, rows and their growth, cells with
 // their shared formats and the column totals.
+#include <cmath>
+
 #include "pelisk2012/grid/grid_fixture.h"
+#include "pelisk2012/grid/grid_records.h"
 #include "pelisk2012/grid/grid_text.h"
+#include "platform/base/allocation_probe_testing.h"
+#include "platform/base/capped_child_testing.h"
 #include "platform/base/error.h"
 
 namespace {
@@ -124,6 +129,95 @@ TEST_F(GridTest, RowArraysGrowByCacheIncrement) {
         if (i == 13) EXPECT_EQ(g.row_capacity(), 23);
     }
     EXPECT_EQ(grown_at, (std::vector<int>{2, 13, 24}));
+}
+
+TEST_F(GridTest, ARowGrowthWithoutMemoryRaisesError7AndKeepsTheGrid) {
+    USFlexGrid& g = grid();
+    g.AddColumn("a");
+    g.AddColumn("b");
+    g.AddItem("x\t1");
+    g.AddItem("y\t2");
+    const int cap = g.row_capacity();
+    g.CacheIncrement(2000000000);
+    for (int i = g.ListCount(); i < cap; ++i) g.AddItem("spare\t0");  // the spare records go first
+    const int rows = g.ListCount();
+    {
+        // Two billion spare records cannot be had: the probe refuses what a machine would.
+        vb::testing::AllocationProbe probe(std::size_t(256) << 20);
+        try {
+            g.AddItem("z\t3");
+            ADD_FAILURE() << "no error";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.number(), 7);
+        }
+    }
+    EXPECT_EQ(g.ListCount(), rows) << "the row count stays";
+    EXPECT_EQ(g.row_capacity(), cap);
+    EXPECT_EQ(g.CellText(rows - 1, 0), "spare");
+    EXPECT_DOUBLE_EQ(g.TotalColumns(1), 3);
+    g.CacheIncrement(10);
+    EXPECT_EQ(g.AddItem("z\t3"), rows);
+    EXPECT_EQ(g.CellText(rows, 0), "z");
+}
+
+TEST_F(GridTest, WidthsTheGridCannotLayOutAreRefused) {
+    USFlexGrid& g = grid();
+    g.AddColumn("a", 1500);
+    g.AddItem("x");
+    g.Redraw(true);
+    struct Case {
+        float twips;
+        bool taken;
+    };
+    const Case cases[] = {{-5, false},        {1e30f, false},     {std::nanf(""), false}, {2147483647.0f * 15, false},
+                          {32768.0f * 15, false}, {0, true},       {32767.0f * 15, true},  {1500, true}};
+    for (const Case& c : cases) {
+        bool refused = false;
+        try {
+            g.ColWidth(0, c.twips);
+        } catch (const vb::Error& e) {
+            refused = true;
+            EXPECT_EQ(e.number(), 380) << c.twips;
+        }
+        EXPECT_EQ(refused, !c.taken) << c.twips;
+        if (c.taken) EXPECT_EQ(g.ColWidth(0), c.twips);
+        g.paint();  // the layout adds the widths up without overflowing
+    }
+    EXPECT_FLOAT_EQ(g.ColWidth(0), 1500) << "a refused width leaves the last one";
+    // AddColumn refuses them too, before anything changes.
+    for (float w : {-5.0f, 1e30f}) {
+        try {
+            g.AddColumn("b", w);
+            ADD_FAILURE() << w;
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.number(), 5);
+        }
+    }
+    EXPECT_EQ(g.Cols(), 1);
+}
+
+TEST_F(GridTest, AHugeFormatStringLoadsInLinearTimeUpToTheColumnsAGridHolds) {
+    // A million columns took more than five minutes (quadratic); in a child with a time limit,
+    // so a slow load fails the test instead of holding it.
+    const auto outcome = vb::testing::run_capped(
+        [&] {
+            std::string s;
+            const int n = 1000000;
+            s.reserve(std::size_t(n) * 24);
+            for (int i = 0; i < n; ++i) {
+                if (i) s += '|';
+                s += "C" + std::to_string(i) + ";900;4;0;;;4;0;0;-1;0";
+            }
+            USFlexGrid& g = grid("        HeaderFormatString = \"" + s + "\"\n");
+            if (g.Cols() != pelisk::grid::max_columns) return 3;
+            if (g.ColHeading(pelisk::grid::max_columns - 1) != "C" + std::to_string(pelisk::grid::max_columns - 1))
+                return 4;
+            g.AddItem("a");
+            g.paint();
+            return 0;
+        },
+        std::size_t(2) << 30, 60);
+    EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
 }
 
 TEST_F(GridTest, BooleanColumnAndTotals) {

@@ -664,22 +664,28 @@ void USFlexGrid::ExpandRowImage(const vb::Variant& v) {
     }
 
 std::int32_t USFlexGrid::TaskBar_SetProgressState(win::HWND hWnd, std::int32_t Flags) {
+    require_live("TaskBar_SetProgressState");
     PELISK_TASKBAR(SetProgressState(hWnd, static_cast<ENUM_TASKBAR>(Flags)))
 }
 std::int32_t USFlexGrid::TaskBar_SetProgressValue(win::HWND hWnd, std::int32_t Percent) {
+    require_live("TaskBar_SetProgressValue");
     PELISK_TASKBAR(SetProgressValue(hWnd, Percent, 100))
 }
 std::int32_t USFlexGrid::TaskBar_SetOverlayIcon(win::HWND hWnd, win::HICON hIcon, std::string Description) {
+    require_live("TaskBar_SetOverlayIcon");
     PELISK_TASKBAR(SetOverlayIcon(hWnd, hIcon, Description))
 }
 std::int32_t USFlexGrid::TaskBar_SetThumbnailClip(win::HWND hWnd, std::int32_t Left, std::int32_t Top,
                                                   std::int32_t Right, std::int32_t Bottom) {
+    require_live("TaskBar_SetThumbnailClip");
     PELISK_TASKBAR(SetThumbnailClip(hWnd, Left, Top, Right, Bottom))
 }
 std::int32_t USFlexGrid::TaskBar_SetThumbnailTooltip(win::HWND hWnd, std::string Tip) {
+    require_live("TaskBar_SetThumbnailTooltip");
     PELISK_TASKBAR(SetThumbnailTooltip(hWnd, Tip))
 }
 std::int32_t USFlexGrid::TaskBar_ThumbBarAddButtons(win::HWND hWnd, std::int32_t Buttons, std::vector<win::HICON> icons) {
+    require_live("TaskBar_ThumbBarAddButtons");
     PELISK_TASKBAR(ThumbBarAddButtons(hWnd, Buttons, icons))
 }
 #undef PELISK_TASKBAR

@@ -39,6 +39,15 @@ inline constexpr std::int16_t CellChecked = 2, CellChanged = 8, CellBold = 16, C
 
 inline constexpr std::int32_t no_format = -1;
 
+// The widest column (pixels) and the most columns a grid keeps: a layout adds the columns'
+// pixels up in 32-bit positions, and with these bounds the sum always fits. No screen shows
+// more, and a stored value beyond them is damaged.
+inline constexpr std::int32_t max_column_pixels = 32767;
+inline constexpr std::int32_t max_columns = 32767;
+// A column width in twips that the grid can lay out: a number, not negative, at most
+// max_column_pixels wide once converted to pixels.
+bool column_width_fits(double twips);
+
 struct GridColumn {
     com::Ref<com::Object> BoundControl;
     float Width = 0;            // twips

@@ -155,11 +155,13 @@ void USFlexGrid::RecalcLayout(bool apply) {
 }
 
 bool USFlexGrid::VerticalScrollBarVisible() {
+    require_live("VerticalScrollBarVisible");
     grid_step([&] { RecalcLayout(true); });
     return vbar_shown_;
 }
 
 bool USFlexGrid::HorizontalScrollBarVisible() {
+    require_live("HorizontalScrollBarVisible");
     grid_step([&] { RecalcLayout(true); });
     return hbar_shown_;
 }
@@ -307,6 +309,7 @@ bool USFlexGrid::EnsureVisible(std::int32_t row, std::int32_t col, bool scroll, 
 }
 
 void USFlexGrid::RowColSet(std::int32_t lNewRow, std::int32_t lNewCol) {
+    require_live("RowColSet");
     try {
         std::int32_t R = lNewRow, C = lNewCol;
         if (C != -1) {
@@ -362,6 +365,7 @@ std::int32_t USFlexGrid::SelectedCount() const {
 }
 
 void USFlexGrid::SelectedClearAll() {
+    require_live("SelectedClearAll");
     for (std::int32_t r = 0; r <= last_row_; ++r) rows_[static_cast<std::size_t>(r)].set(grid::RowSelected, false);
 }
 

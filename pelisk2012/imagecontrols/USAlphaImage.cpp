@@ -312,6 +312,7 @@ void USAlphaImage::IntensityOffset(float v) {
 }
 
 void USAlphaImage::OffsetShadow(std::int32_t X, std::int32_t Y) {
+    require_live("OffsetShadow");
     ShadowOffsetX_ = X;
     ShadowOffsetY_ = Y;
     if (ShadowEnabled()) repaint();
@@ -319,6 +320,7 @@ void USAlphaImage::OffsetShadow(std::int32_t X, std::int32_t Y) {
 
 void USAlphaImage::OffsetImage(bool SetOffsets, std::int32_t& X, std::int32_t& Y, std::int32_t& ShadowX,
                                std::int32_t& ShadowY) {
+    require_live("OffsetImage");
     if (!SetOffsets) {
         X = ImageOffsetX;
         Y = ImageOffsetY;
@@ -438,6 +440,7 @@ void USAlphaImage::AfterImageLoad() {
 
 void USAlphaImage::GetImageScales(std::int32_t& Width, std::int32_t& Height, std::int32_t ScaleMethod,
                                   std::int32_t desiredWidth, std::int32_t desiredHeight, bool asRotatedImage) {
+    require_live("GetImageScales");
     if (!ImageDib->handle()) return;
     const std::int32_t w = ImageDib->Width(), h = ImageDib->Height();
     std::int32_t m = ScaleMethod;

@@ -241,6 +241,7 @@ void USAlphaImage::HoverTimerProc(win::HWND hwnd, win::UINT msg, win::UINT_PTR i
 }
 
 void USAlphaImage::ReleaseMouseCapture() {
+    require_live("ReleaseMouseCapture");
     if (Tag_ == "Timer") {
         kill_hover_timer();
         Tag_.clear();
@@ -251,6 +252,7 @@ void USAlphaImage::ReleaseMouseCapture() {
 // ---- fade --------------------------------------------------------------------------------------------
 
 void USAlphaImage::FadeInOut(std::int32_t FinalOpacity, std::int32_t FadeStepPercent, std::int32_t FadeDelayInterval) {
+    require_live("FadeInOut");
     com::Ref<vb::Control> keep(this);
     step([&] {
         if (FadeStep != 0) {

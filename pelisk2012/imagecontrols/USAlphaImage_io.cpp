@@ -47,6 +47,7 @@ void USAlphaImage::kept_bytes_substitute() {
 
 bool USAlphaImage::LoadImage_FromFile(const std::string& FileName, std::int32_t& desiredIconWidth,
                                       std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
+    require_live("LoadImage_FromFile");
     wanted_size_defaults(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
     if (!ImageDib->LoadPicture_File(FileName, desiredIconWidth, desiredIconHeight, KeepOriginalFormat(),
                                     desiredIconBitDepth) ||
@@ -57,12 +58,14 @@ bool USAlphaImage::LoadImage_FromFile(const std::string& FileName, std::int32_t&
 }
 
 bool USAlphaImage::LoadImage_FromFile(const std::string& FileName) {
+    require_live("LoadImage_FromFile");
     std::int32_t w = 0, h = 0, d = 0;
     return LoadImage_FromFile(FileName, w, h, d);
 }
 
 bool USAlphaImage::LoadImage_FromArray(vb::ByteArray& Bytes, std::int32_t& desiredIconWidth,
                                        std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
+    require_live("LoadImage_FromArray");
     wanted_size_defaults(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
     if (!ImageDib->LoadPicture_Stream(Bytes, desiredIconWidth, desiredIconHeight, 0, 0, KeepOriginalFormat(),
                                       desiredIconBitDepth) ||
@@ -73,6 +76,7 @@ bool USAlphaImage::LoadImage_FromArray(vb::ByteArray& Bytes, std::int32_t& desir
 }
 
 bool USAlphaImage::LoadImage_FromArray(vb::ByteArray& Bytes) {
+    require_live("LoadImage_FromArray");
     std::int32_t w = 0, h = 0, d = 0;
     return LoadImage_FromArray(Bytes, w, h, d);
 }
@@ -80,6 +84,7 @@ bool USAlphaImage::LoadImage_FromArray(vb::ByteArray& Bytes) {
 bool USAlphaImage::LoadImage_FromResource(const vb::Variant& ResSection, const vb::Variant& ResID,
                                           std::int32_t& desiredIconWidth, std::int32_t& desiredIconHeight,
                                           std::int32_t& desiredIconBitDepth) {
+    require_live("LoadImage_FromResource");
     wanted_size_defaults(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
     if (!ImageDib->LoadPicture_Resource(ResID, ResSection, desiredIconWidth, desiredIconHeight, 0, 0,
                                         desiredIconBitDepth) ||
@@ -91,6 +96,7 @@ bool USAlphaImage::LoadImage_FromResource(const vb::Variant& ResSection, const v
 
 bool USAlphaImage::LoadImage_FromOrignalBytes(std::int32_t& desiredIconWidth, std::int32_t& desiredIconHeight,
                                               std::int32_t& desiredIconBitDepth) {
+    require_live("LoadImage_FromOrignalBytes");
     wanted_size_defaults(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
     if (!ImageDib->LoadPicture_FromOrignalFormat(desiredIconWidth, desiredIconHeight, desiredIconBitDepth) ||
         !ImageDib->handle())
@@ -100,6 +106,7 @@ bool USAlphaImage::LoadImage_FromOrignalBytes(std::int32_t& desiredIconWidth, st
 }
 
 bool USAlphaImage::LoadImage_FromStdPicture(const com::Picture* stdPic) {
+    require_live("LoadImage_FromStdPicture");
     if (!ImageDib->LoadPicture_StdPicture(stdPic) || !ImageDib->handle()) return false;
     kept_bytes_substitute();
     AfterImageLoad();
@@ -107,6 +114,7 @@ bool USAlphaImage::LoadImage_FromStdPicture(const com::Picture* stdPic) {
 }
 
 bool USAlphaImage::LoadImage_FromClipboard() {
+    require_live("LoadImage_FromClipboard");
     if (!ImageDib->LoadPicture_ClipBoard() || !ImageDib->handle()) return false;
     kept_bytes_substitute();
     AfterImageLoad();
@@ -114,6 +122,7 @@ bool USAlphaImage::LoadImage_FromClipboard() {
 }
 
 bool USAlphaImage::LoadImage_FromHandle(std::uint32_t handle) {
+    require_live("LoadImage_FromHandle");
     if (!ImageDib->LoadPicture_ByHandle(handle) || !ImageDib->handle()) return false;
     kept_bytes_substitute();
     AfterImageLoad();
@@ -122,6 +131,7 @@ bool USAlphaImage::LoadImage_FromHandle(std::uint32_t handle) {
 
 bool USAlphaImage::LoadImage_FromUSImageList(com::Object& objUSImageList, const vb::Variant& Index,
                                              const vb::Variant& Key) {
+    require_live("LoadImage_FromUSImageList");
     const vb::Variant list = com::call(objUSImageList, "ImageLists", {Key});
     const vb::Variant images = com::call(com::object_of(list), "Images");
     const vb::Variant icon = com::call(com::object_of(images), "ExtractIcon", {Index});
@@ -142,22 +152,26 @@ bool USAlphaImage::LoadImage_FromUSImageList(com::Object& objUSImageList, const 
 
 bool USAlphaImage::LoadImage_FromPastedFiles(std::int32_t FileIndex, std::int32_t iconCx, std::int32_t iconCy,
                                              bool SaveFormat, std::int32_t iconBitDepth, std::int32_t& FileCount) {
+    require_live("LoadImage_FromPastedFiles");
     return ImageDib->LoadPicture_PastedFiles(FileIndex, iconCx, iconCy, SaveFormat, iconBitDepth, FileCount);
 }
 
 bool USAlphaImage::LoadImage_FromDropedFiles(win::DataObject* DragDrop_DataObject, std::int32_t FileIndex,
                                              std::int32_t iconCx, std::int32_t iconCy, bool SaveFormat,
                                              std::int32_t iconBitDepth) {
+    require_live("LoadImage_FromDropedFiles");
     return ImageDib->LoadPicture_DropedFiles(DragDrop_DataObject, FileIndex, iconCx, iconCy, SaveFormat,
                                              iconBitDepth);
 }
 
 bool USAlphaImage::GetStream(vb::ByteArray& outStream) {
+    require_live("GetStream");
     if (ImageDib->ImageType() == ENUM_IMAGE_FORMAT::Image_Checker_Board) return false;
     return ImageDib->GetOrginalFormat(outStream);
 }
 
 void USAlphaImage::SetStream(vb::ByteArray& inStream, std::int32_t& cX, std::int32_t& cY, std::int32_t& bitDepth) {
+    require_live("SetStream");
     ImageDib->LoadPicture_Stream(inStream, cX, cY, 0, 0, true, bitDepth);
     const std::int32_t method = ScaleMethod_;
     const bool auto_size = AutoSize();
@@ -173,33 +187,47 @@ void USAlphaImage::SetStream(vb::ByteArray& inStream, std::int32_t& cX, std::int
 
 bool USAlphaImage::SaveToBMP(const std::string& FileName, bool KeepPreMultipliedPixels,
                              std::int32_t TransparentFillColor) {
+    require_live("SaveToBMP");
     return ImageDib->SaveToFile_Bitmap(FileName, KeepPreMultipliedPixels, TransparentFillColor);
 }
 bool USAlphaImage::SaveToGIF(const std::string& FileName, bool& UseAdaptivePalette, std::uint8_t OpaquessTolerance) {
+    require_live("SaveToGIF");
     return ImageDib->SaveToFile_GIF(FileName, UseAdaptivePalette, OpaquessTolerance);
 }
 bool USAlphaImage::SaveToJPG(const std::string& FileName, std::int32_t& Quality, std::int32_t TransparentFillColor) {
+    require_live("SaveToJPG");
     return ImageDib->SaveToFile_JPG(FileName, Quality, TransparentFillColor);
 }
-bool USAlphaImage::SaveToPNG(const std::string& FileName) { return ImageDib->SaveToFile_PNG(FileName); }
+bool USAlphaImage::SaveToPNG(const std::string& FileName) {
+    require_live("SaveToPNG");
+    return ImageDib->SaveToFile_PNG(FileName);
+}
 bool USAlphaImage::SaveToTGA(const vb::Variant& FileName, bool Compress, bool ReduceBitDepth,
                              bool AllowPreMultipliedPixels) {
+    require_live("SaveToTGA");
     return ImageDib->SaveToFile_TGA(FileName.to_string(), Compress, ReduceBitDepth, AllowPreMultipliedPixels);
 }
 bool USAlphaImage::SaveToBMPStream(vb::ByteArray& Bytes, bool KeepPreMultipliedPixels,
                                    std::int32_t TransparentFillColor) {
+    require_live("SaveToBMPStream");
     return ImageDib->SaveToStream_Bitmap(Bytes, KeepPreMultipliedPixels, TransparentFillColor);
 }
 bool USAlphaImage::SaveToGIFStream(vb::ByteArray& Bytes, bool UseAdaptivePallet, std::int32_t OpaquenessTolerance) {
+    require_live("SaveToGIFStream");
     if (OpaquenessTolerance < 0 || OpaquenessTolerance > 255) vb::raise(vb::ErrorNumber::Overflow);
     return ImageDib->SaveToStream_GIF(Bytes, UseAdaptivePallet, OpaquenessTolerance);
 }
 bool USAlphaImage::SaveToJPGStream(vb::ByteArray& Bytes, std::int32_t& Quality) {
+    require_live("SaveToJPGStream");
     return ImageDib->SaveToStream_JPG(Bytes, Quality);
 }
-bool USAlphaImage::SaveToPNGStream(vb::ByteArray& Bytes) { return ImageDib->SaveToStream_PNG(Bytes); }
+bool USAlphaImage::SaveToPNGStream(vb::ByteArray& Bytes) {
+    require_live("SaveToPNGStream");
+    return ImageDib->SaveToStream_PNG(Bytes);
+}
 bool USAlphaImage::SaveToTGAStream(vb::ByteArray& Bytes, bool Compress, bool ReduceBitDepth,
                                    bool AllowPreMultipliedPixels) {
+    require_live("SaveToTGAStream");
     return ImageDib->SaveToStream_TGA(Bytes, Compress, ReduceBitDepth, AllowPreMultipliedPixels);
 }
 
@@ -217,29 +245,34 @@ bool USAlphaImage::rendered_copy(vb::Ref<c32bppDIB>& out, float light) {
 
 bool USAlphaImage::SaveRederedToBMP(const std::string& FileName, bool KeepPreMultipliedPixels,
                                     std::int32_t TransparentFillColor, float LightAdjustment) {
+    require_live("SaveRederedToBMP");
     vb::Ref<c32bppDIB> r;
     rendered_copy(r, LightAdjustment);
     return r->SaveToFile_Bitmap(FileName, KeepPreMultipliedPixels, TransparentFillColor);
 }
 bool USAlphaImage::SaveRederedToGIF(const std::string& FileName, bool& UseAdaptivePalette,
                                     std::uint8_t OpaquessTolerance, float LightAdjustment) {
+    require_live("SaveRederedToGIF");
     vb::Ref<c32bppDIB> r;
     rendered_copy(r, LightAdjustment);
     return r->SaveToFile_GIF(FileName, UseAdaptivePalette, OpaquessTolerance);
 }
 bool USAlphaImage::SaveRederedToJPG(const std::string& FileName, std::int32_t& Quality,
                                     std::int32_t TransparentFillColor, float LightAdjustment) {
+    require_live("SaveRederedToJPG");
     vb::Ref<c32bppDIB> r;
     rendered_copy(r, LightAdjustment);
     return r->SaveToFile_JPG(FileName, Quality, TransparentFillColor);
 }
 bool USAlphaImage::SaveRederedToPNG(const std::string& FileName, float LightAdjustment) {
+    require_live("SaveRederedToPNG");
     vb::Ref<c32bppDIB> r;
     rendered_copy(r, LightAdjustment);
     return r->SaveToFile_PNG(FileName);
 }
 bool USAlphaImage::SaveRederedToTGA(const std::string& FileName, bool Compress, bool ReduceBitDepth,
                                     bool AllowPreMultipliedPixels, float LightAdjustment) {
+    require_live("SaveRederedToTGA");
     vb::Ref<c32bppDIB> r;
     rendered_copy(r, LightAdjustment);
     return r->SaveToFile_TGA(FileName, Compress, ReduceBitDepth, AllowPreMultipliedPixels);
@@ -258,6 +291,7 @@ ENUM_IMAGE_FORMAT USAlphaImage::ImageType() const {
 
 bool USAlphaImage::GetImageBytes(vb::ByteArray& imgBytes, std::int32_t& scanWidth, bool asArray2D, bool asBGRformat,
                                  bool asBottomUp, bool asPreMultiplied, bool asFileFormat) {
+    require_live("GetImageBytes");
     if (is_no_image(ImageDib->ImageType()) || !ImageDib->handle()) return false;
     if (asFileFormat) {
         if (ImageDib->GetOrginalFormat(imgBytes)) return true;
@@ -273,6 +307,7 @@ bool USAlphaImage::GetImageBytes(vb::ByteArray& imgBytes, std::int32_t& scanWidt
 }
 
 bool USAlphaImage::SetImageBytes(const vb::ByteArray& imgBytes, bool isBGRformat, bool isBottomUp) {
+    require_live("SetImageBytes");
     if (ImageDib->ImageType() == ENUM_IMAGE_FORMAT::Image_Error) return false;
     if (!ImageDib->SetDIBbits(block_of(imgBytes), isBGRformat, true, false, isBottomUp)) return false;
     cache_refresh();
@@ -282,22 +317,28 @@ bool USAlphaImage::SetImageBytes(const vb::ByteArray& imgBytes, bool isBGRformat
 
 bool USAlphaImage::TrimImage(bool UpdateDIB, std::int32_t Method, std::int32_t& X, std::int32_t& Y,
                              std::int32_t& Width, std::int32_t& Height) {
+    require_live("TrimImage");
     return ImageDib->TrimImage(UpdateDIB, Method, X, Y, Width, Height);
 }
 
-bool USAlphaImage::ResizeImage(std::int32_t Height, std::int32_t Width) { return ImageDib->Resize(Width, Height); }
+bool USAlphaImage::ResizeImage(std::int32_t Height, std::int32_t Width) {
+    require_live("ResizeImage");
+    return ImageDib->Resize(Width, Height);
+}
 
 bool USAlphaImage::Render(win::HDC destinationDC, std::int32_t destX, std::int32_t destY, std::int32_t destWidth,
                           std::int32_t destHeight, std::int32_t SrcX, std::int32_t SrcY, std::int32_t SrcWidth,
                           std::int32_t SrcHeight, std::int32_t Opacity, bool Blend, bool SetHalfTone,
                           c32bppDIB* destHostDIB, std::int32_t grayScale, float LightAdjustment, float Angle,
                           bool CenterOnDestXY) {
+    require_live("Render");
     return ImageDib->Render(destinationDC, destX, destY, destWidth, destHeight, SrcX, SrcY, SrcWidth, SrcHeight,
                             Opacity, Blend, SetHalfTone, destHostDIB, static_cast<ENUM_GRAY_SCALE_FORMULAS>(grayScale),
                             LightAdjustment, Angle, CenterOnDestXY);
 }
 
 void USAlphaImage::ClearImage() {
+    require_live("ClearImage");
     if (Props & prop_cache_in_use) RenderCache = nullptr;
     ImageDib->DestroyDIB();
     masked_pixels_.clear();
@@ -310,6 +351,7 @@ void USAlphaImage::ClearImage() {
 }
 
 void USAlphaImage::Refresh() {
+    require_live("Refresh");
     step([&] { ContainerScaleMode = read_container_scale_mode(); });
     step([&] { vb::UserControl::Refresh(); });
 }

@@ -219,6 +219,7 @@ std::int32_t USAnimatedImage::load_bytes(std::vector<std::uint8_t> bytes) {
 }
 
 bool USAnimatedImage::LoadAnimatedGIF_File(const std::string& FileName) {
+    require_live("LoadAnimatedGIF_File");
     // A file that cannot be read loads nothing and keeps the animation shown.
     std::string path = FileName;
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -229,12 +230,14 @@ bool USAnimatedImage::LoadAnimatedGIF_File(const std::string& FileName) {
 }
 
 bool USAnimatedImage::LoadAnimatedGIF_Array(const vb::ByteArray& Bytes) {
+    require_live("LoadAnimatedGIF_Array");
     // An array with no bytes loads nothing and keeps the animation shown.
     if (Bytes.empty()) return false;
     return load_bytes(Bytes) != 0;
 }
 
 void USAnimatedImage::LoadAnimatedGIF_Remote(const std::string& RemotePath) {
+    require_live("LoadAnimatedGIF_Remote");
     if (RemotePath.empty()) return;
     try {
         AsyncRead(RemotePath, vb::vbAsyncTypeByteArray, "remoteGIF", vb::vbAsyncReadGetFromCacheIfNetFail);
@@ -279,6 +282,7 @@ void USAnimatedImage::UserControl_AsyncReadComplete(vb::AsyncProperty& AsyncProp
 // ---- colour tables --------------------------------------------------------------------------
 
 bool USAnimatedImage::GetPalette(std::int32_t FrameIndex, std::vector<std::int32_t>& paletteEntries) {
+    require_live("GetPalette");
     if (CurrentFrame_ == 0 || FrameIndex < 0) return false;
     const bool paused = PlayState == 1;
     if (paused) Action(2);
@@ -302,6 +306,7 @@ bool USAnimatedImage::GetPalette(std::int32_t FrameIndex, std::vector<std::int32
 
 bool USAnimatedImage::SetPalette(std::int32_t FrameIndex, const std::vector<std::int32_t>& paletteEntries,
                                  std::int32_t lower_bound) {
+    require_live("SetPalette");
     (void)lower_bound;  // the entries are taken from the array's first element
     if (CurrentFrame_ == 0 || paletteEntries.empty() || FrameIndex < 0) return false;
     const bool paused = PlayState == 1;
@@ -325,6 +330,7 @@ bool USAnimatedImage::SetPalette(std::int32_t FrameIndex, const std::vector<std:
 }
 
 bool USAnimatedImage::CacheColorTables() {
+    require_live("CacheColorTables");
     if (anim_.CachedPalettes.CurrentTable != 0) return false;
     anim_.CachedPalettes = anim_.Palettes;
     anim_.CachedPalettes.CurrentTable = 1;
@@ -332,6 +338,7 @@ bool USAnimatedImage::CacheColorTables() {
 }
 
 bool USAnimatedImage::RestoreColorTables(bool& bReleaseCache) {
+    require_live("RestoreColorTables");
     if (anim_.CachedPalettes.CurrentTable == 0) return false;
     anim_.Palettes = anim_.CachedPalettes;
     anim_.Palettes.CurrentTable = -1;

@@ -16,8 +16,8 @@ namespace id = combo::list_id;
 
 namespace {
 
-constexpr std::int16_t key_enter = 13, key_escape = 27, key_page_up = 33, key_page_down = 34, key_up = 38,
-                       key_down = 40, key_f4 = 115;
+constexpr std::int16_t key_enter = 13, key_escape = 27, key_page_up = 33, key_page_down = 34, key_end = 35,
+                       key_home = 36, key_up = 38, key_down = 40, key_f4 = 115;
 constexpr std::int16_t shift_none = 0, shift_alt = 4;
 constexpr std::uint32_t wheel_away = 0x00780000u;    // +120, no key or button held
 constexpr std::uint32_t wheel_toward = 0xFF880000u;  // -120, no key or button held
@@ -53,6 +53,13 @@ void USComboBox::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift)
         } else if (k == key_page_down) {
             const std::int32_t n = list_count();
             ListIndex(n > 0 ? n - 1 : -1);
+        } else if ((k == key_home || k == key_end) && style_ == ENUM_COMBO_STYLE::Dropdown_List) {
+            // A list without an edit part has no caret for these keys: they take the first
+            // and the last item, as a closed list box of the system does. (In the Dropdown
+            // Combo style they stay with the edit part's caret.)
+            const std::int32_t n = list_count();
+            if (n > 0) step([&] { ListIndex(k == key_home ? 0 : n - 1); });
+            step([&] { PaintCombo(2); });
         } else if (k == key_enter) {
             picList_Click();
         } else if (k == key_f4 && Shift == shift_none) {

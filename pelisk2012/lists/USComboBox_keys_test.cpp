@@ -116,6 +116,40 @@ TEST_F(ComboKeys, NavigationKeys) {
     EXPECT_EQ(c.ListIndex(), -1) << "Page Down on an empty list";
 }
 
+TEST_F(ComboKeys, HomeAndEndTakeTheFirstAndLastItemOfAClosedList) {
+    USComboBox& c = focused_combo("        Style = 1\n");
+    add(c, {"Alfa", "Beta", "Charlie", "Delta"});
+    record(c);
+    key(win::VK_END);
+    EXPECT_EQ(c.ListIndex(), 3);
+    EXPECT_EQ(c.Text(), "Delta");
+    EXPECT_FALSE(c.list()->Visible()) << "the list stays closed";
+    EXPECT_EQ(count("KeyDown 35"), 1);
+    key(win::VK_HOME);
+    EXPECT_EQ(c.ListIndex(), 0);
+    EXPECT_EQ(c.Text(), "Alfa");
+    c.ListIndex(-1);
+    key(win::VK_END);
+    EXPECT_EQ(c.ListIndex(), 3) << "from no selection too";
+    c.Clear();
+    key(win::VK_HOME);
+    EXPECT_EQ(c.ListIndex(), -1) << "an empty list keeps no selection";
+}
+
+TEST_F(ComboKeys, HomeAndEndMoveTheCaretInTheDropdownComboStyle) {
+    USComboBox& c = focused_combo();
+    add(c, {"Alfa", "Beta"});
+    type("xyz");
+    ASSERT_EQ(c.ListIndex(), -1);
+    key(win::VK_HOME);
+    EXPECT_EQ(c.ListIndex(), -1);
+    EXPECT_EQ(c.Text(), "xyz");
+    EXPECT_EQ(c.SelStart(), 0) << "the caret went to the start of the text";
+    key(win::VK_END);
+    EXPECT_EQ(c.Text(), "xyz");
+    EXPECT_EQ(c.SelStart(), 3);
+}
+
 TEST_F(ComboKeys, UpWithNoSelectionKeepsTheTypedTextInTheDropdownComboStyle) {
     USComboBox& c = focused_combo();
     add(c, {"Alfa", "Beta"});

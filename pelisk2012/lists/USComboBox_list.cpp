@@ -81,6 +81,7 @@ void USComboBox::AddItem(const vb::Variant& Item, std::int32_t ItemData, std::in
                          std::int32_t ItemIconSelected, std::uint32_t ItemForeColor, bool ItemEnabled,
                          std::string ItemToolTip, com::Ref<com::Picture> ItemMouseIcon, bool ItemSeparatorLine,
                          bool ItemTextShadow, std::string ItemTag) {
+    require_live("AddItem");
     com::Args a = item_args(Item, ItemData, ItemIcon, ItemIconSelected, ItemForeColor, ItemEnabled,
                             std::move(ItemToolTip), ItemMouseIcon, ItemSeparatorLine, ItemTextShadow, std::move(ItemTag));
     add_item(a);
@@ -96,6 +97,7 @@ void USComboBox::ModifyItem(std::int32_t Index, const vb::Variant& Item, std::in
                             std::int32_t ItemIconSelected, std::uint32_t ItemForeColor, bool ItemEnabled,
                             std::string ItemToolTip, com::Ref<com::Picture> ItemMouseIcon, bool ItemSeparatorLine,
                             bool ItemTextShadow, std::string ItemTag) {
+    require_live("ModifyItem");
     com::Args a = item_args(Item, ItemData, ItemIcon, ItemIconSelected, ItemForeColor, ItemEnabled,
                             std::move(ItemToolTip), ItemMouseIcon, ItemSeparatorLine, ItemTextShadow, std::move(ItemTag));
     a.insert(a.begin(), vb::Variant(Index));
@@ -182,6 +184,7 @@ void USComboBox::ListIndex(std::int32_t v) {
 }
 
 void USComboBox::Clear() {
+    require_live("Clear");
     com::Ref<USComboBox> keep(this);
     step([&] { Text(std::string()); });
     CurrentIndex = -1;
@@ -193,15 +196,22 @@ void USComboBox::Clear() {
     TotalItems.raise(count);
 }
 
-void USComboBox::RemoveItem(std::int32_t Index) { list_call(id::RemoveItem, {vb::Variant(Index)}); }
+void USComboBox::RemoveItem(std::int32_t Index) {
+    require_live("RemoveItem");
+    list_call(id::RemoveItem, {vb::Variant(Index)});
+}
 
 void USComboBox::SetUSImageList(com::Object* ImageListControl, const vb::Variant& Key) {
+    require_live("SetUSImageList");
     auto* c = dynamic_cast<vb::Control*>(ImageListControl);
     if (!c || !vb::ascii_iequal(c->class_name(), "USImageList")) return;
     list_call(id::SetUSImageList, {vb::Variant(com::Ref<com::Object>(ImageListControl)), Key});
 }
 
-void USComboBox::Order() { list_call(id::Order); }
+void USComboBox::Order() {
+    require_live("Order");
+    list_call(id::Order);
+}
 
 std::int32_t USComboBox::FindFirst(const std::string& FindString, std::int32_t StartIndex, bool StartWith) const {
     return list_call(id::FindFirst, {vb::Variant(FindString), vb::Variant(StartIndex), vb::Variant(StartWith)})
@@ -375,6 +385,7 @@ void USComboBox::close_list(bool clear_focus, std::int32_t state) {
 }
 
 void USComboBox::RestartCombo() {
+    require_live("RestartCombo");
     com::Ref<USComboBox> keep(this);
     close_list(true, 1);
 }

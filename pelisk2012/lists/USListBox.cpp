@@ -402,6 +402,7 @@ void USListBox::ShadowColorText(std::uint32_t v) {
 }
 
 void USListBox::SetUSImageList(com::Object* ImageListControl, const vb::Variant& Key) {
+    require_live("SetUSImageList");
     auto* c = dynamic_cast<vb::Control*>(ImageListControl);
     if (!c || !vb::ascii_iequal(c->class_name(), "USImageList")) return;
     m_ImageList = com::Ref<com::Object>(ImageListControl);
@@ -410,6 +411,7 @@ void USListBox::SetUSImageList(com::Object* ImageListControl, const vb::Variant&
 }
 
 void USListBox::Refresh() {
+    require_live("Refresh");
     step([&] { UpdateScrollBar(); });
     step([&] { RedrawList(); });
 }

@@ -34,6 +34,7 @@ void USListBox::AddItem(const vb::Variant& Item, std::int32_t ItemData, std::int
                         std::int32_t ItemIconSelected, std::uint32_t ItemForeColor, bool ItemEnabled,
                         std::string ItemToolTip, com::Ref<com::Picture> ItemMouseIcon, bool ItemSeparatorLine,
                         bool ItemTextShadow, std::string ItemTag) {
+    require_live("AddItem");
     store_.append(ListBoxItem{Item, ItemData, ItemIcon, ItemIconSelected, ItemForeColor, ItemEnabled,
                               std::move(ItemToolTip), std::move(ItemMouseIcon), ItemSeparatorLine, ItemTextShadow,
                               std::move(ItemTag)});
@@ -45,6 +46,7 @@ void USListBox::ModifyItem(std::int32_t Index, const vb::Variant& Item, std::int
                            std::int32_t ItemIconSelected, std::uint32_t ItemForeColor, bool ItemEnabled,
                            std::string ItemToolTip, com::Ref<com::Picture> ItemMouseIcon, bool ItemSeparatorLine,
                            bool ItemTextShadow, std::string ItemTag) {
+    require_live("ModifyItem");
     if (store_.count() == 0 || Index > store_.count() || Index < 0) return;
     store_.record(Index) = ListBoxItem{Item, ItemData, ItemIcon, ItemIconSelected, ItemForeColor, ItemEnabled,
                                        std::move(ItemToolTip), std::move(ItemMouseIcon), ItemSeparatorLine,
@@ -54,6 +56,7 @@ void USListBox::ModifyItem(std::int32_t Index, const vb::Variant& Item, std::int
 }
 
 void USListBox::Clear() {
+    require_live("Clear");
     step([&] {
         Bar->Visible(false);
         Bar->Max(0);
@@ -128,6 +131,7 @@ std::string USListBox::CurrentItemTag() const {
 }
 
 void USListBox::RemoveItem(std::int32_t Index) {
+    require_live("RemoveItem");
     if (Index < 0 || Index > store_.count() - 1) return;
     store_.remove(Index);
     step([&] { UpdateScrollBar(); });
@@ -246,6 +250,7 @@ std::int32_t USListBox::FindFirst(const std::string& FindString, std::int32_t St
 }
 
 void USListBox::Order() {
+    require_live("Order");
     if (store_.count() <= 1) return;
     store_.sort(order_type_ == ENUM_ORDER_TYPE::Descendent);
     step([&] { ListIndex(-1); });
@@ -534,6 +539,7 @@ void USListBox::zWndProc(bool, bool&, win::LRESULT&, win::HWND lng_hWnd, win::UI
 // ---- inline edit --------------------------------------------------------------------------
 
 void USListBox::StartEdit() {
+    require_live("StartEdit");
     if (list_index_ == -1 || !txtEdit) return;
     // An item scrolled out of view comes into view first, so the editor lies on its row.
     step([&] {
@@ -579,6 +585,7 @@ void USListBox::StartEdit() {
 }
 
 void USListBox::EndEdit(bool Modify) {
+    require_live("EndEdit");
     if (!txtEdit || !txtEdit->Visible()) return;
     close_editor(Modify);
 }

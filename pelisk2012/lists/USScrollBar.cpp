@@ -66,7 +66,10 @@ void USScrollBar::repaint_request() {
     if (hWnd()) win::InvalidateRect(hWnd(), nullptr, win::FALSE);
 }
 
-void USScrollBar::Refresh() { step([&] { repaint_request(); }); }
+void USScrollBar::Refresh() {
+    require_live("Refresh");
+    step([&] { repaint_request(); });
+}
 
 void USScrollBar::relayout() {
     win::RECT rc{};
@@ -81,6 +84,7 @@ void USScrollBar::rethumb() {
 }
 
 void USScrollBar::PaintBar(win::HDC hDC) {
+    require_live("PaintBar");
     if (!m_Draw) m_Draw = cScrollbarDraw::create();
     if (!m_Draw || !hDC) return;
     const std::int16_t o = s_.vertical() ? 0 : 1;

@@ -325,6 +325,7 @@ void USRibbon::ApplyCaptionColors() {
 // ---- the tables ----------------------------------------------------------------------------
 
 void USRibbon::AddTab(std::int16_t Index, std::string& Caption) {
+    require_live("AddTab");
     step([&] {
         TabCount_ = vb::to_int16(TabCount_ + 1.0);
         int slot = TabCount_ - 1;
@@ -335,6 +336,7 @@ void USRibbon::AddTab(std::int16_t Index, std::string& Caption) {
 }
 
 void USRibbon::AddCat(std::int16_t Index, std::int16_t TabIndex, std::string& Caption, bool ShowDglButton) {
+    require_live("AddCat");
     step([&] {
         CatCount_ = vb::to_int16(CatCount_ + 1.0);
         int slot = CatCount_ - 1;
@@ -352,12 +354,14 @@ void USRibbon::AddCat(std::int16_t Index, std::int16_t TabIndex, std::string& Ca
 
 void USRibbon::AddButton(std::int16_t Index, std::int16_t CatIndex, std::string& Caption, com::Object* Picture,
                          std::int16_t ImageIndex, bool ShowDglButton) {
+    require_live("AddButton");
     std::string none;
     AddButton(Index, CatIndex, Caption, Picture, ImageIndex, ShowDglButton, none);
 }
 
 void USRibbon::AddButton(std::int16_t Index, std::int16_t CatIndex, std::string& Caption, com::Object* Picture,
                          std::int16_t ImageIndex, bool ShowDglButton, std::string& ToolTipText) {
+    require_live("AddButton");
     step([&] {
         ButtonCount_ = vb::to_int16(ButtonCount_ + 1.0);
         int slot = ButtonCount_ - 1;
@@ -387,12 +391,14 @@ void USRibbon::AddButton(std::int16_t Index, std::int16_t CatIndex, std::string&
 }
 
 void USRibbon::AddTabButton(std::int16_t Index, com::Object* Picture, std::int16_t ImageIndex) {
+    require_live("AddTabButton");
     std::string none;
     AddTabButton(Index, Picture, ImageIndex, none);
 }
 
 void USRibbon::AddTabButton(std::int16_t Index, com::Object* Picture, std::int16_t ImageIndex,
                             std::string& ToolTipText) {
+    require_live("AddTabButton");
     step([&] {
         TabButtonCount_ = vb::to_int16(TabButtonCount_ + 1.0);
         int slot = TabButtonCount_ - 1;
@@ -410,6 +416,7 @@ void USRibbon::AddTabButton(std::int16_t Index, com::Object* Picture, std::int16
 }
 
 void USRibbon::RemoveButton() {
+    require_live("RemoveButton");
     int last = 0;
     step([&] { last = elements("ButMouse").Count() - 1; });
     static constexpr const char* arrays[] = {"Button_left",        "Button_center",     "Button_right",
@@ -431,6 +438,7 @@ void USRibbon::RemoveButton() {
 }
 
 void USRibbon::RemoveCat() {
+    require_live("RemoveCat");
     int last = 0;
     step([&] { last = elements("CatMouse").Count() - 1; });
     static constexpr const char* arrays[] = {"Cat_Left_off", "Cat_Left_on", "Cat_Right_off", "Cat_Right_on",
@@ -448,6 +456,7 @@ void USRibbon::RemoveCat() {
 }
 
 void USRibbon::RemoveTab() {
+    require_live("RemoveTab");
     int last = 0;
     static constexpr const char* arrays[] = {"Tab_caption",   "Tab_left",        "Tab_center",     "Tab_right",
                                              "Tab_left_over", "Tab_center_over", "Tab_right_over", "TabMouse"};
@@ -471,6 +480,7 @@ void USRibbon::RemoveTab() {
 }
 
 void USRibbon::Clear() {
+    require_live("Clear");
     step([&] { win::LockWindowUpdate(hWnd()); });
     int n = 0;
     step([&] { n = elements("ButMouse").Count(); });
@@ -492,6 +502,7 @@ void USRibbon::Clear() {
 }
 
 void USRibbon::ActivateTab(std::int16_t Index) {
+    require_live("ActivateTab");
     if (Index >= 0 && Index < TabCount_) step([&] { SelectTab(Index); });
 }
 
@@ -707,6 +718,7 @@ void USRibbon::UserControl_Terminate() {
 // ---- refresh and binding -------------------------------------------------------------------
 
 void USRibbon::Refresh() {
+    require_live("Refresh");
     step([&] { win::LockWindowUpdate(hWnd()); });
     step([&] {
         if (TabCount_ < 1) ActiveTabId_.clear();
@@ -720,6 +732,7 @@ void USRibbon::Refresh() {
 }
 
 void USRibbon::BindPictureArray(const std::vector<vb::Control*>& ImgButton) {
+    require_live("BindPictureArray");
     if (!LayoutDone_) Refresh();
     step([&] { win::LockWindowUpdate(hWnd()); });
     int top_icon = top_element("Button_Icon");
@@ -741,6 +754,7 @@ void USRibbon::BindPictureArray(const std::vector<vb::Control*>& ImgButton) {
 }
 
 void USRibbon::RemovePictureArray(const std::vector<vb::Control*>& ImgButton) {
+    require_live("RemovePictureArray");
     for (vb::Control* c : ImgButton)
         if (c) step([&] { c->Visible(false); });
 }

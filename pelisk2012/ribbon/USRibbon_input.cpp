@@ -73,6 +73,7 @@ void USRibbon::connect_element_events() {
 // ---- the resets ----------------------------------------------------------------------------
 
 void USRibbon::ResetTabStates(int Index) {
+    require_live("ResetTabStates");
     int top = top_element("TabMouse");
     auto off = [&](int k) {
         step([&] {
@@ -99,6 +100,7 @@ void USRibbon::ResetTabStates(int Index) {
 }
 
 void USRibbon::ResetCatStates(int Index) {
+    require_live("ResetCatStates");
     int top = top_element("CatMouse");
     auto off = [&](int k) {
         step([&] {
@@ -135,6 +137,7 @@ void USRibbon::ResetCatStates(int Index) {
 }
 
 void USRibbon::ResetButtonStates(int Index) {
+    require_live("ResetButtonStates");
     int top = top_element("ButMouse");
     if (Index > top) return;
     auto pressed_off = [&](int k) {
@@ -191,6 +194,7 @@ void USRibbon::ResetButtonStates(int Index) {
 }
 
 void USRibbon::ResetTabButtonStates(int Index) {
+    require_live("ResetTabButtonStates");
     for (int k = 0; k < TabButtonCount_; ++k) {
         step([&] {
             if (Index == -1 || k != Index) {

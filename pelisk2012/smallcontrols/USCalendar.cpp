@@ -456,6 +456,7 @@ void USCalendar::place_marker(vb::Shape& marker, const vb::Label& cell) {
 }
 
 void USCalendar::SetDate() {
+    require_live("SetDate");
     selected_cell_ = -1;
     step([&] { month_caption_->Caption(proper_case(SafeFormat(vb::Variant(current_), vb::Variant("mmmm yyyy")))); });
     if (week_starts_with_ == 0) week_starts_with_ = 1;
@@ -538,6 +539,7 @@ void USCalendar::HighlightDay() {
 }
 
 void USCalendar::Refresh() {
+    require_live("Refresh");
     SetDate();
     vb::UserControl::Refresh();
 }

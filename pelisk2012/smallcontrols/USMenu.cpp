@@ -245,6 +245,7 @@ std::string USMenu::GetAccessKey(const std::string& caption) {
 
 void USMenu::AddMenuObj(const std::string& mnuCaption, com::Object* mnuControl, bool mnuEnabled,
                         std::uint32_t mnuForeColor) {
+    require_live("AddMenuObj");
     const std::int16_t n = ++count_;
     step([&] { menus_.resize(static_cast<std::size_t>(n) + 1); });
     step([&] { captions_.resize(static_cast<std::size_t>(n) + 1); });

@@ -268,6 +268,7 @@ USAlphaImage* USPictureLCD::target(std::int16_t ActivePicure) const {
 
 bool USPictureLCD::LoadImage_FromArray(std::int16_t ActivePicure, vb::ByteArray& Bytes, std::int32_t& desiredIconWidth,
                                        std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
+    require_live("LoadImage_FromArray");
     USAlphaImage* p = target(ActivePicure);
     if (!p || !p->LoadImage_FromArray(Bytes, desiredIconWidth, desiredIconHeight, desiredIconBitDepth)) return false;
     PictureChanged.raise();
@@ -276,6 +277,7 @@ bool USPictureLCD::LoadImage_FromArray(std::int16_t ActivePicure, vb::ByteArray&
 
 bool USPictureLCD::LoadImage_FromFile(std::int16_t ActivePicure, std::string& FileName, std::int32_t& desiredIconWidth,
                                       std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
+    require_live("LoadImage_FromFile");
     USAlphaImage* p = target(ActivePicure);
     if (!p || !p->LoadImage_FromFile(FileName, desiredIconWidth, desiredIconHeight, desiredIconBitDepth)) return false;
     PictureChanged.raise();
@@ -285,6 +287,7 @@ bool USPictureLCD::LoadImage_FromFile(std::int16_t ActivePicure, std::string& Fi
 bool USPictureLCD::LoadImage_FromResource(std::int16_t ActivePicure, com::Object* VBglobal, vb::Variant& ResSection,
                                           vb::Variant& ResID, std::int32_t& desiredIconWidth,
                                           std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
+    require_live("LoadImage_FromResource");
     (void)VBglobal;  // the image control reads the library's own resources
     USAlphaImage* p = target(ActivePicure);
     if (!p || !p->LoadImage_FromResource(ResSection, ResID, desiredIconWidth, desiredIconHeight, desiredIconBitDepth))
@@ -294,6 +297,7 @@ bool USPictureLCD::LoadImage_FromResource(std::int16_t ActivePicure, com::Object
 }
 
 void USPictureLCD::ClearPicture32Dib(std::int16_t Index) {
+    require_live("ClearPicture32Dib");
     step([&] {
         if (USAlphaImage* p = picture(Index)) p->ClearImage();
     });

@@ -198,6 +198,7 @@ void USProgressBar::mirror_on_taskbar() {
 }
 
 std::int32_t USProgressBar::TaskBar_SetProgressState(std::int32_t h, ENUM_TASKBAR flags) {
+    require_live("TaskBar_SetProgressState");
     if (PreWindows7()) return 0;
     std::int32_t r = 0;
     step([&] { r = taskbar().SetProgressState(win::HWND{static_cast<std::uint32_t>(h)}, flags); });
@@ -205,6 +206,7 @@ std::int32_t USProgressBar::TaskBar_SetProgressState(std::int32_t h, ENUM_TASKBA
 }
 
 std::int32_t USProgressBar::TaskBar_SetProgressValue(std::int32_t h, std::int32_t percent) {
+    require_live("TaskBar_SetProgressValue");
     if (PreWindows7()) return 0;
     std::int32_t r = 0;
     step([&] { r = taskbar().SetProgressValue(win::HWND{static_cast<std::uint32_t>(h)}, percent, 100); });
@@ -212,6 +214,7 @@ std::int32_t USProgressBar::TaskBar_SetProgressValue(std::int32_t h, std::int32_
 }
 
 std::int32_t USProgressBar::TaskBar_SetOverlayIcon(std::int32_t h, std::int32_t icon, std::string& description) {
+    require_live("TaskBar_SetOverlayIcon");
     if (PreWindows7()) return 0;
     std::int32_t r = 0;
     step([&] {
@@ -223,6 +226,7 @@ std::int32_t USProgressBar::TaskBar_SetOverlayIcon(std::int32_t h, std::int32_t 
 
 std::int32_t USProgressBar::TaskBar_SetThumbnailClip(std::int32_t h, std::int32_t l, std::int32_t t, std::int32_t r_,
                                                      std::int32_t b) {
+    require_live("TaskBar_SetThumbnailClip");
     if (PreWindows7()) return 0;
     std::int32_t r = 0;
     step([&] { r = taskbar().SetThumbnailClip(win::HWND{static_cast<std::uint32_t>(h)}, l, t, r_, b); });
@@ -230,6 +234,7 @@ std::int32_t USProgressBar::TaskBar_SetThumbnailClip(std::int32_t h, std::int32_
 }
 
 std::int32_t USProgressBar::TaskBar_SetThumbnailTooltip(std::int32_t h, std::string& tip) {
+    require_live("TaskBar_SetThumbnailTooltip");
     if (PreWindows7()) return 0;
     std::int32_t r = 0;
     step([&] { r = taskbar().SetThumbnailTooltip(win::HWND{static_cast<std::uint32_t>(h)}, tip); });
@@ -238,6 +243,7 @@ std::int32_t USProgressBar::TaskBar_SetThumbnailTooltip(std::int32_t h, std::str
 
 std::int32_t USProgressBar::TaskBar_ThumbBarAddButtons(std::int32_t h, std::int32_t buttons,
                                                        std::vector<std::int32_t>& icons) {
+    require_live("TaskBar_ThumbBarAddButtons");
     if (PreWindows7()) return 0;
     std::int32_t r = 0;
     step([&] {
@@ -344,6 +350,7 @@ void USProgressBar::Percent(std::int32_t v) {
 // ---- drawing ------------------------------------------------------------------------------
 
 void USProgressBar::DrawProgressBar() {
+    require_live("DrawProgressBar");
     step([&] {
         if (percent_ > 100) percent_ = 100;
         client_ = win::RECT{0, 0, 0, 0};

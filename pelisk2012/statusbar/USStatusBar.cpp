@@ -160,6 +160,7 @@ StatusBarPanel* USStatusBar::writable(std::int32_t index) {
 }
 
 bool USStatusBar::AddPanel(const AddPanelArgs& a) {
+    require_live("AddPanel");
     StatusBarPanel p;
     switch (a.uTextAlign) {
         case ENUM_ALIGNMENTS::To_Left_Justify: p.TextFormat = fmt_left; break;
@@ -246,6 +247,7 @@ void USStatusBar::give_all_back() {
 }
 
 void USStatusBar::Clear() {
+    require_live("Clear");
     // Hosted controls go back to their own parents rather than staying children of the bar.
     give_all_back();
     panels_.clear();
@@ -259,6 +261,7 @@ void USStatusBar::Clear() {
 }
 
 void USStatusBar::BoundControl(std::int32_t Index, com::Ref<com::Object>& Control, ENUM_SIZE SizeMethod) {
+    require_live("BoundControl");
     int i = clamp_index(Index);
     if (!i) return;
     StatusBarPanel& p = panels_[static_cast<std::size_t>(i - 1)];
@@ -304,6 +307,7 @@ void USStatusBar::ShowLastSeperators(bool v) {
 std::uint32_t USStatusBar::shadow_color() const { return theme_ == 0 ? shadow_blue : shadow_other; }
 
 void USStatusBar::Refresh() {
+    require_live("Refresh");
     if (!vb::Control::hWnd()) return;
     step([&] { DrawBackground(); });
     if (show_gripper_) step([&] { DrawGripper(); });
@@ -441,6 +445,7 @@ void USStatusBar::PlaceBound(StatusBarPanel& p) {
 }
 
 std::int32_t USStatusBar::PanelFromCursor() {
+    require_live("PanelFromCursor");
     if (PanelCount() < 1) return 0;
     win::POINT pt{};
     win::GetCursorPos(&pt);

@@ -168,6 +168,7 @@ bool USSysTray::SysTrayIconRefresh() {
 }
 
 bool USSysTray::SysTrayAddIcon() {
+    require_live("SysTrayAddIcon");
     if (added_) {
         raise_error("SysTrayAddIcon", -1, "SysTray déjà chargé");
         return false;
@@ -183,6 +184,7 @@ bool USSysTray::SysTrayAddIcon() {
 }
 
 vb::Variant USSysTray::SysTrayRemoveIcon() {
+    require_live("SysTrayRemoveIcon");
     if (!added_) {
         raise_error("SysTrayRemoveIcon", -1, not_loaded);
         return {};
@@ -199,6 +201,7 @@ vb::Variant USSysTray::SysTrayRemoveIcon() {
 
 bool USSysTray::BalloonTipShow(const std::string& Title, const std::string& Message, ENUM_BALLON_ICONS Style,
                                std::int32_t TimeOut) {
+    require_live("BalloonTipShow");
     if (!added_) {
         raise_error("BalloonTipShow", -1, not_loaded);
         return false;
@@ -216,11 +219,13 @@ bool USSysTray::BalloonTipShow(const std::string& Title, const std::string& Mess
 }
 
 void USSysTray::BalloonTipShowLast() {
+    require_live("BalloonTipShowLast");
     if (!last_title_.empty() && !last_message_.empty() && last_timeout_ != 0)
         BalloonTipShow(last_title_, last_message_, static_cast<ENUM_BALLON_ICONS>(last_style_), last_timeout_);
 }
 
 void USSysTray::BalloonTipClose() {
+    require_live("BalloonTipClose");
     if (!added_) return;
     // The icon's own balloon, by its number at the notification service: a copy of the
     // record with no balloon text closes it, and the record keeps the text for a re-show.
@@ -235,6 +240,7 @@ void USSysTray::BalloonTipClose() {
 // ---- blinking ---------------------------------------------------------------------------------
 
 void USSysTray::BlinkStart(std::int32_t CycleMilliSeconds) {
+    require_live("BlinkStart");
     blink_cycle_ = std::max<std::int32_t>(CycleMilliSeconds, 200);
     if (!added_) {
         raise_error("BlinkStart", -1, "SysTray non démarré");
@@ -261,6 +267,7 @@ void USSysTray::BlinkSwapIcons() {
 }
 
 void USSysTray::BlinkStop() {
+    require_live("BlinkStop");
     stop_timer(uid_ + 3, blink_running_);
     nid_.hIcon = icon_;
     if (added_) SysTrayIconRefresh();

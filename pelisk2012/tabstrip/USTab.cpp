@@ -180,6 +180,7 @@ void USTab::TabOffset(std::int32_t v) {
 }
 
 void USTab::CopyTabImagesFromImageList(com::Object* oIml) {
+    require_live("CopyTabImagesFromImageList");
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         tabs_[i].Picture = nullptr;
         bool ok = oIml && step([&] {
@@ -194,6 +195,7 @@ void USTab::CopyTabImagesFromImageList(com::Object* oIml) {
 }
 
 void USTab::RemoveTabImages(std::int32_t Index, bool bRemoveAll) {
+    require_live("RemoveTabImages");
     if (Index == -1 && bRemoveAll) {
         for (TabInfo& t : tabs_) t.Picture = nullptr;
     } else if (Index >= 0 && Index < TabCount()) {
@@ -203,6 +205,7 @@ void USTab::RemoveTabImages(std::int32_t Index, bool bRemoveAll) {
 }
 
 void USTab::InsertTab(std::int32_t lAfterIndex, const std::string& sCaption) {
+    require_live("InsertTab");
     lAfterIndex = std::clamp<std::int32_t>(lAfterIndex, -1, TabCount() - 1);
     {
         UpdateLock lock(vb::Control::hWnd());
@@ -226,6 +229,7 @@ void USTab::InsertTab(std::int32_t lAfterIndex, const std::string& sCaption) {
 }
 
 void USTab::RemoveTab(std::int32_t lIndex) {
+    require_live("RemoveTab");
     if (TabCount() <= 1 || lIndex < 0 || lIndex >= TabCount()) return;
     {
         UpdateLock lock(vb::Control::hWnd());
@@ -255,6 +259,7 @@ void USTab::RemoveTab(std::int32_t lIndex) {
 
 void USTab::AddControl(vb::Control* Ctrl, win::HWND lHwnd, float lLeft, float lTop, float lWidth, float lHeight,
                        std::int32_t lTabIndex) {
+    require_live("AddControl");
     if (lTabIndex != -1 && lTabIndex != active_tab_) step([&] { ActiveTab(lTabIndex); });
     const win::HWND own = vb::Control::hWnd();
     if (Ctrl) {
@@ -388,6 +393,7 @@ void USTab::Theme(ENUM_THEME v) {
 // ---- refresh and input --------------------------------------------------------------------------
 
 void USTab::Refresh() {
+    require_live("Refresh");
     if (busy_) return;
     FlagGuard busy(busy_);
     if (!init_done_) {

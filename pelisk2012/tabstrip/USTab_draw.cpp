@@ -55,7 +55,10 @@ void USTab::SyncDrawState() {
     picture_px_ = win::GetSystemMetrics(picture_size_ == 1 ? win::SM_CXICON : win::SM_CXSMICON);
 }
 
-void USTab::Cls() { vb::Surface::Cls(); }
+void USTab::Cls() {
+    require_live("Cls");
+    vb::Surface::Cls();
+}
 
 // ---- drawing pieces -----------------------------------------------------------------------------
 
@@ -83,6 +86,7 @@ void USTab::FillRectangle(int x, int y, int width, int height, std::uint32_t col
 
 void USTab::GradientFill(int left, int top, int right, int bottom, std::uint32_t top_color,
                          std::uint32_t bottom_color, int cut, bool cut_left, bool cut_right) {
+    require_live("GradientFill");
     dc_ = hDC();
     GradientFillRect(win::RECT{left, top, right, bottom}, top_color, bottom_color, cut, cut_left, cut_right);
 }
@@ -109,6 +113,7 @@ void USTab::GradientFillRect(win::RECT r, std::uint32_t top_color, std::uint32_t
 }
 
 void USTab::SolidFill(int x1, int y1, int x2, int y2, std::uint32_t color, int cut, bool cut_left, bool cut_right) {
+    require_live("SolidFill");
     dc_ = hDC();
     SolidFillRect(win::RECT{x1, y1, x2, y2}, color, cut, cut_left, cut_right);
 }
@@ -171,6 +176,7 @@ void USTab::DrawTabBody() {
 }
 
 void USTab::DrawTabs() {
+    require_live("DrawTabs");
     DrawPass pass(*this);
     SyncDrawState();
     if (tabs_.empty()) return;
@@ -527,6 +533,7 @@ void USTab::DrawHoverMarkPropertyPages() {
 }
 
 void USTab::ShowHideFocus() {
+    require_live("ShowHideFocus");
     DrawPass pass(*this);
     SyncDrawState();
     if (tab_style_ == 0) step([&] { DrawFocusRectDialog(); });

@@ -313,6 +313,7 @@ void USTextBoxBase::tooltip_member_changed(const char* name) {
 }
 
 void USTextBoxBase::CreateToolTip() {
+    require_live("CreateToolTip");
     if (tt_description_.empty() || !Ambient().UserMode || !tooltip_) return;
     text_n_->ToolTipText.clear();
     text_m_->ToolTipText.clear();
@@ -329,6 +330,7 @@ void USTextBoxBase::CreateToolTip() {
 }
 
 void USTextBoxBase::DestroyToolTip() {
+    require_live("DestroyToolTip");
     if (!tt_description_.empty() && Ambient().UserMode && tooltip_) tooltip_->Destroy();
 }
 

@@ -313,6 +313,7 @@ void USTextBoxBase::AutoSelect(bool v) {
 }
 
 void USTextBoxBase::ClearControl() {
+    require_live("ClearControl");
     switch (format_type_) {
     case ENUM_FORMAT_TYPE::To_Text:
         Text("");
@@ -543,8 +544,14 @@ std::string USTextBoxBase::TextNoMask(bool ShowNullMask) const {
     return StripMaskLiterals(text_n_->Text(), mask_, ShowNullMask);
 }
 std::string USTextBoxBase::TextDate(const std::string& Formater) const { return ReformatDate(Text(), Formater); }
-void USTextBoxBase::AppendTextFile(const std::string& FileName) { append_text_file(FileName, Text()); }
-void USTextBoxBase::SaveTextFile(const std::string& FileName) { save_text_file(FileName, Text()); }
+void USTextBoxBase::AppendTextFile(const std::string& FileName) {
+    require_live("AppendTextFile");
+    append_text_file(FileName, Text());
+}
+void USTextBoxBase::SaveTextFile(const std::string& FileName) {
+    require_live("SaveTextFile");
+    save_text_file(FileName, Text());
+}
 bool USTextBoxBase::IsValidEmail() const { return textinput::IsValidEmail(Text()); }
 bool USTextBoxBase::IsValidDate(ENUM_DATE_FORMAT Formater) const {
     return IsDateInFormat(Text(), static_cast<std::int32_t>(Formater));
@@ -557,16 +564,21 @@ std::string USTextBoxBase::NumberUncoded() const {
 std::string USTextBoxBase::ReturnNumbersOnly() const { return KeepNumberChars(Text(), false); }
 std::int32_t USTextBoxBase::NumbersOf() const { return static_cast<std::int32_t>(vb::Len(ReturnNumbersOnly())); }
 std::int32_t USTextBoxBase::LinesOf() const { return textinput::LinesOf(Text()); }
-void USTextBoxBase::LoadTextFile(const std::string& FileName) { active_box().Text(load_text_file(FileName)); }
+void USTextBoxBase::LoadTextFile(const std::string& FileName) {
+    require_live("LoadTextFile");
+    active_box().Text(load_text_file(FileName));
+}
 
 // ---- auto-complete ---------------------------------------------------------------------------
 
 void USTextBoxBase::AutoCompleteEx(ENUM_AUTOCOMPLETEFLAGS Flags) {
+    require_live("AutoCompleteEx");
     win::SHAutoComplete(hWnd(), static_cast<win::DWORD>(Flags));
 }
 
 void USTextBoxBase::InitializeAutoComplete(ado::Connection* CurrentDb, const std::string& TableName,
                                            const std::string& FieldName) {
+    require_live("InitializeAutoComplete");
     ignore_errors([&] {
         auto_complete_ = com::make_ref<cTextEvents>();
         if (CurrentDb) auto_complete_->Texto_Inicializar(*CurrentDb, TableName, FieldName);
@@ -574,6 +586,7 @@ void USTextBoxBase::InitializeAutoComplete(ado::Connection* CurrentDb, const std
 }
 
 void USTextBoxBase::FinalizeAutoComplete() {
+    require_live("FinalizeAutoComplete");
     ignore_errors([&] {
         if (!auto_complete_) return;
         auto_complete_->Texto_Finalizar();

@@ -266,6 +266,7 @@ void USToolBar::grow(std::int32_t count) {
 }
 
 std::int16_t USToolBar::AddButton(const AddButtonArgs& a) {
+    require_live("AddButton");
     if (count_ >= 32767) return static_cast<std::int16_t>(count_);
     grow(1);
     const auto i = static_cast<std::int16_t>(count_);
@@ -441,6 +442,7 @@ com::Ref<com::Font> USToolBar::measuring_font(const ToolbarButton& b) const {
 }
 
 void USToolBar::MeasureButtons(std::int16_t from, bool then_resize) {
+    require_live("MeasureButtons");
     required_width_ = 400;
     base_height_ = 435;
     if (count_ < 1) return;
@@ -544,6 +546,7 @@ void USToolBar::Arrange() {
 }
 
 bool USToolBar::FitButtons() {
+    require_live("FitButtons");
     bool hidden = false;
     const float visible = static_cast<float>(center_.w + 21 - 9 - 13);
     for (std::int32_t i = count_; i >= 1; --i) {
@@ -570,6 +573,7 @@ bool USToolBar::FitButtons() {
 }
 
 std::int16_t USToolBar::DeleteButton(std::int16_t i) {
+    require_live("DeleteButton");
     if (i > count_ || i < 0) return -1;
     if (count_ < 1) return 0;
     // Slot 0 is never a button: deleting it would shift the first button into it.
@@ -613,7 +617,10 @@ std::uint32_t USToolBar::MixColors(std::uint32_t a, std::uint32_t b) {
     return ch(0) | ch(8) | ch(16);
 }
 
-void USToolBar::Refresh() { Arrange(); }
+void USToolBar::Refresh() {
+    require_live("Refresh");
+    Arrange();
+}
 
 void USToolBar::IsStrech(bool v) {
     is_strech_ = v;

@@ -13,6 +13,7 @@
 namespace pelisk {
 
 std::int32_t USToolBar::ShowColor(std::int32_t hWndParent, std::int32_t DefColor) {
+    require_live("ShowColor");
     std::int32_t result = -1;
     step([&] {
         win::CHOOSECOLOR cc;
@@ -27,6 +28,7 @@ std::int32_t USToolBar::ShowColor(std::int32_t hWndParent, std::int32_t DefColor
 }
 
 bool USToolBar::ShowFont(com::Ref<com::Font>& MyFont) {
+    require_live("ShowFont");
     bool result = false;
     step([&] {
         if (!MyFont) return;
@@ -68,6 +70,7 @@ bool USToolBar::ShowFont(com::Ref<com::Font>& MyFont) {
 
 std::string USToolBar::ShowOpen(const std::string& mFILTER, std::int32_t mFlags, const std::string& mINITDIR,
                                 const std::string& mTitle) {
+    require_live("ShowOpen");
     std::string result;
     step([&] {
         std::string folder = mINITDIR.empty() ? vb::App().Path() + "/" : mINITDIR;

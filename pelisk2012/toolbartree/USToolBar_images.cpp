@@ -56,6 +56,7 @@ bool USToolBar::render_from_list(std::int32_t index, win::HDC dc, int x, int y, 
 
 void USToolBar::DrawButtonsEx(const com::Ref<com::Object>& objUSImageList, const std::string& ImageKey,
                               std::int32_t ImageIconSize, bool PictureRedraw) {
+    require_live("DrawButtonsEx");
     if (!objUSImageList) return;
     const std::int32_t size = std::clamp(ImageIconSize, 16, 48);
     std::int32_t n = 0;

@@ -220,6 +220,7 @@ win::LRESULT USToolBar::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l)
 }
 
 std::int16_t USToolBar::MoveButton(std::int16_t i, ENUM_MOVE& lDirection) {
+    require_live("MoveButton");
     std::int16_t result = 0;
     step([&] {
         std::int16_t n;

@@ -51,6 +51,7 @@ void USToolBar::present_all() {
 }
 
 void USToolBar::RepaintStripBackground() {
+    require_live("RepaintStripBackground");
     center_.restore();
     center_.drop_stored();
     PaintBackgroundGradient(center_.dc, colours_[GradientColor1], colours_[GradientColor2], 0, 0, center_.w, center_.h);
@@ -60,6 +61,7 @@ void USToolBar::RepaintStripBackground() {
 }
 
 void USToolBar::PaintGripper() {
+    require_live("PaintGripper");
     if (!left_.dc) return;
     PaintBackgroundGradient(left_.dc, colours_[GradientColor1], colours_[GradientColor2], 0, 0, left_.w, left_.h);
     if (show_gripper_) {
@@ -76,6 +78,7 @@ void USToolBar::PaintGripper() {
 }
 
 void USToolBar::PaintEndPanel(std::uint32_t first, std::uint32_t second) {
+    require_live("PaintEndPanel");
     PaintGripper();
     if (!right_.dc) return;
     win::HDC dc = right_.dc;
@@ -168,6 +171,7 @@ void USToolBar::PlaceButtonContent(std::int16_t index, int x, int y, int w, int 
 }
 
 void USToolBar::PaintButton(ToolbarStrip& s, std::int32_t look, int x, int y, int w, int h, std::int16_t index) {
+    require_live("PaintButton");
     if (!s.dc || index < 0 || index > count_) return;
     win::HDC dc = s.dc;
     const ToolbarButton& b = buttons_[static_cast<std::size_t>(index)];
@@ -245,6 +249,7 @@ void USToolBar::PaintButton(ToolbarStrip& s, std::int32_t look, int x, int y, in
 }
 
 void USToolBar::PaintAllButtons(bool wipe, std::int16_t from, std::int16_t to) {
+    require_live("PaintAllButtons");
     PaintEndPanel(colours_[RightColor2], colours_[RightColor1]);
     if (!center_.dc) return;
     if (to == -1) to = static_cast<std::int16_t>(count_);

@@ -193,6 +193,7 @@ void USTreeView::BuildVisibleRows() {
 }
 
 void USTreeView::RefreshData() {
+    require_live("RefreshData");
     if (refreshing_) return;
     refreshing_ = true;
     for (int round = 0; round < 3; ++round) {
@@ -263,6 +264,7 @@ void USTreeView::UpdateScrollBars() {
 // ---- hit test, mouse, keys ------------------------------------------------------------------
 
 com::Ref<TreeNode> USTreeView::NodeFromPoint(float fx, float fy) {
+    require_live("NodeFromPoint");
     glyph_hit_ = false;
     com::Ref<TreeNode> result;
     step([&] {
@@ -385,12 +387,14 @@ void USTreeView::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t&) {
 // ---- model operations -----------------------------------------------------------------------
 
 com::Ref<pelisk::Nodes> USTreeView::Nodes() {
+    require_live("Nodes");
     if (!nodes_) nodes_ = com::make_ref<pelisk::Nodes>();
     nodes_->SetOwner(this, vb::Control::hWnd());
     return nodes_;
 }
 
 vb::Variant USTreeView::Clear() {
+    require_live("Clear");
     nodes_ = com::make_ref<pelisk::Nodes>();
     selected_ = nullptr;
     selected_key_.clear();
@@ -405,6 +409,7 @@ vb::Variant USTreeView::Clear() {
 }
 
 vb::Variant USTreeView::DeleteNode(com::Ref<TreeNode>& Node) {
+    require_live("DeleteNode");
     if (!Node) return {};
     if (com::Ref<TreeNode> parent = Node->ParentPtr()) {
         // The count follows the children: it drops only when the node was there to remove.
@@ -426,6 +431,7 @@ vb::Variant USTreeView::DeleteNode(com::Ref<TreeNode>& Node) {
 }
 
 vb::Variant USTreeView::EnsureVisible(com::Ref<TreeNode>& Node) {
+    require_live("EnsureVisible");
     if (!Node) return {};
     if (Node->Level() != 0) {
         com::Ref<TreeNode> n = Node;
@@ -453,6 +459,7 @@ void USTreeView::expand_subtree(const pelisk::Nodes& level, bool value) {
 }
 
 void USTreeView::ExpandAllNodes(bool& bValue) {
+    require_live("ExpandAllNodes");
     if (nodes_)
         for (const auto& n : nodes_->items()) {
             n->Expanded(bValue);
@@ -485,18 +492,21 @@ void USTreeView::find_by_caption(const pelisk::Nodes& level, const std::string& 
 }
 
 com::Ref<TreeNode> USTreeView::GetNode(std::string& strKey) {
+    require_live("GetNode");
     com::Ref<TreeNode> found;
     if (nodes_) step([&] { find_by_key(*nodes_, strKey, found); });
     return found;
 }
 
 com::Ref<TreeNode> USTreeView::GetNodebyCaption(const std::string& Caption) {
+    require_live("GetNodebyCaption");
     com::Ref<TreeNode> found;
     if (nodes_) step([&] { find_by_caption(*nodes_, Caption, found); });
     return found;
 }
 
 void USTreeView::MoveFirst() {
+    require_live("MoveFirst");
     step([&] {
         if (RowCount() < 1) return;
         selected_ = row(1);
@@ -507,6 +517,7 @@ void USTreeView::MoveFirst() {
 }
 
 void USTreeView::MoveLast() {
+    require_live("MoveLast");
     step([&] {
         if (RowCount() < 1) return;
         selected_ = row(RowCount());

@@ -32,6 +32,7 @@ win::HFONT USTreeView::style_font(const TreeNode& n) {
 }
 
 vb::Variant USTreeView::Redraw() {
+    require_live("Redraw");
     win::HDC dc = hDC();
     win::RECT c = client();
     max_right_ = 0;

@@ -47,6 +47,7 @@ vb::Variant invoke(Object& obj, std::string_view name, InvokeKind kinds, Args& a
     // Keep the object alive through the call even if the member drops the last outside
     // reference to it.
     Ref<Object> keep(&obj);
+    obj.check_callable();
     return m->invoke(obj, args);
 }
 
@@ -54,6 +55,7 @@ vb::Variant invoke(Object& obj, DispId id, InvokeKind kinds, Args& args) {
     const Member* m = table_of(obj).find(id, kinds);
     if (!m || !m->invoke) vb::raise(vb::ErrorNumber::ObjectDoesntSupport);
     Ref<Object> keep(&obj);
+    obj.check_callable();
     return m->invoke(obj, args);
 }
 

@@ -20,6 +20,9 @@ public:
     // The class's dispatch table; nullptr for an object that late-bound callers cannot
     // reach (every call then fails with error 438).
     virtual const DispatchTable* dispatch_table() const { return nullptr; }
+    // Asked before every late-bound call: an object that can no longer serve one (a control
+    // whose form was unloaded) raises the error here.
+    virtual void check_callable() const {}
 };
 
 // A Ref to an object from inside one of its members.

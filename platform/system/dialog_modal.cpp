@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/user/session_end.h"
+
 namespace win::detail {
 
 OwnerDisabled::OwnerDisabled(HWND owner) {
@@ -36,7 +38,8 @@ RECT dialog_place(HWND owner, int client_w, int client_h, DWORD style) {
 }
 
 void run_modal(HWND dialog, const std::function<bool()>& done) {
-    while (!done()) {
+    // The session's end ends the loop as it ends every modal loop.
+    while (!done() && !session_ending()) {
         MSG m;
         if (PeekMessage(&m, HWND{}, 0, 0, PM_REMOVE)) {
             if (m.message == WM_QUIT) {
@@ -48,7 +51,7 @@ void run_modal(HWND dialog, const std::function<bool()>& done) {
             continue;
         }
         DoEvents();  // shows the frames drawn so far
-        if (done() || !IsWindow(dialog)) break;
+        if (done() || !IsWindow(dialog) || session_ending()) break;
         const BOOL got = GetMessage(&m, HWND{}, 0, 0);
         if (got == -1) break;  // nothing can ever arrive: nobody can answer
         if (got == 0) {

@@ -18,14 +18,17 @@ namespace win {
 namespace {
 
 volatile sig_atomic_t g_pending = 0;
+// Set once every window agreed to a delivered session end.
+volatile sig_atomic_t g_ending = 0;
 int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_installed{false};
 int g_delivered = 0;
 
 void on_signal(int sig) {
     const int saved = errno;
-    if (g_pending) {
-        // The first one is still waiting for the pump (a hung program): this one ends it.
+    if (g_pending || g_ending) {
+        // The first one is still waiting for the pump (a hung program), or was agreed to and
+        // the process still lives (a loop that waits for nothing): this one ends it.
         ::signal(sig, SIG_DFL);
         ::raise(sig);
     }
@@ -71,6 +74,17 @@ bool session_end_pending() { return g_pending != 0; }
 
 int session_end_count() { return g_delivered; }
 
+bool session_ending() { return g_ending != 0; }
+
+void cancel_session_end() { g_ending = 0; }
+
+namespace testing {
+void reset_session_end() {
+    g_pending = 0;
+    g_ending = 0;
+}
+}  // namespace testing
+
 bool deliver_session_end() {
     if (!g_pending) return false;
     // Taken before the messages go, so that the pumps they run do not deliver it again; a
@@ -81,8 +95,14 @@ bool deliver_session_end() {
     bool agreed = true;
     for (auto id : tops)
         if (IsWindow(HWND{id}) && !SendMessage(HWND{id}, WM_QUERYENDSESSION, 0, 0)) agreed = false;
+    // Noted before WM_ENDSESSION goes, so that a modal loop its handlers start ends at once.
+    if (agreed) g_ending = 1;
     for (auto id : tops)
         if (IsWindow(HWND{id})) SendMessage(HWND{id}, WM_ENDSESSION, agreed ? TRUE : FALSE, 0);
+    // The windows may be gone now, and a GetMessage that delivered this inside its wait would
+    // go on waiting for input no window can receive: a message of nothing makes it return, so
+    // the loop around it looks at its state again.
+    if (g_ending) PostMessage(HWND{}, WM_NULL, 0, 0);
     return true;
 }
 

@@ -3,8 +3,11 @@
 // service manager or `kill`) and SIGHUP (the terminal gone) do not end the process at once:
 // the signal is noted (async-signal-safe: a flag and a byte into a pipe), a watcher thread
 // wakes the display's wait, and the message pump then sends WM_QUERYENDSESSION and
-// WM_ENDSESSION to every top-level window, as the system does when the user logs off. A
-// second signal while the first is still unanswered ends the process the default way.
+// WM_ENDSESSION to every top-level window, as the system does when the user logs off.
+// Once every window agreed, the session is ending: every modal loop ends (those under way
+// and any started later), since no window is left to answer it. A second signal while the
+// first is still unanswered (not yet delivered, or agreed to while the process lives on)
+// ends the process the default way.
 
 namespace win {
 
@@ -18,5 +21,16 @@ bool deliver_session_end();
 // How many session ends the pump delivered so far (a window that hears WM_ENDSESSION more
 // than once for one of them can tell).
 int session_end_count();
+// Whether a delivered session end was agreed to by every window: modal loops end at once.
+bool session_ending();
+// A window that stays although the session ends (its user would not let it go) takes the end
+// back while it hears WM_ENDSESSION: the program goes on as before, and the next signal asks
+// again.
+void cancel_session_end();
+
+namespace testing {
+// Forgets a session end (the next test starts with none).
+void reset_session_end();
+}  // namespace testing
 
 }  // namespace win

@@ -7,6 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/user/session_end.h"
 #include "platform/user/user_internal.h"
 
 namespace win::testing {
@@ -34,6 +35,7 @@ void reset_window_manager() {
     s.lock_update = 0;
     s.cursor_show_count = 0;
     s.cursor_handle = LoadCursor(HINSTANCE{}, IDC_ARROW);
+    reset_session_end();
     display::replace(display::make_headless());
 }
 

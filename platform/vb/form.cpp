@@ -224,7 +224,7 @@ void end_session() {
     done = n;
     std::vector<com::Ref<Form>> forms(forms_list().rbegin(), forms_list().rend());
     for (auto& f : forms)
-        if (f->loaded()) f->Unload(UnloadMode::AppWindows);
+        if (f->loaded() && !f->Unload(UnloadMode::AppWindows)) win::cancel_session_end();
 }
 
 void Form::form_mouse(win::UINT msg, win::WPARAM w, win::LPARAM l) {
@@ -354,8 +354,9 @@ void Form::run_modal() {
         }
     modal_stack().push_back(this);
     ++modal_depth_;
+    // The session's end ends every modal loop: no window is left to answer it.
     for (;;) {
-        if (!loaded() || !Visible()) break;
+        if (!loaded() || !Visible() || win::session_ending()) break;
         win::MSG m;
         if (win::PeekMessage(&m, win::HWND{}, 0, 0, win::PM_REMOVE)) {
             if (m.message == win::WM_QUIT) {
@@ -367,7 +368,7 @@ void Form::run_modal() {
             continue;
         }
         win::DoEvents();  // shows the frames drawn so far
-        if (!loaded() || !Visible()) break;
+        if (!loaded() || !Visible() || win::session_ending()) break;
         win::BOOL r = win::GetMessage(&m, win::HWND{}, 0, 0);
         // -1: nothing can ever arrive (a headless display with no timer): the loop cannot
         // end by itself, so it gives the caller back its form still shown.
@@ -383,6 +384,8 @@ void Form::run_modal() {
     std::erase(modal_stack(), this);
     for (auto& f : disabled)
         if (f->loaded() && f->Enabled()) win::EnableWindow(f->hWnd(), win::TRUE);
+    // Shown while the session ends (nobody is left to answer it): it goes as the others went.
+    if (win::session_ending() && loaded() && !Unload(UnloadMode::AppWindows)) win::cancel_session_end();
 }
 
 void Form::Hide() {

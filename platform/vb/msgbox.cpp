@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/base/error.h"
+#include "platform/user/session_end.h"
 #include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
@@ -444,7 +445,8 @@ int run_box(const MsgBoxRequest& req, const Parsed& parsed, const MsgBoxLayout& 
         win::SetActiveWindow(h);
         win::SetFocus(h);
         win::UpdateWindow(h);
-        while (!b.answer) {
+        // The session's end ends the box unanswered (its safe answer).
+        while (!b.answer && !win::session_ending()) {
             win::MSG m;
             if (win::PeekMessage(&m, win::HWND{}, 0, 0, win::PM_REMOVE)) {
                 if (m.message == win::WM_QUIT) {
@@ -456,7 +458,7 @@ int run_box(const MsgBoxRequest& req, const Parsed& parsed, const MsgBoxLayout& 
                 continue;
             }
             win::DoEvents();  // shows the frames drawn so far
-            if (b.answer || !win::IsWindow(h)) break;
+            if (b.answer || !win::IsWindow(h) || win::session_ending()) break;
             const win::BOOL got = win::GetMessage(&m, win::HWND{}, 0, 0);
             if (got == -1) break;  // nothing can ever arrive: nobody can answer
             if (got == 0) {

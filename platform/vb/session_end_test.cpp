@@ -10,6 +10,7 @@
 #include "platform/user/session_end.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
+#include "platform/vb/msgbox.h"
 #include "platform/vb/vb_testing.h"
 
 namespace {
@@ -91,6 +92,71 @@ TEST_F(SessionEndTest, AModalLoopUnderWayEndsWithItsForm) {
     EXPECT_FALSE(main->loaded());
     EXPECT_EQ(g_log, (std::vector<std::string>{"dialog:QueryUnload 2", "dialog:Unload", "main:QueryUnload 2",
                                                "main:Unload"}));
+}
+
+// A timer far off keeps a loop waiting in GetMessage (without one the headless display tells
+// the loop nothing can come): the loop must end with the session, not with the watchdog.
+void start_watchdog(vb::Form& f) {
+    win::SetTimer(win::HWND{}, 0, 5000, [&f](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        win::KillTimer(win::HWND{}, id);
+        g_log.push_back("watchdog");
+        if (f.loaded()) f.Unload();
+    });
+}
+
+void signal_soon() {
+    win::SetTimer(win::HWND{}, 0, 30, [](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        win::KillTimer(win::HWND{}, id);
+        ::raise(SIGTERM);
+    });
+}
+
+TEST_F(SessionEndTest, EveryModalLoopEndsWithTheSessionAlsoOneThatWaitsForMessages) {
+    auto main = com::make_ref<Logged>("main");
+    main->Show();
+    auto dialog = com::make_ref<Logged>("dialog");
+    start_watchdog(*dialog);
+    signal_soon();
+    dialog->Show(1, main.get());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"dialog:QueryUnload 2", "dialog:Unload", "main:QueryUnload 2",
+                                               "main:Unload"}))
+        << "the loop waited on after its window went";
+    EXPECT_TRUE(win::session_ending());
+    // The program goes on after its box (as the start-up does after a failed connection) and
+    // opens another modal window: with the session ending nobody can answer it, so its loop
+    // ends at once and the window goes as the others went; a message box's loop ends too.
+    g_log.clear();
+    auto settings = com::make_ref<Logged>("settings");
+    start_watchdog(*settings);
+    settings->Show(1);
+    EXPECT_EQ(vb::MsgBox("Continuar?", 4 + 32, "Fintaro"), 7) << "the box's safe answer";
+    EXPECT_EQ(g_log, (std::vector<std::string>{"settings:QueryUnload 2", "settings:Unload"}))
+        << "no loop waited for the watchdog";
+    EXPECT_TRUE(vb::Forms().empty()) << "nothing is left to keep the program running";
+}
+
+TEST_F(SessionEndTest, AMessageBoxUpWhenTheSignalComesGoesWithTheSession) {
+    auto main = com::make_ref<Logged>("main");
+    main->Show();
+    start_watchdog(*main);
+    signal_soon();
+    EXPECT_EQ(vb::MsgBox("Erro ao conectar", 16, "Erro"), 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"main:QueryUnload 2", "main:Unload"}));
+}
+
+TEST(SessionEndDeathTest, ASignalAfterAnAgreedSessionEndThatLeftTheProcessRunningEndsIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            win::testing::reset_window_manager();
+            win::watch_session_end();
+            ::raise(SIGTERM);
+            win::testing::pump();  // delivered: no window refuses
+            if (!win::session_ending()) std::exit(2);
+            ::raise(SIGTERM);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST(SessionEndDeathTest, ASecondSignalThatThePumpNeverAnsweredEndsTheProcess) {

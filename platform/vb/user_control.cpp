@@ -309,6 +309,14 @@ void UserControl::hidden() {
     UserControl_Hide();
 }
 
+void UserControl::require_live(const char* member) const {
+    if (!constituents_gone_) return;
+    const std::string who = Name().empty() ? class_name() : Name() + " (" + class_name() + ")";
+    std::string source = class_name();
+    if (member) source += std::string(".") + member;
+    vb::raise(5, "The control " + who + " is no longer available: its form was unloaded", source);
+}
+
 void UserControl::terminate() {
     if (terminated_) return;
     com::Ref<Control> keep(this);
@@ -316,8 +324,12 @@ void UserControl::terminate() {
     terminated_ = true;
     if (async_reads_) async_reads_->cancel({});
     UserControl_Terminate();
+    // The constituents lose their windows here but live on (detached) as long as the
+    // control: a member called on it later may still reach one through the pointer it keeps.
+    spent_constituents_ = controls().items();
     destroy_controls();
     surface_release();
+    constituents_gone_ = true;
 }
 
 void UserControl::on_got_focus() {

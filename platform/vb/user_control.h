@@ -89,6 +89,15 @@ public:
     void CancelAsyncRead(const std::string& Property = {});
     std::size_t async_reads_pending() const;
 
+    // ---- after the end --------------------------------------------------------------------
+    // Once its form unloaded it (UserControl_Terminate ran), the control has no window, no
+    // surface and no constituent controls: a member that needs them calls require_live
+    // first, which raises error 5 naming the control and the member. Every late-bound call
+    // asks it too.
+    bool terminated() const { return constituents_gone_; }
+    void require_live(const char* member) const;
+    void check_callable() const override { require_live(nullptr); }
+
     // ---- host services --------------------------------------------------------------------
     AmbientProperties Ambient() const;
     // The host's wrapper of the control: in this runtime the Control part of the object.
@@ -275,6 +284,8 @@ private:
     std::vector<win::RECT> region_rects_;
     win::HRGN region_copy_;
     std::unique_ptr<AsyncReads> async_reads_;
+    std::vector<com::Ref<Control>> spent_constituents_;
+    bool constituents_gone_ = false;
 };
 
 }  // namespace vb
