@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/foundation/tooltip.h"
 #include "pelisk2012/foundation/tooltip_members.h"
@@ -238,6 +239,7 @@ public:
     std::int16_t look() const { return look_; }
     const CTooltip* tooltip() const { return tooltip_.get(); }
     cTextEvents* auto_complete() const { return auto_complete_.get(); }
+    const QJ_TOOLTIP* paste_tip() const { return paste_tip_.get(); }
     std::int32_t persisted_value() const { return persisted_value_; }
     // The height of one line of text in TextN's font, in pixels.
     int line_height() const;
@@ -287,6 +289,8 @@ private:
     void OnEditGotFocus(vb::TextBox& box);
     void OnEditLostFocus(vb::TextBox& box);
     void paste(vb::TextBox& box, std::int16_t& KeyCode);
+    void paste_amount(const std::string& s);
+    void close_paste_tip();
     void mask_delete(vb::TextBox& box, std::int16_t& KeyCode);
     std::string laid_text(const std::string& v) const;
     struct AmountOptionsView;
@@ -341,6 +345,7 @@ private:
     // run-time objects
     com::Ref<CTooltip> tooltip_;
     com::Ref<cTextEvents> auto_complete_;
+    com::Ref<QJ_TOOLTIP> paste_tip_;  // says why a paste was refused
     std::int16_t look_ = 1;
 };
 

@@ -9,10 +9,12 @@
 #include "pelisk2012/textinput/mask.h"
 #include "pelisk2012/textinput/number_text.h"
 #include "pelisk2012/textinput/text_helpers.h"
+#include "pelisk2012/textinput/typed_values.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
+#include "platform/system/sound.h"
 #include "platform/user/shell_autocomplete.h"
 #include "platform/user/user.h"
 #include "platform/vb/keyascii.h"
@@ -49,6 +51,7 @@ void USTextBoxBase::OnEditKeyDown(vb::TextBox& box, std::int16_t& KeyCode, std::
     com::Ref<vb::Control> keep(this);
     cut_pending_ = false;
     last_shift_ = Shift;
+    ignore_errors([&] { close_paste_tip(); });
     KeyDown.raise(KeyCode, Shift);
     if (!alive()) return;
     busy_ = true;
@@ -97,6 +100,10 @@ void USTextBoxBase::paste(vb::TextBox& box, std::int16_t& KeyCode) {
     KeyCode = 0;
     std::string s = win::GetClipboardText();
     if (Locked()) return;
+    if (format_type_ == ENUM_FORMAT_TYPE::To_Number || format_type_ == ENUM_FORMAT_TYPE::To_Currency) {
+        paste_amount(s);
+        return;
+    }
     if (number_only_) {
         s = KeepNumberChars(s, !mask_.empty() && mask_type_ == ENUM_MASK_TYPE::Only_Number ? false : allow_negative_);
     } else if (!mask_.empty() && mask_type_ == ENUM_MASK_TYPE::Only_Number) {
@@ -106,6 +113,31 @@ void USTextBoxBase::paste(vb::TextBox& box, std::int16_t& KeyCode) {
     std::string t = Text();
     std::int32_t c = box.SelStart(), l = box.SelLength();
     Text(vb::Left(t, c) + s + vb::Mid(t, static_cast<long long>(c) + l + 1));
+}
+
+// A number or an amount takes the one number the pasted text holds, in place of the whole
+// field: the digits of a text with several numbers ("Fatura 2025 total 1.234,56") joined into
+// one would be an amount nobody wrote, so such a paste is refused and the field says why.
+void USTextBoxBase::paste_amount(const std::string& s) {
+    if (blank(s)) return;
+    const AmountInPaste a = amount_in_paste(s, currency_char_);
+    const char* refusal = nullptr;
+    if (a.kind != PastedAmount::One || (format_type_ == ENUM_FORMAT_TYPE::To_Number && a.separators))
+        refusal = "O texto colado não é um valor.";
+    else if (a.negative && !allow_negative_)
+        refusal = "Este campo não aceita valores negativos.";
+    if (!refusal) {
+        Text(a.amount);
+        return;
+    }
+    win::MessageBeep(0x30);
+    if (!paste_tip_) paste_tip_ = com::make_ref<QJ_TOOLTIP>();
+    com::Ref<QJ_TOOLTIP> tip = paste_tip_;
+    tip->ShowToolTip("Atenção!", refusal, *this, iIconType::TTIconWarning, false, 0xE1FFFF, 0);
+}
+
+void USTextBoxBase::close_paste_tip() {
+    if (paste_tip_) paste_tip_->DestroyToolTip();
 }
 
 void USTextBoxBase::mask_delete(vb::TextBox& box, std::int16_t& KeyCode) {
@@ -177,13 +209,24 @@ void USTextBoxBase::OnEditKeyPress(vb::TextBox& box, std::int16_t& KeyAscii) {
                     RestoreNullMask(target, mask_, mask_caret_, unused);
                 }
             });
+            bool cleared = false;
             ignore_errors([&] {
-                // Backspace at the mask's end blanks the last character too: the edit box
-                // would remove it and leave the field shorter than its mask.
-                if (mask_caret_ < mask_length() || KeyAscii == 8)
-                    MaskTypeChar(target, mask_, static_cast<std::int32_t>(mask_type_), mask_caret_, KeyAscii);
-                else KeyAscii = 0;
+                // Backspace over a selection blanks what is selected, as Delete does: a
+                // selected date is cleared, not kept under a caret that only moved.
+                if (KeyAscii != 8 || box.SelLength() <= 0) return;
+                std::int16_t key = 46;
+                mask_delete(box, key);
+                KeyAscii = 0;
+                cleared = true;
             });
+            if (!cleared)
+                ignore_errors([&] {
+                    // Backspace at the mask's end blanks the last character too: the edit box
+                    // would remove it and leave the field shorter than its mask.
+                    if (mask_caret_ < mask_length() || KeyAscii == 8)
+                        MaskTypeChar(target, mask_, static_cast<std::int32_t>(mask_type_), mask_caret_, KeyAscii);
+                    else KeyAscii = 0;
+                });
         }
     } else if (KeyAscii == 45) {
         KeyAscii = 0;
@@ -275,6 +318,7 @@ void USTextBoxBase::OnEditGotFocus(vb::TextBox& box) {
 }
 
 void USTextBoxBase::OnEditLostFocus(vb::TextBox& box) {
+    ignore_errors([&] { close_paste_tip(); });
     ignore_errors([&] {
         std::int16_t look = 1;
         ApplyLook(look);
@@ -288,7 +332,7 @@ void USTextBoxBase::OnEditLostFocus(vb::TextBox& box) {
             // A masked field whose places are all blank keeps its text; a field without a
             // mask is re-written whenever it holds something.
             if (!blank(mask_.empty() ? box.Text() : TextNoMask(false)))
-                box.Text(ReformatDate(box.Text(), format_date_));
+                box.Text(rewrite_typed_date(box.Text(), format_date_));
         } else if (format_type_ == ENUM_FORMAT_TYPE::To_Currency) {
             AmountOptions o = AmountOptionsView::of(*this);
             box.Text(amount_display_form(auto_format_currency_ ? box.Text() : Text(), o, auto_format_currency_));
@@ -461,7 +505,7 @@ std::string USTextBoxBase::laid_text(const std::string& v) const {
     default: {
         std::string s = v;
         if (!mask_.empty()) s = lay_into_mask(v, mask_, number_only_, static_cast<std::int32_t>(mask_type_));
-        if (auto_format_date_ && !format_date_.empty() && !blank(v)) s = ReformatDate(s, format_date_);
+        if (auto_format_date_ && !format_date_.empty() && !blank(v)) s = rewrite_typed_date(s, format_date_);
         return s;
     }
     }
@@ -554,7 +598,12 @@ void USTextBoxBase::SaveTextFile(const std::string& FileName) {
 }
 bool USTextBoxBase::IsValidEmail() const { return textinput::IsValidEmail(Text()); }
 bool USTextBoxBase::IsValidDate(ENUM_DATE_FORMAT Formater) const {
-    return IsDateInFormat(Text(), static_cast<std::int32_t>(Formater));
+    const auto f = static_cast<std::int32_t>(Formater);
+    if (!IsDateInFormat(Text(), f)) return false;
+    // A date valid only once rewritten (a year "0099" that would become 1999) is none.
+    const auto patterns = date_patterns();
+    const auto i = static_cast<std::size_t>(f);
+    return f < 0 || i >= patterns.size() || date_written_plainly(Text(), patterns[i]);
 }
 std::string USTextBoxBase::NumberUncoded() const {
     if (format_type_ != ENUM_FORMAT_TYPE::To_Currency) return {};

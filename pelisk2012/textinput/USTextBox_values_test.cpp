@@ -1,0 +1,151 @@
+// What a person pastes into an amount, types into a date and clears with Backspace, on the
+// form of the text box tests.
+#include <gtest/gtest.h>
+
+#include "pelisk2012/dialogs/qj_tooltip.h"
+#include "pelisk2012/textinput/textbox_fixture.h"
+#include "platform/user/tooltip.h"
+
+namespace {
+
+using namespace textbox_testing;
+using pelisk::ENUM_FORMAT_TYPE;
+
+class TextBoxValues : public TextBoxForm {
+protected:
+    // The text of the balloon the box shows about a refused paste; empty when none shows.
+    static std::string refusal(const pelisk::USTextBoxBase& b) {
+        const pelisk::QJ_TOOLTIP* tip = b.paste_tip();
+        if (!tip || !tip->tip_window() || !win::tooltip_showing(tip->tip_window())) return {};
+        return win::tooltip_text(tip->tip_window());
+    }
+    // The field given `value` while another has the focus, then focused (its editing form)
+    // and pasted into over the selection; returns the text it showed before the paste.
+    std::string paste_into(pelisk::USTextBoxBase& b, const std::string& value, const std::string& clip, int start = 0,
+                           int length = -1) {
+        focus(box("txtCPF"));
+        b.Text(value);
+        focus(b);
+        const std::string before = b.Text();
+        b.SelStart(start);
+        b.SelLength(length < 0 ? static_cast<std::int32_t>(b.Text().size()) : length);
+        set_clipboard(clip);
+        with(win::VK_CONTROL, 'V');
+        return before;
+    }
+};
+
+TEST_F(TextBoxValues, AnAmountTakesTheOneNumberPastedOrRefusesThePasteAndSaysWhy) {
+    auto& v = box("txtValor");
+    v.AutoSelect(false);
+    struct Row {
+        bool allow_negative;
+        const char* clip;
+        const char* shown;  // nullptr: refused, the field as it was
+        const char* message;
+    } rows[] = {
+        {true, "R$ -1.234,56 abc", "-R$ 1.234,56", ""},
+        {true, "Total: 1.234,56", "R$ 1.234,56", ""},
+        {true, "Fatura 2025 total 1.234,56", nullptr, "O texto colado não é um valor."},
+        {true, "sem número", nullptr, "O texto colado não é um valor."},
+        {false, "-50,00", nullptr, "Este campo não aceita valores negativos."},
+        {false, "50,00", "R$ 50,00", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.clip);
+        v.AllowNegativeNumber(r.allow_negative);
+        // Part of the amount selected: the paste still gives the whole amount pasted.
+        const std::string before = paste_into(v, "17", r.clip, 1, 1);
+        EXPECT_EQ(v.Text(), r.shown ? r.shown : before);
+        EXPECT_EQ(refusal(v), r.message);
+        // The next key takes the balloon away.
+        key(win::VK_END);
+        EXPECT_EQ(refusal(v), "");
+    }
+    // An empty clipboard changes nothing and says nothing.
+    const std::string before = paste_into(v, "7", "");
+    EXPECT_EQ(v.Text(), before);
+    EXPECT_EQ(refusal(v), "");
+}
+
+TEST_F(TextBoxValues, AWholeNumberRefusesAPastedFractionAndLeavingTakesTheBalloonAway) {
+    auto& n = box("txtNome");
+    n.FormatType(ENUM_FORMAT_TYPE::To_Number);
+    paste_into(n, "3", "12,5");
+    EXPECT_EQ(n.Text(), "3");
+    EXPECT_EQ(refusal(n), "O texto colado não é um valor.");
+    key(win::VK_TAB);
+    EXPECT_EQ(refusal(n), "");
+    paste_into(n, "3", "nota 12");
+    EXPECT_EQ(n.Text(), "12");
+}
+
+TEST_F(TextBoxValues, ADateIsPutInShapeButNeverRewrittenIntoAnotherDate) {
+    auto& d = box("txtNome");
+    d.Mask("##/##/####");
+    d.MaskType(pelisk::ENUM_MASK_TYPE::Only_Number);
+    d.FormatDate("dd/mm/yyyy");
+    d.AutoFormatDate(true);
+    struct Row {
+        const char* typed;
+        const char* shown;
+        bool valid;
+    } rows[] = {
+        {"01022020", "01/02/2020", true},
+        {"290220", "29/02/2020", true},  // a year of two digits is widened
+        {"01132012", "01/13/2012", false},
+        {"01010000", "01/01/0000", false},
+        {"01010099", "01/01/0099", false},
+        {"0101", "01/01/    ", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        focus(box("txtCPF"));
+        focus(d);  // the whole field selected
+        type(r.typed);
+        key(win::VK_TAB);  // leaving the field puts the date in shape
+        EXPECT_EQ(d.Text(), r.shown);
+        EXPECT_EQ(d.IsValidDate(), r.valid);
+    }
+    // Given by the program, the same rule.
+    d.Text("01/13/2012");
+    EXPECT_EQ(d.Text(), "01/13/2012");
+    d.Text("01/01/0099");
+    EXPECT_EQ(d.Text(), "01/01/0099");
+    d.Text("29/02/2024");
+    EXPECT_EQ(d.Text(), "29/02/2024");
+    // Without a mask the short year is widened.
+    auto& livre = box("txtValor");
+    livre.FormatType(ENUM_FORMAT_TYPE::To_Text);
+    livre.FormatDate("dd/mm/yyyy");
+    livre.Text("5/3/24");
+    EXPECT_EQ(livre.Text(), "05/03/2024");
+    EXPECT_TRUE(livre.IsValidDate());
+}
+
+TEST_F(TextBoxValues, BackspaceClearsASelectedMaskedDate) {
+    auto& d = box("txtNome");
+    d.Mask("##/##/####");
+    d.MaskType(pelisk::ENUM_MASK_TYPE::Only_Number);
+    d.Text("14/12/2026");
+    focus(box("txtCPF"));
+    focus(d);  // AutoSelect: the whole date is selected
+    ASSERT_EQ(d.SelLength(), 10);
+    key(win::VK_BACK);
+    EXPECT_EQ(d.Text(), "  /  /    ");
+    EXPECT_EQ(d.SelStart(), 0);
+    type("10032027");
+    EXPECT_EQ(d.Text(), "10/03/2027");
+    // Part of it selected: the selected digits are blanked, the literals stay.
+    d.SelStart(3);
+    d.SelLength(2);
+    key(win::VK_BACK);
+    EXPECT_EQ(d.Text(), "10/  /2027");
+    EXPECT_EQ(d.SelStart(), 3);
+    // Nothing selected: Backspace blanks the character before the caret, as before.
+    d.SelStart(10);
+    key(win::VK_BACK);
+    EXPECT_EQ(d.Text(), "10/  /202 ");
+}
+
+}  // namespace
