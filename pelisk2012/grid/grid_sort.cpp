@@ -177,6 +177,9 @@ void USFlexGrid::SortRange(std::int32_t first, std::int32_t last, std::int32_t c
                     std::optional<vb::Date> d;
                     try {
                         d = vb::parse_date(t);
+                        // A date followed by words ("14/12/2026 - Seg") sorts by its date.
+                        if (const auto blank = t.find(' '); !d && blank != std::string::npos)
+                            d = vb::parse_date(std::string_view(t).substr(0, blank));
                     } catch (...) {
                     }
                     it->second = !d ? (desc ? inf : -inf) : (desc ? -d->serial : d->serial);
