@@ -128,15 +128,8 @@ void FLanParcelado::botao_proprio(int Index) {
 }
 
 void FLanParcelado::incluir_parcela() {
-    if (!txtData->IsValidDate()) {
-        BalaoAtencao(*txtData, "Data inválida.", 3);
-        return;
-    }
+    if (!data_e_valor_validos()) return;
     double valor = txtValor->TextCdbl();
-    if (valor == 0) {
-        BalaoAtencao(*txtValor, "Informe o valor.", 2);
-        return;
-    }
     std::string data = txtData->TextTrim(), doc = txtDocumento->TextTrim(), hist = txtHistorico->TextTrim();
     grid_->Redraw(false);
     std::int32_t alvo = -1;

@@ -25,14 +25,7 @@ void FLanSimples::carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, 
 }
 
 bool FLanSimples::verificar_proprios() {
-    if (!txtData->IsValidDate()) {
-        BalaoAtencao(*txtData, "Data inválida.", 3);
-        return false;
-    }
-    if (txtValor->TextCdbl() == 0) {
-        BalaoAtencao(*txtValor, "Informe o valor.", 2);
-        return false;
-    }
+    if (!data_e_valor_validos()) return false;
     auto data = DataDeTexto(txtData->TextTrim());
     if (data && data->serial == vb::Today().serial && txtConcluido && txtConcluido->Value() == 0) {
         if (MsgBoxEx(pergunta_hoje(), 36) == 6) txtConcluido->Value(1);

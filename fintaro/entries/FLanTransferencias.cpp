@@ -60,14 +60,7 @@ bool FLanTransferencias::verificar_combos() {
 }
 
 bool FLanTransferencias::verificar_proprios() {
-    if (!txtData->IsValidDate()) {
-        BalaoAtencao(*txtData, "Data inválida.", 3);
-        return false;
-    }
-    if (txtValor->TextCdbl() == 0) {
-        BalaoAtencao(*txtValor, "Informe o valor.", 2);
-        return false;
-    }
+    if (!data_e_valor_validos()) return false;
     return true;
 }
 

@@ -188,6 +188,18 @@ ParcelaLancamento FLancamento::parcela_dos_campos() const {
     return p;
 }
 
+bool FLancamento::data_e_valor_validos() {
+    if (!txtData->IsValidDate() || !DataDeTexto(txtData->TextTrim())) {
+        BalaoAtencao(*txtData, "Data inválida.", 3);
+        return false;
+    }
+    if (!(txtValor->TextCdbl() > 0)) {
+        BalaoAtencao(*txtValor, "Informe o valor.", 2);
+        return false;
+    }
+    return true;
+}
+
 bool FLancamento::verificar_combos() {
     if (!txtConta || txtConta->CurrentItemData() < 0) {
         BalaoAtencao(botao(7), "Clique no botão ao lado para incluir uma conta.", 3);

@@ -96,6 +96,10 @@ protected:
     static void carregar_chave(pelisk::USComboBox* combo, ado::Recordset& cab, const char* coluna, const char* tabela,
                                PassosDeCarga& passo);
     ParcelaLancamento parcela_dos_campos() const;
+    // The date and the amount of the entry boxes: a date the form can store as typed ("Data
+    // inválida." on the date box otherwise) and an amount above zero ("Informe o valor." on the
+    // amount box otherwise: amounts are stored without sign, the entry's type gives it).
+    bool data_e_valor_validos();
 
     vb::Control& botao(int i) const;
     template <class T>

@@ -1,0 +1,142 @@
+// The amounts and dates of the entry forms as a user types them: no minus reaches an
+// amount, a date the user did not mean is refused rather than rewritten, and the date
+// columns of the entry screens sort as dates.
+
+#include <gtest/gtest.h>
+
+#include "fintaro/entries/FLanParcelado.h"
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/FLanTransferencias.h"
+#include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/startup/mensagens.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/datetime.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/msgbox.h"
+
+namespace fintaro::testing {
+namespace {
+
+namespace t = win::testing;
+using Linhas = std::vector<std::vector<std::string>>;
+
+pelisk::USTextBoxEx& caixa(vb::Form& f, const char* nome) { return ctl<pelisk::USTextBoxEx>(f, nome); }
+
+class ValoresEDatas : public TelasTest {
+protected:
+    void SetUp() override {
+        TelasTest::SetUp();
+        vb::Date hoje = vb::DateSerial(2024, 5, 20);
+        vb::set_clock_for_testing(&hoje);
+        respostas_["cadastrar um nova"] = vb::vbNo;
+        respostas_["marcar esta"] = vb::vbNo;
+    }
+    void TearDown() override {
+        vb::set_clock_for_testing(nullptr);
+        TelasTest::TearDown();
+    }
+    static void focar(pelisk::USTextBoxBase& b) {
+        win::SetFocus(b.vb::Control::hWnd());
+        t::pump();
+    }
+    // A key as the keyboard sends it, with the character it types.
+    static void tecla(int vk, const std::string& texto = {}) {
+        t::key_down(vk);
+        if (!texto.empty()) t::type_text(texto);
+        t::key_up(vk);
+        t::pump();
+    }
+    static void digitar(const std::string& texto) {
+        for (char c : texto) tecla(c == '-' ? 0xBD : c == ',' ? 0xBC : static_cast<unsigned char>(c), std::string(1, c));
+    }
+};
+
+const std::function<FLancamento&()> Formularios[] = {
+    [] () -> FLancamento& { return FLanDespesasS::Obter(); },
+    [] () -> FLancamento& { return FLanReceitasS::Obter(); },
+    [] () -> FLancamento& { return FLanDespesas::Obter(); },
+    [] () -> FLancamento& { return FLanReceitas::Obter(); },
+    [] () -> FLancamento& { return FLanTransferencias::Obter(); },
+};
+
+// A minus typed or given to the amount of any entry form never makes a negative amount; an
+// amount that still reads below zero is refused by the form's own balloon.
+TEST_F(ValoresEDatas, NenhumFormularioGuardaValorNegativo) {
+    for (const auto& obter : Formularios) {
+        FLancamento& f = obter();
+        f.Show();
+        SCOPED_TRACE(f.Name());
+        auto& valor = caixa(f, "txtValor");
+        focar(valor);
+        digitar("-50");
+        EXPECT_EQ(valor.TextCdbl(), 50) << valor.Text();
+        valor.Text("-80");
+        EXPECT_EQ(valor.TextCdbl(), 80) << valor.Text();
+        // Whatever the box holds, the save takes no amount below zero.
+        valor.text_n().Text("-80,00");
+        ASSERT_LT(valor.TextCdbl(), 0);
+        caixa(f, "txtData").Text("10/05/2024");
+        EsquecerBalao();
+        f.USBtn_Click(dynamic_cast<FLanParcelado*>(&f) ? 13 : 1);
+        EXPECT_EQ(UltimoBalao().controle, "txtValor");
+        EXPECT_EQ(UltimoBalao().mensagem, "Informe o valor.");
+        EXPECT_EQ(contar("tbl_financeiro_comp"), 0);
+        f.Unload();
+    }
+}
+
+TEST_F(ValoresEDatas, DataQueOUsuarioNaoQuisEhRecusadaENaoReescrita) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    auto& data = caixa(f, "txtData");
+    caixa(f, "txtValor").Text("10");
+    for (const char* digitada : {"01010000", "01010099", "01132012", "0101"}) {
+        SCOPED_TRACE(digitada);
+        focar(data);
+        digitar(digitada);
+        focar(caixa(f, "txtDocumento"));  // leaving the date puts it in shape
+        const std::string mostrada = data.Text();
+        EXPECT_EQ(mostrada.substr(0, 5), std::string(digitada).substr(0, 2) + "/" + std::string(digitada).substr(2, 2));
+        EXPECT_EQ(mostrada.substr(6), std::string(digitada).substr(4) + std::string(8 - std::string(digitada).size(), ' '));
+        EsquecerBalao();
+        f.USBtn_Click(1);
+        EXPECT_EQ(UltimoBalao().controle, "txtData");
+        EXPECT_EQ(UltimoBalao().mensagem, "Data inválida.");
+        EXPECT_EQ(contar("tbl_financeiro_comp"), 0);
+    }
+    // A date meant as typed is stored.
+    focar(data);
+    digitar("29022024");
+    focar(caixa(f, "txtDocumento"));
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT C_DATA FROM tbl_financeiro_comp"), (Linhas{{"2024-02-29"}}));
+}
+
+// Every entry screen with a date column sorts it as dates, the weekday after each date.
+TEST_F(ValoresEDatas, ColunasDeDataOrdenamPorData) {
+    int grades = 0;
+    for (const auto& abrir : TelasDeLancamentos()) {
+        com::Ref<vb::Form> f = abrir();
+        f->Load();
+        for (int i = 0; i < f->controls().Count(); ++i) {
+            auto* g = dynamic_cast<pelisk::USFlexGrid*>(&f->controls().Item(i));
+            if (!g || g->ColHeading(0) != "Data") continue;
+            SCOPED_TRACE(f->Name());
+            ++grades;
+            g->ClearEx();
+            for (const char* d : {"10/03/2027 - Qua", "14/12/2026 - Seg", "02/01/2027 - Sáb"}) g->AddItem(d);
+            g->Sort(0, pelisk::grid::SortAscending);
+            EXPECT_EQ(g->CellText(0, 0), "14/12/2026 - Seg");
+            EXPECT_EQ(g->CellText(1, 0), "02/01/2027 - Sáb");
+            EXPECT_EQ(g->CellText(2, 0), "10/03/2027 - Qua");
+        }
+        f->Unload();
+    }
+    EXPECT_EQ(grades, 6);
+}
+
+}  // namespace
+}  // namespace fintaro::testing
