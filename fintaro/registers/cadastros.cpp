@@ -53,7 +53,12 @@ void preencher_contato(vb::Form& f, ado::Recordset& rs, PassosDeCarga& passo) {
     texto_da_coluna(f, rs, passo, "txtComplemento", "C_COMPLEMENTO");
     texto_da_coluna(f, rs, passo, "txtBairro", "C_BAIRRO");
     texto_da_coluna(f, rs, passo, "txtMunicipio", "C_MUNICIPIO");
-    passo([&] { dar_texto(dynamic_cast<pelisk::USComboBox&>(f.controls().Item("txtUf")), TextoCampo(rs.Fields("C_UF"))); });
+    passo([&] {
+        auto& uf = dynamic_cast<pelisk::USComboBox&>(f.controls().Item("txtUf"));
+        const std::string texto = TextoCampo(rs.Fields("C_UF"));
+        if (texto.empty()) uf.ListIndex(0);  // "-"
+        else dar_texto(uf, texto);
+    });
     for (int n = 1; n <= 4; ++n) {
         std::string s = std::to_string(n);
         texto_da_coluna(f, rs, passo, "txtTelefone" + s, "C_TELEFONE" + s);
@@ -113,8 +118,9 @@ public:
             !aparado("C_COMPLEMENTO", "txtComplemento") || !aparado("C_BAIRRO", "txtBairro") ||
             !aparado("C_MUNICIPIO", "txtMunicipio"))
             return false;
+        // "-" (none chosen) stores no state.
         auto& uf = dynamic_cast<pelisk::USComboBox&>(f_.controls().Item("txtUf"));
-        if (!texto_(rs_, "C_UF", uf.Text(), uf)) return false;
+        if (!texto_(rs_, "C_UF", dado(uf) != 0 ? uf.Text() : std::string(), uf)) return false;
         for (int n = 1; n <= 4; ++n) {
             std::string s = std::to_string(n);
             if (!nu(("C_TELEFONE" + s).c_str(), "txtTelefone" + s) || !aparado(("C_RAMAL" + s).c_str(), "txtRamal" + s) ||
@@ -145,7 +151,7 @@ void FCadContas::CarregarTbl(std::int32_t n, bool Exibir, vb::Form* dono) { carr
 void FCadContas::carregar() {
     setComboTiposContas(lista("txtTipo"), true);
     setComboBancos(lista("txtBanco"), true);
-    setComboUf(lista("txtUf"), false);
+    setComboUf(lista("txtUf"), true);
     for (const char* n : {"txtNome", "txtEmail1", "txtEmail2"}) ligar_balao(caixa(n));
 }
 
@@ -213,6 +219,12 @@ std::string FCadContas::recusa_exclusao() const {
            "associados na tabela financeira.";
 }
 
+// An account is in use as the source of any entry and as the destination of a transfer: a
+// transfer whose destination went would take its amount out of every balance.
+Instrucao FCadContas::consulta_uso() const {
+    return {"Select * From tbl_financeiro Where C_CODCTA=? Or C_CODCTA_DEST=?", {codigo_, codigo_}};
+}
+
 std::int32_t FCadContas::pesquisar() {
     if (FFiltroContas::Carregado()) return -1;
     std::int32_t k = FFiltroContas::Selecionar();
@@ -260,7 +272,7 @@ void FCadContatos::carregar() {
     setComboGrupoContato(lista("txtGrupo"), false);
     setComboSexo(lista("txtSexo"), false);
     setComboPotencial(lista("txtPotencial"), false);
-    setComboUf(lista("txtUf"), false);
+    setComboUf(lista("txtUf"), true);
     if (grupo_ > 0) setItemIndexByData(lista("txtGrupo"), grupo_);
     for (const char* n : {"txtNome", "txtEmail1", "txtEmail2"}) ligar_balao(caixa(n));
     conexoes_.emplace_back(lista("txtTipoPessoa").Change.connect([this] { AlterarmascaraCPFCNPJ(); }));
@@ -388,14 +400,14 @@ bool FCadUsuarios::conferir() {
 bool FCadUsuarios::gravar(ado::Recordset& rs) {
     auto& senha = caixa("txtSenha");
     // A user saved as a new row (its old row gone) needs a password as any new one.
-    if (rs.EditMode() == ado::adEditAdd && senha.TextLenEx() == 0) {
+    if (!conferindo_ && rs.EditMode() == ado::adEditAdd && senha.TextLenEx() == 0) {
         BalaoAtencao(senha, "Informe a senha.", 2);
         return false;
     }
     if (!texto_coluna(rs, "C_NOME", caixa("txtNome").TextTrim(), caixa("txtNome")) ||
         !texto_coluna(rs, "C_LOGIN", caixa("txtLogin").TextTrim(), caixa("txtLogin")))
         return false;
-    if (senha.TextLenEx() != 0) rs.Fields("C_SENHA").Value(vb::Variant(HashSenha(senha.TextTrim())));
+    if (!conferindo_ && senha.TextLenEx() != 0) rs.Fields("C_SENHA").Value(vb::Variant(HashSenha(senha.TextTrim())));
     rs.Fields("C_PERMITIR_CADASTRAR_USUARIOS")
         .Value(vb::Variant(static_cast<std::int32_t>(marca(*this, "txtAdministradorSistema").Value())));
     return texto_coluna(rs, "C_DICA_SENHA", caixa("txtDicaSenha").TextTrim(), caixa("txtDicaSenha"));

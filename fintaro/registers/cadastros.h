@@ -40,6 +40,7 @@ protected:
     std::string pergunta_novo() const override;
     std::string pergunta_exclusao() const override;
     std::string recusa_exclusao() const override;
+    Instrucao consulta_uso() const override;
     std::int32_t pesquisar() override;
     void botao(int Index) override;
 };

@@ -1,6 +1,7 @@
 #include "fintaro/registers/registros.h"
 
 #include "fintaro/startup/ModDb.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modErros.h"
@@ -11,6 +12,8 @@
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
@@ -73,6 +76,28 @@ bool Cadastro::texto_coluna(ado::Recordset& rs, const char* coluna, const std::s
     }
     f.Value(vb::Variant(texto));
     return true;
+}
+
+bool Cadastro::cabe_nas_colunas(const std::function<bool(ado::Recordset&)>& atribuir) {
+    if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "Fintaro");
+    // Only the columns are read: this is no statement of the save, and is not recorded as one.
+    vb::Ref<ado::Recordset> rs(new ado::Recordset);
+    rs->CursorLocation = ado::adUseClient;
+    rs->Open(std::string("Select * From ") + tabela_ + " Where 1=0", *ConexaoDb, ado::adOpenStatic, ado::adLockOptimistic);
+    rs->AddNew();
+    conferindo_ = true;
+    struct Fim {
+        Cadastro& c;
+        ado::Recordset& rs;
+        ~Fim() {
+            c.conferindo_ = false;
+            try {
+                rs.CancelUpdate();
+            } catch (const vb::Error&) {
+            }
+        }
+    } fim{*this, *rs};
+    return atribuir(*rs);
 }
 
 // ---- list registers -----------------------------------------------------------------------------
@@ -157,11 +182,13 @@ void CadastroLista::SalvarTbl() {
             BalaoAtencao(nome, textos_.balao_nome, 2);
             return;
         }
+        auto descricao = [&](ado::Recordset& r) { return texto_coluna(r, "C_DESCRICAO", nome.TextTrim(), nome); };
+        if (!cabe_nas_colunas(descricao)) return;
         if (MsgBoxSimples("Confirma as alterações?", 36) != 6) return;
         bool novo = false;
         auto rs = abrir_para_salvar(novo);
         if (!rs) return;
-        if (!texto_coluna(*rs, "C_DESCRICAO", nome.TextTrim(), nome)) {
+        if (!descricao(*rs)) {
             rs->CancelUpdate();
             return;
         }
@@ -293,6 +320,7 @@ void CadastroRegistro::SalvarTbl() {
     passo("SalvarTbl", [&] {
         FecharBalao();
         if (!conferir()) return;
+        if (!cabe_nas_colunas([this](ado::Recordset& r) { return gravar(r); })) return;
         if (MsgBoxSimples("Confirma as alterações?", 36) != 6) return;
         bool novo = false;
         auto rs = abrir_para_salvar(novo);
@@ -341,9 +369,13 @@ void CadastroRegistro::excluir_botao() {
     if (MsgBoxEx(pergunta_exclusao(), 36) == 6) ExcluirTbl();
 }
 
+Instrucao CadastroRegistro::consulta_uso() const {
+    return {std::string("Select * From tbl_financeiro Where ") + chave_ + "=?", {codigo_}};
+}
+
 void CadastroRegistro::ExcluirTbl() {
     passo("ExcluirTbl", [&] {
-        auto uso = Executar({std::string("Select * From tbl_financeiro Where ") + chave_ + "=?", {codigo_}});
+        auto uso = Executar(consulta_uso());
         if (!uso->EOF_()) {
             MsgBoxEx(recusa_exclusao(), 48);
             return;

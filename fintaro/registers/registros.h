@@ -45,11 +45,16 @@ protected:
     // Assigns a text column, refusing (balloon on the box, false) a text longer than the
     // column holds.
     bool texto_coluna(ado::Recordset& rs, const char* coluna, const std::string& texto, vb::Control& caixa);
+    // Runs `atribuir` on a new row of the table that is never sent, with `conferindo_` set:
+    // the texts are measured against their columns before the user is asked to confirm, so
+    // a text too long is refused at once rather than after "Confirma as alterações?".
+    bool cabe_nas_colunas(const std::function<bool(ado::Recordset&)>& atribuir);
 
     const char* tabela_;
     const char* chave_;
     bool alterado_ = false;
     bool incluindo_ = false;
+    bool conferindo_ = false;  // inside cabe_nas_colunas: nothing is sent or derived
 };
 
 // ---- list registers: categories and account types -----------------------------------------------
@@ -143,6 +148,8 @@ protected:
     virtual std::string pergunta_novo() const = 0;
     virtual std::string pergunta_exclusao() const = 0;
     virtual std::string recusa_exclusao() const = 0;
+    // The rows of tbl_financeiro that keep the record from being deleted.
+    virtual Instrucao consulta_uso() const;
     // The search list's Selecionar (-1 when the list is open already).
     virtual std::int32_t pesquisar() = 0;
     virtual void botao(int Index) { (void)Index; }
