@@ -1,6 +1,11 @@
 #include "fintaro/maintenance/FAplicarAtualizacoes.h"
 
+#include <sodium.h>
+
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <thread>
 
 #include "fintaro/maintenance/comum.h"
@@ -14,6 +19,10 @@
 #include "pelisk2012/imagecontrols/USAnimatedImage.h"
 #include "pelisk2012/smallcontrols/USProgressBar.h"
 #include "platform/base/error.h"
+#include "platform/base/text.h"
+#include "platform/data/ado_error.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
 #include "platform/user/user.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
@@ -27,7 +36,122 @@ std::vector<std::string>& ultimo_log() {
     static std::vector<std::string> v;
     return v;
 }
+
+std::string ler_bytes(const std::string& arquivo) {
+    std::ifstream in(arquivo, std::ios::binary);
+    if (!in) throw vb::Error(static_cast<int>(vb::ErrorNumber::FileNotFound), "Arquivo não encontrado: " + arquivo);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (in.bad()) vb::raise(vb::ErrorNumber::PathFileAccessError);
+    return bytes;
+}
+
+// The script's checksum: SHA-256 of its bytes, in hexadecimal.
+std::string soma_do_script(const std::string& bytes) {
+    if (sodium_init() < 0) throw vb::Error(51, "libsodium", "FAplicarAtualizacoes");
+    unsigned char h[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(h, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    char hex[crypto_hash_sha256_BYTES * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, h, sizeof h);
+    return hex;
+}
+
+struct Linha {
+    std::int32_t numero;
+    std::string texto;
+    std::size_t fim;  // offset of the line's end in the text
+};
+
+// The lines of the text, a CR LF, a CR or a LF ending each.
+std::vector<Linha> linhas_do_texto(const std::string& texto) {
+    std::vector<Linha> out;
+    std::size_t i = 0;
+    std::int32_t n = 0;
+    while (i < texto.size()) {
+        std::size_t fim = texto.find_first_of("\r\n", i);
+        if (fim == std::string::npos) fim = texto.size();
+        out.push_back({++n, texto.substr(i, fim - i), fim});
+        i = fim;
+        if (i < texto.size() && texto[i] == '\r') ++i;
+        if (i < texto.size() && texto[i] == '\n') ++i;
+    }
+    return out;
+}
+
+std::string aparar(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+bool letra_ou_digito(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool servidor_perdido(const vb::Error& e) {
+    const auto* d = dynamic_cast<const ado::DatabaseError*>(&e);
+    return d && d->native_error() >= 2000 && d->native_error() < 3000;
+}
+
+// The server's own words, without the driver's bracketed prefix.
+std::string palavras_do_servidor(const std::string& descricao) {
+    std::size_t fim = descricao.rfind(']');
+    return fim == std::string::npos ? descricao : descricao.substr(fim + 1);
+}
+
+void criar_registro(ado::Connection& db) {
+    db.Execute(std::string("CREATE TABLE IF NOT EXISTS ") + TabelaAtualizacoesAplicadas +
+               " (C_SCRIPT CHAR(64) NOT NULL, C_LINHA INT NOT NULL, C_COMANDO TEXT NOT NULL,"
+               " C_APLICADO_EM DATETIME NOT NULL, PRIMARY KEY (C_SCRIPT, C_LINHA))"
+               " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci");
+}
+
 }  // namespace
+
+ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connection& db,
+                                         const std::function<void(std::int32_t)>& progresso,
+                                         const std::function<void(std::int32_t)>& aplicado) {
+    ResultadoScript r;
+    const std::string bytes = ler_bytes(arquivo);
+    const std::string soma = soma_do_script(bytes);
+    const std::string texto = vb::decode_legacy_text(bytes);
+    criar_registro(db);
+    std::set<std::int32_t> feitos;
+    for (auto rs = db.Execute(std::string("SELECT C_LINHA FROM ") + TabelaAtualizacoesAplicadas + " WHERE C_SCRIPT='" +
+                              soma + "'");
+         !rs->EOF_(); rs->MoveNext())
+        feitos.insert(rs->Fields(0).Value().to_int32());
+    for (const Linha& l : linhas_do_texto(texto)) {
+        if (progresso && !texto.empty())
+            progresso(static_cast<std::int32_t>(static_cast<double>(l.fim) * 100.0 / static_cast<double>(texto.size())));
+        const std::string comando = aparar(l.texto);
+        if (comando.empty() || !letra_ou_digito(comando[0])) continue;
+        ++r.total;
+        if (feitos.count(l.numero)) {
+            ++r.anteriores;
+            continue;
+        }
+        try {
+            db.BeginTrans();
+            db.Execute(comando);
+            db.Execute(std::string("INSERT INTO ") + TabelaAtualizacoesAplicadas +
+                       " (C_SCRIPT, C_LINHA, C_COMANDO, C_APLICADO_EM) VALUES ('" + soma + "', " +
+                       std::to_string(l.numero) + ", '" + db.escape(comando) + "', NOW())");
+            db.CommitTrans();
+        } catch (const vb::Error& e) {
+            try {
+                db.RollbackTrans();
+            } catch (const vb::Error&) {
+            }
+            // A lost server is no refused statement: nothing after it can run.
+            if (servidor_perdido(e)) throw;
+            r.recusados.push_back({l.numero, comando, palavras_do_servidor(e.description())});
+            continue;
+        }
+        ++r.aplicados;
+        if (aplicado) aplicado(l.numero);
+    }
+    if (progresso) progresso(100);
+    return r;
+}
 
 FAplicarAtualizacoes::FAplicarAtualizacoes() {
     Name("FAplicarAtualizacoes");
@@ -112,10 +236,6 @@ void FAplicarAtualizacoes::executar() {
     mySql_ = com::make_ref<pelisk::QJ_MYSQL>();
     com::Ref<pelisk::QJ_MYSQL> mysql = mySql_;
     conexoes_.emplace_back(mysql->Status.connect([this](const std::string& m) { MostrarMensagem(m); }));
-    conexoes_.emplace_back(mysql->ErrorsOnExecuteSqlByLines.connect([this](std::int32_t total, std::int32_t erros) {
-        total_ = total;
-        erros_ = erros;
-    }));
     auto barra = [&](int i) { return dynamic_cast<pelisk::USProgressBar*>(controls().find("PB", i)); };
     auto progresso = [&](int i) {
         auto* b = barra(i);
@@ -132,7 +252,12 @@ void FAplicarAtualizacoes::executar() {
 
     std::string script = PastaProgramaManutencao() + "/Sql/update.sql";
     if (!ConexaoDb) throw vb::Error(3709, "Não há conexão com a base de dados.", Name());
-    mysql->ExecuteSqlByLine(script, *ConexaoDb, progresso(1));
+    MostrarMensagem("Atualizando base de dados...");
+    if (auto* b = barra(1)) b->Max(100);
+    ResultadoScript resultado = AplicarScriptAtualizacao(script, *ConexaoDb, [&](std::int32_t feito) {
+        if (auto* b = barra(1)) b->Value(feito);
+        vb::DoEvents();
+    });
     negrito(1, false);
     negrito(2, true);
     MostrarMensagem(aguarde);
@@ -160,13 +285,24 @@ void FAplicarAtualizacoes::executar() {
     bool falhou = false;
     for (int i = 0; i <= 4; ++i)
         if (auto* b = barra(i); !b || b->Value() == 0) falhou = true;
-    // A script whose every statement failed changed nothing: it counts as failed and stays.
-    bool todas_falharam = total_ > 0 && erros_ == total_;
-    if (falhou || todas_falharam) {
+    // A script with a refused statement is not done: it stays, and the next start runs only
+    // what is not recorded as applied.
+    if (falhou || !resultado.recusados.empty()) {
         std::string texto = "<b>Atenção</b>: Finalizado com erros.";
-        if (erros_ > 0)
-            texto += "<br><br>" + std::to_string(erros_) + " de " + std::to_string(total_) +
-                     " comando(s) da atualização falharam.";
+        if (!resultado.recusados.empty()) {
+            texto += "<br><br>" + std::to_string(resultado.recusados.size()) + " de " +
+                     std::to_string(resultado.total) + " comando(s) da atualização falharam:";
+            constexpr std::size_t mostrados = 10;
+            for (std::size_t i = 0; i < resultado.recusados.size() && i < mostrados; ++i) {
+                const ComandoRecusado& c = resultado.recusados[i];
+                std::string comando = c.comando.size() > 120 ? c.comando.substr(0, 117) + "..." : c.comando;
+                texto += "<br>Linha " + std::to_string(c.linha) + ": " + comando + " (" + c.erro + ")";
+            }
+            if (resultado.recusados.size() > mostrados)
+                texto += "<br>e mais " + std::to_string(resultado.recusados.size() - mostrados) + ".";
+            texto += "<br><br>O arquivo de atualização foi mantido: na próxima inicialização serão aplicados "
+                     "somente os comandos que ainda não foram aplicados.";
+        }
         MsgBoxEx(texto, 48);
     } else {
         MostrarMensagem("Finalizado...");

@@ -1,7 +1,11 @@
 // The update check and the wizard against a local https server with a certificate
-// authority and a signing key made by the test.
+// authority and a signing key made by the test; the update script against the private
+// database server.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sodium.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <fstream>
@@ -9,13 +13,17 @@
 #include <mutex>
 #include <sstream>
 
+#include "fintaro/maintenance/FAplicarAtualizacoes.h"
 #include "fintaro/maintenance/XTelaAssistenteAtualizacoes.h"
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/maintenance/modUpdates.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/base/ini.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
 #include "platform/net/tls_server_testing.h"
 #include "platform/system/paths.h"
 #include "platform/system/system_testing.h"
@@ -286,6 +294,131 @@ TEST_F(Atualizacoes, DiscardingGoesOnAndShowsTheVersions) {
     EXPECT_EQ(nome.size(), std::string("Fintaro_07.93.41.12.zip").size()) << nome;
     EXPECT_EQ(pedidos().size(), 1u);  // nothing downloaded
     EXPECT_EQ(ler(pasta_ / "fintaro"), "programa velho");
+}
+
+// ---- the update script --------------------------------------------------------------------------
+
+class ScriptAtualizacao : public fintaro::testing::ManutencaoTest {
+protected:
+    fs::path script(const std::string& texto) {
+        fs::create_directories(pasta_ / "Sql");
+        fs::path p = pasta_ / "Sql" / "update.sql";
+        std::ofstream(p, std::ios::binary) << texto;
+        return p;
+    }
+    static std::string linhas(const std::string& sql) {
+        auto rs = fintaro::ConexaoDb->Execute(sql);
+        std::string out;
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            for (std::size_t i = 0; i < rs->FieldCount(); ++i) out += rs->Fields(i).Value().to_string() + "|";
+            out += "\n";
+        }
+        return out;
+    }
+    // The banks the scripts add (the structure brings others), each with its count.
+    static std::string bancos() {
+        return linhas("SELECT C_NOME, COUNT(*) FROM tbl_bancos WHERE C_NOME IN ('um', 'dois', 'tres') GROUP BY C_NOME "
+                      "ORDER BY C_NOME");
+    }
+    static std::string registrados() {
+        return linhas(std::string("SELECT C_LINHA FROM ") + fintaro::TabelaAtualizacoesAplicadas + " ORDER BY C_LINHA");
+    }
+};
+
+// One statement of three refused: the user reads which, the script stays, and each later
+// start runs only that statement, until it goes through and the script is deleted. The
+// structure change of line 1 is recorded too: run again it would fail on its own column.
+TEST_F(ScriptAtualizacao, AFailingStatementIsNamedAndOnlyItRunsAgainUntilItGoesThrough) {
+    abrir_base("fintaro_upd_um_de_tres");
+    const fs::path p = script(
+        "ALTER TABLE tbl_bancos ADD COLUMN C_X INT NULL;\r\n"
+        "-- the second needs a table the database does not have yet\r\n"
+        "INSERT INTO tbl_nada (C_NOME) VALUES ('dois');\r\n"
+        "INSERT INTO tbl_bancos (C_NOME, C_X) VALUES ('tres', 3);\r\n");
+    fintaro::manutencao().AplicarAtualizacoes();
+    EXPECT_TRUE(fs::exists(p));
+    ASSERT_EQ(mensagens_.size(), 1u);
+    const std::string& aviso = mensagens_[0].prompt;
+    EXPECT_EQ(aviso.rfind("Atenção: Finalizado com erros.\r\n\r\n1 de 3 comando(s) da atualização falharam:\r\n"
+                          "Linha 3: INSERT INTO tbl_nada (C_NOME) VALUES ('dois'); (",
+                          0),
+              0u)
+        << aviso;
+    EXPECT_NE(aviso.find("tbl_nada' doesn't exist)"), std::string::npos) << aviso;
+    EXPECT_NE(aviso.find("somente os comandos que ainda não foram aplicados"), std::string::npos);
+    EXPECT_EQ(mensagens_[0].buttons, 48);
+    EXPECT_NE(fintaro::FAplicarAtualizacoes::UltimoLog().back(), "Finalizado...");
+    EXPECT_EQ(bancos(), "tres|1|\n");
+    EXPECT_EQ(registrados(), "1|\n4|\n");
+
+    // Started again as it is: line 3 alone runs, and fails again.
+    mensagens_.clear();
+    fintaro::manutencao().AplicarAtualizacoes();
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("1 de 3 comando(s)"), std::string::npos) << mensagens_[0].prompt;
+    EXPECT_EQ(bancos(), "tres|1|\n");
+    EXPECT_TRUE(fs::exists(p));
+
+    // With the table in place the next start applies it and the script goes.
+    fintaro::ConexaoDb->Execute("CREATE TABLE tbl_nada (C_NOME VARCHAR(10))");
+    mensagens_.clear();
+    fintaro::manutencao().AplicarAtualizacoes();
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(fintaro::FAplicarAtualizacoes::UltimoLog().back(), "Finalizado...");
+    EXPECT_FALSE(fs::exists(p));
+    EXPECT_EQ(bancos(), "tres|1|\n");
+    EXPECT_EQ(linhas("SELECT C_NOME FROM tbl_nada"), "dois|\n");
+    EXPECT_EQ(registrados(), "1|\n3|\n4|\n");
+}
+
+// The program killed once its second statement is applied: started again it applies the
+// third alone, and every row is there once.
+TEST_F(ScriptAtualizacao, ARunKilledAfterItsSecondStatementGoesOnWithTheThird) {
+    const std::string conexao = abrir_base("fintaro_upd_corte");
+    const fs::path p = script(
+        "INSERT INTO tbl_bancos (C_NOME) VALUES ('um');\n"
+        "INSERT INTO tbl_bancos (C_NOME) VALUES ('dois');\n"
+        "INSERT INTO tbl_bancos (C_NOME) VALUES ('tres');\n");
+    const pid_t filho = ::fork();
+    ASSERT_NE(filho, -1);
+    if (filho == 0) {
+        // A link of its own, as a program of its own has; the server ends its session when
+        // the process dies.
+        try {
+            vb::Ref<ado::Connection> c(new ado::Connection());
+            c->Open(conexao);
+            fintaro::AplicarScriptAtualizacao(p.string(), *c, {}, [](std::int32_t linha) {
+                if (linha == 2) ::kill(::getpid(), SIGKILL);
+            });
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+    EXPECT_EQ(bancos(), "dois|1|\num|1|\n");
+    EXPECT_TRUE(fs::exists(p));
+
+    fintaro::manutencao().AplicarAtualizacoes();
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(fintaro::FAplicarAtualizacoes::UltimoLog().back(), "Finalizado...");
+    EXPECT_FALSE(fs::exists(p));
+    EXPECT_EQ(bancos(), "dois|1|\ntres|1|\num|1|\n");
+}
+
+// The same script shipped again finds every statement recorded: nothing runs twice.
+TEST_F(ScriptAtualizacao, TheSameScriptAgainAppliesNothingTwice) {
+    abrir_base("fintaro_upd_de_novo");
+    const std::string texto = "INSERT INTO tbl_bancos (C_NOME) VALUES ('um');\r\n";
+    script(texto);
+    fintaro::manutencao().AplicarAtualizacoes();
+    const fs::path p = script(texto);
+    auto r = fintaro::AplicarScriptAtualizacao(p.string(), *fintaro::ConexaoDb);
+    EXPECT_EQ(r.total, 1);
+    EXPECT_EQ(r.anteriores, 1);
+    EXPECT_EQ(r.aplicados, 0);
+    EXPECT_EQ(bancos(), "um|1|\n");
 }
 
 }  // namespace

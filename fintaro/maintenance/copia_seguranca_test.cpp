@@ -532,7 +532,7 @@ TEST_F(Atualizacao, ClosingWhileItRunsIsRefused) {
     EXPECT_TRUE(mensagens_.empty() && caixas_.empty());
 }
 
-TEST_F(Atualizacao, EmptyScriptsEndWellScriptsWhoseStatementsAllFailStay) {
+TEST_F(Atualizacao, EmptyScriptsEndWellScriptsWithAFailingStatementStay) {
     abrir_base("fintaro_upd_casos");
     fs::path p = script("");
     fintaro::manutencao().AplicarAtualizacoes();
@@ -543,15 +543,20 @@ TEST_F(Atualizacao, EmptyScriptsEndWellScriptsWhoseStatementsAllFailStay) {
     fintaro::manutencao().AplicarAtualizacoes();
     EXPECT_TRUE(fs::exists(p));
     ASSERT_EQ(mensagens_.size(), 1u);
-    EXPECT_EQ(mensagens_[0].prompt, "Atenção: Finalizado com erros.\r\n\r\n2 de 2 comando(s) da atualização falharam.");
+    EXPECT_EQ(mensagens_[0].prompt.rfind("Atenção: Finalizado com erros.\r\n\r\n2 de 2 comando(s) da atualização falharam:", 0),
+              0u)
+        << mensagens_[0].prompt;
     EXPECT_EQ(mensagens_[0].buttons, 48);
 
-    // One good statement among failing ones: the run counts, the script goes.
+    // One good statement among failing ones: the good one is applied, the script stays for
+    // the failing one.
     mensagens_.clear();
     p = script("INSERT INTO tbl_nada VALUES (1);\r\nINSERT INTO tbl_bancos (C_NOME) VALUES ('Um');\r\n");
     fintaro::manutencao().AplicarAtualizacoes();
-    EXPECT_FALSE(fs::exists(p));
-    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_TRUE(fs::exists(p));
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("1 de 2 comando(s)"), std::string::npos) << mensagens_[0].prompt;
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_bancos WHERE C_NOME='Um'"), "1|\n");
 }
 
 TEST_F(Atualizacao, AnErrorStopsTheRunWithAMessageAndTheScriptStays) {
