@@ -14,7 +14,6 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
-#include "platform/system/sound.h"
 #include "platform/user/shell_autocomplete.h"
 #include "platform/user/user.h"
 #include "platform/vb/keyascii.h"
@@ -130,7 +129,6 @@ void USTextBoxBase::paste_amount(const std::string& s) {
         Text(a.amount);
         return;
     }
-    win::MessageBeep(0x30);
     if (!paste_tip_) paste_tip_ = com::make_ref<QJ_TOOLTIP>();
     com::Ref<QJ_TOOLTIP> tip = paste_tip_;
     tip->ShowToolTip("Atenção!", refusal, *this, iIconType::TTIconWarning, false, 0xE1FFFF, 0);

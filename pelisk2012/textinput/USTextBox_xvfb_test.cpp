@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/locale.h"
 #include "platform/display/display.h"
+#include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 
@@ -67,28 +70,48 @@ End
 
 void xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
 
-TEST(XvfbTextBox, TypingPasteFocusCycleAndSideButton) {
-    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    vb::LocaleScope brazil(vb::Locale::brazil());
-    pelisk::USTextBox::register_class();
-    pelisk::USTextBoxEx::register_class();
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
-    auto dir = std::filesystem::temp_directory_path() / ("pelisk_textbox_xvfb_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto path = (dir / "FCampos.form").string();
-    std::ofstream(path, std::ios::binary) << form_text;
-    auto form = com::make_ref<vb::Form>();
-    form->form_file(path);
-    form->Show();
-    auto& cpf = static_cast<pelisk::USTextBoxEx&>(form->controls().Item("txtCPF"));
-    auto& valor = static_cast<pelisk::USTextBoxEx&>(form->controls().Item("txtValor"));
-    auto& arquivo = static_cast<pelisk::USTextBox&>(form->controls().Item("txtArquivo"));
-    auto settle = [](int ms) { t::pump_until([] { return false; }, ms); };
-    settle(400);
-    auto shot = [&](const char* name) { std::system(("import -window root " + (dir / name).string() + " 2>/dev/null").c_str()); };
+class XvfbTextBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+        auto sdl = display::make_sdl();
+        if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+        brazil.emplace(vb::Locale::brazil());
+        pelisk::USTextBox::register_class();
+        pelisk::USTextBoxEx::register_class();
+        t::reset_window_manager();
+        display::replace(std::move(sdl));
+        dir = std::filesystem::temp_directory_path() / ("pelisk_textbox_xvfb_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        auto path = (dir / "FCampos.form").string();
+        std::ofstream(path, std::ios::binary) << form_text;
+        form = com::make_ref<vb::Form>();
+        form->form_file(path);
+        form->Show();
+        settle(400);
+    }
+    void TearDown() override {
+        if (!form) return;
+        form->Unload();
+        t::reset_window_manager();
+        if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
+    }
+    template <class T = pelisk::USTextBoxEx>
+    T& box(const char* name) {
+        return static_cast<T&>(form->controls().Item(name));
+    }
+    static void settle(int ms) { t::pump_until([] { return false; }, ms); }
+    void shot(const char* name) { std::system(("import -window root " + (dir / name).string() + " 2>/dev/null").c_str()); }
+
+    std::optional<vb::LocaleScope> brazil;
+    std::filesystem::path dir;
+    com::Ref<vb::Form> form;
+};
+
+TEST_F(XvfbTextBox, TypingPasteFocusCycleAndSideButton) {
+    auto& cpf = box("txtCPF");
+    auto& valor = box("txtValor");
+    auto& arquivo = box<pelisk::USTextBox>("txtArquivo");
 
     // The form opens with the focus in the mask, the whole null mask selected.
     ASSERT_EQ(win::GetFocus(), cpf.hWnd());
@@ -147,9 +170,42 @@ TEST(XvfbTextBox, TypingPasteFocusCycleAndSideButton) {
     xdo("key Tab");
     ASSERT_TRUE(t::pump_until([&] { return valor.Text() == "R$ 150.075,00"; }, 5000)) << valor.Text();
     shot("amount_clicked.png");
-    form->Unload();
-    t::reset_window_manager();
-    if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
+}
+
+// A text with two numbers pasted into the amount: the amount stays and a balloon on it says
+// why, until the next key. Backspace over the whole CPF clears it.
+TEST_F(XvfbTextBox, APastedInvoiceLineIsRefusedWithABalloonAndBackspaceClearsASelection) {
+    auto& cpf = box("txtCPF");
+    auto& valor = box("txtValor");
+    xdo("type --delay 30 98765432100");
+    ASSERT_TRUE(t::pump_until([&] { return cpf.Text() == "987.654.321-00"; }, 5000)) << cpf.Text();
+    xdo("key Tab");
+    ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == valor.hWnd(); }, 5000));
+    xdo("type --delay 30 50");
+    ASSERT_TRUE(t::pump_until([&] { return valor.Text() == "50"; }, 5000)) << valor.Text();
+    win::OpenClipboard(win::HWND{});
+    win::EmptyClipboard();
+    win::SetClipboardText("Fatura 2025 total 1.234,56");
+    win::CloseClipboard();
+    settle(200);
+    xdo("key ctrl+v");
+    auto tip_up = [&] {
+        const pelisk::QJ_TOOLTIP* tip = valor.paste_tip();
+        return tip && tip->tip_window() && win::tooltip_showing(tip->tip_window());
+    };
+    ASSERT_TRUE(t::pump_until(tip_up, 5000));
+    EXPECT_EQ(win::tooltip_text(valor.paste_tip()->tip_window()), "O texto colado não é um valor.");
+    EXPECT_EQ(valor.Text(), "50");
+    settle(300);
+    shot("paste_refused.png");
+    xdo("key End");
+    EXPECT_TRUE(t::pump_until([&] { return !tip_up(); }, 5000));
+    EXPECT_EQ(valor.Text(), "50");
+
+    xdo("key shift+Tab");
+    ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == cpf.hWnd() && cpf.SelLength() == 14; }, 5000));
+    xdo("key BackSpace");
+    EXPECT_TRUE(t::pump_until([&] { return cpf.Text() == "   .   .   -  "; }, 5000)) << cpf.Text();
 }
 
 }  // namespace
