@@ -90,6 +90,9 @@ void open_on(benchmark::State& state, vb::Control& control) {
         benchmark::DoNotOptimize(site.get());
         state.PauseTiming();
         site.reset();
+        // What the closing posted is handled before the next opening, as the designer's
+        // message loop would: nothing piles up from one iteration to the next.
+        win::testing::pump();
         state.ResumeTiming();
     }
 }
@@ -119,8 +122,10 @@ struct OpenPage {
     std::unique_ptr<vb::PropertyPageSite> site;
     pelisk::ppgImageList* page = nullptr;
     OpenPage() {
+        // The holder registers the pages: it comes first, whichever benchmark runs first.
+        Holder& h = holder();
         site = std::make_unique<vb::PropertyPageSite>(std::vector<std::string>{"ppgImageList"});
-        site->select({holder().full});
+        site->select({h.full});
         page = &dynamic_cast<pelisk::ppgImageList&>(site->page(0));
         page->Show();
         win::testing::pump();
