@@ -64,8 +64,7 @@ Base& base() {
 // The statements one refresh runs.
 std::vector<std::string> consultas() {
     std::vector<std::string> q{"SELECT * FROM SALDOCONTAS;", fintaro::TPrincipal::ConsultaLancamentos(99999, vb::Now())};
-    for (int tipo = 0; tipo <= 1; ++tipo)
-        for (int m = 1; m <= 12; ++m) q.push_back(fintaro::ConsultaMesGrafico(tipo, 2025, m));
+    q.push_back(fintaro::ConsultaGrafico(2025));
     return q;
 }
 

@@ -141,6 +141,14 @@ CREATE TABLE IF NOT EXISTS tbl_financeiro_comp (
   KEY ix_financeiro_comp_data (C_DATA)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- The open or paid rows of a period (the main window's list, the chart's sums) and each
+-- entry's paid amounts (the balances) are read from these indexes alone. Made apart from the
+-- table so a database made before them gets them when the script runs again.
+CREATE INDEX IF NOT EXISTS ix_financeiro_comp_situacao_data
+  ON tbl_financeiro_comp (C_CONCLUIDO, C_DATA, C_CODFIN, C_VALOR);
+CREATE INDEX IF NOT EXISTS ix_financeiro_comp_cab_situacao
+  ON tbl_financeiro_comp (C_CODFIN, C_CONCLUIDO, C_VALOR);
+
 CREATE TABLE IF NOT EXISTS tbl_configuracoes_relatorios (
   C_CODCFG INT NOT NULL AUTO_INCREMENT,
   C_LINHA1 VARCHAR(255) NOT NULL DEFAULT '',

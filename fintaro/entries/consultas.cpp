@@ -39,7 +39,8 @@ void periodo(Consulta& q, const CriteriosLancamentos& c) {
     auto ini = DataDeTexto(c.data_ini);
     auto fim = DataDeTexto(c.data_fim);
     if (!ini || !fim) return;
-    q.sql += " AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y-%m-%d') BETWEEN ? AND ?";
+    // The column itself, not its text: the period is then read from the date index.
+    q.sql += " AND tbl_financeiro_comp.C_DATA BETWEEN ? AND ?";
     q.valores.push_back(vb::Variant(DataIso(*ini)));
     q.valores.push_back(vb::Variant(DataIso(*fim)));
 }

@@ -117,7 +117,7 @@ TEST_F(Consultas, TextoDaListaComMarcadores) {
     c.situacao = 2;
     Consulta q = ConsultaListaLancamentos(1, c);
     EXPECT_THAT(q.sql, ::testing::EndsWith(
-        "Where tbl_financeiro.C_TIPO=1 AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y-%m-%d') BETWEEN ? AND ? And "
+        "Where tbl_financeiro.C_TIPO=1 AND tbl_financeiro_comp.C_DATA BETWEEN ? AND ? And "
         "tbl_financeiro_comp.C_NUMERO_DOCUMENTO Like ? And tbl_financeiro.C_CODCTA = ? And tbl_financeiro.C_CODCON = ? "
         "And tbl_financeiro.C_CODCAT = ? And tbl_financeiro_comp.C_HISTORICO Like ? And "
         "tbl_financeiro_comp.C_CONCLUIDO=0 ORDER BY tbl_financeiro_comp.C_DATA DESC, tbl_contas.C_NOME, "

@@ -156,8 +156,10 @@ std::string TPrincipal::TextoStatus(const std::string& usuario, const std::strin
 std::string TPrincipal::ConsultaLancamentos(std::int32_t Dias, vb::Date hoje) {
     if (Dias == 99999) return std::string(ConsultaBase) + " ORDER BY tbl_financeiro_comp.C_DATA DESC;";
     const vb::Date limite = vb::DateAdd("d", static_cast<double>(Dias) + 1, vb::DateValueOf(hoje));
-    return std::string(ConsultaBase) + " AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y%m%d') < " +
-           vb::Format(vb::Variant(limite), "yyyymmdd") + " ORDER BY tbl_financeiro_comp.C_DATA DESC;";
+    // The date column itself is compared (not its text), so the open rows before the limit
+    // are read from the index of open and paid rows by date instead of from every row.
+    return std::string(ConsultaBase) + " AND tbl_financeiro_comp.C_DATA < '" +
+           vb::Format(vb::Variant(limite), "yyyy-mm-dd") + "' ORDER BY tbl_financeiro_comp.C_DATA DESC;";
 }
 
 std::vector<std::string> TPrincipal::MenuDoBotao(int Index) {

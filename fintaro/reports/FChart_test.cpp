@@ -16,13 +16,13 @@
 using Grafico = fintaro::testing::RelatoriosTest;
 using fintaro::ConexaoDb;
 
-TEST(GraficoConsultas, MonthQueryWithTheRealLastDay) {
-    EXPECT_EQ(fintaro::ConsultaMesGrafico(0, 2024, 2),
-              "SELECT IFNULL(SUM(tbl_financeiro_comp.C_VALOR),0) AS C_VALOR FROM tbl_financeiro INNER JOIN tbl_financeiro_comp ON "
-              "(tbl_financeiro.C_CODFIN = tbl_financeiro_comp.C_CODFIN) WHERE tbl_financeiro_comp.C_CONCLUIDO = 1 AND "
-              "tbl_financeiro.C_TIPO = 0 AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y%m%d') BETWEEN '20240201' AND '20240229';");
-    EXPECT_TRUE(fintaro::ConsultaMesGrafico(1, 2023, 2).ends_with("BETWEEN '20230201' AND '20230228';"));
-    EXPECT_TRUE(fintaro::ConsultaMesGrafico(1, 2026, 12).ends_with("C_TIPO = 1 AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y%m%d') BETWEEN '20261201' AND '20261231';"));
+TEST(GraficoConsultas, OneQueryForTheWholeYear) {
+    const std::string q = fintaro::ConsultaGrafico(2024);
+    EXPECT_NE(q.find("tbl_financeiro_comp.C_DATA BETWEEN '2024-01-01' AND '2024-12-31' GROUP BY tbl_financeiro.C_TIPO, "
+                     "MONTH(tbl_financeiro_comp.C_DATA);"),
+              std::string::npos)
+        << q;
+    EXPECT_EQ(q.find("DATE_FORMAT"), std::string::npos);
 }
 
 TEST_F(Grafico, MonthsAveragesPixelsAndThePictureReport) {

@@ -67,7 +67,8 @@ std::string CriteriosSql(Demonstrativo d, const CriteriosDemonstrativo& c) {
     const bool transferencia = d == Demonstrativo::Transferencias;
     std::string s;
     if (data_valida(c.data_ini) && data_valida(c.data_fim))
-        s += " AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y-%m-%d') BETWEEN '" + c.data_ini + "' AND '" + c.data_fim + "'";
+        // The column itself, not its text: the period is then read from the date index.
+        s += " AND tbl_financeiro_comp.C_DATA BETWEEN '" + c.data_ini + "' AND '" + c.data_fim + "'";
     if (d != Demonstrativo::ReceitasDespesas && !vb::Trim(c.documento).empty())
         s += como("tbl_financeiro_comp.C_NUMERO_DOCUMENTO", c.documento);
     if (c.conta > 0) s += " And tbl_financeiro.C_CODCTA = " + std::to_string(c.conta);

@@ -5,7 +5,7 @@
 using namespace fintaro;
 
 TEST(Consultas, StatementCriteriaInTheirOrder) {
-    const std::string periodo = " AND DATE_FORMAT(tbl_financeiro_comp.C_DATA,'%Y-%m-%d') BETWEEN '2026-01-01' AND '2026-01-31'";
+    const std::string periodo = " AND tbl_financeiro_comp.C_DATA BETWEEN '2026-01-01' AND '2026-01-31'";
     struct Caso {
         Demonstrativo d;
         CriteriosDemonstrativo c;

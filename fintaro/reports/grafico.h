@@ -15,9 +15,10 @@ struct DadosGrafico {
     std::string medias;  // "Média de receitas: … - Média de despesas: …"
 };
 
-// The query of month `mes` (1-12) of `ano` for kind 0 (income) or 1 (expenses).
-std::string ConsultaMesGrafico(int tipo, int ano, int mes);
-// Runs the 24 queries on ConexaoDb for the year of the system date (or `ano` when given).
+// The query of the 24 sums of `ano`: one row (C_TIPO, C_MES, C_VALOR) for each kind (0 income,
+// 1 expenses) and month (1-12) that has paid rows.
+std::string ConsultaGrafico(int ano);
+// Runs that query on ConexaoDb for the year of the system date (or `ano` when given).
 DadosGrafico MontarDadosGrafico(int ano = 0);
 
 inline constexpr const char* SeriesGrafico = "RECEITAS*DESPESAS";
