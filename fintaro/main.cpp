@@ -4,6 +4,7 @@
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/modGlobal.h"
+#include "platform/base/private_files.h"
 #include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     fintaro::RegistrarControles();
     fintaro::InstalarManutencao();
     fintaro::InstalarPrincipal();
+    // The program's files hold the user's money: whatever it creates is the user's alone.
+    vb::use_private_umask();
     fintaro::Main();
     // The program runs while a form is loaded.
     while (vb::DoEvents() > 0) win::WaitMessage();

@@ -13,6 +13,7 @@
 
 #include "fintaro/setup/instalacao.h"
 #include "platform/base/error.h"
+#include "platform/base/private_files.h"
 #include "platform/vb/runtime.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
         o.origem_sql = exe.substr(0, exe.rfind('/')) + "/Sql";
         o.origem_relatorios = exe.substr(0, exe.rfind('/')) + "/Relatórios";
     }
+    vb::use_private_umask();
     try {
         auto r = fintaro::Instalar(o);
         std::printf("fintaro-setup: %s ready%s\n", o.pasta.c_str(),

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "fintaro/maintenance/comum.h"
+#include "fintaro/startup/servidor_local.h"
 #include "fintaro/startup/FSplash.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
@@ -210,7 +211,8 @@ bool FConfiguracoes::TestarServidor() {
         double porta = vb::Val(Qj().QJ_INILer(ini, SecaoServidor, "Porta"));
         // Each value travels apart, so none can add or change another key.
         std::string cs = MontarStringConexao(vb::Trim(t->Text()), base, usuario, senha,
-                                             static_cast<std::int32_t>(porta > 0 && porta < 65536 ? porta : 3306));
+                                             static_cast<std::int32_t>(porta > 0 && porta < 65536 ? porta : 3306),
+                                             SocketLocal(vb::Trim(t->Text())));
         vb::Ref<ado::Connection> c(new ado::Connection());
         c->Open(cs);
         ok = true;

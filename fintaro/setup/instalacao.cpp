@@ -18,9 +18,11 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/servidor_local.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/error.h"
 #include "platform/base/ini.h"
+#include "platform/base/private_files.h"
 #include "platform/data/connection.h"
 #include "platform/data/local_server.h"
 #include "platform/system/services.h"
@@ -46,46 +48,6 @@ std::string senha_aleatoria() {
     for (int i = 0; i < 24; ++i) s += letras[randombytes_uniform(sizeof letras - 1)];
     return s;
 }
-
-// Statements as the server's administrator, through its socket.
-class Administrador {
-public:
-    explicit Administrador(const std::string& socket) {
-        m_ = mysql_init(nullptr);
-        unsigned protocol = MYSQL_PROTOCOL_SOCKET;
-        mysql_optionsv(m_, MYSQL_OPT_PROTOCOL, &protocol);
-        mysql_optionsv(m_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        if (!mysql_real_connect(m_, nullptr, "root", "", nullptr, 0, socket.c_str(), 0)) {
-            std::string e = mysql_error(m_);
-            mysql_close(m_);
-            m_ = nullptr;
-            falha("não foi possível entrar no servidor como administrador: " + e);
-        }
-    }
-    ~Administrador() {
-        if (m_) mysql_close(m_);
-    }
-    void executar(const std::string& sql) {
-        if (mysql_real_query(m_, sql.data(), sql.size()) != 0) falha(std::string(mysql_error(m_)) + " em: " + sql);
-        if (MYSQL_RES* r = mysql_store_result(m_)) mysql_free_result(r);
-    }
-    bool existe_conta(const std::string& usuario) {
-        std::string sql = "SELECT 1 FROM mysql.global_priv WHERE User='" + escapar(usuario) + "'";
-        if (mysql_real_query(m_, sql.data(), sql.size()) != 0) falha(mysql_error(m_));
-        MYSQL_RES* r = mysql_store_result(m_);
-        bool tem = r && mysql_num_rows(r) > 0;
-        if (r) mysql_free_result(r);
-        return tem;
-    }
-    std::string escapar(const std::string& t) {
-        std::string out(t.size() * 2 + 1, '\0');
-        out.resize(mysql_real_escape_string(m_, out.data(), t.data(), static_cast<unsigned long>(t.size())));
-        return out;
-    }
-
-private:
-    MYSQL* m_ = nullptr;
-};
 
 std::vector<std::string> comando_servidor(const fs::path& my_ini) {
     fs::path programa = ado::LocalServer::server_program();
@@ -179,13 +141,17 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
     fs::path servidor = pasta / "Servidor";
     fs::path dados = servidor / "data";
     std::error_code ec;
-    fs::create_directories(dados, ec);
-    if (ec) falha("não foi possível criar " + dados.string() + ": " + ec.message());
-    ::chmod(servidor.c_str(), 0700);
-    ::chmod(dados.c_str(), 0700);
+    // One service per user runs one program folder's server: another folder that still
+    // holds its server keeps it, and this one is refused with that folder named.
+    if (auto outra = OutraPastaDoServico(pasta.string()))
+        falha("o serviço de dados \"" + std::string(NomeServico) + "\" deste usuário já é o da pasta " + *outra +
+              "; este programa tem um só servidor de dados por usuário. Use aquela pasta, ou remova-a antes de "
+              "instalar nesta.");
+    if (!vb::make_private_folder(servidor) || !vb::make_private_folder(dados))
+        falha("não foi possível criar " + dados.string());
 
-    // my.ini: the program's own entries, then what this machine needs: its own socket,
-    // process-id file and error log beside it, and only this machine may connect.
+    // my.ini: the program's own entries, then what this machine needs: its own socket in the
+    // private folder and no TCP at all, process-id file and error log beside it.
     fs::path my_ini = servidor / "my.ini";
     if (!fs::exists(my_ini)) EscreverMyIni(pasta.string());
     std::string porta = std::to_string(o.porta);
@@ -200,6 +166,10 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
     garantir(my_ini, "mysqld", "skip-name-resolve", "1");
     for (const auto& [chave, valor] : pastas_do_servidor()) garantir(my_ini, "mysqld", chave.c_str(), valor);
     if (socket.size() > 100) falha("o caminho do socket é longo demais: " + socket);
+    // A server that runs with other settings (one made by an earlier version listens on
+    // TCP) is restarted below to take these.
+    bool reiniciar = PrepararMyIniPrivado(pasta.string());
+    ProtegerPastaPrograma(pasta.string());
 
     if (!fs::exists(dados / "mysql")) {
         // The system tables are made with the installed server's own folders, from an option
@@ -233,6 +203,8 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
     def.start_type = win::SERVICE_AUTO_START;
     def.ready = "unix:" + socket;
     auto atual = win::FindService(NomeServico);
+    if (reiniciar && atual && win::ServiceState(NomeServico) != win::SERVICE_STOPPED)
+        win::StopServiceAndWait(NomeServico, std::chrono::seconds(60));
     if (!atual || atual->command != def.command || atual->working_folder != def.working_folder ||
         atual->ready != def.ready || atual->display_name != def.display_name) {
         if (atual && win::ServiceState(NomeServico) != win::SERVICE_STOPPED)
@@ -265,7 +237,8 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
     std::string cifrada = vb::ini_read(config, SecaoServidor, "Senha");
     if (!cifrada.empty()) senha = qj.QJ_Decriptografar(cifrada, "");
 
-    Administrador adm(socket);
+    AdministradorServidor adm(socket);
+    adm.Trancar();
     adm.executar("CREATE DATABASE IF NOT EXISTS `" + o.base + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
     if (senha.empty() || !adm.existe_conta(o.usuario)) {
         if (senha.empty()) senha = senha_aleatoria();
@@ -291,7 +264,8 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
     escrever("Porta", porta);
 
     ado::Connection conexao;
-    conexao.Open(MontarStringConexao("127.0.0.1", o.base, o.usuario, senha, static_cast<std::int32_t>(o.porta)));
+    conexao.Open(
+        MontarStringConexao("127.0.0.1", o.base, o.usuario, senha, static_cast<std::int32_t>(o.porta), socket));
     ExecutarScript(conexao, ScriptEstrutura());
     conexao.Close();
 

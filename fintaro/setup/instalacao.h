@@ -1,7 +1,9 @@
 #pragma once
 // The installer's work (fintaro-setup): the database server beside the program, run as the
-// per-user service "Fintaro", the program's database and own account, the structure, and
-// Config.ini. Running it again on an installed folder changes nothing.
+// per-user service "Fintaro" and reachable only by this user through its socket, the
+// program's database and own account, the structure, and Config.ini. Running it again on an
+// installed folder changes nothing; on a folder of an earlier version it makes the server
+// private. A user has one service: a second program folder is refused, naming the first.
 
 #include <string>
 
@@ -9,7 +11,9 @@ namespace fintaro {
 
 struct OpcoesInstalacao {
     std::string pasta;           // the program folder ($FINTARO_HOME)
-    unsigned porta = 3370;       // the server's TCP port on 127.0.0.1
+    // The port Config.ini and my.ini name, as earlier versions wrote it; the server opens no
+    // TCP port (skip-networking) and the program reaches it through its socket.
+    unsigned porta = 3370;
     std::string base = "fintaro";
     std::string usuario = "fintaro";
     // The folder of Structure.db to copy into Sql/ (the program's own); empty: none.

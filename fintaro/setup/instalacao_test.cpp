@@ -1,17 +1,26 @@
 #include "fintaro/setup/instalacao.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <mysql.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
+
 #include <chrono>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/servidor_local.h"
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/error.h"
@@ -35,6 +44,91 @@ double cpu_segundos() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+
+mode_t modo(const fs::path& p) {
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+// A user id that no account of this machine has: another user, made for the test alone.
+uid_t usuario_estranho() {
+    for (uid_t u = 61000 + static_cast<uid_t>(::getpid() % 1000);; ++u)
+        if (!::getpwuid(u) && !::getgrgid(u)) return u;
+}
+
+// Runs a program as `uid` (its own group, no other groups); its exit status.
+int executar_como(uid_t uid, const std::vector<std::string>& args) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int nulo = ::open("/dev/null", O_RDWR);
+        ::dup2(nulo, 0);
+        ::dup2(nulo, 1);
+        ::dup2(nulo, 2);
+        if (uid != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+            ::_exit(120);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A link of the test's own: as `usuario` without a password, through the socket or TCP.
+MYSQL* ligar(const std::string& usuario, const std::string& socket, unsigned porta = 0) {
+    MYSQL* m = mysql_init(nullptr);
+    unsigned protocolo = porta ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
+    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocolo);
+    unsigned espera = 3;
+    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &espera);
+    if (mysql_real_connect(m, porta ? "127.0.0.1" : "localhost", usuario.c_str(), "", nullptr, porta,
+                           porta ? nullptr : socket.c_str(), 0))
+        return m;
+    mysql_close(m);
+    return nullptr;
+}
+
+std::vector<std::string> valores(MYSQL* m, const std::string& sql) {
+    std::vector<std::string> out;
+    if (mysql_query(m, sql.c_str()) != 0) return {"erro: " + std::string(mysql_error(m))};
+    MYSQL_RES* r = mysql_store_result(m);
+    if (!r) return out;
+    while (MYSQL_ROW row = mysql_fetch_row(r)) {
+        std::string l;
+        for (unsigned i = 0; i < mysql_num_fields(r); ++i) l += (i ? "|" : "") + std::string(row[i] ? row[i] : "NULL");
+        out.push_back(l);
+    }
+    mysql_free_result(r);
+    return out;
+}
+
+// The TCP ports a process listens on (from /proc: its sockets against the kernel's tables).
+std::vector<unsigned> portas_ouvidas(int pid) {
+    std::set<std::string> inodes;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::string alvo = fs::read_symlink(e.path(), ec).string();
+        if (alvo.rfind("socket:[", 0) == 0) inodes.insert(alvo.substr(8, alvo.size() - 9));
+    }
+    std::vector<unsigned> portas;
+    for (const char* tabela : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(tabela);
+        std::string linha;
+        std::getline(in, linha);
+        while (std::getline(in, linha)) {
+            std::istringstream c(linha);
+            std::string sl, local, remoto, estado, filas, tempo, retransmissoes, uid, espera, inode;
+            c >> sl >> local >> remoto >> estado >> filas >> tempo >> retransmissoes >> uid >> espera >> inode;
+            if (estado == "0A" && inodes.count(inode))
+                portas.push_back(static_cast<unsigned>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16)));
+        }
+    }
+    return portas;
 }
 
 void tipo_de_partida(win::DWORD tipo) {
@@ -130,6 +224,192 @@ TEST_F(Instalacao, ARerunChangesNothing) {
     EXPECT_EQ(conteudo(pasta_ / "Servidor" / "my.ini"), my_ini);
     EXPECT_EQ(conteudo(pasta_ / "Config.ini"), config);
     EXPECT_TRUE(fintaro::Instalado(pasta_.string()));
+}
+
+TEST_F(Instalacao, TheServerIsTheUsersAloneNoTcpRootBySocketCredentialsOnly) {
+    auto servidor = pasta_ / "Servidor";
+    std::string socket = (servidor / "mariadbd.sock").string();
+    EXPECT_EQ(vb::ini_read(servidor / "my.ini", "mysqld", "skip-networking"), "1");
+    EXPECT_EQ(vb::ini_read(servidor / "my.ini", "mysqld", "innodb_buffer_pool_size"), fintaro::TamanhoBufferPool());
+    auto pid = win::ServiceProcess(fintaro::NomeServico);
+    ASSERT_TRUE(pid);
+    EXPECT_TRUE(portas_ouvidas(*pid).empty());
+    EXPECT_EQ(modo(servidor), 0700u);
+    EXPECT_EQ(modo(servidor / "data"), 0700u);
+    EXPECT_EQ(modo(servidor / "my.ini"), 0600u);
+    EXPECT_EQ(modo(pasta_ / "Config.ini"), 0600u);
+
+    // The program's link goes through the socket.
+    ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_[0].prompt);
+    EXPECT_NE(fintaro::StringConexao.find("Socket=" + socket), std::string::npos);
+    auto rs = fintaro::ConexaoDb->Execute("SELECT USER() LIKE '%@localhost', @@skip_networking, @@local_infile");
+    EXPECT_EQ(rs->Fields(0).Value().to_int32(), 1);
+    EXPECT_EQ(rs->Fields(1).Value().to_int32(), 1);
+    EXPECT_EQ(rs->Fields(2).Value().to_int32(), 0);
+
+    // root exists for this machine's socket only, and only by socket credentials; no
+    // account is without a password.
+    MYSQL* m = ligar(fintaro::UsuarioDoSistema(), socket);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(valores(m, "SELECT User, Host, JSON_VALUE(Priv, '$.plugin'), IFNULL(JSON_LENGTH(Priv, '$.auth_or'), 0) "
+                         "FROM mysql.global_priv WHERE User IN ('root', '')"),
+              (std::vector<std::string>{"root|localhost|unix_socket|0"}));
+    EXPECT_EQ(valores(m, "SELECT User FROM mysql.user WHERE authentication_string = '' AND plugin IN "
+                         "('', 'mysql_native_password') AND User <> 'mariadb.sys'"),
+              std::vector<std::string>{});
+    mysql_close(m);
+}
+
+// Another user of the machine reaches nothing of the server: not its folder, its settings,
+// its socket or a TCP port; and were the folder open, neither root nor the program's
+// account lets it in without a password.
+TEST_F(Instalacao, AnotherUserReachesNothingOfTheServer) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user can only be made as root";
+    if (::access("/usr/bin/mariadb", X_OK) != 0) GTEST_SKIP() << "no mariadb client";
+    uid_t outro = usuario_estranho();
+    auto servidor = pasta_ / "Servidor";
+    std::string socket = (servidor / "mariadbd.sock").string();
+    ::chmod(pasta_.c_str(), 0755);  // the program folder itself may be seen; what is inside may not
+    auto cliente = [&](const std::string& usuario) {
+        return std::vector<std::string>{"/usr/bin/mariadb", "--no-defaults", "-S", socket, "-u", usuario,
+                                        "--skip-password", "-e", "SELECT 1"};
+    };
+    // As ourselves the client gets in (the checks below fail for the right reason).
+    ASSERT_EQ(executar_como(::geteuid(), cliente(fintaro::UsuarioDoSistema())), 0);
+
+    EXPECT_NE(executar_como(outro, {"/bin/cat", (pasta_ / "Config.ini").string()}), 0);
+    EXPECT_NE(executar_como(outro, {"/bin/ls", servidor.string()}), 0);
+    EXPECT_NE(executar_como(outro, {"/bin/cat", (servidor / "my.ini").string()}), 0);
+    EXPECT_NE(executar_como(outro, cliente("root")), 0);
+    EXPECT_NE(executar_como(outro, {"/usr/bin/mariadb", "--no-defaults", "--protocol=tcp", "-h127.0.0.1",
+                                    "-P" + std::to_string(opcoes_.porta), "-uroot", "--skip-password", "-e",
+                                    "SELECT 1"}),
+              0);
+
+    // With the folder opened up, the accounts still hold.
+    ::chmod(servidor.c_str(), 0711);
+    EXPECT_NE(executar_como(outro, cliente("root")), 0);
+    EXPECT_NE(executar_como(outro, cliente("fintaro")), 0);
+    EXPECT_NE(executar_como(outro, cliente(fintaro::UsuarioDoSistema())), 0);
+    ::chmod(servidor.c_str(), 0700);
+}
+
+// A folder made by an earlier version: the server on TCP, root without a password on
+// 127.0.0.1, the settings, the backups and the buffer pool as they were. The next start of
+// the program makes it private and goes on working.
+TEST_F(Instalacao, AnEarlierVersionsServerIsMadePrivateAtTheNextStart) {
+    auto servidor = pasta_ / "Servidor";
+    auto my_ini = servidor / "my.ini";
+    std::string socket = (servidor / "mariadbd.sock").string();
+    unsigned porta = fintaro::testing::PortaLivre();
+    {
+        MYSQL* m = ligar(fintaro::UsuarioDoSistema(), socket);
+        ASSERT_TRUE(m);
+        for (const char* sql : {"ALTER USER root@localhost IDENTIFIED VIA mysql_native_password USING PASSWORD('')",
+                                "CREATE USER root@'127.0.0.1'", "GRANT ALL ON *.* TO root@'127.0.0.1' WITH GRANT OPTION"})
+            ASSERT_EQ(mysql_query(m, sql), 0) << mysql_error(m);
+        mysql_close(m);
+    }
+    ASSERT_TRUE(win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60)));
+    vb::ini_delete_key(my_ini, "mysqld", "skip-networking");
+    vb::ini_delete_key(my_ini, "mysqld", "local-infile");
+    vb::ini_write(my_ini, "mysqld", "port", std::to_string(porta));
+    vb::ini_write(my_ini, "mysqld", "innodb_buffer_pool_size", "46M");
+    fs::create_directories(pasta_ / "Backups");
+    std::ofstream(pasta_ / "Backups" / "copia.zip") << "linhas";
+    ::chmod((pasta_ / "Backups").c_str(), 0755);
+    ::chmod((pasta_ / "Backups" / "copia.zip").c_str(), 0644);
+    ::chmod((pasta_ / "Config.ini").c_str(), 0644);
+    ::chmod(my_ini.c_str(), 0644);
+    {
+        auto scm = win::OpenSCManager(nullptr, nullptr, win::SC_MANAGER_ALL_ACCESS);
+        auto svc = win::OpenService(scm, fintaro::NomeServico, win::SERVICE_START);
+        win::StartService(svc, 0, nullptr);
+        win::CloseServiceHandle(svc);
+        win::CloseServiceHandle(scm);
+    }
+    MYSQL* velho = nullptr;
+    for (int i = 0; i < 300 && !velho; ++i) {
+        velho = ligar("root", "", porta);
+        if (!velho) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(velho) << "the earlier form: root without a password on TCP";
+    mysql_close(velho);
+
+    ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_[0].prompt);
+    EXPECT_TRUE(fintaro::UltimoRelatoServico.migrado);
+    EXPECT_EQ(fintaro::ConexaoDb->Execute("SELECT COUNT(*) FROM tbl_bancos")->Fields(0).Value().to_int32(), 27);
+    fintaro::DesconectarDb();
+
+    EXPECT_FALSE(ligar("root", "", porta)) << "no TCP any more";
+    auto pid = win::ServiceProcess(fintaro::NomeServico);
+    ASSERT_TRUE(pid);
+    EXPECT_TRUE(portas_ouvidas(*pid).empty());
+    EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "skip-networking"), "1");
+    EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "innodb_buffer_pool_size"), fintaro::TamanhoBufferPool());
+    MYSQL* m = ligar(fintaro::UsuarioDoSistema(), socket);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(valores(m, "SELECT User, Host, JSON_VALUE(Priv, '$.plugin') FROM mysql.global_priv WHERE User = 'root'"),
+              (std::vector<std::string>{"root|localhost|unix_socket"}));
+    mysql_close(m);
+    EXPECT_EQ(modo(pasta_ / "Config.ini"), 0600u);
+    EXPECT_EQ(modo(my_ini), 0600u);
+    EXPECT_EQ(modo(pasta_ / "Backups"), 0700u);
+    EXPECT_EQ(modo(pasta_ / "Backups" / "copia.zip"), 0600u);
+
+    // The next start finds nothing left to do.
+    ASSERT_TRUE(fintaro::ConectarDb(true));
+    EXPECT_FALSE(fintaro::UltimoRelatoServico.migrado);
+    EXPECT_EQ(fintaro::UltimoRelatoServico.partidas, 0);
+    fs::remove_all(pasta_ / "Backups");
+}
+
+// One service per user runs one program folder's server: a set-up of a second folder is
+// refused with the first one named, and the first keeps working; a program started in the
+// second folder says whose the service is.
+TEST_F(Instalacao, ASecondProgramFolderIsRefusedWithTheFirstNamed) {
+    fs::path segunda = pasta_.string() + "-segunda";
+    fs::remove_all(segunda);
+    fintaro::OpcoesInstalacao o = opcoes_;
+    o.pasta = segunda.string();
+    try {
+        fintaro::Instalar(o);
+        ADD_FAILURE() << "a second folder took the service over";
+    } catch (const vb::Error& e) {
+        EXPECT_NE(e.description().find(pasta_.string()), std::string::npos) << e.description();
+    }
+    EXPECT_FALSE(fs::exists(segunda / "Servidor" / "data" / "mysql"));
+    auto def = win::FindService(fintaro::NomeServico);
+    ASSERT_TRUE(def);
+    EXPECT_EQ(def->working_folder, pasta_ / "Servidor");
+    ASSERT_TRUE(fintaro::ConectarDb(true));
+    fintaro::DesconectarDb();
+
+    // A copy of the settings in the second folder: the program there does not start the
+    // first folder's server and names it.
+    fs::create_directories(segunda / "Servidor");
+    fs::copy_file(pasta_ / "Config.ini", segunda / "Config.ini");
+    std::ofstream(segunda / "Servidor" / "my.ini")
+        << "[mysqld]\nsocket=" << (segunda / "Servidor" / "mariadbd.sock").string() << "\n";
+    ASSERT_TRUE(win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60)));
+    ::setenv("FINTARO_HOME", segunda.c_str(), 1);
+    mensagens_.clear();
+    EXPECT_FALSE(fintaro::ConectarDb(true));
+    ::setenv("FINTARO_HOME", pasta_.c_str(), 1);
+    EXPECT_EQ(fintaro::UltimoRelatoServico.partidas, 0);
+    EXPECT_EQ(fintaro::UltimoRelatoServico.outra_pasta, pasta_.string());
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("é o da pasta " + pasta_.string()), std::string::npos) << mensagens_[0].prompt;
+
+    // A service left behind by a folder that is gone belongs to nobody.
+    auto guardado = *def;
+    def->working_folder = segunda / "sumiu" / "Servidor";
+    ASSERT_TRUE(win::RegisterService(*def));
+    EXPECT_FALSE(fintaro::OutraPastaDoServico(segunda.string()));
+    ASSERT_TRUE(win::RegisterService(guardado));
+    EXPECT_EQ(fintaro::OutraPastaDoServico(segunda.string()), pasta_.string());
+    fs::remove_all(segunda);
+    EXPECT_TRUE(fintaro::ConectarDb(true));
 }
 
 TEST_F(Instalacao, ServiceStatesAsTheConnectionStepMeetsThem) {

@@ -13,6 +13,7 @@
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/servidor_local.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/foundation/qj_ntservices.h"
 #include "platform/base/convert.h"
@@ -39,10 +40,11 @@ std::string ValorConexao(std::string_view valor) {
 }
 
 std::string MontarStringConexao(const std::string& servidor, const std::string& base, const std::string& usuario,
-                                const std::string& senha, std::int32_t porta) {
+                                const std::string& senha, std::int32_t porta, const std::string& socket) {
     return "Driver={MySQL ODBC 5.1 Driver}" + std::string(";Server=") + ValorConexao(servidor) +
            ";Database=" + ValorConexao(base) + ";User=" + ValorConexao(usuario) + ";Pwd=" + ValorConexao(senha) +
-           ";Port=" + std::to_string(porta) + ";Auto_Reconnect=1" + ";FOUND_ROWS=1";
+           ";Port=" + std::to_string(porta) + (socket.empty() ? "" : ";Socket=" + ValorConexao(socket)) +
+           ";Auto_Reconnect=1" + ";FOUND_ROWS=1";
 }
 
 std::string ArquivoConfig() { return vb::App().Path() + "/Config.ini"; }
@@ -117,6 +119,12 @@ void servico_local() {
     servico.Init(nome);
     UltimoRelatoServico.consultado = true;
     if (!servico.Exists()) return;
+    // The one service of this user runs another program folder's server: starting it here
+    // would serve that folder, not this one.
+    if (auto outra = OutraPastaDoServico(vb::App().Path())) {
+        UltimoRelatoServico.outra_pasta = *outra;
+        return;
+    }
     ENUM_SERVICE_START_TYPE tipo = servico.StartType();
     if (tipo == ENUM_SERVICE_START_TYPE::DemandStart || tipo == ENUM_SERVICE_START_TYPE::Disable) return;
     if (servico.Status() == ENUM_SERVICE_STATUS::Status_Running) {
@@ -163,13 +171,24 @@ bool ConectarDb(bool MostrarErro) {
     if (std::isfinite(numero) && std::fabs(numero) < 2147483647.0) porta = static_cast<std::int32_t>(std::nearbyint(numero));
     if (porta == 0) return false;
 
-    StringConexao = MontarStringConexao(servidor, base, usuario, senha, porta);
+    // A server made by an earlier version (TCP on a fixed port, root without a password) is
+    // made private first; the start below then takes its new settings.
+    bool migrar = false;
+    try {
+        if (!SocketLocal(servidor).empty()) migrar = MigrarServidorAntesDePartir(vb::App().Path());
+    } catch (const vb::Error&) {
+        migrar = false;
+    }
+    UltimoRelatoServico.migrado = migrar;
+
+    StringConexao = MontarStringConexao(servidor, base, usuario, senha, porta, SocketLocal(servidor));
 
     try {
         servico_local();
     } catch (const vb::Error&) {
         // A failing service call is skipped; the open below tells whether the server answers.
     }
+    if (migrar && UltimoRelatoServico.respondeu) MigrarServidorDepoisDePartir(vb::App().Path());
 
     vb::Ref<ado::Connection> conexao(new ado::Connection());
     conexao->CursorLocation = ado::adUseClient;
@@ -182,6 +201,9 @@ bool ConectarDb(bool MostrarErro) {
             if (FSplash::Carregado()) FSplash::Esconder();
             std::string prompt = e.description() + "<br><br><b>Posição</b>: 0<br><b>Erro:</b>: " +
                                  std::to_string(e.number()) + "<br>";
+            if (!UltimoRelatoServico.outra_pasta.empty())
+                prompt += "<br>O serviço de dados \"" + std::string(NomeServico) +
+                          "\" deste usuário é o da pasta " + UltimoRelatoServico.outra_pasta + ".";
             if (UltimoRelatoServico.partidas > 0 && !UltimoRelatoServico.respondeu) {
                 std::string log = registro_de_erros();
                 if (!log.empty())

@@ -28,8 +28,10 @@ inline std::chrono::milliseconds IntervaloEsperaServico{100};
 // A value for the connection string: braces around one that holds ";", "{" or "}" (a "}"
 // inside doubled), so that it cannot add or change another key.
 std::string ValorConexao(std::string_view valor);
+// `socket`: the program's own server's socket (SocketLocal), which the link then takes
+// instead of TCP.
 std::string MontarStringConexao(const std::string& servidor, const std::string& base, const std::string& usuario,
-                                const std::string& senha, std::int32_t porta);
+                                const std::string& senha, std::int32_t porta, const std::string& socket = {});
 
 // The program folder's Config.ini and Servidor/my.ini.
 std::string ArquivoConfig();
@@ -44,6 +46,8 @@ struct RelatoServico {
     int partidas = 0;           // start commands sent
     bool arquivos_limpos = false;
     bool respondeu = false;     // running when the waits ended
+    bool migrado = false;       // the server of an earlier version was made private
+    std::string outra_pasta;    // the service runs another program folder's server
 };
 inline RelatoServico UltimoRelatoServico;
 

@@ -9,6 +9,7 @@
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
+#include "fintaro/startup/servidor_local.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/foundation/qj.h"
@@ -85,9 +86,13 @@ bool EscreverMyIni(const std::string& pasta_programa) {
         {"mysqld", "loose-innodb_additional_mem_pool_size", "2M"},
         {"mysqld", "innodb_flush_log_at_trx_commit", "1"},
         {"mysqld", "innodb_log_buffer_size", "1M"},
-        {"mysqld", "innodb_buffer_pool_size", "46M"},
+        // Sized from the machine, as the server's own packages do (a fixed 46M held a
+        // fraction of a year's data).
+        {"mysqld", "innodb_buffer_pool_size", TamanhoBufferPool()},
         {"mysqld", "innodb_log_file_size", "23M"},
         {"mysqld", "loose-innodb_thread_concurrency", "8"},
+        // The server is this user's alone: its socket in the private Servidor folder, no TCP.
+        {"mysqld", "skip-networking", "1"},
     };
     bool todas = true;
     pelisk::QJ& qj = Qj();

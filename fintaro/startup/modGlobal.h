@@ -53,9 +53,9 @@ Estrada EstradaDoArgumento(std::string_view argumentos);
 // The program was started for a restore (the current Command$).
 bool IniciadoParaRestaurar();
 
-// Writes the server's 25 entries of `Servidor/my.ini` under the program folder, keeping every
+// Writes the server's entries of `Servidor/my.ini` under the program folder, keeping every
 // other line. Entries the server no longer knows carry the "loose-" prefix; the character
-// set is utf8mb4. False when a write was refused (the others are still made).
+// set is utf8mb4; the buffer pool is sized from the machine; the server takes no TCP. False when a write was refused (the others are still made).
 bool EscreverMyIni(const std::string& pasta_programa);
 
 // Main: the program's start (the three roads). Returns without a form shown when the program

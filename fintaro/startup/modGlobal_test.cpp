@@ -1,4 +1,5 @@
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/servidor_local.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -75,8 +76,8 @@ TEST_F(Programa, ConfigRoadWritesTheServersEntriesInOrderAndKeepsOtherKeys) {
                                       "read_rnd_buffer_size=256K", "sort_buffer_size=256K",
                                       "loose-innodb_additional_mem_pool_size=2M",
                                       "innodb_flush_log_at_trx_commit=1", "innodb_log_buffer_size=1M",
-                                      "innodb_buffer_pool_size=46M", "innodb_log_file_size=23M",
-                                      "loose-innodb_thread_concurrency=8"};
+                                      "innodb_buffer_pool_size=" + fintaro::TamanhoBufferPool(), "innodb_log_file_size=23M",
+                                      "loose-innodb_thread_concurrency=8", "skip-networking=1"};
     std::size_t at = texto.find("[mysqld]");
     for (const auto& e : ordem) {
         std::size_t p = texto.find("\n" + e, at);

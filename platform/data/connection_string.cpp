@@ -95,6 +95,8 @@ ConnectionSettings parse_connection_string(std::string_view text) {
                                     "[MySQL][ODBC 5.1 Driver]Invalid port \"" + v + "\"", 0,
                                     "HY000");
             s.port = port;
+        } else if (key == "SOCKET") {
+            s.socket = trim(value);
         } else if (key == "AUTO_RECONNECT") {
             s.auto_reconnect = flag(value);
         } else if (key == "FOUND_ROWS") {

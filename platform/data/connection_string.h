@@ -14,6 +14,9 @@ struct ConnectionSettings {
     std::string user;
     std::string password;
     unsigned port = 3306;
+    // The program's own server's Unix socket: when set, the link goes through it and the
+    // server and port are not used.
+    std::string socket;
     bool auto_reconnect = false;
     bool found_rows = false;
 };
@@ -22,7 +25,7 @@ struct ConnectionSettings {
 std::map<std::string, std::string> split_connection_string(std::string_view text);
 
 // The settings that the program's string carries (Server, Database, User/Uid, Pwd/Password,
-// Port, Auto_Reconnect, FOUND_ROWS); the driver name and unknown keys are accepted and
+// Port, Socket, Auto_Reconnect, FOUND_ROWS); the driver name and unknown keys are accepted and
 // ignored. A port that is not a number in 1..65535 raises the provider's error.
 ConnectionSettings parse_connection_string(std::string_view text);
 

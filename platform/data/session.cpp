@@ -83,6 +83,27 @@ std::string driver_message(unsigned code, std::string_view message, std::string_
     return "[MySQL][ODBC 5.1 Driver][mysqld-" + std::string(server_version) + "]" + text;
 }
 
+bool is_loopback(std::string_view host) {
+    return host.empty() || host == "localhost" || host == "127.0.0.1" || host == "::1" ||
+           host.rfind("127.", 0) == 0;
+}
+
+void secure_link(MYSQL* m, bool tls) {
+    // The password never leaves in clear: only the methods that prove it without sending it
+    // are accepted, whatever the server (or whoever holds its port) asks for.
+    my_bool no = 0;
+    mysql_optionsv(m, MYSQL_ENABLE_CLEARTEXT_PLUGIN, &no);
+    mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH, allowed_auth_plugins);
+    // A server cannot ask for the user's files (LOAD DATA LOCAL).
+    unsigned local_infile = 0;
+    mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &local_infile);
+    if (tls) {
+        mysql_ssl_set(m, nullptr, nullptr, nullptr, nullptr, nullptr);
+        my_bool verify = 1;
+        mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    }
+}
+
 Session::~Session() { close(); }
 
 void Session::close() noexcept {
@@ -108,38 +129,54 @@ void Session::raise_last(unsigned code, const char* message, const char* sql_sta
 void Session::open(const ConnectionSettings& s, int connect_timeout, int command_timeout) {
     close();
     host_ = s.server;
-    MYSQL* m = mysql_init(nullptr);
-    if (!m) vb::raise(vb::ErrorNumber::OutOfMemory);
-    // Always TCP: the port of the settings is the one meant, and "localhost" must not
-    // quietly reach some other server through the system's default socket.
-    unsigned protocol = MYSQL_PROTOCOL_TCP;
-    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
-    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (connect_timeout > 0) {
-        unsigned t = static_cast<unsigned>(connect_timeout);
-        mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &t);
-    }
-    if (command_timeout > 0) {
-        // A dead or frozen server must end a call with an error, not hang the program.
-        unsigned t = static_cast<unsigned>(command_timeout);
-        mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &t);
-        mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &t);
-    }
-    my_bool reconnect = s.auto_reconnect ? 1 : 0;
-    mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
-    unsigned long flags = CLIENT_MULTI_RESULTS;
-    if (s.found_rows) flags |= CLIENT_FOUND_ROWS;
     std::string host = s.server;
     if (host == "localhost") host = "127.0.0.1";
-    if (!mysql_real_connect(m, host.c_str(), s.user.c_str(), s.password.c_str(),
-                            s.database.empty() ? nullptr : s.database.c_str(), s.port, nullptr,
-                            flags)) {
-        unsigned code = mysql_errno(m);
-        std::string message = mysql_error(m);
-        std::string state = mysql_sqlstate(m);
+    const bool by_socket = !s.socket.empty();
+    struct Failure {
+        unsigned code = 0;
+        std::string message, state;
+    } failure;
+    auto attempt = [&](bool tls) -> MYSQL* {
+        MYSQL* m = mysql_init(nullptr);
+        if (!m) vb::raise(vb::ErrorNumber::OutOfMemory);
+        // The program's own server is reached through its socket in the user's private
+        // folder; any other through TCP on the port of the settings ("localhost" must not
+        // quietly reach some other server through the system's default socket).
+        unsigned protocol = by_socket ? MYSQL_PROTOCOL_SOCKET : MYSQL_PROTOCOL_TCP;
+        mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+        secure_link(m, tls);
+        mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        if (connect_timeout > 0) {
+            unsigned t = static_cast<unsigned>(connect_timeout);
+            mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &t);
+        }
+        if (command_timeout > 0) {
+            // A dead or frozen server must end a call with an error, not hang the program.
+            unsigned t = static_cast<unsigned>(command_timeout);
+            mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &t);
+            mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &t);
+        }
+        my_bool reconnect = s.auto_reconnect ? 1 : 0;
+        mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
+        unsigned long flags = CLIENT_MULTI_RESULTS;
+        if (s.found_rows) flags |= CLIENT_FOUND_ROWS;
+        if (mysql_real_connect(m, by_socket ? "localhost" : host.c_str(), s.user.c_str(), s.password.c_str(),
+                               s.database.empty() ? nullptr : s.database.c_str(), by_socket ? 0 : s.port,
+                               by_socket ? s.socket.c_str() : nullptr, flags))
+            return m;
+        failure = {mysql_errno(m), mysql_error(m), mysql_sqlstate(m)};
         mysql_close(m);
-        raise_last(code, message.c_str(), state.c_str());
-    }
+        return nullptr;
+    };
+    // A server on another host is asked for TLS, its certificate checked against the
+    // system's authorities and its name; only a server that offers no TLS at all is used
+    // without (the password still never travels: see secure_link).
+    const bool remote = !by_socket && !is_loopback(host);
+    MYSQL* m = attempt(remote);
+    if (!m && remote && failure.code == CR_SSL_CONNECTION_ERROR &&
+        failure.message.find("does not support") != std::string::npos)
+        m = attempt(false);
+    if (!m) raise_last(failure.code, failure.message.c_str(), failure.state.c_str());
     mysql_ = m;
     found_rows_ = s.found_rows;
     auto_reconnect_ = s.auto_reconnect;

@@ -20,6 +20,16 @@ typedef struct st_mysql_stmt MYSQL_STMT;
 
 namespace ado::detail {
 
+// The authentication methods the client answers: none of them sends the password itself.
+inline constexpr const char* allowed_auth_plugins = "mysql_native_password,client_ed25519";
+
+// The options every link of the program gets before it connects: no clear-text password,
+// only `allowed_auth_plugins`, no LOCAL INFILE; with `tls`, TLS required and the server's
+// certificate verified.
+void secure_link(MYSQL* m, bool tls);
+// This machine's own addresses (the program's own server never takes TLS).
+bool is_loopback(std::string_view host);
+
 // What the server told about the columns of a result.
 std::vector<ColumnInfo> columns_of(MYSQL_RES* res);
 

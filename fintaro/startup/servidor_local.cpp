@@ -1,0 +1,251 @@
+#include "fintaro/startup/servidor_local.h"
+
+#include <mysql.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "fintaro/startup/conexao.h"
+#include "platform/base/error.h"
+#include "platform/base/ini.h"
+#include "platform/base/private_files.h"
+#include "platform/data/local_server.h"
+#include "platform/data/session.h"
+#include "platform/system/services.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void falha(const std::string& texto) { throw vb::Error(75, texto, "fintaro"); }
+
+bool maquina_local(std::string servidor) {
+    for (char& c : servidor) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return servidor == "localhost" || servidor == "127.0.0.1" || servidor == "::1";
+}
+
+fs::path my_ini_de(const std::string& pasta) { return fs::path(pasta) / "Servidor" / "my.ini"; }
+
+std::string socket_de(const fs::path& my_ini) {
+    std::string s = ado::read_server_option(my_ini, "socket");
+    if (s.empty()) return s;
+    fs::path p(s);
+    if (p.is_relative()) {
+        std::string dados = ado::read_server_option(my_ini, "datadir");
+        p = (dados.empty() ? my_ini.parent_path() : fs::path(dados)) / p;
+    }
+    return p.string();
+}
+
+// Whether two paths name the same folder, also when one of them is gone.
+bool mesma_pasta(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    return fs::weakly_canonical(a, ec).lexically_normal() == fs::weakly_canonical(b, ec).lexically_normal();
+}
+
+}  // namespace
+
+std::string SocketLocal(const std::string& servidor) { return SocketLocal(servidor, vb::App().Path()); }
+
+std::string SocketLocal(const std::string& servidor, const std::string& pasta_programa) {
+    if (!maquina_local(servidor)) return {};
+    fs::path my_ini = my_ini_de(pasta_programa);
+    std::error_code ec;
+    if (!fs::is_regular_file(my_ini, ec)) return {};
+    return socket_de(my_ini);
+}
+
+std::string TamanhoBufferPool(std::uint64_t memoria) {
+    constexpr std::uint64_t passo = 128ull << 20;
+    std::uint64_t parte = memoria / 8 / passo * passo;
+    return std::to_string(std::max(parte, passo) >> 20) + "M";
+}
+
+std::string TamanhoBufferPool() {
+    long paginas = ::sysconf(_SC_PHYS_PAGES), tamanho = ::sysconf(_SC_PAGE_SIZE);
+    std::uint64_t memoria = paginas > 0 && tamanho > 0
+                                ? static_cast<std::uint64_t>(paginas) * static_cast<std::uint64_t>(tamanho)
+                                : 0;
+    return TamanhoBufferPool(memoria);
+}
+
+bool PrepararMyIniPrivado(const std::string& pasta) {
+    fs::path servidor = fs::path(pasta) / "Servidor";
+    fs::path my_ini = servidor / "my.ini";
+    bool mudou = false;
+    auto garantir = [&](const char* secao, const char* chave, const std::string& valor) {
+        if (vb::ini_read(my_ini, secao, chave, "\x01") == valor) return;
+        if (!vb::ini_write(my_ini, secao, chave, valor)) falha("não foi possível gravar " + my_ini.string());
+        mudou = true;
+    };
+    std::string socket = socket_de(my_ini);
+    if (socket.empty()) {
+        socket = (servidor / "mariadbd.sock").string();
+        garantir("client", "socket", socket);
+        garantir("mysqld", "socket", socket);
+    }
+    // Only this user reaches the server: through the socket in this 0700 folder, never TCP.
+    garantir("mysqld", "skip-networking", "1");
+    // The server never reads a file of the client's.
+    garantir("mysqld", "local-infile", "0");
+    garantir("mysqld", "innodb_buffer_pool_size", TamanhoBufferPool());
+    return mudou;
+}
+
+void ProtegerPastaPrograma(const std::string& pasta) {
+    fs::path p(pasta);
+    std::error_code ec;
+    vb::make_private_file(p / "Config.ini");
+    if (fs::is_directory(p / "Servidor", ec)) vb::make_private_tree(p / "Servidor");
+    if (fs::is_directory(p / "Backups", ec)) vb::make_private_tree(p / "Backups");
+}
+
+std::string PastaDoServico() {
+    auto def = win::FindService(NomeServico);
+    if (!def || def->working_folder.empty()) return {};
+    return def->working_folder.parent_path().string();
+}
+
+std::optional<std::string> OutraPastaDoServico(const std::string& pasta) {
+    auto def = win::FindService(NomeServico);
+    if (!def || def->working_folder.empty()) return std::nullopt;
+    if (mesma_pasta(def->working_folder, fs::path(pasta) / "Servidor")) return std::nullopt;
+    std::error_code ec;
+    if (!fs::exists(def->working_folder / "my.ini", ec)) return std::nullopt;
+    return def->working_folder.parent_path().string();
+}
+
+std::string UsuarioDoSistema() {
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return pw->pw_name;
+    return {};
+}
+
+AdministradorServidor::AdministradorServidor(const std::string& socket) {
+    std::string erros;
+    std::string eu = UsuarioDoSistema();
+    for (const std::string& usuario : {eu, std::string("root")}) {
+        if (usuario.empty()) continue;
+        MYSQL* m = mysql_init(nullptr);
+        unsigned protocolo = MYSQL_PROTOCOL_SOCKET;
+        mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocolo);
+        ado::detail::secure_link(m, false);
+        mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        if (mysql_real_connect(m, "localhost", usuario.c_str(), "", nullptr, 0, socket.c_str(), 0)) {
+            m_ = m;
+            root_sem_senha_ = usuario == "root" && eu != "root";
+            return;
+        }
+        erros += (erros.empty() ? "" : "; ") + std::string(mysql_error(m));
+        mysql_close(m);
+        if (usuario == "root") break;
+    }
+    falha("não foi possível entrar no servidor como administrador: " + erros);
+}
+
+AdministradorServidor::~AdministradorServidor() {
+    if (m_) mysql_close(m_);
+}
+
+void AdministradorServidor::executar(const std::string& sql) {
+    if (mysql_real_query(m_, sql.data(), sql.size()) != 0) falha(std::string(mysql_error(m_)) + " em: " + sql);
+    if (MYSQL_RES* r = mysql_store_result(m_)) mysql_free_result(r);
+}
+
+bool AdministradorServidor::existe_conta(const std::string& usuario) {
+    std::string sql = "SELECT 1 FROM mysql.global_priv WHERE User='" + escapar(usuario) + "'";
+    if (mysql_real_query(m_, sql.data(), sql.size()) != 0) falha(mysql_error(m_));
+    MYSQL_RES* r = mysql_store_result(m_);
+    bool tem = r && mysql_num_rows(r) > 0;
+    if (r) mysql_free_result(r);
+    return tem;
+}
+
+std::string AdministradorServidor::escapar(const std::string& t) {
+    std::string out(t.size() * 2 + 1, '\0');
+    out.resize(mysql_real_escape_string(m_, out.data(), t.data(), static_cast<unsigned long>(t.size())));
+    return out;
+}
+
+void AdministradorServidor::Trancar() {
+    auto linhas = [&](const std::string& sql) {
+        std::vector<std::vector<std::string>> out;
+        if (mysql_real_query(m_, sql.data(), sql.size()) != 0) falha(mysql_error(m_));
+        MYSQL_RES* r = mysql_store_result(m_);
+        if (!r) return out;
+        unsigned n = mysql_num_fields(r);
+        while (MYSQL_ROW row = mysql_fetch_row(r)) {
+            std::vector<std::string> l;
+            for (unsigned i = 0; i < n; ++i) l.emplace_back(row[i] ? row[i] : "");
+            out.push_back(std::move(l));
+        }
+        mysql_free_result(r);
+        return out;
+    };
+    // The system user's own administrator account, by socket credentials; an account of
+    // that name that is something else (the program's own, say) is left alone.
+    std::string eu = UsuarioDoSistema();
+    bool administrador = eu == "root";
+    if (!eu.empty() && eu != "root") {
+        auto contas = linhas("SELECT IFNULL(JSON_VALUE(Priv, '$.plugin'), '') FROM mysql.global_priv WHERE User='" +
+                             escapar(eu) + "' AND Host='localhost'");
+        std::string conta = "'" + escapar(eu) + "'@'localhost'";
+        if (contas.empty()) executar("CREATE USER " + conta + " IDENTIFIED VIA unix_socket");
+        if (contas.empty() || contas[0][0] == "unix_socket") {
+            executar("GRANT ALL PRIVILEGES ON *.* TO " + conta + " WITH GRANT OPTION");
+            administrador = true;
+        }
+    }
+    // Without an administrator of its own the server keeps root as it is: locking it would
+    // leave nobody to look after the server (only this user reaches the socket anyway).
+    if (!administrador) return;
+    for (const auto& l : linhas("SELECT User, Host, IFNULL(JSON_VALUE(Priv, '$.plugin'), '') FROM mysql.global_priv "
+                                "WHERE User IN ('root', '')")) {
+        std::string conta = "'" + escapar(l[0]) + "'@'" + escapar(l[1]) + "'";
+        if (l[0] == "root" && l[1] == "localhost") {
+            auto alternativas = linhas("SELECT JSON_LENGTH(Priv, '$.auth_or') FROM mysql.global_priv WHERE User='root' "
+                                       "AND Host='localhost'");
+            bool so_socket = l[2] == "unix_socket" && (alternativas.empty() || alternativas[0][0].empty());
+            if (!so_socket) executar("ALTER USER " + conta + " IDENTIFIED VIA unix_socket");
+        } else {
+            executar("DROP USER " + conta);
+        }
+    }
+}
+
+bool MigrarServidorAntesDePartir(const std::string& pasta) {
+    std::error_code ec;
+    if (!fs::is_regular_file(my_ini_de(pasta), ec)) return false;
+    auto def = win::FindService(NomeServico);
+    if (!def || !mesma_pasta(def->working_folder, fs::path(pasta) / "Servidor")) return false;
+    bool mudou = false;
+    try {
+        mudou = PrepararMyIniPrivado(pasta);
+        ProtegerPastaPrograma(pasta);
+    } catch (const vb::Error&) {
+        // A read-only my.ini stays as it is; the connection goes on through the socket.
+    }
+    if (mudou && win::ServiceState(NomeServico) != win::SERVICE_STOPPED)
+        win::StopServiceAndWait(NomeServico, std::chrono::seconds(60));
+    return mudou;
+}
+
+void MigrarServidorDepoisDePartir(const std::string& pasta) {
+    std::string socket = socket_de(my_ini_de(pasta));
+    if (socket.empty()) return;
+    try {
+        AdministradorServidor adm(socket);
+        adm.Trancar();
+    } catch (const vb::Error&) {
+        // Left for the next set-up or start.
+    }
+}
+
+}  // namespace fintaro

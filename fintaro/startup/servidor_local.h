@@ -1,0 +1,82 @@
+#pragma once
+// The program's own database server, private to its user: it listens on a Unix socket in
+// the program folder's Servidor/ (mode 0700) and on no TCP port; its root account
+// authenticates by socket credentials only, and the administrator's work is done through an
+// account of the same name as the system user, also by socket credentials. Folders that
+// earlier versions made (TCP on a fixed port, root without a password, files others could
+// read) are brought to that form by the set-up and at the program's next start.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+typedef struct st_mysql MYSQL;
+
+namespace fintaro {
+
+// The Unix socket of the program folder's own server, for a connection to `servidor`: the
+// socket that Servidor/my.ini names when `servidor` is this machine ("localhost",
+// "127.0.0.1", "::1") and the file exists; empty otherwise (another host: TCP).
+std::string SocketLocal(const std::string& servidor);
+std::string SocketLocal(const std::string& servidor, const std::string& pasta_programa);
+
+// The InnoDB buffer pool for this machine: an eighth of its memory, in whole 128 MB steps,
+// never below 128 MB. As my.ini writes it ("1024M").
+std::string TamanhoBufferPool();
+std::string TamanhoBufferPool(std::uint64_t memoria_bytes);
+
+// Puts the server's private settings into `pasta`/Servidor/my.ini: its socket, no TCP
+// (skip-networking), no LOCAL INFILE, the buffer pool for this machine. True when the file
+// changed (a running server then needs a restart to take it). Raises vb::Error when a
+// value cannot be written.
+bool PrepararMyIniPrivado(const std::string& pasta);
+
+// Makes the files of the program folder that hold data the user's alone: Config.ini,
+// Servidor/ (its data, logs and settings) and Backups/ become 0700 folders of 0600 files.
+void ProtegerPastaPrograma(const std::string& pasta);
+
+// The service folder that the per-user service runs the server from ("" when there is no
+// service); another program folder's when it is not `pasta`'s.
+std::string PastaDoServico();
+// The program folder whose server the service runs, when that is not `pasta` and that
+// folder still holds its server; nothing when the service is `pasta`'s own, missing, or
+// left behind by a folder that is gone.
+std::optional<std::string> OutraPastaDoServico(const std::string& pasta);
+
+// An administrator's link to the server through its socket: the system user's own account
+// (socket credentials), or - on a server made by an earlier version - root without a
+// password. Raises vb::Error with the server's answer when neither gets in.
+class AdministradorServidor {
+public:
+    explicit AdministradorServidor(const std::string& socket);
+    ~AdministradorServidor();
+    AdministradorServidor(const AdministradorServidor&) = delete;
+    AdministradorServidor& operator=(const AdministradorServidor&) = delete;
+
+    void executar(const std::string& sql);
+    bool existe_conta(const std::string& usuario);
+    std::string escapar(const std::string& texto);
+    // True when the link was made as root without a password (a server not yet locked).
+    bool root_sem_senha() const { return root_sem_senha_; }
+
+    // The system user gets an account of its name that authenticates by socket credentials
+    // with every privilege; root authenticates by socket credentials only and exists only
+    // for "localhost"; no account is left without a password.
+    void Trancar();
+
+private:
+    MYSQL* m_ = nullptr;
+    bool root_sem_senha_ = false;
+};
+
+// The system user's name (the account the administrator's link uses).
+std::string UsuarioDoSistema();
+
+// At the program's start, for a folder whose own server the service runs: a my.ini of an
+// earlier version is brought to the private form (the running server is stopped, so that
+// the start that follows takes it), the files are made private, and after the start the
+// root account is locked. Each step that fails is left for the next start.
+bool MigrarServidorAntesDePartir(const std::string& pasta);
+void MigrarServidorDepoisDePartir(const std::string& pasta);
+
+}  // namespace fintaro

@@ -1,0 +1,181 @@
+// What a link gives away to the server, or to whoever holds the server's port: never the
+// password in clear, never a file of the user's; and the program's own server is reached
+// through its socket.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/base/error.h"
+#include "platform/data/connection.h"
+#include "platform/data/connection_string.h"
+#include "platform/data/private_server_testing.h"
+#include "platform/data/recordset.h"
+
+namespace {
+
+using ado::testing::PrivateServer;
+
+// A server that greets as MariaDB and asks for the password by the method given: at once
+// (the greeting names it) or by switching to it after the client's first answer. It keeps
+// every byte the client sends.
+class FakeServer {
+public:
+    FakeServer(std::string first_plugin, std::string switch_to)
+        : first_(std::move(first_plugin)), switch_(std::move(switch_to)) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listen_, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FakeServer() {
+        ::shutdown(listen_, SHUT_RDWR);
+        thread_.join();
+        ::close(listen_);
+    }
+    unsigned port() const { return port_; }
+    // Everything received, once the client is gone.
+    std::string received() {
+        thread_.join();
+        thread_ = std::thread([] {});
+        return received_;
+    }
+
+private:
+    static void put_packet(int fd, std::uint8_t seq, const std::string& payload) {
+        std::string p;
+        p += static_cast<char>(payload.size() & 0xff);
+        p += static_cast<char>((payload.size() >> 8) & 0xff);
+        p += static_cast<char>((payload.size() >> 16) & 0xff);
+        p += static_cast<char>(seq);
+        p += payload;
+        (void)!::write(fd, p.data(), p.size());
+    }
+    // Reads one packet (bytes kept); false when the client closed or went quiet.
+    bool read_packet(int fd, std::uint8_t& seq) {
+        std::string head;
+        auto read_n = [&](std::size_t n, std::string& into) {
+            while (into.size() < n) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 3000) <= 0) return false;
+                char buf[4096];
+                ssize_t r = ::read(fd, buf, std::min(sizeof buf, n - into.size()));
+                if (r <= 0) return false;
+                into.append(buf, static_cast<std::size_t>(r));
+            }
+            return true;
+        };
+        if (!read_n(4, head)) return false;
+        std::size_t len = static_cast<unsigned char>(head[0]) | static_cast<unsigned char>(head[1]) << 8 |
+                          static_cast<unsigned char>(head[2]) << 16;
+        seq = static_cast<std::uint8_t>(head[3]);
+        std::string body;
+        bool ok = read_n(len, body);
+        received_ += body;
+        return ok;
+    }
+    void serve() {
+        int fd = ::accept(listen_, nullptr, nullptr);
+        if (fd < 0) return;
+        std::string g;
+        g += '\x0a';
+        g += std::string("5.5.5-10.11.0-MariaDB") + '\0';
+        g += std::string("\x01\x00\x00\x00", 4);
+        g += "abcdefgh";  // scramble, first part
+        g += '\0';
+        std::uint32_t caps = 0x00000001 | 0x00000008 | 0x00000200 | 0x00002000 | 0x00008000 | 0x00020000 | 0x00080000;
+        g += static_cast<char>(caps & 0xff);
+        g += static_cast<char>((caps >> 8) & 0xff);
+        g += '\x21';
+        g += std::string("\x02\x00", 2);
+        g += static_cast<char>((caps >> 16) & 0xff);
+        g += static_cast<char>((caps >> 24) & 0xff);
+        g += '\x15';
+        g += std::string(10, '\0');
+        g += std::string("ijklmnopqrst") + '\0';  // scramble, second part
+        g += first_ + '\0';
+        put_packet(fd, 0, g);
+        std::uint8_t seq = 0;
+        if (read_packet(fd, seq) && !switch_.empty()) {
+            std::string sw = "\xfe" + switch_ + '\0' + "abcdefghijklmnopqrst" + '\0';
+            put_packet(fd, static_cast<std::uint8_t>(seq + 1), sw);
+            while (read_packet(fd, seq)) {
+            }
+        }
+        ::close(fd);
+    }
+
+    std::string first_, switch_;
+    int listen_ = -1;
+    unsigned port_ = 0;
+    std::string received_;
+    std::thread thread_;
+};
+
+TEST(SecureLink, TheClearTextMethodNeverReceivesThePassword) {
+    const std::string secret = "Segredo-DoPrograma-123";
+    struct Case {
+        const char* first;
+        const char* then;
+    } cases[] = {
+        {"mysql_clear_password", ""},                       // asked for in the greeting
+        {"mysql_native_password", "mysql_clear_password"},  // asked for by a switch
+        {"mysql_native_password", "dialog"},                // the dialog method shows it in clear too
+    };
+    for (const auto& c : cases) {
+        FakeServer server(c.first, c.then);
+        ado::Connection db;
+        db.ConnectionTimeout = 5;
+        EXPECT_THROW(db.Open("Server=127.0.0.1;Port=" + std::to_string(server.port()) + ";User=fintaro;Pwd=" + secret),
+                     vb::Error);
+        std::string got = server.received();
+        // Where the greeting asks for an allowed method the client answers it (with a proof).
+        if (*c.then) EXPECT_NE(got.find("fintaro"), std::string::npos) << c.first << " " << c.then;
+        EXPECT_EQ(got.find(secret), std::string::npos) << c.first << " " << c.then;
+    }
+}
+
+TEST(SecureLink, TheServerCannotReadAFileOfTheUsers) {
+    PrivateServer& s = PrivateServer::shared();
+    ado::Connection db;
+    db.Open(s.fresh_database("secure_link"));
+    db.Execute("CREATE TABLE t (linha TEXT)");
+    std::string arquivo = (s.folder() / "segredo.txt").string();
+    std::ofstream(arquivo) << "linha secreta\n";
+    EXPECT_THROW(db.Execute("LOAD DATA LOCAL INFILE '" + arquivo + "' INTO TABLE t"), vb::Error);
+    auto rs = db.Execute("SELECT COUNT(*) FROM t");
+    EXPECT_EQ(rs->Fields(0).Value().to_int32(), 0);
+    std::remove(arquivo.c_str());
+}
+
+TEST(SecureLink, TheSocketKeyTakesTheLinkThroughTheSocket) {
+    PrivateServer& s = PrivateServer::shared();
+    s.fresh_database("secure_sock");
+    auto settings = ado::parse_connection_string("Server=127.0.0.1;Port=1;Socket={" + s.socket() + "};User=" +
+                                                 PrivateServer::user + ";Pwd=" + PrivateServer::password +
+                                                 ";Database=secure_sock");
+    EXPECT_EQ(settings.socket, s.socket());
+    ado::Connection db;
+    // Port 1 answers nothing: the link can only have gone through the socket.
+    db.Open("Server=127.0.0.1;Port=1;Socket={" + s.socket() + "};User=" + PrivateServer::user +
+            ";Pwd=" + PrivateServer::password + ";Database=secure_sock");
+    auto rs = db.Execute("SELECT @@socket = '" + s.socket() + "', USER() LIKE '%@localhost'");
+    EXPECT_EQ(rs->Fields(0).Value().to_int32(), 1);
+    EXPECT_EQ(rs->Fields(1).Value().to_int32(), 1);
+}
+
+}  // namespace
