@@ -1,5 +1,6 @@
 #include "pelisk2012/codecs/inflate.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -67,13 +68,20 @@ std::uint32_t symbol_template(CodeKind kind, unsigned s) {
     return entry(0, kBad, 0);
 }
 
+// The low `n` bits of `code` (n <= 16) in reverse order, a byte at a time: tables are built
+// for every block, and a bit at a time this was most of the building.
 unsigned reverse_bits(unsigned code, unsigned n) {
-    unsigned r = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        r = (r << 1) | (code & 1);
-        code >>= 1;
-    }
-    return r;
+    static constexpr auto byte_reversed = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (unsigned b = 0; b < 256; ++b) {
+            unsigned r = 0;
+            for (unsigned i = 0; i < 8; ++i) r |= ((b >> i) & 1u) << (7 - i);
+            t[b] = static_cast<std::uint8_t>(r);
+        }
+        return t;
+    }();
+    const unsigned r16 = (unsigned(byte_reversed[code & 0xFF]) << 8) | byte_reversed[(code >> 8) & 0xFF];
+    return r16 >> (16 - n);
 }
 
 // Builds a two-level lookup table from code lengths (canonical codes, RFC 1951 3.2.2).
@@ -99,9 +107,12 @@ bool build_table(const std::uint8_t* lengths, unsigned n, CodeKind kind, unsigne
     }
     const std::uint32_t bad = entry(0, kBad, 0);
     const unsigned root_size = 1u << root;
-    for (unsigned i = 0; i < root_size; ++i) table[i] = bad;
+    // A complete code writes every entry below; only an incomplete one leaves some to mark.
+    const bool complete = left == 0;
+    if (!complete)
+        for (unsigned i = 0; i < root_size; ++i) table[i] = bad;
     if (max_len == 0) return kind != CodeKind::CodeLengths;
-    if (left > 0 && (kind == CodeKind::CodeLengths || max_len != 1)) return false;
+    if (!complete && (kind == CodeKind::CodeLengths || max_len != 1)) return false;
 
     unsigned next[16] = {};
     unsigned code = 0;
@@ -111,39 +122,47 @@ bool build_table(const std::uint8_t* lengths, unsigned n, CodeKind kind, unsigne
     }
     std::uint16_t reversed[320];
     std::uint8_t prefix_max[1u << kLitRoot] = {};
+    // The root entries that lead to a second-level table, in the order first met.
+    std::uint16_t prefixes[1u << kLitRoot];
+    unsigned prefix_count = 0;
     const unsigned root_mask = root_size - 1;
     for (unsigned s = 0; s < n; ++s) {
         unsigned len = lengths[s];
         if (!len) continue;
         unsigned r = reverse_bits(next[len]++, len);
         reversed[s] = static_cast<std::uint16_t>(r);
-        if (len > root && prefix_max[r & root_mask] < len) prefix_max[r & root_mask] = len;
+        if (len > root) {
+            const unsigned p = r & root_mask;
+            if (!prefix_max[p]) prefixes[prefix_count++] = static_cast<std::uint16_t>(p);
+            if (prefix_max[p] < len) prefix_max[p] = static_cast<std::uint8_t>(len);
+        }
     }
     std::size_t used = root_size;
-    if (max_len > root) {
-        for (unsigned p = 0; p < root_size; ++p) {
-            if (!prefix_max[p]) continue;
-            unsigned sub_bits = prefix_max[p] - root;
-            if (used + (1u << sub_bits) > capacity) return false;
-            table[p] = entry(root, kSub | sub_bits, static_cast<unsigned>(used));
+    for (unsigned k = 0; k < prefix_count; ++k) {
+        const unsigned p = prefixes[k];
+        unsigned sub_bits = prefix_max[p] - root;
+        if (used + (1u << sub_bits) > capacity) return false;
+        table[p] = entry(root, kSub | sub_bits, static_cast<unsigned>(used));
+        if (!complete)
             for (unsigned i = 0; i < (1u << sub_bits); ++i) table[used + i] = bad;
-            used += 1u << sub_bits;
-        }
+        used += 1u << sub_bits;
     }
     for (unsigned s = 0; s < n; ++s) {
         unsigned len = lengths[s];
         if (!len) continue;
         std::uint32_t t = symbol_template(kind, s);
+        // A length or distance entry drops its extra bits with its code.
+        const unsigned extra = (t >> 8) & 0xF;
         unsigned r = reversed[s];
         if (len <= root) {
-            for (unsigned i = r; i < root_size; i += 1u << len) table[i] = t | len;
+            for (unsigned i = r; i < root_size; i += 1u << len) table[i] = t | (len + extra);
         } else {
             std::uint32_t link = table[r & root_mask];
             unsigned sub_bits = (link >> 8) & 0xF;
             unsigned start = link >> 16;
             unsigned rel = len - root;
             for (unsigned i = r >> root; i < (1u << sub_bits); i += 1u << rel) {
-                table[start + i] = t | rel;
+                table[start + i] = t | (rel + extra);
             }
         }
     }
@@ -168,6 +187,18 @@ const FixedTables& fixed_tables() {
     return tables;
 }
 
+// Eight bytes at `in` put above the `count` bits the buffer holds, and `in` moved past the
+// whole bytes that fit: afterwards the buffer owns 56 to 63 bits, and the bits above those are
+// the input that follows (the next refill puts the same bits there again).
+inline void refill_whole(const std::uint8_t*& in, std::uint64_t& buf, unsigned& count) {
+    std::uint64_t v;
+    std::memcpy(&v, in, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    buf |= v << count;
+    in += (63 - count) >> 3;
+    count |= 56;
+}
+
 // Bits come from the low end of each byte first. Past the end of the input the reader
 // supplies zero bits and counts them in `pad`; having used any of them (pad > count) is a
 // stream that ends inside a block.
@@ -180,12 +211,7 @@ struct BitReader {
 
     void refill() {
         if (end - in >= 8) {
-            std::uint64_t v;
-            std::memcpy(&v, in, 8);
-            if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-            buf |= v << count;
-            in += (63 - count) >> 3;
-            count |= 56;
+            refill_whole(in, buf, count);
         } else {
             while (count <= 56) {
                 if (in < end) {
@@ -208,6 +234,27 @@ struct BitReader {
     }
     bool overrun() const { return pad > count; }
 };
+
+// The extra bits of a length or distance entry, from the bit buffer as it stood before the
+// entry's bits (code and extra bits together) were dropped.
+inline unsigned extra_of(std::uint32_t e, std::uint64_t before) {
+    const unsigned total = e & 0xFF, extra = (e >> 8) & 0xF;
+    return static_cast<unsigned>((before & ((std::uint64_t(1) << total) - 1)) >> (total - extra));
+}
+
+// The next entry of `table`, its bits dropped; `before` is the buffer before that drop.
+inline std::uint32_t decode(BitReader& br, const std::uint32_t* table, unsigned root_mask,
+                            std::uint64_t& before) {
+    std::uint32_t e = table[br.buf & root_mask];
+    if (e & (kSub << 8)) {
+        unsigned sub_bits = (e >> 8) & 0xF;
+        br.drop(e & 0xFF);
+        e = table[(e >> 16) + (br.buf & ((1u << sub_bits) - 1))];
+    }
+    before = br.buf;
+    br.drop(e & 0xFF);
+    return e;
+}
 
 inline std::uint32_t decode(BitReader& br, const std::uint32_t* table, unsigned root_mask) {
     std::uint32_t e = table[br.buf & root_mask];
@@ -272,6 +319,126 @@ bool read_dynamic_codes(BitReader& br, std::uint32_t* lit, std::uint32_t* dist) 
     return build_table(lengths + hlit, hdist, CodeKind::Distance, kDistRoot, dist, kDistTableSize);
 }
 
+// The copy of a match of `length` bytes from `distance` back, where the output has room for
+// the longest match and 16 bytes more: copies run in 8-byte steps and may write up to 7
+// bytes past the match, which the next symbols overwrite (or the end clears).
+inline void copy_match(std::uint8_t* out, std::size_t distance, unsigned length) {
+    std::uint8_t* const stop = out + length;
+    const std::uint8_t* src = out - distance;
+    if (distance >= 8) {
+        do {
+            std::memcpy(out, src, 8);
+            out += 8;
+            src += 8;
+        } while (out < stop);
+    } else if (distance == 1) {
+        std::memset(out, *src, length);
+    } else {
+        // A short distance repeats a pattern: after its first 8 bytes, made one at a time,
+        // each byte equals the one a whole number of patterns (at least 8 bytes) back, so
+        // the rest goes in 8-byte steps from there.
+        for (int k = 0; k < 8; ++k) out[k] = src[k];
+        const std::size_t period = distance * ((8 + distance - 1) / distance);
+        out += 8;
+        src = out - period;
+        while (out < stop) {
+            std::memcpy(out, src, 8);
+            out += 8;
+            src += 8;
+        }
+    }
+}
+
+enum class Step { MoreRoomNeeded, EndOfBlock, Fault };
+
+// Output room that lets a symbol go without checks: the longest match and the copies' overrun.
+constexpr std::size_t kFastRoom = 258 + 16;
+
+// The symbols of a Huffman block while at least 8 input bytes are left and the output has
+// kFastRoom bytes, without the per-symbol checks of the careful loop, which takes over near
+// either end. The bit reader's state is held in locals (a byte store could otherwise alias
+// it). Each refill loads 8 whole bytes, so all 64 bits of the buffer are input, not only the
+// `count` it owns to: the next table entry is looked up before the refill that follows, off
+// the critical path, and one refill covers a length-distance pair (at most 48 bits) or two
+// root literals (at most 20). A second literal taken without a branch (stored in any case, counted
+// only for a literal) was faster on palette pictures and much slower on photos.
+Step fast_symbols(BitReader& br, const std::uint32_t* lit, const std::uint32_t* dist,
+                  std::uint8_t* out_begin, std::uint8_t*& out_ref, std::uint8_t* out_end) {
+    constexpr unsigned lit_mask = (1u << kLitRoot) - 1, dist_mask = (1u << kDistRoot) - 1;
+    constexpr std::uint32_t lit_flag = kLit << 8, sub_flag = kSub << 8;
+    std::uint8_t* out = out_ref;
+    const std::uint8_t* in = br.in;
+    const std::uint8_t* const in_stop = br.end - 8;
+    std::uint64_t buf = br.buf;
+    unsigned count = br.count;
+    auto refill = [&] { refill_whole(in, buf, count); };
+    auto drop = [&](unsigned n) {
+        buf >>= n;
+        count -= n;
+    };
+    // The entry of a sub-table link's code, its root bits dropped.
+    auto resolve = [&](const std::uint32_t* table, std::uint32_t e) {
+        drop(e & 0xFF);
+        return table[(e >> 16) + (buf & ((1u << ((e >> 8) & 0xF)) - 1))];
+    };
+    Step step = Step::MoreRoomNeeded;
+    if (in <= in_stop) {
+        refill();
+        std::uint32_t e = lit[buf & lit_mask];
+        while (in <= in_stop && static_cast<std::size_t>(out_end - out) >= kFastRoom) {
+            refill();
+            if (e & lit_flag) {
+                drop(e & 0xFF);
+                *out++ = static_cast<std::uint8_t>(e >> 16);
+                e = lit[buf & lit_mask];
+                if (e & lit_flag) {
+                    drop(e & 0xFF);
+                    *out++ = static_cast<std::uint8_t>(e >> 16);
+                    e = lit[buf & lit_mask];
+                }
+                continue;
+            }
+            if (e & sub_flag) {
+                e = resolve(lit, e);
+                if (e & lit_flag) {
+                    drop(e & 0xFF);
+                    *out++ = static_cast<std::uint8_t>(e >> 16);
+                    e = lit[buf & lit_mask];
+                    continue;
+                }
+            }
+            if (e & ((kEob | kBad) << 8)) {
+                drop(e & 0xFF);
+                step = (e & (kEob << 8)) ? Step::EndOfBlock : Step::Fault;
+                break;
+            }
+            const unsigned length = (e >> 16) + extra_of(e, buf);
+            drop(e & 0xFF);
+            e = dist[buf & dist_mask];
+            if (e & sub_flag) e = resolve(dist, e);
+            if (e & ((kBad | kLit | kEob) << 8)) {
+                step = Step::Fault;
+                break;
+            }
+            const std::size_t distance = (e >> 16) + extra_of(e, buf);
+            drop(e & 0xFF);
+            if (distance > static_cast<std::size_t>(out - out_begin)) {
+                step = Step::Fault;
+                break;
+            }
+            e = lit[buf & lit_mask];
+            copy_match(out, distance, length);
+            out += length;
+        }
+    }
+    // The bits past `count` are input the careful loop's refill puts back in place.
+    br.in = in;
+    br.buf = buf & ((std::uint64_t(1) << count) - 1);
+    br.count = count;
+    out_ref = out;
+    return step;
+}
+
 InflateResult run(const std::uint8_t* in, const std::uint8_t* in_end, std::uint8_t* out_begin,
                   std::uint8_t* out_end) {
     BitReader br{in, in_end};
@@ -315,8 +482,14 @@ InflateResult run(const std::uint8_t* in, const std::uint8_t* in_end, std::uint8
             }
             bool block_ok = false;
             for (;;) {
+                const Step step = fast_symbols(br, lit, dist, out_begin, out, out_end);
+                if (step != Step::MoreRoomNeeded) {
+                    block_ok = step == Step::EndOfBlock;
+                    break;
+                }
                 br.refill();
-                std::uint32_t e = decode(br, lit, (1u << kLitRoot) - 1);
+                std::uint64_t before;
+                std::uint32_t e = decode(br, lit, (1u << kLitRoot) - 1, before);
                 unsigned kind = (e >> 8) & 0xFF;
                 if (kind & kLit) {
                     if (br.overrun() || out == out_end) break;
@@ -328,11 +501,11 @@ InflateResult run(const std::uint8_t* in, const std::uint8_t* in_end, std::uint8
                     break;
                 }
                 if (kind & kBad) break;
-                unsigned length = (e >> 16) + br.take(kind & 0xF);
-                e = decode(br, dist, (1u << kDistRoot) - 1);
+                unsigned length = (e >> 16) + extra_of(e, before);
+                e = decode(br, dist, (1u << kDistRoot) - 1, before);
                 kind = (e >> 8) & 0xFF;
                 if (kind & (kBad | kLit | kEob)) break;
-                std::size_t distance = (e >> 16) + br.take(kind & 0xF);
+                std::size_t distance = (e >> 16) + extra_of(e, before);
                 if (br.overrun()) break;
                 if (distance > static_cast<std::size_t>(out - out_begin)) break;
                 if (length > static_cast<std::size_t>(out_end - out)) break;

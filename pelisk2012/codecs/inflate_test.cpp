@@ -378,6 +378,34 @@ TEST(Inflate, LongestMatchAndRunOfOne) {
     EXPECT_EQ(out, Bytes(259, 'q'));
 }
 
+TEST(Inflate, ShortDistancesRepeatTheirPattern) {
+    // Runs of pixels 2 to 7 bytes wide (the matches pictures are made of), of every length
+    // from 1 to 300, between stretches of noise: each pattern copy goes 8 bytes at a time
+    // from a whole number of patterns back.
+    for (std::size_t period = 2; period <= 7; ++period) {
+        Bytes data;
+        std::uint32_t x = static_cast<std::uint32_t>(period);
+        for (std::size_t run = 1; run <= 300; ++run) {
+            for (std::size_t k = 0; k < period; ++k) {
+                x = x * 1103515245u + 12345u;
+                data.push_back(static_cast<std::uint8_t>(x >> 16));
+            }
+            for (std::size_t k = 0; k < run; ++k) {
+                const std::uint8_t repeated = data[data.size() - period];
+                data.push_back(repeated);
+            }
+        }
+        for (int level : {1, 9}) {
+            Bytes out(data.size() + 3, 0xEE);
+            InflateResult r = inflate_zlib(with_header(zlib_deflate_raw(data, level)), out);
+            ASSERT_TRUE(r.ok) << period;
+            ASSERT_EQ(r.produced, data.size());
+            EXPECT_EQ(Bytes(out.begin(), out.begin() + std::ptrdiff_t(data.size())), data) << period << " level " << level;
+            EXPECT_EQ(Bytes(out.end() - 3, out.end()), Bytes(3, 0)) << "the bytes past the end are cleared";
+        }
+    }
+}
+
 TEST(Inflate, OutputLimits) {
     Bytes data = sample_data(1000, 3);
     Bytes stream = with_header(zlib_deflate_raw(data, 6));

@@ -112,12 +112,7 @@ int blend_groups_sse2(const std::uint32_t* s, std::uint32_t* d, int n, std::uint
 
 #if defined(__x86_64__)
 // The same eight pixels at a time where the processor has AVX2.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+PELISK_AVX2_BEGIN
 namespace {
 
 inline __m256i mul_div255(__m256i x, __m256i f) {
@@ -158,11 +153,7 @@ int blend_groups_avx2(const std::uint32_t* s, std::uint32_t* d, int n, std::uint
 }
 
 }  // namespace
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+PELISK_AVX2_END
 #endif
 
 namespace {

@@ -129,12 +129,7 @@ void over_line_sse2(const std::uint8_t* s, std::uint8_t* d, int n, unsigned alph
 
 #if defined(__x86_64__)
 // The same eight pixels at a time where the processor has AVX2.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+PELISK_AVX2_BEGIN
 namespace {
 
 inline __m256i div255(__m256i x) {
@@ -194,11 +189,7 @@ int over_groups_avx2(const std::uint8_t* s, std::uint8_t* d, int n, unsigned alp
 }
 
 }  // namespace
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+PELISK_AVX2_END
 #endif
 
 void over_line(const std::uint8_t* s, std::uint8_t* d, int n, unsigned alpha, Overflow rule) {

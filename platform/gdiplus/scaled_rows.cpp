@@ -137,12 +137,7 @@ inline void shrink_line_sse2(const std::uint8_t* s0, const std::uint8_t* s1, con
 // The shrinking line two pixels at a time (one in each half of the 256-bit registers,
 // every step the four-pixel form's) where the processor has AVX2; the pixels done, a
 // multiple of four.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+PELISK_AVX2_BEGIN
 inline __m256i widen2(const std::uint8_t* p0, const std::uint8_t* p1) {
     std::int32_t a, b;
     std::memcpy(&a, p0, 4);
@@ -193,11 +188,7 @@ std::size_t shrink_line_avx2(const std::uint8_t* s0, const std::uint8_t* s1, con
     }
     return x;
 }
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+PELISK_AVX2_END
 #endif
 
 }  // namespace
