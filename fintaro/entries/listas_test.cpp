@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 
 #include "fintaro/entries/FFiltroLancamentos.h"
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
@@ -233,6 +234,37 @@ TEST_F(Demonstrativo, ConcluidosComSinaisCoresETotal) {
     EXPECT_EQ(g.TotalColumns(5), 820);
     EXPECT_EQ(g.TotalLineForeColor(5), 10236447u);
     EXPECT_EQ(g.Row(), 0);
+}
+
+// The resident memory of this process, from /proc/self/statm.
+std::int64_t memoria_residente() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t total = 0, residente = 0;
+    statm >> total >> residente;
+    return residente * ::sysconf(_SC_PAGESIZE);
+}
+
+// A closed statement gives its rows back: the resident memory after closing comes back near
+// where it was before opening (it stayed at the level of the open screen).
+TEST_F(Demonstrativo, FecharDevolveAMemoriaDasLinhas) {
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) "
+        "SELECT 1 + seq % 2 * 3, DATE_ADD('2020-01-01', INTERVAL seq % 1500 DAY), CONCAT('DOC ', seq), "
+        "CONCAT('Parcela ', seq), (seq % 997) + 0.25, 1 FROM seq_1_to_50000");
+    // A first opening and closing makes what stays for the program's life (fonts, pictures).
+    abrir().Unload();
+    const std::int64_t antes = memoria_residente();
+    std::int64_t aberto = 0;
+    {
+        auto& f = abrir();
+        f.USBtn_Click(0);
+        ASSERT_EQ(grade(f).ListCount(), 50000 + 4);
+        aberto = memoria_residente();
+        f.Unload();
+    }
+    const std::int64_t depois = memoria_residente();
+    ASSERT_GT(aberto - antes, 10 << 20);
+    EXPECT_LT(depois - antes, (aberto - antes) / 4) << (antes >> 20) << " MB before, " << (aberto >> 20) << " open, "
+                                                    << (depois >> 20) << " closed";
 }
 
 TEST_F(Demonstrativo, CorDoTotalPeloSinalEmCentavos) {

@@ -254,16 +254,22 @@ std::string Field::Name() const { return info().name; }
 int Field::Type() const { return info().type; }
 std::int64_t Field::DefinedSize() const { return static_cast<std::int64_t>(info().length); }
 
-const std::optional<std::string>& Field::raw() const { return rs_->current_value(index_); }
+std::optional<std::string_view> Field::raw_view() const { return rs_->current_value(index_); }
+
+std::optional<std::string> Field::raw() const {
+    const auto v = raw_view();
+    if (!v) return std::nullopt;
+    return std::string(*v);
+}
 
 std::int64_t Field::ActualSize() const {
-    const auto& v = raw();
+    const auto v = raw_view();
     return v ? static_cast<std::int64_t>(v->size()) : 0;
 }
 
-static vb::Variant variant_of(const ColumnInfo& c, const std::optional<std::string>& v) {
+static vb::Variant variant_of(const ColumnInfo& c, const std::optional<std::string_view>& v) {
     if (!v) return vb::Variant::null();
-    const std::string& s = *v;
+    const std::string_view s = *v;
     switch (c.type) {
     case adTinyInt: case adUnsignedTinyInt: case adSmallInt: {
         int i = 0;
@@ -278,32 +284,30 @@ static vb::Variant variant_of(const ColumnInfo& c, const std::optional<std::stri
         if (ec == std::errc() && p == s.data() + s.size() && i >= INT32_MIN && i <= INT32_MAX)
             return vb::Variant(static_cast<int>(i));
         if (auto d = number_from_text(s)) return vb::Variant(*d);
-        return vb::Variant(s);
+        return vb::Variant(std::string(s));
     }
     case adSingle:
         if (auto d = number_from_text(s)) return vb::Variant(static_cast<float>(*d));
-        return vb::Variant(s);
+        return vb::Variant(std::string(s));
     case adDouble: case adNumeric: case adCurrency:
         if (auto d = number_from_text(s)) return vb::Variant(*d);
-        return vb::Variant(s);
+        return vb::Variant(std::string(s));
     case adDBDate: case adDBTime: case adDBTimeStamp:
         if (auto d = date_from_text(s)) return vb::Variant(*d);
         return vb::Variant::null();
     case adBoolean: return vb::Variant(bits_value(s) != 0);
     case adBinary: case adVarBinary: case adLongVarBinary:
         return vb::Variant(vb::ByteArray(s.begin(), s.end()));
-    default: return vb::Variant(s);
+    default: return vb::Variant(std::string(s));
     }
 }
 
-vb::Variant Field::Value() const { return variant_of(info(), raw()); }
+vb::Variant Field::Value() const { return variant_of(info(), raw_view()); }
 
 vb::Variant Field::OriginalValue() const {
-    const Recordset::Row* row = nullptr;
     if (rs_->edit_mode_ == adEditAdd) return vb::Variant::null();
     rs_->require_current();
-    row = &rs_->rows_[rs_->view_[rs_->pos_]];
-    return variant_of(info(), row->values[index_]);
+    return variant_of(info(), rs_->cell(rs_->view_[rs_->pos_], index_));
 }
 
 // The text the server takes for `v` in a column of this kind.
@@ -386,7 +390,7 @@ void Field::Value(const vb::Variant& v) {
 
 vb::Variant Field::GetChunk(std::int64_t length) const {
     rs_->require_open();
-    const auto& v = raw();
+    const auto v = raw_view();
     std::size_t row = rs_->edit_mode_ == adEditAdd ? SIZE_MAX - 1 : rs_->view_[rs_->pos_];
     if (rs_->chunk_column_ != index_ || rs_->chunk_row_ != row) {
         rs_->chunk_column_ = index_;
@@ -398,8 +402,7 @@ vb::Variant Field::GetChunk(std::int64_t length) const {
     std::int64_t size = static_cast<std::int64_t>(v->size());
     if (rs_->chunk_offset_ >= size) return vb::Variant::null();
     std::int64_t n = std::min(length, size - rs_->chunk_offset_);
-    std::string piece = v->substr(static_cast<std::size_t>(rs_->chunk_offset_),
-                                  static_cast<std::size_t>(n));
+    std::string piece(v->substr(static_cast<std::size_t>(rs_->chunk_offset_), static_cast<std::size_t>(n)));
     rs_->chunk_offset_ += n;
     if (is_binary_type(Type())) return vb::Variant(vb::ByteArray(piece.begin(), piece.end()));
     return vb::Variant(std::move(piece));
@@ -460,7 +463,7 @@ void Recordset::Open(std::string_view source, Connection& connection, int cursor
         session_->query_rows(source_, &affected, [this](MYSQL_RES* res) { load(res); });
     } catch (...) {
         open_ = false;
-        rows_.clear();
+        drop_rows();
         view_.clear();
         throw;
     }
@@ -483,21 +486,41 @@ void Recordset::Open(Command& command, int cursor_type, int lock_type, int optio
 }
 
 void Recordset::load_rows(std::shared_ptr<detail::Session> session, std::string source,
-                          std::vector<ColumnInfo> columns, std::vector<std::vector<std::optional<std::string>>> rows) {
+                          std::vector<ColumnInfo> columns, detail::RowBlock rows) {
     session_ = std::move(session);
     source_ = std::move(source);
     source_params_.reset();
     columns_ = std::move(columns);
     fields_.clear();
     for (std::size_t i = 0; i < columns_.size(); ++i) fields_.push_back(Field(this, i));
-    rows_.clear();
-    rows_.reserve(rows.size());
-    for (auto& values : rows) {
-        Row row;
-        row.values = std::move(values);
-        rows_.push_back(std::move(row));
-    }
+    drop_rows();
+    block_ = std::move(rows);
     loaded();
+}
+
+void Recordset::drop_rows() noexcept {
+    block_.clear();
+    owned_.clear();
+    added_ = 0;
+    std::vector<bool>().swap(deleted_);
+}
+
+std::optional<std::string_view> Recordset::cell(std::size_t row, std::size_t column) const {
+    if (!owned_.empty())
+        if (auto it = owned_.find(row); it != owned_.end()) {
+            const Value& v = it->second[column];
+            if (!v) return std::nullopt;
+            return std::string_view(*v);
+        }
+    return block_.value(row, column);
+}
+
+std::vector<Recordset::Value> Recordset::row_values(std::size_t row) const {
+    if (auto it = owned_.find(row); it != owned_.end()) return it->second;
+    std::vector<Value> out(columns_.size());
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (auto v = block_.value(row, i)) out[i].emplace(*v);
+    return out;
 }
 
 void Recordset::loaded() {
@@ -516,24 +539,18 @@ void Recordset::load(MYSQL_RES* res) {
     unsigned n = mysql_num_fields(res);
     columns_ = detail::columns_of(res);
     fields_.clear();
-    rows_.clear();
+    drop_rows();
+    block_ = detail::RowBlock(n);
     for (unsigned i = 0; i < n; ++i) fields_.push_back(Field(this, i));
-    while (MYSQL_ROW r = mysql_fetch_row(res)) {
-        unsigned long* len = mysql_fetch_lengths(res);
-        Row row;
-        row.values.resize(n);
-        for (unsigned i = 0; i < n; ++i)
-            if (r[i]) row.values[i].emplace(r[i], len[i]);
-        rows_.push_back(std::move(row));
-    }
+    while (MYSQL_ROW r = mysql_fetch_row(res)) block_.append(r, mysql_fetch_lengths(res));
     loaded();
 }
 
 void Recordset::Close() {
     require_open();
     open_ = false;
-    rows_.clear();
-    view_.clear();
+    drop_rows();
+    std::vector<std::size_t>().swap(view_);
     columns_.clear();
     folded_names_.clear();
     fields_.clear();
@@ -563,7 +580,7 @@ void Recordset::Requery(int options) {
         }
     } catch (...) {
         open_ = false;
-        rows_.clear();
+        drop_rows();
         view_.clear();
         throw;
     }
@@ -715,18 +732,18 @@ Field& Recordset::Fields(std::string_view name) {
     raise(ErrorValue::ItemNotFound);
 }
 
-Recordset::Row& Recordset::current_row() {
-    require_current();
-    return rows_[view_[pos_]];
-}
-
-const Recordset::Value& Recordset::current_value(std::size_t column) const {
+std::optional<std::string_view> Recordset::current_value(std::size_t column) const {
     require_open();
-    if (edit_mode_ == adEditAdd) return edit_values_[column];
+    auto edited = [&]() -> std::optional<std::string_view> {
+        const Value& v = edit_values_[column];
+        if (!v) return std::nullopt;
+        return std::string_view(*v);
+    };
+    if (edit_mode_ == adEditAdd) return edited();
     require_current();
     std::size_t row = view_[pos_];
-    if (edit_mode_ == adEditInProgress && row == edit_row_) return edit_values_[column];
-    return rows_[row].values[column];
+    if (edit_mode_ == adEditInProgress && row == edit_row_) return edited();
+    return cell(row, column);
 }
 
 void Recordset::set_current_value(std::size_t column, Value v) {
@@ -734,7 +751,7 @@ void Recordset::set_current_value(std::size_t column, Value v) {
         require_current();
         edit_mode_ = adEditInProgress;
         edit_row_ = view_[pos_];
-        edit_values_ = rows_[edit_row_].values;
+        edit_values_ = row_values(edit_row_);
         edited_.assign(columns_.size(), false);
     }
     edit_values_[column] = std::move(v);
@@ -745,8 +762,8 @@ void Recordset::set_current_value(std::size_t column, Value v) {
 
 namespace {
 
-int compare_values(const ColumnInfo& c, const std::optional<std::string>& a,
-                   const std::optional<std::string>& b) {
+int compare_values(const ColumnInfo& c, const std::optional<std::string_view>& a,
+                   const std::optional<std::string_view>& b) {
     if (!a || !b) return a.has_value() - b.has_value();
     if (is_numeric_type(c.type)) {
         auto x = number_from_text(*a), y = number_from_text(*b);
@@ -833,7 +850,7 @@ bool like(std::string_view value, std::string pattern) {
 }
 
 bool matches(const std::vector<ColumnInfo>& cols, const Criterion& c,
-             const std::optional<std::string>& value) {
+             const std::optional<std::string_view>& value) {
     if (c.literal_null) return c.op == "=" ? !value : (c.op == "<>" ? value.has_value() : false);
     if (!value) return false;
     const ColumnInfo& col = cols[c.column];
@@ -852,7 +869,7 @@ bool matches(const std::vector<ColumnInfo>& cols, const Criterion& c,
         std::replace(n.begin(), n.end(), ',', '.');
         lit = n;
     }
-    int r = compare_values(col, value, lit);
+    int r = compare_values(col, value, lit ? std::optional<std::string_view>(*lit) : std::nullopt);
     if (c.op == "=") return r == 0;
     if (c.op == "<>") return r != 0;
     if (c.op == "<") return r < 0;
@@ -920,13 +937,15 @@ void Recordset::rebuild_view() {
             for (const auto& clause : g) groups.back().push_back(parse_criterion(columns_, clause));
         }
     }
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-        if (rows_[r].deleted) continue;
+    const std::size_t count = row_count();
+    view_.reserve(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        if (r < deleted_.size() && deleted_[r]) continue;
         bool keep = groups.empty();
         for (const auto& g : groups) {
             bool all = true;
             for (const auto& c : g)
-                if (!matches(columns_, c, rows_[r].values[c.column])) {
+                if (!matches(columns_, c, cell(r, c.column))) {
                     all = false;
                     break;
                 }
@@ -965,8 +984,7 @@ void Recordset::rebuild_view() {
         }
         std::stable_sort(view_.begin(), view_.end(), [&](std::size_t a, std::size_t b) {
             for (const Key& k : keys) {
-                int r = compare_values(columns_[k.column], rows_[a].values[k.column],
-                                       rows_[b].values[k.column]);
+                int r = compare_values(columns_[k.column], cell(a, k.column), cell(b, k.column));
                 if (r != 0) return k.desc ? r > 0 : r < 0;
             }
             return false;
@@ -1013,7 +1031,7 @@ void Recordset::Find(std::string_view criteria, std::int64_t skip_records, int d
     std::int64_t step = direction == adSearchBackward ? -1 : 1;
     std::int64_t i = pos_ + skip_records * step;
     for (; i >= 0 && i < n; i += step)
-        if (matches(columns_, c, rows_[view_[i]].values[c.column])) {
+        if (matches(columns_, c, cell(view_[i], c.column))) {
             pos_ = i;
             return;
         }
@@ -1090,13 +1108,13 @@ static std::string locate_clause(const std::vector<ColumnInfo>& cols,
     return where;
 }
 
-void Recordset::read_back_row(Row& row) {
+void Recordset::read_back_row(std::vector<Value>& row) {
     std::string where;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (!(columns_[i].flags & PRI_KEY_FLAG) || columns_[i].org_name.empty()) continue;
-        if (!row.values[i]) return;
+        if (!row[i]) return;
         if (!where.empty()) where += " AND ";
-        where += quote_name(columns_[i].org_name) + " = '" + session_->escape(*row.values[i]) + "'";
+        where += quote_name(columns_[i].org_name) + " = '" + session_->escape(*row[i]) + "'";
     }
     if (where.empty()) return;
     std::string select;
@@ -1115,9 +1133,9 @@ void Recordset::read_back_row(Row& row) {
         unsigned long* len = mysql_fetch_lengths(res);
         for (std::size_t k = 0; k < cols.size(); ++k) {
             if (r[k])
-                row.values[cols[k]].emplace(r[k], len[k]);
+                row[cols[k]].emplace(r[k], len[k]);
             else
-                row.values[cols[k]].reset();
+                row[cols[k]].reset();
         }
     }
     mysql_free_result(res);
@@ -1160,20 +1178,21 @@ void Recordset::Update() {
         }
         auto outcome =
             session_->execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")", params);
-        Row row;
-        row.values = edit_values_;
+        std::vector<Value> row = edit_values_;
         for (std::size_t i = 0; i < columns_.size(); ++i)
-            if ((columns_[i].flags & AUTO_INCREMENT_FLAG) && (!edited_[i] || !row.values[i]) &&
+            if ((columns_[i].flags & AUTO_INCREMENT_FLAG) && (!edited_[i] || !row[i]) &&
                 outcome.insert_id != 0)
-                row.values[i] = std::to_string(outcome.insert_id);
+                row[i] = std::to_string(outcome.insert_id);
         // The row as the server stored it: defaults and conversions included. The insert has
         // been done; a failure to read it back leaves the values as they were sent.
         try {
             read_back_row(row);
         } catch (const vb::Error&) {
         }
-        rows_.push_back(std::move(row));
-        view_.push_back(rows_.size() - 1);
+        const std::size_t index = row_count();
+        owned_[index] = std::move(row);
+        ++added_;
+        view_.push_back(index);
         pos_ = static_cast<std::int64_t>(view_.size()) - 1;
     } else {
         std::string sets;
@@ -1184,8 +1203,7 @@ void Recordset::Update() {
             params.push_back(param_for(columns_[i], edit_values_[i]));
         }
         if (!sets.empty()) {
-            Row& row = rows_[edit_row_];
-            std::string where = locate_clause(columns_, row.values, params);
+            std::string where = locate_clause(columns_, row_values(edit_row_), params);
             auto outcome =
                 session_->execute("UPDATE " + table + " SET " + sets + " WHERE " + where + " LIMIT 1", params);
             if (outcome.affected == 0 && session_->found_rows())
@@ -1193,7 +1211,7 @@ void Recordset::Update() {
                                     "Row cannot be located for updating. Some values may have "
                                     "been changed since it was last read.",
                                     0, "HY000");
-            row.values = edit_values_;
+            owned_[edit_row_] = edit_values_;
         }
     }
     edit_mode_ = adEditNone;
@@ -1212,16 +1230,17 @@ void Recordset::Delete() {
     require_current();
     edit_mode_ = adEditNone;
     if (!session_ || !session_->is_open()) raise(ErrorValue::InvalidConnection);
-    Row& row = rows_[view_[pos_]];
+    const std::size_t row = view_[pos_];
     std::vector<detail::Param> params;
-    std::string where = locate_clause(columns_, row.values, params);
+    std::string where = locate_clause(columns_, row_values(row), params);
     auto outcome = session_->execute("DELETE FROM " + base_table_sql() + " WHERE " + where + " LIMIT 1", params);
     if (outcome.affected == 0)
         throw DatabaseError(row_not_located,
                             "Row cannot be located for updating. Some values may have been "
                             "changed since it was last read.",
                             0, "HY000");
-    row.deleted = true;
+    if (deleted_.size() < row_count()) deleted_.resize(row_count(), false);
+    deleted_[row] = true;
     view_.erase(view_.begin() + pos_);
 }
 

@@ -6,11 +6,13 @@
 //
 // Values are kept as the server sent them (its text form, or raw bytes for binary columns),
 // so a value read and written back is never changed by a conversion; Field::Value gives
-// the runtime's Variant.
+// the runtime's Variant. The fetched rows lie in a few large blocks (not one allocation per
+// row and value), which go back to the system when the recordset closes or goes.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "platform/base/object_base.h"
 #include "platform/base/variant.h"
 #include "platform/data/ado_types.h"
+#include "platform/data/row_block.h"
 
 typedef struct st_mysql_res MYSQL_RES;
 
@@ -76,8 +79,10 @@ public:
 
     // Our own: the value exactly as the server sent it (nullopt for NULL): numbers and dates
     // in the server's text form ("12.50", "2024-01-31 10:00:00"), binary values as bytes.
-    const std::optional<std::string>& raw() const;
-    bool is_null() const { return !raw().has_value(); }
+    std::optional<std::string> raw() const;
+    // The same without a copy, valid until the recordset moves, changes or closes.
+    std::optional<std::string_view> raw_view() const;
+    bool is_null() const { return !raw_view().has_value(); }
     const ColumnInfo& info() const;
 
 private:
@@ -164,25 +169,27 @@ private:
     friend class Command;
     // Takes rows a prepared statement fetched (values in the server's text form).
     void load_rows(std::shared_ptr<detail::Session> session, std::string source, std::vector<ColumnInfo> columns,
-                   std::vector<std::vector<std::optional<std::string>>> rows);
+                   detail::RowBlock rows);
     using Value = std::optional<std::string>;
-    struct Row {
-        std::vector<Value> values;
-        bool deleted = false;
-    };
 
     void require_open() const;
     void require_current() const;
     void load(MYSQL_RES* res);
     void loaded();  // rows in place: open, first row current
     void rebuild_view();
-    Row& current_row();
-    const Value& current_value(std::size_t column) const;
+    std::optional<std::string_view> current_value(std::size_t column) const;
     void set_current_value(std::size_t column, Value v);
     void leave_row();  // sends a pending edit before a move
     bool updatable_column(std::size_t column) const;
     std::string base_table_sql() const;
-    void read_back_row(Row& row);
+    void read_back_row(std::vector<Value>& row);
+    void drop_rows() noexcept;
+
+    // Rows by index: the fetched ones (block_), then those added. A row changed or added is
+    // held whole in owned_ and stands for the fetched one.
+    std::size_t row_count() const { return block_.size() + added_; }
+    std::optional<std::string_view> cell(std::size_t row, std::size_t column) const;
+    std::vector<Value> row_values(std::size_t row) const;
 
     std::shared_ptr<detail::Session> session_;
     std::string source_;
@@ -192,7 +199,10 @@ private:
     std::vector<ColumnInfo> columns_;
     std::vector<std::string> folded_names_;  // the column names in lower case, for Fields(name)
     std::vector<Field> fields_;
-    std::vector<Row> rows_;
+    detail::RowBlock block_;
+    std::unordered_map<std::size_t, std::vector<Value>> owned_;
+    std::size_t added_ = 0;
+    std::vector<bool> deleted_;
     std::vector<std::size_t> view_;  // rows shown, in order
     std::int64_t pos_ = 0;           // index in view_; -1 BOF, view_.size() EOF
     std::int64_t page_size_ = 10;

@@ -449,10 +449,8 @@ Statement::Result Statement::run(const std::vector<Param>& params) {
     } free_meta{meta, stmt_};
     out.has_rows = true;
     out.columns = columns_of(meta);
-    my_bool update_max = 1;
-    mysql_stmt_attr_set(stmt_, STMT_ATTR_UPDATE_MAX_LENGTH, &update_max);
-    if (mysql_stmt_store_result(stmt_) != 0) fail();
-    // Every column is fetched as text, the form the recordsets keep.
+    // Every column is fetched as text, the form the recordsets keep; a value longer than its
+    // buffer is read again on its own.
     unsigned n = mysql_num_fields(meta);
     MYSQL_FIELD* fields = mysql_fetch_fields(meta);
     std::vector<MYSQL_BIND> cols(n);
@@ -460,7 +458,7 @@ Statement::Result Statement::run(const std::vector<Param>& params) {
     std::vector<unsigned long> col_lengths(n);
     std::vector<my_bool> col_nulls(n), col_errors(n);
     for (unsigned i = 0; i < n; ++i) {
-        buffers[i].resize(std::max<unsigned long>(fields[i].max_length, 64) + 1);
+        buffers[i].resize(std::clamp<unsigned long>(fields[i].length, 64, 4096) + 1);
         MYSQL_BIND& b = cols[i];
         std::memset(&b, 0, sizeof b);
         b.buffer_type = MYSQL_TYPE_STRING;
@@ -471,32 +469,34 @@ Statement::Result Statement::run(const std::vector<Param>& params) {
         b.error = &col_errors[i];
     }
     if (n && mysql_stmt_bind_result(stmt_, cols.data()) != 0) fail();
-    out.rows.reserve(static_cast<std::size_t>(mysql_stmt_num_rows(stmt_)));
+    out.rows = RowBlock(n);
+    std::vector<const char*> values(n);
+    std::vector<std::string> whole(n);
     for (;;) {
         int r = mysql_stmt_fetch(stmt_);
         if (r == MYSQL_NO_DATA) break;
         if (r == 1) fail();
-        TextRow row(n);
         for (unsigned i = 0; i < n; ++i) {
+            values[i] = nullptr;
             if (col_nulls[i]) continue;
             if (col_lengths[i] < buffers[i].size()) {
-                row[i].emplace(buffers[i].data(), col_lengths[i]);
+                values[i] = buffers[i].data();
                 continue;
             }
-            // Longer than the buffer: read the whole value on its own.
-            std::string whole(col_lengths[i], '\0');
+            whole[i].assign(col_lengths[i], '\0');
             MYSQL_BIND one;
             std::memset(&one, 0, sizeof one);
             unsigned long len = 0;
             one.buffer_type = MYSQL_TYPE_STRING;
-            one.buffer = whole.data();
-            one.buffer_length = static_cast<unsigned long>(whole.size());
+            one.buffer = whole[i].data();
+            one.buffer_length = static_cast<unsigned long>(whole[i].size());
             one.length = &len;
             if (mysql_stmt_fetch_column(stmt_, &one, i, 0) != 0) fail();
-            whole.resize(std::min<unsigned long>(len, whole.size()));
-            row[i] = std::move(whole);
+            whole[i].resize(std::min<unsigned long>(len, whole[i].size()));
+            col_lengths[i] = static_cast<unsigned long>(whole[i].size());
+            values[i] = whole[i].data();
         }
-        out.rows.push_back(std::move(row));
+        out.rows.append(values.data(), col_lengths.data());
     }
     out.affected = -1;
     return out;

@@ -13,6 +13,7 @@
 
 #include "platform/data/connection_string.h"
 #include "platform/data/recordset.h"
+#include "platform/data/row_block.h"
 
 typedef struct st_mysql MYSQL;
 typedef struct st_mysql_res MYSQL_RES;
@@ -123,15 +124,15 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     unsigned param_count() const noexcept { return param_count_; }
-    // Runs with `params`. A statement that yields rows hands its columns and every row
-    // (values in the server's text form, nullopt for NULL) to the callbacks.
-    using TextRow = std::vector<std::optional<std::string>>;
+    // Runs with `params`. A statement that yields rows gives its columns and every row, values
+    // in the server's text form, read from the server one row at a time straight into the
+    // block (no second copy of the whole result is held on the way).
     struct Result {
         std::int64_t affected = -1;
         std::uint64_t insert_id = 0;
         bool has_rows = false;
         std::vector<ColumnInfo> columns;
-        std::vector<TextRow> rows;
+        RowBlock rows;
     };
     Result run(const std::vector<Param>& params);
     const std::string& sql() const noexcept { return sql_; }

@@ -1,5 +1,7 @@
 #include "platform/vb/form.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "platform/base/error.h"
@@ -433,6 +435,9 @@ bool Form::Unload(UnloadMode mode) {
     form_windows().erase(h.id);
     win::DestroyWindow(h);
     forget_window();
+    // A closed screen gives back what it held (a grid of many rows frees many small blocks
+    // the C library would otherwise keep).
+    ::malloc_trim(0);
     return true;
 }
 
