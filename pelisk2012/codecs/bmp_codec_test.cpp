@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "pelisk2012/codecs/bmp_raster_testing.h"
+#include "pelisk2012/codecs/jpeg_picture.h"
 #include "pelisk2012/codecs/jpeg_writer.h"
+#include "platform/base/allocation_probe_testing.h"
+#include "platform/base/capped_child_testing.h"
 
 namespace pelisk {
 namespace {
@@ -137,6 +140,47 @@ TEST(BmpReader, JpegStreamsAndForeignBytesTakeThePicturePath) {
     EXPECT_FALSE(bmp::read(cut, r));
     const std::vector<std::uint8_t> text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
     EXPECT_FALSE(bmp::read(text, r));
+}
+
+// The same JPEG stream with its frame header's size replaced.
+std::vector<std::uint8_t> with_declared_size(std::vector<std::uint8_t> jpg, int w, int h) {
+    for (std::size_t i = 2; i + 9 < jpg.size(); ++i) {
+        const std::uint8_t m = jpg[i + 1];
+        if (jpg[i] == 0xFF && (m == 0xC0 || m == 0xC1 || m == 0xC2)) {
+            jpg[i + 5] = std::uint8_t(h >> 8);
+            jpg[i + 6] = std::uint8_t(h);
+            jpg[i + 7] = std::uint8_t(w >> 8);
+            jpg[i + 8] = std::uint8_t(w);
+            return jpg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpg;
+}
+
+// A few hundred bytes that declare 11000 x 11000 pixels (almost a gigabyte of picture) are
+// refused before that picture is allocated, whole or cut short, and the stream they were
+// made from still reads.
+TEST(BmpReader, AJpegHeaderDeclaringMoreThanItsBytesHoldIsRefused) {
+    const Raster img = testing::photo_like(24, 16);
+    const auto jpg = jpeg::Writer().encode(view_of(img), 75, 0);
+    ASSERT_LT(jpg.size(), 2000u);
+    const auto lying = with_declared_size(jpg, 11000, 11000);
+    const std::vector<std::uint8_t> cut(lying.begin(), lying.begin() + std::ptrdiff_t(lying.size() / 2));
+    for (const auto* bytes : {&lying, &cut}) {
+        auto outcome = vb::testing::run_capped(
+            [&] {
+                Raster r;
+                vb::testing::AllocationProbe probe;
+                if (bmp::read(*bytes, r)) return 1;
+                if (jpeg::decode_picture(*bytes, r)) return 2;
+                return probe.largest() < (std::size_t(1) << 20) ? 0 : 3;
+            },
+            std::size_t(384) << 20, 60);
+        EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
+    }
+    Raster r;
+    EXPECT_TRUE(bmp::read(with_declared_size(jpg, 24, 16), r));
 }
 
 TEST(BmpReader, Rle4AndRle8WithDeltasAndAbsoluteRuns) {

@@ -5,6 +5,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/gdiplus/jpeg_bounds.h"
+
 namespace pelisk::jpeg {
 namespace {
 
@@ -19,6 +21,8 @@ void on_error(j_common_ptr info) {
 }
 
 void on_message(j_common_ptr) {}
+
+namespace bounds = gdiplus::jpeg_bounds;
 
 // Kept free of objects with destructors: libjpeg reports errors by a long jump back here.
 bool run_decoder(const std::uint8_t* data, unsigned long size, Raster* out) {
@@ -37,9 +41,16 @@ bool run_decoder(const std::uint8_t* data, unsigned long size, Raster* out) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    // A header that asks for more than the data can hold is refused before anything its
+    // size is allocated (a few hundred bytes may declare gigabytes of grey picture).
+    if (!bounds::header_acceptable(info, size)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
-    if (info.output_components != 3 || !out->allocate(info.output_width, info.output_height)) {
+    if (info.output_components != 3 || !bounds::output_acceptable(info.output_width, info.output_height) ||
+        !out->allocate(info.output_width, info.output_height)) {
         jpeg_destroy_decompress(&info);
         return false;
     }

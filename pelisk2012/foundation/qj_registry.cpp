@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 
 #include "pelisk2012/foundation/hex_text.h"
 #include "platform/base/error.h"
@@ -14,6 +15,7 @@
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
 #include "platform/system/paths.h"
+#include "platform/system/registry_text.h"
 #include "platform/system/shell_association.h"
 #include "platform/user/user.h"
 #include "platform/vb/textbox.h"
@@ -126,6 +128,126 @@ std::string hex8(std::int32_t v) {
     std::string out;
     for (int shift = 28; shift >= 0; shift -= 4) out += digits[(n >> shift) & 15];
     return out;
+}
+
+// A value's name as a REGEDIT4 file writes it: quoted, with "\" and the quote escaped, so
+// that a name holding "=" or a quote reads back whole.
+std::string quoted_name(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// REGEDIT4 import reads its file line by line; a line longer than this, or a key deeper
+// than the registry holds, refuses the whole file before anything is written.
+constexpr std::size_t import_line_limit = std::size_t(1) << 20;
+
+// The lines of a file read in pieces, each without its line end (and a CR before it); a
+// line longer than the limit ends the reading as a failure.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+    // False at the end of the file or on a failure (failed() tells which).
+    bool next(std::string& line) {
+        line.clear();
+        for (;;) {
+            const std::size_t nl = buffer_.find('\n', at_);
+            const std::size_t end = nl == std::string::npos ? buffer_.size() : nl;
+            if (line.size() + (end - at_) > import_line_limit) return fail();
+            line.append(buffer_, at_, end - at_);
+            if (nl != std::string::npos) {
+                at_ = nl + 1;
+                break;
+            }
+            buffer_.resize(65536);
+            at_ = 0;
+            ssize_t n;
+            do n = ::read(fd_, buffer_.data(), buffer_.size());
+            while (n < 0 && errno == EINTR);
+            if (n < 0) return fail();
+            buffer_.resize(static_cast<std::size_t>(n));
+            if (n == 0) {
+                if (line.empty() && ended_) return false;
+                ended_ = true;
+                if (line.empty()) return false;
+                break;
+            }
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+    bool failed() const { return failed_; }
+    // Back to the file's first line.
+    bool rewind() {
+        buffer_.clear();
+        at_ = 0;
+        ended_ = false;
+        return !failed_ && ::lseek(fd_, 0, SEEK_SET) == 0;
+    }
+
+private:
+    bool fail() {
+        failed_ = true;
+        return false;
+    }
+    int fd_;
+    std::string buffer_;
+    std::size_t at_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The key path of a line of a REGEDIT4 file when it is a key line ("[path]", blanks around
+// and quotes anywhere ignored), else nothing.
+std::optional<std::string> key_line_path(std::string_view line) {
+    std::string head = vb::Trim(line);
+    head.erase(std::remove(head.begin(), head.end(), '"'), head.end());
+    if (head.empty() || head[0] != '[') return std::nullopt;
+    return head.size() >= 2 ? head.substr(1, head.size() - 2) : std::string();
+}
+
+// A value line's name and where its "=" is; false when the line holds no value. A quoted
+// name ends at its closing quote (\" and \\ stand for a quote and a backslash); files written
+// before names were escaped may hold a quote inside a name, read up to the first quote
+// followed by "=".
+bool value_name(const std::string& l, std::string& name, std::size_t& eq) {
+    if (l.rfind("@=", 0) == 0) {
+        name = "@";
+        eq = 1;
+        return true;
+    }
+    if (!l.empty() && l[0] == '"') {
+        std::string n;
+        std::size_t i = 1;
+        for (; i < l.size() && l[i] != '"'; ++i) {
+            if (l[i] == '\\' && i + 1 < l.size() && (l[i + 1] == '"' || l[i + 1] == '\\')) ++i;
+            n += l[i];
+        }
+        if (i + 1 < l.size() && l[i + 1] == '=') {
+            name = std::move(n);
+            eq = i + 1;
+            return true;
+        }
+        const std::size_t old_end = l.find("\"=", 1);
+        if (old_end == std::string::npos) return false;
+        name = l.substr(1, old_end - 1);
+        eq = old_end + 1;
+        return true;
+    }
+    eq = l.find('=');
+    if (eq == std::string::npos) return false;
+    name = eq >= 2 ? l.substr(1, eq - 2) : std::string();
+    return true;
 }
 
 // Writes the export: a new file only (one made meanwhile by someone else is not replaced).
@@ -409,17 +531,17 @@ bool QJ_REGISTRY::ExportKey(std::string path, std::string& text, bool SubChaves,
     std::vector<vb::Variant> values;
     EnumValues(path, names, values, static_cast<std::int32_t>(win::REG_SZ));
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (!names[i].empty()) text += "\"" + names[i] + "\"=\"" + values[i].to_string() + "\"\r\n";
+        if (!names[i].empty()) text += quoted_name(names[i]) + "=\"" + values[i].to_string() + "\"\r\n";
     EnumValues(path, names, values, static_cast<std::int32_t>(win::REG_BINARY));
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string hex = vb::Trim(values[i].to_string());
         for (auto& c : hex)
             if (c == ' ') c = ',';
-        text += "\"" + names[i] + "\"=hex:" + hex + "\r\n";
+        text += quoted_name(names[i]) + "=hex:" + hex + "\r\n";
     }
     EnumValues(path, names, values, static_cast<std::int32_t>(win::REG_DWORD));
     for (std::size_t i = 0; i < names.size(); ++i)
-        text += "\"" + names[i] + "\"=dword:" + hex8(values[i].to_int32()) + "\r\n";
+        text += quoted_name(names[i]) + "=dword:" + hex8(values[i].to_int32()) + "\r\n";
     text += "\r\n";
     if (SubChaves) {
         std::vector<std::string> keys;
@@ -458,58 +580,68 @@ bool QJ_REGISTRY::ImportFromReg(std::string_view Arquivo) {
     try {
         auto file = win::native_path(Arquivo);
         if (!file) return false;
-        auto bytes = vb::read_file_bytes(*file);
-        if (!bytes) return false;
-        std::string text = vb::decode_legacy_text(*bytes);
-        std::vector<std::string> lines;
-        for (std::size_t pos = 0; pos <= text.size();) {
-            std::size_t end = text.find('\n', pos);
-            std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(std::move(line));
-            if (end == std::string::npos) break;
-            pos = end + 1;
+        FileDescriptor f{vb::open_regular_file(*file)};
+        if (f.fd < 0) return false;
+        LineReader reader(f.fd);
+        // A first look, holding one line at a time: the header comes first, and a file with
+        // a line too long or a key too deep is refused before anything is written. It also
+        // tells how the text is encoded (UTF-8, else Windows-1252), as for the whole file.
+        std::string line;
+        if (!reader.next(line)) return false;
+        if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        if (vb::ascii_upper(line) != "REGEDIT4") return false;
+        bool utf8 = vb::is_valid_utf8(line);
+        while (reader.next(line)) {
+            utf8 = utf8 && vb::is_valid_utf8(line);
+            if (auto path = key_line_path(line)) {
+                // The root's name is no level of its own.
+                if (static_cast<std::size_t>(std::count(path->begin(), path->end(), '\\')) > win::reg::max_key_depth)
+                    return false;
+            }
         }
-        if (lines.empty() || vb::ascii_upper(lines[0]) != "REGEDIT4") return false;
-        for (std::size_t i = 1; i < lines.size(); ++i) {
-            std::string head = vb::Trim(lines[i]);
-            head.erase(std::remove(head.begin(), head.end(), '"'), head.end());
-            if (head.empty() || head[0] != '[') continue;
-            std::string path = head.size() >= 2 ? head.substr(1, head.size() - 2) : std::string();
-            if (!path.empty() && path[0] == '-') {
-                KillKey(path.substr(1));
+        if (reader.failed() || !reader.rewind()) return false;
+        reader.next(line);  // the header
+        std::string path;
+        bool in_section = false;
+        while (reader.next(line)) {
+            const std::string l = utf8 ? std::move(line) : vb::from_cp1252(line);
+            // A section's lines run up to the next line that begins with "["; they are not
+            // read as key lines (a value named "[x" stays a value).
+            if (in_section && !l.empty() && l[0] == '[') in_section = false;
+            if (!in_section) {
+                auto head = key_line_path(l);
+                if (!head) continue;
+                path = std::move(*head);
+                if (!path.empty() && path[0] == '-') {
+                    KillKey(path.substr(1));
+                    continue;
+                }
+                in_section = true;
                 continue;
             }
-            // The section's lines, up to the next key line; they are not visited again as
-            // key lines (a value named "[x" stays a value).
-            std::size_t j = i + 1;
-            for (; j < lines.size() && (lines[j].empty() || lines[j][0] != '['); ++j) {
-                const std::string& l = lines[j];
-                if (l.empty() || l[0] == ';') continue;
-                std::size_t eq = l.find('=');
-                if (eq == std::string::npos) continue;
-                std::string name = l.rfind("@=", 0) == 0 ? "@" : (eq >= 2 ? l.substr(1, eq - 2) : std::string());
-                std::string value = l.substr(eq + 1);
-                if (vb::Trim(value) == "-") {
-                    KillValue(path, name);
-                } else if (vb::ascii_lower(value.substr(0, 4)) == "hex:") {
-                    std::string hex = value.substr(4);
-                    for (auto& c : hex)
-                        if (c == ',') c = ' ';
-                    WriteBinary(path, name, hex);
-                } else if (vb::ascii_lower(value.substr(0, 6)) == "dword:") {
-                    std::string digits = vb::Trim(value.substr(6));
-                    if (digits.empty() || digits.size() > 8 ||
-                        digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                        return false;
-                    WriteDWORD(path, name, static_cast<std::int32_t>(std::stoul(digits, nullptr, 16)));
-                } else {
-                    WriteString(path, name, value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string());
-                }
+            if (l.empty() || l[0] == ';') continue;
+            std::string name;
+            std::size_t eq = 0;
+            if (!value_name(l, name, eq)) continue;
+            std::string value = l.substr(eq + 1);
+            if (vb::Trim(value) == "-") {
+                KillValue(path, name);
+            } else if (vb::ascii_lower(value.substr(0, 4)) == "hex:") {
+                std::string hex = value.substr(4);
+                for (auto& c : hex)
+                    if (c == ',') c = ' ';
+                WriteBinary(path, name, hex);
+            } else if (vb::ascii_lower(value.substr(0, 6)) == "dword:") {
+                std::string digits = vb::Trim(value.substr(6));
+                if (digits.empty() || digits.size() > 8 ||
+                    digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                    return false;
+                WriteDWORD(path, name, static_cast<std::int32_t>(std::stoul(digits, nullptr, 16)));
+            } else {
+                WriteString(path, name, value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string());
             }
-            i = j - 1;
         }
-        return true;
+        return !reader.failed();
     } catch (...) {
         return false;
     }

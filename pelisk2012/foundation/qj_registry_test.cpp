@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 
+#include "platform/base/capped_child_testing.h"
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
 #include "platform/com/dispatch.h"
@@ -310,4 +312,72 @@ TEST_F(QjRegistry, LateBoundCallsReachTheMembers) {
     com::invoke(*reg, "StrToBin", com::call_or_get, bin);
     EXPECT_EQ(bin[0].to_string(), "0a0b");
     EXPECT_EQ(com::call(*reg, "EnumKeys", {vb::Variant("HKCU\\Software")}).to_int32(), 1);
+}
+
+// A value's name ends at its closing quote: "k=v" is a name of its own and leaves the key's
+// default value alone; names with quotes and backslashes go out escaped and come back whole.
+TEST_F(QjRegistry, ValueNamesEndAtTheirClosingQuote) {
+    std::ofstream(file("eq.reg")) << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n@=\"padrão\"\r\n"
+                                     "\"k=v\"=\"1\"\r\n\"a\\\"b\"=\"2\"\r\n\"c\\\\d\"=\"3\"\r\n\"e\\f\"=\"4\"\r\n";
+    ASSERT_TRUE(reg->ImportFromReg(file("eq.reg")));
+    EXPECT_EQ(reg->ReadString(acme, ""), "padrão");
+    EXPECT_EQ(reg->ReadString(acme, "k=v"), "1");
+    EXPECT_EQ(reg->ReadString(acme, "a\"b"), "2");
+    EXPECT_EQ(reg->ReadString(acme, "c\\d"), "3");
+    EXPECT_EQ(reg->ReadString(acme, "e\\f"), "4");  // no escape: read as written
+    ASSERT_NE(reg->WriteDWORD(acme, "n=\"1\"", 7), 0);
+    ASSERT_TRUE(reg->ExportToReg(acme, file("out.reg")));
+    ASSERT_EQ(win::RegDeleteKey(win::HKEY_CURRENT_USER, "Software\\Acme"), win::ERROR_SUCCESS);
+    ASSERT_TRUE(reg->ImportFromReg(file("out.reg")));
+    std::vector<std::string> names;
+    std::vector<vb::Variant> values;
+    reg->EnumValues(acme, names, values);
+    EXPECT_EQ(names, (std::vector<std::string>{"", "k=v", "a\"b", "c\\d", "e\\f", "n=\"1\""}));
+    EXPECT_EQ(reg->ReadString(acme, ""), "padrão");
+    EXPECT_EQ(reg->ReadDWORD(acme, "n=\"1\""), 7);
+    // A file written before names were escaped, with a quote inside a name, still reads.
+    std::ofstream(file("old.reg")) << "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n\"x\"y\"=\"5\"\r\n";
+    ASSERT_TRUE(reg->ImportFromReg(file("old.reg")));
+    EXPECT_EQ(reg->ReadString(acme, "x\"y"), "5");
+}
+
+// Hostile files are refused whole before anything is written, each in a process of its own
+// with its memory capped: what is no regular file, a header that is not the first line, a
+// line beyond the bound, a key deeper than the registry holds.
+TEST_F(QjRegistry, HostileFilesAreRefusedBeforeAnythingIsWritten) {
+    const std::string fifo = file("cano.reg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        std::ofstream long_line(file("longa.reg"), std::ios::binary);
+        long_line << "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n\"a\"=\"1\"\r\n\"b\"=\"";
+        const std::string chunk(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i) long_line << chunk;
+        long_line << "\"\r\n";
+        std::ofstream late(file("tarde.reg"), std::ios::binary);
+        late << "\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n\"a\"=\"1\"\r\n";
+        for (int i = 0; i < 4000; ++i) late << "; nota\r\n";
+        late << "REGEDIT4\r\n";
+        std::ofstream deep(file("funda.reg"), std::ios::binary);
+        deep << "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n\"a\"=\"1\"\r\n[HKEY_CURRENT_USER\\Software";
+        for (int i = 0; i < 20000; ++i) deep << "\\k";
+        deep << "]\r\n\"v\"=\"1\"\r\n";
+    }
+    for (const std::string& name : {std::string("/dev/zero"), fifo, file("longa.reg"), file("tarde.reg"),
+                                     file("funda.reg")}) {
+        auto outcome = vb::testing::run_capped(
+            [&] {
+                if (reg->ImportFromReg(name)) return 1;
+                return reg->KeyExists(acme) ? 2 : 0;
+            },
+            std::size_t(512) << 20, 30);
+        EXPECT_TRUE(outcome.exited && outcome.code == 0) << name << ": " << outcome.describe();
+    }
+    // The bound is the line's: a file of many ordinary lines reads.
+    {
+        std::ofstream many(file("muitas.reg"), std::ios::binary);
+        many << "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Acme]\r\n";
+        for (int i = 0; i < 300; ++i) many << "\"v" << i << "\"=\"" << std::string(500, 'y') << "\"\r\n";
+    }
+    ASSERT_TRUE(reg->ImportFromReg(file("muitas.reg")));
+    EXPECT_EQ(reg->ReadString(acme, "v299"), std::string(500, 'y'));
 }

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "pelisk2012/textinput/text_helpers.h"
+#include "platform/base/capped_child_testing.h"
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
 #include "platform/base/locale.h"
@@ -141,6 +143,23 @@ TEST_F(TextFiles, SavingReplacesAtomically) {
     EXPECT_EQ(std::filesystem::status(name).permissions(), inode);
     EXPECT_EQ(bytes(name), "depois\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A device that never ends and a pipe nobody writes to are no text files: refused at once
+// with "Path/File access error", never read until memory is gone nor waited on.
+TEST_F(TextFiles, SpecialFilesAreRefused) {
+    const std::string fifo = (dir_ / "cano").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {std::string("/dev/zero"), fifo}) {
+        auto outcome = vb::testing::run_capped(
+            [&] { return error_of([&] { load_text_file(name); }); }, std::size_t(256) << 20, 20);
+        EXPECT_TRUE(outcome.exited) << name << ": " << outcome.describe();
+        EXPECT_EQ(outcome.code, 75) << name;
+    }
 }
 
 }  // namespace

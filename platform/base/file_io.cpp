@@ -69,24 +69,52 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+int open_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    // Opened without waiting, so that a pipe nobody writes to is refused here instead of
+    // blocking the open; a regular file reads the same either way.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int refusal = 0;
+    if (::fstat(fd, &st) != 0)
+        refusal = errno;
+    else if (S_ISDIR(st.st_mode))
+        refusal = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        refusal = EINVAL;  // a device, pipe or socket: it may never end, or never answer
+    else if (static_cast<std::uint64_t>(st.st_size) > max_bytes)
+        refusal = EFBIG;
+    else if (::fcntl(fd, F_SETFL, O_RDONLY) != 0)
+        refusal = errno;
+    if (refusal) {
         ::close(fd);
-        return std::nullopt;
+        errno = refusal;
+        return -1;
     }
+    return fd;
+}
+
+std::optional<std::string> read_file_bytes(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    int fd = open_regular_file(path, max_bytes);
+    if (fd < 0) return std::nullopt;
     std::string out;
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
+            const int saved = errno;
             ::close(fd);
+            errno = saved;
             return std::nullopt;
         }
         if (n == 0) break;
+        // A file that grows while it is read is held to the same bound.
+        if (out.size() + static_cast<std::size_t>(n) > max_bytes) {
+            ::close(fd);
+            errno = EFBIG;
+            return std::nullopt;
+        }
         out.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);

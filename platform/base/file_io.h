@@ -9,6 +9,7 @@
 // - a read-only file (no write permission, or none for us) is refused and kept;
 // - a path that is a symbolic link replaces the link's target, and the link stays.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,8 +18,15 @@
 
 namespace vb {
 
-// The file's bytes; nothing when it cannot be opened or read.
-std::optional<std::string> read_file_bytes(const std::filesystem::path& path);
+// Every reader of a named file opens it here: a regular file only (a folder fails with
+// EISDIR; a device, pipe or socket, which may never end or never answer, with EINVAL, and
+// nothing waits for a pipe's writer), and one longer than `max_bytes` fails with EFBIG.
+// Gives the descriptor (close-on-exec), or -1 with errno set.
+int open_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes = UINT64_MAX);
+
+// The file's bytes; nothing when it cannot be opened or read (errno tells why), or when it
+// is no regular file or longer than `max_bytes`, as open_regular_file() says.
+std::optional<std::string> read_file_bytes(const std::filesystem::path& path, std::uint64_t max_bytes = UINT64_MAX);
 
 // Replaces (or creates) `path` with `bytes`. False when any step fails (errno tells why);
 // the old file is then untouched and no temporary file is left behind.

@@ -1,5 +1,7 @@
 #include "platform/base/file_io.h"
 
+#include "platform/base/capped_child_testing.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +180,37 @@ TEST_F(FileIoTest, CommitNewCreatesButNeverReplaces) {
     EXPECT_EQ(contents(dir_ / "late.bin"), "there first");
     EXPECT_FALSE(fs::exists(dir_ / "elsewhere.bin"));
     EXPECT_EQ(names(dir_), (std::set<std::string>{"new.bin", "late.bin", "link.bin"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Readers of named files take regular files only, never wait for a pipe's writer and stop at
+// their bound; each case runs in a capped child, so a reader that blocks or reads without end
+// fails the test instead of hanging it.
+TEST_F(FileIoTest, ReadersTakeRegularFilesOnlyAndStopAtTheirBound) {
+    const fs::path fifo = dir_ / "cano";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(vb::write_file_atomic(dir_ / "dez", "0123456789"));
+    struct Case {
+        fs::path path;
+        std::uint64_t bound;
+        int error;  // 0: read whole
+    } cases[] = {{"/dev/zero", UINT64_MAX, EINVAL}, {fifo, UINT64_MAX, EINVAL}, {dir_, UINT64_MAX, EISDIR},
+                 {dir_ / "dez", 9, EFBIG},          {dir_ / "dez", 10, 0},     {dir_ / "nada", 10, ENOENT}};
+    for (const Case& c : cases) {
+        auto outcome = vb::testing::run_capped(
+            [&] {
+                errno = 0;
+                auto bytes = vb::read_file_bytes(c.path, c.bound);
+                if (bytes) return *bytes == "0123456789" ? 0 : 99;
+                return errno;
+            },
+            std::size_t(256) << 20, 20);
+        EXPECT_TRUE(outcome.exited) << c.path << ": " << outcome.describe();
+        EXPECT_EQ(outcome.code, c.error) << c.path;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/gdiplus/jpeg_bounds.h"
+
 namespace gdiplus {
 
 namespace {
@@ -28,24 +30,6 @@ void on_error(j_common_ptr info) {
 }
 
 void no_message(j_common_ptr) {}
-
-// Pictures beyond this many pixels are refused rather than risk a huge allocation from a
-// damaged header.
-constexpr std::uint64_t kMaxPixels = 1u << 28;
-
-// Whether `size` bytes can hold the picture the header describes. Every 8 x 8 block of every
-// component costs the coded data at least one bit (no Huffman code is shorter), so a header
-// that claims more blocks than the file has bits belongs to a file cut short or lying about
-// its size, and nothing the size of that picture is allocated for it. Arithmetic-coded data
-// can be denser; the original platform decodes none of it, and it is held to the same rule.
-bool bytes_can_hold(const jpeg_decompress_struct& info, std::size_t size) {
-    std::uint64_t blocks = 0;
-    for (int c = 0; c < info.num_components; ++c) {
-        const jpeg_component_info& component = info.comp_info[c];
-        blocks += static_cast<std::uint64_t>(component.width_in_blocks) * component.height_in_blocks;
-    }
-    return blocks <= static_cast<std::uint64_t>(size) * 8;
-}
 
 bool decode_into(const std::uint8_t* data, std::size_t size, GpImage& image) {
     jpeg_decompress_struct info;
@@ -65,16 +49,14 @@ bool decode_into(const std::uint8_t* data, std::size_t size, GpImage& image) {
     }
     // Checked before decompression starts: a progressive or multi-scan picture makes libjpeg
     // allocate coefficients for the whole picture there.
-    const std::uint64_t declared = static_cast<std::uint64_t>(info.image_width) * info.image_height;
-    if (declared > kMaxPixels || !bytes_can_hold(info, size)) {
+    if (!jpeg_bounds::header_acceptable(info, size)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     const std::uint64_t pixels = static_cast<std::uint64_t>(info.output_width) * info.output_height;
-    if (info.output_width == 0 || info.output_height == 0 || pixels > kMaxPixels ||
-        info.output_components != 4) {
+    if (!jpeg_bounds::output_acceptable(info.output_width, info.output_height) || info.output_components != 4) {
         jpeg_destroy_decompress(&info);
         return false;
     }

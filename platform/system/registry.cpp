@@ -522,6 +522,9 @@ LONG RegCreateKeyEx(HKEY key, std::string_view sub_key, DWORD, const char*, DWOR
     KeyPath p;
     LONG r = key_path(key, sub_key, p);
     if (r != ERROR_SUCCESS) return r;
+    // No key is made deeper than the platform allows: every later look at the root would
+    // pay for it.
+    if (p.base.path.size() + p.more.size() > reg::max_key_depth) return ERROR_BAD_PATHNAME;
     bool created = false;
     // An existing key opens without taking the store's lock.
     r = read_key(p.base, p.more, [](reg::Key&) { return ERROR_SUCCESS; });

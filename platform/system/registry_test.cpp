@@ -400,3 +400,57 @@ TEST(RegistryText, MalformedTextsAreRefused) {
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ(ok->find_subkey("k")->values.at(0).data, "1");
 }
+
+// A deep key's line names the key above it by depth, not by its whole path: the store grows
+// with what it holds. A store that needs no such line is still written as version 1, and a
+// version 1 store (whole paths on every line) still reads.
+TEST(RegistryText, ADeepKeyKeepsTheStoreLinear) {
+    reg::Key root;
+    reg::Key* k = &root;
+    const std::size_t depth = 500;
+    const std::string name(200, 'n');
+    for (std::size_t i = 0; i < depth; ++i) k = &k->add_subkey(name + std::to_string(i));
+    k->values.push_back({"fundo", 1, "sim"});
+    root.add_subkey("Outra").values.push_back({"", 1, "x"});
+    const std::string text = reg::format_store(root);
+    EXPECT_EQ(text.rfind("Pelisk2012 Registry 2\n", 0), 0u);
+    EXPECT_LT(text.size(), depth * (name.size() + 16) + 4096);
+    auto back = reg::parse_store(text);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(reg::format_store(*back), text);
+    const reg::Key* b = &*back;
+    for (std::size_t i = 0; i < depth && b; ++i) b = b->find_subkey(name + std::to_string(i));
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->values.size(), 1u);
+    EXPECT_EQ(b->values[0].data, "sim");
+    EXPECT_EQ(back->find_subkey("outra")->values.at(0).data, "x");
+
+    // A shallow store stays version 1; the whole-path form is read in either version.
+    reg::Key shallow;
+    shallow.add_subkey("A").add_subkey("B").values.push_back({"v", 1, "1"});
+    EXPECT_EQ(reg::format_store(shallow), "Pelisk2012 Registry 1\n\n[A]\n[A\\B]\n\"v\"=sz:\"1\"\n");
+    auto v2 = reg::parse_store("Pelisk2012 Registry 2\n\n[A\\B]\n[\\2\\C\\D]\n@=sz:\"d\"\n[\\0\\E]\n");
+    ASSERT_TRUE(v2.has_value());
+    EXPECT_EQ(v2->find_subkey("a")->find_subkey("b")->find_subkey("c")->find_subkey("d")->values.at(0).data, "d");
+    EXPECT_NE(v2->find_subkey("e"), nullptr);
+    // The short form is no part of version 1, and names no depth beyond the previous line's.
+    for (const char* bad : {"Pelisk2012 Registry 1\n\n[A]\n[\\1\\B]\n", "Pelisk2012 Registry 2\n\n[A]\n[\\2\\B]\n",
+                            "Pelisk2012 Registry 2\n\n[\\0\\B]\n", "Pelisk2012 Registry 2\n\n[A]\n[\\x\\B]\n",
+                            "Pelisk2012 Registry 2\n\n[A]\n[\\\\B]\n"})
+        EXPECT_FALSE(reg::parse_store(bad).has_value()) << bad;
+}
+
+// No key is made deeper than 512 levels below its root; the store stays as it was.
+TEST_F(Registry, KeysDeeperThanTheLimitAreNotMade) {
+    std::string deep = "Software";
+    for (int i = 1; i < 512; ++i) deep += "\\k";
+    Key k;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, deep, &k.h), ERROR_SUCCESS);
+    Key k2;
+    EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, deep + "\\k", &k2.h), ERROR_BAD_PATHNAME);
+    EXPECT_EQ(RegCreateKey(k.h, "k", &k2.h), ERROR_BAD_PATHNAME);
+    EXPECT_FALSE(k2.h);
+    EXPECT_EQ(RegSetValueEx(k.h, "v", REG_SZ, std::string("1")), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(k.h), ERROR_SUCCESS);
+    EXPECT_EQ(query(k.h, "v"), "1");
+}

@@ -1,6 +1,7 @@
 #include "platform/system/registry_text.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
@@ -106,13 +107,37 @@ void append_value(std::string& out, const Value& v) {
     out += '\n';
 }
 
-void append_key(std::string& out, const Key& k, const std::string& path) {
-    if (!path.empty() || !k.values.empty()) {
-        out += '[' + path + "]\n";
-        for (const auto& v : k.values) append_value(out, v);
+// Key lines longer than this write their path short: the depth of the key above it (the
+// leading names of the previous key line's path) and their own name. The store then grows
+// with what it holds, not with the square of a deep key's depth.
+constexpr std::size_t whole_path_line_limit = 1024;
+
+struct StoreWriter {
+    std::string out;
+    std::string path;        // the current key's whole path
+    std::size_t depth = 0;   // its depth below the root
+    bool short_lines = false;
+};
+
+void append_key(StoreWriter& w, const Key& k) {
+    if (w.depth > 0 || !k.values.empty()) {
+        if (w.path.size() <= whole_path_line_limit) {
+            w.out += '[' + w.path + "]\n";
+        } else {
+            w.short_lines = true;
+            w.out += "[\\" + std::to_string(w.depth - 1) + '\\' + k.name + "]\n";
+        }
+        for (const auto& v : k.values) append_value(w.out, v);
     }
-    for (const auto& [folded, sub] : k.subkeys)
-        append_key(out, *sub, path.empty() ? sub->name : path + "\\" + sub->name);
+    for (const auto& [folded, sub] : k.subkeys) {
+        const std::size_t kept = w.path.size();
+        if (w.depth > 0) w.path += '\\';
+        w.path += sub->name;
+        ++w.depth;
+        append_key(w, *sub);
+        --w.depth;
+        w.path.resize(kept);
+    }
 }
 
 int hex_value(char c) {
@@ -316,48 +341,80 @@ void apply_change(Key& root, const Change& c) {
 }
 
 std::string format_store(const Key& root) {
-    std::string out(store_header);
+    StoreWriter w;
+    append_key(w, root);
+    std::string out(w.short_lines ? store_header_v2 : store_header);
     out += "\n\n";
-    append_key(out, root, "");
+    out += w.out;
     return out;
 }
 
+namespace {
+
+// Walks `path` (names joined by "\") down from the last key of `chain`, making the keys
+// that are missing and adding each to `chain`; false when a name is invalid.
+bool walk_names(std::vector<Key*>& chain, std::string_view path) {
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t sep = path.find('\\', start);
+        std::string_view name = path.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+        if (!valid_key_name(name)) return false;
+        chain.push_back(&chain.back()->add_subkey(name));
+        if (sep == std::string_view::npos) return true;
+        start = sep + 1;
+    }
+}
+
+}  // namespace
+
 std::optional<Key> parse_store(std::string_view text) {
     Key root;
-    Key* current = nullptr;
+    std::vector<Key*> chain;  // the current key and every key above it, the root first
+    std::unordered_set<std::string> names;  // the current key's value names, folded
     std::size_t pos = 0;
     bool first = true;
+    bool short_lines = false;
     while (pos <= text.size()) {
         std::size_t end = text.find('\n', pos);
         std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         pos = end == std::string_view::npos ? text.size() + 1 : end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (first) {
-            if (line != store_header) return std::nullopt;
+            if (line == store_header_v2)
+                short_lines = true;
+            else if (line != store_header)
+                return std::nullopt;
             first = false;
             continue;
         }
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
-            if (line.back() != ']') return std::nullopt;
+            if (line.back() != ']' || line.size() < 2) return std::nullopt;
             std::string_view path = line.substr(1, line.size() - 2);
-            current = &root;
-            if (path.empty()) continue;
-            std::size_t start = 0;
-            for (;;) {
-                std::size_t sep = path.find('\\', start);
-                std::string_view name = path.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
-                if (!valid_key_name(name)) return std::nullopt;
-                current = &current->add_subkey(name);
-                if (sep == std::string_view::npos) break;
-                start = sep + 1;
+            names.clear();
+            if (short_lines && !path.empty() && path[0] == '\\') {
+                // "\N\names": below the first N names of the previous key line's path.
+                std::size_t sep = path.find('\\', 1);
+                if (sep == std::string_view::npos || sep == 1 || sep > 8 || chain.empty()) return std::nullopt;
+                std::size_t depth = 0;
+                for (char c : path.substr(1, sep - 1)) {
+                    if (c < '0' || c > '9') return std::nullopt;
+                    depth = depth * 10 + static_cast<std::size_t>(c - '0');
+                }
+                if (depth + 1 > chain.size()) return std::nullopt;
+                chain.resize(depth + 1);
+                if (!walk_names(chain, path.substr(sep + 1))) return std::nullopt;
+            } else {
+                chain.assign(1, &root);
+                if (!path.empty() && !walk_names(chain, path)) return std::nullopt;
             }
+            for (const auto& v : chain.back()->values) names.insert(fold(v.name));
             continue;
         }
-        if (!current) return std::nullopt;
+        if (chain.empty()) return std::nullopt;
         auto v = read_value(line);
-        if (!v || current->find_value(v->name)) return std::nullopt;
-        current->values.push_back(std::move(*v));
+        if (!v || !names.insert(fold(v->name)).second) return std::nullopt;
+        chain.back()->values.push_back(std::move(*v));
     }
     if (first) return std::nullopt;
     return root;

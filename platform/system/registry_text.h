@@ -13,7 +13,15 @@
 
 namespace win::reg {
 
+// A store whose key lines all give their whole path is written as version 1, which every
+// earlier reader reads; one that needs the short form of a deep key's line (see
+// docs/registry.md) as version 2. Both are read.
 inline constexpr std::string_view store_header = "Pelisk2012 Registry 1";
+inline constexpr std::string_view store_header_v2 = "Pelisk2012 Registry 2";
+
+// How deep a key may lie below its root, as on the platform the program was made for (512
+// levels). Deeper keys are not made.
+inline constexpr std::size_t max_key_depth = 512;
 
 struct Value {
     std::string name;     // as written; "" is the key's default value
