@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/base/datetime.h"
 #include "platform/base/error.h"
@@ -41,6 +42,12 @@ double as_number(const vb::Variant& v) {
     } catch (const vb::Error&) {
         return 0;
     }
+}
+
+std::string lower_key(std::string_view key) {
+    std::string r(key);
+    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
 }
 
 std::string key_of(const vb::Variant& v) {
@@ -82,37 +89,53 @@ public:
         now_ = o.now != 0 ? o.now : vb::Now().serial;
         doc_.page_width = t.page_width;
         doc_.page_height = t.page_height;
+        doc_.template_file = t.file;
+        doc_.page_line = t.page_line;
         check_columns();
         keys_ = t.group_keys();
         for (const auto& k : keys_) key_columns_.push_back(rows_.column(k));
         page_footer_ = t.band(BandKind::PageFooter);
+        page_header_ = t.band(BandKind::PageHeader);
+        column_header_ = t.band(BandKind::ColumnHeader);
+        detail_ = t.band(BandKind::Detail);
+        summary_ = t.band(BandKind::Summary);
         bottom_ = t.page_height - t.margin_bottom - (page_footer_ ? page_footer_->height : 0);
+        top_of_body_ = t.margin_top + (page_header_ ? page_header_->height : 0) +
+                       (column_header_ ? column_header_->height : 0);
+        // Each group level's bands, found once: a report with many levels must not look
+        // them up among all its bands for every row.
+        std::unordered_map<std::string, const Band*> headers, footers;
+        for (const auto& b : t.bands) {
+            if (b.kind == BandKind::GroupHeader) headers.emplace(lower_key(b.key), &b);
+            if (b.kind == BandKind::GroupFooter) footers.emplace(lower_key(b.key), &b);
+        }
+        for (const auto& k : keys_) {
+            auto h = headers.find(lower_key(k)), f = footers.find(lower_key(k));
+            group_headers_.push_back(h == headers.end() ? nullptr : h->second);
+            group_footers_.push_back(f == footers.end() ? nullptr : f->second);
+        }
     }
 
     Document run() {
         const std::size_t n = rows_.values.size();
         open_page();
-        std::vector<std::size_t> group_start(keys_.size(), 0);
+        // changes_[i]: the outermost level whose key differs between rows i - 1 and i (the
+        // number of levels when none does); row 0 opens every level.
+        changes_.assign(n, keys_.size());
+        for (std::size_t i = 0; i < n; ++i) changes_[i] = i == 0 ? 0 : first_change(i);
+        std::vector<std::size_t> group_start(keys_.size(), 0), group_ends;
         for (std::size_t i = 0; i < n; ++i) {
             // The outermost level whose key changed opens new groups from there in.
-            std::size_t changed = keys_.size();
-            if (i == 0) {
-                changed = 0;
-            } else {
-                for (std::size_t g = 0; g < keys_.size(); ++g)
-                    if (key_of(value(i, key_columns_[g])) != key_of(value(i - 1, key_columns_[g]))) {
-                        changed = g;
-                        break;
-                    }
+            const std::size_t changed = changes_[i];
+            if (i > 0)
                 for (std::size_t g = keys_.size(); g-- > changed;) close_group(g, group_start[g], i);
-            }
+            group_ends_from(i, changed, group_ends);
             for (std::size_t g = changed; g < keys_.size(); ++g) {
                 group_start[g] = i;
-                const Band* h = t_.band(BandKind::GroupHeader, keys_[g]);
-                if (h) place(*h, Scope{i, group_end(g, i), i});
+                if (const Band* h = group_headers_[g]) place(*h, Scope{i, group_ends[g - changed], i});
             }
             std::size_t inner_start = keys_.empty() ? 0 : group_start.back();
-            if (const Band* d = t_.band(BandKind::Detail)) {
+            if (const Band* d = detail_) {
                 Scope s{i, i + 1, i};
                 s.running_count = i - inner_start + 1;
                 place(*d, s);
@@ -121,7 +144,7 @@ public:
         }
         if (n > 0)
             for (std::size_t g = keys_.size(); g-- > 0;) close_group(g, group_start[g], n);
-        if (const Band* s = t_.band(BandKind::Summary)) place(*s, Scope{0, n, n ? n - 1 : 0});
+        if (const Band* s = summary_) place(*s, Scope{0, n, n ? n - 1 : 0});
         close_page();
         return std::move(doc_);
     }
@@ -140,20 +163,27 @@ private:
         return static_cast<std::size_t>(column) < r.size() ? r[column] : null_value;
     }
 
-    std::size_t group_end(std::size_t level, std::size_t from) const {
-        std::size_t end = from + 1;
-        while (end < rows_.values.size()) {
-            bool same = true;
-            for (std::size_t g = 0; g <= level && same; ++g)
-                same = key_of(value(end, key_columns_[g])) == key_of(value(from, key_columns_[g]));
-            if (!same) break;
-            ++end;
+    std::size_t first_change(std::size_t row) const {
+        for (std::size_t g = 0; g < keys_.size(); ++g)
+            if (key_of(value(row, key_columns_[g])) != key_of(value(row - 1, key_columns_[g]))) return g;
+        return keys_.size();
+    }
+
+    // The rows where the groups that open at `from` end, levels `changed` and inward: the
+    // group of level g ends at the first later row whose change is at g or further out.
+    // One walk over the outermost group serves every level.
+    void group_ends_from(std::size_t from, std::size_t changed, std::vector<std::size_t>& ends) const {
+        const std::size_t levels = keys_.size();
+        ends.assign(levels - std::min(changed, levels), rows_.values.size());
+        std::size_t unassigned_from = levels;  // levels [changed, unassigned_from) still open
+        for (std::size_t j = from + 1; j < changes_.size() && unassigned_from > changed; ++j) {
+            const std::size_t c = std::max(changes_[j], changed);
+            for (; unassigned_from > c; --unassigned_from) ends[unassigned_from - 1 - changed] = j;
         }
-        return end;
     }
 
     void close_group(std::size_t level, std::size_t first, std::size_t last) {
-        if (const Band* f = t_.band(BandKind::GroupFooter, keys_[level])) place(*f, Scope{first, last, last - 1});
+        if (const Band* f = group_footers_[level]) place(*f, Scope{first, last, last - 1});
     }
 
     void check_columns() const {
@@ -190,8 +220,8 @@ private:
         doc_.pages.emplace_back();
         y_ = t_.margin_top;
         page_rows_ = {page_rows_.second, page_rows_.second};
-        if (const Band* h = t_.band(BandKind::PageHeader)) put(*h, Scope{0, rows_.values.size(), 0});
-        if (const Band* c = t_.band(BandKind::ColumnHeader)) put(*c, Scope{0, rows_.values.size(), 0});
+        if (const Band* h = page_header_) put(*h, Scope{0, rows_.values.size(), 0});
+        if (const Band* c = column_header_) put(*c, Scope{0, rows_.values.size(), 0});
     }
 
     void close_page() {
@@ -205,10 +235,7 @@ private:
     // Places a band, first starting a new page when it does not fit on this one (a band
     // taller than a whole page is placed anyway rather than looping).
     void place(const Band& b, const Scope& s) {
-        double top_of_body = t_.margin_top;
-        if (const Band* h = t_.band(BandKind::PageHeader)) top_of_body += h->height;
-        if (const Band* c = t_.band(BandKind::ColumnHeader)) top_of_body += c->height;
-        if (y_ + b.height > bottom_ + 1e-9 && y_ > top_of_body + 1e-9) {
+        if (y_ + b.height > bottom_ + 1e-9 && y_ > top_of_body_ + 1e-9) {
             close_page();
             open_page();
         }
@@ -282,7 +309,13 @@ private:
     std::vector<std::string> keys_;
     std::vector<int> key_columns_;
     const Band* page_footer_ = nullptr;
-    double bottom_ = 0, y_ = 0;
+    const Band* page_header_ = nullptr;
+    const Band* column_header_ = nullptr;
+    const Band* detail_ = nullptr;
+    const Band* summary_ = nullptr;
+    std::vector<const Band*> group_headers_, group_footers_;  // by level, outermost first
+    std::vector<std::size_t> changes_;
+    double bottom_ = 0, y_ = 0, top_of_body_ = 0;
     std::pair<std::size_t, std::size_t> page_rows_{0, 0};  // detail rows on the current page
 };
 

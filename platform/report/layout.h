@@ -50,6 +50,8 @@ struct Page {
 
 struct Document {
     double page_width = 210, page_height = 297;
+    std::string template_file;  // where the page size came from, for messages
+    int page_line = 0;
     std::string title;
     std::vector<Page> pages;
     // An item's text with the page number (1-based) and the page count filled in.

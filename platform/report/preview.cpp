@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/error.h"
 #include "platform/gdi/text.h"
 #include "platform/gdi/text_flags.h"
 #include "platform/report/language.h"
@@ -131,6 +132,17 @@ void go_to(Preview& p, int page) {
 void set_zoom(Preview& p, int index) {
     index = std::clamp(index, 0, static_cast<int>(std::size(preview_zooms)) - 1);
     if (index == p.zoom_index) return;
+    // A zoom at which the page would make too large an image is not taken; the status
+    // says why.
+    if (!page_fits(*p.doc, 96.0 / 25.4 * preview_zooms[index] / 100.0)) {
+        try {
+            check_page_fits(*p.doc, 96.0 / 25.4 * preview_zooms[index] / 100.0);
+        } catch (const vb::Error& e) {
+            p.status = e.description();
+        }
+        InvalidateRect(p.hwnd, nullptr, FALSE);
+        return;
+    }
     // Keep the middle of the view where it was on the page.
     RECT rc;
     GetClientRect(p.view, &rc);
@@ -310,7 +322,18 @@ void paint_view(Preview& p) {
     HBRUSH g = CreateSolidBrush(kGrey);
     FillRect(dc, &rc, g);
     DeleteObject(g);
-    const PageImage& img = image(p);
+    // Memory for the page can still run out: the page is then not shown, and the status
+    // says why.
+    const PageImage* shown = nullptr;
+    try {
+        shown = &image(p);
+    } catch (const vb::Error& e) {
+        p.status = e.description();
+        InvalidateRect(p.hwnd, nullptr, FALSE);
+        EndPaint(p.view, &ps);
+        return;
+    }
+    const PageImage& img = *shown;
     POINT o = page_origin(p);
     BITMAPINFO bi{};
     bi.bmiHeader.biWidth = img.width;
@@ -455,6 +478,8 @@ void show_preview(const Document& doc, const PreviewOptions& options) {
         return;
     }
     if (doc.pages.empty()) return;
+    // A page too large to show even at the smallest zoom is refused before any window opens.
+    check_page_fits(doc, 96.0 / 25.4 * preview_zooms[0] / 100.0);
     register_classes();
     Preview p;
     p.doc = &doc;
@@ -482,7 +507,7 @@ void show_preview(const Document& doc, const PreviewOptions& options) {
     // A page that fits the view's width at 100% opens there; a narrower view opens smaller.
     RECT vr;
     GetClientRect(p.view, &vr);
-    while (p.zoom_index > 0 && content(p).cx > vr.right) --p.zoom_index;
+    while (p.zoom_index > 0 && (content(p).cx > vr.right || !page_fits(doc, pixels_per_mm(p)))) --p.zoom_index;
     update_scroll(p);
     if (owner) EnableWindow(owner, FALSE);
     ShowWindow(p.hwnd, SW_SHOW);

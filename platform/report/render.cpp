@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/base/file_io.h"
 #include "platform/gdi/font_match.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -55,6 +57,15 @@ using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_dest
 
 SurfacePtr no_surface() { return SurfacePtr(nullptr, cairo_surface_destroy); }
 
+// The surface when cairo could make it, else nothing (a failed surface destroyed): cairo
+// answers a size it cannot hold, or memory it cannot get, with a surface in error whose
+// data is null.
+cairo_surface_t* checked(cairo_surface_t* s) {
+    if (s && cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return s;
+    if (s) cairo_surface_destroy(s);
+    return nullptr;
+}
+
 SurfacePtr load_jpeg(const std::string& path) {
     gdiplus::GdiplusStartupInput in;
     gdiplus::ULONG_PTR token = 0;
@@ -65,8 +76,10 @@ SurfacePtr load_jpeg(const std::string& path) {
         std::uint32_t w = 0, h = 0;
         gdiplus::GdipGetImageWidth(img, &w);
         gdiplus::GdipGetImageHeight(img, &h);
-        if (w > 0 && h > 0 && w < 20000 && h < 20000) {
-            cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
+        cairo_surface_t* s = nullptr;
+        if (w > 0 && h > 0 && w < 20000 && h < 20000)
+            s = checked(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
+        if (s) {
             cairo_surface_flush(s);
             unsigned char* data = cairo_image_surface_get_data(s);
             int stride = cairo_image_surface_get_stride(s);
@@ -87,19 +100,46 @@ SurfacePtr load_jpeg(const std::string& path) {
     return out;
 }
 
+// Picture files larger than this are not drawn (no report picture comes near it).
+constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t(64) << 20;
+
+// The first bytes of a picture file: a regular file of a sane size only (a pipe nobody
+// writes to, or a device that never ends, given as a picture draws nothing).
+bool picture_signature(const std::string& path, unsigned char (&head)[4]) {
+    const int fd = vb::open_regular_file(path, kMaxPictureFileBytes);
+    if (fd < 0) return false;
+    ssize_t n;
+    do n = ::pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n == static_cast<ssize_t>(sizeof head);
+}
+
+// cairo's read callback over an open file descriptor.
+cairo_status_t read_from_fd(void* closure, unsigned char* data, unsigned int length) {
+    const int fd = *static_cast<int*>(closure);
+    while (length > 0) {
+        const ssize_t n = ::read(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return CAIRO_STATUS_READ_ERROR;
+        data += n;
+        length -= static_cast<unsigned int>(n);
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
 SurfacePtr load_picture(const std::string& path) {
-    auto bytes = vb::read_file_bytes(path);
-    if (!bytes || bytes->size() < 4) return no_surface();
-    if (bytes->compare(0, 4, "\x89PNG") == 0) {
-        cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(s);
-            return no_surface();
-        }
+    unsigned char head[4];
+    if (!picture_signature(path, head)) return no_surface();
+    if (std::memcmp(head, "\x89PNG", 4) == 0) {
+        // Read through the same checks: the file named may have been replaced meanwhile.
+        int fd = vb::open_regular_file(path, kMaxPictureFileBytes);
+        if (fd < 0) return no_surface();
+        cairo_surface_t* s = checked(cairo_image_surface_create_from_png_stream(read_from_fd, &fd));
+        ::close(fd);
         return SurfacePtr(s, cairo_surface_destroy);
     }
-    if (static_cast<unsigned char>((*bytes)[0]) == 0xFF && static_cast<unsigned char>((*bytes)[1]) == 0xD8)
-        return load_jpeg(path);
+    if (head[0] == 0xFF && head[1] == 0xD8) return load_jpeg(path);
     return no_surface();
 }
 
@@ -129,8 +169,8 @@ void draw_picture(cairo_t* cr, const Item& it, cairo_surface_t* src, double down
     if (downsample_dpi > 0) {
         int tw = std::max(1, static_cast<int>(std::ceil(dw / 25.4 * downsample_dpi)));
         int th = std::max(1, static_cast<int>(std::ceil(dh / 25.4 * downsample_dpi)));
-        if (tw < iw && th < ih) {
-            cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
+        cairo_surface_t* s = tw < iw && th < ih ? checked(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th)) : nullptr;
+        if (s) {
             cairo_t* c2 = cairo_create(s);
             cairo_scale(c2, static_cast<double>(tw) / iw, static_cast<double>(th) / ih);
             cairo_set_source_surface(c2, src, 0, 0);
@@ -314,33 +354,77 @@ cairo_status_t emit_pdf(const Document& doc, const PdfOptions& o, cairo_write_fu
 
 }  // namespace
 
-void draw_page(cairo_t* cr, const Document& doc, std::size_t page_index) {
+namespace {
+
+void draw_page_with(cairo_t* cr, const Document& doc, std::size_t page_index, PictureCache& pictures) {
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, doc.page_width, doc.page_height);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_fill(cr);
-    PictureCache pictures;
     draw_items(cr, doc, page_index, pictures, 0);
     cairo_restore(cr);
 }
 
+// cairo's image surfaces hold at most 32,767 pixels a side: a page is drawn in tiles of this
+// size straight into its image.
+constexpr int kTile = 4096;
+
+std::int64_t pixels_for(double mm, double pixels_per_mm) {
+    const double px = std::round(mm * pixels_per_mm);
+    return px < 1 ? 1 : px > 1e12 ? std::int64_t(1e12) : static_cast<std::int64_t>(px);
+}
+
+}  // namespace
+
+void draw_page(cairo_t* cr, const Document& doc, std::size_t page_index) {
+    PictureCache pictures;
+    draw_page_with(cr, doc, page_index, pictures);
+}
+
+bool page_fits(const Document& doc, double pixels_per_mm) {
+    const std::int64_t w = pixels_for(doc.page_width, pixels_per_mm), h = pixels_for(doc.page_height, pixels_per_mm);
+    return w <= kMaxPageImageSide && h <= kMaxPageImageSide && w * h <= kMaxPageImagePixels;
+}
+
+void check_page_fits(const Document& doc, double pixels_per_mm) {
+    if (page_fits(doc, pixels_per_mm)) return;
+    const auto mm = [](double v) { return std::to_string(static_cast<long long>(std::lround(v))); };
+    template_error(doc.template_file, doc.page_line,
+                   "página de " + mm(doc.page_width) + " x " + mm(doc.page_height) +
+                       " mm grande demais para ser mostrada nesta escala");
+}
+
 PageImage render_page(const Document& doc, std::size_t page_index, double pixels_per_mm) {
+    check_page_fits(doc, pixels_per_mm);
     PageImage img;
-    img.width = std::max(1, static_cast<int>(std::lround(doc.page_width * pixels_per_mm)));
-    img.height = std::max(1, static_cast<int>(std::lround(doc.page_height * pixels_per_mm)));
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, img.width, img.height);
-    cairo_t* cr = cairo_create(s);
-    cairo_scale(cr, pixels_per_mm, pixels_per_mm);
-    draw_page(cr, doc, page_index);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    img.pixels.resize(static_cast<std::size_t>(img.width) * img.height);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < img.height; ++y)
-        std::memcpy(&img.pixels[static_cast<std::size_t>(y) * img.width], data + static_cast<std::size_t>(y) * stride,
-                    static_cast<std::size_t>(img.width) * 4);
-    cairo_surface_destroy(s);
+    img.width = static_cast<int>(pixels_for(doc.page_width, pixels_per_mm));
+    img.height = static_cast<int>(pixels_for(doc.page_height, pixels_per_mm));
+    try {
+        img.pixels.assign(static_cast<std::size_t>(img.width) * img.height, 0);
+    } catch (const std::bad_alloc&) {
+        vb::raise(vb::ErrorNumber::OutOfMemory, "report");
+    }
+    const int stride = img.width * 4;
+    PictureCache pictures;
+    for (int ty = 0; ty < img.height; ty += kTile) {
+        for (int tx = 0; tx < img.width; tx += kTile) {
+            const int tw = std::min(kTile, img.width - tx), th = std::min(kTile, img.height - ty);
+            auto* data = reinterpret_cast<unsigned char*>(&img.pixels[static_cast<std::size_t>(ty) * img.width + tx]);
+            cairo_surface_t* s = checked(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, tw, th, stride));
+            if (!s) vb::raise(vb::ErrorNumber::OutOfMemory, "report");
+            cairo_t* cr = cairo_create(s);
+            const cairo_status_t st = cairo_status(cr);
+            if (st == CAIRO_STATUS_SUCCESS) {
+                cairo_translate(cr, -tx, -ty);
+                cairo_scale(cr, pixels_per_mm, pixels_per_mm);
+                draw_page_with(cr, doc, page_index, pictures);
+            }
+            cairo_destroy(cr);
+            cairo_surface_flush(s);
+            cairo_surface_destroy(s);
+            if (st != CAIRO_STATUS_SUCCESS) vb::raise(vb::ErrorNumber::OutOfMemory, "report");
+        }
+    }
     return img;
 }
 

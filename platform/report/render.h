@@ -22,7 +22,18 @@ struct PageImage {
     std::vector<std::uint32_t> pixels;  // width * height, 0xAARRGGBB
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
+// A page of any size that fits the bounds below is drawn (in tiles, as cairo's surfaces hold
+// at most 32,767 pixels a side); a larger one raises the engine's error (31037) naming the
+// template and the line that set the page.
 PageImage render_page(const Document& doc, std::size_t page_index, double pixels_per_mm);
+
+// The largest page image the preview makes: 512 MiB of pixels, and no side beyond what a
+// window's coordinates hold.
+inline constexpr std::int64_t kMaxPageImagePixels = std::int64_t(1) << 27;
+inline constexpr std::int64_t kMaxPageImageSide = 1 << 20;
+bool page_fits(const Document& doc, double pixels_per_mm);
+// Raises the engine's error above when the page does not fit.
+void check_page_fits(const Document& doc, double pixels_per_mm);
 
 // The two options of "Exportar para PDF" in Config.ini:
 // - compress: pictures go into the file at 150 dots per inch of the size they print at

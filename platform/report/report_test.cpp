@@ -5,10 +5,14 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <tuple>
 
+#include "platform/base/capped_child_testing.h"
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
 #include "platform/report/layout.h"
@@ -324,3 +328,127 @@ TEST(ReportPrint, TheHookTakesTheJob) {
     EXPECT_EQ(jobs[0].copies, 2);
     EXPECT_EQ(jobs[0].pages, "1-2");
 }
+
+namespace {
+
+// Each group header shows its group's row count: the groups end where a key at their level
+// or further out changes.
+TEST(ReportLayout, NestedGroupsEndWhereTheirKeysChange) {
+    Template t = parse_template("report\nband kind=groupheader key=A height=5\ntext x=0 y=0 w=50 h=5 \"A [A] [COUNT]\"\n"
+                                "band kind=groupheader key=B height=5\ntext x=0 y=0 w=50 h=5 \"B [B] [COUNT]\"\n"
+                                "band kind=groupheader key=C height=5\ntext x=0 y=0 w=50 h=5 \"C [C] [COUNT]\"\n",
+                                "n.fr3");
+    Rows r;
+    r.columns = {"A", "B", "C"};
+    for (auto [a, b, c] : {std::tuple{1, 1, 1}, {1, 1, 1}, {1, 1, 2}, {1, 2, 2}, {2, 2, 2}, {2, 2, 2}})
+        r.values.push_back({vb::Variant(a), vb::Variant(b), vb::Variant(c)});
+    Document d = lay_out(t, r);
+    EXPECT_EQ(texts(d, 0), (std::vector<std::string>{"A 1 4", "B 1 3", "C 1 2", "C 2 1", "B 2 1", "C 2 1", "A 2 2",
+                                                     "B 2 2", "C 2 2"}));
+}
+
+// A thousand group levels over a thousand rows, each row opening every level, lay out in
+// time linear in the levels (a child process with a time limit: the quadratic layout took
+// many times the limit).
+TEST(ReportLayout, ManyGroupLevelsLayOutInLinearTime) {
+    const int levels = 1000, rows = 1000;
+    std::string text = "report\n";
+    for (int g = 0; g < levels; ++g) text += "band kind=groupheader key=K" + std::to_string(g) + " height=0\n";
+    for (int g = 0; g < levels; ++g) text += "band kind=groupfooter key=K" + std::to_string(g) + " height=0\n";
+    text += "band kind=detail height=1\ntext x=0 y=0 w=20 h=1 \"[K0]\"\n";
+    auto outcome = vb::testing::run_capped(
+        [&] {
+            Template t = parse_template(text, "niveis.fr3");
+            Rows r;
+            for (int g = 0; g < levels; ++g) r.columns.push_back("K" + std::to_string(g));
+            for (int i = 0; i < rows; ++i) r.values.emplace_back(static_cast<std::size_t>(levels), vb::Variant(i));
+            Document d = lay_out(t, r);
+            return d.text(d.pages.back().items.back(), d.pages.size() - 1) == std::to_string(rows - 1) ? 0 : 1;
+        },
+        std::size_t(768) << 20, 8);
+    EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
+}
+
+fs::path red_png(const fs::path& dir) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    fs::path png = dir / "red.png";
+    cairo_surface_write_to_png(s, png.c_str());
+    cairo_surface_destroy(s);
+    return png;
+}
+
+// Pages taller than cairo's 32,767 pixels at the preview's zoom are drawn whole (in tiles),
+// pictures at their bottom included; one too large for the preview's image is refused with
+// the engine's error naming the template and the line of its page. Each case in a capped
+// child: the unchecked surface crashed.
+TEST(ReportRender, PagesTallerThanCairosLimitAreDrawnInTiles) {
+    fs::path dir = temp_dir();
+    const fs::path png = red_png(dir);
+    struct Case {
+        double width, height;
+        int zoom;
+    } cases[] = {{210, 10000, 100}, {210, 2900, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        const std::string text = "report\npage width=" + std::to_string(int(c.width)) + " height=" +
+                                 std::to_string(int(c.height)) + " margin=10\nband kind=pageheader height=" +
+                                 std::to_string(int(c.height) - 30) + "\npicture name=p x=0 y=" +
+                                 std::to_string(int(c.height) - 40) + " w=10 h=10\n";
+        auto outcome = vb::testing::run_capped(
+            [&] {
+                Template t = parse_template(text, "alto.fr3");
+                t.find("p")->file = png.string();
+                Document d = lay_out(t, Rows{});
+                const double ppm = 96.0 / 25.4 * c.zoom / 100.0;
+                PageImage img = render_page(d, 0, ppm);
+                if (img.height != std::lround(c.height * ppm)) return 1;
+                const int px = static_cast<int>(15 * ppm), py = static_cast<int>((c.height - 25) * ppm);
+                if ((img.at(px, py) & 0xFFFFFF) != 0xFF0000) return 2;  // the picture, near the bottom
+                if ((img.at(px, img.height / 2) & 0xFFFFFF) != 0xFFFFFF) return 3;
+                return 0;
+            },
+            std::size_t(1) << 30, 60);
+        EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
+    }
+    Template t = parse_template("report\n\npage width=210 height=10000 margin=10\n", "Relatórios/Rolo.fr3");
+    Document d = lay_out(t, Rows{});
+    try {
+        render_page(d, 0, 96.0 / 25.4 * 3);
+        ADD_FAILURE() << "drawn";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), 31037);
+        EXPECT_NE(e.description().find("\"Relatórios/Rolo.fr3\", linha 3"), std::string::npos) << e.description();
+    }
+    EXPECT_FALSE(page_fits(d, 96.0 / 25.4 * 3));
+    EXPECT_TRUE(page_fits(d, 96.0 / 25.4));
+    fs::remove_all(dir);
+}
+
+// A pipe nobody writes to, or a device that never ends, given as a picture draws nothing and
+// neither blocks nor reads without end.
+TEST(ReportRender, SpecialFilesAsPicturesDrawNothing) {
+    fs::path dir = temp_dir();
+    const fs::path fifo = dir / "cano.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {std::string("/dev/zero"), fifo.string()}) {
+        auto outcome = vb::testing::run_capped(
+            [&] {
+                Template t = parse_template(
+                    "report\npage width=60 height=60 margin=10\nband kind=pageheader height=40\npicture name=p x=0 y=0 w=40 h=40\n", "p");
+                t.find("p")->file = file;
+                Document d = lay_out(t, Rows{});
+                PageImage img = render_page(d, 0, 4);
+                pdf_bytes(d);
+                return (img.at(4 * 30, 4 * 30) & 0xFFFFFF) == 0xFFFFFF ? 0 : 1;
+            },
+            std::size_t(512) << 20, 20);
+        EXPECT_TRUE(outcome.exited && outcome.code == 0) << file << ": " << outcome.describe();
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

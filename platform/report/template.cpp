@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <map>
+#include <unordered_set>
 
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
@@ -19,6 +20,12 @@ constexpr int kBadTemplate = 31037;
     if (line > 0) where += ", linha " + std::to_string(line);
     throw vb::Error(kBadTemplate, "Modelo de relatório inválido (" + where + "): " + what, "report");
 }
+
+}  // namespace
+
+void template_error(const std::string& file, int line, const std::string& what) { fail(file, line, what); }
+
+namespace {
 
 std::string upper(std::string_view s) {
     std::string r(s);
@@ -208,7 +215,8 @@ Template parse_template(std::string_view text, std::string file_name) {
     bool seen_report = false;
     int line_no = 0;
     std::size_t pos = 0;
-    std::vector<std::string> header_keys, footer_keys;
+    std::unordered_set<std::string> header_keys;  // a set: templates with many levels read in linear time
+    std::vector<std::string> footer_keys;
     while (pos <= text.size()) {
         std::size_t nl = text.find('\n', pos);
         std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
@@ -240,6 +248,7 @@ Template parse_template(std::string_view text, std::string file_name) {
             continue;
         }
         if (l.word == "page") {
+            t.page_line = line_no;
             if (auto s = take("size")) {
                 std::string v = lower(*s);
                 if (v == "a4") t.page_width = 210, t.page_height = 297;
@@ -304,9 +313,7 @@ Template parse_template(std::string_view text, std::string file_name) {
             if (!group && !b.key.empty()) fail(file, line_no, "key= só cabe em faixas de grupo");
             if (b.height < 0) fail(file, line_no, "altura negativa");
             if (b.kind == BandKind::GroupHeader) {
-                if (std::find(header_keys.begin(), header_keys.end(), lower(b.key)) != header_keys.end())
-                    fail(file, line_no, "grupo repetido " + b.key);
-                header_keys.push_back(lower(b.key));
+                if (!header_keys.insert(lower(b.key)).second) fail(file, line_no, "grupo repetido " + b.key);
             } else if (b.kind == BandKind::GroupFooter) {
                 footer_keys.push_back(lower(b.key));
             } else if (t.band(b.kind)) {
@@ -368,7 +375,7 @@ Template parse_template(std::string_view text, std::string file_name) {
     }
     if (!seen_report) fail(file, 0, "arquivo vazio");
     for (const auto& k : footer_keys)
-        if (std::find(header_keys.begin(), header_keys.end(), k) == header_keys.end())
+        if (!header_keys.count(k))
             fail(file, 0, "rodapé do grupo " + k + " sem cabeçalho do mesmo grupo");
     return t;
 }

@@ -59,6 +59,7 @@ struct Band {
 struct Template {
     std::string file;  // where it was read from, for messages
     double page_width = 210, page_height = 297;
+    int page_line = 0;  // the line that sets the page, for messages (0: none does)
     double margin_left = 10, margin_top = 10, margin_right = 10, margin_bottom = 10;
     std::string face = "Arial";
     double size = 9;
@@ -81,6 +82,10 @@ struct Template {
 // naming the file and line for text that is not a template.
 Template parse_template(std::string_view text, std::string file_name = {});
 Template load_template(const std::string& path);
+
+// The engine's error (31037) for a template that cannot be used, naming its file and line
+// (no line when `line` is 0).
+[[noreturn]] void template_error(const std::string& file, int line, const std::string& what);
 
 // The pieces of a text object's text ("[[" is a literal "[").
 std::vector<Piece> parse_pieces(std::string_view text, const std::string& file, int line);
