@@ -167,7 +167,8 @@ bool read(std::span<const std::uint8_t> data, Raster& out) {
     if (cmap_type == 1) {
         entry_bytes = bytes_of(entry_bits);
         if (cmap_length < 1 || !entry_bytes) return false;
-        region = std::uint64_t(first_entry + cmap_length) * std::uint64_t(entry_bytes);
+        // The map holds cmap_length entries; the first stands for index first_entry.
+        region = std::uint64_t(cmap_length) * std::uint64_t(entry_bytes);
     }
     const bool rle = type >= 9;
     std::uint64_t minimum = 18 + id_length + region + (footer ? 26 : 0);
@@ -182,10 +183,13 @@ bool read(std::span<const std::uint8_t> data, Raster& out) {
     dec.mapped = mapped;
     if (mapped) {
         dec.alpha_flag = (entry_bits == 16 || entry_bits == 32) && alpha_is_meaningful(data);
-        dec.palette.assign(cmap_length < 256 ? 256 : cmap_length, {0, 0, 0, 0});
-        std::size_t p = 18 + id_length + std::size_t(first_entry) * entry_bytes;
-        for (unsigned i = 0; i < cmap_length; ++i, p += entry_bytes) {
-            auto& e = dec.palette[i];
+        // By pixel value: value v is map entry v - first_entry, as the format defines (a
+        // value below the first entry has none and stays black). Pixels are 8 bits: entries
+        // for values past 255 are never used.
+        dec.palette.assign(256, {0, 0, 0, 0});
+        std::size_t p = 18 + id_length;
+        for (unsigned i = 0; i < cmap_length && first_entry + i < 256; ++i, p += entry_bytes) {
+            auto& e = dec.palette[first_entry + i];
             const std::uint8_t* s = data.data() + p;
             switch (entry_bits) {
                 case 8: e = {s[0], s[0], s[0], 0}; break;

@@ -216,18 +216,18 @@ TEST(TgaReader, ThirtyTwoBitAlphaAndColourMaps) {
 }
 
 TEST(TgaReader, ColourMapWithAFirstEntryIndex) {
-    // First entry index 2: the first 2 entries' bytes of the colour-map region are skipped,
-    // and pixel values index the entries that follow, from the first of them.
+    // First entry index 2: the map holds its 2 entries only, and pixel value v is entry
+    // v - 2, as the format defines (and as other readers take it).
     Tga m;
     m.type = 1;
     m.cmap_type = 1;
     m.first = 2;
     m.cmap_length = 2;
     m.entry_bits = 24;
-    m.cmap = {1, 1, 1, 2, 2, 2, 10, 20, 30, 40, 50, 60};
+    m.cmap = {10, 20, 30, 40, 50, 60};
     m.depth = 8;
     m.width = 3;
-    m.pixels = {1, 0, 1};
+    m.pixels = {3, 2, 3};
     Raster r;
     ASSERT_TRUE(tga::read(m.bytes(), r));
     const std::uint8_t e0[] = {10, 20, 30, 255}, e1[] = {40, 50, 60, 255};
@@ -236,22 +236,34 @@ TEST(TgaReader, ColourMapWithAFirstEntryIndex) {
     EXPECT_EQ(0, std::memcmp(px(r, 2, 0), e1, 4));
     // The same in run-length form, and with a 16-bit map.
     m.type = 9;
-    m.pixels = {0, 1, 0x81, 0};
+    m.pixels = {0, 3, 0x81, 2};
     ASSERT_TRUE(tga::read(m.bytes(), r));
     EXPECT_EQ(0, std::memcmp(px(r, 0, 0), e1, 4));
     EXPECT_EQ(0, std::memcmp(px(r, 2, 0), e0, 4));
     m.entry_bits = 16;
-    m.cmap = {9, 9, 9, 9, 0x1F, 0x00, 0x00, 0x7C};  // skipped, skipped, blue, red
+    m.cmap = {0x1F, 0x00, 0x00, 0x7C};  // blue, red
     ASSERT_TRUE(tga::read(m.bytes(), r));
     const std::uint8_t blue[] = {255, 0, 0, 255}, red[] = {0, 0, 255, 255};
     EXPECT_EQ(0, std::memcmp(px(r, 0, 0), red, 4));
     EXPECT_EQ(0, std::memcmp(px(r, 1, 0), blue, 4));
-    // A region one byte short of first + length entries is refused.
+    // A map one byte short of its length entries is refused.
     m.type = 1;
-    m.pixels = {1, 0, 1};
+    m.pixels = {3, 2, 3};
     auto b = m.bytes();
     b.erase(b.begin() + 18);
+    b.resize(b.size() - 1);
     EXPECT_FALSE(tga::read(b, r));
+    // ImageMagick reads such a file the same way.
+    if (testing::have_magick()) {
+        m.entry_bits = 24;
+        m.cmap = {10, 20, 30, 40, 50, 60};
+        testing::TempFolder dir;
+        testing::write_file(dir.file("m.tga"), m.bytes());
+        const Rgba seen = testing::magick_decode(dir.file("m.tga"));
+        ASSERT_EQ(seen.width, 3);
+        const std::uint8_t want[] = {60, 50, 40, 255, 30, 20, 10, 255, 60, 50, 40, 255};
+        EXPECT_EQ(0, std::memcmp(seen.px.data(), want, sizeof want));
+    }
 }
 
 TEST(TgaReader, RunLengthDataBoundsTheImageBeforeItIsMade) {

@@ -7,17 +7,21 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pelisk2012/codecs/gif_codec.h"
 #include "pelisk2012/imagecontrols/gif_builder_testing.h"
 #include "pelisk2012/imagecontrols/image_controls_testing.h"
 #include "pelisk2012/imaging/mod_parsers.h"
+#include "platform/base/capped_child_testing.h"
 #include "platform/base/error.h"
 #include "platform/net/test_server_testing.h"
 #include "platform/user/user_testing.h"
@@ -293,10 +297,92 @@ TEST_F(Animated, RestoreToPreviousKeepsTheMaskBitsOfTheFrameExactly) {
         for (int x = 0; x < 21; ++x) before.push_back(a.animation().buffer_transparent(x, y));
     a.Action(3);
     painted(a, 0, 0);
+    a.Action(3);  // frame 3 (one transparent pixel): frame 2's disposal is applied on leaving it
+    painted(a, 0, 0);
     std::vector<bool> after;
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 21; ++x) after.push_back(a.animation().buffer_transparent(x, y));
     EXPECT_EQ(after, before);
+}
+
+// Every frame, painted once and painted again (a repaint), shows what ImageMagick's coalesce
+// shows for it: a frame's disposal (2, restore to the background; 3, restore to the previous)
+// takes effect when the animation leaves the frame, not after each paint.
+TEST_F(Animated, RepaintsShowWhatCoalesceShows) {
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    // A frame of `w` x `h` whose pixels alternate between `index` and the transparent index 3.
+    auto holed = [](int x, int y, int w, int h, std::uint8_t index, int disposal) {
+        FrameLayout f = with_control(solid_frame(x, y, w, h, index), disposal, 10, 3);
+        for (std::size_t i = 0; i < f.indexes.size(); ++i)
+            if ((i + i / std::size_t(w)) % 2) f.indexes[i] = 3;
+        return f;
+    };
+    std::vector<GifLayout> animations;
+    for (int disposal : {2, 3}) {
+        GifLayout s = rgb_layout();
+        s.loops = 0;
+        s.frames = {with_control(solid_frame(0, 0, 12, 10, 0), 1, 10), holed(2, 2, 7, 5, 1, disposal),
+                    holed(4, 3, 6, 6, 2, disposal), holed(1, 1, 3, 3, 1, 1), with_control(solid_frame(9, 0, 3, 3, 2), disposal, 10)};
+        animations.push_back(s);
+    }
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pelisk_coalesce_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (std::size_t n = 0; n < animations.size(); ++n) {
+        SCOPED_TRACE("disposal " + std::to_string(n + 2));
+        const auto bytes = build_gif(animations[n]);
+        const std::string gif = (dir / "a.gif").string(), raw = (dir / "a.rgba").string();
+        std::ofstream(gif, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        ASSERT_EQ(std::system(("convert '" + gif + "' -coalesce -depth 8 'rgba:" + raw + "' 2>/dev/null").c_str()), 0);
+        std::ifstream in(raw, std::ios::binary);
+        const std::vector<std::uint8_t> frames((std::istreambuf_iterator<char>(in)), {});
+        const int W = 12, H = 10, count = static_cast<int>(animations[n].frames.size());
+        ASSERT_EQ(frames.size(), std::size_t(W * H * 4 * count));
+        auto& a = make();
+        ASSERT_EQ(a.load_bytes(bytes), count);
+        a.Action(2);
+        a.Action(0);
+        const win::COLORREF ground = win::RGB(9, 9, 9);
+        for (int k = 0; k < count; ++k) {
+            ASSERT_EQ(a.CurrentFrame(), k + 1);
+            for (int pass = 0; pass < 2; ++pass) {  // the first paint, then a repaint
+                Canvas c(W, H, ground);
+                a.paint_to(c.dc());
+                int wrong = 0;
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        const std::uint8_t* m = &frames[std::size_t(((k * H + y) * W + x) * 4)];
+                        const win::COLORREF want = m[3] == 0 ? ground : win::RGB(m[0], m[1], m[2]);
+                        if (c.pixel(x, y) != want && wrong++ == 0)
+                            ADD_FAILURE() << "frame " << k + 1 << " paint " << pass + 1 << " at " << x << "," << y;
+                    }
+                EXPECT_EQ(wrong, 0) << "frame " << k + 1 << " paint " << pass + 1;
+            }
+            a.Action(3);
+        }
+        form->controls().remove(a);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A pipe nobody writes to and a device that never ends load nothing, at once, and keep the
+// animation shown (each in a capped child: the reader blocked or read until memory was gone).
+TEST_F(Animated, SpecialFilesLoadNothing) {
+    GifLayout s = rgb_layout();
+    s.frames = {solid_frame(0, 0, 4, 4, 0), solid_frame(0, 0, 4, 4, 1)};
+    auto& a = make();
+    ASSERT_EQ(a.load_bytes(build_gif(s)), 2);
+    const std::filesystem::path fifo = std::filesystem::temp_directory_path() / ("pelisk_gif_fifo_" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {std::string("/dev/zero"), fifo.string()}) {
+        auto outcome = vb::testing::run_capped(
+            [&] {
+                if (a.LoadAnimatedGIF_File(name)) return 1;
+                return a.FrameCount() == 2 ? 0 : 2;
+            },
+            std::size_t(512) << 20, 20);
+        EXPECT_TRUE(outcome.exited && outcome.code == 0) << name << ": " << outcome.describe();
+    }
+    std::filesystem::remove(fifo);
 }
 
 TEST_F(Animated, TransparencyShowsTheBackgroundOrTheBackColor) {

@@ -94,6 +94,8 @@ bool GifAnimation::MakeStrip(std::int64_t width, std::int64_t height) {
 }
 
 bool GifAnimation::CreateFrameDib(bool WithMask) {
+    ComposedFrame = 0;
+    PendingArea = {};
     const std::int64_t w = GifInfo.Width, h = GifInfo.Height;
     if (w <= 0 || h <= 0 || w * h > max_buffer_pixels) return false;
     win::HDC screen = win::CreateCompatibleDC(win::HDC{});
@@ -209,6 +211,8 @@ void GifAnimation::ReleaseDrawing() {
     if (FrameBuffer.MaskBitmap) win::DeleteObject(FrameBuffer.MaskBitmap);
     if (FrameBuffer.DC) win::DeleteDC(FrameBuffer.DC);
     FrameBuffer = {};
+    ComposedFrame = 0;
+    PendingArea = {};
     HasMaskPalette = false;
     MaskPalette = {};
 }
@@ -227,8 +231,18 @@ bool GifAnimation::PaintFrame(std::int32_t frame_index, win::HDC target, const P
         RenderFrame(frame_index, target, stretch, dest, settings, true);
         return true;
     }
-    SavedArea saved;
-    ComposeFrame(frame_index, false, saved);
+    // The buffer holds the composition of the frame last drawn, its disposal still to come:
+    // a frame's disposal is applied when the animation leaves it, so that drawing the same
+    // frame again (a repaint) shows it as before instead of over its own cleared area.
+    if (ComposedFrame != frame_index) {
+        if (ComposedFrame >= 1 && ComposedFrame <= frame_count() && frame(ComposedFrame).Disposal >= 2)
+            ComposeFrame(ComposedFrame, true, PendingArea);
+        PendingArea = {};
+        ComposeFrame(frame_index, false, PendingArea);
+        ComposedFrame = frame_index;
+    }
+    // Drawn again on every paint (the same pixels over themselves), so that colours changed
+    // since the last paint show.
     draw_into_buffer(f);
     // Stretched, the buffer covers the animation's scaled size (which the Stretch mode made
     // fit the client area); unstretched, the client area from the offsets.
@@ -238,7 +252,6 @@ bool GifAnimation::PaintFrame(std::int32_t frame_index, win::HDC target, const P
                                    : win::RECT{settings.OffsetX, settings.OffsetY, settings.client_width,
                                                settings.client_height};
     RenderFrame(-frame_index, target, stretch, dest, settings, true);
-    if (f.Disposal >= 2) ComposeFrame(frame_index, true, saved);
     return true;
 }
 
@@ -450,7 +463,39 @@ void GifAnimation::MirrorFrames(std::int32_t mirror, bool firstOnly, bool alsoBu
                 if (FrameBuffer.MaskBits)
                     std::swap_ranges(mask_row(y), mask_row(y) + ScanlineBytes(1, W), mask_row(H - 1 - y));
             }
+        mirror_pending_area(flip);
+    } else {
+        // The buffer stays as it was while the frames turn: the next frame is composed anew.
+        ComposedFrame = 0;
+        PendingArea = {};
     }
+}
+
+// The area a disposal-3 frame will restore turns with the buffer and the frame's place.
+void GifAnimation::mirror_pending_area(std::int32_t flip) {
+    if (ComposedFrame < 1 || ComposedFrame > frame_count() || PendingArea.pixels.empty()) return;
+    const GifFrame& f = frame(ComposedFrame);
+    const std::int32_t W = GifInfo.Width, H = GifInfo.Height;
+    const std::int32_t cw = std::max(0, std::clamp(f.Left + f.Width, 0, W) - std::clamp(f.Left, 0, W));
+    const std::int32_t ch = std::max(0, std::clamp(f.Top + f.Height, 0, H) - std::clamp(f.Top, 0, H));
+    if (PendingArea.pixels.size() != std::size_t(cw) * std::size_t(ch) * 3) return;
+    const bool mask = PendingArea.mask.size() == std::size_t(cw) * std::size_t(ch);
+    for (std::int32_t y = 0; y < ch; ++y) {
+        std::uint8_t* r = &PendingArea.pixels[std::size_t(y) * cw * 3];
+        if (flip & 1) {
+            for (std::int32_t a = 0, b = cw - 1; a < b; ++a, --b) std::swap_ranges(r + a * 3, r + a * 3 + 3, r + b * 3);
+            if (mask) std::reverse(PendingArea.mask.begin() + std::ptrdiff_t(y) * cw, PendingArea.mask.begin() + std::ptrdiff_t(y + 1) * cw);
+        }
+    }
+    if (flip & 2)
+        for (std::int32_t y = 0; y < ch / 2; ++y) {
+            std::swap_ranges(PendingArea.pixels.begin() + std::ptrdiff_t(y) * cw * 3,
+                             PendingArea.pixels.begin() + std::ptrdiff_t(y + 1) * cw * 3,
+                             PendingArea.pixels.begin() + std::ptrdiff_t(ch - 1 - y) * cw * 3);
+            if (mask)
+                std::swap_ranges(PendingArea.mask.begin() + std::ptrdiff_t(y) * cw, PendingArea.mask.begin() + std::ptrdiff_t(y + 1) * cw,
+                                 PendingArea.mask.begin() + std::ptrdiff_t(ch - 1 - y) * cw);
+        }
 }
 
 // ---- export -----------------------------------------------------------------------------------

@@ -57,7 +57,7 @@ struct FrameSurvey {
     bool needMask = false;
 };
 
-// The area of a disposal-3 frame before it was drawn, kept by the PaintFrame that draws it.
+// The area of a disposal-3 frame before it was drawn, kept until the animation leaves it.
 struct SavedArea {
     std::vector<std::uint8_t> pixels;  // 3 bytes a pixel, the frame's rows from its top
     std::vector<std::uint8_t> mask;    // one byte a pixel (the mask bit), likewise
@@ -77,6 +77,10 @@ public:
     FrameBufferRecord FrameBuffer;
     std::array<std::int32_t, 256> MaskPalette{};
     bool HasMaskPalette = false;
+    // The frame whose composition the buffer holds (0 none); its disposal is applied when
+    // another frame is drawn, with PendingArea the area a disposal-3 frame restores.
+    std::int32_t ComposedFrame = 0;
+    SavedArea PendingArea;
 
     // ---- decoding -----------------------------------------------------------------------
     FrameSurvey survey() const;
@@ -128,6 +132,7 @@ private:
     std::uint8_t* buffer_row(std::int32_t y_from_top) const;
     std::uint8_t* mask_row(std::int32_t y_from_top) const;
     void draw_into_buffer(const GifFrame& f);
+    void mirror_pending_area(std::int32_t flip);
 };
 
 }  // namespace pelisk::gifanim

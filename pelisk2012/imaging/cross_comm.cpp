@@ -160,10 +160,15 @@ void cCrossComm::ManageGDIToken(win::HWND hwnd) {
     if (gdiplus::GdiplusStartup(&token, &input, nullptr) != gdiplus::Ok || token == 0) return;
     token_ = static_cast<std::intptr_t>(token);
 
-    // Without a keeper the session stays open for the rest of the process.
+    // Without a keeper nothing would ever end the session: it is shut down at once and the
+    // object holds no token.
     const win::HWND keeper =
         win::CreateWindowEx(0, keeper_class, keeper_title, win::WS_CHILD, 0, 0, 0, 0, top, {}, {}, nullptr);
-    if (!keeper) return;
+    if (!keeper) {
+        gdiplus::GdiplusShutdown(token);
+        token_ = 0;
+        return;
+    }
     const std::uint32_t id = keeper.id;
     WindowSession session;
     session.token = token;

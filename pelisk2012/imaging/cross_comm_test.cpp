@@ -100,6 +100,25 @@ TEST(CrossComm, OneSessionPerTopLevelWindowEndingAfterItsDestruction) {
     EXPECT_EQ(window_sessions_open(), 0);
 }
 
+// A window whose keeper cannot be made (here: the window is already gone) leaves no session
+// open, and the object holds no token.
+TEST(CrossComm, NoKeeperNoSession) {
+    win::WNDCLASS wc;
+    wc.lpfnWndProc = win::DefWindowProc;
+    wc.lpszClassName = "EngineSessionGone";
+    win::RegisterClass(&wc);
+    const win::HWND gone = win::CreateWindowEx(0, "EngineSessionGone", "gone", win::WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                               100, {}, {}, {}, nullptr);
+    ASSERT_TRUE(gone);
+    win::DestroyWindow(gone);
+    const int sessions = gdiplus::open_session_count();
+    vb::Ref<cCrossComm> shared = vb::make_ref<cCrossComm>();
+    shared->ManageGDIToken(gone);
+    EXPECT_EQ(shared->gdiToken(), 0);
+    EXPECT_EQ(gdiplus::open_session_count(), sessions);
+    EXPECT_EQ(window_sessions_open(), 0);
+}
+
 // A collection of the item numbers 1 … n with the cursor the enumerator asks for.
 class Numbers : public vb::ObjectBase, public IItemData {
 public:

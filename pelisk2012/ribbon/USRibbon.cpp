@@ -692,13 +692,17 @@ void USRibbon::UserControl_Resize() {
     // Setting the height runs this again from within; the outer run finishes the work.
     if (in_resize_) return;
     in_resize_ = true;
+    // The height is in twips; the extender measures in the container's units (a form in
+    // pixels would otherwise get a ribbon 1740 pixels tall).
     step([&] {
-        if (std::fabs(Height() - height) > 0.5f) Height(height);
+        const int pixels = vb::units_to_pixels(height, vb::ScaleMode::Twips);
+        if (bounds().bottom - bounds().top != pixels) Height(vb::pixels_to_units(pixels, container_scale()));
     });
     in_resize_ = false;
+    // The bars lie inside the control, measured in its own twips.
     step([&] {
         vb::Image& right = image("BarraRight", -1);
-        right.Left(Width() - right.Width());
+        right.Left(ScaleWidth() - right.Width());
     });
     step([&] {
         image("BarraCenter", -1).Width(ScaleWidth() - (image("BarraLeft", -1).Width() + image("BarraRight", -1).Width()));

@@ -1,5 +1,6 @@
 // USRibbon's layouts: the tab row, the tab buttons, the categories of the active tab and
 // their buttons. Every step that fails is skipped and the next one runs.
+#include <algorithm>
 #include <cmath>
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
@@ -375,6 +376,17 @@ std::int16_t USRibbon::LayoutButtons(const std::string& cat_id, std::int16_t lef
                     caption_top -= shift;
                     arrow_top -= shift;
                 }
+            }
+            // Nor may the icon rise above the button (a centred two-line caption with an
+            // arrow left it 2.5 pixels above): the three move down to start inside it, the
+            // arrow staying inside at the bottom.
+            if (icon_top < T) {
+                const float down = T - icon_top;
+                icon_top += down;
+                caption_top += down;
+                arrow_top += down;
+                if (two_lines && e.dialog && arrow_top + arrow_h > bottom - 15)
+                    arrow_top = std::max(caption_top + C, bottom - 15 - arrow_h);
             }
             ic.Top(icon_top);
             label("Button_Caption", n).Top(caption_top);

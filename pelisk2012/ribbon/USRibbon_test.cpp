@@ -317,6 +317,22 @@ TEST_F(RibbonTest, ADropDownArrowUnderTwoLinesStaysInsideTheButton) {
     vb::Image& arrow = r.image("Glip_off", 1);
     EXPECT_LE(arrow.Top() + arrow.Height(), bottom);
     EXPECT_GE(arrow.Top(), r.label("Button_Caption", 1).Top() + r.label("Button_Caption", 1).Height());
+    // The icon stays inside the button too.
+    EXPECT_GE(r.icon("Button_Icon", 1).Top(), r.image("Button_center", 1).Top());
+    EXPECT_GE(r.label("Button_Caption", 1).Top(), r.icon("Button_Icon", 1).Top() + r.icon("Button_Icon", 1).Height());
+}
+
+// On a form that measures in pixels the ribbon is still 1740 twips (116 pixels) tall, and
+// its bars lie in its own twips.
+TEST_F(RibbonTest, AContainerInPixelsGetsTheHeightAndBarsInTwips) {
+    form->ScaleMode(vb::ScaleMode::Pixels);
+    USRibbon& r = place(600);
+    EXPECT_FLOAT_EQ(r.Height(), 116);
+    EXPECT_FLOAT_EQ(r.Width(), 600);
+    EXPECT_FLOAT_EQ(r.image("BarraRight", -1).Left(), 8895);
+    EXPECT_FLOAT_EQ(r.image("BarraCenter", -1).Width(), 8790);
+    r.Height(300);
+    EXPECT_FLOAT_EQ(r.Height(), 116);
 }
 
 TEST_F(RibbonTest, CategoriesWithLaunchersPlaceTheirHoverArea) {

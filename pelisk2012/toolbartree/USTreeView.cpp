@@ -1,5 +1,6 @@
 #include "pelisk2012/toolbartree/USTreeView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pelisk2012/foundation/guarded.h"
@@ -235,8 +236,20 @@ void USTreeView::UpdateScrollBars() {
     }
     if (S > ch && e != 0) {
         std::int32_t n = static_cast<std::int32_t>(vb::round_half_even((S - ch) / e));
+        // The range reaches at least where the last row shows whole (rows lie their height,
+        // the 5 pixels above it and 2 below apart), so that a key can bring any row into view.
+        double room = ch;
+        std::int32_t fit = 0;
+        for (std::int32_t i = RowCount(); i >= 1; --i) {
+            const win::RECT& r = rows_[static_cast<std::size_t>(i)]->ItemRect();
+            const double pitch = static_cast<double>(r.bottom - r.top) + 7;
+            if (pitch > room) break;
+            room -= pitch;
+            ++fit;
+        }
+        const std::int32_t whole = RowCount() - std::max<std::int32_t>(fit, 1);
         sb.Visible(1, true);
-        sb.Max(1, n - 1);
+        sb.Max(1, std::max(n - 1, whole));
         sb.SmallChange(1, 1);
         sb.LargeChange(1, n - 1);
     } else {
@@ -337,35 +350,49 @@ void USTreeView::select_row(std::int32_t t) {
     NodeSelected.raise(arg);
 }
 
+void USTreeView::keep_selection_in_view() {
+    Redraw();
+    // Rows differ in height, so each step draws again to learn which rows show; a step
+    // moves the bar at least one row, so this ends within the row count.
+    for (std::int32_t guard = RowCount(); scroll_bar_ && guard > 0; --guard) {
+        const std::int32_t max = scroll_bar_->Max(1);
+        std::int32_t v = bar_value(1);
+        if (selected_row_ < first_row_)
+            v = selected_row_ - 1;
+        else if (selected_row_ > last_whole_row_ && selected_row_ > first_row_)
+            v = std::min(max, v + std::max<std::int32_t>(1, selected_row_ - last_whole_row_));
+        if (v == bar_value(1)) break;
+        set_bar_value(1, std::clamp<std::int32_t>(v, 0, max));
+        Redraw();
+    }
+}
+
 void USTreeView::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t&) {
-    const std::int32_t p = last_row_ - (first_row_ + 1);
+    // A page is the rows that show, less one kept from the page before.
+    const std::int32_t p = std::max<std::int32_t>(1, last_drawn_row_ - (first_row_ + 1));
     const std::int32_t rows = RowCount();
+    // The selection stays in view: the rows scroll to show the row a key selects whole.
     step([&] {
         switch (KeyCode) {
         case 38:  // up
             if (rows < 1) return;
             select_row(selected_row_ - 1 > 0 ? selected_row_ - 1 : 1);
-            if (selected_row_ >= first_row_) Redraw();
-            else set_bar_value(1, bar_value(1) - 1);
+            keep_selection_in_view();
             break;
         case 40:  // down
             if (rows < 1) return;
             select_row(selected_row_ + 1 < rows ? selected_row_ + 1 : rows);
-            if (selected_row_ + 1 > last_row_) set_bar_value(1, bar_value(1) + 1);
-            Redraw();
+            keep_selection_in_view();
             break;
         case 33:  // page up
             if (rows < 1) return;
             select_row(selected_row_ - p > 0 ? selected_row_ - p : 1);
-            if (selected_row_ >= first_row_) Redraw();
-            else set_bar_value(1, bar_value(1) - p);
+            keep_selection_in_view();
             break;
         case 34:  // page down
             if (rows < 1) return;
             select_row(selected_row_ + p <= rows ? selected_row_ + p : rows);
-            if (selected_row_ <= last_row_) Redraw();
-            else if (bar_value(1) + p <= rows) set_bar_value(1, bar_value(1) + p);
-            else if (scroll_bar_) set_bar_value(1, scroll_bar_->Max(1));
+            keep_selection_in_view();
             break;
         case 39:  // right
         case 37: {  // left

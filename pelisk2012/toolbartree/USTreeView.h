@@ -118,6 +118,8 @@ private:
     void DrawBorder();
     void ApplyTreeThemeColors();
     void select_row(std::int32_t t);
+    // Scrolls so that the selected row shows whole, and draws.
+    void keep_selection_in_view();
     void toggle(com::Ref<TreeNode> node);
     void clear_client();
     std::int32_t bar_value(std::int32_t bar) const { return scroll_bar_ ? scroll_bar_->Value(bar) : 0; }
@@ -140,7 +142,9 @@ private:
     std::string selected_key_;
     std::int32_t selected_row_ = 0;
     std::int32_t first_row_ = 1;
-    std::int32_t last_row_ = 0;
+    std::int32_t last_row_ = 0;         // the last row laid out (every row is)
+    std::int32_t last_drawn_row_ = 0;   // the last row that shows, if only in part
+    std::int32_t last_whole_row_ = 0;   // the last row that shows whole
     std::int32_t max_right_ = 0;
     std::int32_t icon_width_ = 0, icon_height_ = 0;
     bool glyph_hit_ = false;

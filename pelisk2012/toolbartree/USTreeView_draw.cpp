@@ -66,6 +66,7 @@ vb::Variant USTreeView::Redraw() {
         const int q = qr.bottom - qr.top;
         const bool enabled = Enabled();
         int y = 0;
+        last_drawn_row_ = last_whole_row_ = first_row_ - 1;
         for (std::int32_t i = first_row_; i <= RowCount(); ++i) {
             com::Ref<TreeNode> n = rows_[static_cast<std::size_t>(i)];
             step([&] {
@@ -118,6 +119,8 @@ vb::Variant USTreeView::Redraw() {
                     DrawTreeNodeText(dc, n->Caption(), R.left + xo + 15, R.top + d / 2, R.right, R.bottom, enabled, colour,
                                      0, false);
                 }
+                if (y < c.bottom) last_drawn_row_ = i;
+                if (R.bottom + 2 <= c.bottom) last_whole_row_ = i;
                 y += r + 2;
                 if (R.right > max_right_) max_right_ = R.right;
                 last_row_ = i;

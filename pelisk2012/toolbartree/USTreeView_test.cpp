@@ -548,3 +548,48 @@ TEST_F(TreeTest, DispatchByNameAndId) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every key that moves the selection keeps the selected row whole in view: 33 rows in a tree
+// of 150 pixels, walked down and up row by row and page by page.
+TEST_F(TreeTest, KeysKeepTheSelectionInView) {
+    for (int i = 0; i < 33; ++i) tree->Nodes()->AddNode("Linha " + std::to_string(i), "L" + std::to_string(i));
+    tree->RefreshData();
+    ASSERT_TRUE(tree->scroll_bars()->Visible(1));
+    tree->MoveFirst();
+    win::RECT client{};
+    win::GetClientRect(tree->vb::Control::hWnd(), &client);
+    auto in_view = [&](const std::string& step) {
+        const std::int32_t r = tree->SelectedRow();
+        ASSERT_GE(r, tree->FirstRow()) << step;
+        const win::RECT rc = tree->row(r)->ItemRect();
+        EXPECT_GE(rc.top, 0) << step;
+        EXPECT_LE(rc.bottom, client.bottom) << step << " row " << r;
+    };
+    for (int i = 1; i < 33; ++i) {
+        key(40);
+        EXPECT_EQ(tree->SelectedRow(), i + 1);
+        in_view("down " + std::to_string(i));
+    }
+    key(40);
+    EXPECT_EQ(tree->SelectedRow(), 33);
+    for (int i = 1; i < 33; ++i) {
+        key(38);
+        in_view("up " + std::to_string(i));
+    }
+    EXPECT_EQ(tree->SelectedRow(), 1);
+    EXPECT_EQ(tree->FirstRow(), 1);
+    for (int i = 0; i < 6; ++i) {
+        key(34);
+        in_view("page down " + std::to_string(i));
+    }
+    EXPECT_EQ(tree->SelectedRow(), 33);
+    for (int i = 0; i < 6; ++i) {
+        key(33);
+        in_view("page up " + std::to_string(i));
+    }
+    EXPECT_EQ(tree->SelectedRow(), 1);
+}
+
+}  // namespace
