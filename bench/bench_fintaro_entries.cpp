@@ -1,17 +1,26 @@
-// The entry screens: the financial statement's search over 50,000 detail rows against the
-// mariadb command-line client running the same statement (connect, run, print every row
-// to /dev/null: the client's whole job as a user would start it), and the save of a
-// 120-row instalment entry through the form (confirmation answered, one transaction).
+// The entry screens: the financial statement's search over 50,000 and over 490,000 detail
+// rows against the mariadb command-line client running the same statement (connect, run,
+// print every row to /dev/null: the client's whole job as a user would start it, through the
+// same server socket the program uses), with the memory the large one takes at its peak and
+// keeps after its screen closes; a year of the statement written as PDF by the program's
+// report (query, layout, cairo) against the client running its query; and the save of a
+// 120-row instalment entry through the form (confirmation answered, one transaction). The
+// saves go to a database of their own, emptied at the start of each repetition, so the
+// statements always read the same rows.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/consultas.h"
+#include "fintaro/reports/relatorios.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
 #include "pelisk2012/buttons/USOptionButton.h"
@@ -25,31 +34,59 @@ namespace {
 
 using ado::testing::PrivateServer;
 
+// A database with the program's structure, two accounts, two contacts, a category and
+// `linhas` detail rows (ten per entry, income and expenses, half of them paid).
+vb::Ref<ado::Connection> base_com(const char* nome, int linhas) {
+    std::string cs = PrivateServer::shared().fresh_database(nome);
+    // Through the server's socket, as the program reaches its own server and as the client
+    // connects.
+    cs += ";Socket=" + PrivateServer::shared().socket();
+    vb::Ref<ado::Connection> c(new ado::Connection());
+    c->CursorLocation = ado::adUseClient;
+    c->Open(cs);
+    fintaro::ExecutarScript(*c, fintaro::ScriptEstrutura());
+    c->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco'), (2, 'Caixa')");
+    c->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Cliente', 1), (2, 'Fornecedor', 2)");
+    c->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Geral')");
+    if (linhas == 0) return c;
+    const std::string n = std::to_string(linhas), entradas = std::to_string(linhas / 10);
+    c->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) "
+               "SELECT seq, seq % 2, 1 + seq % 2, 1 + seq % 2, 1, 1 FROM seq_1_to_" + entradas);
+    c->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) "
+               "SELECT 1 + (seq - 1) DIV 10, DATE_ADD('2020-01-01', INTERVAL seq % 1500 DAY), CONCAT('DOC ', seq), "
+               "CONCAT('Parcela ', seq), (seq % 997) + 0.25, seq % 2 FROM seq_1_to_" + n);
+    c->Execute("ANALYZE TABLE tbl_financeiro, tbl_financeiro_comp");
+    return c;
+}
+
 struct Base {
+    vb::Ref<ado::Connection> consulta, grande, gravacao;
+    // The program folder: the report templates of the source tree, and the PDF written.
+    std::filesystem::path pasta;
     Base() {
-        if (!std::getenv("FINTARO_FORMS"))
-            if (const char* src = std::getenv("PELISK_SOURCE_DIR"))
-                ::setenv("FINTARO_FORMS", (std::string(src) + "/fintaro/forms").c_str(), 1);
+        const char* src = std::getenv("PELISK_SOURCE_DIR");
+        if (!std::getenv("FINTARO_FORMS") && src)
+            ::setenv("FINTARO_FORMS", (std::string(src) + "/fintaro/forms").c_str(), 1);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string modelo = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench-entries-XXXXXX";
+        if (::mkdtemp(modelo.data())) {
+            pasta = modelo;
+            if (src) std::filesystem::create_directory_symlink(std::filesystem::path(src) / "fintaro/Relatórios",
+                                                               pasta / "Relatórios");
+            ::setenv("FINTARO_HOME", modelo.c_str(), 1);
+        }
         win::testing::reset_window_manager();
-        std::string cs = PrivateServer::shared().fresh_database("bench_entries");
-        vb::Ref<ado::Connection> c(new ado::Connection());
-        c->CursorLocation = ado::adUseClient;
-        c->Open(cs);
-        fintaro::ExecutarScript(*c, fintaro::ScriptEstrutura());
-        c->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco'), (2, 'Caixa')");
-        c->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Cliente', 1), (2, 'Fornecedor', 2)");
-        c->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Geral')");
-        // 5,000 entries of ten rows each, income and expenses, half of them paid.
-        c->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) "
-                   "SELECT seq, seq % 2, 1 + seq % 2, 1 + seq % 2, 1, 1 FROM seq_1_to_5000");
-        c->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) "
-                   "SELECT 1 + (seq - 1) DIV 10, DATE_ADD('2020-01-01', INTERVAL seq % 1500 DAY), CONCAT('DOC ', seq), "
-                   "CONCAT('Parcela ', seq), (seq % 997) + 0.25, seq % 2 FROM seq_1_to_50000");
-        fintaro::ConexaoDb = c;
+        consulta = base_com("bench_entries", 50000);
+        grande = base_com("bench_entries_grande", 490000);
+        gravacao = base_com("bench_entries_gravacao", 0);
         vb::set_msgbox_hook([](const vb::MsgBoxRequest& r) {
             if (r.prompt.find("cadastrar um nova") != std::string::npos) return vb::vbNo;
             return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
         });
+    }
+    ~Base() {
+        std::error_code ec;
+        if (!pasta.empty()) std::filesystem::remove_all(pasta, ec);
     }
 };
 
@@ -58,37 +95,115 @@ Base& base() {
     return b;
 }
 
-void BM_Demonstrativo_50000Linhas(benchmark::State& state) {
-    base();
-    auto& f = fintaro::FLanDemonstrativoFinanceiro::Obter();
-    f.Show();
-    dynamic_cast<pelisk::USOptionButton&>(f.controls().Item("Opcao", 0)).Value(true);
-    auto& g = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridConsulta"));
-    for (auto _ : state) {
-        f.Pesquisar(true);
-        benchmark::DoNotOptimize(g.ListCount());
-    }
-    state.counters["linhas"] = g.ListCount();
+double megabytes_of(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::char_traits<char>::length(field)) / 1024.0;
+    return 0;
 }
-BENCHMARK(BM_Demonstrativo_50000Linhas)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-
-void BM_Demonstrativo_ClienteMariadb(benchmark::State& state) {
+// The peer: the mariadb client running `sql` on `banco` at each iteration.
+void pelo_cliente(benchmark::State& state, const char* banco, const std::string& sql) {
     base();
-    fintaro::CriteriosLancamentos todos;
-    std::string sql = fintaro::ConsultaDemonstrativo(todos, false).texto_com_valores();
     for (auto _ : state) {
-        const int r = PrivateServer::shared().run_client("bench_entries", sql);
+        const int r = PrivateServer::shared().run_client(banco, sql);
         if (r != 0) {
             state.SkipWithError(r < 0 ? "mariadb client not found" : "mariadb client failed");
             break;
         }
     }
 }
+
+// The statement screen with every row listed (paid and open).
+fintaro::FLanDemonstrativoFinanceiro& demonstrativo() {
+    auto& f = fintaro::FLanDemonstrativoFinanceiro::Obter();
+    f.Show();
+    dynamic_cast<pelisk::USOptionButton&>(f.controls().Item("Opcao", 0)).Value(true);
+    return f;
+}
+
+void BM_Demonstrativo_50000Linhas(benchmark::State& state) {
+    fintaro::ConexaoDb = base().consulta;
+    auto& f = demonstrativo();
+    auto& g = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridConsulta"));
+    for (auto _ : state) {
+        f.Pesquisar(true);
+        benchmark::DoNotOptimize(g.ListCount());
+    }
+    state.counters["linhas"] = g.ListCount();
+    f.Unload();
+}
+BENCHMARK(BM_Demonstrativo_50000Linhas)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Demonstrativo_ClienteMariadb(benchmark::State& state) {
+    pelo_cliente(state, "bench_entries", fintaro::ConsultaDemonstrativo({}, false).texto_com_valores());
+}
 BENCHMARK(BM_Demonstrativo_ClienteMariadb)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The peak is the process's high-water mark of resident memory, reset before the search;
+// "depois_MB" is what stays resident once the screen has closed, against "antes_MB" before it
+// opened.
+void BM_Demonstrativo_490000Linhas(benchmark::State& state) {
+    fintaro::ConexaoDb = base().grande;
+    const double antes = megabytes_of("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    std::int32_t linhas = 0;
+    {
+        auto& f = demonstrativo();
+        auto& g = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridConsulta"));
+        for (auto _ : state) {
+            f.Pesquisar(true);
+            benchmark::DoNotOptimize(linhas = g.ListCount());
+        }
+        state.counters["pico_MB"] = megabytes_of("VmHWM:");
+        f.Unload();
+    }
+    state.counters["linhas"] = linhas;
+    state.counters["antes_MB"] = antes;
+    state.counters["depois_MB"] = megabytes_of("VmRSS:");
+}
+BENCHMARK(BM_Demonstrativo_490000Linhas)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Demonstrativo490000_ClienteMariadb(benchmark::State& state) {
+    pelo_cliente(state, "bench_entries_grande", fintaro::ConsultaDemonstrativo({}, false).texto_com_valores());
+}
+BENCHMARK(BM_Demonstrativo490000_ClienteMariadb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A year of the statement (paid and open, about 12,200 rows) as the screen's "Exportar PDF"
+// writes it, without the dialog: ReportConfig runs the query, lays the report out and writes
+// the file through cairo.
+fintaro::CriteriosLancamentos um_ano() {
+    fintaro::CriteriosLancamentos c;
+    c.data_ini = "01/01/2021";
+    c.data_fim = "31/12/2021";
+    return c;
+}
+
+void BM_DemonstrativoDeUmAnoEmPdf(benchmark::State& state) {
+    fintaro::ConexaoDb = base().consulta;
+    const std::string sql = fintaro::ConsultaDemonstrativo(um_ano(), false).texto_com_valores();
+    const std::string arquivo = (base().pasta / "demonstrativo.pdf").string();
+    for (auto _ : state)
+        if (!fintaro::ReportConfig("Demonstrativo de receitas e despesas", sql, true, arquivo)) {
+            state.SkipWithError("the report was not written");
+            break;
+        }
+    std::error_code ec;
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(arquivo, ec));
+}
+BENCHMARK(BM_DemonstrativoDeUmAnoEmPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DemonstrativoDeUmAno_ClienteMariadb(benchmark::State& state) {
+    pelo_cliente(state, "bench_entries", fintaro::ConsultaDemonstrativo(um_ano(), false).texto_com_valores());
+}
+BENCHMARK(BM_DemonstrativoDeUmAno_ClienteMariadb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SalvarParcelado120Linhas(benchmark::State& state) {
-    base();
+    fintaro::ConexaoDb = base().gravacao;
+    // Each repetition starts from the same empty tables.
+    fintaro::ConexaoDb->Execute("DELETE FROM tbl_financeiro_comp");
+    fintaro::ConexaoDb->Execute("DELETE FROM tbl_financeiro");
     for (auto _ : state) {
         state.PauseTiming();
         // A fresh form for each new entry.
@@ -105,6 +220,7 @@ void BM_SalvarParcelado120Linhas(benchmark::State& state) {
         state.ResumeTiming();
         f.USBtn_Click(1);
     }
+    if (auto* antigo = fintaro::FLanDespesas::Instancia()) antigo->Unload();
 }
 BENCHMARK(BM_SalvarParcelado120Linhas)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,10 @@
-// The main window: its whole refresh (InicializarFuncoes: status line, balances of 500
-// accounts, 20,000 open instalments listed for every date, the year chart's 24 monthly
-// sums) against the mariadb command-line client running the same statements (connect, run,
-// print every row to /dev/null), and opening a 20-item popup menu until it shows.
+// The main window over a user's years of data: 500 accounts and 50,000 entries of ten
+// instalments (500,000 rows) from 2016 to the middle of 2026, every twentieth entry a
+// transfer, paid up to "today" (15 June 2025) but one row in fifty. Its whole refresh
+// (InicializarFuncoes: status line, the 500 balances, the open instalments due up to 30 days
+// from today, the year chart's 24 sums) against the best SQL for the same figures run by the
+// mariadb command-line client (connect, run, print every row to /dev/null, through the same
+// socket the program uses); and opening a 20-item popup menu until it shows.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +13,7 @@
 
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/modMenu.h"
+#include "fintaro/reports/grafico.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/esquema.h"
@@ -35,6 +39,9 @@ struct Base {
         fintaro::RegistrarControles();
         fintaro::InstalarPrincipal();
         std::string cs = PrivateServer::shared().fresh_database("bench_principal");
+        // Through the server's socket, as the program reaches its own server and as the
+        // client below connects.
+        cs += ";Socket=" + PrivateServer::shared().socket();
         vb::Ref<ado::Connection> c(new ado::Connection());
         c->CursorLocation = ado::adUseClient;
         c->Open(cs);
@@ -43,12 +50,17 @@ struct Base {
                    "FROM seq_1_to_500");
         c->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Cliente', 1), (2, 'Fornecedor', 2)");
         c->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Geral')");
-        // 2,000 entries of ten instalments over the 500 accounts: 20,000 open, 20,000 paid.
-        c->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) "
-                   "SELECT seq, seq % 2, 1 + seq % 500, 1 + seq % 2, 1, 1 FROM seq_1_to_4000");
-        c->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) "
-                   "SELECT 1 + (seq - 1) DIV 10, DATE_ADD('2025-01-01', INTERVAL seq % 700 DAY), (seq % 997) + 0.25, "
-                   "seq % 2 FROM seq_1_to_40000");
+        c->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, "
+                   "C_MODO_FORMULARIO) SELECT seq, IF(seq % 20 = 0, 2, seq % 2), 1 + seq % 500, "
+                   "IF(seq % 20 = 0, 1 + (seq + 7) % 500, NULL), IF(seq % 20 = 0, NULL, 1 + seq % 2), "
+                   "IF(seq % 20 = 0, NULL, 1), 1 FROM seq_1_to_50000");
+        c->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) SELECT 1 + (seq - 1) DIV 10, "
+                   "DATE_ADD('2016-01-01', INTERVAL (seq * 7919) % 3834 DAY), (seq % 997) + 0.25, "
+                   "DATE_ADD('2016-01-01', INTERVAL (seq * 7919) % 3834 DAY) < '2025-06-15' AND seq % 50 <> 0 "
+                   "FROM seq_1_to_500000");
+        // The statistics a server keeps of tables that have grown, made now rather than at a
+        // moment of the server's choosing in the middle of a measurement.
+        c->Execute("ANALYZE TABLE tbl_financeiro, tbl_financeiro_comp");
         fintaro::ConexaoDb = c;
         static vb::Date hoje = vb::DateSerial(2025, 6, 15);
         vb::set_clock_for_testing(&hoje);
@@ -61,30 +73,36 @@ Base& base() {
     return b;
 }
 
-// The statements one refresh runs.
-std::vector<std::string> consultas() {
-    std::vector<std::string> q{"SELECT * FROM SALDOCONTAS;", fintaro::TPrincipal::ConsultaLancamentos(99999, vb::Now())};
-    q.push_back(fintaro::ConsultaGrafico(2025));
-    return q;
-}
+// The best statements found for the refresh's figures: the balances as the view reads them
+// (a GROUP BY of every paid row by account, with the transfers in joined in, measured slower:
+// 0.16 s against 0.14 s), the open rows due by the limit from the index of open rows by date,
+// and the year's 24 sums in one GROUP BY over the paid rows of the year.
+const char* const MelhorSql =
+    "SELECT * FROM SALDOCONTAS;\n"
+    "SELECT f.C_CODFIN, f.C_TIPO, f.C_MODO_FORMULARIO, d.C_CODFIN_COMP, d.C_DATA, c.C_NOME AS C_CONTA, "
+    "t.C_NOME AS C_CONTATO, g.C_DESCRICAO AS C_CATEGORIA, CASE WHEN f.C_TIPO = 0 THEN d.C_VALOR ELSE -d.C_VALOR END "
+    "AS C_VALOR FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN JOIN tbl_contas c ON "
+    "c.C_CODCTA = f.C_CODCTA LEFT JOIN tbl_contatos t ON t.C_CODCON = f.C_CODCON LEFT JOIN tbl_categorias g ON "
+    "g.C_CODCAT = f.C_CODCAT WHERE d.C_CONCLUIDO = 0 AND d.C_DATA < '2025-07-16' AND f.C_TIPO < 2 "
+    "ORDER BY d.C_DATA DESC;\n"
+    "SELECT f.C_TIPO, MONTH(d.C_DATA), SUM(d.C_VALOR) FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON "
+    "f.C_CODFIN = d.C_CODFIN WHERE d.C_CONCLUIDO = 1 AND f.C_TIPO IN (0, 1) AND d.C_DATA BETWEEN '2025-01-01' AND "
+    "'2025-12-31' GROUP BY f.C_TIPO, MONTH(d.C_DATA);\n";
 
-void BM_InicializarFuncoes_500Contas_20000Parcelas(benchmark::State& state) {
+void BM_InicializarFuncoes_500000Parcelas(benchmark::State& state) {
     base();
     auto& p = fintaro::TPrincipal::Obter();
     p.Show();
-    p.ListarLancamentos(99999);
     for (auto _ : state) p.InicializarFuncoes();
     state.counters["parcelas"] = p.GridLancamentos()->ListCount();
     state.counters["contas"] = p.GridContas()->ListCount();
 }
-BENCHMARK(BM_InicializarFuncoes_500Contas_20000Parcelas)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InicializarFuncoes_500000Parcelas)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InicializarFuncoes_ClienteMariadb(benchmark::State& state) {
     base();
-    std::string sql;
-    for (const std::string& q : consultas()) sql += q + (q.back() == ';' ? "\n" : ";\n");
     for (auto _ : state) {
-        const int r = PrivateServer::shared().run_client("bench_principal", sql);
+        const int r = PrivateServer::shared().run_client("bench_principal", MelhorSql);
         if (r != 0) {
             state.SkipWithError(r < 0 ? "mariadb client not found" : "mariadb client failed");
             break;
