@@ -11,7 +11,10 @@
 #include <filesystem>
 
 #include "fintaro/maintenance/comum.h"
+#include "fintaro/maintenance/FAplicarAtualizacoes.h"
+#include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
@@ -25,11 +28,15 @@
 #include "pelisk2012/smallcontrols/USProgressBar.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/archive/zip_archive.h"
+#include "platform/base/convert.h"
 #include "platform/base/datetime.h"
 #include "platform/base/error.h"
 #include "platform/base/format.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
+#include "platform/data/ado_error.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
 
@@ -74,6 +81,22 @@ std::string desempacotar(const std::string& arquivo, const fs::path& pasta, fs::
     return {};
 }
 
+// The tables and views of the program's own database: those the structure script makes,
+// and the record of the update scripts applied to it.
+std::vector<std::string> ObjetosDoPrograma() {
+    std::vector<std::string> v;
+    for (const std::string& sql : DividirScript(ScriptEstrutura())) {
+        std::string c = vb::ascii_upper(sql);
+        for (std::string_view cabeca : {"CREATE TABLE IF NOT EXISTS ", "CREATE OR REPLACE VIEW "}) {
+            if (!c.starts_with(cabeca)) continue;
+            std::size_t fim = sql.find_first_of(" (\r\n", cabeca.size());
+            v.push_back(sql.substr(cabeca.size(), fim - cabeca.size()));
+        }
+    }
+    v.push_back(TabelaAtualizacoesAplicadas);
+    return v;
+}
+
 // The structure script ships as a plain script; the replay takes only whole dumps, which
 // end with the closing comment line: the script gets that line when it lacks it.
 void completar_script(const fs::path& script) {
@@ -88,6 +111,162 @@ void completar_script(const fs::path& script) {
     std::ofstream out(script, std::ios::binary | std::ios::app);
     out << "\r\n" << fim << " " << vb::Format(vb::Variant(vb::Now()), "dd/mm/yyyy hh:nn:ss") << "\r\n";
 }
+
+std::string nome_sql(std::string_view nome) {
+    std::string out = "`";
+    for (char c : nome) {
+        if (c == '`') out += '`';
+        out += c;
+    }
+    return out + "`";
+}
+
+std::vector<std::string> tabelas_de(ado::Connection& db, const std::string& base) {
+    std::vector<std::string> v;
+    auto rs = db.Execute("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + db.escape(base) +
+                         "' AND TABLE_TYPE = 'BASE TABLE' ORDER BY TABLE_NAME");
+    for (; !rs->EOF_(); rs->MoveNext()) v.push_back(rs->Fields(0).Value().to_string());
+    return v;
+}
+
+bool servidor_perdido(const vb::Error& e) {
+    const auto* d = dynamic_cast<const ado::DatabaseError*>(&e);
+    return d && d->native_error() >= 2000 && d->native_error() < 3000;
+}
+
+constexpr const char* NadaAlterado = "A base de dados não foi alterada.";
+
+// One restore: the backup is replayed into a staging database of its own, brought up to the
+// program's structure there and checked; only then are its tables swapped in for the
+// current ones by one RENAME TABLE, which the server does whole or not at all. Whatever
+// stops it before the swap (a refused statement, a lost server, a killed program) leaves
+// the database as it was; the staging database of a restore that was cut short goes at the
+// next one.
+struct Restauracao {
+    ado::Connection& db;
+    pelisk::QJ_MYSQL& mysql;
+    com::Ref<com::Object> progresso;
+    fs::path pasta;
+    std::function<bool(int)> ao_descompactar;
+
+    std::string base, preparo, anterior;
+
+    // Puts the connection back on the program's database and drops the staging database,
+    // on every way out.
+    struct Arrumar {
+        Restauracao& r;
+        ~Arrumar() {
+            try {
+                if (r.db.DefaultDatabase() != r.base) r.db.DefaultDatabase(r.base);
+            } catch (...) {
+            }
+            for (const std::string* n : {&r.preparo, &r.anterior}) {
+                try {
+                    r.db.Execute("DROP DATABASE IF EXISTS " + nome_sql(*n));
+                } catch (...) {
+                }
+            }
+        }
+    };
+
+    std::string executar(const fs::path& dump) {
+        base = db.DefaultDatabase();
+        preparo = base + "_restauracao";
+        anterior = base + "_anterior";
+        Arrumar arrumar{*this};
+        try {
+            db.Execute("DROP DATABASE IF EXISTS " + nome_sql(preparo));
+            db.Execute("DROP DATABASE IF EXISTS " + nome_sql(anterior));
+            db.Execute("CREATE DATABASE " + nome_sql(preparo) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
+            db.DefaultDatabase(preparo);
+        } catch (const vb::Error& e) {
+            return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
+        }
+        if (!mysql.Restore(dump.string(), db, progresso, false))
+            return "Erro: " + mysql.ErrDescription() + CrLf + CrLf + NadaAlterado;
+        std::string erro = conferir_versao();
+        if (!erro.empty()) return erro;
+        estrutura();
+        return trocar();
+    }
+
+    // A backup of a newer program's database holds what this program does not know.
+    std::string conferir_versao() {
+        try {
+            auto rs = db.Execute("SELECT C_VERSAO FROM tbl_versao");
+            if (rs->EOF_() || rs->Fields(0).Value().is_null()) return {};
+            std::string versao = rs->Fields(0).Value().to_string();
+            double da_copia = vb::Val(versao);
+            if (da_copia > vb::Val(VersaoTexto()))
+                return "Erro: A cópia de segurança é de uma versão mais nova do " + std::string(NomeProduto) +
+                       " (versão da base de dados: " + FormatarVersaoBase(static_cast<std::int64_t>(da_copia)) +
+                       "). Atualize o aplicativo para restaurá-la." + CrLf + CrLf + NadaAlterado;
+        } catch (const vb::Error&) {
+            // No version table: a backup of an early database, which the structure brings up.
+        }
+        return {};
+    }
+
+    // The program's structure archive on the restored tables: what the backup's database
+    // lacked is added (its statements may fail where the tables already have it).
+    void estrutura() {
+        fs::path arquivo = fs::path(PastaProgramaManutencao()) / "Sql" / "Structure.db";
+        if (!Qj().QJ_ArquivoExiste(arquivo.string())) return;
+        fs::path script;
+        if (!desempacotar(arquivo.string(), pasta, script, ao_descompactar).empty()) return;
+        completar_script(script);
+        mysql.RestrictRestore({});
+        mysql.Restore(script.string(), db, progresso, true);
+        Qj().QJ_ApagarArquivo(script.string());
+    }
+
+    // The protective copy (a backup archive of the database as it is, which this window
+    // takes back), then the swap. The copy is kept only when the swap's outcome is unknown.
+    std::string trocar() {
+        db.DefaultDatabase(base);
+        std::string renomear;
+        try {
+            std::vector<std::string> atuais = tabelas_de(db, base);
+            db.Execute("CREATE DATABASE " + nome_sql(anterior) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
+            for (const std::string& t : tabelas_de(db, preparo)) {
+                if (std::find(atuais.begin(), atuais.end(), t) != atuais.end())
+                    renomear += (renomear.empty() ? "" : ", ") + nome_sql(base) + "." + nome_sql(t) + " TO " +
+                                nome_sql(anterior) + "." + nome_sql(t);
+                renomear += (renomear.empty() ? "" : ", ") + nome_sql(preparo) + "." + nome_sql(t) + " TO " +
+                            nome_sql(base) + "." + nome_sql(t);
+            }
+        } catch (const vb::Error& e) {
+            return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
+        }
+        fs::path sql = pasta / "protecao.sql", ict = pasta / "protecao.ict";
+        if (!mysql.Backup(sql.string(), db, progresso, false, true, false, 250, vb::App().Title,
+                          "Cópia de proteção antes da restauração") ||
+            archive::compactar(sql, ict, sql.filename().string()) != archive::Ok)
+            return "Erro: Não foi possível guardar a base de dados atual antes da restauração." + std::string(CrLf) +
+                   CrLf + mysql.ErrDescription() + CrLf + CrLf + NadaAlterado;
+        std::error_code ec;
+        fs::remove(sql, ec);
+        try {
+            db.Execute("RENAME TABLE " + renomear);
+        } catch (const vb::Error& e) {
+            if (!servidor_perdido(e)) return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
+            // The server went away during the swap: it made it whole or not at all, but which
+            // is unknown here. The copy of the database as it was stays where the backups are.
+            Qj().QJ_CriarDiretorio(PastaBackups());
+            vb::Date agora = vb::Now();
+            fs::path guardada = fs::path(PastaBackups()) /
+                                ("Antes da restauração (" + vb::Format(vb::Variant(agora), "dd.mm.yyyy") + " " +
+                                 vb::Format(vb::Variant(agora), "hh.nn.ss") + ").ict");
+            fs::copy_file(ict, guardada, ec);
+            ::chmod(guardada.c_str(), 0600);
+            return "Erro: " + e.description() + CrLf + CrLf +
+                   "Não foi possível confirmar se a restauração foi concluída. A cópia da base de dados anterior foi "
+                   "guardada em: " +
+                   guardada.string();
+        }
+        return {};
+    }
+};
 
 int mensagem_temporizada(const std::string& texto, int botoes, bool marcacao) {
     pelisk::USMsgBoxArgs a;
@@ -289,43 +468,16 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
             mySql_ = com::make_ref<pelisk::QJ_MYSQL>();
             com::Ref<pelisk::QJ_MYSQL> mysql = mySql_;
             conexoes_.emplace_back(mysql->Status.connect([this](const std::string& m) { log(m); }));
-            // The database as it is now, so that a replay that fails half-way can be undone.
-            fs::path protecao = pasta.caminho / "protecao.sql";
-            if (!mysql->Backup(protecao.string(), *ConexaoDb, progresso, false, true, false, 250, vb::App().Title,
-                               "Cópia de proteção antes da restauração")) {
-                erro = "Erro: Não foi possível guardar a base de dados atual antes da restauração; nada foi "
-                       "alterado." +
-                       std::string(CrLf) + CrLf + mysql->ErrDescription();
-            } else if (!mysql->Restore(dump.string(), *ConexaoDb, progresso, false)) {
+            // A backup is data: it may hold only what the program's backup writes, on the
+            // program's own tables; anything else refuses the whole file before any change.
+            mysql->RestrictRestore(ObjetosDoPrograma());
+            if (!mysql->CheckDump(dump.string())) {
                 erro = "Erro: " + mysql->ErrDescription();
-                if (mysql->Restore(protecao.string(), *ConexaoDb, progresso, false)) {
-                    erro += std::string(CrLf) + CrLf +
-                            "A base de dados foi devolvida ao estado em que estava antes da restauração.";
-                } else {
-                    // The undo failed as well: the protective dump is kept where the user
-                    // finds the backups.
-                    Qj().QJ_CriarDiretorio(PastaBackups());
-                    vb::Date agora = vb::Now();
-                    fs::path guardada = fs::path(PastaBackups()) /
-                                        ("Antes da restauração (" + vb::Format(vb::Variant(agora), "dd.mm.yyyy") + " " +
-                                         vb::Format(vb::Variant(agora), "hh.nn.ss") + ").sql");
-                    std::error_code ec;
-                    fs::copy_file(protecao, guardada, ec);
-                    erro += std::string(CrLf) + CrLf +
-                            "Não foi possível devolver a base de dados ao estado anterior. A cópia da base de dados "
-                            "anterior foi guardada em: " +
-                            guardada.string();
-                }
             } else {
-                fs::path estrutura = fs::path(PastaProgramaManutencao()) / "Sql" / "Structure.db";
-                if (Qj().QJ_ArquivoExiste(estrutura.string())) {
-                    fs::path script;
-                    if (desempacotar(estrutura.string(), pasta.caminho, script, ao_descompactar).empty()) {
-                        completar_script(script);
-                        mysql->Restore(script.string(), *ConexaoDb, progresso, true);
-                        Qj().QJ_ApagarArquivo(script.string());
-                    }
-                }
+                Restauracao r{*ConexaoDb, *mysql, progresso, pasta.caminho, ao_descompactar};
+                erro = r.executar(dump);
+            }
+            if (erro.empty()) {
                 mysql->AlterTablesEngine(*ConexaoDb, pelisk::MYSQL_TABLE_ENGINE::INNODB, progresso);
                 mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_HOSTS);
                 mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_LOGS);

@@ -1,9 +1,12 @@
 #pragma once
 // FRestaurarCopiaSeguranca: puts a backup archive back into the database. The archive's
-// member is unpacked into a folder of its own (mkdtemp) under a bare name; the database as
-// it is now is dumped first, so that a replay that fails is undone (the message says
-// whether it was); then the structure script, the engine conversion, the flush and the
-// optimisation run. The only window of its run: unloading it ends the program.
+// member is unpacked into a folder of its own (mkdtemp) under a bare name and checked whole
+// (complete, unchanged, only what the program's backup writes, on the program's tables)
+// before anything changes. It is replayed into a staging database, brought up to the
+// program's structure and checked there, and then swapped in for the current tables with one
+// RENAME TABLE; a refusal or a failure before the swap leaves the database as it was. Then
+// the engine conversion, the flush and the optimisation run. The only window of its run:
+// unloading it ends the program.
 
 #include <functional>
 #include <string>
@@ -35,6 +38,8 @@ public:
     bool RestaurarDb();
     void BloquearBotoes(bool Bloquear);
 
+    // The database steps' object while a restore runs (tests act on its events).
+    pelisk::QJ_MYSQL* mySql() const { return mySql_.get(); }
     // The texts of the log, in order (tests).
     const std::vector<std::string>& Log() const { return log_; }
     // The log of the last restore, also after the window unloaded.

@@ -16,6 +16,7 @@
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
@@ -29,6 +30,7 @@
 #include "platform/base/ini.h"
 #include "platform/base/random.h"
 #include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"
 #include "platform/system/paths.h"
 #include "platform/vb/intrinsics.h"
@@ -268,6 +270,16 @@ protected:
         zip_close(z);
         return p;
     }
+    // An archive holding `texto` as its dump.
+    fs::path ict_com(const std::string& nome, const std::string& texto) {
+        return zip_com(nome + ".ict", {{nome + ".sql", texto}});
+    }
+    // The dump as an earlier version wrote it, without its checksum line.
+    static std::string sem_soma(std::string texto) {
+        const auto at = texto.find("--  Soma de verificação");
+        if (at != std::string::npos) texto.erase(at, texto.find("\r\n", at) + 2 - at);
+        return texto;
+    }
     static std::string ler(const fs::path& p) {
         std::ifstream f(p, std::ios::binary);
         std::stringstream s;
@@ -354,8 +366,9 @@ TEST_F(Restauracao, TheLastMemberIsReplayedThenStructureEngineFlushAndOptimiseIn
     restaurar(ambos, ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(tudo(), esperado);
-    // The steps in order: unpacking, the protective dump, the replay, the structure script,
-    // the engine (the view SALDOCONTAS passed over), the optimisation.
+    // The steps in order: unpacking, the replay (into the staging database), the structure
+    // script, the protective dump before the swap, the engine (the view SALDOCONTAS passed
+    // over), the optimisation.
     const auto& log = fintaro::FRestaurarCopiaSeguranca::UltimoLog();
     auto pos = [&](const std::string& t) {
         auto it = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(t, 0) == 0; });
@@ -366,10 +379,11 @@ TEST_F(Restauracao, TheLastMemberIsReplayedThenStructureEngineFlushAndOptimiseIn
         return log.rend() - it - 1;
     };
     EXPECT_EQ(log.front(), "Descompactando arquivo, por favor aguarde...");
-    EXPECT_LT(pos("O backup de"), pos("Restaurando cópia de segurança..."));
+    EXPECT_LT(pos("Restaurando cópia de segurança..."), pos("Cópia de segurança restaurada com sucesso."));
     EXPECT_LT(pos("Cópia de segurança restaurada com sucesso."), ultimo("Descompactando arquivo"));
     EXPECT_LT(ultimo("Descompactando arquivo"), ultimo("Cópia de segurança restaurada com sucesso."));
-    EXPECT_LT(ultimo("Cópia de segurança restaurada com sucesso."), pos("Alterando tabela ("));
+    EXPECT_LT(ultimo("Cópia de segurança restaurada com sucesso."), pos("O backup de"));
+    EXPECT_LT(pos("O backup de"), pos("Alterando tabela ("));
     EXPECT_LT(pos("Engine das tabelas alterado com sucesso."), pos("Otimizando tabela ("));
     EXPECT_EQ(log.back(), "Tabelas otimizadas com sucesso.");
     for (const auto& l : log) {
@@ -380,7 +394,7 @@ TEST_F(Restauracao, TheLastMemberIsReplayedThenStructureEngineFlushAndOptimiseIn
     EXPECT_TRUE(na_pasta(temporaria()).empty());
 }
 
-TEST_F(Restauracao, AReplayThatFailsIsUndoneAndTheMessageSaysSo) {
+TEST_F(Restauracao, AReplayThatFailsChangesNothingAndTheMessageSaysSo) {
     abrir_base("fintaro_rest_desfaz");
     preencher("Original");
     std::string antes = tudo();
@@ -393,14 +407,13 @@ TEST_F(Restauracao, AReplayThatFailsIsUndoneAndTheMessageSaysSo) {
         ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Outro \\'aspas\\'' WHERE C_CODCON=2");
     }
     ASSERT_EQ(tudo(), antes);
-    // A statement the server refuses, after the tables were dropped and made again.
-    std::string texto = ler(dump);
+    // A statement of the kinds a backup holds that the server refuses, after the tables were
+    // dropped, made again and filled (in a dump of an earlier version, without a checksum).
+    std::string texto = sem_soma(ler(dump));
     auto fim = texto.rfind("--  Fim do arquivo:");
     ASSERT_NE(fim, std::string::npos);
-    texto.insert(fim, "INSERT INTO `tbl_que_nao_existe` VALUES (1);\r\n\r\n");
-    std::ofstream(dump, std::ios::binary) << texto;
-    fs::path ict = pasta_ / "quebrado.ict";
-    ASSERT_EQ(archive::compactar(dump, ict, "quebrado.sql"), archive::Ok);
+    texto.insert(fim, "INSERT INTO `tbl_contatos` (`C_NAO_EXISTE`) VALUES ('1');\r\n\r\n");
+    fs::path ict = ict_com("quebrado", texto);
 
     bool ok = true;
     restaurar(ict, ok);
@@ -408,11 +421,217 @@ TEST_F(Restauracao, AReplayThatFailsIsUndoneAndTheMessageSaysSo) {
     EXPECT_EQ(tudo(), antes);
     ASSERT_EQ(caixas_.size(), 1u);
     EXPECT_EQ(caixas_[0].texto.rfind("Erro: Mensagem original de erro:", 0), 0u) << caixas_[0].texto;
-    EXPECT_NE(caixas_[0].texto.find("A base de dados foi devolvida ao estado em que estava antes da restauração."),
-              std::string::npos);
+    EXPECT_NE(caixas_[0].texto.find("C_NAO_EXISTE"), std::string::npos);
+    EXPECT_TRUE(caixas_[0].texto.ends_with("\r\n\r\nA base de dados não foi alterada.")) << caixas_[0].texto;
     auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
     ASSERT_TRUE(tela);
     EXPECT_TRUE(na_pasta(temporaria()).empty());
+    EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_desfaz\\_%'"), "");  // no staging left
+}
+
+// Files refused whole change nothing at all: no statement runs on the database, no copy of it
+// is replayed over it.
+TEST_F(Restauracao, RefusedFilesChangeNothing) {
+    abrir_base("fintaro_rest_recusa");
+    preencher("Intacto");
+    ConexaoDb->Execute("INSERT INTO tbl_categorias (C_DESCRICAO) VALUES ('Mercado')");
+    const std::string antes = tudo() + linhas("SELECT * FROM tbl_categorias") + linhas("SELECT * FROM tbl_tipos_contas");
+    fs::path dump = pasta_ / "bom.sql";
+    {
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb));
+    }
+    const std::string bom = ler(dump);
+    fs::path segredo = pasta_ / "segredo.txt";
+    std::ofstream(segredo) << "senha do banco\n";
+    fs::permissions(segredo, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    const auto antes_da_soma = [&](const std::string& comando) {
+        std::string t = bom;
+        t.insert(t.find("--  Soma de verificação"), comando + "\r\n");
+        return t;
+    };
+    std::string sem_fim = bom;
+    sem_fim.erase(sem_fim.rfind("--  Fim do arquivo:"));
+    struct Caso {
+        const char* oque;
+        fs::path arquivo;
+        std::string erro;
+    } casos[] = {
+        {"without its footer", ict_com("sem_fim", sem_fim), "Número: 62\r\n"},
+        {"another program's zip", zip_com("outro.ict", {{"LEIAME.txt", "Instruções do outro programa.\r\n"}}),
+         "Número: 62\r\n"},
+        {"a private file loaded into the categories",
+         ict_com("infile", antes_da_soma("LOAD DATA LOCAL INFILE '" + segredo.string() +
+                                         "' INTO TABLE `tbl_categorias` (`C_DESCRICAO`);")),
+         "Número: 321\r\n"},
+        {"a trigger on the amounts",
+         ict_com("gatilho", antes_da_soma("CREATE TRIGGER dez BEFORE INSERT ON `tbl_financeiro_comp` FOR EACH ROW "
+                                          "SET NEW.C_VALOR = NEW.C_VALOR * 10;")),
+         "Número: 321\r\n"},
+        {"a table that is not the program's", ict_com("alheia", antes_da_soma("CREATE TABLE IF NOT EXISTS `x` (`a` INT);")),
+         "Número: 321\r\n"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        caixas_.clear();
+        bool ok = true;
+        restaurar(c.arquivo, ok);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(caixas_.size(), 1u);
+        EXPECT_EQ(caixas_[0].texto.rfind("Erro: Mensagem original de erro:", 0), 0u) << caixas_[0].texto;
+        EXPECT_NE(caixas_[0].texto.find(c.erro), std::string::npos) << caixas_[0].texto;
+        const auto& log = fintaro::FRestaurarCopiaSeguranca::UltimoLog();
+        for (const auto& l : log) {
+            EXPECT_NE(l, "Restaurando cópia de segurança...");
+            EXPECT_EQ(l.rfind("O backup de", 0), std::string::npos);
+        }
+        EXPECT_EQ(tudo() + linhas("SELECT * FROM tbl_categorias") + linhas("SELECT * FROM tbl_tipos_contas"), antes);
+        auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+        ASSERT_TRUE(tela);
+        tela->BloquearBotoes(false);
+        tela->Unload();
+    }
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"), "0|\n");
+    EXPECT_TRUE(na_pasta(temporaria()).empty());
+}
+
+TEST_F(Restauracao, ABackupOfANewerProgramIsRefusedAndChangesNothing) {
+    abrir_base("fintaro_rest_nova");
+    preencher("Atual");
+    ConexaoDb->Execute("DELETE FROM tbl_versao");
+    ConexaoDb->Execute("INSERT INTO tbl_versao (C_VERSAO) VALUES ('99999')");
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Do futuro'");
+    fs::path ict = arquivo_de_backup("nova");
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Atual'");
+    ConexaoDb->Execute("UPDATE tbl_versao SET C_VERSAO='" + fintaro::VersaoTexto() + "'");
+    const std::string antes = tudo() + linhas("SELECT * FROM tbl_versao");
+    bool ok = true;
+    restaurar(ict, ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_EQ(caixas_[0].texto,
+              "Erro: A cópia de segurança é de uma versão mais nova do Fintaro (versão da base de dados: 99.9.99). "
+              "Atualize o aplicativo para restaurá-la.\r\n\r\nA base de dados não foi alterada.");
+    EXPECT_EQ(tudo() + linhas("SELECT * FROM tbl_versao"), antes);
+    EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_nova\\_%'"), "");
+}
+
+// The program's structure runs on the restored tables (its script has LF line ends, which the
+// replay once read as one comment), and every table of the program comes from the backup
+// or the structure, never from the database being replaced.
+TEST_F(Restauracao, TheStructureRunsOnTheRestoredTablesAndNoCurrentTableStays) {
+    abrir_base("fintaro_rest_estrutura");
+    preencher("Do arquivo");
+    ConexaoDb->Execute("DELETE FROM tbl_bancos");
+    ConexaoDb->Execute("DROP TABLE tbl_configuracoes_relatorios");  // a backup of an older database
+    fs::path ict = arquivo_de_backup("estrutura");
+    const std::string esperado = tudo();
+    ConexaoDb->Execute("CREATE TABLE tbl_configuracoes_relatorios (C_CODCFG INT, C_LINHA1 VARCHAR(255))");
+    ConexaoDb->Execute("INSERT INTO tbl_configuracoes_relatorios VALUES (1, 'de agora')");
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Agora'");
+    fs::create_directories(pasta_ / "Sql");
+    const char* bin = std::getenv("PELISK_BINARY_DIR");
+    ASSERT_TRUE(bin);
+    fs::copy_file(fs::path(bin) / "fintaro" / "Sql" / "Structure.db", pasta_ / "Sql" / "Structure.db");
+
+    bool ok = false;
+    restaurar(ict, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(tudo(), esperado);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_bancos"), "27|\n");  // the structure's banks
+    // The table the backup lacked is the structure's, empty, with its own columns.
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_configuracoes_relatorios"), "0|\n");
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                     "TABLE_NAME = 'tbl_configuracoes_relatorios' AND COLUMN_NAME = 'C_FOTO'"),
+              "1|\n");
+    EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_estrutura\\_%'"), "");
+}
+
+// The server killed for real in the middle of a restore: during the replay nothing of the
+// database has changed yet; between the protective copy and the swap the outcome cannot be
+// known, so the copy stays beside the backups, and the program's own restore takes it back.
+TEST_F(Restauracao, KillingTheServerDuringARestoreLeavesTheDatabaseWhole) {
+    ado::testing::PrivateServer proprio;
+    const auto abrir = [&] {
+        vb::Ref<ado::Connection> c(new ado::Connection());
+        c->CursorLocation = ado::adUseClient;
+        c->Open(proprio.connection_string("fintaro_morte"));
+        ConexaoDb = c;
+    };
+    proprio.fresh_database("fintaro_morte");
+    abrir();
+    fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
+    preencher("Do arquivo");
+    ConexaoDb->Execute("INSERT INTO tbl_categorias (C_DESCRICAO) VALUES ('Mercado')");
+    fs::path ict = arquivo_de_backup("morte");
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Atual'");
+    ConexaoDb->Execute("DELETE FROM tbl_categorias");
+    const auto estado = [&] {
+        return tudo() + linhas("SELECT * FROM tbl_tipos_contas") + linhas("SELECT * FROM tbl_categorias");
+    };
+    const std::string antes = estado();
+    const auto reviver = [&] {
+        proprio.server().Start();
+        ASSERT_TRUE(proprio.server().WaitUntilReady(std::chrono::seconds(60)));
+        abrir();
+    };
+    const auto fechar = [&] {
+        fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = nullptr;
+        if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) {
+            tela->BloquearBotoes(false);
+            tela->Unload();
+        }
+    };
+
+    // Killed after eight statements of the replay.
+    int enviados = 0;
+    com::ScopedConnection ligacao;
+    pelisk::QJ_MYSQL* ligado = nullptr;
+    fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = [&](fintaro::FRestaurarCopiaSeguranca& f) {
+        if (!f.mySql() || f.mySql() == ligado) return;
+        ligado = f.mySql();
+        ligacao = f.mySql()->ComandoSqlOnRestore.connect([&](const std::string&) {
+            if (++enviados == 8) proprio.server().Kill();
+        });
+    };
+    bool ok = true;
+    restaurar(ict, ok);
+    ligacao.disconnect();
+    fechar();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(enviados, 8);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_TRUE(caixas_[0].texto.ends_with("A base de dados não foi alterada.")) << caixas_[0].texto;
+    reviver();
+    EXPECT_EQ(estado(), antes);
+
+    // Killed once the protective copy is made, before the swap.
+    caixas_.clear();
+    fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = [&](fintaro::FRestaurarCopiaSeguranca& f) {
+        if (f.Log().back().rfind("O backup de", 0) == 0) proprio.server().Kill();
+    };
+    restaurar(ict, ok);
+    fechar();
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(caixas_.size(), 1u);
+    const std::string chave = "A cópia da base de dados anterior foi guardada em: ";
+    const auto at = caixas_[0].texto.find(chave);
+    ASSERT_NE(at, std::string::npos) << caixas_[0].texto;
+    const fs::path guardada = caixas_[0].texto.substr(at + chave.size());
+    EXPECT_EQ(guardada.parent_path(), pasta_ / "Backups");
+    EXPECT_EQ(guardada.extension(), ".ict");
+    EXPECT_EQ(fs::status(guardada).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    reviver();
+    EXPECT_EQ(estado(), antes);
+
+    // That copy is a backup the restore takes.
+    ConexaoDb->Execute("DELETE FROM tbl_tipos_contas");
+    caixas_.clear();
+    restaurar(guardada, ok);
+    EXPECT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(estado(), antes);
+    EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_morte\\_%'"), "");
+    ConexaoDb = nullptr;
 }
 
 // The frame's close button while the restore runs (its steps pump messages) leaves the window

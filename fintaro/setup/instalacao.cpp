@@ -250,6 +250,26 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
         }
         relato.conta_criada = true;
     }
+    // A restore replays a backup into a staging database of its own and keeps the replaced
+    // tables in another until the swap is done: the account may make and drop those two (in a
+    // grant's database name "_" and "%" are patterns, so they are escaped).
+    {
+        std::string padrao;
+        for (char c : o.base) {
+            if (c == '_' || c == '%' || c == '\\') padrao += '\\';
+            padrao += c;
+        }
+        // Given to each host the account is made for; a host whose account an earlier set-up
+        // did not make is passed over.
+        for (const char* host : {"127.0.0.1", "localhost"})
+            for (const char* sufixo : {"\\_restauracao", "\\_anterior"}) {
+                try {
+                    adm.executar("GRANT ALL PRIVILEGES ON `" + padrao + sufixo + "`.* TO '" + adm.escapar(o.usuario) +
+                                 "'@'" + host + "'");
+                } catch (const vb::Error&) {
+                }
+            }
+    }
 
     auto escrever = [&](const char* chave, const std::string& valor) {
         if (vb::ini_read(config, SecaoServidor, chave, "\x01") == valor) return;

@@ -212,8 +212,14 @@ TEST_F(Instalacao, FromAnEmptyFolderTheServerRunsOnTheWrittenMyIniAndTheProgramC
     EXPECT_EQ(rs->Fields(0).Value().to_string(), "utf8mb4");
     EXPECT_NE(rs->Fields(1).Value().to_string().find("STRICT_TRANS_TABLES"), std::string::npos);
     EXPECT_EQ(rs->Fields(2).Value().to_int32(), 27);
-    // The account reaches its own database only.
+    // The account reaches its own database only, and the two a restore stages in.
     EXPECT_THROW(fintaro::ConexaoDb->Execute("SELECT COUNT(*) FROM mysql.user"), vb::Error);
+    for (const char* sufixo : {"_restauracao", "_anterior"}) {
+        const std::string nome = "`" + opcoes_.base + sufixo + "`";
+        EXPECT_NO_THROW(fintaro::ConexaoDb->Execute("CREATE DATABASE " + nome)) << nome;
+        EXPECT_NO_THROW(fintaro::ConexaoDb->Execute("DROP DATABASE " + nome)) << nome;
+    }
+    EXPECT_THROW(fintaro::ConexaoDb->Execute("CREATE DATABASE `" + opcoes_.base + "Xrestauracao`"), vb::Error);
 }
 
 TEST_F(Instalacao, ARerunChangesNothing) {

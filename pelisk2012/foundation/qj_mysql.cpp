@@ -1,6 +1,11 @@
 #include "pelisk2012/foundation/qj_mysql.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,12 +16,14 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/convert.h"
 #include "platform/base/datetime.h"
 #include "platform/base/file_io.h"
 #include "platform/base/text.h"
 #include "platform/com/dispatch.h"
 #include "platform/data/ado_error.h"
 #include "platform/data/recordset.h"
+#include "platform/data/session.h"
 #include "platform/user/user.h"
 
 namespace pelisk {
@@ -51,6 +58,9 @@ const char* const crlf = "\r\n";
 const char* const footer_lead = "--  Fim do arquivo: ";
 
 const char* const keep_zero_mode = "SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO';";
+
+// "Invalid file format": a dump that is damaged, or holds what no dump holds.
+constexpr int invalid_file_format = 321;
 
 std::string trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
@@ -122,12 +132,19 @@ public:
         flush();
         if (!file_.commit()) disk_error();
     }
+    // The CRC-32 of every byte written so far.
+    std::uint32_t checksum() {
+        flush();
+        return static_cast<std::uint32_t>(crc_);
+    }
 
 private:
     void flush() {
+        crc_ = ::crc32_z(crc_, reinterpret_cast<const Bytef*>(buffer_.data()), buffer_.size());
         if (!buffer_.empty() && !file_.write(buffer_)) disk_error();
         buffer_.clear();
     }
+    uLong crc_ = ::crc32(0, nullptr, 0);
     [[noreturn]] void disk_error() {
         int e = errno;
         throw vb::Error(e == ENOSPC ? static_cast<int>(vb::ErrorNumber::DiskFull)
@@ -138,51 +155,155 @@ private:
     std::string buffer_;
 };
 
-// Reads a SQL file as text lines: UTF-8, or Windows-1252 for older files. A line ends at
-// CR LF or at a lone CR; a lone LF belongs to the line.
+// The closing lines of a dump: the checksum of everything before it, then the footer. Readers
+// that know no checksum pass over it as over any comment line.
+const char* const checksum_lead = "--  Soma de verificação (CRC-32): ";
+
+[[noreturn]] void refuse(vb::ErrorNumber number, const std::string& description) {
+    throw vb::Error(static_cast<int>(number), description);
+}
+
+// Reads a SQL file as text lines, a block at a time, so that memory follows the longest line
+// and not the file: UTF-8, or Windows-1252 for older files (`legacy`, which the check of the
+// whole file finds out). A line ends at LF, at CR LF or at a lone CR, whatever wrote the file.
+// Only a regular file is read: a pipe would wait for ever and a device never end, so they are
+// refused before a byte is read. Every line's bytes, with their line end, go into a CRC-32.
 class LineReader {
 public:
     explicit LineReader(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            throw vb::Error(static_cast<int>(vb::ErrorNumber::FileNotFound), "File not found: " + path);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        if (in.bad()) vb::raise(vb::ErrorNumber::PathFileAccessError);
-        length_ = static_cast<std::int64_t>(bytes.size());
-        text_ = vb::decode_legacy_text(bytes);
-    }
-    bool at_end() const { return pos_ >= text_.size(); }
-    std::string next() {
-        std::size_t cr = text_.find('\r', pos_);
-        std::string line;
-        if (cr == std::string::npos) {
-            line = text_.substr(pos_);
-            pos_ = text_.size();
-        } else {
-            line = text_.substr(pos_, cr - pos_);
-            pos_ = cr + 1;
-            if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd_ < 0) {
+            const int e = errno;
+            if (e == ENOENT || e == ENOTDIR)
+                refuse(vb::ErrorNumber::FileNotFound, "File not found: " + path);
+            refuse(vb::ErrorNumber::PathFileAccessError, "Path/File access error: " + path);
         }
-        return line;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            refuse(vb::ErrorNumber::PathFileAccessError,
+                   "Path/File access error: " + path + " (não é um arquivo comum)");
+        }
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        length_ = static_cast<std::int64_t>(st.st_size);
+        buffer_.resize(block);
+    }
+    ~LineReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The next line's bytes as the file holds them, without its line end; valid until the
+    // next call. False at the end of the file.
+    bool next_raw(std::string_view& line) {
+        if (!bom_checked_) {
+            bom_checked_ = true;
+            while (end_ < 3 && fill()) {
+            }
+            if (end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) {
+                crc_ = ::crc32(crc_, reinterpret_cast<const Bytef*>(buffer_.data()), 3);
+                begin_ = 3;
+                offset_ = 3;
+            }
+        }
+        if (begin_ == end_ && !fill()) return false;
+        std::size_t at;
+        for (;;) {
+            at = find_break(begin_);
+            // A CR at the end of what is read may be the first half of a CR LF.
+            const bool cr_at_edge = at + 1 == end_ && buffer_[at] == '\r';
+            if (at < end_ && !(cr_at_edge && !eof_)) break;
+            if (eof_) break;
+            fill();
+        }
+        std::size_t after = at;
+        if (at < end_) {
+            after = at + 1;
+            if (buffer_[at] == '\r' && after < end_ && buffer_[after] == '\n') ++after;
+        }
+        crc_before_ = crc_;
+        crc_ = ::crc32_z(crc_, reinterpret_cast<const Bytef*>(buffer_.data() + begin_), after - begin_);
+        line = std::string_view(buffer_.data() + begin_, at - begin_);
+        offset_ += static_cast<std::int64_t>(after - begin_);
+        begin_ = after;
+        if (observer_) observer_(line);
+        return true;
+    }
+    // Told every line's bytes as they are read (the check of the whole file).
+    void set_observer(std::function<void(std::string_view)> observer) { observer_ = std::move(observer); }
+    // The next line as text.
+    bool next(std::string& line) {
+        std::string_view raw;
+        if (!next_raw(raw)) return false;
+        if (legacy_) line = vb::from_cp1252(raw);
+        else line.assign(raw);
+        return true;
     }
     std::int64_t length() const { return length_; }
-    void rewind() { pos_ = 0; }
-    // The last line that holds more than blanks.
-    std::string_view last_line() const {
-        std::string_view t(text_);
-        while (!t.empty() && (t.back() == '\r' || t.back() == '\n' || t.back() == ' ' || t.back() == '\t'))
-            t.remove_suffix(1);
-        std::size_t cr = t.rfind('\r');
-        if (cr == std::string_view::npos) return t;
-        t.remove_prefix(cr + 1);
-        if (!t.empty() && t.front() == '\n') t.remove_prefix(1);
-        return t;
+    // The CRC-32 of the file's bytes before the last line given.
+    std::uint32_t crc_before_line() const { return static_cast<std::uint32_t>(crc_before_); }
+    void set_legacy(bool legacy) { legacy_ = legacy; }
+    void rewind() {
+        if (::lseek(fd_, 0, SEEK_SET) != 0) vb::raise(vb::ErrorNumber::PathFileAccessError);
+        begin_ = end_ = 0;
+        offset_ = 0;
+        eof_ = false;
+        bom_checked_ = false;
+        crc_ = crc_before_ = ::crc32(0, nullptr, 0);
+        lf_ = cr_ = npos;
     }
 
 private:
-    std::string text_;
-    std::size_t pos_ = 0;
-    std::int64_t length_ = 0;
+    static constexpr std::size_t block = 1 << 20;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    // The first CR or LF at or after `from`; end_ when there is none in what is read. Where
+    // each was last found is kept, so a block is searched once however many lines it holds.
+    std::size_t find_break(std::size_t from) {
+        const char* base = buffer_.data();
+        if (lf_ == npos || lf_ < from) {
+            const void* p = std::memchr(base + from, '\n', end_ - from);
+            lf_ = p ? static_cast<const char*>(p) - base : end_;
+        }
+        if (cr_ == npos || cr_ < from) {
+            const void* p = std::memchr(base + from, '\r', end_ - from);
+            cr_ = p ? static_cast<const char*>(p) - base : end_;
+        }
+        return std::min(lf_, cr_);
+    }
+    // Reads more of the file behind what is left; false when nothing more came.
+    bool fill() {
+        if (eof_) return false;
+        if (begin_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a line longer than a block
+        lf_ = cr_ = npos;
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) vb::raise(vb::ErrorNumber::PathFileAccessError);
+            if (n == 0) {
+                eof_ = true;
+                return false;
+            }
+            end_ += static_cast<std::size_t>(n);
+            return true;
+        }
+    }
+
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0, end_ = 0;
+    std::size_t lf_ = npos, cr_ = npos;
+    std::int64_t offset_ = 0, length_ = 0;
+    std::function<void(std::string_view)> observer_;
+    bool eof_ = false, legacy_ = false, bom_checked_ = false;
+    uLong crc_ = ::crc32(0, nullptr, 0), crc_before_ = ::crc32(0, nullptr, 0);
 };
 
 // The next statement of a SQL file, joined from its lines: a line that starts with a letter
@@ -193,8 +314,8 @@ enum class NextStatement { End, Statement, Cut };
 
 NextStatement next_statement(LineReader& in, std::string& statement,
                              const std::function<void(std::size_t)>& line_read) {
-    while (!in.at_end()) {
-        statement = in.next();
+    std::string next;
+    while (in.next(statement)) {
         line_read(statement.size());
         if (statement.empty() || !is_ascii_alnum(statement[0])) {
             yield_now();
@@ -203,11 +324,10 @@ NextStatement next_statement(LineReader& in, std::string& statement,
         bool in_block = false;
         bool whole = statement.back() == ';';
         while (!whole) {
-            if (in.at_end()) return NextStatement::Cut;
-            std::string next = in.next();
-            if (upper_ascii(next.substr(0, 5)) == "BEGIN") {
+            if (!in.next(next)) return NextStatement::Cut;
+            if (next.size() >= 5 && upper_ascii(next.substr(0, 5)) == "BEGIN") {
                 in_block = true;
-            } else if (upper_ascii(next) == "END;") {
+            } else if (next.size() == 4 && upper_ascii(next) == "END;") {
                 in_block = false;
             }
             // Lines are joined with the line break the dump split them at, so that neither
@@ -224,20 +344,316 @@ NextStatement next_statement(LineReader& in, std::string& statement,
     return NextStatement::End;
 }
 
-// A dump is restored only whole: one that was cut short (a copy that stopped, a full disk)
-// would otherwise drop the tables and bring back part of their rows. It must end with the
-// footer line, and no statement or block may be left open.
-void check_complete_dump(LineReader& in, std::string& statement) {
+// ------------------------------------------------------------------ what a restricted restore takes
+
+// A strict reader of one statement's head, for the restore that takes only what Backup
+// writes: keywords in any case, names bare or in back quotes, blanks and line breaks between.
+class Head {
+public:
+    explicit Head(std::string_view s) : s_(s) {}
+    void blanks() {
+        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r')) ++p_;
+    }
+    bool word(std::string_view w) {
+        blanks();
+        if (s_.size() - p_ < w.size()) return false;
+        for (std::size_t i = 0; i < w.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(s_[p_ + i])) != w[i]) return false;
+        if (p_ + w.size() < s_.size() && is_name_char(s_[p_ + w.size()])) return false;
+        p_ += w.size();
+        return true;
+    }
+    bool words(std::initializer_list<std::string_view> ws) {
+        const std::size_t at = p_;
+        for (auto w : ws)
+            if (!word(w)) {
+                p_ = at;
+                return false;
+            }
+        return true;
+    }
+    bool symbol(char c) {
+        blanks();
+        if (p_ < s_.size() && s_[p_] == c) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
+    std::optional<std::string> name() {
+        blanks();
+        if (p_ < s_.size() && s_[p_] == '`') {
+            std::string out;
+            for (std::size_t i = p_ + 1; i < s_.size(); ++i) {
+                if (s_[i] == '`') {
+                    if (i + 1 < s_.size() && s_[i + 1] == '`') {
+                        out += '`';
+                        ++i;
+                        continue;
+                    }
+                    p_ = i + 1;
+                    return out;
+                }
+                out += s_[i];
+            }
+            return std::nullopt;
+        }
+        std::size_t e = p_;
+        while (e < s_.size() && is_name_char(s_[e])) ++e;
+        if (e == p_) return std::nullopt;
+        std::string out(s_.substr(p_, e - p_));
+        p_ = e;
+        return out;
+    }
+    // A quoted text ('…' with backslash escapes and doubled quotes).
+    bool text() {
+        blanks();
+        if (p_ >= s_.size() || s_[p_] != '\'') return false;
+        for (std::size_t i = p_ + 1; i < s_.size(); ++i) {
+            if (s_[i] == '\\') {
+                ++i;
+            } else if (s_[i] == '\'') {
+                if (i + 1 < s_.size() && s_[i + 1] == '\'') {
+                    ++i;
+                    continue;
+                }
+                p_ = i + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+    // A value as the dump writes one: NULL, a quoted text, 0x… or a plain number.
+    bool value() {
+        blanks();
+        if (p_ >= s_.size()) return false;
+        if (s_[p_] == '\'') return text();
+        if (word("NULL")) return true;
+        std::size_t e = p_;
+        if (s_.size() - e > 2 && s_[e] == '0' && (s_[e + 1] == 'x' || s_[e + 1] == 'X')) {
+            e += 2;
+            while (e < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[e]))) ++e;
+        } else {
+            if (s_[e] == '-' || s_[e] == '+') ++e;
+            const std::size_t digits = e;
+            while (e < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[e])) || s_[e] == '.')) ++e;
+            if (e == digits) return false;
+            if (e < s_.size() && (s_[e] == 'e' || s_[e] == 'E')) {
+                ++e;
+                if (e < s_.size() && (s_[e] == '-' || s_[e] == '+')) ++e;
+                const std::size_t exp = e;
+                while (e < s_.size() && std::isdigit(static_cast<unsigned char>(s_[e]))) ++e;
+                if (e == exp) return false;
+            }
+        }
+        if (e < s_.size() && is_name_char(s_[e])) return false;
+        p_ = e;
+        return true;
+    }
+    // The statement ends here: only its ";" is left.
+    bool end() {
+        blanks();
+        if (p_ + 1 != s_.size() || s_[p_] != ';') return false;
+        p_ = s_.size();
+        return true;
+    }
+    // Skips to the ")" that closes the "(" just read, over quoted texts and names; false at a
+    // ";" or a comment on the way, which a dump never writes inside a statement.
+    bool skip_group() {
+        int depth = 1;
+        while (p_ < s_.size()) {
+            const char c = s_[p_];
+            if (c == '\'' || c == '"' || c == '`') {
+                if (!skip_quoted(c)) return false;
+                continue;
+            }
+            if (c == ';' || c == '#' || (c == '/' && p_ + 1 < s_.size() && s_[p_ + 1] == '*') ||
+                (c == '-' && p_ + 1 < s_.size() && s_[p_ + 1] == '-'))
+                return false;
+            ++p_;
+            if (c == '(') ++depth;
+            if (c == ')' && --depth == 0) return true;
+        }
+        return false;
+    }
+    // Skips to the final ";" as skip_group does.
+    bool rest() {
+        while (p_ < s_.size()) {
+            const char c = s_[p_];
+            if (c == '\'' || c == '"' || c == '`') {
+                if (!skip_quoted(c)) return false;
+                continue;
+            }
+            if (c == '#' || (c == '/' && p_ + 1 < s_.size() && s_[p_ + 1] == '*') ||
+                (c == '-' && p_ + 1 < s_.size() && s_[p_ + 1] == '-'))
+                return false;
+            if (c == ';') return end();
+            ++p_;
+        }
+        return false;
+    }
+    bool at_end() const { return p_ >= s_.size(); }
+
+private:
+    static bool is_name_char(char c) {
+        return is_ascii_alnum(c) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+    }
+    bool skip_quoted(char q) {
+        for (std::size_t i = p_ + 1; i < s_.size(); ++i) {
+            if (s_[i] == '\\' && q != '`') {
+                ++i;
+            } else if (s_[i] == q) {
+                if (i + 1 < s_.size() && s_[i + 1] == q) {
+                    ++i;
+                    continue;
+                }
+                p_ = i + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string_view s_;
+    std::size_t p_ = 0;
+};
+
+// Whether `statement` is one that Backup writes, on one of `objects` (tables and views). The
+// restore of a backup takes nothing else: a backup file is data, and a LOAD DATA, a trigger,
+// a routine or a statement on another database in one would run with the program's rights.
+bool statement_of_a_dump(std::string_view statement, const std::vector<std::string>& objects) {
+    Head h(statement);
+    const auto ours = [&](const std::optional<std::string>& n) {
+        return n && std::find(objects.begin(), objects.end(), *n) != objects.end();
+    };
+    if (h.word("SET")) {
+        if (h.word("FOREIGN_KEY_CHECKS"))
+            return h.symbol('=') && (h.word("0") || h.word("1")) && h.end();
+        if (!h.word("SQL_MODE") || !h.symbol('=')) return false;
+        // A mode: names of the server's modes, nothing that could be an expression.
+        std::string_view rest = statement.substr(statement.find('=') + 1);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        if (rest.size() < 3 || rest.front() != '\'' || rest.substr(rest.size() - 2) != "';") return false;
+        rest = rest.substr(1, rest.size() - 3);
+        return std::all_of(rest.begin(), rest.end(),
+                           [](char c) { return (c >= 'A' && c <= 'Z') || c == '_' || c == ','; });
+    }
+    if (h.word("COMMIT")) return h.end();
+    if (h.words({"UNLOCK", "TABLES"})) return h.end();
+    if (h.words({"LOCK", "TABLES"})) return ours(h.name()) && h.word("WRITE") && h.end();
+    if (h.word("DROP")) {
+        if (!h.word("TABLE") && !h.word("VIEW")) return false;
+        return h.words({"IF", "EXISTS"}) && ours(h.name()) && h.end();
+    }
+    if (h.words({"INSERT", "INTO"})) {
+        if (!ours(h.name())) return false;
+        if (h.symbol('(')) {
+            do {
+                if (!h.name()) return false;
+            } while (h.symbol(','));
+            if (!h.symbol(')')) return false;
+        }
+        if (!h.word("VALUES")) return false;
+        do {
+            if (!h.symbol('(')) return false;
+            do {
+                if (!h.value()) return false;
+            } while (h.symbol(','));
+            if (!h.symbol(')')) return false;
+        } while (h.symbol(','));
+        return h.end();
+    }
+    if (!h.word("CREATE")) return false;
+    if (h.words({"TABLE", "IF", "NOT", "EXISTS"})) {
+        if (!ours(h.name()) || !h.symbol('(') || !h.skip_group()) return false;
+        // The table's options as the server shows them; no other engine (one that reads or
+        // writes files of its own), no DATA DIRECTORY, no rows copied from a query.
+        for (;;) {
+            if (h.end()) return true;
+            h.symbol(',');
+            h.word("DEFAULT");
+            if (h.word("ENGINE")) {
+                h.symbol('=');
+                if (!(h.word("INNODB") || h.word("MYISAM") || h.word("ARIA") || h.word("MEMORY"))) return false;
+            } else if (h.word("CHARSET") || h.word("COLLATE") || h.words({"CHARACTER", "SET"}) ||
+                       h.word("AUTO_INCREMENT") || h.word("PAGE_CHECKSUM") || h.word("TRANSACTIONAL") ||
+                       h.word("ROW_FORMAT") || h.word("STATS_PERSISTENT") || h.word("CHECKSUM") ||
+                       h.word("PACK_KEYS") || h.word("KEY_BLOCK_SIZE")) {
+                h.symbol('=');
+                if (!h.name()) return false;
+            } else if (h.word("COMMENT")) {
+                h.symbol('=');
+                if (!h.text()) return false;
+            } else {
+                return false;
+            }
+        }
+    }
+    // A view as the server shows it: CREATE [ALGORITHM=…] [DEFINER=…] [SQL SECURITY …] VIEW.
+    if (h.word("ALGORITHM") && !(h.symbol('=') && h.name())) return false;
+    if (h.word("DEFINER")) {
+        if (!h.symbol('=') || !h.name()) return false;
+        if (h.symbol('@') && !h.name()) return false;
+    }
+    if (h.words({"SQL", "SECURITY"}) && !h.name()) return false;
+    if (!h.word("VIEW")) return false;
+    h.words({"IF", "NOT", "EXISTS"});
+    if (!ours(h.name())) return false;
+    if (h.symbol('(') && !h.skip_group()) return false;
+    return h.word("AS") && h.rest();
+}
+
+// A dump is restored only whole and unchanged, and the whole file is read for that before
+// anything runs: one that was cut short (a copy that stopped, a full disk) would otherwise
+// drop the tables and bring back part of their rows. It must end with the footer line, with
+// no statement or block left open; when it carries a checksum (earlier dumps do not), the
+// bytes before it must match and no statement may follow it. With `objects`, every statement
+// must be one Backup writes, on those tables and views. Tells the reader whether the file
+// is UTF-8 or an older Windows-1252 one, and leaves it at the start.
+void check_dump(LineReader& in, std::string& statement, const std::vector<std::string>* objects) {
     const auto incomplete = [] {
         return vb::Error(static_cast<int>(vb::ErrorNumber::InputPastEnd),
                          vb::standard_description(static_cast<int>(vb::ErrorNumber::InputPastEnd)));
     };
+    const auto damaged = [] {
+        return vb::Error(invalid_file_format,
+                         "O arquivo está danificado: o conteúdo não confere com a soma de verificação.");
+    };
+    bool utf8 = true, footer_last = false;
+    std::optional<std::uint32_t> stated, actual;
+    const std::size_t lead = std::strlen(checksum_lead);
+    in.set_legacy(false);
+    in.set_observer([&](std::string_view raw) {
+        if (utf8 && !vb::is_valid_utf8(raw)) utf8 = false;
+        std::string_view t = raw;
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+        if (t.empty()) return;
+        footer_last = t.starts_with(footer_lead);
+        if (!stated && t.starts_with(checksum_lead) && t.size() == lead + 8) {
+            std::uint32_t v = 0;
+            for (char c : t.substr(lead)) {
+                const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                              : (c >= 'A' && c <= 'F')                   ? c - 'A' + 10
+                                                                         : -1;
+                if (d < 0) return;
+                v = v * 16 + static_cast<std::uint32_t>(d);
+            }
+            stated = v;
+            actual = in.crc_before_line();
+        }
+    });
     NextStatement n;
     while ((n = next_statement(in, statement, [](std::size_t) {})) == NextStatement::Statement) {
+        if (stated) throw damaged();  // nothing is part of the dump after its checksum
+        if (objects && !statement_of_a_dump(statement, *objects))
+            throw vb::Error(invalid_file_format,
+                            "O arquivo contém um comando que uma cópia de segurança não contém.");
     }
-    if (n == NextStatement::Cut) throw incomplete();
-    if (!in.last_line().starts_with(footer_lead)) throw incomplete();
+    in.set_observer(nullptr);
+    if (n == NextStatement::Cut || !footer_last) throw incomplete();
+    if (stated && *stated != *actual) throw damaged();
     in.rewind();
+    in.set_legacy(!utf8);
+    statement.clear();
 }
 
 bool is_lost_server(const vb::Error& e) {
@@ -364,6 +780,46 @@ std::string dump_value(int type, const std::optional<std::string>& raw) {
     return out;
 }
 
+// A consistent snapshot of the database the caller's connection is on, read through a
+// connection of its own opened with the caller's connection string; the caller's own
+// connection (in a snapshot only when it is in no transaction) when that string is unknown.
+class Snapshot {
+public:
+    explicit Snapshot(ado::Connection& caller) : src_(&caller) {
+        if (caller.State() == ado::adStateOpen && !caller.ConnectionString.empty()) {
+            own_.ConnectionTimeout = caller.ConnectionTimeout;
+            own_.CommandTimeout = caller.CommandTimeout;
+            own_.Open(caller.ConnectionString);
+            const std::string database = caller.DefaultDatabase();
+            if (!database.empty() && own_.DefaultDatabase() != database) own_.DefaultDatabase(database);
+            src_ = &own_;
+        } else if (caller.State() != ado::adStateOpen || caller.session()->in_transaction()) {
+            return;
+        }
+        src_->Execute("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ;");
+        src_->Execute("START TRANSACTION WITH CONSISTENT SNAPSHOT;");
+        open_ = true;
+    }
+    ~Snapshot() {
+        try {
+            end();
+        } catch (...) {
+        }
+    }
+    ado::Connection& connection() { return *src_; }
+    // The snapshot only read: it ends without writing anything.
+    void end() {
+        if (!open_) return;
+        open_ = false;
+        src_->Execute("ROLLBACK;");
+    }
+
+private:
+    ado::Connection own_;
+    ado::Connection* src_;
+    bool open_ = false;
+};
+
 // ------------------------------------------------------------------ frame
 
 QJ_MYSQL::QJ_MYSQL() = default;
@@ -417,13 +873,20 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
         const std::int64_t block = RecordsInBlock < 1 ? 1 : RecordsInBlock;
 
         line = 20;
+        // The dump is one moment of the database: it reads inside one consistent snapshot
+        // (as the server's own dump tools do with their single transaction), so rows that
+        // another session saves meanwhile are in it whole or not at all. The snapshot lives
+        // on a connection of its own, which leaves the caller's open transaction alone and
+        // its connection free while the rows stream in.
+        Snapshot snapshot(CurrentDb);
+        ado::Connection& src = snapshot.connection();
         out.line("--  Criado por: " + ApplicationTitle);
         out.line("--  Data/Hora: " + stamp());
         {
-            auto rs = CurrentDb.Execute("SHOW GLOBAL VARIABLES LIKE 'VERSION';");
+            auto rs = src.Execute("SHOW GLOBAL VARIABLES LIKE 'VERSION';");
             out.line("--  Versão do MySql: " + (rs->EOF_() ? std::string() : text_of(rs->Fields(1))));
         }
-        std::string db = CurrentDb.DefaultDatabase();
+        std::string db = src.DefaultDatabase();
         out.line("--  Base de dados: " + db);
         if (!trim(AdditionalInformation).empty())
             out.line("--  Informações adicionais: " + trim(AdditionalInformation));
@@ -435,7 +898,7 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
         if (DropDatabase) {
             line = 30;
             out.line("DROP DATABASE IF EXISTS " + quoted_name(db) + ";");
-            auto rs = CurrentDb.Execute("SHOW CREATE DATABASE " + quoted_name(db) + ";");
+            auto rs = src.Execute("SHOW CREATE DATABASE " + quoted_name(db) + ";");
             out.line(text_of(rs->Fields(1)) + ";");
             out.line("USE " + quoted_name(text_of(rs->Fields(0))) + ";");
         }
@@ -443,7 +906,7 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
         // Routines of this database only: the server lists every database's (MariaDB's own
         // sys schema has procedures too).
         auto routines = [&](const char* kind_upper, const char* kind_lower) {
-            auto list = CurrentDb.Execute(std::string("SHOW ") + kind_upper +
+            auto list = src.Execute(std::string("SHOW ") + kind_upper +
                                           " STATUS WHERE `Db` = DATABASE();");
             std::int64_t n = list->RecordCount();
             while (!list->BOF() && !list->EOF_()) {
@@ -452,7 +915,7 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
                              std::to_string(list->AbsolutePosition()) + " de " + std::to_string(n) +
                              "): " + name);
                 update_progress(progress, n, 0);
-                auto create = CurrentDb.Execute(std::string("SHOW CREATE ") + kind_upper + " " +
+                auto create = src.Execute(std::string("SHOW CREATE ") + kind_upper + " " +
                                                 quoted_name(name) + ";");
                 if (create->EOF_() || create->Fields(2).is_null())
                     throw vb::Error(static_cast<int>(ado::ErrorValue::ProviderFailure),
@@ -473,7 +936,7 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
                 out.line(std::string("--  Estrutura da ") + kind_lower + ": " + quoted_name(name));
                 out.line("--");
                 out.line("");
-                out.line("SET SQL_MODE='" + CurrentDb.escape(routine_mode) + "';");
+                out.line("SET SQL_MODE='" + src.escape(routine_mode) + "';");
                 std::size_t start = 0;
                 for (;;) {
                     std::size_t lf = text.find('\n', start);
@@ -496,7 +959,7 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
         routines("FUNCTION", "function");
 
         line = 60;
-        auto tables = CurrentDb.Execute("SHOW TABLE STATUS;");
+        auto tables = src.Execute("SHOW TABLE STATUS;");
         table_count = tables->RecordCount();
         std::vector<std::pair<std::string, std::string>> views;
         // A titled comment block ahead of each object of the dump.
@@ -527,14 +990,14 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
             if (upper_ascii(text_of(tables->Fields("Comment"))) == "VIEW" && tables->Fields("Engine").is_null()) {
                 line = 70;
                 Status.raise("Efetuando backup da view (" + position + "): " + name);
-                auto create = CurrentDb.Execute("SHOW CREATE VIEW " + quoted_name(name) + ";");
+                auto create = src.Execute("SHOW CREATE VIEW " + quoted_name(name) + ";");
                 std::string text = text_of(create->Fields(1)) + ";";
                 replace_all(text, "CREATE VIEW", "CREATE VIEW IF NOT EXISTS");
                 views.emplace_back(name, text);
             } else {
                 line = 80;
                 Status.raise("Efetuando backup da tabela (" + position + "): " + name);
-                auto create = CurrentDb.Execute("SHOW CREATE TABLE " + quoted_name(name) + ";");
+                auto create = src.Execute("SHOW CREATE TABLE " + quoted_name(name) + ";");
                 std::string text = text_of(create->Fields(1)) + ";";
                 replace_all(text, "CREATE TABLE", "CREATE TABLE IF NOT EXISTS");
                 if (DropTableIfExists) {
@@ -554,9 +1017,9 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
                     // bring invisible ones, which "SELECT *" would pass over.
                     std::string column_list;
                     {
-                        auto columns = CurrentDb.Execute(
+                        auto columns = src.Execute(
                             "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA ="
-                            " DATABASE() AND TABLE_NAME = '" + CurrentDb.escape(name) +
+                            " DATABASE() AND TABLE_NAME = '" + src.escape(name) +
                             "' AND IS_GENERATED <> 'ALWAYS' ORDER BY ORDINAL_POSITION;");
                         for (; !columns->EOF_(); columns->MoveNext()) {
                             if (!column_list.empty()) column_list += ", ";
@@ -564,25 +1027,38 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
                         }
                     }
                     std::vector<int> types;
-                    std::int64_t total = 0, index = 0;
+                    std::int64_t index = 0;
+                    // The server's estimate, for the progress only: the rows are streamed.
+                    const std::int64_t estimate = tables->Fields("Rows").Value().is_null()
+                                                      ? 0
+                                                      : static_cast<std::int64_t>(vb::Val(text_of(tables->Fields("Rows"))));
                     std::string values;
                     const std::string insert =
                         "INSERT INTO " + quoted_name(name) + " (" + column_list + ") VALUES ";
+                    // A page ends with ");" and its COMMIT once full or when the table ends.
+                    const auto end_page = [&] {
+                        values += ';';
+                        out.line(values);
+                        out.line("COMMIT;");
+                    };
                     if (!column_list.empty()) {
-                        CurrentDb.ReadRows(
+                        src.ReadRows(
                             "SELECT " + column_list + " FROM " + quoted_name(name) + ";",
-                            [&](const std::vector<ado::ColumnInfo>& columns, std::int64_t count) {
-                                total = count;
+                            [&](const std::vector<ado::ColumnInfo>& columns) {
                                 for (const auto& c : columns) types.push_back(c.type);
-                                if (count == 0) return;
-                                heading("Dados da tabela: " + quoted_name(name));
-                                out.line("LOCK TABLES " + quoted_name(name) + " WRITE;");
                             },
                             [&](const ado::Connection::RowView& row) {
+                                if (index == 0) {
+                                    heading("Dados da tabela: " + quoted_name(name));
+                                    out.line("LOCK TABLES " + quoted_name(name) + " WRITE;");
+                                }
                                 if (index % block == 0) {
-                                    update_progress(progress, total, index + 1);
+                                    if (index > 0) end_page();
+                                    update_progress(progress, std::max(estimate, index + 1), index + 1);
                                     out.line(insert);
                                     values.clear();
+                                } else {
+                                    values += ',';
                                 }
                                 values += '(';
                                 for (std::size_t c = 0; c < types.size(); ++c) {
@@ -591,20 +1067,16 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
                                     if (t == ado::adBinary || t == ado::adVarBinary || t == ado::adLongVarBinary)
                                         Status.raise("Preparando campo blob...");
                                     append_dump_value(values, t, row[c]);
-                                    yield_now();
                                 }
+                                values += ')';
                                 ++index;
-                                if (index == total || index % block == 0) {
-                                    values += ");";
-                                    out.line(values);
-                                    out.line("COMMIT;");
-                                } else {
-                                    values += "),";
-                                }
                                 yield_now();
                             });
                     }
-                    if (total > 0) out.line("UNLOCK TABLES;");
+                    if (index > 0) {
+                        end_page();
+                        out.line("UNLOCK TABLES;");
+                    }
                 }
                 out.line("");
             }
@@ -653,7 +1125,11 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
 
         line = 110;
         out.line("");
+        char sum[16];
+        std::snprintf(sum, sizeof sum, "%08X", out.checksum());
+        out.line(checksum_lead + std::string(sum));
         out.line(footer_lead + stamp());
+        snapshot.end();
         out.commit();
     } catch (const vb::Error& e) {
         fail(line, e);
@@ -684,7 +1160,7 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
     try {
         LineReader in(LocalFile);
         line = 15;
-        check_complete_dump(in, statement);
+        check_dump(in, statement, restricted_ ? &objects_ : nullptr);
         line = 20;
         session.emplace(CurrentDb);
         std::int64_t count = 0;
@@ -726,6 +1202,26 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
     return true;
 }
 
+bool QJ_MYSQL::CheckDump(const std::string& LocalFile) {
+    std::string statement;
+    try {
+        LineReader in(LocalFile);
+        check_dump(in, statement, restricted_ ? &objects_ : nullptr);
+    } catch (const vb::Error& e) {
+        fail(15, e, statement);
+        return false;
+    } catch (const std::exception& e) {
+        fail(15, error_number(e), e.what());
+        return false;
+    }
+    return true;
+}
+
+void QJ_MYSQL::RestrictRestore(std::vector<std::string> objects) {
+    restricted_ = !objects.empty();
+    objects_ = std::move(objects);
+}
+
 // ------------------------------------------------------------------ ExecuteSqlByLine
 
 std::int32_t QJ_MYSQL::ExecuteSqlByLine(const std::string& LocalFile, ado::Connection& CurrentDb,
@@ -738,9 +1234,9 @@ std::int32_t QJ_MYSQL::ExecuteSqlByLine(const std::string& LocalFile, ado::Conne
         try {
             LineReader in(path);
             std::int64_t count = 0;
-            while (!in.at_end()) {
+            std::string l;
+            while (in.next(l)) {
                 yield_now();
-                std::string l = in.next();
                 count += static_cast<std::int64_t>(l.size());
                 update_progress(progress, in.length(), std::min(count, in.length()));
                 l = trim(l);

@@ -10,15 +10,19 @@
 // their columns and leave generated ones out; the dump sets the SQL mode that keeps
 // AUTO_INCREMENT keys of 0, and each routine is created in its own SQL mode.
 //
-// Restore reads the whole file first and refuses, changing nothing, a dump that does not end
-// as a complete one (no footer line, a statement or BEGIN block left open). Whatever way it
-// ends, it unlocks the tables and puts back the session settings the file changed.
+// A dump ends with a comment line holding the CRC-32 of every byte before it, then the footer
+// line. Restore reads the whole file first (a regular file only) and refuses, changing
+// nothing, a dump that does not end as a complete one (no footer line, a statement or BEGIN
+// block left open) or whose bytes do not match its checksum; lines may end in CR LF, LF or CR.
+// Whatever way it ends, it unlocks the tables and puts back the session settings the file
+// changed.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pelisk2012/foundation/library_types.h"
 #include "platform/base/error.h"
@@ -62,6 +66,16 @@ public:
     // IgnoreError), so that the caller can tell the user. Late-bound as well (0x68030001).
     std::int32_t RestoreErrors() const { return restore_errors_; }
 
+    // Our own: from now on a restore takes only the statements Backup writes, on these
+    // tables and views, and refuses any other file whole before it runs anything (a backup
+    // is data: a LOAD DATA, a trigger or a routine in one would run with the caller's rights).
+    // An empty list takes any statement again (scripts of the program's own).
+    void RestrictRestore(std::vector<std::string> objects);
+    // Our own: the checks Restore makes before it runs anything (a regular file, whole,
+    // unchanged where it carries a checksum, and within the restriction above), without
+    // running it. False with ErrDescription and Status as Restore gives them.
+    bool CheckDump(const std::string& LocalFile);
+
     // The message pump the long members yield to, the user interface's DoEvents unless
     // replaced; run at most about every 15 ms, so pumping costs little however fine-grained
     // the work is.
@@ -81,6 +95,8 @@ private:
 
     std::string err_description_;
     std::int32_t restore_errors_ = 0;
+    bool restricted_ = false;
+    std::vector<std::string> objects_;
 };
 
 // The dump's form of one value, by the field's type code (our own, shared with the tests).

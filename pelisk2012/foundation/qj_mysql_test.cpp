@@ -8,6 +8,8 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <zlib.h>
 
 #include "platform/base/text.h"
 #include "platform/com/dispatch.h"
@@ -192,12 +194,19 @@ TEST_F(QjMysqlTest, DumpLayoutFollowsTheReadersRules) {
     EXPECT_TRUE(contains_line(lines, "DROP TABLE IF EXISTS `vazia`;"));
     EXPECT_TRUE(contains_line(lines, "CREATE TABLE IF NOT EXISTS `vazia` ("));
 
-    // The view comes after every table, then two empty lines and the footer.
+    // The view comes after every table, then two empty lines, the checksum of every byte
+    // before it and the footer.
     auto view = std::find(lines.begin(), lines.end(), "DROP VIEW IF EXISTS `a_view`;");
     ASSERT_NE(view, lines.end());
     EXPECT_GT(view - lines.begin(), std::find(lines.begin(), lines.end(), "LOCK TABLES `tres` WRITE;") - lines.begin());
+    EXPECT_EQ(lines[lines.size() - 4], "");
     EXPECT_EQ(lines[lines.size() - 3], "");
-    EXPECT_EQ(lines[lines.size() - 2], "");
+    const std::string lead = "--  Soma de verificação (CRC-32): ";
+    ASSERT_EQ(lines[lines.size() - 2].rfind(lead, 0), 0u);
+    const std::string body = text.substr(0, text.rfind(lead));
+    char sum[16];
+    std::snprintf(sum, sizeof sum, "%08lX", ::crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size()));
+    EXPECT_EQ(lines[lines.size() - 2], lead + sum);
     EXPECT_EQ(lines.back().rfind("--  Fim do arquivo: ", 0), 0u);
 
     EXPECT_EQ(events.status.back(), "O backup de 4 tabela(s) foi concluído.");
@@ -512,6 +521,39 @@ TEST_F(QjMysqlTest, LateBoundCallsReachTheMembers) {
     EXPECT_THROW(com::call(*qj, "OptimizeTables", {vb::Variant(5)}), vb::Error);
 }
 
+// A backup is one moment: an entry and its instalment that another session saves while the
+// backup runs are in it together or not at all, never the instalment alone.
+TEST_F(QjMysqlTest, ABackupIsOneMoment) {
+    src.Execute("CREATE TABLE a_lancamentos (id INT PRIMARY KEY)");
+    src.Execute("CREATE TABLE b_parcelas (id INT PRIMARY KEY, lancamento INT)");
+    src.Execute("INSERT INTO a_lancamentos VALUES (1)");
+    src.Execute("INSERT INTO b_parcelas VALUES (1, 1)");
+    ado::Connection other;
+    other.Open(src.ConnectionString);
+    // Saved once the entries are in the dump and before the instalments are read.
+    auto save = qj->Status.connect([&](std::string s) {
+        if (!std::string_view(s).starts_with("Efetuando backup da tabela (2 de 2)")) return;
+        other.BeginTrans();
+        other.Execute("INSERT INTO a_lancamentos VALUES (2)");
+        other.Execute("INSERT INTO b_parcelas VALUES (2, 2)");
+        other.CommitTrans();
+    });
+    // The caller is inside a transaction of its own, which the backup leaves as it was.
+    src.BeginTrans();
+    src.Execute("INSERT INTO a_lancamentos VALUES (3)");
+    fs::path file = dir / "moment.sql";
+    ASSERT_TRUE(qj->Backup(file.string(), src)) << qj->ErrDescription();
+    save.disconnect();
+    src.RollbackTrans();
+    EXPECT_EQ(rows(src, "SELECT GROUP_CONCAT(id ORDER BY id) FROM a_lancamentos")[0][0], "1,2");
+
+    ado::Connection dst;
+    dst.Open(dst_string);
+    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_EQ(rows(dst, "SELECT GROUP_CONCAT(id ORDER BY id) FROM a_lancamentos")[0][0], "1");
+    EXPECT_EQ(rows(dst, "SELECT GROUP_CONCAT(id ORDER BY id) FROM b_parcelas")[0][0], "1");
+}
+
 TEST_F(QjMysqlTest, LosingTheServerDuringABackupKeepsThePreviousFile) {
     PrivateServer own;
     ado::Connection db;
@@ -609,10 +651,11 @@ TEST_F(QjMysqlRestoreTest, RoundTripKeepsZeroKeysGeneratedColumnsAndRoutineModes
     dst.Execute("INSERT INTO categorias (nome) VALUES ('novo')");
     EXPECT_EQ(rows(dst, "SELECT id FROM categorias WHERE nome = 'novo'")[0][0], "7");
 
-    // A dump written before the dump carried the mode keeps the keys as well.
+    // A dump written before the dump carried the mode (or a checksum) keeps the keys as well.
     std::string old = read_file(file);
     std::size_t at;
-    while ((at = old.find("SET SQL_MODE=")) != std::string::npos) old.erase(at, old.find("\r\n", at) + 2 - at);
+    for (const char* line : {"SET SQL_MODE=", "--  Soma de verificação"})
+        while ((at = old.find(line)) != std::string::npos) old.erase(at, old.find("\r\n", at) + 2 - at);
     write_file(file, old);
     ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
     EXPECT_EQ(rows(dst, sql), rows(src, sql));
@@ -711,6 +754,176 @@ TEST_F(QjMysqlRestoreTest, IncompleteDumpsAreRefusedBeforeAnythingChanges) {
     EXPECT_NE(qj->ErrDescription().find("\r\nSql: INSERT INTO `t` (`id`, `v`) VALUES \n('1', 'v1'),"),
               std::string::npos)
         << qj->ErrDescription();
+}
+
+// The program's own structure script has LF line ends; a dump may have CR LF or, from old
+// tools, a lone CR. Each splits lines, so every statement runs.
+TEST_F(QjMysqlRestoreTest, EveryLineEndSplitsLines) {
+    const std::string lf =
+        "-- the structure\n\nCREATE TABLE t (\n  id INT,\n  s VARCHAR(20)\n);\n"
+        "INSERT INTO t VALUES\n(1, 'a'),(2, 'b');\n\n--  Fim do arquivo: 01/02/2024 10:20:30\n";
+    fs::path file = dir / "ends.sql";
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end[0] == '\r' ? (end[1] ? "CR LF" : "CR") : "LF");
+        std::string text;
+        for (char c : lf) text += c == '\n' ? std::string(end) : std::string(1, c);
+        write_file(file, text);
+        ado::Connection dst;
+        dst.Open(PrivateServer::shared().fresh_database("qj_dst"));
+        Recorder events(*qj);
+        ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+        ASSERT_EQ(events.commands.size(), 2u);
+        EXPECT_EQ(events.commands[0], "CREATE TABLE t (\n  id INT,\n  s VARCHAR(20)\n);");
+        EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM t")[0][0], "2");
+    }
+}
+
+// A pipe would keep the restore waiting for ever and a device never ends: neither is read.
+TEST_F(QjMysqlRestoreTest, OnlyARegularFileIsRead) {
+    fs::path fifo = dir / "fifo.sql";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ado::Connection dst;
+    dst.Open(dst_string);
+    for (const fs::path& p : {fifo, fs::path("/dev/zero"), dir}) {
+        SCOPED_TRACE(p.string());
+        Recorder events(*qj);
+        EXPECT_FALSE(qj->CheckDump(p.string()));
+        EXPECT_FALSE(qj->Restore(p.string(), dst, {}, true));
+        EXPECT_TRUE(events.commands.empty());
+        EXPECT_NE(qj->ErrDescription().find("Número: 75\r\n"), std::string::npos) << qj->ErrDescription();
+    }
+}
+
+TEST_F(QjMysqlRestoreTest, ADumpWhoseBytesDoNotMatchItsChecksumIsRefused) {
+    src.Execute("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10))");
+    src.Execute("INSERT INTO t SELECT seq, CONCAT('v', seq) FROM seq_1_to_5");
+    fs::path full = dir / "full.sql";
+    ASSERT_TRUE(qj->Backup(full.string(), src, {}, false, true, false, 2)) << qj->ErrDescription();
+    const std::string dump = read_file(full);
+    ado::Connection dst;
+    dst.Open(dst_string);
+    ASSERT_TRUE(qj->CheckDump(full.string())) << qj->ErrDescription();
+    ASSERT_TRUE(qj->Restore(full.string(), dst, {}, false)) << qj->ErrDescription();
+    dst.Execute("INSERT INTO t VALUES (100, 'marca')");
+
+    const std::size_t first = dump.find("COMMIT;\r\n") + 9;
+    const std::size_t second = dump.find("COMMIT;\r\n", first) + 9;
+    std::string middle_gone = dump;
+    middle_gone.erase(first, second - first);
+    std::string changed = dump;
+    changed.replace(changed.find("'v2'"), 4, "'v9'");
+    std::string after = dump;
+    after.insert(after.rfind("--  Fim do arquivo: "), "DROP TABLE IF EXISTS `t`;\r\n");
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {{"rows taken out of the middle", middle_gone},
+                 {"a value changed", changed},
+                 {"a statement after the checksum", after}};
+    fs::path file = dir / "changed.sql";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(file, c.text);
+        Recorder events(*qj);
+        EXPECT_FALSE(qj->CheckDump(file.string()));
+        EXPECT_FALSE(qj->Restore(file.string(), dst, {}, true));
+        EXPECT_TRUE(events.commands.empty());
+        EXPECT_NE(qj->ErrDescription().find("Número: 321\r\nDescrição: O arquivo está danificado"), std::string::npos)
+            << qj->ErrDescription();
+        EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM t")[0][0], "6");
+    }
+    // A dump of an earlier version has no checksum: it is restored as before.
+    std::string older = middle_gone;
+    const std::size_t sum = older.find("--  Soma de verificação");
+    older.erase(sum, older.find("\r\n", sum) + 2 - sum);
+    write_file(file, older);
+    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM t")[0][0], "3");
+}
+
+// A backup is data. Restricted to its tables, a restore takes exactly the statements Backup
+// writes and refuses the whole file, before running any, for anything else.
+TEST_F(QjMysqlRestoreTest, ARestrictedRestoreTakesOnlyWhatBackupWrites) {
+    src.Execute("CREATE TABLE categorias (id INT AUTO_INCREMENT PRIMARY KEY, nome VARCHAR(200), valor DOUBLE,"
+                " dia DATE, foto BLOB) COMMENT 'as categorias'");
+    src.Execute("INSERT INTO categorias VALUES (1, 'Casa', 1.5e-7, '2024-01-31', 0x00ff), (2, 'a''b\\\\c', -3, NULL, ''),"
+                " (3, NULL, 12.25, '2024-02-29', NULL)");
+    src.Execute("CREATE VIEW v AS SELECT id, nome FROM categorias");
+    fs::path file = dir / "backup.sql";
+    ASSERT_TRUE(qj->Backup(file.string(), src, {}, false, true, false, 2)) << qj->ErrDescription();
+    const std::string dump = read_file(file);
+    qj->RestrictRestore({"categorias", "v"});
+    ado::Connection dst;
+    dst.Open(dst_string);
+    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_EQ(rows(dst, "SELECT * FROM categorias ORDER BY id"), rows(src, "SELECT * FROM categorias ORDER BY id"));
+    dst.Execute("INSERT INTO categorias (id, nome) VALUES (10, 'marca')");
+    const auto before = rows(dst, "SELECT * FROM categorias ORDER BY id");
+
+    const char* refused[] = {
+        "LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE `categorias`;",
+        "LOAD DATA INFILE '/etc/hostname' INTO TABLE `categorias`;",
+        "CREATE TRIGGER vezes_dez BEFORE INSERT ON `categorias` FOR EACH ROW SET NEW.valor = NEW.valor * 10;",
+        "CREATE DEFINER=`root`@`localhost` TRIGGER x BEFORE INSERT ON `categorias` FOR EACH ROW SET NEW.id = 1;",
+        "INSERT INTO `outra` (`id`) VALUES ('1');",
+        "INSERT INTO `qj_src`.`categorias` (`id`) VALUES ('20');",
+        "INSERT INTO `categorias` (`id`, `nome`) VALUES ('20', LOAD_FILE('/etc/hostname'));",
+        "INSERT INTO `categorias` (`id`, `nome`) VALUES ('20', 'a'); DROP TABLE `categorias`;",
+        "INSERT INTO `categorias` (`id`, `nome`) VALUES ('20', 'a') /*!, ('21', 'b') */;",
+        "INSERT INTO `categorias` (`id`, `nome`) SELECT 20, USER();",
+        "INSERT INTO `categorias` (`id`, `nome`) VALUES ('20', 'a') ON DUPLICATE KEY UPDATE nome = 'x';",
+        "INSERT INTO `categorias` (`id`, `nome`) VALUES\n('20', @@hostname);",
+        "CREATE TABLE IF NOT EXISTS `categorias` (`id` INT) ENGINE=CONNECT TABLE_TYPE=CSV FILE_NAME='/etc/hostname';",
+        "CREATE TABLE IF NOT EXISTS `categorias` (`id` INT) ENGINE=InnoDB DATA DIRECTORY='/tmp';",
+        "CREATE TABLE IF NOT EXISTS `categorias` (`id` INT) SELECT 1 AS id;",
+        "CREATE TABLE IF NOT EXISTS `categorias` (`id` INT); DROP DATABASE `qj_src`;",
+        "CREATE TABLE IF NOT EXISTS `outra` (`id` INT);",
+        "CREATE TABLE `categorias2` LIKE `categorias`;",
+        "CREATE PROCEDURE p() SELECT 1;",
+        "CREATE FUNCTION f() RETURNS INT RETURN 1;",
+        "CREATE EVENT e ON SCHEDULE EVERY 1 SECOND DO DELETE FROM `categorias`;",
+        "CREATE VIEW `v` AS SELECT 1; DROP TABLE `categorias`;",
+        "CREATE VIEW `outra_view` AS SELECT 1;",
+        "DROP DATABASE IF EXISTS `qj_src`;",
+        "DROP TABLE IF EXISTS `outra`;",
+        "DROP TABLE IF EXISTS `categorias`, `outra`;",
+        "USE `qj_src`;",
+        "SET GLOBAL general_log = 1;",
+        "SET SQL_MODE=(SELECT 'ANSI');",
+        "SET @x = LOAD_FILE('/etc/hostname');",
+        "GRANT ALL ON *.* TO 'x'@'%';",
+        "DELETE FROM `categorias`;",
+        "UPDATE `categorias` SET `nome` = 'x';",
+        "SELECT 1 INTO OUTFILE '/tmp/x';",
+        "LOCK TABLES `categorias` WRITE, `outra` WRITE;",
+        "RENAME TABLE `categorias` TO `outra`;",
+        "ALTER TABLE `categorias` ADD COLUMN x INT;",
+        "CALL p();",
+    };
+    fs::path bad = dir / "bad.sql";
+    const std::size_t sum = dump.find("--  Soma de verificação");
+    for (const char* statement : refused) {
+        SCOPED_TRACE(statement);
+        std::string text = dump;
+        text.insert(sum, std::string(statement) + "\r\n");
+        write_file(bad, text);
+        Recorder events(*qj);
+        EXPECT_FALSE(qj->CheckDump(bad.string()));
+        EXPECT_FALSE(qj->Restore(bad.string(), dst, {}, true));
+        EXPECT_TRUE(events.commands.empty());
+        EXPECT_NE(qj->ErrDescription().find("Número: 321\r\nDescrição: O arquivo contém um comando que uma cópia de "
+                                            "segurança não contém.\r\nSql: " + std::string(statement)),
+                  std::string::npos)
+            << qj->ErrDescription();
+        EXPECT_EQ(rows(dst, "SELECT * FROM categorias ORDER BY id"), before);
+    }
+    EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = 'qj_dst'")[0][0], "0");
+
+    // Unrestricted again, a script of the program's own runs whatever it holds.
+    qj->RestrictRestore({});
+    write_file(bad, "DELETE FROM categorias WHERE id = 10;\r\n" + footer);
+    ASSERT_TRUE(qj->Restore(bad.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM categorias")[0][0], "3");
 }
 
 }  // namespace

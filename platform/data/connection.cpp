@@ -59,21 +59,16 @@ vb::Ref<Recordset> Connection::Execute(std::string_view sql, std::int64_t* recor
 }
 
 void Connection::ReadRows(std::string_view sql,
-                          const std::function<void(const std::vector<ColumnInfo>&, std::int64_t)>& begin,
+                          const std::function<void(const std::vector<ColumnInfo>&)>& begin,
                           const std::function<void(const RowView&)>& row) {
     if (State() != adStateOpen) raise(ErrorValue::ObjectClosed, "ADODB.Connection");
     std::int64_t affected = 0;
-    MYSQL_RES* res = session_->query(sql, &affected);
-    if (!res) {
-        begin({}, 0);
-        return;
-    }
-    struct Free {
-        MYSQL_RES* r;
-        ~Free() { mysql_free_result(r); }
-    } free_res{res};
-    begin(detail::columns_of(res), static_cast<std::int64_t>(mysql_num_rows(res)));
-    while (MYSQL_ROW r = mysql_fetch_row(res)) row(RowView{r, mysql_fetch_lengths(res)});
+    // Straight from the server, a row at a time: a table of millions of rows is never held.
+    const bool had_rows = session_->query_rows(sql, &affected, [&](MYSQL_RES* res) {
+        begin(detail::columns_of(res));
+        while (MYSQL_ROW r = mysql_fetch_row(res)) row(RowView{r, mysql_fetch_lengths(res)});
+    });
+    if (!had_rows) begin({});
 }
 
 int Connection::BeginTrans() {

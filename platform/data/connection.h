@@ -60,9 +60,10 @@ public:
     // The server's version text ("10.11.…-MariaDB…").
     std::string server_version() const;
 
-    // Our own: runs `sql` and hands its rows one by one to `row`, after `begin` has been told
-    // the columns and the number of rows; nothing is kept. For long exports (the dump),
-    // where a recordset's copy of every value would only cost time.
+    // Our own: runs `sql` and hands its rows one by one to `row` as they come from the
+    // server, after `begin` has been told the columns; nothing is kept, so memory does not
+    // grow with the rows. For long exports (the dump), where a recordset's copy of every
+    // value would only cost time. No other statement may run on the connection meanwhile.
     struct RowView {
         char** data;
         const unsigned long* lengths;
@@ -72,7 +73,7 @@ public:
         }
     };
     void ReadRows(std::string_view sql,
-                  const std::function<void(const std::vector<ColumnInfo>&, std::int64_t)>& begin,
+                  const std::function<void(const std::vector<ColumnInfo>&)>& begin,
                   const std::function<void(const RowView&)>& row);
 
     // Our own: the shared link, for recordsets opened on this connection.
