@@ -32,6 +32,7 @@
 #include "platform/base/datetime.h"
 #include "platform/base/error.h"
 #include "platform/base/format.h"
+#include "platform/base/private_files.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
 #include "platform/data/ado_error.h"
@@ -252,13 +253,13 @@ struct Restauracao {
             if (!servidor_perdido(e)) return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
             // The server went away during the swap: it made it whole or not at all, but which
             // is unknown here. The copy of the database as it was stays where the backups are.
-            Qj().QJ_CriarDiretorio(PastaBackups());
+            vb::make_private_folder(PastaBackups());
             vb::Date agora = vb::Now();
             fs::path guardada = fs::path(PastaBackups()) /
                                 ("Antes da restauração (" + vb::Format(vb::Variant(agora), "dd.mm.yyyy") + " " +
                                  vb::Format(vb::Variant(agora), "hh.nn.ss") + ").ict");
             fs::copy_file(ict, guardada, ec);
-            ::chmod(guardada.c_str(), 0600);
+            vb::make_private_file(guardada);
             return "Erro: " + e.description() + CrLf + CrLf +
                    "Não foi possível confirmar se a restauração foi concluída. A cópia da base de dados anterior foi "
                    "guardada em: " +
