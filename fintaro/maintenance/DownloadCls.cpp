@@ -107,7 +107,7 @@ bool DownloadCls::DownloadFile(const std::string& strUrl, const std::string& str
     std::string temporario;
     int fd = -1;
     std::uint64_t recebidos = 0;
-    bool falha_escrita = false;
+    bool falha_escrita = false, excedeu = false;
     std::string texto_escrita;
     std::int64_t inicio = 0, ultimo = -1;
     double velocidade = 0;
@@ -133,6 +133,10 @@ bool DownloadCls::DownloadFile(const std::string& strUrl, const std::string& str
     };
     std::string antes_do_arquivo;  // bytes that came with the head, before the file was opened
     auto escrever = [&](std::string_view bytes) {
+        if (LimiteBytes > 0 && recebidos + bytes.size() > LimiteBytes) {
+            excedeu = true;
+            return false;
+        }
         while (!bytes.empty()) {
             ssize_t w = ::write(fd, bytes.data(), bytes.size());
             if (w < 0) {
@@ -191,6 +195,11 @@ bool DownloadCls::DownloadFile(const std::string& strUrl, const std::string& str
             tamanho_ = static_cast<double>(*d.content_range()->total);
         else if (auto n = d.content_length())
             tamanho_ = static_cast<double>(*n);
+        if (LimiteBytes > 0 && tamanho_ > static_cast<double>(LimiteBytes)) {
+            erro("O arquivo anunciado pelo servidor é maior que o esperado.");
+            cancelar_ = true;
+            break;
+        }
         fs::path destino(strDestination);
         fs::path pasta = destino.parent_path().empty() ? fs::path(".") : destino.parent_path();
         if (tamanho_ > 0) {
@@ -232,6 +241,11 @@ bool DownloadCls::DownloadFile(const std::string& strUrl, const std::string& str
                 break;
             }
         }
+        if (excedeu) {
+            erro("O servidor enviou mais que o tamanho esperado do arquivo.");
+            cancelar_ = true;
+            break;
+        }
         if (falha_escrita) {
             erro("Não foi possível escrever o arquivo no disco.\r\rErro: " + texto_escrita);
             cancelar_ = true;
@@ -239,7 +253,10 @@ bool DownloadCls::DownloadFile(const std::string& strUrl, const std::string& str
         }
         if (cancelar_) break;
         if (!d.error().empty()) {
-            if (d.timed_out())
+            if (d.timed_out() && Opcoes.low_speed_bytes > 1 && recebidos > 0)
+                erro("A transferência ficou mais lenta que " + std::to_string(Opcoes.low_speed_bytes) +
+                     " bytes por segundo e foi interrompida.");
+            else if (d.timed_out())
                 erro("O servidor não respondeu no tempo limite.");
             else
                 erro("A conexão com o servidor foi reiniciada.");

@@ -44,8 +44,12 @@ public:
     com::Event<double, std::string> DownloadProgress;
     com::Event<> DowloadComplete;
 
-    // The transfer's settings: time-outs, the authorities to trust, https only.
+    // The transfer's settings: time-outs and the lowest speed, the authorities to trust,
+    // https only.
     net::DownloadOptions Opcoes;
+    // The most bytes the file may have (0: no bound): a longer announced length is refused
+    // before anything is written, and a transfer that goes beyond it is stopped.
+    std::uint64_t LimiteBytes = 0;
 
     // The monotonic clock of the reports, in milliseconds (tests replace it).
     static void set_clock_for_testing(std::function<std::int64_t()> ms);

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -44,7 +45,8 @@ std::string pasta_propria(const fs::path& dentro, const char* prefixo) {
 
 }  // namespace
 
-std::string InstalarPacote(const std::string& pacote, const std::string& pasta_programa) {
+std::string InstalarPacote(const std::string& pacote, const std::string& pasta_programa,
+                           const std::string& pasta_dados) {
     fs::path programa(pasta_programa);
     std::string estagio = pasta_propria(programa, ".atualizacao.");
     if (estagio.empty()) return "Não foi possível preparar a pasta da atualização.";
@@ -82,6 +84,28 @@ std::string InstalarPacote(const std::string& pacote, const std::string& pasta_p
         if (ec) {
             if (!guardado.empty()) fs::rename(guardado, alvo, ec);
             falha = "Não foi possível substituir " + rel + ".";
+            break;
+        }
+        feitos.push_back({alvo, guardado});
+    }
+    // The database script runs from the program folder at the next start.
+    std::error_code ec2;
+    bool outra_pasta = !pasta_dados.empty() && !fs::equivalent(pasta_dados, programa, ec2);
+    for (const auto& rel : arquivos) {
+        if (!falha.empty() || !outra_pasta || vb::ascii_lower(rel) != "sql/update.sql") continue;
+        fs::path alvo = fs::path(pasta_dados) / "Sql" / "update.sql", guardado;
+        fs::create_directories(alvo.parent_path(), ec);
+        fs::path temporario = alvo.parent_path() / ".update.sql.novo";
+        fs::copy_file(programa / rel, temporario, fs::copy_options::overwrite_existing, ec);
+        if (!ec && fs::exists(alvo, ec)) {
+            guardado = fs::path(anterior) / ".dados-update.sql";
+            fs::rename(alvo, guardado, ec);
+        }
+        if (!ec) fs::rename(temporario, alvo, ec);
+        if (ec) {
+            fs::remove(temporario, ec2);
+            if (!guardado.empty()) fs::rename(guardado, alvo, ec2);
+            falha = "Não foi possível substituir " + alvo.string() + ".";
             break;
         }
         feitos.push_back({alvo, guardado});
@@ -137,6 +161,17 @@ void XTelaAssistenteAtualizacoes::Form_Load() {
         ConfiguracaoAtualizacoes cfg = LerConfiguracaoAtualizacoes();
         download_->Opcoes.https_only = true;
         download_->Opcoes.ca_file = cfg.certificados;
+        // No more than the signed size, and no crawl: a server that sends less than 1 KB a
+        // second for half a minute is given up.
+        download_->LimiteBytes = std::min<std::uint64_t>(PacoteDisponivel().tamanho, TetoPacote);
+        download_->Opcoes.low_speed_bytes = 1024;
+        download_->Opcoes.idle_timeout = std::chrono::seconds(30);
+        // An installation this user cannot replace is not offered a download.
+        std::string motivo = MotivoSemAtualizacao(PastaInstalacao());
+        if (!motivo.empty()) {
+            if (auto* b = controls().find("USBtn", 0)) b->Visible(false);
+            if (auto* l = dynamic_cast<vb::Label*>(controls().find("lblDownload"))) l->Caption(motivo);
+        }
         conexoes_.emplace_back(download_->DownloadProgress.connect([this](double pct, const std::string& m) {
             if (auto* b = dynamic_cast<pelisk::USProgressBar*>(controls().find("XPProgress")))
                 b->Value(static_cast<std::int32_t>(std::nearbyint(pct)));
@@ -164,18 +199,40 @@ void XTelaAssistenteAtualizacoes::Form_Unload(int& Cancel) {
 void XTelaAssistenteAtualizacoes::USBtn_Click(int Index) {
     try {
         if (Index == 1) {
+            // During the download this is its Cancel: the program goes on as it was.
+            if (baixando_) {
+                cancelado_ = true;
+                if (download_) download_->Cancel();
+                return;
+            }
             descartado_ = true;
             Unload();
             return;
         }
-        if (Index != 0 || !download_) return;
+        if (Index != 0 || !download_ || baixando_) return;
+        if (!MotivoSemAtualizacao(PastaInstalacao()).empty()) return;
+        // The update list's signature first: nothing is fetched on unsigned fields, and the
+        // download is bounded by the size they sign.
+        std::string motivo;
+        if (!VerificarAssinatura(PacoteDisponivel(), LerConfiguracaoAtualizacoes().chave_publica, motivo)) {
+            descartado_ = true;
+            MsgBoxEx("<b>Atenção</b>: A atualização não foi instalada.<br><br>" + motivo, 16);
+            Unload();
+            return;
+        }
         if (auto* c = controls().find("USAnimatedImage1")) c->Visible(true);
         if (auto* c = controls().find("XPProgress")) c->Visible(true);
-        for (int i = 0; i <= 1; ++i)
-            if (auto* b = controls().find("USBtn", i)) b->Visible(false);
+        if (auto* b = controls().find("USBtn", 0)) b->Visible(false);
+        if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", 1))) b->Caption("&Cancelar");
         com::Ref<XTelaAssistenteAtualizacoes> manter(this);
         com::Ref<DownloadCls> d = download_;
+        baixando_ = true;
         d->DownloadFile(EnderecoInstalador(), caminho_);
+        baixando_ = false;
+        if (cancelado_ && loaded()) {
+            descartado_ = true;
+            Unload();
+        }
     } catch (const vb::Error& e) {
         TratarErro(Name(), "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 0);
     }
@@ -194,7 +251,7 @@ void XTelaAssistenteAtualizacoes::concluido() {
     if (!loaded()) return;
     std::string motivo;
     bool ok = VerificarPacote(caminho_, PacoteDisponivel(), LerConfiguracaoAtualizacoes().chave_publica, motivo);
-    if (ok) motivo = InstalarPacote(caminho_, vb::App().Path());
+    if (ok) motivo = InstalarPacote(caminho_, PastaInstalacao(), vb::App().Path());
     Qj().QJ_ApagarArquivo(caminho_);
     if (!motivo.empty()) {
         // Nothing was changed: the program goes on as it is.

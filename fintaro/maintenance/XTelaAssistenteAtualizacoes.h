@@ -1,10 +1,14 @@
 #pragma once
 // XTelaAssistenteAtualizacoes: the update wizard. It shows the installed and the published
-// version and either discards the update or downloads the package (https only) into the
-// private temporary folder, checks its size, SHA-256 and signature, unpacks it into a
-// staging folder beside the program (names confined to it) and only then moves its files
-// in; Config.ini, Servidor/ and Backups/ are never touched, and a failure at any step
-// leaves the program as it was. Nothing downloaded is run.
+// version and either discards the update or, once the update list's signature holds,
+// downloads the package (https only, bounded by the signed size, ended when slower than a
+// low-speed limit, cancellable) into the private temporary folder, checks its size and
+// SHA-256, unpacks it into a staging folder beside the installed program (names confined to
+// it) and only then moves its files in, so the next start runs the new version; a database
+// script it brings (Sql/update.sql) goes to the program folder too, where the start looks for
+// it. Config.ini, Servidor/ and Backups/ are never touched, and a failure at any step leaves
+// the program as it was. Nothing downloaded is run. Where the installed program cannot be
+// replaced (a package manager's folder) the wizard says so and offers no download.
 
 #include <functional>
 #include <string>
@@ -17,8 +21,11 @@ namespace fintaro {
 
 class DownloadCls;
 
-// Moves the package's files into `pasta_programa` (see above); the reason when it did not.
-std::string InstalarPacote(const std::string& pacote, const std::string& pasta_programa);
+// Moves the package's files into `pasta_programa` (the installed program; see above) and its
+// Sql/update.sql also into `pasta_dados` when that is another folder; the reason when it did
+// not (nothing was changed then).
+std::string InstalarPacote(const std::string& pacote, const std::string& pasta_programa,
+                           const std::string& pasta_dados = {});
 
 class XTelaAssistenteAtualizacoes : public vb::Form {
 public:
@@ -50,6 +57,7 @@ private:
 
     bool carregado_ = false;
     bool descartado_ = false;
+    bool baixando_ = false, cancelado_ = false;
     bool erro_mostrado_ = false;
     std::string caminho_;
     com::Ref<DownloadCls> download_;

@@ -8,17 +8,22 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <map>
+#include <thread>
 #include <mutex>
 #include <sstream>
 
+#include "fintaro/maintenance/DownloadCls.h"
 #include "fintaro/maintenance/FAplicarAtualizacoes.h"
 #include "fintaro/maintenance/XTelaAssistenteAtualizacoes.h"
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/maintenance/modUpdates.h"
 #include "fintaro/startup/conexao.h"
+#include "pelisk2012/buttons/USButton.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/base/ini.h"
@@ -83,8 +88,12 @@ protected:
             return true;
         };
         fintaro::LimparAtualizacao();
+        // The installed program is the test's folder, never the test's own executable's.
+        fintaro::DefinirPastaInstalacao(pasta_.string());
     }
     void TearDown() override {
+        fintaro::DefinirPastaInstalacao({});
+        parar_ = true;
         fintaro::XTelaAssistenteAtualizacoes::AbrirEndereco() = [](const std::string&) { return false; };
         servidor_.reset();
         ManutencaoTest::TearDown();
@@ -93,12 +102,33 @@ protected:
         auto r = net::testing::read_http_request(c);
         if (!r) return;
         std::string corpo;
+        Envio envio;
         {
             std::lock_guard l(mutex_);
             pedidos_.push_back(r->target);
-            corpo = r->target.rfind("/checkversion.asp?", 0) == 0 ? resposta_ : pacote_;
+            bool lista = r->target.rfind("/checkversion.asp?", 0) == 0;
+            corpo = lista ? resposta_ : pacote_;
+            envio = lista ? Envio::Inteiro : envio_;
         }
-        c.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(corpo.size()) + "\r\n\r\n" + corpo);
+        if (envio == Envio::Inteiro) {
+            c.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(corpo.size()) + "\r\n\r\n" + corpo);
+            return;
+        }
+        // A hostile or broken server: 200 MB announced, 200 MB without a length, or 2 bytes a
+        // second; each goes on until the client is gone.
+        const std::uint64_t muito = 200ull << 20;
+        if (envio == Envio::Anunciado)
+            c.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(muito) + "\r\n\r\n");
+        else if (envio == Envio::SemTamanho)
+            c.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        else
+            c.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(corpo.size()) + "\r\n\r\n");
+        std::string bloco(envio == Envio::Lento ? 2 : 64 * 1024, 'x');
+        for (std::uint64_t feito = 0; feito < muito && !parar_; feito += bloco.size()) {
+            if (!c.write(bloco)) return;
+            enviados_ += bloco.size();
+            if (envio == Envio::Lento) std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
     }
     std::string zip(const std::vector<std::pair<std::string, std::string>>& membros) {
         fs::path p = pasta_ / "run" / "feito.zip";
@@ -139,12 +169,15 @@ protected:
         resposta_ = msg + "|" + hex(sig, sizeof sig);
         pacote_ = pacote;
     }
-    // Runs the wizard as the splash does, installing at once.
-    bool instalar() {
+    // Runs the wizard as the splash does, installing at once (`antes` sees the wizard first).
+    bool instalar(const std::function<void(fintaro::XTelaAssistenteAtualizacoes&)>& antes = {}) {
         win::UINT_PTR t = 0;
         t = win::SetTimer(win::HWND{}, 0, 30, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
             win::KillTimer(win::HWND{}, t);
-            if (auto* w = fintaro::XTelaAssistenteAtualizacoes::Instancia()) w->USBtn_Click(0);
+            if (auto* w = fintaro::XTelaAssistenteAtualizacoes::Instancia()) {
+                if (antes) antes(*w);
+                w->USBtn_Click(0);
+            }
         });
         return fintaro::manutencao().ExibirAssistenteAtualizacoes();
     }
@@ -153,6 +186,10 @@ protected:
         return pedidos_;
     }
 
+    enum class Envio { Inteiro, Anunciado, SemTamanho, Lento };
+    Envio envio_ = Envio::Inteiro;
+    std::atomic<std::uint64_t> enviados_{0};
+    std::atomic<bool> parar_{false};
     unsigned char publica_[crypto_sign_PUBLICKEYBYTES], secreta_[crypto_sign_SECRETKEYBYTES];
     std::unique_ptr<net::testing::TestCertificates> cert_;
     std::unique_ptr<RawServer> servidor_;
@@ -234,7 +271,10 @@ TEST_F(Atualizacoes, TamperedOrEscapingPackagesAndPlainHttpChangeNothing) {
         std::function<void()> publicar;
         std::string mensagem;
     } casos[] = {
-        {"bytes trocados", [&] { publicar("1.0.17", bom + "x", {}, nullptr, bom); },
+        // More bytes than signed: refused as the answer comes, before they are fetched.
+        {"bytes a mais", [&] { publicar("1.0.17", bom + "x", {}, nullptr, bom); },
+         "O arquivo anunciado pelo servidor é maior que o esperado."},
+        {"bytes a menos", [&] { publicar("1.0.17", bom.substr(0, bom.size() - 1), {}, nullptr, bom); },
          "O tamanho do pacote baixado não confere."},
         {"mesmo tamanho, outro conteúdo",
          [&] {
@@ -263,13 +303,125 @@ TEST_F(Atualizacoes, TamperedOrEscapingPackagesAndPlainHttpChangeNothing) {
         EXPECT_NE(mensagens_[0].prompt.find(c.mensagem), std::string::npos) << mensagens_[0].prompt;
         EXPECT_EQ(retrato(pasta_), antes);
         EXPECT_FALSE(fs::exists(pasta_.parent_path() / "fora.txt"));
-        if (c.nome == "http") {
+        if (c.nome == "bytes a mais") {
+            EXPECT_TRUE(fim);  // as a failed download: the program ends, and the secure address opens
+            EXPECT_EQ(abertos_.size(), 1u);
+        } else if (c.nome == "http") {
             EXPECT_TRUE(fim);               // as a failed download: the program ends
             EXPECT_TRUE(abertos_.empty());  // and no plain address is opened
         } else {
             EXPECT_FALSE(fim);  // refused: the program goes on as it was
         }
     }
+}
+
+// An update that says it succeeded changes what runs next: the installed program's folder
+// (not the program folder of the data) gets the new files, the database script goes where
+// the start looks for it, and the new program runs at the next start.
+TEST_F(Atualizacoes, AnInstalledUpdateIsWhatTheNextStartRuns) {
+    fs::path programa = pasta_ / "programa";
+    fs::create_directories(programa);
+    std::ofstream(programa / "fintaro") << "#!/bin/sh\necho 1.0.16\n";
+    fs::permissions(programa / "fintaro", fs::perms::owner_all);
+    fintaro::DefinirPastaInstalacao(programa.string());
+    publicar("1.0.17", zip({{"fintaro", "#!/bin/sh\necho 1.0.17\n"}, {"Sql/update.sql", "UPDATE tbl_x SET y = 1;\n"}}));
+    ASSERT_TRUE(fintaro::VerificarAtualizacao("013"));
+    EXPECT_TRUE(instalar());
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].buttons, 64) << mensagens_[0].prompt;
+
+    FILE* f = ::popen((programa / "fintaro").c_str(), "r");
+    ASSERT_TRUE(f);
+    char linha[64] = {};
+    std::fgets(linha, sizeof linha, f);
+    ::pclose(f);
+    EXPECT_EQ(std::string(linha), "1.0.17\n");
+    EXPECT_EQ(ler(pasta_ / "Sql" / "update.sql"), "UPDATE tbl_x SET y = 1;\n");
+    EXPECT_EQ(ler(pasta_ / "fintaro"), "programa velho");  // the data folder's files are not the program
+    for (auto& e : fs::directory_iterator(programa)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// Installed by the system's package manager: the wizard says so and offers no download.
+TEST_F(Atualizacoes, AnInstallationOfThePackageManagerIsNotOfferedTheDownload) {
+    fintaro::DefinirPastaInstalacao("/usr/bin");
+    publicar("1.0.17", zip({{"fintaro", "programa novo"}}));
+    ASSERT_TRUE(fintaro::VerificarAtualizacao("013"));
+    bool oferecido = true;
+    std::string dito;
+    win::UINT_PTR t = 0;
+    t = win::SetTimer(win::HWND{}, 0, 30, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        win::KillTimer(win::HWND{}, t);
+        if (auto* w = fintaro::XTelaAssistenteAtualizacoes::Instancia()) {
+            oferecido = w->controls().find("USBtn", 0)->Visible();
+            dito = dynamic_cast<vb::Label*>(w->controls().find("lblDownload"))->Caption();
+            w->USBtn_Click(0);  // not offered: nothing happens
+            w->USBtn_Click(1);
+        }
+    });
+    EXPECT_FALSE(fintaro::XTelaAssistenteAtualizacoes::Exibir());
+    EXPECT_FALSE(oferecido);
+    EXPECT_NE(dito.find("gerenciador de pacotes"), std::string::npos) << dito;
+    EXPECT_EQ(pedidos().size(), 1u);  // the list only
+    EXPECT_TRUE(mensagens_.empty());
+}
+
+// The download is bounded by the size the signed list announces and ends when it crawls; a
+// server that announces more, sends more or sends 2 bytes a second costs little and changes
+// nothing.
+TEST_F(Atualizacoes, ADownloadIsBoundedBySignedSizeAndEndsWhenItCrawls) {
+    std::string bom = zip({{"fintaro", "programa novo"}});
+    auto antes = retrato(pasta_);
+    struct Caso {
+        Envio envio;
+        std::string mensagem;
+    } casos[] = {
+        {Envio::Anunciado, "O arquivo anunciado pelo servidor é maior que o esperado."},
+        {Envio::SemTamanho, "O servidor enviou mais que o tamanho esperado do arquivo."},
+        {Envio::Lento, "A transferência ficou mais lenta que 1024 bytes por segundo e foi interrompida."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        mensagens_.clear();
+        enviados_ = 0;
+        envio_ = c.envio;
+        fintaro::LimparAtualizacao();
+        publicar("1.0.17", bom);
+        ASSERT_TRUE(fintaro::VerificarAtualizacao("013"));
+        auto inicio = std::chrono::steady_clock::now();
+        instalar([](fintaro::XTelaAssistenteAtualizacoes& w) {
+            w.DownloadCls1()->Opcoes.idle_timeout = std::chrono::seconds(1);
+        });
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(20));
+        ASSERT_EQ(mensagens_.size(), 1u);
+        EXPECT_NE(mensagens_[0].prompt.find(c.mensagem), std::string::npos) << mensagens_[0].prompt;
+        EXPECT_LT(enviados_.load(), 32ull << 20);
+        EXPECT_EQ(retrato(pasta_), antes);
+    }
+}
+
+// The window has a working Cancel while it downloads: the program goes on as it was.
+TEST_F(Atualizacoes, CancelEndsTheDownloadAndTheProgramGoesOn) {
+    envio_ = Envio::Lento;
+    auto antes = retrato(pasta_);
+    publicar("1.0.17", zip({{"fintaro", "programa novo"}}));
+    ASSERT_TRUE(fintaro::VerificarAtualizacao("013"));
+    std::string legenda;
+    std::vector<com::ScopedConnection> ligacoes;
+    auto inicio = std::chrono::steady_clock::now();
+    bool fim = instalar([&](fintaro::XTelaAssistenteAtualizacoes& w) {
+        ligacoes.emplace_back(w.DownloadCls1()->DownloadProgress.connect([&w, &legenda](double, const std::string&) {
+            auto* b = dynamic_cast<pelisk::USButton*>(w.controls().find("USBtn", 1));
+            if (b->Visible()) legenda = b->Caption();
+            w.USBtn_Click(1);
+        }));
+    });
+    EXPECT_FALSE(fim);
+    EXPECT_EQ(legenda, "&Cancelar");
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10));
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(retrato(pasta_), antes);
+    EXPECT_FALSE(fintaro::XTelaAssistenteAtualizacoes::Carregado());
+    EXPECT_TRUE(fs::is_empty(win::Environ("TEMP")) || !fs::exists(win::Environ("TEMP")));
 }
 
 TEST_F(Atualizacoes, DiscardingGoesOnAndShowsTheVersions) {

@@ -2,7 +2,10 @@
 
 #include <sodium.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <vector>
 
@@ -16,6 +19,8 @@
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -142,8 +147,36 @@ const std::string& EnderecoInstalador() { return guardado().endereco; }
 const PacoteAtualizacao& PacoteDisponivel() { return guardado(); }
 void LimparAtualizacao() { guardado() = {}; }
 
-bool VerificarPacote(const std::string& arquivo, const PacoteAtualizacao& pacote, const std::string& chave_publica_hex,
-                     std::string& motivo) {
+namespace {
+
+std::string& pasta_instalacao_definida() {
+    static std::string p;
+    return p;
+}
+
+}  // namespace
+
+std::string PastaInstalacao() {
+    if (!pasta_instalacao_definida().empty()) return pasta_instalacao_definida();
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+void DefinirPastaInstalacao(std::string pasta) { pasta_instalacao_definida() = std::move(pasta); }
+
+std::string MotivoSemAtualizacao(const std::string& pasta) {
+    std::string p = fs::path(pasta).lexically_normal().string();
+    bool do_sistema = (p.rfind("/usr/", 0) == 0 && p.rfind("/usr/local/", 0) != 0) || p.rfind("/opt/", 0) == 0 ||
+                      p.rfind("/snap/", 0) == 0;
+    if (pasta.empty() || do_sistema || ::access(pasta.c_str(), W_OK) != 0)
+        return std::string("Esta instalação do ") + NomeProduto + " (" + (pasta.empty() ? "?" : pasta) +
+               ") é atualizada pelo gerenciador de pacotes do sistema ou pelo administrador: instale a versão nova "
+               "por ele.";
+    return {};
+}
+
+bool VerificarAssinatura(const PacoteAtualizacao& pacote, const std::string& chave_publica_hex, std::string& motivo) {
     if (sodium_init() < 0) {
         motivo = "A verificação de assinaturas não está disponível.";
         return false;
@@ -164,6 +197,18 @@ bool VerificarPacote(const std::string& arquivo, const PacoteAtualizacao& pacote
         motivo = "A assinatura do pacote é inválida.";
         return false;
     }
+    if (pacote.tamanho > TetoPacote) {
+        motivo = "O pacote anunciado é grande demais.";
+        return false;
+    }
+    return true;
+}
+
+bool VerificarPacote(const std::string& arquivo, const PacoteAtualizacao& pacote, const std::string& chave_publica_hex,
+                     std::string& motivo) {
+    if (!VerificarAssinatura(pacote, chave_publica_hex, motivo)) return false;
+    std::vector<unsigned char> esperado;
+    hex_para_bytes(pacote.sha256, esperado, crypto_hash_sha256_BYTES);
     FILE* f = std::fopen(arquivo.c_str(), "rb");
     if (!f) {
         motivo = "O pacote baixado não pôde ser lido.";

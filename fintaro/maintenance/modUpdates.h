@@ -55,6 +55,22 @@ const PacoteAtualizacao& PacoteDisponivel();
 // Forgets what the last check found (tests).
 void LimparAtualizacao();
 
+// The largest package downloaded, whatever size the update list announces.
+inline constexpr std::uint64_t TetoPacote = 512ull << 20;
+
+// Whether the package's fields carry a valid signature by `chave_publica_hex` (and announce
+// a size within TetoPacote); the reason when not. Checked before anything is downloaded, so
+// the download is bounded by a size the maker signed.
+bool VerificarAssinatura(const PacoteAtualizacao& pacote, const std::string& chave_publica_hex, std::string& motivo);
+
+// Where the running program is installed (the executable's folder), which an update
+// replaces; the program folder ($FINTARO_HOME, the data) is another place. Tests name one.
+std::string PastaInstalacao();
+void DefinirPastaInstalacao(std::string pasta);  // empty: the executable's folder again
+// Empty when an update may replace the files in `pasta`; otherwise why it cannot: a folder
+// of the system's package manager, or one this user cannot write.
+std::string MotivoSemAtualizacao(const std::string& pasta);
+
 // Whether the bytes of `arquivo` match the package's size and SHA-256 and the package's
 // fields carry a valid signature by `chave_publica_hex`; the reason when not.
 bool VerificarPacote(const std::string& arquivo, const PacoteAtualizacao& pacote, const std::string& chave_publica_hex,

@@ -125,7 +125,7 @@ bool Download::start(const std::string& url, const DownloadOptions& o) {
     if (!o.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.ca_file.c_str());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
     long idle = static_cast<long>((o.idle_timeout.count() + 999) / 1000);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(o.low_speed_bytes > 0 ? o.low_speed_bytes : 1));
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, idle < 1 ? 1L : idle);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Download::header_cb);

@@ -20,8 +20,10 @@ struct DownloadOptions {
     // "Range: bytes=<from>-" is sent when set.
     std::optional<std::uint64_t> range_from;
     std::chrono::milliseconds connect_timeout{30000};
-    // The transfer fails when no byte came for this long (whole seconds, at least 1).
+    // The transfer fails when fewer than `low_speed_bytes` a second came for this long
+    // (whole seconds, at least 1): by default, when no byte came at all.
     std::chrono::milliseconds idle_timeout{30000};
+    std::uint32_t low_speed_bytes = 1;
     // Certificates of the authorities to trust; empty: the system's.
     std::string ca_file;
     bool https_only = false;
