@@ -127,6 +127,26 @@ void BM_FirstPreviewPage(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPreviewPage)->Unit(benchmark::kMillisecond);
 
+// Nested group levels, each row opening every level: the layout's time grows with levels
+// times rows, not with the square of the levels.
+void BM_ManyGroupLevelsLayout(benchmark::State& state) {
+    const int levels = static_cast<int>(state.range(0)), n = 1000;
+    std::string text = "report\n";
+    for (int g = 0; g < levels; ++g) text += "band kind=groupheader key=K" + std::to_string(g) + " height=0\n";
+    for (int g = 0; g < levels; ++g) text += "band kind=groupfooter key=K" + std::to_string(g) + " height=0\n";
+    text += "band kind=detail height=1\ntext x=0 y=0 w=20 h=1 \"[K0]\"\n";
+    const report::Template t = report::parse_template(text, "niveis.fr3");
+    report::Rows rows;
+    for (int g = 0; g < levels; ++g) rows.columns.push_back("K" + std::to_string(g));
+    for (int i = 0; i < n; ++i) rows.values.emplace_back(static_cast<std::size_t>(levels), vb::Variant(i));
+    for (auto _ : state) {
+        report::Document d = report::lay_out(t, rows);
+        benchmark::DoNotOptimize(d.pages.data());
+    }
+    state.SetComplexityN(levels);
+}
+BENCHMARK(BM_ManyGroupLevelsLayout)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
