@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/base/error.h"
 #include "platform/base/file_io.h"
 #include "platform/report/language.h"
 #include "platform/report/print.h"
@@ -264,4 +265,21 @@ TEST_F(Preview, ALanguageFileGivesTheTextsItNames) {
     EXPECT_EQ(text("preview.print.sent"), "Relatório enviado à impressora.");
     fs::remove(pdf);
     fs::remove(frc);
+}
+
+// A page too large to show even at the smallest zoom is refused with the engine's error
+// naming the template and its page line, before any window opens.
+TEST_F(Preview, APageTooLargeAtEveryZoomIsRefusedBeforeAnyWindow) {
+    Template t = parse_template("report\npage width=10000 height=10000 margin=1\n", "Relatórios/Rolo.fr3");
+    Document d = lay_out(t, Rows{});
+    bool shown = false;
+    set_preview_shown_callback([&](win::HWND) { shown = true; });
+    try {
+        show_preview(d, {"Rolo"});
+        ADD_FAILURE() << "shown";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), 31037);
+        EXPECT_NE(e.description().find("\"Relatórios/Rolo.fr3\", linha 2"), std::string::npos) << e.description();
+    }
+    EXPECT_FALSE(shown);
 }
