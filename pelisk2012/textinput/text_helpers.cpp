@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -138,9 +139,14 @@ std::string load_text_file(std::string_view file_name) {
     std::error_code ec;
     if (std::filesystem::is_directory(p, ec)) raise_file_error(EISDIR, file_name, true);
     errno = 0;
-    auto bytes = vb::read_file_bytes(p);
-    if (!bytes) raise_file_error(errno ? errno : ENOENT, file_name, true);
-    return vb::decode_legacy_text(*bytes);
+    // A file larger than the memory left is "Out of memory", not an escaping bad_alloc.
+    try {
+        auto bytes = vb::read_file_bytes(p);
+        if (!bytes) raise_file_error(errno ? errno : ENOENT, file_name, true);
+        return vb::decode_legacy_text(*bytes);
+    } catch (const std::bad_alloc&) {
+        vb::raise(vb::ErrorNumber::OutOfMemory, std::string(file_name));
+    }
 }
 
 }  // namespace pelisk::textinput

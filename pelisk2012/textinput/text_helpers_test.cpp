@@ -160,6 +160,17 @@ TEST_F(TextFiles, SpecialFilesAreRefused) {
         EXPECT_TRUE(outcome.exited) << name << ": " << outcome.describe();
         EXPECT_EQ(outcome.code, 75) << name;
     }
+    // A file larger than the memory left: "Out of memory" (a sparse file of 256 MiB read by
+    // a process allowed 128 MiB).
+    const std::string big = (dir_ / "grande.txt").string();
+    {
+        std::ofstream f(big, std::ios::binary);
+    }
+    std::filesystem::resize_file(big, std::uintmax_t(256) << 20);
+    auto outcome = vb::testing::run_capped([&] { return error_of([&] { load_text_file(big); }); },
+                                           std::size_t(128) << 20, 20);
+    EXPECT_TRUE(outcome.exited) << outcome.describe();
+    EXPECT_EQ(outcome.code, 7);
 }
 
 }  // namespace
