@@ -22,6 +22,7 @@
 #include "pelisk2012/foundation/string_cipher.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
+#include "platform/base/file_io.h"
 #include "platform/base/format.h"
 #include "platform/base/numeric.h"
 #include "platform/base/random.h"
@@ -521,8 +522,9 @@ bool QJ::QJ_ApagarArquivo(std::string_view Arquivo) const {
 bool QJ::QJ_CompararArquivos(std::string_view Arquivo1, std::string_view Arquivo2) const {
     auto a = win::native_path(Arquivo1), b = win::native_path(Arquivo2);
     if (!a || !b) return false;
-    int fa = ::open(a->c_str(), O_RDONLY | O_CLOEXEC);
-    int fb = fa < 0 ? -1 : ::open(b->c_str(), O_RDONLY | O_CLOEXEC);
+    // Regular files only: a pipe would block, a device never end.
+    int fa = vb::open_regular_file(*a);
+    int fb = fa < 0 ? -1 : vb::open_regular_file(*b);
     auto close_both = [&] {
         if (fa >= 0) ::close(fa);
         if (fb >= 0) ::close(fb);
@@ -572,7 +574,7 @@ std::string QJ::QJ_ArquivoC32(std::string_view Arquivo) const {
     if (!zlib_exports("crc32")) return {};
     auto p = win::native_path(Arquivo);
     if (!p) return {};
-    int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = vb::open_regular_file(*p);  // a pipe would block, a device never end
     if (fd < 0) return {};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

@@ -1,6 +1,7 @@
 // QJ's members for files, folders, INI files, processes, windows and the shell.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -11,6 +12,7 @@
 
 #include "pelisk2012/codecs/zlib_binding.h"
 #include "pelisk2012/foundation/qj.h"
+#include "platform/base/capped_child_testing.h"
 #include "platform/base/file_io.h"
 #include "platform/com/dispatch.h"
 #include "platform/system/processes.h"
@@ -130,6 +132,24 @@ TEST_F(QjSystem, Comparing) {
     EXPECT_FALSE(qj->QJ_CompararArquivos(win(dir / "e"), win(dir / "f")));
     EXPECT_FALSE(qj->QJ_CompararArquivos(win(dir / "a"), win(dir / "missing")));
     EXPECT_FALSE(qj->QJ_CompararArquivos(win(dir), win(dir)));
+}
+
+// A pipe nobody writes to and a device that never ends are no files to compare or check:
+// the answer comes at once (each in a capped child; the pipe blocked, the device read on).
+TEST_F(QjSystem, SpecialFilesAreNeitherComparedNorChecked) {
+    put(dir / "a", "abcdef");
+    const fs::path fifo = dir / "cano";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& special : {std::string("/dev/zero"), fifo.string()}) {
+        auto outcome = vb::testing::run_capped(
+            [&] {
+                if (qj->QJ_CompararArquivos(special, special)) return 1;
+                if (qj->QJ_CompararArquivos(win(dir / "a"), special)) return 2;
+                return qj->QJ_ArquivoC32(special).empty() ? 0 : 3;
+            },
+            std::size_t(256) << 20, 20);
+        EXPECT_TRUE(outcome.exited && outcome.code == 0) << special << ": " << outcome.describe();
+    }
 }
 
 TEST_F(QjSystem, FreeSpace) {

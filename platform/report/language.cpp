@@ -1,7 +1,9 @@
 #include "platform/report/language.h"
 
-#include <fstream>
 #include <map>
+#include <sstream>
+
+#include "platform/base/file_io.h"
 
 namespace report {
 
@@ -70,8 +72,10 @@ std::string text(std::string_view key, std::initializer_list<std::string_view> v
 }
 
 bool load_language(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    // A regular file only (a pipe or a device put in its place is no language file).
+    auto bytes = vb::read_file_bytes(path);
+    if (!bytes) return false;
+    std::istringstream in(*bytes);
     std::map<std::string, std::string, std::less<>> t = current();
     std::string line;
     bool first = true;

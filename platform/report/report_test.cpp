@@ -15,6 +15,7 @@
 #include "platform/base/capped_child_testing.h"
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
+#include "platform/report/language.h"
 #include "platform/report/layout.h"
 #include "platform/report/print.h"
 #include "platform/report/render.h"
@@ -425,6 +426,19 @@ TEST(ReportRender, PagesTallerThanCairosLimitAreDrawnInTiles) {
     }
     EXPECT_FALSE(page_fits(d, 96.0 / 25.4 * 3));
     EXPECT_TRUE(page_fits(d, 96.0 / 25.4));
+    fs::remove_all(dir);
+}
+
+// The engine's language file is read from a regular file only: a pipe or a device loads
+// nothing and keeps the texts.
+TEST(ReportLanguage, SpecialFilesAreNoLanguageFiles) {
+    fs::path dir = temp_dir();
+    const fs::path fifo = dir / "brazil.frc";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {std::string("/dev/zero"), fifo.string()}) {
+        auto outcome = vb::testing::run_capped([&] { return load_language(file) ? 1 : 0; }, std::size_t(256) << 20, 20);
+        EXPECT_TRUE(outcome.exited && outcome.code == 0) << file << ": " << outcome.describe();
+    }
     fs::remove_all(dir);
 }
 

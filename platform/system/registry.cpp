@@ -129,7 +129,8 @@ Read read_store_file(Store& s) {
     s.snapshot = stat_id(s.file, failed);
     if (failed) return Read::Corrupt;
     if (!s.snapshot.exists) return Read::Done;
-    int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
+    // A regular file only: a pipe put in its place must not block every registry call.
+    int fd = vb::open_regular_file(s.file);
     if (fd < 0) return errno == ENOENT ? Read::Again : Read::Corrupt;
     struct stat st {};
     std::string text;
@@ -155,7 +156,7 @@ Read read_log(Store& s, bool& grew) {
     }
     if (st.st_ino == s.log_inode && static_cast<std::uint64_t>(st.st_size) == s.log_size) return Read::Done;
     grew = true;
-    int fd = ::open(s.log.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = vb::open_regular_file(s.log);
     if (fd < 0) return errno == ENOENT ? Read::Again : Read::Corrupt;
     if (::fstat(fd, &st) != 0) {
         ::close(fd);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <set>
 
+#include "platform/base/capped_child_testing.h"
 #include "platform/base/file_io.h"
 #include "platform/system/autostart.h"
 #include "platform/system/registry_text.h"
@@ -453,4 +455,33 @@ TEST_F(Registry, KeysDeeperThanTheLimitAreNotMade) {
     EXPECT_EQ(RegSetValueEx(k.h, "v", REG_SZ, std::string("1")), ERROR_SUCCESS);
     EXPECT_EQ(RegFlushKey(k.h), ERROR_SUCCESS);
     EXPECT_EQ(query(k.h, "v"), "1");
+}
+
+// A pipe in place of a root's store file or change log makes the root unreadable
+// (ERROR_BADDB) at once; no call waits for a writer (each case in a capped child).
+TEST_F(Registry, APipeInPlaceOfTheFilesIsRefusedAtOnce) {
+    {
+        Key k;
+        ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Acme", &k.h), ERROR_SUCCESS);
+        ASSERT_EQ(RegFlushKey(k.h), ERROR_SUCCESS);
+    }
+    const fs::path folder = registry_folder();
+    for (const char* name : {"HKEY_CURRENT_USER.registry", "HKEY_CURRENT_USER.log"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = folder / name;
+        const fs::path kept = folder / "kept";
+        fs::rename(file, kept);
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        auto outcome = vb::testing::run_capped(
+            [&] {
+                HKEY h{};
+                const LONG r = RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Acme", 0, KEY_READ, &h);
+                if (h) RegCloseKey(h);
+                return r == ERROR_BADDB ? 0 : 1;
+            },
+            std::size_t(256) << 20, 20);
+        EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
+        fs::remove(file);
+        fs::rename(kept, file);
+    }
 }
