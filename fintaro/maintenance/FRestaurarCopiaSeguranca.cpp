@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 #include <filesystem>
 
@@ -99,16 +99,24 @@ std::vector<std::string> ObjetosDoPrograma() {
 }
 
 // The structure script ships as a plain script; the replay takes only whole dumps, which
-// end with the closing comment line: the script gets that line when it lacks it.
+// end with the closing comment line: the script gets that line when it lacks it. Only the
+// end of the file is read for that (the last line ends at LF, CR LF or CR).
 void completar_script(const fs::path& script) {
-    std::ifstream in(script, std::ios::binary);
-    std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    std::string fim = "--  Fim do arquivo:";
-    auto ultima = texto.find_last_not_of("\r\n");
-    auto inicio = ultima == std::string::npos ? 0 : texto.rfind('\n', ultima);
-    inicio = inicio == std::string::npos ? 0 : inicio + 1;
-    if (texto.compare(inicio, fim.size(), fim) == 0) return;
+    const std::string fim = "--  Fim do arquivo:";
+    std::string cauda;
+    std::streamoff tamanho = 0;
+    {
+        std::ifstream in(script, std::ios::binary | std::ios::ate);
+        tamanho = std::max<std::streamoff>(in.tellg(), 0);
+        cauda.resize(static_cast<std::size_t>(std::min<std::streamoff>(tamanho, 4096)));
+        in.seekg(tamanho - static_cast<std::streamoff>(cauda.size()));
+        in.read(cauda.data(), static_cast<std::streamsize>(cauda.size()));
+    }
+    const std::size_t ultima = cauda.find_last_not_of("\r\n");
+    const std::size_t quebra = ultima == std::string::npos ? std::string::npos : cauda.find_last_of("\r\n", ultima);
+    const bool inteira = quebra != std::string::npos || static_cast<std::streamoff>(cauda.size()) == tamanho;
+    const std::size_t inicio = quebra == std::string::npos ? 0 : quebra + 1;
+    if (inteira && cauda.compare(inicio, fim.size(), fim) == 0) return;
     std::ofstream out(script, std::ios::binary | std::ios::app);
     out << "\r\n" << fim << " " << vb::Format(vb::Variant(vb::Now()), "dd/mm/yyyy hh:nn:ss") << "\r\n";
 }

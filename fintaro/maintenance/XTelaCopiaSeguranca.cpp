@@ -22,6 +22,7 @@
 #include "platform/base/datetime.h"
 #include "platform/base/error.h"
 #include "platform/base/format.h"
+#include "platform/base/private_files.h"
 #include "platform/base/random.h"
 #include "platform/vb/runtime.h"
 
@@ -129,7 +130,9 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
             vb::Randomize();
             if (auto* c = controls().find("XPProgressBar")) c->Visible(true);
             if (auto* c = controls().find("USAnimatedImage1")) c->Visible(true);
-            Qj().QJ_CriarDiretorio(PastaBackups());
+            // Backups hold every row of the database: for the user alone, whatever the
+            // process's umask.
+            vb::make_private_folder(PastaBackups());
             std::string temp = PastaTemporaria();
             std::string dump = temp + "/~" + TextoAleatorio() + "-" +
                                std::to_string(static_cast<long>(std::nearbyint(vb::Rnd() * 99999.0))) + ".zip";
@@ -154,6 +157,7 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
                                       " " + vb::Format(vb::Variant(agora), "hh.nn.ss") + ").ict";
                 ultimo_arquivo_ = arquivo;
                 int r = CompactarArquivo(dump, arquivo);
+                if (r == archive::Ok) vb::make_private_file(arquivo);
                 if (r != archive::Ok)
                     MsgBoxEx("<b>Atenção</b>: Erro ao compactar a cópia de segurança.<br><br>" + archive::descrever(r) +
                                  ".",
@@ -162,7 +166,7 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
             copiando_ = false;
             Unload();
         } else if (Index == 1) {
-            Qj().QJ_CriarDiretorio(PastaBackups());
+            vb::make_private_folder(PastaBackups());
             Qj().QJ_AbrirPasta(PastaBackups());
         }
     } catch (const vb::Error& e) {

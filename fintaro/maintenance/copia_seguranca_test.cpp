@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -99,6 +100,14 @@ TEST_F(Manutencao, BackupPacksOneDeflatedMemberNamedAtPackingAndItsRestoreGivesT
     std::string cs = abrir_base("fintaro_backup");
     preencher("Ana ção");
     std::string antes = tudo();
+    // Under an open umask, and with a backups folder someone left open, the backup is still
+    // the user's alone.
+    struct Umask {
+        mode_t antes = ::umask(022);
+        ~Umask() { ::umask(antes); }
+    } umask_aberta;
+    fs::create_directories(pasta_ / "Backups");
+    fs::permissions(pasta_ / "Backups", fs::perms(0755));
     vb::ini_write(pasta_ / "Config.ini", "Configurações operacionais", "Mostrar opção de cópia de segurança ao finalizar", "1");
     relogio(2013, 3, 5, 18, 7, 42);
     fintaro::AdministradorWindows = true;
@@ -118,6 +127,8 @@ TEST_F(Manutencao, BackupPacksOneDeflatedMemberNamedAtPackingAndItsRestoreGivesT
 
     fs::path ict = pasta_ / "Backups" / "Backup (05.03.2013 18.08.03).ict";
     ASSERT_TRUE(fs::exists(ict)) << (na_pasta(pasta_ / "Backups").empty() ? "" : na_pasta(pasta_ / "Backups")[0].string());
+    EXPECT_EQ(fs::status(pasta_ / "Backups").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(ict).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     std::vector<archive::Membro> membros;
     ASSERT_EQ(archive::listar(ict, membros), archive::Ok);
     ASSERT_EQ(membros.size(), 1u);
@@ -533,10 +544,16 @@ TEST_F(Restauracao, TheStructureRunsOnTheRestoredTablesAndNoCurrentTableStays) {
     const char* bin = std::getenv("PELISK_BINARY_DIR");
     ASSERT_TRUE(bin);
     fs::copy_file(fs::path(bin) / "fintaro" / "Sql" / "Structure.db", pasta_ / "Sql" / "Structure.db");
+    // Every table comes in by one RENAME TABLE, which the server makes whole or not at all.
+    const auto renomeacoes = [] {
+        return ConexaoDb->Execute("SHOW SESSION STATUS LIKE 'Com_rename_table'")->Fields(1).Value().to_int32();
+    };
+    const int renomeacoes_antes = renomeacoes();
 
     bool ok = false;
     restaurar(ict, ok);
     ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(renomeacoes() - renomeacoes_antes, 1);
     EXPECT_EQ(tudo(), esperado);
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_bancos"), "27|\n");  // the structure's banks
     // The table the backup lacked is the structure's, empty, with its own columns.

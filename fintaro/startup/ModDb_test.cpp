@@ -8,6 +8,7 @@
 #include "fintaro/startup/startup_testing.h"
 #include "platform/base/error.h"
 #include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"
 
 namespace {
@@ -20,6 +21,18 @@ std::string um(const std::string& sql) {
     if (rs->EOF_()) return "<none>";
     auto v = rs->Fields(0).Value();
     return v.is_null() ? "<null>" : v.to_string();
+}
+
+// The columns, the banks and the view of the database the connection is on.
+std::string estado() {
+    std::string s;
+    auto rs = ConexaoDb->Execute(
+        "SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, IFNULL(COLUMN_DEFAULT,'~'), COLLATION_NAME "
+        "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME, ORDINAL_POSITION");
+    for (; !rs->EOF_(); rs->MoveNext())
+        for (std::size_t i = 0; i < rs->FieldCount(); ++i) s += fintaro::NuloParaVazio(rs->Fields(i).Value()) + "|";
+    return s + um("SELECT COUNT(*) FROM tbl_bancos") +
+           um("SELECT VIEW_DEFINITION FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE()");
 }
 
 TEST(EscaparSql, TheFourReplacementsInOrder) {
@@ -50,17 +63,27 @@ TEST(Script, SplitsAtSemicolonsOutsideQuotesAndComments) {
     EXPECT_EQ(s[1], "INSERT INTO t VALUES ('a\\';b')");
 }
 
+// The structure script saved with CR LF or a lone CR (an editor's choice) makes the same
+// database as with LF: its comment lines end at either, instead of taking every statement
+// after them along.
+TEST_F(Programa, TheStructureMakesTheSameDatabaseWhateverItsLineEnds) {
+    abrir_base("fintaro_fim_linha");
+    const std::string esperado = estado();
+    const std::string_view lf = fintaro::ScriptEstrutura();
+    for (const char* fim : {"\r\n", "\r"}) {
+        SCOPED_TRACE(fim[1] ? "CR LF" : "CR");
+        std::string texto;
+        for (char c : lf) texto += c == '\n' ? std::string(fim) : std::string(1, c);
+        vb::Ref<ado::Connection> c(new ado::Connection());
+        c->Open(ado::testing::PrivateServer::shared().fresh_database("fintaro_fim_linha"));
+        fintaro::ExecutarScript(*c, texto);
+        ConexaoDb = c;
+        EXPECT_EQ(estado(), esperado);
+    }
+}
+
 TEST_F(Programa, StructureRunsTwiceWithoutChangeAndHasTheBanks) {
     abrir_base("fintaro_schema");
-    auto estado = [] {
-        std::string s;
-        auto rs = ConexaoDb->Execute(
-            "SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, IFNULL(COLUMN_DEFAULT,'~'), COLLATION_NAME "
-            "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME, ORDINAL_POSITION");
-        for (; !rs->EOF_(); rs->MoveNext())
-            for (std::size_t i = 0; i < rs->FieldCount(); ++i) s += fintaro::NuloParaVazio(rs->Fields(i).Value()) + "|";
-        return s + um("SELECT COUNT(*) FROM tbl_bancos") + um("SELECT VIEW_DEFINITION FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE()");
-    };
     std::string antes = estado();
     ConexaoDb->Execute("UPDATE tbl_bancos SET C_NOME='Meu banco' WHERE C_CODBAN=1");
     fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());

@@ -35,11 +35,9 @@ std::vector<std::string> DividirScript(std::string_view texto) {
         if (c == '\'' || c == '"' || c == '`') {
             aspa = c;
             atual += c;
-        } else if (c == '-' && i + 1 < texto.size() && texto[i + 1] == '-') {
-            while (i < texto.size() && texto[i] != '\n') ++i;
-            atual += '\n';
-        } else if (c == '#') {
-            while (i < texto.size() && texto[i] != '\n') ++i;
+        } else if (c == '#' || (c == '-' && i + 1 < texto.size() && texto[i + 1] == '-')) {
+            // A comment ends with its line, whichever line end the file was saved with.
+            while (i < texto.size() && texto[i] != '\n' && texto[i] != '\r') ++i;
             atual += '\n';
         } else if (c == ';') {
             fechar();
