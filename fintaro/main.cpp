@@ -9,10 +9,7 @@
 #include "platform/vb/runtime.h"
 
 int main(int argc, char** argv) {
-    vb::App().Title = fintaro::NomeProduto;
-    vb::App().Major = 1;
-    vb::App().Minor = 0;
-    vb::App().Revision = 0;
+    fintaro::IdentificarPrograma();
     vb::start_program(argc, argv);
     fintaro::RegistrarControles();
     fintaro::InstalarManutencao();

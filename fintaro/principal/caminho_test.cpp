@@ -139,10 +139,7 @@ protected:
         InstalarManutencao();
         InstalarPrincipal();
         // As main() has it.
-        vb::App().Title = NomeProduto;
-        vb::App().Major = 1;
-        vb::App().Minor = 0;
-        vb::App().Revision = 0;
+        IdentificarPrograma();
         vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) { return responder(r); });
     }
     void TearDown() override {
@@ -562,6 +559,9 @@ protected:
         EXPECT_NEAR(saldos["Poupança"], 300, 0.005);
         EXPECT_EQ(p.GridLancamentos()->ListCount(), abertas);
         if (p.DiasLancamentos() == 99999) EXPECT_EQ(abertas, 2);
+        // The version the program was built as, in the database and on the tray.
+        EXPECT_EQ(um("SELECT GROUP_CONCAT(C_VERSAO) FROM tbl_versao"), "1016");
+        EXPECT_EQ(TPrincipal::TextoBandeja(), "Fintaro 1.0.16");
     }
 
     // A register: the name, Save (answered), and the close button.

@@ -37,6 +37,14 @@ std::string VersaoPrograma() {
     return std::to_string(app.Major) + "." + std::to_string(app.Minor) + "." + revisao;
 }
 
+void IdentificarPrograma() {
+    vb::AppObject& app = vb::App();
+    app.Title = NomeProduto;
+    app.Major = FINTARO_VERSAO_MAIOR;
+    app.Minor = FINTARO_VERSAO_MENOR;
+    app.Revision = FINTARO_VERSAO_REVISAO;
+}
+
 std::string VersaoTexto() {
     const auto& app = vb::App();
     std::string revisao = std::to_string(app.Revision);

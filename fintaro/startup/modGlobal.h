@@ -44,6 +44,8 @@ pelisk::QJ& Qj();
 // The program's version as "1.0.16" and as the digits "1016" (revision in two digits).
 std::string VersaoPrograma();
 std::string VersaoTexto();
+// Names the program in the runtime: its title and the version it was built as.
+void IdentificarPrograma();
 
 // ---- command line ------------------------------------------------------------------------------
 enum class Estrada { Restaurar, Configurar, Normal };

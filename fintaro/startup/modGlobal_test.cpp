@@ -154,6 +154,11 @@ TEST(Helpers, NullsAmpersandsAndVersions) {
     EXPECT_EQ(fintaro::VersaoTexto(), "1016");
     vb::App().Revision = 5;
     EXPECT_EQ(fintaro::VersaoTexto(), "1005");
+    // The program as built: the version of the build, whatever was set before.
+    fintaro::IdentificarPrograma();
+    EXPECT_EQ(vb::App().Title, "Fintaro");
+    EXPECT_EQ(fintaro::VersaoPrograma(), "1.0.16");
+    EXPECT_EQ(fintaro::VersaoTexto(), "1016");
 }
 
 }  // namespace

@@ -35,10 +35,7 @@ void ProgramaTest::SetUp() {
     std::filesystem::remove_all(pasta_);
     std::filesystem::create_directories(pasta_);
     ::setenv("FINTARO_HOME", pasta_.c_str(), 1);
-    vb::App().Title = "Fintaro";
-    vb::App().Major = 1;
-    vb::App().Minor = 0;
-    vb::App().Revision = 16;
+    IdentificarPrograma();
     vb::set_command_line("");
     CodigoUsuario = 0;
     NomeUsuario.clear();
