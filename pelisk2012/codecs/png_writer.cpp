@@ -6,6 +6,10 @@
 #include <memory>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pelisk2012/codecs/zlib_binding.h"
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
@@ -304,7 +308,9 @@ bool analyze_palette(const RasterView& img, AlphaKind kind, Analysis& a) {
     return true;
 }
 
-void analyze_true_colour(const RasterView& img, AlphaKind kind, Analysis& a) {
+// The colour type (2 or 6) and colour key of a true-colour picture, and its source stride;
+// the pixels are made by true_colour_row.
+void choose_true_colour(const RasterView& img, AlphaKind kind, Analysis& a) {
     a.transparent_key = -1;
     a.palette.clear();
     a.transparency.clear();
@@ -336,54 +342,57 @@ void analyze_true_colour(const RasterView& img, AlphaKind kind, Analysis& a) {
             a.colour_type = 2;
         }
     }
-    const std::size_t w = std::size_t(img.width), h = std::size_t(img.height);
+    a.stride = a.colour_type == 2 ? std::size_t(scan_line_bytes(24, img.width)) : std::size_t(img.width) * 4;
+}
+
+// One picture row `p` of `w` pixels as the true-colour samples `o` (3 or 4 bytes a pixel,
+// without the row's padding).
+void true_colour_row(const Analysis& a, const std::uint8_t* p, std::size_t w, std::uint8_t* o) {
     if (a.colour_type == 2) {
-        a.stride = std::size_t(scan_line_bytes(24, img.width));
-        a.pixels.resize(a.stride * h);
         const std::uint8_t key = a.transparent_key == -1 ? 255 : std::uint8_t(a.transparent_key);
-        for (std::size_t y = 0; y < h; ++y) {
-            const std::uint8_t* p = img.row(std::int32_t(y));
-            std::uint8_t* o = &a.pixels[y * a.stride];
-            std::memset(o + 3 * w, 0, a.stride - 3 * w);  // the row's padding
-            for (std::size_t x = 0; x < w; ++x, p += 4, o += 3) {
-                const unsigned al = p[3];
-                if (al == 255) {
-                    o[0] = p[2];
-                    o[1] = p[1];
-                    o[2] = p[0];
-                } else if (al == 0) {
-                    o[0] = o[1] = o[2] = key;
-                } else {
-                    o[0] = unpremultiply(p[2], al);
-                    o[1] = unpremultiply(p[1], al);
-                    o[2] = unpremultiply(p[0], al);
-                }
+        for (std::size_t x = 0; x < w; ++x, p += 4, o += 3) {
+            const unsigned al = p[3];
+            if (al == 255) {
+                o[0] = p[2];
+                o[1] = p[1];
+                o[2] = p[0];
+            } else if (al == 0) {
+                o[0] = o[1] = o[2] = key;
+            } else {
+                o[0] = unpremultiply(p[2], al);
+                o[1] = unpremultiply(p[1], al);
+                o[2] = unpremultiply(p[0], al);
             }
         }
-    } else {
-        a.stride = w * 4;
-        a.pixels.resize(a.stride * h);
-        for (std::size_t y = 0; y < h; ++y) {
-            const std::uint8_t* p = img.row(std::int32_t(y));
-            std::uint8_t* o = &a.pixels[y * a.stride];
-            for (std::size_t x = 0; x < w; ++x, p += 4, o += 4) {
-                const unsigned al = p[3];
-                if (al == 0) {
-                    std::memset(o, 0, 4);
-                    continue;
-                }
-                if (al == 255) {
-                    o[0] = p[2];
-                    o[1] = p[1];
-                    o[2] = p[0];
-                } else {
-                    o[0] = unpremultiply(p[2], al);
-                    o[1] = unpremultiply(p[1], al);
-                    o[2] = unpremultiply(p[0], al);
-                }
-                o[3] = std::uint8_t(al);
-            }
+        return;
+    }
+    for (std::size_t x = 0; x < w; ++x, p += 4, o += 4) {
+        const unsigned al = p[3];
+        if (al == 0) {
+            std::memset(o, 0, 4);
+            continue;
         }
+        if (al == 255) {
+            o[0] = p[2];
+            o[1] = p[1];
+            o[2] = p[0];
+        } else {
+            o[0] = unpremultiply(p[2], al);
+            o[1] = unpremultiply(p[1], al);
+            o[2] = unpremultiply(p[0], al);
+        }
+        o[3] = std::uint8_t(al);
+    }
+}
+
+void true_colour_pixels(const RasterView& img, Analysis& a) {
+    const std::size_t w = std::size_t(img.width), h = std::size_t(img.height);
+    const std::size_t used = a.colour_type == 2 ? 3 * w : 4 * w;
+    a.pixels.resize(a.stride * h);
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint8_t* o = &a.pixels[y * a.stride];
+        std::memset(o + used, 0, a.stride - used);  // the row's padding
+        true_colour_row(a, img.row(std::int32_t(y)), w, o);
     }
 }
 
@@ -393,6 +402,36 @@ inline int paeth(int a, int b, int c) {
     const int b_or_c = pb <= pc ? b : c;
     return (pa <= pb && pa <= pc) ? a : b_or_c;
 }
+
+#if defined(__SSE2__)
+// The Paeth predictor of eight 16-bit lanes, with the same choices as paeth().
+inline __m128i paeth8(__m128i a, __m128i b, __m128i c) {
+    const __m128i zero = _mm_setzero_si128();
+    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+    const __m128i pa = abs16(bc), pb = abs16(ac), pc = abs16(_mm_add_epi16(ac, bc));
+    const __m128i not_a = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i take_c = _mm_cmpgt_epi16(pb, pc);
+    const __m128i b_or_c = _mm_or_si128(_mm_and_si128(take_c, c), _mm_andnot_si128(take_c, b));
+    return _mm_or_si128(_mm_and_si128(not_a, b_or_c), _mm_andnot_si128(not_a, a));
+}
+
+// Paeth over bytes [from, n) of a row with a row above, sixteen at a time: on encoding every
+// input is a picture byte, so the bytes do not depend on each other. Answers where it stopped.
+inline std::size_t paeth_wide(const std::uint8_t* x, const std::uint8_t* up, std::size_t from, std::size_t n,
+                              std::size_t b, std::uint8_t* o) {
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = from;
+    for (; i + 16 <= n; i += 16) {
+        auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i xs = load(x + i), as = load(x + i - b), bs = load(up + i), cs = load(up + i - b);
+        const __m128i lo = paeth8(_mm_unpacklo_epi8(as, zero), _mm_unpacklo_epi8(bs, zero), _mm_unpacklo_epi8(cs, zero));
+        const __m128i hi = paeth8(_mm_unpackhi_epi8(as, zero), _mm_unpackhi_epi8(bs, zero), _mm_unpackhi_epi8(cs, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_sub_epi8(xs, _mm_packus_epi16(lo, hi)));
+    }
+    return i;
+}
+#endif
 
 // One row through filter `type`, with `up` the row above (null for the first) and `b`
 // bytes a pixel: the loops of each type apart, the edge bytes (no pixel to the left) first.
@@ -420,7 +459,11 @@ void filter_row(int type, const std::uint8_t* x, const std::uint8_t* up, std::si
         case 4:
             if (up) {
                 for (std::size_t i = 0; i < edge; ++i) o[i] = std::uint8_t(x[i] - up[i]);
-                for (std::size_t i = b; i < n; ++i) o[i] = std::uint8_t(x[i] - paeth(x[i - b], up[i], up[i - b]));
+                std::size_t i = b;
+#if defined(__SSE2__)
+                i = paeth_wide(x, up, i, n, b, o);
+#endif
+                for (; i < n; ++i) o[i] = std::uint8_t(x[i] - paeth(x[i - b], up[i], up[i - b]));
             } else {
                 std::memcpy(o, x, edge);
                 for (std::size_t i = b; i < n; ++i) o[i] = std::uint8_t(x[i] - x[i - b]);
@@ -433,37 +476,63 @@ void filter_row(int type, const std::uint8_t* x, const std::uint8_t* up, std::si
 
 }  // namespace
 
-Analysis analyze(const RasterView& image, AlphaKind kind) {
-    Analysis a;
+namespace {
+
+// The analysis without the pixels of a true-colour picture, which the writer makes a few
+// rows at a time as it compresses them; true when they are left to be made.
+bool analyze_layout(const RasterView& image, AlphaKind kind, Analysis& a) {
     bool palette_ok = false;
     try {
         palette_ok = analyze_palette(image, kind, a);
     } catch (const std::overflow_error&) {
         palette_ok = false;
     }
-    if (!palette_ok) analyze_true_colour(image, kind, a);
+    if (palette_ok) return false;
+    a.pixels = {};
+    choose_true_colour(image, kind, a);
+    return true;
+}
+
+}  // namespace
+
+Analysis analyze(const RasterView& image, AlphaKind kind) {
+    Analysis a;
+    if (analyze_layout(image, kind, a)) true_colour_pixels(image, a);
     return a;
 }
 
 namespace {
 
-std::size_t filtered_size(const Analysis& a, std::int32_t width, std::int32_t height) {
-    const std::size_t b = a.colour_type == 2 ? 3 : a.colour_type == 6 ? 4 : 1;
-    return std::size_t(height) * (std::size_t(width) * b + 1);
-}
+// How the rows are filtered: the choice resolved for the colour type, the bytes a pixel and
+// the bytes of a row.
+struct Filtering {
+    std::int32_t choice;
+    std::size_t b;
+    std::size_t row_bytes;
+};
 
-// The filtered scanlines into `out` (filtered_size bytes, every one written).
-void filter_into(const Analysis& a, std::int32_t width, std::int32_t height, std::int32_t choice, std::uint8_t* out) {
+Filtering filtering_of(const Analysis& a, std::int32_t width, std::int32_t choice) {
     if (choice < 0 || choice > 6) choice = 0;
     if (choice == 0) choice = (a.colour_type == 0 || a.colour_type == 3) ? 1 : 5;
     const std::size_t b = a.colour_type == 2 ? 3 : a.colour_type == 6 ? 4 : 1;
-    const std::size_t row_bytes = std::size_t(width) * b;
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* x = &a.pixels[std::size_t(height - 1 - y) * a.stride];
-        const std::uint8_t* up = y > 0 ? x + a.stride : nullptr;
-        std::uint8_t* o = out + std::size_t(y) * (row_bytes + 1);
-        int type = choice - 1;
-        if (choice == 6) {
+    return {choice, b, std::size_t(width) * b};
+}
+
+std::size_t filtered_size(const Analysis& a, std::int32_t width, std::int32_t height) {
+    return std::size_t(height) * (filtering_of(a, width, 0).row_bytes + 1);
+}
+
+// PNG rows [y0, y1) filtered into `out`, every byte written; `row_of(y)` gives the samples of
+// PNG row y (0 = top), for y from y0 - 1 on.
+template <class RowOf>
+void filter_band(const Filtering& f, std::int32_t y0, std::int32_t y1, RowOf row_of, std::uint8_t* out) {
+    const std::size_t b = f.b, row_bytes = f.row_bytes;
+    for (std::int32_t y = y0; y < y1; ++y) {
+        const std::uint8_t* x = row_of(y);
+        const std::uint8_t* up = y > 0 ? row_of(y - 1) : nullptr;
+        std::uint8_t* o = out + std::size_t(y - y0) * (row_bytes + 1);
+        int type = f.choice - 1;
+        if (f.choice == 6) {
             // Adaptive: the cheapest of the five by the sum of the bytes they would leave.
             std::int64_t best = std::int64_t(row_bytes) * 254;
             type = 0;
@@ -501,6 +570,13 @@ void filter_into(const Analysis& a, std::int32_t width, std::int32_t height, std
     }
 }
 
+// The filtered scanlines of the whole pixel source into `out` (filtered_size bytes).
+void filter_into(const Analysis& a, std::int32_t width, std::int32_t height, std::int32_t choice, std::uint8_t* out) {
+    const Filtering f = filtering_of(a, width, choice);
+    const std::uint8_t* last = a.pixels.data() + std::size_t(height - 1) * a.stride;
+    filter_band(f, 0, height, [&](std::int32_t y) { return last - std::size_t(y) * a.stride; }, out);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> filter_rows(const Analysis& a, std::int32_t width, std::int32_t height,
@@ -524,12 +600,17 @@ public:
         out.insert(out.end(), body.begin(), body.end());
         put_be(std::uint32_t(zlib_call_crc32(zlib_, body.data(), body.size())));
     }
-    // A chunk whose type is in the 4 bytes before its `length` bytes of data.
-    void chunk_in_place(const std::uint8_t* type_and_data, std::size_t length) {
-        out.reserve(out.size() + length + 12 + 1024);
-        put_be(std::uint32_t(length));
-        out.insert(out.end(), type_and_data, type_and_data + 4 + length);
-        put_be(std::uint32_t(zlib_call_crc32(zlib_, type_and_data, length + 4)));
+    // A chunk whose data is appended to `out` between these two; begin answers where it starts.
+    std::size_t begin_chunk(const char* type) {
+        const std::size_t at = out.size();
+        put_be(0);
+        out.insert(out.end(), type, type + 4);
+        return at;
+    }
+    void end_chunk(std::size_t at) {
+        const std::size_t length = out.size() - at - 8;
+        for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = std::uint8_t(length >> (24 - 8 * i));
+        put_be(std::uint32_t(zlib_call_crc32(zlib_, out.data() + at + 4, length + 4)));
     }
     void put_be(std::uint32_t v) {
         const std::uint8_t b[4] = {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
@@ -542,6 +623,44 @@ private:
 
 std::size_t capacity_for(std::size_t n) { return std::size_t(vb::round_half_even(double(n) * 0.01 + 12 + double(n))); }
 
+// The filtered rows zlib takes at a time: small enough to stay in the cache between the
+// filter and zlib, large enough that the calls cost nothing.
+constexpr std::size_t kBandBytes = std::size_t(1) << 15;
+
+// The IDAT chunk: the rows made (true colour), filtered and compressed a band at a time,
+// the compressed data appended straight to the file's bytes. zlib makes the same stream as
+// one compress2 over all the filtered rows; what is saved is two picture-sized blocks (their
+// page faults and a pass over memory each) and a copy of the compressed data.
+bool write_idat(ChunkWriter& w, cCDECL& zlib, const RasterView& image, const Analysis& a, bool make_rows,
+                std::int32_t choice) {
+    const Filtering f = filtering_of(a, image.width, choice);
+    const std::int32_t height = image.height;
+    const std::size_t line = f.row_bytes + 1;
+    const std::int32_t band = std::int32_t(std::clamp<std::size_t>(kBandBytes / line, 1, std::size_t(height)));
+    // Room for the worst case, taken from the system only where it is written.
+    w.out.reserve(w.out.size() + capacity_for(std::size_t(height) * line) + 12 + 1024);
+    const std::size_t at = w.begin_chunk("IDAT");
+    ZlibDeflater zlib_stream(zlib);
+    const auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(band) * line);
+    // Made rows in a ring of band + 1, so the row above a band's first is still there.
+    std::unique_ptr<std::uint8_t[]> made;
+    if (make_rows) made = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(band + 1) * f.row_bytes);
+    auto made_row = [&](std::int32_t y) { return made.get() + std::size_t(y % (band + 1)) * f.row_bytes; };
+    const std::uint8_t* last = make_rows ? nullptr : a.pixels.data() + std::size_t(height - 1) * a.stride;
+    for (std::int32_t y0 = 0; y0 < height; y0 += band) {
+        const std::int32_t y1 = std::min(height, y0 + band);
+        if (make_rows) {
+            for (std::int32_t y = y0; y < y1; ++y) true_colour_row(a, image.row(height - 1 - y), std::size_t(image.width), made_row(y));
+            filter_band(f, y0, y1, made_row, filtered.get());
+        } else {
+            filter_band(f, y0, y1, [&](std::int32_t y) { return last - std::size_t(y) * a.stride; }, filtered.get());
+        }
+        if (zlib_stream.put(filtered.get(), std::size_t(y1 - y0) * line, y1 == height, w.out) != 0) return false;
+    }
+    w.end_chunk(at);
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> write(const RasterView& image, const Properties* props) {
@@ -549,7 +668,8 @@ std::vector<std::uint8_t> write(const RasterView& image, const Properties* props
     if (!zlib_exports("compress2")) return {};
     try {
         cCDECL zlib;
-        Analysis a = analyze(image, image.alpha);
+        Analysis a;
+        const bool true_colour = analyze_layout(image, image.alpha, a);
         ChunkWriter w(zlib);
         const std::uint8_t signature[] = {137, 80, 78, 71, 13, 10, 26, 10};
         w.out.assign(signature, signature + 8);
@@ -611,20 +731,7 @@ std::vector<std::uint8_t> write(const RasterView& image, const Properties* props
                                  std::uint8_t(a.transparent_key >> 16)});
             else w.chunk("tRNS", a.transparency);
         }
-        {
-            // The filtered rows and the compressed data in blocks that are written, not
-            // cleared first; the chunk type sits in front of the data for the CRC, and the
-            // chunk is copied into the file once.
-            const std::size_t size = filtered_size(a, image.width, image.height);
-            const auto rows = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-            filter_into(a, image.width, image.height, props ? props->filter() : 0, rows.get());
-            a.pixels = {};
-            std::size_t capacity = capacity_for(size);
-            const auto idat = std::make_unique_for_overwrite<std::uint8_t[]>(capacity + 4);
-            std::memcpy(idat.get(), "IDAT", 4);
-            if (zlib_call_compress2(zlib, idat.get() + 4, capacity, rows.get(), size) != 0) return {};
-            w.chunk_in_place(idat.get(), capacity);
-        }
+        if (!write_idat(w, zlib, image, a, true_colour, props ? props->filter() : 0)) return {};
         if (props && props->has(property::DateTimeModified)) {
             const vb::DateParts p = vb::date_parts(props->modified());
             w.chunk("tIME", {std::uint8_t(p.year >> 8), std::uint8_t(p.year), std::uint8_t(p.month), std::uint8_t(p.day),

@@ -1,8 +1,9 @@
 #pragma once
 // The library's own PNG encoder: colour analysis (greyscale, palette, RGB with or without a
-// colour key, RGBA; always 8 bits), row filters (fixed or adaptive), one IDAT through
-// zlib's compress2 at level 9, and the text, time and background chunks of the property
-// store. zlib is reached through the run-time binding; without it nothing is written.
+// colour key, RGBA; always 8 bits), row filters (fixed or adaptive), one IDAT holding
+// zlib's level 9 stream of all the filtered rows (compress2's stream, made a band of rows at
+// a time), and the text, time and background chunks of the property store. zlib is reached
+// through the run-time binding; without its compress2 nothing is written.
 
 #include <array>
 #include <cstdint>

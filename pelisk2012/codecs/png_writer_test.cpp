@@ -264,6 +264,49 @@ TEST(PngWriter, EachColourTypeAndFilterWritesTheSameBytesAsBefore) {
         }
 }
 
+TEST(PngWriter, RowsCompressedABandAtATimeMakeTheStreamOfTheWholeScanlineBuffer) {
+    // Pictures of many bands (wide rows, and a tall one-pixel column) in each colour type:
+    // the IDAT data is zlib's level 9 stream of all the filtered rows in one piece.
+    const Raster rgb = testing::photo_like(700, 61);
+    const Raster rgba = testing::photo_like(700, 61, true);
+    Raster palette = rgb;
+    for (std::size_t i = 0; i < palette.bits.size(); i += 4)
+        for (int c = 0; c < 3; ++c) palette.bits[i + c] = std::uint8_t(palette.bits[i + c] / 64 * 64);
+    Raster column = testing::photo_like(1, 40000);
+    for (std::size_t i = 0; i < column.bits.size(); i += 4) column.bits[i + 1] = column.bits[i + 2] = column.bits[i];
+    column.alpha = AlphaKind::None;
+    struct Case {
+        const char* what;
+        const Raster* picture;
+        AlphaKind kind;
+        int colour_type;
+    };
+    const Case cases[] = {{"RGB", &rgb, AlphaKind::None, 2},
+                          {"RGBA", &rgba, AlphaKind::Complex, 6},
+                          {"palette", &palette, AlphaKind::None, 3},
+                          {"grey column", &column, AlphaKind::None, 0}};
+    for (const Case& c : cases) {
+        RasterView view = view_of(*c.picture);
+        view.alpha = c.kind;
+        const png::Analysis a = png::analyze(view, c.kind);
+        ASSERT_EQ(a.colour_type, c.colour_type) << c.what;
+        for (int filter : {0, 2, 5, 6}) {
+            SCOPED_TRACE(std::string(c.what) + " filter " + std::to_string(filter));
+            png::Properties props;
+            props.SetProperty(png::property::FilterMethod, vb::Variant(filter), {});
+            const auto cs = chunks_of(png::write(view, &props));
+            const Chunk* idat = find(cs, "IDAT");
+            ASSERT_NE(idat, nullptr);
+            const auto rows = png::filter_rows(a, view.width, view.height, filter);
+            uLongf length = compressBound(uLong(rows.size()));
+            std::vector<std::uint8_t> whole(length);
+            ASSERT_EQ(::compress2(whole.data(), &length, rows.data(), uLong(rows.size()), 9), Z_OK);
+            whole.resize(length);
+            EXPECT_TRUE(idat->data == whole);
+        }
+    }
+}
+
 TEST(PngProperties, TextAndKeywordRules) {
     EXPECT_EQ(png::SanitizeText("a\r\nb"), "a\nb");
     EXPECT_EQ(png::SanitizeText("a\rb"), "a\nb");

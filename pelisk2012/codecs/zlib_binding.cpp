@@ -33,6 +33,10 @@ const RuntimeExport zlib_exports_table[] = {
     {"crc32", reinterpret_cast<void*>(&::crc32), &ZlibSwitches::crc32},
     {"uncompress", reinterpret_cast<void*>(&::uncompress), &ZlibSwitches::uncompress},
     {"zlibVersion", reinterpret_cast<void*>(&::zlibVersion), nullptr},
+    // After the first seven, so their ordinals stay as they were.
+    {"deflateInit_", reinterpret_cast<void*>(&::deflateInit_), nullptr},
+    {"deflate", reinterpret_cast<void*>(&::deflate), nullptr},
+    {"deflateEnd", reinterpret_cast<void*>(&::deflateEnd), nullptr},
 };
 
 const RuntimeModule known_modules[] = {
@@ -221,6 +225,51 @@ std::int32_t zlib_call_compress2(cCDECL& caller, std::uint8_t* dest, std::size_t
                                     static_cast<CallArg>(source_count), 9});
     capacity = static_cast<std::size_t>(length);
     return std::get<std::int32_t>(r);
+}
+
+struct ZlibDeflater::Stream : z_stream {};
+
+ZlibDeflater::ZlibDeflater(cCDECL& caller) : caller_(caller), stream_(new Stream{}) {
+    const char* version = ZLIB_VERSION;
+    CallResult r = caller_.CallFunc(kZlibDllName, int(CallReturnKind::Long), "deflateInit_",
+                                    {call_arg(static_cast<z_stream*>(stream_.get())), 9, call_arg(version),
+                                     static_cast<CallArg>(sizeof(z_stream))});
+    open_ = std::get<std::int32_t>(r) == Z_OK;
+}
+
+ZlibDeflater::~ZlibDeflater() {
+    if (!open_) return;
+    try {
+        caller_.CallFunc(kZlibDllName, int(CallReturnKind::Long), "deflateEnd",
+                         {call_arg(static_cast<z_stream*>(stream_.get()))});
+    } catch (...) {
+        // The export was there when the stream began; nothing more can be done here.
+    }
+}
+
+std::int32_t ZlibDeflater::put(const std::uint8_t* data, std::size_t count, bool last, std::vector<std::uint8_t>& out) {
+    if (!open_) return Z_STREAM_ERROR;
+    z_stream& z = *stream_;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(count);
+    const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+    constexpr std::size_t room = 1 << 15;
+    for (;;) {
+        // Straight after the vector's end (room the caller has mostly reserved), so the
+        // compressed bytes are written once, where they stay.
+        const std::size_t before = out.size();
+        out.resize(before + room);
+        z.next_out = out.data() + before;
+        z.avail_out = static_cast<uInt>(room);
+        CallResult r = caller_.CallFunc(kZlibDllName, int(CallReturnKind::Long), "deflate",
+                                        {call_arg(static_cast<z_stream*>(&z)), flush});
+        const std::int32_t status = std::get<std::int32_t>(r);
+        const bool full = z.avail_out == 0;
+        out.resize(before + (room - z.avail_out));
+        if (status == Z_STREAM_END) return Z_OK;
+        if (status != Z_OK) return status;
+        if (!full && !last) return Z_OK;  // every byte taken in
+    }
 }
 
 }  // namespace pelisk

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace pelisk {
 
@@ -145,5 +147,27 @@ std::int32_t zlib_call_uncompress(cCDECL& caller, std::uint8_t* dest, std::size_
                                   const std::uint8_t* source, std::size_t source_count);
 std::int32_t zlib_call_compress2(cCDECL& caller, std::uint8_t* dest, std::size_t& capacity,
                                  const std::uint8_t* source, std::size_t source_count);
+
+// compress2 at level 9 fed in pieces: the same zlib stream as one compress2 call over the
+// pieces laid end to end (zlib's output does not depend on how its input is cut), for a
+// writer that makes its data a few rows at a time rather than holding all of it at once.
+// Raises as CallFunc does when the module or an export is missing.
+class ZlibDeflater {
+public:
+    explicit ZlibDeflater(cCDECL& caller);
+    ~ZlibDeflater();
+    ZlibDeflater(const ZlibDeflater&) = delete;
+    ZlibDeflater& operator=(const ZlibDeflater&) = delete;
+
+    // Compresses `count` bytes and appends what zlib gives out to `out`; `last` ends the
+    // stream. Answers 0, or zlib's failure.
+    std::int32_t put(const std::uint8_t* data, std::size_t count, bool last, std::vector<std::uint8_t>& out);
+
+private:
+    struct Stream;
+    cCDECL& caller_;
+    std::unique_ptr<Stream> stream_;
+    bool open_ = false;
+};
 
 }  // namespace pelisk
