@@ -1,0 +1,481 @@
+#pragma once
+// com::PropertyTable<T>: each property of a class declared once, as one row holding its
+// stored key, its dispatch name and DISPID, its default, where its value lives (a member or
+// an accessor pair) and what follows a change. The one row then drives the defaults of a new
+// instance, ReadProperties and WriteProperties (each in the order the class stores them),
+// the late-bound get and let, and the lists of the property pages.
+//
+// A class builds its table once (a function-local static) and keeps using its own C++
+// accessors; a plain setter hands its value to the table, which stores it and runs the
+// class's follow-up steps (PropertyChanged, relayout, repaint, refresh) as the row says.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/base/numeric.h"
+#include "platform/base/variant.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/font.h"
+#include "platform/com/picture.h"
+#include "platform/com/property_bag.h"
+
+namespace com {
+
+// What follows a change made through a let. A class's table gives each its meaning; the
+// class may add its own from `after::own` on.
+namespace after {
+constexpr std::uint32_t nothing = 0;
+constexpr std::uint32_t changed = 1;   // PropertyChanged
+constexpr std::uint32_t relayout = 2;  // measures again
+constexpr std::uint32_t repaint = 4;   // draws again at once
+constexpr std::uint32_t refresh = 8;   // draws again when the class allows
+constexpr std::uint32_t own = 1u << 8;
+}  // namespace after
+
+// How a row's key is read and written where it differs from the plain typed read and the
+// default-compared write.
+namespace stored {
+constexpr std::uint16_t plain = 0;
+constexpr std::uint16_t always = 1;         // written without comparing with the default
+constexpr std::uint16_t keep_current = 2;   // a missing key keeps the current value
+constexpr std::uint16_t read_integer = 4;   // read with a 16-bit default into a wider member
+constexpr std::uint16_t read_single = 8;    // read as a Single into a whole-number member
+constexpr std::uint16_t absolute = 16;      // stored as the absolute value of what is read
+constexpr std::uint16_t init_skipped = 32;  // a new instance does not take the default
+}  // namespace stored
+
+// The conversions of one C++ value type: to and from a Variant (colours go as Longs of the
+// same 32 bits, enumerations as Longs) and its typed read from a property bag.
+template <class V, class = void>
+struct PropertyValue;
+
+template <>
+struct PropertyValue<bool> {
+    static vb::Variant to(bool v) { return vb::Variant(v); }
+    static bool from(const vb::Variant& v) { return v.to_bool(); }
+    static bool read(const PropertyBag& b, std::string_view k, const vb::Variant& d) { return b.read_bool(k, from(d)); }
+};
+template <>
+struct PropertyValue<std::uint32_t> {
+    static vb::Variant to(std::uint32_t v) { return vb::Variant(static_cast<std::int32_t>(v)); }
+    static std::uint32_t from(const vb::Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); }
+    static std::uint32_t read(const PropertyBag& b, std::string_view k, const vb::Variant& d) {
+        return b.read_color(k, from(d));
+    }
+};
+template <>
+struct PropertyValue<std::int32_t> {
+    static vb::Variant to(std::int32_t v) { return vb::Variant(v); }
+    static std::int32_t from(const vb::Variant& v) { return v.to_int32(); }
+    static std::int32_t read(const PropertyBag& b, std::string_view k, const vb::Variant& d) {
+        return b.read_long(k, from(d));
+    }
+};
+template <>
+struct PropertyValue<std::int16_t> {
+    static vb::Variant to(std::int16_t v) { return vb::Variant(v); }
+    static std::int16_t from(const vb::Variant& v) { return v.to_int16(); }
+    static std::int16_t read(const PropertyBag& b, std::string_view k, const vb::Variant& d) {
+        return b.read_integer(k, from(d));
+    }
+};
+template <>
+struct PropertyValue<std::uint8_t> {
+    static vb::Variant to(std::uint8_t v) { return vb::Variant(v); }
+    static std::uint8_t from(const vb::Variant& v) { return static_cast<std::uint8_t>(v.to_int32()); }
+    static std::uint8_t read(const PropertyBag& b, std::string_view k, const vb::Variant& d) {
+        return b.read_byte(k, from(d));
+    }
+};
+template <>
+struct PropertyValue<float> {
+    static vb::Variant to(float v) { return vb::Variant(v); }
+    static float from(const vb::Variant& v) { return v.to_single(); }
+    static float read(const PropertyBag& b, std::string_view k, const vb::Variant& d) { return b.read_single(k, from(d)); }
+};
+template <>
+struct PropertyValue<double> {
+    static vb::Variant to(double v) { return vb::Variant(v); }
+    static double from(const vb::Variant& v) { return v.to_double(); }
+    static double read(const PropertyBag& b, std::string_view k, const vb::Variant& d) { return b.read_double(k, from(d)); }
+};
+template <>
+struct PropertyValue<std::string> {
+    static vb::Variant to(const std::string& v) { return vb::Variant(v); }
+    static std::string from(const vb::Variant& v) { return v.to_string(); }
+    static std::string read(const PropertyBag& b, std::string_view k, const vb::Variant& d) {
+        return b.read_string(k, from(d));
+    }
+};
+template <>
+struct PropertyValue<Ref<Font>> {
+    static vb::Variant to(const Ref<Font>& v) { return vb::Variant(v); }
+    static Ref<Font> from(const vb::Variant& v) { return vb::ref_cast<Font>(v.to_object()); }
+    static Ref<Font> read(const PropertyBag& b, std::string_view k, const vb::Variant& d) {
+        return b.read_font(k, from(d));
+    }
+};
+template <>
+struct PropertyValue<Ref<Picture>> {
+    static vb::Variant to(const Ref<Picture>& v) { return v ? vb::Variant(v) : vb::Variant(); }
+    static Ref<Picture> from(const vb::Variant& v) {
+        return v.is_object() ? vb::ref_cast<Picture>(v.to_object()) : nullptr;
+    }
+    static Ref<Picture> read(const PropertyBag& b, std::string_view k, const vb::Variant&) { return b.read_picture(k); }
+};
+template <class E>
+struct PropertyValue<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static vb::Variant to(E v) { return vb::Variant(static_cast<std::int32_t>(v)); }
+    static E from(const vb::Variant& v) { return static_cast<E>(v.to_int32()); }
+    static E read(const PropertyBag& b, std::string_view k, const vb::Variant& d) {
+        return static_cast<E>(b.read_long(k, d.to_int32()));
+    }
+};
+
+template <class T>
+struct PropertyRow {
+    using Get = std::function<vb::Variant(const T&)>;
+    using Assign = std::function<void(T&, const vb::Variant&)>;
+    using Read = std::function<void(T&, const PropertyBag&, std::string_view key, const vb::Variant& fallback)>;
+
+    std::string key;   // the property-bag key; empty: not stored
+    std::string name;  // the late-bound name; empty: not published
+    DispId dispid = 0;
+    std::uint32_t after = after::nothing;
+    std::uint16_t flags = stored::plain;
+    InvokeKind put = InvokeKind::PropertyLet;  // PropertySet for objects
+    bool read_only = false;
+    bool fixed_default = true;  // the default is a constant (not one the instance gives)
+    Get fallback;                                // the default (read, write and new instance)
+    Get get;                                     // the value as stored (and published)
+    Get shown;                                   // the published value where it is not the stored one
+    Assign assign;                               // stores a value, nothing else
+    Read read;                                   // the typed read of the key into the value
+    Assign let;                                  // a setter of the class's own, in place of assign + after
+    std::function<void(T&)> then;                // a class's own step right after PropertyChanged
+    std::function<const void*(const T&)> where;  // the member's address, for the class's setters
+
+    // Modifiers, for building a table.
+    PropertyRow& stored_as(std::string k) {
+        key = std::move(k);
+        return *this;
+    }
+    PropertyRow& published_as(std::string n) {
+        name = std::move(n);
+        return *this;
+    }
+    PropertyRow& not_stored() {
+        key.clear();
+        return *this;
+    }
+    PropertyRow& not_published() {
+        name.clear();
+        return *this;
+    }
+    PropertyRow& with(std::uint16_t f) {
+        flags |= f;
+        return *this;
+    }
+    PropertyRow& get_only() {
+        read_only = true;
+        return *this;
+    }
+    PropertyRow& as_object() {
+        put = InvokeKind::PropertySet;
+        return *this;
+    }
+    PropertyRow& and_then(std::function<void(T&)> f) {
+        then = std::move(f);
+        return *this;
+    }
+    // The default as the instance sees it (an ambient value, a measured height).
+    PropertyRow& default_from(Get f) {
+        fallback = std::move(f);
+        fixed_default = false;
+        return *this;
+    }
+    // The published value, where it is not the stored one.
+    PropertyRow& shown_by(Get f) {
+        shown = std::move(f);
+        return *this;
+    }
+    // A setter of the class's own (it does its own follow-up), for late-bound callers.
+    template <class A>
+    PropertyRow& let_by(void (T::*f)(A)) {
+        let = [f](T& self, const vb::Variant& v) { (self.*f)(PropertyValue<std::remove_cvref_t<A>>::from(v)); };
+        return *this;
+    }
+    PropertyRow& let_with(Assign f) {
+        let = std::move(f);
+        return *this;
+    }
+    // A read of the key of the class's own.
+    PropertyRow& read_by(Read f) {
+        read = std::move(f);
+        return *this;
+    }
+    bool stored_key() const { return !key.empty() && read; }
+};
+
+template <class T>
+class PropertyTable {
+public:
+    using Row = PropertyRow<T>;
+    using Hook = std::function<void(T&, const Row&)>;
+
+    // What an `after` flag does; the flags run in the order they were given meanings.
+    PropertyTable& on(std::uint32_t flag, Hook h) {
+        hooks_.push_back({flag, std::move(h)});
+        return *this;
+    }
+
+    // A property kept in `field`. `name` is its key and late-bound name until told otherwise.
+    template <class M, class D>
+    Row& member(M T::*field, std::string name, DispId id, D fallback, std::uint32_t follow = after::changed) {
+        using P = PropertyValue<M>;
+        Row& r = add(std::move(name), id, follow);
+        r.fixed_default = !std::is_invocable_v<D, const T&>;
+        r.fallback = constant(std::move(fallback));
+        r.get = [field](const T& self) { return P::to(self.*field); };
+        r.assign = [field](T& self, const vb::Variant& v) { self.*field = P::from(v); };
+        r.read = [field](T& self, const PropertyBag& bag, std::string_view k, const vb::Variant& d) {
+            self.*field = P::read(bag, k, d);
+        };
+        r.where = [field](const T& self) -> const void* { return &(self.*field); };
+        if constexpr (std::is_same_v<M, Ref<Font>> || std::is_same_v<M, Ref<Picture>>) r.put = InvokeKind::PropertySet;
+        return r;
+    }
+
+    // A property kept behind an accessor pair of the class (`get(const T&)`, `set(T&, V)`),
+    // stored as V.
+    template <class V, class G, class S, class D>
+    Row& accessor(std::string name, DispId id, G get, S set, D fallback, std::uint32_t follow = after::changed) {
+        using P = PropertyValue<V>;
+        Row& r = add(std::move(name), id, follow);
+        r.fixed_default = !std::is_invocable_v<D, const T&>;
+        r.fallback = constant(std::move(fallback));
+        r.get = [get](const T& self) { return P::to(static_cast<V>(get(self))); };
+        r.assign = [set](T& self, const vb::Variant& v) { set(self, P::from(v)); };
+        r.read = [set](T& self, const PropertyBag& bag, std::string_view k, const vb::Variant& d) {
+            set(self, P::read(bag, k, d));
+        };
+        if constexpr (std::is_same_v<V, Ref<Font>> || std::is_same_v<V, Ref<Picture>>) r.put = InvokeKind::PropertySet;
+        return r;
+    }
+
+    // A late-bound property whose storing the class does itself (its key goes to the class's
+    // own step of ReadProperties and WriteProperties), or none (`not_stored`).
+    Row& published(std::string name, DispId id, typename Row::Get get, typename Row::Assign let = {}) {
+        Row& r = add(std::move(name), id, after::nothing);
+        r.get = std::move(get);
+        r.let = std::move(let);
+        r.read_only = !r.let;
+        return r;
+    }
+
+    // The order of ReadProperties and WriteProperties where it is not the rows' order. An entry
+    // that names no stored row goes to the caller's own step.
+    PropertyTable& read_order(std::vector<std::string> keys) {
+        read_order_ = std::move(keys);
+        return *this;
+    }
+    PropertyTable& write_order(std::vector<std::string> keys) {
+        write_order_ = std::move(keys);
+        return *this;
+    }
+
+    const std::vector<Row>& rows() const { return rows_; }
+    const Row* find_key(std::string_view key) const {
+        for (const Row& r : rows_)
+            if (!r.key.empty() && same(r.key, key)) return &r;
+        return nullptr;
+    }
+    const Row* find(std::string_view name) const {
+        for (const Row& r : rows_)
+            if (!r.name.empty() && same(r.name, name)) return &r;
+        return nullptr;
+    }
+
+    // A new instance: every stored row takes its default, in the rows' order.
+    template <class Guard>
+    void init(T& self, Guard guard) const {
+        for (const Row& r : rows_)
+            if (r.stored_key() && !(r.flags & stored::init_skipped) && r.assign)
+                guard([&] { r.assign(self, r.fallback(self)); });
+    }
+    void init(T& self) const {
+        init(self, [](auto&& f) { f(); });
+    }
+
+    // A constructed instance, before its container is known: the constant defaults.
+    void reset(T& self) const {
+        for (const Row& r : rows_)
+            if (r.stored_key() && r.fixed_default && !(r.flags & stored::init_skipped) && r.assign)
+                r.assign(self, r.fallback(self));
+    }
+
+    // ReadProperties. `other(key)` reads an entry of the order that has no stored row.
+    template <class Other>
+    void read(T& self, const PropertyBag& bag, Other other) const {
+        walk(read_order_, [&](const std::string& key) {
+            const Row* r = find_key(key);
+            if (!r || !r->read) return other(key);
+            read_row(self, bag, *r);
+        });
+    }
+    void read(T& self, const PropertyBag& bag) const {
+        read(self, bag, [](const std::string&) {});
+    }
+    void read_row(T& self, const PropertyBag& bag, const Row& r) const {
+        vb::Variant d = (r.flags & stored::keep_current) ? r.get(self) : r.fallback(self);
+        if (r.flags & stored::read_integer) {
+            r.assign(self, vb::Variant(bag.read_integer(r.key, d.to_int16())));
+        } else if (r.flags & stored::read_single) {
+            r.assign(self, vb::Variant(vb::to_int32(bag.read_single(r.key, d.to_single()))));
+        } else {
+            r.read(self, bag, r.key, d);
+        }
+        if (r.flags & stored::absolute) {
+            const std::int32_t v = r.get(self).to_int32();
+            if (v < 0) r.assign(self, vb::Variant(-v));
+        }
+    }
+
+    // WriteProperties. `other(key)` writes an entry of the order that has no stored row.
+    template <class Other>
+    void write(const T& self, PropertyBag& bag, Other other) const {
+        walk(write_order_, [&](const std::string& key) {
+            const Row* r = find_key(key);
+            if (!r || !r->read) return other(key);
+            write_row(self, bag, *r);
+        });
+    }
+    void write(const T& self, PropertyBag& bag) const {
+        write(self, bag, [](const std::string&) {});
+    }
+    void write_row(const T& self, PropertyBag& bag, const Row& r) const {
+        if (r.flags & stored::always) bag.put(r.key, r.get(self));
+        else bag.WriteProperty(r.key, r.get(self), r.fallback(self));
+    }
+
+    // The late-bound get and let (or set) of every published row, in the rows' order.
+    void publish(DispatchTable& t) const {
+        for (const Row& r : rows_) publish(t, r);
+    }
+    void publish(DispatchTable& t, std::string_view name) const {
+        if (const Row* r = find(name)) publish(t, *r);
+    }
+    // With DISPIDs the caller gives (a class counting its own, a second class of other numbers);
+    // a row `id` answers nothing for is left out.
+    template <class Id>
+    void publish_as(DispatchTable& t, Id id) const {
+        for (const Row& r : rows_)
+            if (!r.name.empty())
+                if (const std::optional<DispId> d = id(r)) publish(t, r, *d);
+    }
+    void publish(DispatchTable& t, const Row& r) const { publish(t, r, r.dispid); }
+    void publish(DispatchTable& t, const Row& r, DispId dispid) const {
+        if (r.name.empty()) return;
+        const Row* row = &r;
+        const PropertyTable* table = this;
+        t.get(r.name, dispid, [row](Object& self, Args&) {
+            const T& s = static_cast<T&>(self);
+            return row->shown ? row->shown(s) : row->get(s);
+        });
+        if (r.read_only) return;
+        t.add(r.name, dispid, r.put, [row, table](Object& self, Args& args) -> vb::Variant {
+            table->let(static_cast<T&>(self), *row, arg(args, args.size() - 1));
+            return {};
+        });
+    }
+
+    // A let by the row (late-bound callers, property pages).
+    void let(T& self, const Row& r, const vb::Variant& v) const {
+        if (r.let) return r.let(self, v);
+        r.assign(self, v);
+        follow(self, r);
+    }
+    void let(T& self, std::string_view name, const vb::Variant& v) const {
+        if (const Row* r = find(name)) let(self, *r, v);
+    }
+    vb::Variant get(const T& self, std::string_view name) const {
+        const Row* r = find(name);
+        if (!r) return vb::Variant();
+        return r->shown ? r->shown(self) : r->get(self);
+    }
+
+    // The class's own setter of a member row: stores the value and does what the row says.
+    template <class M, class V>
+    void set(T& self, M& field, V&& value) const {
+        field = std::forward<V>(value);
+        for (const Row& r : rows_)
+            if (r.where && r.where(self) == static_cast<const void*>(&field)) return follow(self, r);
+    }
+
+    // The steps after a change: the flags' meanings in their order, the row's own step right
+    // after PropertyChanged.
+    void follow(T& self, const Row& r) const {
+        bool then_done = false;
+        for (const auto& [flag, hook] : hooks_) {
+            if (r.after & flag) hook(self, r);
+            if (flag == after::changed && r.then) {
+                r.then(self);
+                then_done = true;
+            }
+        }
+        if (r.then && !then_done) r.then(self);
+    }
+
+private:
+    Row& add(std::string name, DispId id, std::uint32_t follow) {
+        Row r;
+        r.key = name;
+        r.name = std::move(name);
+        r.dispid = id;
+        r.after = follow;
+        rows_.push_back(std::move(r));
+        return rows_.back();
+    }
+    template <class D>
+    static typename Row::Get constant(D d) {
+        if constexpr (std::is_invocable_v<D, const T&>) {
+            return [d](const T& self) { return vb::Variant(d(self)); };
+        } else {
+            vb::Variant v = to_variant(std::move(d));
+            return [v](const T&) { return v; };
+        }
+    }
+    template <class D>
+    static vb::Variant to_variant(D d) {
+        if constexpr (std::is_same_v<D, std::uint32_t>) return PropertyValue<std::uint32_t>::to(d);
+        else if constexpr (std::is_enum_v<D>) return vb::Variant(static_cast<std::int32_t>(d));
+        else return vb::Variant(std::move(d));
+    }
+    template <class F>
+    void walk(const std::vector<std::string>& order, F f) const {
+        if (!order.empty()) {
+            for (const std::string& k : order) f(k);
+            return;
+        }
+        for (const Row& r : rows_)
+            if (!r.key.empty()) f(r.key);
+    }
+    static bool same(std::string_view a, std::string_view b) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    }
+
+    std::vector<Row> rows_;
+    std::vector<std::pair<std::uint32_t, Hook>> hooks_;
+    std::vector<std::string> read_order_, write_order_;
+};
+
+}  // namespace com

@@ -1,0 +1,175 @@
+#include "platform/com/property_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/error.h"
+#include "platform/com/property_table_testing.h"
+
+namespace {
+
+using com::PropertyBag;
+using com::PropertyTable;
+namespace after = com::after;
+namespace stored = com::stored;
+
+enum class Look : std::int32_t { Flat = 0, Raised = 1, Sunken = 2 };
+
+// A small class with the kinds of rows controls have: colours, Booleans, Longs, texts, an
+// accessor pair, a key stored under another name, a default that depends on the instance.
+class Gadget : public com::Object {
+public:
+    const com::DispatchTable* dispatch_table() const override;
+    static const PropertyTable<Gadget>& properties();
+
+    std::uint32_t Color() const { return color_; }
+    void Color(std::uint32_t v) { properties().set(*this, color_, v); }
+    bool Bold() const { return bold_; }
+    void Bold(bool v) { properties().set(*this, bold_, v); }
+    Look Style() const { return static_cast<Look>(style_); }
+    void Style(Look v) {
+        style_ = static_cast<std::int32_t>(v);
+        log.push_back("Style");
+    }
+
+    std::uint32_t color_ = 0, back_ = 0;
+    bool bold_ = false, wrap_ = false;
+    std::int32_t style_ = 0, lines_ = 0, width_ = 0;
+    std::string caption_ = "keep";
+    std::uint32_t ambient_back = 0xC0C0C0;
+    std::int32_t level = 0;
+    std::vector<std::string> log;
+};
+
+const PropertyTable<Gadget>& Gadget::properties() {
+    static const PropertyTable<Gadget> table = [] {
+        using G = Gadget;
+        PropertyTable<G> t;
+        t.on(after::changed, [](G& g, const auto& r) { g.log.push_back("changed " + r.key); })
+            .on(after::relayout, [](G& g, const auto&) { g.log.push_back("relayout"); })
+            .on(after::refresh, [](G& g, const auto&) { g.log.push_back("refresh"); });
+        t.member(&G::color_, "Color", 1, 0xFF8000u, after::changed | after::refresh);
+        t.member(&G::bold_, "Bold", 2, true, after::changed | after::relayout)
+            .and_then([](G& g) { g.log.push_back("own step"); });
+        t.member(&G::style_, "Style", 3, Look::Raised).let_by(&G::Style);
+        t.member(&G::lines_, "Lines", 4, 2).with(stored::read_integer | stored::absolute);
+        t.member(&G::wrap_, "WordWrap", 5, false).stored_as("Wrap").with(stored::always);
+        t.member(&G::caption_, "Caption", 6, std::string()).with(stored::keep_current | stored::init_skipped);
+        t.member(&G::back_, "BackColor", 7, 0u).default_from([](const G& g) { return g.ambient_back; });
+        t.accessor<std::int32_t>(
+            "Level", 8, [](const G& g) { return g.level; }, [](G& g, std::int32_t v) { g.level = v * 1; }, 5);
+        t.published("Width", 9, [](const G& g) { return vb::Variant(g.width_); }).not_stored();
+        t.read_order({"Lines", "Color", "Extra", "Bold", "Style", "Wrap", "Caption", "BackColor", "Level"});
+        t.write_order({"Bold", "Color", "Extra", "Style", "Lines", "Wrap", "Caption", "BackColor", "Level"});
+        return t;
+    }();
+    return table;
+}
+
+const com::DispatchTable* Gadget::dispatch_table() const {
+    static const com::DispatchTable table = [] {
+        com::DispatchTable t("Gadget");
+        properties().publish(t);
+        return t;
+    }();
+    return &table;
+}
+
+TEST(PropertyTable, NewInstanceTakesEachDefaultOnce) {
+    Gadget g;
+    Gadget::properties().init(g);
+    EXPECT_EQ(g.color_, 0xFF8000u);
+    EXPECT_TRUE(g.bold_);
+    EXPECT_EQ(g.style_, 1);
+    EXPECT_EQ(g.lines_, 2);
+    EXPECT_EQ(g.back_, 0xC0C0C0u);
+    EXPECT_EQ(g.level, 5);
+    EXPECT_EQ(g.caption_, "keep");  // init_skipped
+    EXPECT_TRUE(g.log.empty());     // defaults are stored, not let
+}
+
+TEST(PropertyTable, ReadsAndWritesInTheirOwnOrders) {
+    Gadget g;
+    Gadget::properties().init(g);
+    g.color_ = 0x123456;
+    g.bold_ = false;
+    g.style_ = 2;
+    g.back_ = 0xC0C0C0;  // the instance's default: not written
+    auto bag = com::make_ref<PropertyBag>();
+    std::vector<std::string> others;
+    Gadget::properties().write(g, *bag, [&](const std::string& k) {
+        others.push_back(k);
+        bag->put(k, 7);
+    });
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : bag->entries()) keys.push_back(k);
+    // "Wrap" is always written; "Lines", "Caption" (empty default... here "keep") and "Level" as they differ.
+    EXPECT_EQ(keys, (std::vector<std::string>{"Bold", "Color", "Extra", "Style", "Wrap", "Caption"}));
+    EXPECT_EQ(bag->ReadProperty("Color").to_int32(), 0x123456);
+    EXPECT_EQ(others, std::vector<std::string>{"Extra"});
+
+    Gadget r;
+    r.caption_ = "current";
+    r.ambient_back = 0x00FF00;
+    auto in = com::make_ref<PropertyBag>();
+    in->put("Lines", -3);
+    in->put("Color", static_cast<std::int32_t>(0x80000012u));
+    std::vector<std::string> read_others;
+    Gadget::properties().read(r, *in, [&](const std::string& k) { read_others.push_back(k); });
+    EXPECT_EQ(r.lines_, 3);              // absolute
+    EXPECT_EQ(r.color_, 0x80000012u);    // system colour kept as its bits
+    EXPECT_EQ(r.caption_, "current");    // a missing key keeps the current value
+    EXPECT_EQ(r.back_, 0x00FF00u);       // the instance's default
+    EXPECT_EQ(r.level, 5);
+    EXPECT_EQ(read_others, std::vector<std::string>{"Extra"});
+    EXPECT_TRUE(r.log.empty());
+}
+
+TEST(PropertyTable, LetsRunTheFollowUpInItsOrder) {
+    auto held = com::make_ref<Gadget>();
+    Gadget& g = *held;
+    struct Case {
+        const char* name;
+        vb::Variant value;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"Color", vb::Variant(0x10), {"changed Color", "refresh"}},
+        {"bold", vb::Variant(false), {"changed Bold", "own step", "relayout"}},
+        {"Style", vb::Variant(2), {"Style"}},  // the class's own setter
+        {"WordWrap", vb::Variant(true), {"changed Wrap"}},
+    };
+    for (const Case& c : cases) {
+        g.log.clear();
+        com::let_property(g, c.name, c.value);
+        EXPECT_EQ(g.log, c.log) << c.name;
+        EXPECT_TRUE(com::property_values_equal(com::call(g, c.name), c.value)) << c.name;
+    }
+    EXPECT_EQ(g.Style(), Look::Sunken);
+    // The class's C++ setter goes the same way.
+    g.log.clear();
+    g.Color(0x20);
+    EXPECT_EQ(g.log, (std::vector<std::string>{"changed Color", "refresh"}));
+    EXPECT_EQ(com::call(g, "Color").to_int32(), 0x20);
+    // DISPIDs as given; a get-only row has no let.
+    EXPECT_EQ(g.dispatch_table()->id_of("Width"), 9);
+    EXPECT_EQ(com::call(g, "Width").to_int32(), 0);
+    EXPECT_THROW(com::let_property(g, "Width", 3), vb::Error);
+}
+
+TEST(PropertyTable, EveryStoredKeyRoundTrips) {
+    const auto& t = Gadget::properties();
+    Gadget a, b;
+    t.init(a);
+    t.init(b);
+    auto write = [&](Gadget& g, PropertyBag& bag) { t.write(g, bag, [](const std::string&) {}); };
+    auto read = [&](Gadget& g, PropertyBag& bag) { t.read(g, bag, [](const std::string&) {}); };
+    com::testing::expect_round_trip<Gadget>(t, a, b, write, read, {{"Caption", vb::Variant("Título")}});
+    Gadget fresh;
+    t.init(fresh);
+    com::testing::expect_defaults_not_written<Gadget>(t, fresh, write, {"Caption"});
+}
+
+}  // namespace
