@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/user/user_testing.h"
@@ -61,6 +63,22 @@ protected:
         again->form_file(path);
         again->Load();
         return again;
+    }
+    // The form saved through the controls' WriteProperties, byte for byte as the file kept at
+    // `fixture` (relative to the source tree): a form saved by an older build still loads and
+    // saves the same.
+    void expect_saved_as(vb::Form& form, const std::string& fixture) {
+        const std::string path = (dir_ / "Igual.form").string();
+        vb::save_form_file(form, path);
+        const char* source = std::getenv("PELISK_SOURCE_DIR");
+        ASSERT_TRUE(source) << "PELISK_SOURCE_DIR";
+        EXPECT_EQ(bytes_of(path), bytes_of(std::string(source) + "/" + fixture)) << fixture;
+    }
+    static std::string bytes_of(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
     std::filesystem::path dir_;
 };

@@ -7,6 +7,7 @@
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/form.h"
 
 namespace pelisk {
@@ -53,7 +54,7 @@ std::string utf8_of(char32_t c) {
 
 }  // namespace
 
-USTab::USTab() = default;
+USTab::USTab() { properties().reset(*this); }
 USTab::~USTab() = default;
 
 void USTab::register_class() {
@@ -174,10 +175,7 @@ void USTab::TabPicture(std::int32_t i, com::Ref<com::Picture> p) {
     Refresh();
 }
 
-void USTab::TabOffset(std::int32_t v) {
-    tab_offset_ = v;
-    mark("TabOffset");
-}
+void USTab::TabOffset(std::int32_t v) { properties().set(*this, tab_offset_, v); }
 
 void USTab::CopyTabImagesFromImageList(com::Object* oIml) {
     require_live("CopyTabImagesFromImageList");
@@ -279,75 +277,113 @@ void USTab::AddControl(vb::Control* Ctrl, win::HWND lHwnd, float lLeft, float lT
 
 // ---- look members -------------------------------------------------------------------------------
 
-#define PELISK_TAB_LET(Name, field, Type)  \
-    void USTab::Name(Type v) {             \
-        field = v;                         \
-        mark(#Name);                       \
-        Refresh();                         \
-    }
-PELISK_TAB_LET(ShowTabsCorner, show_tabs_corner_, bool)
-PELISK_TAB_LET(ActiveTabBackEndColor, active_back_end_, std::uint32_t)
-PELISK_TAB_LET(ActiveTabBackStartColor, active_back_start_, std::uint32_t)
-PELISK_TAB_LET(ActiveTabForeColor, active_fore_, std::uint32_t)
-PELISK_TAB_LET(ActiveTabHeight, active_height_, std::int32_t)
-PELISK_TAB_LET(DisabledTabBackColor, disabled_back_, std::uint32_t)
-PELISK_TAB_LET(DisabledTabForeColor, disabled_fore_, std::uint32_t)
-PELISK_TAB_LET(HoverColor, hover_color_, std::uint32_t)
-PELISK_TAB_LET(InActiveTabBackEndColor, inactive_back_end_, std::uint32_t)
-PELISK_TAB_LET(InActiveTabBackStartColor, inactive_back_start_, std::uint32_t)
-PELISK_TAB_LET(InActiveTabForeColor, inactive_fore_, std::uint32_t)
-PELISK_TAB_LET(InActiveTabHeight, inactive_height_, std::int32_t)
-PELISK_TAB_LET(BorderColor, border_color_, std::uint32_t)
-PELISK_TAB_LET(ShowFocusRect, show_focus_rect_, bool)
-PELISK_TAB_LET(TabStripBackColor, tab_strip_back_, std::uint32_t)
-PELISK_TAB_LET(TopLeftInnerBorderColor, top_left_inner_border_, std::uint32_t)
-PELISK_TAB_LET(UseControlBox, use_control_box_, bool)
-PELISK_TAB_LET(UseFocusedColor, use_focused_color_, bool)
-PELISK_TAB_LET(UseMaskColor, use_mask_color_, bool)
-PELISK_TAB_LET(XRadius, x_radius_, std::int32_t)
-PELISK_TAB_LET(YRadius, y_radius_, std::int32_t)
-#undef PELISK_TAB_LET
+const com::PropertyTable<USTab>& USTab::properties() {
+    static const com::PropertyTable<USTab> table = [] {
+        using P = USTab;
+        namespace after = com::after;
+        constexpr std::uint32_t refresh = after::changed | after::refresh;
+        com::PropertyTable<P> t;
+        t.on(after::changed, [](P& p, const auto& row) { p.mark(row.name.c_str()); })
+            .on(after::refresh, [](P& p, const auto&) { p.Refresh(); });
+        // In the order of a saved form.
+        t.member(&P::theme_, "Theme", 0x6803002B, ENUM_THEME::Windows_8).let_by(&P::Theme);
+        t.member(&P::show_tabs_corner_, "ShowTabsCorner", 0x6803002A, false, refresh);
+        t.published("TabCount", 0x6803000B, [](const P& p) { return vb::Variant(p.TabCount()); },
+                    [](P& p, const vb::Variant& v) { p.TabCount(v.to_int32()); });
+        t.member(&P::active_tab_, "ActiveTab", 0x00000000, 0).let_by(&P::ActiveTab);
+        t.member(&P::active_back_end_, "ActiveTabBackEndColor", 0x68030029, 0xFFFFFFu, refresh);
+        t.member(&P::active_back_start_, "ActiveTabBackStartColor", 0x68030028, 16575969u, refresh);
+        // Each font its own copy of the container's, so that only the active one is bold.
+        t.member(&P::active_font_, "ActiveTabFont", 0x68030027, 0, after::refresh)
+            .default_from([](const P& p) { return vb::Variant(p.Ambient().Font); })
+            .with(com::stored::init_skipped);
+        t.member(&P::active_fore_, "ActiveTabForeColor", 0x68030026, 10236447u, refresh);
+        t.member(&P::active_height_, "ActiveTabHeight", 0x68030025, 20, refresh);
+        t.member(&P::disabled_back_, "DisabledTabBackColor", 0x68030022, 0xFFFFFFu, refresh);
+        t.member(&P::disabled_fore_, "DisabledTabForeColor", 0x68030021, 13160660u, refresh);
+        // Stored as set; the surface's state is what callers read.
+        t.member(&P::enabled_, "Enabled", 0x68030020, true)
+            .shown_by([](const P& p) { return vb::Variant(p.Enabled()); })
+            .let_by(&P::Enabled);
+        t.member(&P::focused_color_, "FocusedColor", 0x6803001F, 14854529u, refresh).and_then([](P& p) {
+            step([&] { p.DrawHoverMark(); });
+        });
+        t.member(&P::hover_color_, "HoverColor", 0x6803001C, 3917823u, refresh);
+        t.member(&P::inactive_back_end_, "InActiveTabBackEndColor", 0x6803001A, 16115420u, refresh);
+        t.member(&P::inactive_back_start_, "InActiveTabBackStartColor", 0x68030019, 16643823u, refresh);
+        t.member(&P::inactive_font_, "InActiveTabFont", 0x68030018, 0, after::refresh)
+            .default_from([](const P& p) { return vb::Variant(p.Ambient().Font); })
+            .with(com::stored::init_skipped)
+            .read_by([](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant& d) {
+                p.inactive_font_ = bag.read_font(key, com::PropertyValue<com::Ref<com::Font>>::from(d));
+                if (p.active_font_ == p.inactive_font_ && p.inactive_font_) p.inactive_font_ = p.inactive_font_->clone();
+            });
+        t.member(&P::inactive_fore_, "InActiveTabForeColor", 0x68030017, 9531497u, refresh);
+        t.member(&P::inactive_height_, "InActiveTabHeight", 0x68030016, 18, refresh);
+        t.member(&P::border_color_, "BorderColor", 0x68030013, 14404026u, refresh);
+        t.member(&P::picture_alignment_, "PictureAlignment", 0x68030012, 0, refresh);
+        t.accessor<std::uint32_t>(
+            "PictureMaskColor", 0x68030011, [](const P& p) { return p.MaskColor(); },
+            [](P& p, std::uint32_t v) { p.MaskColor(v); }, 0xFF00FFu, refresh);
+        t.member(&P::picture_size_, "PictureSize", 0x68030010, 0, refresh);
+        t.member(&P::show_focus_rect_, "ShowFocusRect", 0x6803000D, true, refresh);
+        t.member(&P::tab_strip_back_, "TabStripBackColor", 0x68030007, 0u, refresh)
+            .default_from([](const P& p) { return com::PropertyValue<std::uint32_t>::to(p.Ambient().BackColor); });
+        t.member(&P::tab_style_, "TabStyle", 0x68030006, ENUM_TAB_STYLE::Tabbed_PropertyPages, refresh);
+        t.member(&P::top_left_inner_border_, "TopLeftInnerBorderColor", 0x68030005, 0x80000014u, refresh);
+        t.member(&P::use_control_box_, "UseControlBox", 0x68030004, false, refresh);
+        t.member(&P::use_focused_color_, "UseFocusedColor", 0x68030003, false, refresh);
+        t.member(&P::use_mask_color_, "UseMaskColor", 0x68030002, true, refresh);
+        t.member(&P::x_radius_, "XRadius", 0x68030001, 10, refresh);
+        t.member(&P::y_radius_, "YRadius", 0x68030000, 10, refresh);
+        t.member(&P::tab_offset_, "TabOffset", 0x68030009, 10000);
+        // A stored form is read in an order of its own; "TabCount" reads the tabs' count
+        // and "Enabled (surface)" the surface's state, each with the tabs' own steps.
+        t.read_order({"ActiveTabFont", "InActiveTabFont", "ShowTabsCorner", "Theme", "ShowFocusRect",
+                      "UseFocusedColor", "Enabled", "UseMaskColor", "PictureAlignment", "PictureSize", "TabStyle",
+                      "ActiveTabBackEndColor", "ActiveTabBackStartColor", "ActiveTabForeColor", "ActiveTabHeight",
+                      "DisabledTabBackColor", "DisabledTabForeColor", "FocusedColor", "HoverColor",
+                      "InActiveTabBackEndColor", "InActiveTabBackStartColor", "InActiveTabForeColor",
+                      "InActiveTabHeight", "BorderColor", "TabCount", "TabStripBackColor", "TopLeftInnerBorderColor",
+                      "XRadius", "YRadius", "ActiveTab", "UseControlBox", "Enabled (surface)", "PictureMaskColor",
+                      "TabOffset"});
+        return t;
+    }();
+    return table;
+}
 
+void USTab::ShowTabsCorner(bool v) { properties().set(*this, show_tabs_corner_, v); }
+void USTab::ActiveTabBackEndColor(std::uint32_t v) { properties().set(*this, active_back_end_, v); }
+void USTab::ActiveTabBackStartColor(std::uint32_t v) { properties().set(*this, active_back_start_, v); }
+void USTab::ActiveTabForeColor(std::uint32_t v) { properties().set(*this, active_fore_, v); }
+void USTab::ActiveTabHeight(std::int32_t v) { properties().set(*this, active_height_, v); }
+void USTab::DisabledTabBackColor(std::uint32_t v) { properties().set(*this, disabled_back_, v); }
+void USTab::DisabledTabForeColor(std::uint32_t v) { properties().set(*this, disabled_fore_, v); }
+void USTab::HoverColor(std::uint32_t v) { properties().set(*this, hover_color_, v); }
+void USTab::InActiveTabBackEndColor(std::uint32_t v) { properties().set(*this, inactive_back_end_, v); }
+void USTab::InActiveTabBackStartColor(std::uint32_t v) { properties().set(*this, inactive_back_start_, v); }
+void USTab::InActiveTabForeColor(std::uint32_t v) { properties().set(*this, inactive_fore_, v); }
+void USTab::InActiveTabHeight(std::int32_t v) { properties().set(*this, inactive_height_, v); }
+void USTab::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
+void USTab::ShowFocusRect(bool v) { properties().set(*this, show_focus_rect_, v); }
+void USTab::TabStripBackColor(std::uint32_t v) { properties().set(*this, tab_strip_back_, v); }
+void USTab::TopLeftInnerBorderColor(std::uint32_t v) { properties().set(*this, top_left_inner_border_, v); }
+void USTab::UseControlBox(bool v) { properties().set(*this, use_control_box_, v); }
+void USTab::UseFocusedColor(bool v) { properties().set(*this, use_focused_color_, v); }
+void USTab::UseMaskColor(bool v) { properties().set(*this, use_mask_color_, v); }
+void USTab::XRadius(std::int32_t v) { properties().set(*this, x_radius_, v); }
+void USTab::YRadius(std::int32_t v) { properties().set(*this, y_radius_, v); }
 void USTab::PictureAlignment(ENUM_PICTURE_ALIGNMENT v) {
-    picture_alignment_ = static_cast<std::int32_t>(v);
-    mark("PictureAlignment");
-    Refresh();
+    properties().set(*this, picture_alignment_, static_cast<std::int32_t>(v));
 }
-
-void USTab::PictureSize(ENUM_PICTURE_SIZE v) {
-    picture_size_ = static_cast<std::int32_t>(v);
-    mark("PictureSize");
-    Refresh();
-}
-
-void USTab::TabStyle(ENUM_TAB_STYLE v) {
-    tab_style_ = static_cast<std::int32_t>(v);
-    mark("TabStyle");
-    Refresh();
-}
-
+void USTab::PictureSize(ENUM_PICTURE_SIZE v) { properties().set(*this, picture_size_, static_cast<std::int32_t>(v)); }
+void USTab::TabStyle(ENUM_TAB_STYLE v) { properties().set(*this, tab_style_, static_cast<std::int32_t>(v)); }
 void USTab::PictureMaskColor(std::uint32_t v) {
-    MaskColor(v);
-    mark("PictureMaskColor");
-    Refresh();
+    properties().let(*this, "PictureMaskColor", com::PropertyValue<std::uint32_t>::to(v));
 }
-
-void USTab::FocusedColor(std::uint32_t v) {
-    focused_color_ = v;
-    mark("FocusedColor");
-    step([&] { DrawHoverMark(); });
-    Refresh();
-}
-
-void USTab::ActiveTabFont(com::Ref<com::Font> v) {
-    active_font_ = std::move(v);
-    Refresh();
-}
-
-void USTab::InActiveTabFont(com::Ref<com::Font> v) {
-    inactive_font_ = std::move(v);
-    Refresh();
-}
+void USTab::FocusedColor(std::uint32_t v) { properties().set(*this, focused_color_, v); }
+void USTab::ActiveTabFont(com::Ref<com::Font> v) { properties().set(*this, active_font_, std::move(v)); }
+void USTab::InActiveTabFont(com::Ref<com::Font> v) { properties().set(*this, inactive_font_, std::move(v)); }
 
 void USTab::Enabled(bool v) {
     vb::UserControl::Enabled(v);
@@ -696,32 +732,8 @@ void USTab::UserControl_Initialize() {
 }
 
 void USTab::UserControl_InitProperties() {
-    show_tabs_corner_ = false;
-    enabled_ = true;
-    show_focus_rect_ = true;
-    use_focused_color_ = false;
-    use_mask_color_ = true;
-    picture_alignment_ = 0;
-    picture_size_ = 0;
-    tab_style_ = 1;
-    active_tab_ = 0;
-    active_back_end_ = 0xFFFFFF;
-    active_back_start_ = 16575969;
-    active_fore_ = 10236447;
-    active_height_ = 20;
-    disabled_back_ = 0xFFFFFF;
-    disabled_fore_ = 13160660;
-    focused_color_ = 14854529;
-    hover_color_ = 3917823;
-    inactive_back_end_ = 16115420;
-    inactive_back_start_ = 16643823;
-    inactive_fore_ = 9531497;
-    inactive_height_ = 18;
-    border_color_ = 14404026;
+    properties().init(*this, [](auto&& f) { step(f); });
     last_active_tab_ = 0;
-    step([&] { tab_strip_back_ = Ambient().BackColor; });
-    top_left_inner_border_ = 0x80000014;
-    x_radius_ = y_radius_ = 10;
     // Each its own copy of the container's font, so that only the active one is bold.
     step([&] {
         com::Ref<com::Font> ambient = Ambient().Font;
@@ -731,8 +743,6 @@ void USTab::UserControl_InitProperties() {
         }
     });
     active_font_->Bold(true);
-    MaskColor(0xFF00FF);
-    tab_offset_ = 10000;
     step([&] {
         if (vb::Form* f = Parent(); f && f->Width() > 10000) tab_offset_ = static_cast<std::int32_t>(f->Width()) + 1000;
     });
@@ -742,44 +752,16 @@ void USTab::UserControl_InitProperties() {
 }
 
 void USTab::UserControl_ReadProperties(com::PropertyBag& bag) {
+    std::int32_t count = 0;
     const bool read = step([&] {
         user_mode_ = Ambient().UserMode;
-        com::Ref<com::Font> ambient = Ambient().Font;
-        active_font_ = bag.read_font("ActiveTabFont", ambient);
-        inactive_font_ = bag.read_font("InActiveTabFont", ambient);
-        if (active_font_ == inactive_font_ && inactive_font_) inactive_font_ = inactive_font_->clone();
-        show_tabs_corner_ = bag.read_bool("ShowTabsCorner", false);
-        theme_ = bag.read_long("Theme", 2);
-        show_focus_rect_ = bag.read_bool("ShowFocusRect", true);
-        use_focused_color_ = bag.read_bool("UseFocusedColor", false);
-        enabled_ = bag.read_bool("Enabled", true);
-        use_mask_color_ = bag.read_bool("UseMaskColor", true);
-        picture_alignment_ = bag.read_long("PictureAlignment", 0);
-        picture_size_ = bag.read_long("PictureSize", 0);
-        tab_style_ = bag.read_long("TabStyle", 1);
-        active_back_end_ = bag.read_color("ActiveTabBackEndColor", 16777215);
-        active_back_start_ = bag.read_color("ActiveTabBackStartColor", 16575969);
-        active_fore_ = bag.read_color("ActiveTabForeColor", 10236447);
-        active_height_ = bag.read_long("ActiveTabHeight", 20);
-        disabled_back_ = bag.read_color("DisabledTabBackColor", 16777215);
-        disabled_fore_ = bag.read_color("DisabledTabForeColor", 13160660);
-        focused_color_ = bag.read_color("FocusedColor", 14854529);
-        hover_color_ = bag.read_color("HoverColor", 3917823);
-        inactive_back_end_ = bag.read_color("InActiveTabBackEndColor", 16115420);
-        inactive_back_start_ = bag.read_color("InActiveTabBackStartColor", 16643823);
-        inactive_fore_ = bag.read_color("InActiveTabForeColor", 9531497);
-        inactive_height_ = bag.read_long("InActiveTabHeight", 18);
-        border_color_ = bag.read_color("BorderColor", 14404026);
-        const std::int32_t count = bag.read_long("TabCount", 3);
-        tab_strip_back_ = bag.read_color("TabStripBackColor", Ambient().BackColor);
-        top_left_inner_border_ = bag.read_color("TopLeftInnerBorderColor", 0x80000014);
-        x_radius_ = bag.read_long("XRadius", 10);
-        y_radius_ = bag.read_long("YRadius", 10);
-        active_tab_ = bag.read_long("ActiveTab", 0);
-        use_control_box_ = bag.read_bool("UseControlBox", false);
-        vb::UserControl::Enabled(bag.read_bool("Enabled", true));
-        MaskColor(bag.read_color("PictureMaskColor", 0xFF00FF));
-        tab_offset_ = bag.read_long("TabOffset", 10000);
+        properties().read(*this, bag, [&](const std::string& key) {
+            if (key == "TabCount") {
+                count = bag.read_long(key, 3);
+            } else {
+                vb::UserControl::Enabled(bag.read_bool("Enabled", properties().find_key("Enabled")->fallback(*this).to_bool()));
+            }
+        });
         if (count < 1) return;  // no tab array, keys or subclass
         tabs_.assign(static_cast<std::size_t>(count), TabInfo{});
         for (std::int32_t i = 0; i < count; ++i) {
@@ -807,48 +789,17 @@ void USTab::UserControl_ReadProperties(com::PropertyBag& bag) {
 
 void USTab::UserControl_WriteProperties(com::PropertyBag& bag) {
     step([&] {
-        auto i32 = [](std::uint32_t v) { return vb::Variant(static_cast<std::int32_t>(v)); };
-        bag.WriteProperty("Theme", theme_, std::int32_t{2});
-        bag.WriteProperty("ShowTabsCorner", show_tabs_corner_, false);
-        bag.WriteProperty("TabCount", TabCount(), std::int32_t{3});
-        for (std::int32_t i = 0; i < TabCount(); ++i) {
-            const TabInfo& t = tabs_[static_cast<std::size_t>(i)];
-            const std::string n = "(" + std::to_string(i) + ")";
-            bag.WriteProperty("TabCaption" + n, t.Caption, std::string("Tab" + std::to_string(i)));
-            bag.WriteProperty("TabEnabled" + n, t.Enabled, true);
-            bag.WriteProperty("TabAccessKey" + n, t.AccessKey, std::int32_t{0});
-            bag.WriteProperty("TabPicture" + n, t.Picture ? vb::Variant(t.Picture) : vb::Variant(), vb::Variant());
-        }
-        bag.WriteProperty("ActiveTab", active_tab_, std::int32_t{0});
-        bag.WriteProperty("ActiveTabBackEndColor", i32(active_back_end_), std::int32_t{16777215});
-        bag.WriteProperty("ActiveTabBackStartColor", i32(active_back_start_), std::int32_t{16575969});
-        bag.WriteProperty("ActiveTabFont", vb::Variant(active_font_), vb::Variant(Ambient().Font));
-        bag.WriteProperty("ActiveTabForeColor", i32(active_fore_), std::int32_t{10236447});
-        bag.WriteProperty("ActiveTabHeight", active_height_, std::int32_t{20});
-        bag.WriteProperty("DisabledTabBackColor", i32(disabled_back_), std::int32_t{16777215});
-        bag.WriteProperty("DisabledTabForeColor", i32(disabled_fore_), std::int32_t{13160660});
-        bag.WriteProperty("Enabled", enabled_, true);
-        bag.WriteProperty("FocusedColor", i32(focused_color_), std::int32_t{14854529});
-        bag.WriteProperty("HoverColor", i32(hover_color_), std::int32_t{3917823});
-        bag.WriteProperty("InActiveTabBackEndColor", i32(inactive_back_end_), std::int32_t{16115420});
-        bag.WriteProperty("InActiveTabBackStartColor", i32(inactive_back_start_), std::int32_t{16643823});
-        bag.WriteProperty("InActiveTabFont", vb::Variant(inactive_font_), vb::Variant(Ambient().Font));
-        bag.WriteProperty("InActiveTabForeColor", i32(inactive_fore_), std::int32_t{9531497});
-        bag.WriteProperty("InActiveTabHeight", inactive_height_, std::int32_t{18});
-        bag.WriteProperty("BorderColor", i32(border_color_), std::int32_t{14404026});
-        bag.WriteProperty("PictureAlignment", picture_alignment_, std::int32_t{0});
-        bag.WriteProperty("PictureMaskColor", i32(MaskColor()), std::int32_t{16711935});
-        bag.WriteProperty("PictureSize", picture_size_, std::int32_t{0});
-        bag.WriteProperty("ShowFocusRect", show_focus_rect_, true);
-        bag.WriteProperty("TabStripBackColor", i32(tab_strip_back_), i32(Ambient().BackColor));
-        bag.WriteProperty("TabStyle", tab_style_, std::int32_t{1});
-        bag.WriteProperty("TopLeftInnerBorderColor", i32(top_left_inner_border_), i32(0x80000014u));
-        bag.WriteProperty("UseControlBox", use_control_box_, false);
-        bag.WriteProperty("UseFocusedColor", use_focused_color_, false);
-        bag.WriteProperty("UseMaskColor", use_mask_color_, true);
-        bag.WriteProperty("XRadius", x_radius_, std::int32_t{10});
-        bag.WriteProperty("YRadius", y_radius_, std::int32_t{10});
-        bag.WriteProperty("TabOffset", tab_offset_, std::int32_t{10000});
+        properties().write(*this, bag, [&](const std::string& key) {
+            bag.WriteProperty(key, TabCount(), std::int32_t{3});
+            for (std::int32_t i = 0; i < TabCount(); ++i) {
+                const TabInfo& t = tabs_[static_cast<std::size_t>(i)];
+                const std::string n = "(" + std::to_string(i) + ")";
+                bag.WriteProperty("TabCaption" + n, t.Caption, std::string("Tab" + std::to_string(i)));
+                bag.WriteProperty("TabEnabled" + n, t.Enabled, true);
+                bag.WriteProperty("TabAccessKey" + n, t.AccessKey, std::int32_t{0});
+                bag.WriteProperty("TabPicture" + n, t.Picture ? vb::Variant(t.Picture) : vb::Variant(), vb::Variant());
+            }
+        });
     });
 }
 
@@ -891,38 +842,12 @@ const com::DispatchTable* USTab::dispatch_table() const {
         using P = USTab;
         T t("USTab");
         auto pb = [](auto f) { return T::bind<P>(f); };
-        auto col = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
-        auto u32 = [](const vb::Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); };
         auto last = [](com::Args& a) -> const vb::Variant& { return com::arg(a, a.size() - 1); };
         auto idx = [](com::Args& a) { return com::arg(a, 0).to_int32(); };
         auto font_of = [](const vb::Variant& v) { return vb::ref_cast<com::Font>(v.to_object()); };
-#define PELISK_COLOR(Name, id)                                                                     \
-    t.property<P>(#Name, id, [col](P& p) -> vb::Variant { return col(p.Name()); }, \
-                  [u32](P& p, const vb::Variant& v) { p.Name(u32(v)); })
-#define PELISK_BOOL(Name, id)                                                            \
-    t.property<P>(#Name, id, [](P& p) -> vb::Variant { return p.Name(); }, \
-                  [](P& p, const vb::Variant& v) { p.Name(v.to_bool()); })
-#define PELISK_LONG(Name, id)                                                                     \
-    t.property<P>(#Name, id, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Name()); }, \
-                  [](P& p, const vb::Variant& v) { p.Name(static_cast<decltype(p.Name())>(v.to_int32())); })
-        PELISK_LONG(Theme, 0x6803002B);
-        PELISK_BOOL(ShowTabsCorner, 0x6803002A);
-        PELISK_COLOR(ActiveTabBackEndColor, 0x68030029);
-        PELISK_COLOR(ActiveTabBackStartColor, 0x68030028);
-        t.get("ActiveTabFont", 0x68030027, pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.ActiveTabFont()); }));
-        t.set("ActiveTabFont", 0x68030027, pb([last, font_of](P& p, com::Args& a) -> vb::Variant {
-            p.ActiveTabFont(font_of(last(a)));
-            return {};
-        }));
-        PELISK_COLOR(ActiveTabForeColor, 0x68030026);
-        PELISK_LONG(ActiveTab, 0x00000000);
-        PELISK_LONG(ActiveTabHeight, 0x68030025);
+        properties().publish(t);
         t.method("Cls", 0x60030030, pb([](P& p, com::Args&) -> vb::Variant { p.Cls(); return {}; }));
-        PELISK_COLOR(DisabledTabBackColor, 0x68030022);
-        PELISK_COLOR(DisabledTabForeColor, 0x68030021);
         t.method("DrawTabs", 0x60030034, pb([](P& p, com::Args&) -> vb::Variant { p.DrawTabs(); return {}; }));
-        PELISK_BOOL(Enabled, 0x68030020);
-        PELISK_COLOR(FocusedColor, 0x6803001F);
         t.set("Font", 0x6803001E, pb([last, font_of](P& p, com::Args& a) -> vb::Variant {
             p.Font(font_of(last(a)));
             return {};
@@ -930,57 +855,29 @@ const com::DispatchTable* USTab::dispatch_table() const {
         t.get("hDc", 0x6803001D, pb([](P& p, com::Args&) -> vb::Variant {
             return static_cast<std::int32_t>(p.hDC().id);
         }));
-        PELISK_COLOR(HoverColor, 0x6803001C);
         t.get("hWnd", 0x6803001B, pb([](P& p, com::Args&) -> vb::Variant {
             return static_cast<std::int32_t>(p.vb::Control::hWnd().id);
         }));
-        PELISK_COLOR(InActiveTabBackEndColor, 0x6803001A);
-        PELISK_COLOR(InActiveTabBackStartColor, 0x68030019);
-        t.get("InActiveTabFont", 0x68030018, pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.InActiveTabFont()); }));
-        t.set("InActiveTabFont", 0x68030018, pb([last, font_of](P& p, com::Args& a) -> vb::Variant {
-            p.InActiveTabFont(font_of(last(a)));
-            return {};
-        }));
-        PELISK_COLOR(InActiveTabForeColor, 0x68030017);
-        PELISK_LONG(InActiveTabHeight, 0x68030016);
         t.get("LastActiveTab", 0x68030014, pb([](P& p, com::Args&) -> vb::Variant { return p.LastActiveTab(); }));
-        PELISK_COLOR(BorderColor, 0x68030013);
-        PELISK_LONG(PictureAlignment, 0x68030012);
-        PELISK_COLOR(PictureMaskColor, 0x68030011);
-        PELISK_LONG(PictureSize, 0x68030010);
         t.method("Refresh", 0x6003004F, pb([](P& p, com::Args&) -> vb::Variant { p.Refresh(); return {}; }));
         t.get("ScaleHeight", 0x6803000F, pb([](P& p, com::Args&) -> vb::Variant { return p.ScaleHeightPx(); }));
         t.get("ScaleWidth", 0x6803000E, pb([](P& p, com::Args&) -> vb::Variant { return p.ScaleWidthPx(); }));
-        PELISK_BOOL(ShowFocusRect, 0x6803000D);
         t.method("ShowHideFocus", 0x60030050, pb([](P& p, com::Args&) -> vb::Variant { p.ShowHideFocus(); return {}; }));
         t.get("TabCaption", 0x6803000C, pb([idx](P& p, com::Args& a) -> vb::Variant { return p.TabCaption(idx(a)); }));
         t.let("TabCaption", 0x6803000C, pb([idx, last](P& p, com::Args& a) -> vb::Variant {
             p.TabCaption(idx(a), last(a).to_string());
             return {};
         }));
-        PELISK_LONG(TabCount, 0x6803000B);
         t.get("TabEnabled", 0x6803000A, pb([idx](P& p, com::Args& a) -> vb::Variant { return p.TabEnabled(idx(a)); }));
         t.let("TabEnabled", 0x6803000A, pb([idx, last](P& p, com::Args& a) -> vb::Variant {
             p.TabEnabled(idx(a), last(a).to_bool());
             return {};
         }));
-        PELISK_LONG(TabOffset, 0x68030009);
         t.get("TabPicture", 0x68030008, pb([idx](P& p, com::Args& a) -> vb::Variant { return vb::Variant(p.TabPicture(idx(a))); }));
         t.set("TabPicture", 0x68030008, pb([idx, last](P& p, com::Args& a) -> vb::Variant {
             p.TabPicture(idx(a), last(a).is_object() ? vb::ref_cast<com::Picture>(last(a).to_object()) : nullptr);
             return {};
         }));
-        PELISK_COLOR(TabStripBackColor, 0x68030007);
-        PELISK_LONG(TabStyle, 0x68030006);
-        PELISK_COLOR(TopLeftInnerBorderColor, 0x68030005);
-        PELISK_BOOL(UseControlBox, 0x68030004);
-        PELISK_BOOL(UseFocusedColor, 0x68030003);
-        PELISK_BOOL(UseMaskColor, 0x68030002);
-        PELISK_LONG(XRadius, 0x68030001);
-        PELISK_LONG(YRadius, 0x68030000);
-#undef PELISK_COLOR
-#undef PELISK_BOOL
-#undef PELISK_LONG
         t.method("RemoveTab", 0x60030065, pb([idx](P& p, com::Args& a) -> vb::Variant { p.RemoveTab(idx(a)); return {}; }));
         t.method("CopyTabImagesFromImageList", 0x60030067, pb([](P& p, com::Args& a) -> vb::Variant {
             const vb::Variant& v = com::arg(a, 0);

@@ -23,6 +23,11 @@
 #include "platform/com/picture.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 struct TabInfo {
@@ -41,6 +46,8 @@ public:
 
     std::string class_name() const override { return "USTab"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USTab>& properties();
     // Registers the class with the form runtime under "USTab".
     static void register_class();
 
@@ -235,26 +242,26 @@ private:
     void draw_caption(const std::string& caption, win::RECT& rc, win::UINT flags);
     void focus_fore_color();
 
-    // Properties.
-    std::int32_t theme_ = 2;
-    bool show_tabs_corner_ = false;
-    std::uint32_t active_back_end_ = 0xFFFFFF, active_back_start_ = 16575969;
+    // Properties (their defaults are the table's).
+    std::int32_t theme_{};
+    bool show_tabs_corner_{};
+    std::uint32_t active_back_end_{}, active_back_start_{};
     com::Ref<com::Font> active_font_, inactive_font_;
-    std::uint32_t active_fore_ = 10236447;
-    std::int32_t active_height_ = 20, inactive_height_ = 18;
-    std::uint32_t disabled_back_ = 0xFFFFFF, disabled_fore_ = 13160660;
-    bool enabled_ = true;
-    std::uint32_t focused_color_ = 14854529, hover_color_ = 3917823;
-    std::uint32_t inactive_back_end_ = 16115420, inactive_back_start_ = 16643823, inactive_fore_ = 9531497;
-    std::uint32_t border_color_ = 14404026;
-    std::int32_t picture_alignment_ = 0, picture_size_ = 0;
-    bool show_focus_rect_ = true;
-    std::int32_t tab_offset_ = 10000;
+    std::uint32_t active_fore_{};
+    std::int32_t active_height_{}, inactive_height_{};
+    std::uint32_t disabled_back_{}, disabled_fore_{};
+    bool enabled_{};
+    std::uint32_t focused_color_{}, hover_color_{};
+    std::uint32_t inactive_back_end_{}, inactive_back_start_{}, inactive_fore_{};
+    std::uint32_t border_color_{};
+    std::int32_t picture_alignment_{}, picture_size_{};
+    bool show_focus_rect_{};
+    std::int32_t tab_offset_{};
     std::uint32_t tab_strip_back_ = 0x8000000F;
-    std::int32_t tab_style_ = 1;
-    std::uint32_t top_left_inner_border_ = 0x80000014;
-    bool use_control_box_ = false, use_focused_color_ = false, use_mask_color_ = true;
-    std::int32_t x_radius_ = 10, y_radius_ = 10;
+    std::int32_t tab_style_{};
+    std::uint32_t top_left_inner_border_{};
+    bool use_control_box_{}, use_focused_color_{}, use_mask_color_{};
+    std::int32_t x_radius_{}, y_radius_{};
 
     // State.
     std::vector<TabInfo> tabs_;
