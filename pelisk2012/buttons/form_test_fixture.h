@@ -17,6 +17,21 @@
 
 namespace form_testing {
 
+inline std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The file at `path` byte for byte as the one kept at `fixture` (relative to the source
+// tree): a form saved by an older build still saves the same.
+inline void expect_same_file(const std::string& path, const std::string& fixture) {
+    const char* source = std::getenv("PELISK_SOURCE_DIR");
+    ASSERT_TRUE(source) << "PELISK_SOURCE_DIR";
+    EXPECT_EQ(file_bytes(path), file_bytes(std::string(source) + "/" + fixture)) << fixture;
+}
+
 class FormFileTest : public ::testing::Test {
 protected:
     // The control classes the forms hold (the fixture registers them before each test).
@@ -64,21 +79,11 @@ protected:
         again->Load();
         return again;
     }
-    // The form saved through the controls' WriteProperties, byte for byte as the file kept at
-    // `fixture` (relative to the source tree): a form saved by an older build still loads and
-    // saves the same.
+    // The form saved through the controls' WriteProperties, as the file kept at `fixture`.
     void expect_saved_as(vb::Form& form, const std::string& fixture) {
         const std::string path = (dir_ / "Igual.form").string();
         vb::save_form_file(form, path);
-        const char* source = std::getenv("PELISK_SOURCE_DIR");
-        ASSERT_TRUE(source) << "PELISK_SOURCE_DIR";
-        EXPECT_EQ(bytes_of(path), bytes_of(std::string(source) + "/" + fixture)) << fixture;
-    }
-    static std::string bytes_of(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        expect_same_file(path, fixture);
     }
     std::filesystem::path dir_;
 };

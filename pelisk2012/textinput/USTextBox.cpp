@@ -13,6 +13,7 @@
 #include "pelisk2012/textinput/mask.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
+#include "platform/com/property_table.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/text.h"
 #include "platform/vb/form.h"
@@ -245,24 +246,17 @@ void USTextBoxBase::Theme(ENUM_THEME v) {
     ApplyTheme();
 }
 
-#define PELISK_STORE_REFRESH(Name, field, key)  \
-    void USTextBoxBase::Name(std::uint32_t v) { \
-        field = v;                              \
-        notify(key);                            \
-        RefreshLayout();                        \
-    }
-PELISK_STORE_REFRESH(BackColor, back_color_, "BackColor")
-PELISK_STORE_REFRESH(BackColorDisabled, back_color_disabled_, "BackColorDisabled")
-PELISK_STORE_REFRESH(BackColorOver, back_color_over_, "BackColorOver")
-PELISK_STORE_REFRESH(BorderColor, border_color_, "BorderColor")
-PELISK_STORE_REFRESH(BorderColorDisabled, border_color_disabled_, "BorderColorDisabled")
-PELISK_STORE_REFRESH(BorderColorOver, border_color_over_, "BorderColorOver")
-PELISK_STORE_REFRESH(ForeColor, fore_color_, "ForeColor")
-PELISK_STORE_REFRESH(ForeColorDisabled, fore_color_disabled_, "ForeColorDisabled")
-PELISK_STORE_REFRESH(ForeColorOver, fore_color_over_, "ForeColorOver")
-PELISK_STORE_REFRESH(RequiredColor, required_color_, "RequiredColor")
-PELISK_STORE_REFRESH(ButtonForeColor, btn_fore_, "ButtonForeColor")
-#undef PELISK_STORE_REFRESH
+void USTextBoxBase::BackColor(std::uint32_t v) { properties().set(*this, back_color_, v); }
+void USTextBoxBase::BackColorDisabled(std::uint32_t v) { properties().set(*this, back_color_disabled_, v); }
+void USTextBoxBase::BackColorOver(std::uint32_t v) { properties().set(*this, back_color_over_, v); }
+void USTextBoxBase::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
+void USTextBoxBase::BorderColorDisabled(std::uint32_t v) { properties().set(*this, border_color_disabled_, v); }
+void USTextBoxBase::BorderColorOver(std::uint32_t v) { properties().set(*this, border_color_over_, v); }
+void USTextBoxBase::ForeColor(std::uint32_t v) { properties().set(*this, fore_color_, v); }
+void USTextBoxBase::ForeColorDisabled(std::uint32_t v) { properties().set(*this, fore_color_disabled_, v); }
+void USTextBoxBase::ForeColorOver(std::uint32_t v) { properties().set(*this, fore_color_over_, v); }
+void USTextBoxBase::RequiredColor(std::uint32_t v) { properties().set(*this, required_color_, v); }
+void USTextBoxBase::ButtonForeColor(std::uint32_t v) { properties().set(*this, btn_fore_, v); }
 
 void USTextBoxBase::Enabled(bool v) {
     vb::UserControl::Enabled(v);
@@ -276,17 +270,8 @@ void USTextBoxBase::Font(com::Ref<com::Font> f) {
     RefreshLayout();
 }
 
-void USTextBoxBase::FontDisabled(com::Ref<com::Font> f) {
-    font_disabled_ = std::move(f);
-    notify("FontDisabled");
-    RefreshLayout();
-}
-
-void USTextBoxBase::FontOver(com::Ref<com::Font> f) {
-    font_over_ = std::move(f);
-    notify("FontOver");
-    RefreshLayout();
-}
+void USTextBoxBase::FontDisabled(com::Ref<com::Font> f) { properties().set(*this, font_disabled_, std::move(f)); }
+void USTextBoxBase::FontOver(com::Ref<com::Font> f) { properties().set(*this, font_over_, std::move(f)); }
 
 void USTextBoxBase::Multiline(bool v) {
     multiline_ = v;
@@ -298,11 +283,7 @@ void USTextBoxBase::Multiline(bool v) {
     RefreshLayout();
 }
 
-void USTextBoxBase::Required(bool v) {
-    required_ = v;
-    notify("Required");
-    RefreshLayout();
-}
+void USTextBoxBase::Required(bool v) { properties().set(*this, required_, v); }
 
 win::HWND USTextBoxBase::hWnd() const { return active_box().hWnd(); }
 
@@ -337,33 +318,19 @@ void USTextBoxBase::DestroyToolTip() {
 
 // ---- side-button properties -----------------------------------------------------------------
 
-void USTextBoxBase::ButtonHandPointer(bool v) { btn_hand_ = v; notify("ButtonHandPointer"); RefreshLayout(); }
-void USTextBoxBase::ButtonEnabled(bool v) { btn_enabled_ = v; notify("ButtonEnabled"); RefreshLayout(); }
-void USTextBoxBase::ButtonCaption(std::string v) { btn_caption_ = std::move(v); notify("ButtonCaption"); RefreshLayout(); }
-void USTextBoxBase::ButtonPictureAlignment(ENUM_PIC_ALIGNMENTS v) {
-    btn_pic_align_ = v;
-    notify("ButtonPictureAlignment");
-    RefreshLayout();
-}
-void USTextBoxBase::ButtonFont(com::Ref<com::Font> f) { btn_font_ = std::move(f); notify("ButtonFont"); RefreshLayout(); }
-void USTextBoxBase::ButtonPicture(com::Ref<com::Picture> p) {
-    btn_picture_ = std::move(p);
-    notify("ButtonPicture");
-    RefreshLayout();
-}
+void USTextBoxBase::ButtonHandPointer(bool v) { properties().set(*this, btn_hand_, v); }
+void USTextBoxBase::ButtonEnabled(bool v) { properties().set(*this, btn_enabled_, v); }
+void USTextBoxBase::ButtonCaption(std::string v) { properties().set(*this, btn_caption_, std::move(v)); }
+void USTextBoxBase::ButtonPictureAlignment(ENUM_PIC_ALIGNMENTS v) { properties().set(*this, btn_pic_align_, v); }
+void USTextBoxBase::ButtonFont(com::Ref<com::Font> f) { properties().set(*this, btn_font_, std::move(f)); }
+void USTextBoxBase::ButtonPicture(com::Ref<com::Picture> p) { properties().set(*this, btn_picture_, std::move(p)); }
 void USTextBoxBase::ButtonPictureOver(com::Ref<com::Picture> p) {
-    btn_picture_over_ = std::move(p);
-    notify("ButtonPictureOver");
-    RefreshLayout();
+    properties().set(*this, btn_picture_over_, std::move(p));
 }
-void USTextBoxBase::ButtonPictureSize(ENUM_PICTURE_SIZES v) { btn_pic_size_ = v; notify("ButtonPictureSize"); RefreshLayout(); }
-void USTextBoxBase::ButtonPictureSizeX(std::int32_t v) { btn_pic_x_ = v; notify("ButtonPictureSizeX"); RefreshLayout(); }
-void USTextBoxBase::ButtonPictureSizeY(std::int32_t v) { btn_pic_y_ = v; notify("ButtonPictureSizeY"); RefreshLayout(); }
-void USTextBoxBase::ButtonGradientColors(ENUM_GRADIENT_COLORS v) {
-    btn_gradient_ = v;
-    notify("ButtonGradientColors");
-    RefreshLayout();
-}
+void USTextBoxBase::ButtonPictureSize(ENUM_PICTURE_SIZES v) { properties().set(*this, btn_pic_size_, v); }
+void USTextBoxBase::ButtonPictureSizeX(std::int32_t v) { properties().set(*this, btn_pic_x_, v); }
+void USTextBoxBase::ButtonPictureSizeY(std::int32_t v) { properties().set(*this, btn_pic_y_, v); }
+void USTextBoxBase::ButtonGradientColors(ENUM_GRADIENT_COLORS v) { properties().set(*this, btn_gradient_, v); }
 
 // ---- caller-kept and forwarded properties ---------------------------------------------------
 

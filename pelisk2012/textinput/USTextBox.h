@@ -29,6 +29,11 @@
 #include "platform/vb/textbox.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace ado {
 class Connection;
 }
@@ -46,6 +51,11 @@ struct TextBoxEventEntry {
 class USTextBoxBase : public vb::UserControl, public TooltipMembers<USTextBoxBase> {
 public:
     ~USTextBoxBase() override;
+
+    // The stored and published properties of both text boxes, each declared once.
+    static const com::PropertyTable<USTextBoxBase>& properties();
+    // The rows of the side button's properties, which USTextBoxEx publishes last.
+    static constexpr int side_button_rows = 1;
 
     // ---- events (raised to the host) ------------------------------------------------------
     com::Event<> Change, Click, DblClick;

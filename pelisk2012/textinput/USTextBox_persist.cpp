@@ -6,257 +6,280 @@
 #include "pelisk2012/textinput/USTextBox.h"
 
 #include "platform/base/error.h"
+#include "platform/com/property_table.h"
 
 namespace pelisk {
 
 namespace {
 
-vb::Variant colour(std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); }
-vb::Variant picture(const com::Ref<com::Picture>& p) { return p ? vb::Variant(p) : vb::Variant::nothing(); }
-template <class E>
-vb::Variant enum_value(E e) {
-    return vb::Variant(static_cast<std::int32_t>(e));
+using B = USTextBoxBase;
+using com::Ref;
+using vb::Variant;
+
+// A font of the container's, a copy for each.
+Ref<com::Font> ambient_copy(const B& b) {
+    com::Ref<com::Font> f = b.Ambient().Font;
+    return f ? f->clone() : com::Font::default_font()->clone();
+}
+Variant ambient_font(const B& b) {
+    com::Ref<com::Font> f = b.Ambient().Font;
+    return Variant(f ? f : com::Font::default_font());
+}
+Ref<com::Font> font_of(const Variant& v) {
+    if (v.is_nothing() || !v.is_object()) return nullptr;
+    return vb::ref_cast<com::Font>(v.to_object());
+}
+Ref<com::Picture> picture_of(const Variant& v) {
+    if (v.is_nothing() || !v.is_object()) return nullptr;
+    return vb::ref_cast<com::Picture>(v.to_object());
 }
 
 }  // namespace
 
-void USTextBoxBase::UserControl_InitProperties() {
-    allow_negative_ = true;
-    tt_back_ = 0xD7FCFE;
-    tt_fore_ = 0;
-    tt_icon_ = ENUM_TOOLTIP_ICON::No_Icon;
-    tt_centered_ = false;
-    tt_visible_ = 5000;
-    tt_delay_ = 500;
-    tt_style_ = ENUM_TOOLTIP_STYLE::ToolTip_Balloon;
-    tt_title_.clear();
-    tt_description_.clear();
-    auto_format_currency_ = false;
-    auto_format_date_ = true;
-    auto_select_ = true;
-    back_color_ = 0xFFFFFF;
-    back_color_disabled_ = 0xFFFFFF;
-    back_color_over_ = 0xD7FCFE;
-    border_color_ = 0xF2CEB3;  // until the theme below gives its own
-    border_color_disabled_ = 0xC8D0D4;
-    border_color_over_ = 0x80C0FF;
-    decimals_ = 2;
-    decimal_simbol_ = ",";
-    fore_color_ = 0;
-    fore_color_disabled_ = 0xC8D0D4;
-    fore_color_over_ = 0x000080;
-    format_type_ = ENUM_FORMAT_TYPE::To_Text;
-    format_date_.clear();
-    mask_.clear();
-    mask_type_ = ENUM_MASK_TYPE::Text_And_Number;
-    multiline_ = false;
-    required_ = false;
-    required_color_ = 0x0061FF;
-    last_text_.clear();
-    persisted_value_ = 0;
-    for (auto& t : tags_) t.clear();
-    coin_int_singular_ = "real";
-    coin_int_plural_ = "reais";
-    coin_dec_singular_ = "centavo";
-    coin_dec_plural_ = "centavos";
-    number_only_ = false;
-    text_case_ = ENUM_TEXT_CASE::Case_Normal;
-    currency_char_ = "R$";
-    button_visible_ = false;
-    btn_enabled_ = true;
-    btn_caption_ = "...";
-    btn_fore_ = 0xB75F31;
-    btn_pic_align_ = ENUM_PIC_ALIGNMENTS::Picture_BehindText;
-    btn_pic_size_ = ENUM_PICTURE_SIZES::Picture_16x16;
-    btn_pic_x_ = 16;
-    btn_pic_y_ = 16;
-    btn_gradient_ = button_gradient_default();
-    btn_hand_ = true;
+const com::PropertyTable<USTextBoxBase>& USTextBoxBase::properties() {
+    static const com::PropertyTable<B> table = [] {
+        namespace after = com::after;
+        namespace stored = com::stored;
+        constexpr std::uint32_t layout = after::changed | after::relayout;
+        constexpr int button = side_button_rows;
+        com::PropertyTable<B> t;
+        t.on(after::changed, [](B& b, const auto& r) { b.notify(r.name.c_str()); })
+            .on(after::relayout, [](B& b, const auto&) { b.RefreshLayout(); });
+        // What each box of the two holds.
+        auto both = [](auto apply) {
+            return [apply](B& b, auto v) {
+                apply(*b.text_n_, v);
+                apply(*b.text_m_, v);
+            };
+        };
+        // A colour of the text: read into both boxes as well.
+        auto colour_to_boxes = [](std::uint32_t B::*field, auto apply) {
+            return [field, apply](B& b, const com::PropertyBag& bag, std::string_view key, const Variant& d) {
+                const std::uint32_t c = bag.read_color(key, com::PropertyValue<std::uint32_t>::from(d));
+                apply(*b.text_n_, c);
+                apply(*b.text_m_, c);
+                b.*field = c;
+            };
+        };
+        // In the order of the interface, with USTextBox's DISPIDs and USTextBoxEx's.
+        t.member(&B::theme_, "Theme", 0x68030055, ENUM_THEME::Windows_8).second(0x68030048).let_by(&B::Theme);
+        t.member(&B::allow_negative_, "AllowNegativeNumber", 0x68030054, true)
+            .second(0x68030047)
+            .let_by(&B::AllowNegativeNumber);
+        t.member(&B::tt_back_, "ToolTipBackColor", 0x68030053, 0xD7FCFEu).second(0x68030046).let_by(&B::ToolTipBackColor);
+        t.member(&B::tt_fore_, "ToolTipForeColor", 0x68030052, 0u).second(0x68030045).let_by(&B::ToolTipForeColor);
+        t.member(&B::tt_icon_, "ToolTipIcon", 0x68030051, ENUM_TOOLTIP_ICON::No_Icon)
+            .second(0x68030044)
+            .let_by(&B::ToolTipIcon);
+        t.member(&B::tt_centered_, "ToolTipCentered", 0x68030050, false).second(0x68030043).let_by(&B::ToolTipCentered);
+        t.member(&B::tt_visible_, "ToolTipVisibleTime", 0x6803004F, 5000).second(0x68030042).let_by(&B::ToolTipVisibleTime);
+        t.member(&B::tt_delay_, "ToolDelayTime", 0x6803004E, 500).second(0x68030041).let_by(&B::ToolDelayTime);
+        t.member(&B::tt_style_, "ToolTipStyle", 0x6803004D, ENUM_TOOLTIP_STYLE::ToolTip_Balloon)
+            .second(0x68030040)
+            .let_by(&B::ToolTipStyle);
+        t.member(&B::tt_title_, "ToolTipTitle", 0x6803004C, std::string()).second(0x6803003F).let_by(&B::ToolTipTitle);
+        t.member(&B::tt_description_, "ToolTipDescription", 0x6803004B, std::string())
+            .second(0x6803003E)
+            .let_by(&B::ToolTipDescription);
+        // Only the box with the side button stores and publishes it.
+        t.member(&B::button_visible_, "ButtonVisible", 0x6803004A, false)
+            .not_in_second()
+            .stored_when([](const B& b) { return b.has_button_; })
+            .let_with([](B& b, const Variant& v) { static_cast<USTextBox&>(b).ButtonVisible(v.to_bool()); });
+        t.member(&B::btn_hand_, "ButtonHandPointer", 0x68030049, true, layout).second(0x68030081).in_group(button);
+        t.member(&B::btn_enabled_, "ButtonEnabled", 0x68030048, true, layout).second(0x68030080).in_group(button);
+        t.member(&B::btn_caption_, "ButtonCaption", 0x68030047, std::string("..."), layout)
+            .second(0x6803007F)
+            .in_group(button);
+        t.member(&B::btn_fore_, "ButtonForeColor", 0x68030046, 0xB75F31u, layout).second(0x6803007E).in_group(button);
+        t.member(&B::btn_pic_align_, "ButtonPictureAlignment", 0x68030045, ENUM_PIC_ALIGNMENTS::Picture_BehindText, layout)
+            .second(0x6803007D)
+            .in_group(button);
+        t.member(&B::btn_font_, "ButtonFont", 0x68030044, 0, layout)
+            .default_from([](const B& b) { return Variant(ambient_copy(b)); })
+            .let_with([](B& b, const Variant& v) { b.ButtonFont(font_of(v)); })
+            .second(0x6803007C)
+            .in_group(button);
+        t.member(&B::btn_picture_, "ButtonPicture", 0x68030043, Variant::nothing(), layout)
+            .let_with([](B& b, const Variant& v) { b.ButtonPicture(picture_of(v)); })
+            .second(0x6803007B)
+            .in_group(button);
+        t.member(&B::btn_picture_over_, "ButtonPictureOver", 0x68030042, Variant::nothing(), layout)
+            .let_with([](B& b, const Variant& v) { b.ButtonPictureOver(picture_of(v)); })
+            .second(0x6803007A)
+            .in_group(button);
+        t.member(&B::btn_pic_size_, "ButtonPictureSize", 0x68030041, ENUM_PICTURE_SIZES::Picture_Normal, layout)
+            .starts_as(static_cast<std::int32_t>(ENUM_PICTURE_SIZES::Picture_16x16))
+            .second(0x68030079)
+            .in_group(button);
+        t.member(&B::btn_pic_x_, "ButtonPictureSizeX", 0x68030040, 16, layout).second(0x68030078).in_group(button);
+        t.member(&B::btn_pic_y_, "ButtonPictureSizeY", 0x6803003F, 16, layout).second(0x68030077).in_group(button);
+        t.member(&B::btn_gradient_, "ButtonGradientColors", 0x6803003E, 0, layout)
+            .default_from([](const B& b) { return Variant(static_cast<std::int32_t>(b.button_gradient_default())); })
+            .second(0x68030076)
+            .in_group(button);
+        t.member(&B::currency_char_, "CurrencyChar", 0x6803003D, std::string("R$")).let_by(&B::CurrencyChar);
+        t.member(&B::text_case_, "TextCase", 0x6803003C, ENUM_TEXT_CASE::Case_Normal).let_by(&B::TextCase);
+        t.member(&B::number_only_, "NumberOnly", 0x6803003B, false).let_by(&B::NumberOnly);
+        t.member(&B::coin_int_singular_, "CoinIntSingularText", 0x6803003A, std::string("real"))
+            .let_by(&B::CoinIntSingularText);
+        t.member(&B::coin_int_plural_, "CoinIntPluralText", 0x68030039, std::string("reais"))
+            .let_by(&B::CoinIntPluralText);
+        t.member(&B::coin_dec_singular_, "CoinDecSingularText", 0x68030038, std::string("centavo"))
+            .let_by(&B::CoinDecSingularText);
+        t.member(&B::coin_dec_plural_, "CoinDecPluralText", 0x68030037, std::string("centavos"))
+            .let_by(&B::CoinDecPluralText);
+        for (int n = 1; n <= 4; ++n)
+            t.accessor<std::string>(
+                 "AditionalTag" + std::to_string(n), 0x68030036 - (n - 1), [n](const B& b) { return b.AditionalTag(n); },
+                 [n](B& b, std::string v) { b.tags_[n - 1] = std::move(v); }, std::string())
+                .let_with([n](B& b, const Variant& v) { b.AditionalTag(n, v.to_string()); });
+        t.accessor<std::int16_t>(
+             "Alignment", 0x68030032, [](const B& b) { return b.Alignment(); },
+             both([](vb::TextBox& x, std::int16_t v) { x.Alignment(v); }), 0)
+            .with(stored::init_skipped)
+            .let_by(&B::Alignment);
+        t.member(&B::auto_format_currency_, "AutoFormatCurrency", 0x68030031, false).let_by(&B::AutoFormatCurrency);
+        t.member(&B::decimal_simbol_, "DecimalSimbol", 0x68030030, std::string(",")).let_by(&B::DecimalSimbol);
+        t.member(&B::auto_format_date_, "AutoFormatDate", 0x6803002F, true).let_by(&B::AutoFormatDate);
+        t.member(&B::auto_select_, "AutoSelect", 0x6803002E, true).let_by(&B::AutoSelect);
+        t.member(&B::back_color_, "BackColor", 0x6803002D, 0xFFFFFFu, layout)
+            .read_by(colour_to_boxes(&B::back_color_, [](vb::TextBox& x, std::uint32_t c) { x.BackColor(c); }));
+        t.member(&B::back_color_disabled_, "BackColorDisabled", 0x6803002C, 0xFFFFFFu, layout);
+        t.member(&B::back_color_over_, "BackColorOver", 0x6803002B, 0xD7FCFEu, layout);
+        t.member(&B::border_color_, "BorderColor", 0x6803002A, 0xF2CEB3u, layout);
+        t.member(&B::border_color_disabled_, "BorderColorDisabled", 0x68030029, 0xC8D0D4u, layout);
+        t.member(&B::border_color_over_, "BorderColorOver", 0x68030028, 0x80C0FFu, layout);
+        t.accessor<std::string>(
+             "DataField", 0x68030027, [](const B& b) { return b.DataField(); },
+             both([](vb::TextBox& x, const std::string& v) { x.DataField = v; }), std::string())
+            .with(stored::init_skipped)
+            .let_by(&B::DataField);
+        // Stored as a count, published as its text.
+        t.member(&B::decimals_, "Decimals", 0x68030026, std::int16_t{2})
+            .shown_by([](const B& b) { return Variant(b.Decimals()); })
+            .let_by(&B::Decimals);
+        t.accessor<bool>(
+             "Enabled", 0x68030025, [](const B& b) { return b.Enabled(); },
+             [](B& b, bool v) { b.vb::UserControl::Enabled(v); }, true)
+            .with(stored::init_skipped)
+            .let_by(&B::Enabled);
+        t.accessor<Ref<com::Font>>(
+             "Font", 0x68030024, [](const B& b) { return b.Font(); },
+             [](B& b, Ref<com::Font> f) { b.vb::UserControl::Font(std::move(f)); }, 0)
+            .default_from(ambient_font)
+            .with(stored::init_skipped)
+            .read_by([](B& b, const com::PropertyBag& bag, std::string_view key, const Variant&) {
+                b.text_n_->Font(bag.read_font(key, ambient_copy(b)));
+                b.text_m_->Font(bag.read_font(key, ambient_copy(b)));
+                b.vb::UserControl::Font(bag.read_font(key, ambient_copy(b)));
+            })
+            .let_with([](B& b, const Variant& v) { b.Font(font_of(v)); });
+        t.member(&B::font_disabled_, "FontDisabled", 0x68030023, 0, layout)
+            .default_from([](const B& b) { return Variant(ambient_copy(b)); })
+            .let_with([](B& b, const Variant& v) { b.FontDisabled(font_of(v)); });
+        t.member(&B::font_over_, "FontOver", 0x68030022, 0, layout)
+            .default_from([](const B& b) { return Variant(ambient_copy(b)); })
+            .let_with([](B& b, const Variant& v) { b.FontOver(font_of(v)); });
+        t.member(&B::fore_color_, "ForeColor", 0x68030021, 0u, layout)
+            .read_by(colour_to_boxes(&B::fore_color_, [](vb::TextBox& x, std::uint32_t c) { x.ForeColor(c); }));
+        t.member(&B::fore_color_disabled_, "ForeColorDisabled", 0x68030020, 0xC8D0D4u, layout);
+        t.member(&B::fore_color_over_, "ForeColorOver", 0x6803001F, 0x000080u, layout);
+        t.member(&B::format_type_, "FormatType", 0x6803001E, ENUM_FORMAT_TYPE::To_Text).let_by(&B::FormatType);
+        t.member(&B::format_date_, "FormatDate", 0x6803001D, std::string()).let_by(&B::FormatDate);
+        t.accessor<bool>(
+             "Locked", 0x6803001C, [](const B& b) { return b.Locked(); }, both([](vb::TextBox& x, bool v) { x.Locked(v); }),
+             false)
+            .with(stored::init_skipped)
+            .let_by(&B::Locked);
+        t.member(&B::mask_, "Mask", 0x6803001B, std::string()).let_by(&B::Mask);
+        t.member(&B::mask_type_, "MaskType", 0x6803001A, ENUM_MASK_TYPE::Text_And_Number).let_by(&B::MaskType);
+        t.accessor<std::int32_t>(
+             "MaxLength", 0x68030019, [](const B& b) { return b.active_box().MaxLength(); },
+             both([](vb::TextBox& x, std::int32_t v) { x.MaxLength(v); }), 255)
+            .with(stored::init_skipped)
+            .shown_by([](const B& b) { return Variant(b.MaxLength()); })
+            .let_by(&B::MaxLength);
+        t.member(&B::multiline_, "Multiline", 0x68030018, false).let_by(&B::Multiline);
+        t.accessor<std::string>(
+             "PasswordChar", 0x68030017, [](const B& b) { return b.PasswordChar(); },
+             both([](vb::TextBox& x, const std::string& v) { x.PasswordChar(v); }), std::string())
+            .with(stored::init_skipped)
+            .let_by(&B::PasswordChar);
+        t.member(&B::required_, "Required", 0x68030016, false, layout);
+        t.member(&B::required_color_, "RequiredColor", 0x68030015, 0x0061FFu, layout);
+        t.accessor<std::int32_t>(
+             "SelLength", 0x68030014, [](const B& b) { return b.SelLength(); },
+             both([](vb::TextBox& x, std::int32_t v) { x.SelLength(v); }), 0)
+            .with(stored::init_skipped)
+            .let_by(&B::SelLength);
+        t.accessor<std::int32_t>(
+             "SelStart", 0x68030013, [](const B& b) { return b.SelStart(); },
+             both([](vb::TextBox& x, std::int32_t v) { x.SelStart(v); }), 0)
+            .with(stored::init_skipped)
+            .let_by(&B::SelStart);
+        t.accessor<std::string>(
+             "SelText", 0x68030012, [](const B& b) { return b.SelText(); },
+             both([](vb::TextBox& x, const std::string& v) { x.SelText(v); }), std::string())
+            .with(stored::init_skipped)
+            .let_by(&B::SelText);
+        t.accessor<std::string>(
+             "Text", 0, [](const B& b) { return b.Text(); },
+             [](B& b, const std::string& v) {
+                 b.text_n_->Text(v);
+                 b.text_m_->Text(v);
+                 b.last_text_ = v;
+             },
+             std::string())
+            .with(stored::init_skipped)
+            .let_by(&B::Text);
+        // What was stored as the value; callers read the number of the text.
+        t.member(&B::persisted_value_, "Value", 0x68030011, 0)
+            .shown_by([](const B& b) { return Variant(b.Value()); })
+            .get_only();
 
+        const std::vector<std::string> head = {"Locked", "AllowNegativeNumber", "Theme"};
+        const std::vector<std::string> tips = {"ToolTipBackColor", "ToolTipForeColor", "ToolTipIcon"};
+        std::vector<std::string> tail = {
+            "ToolTipVisibleTime", "ToolDelayTime", "ToolTipStyle", "ToolTipTitle", "ToolTipDescription", "Alignment",
+            "AutoFormatCurrency", "AutoFormatDate", "AutoSelect", "BackColor", "BackColorDisabled", "BackColorOver",
+            "BorderColor", "BorderColorDisabled", "BorderColorOver", "DataField", "Decimals", "DecimalSimbol", "Enabled",
+            "Font", "FontDisabled", "FontOver", "ForeColor", "ForeColorDisabled", "ForeColorOver", "FormatType",
+            "FormatDate", "Mask", "MaskType", "MaxLength", "Multiline", "PasswordChar", "Required", "RequiredColor",
+            "SelLength", "SelStart", "SelText", "Text", "TextCase", "Value", "AditionalTag1", "AditionalTag2",
+            "AditionalTag3", "AditionalTag4", "CoinIntSingularText", "CoinIntPluralText", "CoinDecSingularText",
+            "CoinDecPluralText", "NumberOnly", "CurrencyChar", "ButtonVisible", "ButtonEnabled", "ButtonCaption",
+            "ButtonForeColor", "ButtonPictureAlignment", "ButtonFont", "ButtonPicture", "ButtonPictureOver",
+            "ButtonPictureSize", "ButtonPictureSizeX", "ButtonPictureSizeY", "ButtonGradientColors",
+            "ButtonHandPointer"};
+        // A saved box holds ToolTipCentered before the tooltip's colours; it is read after them.
+        auto joined = [&](std::vector<std::string> a, const std::vector<std::string>& b) {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+        t.read_order(joined(joined(joined(head, tips), {"ToolTipCentered"}), tail));
+        t.write_order(joined(joined(joined(head, {"ToolTipCentered"}), tips), tail));
+        return t;
+    }();
+    return table;
+}
+
+void USTextBoxBase::UserControl_InitProperties() {
+    properties().init(*this);
+    last_text_.clear();
     // The ambient font, fetched anew for each.
-    auto ambient = [this] {
-        com::Ref<com::Font> f = Ambient().Font;
-        return f ? f->clone() : com::Font::default_font()->clone();
-    };
-    text_n_->Font(ambient());
-    text_m_->Font(ambient());
-    vb::UserControl::Font(ambient());
-    font_disabled_ = ambient();
-    font_over_ = ambient();
-    btn_font_ = ambient();
-    btn_picture_ = nullptr;
-    btn_picture_over_ = nullptr;
+    text_n_->Font(ambient_copy(*this));
+    text_m_->Font(ambient_copy(*this));
+    vb::UserControl::Font(ambient_copy(*this));
     RefreshLayout();
     Theme(ENUM_THEME::Windows_8);
 }
 
 void USTextBoxBase::UserControl_ReadProperties(com::PropertyBag& bag) {
-    auto ambient = [this] {
-        com::Ref<com::Font> f = Ambient().Font;
-        return f ? f->clone() : com::Font::default_font()->clone();
-    };
-    auto both = [this](auto&& apply) {
-        apply(*text_n_);
-        apply(*text_m_);
-    };
-    bool locked = bag.read_bool("Locked", false);
-    both([&](vb::TextBox& b) { b.Locked(locked); });
-    allow_negative_ = bag.read_bool("AllowNegativeNumber", true);
-    theme_ = static_cast<ENUM_THEME>(bag.read_long("Theme", 2));
-    tt_back_ = bag.read_color("ToolTipBackColor", 0xD7FCFE);
-    tt_fore_ = bag.read_color("ToolTipForeColor", 0);
-    tt_icon_ = static_cast<ENUM_TOOLTIP_ICON>(bag.read_long("ToolTipIcon", 0));
-    tt_centered_ = bag.read_bool("ToolTipCentered", false);
-    tt_visible_ = bag.read_long("ToolTipVisibleTime", 5000);
-    tt_delay_ = bag.read_long("ToolDelayTime", 500);
-    tt_style_ = static_cast<ENUM_TOOLTIP_STYLE>(bag.read_long("ToolTipStyle", 1));
-    tt_title_ = bag.read_string("ToolTipTitle", "");
-    tt_description_ = bag.read_string("ToolTipDescription", "");
-    std::int16_t alignment = bag.read_integer("Alignment", 0);
-    both([&](vb::TextBox& b) { b.Alignment(alignment); });
-    auto_format_currency_ = bag.read_bool("AutoFormatCurrency", false);
-    auto_format_date_ = bag.read_bool("AutoFormatDate", true);
-    auto_select_ = bag.read_bool("AutoSelect", true);
-    std::uint32_t back = bag.read_color("BackColor", 0xFFFFFF);
-    both([&](vb::TextBox& b) { b.BackColor(back); });
-    back_color_ = back;
-    back_color_disabled_ = bag.read_color("BackColorDisabled", 0xFFFFFF);
-    back_color_over_ = bag.read_color("BackColorOver", 0xD7FCFE);
-    border_color_ = bag.read_color("BorderColor", 0xF2CEB3);
-    border_color_disabled_ = bag.read_color("BorderColorDisabled", 0xC8D0D4);
-    border_color_over_ = bag.read_color("BorderColorOver", 0x80C0FF);
-    std::string data_field = bag.read_string("DataField", "");
-    both([&](vb::TextBox& b) { b.DataField = data_field; });
-    decimals_ = bag.read_integer("Decimals", 2);
-    decimal_simbol_ = bag.read_string("DecimalSimbol", ",");
-    vb::UserControl::Enabled(bag.read_bool("Enabled", true));
-    both([&](vb::TextBox& b) { b.Font(bag.read_font("Font", ambient())); });
-    vb::UserControl::Font(bag.read_font("Font", ambient()));
-    font_disabled_ = bag.read_font("FontDisabled", ambient());
-    font_over_ = bag.read_font("FontOver", ambient());
-    std::uint32_t fore = bag.read_color("ForeColor", 0);
-    both([&](vb::TextBox& b) { b.ForeColor(fore); });
-    fore_color_ = fore;
-    fore_color_disabled_ = bag.read_color("ForeColorDisabled", 0xC8D0D4);
-    fore_color_over_ = bag.read_color("ForeColorOver", 0x000080);
-    format_type_ = static_cast<ENUM_FORMAT_TYPE>(bag.read_long("FormatType", 0));
-    format_date_ = bag.read_string("FormatDate", "");
-    mask_ = bag.read_string("Mask", "");
-    mask_type_ = static_cast<ENUM_MASK_TYPE>(bag.read_long("MaskType", 2));
-    std::int32_t max_length = bag.read_long("MaxLength", 255);
-    both([&](vb::TextBox& b) { b.MaxLength(max_length); });
-    multiline_ = bag.read_bool("Multiline", false);
-    std::string password = bag.read_string("PasswordChar", "");
-    both([&](vb::TextBox& b) { b.PasswordChar(password); });
-    required_ = bag.read_bool("Required", false);
-    required_color_ = bag.read_color("RequiredColor", 0x0061FF);
-    std::int32_t sel_length = bag.read_long("SelLength", 0);
-    both([&](vb::TextBox& b) { b.SelLength(sel_length); });
-    std::int32_t sel_start = bag.read_long("SelStart", 0);
-    both([&](vb::TextBox& b) { b.SelStart(sel_start); });
-    std::string sel_text = bag.read_string("SelText", "");
-    both([&](vb::TextBox& b) { b.SelText(sel_text); });
-    std::string text = bag.read_string("Text", "");
-    both([&](vb::TextBox& b) { b.Text(text); });
-    last_text_ = text;
-    text_case_ = static_cast<ENUM_TEXT_CASE>(bag.read_long("TextCase", 0));
-    persisted_value_ = bag.read_long("Value", 0);
-    for (int i = 0; i < 4; ++i) tags_[i] = bag.read_string("AditionalTag" + std::to_string(i + 1), "");
-    coin_int_singular_ = bag.read_string("CoinIntSingularText", "real");
-    coin_int_plural_ = bag.read_string("CoinIntPluralText", "reais");
-    coin_dec_singular_ = bag.read_string("CoinDecSingularText", "centavo");
-    coin_dec_plural_ = bag.read_string("CoinDecPluralText", "centavos");
-    number_only_ = bag.read_bool("NumberOnly", false);
-    currency_char_ = bag.read_string("CurrencyChar", "R$");
-    if (has_button_) button_visible_ = bag.read_bool("ButtonVisible", false);
-    btn_enabled_ = bag.read_bool("ButtonEnabled", true);
-    btn_caption_ = bag.read_string("ButtonCaption", "...");
-    btn_fore_ = bag.read_color("ButtonForeColor", 0xB75F31);
-    btn_pic_align_ = static_cast<ENUM_PIC_ALIGNMENTS>(bag.read_long("ButtonPictureAlignment", 0));
-    btn_font_ = bag.read_font("ButtonFont", ambient());
-    btn_picture_ = bag.read_picture("ButtonPicture");
-    btn_picture_over_ = bag.read_picture("ButtonPictureOver");
-    btn_pic_size_ = static_cast<ENUM_PICTURE_SIZES>(bag.read_long("ButtonPictureSize", 0));
-    btn_pic_x_ = bag.read_long("ButtonPictureSizeX", 16);
-    btn_pic_y_ = bag.read_long("ButtonPictureSizeY", 16);
-    btn_gradient_ = static_cast<ENUM_GRADIENT_COLORS>(
-        bag.read_long("ButtonGradientColors", static_cast<std::int32_t>(button_gradient_default())));
-    btn_hand_ = bag.read_bool("ButtonHandPointer", true);
+    properties().read(*this, bag);
     RefreshLayout();
 }
 
-void USTextBoxBase::UserControl_WriteProperties(com::PropertyBag& bag) {
-    const vb::TextBox& box = active_box();
-    com::Ref<com::Font> amb = Ambient().Font;
-    if (!amb) amb = com::Font::default_font();
-    vb::Variant ambient_font(amb);
-    bag.WriteProperty("Locked", box.Locked(), false);
-    bag.WriteProperty("AllowNegativeNumber", allow_negative_, true);
-    bag.WriteProperty("Theme", enum_value(theme_), 2);
-    bag.WriteProperty("ToolTipCentered", tt_centered_, false);
-    bag.WriteProperty("ToolTipBackColor", colour(tt_back_), colour(0xD7FCFE));
-    bag.WriteProperty("ToolTipForeColor", colour(tt_fore_), colour(0));
-    bag.WriteProperty("ToolTipIcon", enum_value(tt_icon_), 0);
-    bag.WriteProperty("ToolTipVisibleTime", tt_visible_, 5000);
-    bag.WriteProperty("ToolDelayTime", tt_delay_, 500);
-    bag.WriteProperty("ToolTipStyle", enum_value(tt_style_), 1);
-    bag.WriteProperty("ToolTipTitle", tt_title_, std::string());
-    bag.WriteProperty("ToolTipDescription", tt_description_, std::string());
-    bag.WriteProperty("Alignment", box.Alignment(), std::int16_t{0});
-    bag.WriteProperty("AutoFormatCurrency", auto_format_currency_, false);
-    bag.WriteProperty("AutoFormatDate", auto_format_date_, true);
-    bag.WriteProperty("AutoSelect", auto_select_, true);
-    bag.WriteProperty("BackColor", colour(back_color_), colour(0xFFFFFF));
-    bag.WriteProperty("BackColorDisabled", colour(back_color_disabled_), colour(0xFFFFFF));
-    bag.WriteProperty("BackColorOver", colour(back_color_over_), colour(0xD7FCFE));
-    bag.WriteProperty("BorderColor", colour(border_color_), colour(0xF2CEB3));
-    bag.WriteProperty("BorderColorDisabled", colour(border_color_disabled_), colour(0xC8D0D4));
-    bag.WriteProperty("BorderColorOver", colour(border_color_over_), colour(0x80C0FF));
-    bag.WriteProperty("DataField", box.DataField, std::string());
-    bag.WriteProperty("Decimals", decimals_, std::int16_t{2});
-    bag.WriteProperty("DecimalSimbol", decimal_simbol_, std::string(","));
-    bag.WriteProperty("Enabled", vb::UserControl::Enabled(), true);
-    bag.WriteProperty("Font", vb::Variant(vb::UserControl::Font()), ambient_font);
-    bag.WriteProperty("FontDisabled", vb::Variant(font_disabled_), ambient_font);
-    bag.WriteProperty("FontOver", vb::Variant(font_over_), ambient_font);
-    bag.WriteProperty("ForeColor", colour(fore_color_), colour(0));
-    bag.WriteProperty("ForeColorDisabled", colour(fore_color_disabled_), colour(0xC8D0D4));
-    bag.WriteProperty("ForeColorOver", colour(fore_color_over_), colour(0x000080));
-    bag.WriteProperty("FormatType", enum_value(format_type_), 0);
-    bag.WriteProperty("FormatDate", format_date_, std::string());
-    bag.WriteProperty("Mask", mask_, std::string());
-    bag.WriteProperty("MaskType", enum_value(mask_type_), 2);
-    bag.WriteProperty("MaxLength", box.MaxLength(), 255);
-    bag.WriteProperty("Multiline", multiline_, false);
-    bag.WriteProperty("PasswordChar", box.PasswordChar(), std::string());
-    bag.WriteProperty("Required", required_, false);
-    bag.WriteProperty("RequiredColor", colour(required_color_), colour(0x0061FF));
-    bag.WriteProperty("SelLength", box.SelLength(), 0);
-    bag.WriteProperty("SelStart", box.SelStart(), 0);
-    bag.WriteProperty("SelText", box.SelText(), std::string());
-    bag.WriteProperty("Text", box.Text(), std::string());
-    bag.WriteProperty("TextCase", enum_value(text_case_), 0);
-    bag.WriteProperty("Value", persisted_value_, 0);
-    for (int i = 0; i < 4; ++i) bag.WriteProperty("AditionalTag" + std::to_string(i + 1), tags_[i], std::string());
-    bag.WriteProperty("CoinIntSingularText", coin_int_singular_, std::string("real"));
-    bag.WriteProperty("CoinIntPluralText", coin_int_plural_, std::string("reais"));
-    bag.WriteProperty("CoinDecSingularText", coin_dec_singular_, std::string("centavo"));
-    bag.WriteProperty("CoinDecPluralText", coin_dec_plural_, std::string("centavos"));
-    bag.WriteProperty("NumberOnly", number_only_, false);
-    bag.WriteProperty("CurrencyChar", currency_char_, std::string("R$"));
-    if (has_button_) bag.WriteProperty("ButtonVisible", button_visible_, false);
-    bag.WriteProperty("ButtonEnabled", btn_enabled_, true);
-    bag.WriteProperty("ButtonCaption", btn_caption_, std::string("..."));
-    bag.WriteProperty("ButtonForeColor", colour(btn_fore_), colour(0xB75F31));
-    bag.WriteProperty("ButtonPictureAlignment", enum_value(btn_pic_align_), 0);
-    bag.WriteProperty("ButtonFont", vb::Variant(btn_font_), ambient_font);
-    bag.WriteProperty("ButtonPicture", picture(btn_picture_), vb::Variant::nothing());
-    bag.WriteProperty("ButtonPictureOver", picture(btn_picture_over_), vb::Variant::nothing());
-    bag.WriteProperty("ButtonPictureSize", enum_value(btn_pic_size_), 0);
-    bag.WriteProperty("ButtonPictureSizeX", btn_pic_x_, 16);
-    bag.WriteProperty("ButtonPictureSizeY", btn_pic_y_, 16);
-    bag.WriteProperty("ButtonGradientColors", enum_value(btn_gradient_), enum_value(button_gradient_default()));
-    bag.WriteProperty("ButtonHandPointer", btn_hand_, true);
-}
+void USTextBoxBase::UserControl_WriteProperties(com::PropertyBag& bag) { properties().write(*this, bag); }
 
 }  // namespace pelisk

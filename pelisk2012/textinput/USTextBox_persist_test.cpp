@@ -4,10 +4,13 @@
 
 #include <map>
 
+#include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/textinput/textbox_fixture.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_bag.h"
+#include "platform/com/property_table_testing.h"
+#include "platform/vb/form_file.h"
 
 namespace {
 
@@ -96,6 +99,35 @@ TEST_F(Persistence, ANewControlStartsWithItsDefaultsAndSavesOnlyWhatDiffers) {
         c.UserControl_WriteProperties(bag);
         EXPECT_EQ(keys_of(bag), (std::vector<std::string>{"BorderColor", "ButtonPictureSize"})) << ex;
     }
+}
+
+// Both boxes holding a value other than the default under every key, saved with their form:
+// the form and its side file (the pictures) byte for byte as kept.
+TEST_F(Persistence, ASavedFormKeepsItsBytes) {
+    load<USTextBox>("txtCheio", *full_bag(false));
+    load<USTextBoxEx>("txtCheioEx", *full_bag(true));
+    const std::string path = (dir_ / "Igual.form").string();
+    vb::save_form_file(*form, path);
+    form_testing::expect_same_file(path, "pelisk2012/textinput/testdata/USTextBox_saved.form");
+    form_testing::expect_same_file(vb::side_file_path(path), "pelisk2012/textinput/testdata/USTextBox_saved.formx");
+}
+
+TEST_F(Persistence, EveryStoredKeyRoundTrips) {
+    com::PropertyBag empty;
+    auto write = [](USTextBoxBase& b, com::PropertyBag& bag) { b.UserControl_WriteProperties(bag); };
+    auto read = [](USTextBoxBase& b, com::PropertyBag& bag) { b.UserControl_ReadProperties(bag); };
+    // The selection follows the text.
+    const std::map<std::string, vb::Variant> chosen = {
+        {"SelLength", vb::Variant::missing()}, {"SelStart", vb::Variant::missing()}, {"SelText", vb::Variant::missing()}};
+    USTextBoxBase& a = load<USTextBox>("txtIda", empty);
+    USTextBoxBase& b = load<USTextBox>("txtVolta", empty);
+    com::testing::expect_round_trip<USTextBoxBase>(USTextBoxBase::properties(), a, b, write, read, chosen);
+    USTextBoxBase& c = load<USTextBoxEx>("txtIdaEx", empty);
+    USTextBoxBase& d = load<USTextBoxEx>("txtVoltaEx", empty);
+    com::testing::expect_round_trip<USTextBoxBase>(USTextBoxBase::properties(), c, d, write, read, chosen);
+    USTextBoxBase& fresh = add<USTextBoxEx>("txtNovoEx");
+    com::testing::expect_defaults_not_written<USTextBoxBase>(USTextBoxBase::properties(), fresh, write,
+                                                             {"BorderColor", "ButtonPictureSize"});
 }
 
 TEST_F(Persistence, AnEmptyBagGivesEveryDefault) {

@@ -124,7 +124,7 @@ struct PropertyValue<Ref<Font>> {
 };
 template <>
 struct PropertyValue<Ref<Picture>> {
-    static vb::Variant to(const Ref<Picture>& v) { return v ? vb::Variant(v) : vb::Variant(); }
+    static vb::Variant to(const Ref<Picture>& v) { return v ? vb::Variant(v) : vb::Variant::nothing(); }
     static Ref<Picture> from(const vb::Variant& v) {
         return v.is_object() ? vb::ref_cast<Picture>(v.to_object()) : nullptr;
     }
@@ -156,11 +156,18 @@ struct PropertyRow {
     Get fallback;                                // the default (read, write and new instance)
     Get get;                                     // the value as stored (and published)
     Get shown;                                   // the published value where it is not the stored one
+    Get initial;                                 // a new instance's value where it is not the default
     Assign assign;                               // stores a value, nothing else
     Read read;                                   // the typed read of the key into the value
     Assign let;                                  // a setter of the class's own, in place of assign + after
     std::function<void(T&)> then;                // a class's own step right after PropertyChanged
     std::function<const void*(const T&)> where;  // the member's address, for the class's setters
+    std::function<bool(const T&)> stored_if;     // an instance that stores the key at all
+    // A second class publishing the same rows under other DISPIDs: its DISPID (none: the
+    // first's), whether it has the member, and a group of rows it places apart.
+    std::optional<DispId> second_dispid;
+    bool in_second = true;
+    int group = 0;
 
     // Modifiers, for building a table.
     PropertyRow& stored_as(std::string k) {
@@ -181,6 +188,26 @@ struct PropertyRow {
     }
     PropertyRow& with(std::uint16_t f) {
         flags |= f;
+        return *this;
+    }
+    PropertyRow& starts_as(vb::Variant v) {
+        initial = [v](const T&) { return v; };
+        return *this;
+    }
+    PropertyRow& stored_when(std::function<bool(const T&)> f) {
+        stored_if = std::move(f);
+        return *this;
+    }
+    PropertyRow& second(DispId id) {
+        second_dispid = id;
+        return *this;
+    }
+    PropertyRow& not_in_second() {
+        in_second = false;
+        return *this;
+    }
+    PropertyRow& in_group(int g) {
+        group = g;
         return *this;
     }
     PropertyRow& get_only() {
@@ -207,8 +234,9 @@ struct PropertyRow {
         return *this;
     }
     // A setter of the class's own (it does its own follow-up), for late-bound callers.
-    template <class A>
-    PropertyRow& let_by(void (T::*f)(A)) {
+    template <class C, class A>
+    PropertyRow& let_by(void (C::*f)(A)) {
+        static_assert(std::is_base_of_v<C, T>);
         let = [f](T& self, const vb::Variant& v) { (self.*f)(PropertyValue<std::remove_cvref_t<A>>::from(v)); };
         return *this;
     }
@@ -237,8 +265,9 @@ public:
     }
 
     // A property kept in `field`. `name` is its key and late-bound name until told otherwise.
-    template <class M, class D>
-    Row& member(M T::*field, std::string name, DispId id, D fallback, std::uint32_t follow = after::changed) {
+    template <class C, class M, class D>
+    Row& member(M C::*field, std::string name, DispId id, D fallback, std::uint32_t follow = after::changed) {
+        static_assert(std::is_base_of_v<C, T>);
         using P = PropertyValue<M>;
         Row& r = add(std::move(name), id, follow);
         r.fixed_default = !std::is_invocable_v<D, const T&>;
@@ -308,7 +337,7 @@ public:
     void init(T& self, Guard guard) const {
         for (const Row& r : rows_)
             if (r.stored_key() && !(r.flags & stored::init_skipped) && r.assign)
-                guard([&] { r.assign(self, r.fallback(self)); });
+                guard([&] { r.assign(self, r.initial ? r.initial(self) : r.fallback(self)); });
     }
     void init(T& self) const {
         init(self, [](auto&& f) { f(); });
@@ -318,7 +347,7 @@ public:
     void reset(T& self) const {
         for (const Row& r : rows_)
             if (r.stored_key() && r.fixed_default && !(r.flags & stored::init_skipped) && r.assign)
-                r.assign(self, r.fallback(self));
+                r.assign(self, r.initial ? r.initial(self) : r.fallback(self));
     }
 
     // ReadProperties. `other(key)` reads an entry of the order that has no stored row.
@@ -327,6 +356,7 @@ public:
         walk(read_order_, [&](const std::string& key) {
             const Row* r = find_key(key);
             if (!r || !r->read) return other(key);
+            if (r->stored_if && !r->stored_if(self)) return;
             read_row(self, bag, *r);
         });
     }
@@ -354,6 +384,7 @@ public:
         walk(write_order_, [&](const std::string& key) {
             const Row* r = find_key(key);
             if (!r || !r->read) return other(key);
+            if (r->stored_if && !r->stored_if(self)) return;
             write_row(self, bag, *r);
         });
     }

@@ -4,6 +4,7 @@
 // ReadProperties into a second instance, and compared row by row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -31,8 +32,9 @@ inline vb::Variant unlike(const vb::Variant& v) {
 }
 
 // Runs the round trip; `chosen` gives the value of a key where counting up would not do
-// (an index into a list, a value the setter bounds). Objects (fonts, pictures) are left as
-// they are unless chosen.
+// (an index into a list, a value the setter bounds), Missing for a key left as it is (one
+// whose value follows from others). Objects (fonts, pictures) are left as they are unless
+// chosen.
 template <class T>
 void expect_round_trip(const PropertyTable<T>& table, T& source, T& target,
                        const std::function<void(T&, PropertyBag&)>& write,
@@ -40,13 +42,15 @@ void expect_round_trip(const PropertyTable<T>& table, T& source, T& target,
                        const std::map<std::string, vb::Variant>& chosen = {}) {
     std::map<std::string, vb::Variant> want;
     for (const auto& r : table.rows()) {
-        if (!r.stored_key()) continue;
+        if (!r.stored_key() || (r.stored_if && !r.stored_if(source))) continue;
         const auto c = chosen.find(r.key);
         const vb::Variant v = c != chosen.end() ? c->second : unlike(r.fallback(source));
-        if (v.is_object() || (c == chosen.end() && property_values_equal(v, r.fallback(source)))) continue;
+        if (v.is_missing()) continue;
+        if (c == chosen.end() && (v.is_object() || property_values_equal(v, r.fallback(source)))) continue;
         r.assign(source, v);
-        want[r.key] = r.get(source);
+        want[r.key] = vb::Variant();
     }
+    for (auto& [key, value] : want) value = table.find_key(key)->get(source);
     auto bag = make_ref<PropertyBag>();
     write(source, *bag);
     for (const auto& [key, value] : want) EXPECT_TRUE(bag->contains(key)) << key << " not written";
@@ -65,7 +69,7 @@ void expect_defaults_not_written(const PropertyTable<T>& table, T& fresh,
     auto bag = make_ref<PropertyBag>();
     write(fresh, *bag);
     for (const auto& r : table.rows()) {
-        if (!r.stored_key()) continue;
+        if (!r.stored_key() || (r.stored_if && !r.stored_if(fresh))) continue;
         const bool expected = (r.flags & stored::always) ||
                               std::find(written.begin(), written.end(), r.key) != written.end();
         EXPECT_EQ(bag->contains(r.key), expected) << r.key;
