@@ -21,6 +21,16 @@ function(add_test)
     message(FATAL_ERROR "add_test(NAME ${T_NAME}): no COMMAND")
   endif()
   list(POP_FRONT T_COMMAND program)
+  # A program of the build that a test runs brings the launcher with it: a test program built
+  # alone (cmake --build build --target <its target>) then runs under CTest too.
+  foreach(arg IN ITEMS ${program} ${T_COMMAND})
+    if(arg MATCHES "^\\$<TARGET_FILE:([^>]+)>$")
+      set(arg ${CMAKE_MATCH_1})
+    endif()
+    if(TARGET ${arg} AND NOT arg STREQUAL "pelisk_test_run")
+      add_dependencies(${arg} pelisk_test_run)
+    endif()
+  endforeach()
   if(TARGET ${program})
     set(program $<TARGET_FILE:${program}>)
   endif()
@@ -36,3 +46,10 @@ function(add_test)
   endif()
   _add_test(${args})
 endfunction()
+
+# The dependency above, as the build tool sees it.
+if(CMAKE_GENERATOR MATCHES "Ninja")
+  add_test(NAME test_program_builds_its_launcher
+           COMMAND ${CMAKE_MAKE_PROGRAM} -C ${PROJECT_BINARY_DIR} -t query platform/base/platform_base_test)
+  set_tests_properties(test_program_builds_its_launcher PROPERTIES PASS_REGULAR_EXPRESSION "\\|\\| pelisk_test_run")
+endif()

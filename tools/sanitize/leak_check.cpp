@@ -2,12 +2,14 @@
 //   leak_check library       loads the program's font configuration and matches a font as
 //                            the text code does, freeing what it took and keeping the
 //                            configuration: the library's own leaks must not be reported;
-//   leak_check own           leaks memory of its own: it must be reported.
+//   leak_check own           leaks memory of its own: it must be reported;
+//   leak_check undefined     overflows a signed int: the program must stop there.
 
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -33,10 +35,17 @@ void use_fontconfig() {
     FcPatternDestroy(pattern);
 }
 
+[[gnu::noinline]] int add(int a, int b) { return a + b; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* mode = argc > 1 ? argv[1] : "";
+    if (std::strcmp(mode, "undefined") == 0) {
+        volatile int big = INT_MAX;
+        std::printf("%d\n", add(big, 1));
+        return 0;
+    }
     use_fontconfig();
     if (std::strcmp(mode, "own") == 0) leak_own();
     else if (std::strcmp(mode, "library") != 0) return 2;
