@@ -15,7 +15,7 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
 cd "$build"
-# One test per core: the tests that run servers (MariaDB, X) say how many cores they take
-# (PROCESSORS) and which of them must not run side by side (RESOURCE_LOCK), so CTest never
-# starts more than the machine carries (docs/testing.md).
+# One test per core: a test that keeps more than one core busy says so (PROCESSORS), so CTest
+# never starts more than the machine carries. Every server a test starts is its own (socket,
+# port, display), so no test waits for another's (docs/testing.md).
 ctest --output-on-failure -j "$jobs" "$@"
