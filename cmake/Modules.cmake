@@ -88,10 +88,13 @@ endfunction()
 # (cmake/xvfb_run.sh), while the ordinary run of the module's tests hides any X server, so they
 # skip there. A part that takes long gets an entry of its own: a second call with its own
 # filter, NAME and TIMEOUT (seconds; 300 by default), its cases left out of the first filter.
+# WM names a window manager that runs on that X server too (the tests read it from
+# PELISK_TEST_WM); PROCESSORS the processors the run keeps busy (1 by default).
 #
-#   project_xvfb_tests(<module target> <gtest filter> [NAME <test name>] [TIMEOUT <seconds>])
+#   project_xvfb_tests(<module target> <gtest filter> [NAME <test name>] [TIMEOUT <seconds>]
+#                      [WM <window manager>] [PROCESSORS <n>])
 function(project_xvfb_tests target filter)
-  cmake_parse_arguments(X "" "NAME;TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(X "" "NAME;TIMEOUT;WM;PROCESSORS" "" ${ARGN})
   if(NOT TARGET ${target}_test)
     return()
   endif()
@@ -111,6 +114,12 @@ function(project_xvfb_tests target filter)
     set_tests_properties(${X_NAME} PROPERTIES
                          ENVIRONMENT "PELISK_DISPLAY=sdl;PELISK_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELISK_BINARY_DIR=${PROJECT_BINARY_DIR}"
                          TIMEOUT ${X_TIMEOUT})
+    if(X_WM)
+      set_property(TEST ${X_NAME} APPEND PROPERTY ENVIRONMENT "XVFB_WM=${X_WM};PELISK_TEST_WM=${X_WM}")
+    endif()
+    if(X_PROCESSORS)
+      set_tests_properties(${X_NAME} PROPERTIES PROCESSORS ${X_PROCESSORS})
+    endif()
   endif()
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/OptionalDeps.cmake)

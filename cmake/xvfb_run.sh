@@ -2,16 +2,17 @@
 # Runs a program on an X server of its own: Xvfb picks a free display number itself
 # (-displayfd), so tests started side by side never race for the same one (xvfb-run -a looks
 # for a free number and then starts the server: two runs at once may both take the first free
-# one, and one fails). The server ends with the program; the test launcher ends it too when
-# the test is killed.
+# one, and one fails). It never resets when its last client goes (a test that ends its display
+# and opens another would find it away for that moment). The server ends with the program;
+# the test launcher ends it too when the test is killed.
 #
-#   xvfb_run.sh <screen, e.g. 1280x1024x24> <program> [arguments...]
+#   [XVFB_WM=openbox] xvfb_run.sh <screen, e.g. 1280x1024x24> <program> [arguments...]
 set -uo pipefail
 screen="$1"
 shift
 dir="$(mktemp -d)"
 mkfifo "$dir/display"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/Xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/Xvfb.log" &
 server=$!
 number=""
 if ! read -r -t 120 number < "$dir/display" || [ -z "$number" ]; then
@@ -22,8 +23,21 @@ if ! read -r -t 120 number < "$dir/display" || [ -z "$number" ]; then
     exit 1
 fi
 export DISPLAY=":$number"
+# XVFB_WM: a window manager runs on the server too, with its own settings and files in the
+# run's folder, so the user's own never change what the tests see.
+manager=""
+if [ -n "${XVFB_WM:-}" ]; then
+    mkdir -p "$dir/home"
+    HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/config" XDG_CACHE_HOME="$dir/home/cache" \
+        XDG_DATA_HOME="$dir/home/data" "$XVFB_WM" --sm-disable >"$dir/wm.log" 2>&1 &
+    manager=$!
+fi
 "$@"
 status=$?
+if [ -n "$manager" ]; then
+    kill "$manager" 2>/dev/null
+    wait "$manager" 2>/dev/null
+fi
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null
 rm -rf "$dir"

@@ -11,6 +11,8 @@ PACKAGES=(
   libcurl4-openssl-dev libzip-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libgif-dev
   libcairo2-dev libcups2-dev libsodium-dev libpixman-1-dev
   xvfb xauth xdotool imagemagick
+  # Window tests also run under a window manager of a real desktop
+  openbox
   # Report tests read the PDF files back (pdftotext, pdfinfo, pdftoppm)
   poppler-utils
   libx11-dev libxext-dev

@@ -1,5 +1,7 @@
 #include "fintaro/principal/telas.h"
 
+#include "platform/user/user.h"
+#include "platform/vb/form.h"
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
@@ -17,7 +19,17 @@ bool TelaCarregada(const std::string& nome) {
 void AbrirTela(const std::string& nome, vb::Form* dono, bool ampulheta) {
     auto it = telas().telas.find(nome);
     if (it == telas().telas.end() || !it->second.Mostrar) return;
-    if (it->second.Carregado && it->second.Carregado()) return;
+    if (it->second.Carregado && it->second.Carregado()) {
+        // The open screen comes to the front, over whatever hid it (another program, or a
+        // desktop that stacked the main window over it).
+        for (vb::Form* f : vb::Forms()) {
+            if (f->Name() != nome || !f->loaded() || !f->Visible()) continue;
+            if (f->WindowState() == 1) f->WindowState(0);
+            win::SetActiveWindow(f->hWnd());
+            break;
+        }
+        return;
+    }
     if (ampulheta) vb::Screen().MousePointer = 13;
     it->second.Mostrar(dono);
 }

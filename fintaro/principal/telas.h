@@ -42,8 +42,8 @@ TelasPrincipal& telas();
 
 // True when the screen is set and loaded.
 bool TelaCarregada(const std::string& nome);
-// The opening pattern of a command: nothing when the screen is loaded; otherwise the busy
-// pointer first (`ampulheta`) and the screen shown modeless owned by `dono`.
+// The opening pattern of a command: a loaded screen is brought to the front; otherwise the
+// busy pointer first (`ampulheta`) and the screen shown modeless owned by `dono`.
 void AbrirTela(const std::string& nome, vb::Form* dono, bool ampulheta);
 
 }  // namespace fintaro

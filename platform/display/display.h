@@ -39,6 +39,8 @@ enum class EventKind : int {
     Moved = 14,       // the desktop's window manager moved a top-level window: x, y its new
                       // screen position
     Wake = 15,        // nothing happened: a wait was ended from another thread (wake)
+    Activated = 16,   // the desktop gave a top-level window the keyboard (its window manager
+                      // activated it: a click, Alt+Tab, a task bar); `window` names it
 };
 
 enum class Button : int { Left = 1, Right = 2, Middle = 3 };
@@ -88,6 +90,12 @@ public:
     virtual void show_window(std::uint32_t id, bool visible, bool activate) = 0;
     virtual void move_window(std::uint32_t id, const Rect& rect) = 0;
     virtual void raise_window(std::uint32_t id) = 0;
+    // Puts the window above the others without asking the desktop to give it the keyboard
+    // (an owned window kept above its owner when the owner comes to the front).
+    virtual void restack_above(std::uint32_t id) { raise_window(id); }
+    // Names the window's owner (0: none) to the desktop, whose window manager then keeps it
+    // above its owner and takes it along; `modal`: the owner waits on it (its input is off).
+    virtual void set_owner(std::uint32_t id, std::uint32_t owner, bool modal) { (void)id, (void)owner, (void)modal; }
     virtual void set_opacity(std::uint32_t id, std::uint8_t alpha) = 0;
     virtual void set_topmost(std::uint32_t id, bool topmost) = 0;
     virtual void set_title(std::uint32_t id, const std::string& title) = 0;

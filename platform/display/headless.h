@@ -23,6 +23,8 @@ public:
         int presents = 0;
         Rect last_dirty;
         std::optional<std::vector<Rect>> shape;
+        std::uint32_t owner = 0;
+        bool modal = false;
     };
 
     const char* name() const override { return "headless"; }
@@ -34,6 +36,13 @@ public:
     void show_window(std::uint32_t id, bool visible, bool activate) override;
     void move_window(std::uint32_t id, const Rect& rect) override;
     void raise_window(std::uint32_t id) override;
+    void restack_above(std::uint32_t id) override { raise_window(id); }
+    void set_owner(std::uint32_t id, std::uint32_t owner, bool modal) override {
+        if (auto it = windows_.find(id); it != windows_.end()) {
+            it->second.owner = owner;
+            it->second.modal = modal;
+        }
+    }
     void set_opacity(std::uint32_t id, std::uint8_t alpha) override;
     void set_topmost(std::uint32_t id, bool topmost) override;
     void set_title(std::uint32_t id, const std::string& title) override;

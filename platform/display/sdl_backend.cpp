@@ -1,6 +1,7 @@
 // The SDL backend: each top-level window is one borderless SDL window that shows the frame
 // the window manager composed; popups and tips are SDL popup windows.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <map>
@@ -103,6 +104,8 @@ public:
         if (name == "x11") drop_errors_about_gone_windows();
         wake_type_ = SDL_RegisterEvents(1);
         if (name == "x11") x11_pointer_ = std::make_unique<X11Pointer>();
+        // The X server's own events come along, for where on the screen the pointer was.
+        if (name == "x11") SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         return true;
     }
 
@@ -175,6 +178,12 @@ public:
             // message box does on Windows.
             if ((SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) && keyboard_unowned(w)) SDL_SetWindowInputFocus(w);
         }
+    }
+    void restack_above(std::uint32_t id) override {
+        if (auto* w = find(id); w && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN)) raise_without_focus(w);
+    }
+    void set_owner(std::uint32_t id, std::uint32_t owner, bool modal) override {
+        if (auto* w = find(id)) set_transient_owner(w, owner ? find(owner) : nullptr, modal);
     }
     void set_opacity(std::uint32_t id, std::uint8_t alpha) override {
         // Without a compositor the X server cannot blend; the window then stays opaque.
@@ -303,6 +312,15 @@ private:
         return ((b & SDL_BUTTON_LMASK) ? 1 : 0) | ((b & SDL_BUTTON_RMASK) ? 2 : 0) | ((b & SDL_BUTTON_MMASK) ? 4 : 0);
     }
 
+    // The screen position the X server gave the pointer event that SDL reports next, when
+    // the event is of `kind` (see pointer_event_root_position).
+    bool root_position(int kind, int& x, int& y) {
+        const bool have = root_kind_ == kind;
+        if (have) x = root_x_, y = root_y_;
+        root_kind_ = 0;
+        return have;
+    }
+
     // Our window that has the keyboard on the X server now, if any.
     SDL_Window* focused_window() {
         for (auto& [id, w] : windows_)
@@ -338,7 +356,7 @@ private:
             ev.window = our_id(e.motion.windowID);
             ev.x = e.motion.x;
             ev.y = e.motion.y;
-            to_screen(e.motion.windowID, ev.x, ev.y);
+            if (!root_position(1, ev.x, ev.y)) to_screen(e.motion.windowID, ev.x, ev.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -346,7 +364,7 @@ private:
             ev.window = our_id(e.button.windowID);
             ev.x = e.button.x;
             ev.y = e.button.y;
-            to_screen(e.button.windowID, ev.x, ev.y);
+            if (!root_position(e.type == SDL_MOUSEBUTTONDOWN ? 2 : 3, ev.x, ev.y)) to_screen(e.button.windowID, ev.x, ev.y);
             if (e.button.button == SDL_BUTTON_LEFT) ev.button = Button::Left;
             else if (e.button.button == SDL_BUTTON_RIGHT) ev.button = Button::Right;
             else if (e.button.button == SDL_BUTTON_MIDDLE) ev.button = Button::Middle;
@@ -357,7 +375,7 @@ private:
             ev.window = our_id(e.wheel.windowID);
             int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
             ev.wheel_delta = y * 120;
-            pointer(ev.x, ev.y);
+            if (!root_position(2, ev.x, ev.y)) pointer(ev.x, ev.y);
             break;
         }
         case SDL_KEYDOWN:
@@ -386,6 +404,14 @@ private:
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 if (focused_window()) return;
                 ev.kind = EventKind::FocusLost;
+            }
+            // Only while the window still has the keyboard: a report that came late, after
+            // the program gave the keyboard to another window of its own, must not take
+            // it back.
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                SDL_Window* w = SDL_GetWindowFromID(e.window.windowID);
+                if (!w || !ev.window || !has_input_focus(w)) return;
+                ev.kind = EventKind::Activated;
             }
             // Where the window is now, after every move the server has reported so far: a
             // report that an older move arrived late must not put it back.
@@ -424,6 +450,10 @@ private:
             drop_names_.clear();
             pointer(ev.x, ev.y);
             break;
+        case SDL_SYSWMEVENT:
+            root_kind_ = 0;
+            pointer_event_root_position(e.syswm.msg, root_kind_, root_x_, root_y_);
+            return;
         default:
             if (e.type != wake_type_ || wake_type_ == static_cast<Uint32>(-1)) return;
             ev.kind = EventKind::Wake;
@@ -439,6 +469,7 @@ private:
     std::string drop_names_;  // the files of the drop under way
     Uint32 wake_type_ = static_cast<Uint32>(-1);
     std::unique_ptr<X11Pointer> x11_pointer_;
+    int root_kind_ = 0, root_x_ = 0, root_y_ = 0;  // the last pointer event of the X server
 };
 
 }  // namespace

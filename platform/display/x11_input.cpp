@@ -6,9 +6,12 @@
 
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #endif
 
@@ -187,6 +190,95 @@ bool keyboard_unowned(SDL_Window* window) {
     return focus == None || focus == PointerRoot || focus == DefaultRootWindow(d);
 #else
     (void)window;
+    return false;
+#endif
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+bool x_window(SDL_Window* window, ::Display*& d, ::Window& w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    d = info.info.x11.display;
+    w = info.info.x11.window;
+    return true;
+}
+}  // namespace
+#endif
+
+void raise_without_focus(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    if (!x_window(window, d, w)) return;
+    XRaiseWindow(d, w);
+    XFlush(d);
+#else
+    (void)window;
+#endif
+}
+
+void set_transient_owner(SDL_Window* window, SDL_Window* owner, bool modal) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window w = 0, o = 0;
+    if (!x_window(window, d, w)) return;
+    if (owner && !x_window(owner, d, o)) o = 0;
+    if (o) XSetTransientForHint(d, w, o);
+    else XDeleteProperty(d, w, XA_WM_TRANSIENT_FOR);
+    const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    const Atom modal_atom = XInternAtom(d, "_NET_WM_STATE_MODAL", False);
+    modal = modal && o;
+    XWindowAttributes a;
+    const bool mapped = XGetWindowAttributes(d, w, &a) && a.map_state != IsUnmapped;
+    if (mapped) {
+        // A mapped window's state belongs to the window manager: it is asked to change it.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = state;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = modal ? 1 : 0;  // add, remove
+        e.xclient.data.l[1] = static_cast<long>(modal_atom);
+        e.xclient.data.l[3] = 1;  // asked by the application
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else {
+        // Before it is mapped the property is the program's own: the manager reads it then.
+        std::vector<Atom> atoms;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, w, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+            data && format == 32)
+            for (unsigned long i = 0; i < count; ++i)
+                if (reinterpret_cast<Atom*>(data)[i] != modal_atom) atoms.push_back(reinterpret_cast<Atom*>(data)[i]);
+        if (data) XFree(data);
+        if (modal) atoms.push_back(modal_atom);
+        XChangeProperty(d, w, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()),
+                        static_cast<int>(atoms.size()));
+    }
+    XFlush(d);
+#else
+    (void)window, (void)owner, (void)modal;
+#endif
+}
+
+bool pointer_event_root_position(const SDL_SysWMmsg* msg, int& kind, int& x, int& y) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& e = msg->msg.x11.event;
+    switch (e.type) {
+    case MotionNotify: kind = 1; x = e.xmotion.x_root; y = e.xmotion.y_root; return true;
+    case EnterNotify:
+    case LeaveNotify: kind = 1; x = e.xcrossing.x_root; y = e.xcrossing.y_root; return true;
+    case ButtonPress: kind = 2; x = e.xbutton.x_root; y = e.xbutton.y_root; return true;
+    case ButtonRelease: kind = 3; x = e.xbutton.x_root; y = e.xbutton.y_root; return true;
+    default: return false;
+    }
+#else
+    (void)msg, (void)kind, (void)x, (void)y;
     return false;
 #endif
 }

@@ -9,6 +9,7 @@
 #include "platform/display/display.h"
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace display {
 
@@ -34,6 +35,22 @@ bool sync_with_server(SDL_Window* window);
 // The window's X id as the desktop portal names a parent window ("x11:1a00007"); empty
 // when the window is not an X window.
 std::string x11_window_id(SDL_Window* window);
+
+// Puts the window above the others on the X server without any request for the keyboard
+// (SDL's raise also asks the window manager to activate the window).
+void raise_without_focus(SDL_Window* window);
+
+// The window's owner for the window manager (WM_TRANSIENT_FOR; null: none), and whether it
+// is modal (_NET_WM_STATE_MODAL): the manager keeps it above its owner, takes it along, and
+// gives it the keyboard instead of an owner that waits on it.
+void set_transient_owner(SDL_Window* window, SDL_Window* owner, bool modal);
+
+// Where on the screen a pointer event of the X server happened, from the event itself: SDL
+// counts its coordinates from the window's position as SDL knows it when it reads the
+// event, which is already the next position while the program moves the window under the
+// pointer. `kind`: 1 motion (also entering or leaving a window), 2 press, 3 release; false
+// for other events.
+bool pointer_event_root_position(const SDL_SysWMmsg* msg, int& kind, int& x, int& y);
 
 // X errors are reported after the request that caused them, and a request may name a
 // window that is gone by then (one of ours that ended meanwhile, or another client's that an

@@ -489,7 +489,7 @@ void route_mouse(const display::Event& ev, UINT client_msg, WPARAM extra) {
         target = c;
         hit = HTCLIENT;
     } else {
-        target = window_at(screen, &hit, true);
+        target = window_at(screen, &hit, true, ev.window);
     }
     if (!target) {
         pointer_now_over(0, false);
@@ -549,6 +549,32 @@ void route_mouse(const display::Event& ev, UINT client_msg, WPARAM extra) {
     }
 }
 
+// The desktop's window manager gave a window of ours the keyboard: it becomes the active
+// window, as if clicked, and its focus comes back to the control that had it.
+void activated_by_display(std::uint32_t id) {
+    auto& s = state();
+    Window* w = find(id);
+    if (!w || w->is_child() || !w->visible() || w->minimized || w->life != Life::Alive) return;
+    if ((w->ex_style & WS_EX_NOACTIVATE) || display_kind(*w) != display::WindowKind::Normal) return;
+    if (w->style & WS_DISABLED) {
+        // A window that waits on one it owns (a message box over it) hands the activation
+        // to that one, and the desktop is told so.
+        Window* waited_on = nullptr;
+        for (auto tid : s.top_levels) {
+            Window* o = find(tid);
+            if (o && o != w && o->visible() && !o->minimized && !(o->style & WS_DISABLED) && owned_by(*o, *w)) {
+                waited_on = o;
+                break;
+            }
+        }
+        if (!waited_on) return;
+        if (s.active != waited_on->id) activate(waited_on, WA_ACTIVE);
+        else if (waited_on->backend_window) display::current().raise_window(waited_on->id);
+        return;
+    }
+    if (s.active != w->id) activate(w, WA_ACTIVE, true);
+}
+
 void route_key(const display::Event& ev, bool down) {
     auto& s = state();
     int vk = static_cast<int>(ev.vk & 0xFF);
@@ -586,10 +612,14 @@ void process_backend_event(const display::Event& ev) {
     }
     case display::EventKind::Wheel: {
         s.cursor = POINT{ev.x, ev.y};
-        // The wheel goes to the focus window, as on the platform.
-        Window* target = find(s.focus);
+        // The wheel scrolls what is under the pointer (the window holding the capture while
+        // one does), as users expect of today's desktops; over none of ours, the focus.
+        int hit = HTCLIENT;
+        Window* target = find(s.capture);
+        if (!target) target = window_at(s.cursor, &hit, true, ev.window);
+        if (target && hit == HTERROR) break;  // a disabled window takes no input
+        if (!target) target = find(s.focus);
         if (!target) target = find(s.active);
-        if (!target) target = window_at(s.cursor, nullptr, true);
         if (target)
             queue_input(HWND{target->id}, WM_MOUSEWHEEL,
                         MAKEWPARAM(static_cast<int>(mouse_keys()), ev.wheel_delta), MAKELPARAM(ev.x, ev.y), ev.time);
@@ -629,6 +659,9 @@ void process_backend_event(const display::Event& ev) {
         break;
     case display::EventKind::FocusLost:
         menu_focus_lost();
+        break;
+    case display::EventKind::Activated:
+        activated_by_display(ev.window);
         break;
     case display::EventKind::Exposed:
         if (Window* w = find(ev.window); w && !w->is_child()) mark_frame_dirty_all(*w);
@@ -688,7 +721,7 @@ void on_window_gone(Window& w) {
                    s.timers.end());
 }
 
-void activate(Window* top, WPARAM how) {
+void activate(Window* top, WPARAM how, bool by_display) {
     auto& s = state();
     if (!top || s.active == top->id) return;
     HWND new_h{top->id};
@@ -700,15 +733,15 @@ void activate(Window* top, WPARAM how) {
         send(old_h, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), static_cast<LPARAM>(new_h.id));
     }
     if (!find(new_h) || s.active != new_h.id) return;
-    // The newly active window comes to the front.
+    // The newly active window comes to the front, the windows it owns still above it.
     auto& list = s.top_levels;
     list.erase(std::remove(list.begin(), list.end(), top->id), list.end());
     list.insert(list.begin(), top->id);
-    std::stable_partition(list.begin(), list.end(), [](std::uint32_t id) {
-        Window* w = find(id);
-        return w && (w->ex_style & WS_EX_TOPMOST);
-    });
-    if (top->backend_window) display::current().raise_window(top->id);
+    order_top_levels();
+    if (top->backend_window && !by_display) {
+        display::current().raise_window(top->id);
+        raise_owned_on_display(*top);
+    }
     send(*top, WM_NCACTIVATE, TRUE, 0);
     if (!find(new_h)) return;
     send(*top, WM_ACTIVATE, MAKEWPARAM(static_cast<int>(how), top->minimized ? 1 : 0),

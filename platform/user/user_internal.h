@@ -195,14 +195,32 @@ void process_backend_event(const display::Event& ev);
 void pull_events(int timeout_ms);
 void cancel_tracking_for(std::uint32_t id);
 void on_window_gone(Window& w);  // focus, capture, tracking, timers
-void activate(Window* top, WPARAM how);
+// `by_display`: the desktop made it active already (its window manager raised it and gave
+// it the keyboard), so nothing is asked of the display.
+void activate(Window* top, WPARAM how, bool by_display = false);
+// Tells the display the top-level window's owner and whether that owner waits on it, or
+// does so for every window `owner` owns.
+void tell_display_owner(Window& w);
+// Whether `owner` owns `w`, itself or through the owners of its owner.
+bool owned_by(const Window& w, const Window& owner);
+// Topmost windows in front of the others, owned windows in front of their owners.
+void order_top_levels();
+// Puts the shown windows that `owner` owns back above it on the display, in their order.
+void raise_owned_on_display(Window& owner);
+// How the display shows a top-level window: a tip, a popup (menus, drop-downs) or a normal
+// window.
+display::WindowKind display_kind(const Window& w);
+void tell_display_owned_by(Window& owner);
 int nc_hit_test_default(Window& w, POINT screen);
 void move_size_loop(Window& w, int hit);
 void set_backend_cursor(HCURSOR cursor);
 
 // Timers.
 DWORD now();
-Window* window_at(POINT screen, int* hit, bool for_mouse);
+// The window under a screen point. `display_window`: the top-level window that the display
+// reports the pointer over (0: none named); the point is looked for in it first, so a
+// window the desktop stacks over ours otherwise is never passed over for one beneath it.
+Window* window_at(POINT screen, int* hit, bool for_mouse, std::uint32_t display_window = 0);
 
 // Files dropped from the desktop, posted as WM_DROPFILES to the window that accepts them.
 void deliver_dropped_files(const display::Event& ev);

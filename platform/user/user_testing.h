@@ -48,6 +48,8 @@ display::HeadlessBackend& headless_display();
 // For the tests that run the sdl display on an X server of their own (xvfb-run).
 // True when DISPLAY names an X server that answers.
 bool x_server_reachable();
+// True when a window manager runs on that X server (tests that run under one wait for it).
+bool window_manager_running();
 // Pumps messages in real time until `done` answers true or `ms` milliseconds have passed.
 bool pump_until(const std::function<bool()>& done, int ms);
 // Takes every event the X server made so far (the input of an xdotool that has ended) and

@@ -165,6 +165,56 @@ bool iequal(std::string_view a, std::string_view b) {
     return true;
 }
 
+}  // namespace
+
+bool owned_by(const Window& w, const Window& owner) {
+    const Window* o = &w;
+    // Bounded: an owner chain made into a ring names no real owner.
+    for (std::size_t i = 0; i <= state().top_levels.size() && o && o->owner; ++i) {
+        if (o->owner == owner.id) return true;
+        o = find(o->owner);
+    }
+    return false;
+}
+
+// Topmost top-level windows stay in front of the others, and an owned window in front of
+// its owner, as on the platform.
+void order_top_levels() {
+    auto& list = state().top_levels;
+    std::stable_partition(list.begin(), list.end(), [](std::uint32_t id) {
+        Window* w = find(id);
+        return w && (w->ex_style & WS_EX_TOPMOST);
+    });
+    for (std::size_t pass = 0; pass < list.size(); ++pass) {
+        bool moved = false;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Window* w = find(list[i]);
+            Window* o = w ? find(w->owner) : nullptr;
+            if (!o || ((o->ex_style & WS_EX_TOPMOST) && !(w->ex_style & WS_EX_TOPMOST))) continue;
+            const auto owner_at = std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(i), o->id);
+            if (owner_at == list.begin() + static_cast<std::ptrdiff_t>(i)) continue;
+            const std::uint32_t id = list[i];
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            list.insert(owner_at, id);
+            moved = true;
+        }
+        if (!moved) break;
+    }
+}
+
+void raise_owned_on_display(Window& owner) {
+    auto& list = state().top_levels;
+    const auto at = std::find(list.begin(), list.end(), owner.id);
+    for (auto it = at; it != list.begin();) {
+        --it;
+        Window* o = find(*it);
+        if (o && o->backend_window && o->visible() && !o->minimized && owned_by(*o, owner))
+            display::current().restack_above(o->id);
+    }
+}
+
+namespace {
+
 std::vector<std::uint32_t>& sibling_list(Window& w) {
     if (w.is_child()) {
         if (Window* p = find(w.parent)) return p->children;
@@ -177,14 +227,6 @@ void unlink(Window& w) {
     list.erase(std::remove(list.begin(), list.end(), w.id), list.end());
 }
 
-// Topmost top-level windows stay in front of the others.
-void sort_topmost() {
-    auto& s = state();
-    std::stable_partition(s.top_levels.begin(), s.top_levels.end(), [](std::uint32_t id) {
-        Window* w = find(id);
-        return w && (w->ex_style & WS_EX_TOPMOST);
-    });
-}
 
 void insert_in_z_order(Window& w, HWND after) {
     auto& list = sibling_list(w);
@@ -205,7 +247,7 @@ void insert_in_z_order(Window& w, HWND after) {
         if (it == list.end()) list.insert(list.begin(), w.id);
         else list.insert(it + 1, w.id);
     }
-    if (top_level) sort_topmost();
+    if (top_level) order_top_levels();
 }
 
 void destroy_tree_destroy_msgs(const WindowPtr& w) {
@@ -375,7 +417,7 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
     if (child) parent_window->children.insert(parent_window->children.begin(), w->id);
     else {
         s.top_levels.insert(s.top_levels.begin(), w->id);
-        sort_topmost();
+        order_top_levels();
     }
     HWND hwnd{w->id};
 
@@ -551,6 +593,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         if (Window* c = find(s.capture); c && is_descendant(w, c)) ReleaseCapture();
         if (find(hwnd)) send(*w, WM_ENABLE, FALSE, 0);
     }
+    if (Window* now = find(hwnd); now && was_disabled != ((now->style & WS_DISABLED) ? TRUE : FALSE))
+        tell_display_owned_by(*now);
     return was_disabled;
 }
 
@@ -599,6 +643,7 @@ LONG_PTR SetWindowLong(HWND hwnd, int index, LONG_PTR value) {
             Window* o = find(static_cast<std::uint32_t>(value));
             o = top_level_of(o);
             w->owner = o && o != w ? o->id : 0;
+            tell_display_owner(*w);
         }
         return old;
     case GWL_ID: w->id_or_menu = value; return old;
@@ -691,7 +736,7 @@ HWND SetParent(HWND child, HWND new_parent) {
         w->style &= ~WS_CHILD;
         w->style |= WS_POPUP;
         s.top_levels.insert(s.top_levels.begin(), w->id);
-        sort_topmost();
+        order_top_levels();
         mark_frame_dirty_all(*w);
     }
     mark_frame_dirty_all(*w);
@@ -959,8 +1004,12 @@ Window* search(const std::vector<std::uint32_t>& list, POINT base, POINT screen,
 }
 }  // namespace
 
-Window* window_at(POINT screen, int* hit, bool for_mouse) {
+Window* window_at(POINT screen, int* hit, bool for_mouse, std::uint32_t display_window) {
     if (hit) *hit = HTNOWHERE;
+    if (Window* top = find(display_window); top && !top->is_child() && top->life == Life::Alive) {
+        if (Window* w = search(std::vector<std::uint32_t>{top->id}, POINT{0, 0}, screen, hit, for_mouse)) return w;
+        if (hit) *hit = HTNOWHERE;
+    }
     return search(state().top_levels, POINT{0, 0}, screen, hit, for_mouse);
 }
 
@@ -991,6 +1040,15 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt) {
 // ---- position, size, visibility ---------------------------------------------------------
 
 namespace wm {
+
+display::WindowKind display_kind(const Window& w) {
+    if (w.cls->name == "tooltips_class32") return display::WindowKind::Tip;
+    // Menus and drop-downs: frameless tool popups. Owned forms stay ordinary windows.
+    if ((w.style & WS_POPUP) && (w.ex_style & WS_EX_TOOLWINDOW) && (w.style & WS_CAPTION) != WS_CAPTION)
+        return display::WindowKind::Popup;
+    return display::WindowKind::Normal;
+}
+
 namespace {
 
 // Outside its region a top-level window is not there at all: the desktop shows through.
@@ -1009,18 +1067,34 @@ void ensure_backend_window(Window& w) {
     setup.rect = display::Rect{w.rect.left, w.rect.top, w.rect.right, w.rect.bottom};
     setup.topmost = (w.ex_style & WS_EX_TOPMOST) != 0;
     setup.title = w.text;
-    if (w.cls->name == "tooltips_class32") setup.kind = display::WindowKind::Tip;
-    // Menus and drop-downs: frameless tool popups. Owned forms stay ordinary windows.
-    else if ((w.style & WS_POPUP) && (w.ex_style & WS_EX_TOOLWINDOW) && (w.style & WS_CAPTION) != WS_CAPTION)
-        setup.kind = display::WindowKind::Popup;
+    setup.kind = display_kind(w);
     w.backend_window = display::current().create_window(w.id, setup);
     if (w.backend_window && w.window_region) show_region_on_display(w);
+    if (w.backend_window) {
+        tell_display_owner(w);
+        tell_display_owned_by(w);
+    }
     if (w.backend_window && (w.ex_style & WS_EX_LAYERED) && (w.layered_flags & LWA_ALPHA))
         display::current().set_opacity(w.id, w.alpha);
     mark_frame_dirty_all(w);
 }
 
 }  // namespace
+
+void tell_display_owner(Window& w) {
+    if (w.is_child() || !w.backend_window || display_kind(w) != display::WindowKind::Normal) return;
+    Window* o = find(w.owner);
+    if (o && !o->backend_window) o = nullptr;
+    // An owned window whose owner is disabled is the one the owner waits on.
+    display::current().set_owner(w.id, o ? o->id : 0, o && (o->style & WS_DISABLED));
+}
+
+void tell_display_owned_by(Window& owner) {
+    if (owner.is_child()) return;
+    for (auto id : std::vector<std::uint32_t>(state().top_levels))
+        if (Window* o = find(id); o && o->owner == owner.id) tell_display_owner(*o);
+}
+
 }  // namespace wm
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
@@ -1084,7 +1158,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
                                        wp.x == state().display_position.x && wp.y == state().display_position.y;
             if ((moved || sized) && !already_there)
                 b.move_window(w->id, display::Rect{w->rect.left, w->rect.top, w->rect.right, w->rect.bottom});
-            if (!(wp.flags & SWP_NOZORDER) && w->visible()) b.raise_window(w->id);
+            if (!(wp.flags & SWP_NOZORDER) && w->visible()) {
+                b.raise_window(w->id);
+                raise_owned_on_display(*w);
+            }
             if (wp.flags & SWP_SHOWWINDOW) b.show_window(w->id, !w->minimized, !(wp.flags & SWP_NOACTIVATE));
             if (wp.flags & SWP_HIDEWINDOW) b.show_window(w->id, false, false);
         }

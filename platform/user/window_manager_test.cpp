@@ -863,6 +863,141 @@ TEST_F(WindowManager, WheelGoesToTheFocusAndClimbsToTheParent) {
     }
 }
 
+TEST_F(WindowManager, WheelGoesToTheWindowUnderThePointerNotTheFocus) {
+    HWND a = top(0, 0, 200, 200);
+    HWND focused = child(a, 0, 0, 50, 50, 1, "PlainWindow");
+    HWND under = child(a, 100, 100, 50, 50, 2);
+    HWND other = top(300, 0, 100, 100);
+    SetFocus(focused);
+    struct Case {
+        POINT at;
+        HWND gets;  // null: nobody
+    };
+    // Over a child of a window that is not the active one too; over a disabled window,
+    // nobody; over none of ours, the focus.
+    for (const Case& c : {Case{{110, 110}, under}, Case{{310, 10}, other}, Case{{1000, 1000}, focused}}) {
+        g_log.clear();
+        t::wheel(c.at.x, c.at.y, -120);
+        t::pump();
+        EXPECT_EQ(count(c.gets, WM_MOUSEWHEEL), 1) << c.at.x;
+        EXPECT_EQ(count(c.gets == focused ? under : focused, WM_MOUSEWHEEL), 0) << c.at.x;
+    }
+    EnableWindow(other, FALSE);
+    g_log.clear();
+    t::wheel(310, 10, -120);
+    t::pump();
+    EXPECT_EQ(count(other, WM_MOUSEWHEEL) + count(focused, WM_MOUSEWHEEL), 0);
+}
+
+TEST_F(WindowManager, OwnedWindowsStayAboveTheirOwnerAndTheDisplayKnowsTheOwner) {
+    HWND owner = top(0, 0, 400, 300);
+    HWND owned = CreateWindowEx(0, "TestWindow", "owned", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, owner, HMENU{},
+                                HINSTANCE{}, nullptr);
+    HWND other = top(500, 0, 100, 100);
+    t::pump();
+    auto& d = t::headless_display();
+    EXPECT_EQ(d.window(owned.id)->owner, owner.id);
+    EXPECT_FALSE(d.window(owned.id)->modal);
+    EXPECT_EQ(d.window(owner.id)->owner, 0u);
+    auto owned_in_front = [&] {
+        const auto& st = d.stacking();  // bottom first
+        const auto at = [&](HWND h) { return std::find(st.begin(), st.end(), h.id) - st.begin(); };
+        return GetWindow(owned, GW_HWNDNEXT) == owner && at(owned) == at(owner) + 1;
+    };
+    // A click on the owner where the owned window does not cover it, the owner brought to
+    // the top, or activated: it is active, and the window it owns stays in front of it.
+    SetActiveWindow(other);
+    t::click(10, 10);
+    t::pump();
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_TRUE(owned_in_front());
+    SetActiveWindow(other);
+    BringWindowToTop(owner);
+    EXPECT_TRUE(owned_in_front());
+    SetActiveWindow(other);
+    SetActiveWindow(owner);
+    EXPECT_TRUE(owned_in_front());
+    EXPECT_EQ(GetTopWindow(HWND{}), owned);
+    // While the owner is disabled the owned window is the one it waits on.
+    EnableWindow(owner, FALSE);
+    EXPECT_TRUE(d.window(owned.id)->modal);
+    EnableWindow(owner, TRUE);
+    EXPECT_FALSE(d.window(owned.id)->modal);
+    SetWindowLong(owned, GWL_HWNDPARENT, 0);
+    EXPECT_EQ(d.window(owned.id)->owner, 0u);
+}
+
+namespace {
+void post_activated(HWND h) {
+    display::Event ev;
+    ev.kind = display::EventKind::Activated;
+    ev.window = h.id;
+    display::current().post_event(ev);
+    t::pump();
+}
+}  // namespace
+
+TEST_F(WindowManager, TheDesktopActivatingAWindowMakesItTheActiveOne) {
+    HWND a = top(0, 0, 400, 300);
+    HWND a_child = child(a, 10, 10, 50, 20);
+    HWND b = top(500, 0, 100, 100);
+    t::pump();
+    SetFocus(a_child);
+    ASSERT_EQ(GetActiveWindow(), a);
+    const auto stacking = t::headless_display().stacking();
+    g_log.clear();
+    // The desktop's window manager stacked and focused it already: it is only told.
+    post_activated(b);
+    EXPECT_EQ(GetActiveWindow(), b);
+    EXPECT_EQ(GetFocus(), b);
+    EXPECT_EQ(log_of({WM_ACTIVATE}), (std::vector<std::pair<std::uint32_t, UINT>>{{a.id, WM_ACTIVATE}, {b.id, WM_ACTIVATE}}));
+    EXPECT_EQ(t::headless_display().stacking(), stacking);
+    EXPECT_EQ(GetTopWindow(HWND{}), b);
+    // Back to the first: the same message a click gives, and a window of the form runtime
+    // puts the focus back on its control from there.
+    post_activated(a);
+    EXPECT_EQ(GetActiveWindow(), a);
+    // A disabled window hands the activation to the enabled window it owns.
+    HWND box = CreateWindowEx(0, "TestWindow", "box", WS_POPUP | WS_VISIBLE, 50, 50, 100, 50, a, HMENU{}, HINSTANCE{},
+                              nullptr);
+    EnableWindow(a, FALSE);
+    post_activated(b);
+    post_activated(a);
+    EXPECT_EQ(GetActiveWindow(), box);
+    // Hidden windows and windows that take no activation are left alone.
+    EnableWindow(a, TRUE);
+    ShowWindow(b, SW_HIDE);
+    post_activated(b);
+    EXPECT_EQ(GetActiveWindow(), box);
+    HWND menu = CreateWindowEx(WS_EX_TOOLWINDOW, "TestWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, HWND{}, HMENU{},
+                               HINSTANCE{}, nullptr);
+    SetActiveWindow(box);
+    post_activated(menu);
+    EXPECT_EQ(GetActiveWindow(), box);
+}
+
+TEST_F(WindowManager, AClickGoesToTheWindowTheDisplayReportsUnderThePointer) {
+    HWND below = top(0, 0, 400, 300);
+    HWND above = top(100, 100, 200, 100);
+    t::pump();
+    ASSERT_EQ(GetTopWindow(HWND{}), above);
+    g_log.clear();
+    // The desktop stacks `below` over the other (its window manager raised it); the display
+    // says which window the pointer is in.
+    for (auto kind : {display::EventKind::MouseMove, display::EventKind::ButtonDown, display::EventKind::ButtonUp}) {
+        display::Event ev;
+        ev.kind = kind;
+        ev.window = below.id;
+        ev.x = 150;
+        ev.y = 150;
+        display::current().post_event(ev);
+    }
+    t::pump();
+    EXPECT_EQ(count(below, WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(count(above, WM_LBUTTONDOWN), 0);
+    EXPECT_EQ(GetActiveWindow(), below);
+}
+
 TEST_F(WindowManager, ClassCursorIsSetOverTheClientArea) {
     WNDCLASS wc;
     wc.lpfnWndProc = DefWindowProc;

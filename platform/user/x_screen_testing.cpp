@@ -2,10 +2,12 @@
 // own: kept apart from the window manager's code, whose names Xlib's headers would shadow.
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 namespace win::testing {
@@ -35,6 +37,52 @@ bool x_server_reachable() {
     const char* d = std::getenv("DISPLAY");
     if (!d || !*d) return false;
     return XConnection{}.d != nullptr;
+}
+
+bool window_manager_running() {
+    XConnection c;
+    if (!c.d) return false;
+    // A manager of today's desktops names a window of its own on the root window, and the
+    // same window names itself.
+    const Atom check = XInternAtom(c.d, "_NET_SUPPORTING_WM_CHECK", False);
+    auto named = [&](Window on) -> Window {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window w = 0;
+        if (XGetWindowProperty(c.d, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+                Success &&
+            data && format == 32 && count == 1)
+            w = *reinterpret_cast<Window*>(data);
+        if (data) XFree(data);
+        return w;
+    };
+    const Window w = named(DefaultRootWindow(c.d));
+    if (!w) return false;
+    // Asking a window that is gone is an error Xlib reports by ending the program.
+    XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const bool alive = named(w) == w;
+    XSync(c.d, False);
+    XSetErrorHandler(before);
+    if (!alive) return false;
+    // A manager that has only just started may still lose a window that asks to be shown:
+    // it runs once it has shown one of ours (within a second).
+    XSetWindowAttributes a{};
+    a.event_mask = StructureNotifyMask;
+    const Window probe = XCreateWindow(c.d, DefaultRootWindow(c.d), 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWEventMask, &a);
+    XMapWindow(c.d, probe);
+    XFlush(c.d);
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        XEvent e;
+        while (!shown && XCheckTypedWindowEvent(c.d, probe, MapNotify, &e)) shown = true;
+        if (!shown) usleep(10000);
+    }
+    XDestroyWindow(c.d, probe);
+    XSync(c.d, False);
+    return shown;
 }
 
 std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h) {

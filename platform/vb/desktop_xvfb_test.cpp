@@ -1,0 +1,227 @@
+// Forms on a real desktop: an entry form owned by the main window, driven through an X server
+// of its own with the server's own input (xdotool), with a window manager when the run
+// started one (PELISK_TEST_WM) and without. The main window is clicked and the form brought
+// back (Alt+Tab, the desktop's activation, a click, the program's own command), then typing
+// must reach the form's box that had the focus; a modal message box over the form; and what
+// the server shows of the form is the frame the program composed for it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+#include "platform/vb/msgbox.h"
+#include "platform/vb/textbox.h"
+
+namespace {
+
+namespace t = win::testing;
+
+const char* main_form = R"(PeliskForm 1
+Begin Form FPrincipal
+    Caption = "Fintaro"
+    ClientWidth = 9000
+    ClientHeight = 6000
+    BorderStyle = 0
+    BackColor = &HC0C0C0
+    Begin TextBox txtPesquisa
+        Left = 300
+        Top = 300
+        Width = 3000
+        Height = 330
+        TabIndex = 0
+    End
+End
+)";
+
+const char* entry_form = R"(PeliskForm 1
+Begin Form FLanDespesasS
+    Caption = "Despesas - Lançamento simples"
+    ClientWidth = 4500
+    ClientHeight = 3000
+    BorderStyle = 0
+    BackColor = &HFFFFFF
+    Begin TextBox txtValor
+        Left = 300
+        Top = 300
+        Width = 2400
+        Height = 330
+        TabIndex = 0
+    End
+    Begin TextBox txtHistorico
+        Left = 300
+        Top = 1200
+        Width = 3600
+        Height = 330
+        TabIndex = 1
+    End
+End
+)";
+
+// The main window at (40, 40), 600 x 400; the form over it at (240, 140), 300 x 200.
+class DesktopXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+        t::reset_window_manager();
+        auto sdl = display::make_sdl();
+        ASSERT_TRUE(sdl) << "SDL cannot open the display";
+        display::replace(std::move(sdl));
+        const char* wm = std::getenv("PELISK_TEST_WM");
+        managed_ = wm && *wm;
+        if (managed_) ASSERT_TRUE(t::pump_until([] { return t::window_manager_running(); }, 60000)) << wm << " never came up";
+        principal = com::make_ref<vb::Form>();
+        principal->form_text("FPrincipal", main_form);
+        principal->Move(40 * 15, 40 * 15);
+        principal->Show();
+        form = com::make_ref<vb::Form>();
+        form->form_text("FLanDespesasS", entry_form);
+        form->Move(240 * 15, 140 * 15);
+        form->Show(0, principal.get());
+        ASSERT_TRUE(t::wait_shown(form->hWnd(), 30000)) << "the form never showed";
+        historico = &static_cast<vb::TextBox&>(form->controls().Item("txtHistorico"));
+    }
+    void TearDown() override {
+        x("mousemove 5 5");
+        if (form) form->Unload();
+        if (principal) principal->Unload();
+        t::reset_window_manager();
+    }
+
+    static void x(const std::string& command) { std::system(("xdotool " + command + " 2>/dev/null").c_str()); }
+    static bool until(const std::function<bool()>& done) { return t::pump_until(done, 20000); }
+
+    // A click at a client point of a window, once everything sent before has been handled.
+    static void click(win::HWND hwnd, int cx, int cy) {
+        t::sync_input();
+        const win::POINT p = t::screen_point(hwnd, cx, cy);
+        x("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    }
+    static void type(const std::string& text) { x("type --delay 20 '" + text + "'"); }
+
+    bool form_active() const {
+        return win::GetActiveWindow() == form->hWnd() && win::GetFocus() == historico->hWnd();
+    }
+    // Types into the form and waits for the text to arrive in Histórico.
+    void type_into_historico(const std::string& text) {
+        const std::string before = historico->Text();
+        type(text);
+        EXPECT_TRUE(until([&] { return historico->Text() == before + text; }))
+            << "typed \"" << text << "\", Histórico holds \"" << historico->Text() << "\"";
+    }
+    // The server shows the whole form, over the main window, as the program composed it.
+    void form_shown_in_front() {
+        win::RECT r{};
+        win::GetWindowRect(form->hWnd(), &r);
+        int w = 0, h = 0;
+        const std::vector<std::uint32_t> frame = t::composed_frame(form->hWnd(), &w, &h);
+        std::vector<std::uint32_t> expected;
+        for (auto p : frame) expected.push_back(p & 0xFFFFFF);
+        int differing = -1;
+        t::settled_screen_pixels(r.left, r.top, w, h, expected, &differing, 20000);
+        EXPECT_EQ(differing, 0) << "the screen does not show the form in front";
+    }
+    // The main window clicked where the form does not cover it: it becomes the active window
+    // and the form, which it owns, stays in front of it.
+    void click_the_main_window() {
+        click(principal->hWnd(), 30, 380);
+        EXPECT_TRUE(until([&] { return win::GetActiveWindow() == principal->hWnd(); })) << "the click did not reach it";
+        form_shown_in_front();
+    }
+
+    bool managed_ = false;
+    com::Ref<vb::Form> principal, form;
+    vb::TextBox* historico = nullptr;
+};
+
+TEST_F(DesktopXvfb, TypingReachesTheFormAfterTheMainWindowWasClickedAndTheFormBroughtBack) {
+    click(historico->hWnd(), 20, 10);
+    ASSERT_TRUE(until([&] { return form_active(); }));
+    type_into_historico("ab");
+    form_shown_in_front();
+
+    // Three ways back: the window manager's Alt+Tab and the task bar's activation where
+    // there is a manager, else the program's own command for the form; then a click.
+    const std::vector<std::string> ways = managed_ ? std::vector<std::string>{"alt+Tab", "activate", "click"}
+                                                   : std::vector<std::string>{"command", "command", "click"};
+    for (const std::string& way : ways) {
+        SCOPED_TRACE(way);
+        click_the_main_window();
+        if (way == "alt+Tab") {
+            x("key alt+Tab");
+        } else if (way == "activate") {
+            const std::string id = display::current().external_window_id(form->hWnd().id);
+            ASSERT_EQ(id.rfind("x11:", 0), 0u);
+            x("windowactivate 0x" + id.substr(4));
+        } else if (way == "command") {
+            form->Show();
+        } else {
+            click(form->hWnd(), 280, 180);
+        }
+        // The keyboard comes back to the box that had it.
+        ASSERT_TRUE(until([&] { return form_active(); })) << "the form did not become active again";
+        type_into_historico("c");
+        click(historico->hWnd(), 200, 10);
+        type_into_historico("d");
+        form_shown_in_front();
+    }
+    EXPECT_EQ(principal->controls().Item("txtPesquisa").hWnd() == win::GetFocus(), false);
+    EXPECT_EQ(static_cast<vb::TextBox&>(principal->controls().Item("txtPesquisa")).Text(), "");
+}
+
+TEST_F(DesktopXvfb, AModalMessageBoxOverTheFormThenTypingInTheForm) {
+    click(historico->hWnd(), 20, 10);
+    ASSERT_TRUE(until([&] { return form_active(); }));
+    bool ran = false;
+    win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        win::KillTimer(win::HWND(), id);
+        ran = true;
+        const win::HWND box = win::FindWindow(vb::msgbox_class, nullptr);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(win::GetWindow(box, win::GW_OWNER), form->hWnd());
+        ASSERT_TRUE(t::wait_shown(box, 30000)) << "the box never showed";
+        // Clicks on the windows it waits on do nothing; typing does not reach them.
+        click(principal->hWnd(), 30, 380);
+        click(historico->hWnd(), 20, 10);
+        type("x");
+        if (managed_) {
+            // Alt+Tab away and back: the box keeps the keyboard in front of its owners.
+            x("key alt+Tab");
+            t::sync_input();
+            x("key alt+Tab");
+        }
+        EXPECT_TRUE(until([&] { return win::GetActiveWindow() == box; }));
+        t::sync_input();
+        x("key Return");
+    });
+    EXPECT_EQ(vb::MsgBox("Confirma as alterações?", vb::vbYesNo | vb::vbQuestion, "Fintaro"), vb::vbYes);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(historico->Text(), "");
+    ASSERT_TRUE(until([&] { return form_active(); })) << "the form did not get the keyboard back";
+    type_into_historico("ok");
+    form_shown_in_front();
+}
+
+TEST_F(DesktopXvfb, AltTabAwayAndBack) {
+    if (!managed_) GTEST_SKIP() << "Alt+Tab belongs to a window manager";
+    click(historico->hWnd(), 20, 10);
+    ASSERT_TRUE(until([&] { return form_active(); }));
+    type_into_historico("a");
+    x("key alt+Tab");
+    EXPECT_TRUE(until([&] { return win::GetActiveWindow() == principal->hWnd(); }));
+    type("p");
+    EXPECT_TRUE(until([&] {
+        return static_cast<vb::TextBox&>(principal->controls().Item("txtPesquisa")).Text() == "p";
+    })) << "the main window's box did not take the typing";
+    x("key alt+Tab");
+    ASSERT_TRUE(until([&] { return form_active(); }));
+    type_into_historico("b");
+    form_shown_in_front();
+}
+
+}  // namespace
