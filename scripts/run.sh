@@ -11,7 +11,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 build="${BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Configured once: afterwards the build itself configures again when a CMake list changed
+# (Ninja's rule for build.ninja), so an unchanged tree starts without the configure step.
+if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
 cmake --build "$build" -j "$jobs" --target fintaro fintaro-setup
 
 export FINTARO_HOME="${FINTARO_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/fintaro}"

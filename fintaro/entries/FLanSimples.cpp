@@ -18,6 +18,7 @@ void FLanSimples::carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, 
     if (em_parcelas) {
         // Saved in instalment mode: this form clears itself and the instalment form shows it.
         passo([&] { LimparCampos(); });
+        entregue_ = true;
         passo([&] { parcelado().CarregarTbl(Codigo, true, this); });
         return;
     }

@@ -117,6 +117,7 @@ void FLancamento::CarregarTbl(std::int32_t Codigo, bool ExibirFormulario, vb::Fo
     PassosDeCarga passo;
     passo([] { FecharBalao(); });
     exibir_formulario_ = ExibirFormulario;
+    entregue_ = false;
     passo([&] {
         if (ExibirFormulario) Show(0, FormularioPai);
         else if (!carregado_) Load();
@@ -125,7 +126,8 @@ void FLancamento::CarregarTbl(std::int32_t Codigo, bool ExibirFormulario, vb::Fo
     passo([&] { cab = Executar("Select * From tbl_financeiro Where C_CODFIN=?", {vb::Variant(Codigo)}); });
     if (cab && !cab->EOF_()) carregar_lancamento(*cab, Codigo, passo);
     passo([&] {
-        if (auto* c = primeiro_combo(); c && carregado_) DefinirFoco(*c);
+        // Taking the focus here would bring this window above the one the entry went to.
+        if (auto* c = primeiro_combo(); c && carregado_ && !entregue_) DefinirFoco(*c);
     });
     passo.relatar(perfil_.nome,
                   "CarregarTbl(" + std::to_string(Codigo) + "," + (ExibirFormulario ? "True" : "False") + ")");

@@ -111,6 +111,8 @@ protected:
     bool carregado_ = false;
     bool alterado_ = false;
     bool exibir_formulario_ = false;
+    // The entry asked for was handed to another window, which keeps the focus.
+    bool entregue_ = false;
     std::int32_t codigo_atual_ = 0;
 
     pelisk::USComboBox* txtConta = nullptr;

@@ -480,6 +480,27 @@ TEST_F(Janelas, LancamentoParceladoPassaDoSimplesAoParcelado) {
     EXPECT_EQ(linhas("SELECT C_MODO_FORMULARIO FROM tbl_financeiro"), (Linhas{{"1"}}));
 }
 
+TEST_F(Janelas, ExcluirAteUmParceladoDeixaOParceladoNaFrenteComOFoco) {
+    // The neighbour of the deleted expense was saved in instalments: its window opens owned by
+    // the single form and stays the active one, above it, with the keys.
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+        "(9, 1, 1, 2, 1, 1), (10, 1, 1, 2, 1, 0)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (9, '2024-01-01', 1), (9, '2024-02-01', 2), "
+        "(10, '2024-03-01', 3)");
+    FLanDespesasS& s = FLanDespesasS::Obter();
+    s.Show();
+    s.CarregarTbl(10, false, nullptr);
+    ASSERT_EQ(s.CodigoAtual(), 10);
+    s.USBtn_Click(3);
+    EXPECT_EQ(contar("tbl_financeiro"), 1);
+    FLanDespesas* p = FLanDespesas::Instancia();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->CodigoAtual(), 9);
+    EXPECT_EQ(win::GetActiveWindow(), p->hWnd());
+    EXPECT_EQ(win::GetAncestor(win::GetFocus(), win::GA_ROOT), p->hWnd());
+    EXPECT_EQ(s.CodigoAtual(), 0);
+}
+
 TEST_F(Janelas, ValorRecusadoAvisaOCampoENaoGrava) {
     FLanDespesasS& f = FLanDespesasS::Obter();
     f.Show();

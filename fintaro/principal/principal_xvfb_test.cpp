@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
+#include "fintaro/maintenance/XTelaCopiaSeguranca.h"
+#include "fintaro/maintenance/comum.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
@@ -28,6 +31,7 @@ protected:
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
         ProgramaTest::SetUp();
         fintaro::RegistrarControles();
+        fintaro::InstalarManutencao();
         fintaro::InstalarPrincipal();
         abrir_base("fintaro_principal_xvfb");
         escrever_config("fintaro_principal_xvfb");
@@ -61,6 +65,29 @@ TEST_F(PrincipalXvfb, TheMainWindowWithDataAsTheHeadlessFrame) {
                                                 "principal.png", {.espera_ms = 400});
     if (d == -2) GTEST_SKIP() << "SDL cannot open the display";
     EXPECT_EQ(d, 0);
+}
+
+TEST_F(PrincipalXvfb, AltF4ClosesTheMainWindowAndThenTheBackupWindowItLeaves) {
+    std::ofstream((pasta_ / "Config.ini").string(), std::ios::app)
+        << "[Configurações operacionais]\r\nMostrar opção de cópia de segurança ao finalizar=1\r\n";
+    fintaro::AdministradorWindows = true;
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    t::reset_window_manager();
+    display::replace(std::move(sdl));
+    if (!fintaro::ConexaoDb) ASSERT_TRUE(fintaro::ConectarDb(true));
+    fintaro::TPrincipal::Mostrar();
+    ASSERT_TRUE(t::wait_shown(fintaro::TPrincipal::Instancia()->hWnd()));
+    auto alt_f4 = [] { EXPECT_EQ(std::system("xdotool key alt+F4 >/dev/null 2>&1"), 0); };
+    alt_f4();
+    // The main window goes and leaves the backup question, which the keyboard reaches.
+    ASSERT_TRUE(t::pump_until([] { return fintaro::XTelaCopiaSeguranca::Instancia() && !fintaro::TPrincipal::Instancia(); }, 5000));
+    ASSERT_TRUE(t::wait_shown(fintaro::XTelaCopiaSeguranca::Instancia()->hWnd()));
+    alt_f4();
+    EXPECT_TRUE(t::pump_until([] { return !fintaro::XTelaCopiaSeguranca::Instancia(); }, 5000));
+    EXPECT_FALSE(fintaro::ConexaoDb) << "the backup window closed the connection";
+    if (auto* f = fintaro::XTelaCopiaSeguranca::Instancia()) f->Unload();
+    t::reset_window_manager();
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The categories and account-types registers and the protocol they share with the others.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fintaro/registers/cadastro_fixture.h"
 #include "fintaro/registers/registros.h"
 #include "fintaro/startup/modCombo.h"
+#include "platform/user/user_testing.h"
 
 namespace fintaro {
 namespace {
@@ -100,6 +103,39 @@ TEST_F(CadastrosLista, ADoubleClickedRowIsTheOneEditedWhenAnEarlierRowContainsIt
     f.USBtn_Click(1);
     EXPECT_EQ(um("SELECT C_DESCRICAO FROM tbl_categorias WHERE C_CODCAT=1"), "Aluguel casa");
     EXPECT_EQ(um("SELECT C_DESCRICAO FROM tbl_categorias WHERE C_CODCAT=2"), "Casa de praia");
+}
+
+TEST_F(CadastrosLista, EnterOnARowOpensItAndTheNameTakesTheKeys) {
+    struct Lista {
+        const char* tabela;
+        std::function<CadastroLista*()> abrir;
+    } listas[] = {
+        {"tbl_categorias", [] { FCadCategorias::Mostrar(); return static_cast<CadastroLista*>(FCadCategorias::Instancia()); }},
+        {"tbl_tipos_contas", [] { FCadTiposConta::Mostrar(); return static_cast<CadastroLista*>(FCadTiposConta::Instancia()); }},
+    };
+    for (const Lista& l : listas) {
+        SCOPED_TRACE(l.tabela);
+        sql(std::string("INSERT INTO ") + l.tabela + " (C_DESCRICAO) VALUES ('Aluguel'), ('Mercado')");
+        CadastroLista* f = l.abrir();
+        ASSERT_TRUE(f);
+        auto& grade = f->Grid();
+        auto& nome = caixa(*f, "txtNome");
+        grade.SetFocus();
+        grade.Row(1);
+        win::testing::key_down(win::VK_RETURN);
+        win::testing::key_up(win::VK_RETURN);
+        win::testing::pump();
+        EXPECT_EQ(f->Codigo(), grade.RowData(1));
+        EXPECT_EQ(nome.Text(), "Mercado");
+        EXPECT_EQ(f->ActiveControl(), &nome);
+        // A double-click too leaves the keys with the name.
+        grade.SetFocus();
+        grade.Row(0);
+        grade.DblClick.raise();
+        EXPECT_EQ(nome.Text(), "Aluguel");
+        EXPECT_EQ(f->ActiveControl(), &nome);
+        f->Unload();
+    }
 }
 
 TEST_F(CadastrosLista, MultiDeleteRefusesReferencedRowsAndDeletesTheOthers) {

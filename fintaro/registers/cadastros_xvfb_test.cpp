@@ -76,7 +76,14 @@ TEST_F(CadastrosXvfb, CategoriesByTypingClickingAndDoubleClicking) {
     clicar(g, 60, y, 2);
     EXPECT_EQ(f.Codigo(), g.RowData(0));
     EXPECT_EQ(caixa(f, "txtNome").Text(), g.CellText(0, 0));
+    EXPECT_EQ(f.ActiveControl(), &caixa(f, "txtNome")) << "the keys go to the name opened";
     foto("categorias_duplo_clique.png");
+    // A click on a row and Enter open it the same way.
+    clicar(g, 60, g.row_top(1) + 3);
+    tecla("Return");
+    EXPECT_EQ(f.Codigo(), g.RowData(1));
+    EXPECT_EQ(caixa(f, "txtNome").Text(), g.CellText(1, 0));
+    EXPECT_EQ(f.ActiveControl(), &caixa(f, "txtNome"));
     clicar(botao(f, 3));
     EXPECT_FALSE(FCadCategorias::Carregado());
 }

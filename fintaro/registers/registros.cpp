@@ -148,6 +148,10 @@ void CadastroLista::Form_Load() {
     ligar_botoes([this](int i) { USBtn_Click(i); });
     ligar_balao(caixa("txtNome"), [this] { txtNome_Change(); });
     conexoes_.emplace_back(Grid().DblClick.connect([this] { Grid_DblClick(); }));
+    // Enter on a row opens it as a double-click does, as the hint under the grid tells.
+    conexoes_.emplace_back(Grid().KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t& Shift) {
+        if (KeyCode == 13 && Shift == 0) Grid_DblClick();
+    }));
     CarregarGrid();
     centralizar();
 }
@@ -228,6 +232,8 @@ void CadastroLista::Grid_DblClick() {
     // otherwise become current, and its key the one saved).
     codigo_ = g.RowData(linha);
     caixa("txtNome").Text(g.CellText(linha, 0));
+    // The row opened is there to be renamed: the keys go to its name.
+    DefinirFoco(caixa("txtNome"));
 }
 
 void CadastroLista::txtNome_Change() {

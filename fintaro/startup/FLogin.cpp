@@ -1,5 +1,7 @@
 #include "fintaro/startup/FLogin.h"
 
+#include <utility>
+
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/manutencao.h"
@@ -48,6 +50,11 @@ void FLogin::Form_Load() {
         setComboLogin(*txtLogin);
         std::string ultimo = vb::GetSetting(NomeProduto, "Acesso", "Login");
         setItemIndexByText(*txtLogin, ultimo);
+        // With the login already known (the last one used, or the only one) the user types the
+        // password at once: left in the list, those keys would pick another login by their
+        // first letters and the password would stay empty.
+        const std::int32_t i = txtLogin->ListIndex();
+        senha_primeiro_ = i >= 0 && (txtLogin->ListCount() == 1 || (!ultimo.empty() && txtLogin->Text() == ultimo));
     }
     for (int i = 0; i <= 1; ++i)
         if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
@@ -72,7 +79,11 @@ void FLogin::Form_Load() {
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
 }
 
-void FLogin::Form_Activate() { vb::Screen().MousePointer = 0; }
+void FLogin::Form_Activate() {
+    vb::Screen().MousePointer = 0;
+    // Only the first activation: later ones give the focus back where the user left it.
+    if (std::exchange(senha_primeiro_, false) && txtSenha) DefinirFoco(*txtSenha);
+}
 
 void FLogin::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
     (void)Shift;

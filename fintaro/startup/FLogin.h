@@ -42,6 +42,7 @@ private:
 
     bool carregado_ = false;
     bool verificando_ = false;
+    bool senha_primeiro_ = false;  // the first activation puts the focus in the password box
     std::int16_t erros_senha_ = 0;
     pelisk::USComboBox* txtLogin = nullptr;
     pelisk::USTextBoxEx* txtSenha = nullptr;

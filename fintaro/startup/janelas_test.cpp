@@ -200,6 +200,46 @@ TEST_F(Login, AnOldCipherPasswordIsCheckedOnceAndReplacedByAHash) {
     EXPECT_EQ(login(*fintaro::FLogin::Instancia()).Text(), "BIA");
 }
 
+TEST_F(Login, WithTheLoginKnownTheKeysTypedAtOnceAreThePassword) {
+    // The last login used, or the only one, is known: what is typed as the window opens is
+    // the password. With a choice still to make the focus starts in the list.
+    struct Caso {
+        const char* ultimo;
+        bool um_so;
+        const char* login;  // chosen as the window opens
+        bool senha;         // the keys typed at once are the password
+    } casos[] = {
+        {"BIA", false, "BIA", true},
+        {"", true, "ADMIN", true},
+        {"", false, "ADMIN", false},
+        {"NINGUEM", false, "ADMIN", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.ultimo) + (c.um_so ? " (one login)" : ""));
+        vb::SaveSetting("Fintaro", "Acesso", "Login", c.ultimo);
+        base_com_usuarios();
+        ASSERT_TRUE(fintaro::ConectarDb(true));
+        if (c.um_so) ConexaoDb->Execute("DELETE FROM tbl_usuarios WHERE C_LOGIN='bia'");
+        fintaro::FLogin::Mostrar();
+        bombear(2);
+        auto* f = fintaro::FLogin::Instancia();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(login(*f).Text(), c.login);
+        win::testing::type_text("abc123");
+        win::testing::pump();
+        if (c.senha) {
+            EXPECT_EQ(f->ActiveControl(), &senha(*f));
+            EXPECT_EQ(login(*f).Text(), c.login);
+            EXPECT_EQ(senha(*f).Text(), "ABC123");
+        } else {
+            EXPECT_EQ(f->ActiveControl(), &login(*f));
+            EXPECT_EQ(senha(*f).Text(), "");
+        }
+        f->Unload();
+        ConexaoDb = nullptr;
+    }
+}
+
 TEST_F(Login, UnknownLoginAndEnding) {
     auto& f = abrir();
     ConexaoDb->Execute("DELETE FROM tbl_usuarios");

@@ -24,6 +24,8 @@
 #include "platform/data/connection.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
+#include "platform/system/settings.h"
+#include "platform/system/system_testing.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/runtime.h"
@@ -42,6 +44,18 @@ protected:
         escrever_config("fintaro_xvfb");
         fintaro::ConexaoDb->Execute("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN) VALUES ('Ana', 'ana')");
     }
+    // The login on the X server through the sdl display; nullptr when SDL cannot open it.
+    static fintaro::FLogin* login_no_x() {
+        auto sdl = display::make_sdl();
+        if (!sdl) return nullptr;
+        t::reset_window_manager();
+        display::replace(std::move(sdl));
+        fintaro::ConexaoDb = nullptr;
+        EXPECT_TRUE(fintaro::ConectarDb(true));
+        fintaro::FLogin::Mostrar();
+        return fintaro::FLogin::Instancia();
+    }
+    static void xdo(const std::string& a) { EXPECT_EQ(std::system(("xdotool " + a + " >/dev/null 2>&1").c_str()), 0) << a; }
 };
 
 TEST_F(JanelasXvfb, SplashAsTheHeadlessFrame) {
@@ -71,17 +85,9 @@ TEST_F(JanelasXvfb, LoginAsTheHeadlessFrame) {
 }
 
 TEST_F(JanelasXvfb, TheLoginsBalloonShowsOnTheScreenAndGoesWhenTyping) {
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
-    fintaro::ConexaoDb = nullptr;
-    ASSERT_TRUE(fintaro::ConectarDb(true));
-    fintaro::FLogin::Mostrar();
+    auto* login = login_no_x();
+    if (!login) GTEST_SKIP() << "SDL cannot open the display";
     t::pump_until([] { return false; }, 400);
-    auto* login = fintaro::FLogin::Instancia();
-    ASSERT_TRUE(login);
-    auto xdo = [](const std::string& a) { EXPECT_EQ(std::system(("xdotool " + a + " >/dev/null 2>&1").c_str()), 0) << a; };
     auto ponto = [](win::HWND h, int x, int y) {
         win::POINT p = t::screen_point(h, x, y);
         return std::to_string(p.x) + " " + std::to_string(p.y);
@@ -117,6 +123,30 @@ TEST_F(JanelasXvfb, TheLoginsBalloonShowsOnTheScreenAndGoesWhenTyping) {
     xdo("type A");
     EXPECT_TRUE(t::pump_until([] { return !fintaro::QjBalao().tip_window(); }, 3000));
     EXPECT_EQ(senha.Text(), "A");
+}
+
+TEST_F(JanelasXvfb, TheKeysTypedAsTheLoginOpensAreThePasswordAndTheListTakesHomeAndEnd) {
+    win::testing::PrivateHome casa;
+    fintaro::ConexaoDb->Execute("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN) VALUES ('Bia', 'bia')");
+    vb::SaveSetting("Fintaro", "Acesso", "Login", "BIA");
+    auto* login = login_no_x();
+    if (!login) GTEST_SKIP() << "SDL cannot open the display";
+    ASSERT_TRUE(t::wait_shown(login->hWnd()));
+    auto& lista = static_cast<pelisk::USComboBox&>(login->controls().Item("txtLogin"));
+    auto& senha = static_cast<pelisk::USTextBoxEx&>(login->controls().Item("txtSenha"));
+    EXPECT_EQ(lista.Text(), "BIA");
+    xdo("type --delay 30 abc123");
+    EXPECT_TRUE(t::pump_until([&] { return senha.Text() == "ABC123"; }, 5000)) << senha.Text();
+    EXPECT_EQ(lista.Text(), "BIA");
+    // Back in the closed list, Home and End take the first and the last login.
+    xdo("key shift+Tab");
+    ASSERT_TRUE(t::pump_until([&] { return login->ActiveControl() == &lista; }, 5000));
+    xdo("key Home");
+    EXPECT_TRUE(t::pump_until([&] { return lista.Text() == "ANA"; }, 5000)) << lista.Text();
+    xdo("key End");
+    EXPECT_TRUE(t::pump_until([&] { return lista.Text() == "BIA"; }, 5000)) << lista.Text();
+    login->Unload();
+    t::reset_window_manager();
 }
 
 }  // namespace

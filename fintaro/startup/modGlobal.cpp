@@ -130,6 +130,12 @@ void Main() {
             EscreverMyIni(vb::App().Path());
             return;
         case Estrada::Normal:
+            // One instance per program folder: a second one would start the database server
+            // again and work on the same data beside the first, whose windows may be hidden.
+            if (vb::App().PrevInstance) {
+                MsgBoxEx("<b>Atenção</b>: O " + std::string(NomeProduto) + " já está em execução.", 48);
+                return;
+            }
             AdministradorWindows = Qj().QJ_WindowsAdministrador();
             NomeUsuario = NomeUsuarioPadrao;
             CodigoUsuario = 1;

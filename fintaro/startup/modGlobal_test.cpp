@@ -108,6 +108,18 @@ TEST_F(Programa, MainRoads) {
     EXPECT_TRUE(fintaro::PermitirCadastrarUsuarios);
     for (int i = 0; i < 5; ++i) vb::DoEvents();
     EXPECT_EQ(splash, 1);
+    // Another instance runs: it says so and shows nothing else.
+    vb::App().PrevInstance = true;
+    mensagens_.clear();
+    fintaro::NomeUsuario.clear();
+    fintaro::Main();
+    for (int i = 0; i < 5; ++i) vb::DoEvents();
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("O Fintaro já está em execução."), std::string::npos);
+    EXPECT_EQ(mensagens_[0].buttons, 48);
+    EXPECT_EQ(splash, 1);
+    EXPECT_TRUE(fintaro::NomeUsuario.empty());
+    vb::App().PrevInstance = false;
 
     // Config road: my.ini, nothing shown.
     std::filesystem::create_directories(pasta_ / "Servidor");

@@ -2,6 +2,7 @@
 #include "platform/system/sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstring>
 #include <string_view>
@@ -29,6 +30,18 @@ SoundHook& hook() {
     return h;
 }
 
+void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes its complaints to the terminal by default, a handful for every look at a card
+// that is not there: without a sound device each sound, and SDL's watch for new devices, left
+// lines of them. The library SDL loads is the one loaded here, so the handler holds for it.
+void silence_alsa() {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(&quiet_alsa);
+}
+
 // The open device and the format it was opened for.
 struct Player {
     bool tried = false;
@@ -43,6 +56,7 @@ struct Player {
     bool start() {
         if (!tried) {
             tried = true;
+            silence_alsa();
             ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         }
         return ready;
@@ -59,7 +73,13 @@ struct Player {
         SDL_AudioSpec have{};
         // SDL converts to what the device takes.
         device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (!device) return false;
+        if (!device) {
+            // No device to play on: the session stays silent rather than look again for
+            // every sound.
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            ready = false;
+            return false;
+        }
         channels = w.channels, bits = w.bits, rate = w.rate;
         return true;
     }

@@ -1,10 +1,18 @@
 #include "platform/system/sound.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/display/display.h"
+#include "platform/user/user_testing.h"
 
 namespace {
 
@@ -107,6 +115,37 @@ TEST(Sound, HeadlessPlaysSilentlyAndAtOnce) {
     EXPECT_TRUE(win::sndPlaySound({}, 0));
     std::vector<std::uint8_t> junk(50, 7);
     EXPECT_FALSE(win::sndPlaySound(junk, win::SND_ASYNC));
+}
+
+TEST(SoundXvfb, WithoutASoundDeviceNothingIsWrittenToTheTerminal) {
+    if (!win::testing::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    // The sound library's way to a card that is not there, whatever this machine has.
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::setenv("ALSA_CARD", "pelisk_no_such_card", 1);
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    display::replace(std::move(sdl));
+    char name[] = "/tmp/pelisk_sound_stderr_XXXXXX";
+    int out = ::mkstemp(name);
+    ASSERT_GE(out, 0);
+    std::fflush(stderr);
+    int saved = ::dup(2);
+    ::dup2(out, 2);
+    // A session's worth of sounds: the beep of refused keys and a wave of another format.
+    for (int i = 0; i < 20; ++i) win::MessageBeep(0);
+    EXPECT_TRUE(win::sndPlaySound(wave(2, 16, 44100, 441), win::SND_SYNC));
+    win::testing::pump_until([] { return false; }, 300);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::string written(4096, '\0');
+    written.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(out, written.data(), written.size(), 0))));
+    ::close(out);
+    ::unlink(name);
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("ALSA_CARD");
+    win::testing::reset_window_manager();
+    EXPECT_EQ(written, "");
 }
 
 }  // namespace
