@@ -57,6 +57,7 @@ PrivateServer& server(int rows) {
     if (made.insert(rows).second) {
         srv.fresh_database(source(rows));
         ado::Connection db;
+        db.CommandTimeout = 0;  // millions of rows take longer than a statement's usual wait
         db.Open(srv.connection_string(source(rows)));
         db.Execute(
             "CREATE TABLE lancamentos (C_CODFIN INT AUTO_INCREMENT PRIMARY KEY, C_DATA DATE,"
@@ -170,12 +171,15 @@ std::string restore_file(int rows) {
     return file;
 }
 
-void BM_QJ_MYSQL_Restore(benchmark::State& state) {
+// `restricted`: as the program restores a backup, every statement first checked to be one
+// Backup writes on the database's own tables.
+void restore(benchmark::State& state, bool restricted) {
     const int rows = static_cast<int>(state.range(0));
     auto& s = server(rows);
     const std::string file = restore_file(rows);
     if (file.empty()) state.SkipWithError("the dump to restore could not be made");
     vb::Ref<pelisk::QJ_MYSQL> qj(new pelisk::QJ_MYSQL());
+    if (restricted) qj->RestrictRestore({"lancamentos"});
     reset_peak_memory();
     for (auto _ : state) {
         state.PauseTiming();
@@ -187,6 +191,9 @@ void BM_QJ_MYSQL_Restore(benchmark::State& state) {
     }
     counters(state, rows, peak_memory_mib());
 }
+
+void BM_QJ_MYSQL_Restore(benchmark::State& state) { restore(state, false); }
+void BM_QJ_MYSQL_Restore_Restricted(benchmark::State& state) { restore(state, true); }
 
 void BM_mariadb_restore(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
@@ -212,6 +219,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_QJ_MYSQL_Backup)->Apply(sizes);
 BENCHMARK(BM_mariadb_dump)->Apply(sizes);
 BENCHMARK(BM_QJ_MYSQL_Restore)->Apply(sizes);
+BENCHMARK(BM_QJ_MYSQL_Restore_Restricted)->Apply(sizes);
 BENCHMARK(BM_mariadb_restore)->Apply(sizes);
 
 }  // namespace

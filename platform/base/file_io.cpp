@@ -165,6 +165,7 @@ bool AtomicFile::open(const std::filesystem::path& path, mode_t new_file_mode) {
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
     fd_ = fd;
+    written_ = sent_ = 0;
     temp_ = std::move(tmpl);
     target_ = target.string();
     given_ = path.string();
@@ -180,9 +181,19 @@ bool AtomicFile::write(std::string_view bytes) {
         errno = EBADF;
         return false;
     }
-    if (write_all(fd_, bytes)) return true;
-    discard();
-    return false;
+    if (!write_all(fd_, bytes)) {
+        discard();
+        return false;
+    }
+    // A large file goes to the disk while it is still being written, so that the sync of
+    // commit() waits only for its last part instead of all of it at the end.
+    written_ += bytes.size();
+    if (written_ - sent_ >= writeback_step) {
+        ::sync_file_range(fd_, static_cast<off64_t>(sent_), static_cast<off64_t>(written_ - sent_),
+                          SYNC_FILE_RANGE_WRITE);
+        sent_ = written_;
+    }
+    return true;
 }
 
 bool AtomicFile::finish_temp() {

@@ -58,7 +58,10 @@ private:
     // Flushes and closes the temporary file; false (and it is gone) when either fails.
     bool finish_temp();
 
+    static constexpr std::uint64_t writeback_step = 8u << 20;
+
     int fd_ = -1;
+    std::uint64_t written_ = 0, sent_ = 0;
     std::string temp_, target_;
     std::string given_;  // the path as open() was given it, links not followed
 };
