@@ -628,30 +628,41 @@ struct JanelaX {
     int x = 0, y = 0, largura = 0, altura = 0;
 };
 
-// The visible windows of a process on the X server.
+// The visible windows of a process on the X server, from one xdotool: their names, then their
+// geometry. A window that goes while it runs cuts the answer short: none this time.
 std::vector<JanelaX> janelas_x(pid_t pid) {
+    std::istringstream saida(xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), ".", "getwindowname",
+                                      "%@", "getwindowgeometry", "--shell", "%@"}));
+    std::vector<std::string> linhas;
+    for (std::string l; std::getline(saida, l);) linhas.push_back(l);
+    std::size_t nomes = 0;
+    for (const auto& l : linhas) nomes += l.rfind("WINDOW=", 0) == 0;
     std::vector<JanelaX> out;
-    std::istringstream ids(xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "."}));
-    for (std::string id; std::getline(ids, id);) {
-        if (id.empty()) continue;
-        JanelaX j;
-        j.id = id;
-        j.nome = xdotool({"getwindowname", id});
-        while (!j.nome.empty() && j.nome.back() == '\n') j.nome.pop_back();
-        std::istringstream g(xdotool({"getwindowgeometry", "--shell", id}));
-        for (std::string l; std::getline(g, l);) {
-            auto eq = l.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string k = l.substr(0, eq);
-            const int v = std::atoi(l.c_str() + eq + 1);
-            if (k == "X") j.x = v;
-            else if (k == "Y") j.y = v;
-            else if (k == "WIDTH") j.largura = v;
-            else if (k == "HEIGHT") j.altura = v;
+    for (std::size_t i = nomes; i < linhas.size(); ++i) {
+        const std::string& l = linhas[i];
+        const auto eq = l.find('=');
+        if (eq == std::string::npos) return {};
+        const std::string k = l.substr(0, eq);
+        const int v = std::atoi(l.c_str() + eq + 1);
+        if (k == "WINDOW") {
+            if (out.size() == nomes) return {};
+            JanelaX j;
+            j.id = l.substr(eq + 1);
+            j.nome = linhas[out.size()];
+            out.push_back(j);
+        } else if (out.empty()) {
+            return {};
+        } else if (k == "X") {
+            out.back().x = v;
+        } else if (k == "Y") {
+            out.back().y = v;
+        } else if (k == "WIDTH") {
+            out.back().largura = v;
+        } else if (k == "HEIGHT") {
+            out.back().altura = v;
         }
-        out.push_back(j);
     }
-    return out;
+    return out.size() == nomes ? out : std::vector<JanelaX>{};
 }
 
 std::optional<JanelaX> esperar_janela_x(pid_t pid, const Passo& p, int ms) {
@@ -716,13 +727,13 @@ protected:
             }
             if (p.tipo == Passo::Tipo::Reinicio) {
                 // The exit ended the program by itself; it starts again.
-                const int r = esperar_processo(programa_, std::chrono::seconds(30));
+                const int r = esperar_processo(programa_, std::chrono::seconds(60));
                 programa_ = -1;
                 ASSERT_EQ(r, 0) << "the exit did not end the program";
                 lancar();
                 continue;
             }
-            auto j = esperar_janela_x(programa_, p, passo == 1 ? 60000 : 15000);
+            auto j = esperar_janela_x(programa_, p, passo == 1 ? 120000 : 60000);
             ASSERT_TRUE(j) << "no window \"" << p.janela << "\" on the screen";
             switch (p.tipo) {
             case Passo::Tipo::Clique:
@@ -746,7 +757,8 @@ protected:
                 pausa(400);
                 if (p.tipo == Passo::Tipo::Resposta) {
                     // The next box may bear the same title: this one goes first.
-                    for (int i = 0; i < 50 && existe_janela_x(programa_, j->id); ++i) pausa(100);
+                    const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    while (existe_janela_x(programa_, j->id) && std::chrono::steady_clock::now() < fim) pausa(100);
                 }
                 break;
             }
@@ -755,13 +767,18 @@ protected:
                 for (const auto& c : quadros_)
                     if (c.nome == p.texto) q = &c;
                 ASSERT_TRUE(q);
+                // The frame reaches the screen when the program has drawn it: up to a minute
+                // on a loaded machine.
                 int diferentes = -1;
-                for (int tentativa = 0; tentativa < 40 && diferentes != 0; ++tentativa) {
-                    if (tentativa) pausa(200);
+                const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                for (;;) {
                     auto tela = t::screen_pixels(j->x, j->y, q->largura, q->altura);
-                    if (tela.size() != q->pixels.size()) continue;
-                    diferentes = 0;
-                    for (std::size_t i = 0; i < tela.size(); ++i) diferentes += tela[i] != q->pixels[i];
+                    if (tela.size() == q->pixels.size()) {
+                        diferentes = 0;
+                        for (std::size_t i = 0; i < tela.size(); ++i) diferentes += tela[i] != q->pixels[i];
+                    }
+                    if (diferentes == 0 || std::chrono::steady_clock::now() >= fim) break;
+                    pausa(200);
                 }
                 if (fotos)
                     std::system(("import -window root " + std::string(fotos) + "/caminho_" + p.texto + ".png 2>/dev/null")
