@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/base/decimal_digits.h"
 #include "platform/base/error.h"
 #include "platform/base/format.h"
 #include "platform/base/numeric.h"
@@ -113,18 +114,10 @@ std::optional<double> parse_body(std::string_view s, const Locale& loc) {
     return v;
 }
 
-}  // namespace
-
-std::optional<double> parse_number(std::string_view text, const Locale& loc) {
-    std::string_view s = trim_blanks(text);
-    if (s.empty()) return std::nullopt;
-    if (s.size() >= 2 && s[0] == '&') {
-        char k = s[1];
-        if (k == 'h' || k == 'H') return parse_radix(s.substr(2), 16);
-        if (k == 'o' || k == 'O') return parse_radix(s.substr(2), 8);
-        return parse_radix(s.substr(1), 8);
-    }
-    bool negative = false;
+// The body of a number text between its sign, parentheses and currency symbol; `negative`
+// receives the sign those gave.
+std::string_view number_body(std::string_view s, const Locale& loc, bool& negative) {
+    negative = false;
     if (s.front() == '(' && s.back() == ')') {
         negative = true;
         s = trim_blanks(s.substr(1, s.size() - 2));
@@ -162,9 +155,53 @@ std::optional<double> parse_number(std::string_view text, const Locale& loc) {
     };
     take_prefix();
     take_suffix();
-    auto v = parse_body(s, loc);
+    return s;
+}
+
+}  // namespace
+
+std::optional<double> parse_number(std::string_view text, const Locale& loc) {
+    std::string_view s = trim_blanks(text);
+    if (s.empty()) return std::nullopt;
+    if (s.size() >= 2 && s[0] == '&') {
+        char k = s[1];
+        if (k == 'h' || k == 'H') return parse_radix(s.substr(2), 16);
+        if (k == 'o' || k == 'O') return parse_radix(s.substr(2), 8);
+        return parse_radix(s.substr(1), 8);
+    }
+    bool negative = false;
+    auto v = parse_body(number_body(s, loc, negative), loc);
     if (!v) return std::nullopt;
     return negative ? -*v : *v;
+}
+
+std::optional<DecimalDigits> parse_decimal_digits(std::string_view text, const Locale& loc) {
+    std::string_view s = trim_blanks(text);
+    if (s.empty() || s[0] == '&') return std::nullopt;
+    DecimalDigits out;
+    s = number_body(s, loc, out.negative);
+    // The same body as parse_body takes, without an exponent.
+    bool any_digit = false, seen_decimal = false, in_whole_digits = false;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        if (c >= '0' && c <= '9') {
+            if (!(c == '0' && !seen_decimal && out.digits.empty())) out.digits += c;
+            if (seen_decimal) ++out.decimals;
+            any_digit = true;
+            if (!seen_decimal) in_whole_digits = true;
+            ++i;
+        } else if (!seen_decimal && starts_with(s.substr(i), loc.decimal_symbol)) {
+            seen_decimal = true;
+            i += loc.decimal_symbol.size();
+        } else if (!seen_decimal && in_whole_digits && starts_with(s.substr(i), loc.group_symbol)) {
+            i += loc.group_symbol.size();
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!any_digit) return std::nullopt;
+    return out;
 }
 
 double Val(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/convert.h"
+#include "platform/base/decimal_digits.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
@@ -40,6 +41,30 @@ Decimal decimal_of(double v) {
 }
 
 bool is_zero(const Decimal& d) { return d.digits.empty(); }
+
+// Exact digits, for amounts that a double would cut to fifteen.
+Decimal decimal_of(const DecimalDigits& x) {
+    Decimal d;
+    d.negative = x.negative;
+    d.digits = x.digits;
+    d.point = static_cast<int>(x.digits.size()) - static_cast<int>(x.decimals);
+    std::size_t lead = d.digits.find_first_not_of('0');
+    if (lead == std::string::npos) return Decimal{};
+    d.digits.erase(0, lead);
+    d.point -= static_cast<int>(lead);
+    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    return d;
+}
+
+Decimal decimal_of(Currency c) {
+    DecimalDigits x;
+    x.negative = c.scaled < 0;
+    std::uint64_t mag = x.negative ? static_cast<std::uint64_t>(-(c.scaled + 1)) + 1 : static_cast<std::uint64_t>(c.scaled);
+    x.digits = std::to_string(mag);
+    if (x.digits.size() < 5) x.digits.insert(0, 5 - x.digits.size(), '0');
+    x.decimals = 4;
+    return decimal_of(x);
+}
 
 // Rounds to `decimals` places, half away from zero.
 void round_decimal(Decimal& d, int decimals) {
@@ -227,8 +252,7 @@ NumPicture parse_number_picture(std::string_view p) {
     return pic;
 }
 
-std::string render_number(const NumPicture& pic, double value, bool auto_sign, const Locale& loc) {
-    Decimal d = decimal_of(value);
+std::string render_number(const NumPicture& pic, Decimal d, bool auto_sign, const Locale& loc) {
     bool negative = d.negative;
     d.negative = false;
     if (!is_zero(d)) {
@@ -345,19 +369,23 @@ std::string render_number(const NumPicture& pic, double value, bool auto_sign, c
     return out;
 }
 
-std::string format_number_picture(double v, std::string_view picture, const Locale& loc) {
+std::string format_number_picture(Decimal d, std::string_view picture, const Locale& loc) {
     std::vector<std::string> sections = split_sections(picture);
     const std::string* section = &sections[0];
     bool auto_sign = true;
-    if (v < 0 && sections.size() >= 2 && !sections[1].empty()) {
+    if (d.negative && !is_zero(d) && sections.size() >= 2 && !sections[1].empty()) {
         section = &sections[1];
         auto_sign = false;
-        v = -v;
-    } else if (v == 0 && sections.size() >= 3 && !sections[2].empty()) {
+        d.negative = false;
+    } else if (is_zero(d) && sections.size() >= 3 && !sections[2].empty()) {
         section = &sections[2];
     }
     NumPicture pic = parse_number_picture(*section);
-    return render_number(pic, v, auto_sign, loc);
+    return render_number(pic, std::move(d), auto_sign, loc);
+}
+
+std::string format_number_picture(double v, std::string_view picture, const Locale& loc) {
+    return format_number_picture(decimal_of(v), picture, loc);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -754,6 +782,16 @@ std::string format_double(double v, std::string_view picture, int fdow, int fwoy
     return format_number_picture(v, picture, loc);
 }
 
+// An exact amount under a picture: a digit picture shows every digit; named and date pictures
+// take the double as before.
+std::string format_exact(const Decimal& d, double v, std::string_view picture, int fdow, int fwoy, const Locale& loc) {
+    bool matched = false;
+    named_number(v, picture, loc, matched);
+    if (matched || has_text_placeholder(picture) || !has_number_placeholder(picture))
+        return format_double(v, picture, fdow, fwoy, loc);
+    return format_number_picture(d, picture, loc);
+}
+
 std::string format_date(Date d, std::string_view picture, int fdow, int fwoy, const Locale& loc) {
     if (picture.empty()) return general_date(d, loc, 0);
     bool matched = false;
@@ -800,7 +838,10 @@ std::string Format(const Variant& value, std::string_view picture, int fdow, int
         if (date_picture) {
             if (auto d = parse_date(s, loc)) return format_date(*d, picture, fdow, fwoy, loc);
         }
-        if (auto n = parse_number(s, loc); n && std::isfinite(*n)) return format_double(*n, picture, fdow, fwoy, loc);
+        if (auto n = parse_number(s, loc); n && std::isfinite(*n)) {
+            if (auto x = parse_decimal_digits(s, loc)) return format_exact(decimal_of(*x), *n, picture, fdow, fwoy, loc);
+            return format_double(*n, picture, fdow, fwoy, loc);
+        }
         if (auto d = parse_date(s, loc)) return format_date(*d, picture, fdow, fwoy, loc);
         return s;  // any other text comes back unchanged
     }
@@ -812,7 +853,7 @@ std::string Format(const Variant& value, std::string_view picture, int fdow, int
         return format_double(value.to_double(), picture, fdow, fwoy, loc);
     case VarType::Currency:
         if (picture.empty()) return currency_to_text(value.to_currency(), loc);
-        return format_double(value.to_double(), picture, fdow, fwoy, loc);
+        return format_exact(decimal_of(value.to_currency()), value.to_double(), picture, fdow, fwoy, loc);
     case VarType::Byte:
     case VarType::Integer:
     case VarType::Long:

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/base/convert.h"
+#include "platform/base/currency_text.h"
 #include "platform/base/datetime.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
@@ -289,7 +290,12 @@ static vb::Variant variant_of(const ColumnInfo& c, const std::optional<std::stri
     case adSingle:
         if (auto d = number_from_text(s)) return vb::Variant(static_cast<float>(*d));
         return vb::Variant(std::string(s));
-    case adDouble: case adNumeric: case adCurrency:
+    case adNumeric:
+        // A decimal column of up to four places is money: it stays exact.
+        if (c.decimals <= 4)
+            if (auto cur = vb::currency_from_decimal_text(s)) return vb::Variant(*cur);
+        [[fallthrough]];
+    case adDouble: case adCurrency:
         if (auto d = number_from_text(s)) return vb::Variant(*d);
         return vb::Variant(std::string(s));
     case adDBDate: case adDBTime: case adDBTimeStamp:
@@ -322,6 +328,7 @@ static std::optional<std::string> stored_form(const ColumnInfo& c, const vb::Var
             return std::to_string(static_cast<long long>(d));
         }
         if (is_real_type(c.type)) {
+            if (v.type() == vb::VarType::Currency) return vb::currency_decimal_text(v.to_currency());
             double d = v.to_double();
             if (!std::isfinite(d)) cannot_store();
             return shortest(c.type == adSingle ? static_cast<double>(static_cast<float>(d)) : d);
@@ -1256,8 +1263,8 @@ detail::Param parameter_value(int type, const vb::Variant& value, std::int64_t s
         else if (value.is_date()) type = adDBTimeStamp;
         else if (value.is_byte_array()) type = adLongVarBinary;
         else if (value.is_string()) type = adVarWChar;
-        else if (value.type() == vb::VarType::Single || value.type() == vb::VarType::Double ||
-                 value.type() == vb::VarType::Currency)
+        else if (value.type() == vb::VarType::Currency) type = adNumeric;
+        else if (value.type() == vb::VarType::Single || value.type() == vb::VarType::Double)
             type = adDouble;
         else if (value.is_number()) type = adBigInt;
         else raise(ErrorValue::DataConversion, "ADODB.Parameter");
@@ -1277,6 +1284,12 @@ detail::Param parameter_value(int type, const vb::Variant& value, std::int64_t s
             p.is_unsigned = type == adUnsignedTinyInt || type == adUnsignedSmallInt || type == adUnsignedInt ||
                             type == adUnsignedBigInt;
             if (p.is_unsigned && p.integer < 0) raise(ErrorValue::DataConversion, "ADODB.Parameter");
+            return p;
+        }
+        if ((type == adNumeric || type == adCurrency) && value.type() == vb::VarType::Currency) {
+            // As exact text: the server reads it into a decimal column without a double between.
+            p.kind = detail::Param::Kind::Text;
+            p.text = vb::currency_decimal_text(value.to_currency());
             return p;
         }
         if (is_real_type(type)) {

@@ -59,7 +59,7 @@ TEST_F(RecordsetTest, FieldTypesAreTheDriversCodesAndValuesTheRuntimes) {
         {"ti", ado::adTinyInt, vb::VarType::Integer},  {"si", ado::adSmallInt, vb::VarType::Integer},
         {"i", ado::adInteger, vb::VarType::Long},       {"bi", ado::adBigInt, vb::VarType::Double},
         {"f", ado::adSingle, vb::VarType::Single},      {"d", ado::adDouble, vb::VarType::Double},
-        {"n", ado::adNumeric, vb::VarType::Double},     {"dt", ado::adDBDate, vb::VarType::Date},
+        {"n", ado::adNumeric, vb::VarType::Currency},   {"dt", ado::adDBDate, vb::VarType::Date},
         {"tm", ado::adDBTime, vb::VarType::Date},       {"ts", ado::adDBTimeStamp, vb::VarType::Date},
         {"c", ado::adChar, vb::VarType::String},        {"vc", ado::adVarChar, vb::VarType::String},
         {"tx", ado::adLongVarChar, vb::VarType::String}, {"vb", ado::adVarBinary, vb::VarType::ByteArray},
@@ -78,6 +78,28 @@ TEST_F(RecordsetTest, FieldTypesAreTheDriversCodesAndValuesTheRuntimes) {
     EXPECT_EQ(ts.hour * 3600 + ts.minute * 60 + ts.second, 23 * 3600 + 59 * 60 + 58);
     EXPECT_TRUE(rs->Fields("b").Value().to_bool());
     EXPECT_EQ(rs->Fields("bl").ActualSize(), 2);
+}
+
+TEST_F(RecordsetTest, DecimalAmountsReadAndWriteEveryCent) {
+    db.Execute("CREATE TABLE valores (id INT AUTO_INCREMENT PRIMARY KEY, v DECIMAL(17,2), p DECIMAL(30,10))");
+    db.Execute("INSERT INTO valores (v, p) VALUES (-99999999999999.99, 0.1234567891)");
+    auto rs = open("SELECT * FROM valores");
+    // Sixteen digits: more than a double keeps.
+    EXPECT_EQ(rs->Fields("v").Value().type(), vb::VarType::Currency);
+    EXPECT_EQ(rs->Fields("v").Value().to_currency(), vb::Currency::from_scaled(-999999999999999900));
+    EXPECT_EQ(rs->Fields("v").Value().to_string(), "-99999999999999,99");
+    // More places than Currency holds: a double, as before.
+    EXPECT_EQ(rs->Fields("p").Value().type(), vb::VarType::Double);
+    rs->AddNew();
+    rs->Fields("v") = vb::Variant(vb::Currency::from_scaled(123456789012345600));
+    rs->Update();
+    auto back = db.Execute("SELECT CAST(v AS CHAR) FROM valores ORDER BY id DESC LIMIT 1");
+    EXPECT_EQ(back->Fields(0).Value().to_string(), "12345678901234.56");
+    vb::Ref<ado::Command> cmd(new ado::Command);
+    cmd->ActiveConnection(db);
+    cmd->CommandText = "SELECT CAST(? AS DECIMAL(17,2))";
+    const std::vector<vb::Variant> valor{vb::Variant(vb::Currency::from_scaled(999999999999999900))};
+    EXPECT_EQ(*cmd->Execute(nullptr, &valor)->Fields(0).raw(), "99999999999999.99");
 }
 
 TEST_F(RecordsetTest, NullIsNotEmpty) {
