@@ -593,7 +593,7 @@ private:
     std::vector<grid::GridColumn> columns_;
     std::vector<std::int32_t> column_order_;
     std::vector<grid::TotalLineColumn> total_line_columns_;
-    std::vector<double> column_totals_;
+    std::vector<grid::ColumnTotal> column_totals_;
     std::vector<grid::GridRow> rows_;
     std::vector<std::int32_t> row_order_;
     grid::FormatPool pool_;

@@ -219,8 +219,9 @@ bool USFlexGrid::UpdateCell(bool bAllowMove) {
     if (changed && in_range) {
         if (vb::Trim(text).empty()) text.clear();
         if (GridCell* cell = cell_at(edit_row_, ci)) {
-            double& total = column_totals_[static_cast<std::size_t>(ci)];
-            total = total - ParseNumber(cell->Text) + ParseNumber(text);
+            grid::ColumnTotal& total = column_totals_[static_cast<std::size_t>(ci)];
+            total.remove(cell->Text);
+            total.add(text);
             cell->Text = text;
             grid_step([&] { MeasureRowHeight(edit_row_); });
             MarkCellChanged(edit_row_, ci, true);

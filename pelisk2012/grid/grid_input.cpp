@@ -243,7 +243,7 @@ void USFlexGrid::handle_delete(std::int16_t&, bool& repaint_flag, std::int32_t& 
         if (cancel) return;
         GridCell* cell = cell_at(row_, ci);
         if (!cell) return;
-        column_totals_[static_cast<std::size_t>(ci)] -= ParseNumber(cell->Text);
+        column_totals_[static_cast<std::size_t>(ci)].remove(cell->Text);
         cell->Text.clear();
         std::string empty;
         AfterEdit.raise(row_, ci, empty, cancel);

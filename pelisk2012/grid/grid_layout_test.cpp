@@ -207,6 +207,36 @@ TEST_F(GridLayout, CsvRowsAndBooleansAndAverages) {
     EXPECT_EQ(read(dir / "Desktop" / "b.csv"), "\xEF\xBB\xBFok,n,\r\nTrue,10,\r\nFalse,20,\r\nTrue,30,\r\n");
 }
 
+TEST_F(GridLayout, TotalsOfAmountsAreExactWhateverTheirSize) {
+    USFlexGrid& g = grid();
+    g.AddColumn("n", 1000, 6, 1);
+    g.TotalLineShow(true);
+    const auto total = [&] {
+        g.ExportGridToCsv("t");
+        const std::string csv = read(dir / "Desktop" / "t.csv");
+        return csv.substr(csv.rfind("\r\n") + 2);
+    };
+    for (int i = 0; i < 1000; ++i) {
+        g.AddItem("0,1");
+        g.AddItem("0,20");
+        g.AddItem("-0,3");
+    }
+    EXPECT_EQ(g.TotalColumns(0), 0.0);
+    EXPECT_EQ(total(), "0,");
+    g.AddItem("999.999.999.999.999,99");
+    g.AddItem("999999999999999,99");
+    EXPECT_EQ(total(), "\"1999999999999999,98\",");
+    // A number finer than the cent is summed apart, and once it is gone the total is exact again.
+    g.AddItem("0,00001");
+    EXPECT_NEAR(g.TotalColumns(0), 1999999999999999.98, 1);
+    g.RemoveRow(g.ListCount() - 1);
+    EXPECT_EQ(total(), "\"1999999999999999,98\",");
+    g.CellText(0, 0, "-1999999999999999,98");
+    g.CellValue(1, 0, vb::Variant("0,3"));
+    EXPECT_EQ(total(), "0,");
+    EXPECT_EQ(g.TotalColumns(0), 0.0);
+}
+
 class GridQuery : public GridTest {
 protected:
     void SetUp() override {

@@ -191,7 +191,7 @@ std::int32_t USFlexGrid::AddColumn(const std::string& Caption, float Width, std:
     const std::int32_t n = Cols();
     columns_.emplace_back();
     total_line_columns_.emplace_back();
-    column_totals_.push_back(0);
+    column_totals_.emplace_back();
     column_order_.resize(static_cast<std::size_t>(n) + 1);
     std::int32_t position;
     if (Index > 0 && Index < n) {
@@ -469,9 +469,9 @@ std::int32_t USFlexGrid::AddItem(const std::string& vstrItem, std::int32_t vRow,
         if (tab == std::string_view::npos) more = false;
         else rest.remove_prefix(tab + 1);
         cell.Text.assign(text);
-        const double v = ParseNumber(text);
-        if (col.DataType == TypeBoolean) cell.Flags = static_cast<std::int16_t>(v != 0 ? (cell.Flags | grid::CellChecked) : (cell.Flags & ~grid::CellChecked));
-        column_totals_[static_cast<std::size_t>(k)] += v;
+        const grid::ParsedNumber n = ParseNumberExact(text);
+        if (col.DataType == TypeBoolean) cell.Flags = static_cast<std::int16_t>(n.value != 0 ? (cell.Flags | grid::CellChecked) : (cell.Flags & ~grid::CellChecked));
+        column_totals_[static_cast<std::size_t>(k)].add(n);
     }
     row.RowData = vRowData;
     row.set(grid::RowChecked, vbRowChecked);
@@ -558,7 +558,7 @@ void USFlexGrid::Clear() {
     row_order_.assign(1, 0);
     pool_.reset();
     default_format_ = no_format;
-    column_totals_.assign(columns_.size(), 0.0);
+    column_totals_.assign(columns_.size(), grid::ColumnTotal{});
     last_row_ = row_ = col_ = -1;
     sort_column1_ = sort_column2_ = -1;
     hot_header_ = drag_header_ = swap_header_ = pressed_header_ = -1;
@@ -622,7 +622,7 @@ void USFlexGrid::RemoveRow(std::int32_t vRow) {
     const bool was_selected = gone.has(grid::RowSelected);
     for (std::size_t k = 0; k < gone.Cells.size() && k < column_totals_.size(); ++k) {
         if (gone.Cells[k].FormatIndex != no_format) pool_.release(gone.Cells[k].FormatIndex);
-        column_totals_[k] -= ParseNumber(gone.Cells[k].Text);
+        column_totals_[k].remove(gone.Cells[k].Text);
     }
     // The records above move down one place; the array keeps its size until the spare
     // records grow too many.
@@ -879,8 +879,9 @@ PELISK_CELL_FLAG_LET(CellWordWrap, grid::CellWordWrap)
 
 void USFlexGrid::CellText(std::int32_t vRow, std::int32_t vCol, const std::string& v) {
     PELISK_CELL_LET_BEGIN
-    double& total = column_totals_[static_cast<std::size_t>(vCol)];
-    total = total - ParseNumber(cell->Text) + ParseNumber(v);
+    grid::ColumnTotal& total = column_totals_[static_cast<std::size_t>(vCol)];
+    total.remove(cell->Text);
+    total.add(v);
     cell->Text = v;
     if (columns_[static_cast<std::size_t>(vCol)].DataType == TypeBoolean) set_bit(cell->Flags, grid::CellChecked, ParseNumber(v) != 0);
     grid_step([&] { MeasureRowHeight(vRow); });
@@ -890,10 +891,13 @@ void USFlexGrid::CellText(std::int32_t vRow, std::int32_t vCol, const std::strin
 
 void USFlexGrid::CellValue(std::int32_t vRow, std::int32_t vCol, const vb::Variant& value) {
     PELISK_CELL_LET_BEGIN
-    const double v = ParseNumber(value.is_null() || value.is_empty() ? std::string() : vb::CStr(value));
-    double& total = column_totals_[static_cast<std::size_t>(vCol)];
-    total = total + v - ParseNumber(cell->Text);
-    cell->Text = vb::CStr(vb::Variant(v));
+    const grid::ParsedNumber n = ParseNumberExact(value.is_null() || value.is_empty() ? std::string() : vb::CStr(value));
+    const double v = n.value;
+    grid::ColumnTotal& total = column_totals_[static_cast<std::size_t>(vCol)];
+    total.remove(cell->Text);
+    // An amount keeps every digit; a double would write a long one in exponent form.
+    cell->Text = n.exact ? grid::UnitsText(n.units) : vb::CStr(vb::Variant(v));
+    total.add(n);
     if (columns_[static_cast<std::size_t>(vCol)].DataType == TypeBoolean) set_bit(cell->Flags, grid::CellChecked, v != 0);
     grid_step([&] { MeasureRowHeight(vRow); });
     MarkCellChanged(vRow, vCol, true);
@@ -1008,7 +1012,7 @@ void USFlexGrid::FormatCellsAlignment(std::int32_t RowFrom, std::int32_t RowTo, 
 
 double USFlexGrid::TotalColumns(std::int32_t vCol) const {
     if (vCol < 0 || static_cast<std::size_t>(vCol) >= column_totals_.size()) out_of_range();
-    return column_totals_[static_cast<std::size_t>(vCol)];
+    return column_totals_[static_cast<std::size_t>(vCol)].value();
 }
 
 void USFlexGrid::TotalLineShow(bool v) {

@@ -412,7 +412,10 @@ void USFlexGrid::paint_pass(bool HideFocus, bool& request) {
             FillOrFrameRect(dc, nr, header_mid, true);
             win::SetTextColor(dc, rgb(TranslateGridColor(fore_color_header_)));
             nr.left += 1;
+            // In the font the column was measured in, not the last cell's (a bold one is wider).
+            win::SelectObject(dc, base_font());
             DrawTextAuto(dc, std::to_string(i + 1), -1, nr, static_cast<win::UINT>(text_draw_flags_ | 0x825));
+            win::SelectObject(dc, last_font);
         }
         // Row band.
         const bool selected_look = row.has(grid::RowSelected) && (multi_select_ > 0 || focus_row_highlight_);
@@ -629,8 +632,10 @@ void USFlexGrid::paint_pass(bool HideFocus, bool& request) {
         win::RECT band{0, y + 1, header_right_, y + default_row_height_ + 1};
         PaintHeaderBackground(dc, band, 1, false);
         DrawLine(dc, 0, y, header_right_, y, grid_rgb, grid_line_width_);
-        win::SelectObject(dc, last_font);
-        const std::int32_t text_h = measure_height(last_text.empty() ? std::string("A") : last_text, last_font);
+        // The totals in the font their column was measured in, not the last cell's (a bold
+        // amount left its font behind and cut the widest totals short).
+        win::SelectObject(dc, base_font());
+        const std::int32_t text_h = measure_height(last_text.empty() ? std::string("A") : last_text, base_font());
         std::int32_t x = rnw;
         for (std::int32_t c = 0; c < Cols(); ++c) {
             const std::int32_t ci = column_order_[static_cast<std::size_t>(c)];
@@ -643,10 +648,10 @@ void USFlexGrid::paint_pass(bool HideFocus, bool& request) {
                 win::SetTextColor(dc, rgb(TranslateGridColor(t.ForeColor)));
                 std::string text;
                 if (col.DataType == TypeNumeric) {
-                    double v = column_totals_[static_cast<std::size_t>(ci)];
-                    if (t.Average) v /= (last_row_ + 1);
-                    text = !col.Format.empty() ? SafeFormat(vb::Variant(v), vb::Variant(col.Format), 1, 1)
-                                               : vb::CStr(vb::Variant(v));
+                    const grid::ColumnTotal& total = column_totals_[static_cast<std::size_t>(ci)];
+                    // The sum as its exact text, so the format shows every digit of it.
+                    const vb::Variant v = t.Average ? vb::Variant(total.value() / (last_row_ + 1)) : vb::Variant(total.text());
+                    text = !col.Format.empty() ? SafeFormat(v, vb::Variant(col.Format), 1, 1) : vb::CStr(v);
                     if (!t.Caption.empty()) text = t.Caption + " " + text;
                 } else {
                     text = t.Caption;

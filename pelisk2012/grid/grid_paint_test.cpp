@@ -254,6 +254,24 @@ TEST_F(GridPixels, RowNumbersAndTheirWidth) {
     EXPECT_GT(g.RowNumberWidth(), nine) << "three digits need more room";
 }
 
+// A row's number is drawn in the font it was measured in, whatever font the cells of the
+// row above left behind (a bold amount made "500000" too wide for its column: "500…").
+TEST_F(GridPixels, RowNumbersKeepTheirFontAfterABoldCell) {
+    USFlexGrid& g = sheet(3);
+    g.ShowRowNumbers(true);
+    g.Refresh();
+    const auto numeros = [&] {
+        std::vector<win::COLORREF> v;
+        for (int y = g.row_top(1); y < g.row_top(2); ++y)
+            for (int x = 0; x < static_cast<int>(g.RowNumberWidth()); ++x) v.push_back(px(g, x, y));
+        return v;
+    };
+    const auto simples = numeros();
+    for (int r = 0; r < 3; ++r) g.CellFontBold(r, 1, true);
+    g.Refresh();
+    EXPECT_TRUE(numeros() == simples);
+}
+
 TEST_F(GridPixels, FrozenColumnsAndTheDoubleLine) {
     USFlexGrid& g = sheet();
     g.Move(0, 0, 200 * 15, 300 * 15);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "platform/base/convert.h"
+#include "platform/base/decimal_digits.h"
 #include "platform/base/error.h"
 #include "platform/base/locale.h"
 #include "platform/base/numeric.h"
@@ -39,7 +41,10 @@ char32_t next_cp(std::string_view s, std::size_t& i) {
 
 }  // namespace
 
-double ParseNumber(std::string_view text) {
+namespace {
+
+// ParseNumber; `source` receives the kept text that gave the number, when one did.
+double parse_number_text(std::string_view text, std::string* source) {
     try {
         std::string_view s = trim_spaces(text);
         if (s.empty()) return 0;
@@ -73,9 +78,13 @@ double ParseNumber(std::string_view text) {
         if (!number.empty()) {
             auto v = vb::parse_number(number);
             if (!v) return 0;
-            if (*v != 0) return *v;
+            if (*v != 0) {
+                if (source && !hex) *source = number;
+                return *v;
+            }
             std::replace(number.begin(), number.end(), '.', ',');
             auto again = vb::parse_number(number);
+            if (source && !hex && again) *source = number;
             return again ? *again : 0;
         }
         // No number was kept: only the words for true and false read (a currency amount
@@ -92,6 +101,86 @@ double ParseNumber(std::string_view text) {
     } catch (...) {
         return 0;
     }
+}
+
+constexpr __int128 unit_scale = 10000;
+
+std::optional<__int128> units_of(const vb::DecimalDigits& d) {
+    std::string digits = d.digits;
+    std::size_t decimals = d.decimals;
+    // Places beyond the fourth are taken only when they are zeros.
+    while (decimals > 4) {
+        if (digits.empty() || digits.back() != '0') return std::nullopt;
+        digits.pop_back();
+        --decimals;
+    }
+    if (digits.size() > 30) return std::nullopt;
+    __int128 u = 0;
+    for (char c : digits) u = u * 10 + (c - '0');
+    for (; decimals < 4; ++decimals) u *= 10;
+    return d.negative ? -u : u;
+}
+
+}  // namespace
+
+double ParseNumber(std::string_view text) { return parse_number_text(text, nullptr); }
+
+ParsedNumber ParseNumberExact(std::string_view text) {
+    ParsedNumber n;
+    std::string source;
+    n.value = parse_number_text(text, &source);
+    if (!source.empty()) {
+        if (auto d = vb::parse_decimal_digits(source)) {
+            if (auto u = units_of(*d)) {
+                n.exact = true;
+                n.units = *u;
+                return n;
+            }
+        }
+    }
+    // Whole numbers (0 for what does not read, -1 for true) are exact as they are.
+    if (n.value == std::trunc(n.value) && std::fabs(n.value) < 1e15) {
+        n.exact = true;
+        n.units = static_cast<__int128>(static_cast<std::int64_t>(n.value)) * unit_scale;
+    }
+    return n;
+}
+
+std::string UnitsText(__int128 units) {
+    const bool negative = units < 0;
+    unsigned __int128 mag = negative ? static_cast<unsigned __int128>(-(units + 1)) + 1 : static_cast<unsigned __int128>(units);
+    auto digits_of = [](unsigned __int128 v) {
+        std::string s;
+        do {
+            s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+            v /= 10;
+        } while (v != 0);
+        return s;
+    };
+    std::string out = (negative ? "-" : "") + digits_of(mag / unit_scale);
+    std::string frac = digits_of(mag % unit_scale);
+    frac.insert(0, 4 - frac.size(), '0');
+    while (!frac.empty() && frac.back() == '0') frac.pop_back();
+    if (!frac.empty()) out += vb::current_locale().decimal_symbol + frac;
+    return out;
+}
+
+void ColumnTotal::change(const ParsedNumber& n, int sign) {
+    if (n.exact) {
+        units_ += sign > 0 ? n.units : -n.units;
+        return;
+    }
+    rest_ += sign * n.value;
+    inexact_ += sign;
+    // With no inexact number left in it the total is exact again.
+    if (inexact_ == 0) rest_ = 0;
+}
+
+double ColumnTotal::value() const { return static_cast<double>(units_) / static_cast<double>(unit_scale) + rest_; }
+
+std::string ColumnTotal::text() const {
+    if (inexact_ == 0) return UnitsText(units_);
+    return vb::CStr(vb::Variant(value()));
 }
 
 std::string WrapText(std::string_view text, int max_width, int max_lines,

@@ -17,6 +17,35 @@ namespace pelisk::grid {
 // is read as a Boolean (-1 true). Never fails: what does not read gives 0.
 double ParseNumber(std::string_view text);
 
+// What ParseNumber reads, in exact ten-thousandths where the text is a plain decimal of up
+// to four places or a whole number (amounts); nothing else is exact.
+struct ParsedNumber {
+    double value = 0;
+    bool exact = false;
+    __int128 units = 0;  // value x 10000, when exact
+};
+ParsedNumber ParseNumberExact(std::string_view text);
+// Ten-thousandths as a text in the regional settings, without exponent or trailing zeros.
+std::string UnitsText(__int128 units);
+
+// A column's running total: the exact numbers add up in ten-thousandths, so amounts never
+// drift; any other number is summed as a double beside them.
+class ColumnTotal {
+public:
+    void add(std::string_view text) { change(ParseNumberExact(text), 1); }
+    void add(const ParsedNumber& n) { change(n, 1); }
+    void remove(std::string_view text) { change(ParseNumberExact(text), -1); }
+    double value() const;
+    // The total as a text in the regional settings: every digit when all its numbers are exact.
+    std::string text() const;
+
+private:
+    void change(const ParsedNumber& n, int sign);
+    __int128 units_ = 0;
+    double rest_ = 0;
+    std::int64_t inexact_ = 0;
+};
+
 // Breaks `text` into lines (joined by CR LF) no wider than `max_width` as `width_of`
 // measures them, breaking after any character that is not an ASCII letter or "_".
 // max_lines -1: no limit; otherwise the text is cut after that many lines and ends "...".
