@@ -136,7 +136,7 @@ void FFiltroLancamentos::Pesquisar() {
                                              CampoTexto(rs, "C_CONTA_ORI") + "\t" + CampoTexto(rs, "C_CONTA_DES")
                                        : CelulasLancamento(rs);
         bool sem_parcela = rs.Fields("C_VALOR").Value().is_null();
-        linha += "\t" + (sem_parcela ? std::string() : TextoDeValor(CampoNumero(rs, "C_VALOR")));
+        linha += "\t" + (sem_parcela ? std::string() : CampoValor(rs, "C_VALOR"));
         linha += "\t" + (sem_parcela ? std::string() : std::to_string(CampoInteiro(rs, "C_CONCLUIDO")));
         return linha;
     };

@@ -117,7 +117,7 @@ void FLanDemonstrativoFinanceiro::Pesquisar(bool NovaPesquisa) {
     PreenchimentoGrid p;
     p.linha_atual = NovaPesquisa || !grid_ ? 0 : grid_->Row();
     p.celulas = [](ado::Recordset& rs) {
-        return CelulasLancamento(rs) + "\t" + TextoDeValor(CampoNumero(rs, "C_VALOR_DOCUMENTO"));
+        return CelulasLancamento(rs) + "\t" + CampoValor(rs, "C_VALOR_DOCUMENTO");
     };
     p.formatar = [](pelisk::USFlexGrid& g, std::int32_t r, ado::Recordset& rs) {
         g.CellFontBold(r, 5, true);

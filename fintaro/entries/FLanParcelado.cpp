@@ -3,6 +3,7 @@
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/registers/cadastro.h"
+#include "fintaro/startup/valores.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
@@ -60,7 +61,7 @@ void FLanParcelado::carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo
         passo([&] { data = data_com_dia(CampoData(*rs, "C_DATA")); });
         passo([&] { documento = CampoTexto(*rs, "C_NUMERO_DOCUMENTO"); });
         passo([&] { historico = CampoTexto(*rs, "C_HISTORICO"); });
-        passo([&] { valor = TextoDeValor(CampoNumero(*rs, "C_VALOR")); });
+        passo([&] { valor = CampoValor(*rs, "C_VALOR"); });
         passo([&] { pago = CampoNumero(*rs, "C_CONCLUIDO") != 0 ? "1" : "0"; });
         if (com_chave)
             passo([&] {
@@ -71,7 +72,10 @@ void FLanParcelado::carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo
         if (!passo([&] { rs->MoveNext(); })) break;
     }
     passo([&] { grid_->Redraw(true); });
-    passo([&] { grid_->ColumnsForceFit(); });
+    passo([&] {
+        grid_->ColumnsForceFit();
+        MostrarValoresInteiros(*grid_);
+    });
     passo([&] { grid_->Row(grid_->ListCount() != 0 ? 0 : -1); });
     passo([&] { grid_->WindowUpdate(true); });
 }
@@ -150,6 +154,7 @@ void FLanParcelado::incluir_parcela() {
     alinhar_linha(alvo);
     grid_->Redraw(true);
     grid_->ColumnsForceFit();
+    MostrarValoresInteiros(*grid_);
     grid_->Row(alvo);
     txtDocumento->Text("");
     txtHistorico->Text("");
@@ -176,6 +181,7 @@ void FLanParcelado::remover_parcela() {
     }
     grid_->DeleteSelected();
     grid_->ColumnsForceFit();
+    MostrarValoresInteiros(*grid_);
     vb::DoEvents();
 }
 

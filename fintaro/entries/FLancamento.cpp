@@ -14,6 +14,7 @@
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/valores.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/frame/USForm.h"
@@ -173,7 +174,7 @@ void FLancamento::carregar_parcela_unica(std::int32_t Codigo, PassosDeCarga& pas
         if (txtHistorico) txtHistorico->Text(CampoTexto(*rs, "C_HISTORICO"));
     });
     passo([&] {
-        if (txtValor) txtValor->Text(TextoDeValor(CampoNumero(*rs, "C_VALOR")));
+        if (txtValor) txtValor->Text(CampoValor(*rs, "C_VALOR"));
     });
     passo([&] {
         if (txtConcluido) txtConcluido->Value(CampoNumero(*rs, "C_CONCLUIDO") != 0 ? 1 : 0);
@@ -197,6 +198,10 @@ bool FLancamento::data_e_valor_validos() {
     }
     if (!(txtValor->TextCdbl() > 0)) {
         BalaoAtencao(*txtValor, "Informe o valor.", 2);
+        return false;
+    }
+    if (txtValor->TextCdbl() > ValorMaximo) {
+        BalaoAtencao(*txtValor, TextoValorMaximo, 3);
         return false;
     }
     return true;

@@ -25,6 +25,7 @@
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/dialogs/qj_tooltip.h"
+#include "pelisk2012/foundation/date_text.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
@@ -32,6 +33,8 @@
 #include "platform/com/dispatch.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
+#include "platform/user/edit.h"
+#include "platform/user/user.h"
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
@@ -160,11 +163,60 @@ TEST_P(CincoFormularios, NovoSalvarNavegarProcurarExcluirAteOFim) {
     EXPECT_EQ(listar_, def.transferencia ? 1 : 0);
 }
 
+// Entry 5 of the form's kind, with one row of the amount `valor` (SQL text).
+void entrada_cinco(const Formulario& def, const std::string& valor) {
+    auto& db = *ConexaoDb;
+    db.Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT) VALUES (5, " +
+               std::to_string(def.tipo) + ", 1, " +
+               (def.transferencia ? "2, NULL, NULL" : def.tipo == 1 ? "NULL, 2, 1" : "NULL, 1, 2") + ")");
+    db.Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (5, '2024-01-02', " + valor + ")");
+}
+
+// Whether the edit box shows its whole text: the first character not scrolled out on the
+// left, the end within its width.
+bool inteiro_na_caixa(pelisk::USTextBoxEx& c) {
+    const win::HWND e = c.hWnd();
+    const auto x = [&](std::size_t i) {
+        return static_cast<std::int16_t>(win::SendMessage(e, win::EM_POSFROMCHAR, i, 0) & 0xFFFF);
+    };
+    win::RECT r{};
+    win::GetClientRect(e, &r);
+    return x(0) >= 0 && x(c.text_n().Text().size()) <= r.right;
+}
+
+// The largest amount the program takes is shown whole when its entry is loaded, in the box or
+// in the instalments' column; a larger one is refused by the box's balloon.
+TEST_P(CincoFormularios, OMaiorValorApareceInteiroEUmMaiorEhRecusado) {
+    const Formulario& def = GetParam();
+    entrada_cinco(def, "999999999999.99");
+    def.obter().CarregarTbl(5, true, nullptr);
+    FLancamento& f = *def.instancia();
+    auto& valor = caixa(f, "txtValor");
+    if (def.parcelado) {
+        auto& g = ctl<pelisk::USFlexGrid>(f, "GridContas");
+        ASSERT_EQ(g.ListCount(), 1);
+        EXPECT_EQ(pelisk::SafeFormat(vb::Variant(g.CellText(0, 3)), vb::Variant(g.ColFormat(3)), 1, 1), "999.999.999.999,99");
+        const float largura = g.ColWidth(3);
+        g.SetColumnWidthAutoSize(3);
+        EXPECT_LE(g.ColWidth(3), largura) << "the column is as wide as its widest amount";
+        valor.Text(g.CellText(0, 3));
+    }
+    EXPECT_EQ(valor.Text(), "999.999.999.999,99");
+    EXPECT_TRUE(inteiro_na_caixa(valor));
+    valor.Text("-999999999999,99");  // what a box of limits may hold
+    EXPECT_TRUE(inteiro_na_caixa(valor)) << valor.Text();
+
+    valor.Text("1000000000000");
+    EsquecerBalao();
+    f.USBtn_Click(def.parcelado ? 13 : 1);
+    EXPECT_EQ(UltimoBalao().controle, "txtValor");
+    EXPECT_EQ(UltimoBalao().mensagem, "O valor máximo é 999.999.999.999,99.");
+    EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp"), (Linhas{{"999999999999.99"}}));
+}
+
 TEST_P(CincoFormularios, AbertoParaUmLancamentoFechaAoSalvarEFicaAposNavegar) {
     const Formulario& def = GetParam();
-    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT) VALUES (5, " +
-        std::to_string(def.tipo) + ", 1, " + (def.transferencia ? "2, NULL, NULL" : def.tipo == 1 ? "NULL, 2, 1" : "NULL, 1, 2") + ")");
-    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (5, '2024-01-02', 7)");
+    entrada_cinco(def, "7");
     def.obter().CarregarTbl(5, true, nullptr);
     FLancamento* f = def.instancia();
     ASSERT_TRUE(f);

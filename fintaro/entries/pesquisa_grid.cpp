@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/valores.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
@@ -75,6 +76,7 @@ void encher(pelisk::USFlexGrid& g, ado::Recordset& rs, const PreenchimentoGrid& 
     if (p.depois) p.depois(g);
     g.Redraw(true);
     g.ColumnsForceFit();
+    MostrarValoresInteiros(g);
     g.Row(g.ListCount() != 0 ? std::clamp(p.linha_atual, 0, g.ListCount() - 1) : -1);
     g.WindowUpdate(true);
 }

@@ -74,6 +74,12 @@ double CampoNumero(ado::Recordset& rs, std::string_view nome) {
     }
 }
 
+std::string CampoValor(ado::Recordset& rs, std::string_view nome) {
+    vb::Variant v = valor_campo(rs, nome);
+    if (v.is_null() || v.is_empty()) return "0";
+    return vb::CStr(v);
+}
+
 std::int32_t CampoInteiro(ado::Recordset& rs, std::string_view nome) {
     double d = CampoNumero(rs, nome);
     if (d > 2147483647.0 || d < -2147483648.0) return 0;

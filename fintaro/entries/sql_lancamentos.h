@@ -40,6 +40,8 @@ std::string DataIso(vb::Date data);      // "yyyy-mm-dd"
 std::string CampoTexto(ado::Recordset& rs, std::string_view nome);
 double CampoNumero(ado::Recordset& rs, std::string_view nome);
 std::int32_t CampoInteiro(ado::Recordset& rs, std::string_view nome);
+// An amount field as the regional settings write it, every cent kept ("1234,5"); "0" for Null.
+std::string CampoValor(ado::Recordset& rs, std::string_view nome);
 // A date field as "dd/mm/yyyy"; "" for Null.
 std::string CampoData(ado::Recordset& rs, std::string_view nome);
 

@@ -196,6 +196,12 @@ struct Restauracao {
         std::string erro = conferir_versao();
         if (!erro.empty()) return erro;
         estrutura();
+        try {
+            // A backup of an earlier version holds its amounts as doubles: they come back exact.
+            MigrarValoresExatos(db);
+        } catch (const vb::Error&) {
+            // Restored as it was made; the start-up's check migrates it later.
+        }
         return trocar();
     }
 

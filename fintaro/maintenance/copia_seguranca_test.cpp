@@ -527,6 +527,34 @@ TEST_F(Restauracao, ABackupOfANewerProgramIsRefusedAndChangesNothing) {
     EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_nova\\_%'"), "");
 }
 
+// A backup that an earlier version made of its double amounts (no checksum line either)
+// restores with every cent, in the exact columns of today.
+TEST_F(Restauracao, ABackupWithDoubleAmountsRestoresIntoExactCents) {
+    abrir_base("fintaro_rest_dupla");
+    ConexaoDb->Execute("ALTER TABLE tbl_contas MODIFY C_LIMITE DOUBLE NOT NULL DEFAULT 0");
+    ConexaoDb->Execute("ALTER TABLE tbl_financeiro_comp MODIFY C_VALOR DOUBLE NOT NULL DEFAULT 0");
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 0.1 + 0.2)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 0, 1), (2, 1, 1), (3, 1, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 100.3, 1), "
+                       "(2, 50.1, 1), (3, 50.2, 1)");
+    vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+    const fs::path dump = pasta_ / "dupla.sql";
+    ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
+    const std::string texto = sem_soma(ler(dump));
+    ASSERT_NE(texto.find("`C_VALOR` double"), std::string::npos);
+    fs::path ict = ict_com("dupla", texto);
+    ConexaoDb->Execute("DELETE FROM tbl_financeiro_comp");
+    bool ok = false;
+    restaurar(ict, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(linhas("SELECT COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                     "COLUMN_NAME IN ('C_LIMITE', 'C_VALOR') AND TABLE_NAME LIKE 'tbl%' ORDER BY TABLE_NAME"),
+              "decimal(14,2)|\ndecimal(14,2)|\n");
+    EXPECT_EQ(linhas("SELECT CAST(C_VALOR AS CHAR) FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP"),
+              "100.30|\n50.10|\n50.20|\n");
+    EXPECT_EQ(linhas("SELECT CAST(C_LIMITE AS CHAR), CAST(C_SALDO AS CHAR) FROM SALDOCONTAS"), "0.30|0.00|\n");
+}
+
 // The program's structure runs on the restored tables (its script has LF line ends, which the
 // replay once read as one comment), and every table of the program comes from the backup
 // or the structure, never from the database being replaced.

@@ -5,6 +5,7 @@
 
 #include "fintaro/principal/modMenu.h"
 #include "fintaro/principal/telas.h"
+#include "fintaro/startup/valores.h"
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
@@ -394,6 +395,7 @@ void TPrincipal::ListarContas() {
         }
         g.Redraw(true);
         g.ColumnsForceFit();
+        MostrarValoresInteiros(g);
         g.Row(g.ListCount() != 0 ? linha : -1);
         g.WindowUpdate(true);
         listando_ = false;
@@ -482,6 +484,7 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
         g.TotalLineForeColor(4, soma < 0 ? CorNegativa : soma > 0 ? CorPositiva : CorZero);
         g.Redraw(true);
         g.ColumnsForceFit();
+        MostrarValoresInteiros(g);
         g.Row(g.ListCount() != 0 ? linha : -1);
         g.WindowUpdate(true);
         listando_ = false;

@@ -402,7 +402,7 @@ protected:
         clicar(despesa, "USBtn", 1);
         EXPECT_EQ(um("SELECT CONCAT(f.C_TIPO,'|',f.C_MODO_FORMULARIO,'|',c.C_VALOR,'|',c.C_CONCLUIDO,'|',"
                      "c.C_DATA=CURDATE()) FROM tbl_financeiro f JOIN tbl_financeiro_comp c ON c.C_CODFIN=f.C_CODFIN"),
-                  "1|0|2500|1|1");
+                  "1|0|2500.00|1|1");
         clicar(despesa, "USBtn", 4);
         ASSERT_TRUE(ate([] { return !formulario("FLanDespesasS"); }));
 
@@ -445,7 +445,7 @@ protected:
         EXPECT_EQ(um("SELECT GROUP_CONCAT(CONCAT(c.C_NUMERO_DOCUMENTO,'=',c.C_VALOR,'/',c.C_CONCLUIDO,'/',"
                      "TIMESTAMPDIFF(MONTH,CURDATE(),c.C_DATA)) ORDER BY c.C_DATA SEPARATOR ' ') FROM tbl_financeiro f "
                      "JOIN tbl_financeiro_comp c ON c.C_CODFIN=f.C_CODFIN WHERE f.C_TIPO=0 AND f.C_MODO_FORMULARIO=1"),
-                  "P1=1000/1/0 P2=1200.5/0/1 P3=800/0/2");
+                  "P1=1000.00/1/0 P2=1200.50/0/1 P3=800.00/0/2");
         clicar(receita, "USBtn", 4);
         ASSERT_TRUE(ate([] { return !formulario("FLanReceitas"); }));
 
@@ -461,7 +461,7 @@ protected:
         EXPECT_EQ(um("SELECT CONCAT(o.C_NOME,'>',d.C_NOME,'|',c.C_VALOR,'|',c.C_CONCLUIDO) FROM tbl_financeiro f "
                      "JOIN tbl_financeiro_comp c ON c.C_CODFIN=f.C_CODFIN JOIN tbl_contas o ON o.C_CODCTA=f.C_CODCTA "
                      "JOIN tbl_contas d ON d.C_CODCTA=f.C_CODCTA_DEST WHERE f.C_TIPO=2"),
-                  "Conta corrente>Poupança|300|1");
+                  "Conta corrente>Poupança|300.00|1");
         clicar(transferencia, "USBtn", 4);
         ASSERT_TRUE(ate([] { return !formulario("FLanTransferencias"); }));
 

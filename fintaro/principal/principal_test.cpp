@@ -13,6 +13,7 @@
 #include <fstream>
 #include <cmath>
 #include <map>
+#include <random>
 #include <set>
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
@@ -25,6 +26,8 @@
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/startup_testing.h"
+#include "platform/system/paths.h"
+#include "pelisk2012/foundation/date_text.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/grid/grid_records.h"
@@ -206,6 +209,98 @@ TEST_F(PrincipalTest, BalancesAreColouredBySignAndKeepTheirRowAcrossARefresh) {
     EXPECT_EQ(g.ListCount(), 0);
     EXPECT_EQ(g.Row(), -1);
     EXPECT_EQ(g.TotalLineForeColor(1), Zero);
+}
+
+TEST_F(PrincipalTest, BalancesWhoseCentsCancelShowZeroInTheNormalColourAndSoDoesTheTotal) {
+    // Paid movements that doubles sum to -7.1e-15 and 2.8e-17; three accounts whose balances,
+    // limits and totals (0,10 + 0,20 - 0,30 ...) doubles total to 5.6e-17 and 1.1e-16.
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Reais', 0), (2, 'Centavos', 0), "
+        "(3, 'Dez', 0.1), (4, 'Vinte', 0.2), (5, 'Menos trinta', -0.3)");
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Cliente', 1)");
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Geral')");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES "
+        "(1, 0, 1, 1, 1), (2, 1, 1, 1, 1), (3, 1, 1, 1, 1), (4, 0, 2, 1, 1), (5, 1, 2, 1, 1), (6, 1, 2, 1, 1), "
+        "(7, 0, 3, 1, 1), (8, 0, 4, 1, 1), (9, 1, 5, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(1, '2013-03-01', 100.30, 1), (2, '2013-03-01', 50.10, 1), (3, '2013-03-01', 50.20, 1), "
+        "(4, '2013-03-01', 0.30, 1), (5, '2013-03-01', 0.10, 1), (6, '2013-03-01', 0.20, 1), "
+        "(7, '2013-03-01', 0.10, 1), (8, '2013-03-01', 0.20, 1), (9, '2013-03-01', 0.30, 1)");
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridContas();
+    ASSERT_EQ(g.ListCount(), 5);
+    std::map<std::string, int> linha;
+    for (int r = 0; r < 5; ++r) linha[g.CellText(r, 0)] = r;
+    for (const char* conta : {"Reais", "Centavos"}) {
+        const int r = linha[conta];
+        EXPECT_EQ(pelisk::SafeFormat(vb::Variant(g.CellText(r, 1)), vb::Variant(g.ColFormat(1)), 1, 1), "0,00") << conta;
+        EXPECT_EQ(g.CellForeColor(r, 1), g.CellForeColor(r, 2)) << conta << ": the colour of its zero limit";
+        EXPECT_FALSE(g.CellFontBold(r, 1)) << conta;
+    }
+    EXPECT_EQ(g.CellText(linha["Menos trinta"], 3), "-0,6");
+    for (int c = 1; c <= 3; ++c) {
+        EXPECT_EQ(g.TotalColumns(c), 0.0) << c;
+        EXPECT_EQ(g.TotalLineForeColor(c), Zero) << c;
+    }
+}
+
+// 100,000 paid movements of random cents up to 999.999.999,99, income or expense, against
+// the sum that Python's decimal arithmetic makes of the same amounts.
+TEST_F(PrincipalTest, ABalanceOverAHundredThousandRandomMovementsIsTheirExactSum) {
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 0)");
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Cliente', 1)");
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Geral')");
+    const std::filesystem::path pasta = std::filesystem::temp_directory_path() / ("movimentos_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(pasta);
+    std::ofstream movimentos(pasta / "movimentos.txt");
+    std::mt19937_64 sorte(20131214);
+    std::uniform_int_distribution<std::int64_t> centavos(1, 99999999999);
+    int codigo = 0;
+    for (int bloco = 0; bloco < 20; ++bloco) {
+        std::string cab = "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES ";
+        std::string det = "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES ";
+        for (int i = 0; i < 5000; ++i) {
+            ++codigo;
+            const int tipo = static_cast<int>(sorte() % 2);
+            const std::int64_t c = centavos(sorte);
+            const std::string valor = std::to_string(c / 100) + "." + (c % 100 < 10 ? "0" : "") + std::to_string(c % 100);
+            const std::string sep = i ? ", " : "";
+            cab += sep + "(" + std::to_string(codigo) + ", " + std::to_string(tipo) + ", 1, 1, 1)";
+            det += sep + "(" + std::to_string(codigo) + ", '2013-03-01', " + valor + ", 1)";
+            movimentos << tipo << ' ' << valor << '\n';
+        }
+        sql(cab);
+        sql(det);
+    }
+    movimentos.close();
+    const std::string py = (pasta / "soma.py").string(), saida = (pasta / "soma.txt").string();
+    std::ofstream(py) << "import sys\nfrom decimal import Decimal\ns = Decimal(0)\n"
+                         "for l in open(sys.argv[1]):\n    t, v = l.split()\n    s += Decimal(v) if t == '0' else -Decimal(v)\n"
+                         "print(f'{s:,.2f}'.translate(str.maketrans(',.', '.,')), end='')\n";
+    ASSERT_EQ(std::system(("python3 " + py + " " + (pasta / "movimentos.txt").string() + " > " + saida).c_str()), 0);
+    std::ifstream lido(saida);
+    const std::string esperado((std::istreambuf_iterator<char>(lido)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(pasta);
+    ASSERT_FALSE(esperado.empty());
+
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridContas();
+    ASSERT_EQ(g.ListCount(), 1);
+    EXPECT_EQ(pelisk::SafeFormat(vb::Variant(g.CellText(0, 1)), vb::Variant(g.ColFormat(1)), 1, 1), esperado);
+    // The totals line as the grid writes it out.
+    g.ExportGridToCsv("saldos");
+    std::ifstream csv(std::filesystem::path(win::desktop_folder()) / "saldos.csv");
+    const std::string texto((std::istreambuf_iterator<char>(csv)), std::istreambuf_iterator<char>());
+    const std::string total = texto.substr(texto.rfind("\r\n") + 2);
+    // The sum as the grid writes it: no groups, no trailing zeros, quoted when it has a comma.
+    const std::string campo = [&] {
+        std::string t;
+        for (char ch : esperado)
+            if (ch != '.') t += ch;
+        while (t.back() == '0') t.pop_back();
+        if (t.back() == ',') t.pop_back();
+        return t.find(',') != std::string::npos ? "\"" + t + "\"" : t;
+    }();
+    EXPECT_EQ(total, "," + campo + ",0," + campo + ",") << texto;
 }
 
 TEST_F(PrincipalTest, PeriodsListTheOpenInstalmentsDueUpToTheirLimit) {

@@ -1,10 +1,13 @@
 #include "fintaro/registers/cadastros.h"
 
+#include <cmath>
+
 #include "fintaro/registers/listas.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/valores.h"
 #include "fintaro/startup/senha.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/foundation/qj.h"
@@ -174,6 +177,10 @@ bool FCadContas::conferir() {
         return false;
     }
     if (!emails_validos()) return false;
+    if (std::fabs(caixa("txtLimite").TextCdbl()) > ValorMaximo) {
+        BalaoAtencao(caixa("txtLimite"), TextoValorMaximo, 3);
+        return false;
+    }
     auto& padrao = marca(*this, "txtContaPadrao");
     if ((marca(*this, "txtInativo").Value() & padrao.Value()) != 0) {
         BalaoAtencao(padrao, "Esta conta não pode ser definida como padrão porque está marcada como inativa.", 3);

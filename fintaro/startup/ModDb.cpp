@@ -1,6 +1,7 @@
 #include "fintaro/startup/ModDb.h"
 
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
@@ -97,6 +98,12 @@ std::string FormatarVersaoBase(std::int64_t versao) {
 
 void VerificarVersaoDb() {
     if (!ConexaoDb) return;
+    // A database of an earlier version gets its amounts exact first.
+    try {
+        MigrarValoresExatos(*ConexaoDb);
+    } catch (const vb::Error&) {
+        // Left as it was (one swap, whole or nothing); the next start tries again.
+    }
     try {
         std::string versao = VersaoTexto();
         auto rs = ConexaoDb->Execute("SELECT * From tbl_versao;");

@@ -204,6 +204,72 @@ TEST_F(Programa, NavigationAndCounts) {
     EXPECT_EQ(fintaro::TotalContas(), 2);  // nothing was dropped
 }
 
+// A database of an earlier version keeps its amounts as doubles.
+void colunas_duplas() {
+    ConexaoDb->Execute("ALTER TABLE tbl_contas MODIFY C_LIMITE DOUBLE NOT NULL DEFAULT 0");
+    ConexaoDb->Execute("ALTER TABLE tbl_financeiro_comp MODIFY C_VALOR DOUBLE NOT NULL DEFAULT 0");
+}
+
+std::string tipos_dos_valores() {
+    return um("SELECT GROUP_CONCAT(COLUMN_TYPE ORDER BY TABLE_NAME) FROM information_schema.COLUMNS WHERE "
+              "TABLE_SCHEMA = DATABASE() AND COLUMN_NAME IN ('C_LIMITE', 'C_VALOR') AND TABLE_NAME LIKE 'tbl%'");
+}
+
+// The tables a migration builds beside the old ones, left behind.
+std::string tabelas_da_migracao() {
+    return um("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+              "(TABLE_NAME LIKE '%_exato' OR TABLE_NAME LIKE '%_dupla')");
+}
+
+TEST_F(Programa, TheStartMigratesDoubleAmountsToExactCentsKeepingEveryCentKeyAndIndex) {
+    abrir_base("fintaro_dupla");
+    colunas_duplas();
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 1500.5), (2, 'Caixa', 0.1 + 0.2)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 0, 1), (2, 1, 1), (3, 1, 1), (4, 0, 2)");
+    // What a double made of them: 100.3, 50.1 and 50.2 as stored; 2.675 rounds to 2.68.
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+                       "(1, 1, '2013-03-01', 100.3, 1), (2, 2, '2013-03-01', 50.1, 1), (3, 3, '2013-03-01', 50.2, 1), "
+                       "(4, 4, '2013-03-01', 999999999999.99, 0), (5, 4, '2013-03-01', 2.675, 0), (6, 4, NULL, 7, 0)");
+    ConexaoDb->Execute("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 6");
+    EXPECT_EQ(um("SELECT C_SALDO FROM SALDOCONTAS WHERE C_CODCTA = 1"), "-7,105427357601E-15");
+    const std::string indices = um("SELECT GROUP_CONCAT(INDEX_NAME, ':', COLUMN_NAME ORDER BY INDEX_NAME, SEQ_IN_INDEX) "
+                                   "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND "
+                                   "TABLE_NAME IN ('tbl_contas', 'tbl_financeiro_comp')");
+
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(tipos_dos_valores(), "decimal(14,2),decimal(14,2)");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_VALOR ORDER BY C_CODFIN_COMP) FROM tbl_financeiro_comp"),
+              "100.30,50.10,50.20,999999999999.99,2.68");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_LIMITE ORDER BY C_CODCTA) FROM tbl_contas"), "1500.50,0.30");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_SALDO ORDER BY C_CODCTA) FROM SALDOCONTAS"), "0.00,0.00");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(INDEX_NAME, ':', COLUMN_NAME ORDER BY INDEX_NAME, SEQ_IN_INDEX) "
+                 "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND "
+                 "TABLE_NAME IN ('tbl_contas', 'tbl_financeiro_comp')"),
+              indices);
+    EXPECT_EQ(tabelas_da_migracao(), "0");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_VERSAO) FROM tbl_versao"), "1016");
+    // A key deleted before the migration is not handed out again.
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR) VALUES (4, 1)");
+    EXPECT_EQ(um("SELECT MAX(C_CODFIN_COMP) FROM tbl_financeiro_comp"), "7");
+    EXPECT_FALSE(fintaro::MigrarValoresExatos(*ConexaoDb));  // once only
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(finais_, 0);
+}
+
+TEST_F(Programa, AMigrationThatCannotFinishLeavesTheDatabaseAsItWas) {
+    abrir_base("fintaro_dupla_grande");
+    colunas_duplas();
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 0.1)");
+    // Beyond what the decimal holds: the amounts table cannot be migrated, so neither is any other.
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR) VALUES (1, 1e15), (1, 0.1)");
+    EXPECT_THROW(fintaro::MigrarValoresExatos(*ConexaoDb), vb::Error);
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(tipos_dos_valores(), "double,double");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_VALOR ORDER BY C_CODFIN_COMP) FROM tbl_financeiro_comp"), "1e15,0.1");
+    EXPECT_EQ(tabelas_da_migracao(), "0");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_VERSAO) FROM tbl_versao"), "1016");
+}
+
 TEST_F(Programa, VersionCheckRecordsUpdatesAndWarns) {
     fintaro::VerificarVersaoDb();  // no connection: nothing
     abrir_base("fintaro_version");

@@ -1,5 +1,6 @@
 #include "fintaro/startup/esquema.h"
 
+#include "platform/base/error.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
 
@@ -51,6 +52,66 @@ std::vector<std::string> DividirScript(std::string_view texto) {
 
 void ExecutarScript(ado::Connection& conexao, std::string_view texto) {
     for (const std::string& sql : DividirScript(texto)) conexao.Execute(sql);
+}
+
+namespace {
+
+// The amount columns and the type the structure gives them.
+struct ColunaValor {
+    const char* tabela;
+    const char* coluna;
+};
+constexpr ColunaValor ColunasValor[] = {{"tbl_contas", "C_LIMITE"}, {"tbl_financeiro_comp", "C_VALOR"}};
+constexpr const char* TipoValor = "DECIMAL(14,2) NOT NULL DEFAULT 0";
+
+}  // namespace
+
+bool MigrarValoresExatos(ado::Connection& conexao) {
+    std::vector<const ColunaValor*> pendentes;
+    for (const ColunaValor& c : ColunasValor) {
+        auto rs = conexao.Execute(std::string("SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                                              "DATABASE() AND TABLE_NAME = '") +
+                                  c.tabela + "' AND COLUMN_NAME = '" + c.coluna + "'");
+        if (rs->EOF_()) continue;
+        const std::string tipo = rs->Fields(0).Value().to_string();
+        if (tipo == "double" || tipo == "float") pendentes.push_back(&c);
+    }
+    if (pendentes.empty()) return false;
+    auto novo = [](const ColunaValor* c) { return std::string(c->tabela) + "_exato"; };
+    auto velho = [](const ColunaValor* c) { return std::string(c->tabela) + "_dupla"; };
+    auto descartar = [&] {
+        for (const ColunaValor* c : pendentes) {
+            try {
+                conexao.Execute("DROP TABLE IF EXISTS " + novo(c) + ", " + velho(c));
+            } catch (const vb::Error&) {
+            }
+        }
+    };
+    std::string renomear;
+    try {
+        for (const ColunaValor* c : pendentes) {
+            conexao.Execute("DROP TABLE IF EXISTS " + novo(c) + ", " + velho(c));
+            conexao.Execute("CREATE TABLE " + novo(c) + " LIKE " + c->tabela);
+            conexao.Execute("ALTER TABLE " + novo(c) + " MODIFY " + c->coluna + " " + TipoValor);
+            // A double turns into the decimal through its shortest text, so 50.1 stored as
+            // 50.100000000000001 is 50.10 again; a value between cents rounds half away from zero.
+            conexao.Execute("INSERT INTO " + novo(c) + " SELECT * FROM " + c->tabela);
+            auto ai = conexao.Execute(std::string("SELECT AUTO_INCREMENT FROM information_schema.TABLES WHERE "
+                                                  "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '") +
+                                      c->tabela + "'");
+            // Keys of rows deleted at the end are not handed out again.
+            if (!ai->EOF_() && !ai->Fields(0).Value().is_null())
+                conexao.Execute("ALTER TABLE " + novo(c) + " AUTO_INCREMENT = " + ai->Fields(0).Value().to_string());
+            renomear += std::string(renomear.empty() ? "" : ", ") + c->tabela + " TO " + velho(c) + ", " + novo(c) +
+                        " TO " + c->tabela;
+        }
+        conexao.Execute("RENAME TABLE " + renomear);
+    } catch (const vb::Error&) {
+        descartar();
+        throw;
+    }
+    descartar();
+    return true;
 }
 
 }  // namespace fintaro

@@ -23,4 +23,11 @@ std::vector<std::string> DividirScript(std::string_view texto);
 // Runs every statement; the first failure raises.
 void ExecutarScript(ado::Connection& conexao, std::string_view texto);
 
+// Amounts of a database made by an earlier version (double columns) become exact: each
+// amount column turns into the structure's decimal, every value rounded to the cent. The
+// changed tables are built beside the old ones and swapped in by one RENAME, so the database
+// is wholly migrated or not at all. True when something was migrated; a failure raises and
+// leaves the database as it was.
+bool MigrarValoresExatos(ado::Connection& conexao);
+
 }  // namespace fintaro
