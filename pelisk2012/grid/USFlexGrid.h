@@ -38,6 +38,11 @@ namespace ado {
 class Recordset;
 }
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 // The events of the control's event interface, with their dispatch ids.
@@ -59,8 +64,8 @@ public:
     // container does: the arguments come as Variants and those passed by reference are
     // taken back as the handler leaves them. Error 438 for an id the grid does not raise.
     com::Connection connect_event(com::DispId dispid, std::function<void(com::Args&)> handler);
-    // One stored property: key, public property, member, default (grid_stored.h).
-    struct StoredProperty;
+    // The stored and published properties, each declared once (grid_persist.cpp).
+    static const com::PropertyTable<USFlexGrid>& properties();
 
     // ---- events (dispatch ids in grid_events) -------------------------------------------------
     com::Event<> Click, DblClick;
@@ -459,8 +464,6 @@ public:
 
 private:
     friend struct GridPaintPass;
-    // The stored properties in the order ReadProperties reads them.
-    static const std::vector<StoredProperty>& stored_properties();
 
     // ---- model (grid_model.cpp) -----------------------------------------------------------------
     bool NormalizeCellIndex(std::int32_t& row, std::int32_t& col) const;

@@ -2,17 +2,15 @@
 // reaches by number (AddItem, WindowUpdate, CheckedCount, ClearEx, the cell members ...) at
 // their fixed identifiers, every other one at an identifier of this table's own, counted in
 // interface order (methods from 0x60031000, properties from 0x68031000). The stored
-// properties come from their one list (grid_stored.h). Events are bound by their
+// properties come from their table (grid_persist.cpp). Events are bound by their
 // identifiers through connect_event.
 #include "pelisk2012/grid/USFlexGrid.h"
-#include "pelisk2012/grid/grid_stored.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 #include "platform/data/recordset.h"
 #include "platform/user/clipboard_data_object.h"
 
-#include <type_traits>
-#include <variant>
 
 namespace pelisk {
 
@@ -237,36 +235,7 @@ const com::DispatchTable* USFlexGrid::dispatch_table() const {
                   [](T& g, std::int32_t r, std::int32_t c, const Variant& v) { g.CellData(r, c, i32(v)); });
 
         // The stored properties, read back as stored; a let runs the property's own procedure.
-        for (const StoredProperty& p : stored_properties()) {
-            const com::DispId d = prop();
-            t.get(p.property, d, call([&p](T& g, Args&) -> Variant {
-                      if (p.flags & StoredProperty::Surface) return g.Enabled();
-                      // An empty HeaderFormatString reads as the text of the current columns.
-                      if (p.flags & StoredProperty::KeepCurrent) return g.HeaderFormatString();
-                      return std::visit(
-                          [&](auto field) -> Variant {
-                              const auto& v = g.*field;
-                              using V = std::remove_cvref_t<decltype(v)>;
-                              if constexpr (std::is_same_v<V, std::uint32_t>) return color(v);
-                              else return Variant(v);
-                          },
-                          p.field);
-                  }));
-            t.let(p.property, d, call([&p](T& g, Args& a) -> Variant {
-                      const Variant& v = com::arg(a, a.size() - 1);
-                      std::visit(
-                          [&](auto let) {
-                              using L = decltype(let);
-                              if constexpr (std::is_same_v<L, void (T::*)(bool)>) (g.*let)(v.to_bool());
-                              else if constexpr (std::is_same_v<L, void (T::*)(std::uint32_t)>) (g.*let)(color_of(v));
-                              else if constexpr (std::is_same_v<L, void (T::*)(std::int32_t)>) (g.*let)(v.to_int32());
-                              else if constexpr (std::is_same_v<L, void (T::*)(std::int16_t)>) (g.*let)(v.to_int16());
-                              else (g.*let)(v.to_string());
-                          },
-                          p.let);
-                      return {};
-                  }));
-        }
+        properties().publish_as(t, [&](const auto&) -> std::optional<com::DispId> { return prop(); });
 
         // Methods by name.
         t.method("AddColumn", id(), call([](T& g, Args& a) -> Variant {

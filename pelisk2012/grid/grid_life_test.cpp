@@ -4,8 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/grid/grid_input_testing.h"
 #include "platform/base/error.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/vb/form_file.h"
 
 namespace {
@@ -137,6 +139,25 @@ TEST_F(GridLife, EveryStoredKeyReadsBackAndIsWrittenInOrder) {
     t::pump();
     USFlexGrid& back = static_cast<USFlexGrid&>(form->controls().Item("grd"));
     EXPECT_EQ(snapshot(back), before);
+}
+
+// Every key away from its default, saved: the form byte for byte as kept.
+TEST_F(GridLife, ASavedFormKeepsItsBytes) {
+    grid(every_key);
+    const std::string path = (dir / "Igual.form").string();
+    vb::save_form_file(*form, path);
+    form_testing::expect_same_file(path, "pelisk2012/grid/testdata/USFlexGrid_saved.form");
+}
+
+TEST_F(GridLife, EveryKeyOfThePropertyTableRoundTrips) {
+    USFlexGrid& a = grid();
+    auto& b = static_cast<USFlexGrid&>(form->controls().Add("USFlexGrid", "grdVolta"));
+    auto write = [](USFlexGrid& g, com::PropertyBag& bag) { g.UserControl_WriteProperties(bag); };
+    auto read = [](USFlexGrid& g, com::PropertyBag& bag) { g.UserControl_ReadProperties(bag); };
+    com::testing::expect_round_trip<USFlexGrid>(USFlexGrid::properties(), a, b, write, read);
+    // Read with no keys, only the keys written whatever their value are stored.
+    USFlexGrid& fresh = grid();
+    com::testing::expect_defaults_not_written<USFlexGrid>(USFlexGrid::properties(), fresh, write);
 }
 
 TEST_F(GridLife, NoKeysGiveTheReadDefaultsNotANewGrid) {

@@ -4,16 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
-#include <type_traits>
-#include <variant>
 
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/grid/grid_guard.h"
-#include "pelisk2012/grid/grid_stored.h"
 #include "platform/base/convert.h"
 #include "platform/base/numeric.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 #include "platform/user/scrollbar.h"
 #include "platform/vb/form.h"
 
@@ -176,23 +174,233 @@ void USFlexGrid::UserControl_Terminate() {
 
 // ---- persisted properties -------------------------------------------------------------------------
 
-namespace {
-
-using Stored = USFlexGrid::StoredProperty;
-
-template <class V>
-Stored stored(const char* key, const char* property, V USFlexGrid::*field, void (USFlexGrid::*let)(V),
-              std::int64_t fallback, std::uint8_t flags = Stored::None) {
-    return Stored{key, property, field, let, fallback, flags};
-}
-
-Stored stored_text(const char* key, const char* property, std::string USFlexGrid::*field,
-                   void (USFlexGrid::*let)(const std::string&), std::uint8_t flags = Stored::None) {
-    return Stored{key, property, field, let, 0, flags};
-}
-
-// The keys in the order of a saved form: "Font" and "FontHeader" early, "Enabled" twice.
-constexpr const char* write_order[] = {
+const com::PropertyTable<USFlexGrid>& USFlexGrid::properties() {
+    static const com::PropertyTable<USFlexGrid> table = [] {
+        using T = USFlexGrid;
+        namespace after = com::after;
+        namespace stored = com::stored;
+        constexpr std::uint32_t caption = after::own;  // the caption band drawn again
+        constexpr std::uint32_t refresh = after::changed | after::refresh;
+        constexpr std::uint32_t metrics = after::changed | after::relayout | after::refresh;
+        constexpr std::uint32_t caption_tail = metrics | caption;
+        com::PropertyTable<T> t;
+        // A let notifies the stored key, not the property's name.
+        t.on(after::changed, [](T& g, const auto& r) { g.PropertyChanged(r.key); })
+            .on(after::relayout,
+                [](T& g, const auto&) {
+                    g.rebuild_in_design();
+                    grid_step([&] { g.RecalcMetrics(); });
+                })
+            .on(caption, [](T& g, const auto&) { grid_step([&] { g.PaintCaption(); }); })
+            .on(after::repaint, [](T& g, const auto&) { g.repaint(); })
+            .on(after::refresh, [](T& g, const auto&) { g.RefreshIfRedraw(); });
+        auto paint_border = [](T& g) { grid_step([&] { g.PaintBorder(); }); };
+        auto headers = [](T& g) {
+            grid_step([&] { g.PaintCaption(); });
+            grid_step([&] { g.RepaintHeaders(false); });
+        };
+        // "Enabled" is the control surface's state: read into both, published from the surface.
+        auto surface_read = [](T& g, const com::PropertyBag& bag, std::string_view key, const vb::Variant& d) {
+            g.enabled_member_ = bag.read_bool(key, d.to_bool());
+            g.vb::UserControl::Enabled(g.enabled_member_);
+            g.enabled_member_ = g.vb::UserControl::Enabled();
+        };
+        // In the order ReadProperties reads them; each is published in this order too, at an
+        // identifier the dispatch table counts.
+        t.member(&T::theme_, "Theme", 0, 2)
+            .with(stored::read_integer)
+            .and_then([](T& g) { g.ApplyThemeColors(); })
+            .let_by(&T::Theme);
+        t.member(&T::border_color_, "BorderColor", 0, 0xDBC9BAu)
+            .and_then(paint_border)
+            .let_by(&T::BorderColor);
+        t.member(&T::apply_selection_to_images_, "ApplySelectionToImages", 0, false, after::changed | after::repaint)
+            .let_by(&T::ApplySelectionToImages);
+        t.member(&T::back_color_, "BackColor", 0, 0x80000005u, metrics)
+            .and_then([](T& g) {
+                grid_step([&] { g.vb::UserControl::BackColor(g.back_color_); });
+            })
+            .let_by(&T::BackColor);
+        t.member(&T::back_color_background_, "BackColorBackground", 0, 0xFFFFFFu, metrics)
+            .and_then([](T& g) {
+                grid_step([&] { g.vb::UserControl::BackColor(g.back_color_background_); });
+            })
+            .let_by(&T::BackColorBackground);
+        t.member(&T::back_color_edit_, "BackColorEdit", 0, 0xD7FCFEu)
+            .let_by(&T::BackColorEdit);
+        t.member(&T::back_color_selected1_, "BackColorSelected1", 0, 0xFDF4E2u, metrics)
+            .let_by(&T::BackColorSelected1);
+        t.member(&T::back_color_selected2_, "BackColorSelected2", 0, 0xFDF4E2u, metrics)
+            .let_by(&T::BackColorSelected2);
+        t.member(&T::fore_color_, "ForeColor", 0, 0)
+            .let_by(&T::ForeColor);
+        t.member(&T::fore_color_edit_, "ForeColorEdit", 0, 0x80u)
+            .let_by(&T::ForeColorEdit);
+        t.member(&T::fore_color_header_, "ForeColorHeader", 0, 0x917069u)
+            .and_then(headers)
+            .let_by(&T::ForeColorHeader);
+        t.member(&T::fore_color_header_over_, "ForeColorHeaderOver", 0, 0x917069u)
+            .and_then(headers)
+            .let_by(&T::ForeColorHeaderOver);
+        t.member(&T::fore_color_selected_, "ForeColorSelected", 0, 0x80u, refresh)
+            .let_by(&T::ForeColorSelected);
+        t.member(&T::show_column_headers_, "ColumnHeaders", 0, true)
+            .stored_as("ShowColumnHeaders")
+            .let_by(&T::ColumnHeaders);
+        t.member(&T::center_row_image_, "CenterRowImage", 0, true)
+            .let_by(&T::CenterRowImage);
+        t.member(&T::scroll_bars_, "ScrollBars", 0, 2)
+            .let_by(&T::ScrollBars);
+        t.member(&T::min_vertical_offset_, "MinVerticalOffset", 0, 2)
+            .let_by(&T::MinVerticalOffset);
+        t.member(&T::back_color_even_rows_, "BackColorEvenRows", 0, 0xF9F9F9u)
+            .let_by(&T::BackColorEvenRows);
+        t.member(&T::back_color_even_rows_enabled_, "BackColorEvenRowsEnabled", 0, true)
+            .let_by(&T::BackColorEvenRowsEnabled);
+        t.member(&T::grid_color_, "GridColor", 0, 0xF7EADFu, after::changed | after::repaint)
+            .let_by(&T::GridColor);
+        t.member(&T::progress_bar_color1_, "ProgressBarColor1", 0, 0xFFFFFFu, after::changed | after::repaint)
+            .let_by(&T::ProgressBarColor1);
+        t.member(&T::progress_bar_color2_, "ProgressBarColor2", 0, 0xE7A665u, after::changed | after::repaint)
+            .let_by(&T::ProgressBarColor2);
+        t.member(&T::progress_bar_border_color_, "ProgressBarBorderColor", 0, 0xDBC9BAu, after::changed | after::repaint)
+            .let_by(&T::ProgressBarBorderColor);
+        t.member(&T::alpha_blend_selection_, "AlphaBlendSelection", 0, false, refresh)
+            .let_by(&T::AlphaBlendSelection);
+        t.member(&T::border_style_, "BorderStyle", 0, 1)
+            .and_then(paint_border)
+            .let_by(&T::BorderStyle);
+        t.member(&T::display_ellipsis_, "DisplayEllipsis", 0, true)
+            .let_by(&T::DisplayEllipsis);
+        t.member(&T::focus_rect_color_, "FocusRectColor", 0, 0xE7A665u)
+            .let_by(&T::FocusRectColor);
+        t.member(&T::focus_rect_mode_, "FocusRectMode", 0, 1, refresh)
+            .let_by(&T::FocusRectMode);
+        t.member(&T::focus_rect_style_, "FocusRectStyle", 0, 0, refresh)
+            .let_by(&T::FocusRectStyle);
+        t.member(&T::grid_lines_, "GridLines", 0, 1, refresh)
+            .with(stored::absolute)
+            .let_by(&T::GridLines);
+        t.member(&T::grid_line_width_, "GridLineWidth", 0, 1, after::changed | after::repaint)
+            .let_by(&T::GridLineWidth);
+        t.member(&T::column_header_small_, "ColumnHeaderSmall", 0, true)
+            .with(stored::always)
+            .let_by(&T::ColumnHeaderSmall);
+        t.member(&T::header_gradient_color1_, "HeaderGradientColor1", 0, 0xFDF7F2u, metrics)
+            .let_by(&T::HeaderGradientColor1);
+        t.member(&T::header_gradient_color2_, "HeaderGradientColor2", 0, 0xF9F3EFu, metrics)
+            .let_by(&T::HeaderGradientColor2);
+        t.member(&T::caption_gradient_color1_, "CaptionGradientColor1", 0, 0xFDF7F2u, metrics)
+            .let_by(&T::CaptionGradientColor1);
+        t.member(&T::caption_gradient_color2_, "CaptionGradientColor2", 0, 0xF9F3EFu, metrics)
+            .let_by(&T::CaptionGradientColor2);
+        t.member(&T::column_header_lines_, "ColumnHeaderLines", 0, 2)
+            .let_by(&T::ColumnHeaderLines);
+        t.member(&T::caption_, "Caption", 0, std::string(), caption_tail)
+            .let_by(&T::Caption);
+        t.member(&T::caption_word_wrap_, "CaptionWordWrap", 0, false, caption_tail)
+            .let_by(&T::CaptionWordWrap);
+        t.member(&T::caption_height_, "CaptionHeight", 0, 0, caption_tail)
+            .with(stored::read_single)
+            .default_from([](const T& g) { return vb::Variant(2 * const_cast<T&>(g).text_height_of("ABCDWXYZ")); })
+            .let_by(&T::CaptionHeight);
+        t.member(&T::caption_alignment_, "CaptionAlignment", 0, 5, caption_tail)
+            .let_by(&T::CaptionAlignment);
+        t.member(&T::total_line_show_, "TotalLineShow", 0, false)
+            .with(stored::always)
+            .let_by(&T::TotalLineShow);
+        t.member(&T::focus_row_highlight_keep_text_fore_color_, "FocusRowHighlightKeepTextForeColor", 0, true, refresh)
+            .with(stored::always)
+            .let_by(&T::FocusRowHighlightKeepTextForeColor);
+        t.member(&T::show_row_numbers_, "ShowRowNumbers", 0, false, after::changed | after::repaint)
+            .with(stored::always)
+            .let_by(&T::ShowRowNumbers);
+        t.member(&T::show_row_numbers_vary_, "ShowRowNumbersVary", 0, true, after::changed | after::repaint)
+            .with(stored::always)
+            .let_by(&T::ShowRowNumbersVary);
+        t.member(&T::allow_column_resizing_, "AllowColumnResizing", 0, false)
+            .let_by(&T::AllowColumnResizing);
+        t.member(&T::allow_row_resizing_, "AllowRowResizing", 0, false)
+            .let_by(&T::AllowRowResizing);
+        t.member(&T::allow_word_wrap_, "AllowWordWrap", 0, false, after::changed | after::repaint)
+            .let_by(&T::AllowWordWrap);
+        t.member(&T::row_check_boxes_, "RowCheckBoxes", 0, false)
+            .stored_as("Checkboxes")
+            .let_by(&T::RowCheckBoxes);
+        t.member(&T::allow_column_drag_, "AllowColumnDrag", 0, false)
+            .stored_as("ColumnDrag")
+            .and_then([](T& g) {
+                if (g.allow_column_drag_) g.allow_column_swap_ = false;
+            })
+            .let_by(&T::AllowColumnDrag);
+        t.member(&T::allow_column_swap_, "AllowColumnSwap", 0, false)
+            .stored_as("ColumnSwap")
+            .and_then([](T& g) {
+                if (g.allow_column_swap_) g.allow_column_drag_ = false;
+            })
+            .let_by(&T::AllowColumnSwap);
+        t.member(&T::allow_column_sort_, "AllowColumnSort", 0, false)
+            .stored_as("ColumnSort")
+            .let_by(&T::AllowColumnSort);
+        t.member(&T::allow_edit_, "AllowEdit", 0, false)
+            .stored_as("Editable")
+            .and_then([](T& g) {
+                if (g.allow_edit_ && g.focus_rect_mode_ == 0) g.FocusRectMode(2);
+            })
+            .let_by(&T::AllowEdit);
+        t.member(&T::allow_delete_, "AllowDelete", 0, false)
+            .let_by(&T::AllowDelete);
+        t.member(&T::allow_insert_, "AllowInsert", 0, false)
+            .let_by(&T::AllowInsert);
+        t.member(&T::edit_trigger_, "EditTrigger", 0, 52)
+            .let_by(&T::EditTrigger);
+        t.member(&T::edit_move_, "EditMove", 0, 0)
+            .let_by(&T::EditMove);
+        t.member(&T::focus_row_highlight_, "FocusRowHighlight", 0, true, refresh)
+            .stored_as("FullRowSelect")
+            .let_by(&T::FocusRowHighlight);
+        t.member(&T::focus_row_highlight_style_, "FocusRowHighlightStyle", 0, 1, refresh)
+            .let_by(&T::FocusRowHighlightStyle);
+        t.member(&T::focus_rect_hide_, "FocusRectHide", 0, false, refresh)
+            .stored_as("HideSelection")
+            .let_by(&T::FocusRectHide);
+        t.member(&T::allow_column_hover_, "AllowColumnHover", 0, true)
+            .stored_as("HotHeaderTracking")
+            .and_then([](T& g) {
+                if (!g.allow_column_hover_) grid_step([&] { g.LayoutHeaders(false); });
+            })
+            .let_by(&T::AllowColumnHover);
+        t.member(&T::multi_select_, "MultiSelect", 0, 0)
+            .with(stored::read_integer | stored::absolute)
+            .let_by(&T::MultiSelect);
+        t.member(&T::scroll_track_, "ScrollTrack", 0, true)
+            .let_by(&T::ScrollTrack);
+        t.member(&T::auto_tool_tips_, "AutoToolTips", 0, true)
+            .let_by(&T::AutoToolTips);
+        t.member(&T::enabled_member_, "Enabled", 0, true)
+            .shown_by([](const T& g) { return vb::Variant(g.Enabled()); })
+            .read_by(surface_read)
+            .let_by(&T::Enabled);
+        t.member(&T::freeze_at_col_, "FreezeAtCol", 0, -1)
+            .with(stored::read_integer)
+            .let_by(&T::FreezeAtCol);
+        t.member(&T::header_format_string_, "HeaderFormatString", 0, std::string())
+            .with(stored::keep_current)
+            .shown_by([](const T& g) { return vb::Variant(g.HeaderFormatString()); })
+            .let_by(&T::HeaderFormatString);
+        t.member(&T::cache_increment_, "CacheIncrement", 0, 10)
+            .let_by(&T::CacheIncrement);
+        t.member(&T::max_line_count_, "MaxLineCount", 0, 0, refresh)
+            .let_by(&T::MaxLineCount);
+        t.member(&T::search_column_, "SearchColumn", 0, 0)
+            .let_by(&T::SearchColumn);
+        t.member(&T::min_row_height_, "MinRowHeight", 0, 0)
+            .with(stored::read_single)
+            .default_from([](const T& g) { return vb::Variant(const_cast<T&>(g).text_height_of("A")); })
+            .let_by(&T::MinRowHeight);
+        // A saved form holds "Font" and "FontHeader" early and "Enabled" twice: first the
+        // surface's state, then the member.
+        t.write_order({
     "Theme", "BorderColor", "Font", "FontHeader", "ApplySelectionToImages", "BackColor", "BackColorBackground",
     "BackColorEdit", "BackColorSelected1", "BackColorSelected2", "ForeColor", "ForeColorEdit", "ForeColorHeader",
     "ForeColorHeaderOver", "ForeColorSelected", "BackColorEvenRows", "BackColorEvenRowsEnabled", "HeaderGradientColor1",
@@ -204,140 +412,18 @@ constexpr const char* write_order[] = {
     "ShowRowNumbers", "ShowRowNumbersVary", "AllowColumnResizing", "AllowRowResizing", "AllowWordWrap", "Checkboxes",
     "ColumnSwap", "ColumnDrag", "ColumnSort", "Editable", "AllowDelete", "AllowInsert", "EditTrigger", "EditMove",
     "FullRowSelect", "FocusRowHighlightStyle", "HideSelection", "HotHeaderTracking", "MultiSelect", "ScrollTrack",
-    "AutoToolTips", "Enabled", "FreezeAtCol", "HeaderFormatString", "CacheIncrement", "Enabled", "MaxLineCount",
-    "MinRowHeight", "SearchColumn"};
-
-}  // namespace
-
-const std::vector<USFlexGrid::StoredProperty>& USFlexGrid::stored_properties() {
-    using T = USFlexGrid;
-    constexpr std::int64_t yes = -1, no = 0;
-    static const std::vector<StoredProperty> list = {
-        stored("Theme", "Theme", &T::theme_, &T::Theme, 2, Stored::Short),
-        stored("BorderColor", "BorderColor", &T::border_color_, &T::BorderColor, 0xDBC9BA),
-        stored("ApplySelectionToImages", "ApplySelectionToImages", &T::apply_selection_to_images_,
-               &T::ApplySelectionToImages, no),
-        stored("BackColor", "BackColor", &T::back_color_, &T::BackColor, 0x80000005u),
-        stored("BackColorBackground", "BackColorBackground", &T::back_color_background_, &T::BackColorBackground,
-               0xFFFFFF),
-        stored("BackColorEdit", "BackColorEdit", &T::back_color_edit_, &T::BackColorEdit, 0xD7FCFE),
-        stored("BackColorSelected1", "BackColorSelected1", &T::back_color_selected1_, &T::BackColorSelected1, 0xFDF4E2),
-        stored("BackColorSelected2", "BackColorSelected2", &T::back_color_selected2_, &T::BackColorSelected2, 0xFDF4E2),
-        stored("ForeColor", "ForeColor", &T::fore_color_, &T::ForeColor, 0),
-        stored("ForeColorEdit", "ForeColorEdit", &T::fore_color_edit_, &T::ForeColorEdit, 0x80),
-        stored("ForeColorHeader", "ForeColorHeader", &T::fore_color_header_, &T::ForeColorHeader, 0x917069),
-        stored("ForeColorHeaderOver", "ForeColorHeaderOver", &T::fore_color_header_over_, &T::ForeColorHeaderOver,
-               0x917069),
-        stored("ForeColorSelected", "ForeColorSelected", &T::fore_color_selected_, &T::ForeColorSelected, 0x80),
-        stored("ShowColumnHeaders", "ColumnHeaders", &T::show_column_headers_, &T::ColumnHeaders, yes),
-        stored("CenterRowImage", "CenterRowImage", &T::center_row_image_, &T::CenterRowImage, yes),
-        stored("ScrollBars", "ScrollBars", &T::scroll_bars_, &T::ScrollBars, 2),
-        stored("MinVerticalOffset", "MinVerticalOffset", &T::min_vertical_offset_, &T::MinVerticalOffset, 2),
-        stored("BackColorEvenRows", "BackColorEvenRows", &T::back_color_even_rows_, &T::BackColorEvenRows, 0xF9F9F9),
-        stored("BackColorEvenRowsEnabled", "BackColorEvenRowsEnabled", &T::back_color_even_rows_enabled_,
-               &T::BackColorEvenRowsEnabled, yes),
-        stored("GridColor", "GridColor", &T::grid_color_, &T::GridColor, 0xF7EADF),
-        stored("ProgressBarColor1", "ProgressBarColor1", &T::progress_bar_color1_, &T::ProgressBarColor1, 0xFFFFFF),
-        stored("ProgressBarColor2", "ProgressBarColor2", &T::progress_bar_color2_, &T::ProgressBarColor2, 0xE7A665),
-        stored("ProgressBarBorderColor", "ProgressBarBorderColor", &T::progress_bar_border_color_,
-               &T::ProgressBarBorderColor, 0xDBC9BA),
-        stored("AlphaBlendSelection", "AlphaBlendSelection", &T::alpha_blend_selection_, &T::AlphaBlendSelection, no),
-        stored("BorderStyle", "BorderStyle", &T::border_style_, &T::BorderStyle, 1),
-        stored("DisplayEllipsis", "DisplayEllipsis", &T::display_ellipsis_, &T::DisplayEllipsis, yes),
-        stored("FocusRectColor", "FocusRectColor", &T::focus_rect_color_, &T::FocusRectColor, 0xE7A665),
-        stored("FocusRectMode", "FocusRectMode", &T::focus_rect_mode_, &T::FocusRectMode, 1),
-        stored("FocusRectStyle", "FocusRectStyle", &T::focus_rect_style_, &T::FocusRectStyle, 0),
-        stored("GridLines", "GridLines", &T::grid_lines_, &T::GridLines, 1, Stored::Absolute),
-        stored("GridLineWidth", "GridLineWidth", &T::grid_line_width_, &T::GridLineWidth, 1),
-        stored("ColumnHeaderSmall", "ColumnHeaderSmall", &T::column_header_small_, &T::ColumnHeaderSmall, yes,
-               Stored::Always),
-        stored("HeaderGradientColor1", "HeaderGradientColor1", &T::header_gradient_color1_, &T::HeaderGradientColor1,
-               0xFDF7F2),
-        stored("HeaderGradientColor2", "HeaderGradientColor2", &T::header_gradient_color2_, &T::HeaderGradientColor2,
-               0xF9F3EF),
-        stored("CaptionGradientColor1", "CaptionGradientColor1", &T::caption_gradient_color1_,
-               &T::CaptionGradientColor1, 0xFDF7F2),
-        stored("CaptionGradientColor2", "CaptionGradientColor2", &T::caption_gradient_color2_,
-               &T::CaptionGradientColor2, 0xF9F3EF),
-        stored("ColumnHeaderLines", "ColumnHeaderLines", &T::column_header_lines_, &T::ColumnHeaderLines, 2),
-        stored_text("Caption", "Caption", &T::caption_, &T::Caption),
-        stored("CaptionWordWrap", "CaptionWordWrap", &T::caption_word_wrap_, &T::CaptionWordWrap, no),
-        stored("CaptionHeight", "CaptionHeight", &T::caption_height_, &T::CaptionHeight, 0, Stored::CaptionSample),
-        stored("CaptionAlignment", "CaptionAlignment", &T::caption_alignment_, &T::CaptionAlignment, 5),
-        stored("TotalLineShow", "TotalLineShow", &T::total_line_show_, &T::TotalLineShow, no, Stored::Always),
-        stored("FocusRowHighlightKeepTextForeColor", "FocusRowHighlightKeepTextForeColor",
-               &T::focus_row_highlight_keep_text_fore_color_, &T::FocusRowHighlightKeepTextForeColor, yes,
-               Stored::Always),
-        stored("ShowRowNumbers", "ShowRowNumbers", &T::show_row_numbers_, &T::ShowRowNumbers, no, Stored::Always),
-        stored("ShowRowNumbersVary", "ShowRowNumbersVary", &T::show_row_numbers_vary_, &T::ShowRowNumbersVary, yes,
-               Stored::Always),
-        stored("AllowColumnResizing", "AllowColumnResizing", &T::allow_column_resizing_, &T::AllowColumnResizing, no),
-        stored("AllowRowResizing", "AllowRowResizing", &T::allow_row_resizing_, &T::AllowRowResizing, no),
-        stored("AllowWordWrap", "AllowWordWrap", &T::allow_word_wrap_, &T::AllowWordWrap, no),
-        stored("Checkboxes", "RowCheckBoxes", &T::row_check_boxes_, &T::RowCheckBoxes, no),
-        stored("ColumnDrag", "AllowColumnDrag", &T::allow_column_drag_, &T::AllowColumnDrag, no),
-        stored("ColumnSwap", "AllowColumnSwap", &T::allow_column_swap_, &T::AllowColumnSwap, no),
-        stored("ColumnSort", "AllowColumnSort", &T::allow_column_sort_, &T::AllowColumnSort, no),
-        stored("Editable", "AllowEdit", &T::allow_edit_, &T::AllowEdit, no),
-        stored("AllowDelete", "AllowDelete", &T::allow_delete_, &T::AllowDelete, no),
-        stored("AllowInsert", "AllowInsert", &T::allow_insert_, &T::AllowInsert, no),
-        stored("EditTrigger", "EditTrigger", &T::edit_trigger_, &T::EditTrigger, 52),
-        stored("EditMove", "EditMove", &T::edit_move_, &T::EditMove, 0),
-        stored("FullRowSelect", "FocusRowHighlight", &T::focus_row_highlight_, &T::FocusRowHighlight, yes),
-        stored("FocusRowHighlightStyle", "FocusRowHighlightStyle", &T::focus_row_highlight_style_,
-               &T::FocusRowHighlightStyle, 1),
-        stored("HideSelection", "FocusRectHide", &T::focus_rect_hide_, &T::FocusRectHide, no),
-        stored("HotHeaderTracking", "AllowColumnHover", &T::allow_column_hover_, &T::AllowColumnHover, yes),
-        stored("MultiSelect", "MultiSelect", &T::multi_select_, &T::MultiSelect, 0, Stored::Short | Stored::Absolute),
-        stored("ScrollTrack", "ScrollTrack", &T::scroll_track_, &T::ScrollTrack, yes),
-        stored("AutoToolTips", "AutoToolTips", &T::auto_tool_tips_, &T::AutoToolTips, yes),
-        stored("Enabled", "Enabled", &T::enabled_member_, &T::Enabled, yes, Stored::Surface),
-        stored("FreezeAtCol", "FreezeAtCol", &T::freeze_at_col_, &T::FreezeAtCol, -1, Stored::Short),
-        stored_text("HeaderFormatString", "HeaderFormatString", &T::header_format_string_, &T::HeaderFormatString,
-                    Stored::KeepCurrent),
-        stored("CacheIncrement", "CacheIncrement", &T::cache_increment_, &T::CacheIncrement, 10),
-        stored("MaxLineCount", "MaxLineCount", &T::max_line_count_, &T::MaxLineCount, 0),
-        stored("SearchColumn", "SearchColumn", &T::search_column_, &T::SearchColumn, 0),
-        stored("MinRowHeight", "MinRowHeight", &T::min_row_height_, &T::MinRowHeight, 0, Stored::RowSample),
-    };
-    return list;
+    "AutoToolTips", "Enabled (surface)", "FreezeAtCol", "HeaderFormatString", "CacheIncrement", "Enabled", "MaxLineCount",
+    "MinRowHeight", "SearchColumn"});
+        return t;
+    }();
+    return table;
 }
 
 void USFlexGrid::UserControl_ReadProperties(com::PropertyBag& bag) {
     vb::AmbientProperties amb = Ambient();
     run_mode_ = amb.UserMode;
-    // Measured with the surface's font as it is before "Font" is read.
-    const std::int32_t a_height = text_height_of("A");
-    const std::int32_t caption_default = 2 * text_height_of("ABCDWXYZ");
-    for (const StoredProperty& p : stored_properties()) {
-        const std::uint8_t f = p.flags;
-        std::visit(
-            [&](auto field) {
-                auto& member = this->*field;
-                using V = std::remove_reference_t<decltype(member)>;
-                if constexpr (std::is_same_v<V, bool>) {
-                    member = bag.read_bool(p.key, p.fallback != 0);
-                    if (f & StoredProperty::Surface) {
-                        vb::UserControl::Enabled(member);
-                        member = vb::UserControl::Enabled();
-                    }
-                } else if constexpr (std::is_same_v<V, std::uint32_t>) {
-                    member = bag.read_color(p.key, static_cast<std::uint32_t>(p.fallback));
-                } else if constexpr (std::is_same_v<V, std::int16_t>) {
-                    member = bag.read_integer(p.key, static_cast<std::int16_t>(p.fallback));
-                } else if constexpr (std::is_same_v<V, std::string>) {
-                    member = bag.read_string(p.key, (f & StoredProperty::KeepCurrent) ? member : std::string());
-                } else if (f & (StoredProperty::CaptionSample | StoredProperty::RowSample)) {
-                    const auto sample = (f & StoredProperty::CaptionSample) ? caption_default : a_height;
-                    member = vb::to_int32(bag.read_single(p.key, static_cast<float>(sample)));
-                } else {
-                    member = (f & StoredProperty::Short) ? bag.read_integer(p.key, static_cast<std::int16_t>(p.fallback))
-                                                         : bag.read_long(p.key, static_cast<std::int32_t>(p.fallback));
-                    if (f & StoredProperty::Absolute) member = std::abs(member);
-                }
-            },
-            p.field);
-    }
+    // The measured defaults use the surface's font as it is before "Font" is read.
+    properties().read(*this, bag);
     const com::Ref<com::Font> ambient_font = amb.Font ? amb.Font : com::Font::default_font();
     font_ = bag.read_font("Font", ambient_font);
     vb::UserControl::Font(bag.read_font("Font", ambient_font));
@@ -356,44 +442,14 @@ void USFlexGrid::UserControl_ReadProperties(com::PropertyBag& bag) {
 
 void USFlexGrid::UserControl_WriteProperties(com::PropertyBag& bag) {
     const com::Ref<com::Font> amb = Ambient().Font ? Ambient().Font : com::Font::default_font();
-    bool surface_written = false;  // "Enabled" goes first as the surface's state, then as the member
-    for (const std::string_view key : write_order) {
+    properties().write(*this, bag, [&](const std::string& key) {
         if (key == "Font" || key == "FontHeader") {
             bag.WriteProperty(key, vb::Variant(key == "Font" ? font_ : font_header_), vb::Variant(amb));
-            continue;
+        } else {
+            const auto* enabled = properties().find_key("Enabled");
+            bag.WriteProperty(enabled->key, vb::Variant(vb::UserControl::Enabled()), enabled->fallback(*this));
         }
-        const auto& list = stored_properties();
-        const auto p = std::find_if(list.begin(), list.end(), [&](const StoredProperty& s) { return key == s.key; });
-        const std::uint8_t f = p->flags;
-        auto put = [&](const vb::Variant& value, const vb::Variant& fallback) {
-            if (f & StoredProperty::Always) bag.put(key, value);
-            else bag.WriteProperty(key, value, fallback);
-        };
-        std::visit(
-            [&](auto field) {
-                const auto& member = this->*field;
-                using V = std::remove_cvref_t<decltype(member)>;
-                if constexpr (std::is_same_v<V, bool>) {
-                    const bool surface = (f & StoredProperty::Surface) && !surface_written;
-                    if (surface) surface_written = true;
-                    put(surface ? vb::UserControl::Enabled() : member, p->fallback != 0);
-                } else if constexpr (std::is_same_v<V, std::uint32_t>) {
-                    // Colours go as Longs of the same 32 bits.
-                    put(static_cast<std::int32_t>(member), static_cast<std::int32_t>(p->fallback));
-                } else if constexpr (std::is_same_v<V, std::int16_t>) {
-                    put(member, static_cast<std::int16_t>(p->fallback));
-                } else if constexpr (std::is_same_v<V, std::string>) {
-                    put(vb::Variant(member), vb::Variant(std::string()));
-                } else if (f & StoredProperty::CaptionSample) {
-                    put(member, 2 * text_height_of("ABCDWXYZ"));
-                } else if (f & StoredProperty::RowSample) {
-                    put(member, text_height_of("A"));
-                } else {
-                    put(member, static_cast<std::int32_t>(p->fallback));
-                }
-            },
-            p->field);
-    }
+    });
 }
 
 // ---- lets ---------------------------------------------------------------------------------------
@@ -402,109 +458,62 @@ void USFlexGrid::rebuild_in_design() {
     if (!run_mode_) ParseHeaderFormatString();
 }
 
-#define PELISK_LET(Type, Name, field, key, after) \
-    void USFlexGrid::Name(Type v) { \
-        field = v; \
-        PropertyChanged(key); \
-        after; \
-    }
-#define PELISK_REFRESH RefreshIfRedraw()
-#define PELISK_PAINT repaint()
-#define PELISK_NONE (void)0
-#define PELISK_REBUILD_METRICS_REFRESH \
-    rebuild_in_design(); \
-    grid_step([&] { RecalcMetrics(); }); \
-    RefreshIfRedraw()
-#define PELISK_CAPTION_TAIL \
-    rebuild_in_design(); \
-    grid_step([&] { RecalcMetrics(); }); \
-    grid_step([&] { PaintCaption(); }); \
-    RefreshIfRedraw()
-
-PELISK_LET(bool, AllowColumnDrag, allow_column_drag_, "ColumnDrag", if (v) allow_column_swap_ = false)
-PELISK_LET(bool, AllowColumnSwap, allow_column_swap_, "ColumnSwap", if (v) allow_column_drag_ = false)
-PELISK_LET(bool, AllowColumnHover, allow_column_hover_, "HotHeaderTracking", if (!v) grid_step([&] { LayoutHeaders(false); }))
-PELISK_LET(bool, AllowColumnResizing, allow_column_resizing_, "AllowColumnResizing", PELISK_NONE)
-PELISK_LET(bool, AllowColumnSort, allow_column_sort_, "ColumnSort", PELISK_NONE)
-PELISK_LET(bool, AllowDelete, allow_delete_, "AllowDelete", PELISK_NONE)
-PELISK_LET(bool, AllowEdit, allow_edit_, "Editable", if (v && focus_rect_mode_ == 0) FocusRectMode(2))
-PELISK_LET(bool, AllowInsert, allow_insert_, "AllowInsert", PELISK_NONE)
-PELISK_LET(bool, AllowRowResizing, allow_row_resizing_, "AllowRowResizing", PELISK_NONE)
-PELISK_LET(bool, AllowWordWrap, allow_word_wrap_, "AllowWordWrap", PELISK_PAINT)
-PELISK_LET(bool, AlphaBlendSelection, alpha_blend_selection_, "AlphaBlendSelection", PELISK_REFRESH)
-PELISK_LET(bool, ApplySelectionToImages, apply_selection_to_images_, "ApplySelectionToImages", PELISK_PAINT)
-PELISK_LET(bool, AutoToolTips, auto_tool_tips_, "AutoToolTips", PELISK_NONE)
-PELISK_LET(bool, BackColorEvenRowsEnabled, back_color_even_rows_enabled_, "BackColorEvenRowsEnabled", PELISK_NONE)
-PELISK_LET(bool, CaptionWordWrap, caption_word_wrap_, "CaptionWordWrap", PELISK_CAPTION_TAIL)
-PELISK_LET(bool, CenterRowImage, center_row_image_, "CenterRowImage", PELISK_NONE)
-PELISK_LET(bool, FocusRectHide, focus_rect_hide_, "HideSelection", PELISK_REFRESH)
-PELISK_LET(bool, FocusRowHighlight, focus_row_highlight_, "FullRowSelect", PELISK_REFRESH)
-PELISK_LET(bool, FocusRowHighlightKeepTextForeColor, focus_row_highlight_keep_text_fore_color_,
-           "FocusRowHighlightKeepTextForeColor", PELISK_REFRESH)
-PELISK_LET(bool, ScrollTrack, scroll_track_, "ScrollTrack", PELISK_NONE)
-PELISK_LET(std::uint32_t, BackColorEdit, back_color_edit_, "BackColorEdit", PELISK_NONE)
-PELISK_LET(std::uint32_t, BackColorEvenRows, back_color_even_rows_, "BackColorEvenRows", PELISK_NONE)
-PELISK_LET(std::uint32_t, BackColorSelected1, back_color_selected1_, "BackColorSelected1", PELISK_REBUILD_METRICS_REFRESH)
-PELISK_LET(std::uint32_t, BackColorSelected2, back_color_selected2_, "BackColorSelected2", PELISK_REBUILD_METRICS_REFRESH)
-PELISK_LET(std::uint32_t, BorderColor, border_color_, "BorderColor", grid_step([&] { PaintBorder(); }))
-PELISK_LET(std::uint32_t, ProgressBarColor1, progress_bar_color1_, "ProgressBarColor1", PELISK_PAINT)
-PELISK_LET(std::uint32_t, ProgressBarColor2, progress_bar_color2_, "ProgressBarColor2", PELISK_PAINT)
-PELISK_LET(std::uint32_t, ProgressBarBorderColor, progress_bar_border_color_, "ProgressBarBorderColor", PELISK_PAINT)
-PELISK_LET(std::uint32_t, FocusRectColor, focus_rect_color_, "FocusRectColor", PELISK_NONE)
-PELISK_LET(std::uint32_t, ForeColor, fore_color_, "ForeColor", PELISK_NONE)
-PELISK_LET(std::uint32_t, ForeColorEdit, fore_color_edit_, "ForeColorEdit", PELISK_NONE)
-PELISK_LET(std::uint32_t, ForeColorSelected, fore_color_selected_, "ForeColorSelected", PELISK_REFRESH)
-PELISK_LET(std::uint32_t, ForeColorHeader, fore_color_header_, "ForeColorHeader",
-           grid_step([&] { PaintCaption(); }); grid_step([&] { RepaintHeaders(false); }))
-PELISK_LET(std::uint32_t, ForeColorHeaderOver, fore_color_header_over_, "ForeColorHeaderOver",
-           grid_step([&] { PaintCaption(); }); grid_step([&] { RepaintHeaders(false); }))
-PELISK_LET(std::uint32_t, GridColor, grid_color_, "GridColor", PELISK_PAINT)
-PELISK_LET(std::int32_t, BorderStyle, border_style_, "BorderStyle", grid_step([&] { PaintBorder(); }))
-PELISK_LET(std::int32_t, CaptionAlignment, caption_alignment_, "CaptionAlignment", PELISK_CAPTION_TAIL)
-PELISK_LET(std::int32_t, FocusRectMode, focus_rect_mode_, "FocusRectMode", PELISK_REFRESH)
-PELISK_LET(std::int32_t, FocusRectStyle, focus_rect_style_, "FocusRectStyle", PELISK_REFRESH)
-PELISK_LET(std::int32_t, FocusRowHighlightStyle, focus_row_highlight_style_, "FocusRowHighlightStyle", PELISK_REFRESH)
-PELISK_LET(std::int32_t, GridLines, grid_lines_, "GridLines", PELISK_REFRESH)
-PELISK_LET(std::int32_t, GridLineWidth, grid_line_width_, "GridLineWidth", PELISK_PAINT)
-PELISK_LET(std::int32_t, MaxLineCount, max_line_count_, "MaxLineCount", PELISK_REFRESH)
-PELISK_LET(std::int32_t, SearchColumn, search_column_, "SearchColumn", PELISK_NONE)
-
-void USFlexGrid::BackColor(std::uint32_t v) {
-    back_color_ = v;
-    PropertyChanged("BackColor");
-    grid_step([&] { vb::UserControl::BackColor(v); });
-    PELISK_REBUILD_METRICS_REFRESH;
+void USFlexGrid::AllowColumnDrag(bool v) { properties().set(*this, allow_column_drag_, v); }
+void USFlexGrid::AllowColumnSwap(bool v) { properties().set(*this, allow_column_swap_, v); }
+void USFlexGrid::AllowColumnHover(bool v) { properties().set(*this, allow_column_hover_, v); }
+void USFlexGrid::AllowColumnResizing(bool v) { properties().set(*this, allow_column_resizing_, v); }
+void USFlexGrid::AllowColumnSort(bool v) { properties().set(*this, allow_column_sort_, v); }
+void USFlexGrid::AllowDelete(bool v) { properties().set(*this, allow_delete_, v); }
+void USFlexGrid::AllowEdit(bool v) { properties().set(*this, allow_edit_, v); }
+void USFlexGrid::AllowInsert(bool v) { properties().set(*this, allow_insert_, v); }
+void USFlexGrid::AllowRowResizing(bool v) { properties().set(*this, allow_row_resizing_, v); }
+void USFlexGrid::AllowWordWrap(bool v) { properties().set(*this, allow_word_wrap_, v); }
+void USFlexGrid::AlphaBlendSelection(bool v) { properties().set(*this, alpha_blend_selection_, v); }
+void USFlexGrid::ApplySelectionToImages(bool v) { properties().set(*this, apply_selection_to_images_, v); }
+void USFlexGrid::AutoToolTips(bool v) { properties().set(*this, auto_tool_tips_, v); }
+void USFlexGrid::BackColorEvenRowsEnabled(bool v) { properties().set(*this, back_color_even_rows_enabled_, v); }
+void USFlexGrid::CaptionWordWrap(bool v) { properties().set(*this, caption_word_wrap_, v); }
+void USFlexGrid::CenterRowImage(bool v) { properties().set(*this, center_row_image_, v); }
+void USFlexGrid::FocusRectHide(bool v) { properties().set(*this, focus_rect_hide_, v); }
+void USFlexGrid::FocusRowHighlight(bool v) { properties().set(*this, focus_row_highlight_, v); }
+void USFlexGrid::FocusRowHighlightKeepTextForeColor(bool v) {
+    properties().set(*this, focus_row_highlight_keep_text_fore_color_, v);
 }
+void USFlexGrid::ScrollTrack(bool v) { properties().set(*this, scroll_track_, v); }
+void USFlexGrid::BackColorEdit(std::uint32_t v) { properties().set(*this, back_color_edit_, v); }
+void USFlexGrid::BackColorEvenRows(std::uint32_t v) { properties().set(*this, back_color_even_rows_, v); }
+void USFlexGrid::BackColorSelected1(std::uint32_t v) { properties().set(*this, back_color_selected1_, v); }
+void USFlexGrid::BackColorSelected2(std::uint32_t v) { properties().set(*this, back_color_selected2_, v); }
+void USFlexGrid::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
+void USFlexGrid::ProgressBarColor1(std::uint32_t v) { properties().set(*this, progress_bar_color1_, v); }
+void USFlexGrid::ProgressBarColor2(std::uint32_t v) { properties().set(*this, progress_bar_color2_, v); }
+void USFlexGrid::ProgressBarBorderColor(std::uint32_t v) { properties().set(*this, progress_bar_border_color_, v); }
+void USFlexGrid::FocusRectColor(std::uint32_t v) { properties().set(*this, focus_rect_color_, v); }
+void USFlexGrid::ForeColor(std::uint32_t v) { properties().set(*this, fore_color_, v); }
+void USFlexGrid::ForeColorEdit(std::uint32_t v) { properties().set(*this, fore_color_edit_, v); }
+void USFlexGrid::ForeColorSelected(std::uint32_t v) { properties().set(*this, fore_color_selected_, v); }
+void USFlexGrid::ForeColorHeader(std::uint32_t v) { properties().set(*this, fore_color_header_, v); }
+void USFlexGrid::ForeColorHeaderOver(std::uint32_t v) { properties().set(*this, fore_color_header_over_, v); }
+void USFlexGrid::GridColor(std::uint32_t v) { properties().set(*this, grid_color_, v); }
+void USFlexGrid::BorderStyle(std::int32_t v) { properties().set(*this, border_style_, v); }
+void USFlexGrid::CaptionAlignment(std::int32_t v) { properties().set(*this, caption_alignment_, v); }
+void USFlexGrid::FocusRectMode(std::int32_t v) { properties().set(*this, focus_rect_mode_, v); }
+void USFlexGrid::FocusRectStyle(std::int32_t v) { properties().set(*this, focus_rect_style_, v); }
+void USFlexGrid::FocusRowHighlightStyle(std::int32_t v) { properties().set(*this, focus_row_highlight_style_, v); }
+void USFlexGrid::GridLines(std::int32_t v) { properties().set(*this, grid_lines_, v); }
+void USFlexGrid::GridLineWidth(std::int32_t v) { properties().set(*this, grid_line_width_, v); }
+void USFlexGrid::MaxLineCount(std::int32_t v) { properties().set(*this, max_line_count_, v); }
+void USFlexGrid::SearchColumn(std::int32_t v) { properties().set(*this, search_column_, v); }
 
-void USFlexGrid::BackColorBackground(std::uint32_t v) {
-    back_color_background_ = v;
-    PropertyChanged("BackColorBackground");
-    grid_step([&] { vb::UserControl::BackColor(v); });
-    PELISK_REBUILD_METRICS_REFRESH;
-}
-
-void USFlexGrid::CacheIncrement(std::int32_t v) {
-    cache_increment_ = v < 0 ? 10 : v;
-    PropertyChanged("CacheIncrement");
-}
-
-void USFlexGrid::Caption(const std::string& v) {
-    caption_ = v;
-    PropertyChanged("Caption");
-    PELISK_CAPTION_TAIL;
-}
-
+void USFlexGrid::BackColor(std::uint32_t v) { properties().set(*this, back_color_, v); }
+void USFlexGrid::BackColorBackground(std::uint32_t v) { properties().set(*this, back_color_background_, v); }
+void USFlexGrid::CacheIncrement(std::int32_t v) { properties().set(*this, cache_increment_, v < 0 ? 10 : v); }
+void USFlexGrid::Caption(const std::string& v) { properties().set(*this, caption_, v); }
 void USFlexGrid::CaptionHeight(std::int32_t v) {
-    caption_height_ = std::max(v, text_height_of("ABCDWXYZ"));
-    PropertyChanged("CaptionHeight");
-    PELISK_CAPTION_TAIL;
+    properties().set(*this, caption_height_, std::max(v, text_height_of("ABCDWXYZ")));
 }
 
-void USFlexGrid::Theme(std::int32_t v) {
-    theme_ = v;
-    PropertyChanged("Theme");
-    ApplyThemeColors();
-}
+void USFlexGrid::Theme(std::int32_t v) { properties().set(*this, theme_, v); }
 
 void USFlexGrid::ApplyThemeColors() {
     ProgressBarColor1(0xFFFFFF);
@@ -536,30 +545,26 @@ void USFlexGrid::ApplyThemeColors() {
     rebuild_in_design();
 }
 
-#define PELISK_GRADIENT_LET(Name, field) \
-    void USFlexGrid::Name(std::uint32_t v) { \
-        field = static_cast<std::uint32_t>(TranslateGridColor(v)); \
-        PropertyChanged(#Name); \
-        PELISK_REBUILD_METRICS_REFRESH; \
-    }
-PELISK_GRADIENT_LET(CaptionGradientColor1, caption_gradient_color1_)
-PELISK_GRADIENT_LET(CaptionGradientColor2, caption_gradient_color2_)
-PELISK_GRADIENT_LET(HeaderGradientColor1, header_gradient_color1_)
-PELISK_GRADIENT_LET(HeaderGradientColor2, header_gradient_color2_)
-#undef PELISK_GRADIENT_LET
+// A gradient colour is stored translated (a system colour as its value).
+void USFlexGrid::CaptionGradientColor1(std::uint32_t v) {
+    properties().set(*this, caption_gradient_color1_, static_cast<std::uint32_t>(TranslateGridColor(v)));
+}
+void USFlexGrid::CaptionGradientColor2(std::uint32_t v) {
+    properties().set(*this, caption_gradient_color2_, static_cast<std::uint32_t>(TranslateGridColor(v)));
+}
+void USFlexGrid::HeaderGradientColor1(std::uint32_t v) {
+    properties().set(*this, header_gradient_color1_, static_cast<std::uint32_t>(TranslateGridColor(v)));
+}
+void USFlexGrid::HeaderGradientColor2(std::uint32_t v) {
+    properties().set(*this, header_gradient_color2_, static_cast<std::uint32_t>(TranslateGridColor(v)));
+}
 
 void USFlexGrid::ShowRowNumbers(bool v) {
-    if (edit_pending_) return;
-    show_row_numbers_ = v;
-    PropertyChanged("ShowRowNumbers");
-    repaint();
+    if (!edit_pending_) properties().set(*this, show_row_numbers_, v);
 }
 
 void USFlexGrid::ShowRowNumbersVary(bool v) {
-    if (edit_pending_) return;
-    show_row_numbers_vary_ = v;
-    PropertyChanged("ShowRowNumbersVary");
-    repaint();
+    if (!edit_pending_) properties().set(*this, show_row_numbers_vary_, v);
 }
 
 void USFlexGrid::MinRowHeight(std::int32_t v) {

@@ -169,46 +169,10 @@ vb::CheckBox& option_box(vb::PropertyPage& p, const char* member) {
     return dynamic_cast<vb::CheckBox&>(p.controls().Item(std::string("chk") + member));
 }
 
-// The grid's options by name. Members its dispatch table does not publish (yet) are reached
-// through the grid's own accessors, so the page works either way.
-using GridBool = std::pair<bool (USFlexGrid::*)() const, void (USFlexGrid::*)(bool)>;
-#define PELISK_PAGE_OPTION(Name) {#Name, GridBool{&USFlexGrid::Name, &USFlexGrid::Name}}
-const std::map<std::string, GridBool, std::less<>>& grid_options() {
-    static const std::map<std::string, GridBool, std::less<>> m{
-        PELISK_PAGE_OPTION(AllowColumnDrag), PELISK_PAGE_OPTION(AllowColumnHover),
-        PELISK_PAGE_OPTION(AllowColumnResizing), PELISK_PAGE_OPTION(AllowColumnSort),
-        PELISK_PAGE_OPTION(AllowColumnSwap), PELISK_PAGE_OPTION(AllowDelete), PELISK_PAGE_OPTION(AllowEdit),
-        PELISK_PAGE_OPTION(AllowInsert), PELISK_PAGE_OPTION(AllowRowResizing), PELISK_PAGE_OPTION(AllowWordWrap),
-        PELISK_PAGE_OPTION(AlphaBlendSelection), PELISK_PAGE_OPTION(ApplySelectionToImages),
-        PELISK_PAGE_OPTION(ColumnHeaders), PELISK_PAGE_OPTION(ColumnHeaderSmall), PELISK_PAGE_OPTION(Enabled),
-        PELISK_PAGE_OPTION(FocusRectHide), PELISK_PAGE_OPTION(ShowRowNumbers), PELISK_PAGE_OPTION(ScrollTrack),
-        PELISK_PAGE_OPTION(TotalLineShow)};
-    return m;
-}
-#undef PELISK_PAGE_OPTION
+// The grid's options by name: the grid publishes each one from its property table.
+std::int32_t read_option(vb::Control& c, const char* name) { return com::call(c, name).to_int32(); }
 
-bool published(vb::Control& c, const char* name) {
-    const com::DispatchTable* t = c.dispatch_table();
-    return t && t->find(name, com::InvokeKind::PropertyGet | com::InvokeKind::PropertyLet);
-}
-
-std::int32_t read_option(vb::Control& c, const char* name) {
-    auto* grid = dynamic_cast<USFlexGrid*>(&c);
-    if (grid && !published(c, name)) {
-        auto it = grid_options().find(name);
-        if (it != grid_options().end()) return ((*grid).*(it->second.first))() ? -1 : 0;
-    }
-    return com::call(c, name).to_int32();
-}
-
-void write_option(vb::Control& c, const char* name, bool v) {
-    auto* grid = dynamic_cast<USFlexGrid*>(&c);
-    if (grid && !published(c, name)) {
-        auto it = grid_options().find(name);
-        if (it != grid_options().end()) return ((*grid).*(it->second.second))(v);
-    }
-    com::let_property(c, name, vb::Variant(v));
-}
+void write_option(vb::Control& c, const char* name, bool v) { com::let_property(c, name, vb::Variant(v)); }
 
 vb::TextBox& caption_box(vb::PropertyPage& p) { return dynamic_cast<vb::TextBox&>(p.controls().Item("txtCaption")); }
 vb::TextBox& text_box(const vb::PropertyPage& p, const char* n) {
