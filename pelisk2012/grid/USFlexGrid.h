@@ -299,77 +299,124 @@ public:
     bool Enabled() const override { return vb::UserControl::Enabled(); }
     void Enabled(bool v) override;
 
-#define PELISK_GRID_BOOL(Name, field) \
-    bool Name() const { return field; } \
-    void Name(bool v);
-#define PELISK_GRID_LONG(Name, field) \
-    std::int32_t Name() const { return field; } \
-    void Name(std::int32_t v);
-#define PELISK_GRID_COLOR(Name, field) \
-    std::uint32_t Name() const { return field; } \
-    void Name(std::uint32_t v);
-    PELISK_GRID_BOOL(AllowColumnDrag, allow_column_drag_)
-    PELISK_GRID_BOOL(AllowColumnSwap, allow_column_swap_)
-    PELISK_GRID_BOOL(AllowColumnHover, allow_column_hover_)
-    PELISK_GRID_BOOL(AllowColumnResizing, allow_column_resizing_)
-    PELISK_GRID_BOOL(AllowColumnSort, allow_column_sort_)
-    PELISK_GRID_BOOL(AllowDelete, allow_delete_)
-    PELISK_GRID_BOOL(AllowEdit, allow_edit_)
-    PELISK_GRID_BOOL(AllowInsert, allow_insert_)
-    PELISK_GRID_BOOL(AllowRowResizing, allow_row_resizing_)
-    PELISK_GRID_BOOL(AllowWordWrap, allow_word_wrap_)
-    PELISK_GRID_BOOL(AlphaBlendSelection, alpha_blend_selection_)
-    PELISK_GRID_BOOL(ApplySelectionToImages, apply_selection_to_images_)
-    PELISK_GRID_BOOL(AutoToolTips, auto_tool_tips_)
-    PELISK_GRID_BOOL(BackColorEvenRowsEnabled, back_color_even_rows_enabled_)
-    PELISK_GRID_BOOL(CaptionWordWrap, caption_word_wrap_)
-    PELISK_GRID_BOOL(CenterRowImage, center_row_image_)
-    PELISK_GRID_BOOL(FocusRectHide, focus_rect_hide_)
-    PELISK_GRID_BOOL(FocusRowHighlight, focus_row_highlight_)
-    PELISK_GRID_BOOL(FocusRowHighlightKeepTextForeColor, focus_row_highlight_keep_text_fore_color_)
-    PELISK_GRID_BOOL(ScrollTrack, scroll_track_)
-    PELISK_GRID_BOOL(ShowRowNumbers, show_row_numbers_)
-    PELISK_GRID_BOOL(ShowRowNumbersVary, show_row_numbers_vary_)
-    PELISK_GRID_COLOR(BackColor, back_color_)
-    PELISK_GRID_COLOR(BackColorBackground, back_color_background_)
-    PELISK_GRID_COLOR(BackColorEdit, back_color_edit_)
-    PELISK_GRID_COLOR(BackColorEvenRows, back_color_even_rows_)
-    PELISK_GRID_COLOR(BackColorSelected1, back_color_selected1_)
-    PELISK_GRID_COLOR(BackColorSelected2, back_color_selected2_)
-    PELISK_GRID_COLOR(BorderColor, border_color_)
-    PELISK_GRID_COLOR(ProgressBarColor1, progress_bar_color1_)
-    PELISK_GRID_COLOR(ProgressBarColor2, progress_bar_color2_)
-    PELISK_GRID_COLOR(ProgressBarBorderColor, progress_bar_border_color_)
-    PELISK_GRID_COLOR(FocusRectColor, focus_rect_color_)
-    PELISK_GRID_COLOR(ForeColor, fore_color_)
-    PELISK_GRID_COLOR(ForeColorEdit, fore_color_edit_)
-    PELISK_GRID_COLOR(ForeColorHeader, fore_color_header_)
-    PELISK_GRID_COLOR(ForeColorHeaderOver, fore_color_header_over_)
-    PELISK_GRID_COLOR(ForeColorSelected, fore_color_selected_)
-    PELISK_GRID_COLOR(GridColor, grid_color_)
-    PELISK_GRID_COLOR(CaptionGradientColor1, caption_gradient_color1_)
-    PELISK_GRID_COLOR(CaptionGradientColor2, caption_gradient_color2_)
-    PELISK_GRID_COLOR(HeaderGradientColor1, header_gradient_color1_)
-    PELISK_GRID_COLOR(HeaderGradientColor2, header_gradient_color2_)
-    PELISK_GRID_LONG(BorderStyle, border_style_)
-    PELISK_GRID_LONG(CacheIncrement, cache_increment_)
-    PELISK_GRID_LONG(CaptionHeight, caption_height_)
-    PELISK_GRID_LONG(CaptionAlignment, caption_alignment_)
-    PELISK_GRID_LONG(Theme, theme_)
-    PELISK_GRID_LONG(FocusRectMode, focus_rect_mode_)
-    PELISK_GRID_LONG(FocusRectStyle, focus_rect_style_)
-    PELISK_GRID_LONG(FocusRowHighlightStyle, focus_row_highlight_style_)
-    PELISK_GRID_LONG(GridLines, grid_lines_)
-    PELISK_GRID_LONG(GridLineWidth, grid_line_width_)
-    PELISK_GRID_LONG(MaxLineCount, max_line_count_)
-    PELISK_GRID_LONG(SearchColumn, search_column_)
-    PELISK_GRID_LONG(MinRowHeight, min_row_height_)
-    PELISK_GRID_LONG(MinVerticalOffset, min_vertical_offset_)
-    PELISK_GRID_LONG(FreezeAtCol, freeze_at_col_)
-    PELISK_GRID_LONG(ScrollBars, scroll_bars_)
-#undef PELISK_GRID_BOOL
-#undef PELISK_GRID_LONG
-#undef PELISK_GRID_COLOR
+    bool AllowColumnDrag() const { return allow_column_drag_; }
+    void AllowColumnDrag(bool v);
+    bool AllowColumnSwap() const { return allow_column_swap_; }
+    void AllowColumnSwap(bool v);
+    bool AllowColumnHover() const { return allow_column_hover_; }
+    void AllowColumnHover(bool v);
+    bool AllowColumnResizing() const { return allow_column_resizing_; }
+    void AllowColumnResizing(bool v);
+    bool AllowColumnSort() const { return allow_column_sort_; }
+    void AllowColumnSort(bool v);
+    bool AllowDelete() const { return allow_delete_; }
+    void AllowDelete(bool v);
+    bool AllowEdit() const { return allow_edit_; }
+    void AllowEdit(bool v);
+    bool AllowInsert() const { return allow_insert_; }
+    void AllowInsert(bool v);
+    bool AllowRowResizing() const { return allow_row_resizing_; }
+    void AllowRowResizing(bool v);
+    bool AllowWordWrap() const { return allow_word_wrap_; }
+    void AllowWordWrap(bool v);
+    bool AlphaBlendSelection() const { return alpha_blend_selection_; }
+    void AlphaBlendSelection(bool v);
+    bool ApplySelectionToImages() const { return apply_selection_to_images_; }
+    void ApplySelectionToImages(bool v);
+    bool AutoToolTips() const { return auto_tool_tips_; }
+    void AutoToolTips(bool v);
+    bool BackColorEvenRowsEnabled() const { return back_color_even_rows_enabled_; }
+    void BackColorEvenRowsEnabled(bool v);
+    bool CaptionWordWrap() const { return caption_word_wrap_; }
+    void CaptionWordWrap(bool v);
+    bool CenterRowImage() const { return center_row_image_; }
+    void CenterRowImage(bool v);
+    bool FocusRectHide() const { return focus_rect_hide_; }
+    void FocusRectHide(bool v);
+    bool FocusRowHighlight() const { return focus_row_highlight_; }
+    void FocusRowHighlight(bool v);
+    bool FocusRowHighlightKeepTextForeColor() const { return focus_row_highlight_keep_text_fore_color_; }
+    void FocusRowHighlightKeepTextForeColor(bool v);
+    bool ScrollTrack() const { return scroll_track_; }
+    void ScrollTrack(bool v);
+    bool ShowRowNumbers() const { return show_row_numbers_; }
+    void ShowRowNumbers(bool v);
+    bool ShowRowNumbersVary() const { return show_row_numbers_vary_; }
+    void ShowRowNumbersVary(bool v);
+    std::uint32_t BackColor() const { return back_color_; }
+    void BackColor(std::uint32_t v);
+    std::uint32_t BackColorBackground() const { return back_color_background_; }
+    void BackColorBackground(std::uint32_t v);
+    std::uint32_t BackColorEdit() const { return back_color_edit_; }
+    void BackColorEdit(std::uint32_t v);
+    std::uint32_t BackColorEvenRows() const { return back_color_even_rows_; }
+    void BackColorEvenRows(std::uint32_t v);
+    std::uint32_t BackColorSelected1() const { return back_color_selected1_; }
+    void BackColorSelected1(std::uint32_t v);
+    std::uint32_t BackColorSelected2() const { return back_color_selected2_; }
+    void BackColorSelected2(std::uint32_t v);
+    std::uint32_t BorderColor() const { return border_color_; }
+    void BorderColor(std::uint32_t v);
+    std::uint32_t ProgressBarColor1() const { return progress_bar_color1_; }
+    void ProgressBarColor1(std::uint32_t v);
+    std::uint32_t ProgressBarColor2() const { return progress_bar_color2_; }
+    void ProgressBarColor2(std::uint32_t v);
+    std::uint32_t ProgressBarBorderColor() const { return progress_bar_border_color_; }
+    void ProgressBarBorderColor(std::uint32_t v);
+    std::uint32_t FocusRectColor() const { return focus_rect_color_; }
+    void FocusRectColor(std::uint32_t v);
+    std::uint32_t ForeColor() const { return fore_color_; }
+    void ForeColor(std::uint32_t v);
+    std::uint32_t ForeColorEdit() const { return fore_color_edit_; }
+    void ForeColorEdit(std::uint32_t v);
+    std::uint32_t ForeColorHeader() const { return fore_color_header_; }
+    void ForeColorHeader(std::uint32_t v);
+    std::uint32_t ForeColorHeaderOver() const { return fore_color_header_over_; }
+    void ForeColorHeaderOver(std::uint32_t v);
+    std::uint32_t ForeColorSelected() const { return fore_color_selected_; }
+    void ForeColorSelected(std::uint32_t v);
+    std::uint32_t GridColor() const { return grid_color_; }
+    void GridColor(std::uint32_t v);
+    std::uint32_t CaptionGradientColor1() const { return caption_gradient_color1_; }
+    void CaptionGradientColor1(std::uint32_t v);
+    std::uint32_t CaptionGradientColor2() const { return caption_gradient_color2_; }
+    void CaptionGradientColor2(std::uint32_t v);
+    std::uint32_t HeaderGradientColor1() const { return header_gradient_color1_; }
+    void HeaderGradientColor1(std::uint32_t v);
+    std::uint32_t HeaderGradientColor2() const { return header_gradient_color2_; }
+    void HeaderGradientColor2(std::uint32_t v);
+    std::int32_t BorderStyle() const { return border_style_; }
+    void BorderStyle(std::int32_t v);
+    std::int32_t CacheIncrement() const { return cache_increment_; }
+    void CacheIncrement(std::int32_t v);
+    std::int32_t CaptionHeight() const { return caption_height_; }
+    void CaptionHeight(std::int32_t v);
+    std::int32_t CaptionAlignment() const { return caption_alignment_; }
+    void CaptionAlignment(std::int32_t v);
+    std::int32_t Theme() const { return theme_; }
+    void Theme(std::int32_t v);
+    std::int32_t FocusRectMode() const { return focus_rect_mode_; }
+    void FocusRectMode(std::int32_t v);
+    std::int32_t FocusRectStyle() const { return focus_rect_style_; }
+    void FocusRectStyle(std::int32_t v);
+    std::int32_t FocusRowHighlightStyle() const { return focus_row_highlight_style_; }
+    void FocusRowHighlightStyle(std::int32_t v);
+    std::int32_t GridLines() const { return grid_lines_; }
+    void GridLines(std::int32_t v);
+    std::int32_t GridLineWidth() const { return grid_line_width_; }
+    void GridLineWidth(std::int32_t v);
+    std::int32_t MaxLineCount() const { return max_line_count_; }
+    void MaxLineCount(std::int32_t v);
+    std::int32_t SearchColumn() const { return search_column_; }
+    void SearchColumn(std::int32_t v);
+    std::int32_t MinRowHeight() const { return min_row_height_; }
+    void MinRowHeight(std::int32_t v);
+    std::int32_t MinVerticalOffset() const { return min_vertical_offset_; }
+    void MinVerticalOffset(std::int32_t v);
+    std::int32_t FreezeAtCol() const { return freeze_at_col_; }
+    void FreezeAtCol(std::int32_t v);
+    std::int32_t ScrollBars() const { return scroll_bars_; }
+    void ScrollBars(std::int32_t v);
     const std::string& Caption() const { return caption_; }
     void Caption(const std::string& v);
     com::Ref<com::Font> Font() const { return font_; }
