@@ -8,6 +8,7 @@
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/form.h"
 
 namespace pelisk {
@@ -104,23 +105,60 @@ void USProgressBar::UserControl_InitProperties() {
     Theme(ENUM_THEME::Windows_8);
 }
 
+const com::PropertyTable<USProgressBar>& USProgressBar::properties() {
+    static const com::PropertyTable<USProgressBar> table = [] {
+        using P = USProgressBar;
+        namespace after = com::after;
+        constexpr std::uint32_t layout = after::own;  // the caption and the bar placed again
+        constexpr std::uint32_t draw = after::changed | after::repaint;
+        com::PropertyTable<P> t;
+        t.on(after::changed, [](P& p, const auto& r) { p.notify(r.name.c_str()); })
+            .on(layout, [](P& p, const auto&) { p.after_layout_change(); })
+            .on(after::repaint, [](P& p, const auto&) { p.DrawProgressBar(); });
+        auto ambient = [](const P& p) { return p.Ambient().Font; };
+        // In the interface's order.
+        t.member(&P::theme_, "Theme", 0x68030014, ENUM_THEME::Windows_8).let_by(&P::Theme);
+        t.member(&P::show_in_taskbar_, "ShowInTaskBar", 0x68030013, false, draw);
+        t.member(&P::show_border_, "ShowBorder", 0x68030012, false, draw);
+        // A missing key keeps the text the bar has.
+        t.member(&P::search_text_, "SearchText", 0x68030011, std::string("Procurando..."), draw)
+            .with(com::stored::keep_current);
+        t.member(&P::color_, "Color", 0x68030010, 0x22C203u).let_by(&P::Color);
+        // Written against the container's font (or none), read against it or the default font.
+        t.accessor<com::Ref<com::Font>>(
+             "Font", 0x6803000f, [](const P& p) { return p.Font(); },
+             [](P& p, com::Ref<com::Font> f) { p.vb::UserControl::Font(std::move(f)); }, 0)
+            .default_from([ambient](const P& p) { return vb::Variant(ambient(p)); })
+            .read_by([ambient](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant&) {
+                const com::Ref<com::Font> a = ambient(p);
+                p.vb::UserControl::Font(bag.read_font(key, a ? a : com::Font::default_font()));
+            })
+            .with(com::stored::init_skipped)
+            .let_by(&P::Font);
+        t.member(&P::min_, "Min", 0x68030007, 0).let_by(&P::Min);
+        t.member(&P::max_, "Max", 0x68030006, 100).let_by(&P::Max);
+        t.member(&P::orientation_, "Orientation", 0x68030005, ENUM_POSITION::Horizontal,
+                 after::changed | layout);
+        t.member(&P::scrolling_, "Scrolling", 0x68030004, ENUM_SCROLLING::Scrolling_Smooth, after::changed | layout);
+        t.member(&P::show_text_, "ShowText", 0x68030003, true, after::changed | layout);
+        // Written from the range and the percent; a form's bar is placed by "Percent".
+        t.published("Value", 0x0, [](const P& p) { return vb::Variant(p.Value()); },
+                    [](P& p, const vb::Variant& v) { p.Value(v.to_int32()); });
+        t.member(&P::percent_, "Percent", 0x68030002, 0).let_by(&P::Percent);
+        t.member(&P::fore1_, "ForeColor1", 0x68030001, 0xC56A31u, after::repaint);
+        t.member(&P::fore2_, "ForeColor2", 0x68030000, 0xFFFFFFu, after::repaint);
+        t.read_order({"Font", "SearchText", "Theme", "Color", "Max", "Min", "Orientation", "Scrolling", "ShowText",
+                      "ShowBorder", "ShowInTaskBar", "Percent", "ForeColor1", "ForeColor2"});
+        t.write_order({"SearchText", "Theme", "Font", "Color", "Max", "Min", "Orientation", "Scrolling", "ShowText",
+                       "ShowBorder", "ShowInTaskBar", "Value", "Percent", "ForeColor1", "ForeColor2"});
+        return t;
+    }();
+    return table;
+}
+
 void USProgressBar::UserControl_ReadProperties(com::PropertyBag& bag) {
-    vb::AmbientProperties amb = Ambient();
-    user_mode_ = amb.UserMode;
-    step([&] { vb::UserControl::Font(bag.read_font("Font", amb.Font ? amb.Font : com::Font::default_font())); });
-    step([&] { search_text_ = bag.read_string("SearchText", search_text_); });
-    step([&] { theme_ = bag.read_long("Theme", 2); });
-    step([&] { color_ = bag.read_color("Color", 0x22C203); });
-    step([&] { max_ = bag.read_long("Max", 100); });
-    step([&] { min_ = bag.read_long("Min", 0); });
-    step([&] { orientation_ = bag.read_long("Orientation", 0); });
-    step([&] { scrolling_ = bag.read_long("Scrolling", 1); });
-    step([&] { show_text_ = bag.read_bool("ShowText", true); });
-    step([&] { show_border_ = bag.read_bool("ShowBorder", false); });
-    step([&] { show_in_taskbar_ = bag.read_bool("ShowInTaskBar", false); });
-    step([&] { percent_ = bag.read_long("Percent", 0); });
-    step([&] { fore1_ = bag.read_color("ForeColor1", 0xC56A31); });
-    step([&] { fore2_ = bag.read_color("ForeColor2", 0xFFFFFF); });
+    user_mode_ = Ambient().UserMode;
+    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
     // Every bar on a form sets its form's task-bar progress when the form loads.
     if (user_mode_ && !PreWindows7()) {
         if (win::HWND form = form_window()) {
@@ -133,25 +171,12 @@ void USProgressBar::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void USProgressBar::UserControl_WriteProperties(com::PropertyBag& bag) {
-    auto put = [&](const char* key, vb::Variant v, vb::Variant def) { step([&] { bag.WriteProperty(key, v, def); }); };
-    auto colour = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
-    vb::AmbientProperties amb = Ambient();
-    put("SearchText", search_text_, std::string("Procurando..."));
-    put("Theme", theme_, 2);
-    put("Font", Font() ? vb::Variant(Font()) : vb::Variant::nothing(),
-        amb.Font ? vb::Variant(amb.Font) : vb::Variant::nothing());
-    put("Color", colour(color_), colour(0x22C203));
-    put("Max", max_, 100);
-    put("Min", min_, 0);
-    put("Orientation", orientation_, 0);
-    put("Scrolling", scrolling_, 1);
-    put("ShowText", show_text_, true);
-    put("ShowBorder", show_border_, false);
-    put("ShowInTaskBar", show_in_taskbar_, false);
-    put("Value", static_cast<double>(min_) + percent_ / 100.0 * (static_cast<double>(max_) - min_), 0.0);
-    put("Percent", percent_, 0);
-    put("ForeColor1", colour(fore1_), colour(0xC56A31));
-    put("ForeColor2", colour(fore2_), colour(0xFFFFFF));
+    properties().write(
+        *this, bag,
+        [&](const std::string& key) {
+            bag.WriteProperty(key, static_cast<double>(min_) + percent_ / 100.0 * (static_cast<double>(max_) - min_), 0.0);
+        },
+        [](auto&& f) { step(f); });
 }
 
 void USProgressBar::UserControl_Paint() { DrawProgressBar(); }
@@ -271,12 +296,12 @@ void USProgressBar::ApplyTheme() {
     DrawProgressBar();
 }
 
-void USProgressBar::ShowInTaskBar(bool v) { show_in_taskbar_ = v; notify("ShowInTaskBar"); DrawProgressBar(); }
-void USProgressBar::ShowBorder(bool v) { show_border_ = v; notify("ShowBorder"); DrawProgressBar(); }
-void USProgressBar::SearchText(std::string v) { search_text_ = std::move(v); notify("SearchText"); DrawProgressBar(); }
+void USProgressBar::ShowInTaskBar(bool v) { properties().set(*this, show_in_taskbar_, v); }
+void USProgressBar::ShowBorder(bool v) { properties().set(*this, show_border_, v); }
+void USProgressBar::SearchText(std::string v) { properties().set(*this, search_text_, std::move(v)); }
 void USProgressBar::Color(std::uint32_t v) { color_ = TranslateSysColor(v); DrawProgressBar(); }
-void USProgressBar::ForeColor1(std::uint32_t v) { fore1_ = v; DrawProgressBar(); }
-void USProgressBar::ForeColor2(std::uint32_t v) { fore2_ = v; DrawProgressBar(); }
+void USProgressBar::ForeColor1(std::uint32_t v) { properties().set(*this, fore1_, v); }
+void USProgressBar::ForeColor2(std::uint32_t v) { properties().set(*this, fore2_, v); }
 
 void USProgressBar::Font(com::Ref<com::Font> f) {
     vb::UserControl::Font(std::move(f));
@@ -323,9 +348,9 @@ void USProgressBar::after_layout_change() {
     UserControl_Resize();
 }
 
-void USProgressBar::Orientation(ENUM_POSITION v) { orientation_ = static_cast<std::int32_t>(v); notify("Orientation"); after_layout_change(); }
-void USProgressBar::Scrolling(ENUM_SCROLLING v) { scrolling_ = static_cast<std::int32_t>(v); notify("Scrolling"); after_layout_change(); }
-void USProgressBar::ShowText(bool v) { show_text_ = v; notify("ShowText"); after_layout_change(); }
+void USProgressBar::Orientation(ENUM_POSITION v) { properties().set(*this, orientation_, static_cast<std::int32_t>(v)); }
+void USProgressBar::Scrolling(ENUM_SCROLLING v) { properties().set(*this, scrolling_, static_cast<std::int32_t>(v)); }
+void USProgressBar::ShowText(bool v) { properties().set(*this, show_text_, v); }
 
 std::int32_t USProgressBar::Value() const {
     return clamp32(static_cast<double>(min_) + percent_ / 100.0 * (static_cast<double>(max_) - min_));
@@ -638,22 +663,7 @@ const com::DispatchTable* USProgressBar::dispatch_table() const {
             std::vector<std::int32_t> icons;
             return p.TaskBar_ThumbBarAddButtons(com::arg(a, 0).to_int32(), com::arg(a, 1).to_int32(), icons);
         }));
-        t.property<P>("Theme", 0x68030014, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Theme()); },
-                      [i32](P& p, const vb::Variant& v) { p.Theme(static_cast<ENUM_THEME>(i32(v))); });
-        t.property<P>("ShowInTaskBar", 0x68030013, [](P& p) -> vb::Variant { return p.ShowInTaskBar(); },
-                      [](P& p, const vb::Variant& v) { p.ShowInTaskBar(v.to_bool()); });
-        t.property<P>("ShowBorder", 0x68030012, [](P& p) -> vb::Variant { return p.ShowBorder(); },
-                      [](P& p, const vb::Variant& v) { p.ShowBorder(v.to_bool()); });
         t.method("DrawProgressBar", 0x6003001d, pb([](P& p, com::Args&) -> vb::Variant { p.DrawProgressBar(); return {}; }));
-        t.property<P>("SearchText", 0x68030011, [](P& p) -> vb::Variant { return p.SearchText(); },
-                      [](P& p, const vb::Variant& v) { p.SearchText(v.to_string()); });
-        t.property<P>("Color", 0x68030010, [ocol](P& p) -> vb::Variant { return ocol(p.Color()); },
-                      [col](P& p, const vb::Variant& v) { p.Color(col(v)); });
-        t.get("Font", 0x6803000f, pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.Font()); }));
-        t.set("Font", 0x6803000f, pb([](P& p, com::Args& a) -> vb::Variant {
-            p.Font(vb::ref_cast<com::Font>(com::arg(a, a.size() - 1).to_object()));
-            return {};
-        }));
         t.property<P>("FontBold", 0x6803000e, [](P& p) -> vb::Variant { return p.FontBold(); },
                       [](P& p, const vb::Variant& v) { p.FontBold(v.to_bool()); });
         t.property<P>("FontItalic", 0x6803000d, [](P& p) -> vb::Variant { return p.FontItalic(); },
@@ -668,24 +678,7 @@ const com::DispatchTable* USProgressBar::dispatch_table() const {
                       [i32](P& p, const vb::Variant& v) { p.hWnd(i32(v)); });
         t.property<P>("hDc", 0x68030008, [](P& p) -> vb::Variant { return p.hDc(); },
                       [i32](P& p, const vb::Variant& v) { p.hDc(i32(v)); });
-        t.property<P>("Min", 0x68030007, [](P& p) -> vb::Variant { return p.Min(); },
-                      [i32](P& p, const vb::Variant& v) { p.Min(i32(v)); });
-        t.property<P>("Max", 0x68030006, [](P& p) -> vb::Variant { return p.Max(); },
-                      [i32](P& p, const vb::Variant& v) { p.Max(i32(v)); });
-        t.property<P>("Orientation", 0x68030005, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Orientation()); },
-                      [i32](P& p, const vb::Variant& v) { p.Orientation(static_cast<ENUM_POSITION>(i32(v))); });
-        t.property<P>("Scrolling", 0x68030004, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Scrolling()); },
-                      [i32](P& p, const vb::Variant& v) { p.Scrolling(static_cast<ENUM_SCROLLING>(i32(v))); });
-        t.property<P>("ShowText", 0x68030003, [](P& p) -> vb::Variant { return p.ShowText(); },
-                      [](P& p, const vb::Variant& v) { p.ShowText(v.to_bool()); });
-        t.property<P>("Value", 0x0, [](P& p) -> vb::Variant { return p.Value(); },
-                      [i32](P& p, const vb::Variant& v) { p.Value(i32(v)); });
-        t.property<P>("Percent", 0x68030002, [](P& p) -> vb::Variant { return p.Percent(); },
-                      [i32](P& p, const vb::Variant& v) { p.Percent(i32(v)); });
-        t.property<P>("ForeColor1", 0x68030001, [ocol](P& p) -> vb::Variant { return ocol(p.ForeColor1()); },
-                      [col](P& p, const vb::Variant& v) { p.ForeColor1(col(v)); });
-        t.property<P>("ForeColor2", 0x68030000, [ocol](P& p) -> vb::Variant { return ocol(p.ForeColor2()); },
-                      [col](P& p, const vb::Variant& v) { p.ForeColor2(col(v)); });
+        properties().publish(t);
         vb::add_extender_members(t);
         return t;
     }();

@@ -17,6 +17,11 @@
 #include "pelisk2012/foundation/taskbar.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USProgressBar : public vb::UserControl, public FontMembers<USProgressBar> {
@@ -26,6 +31,8 @@ public:
 
     std::string class_name() const override { return "USProgressBar"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USProgressBar>& properties();
     // Registers the class with the form runtime under "USProgressBar".
     static void register_class();
 

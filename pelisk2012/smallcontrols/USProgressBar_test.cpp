@@ -5,6 +5,7 @@
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_bag.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/user/user_testing.h"
 
 namespace {
@@ -255,6 +256,28 @@ End
     EXPECT_EQ(bar->Color(), win::GetSysColor(15));
     com::let_property(*bar, "ForeColor1", static_cast<std::int32_t>(0x8000000Fu));
     EXPECT_EQ(bar->ForeColor1(), 0x8000000Fu);
+}
+
+// Every stored property away from its default, set late-bound: the form byte for byte as kept.
+TEST_F(ProgressBarTest, ASavedFormKeepsItsBytes) {
+    const std::pair<const char*, vb::Variant> values[] = {
+        {"SearchText", "Buscando"}, {"Theme", 1}, {"Color", 0x102030}, {"Max", 200}, {"Min", 10},
+        {"Orientation", 1}, {"Scrolling", 0}, {"ShowText", false}, {"ShowBorder", true}, {"ShowInTaskBar", true},
+        {"Percent", 40}, {"ForeColor1", 0x203040}, {"ForeColor2", 0x304050},
+    };
+    for (const auto& [name, value] : values) com::let_property(*bar, name, value);
+    com::set_property(*bar, "Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25)));
+    const std::string path = (dir_ / "Igual.form").string();
+    vb::save_form_file(*form, path);
+    form_testing::expect_same_file(path, "pelisk2012/smallcontrols/testdata/USProgressBar_saved.form");
+}
+
+TEST_F(ProgressBarTest, EveryStoredKeyRoundTrips) {
+    auto& other = static_cast<USProgressBar&>(form->controls().Add("USProgressBar", "pbVolta"));
+    com::testing::expect_round_trip<USProgressBar>(
+        USProgressBar::properties(), *bar, other,
+        [](USProgressBar& b, com::PropertyBag& bag) { b.UserControl_WriteProperties(bag); },
+        [](USProgressBar& b, com::PropertyBag& bag) { b.UserControl_ReadProperties(bag); });
 }
 
 }  // namespace

@@ -350,15 +350,22 @@ public:
                 r.assign(self, r.initial ? r.initial(self) : r.fallback(self));
     }
 
-    // ReadProperties. `other(key)` reads an entry of the order that has no stored row.
+    // ReadProperties. `other(key)` reads an entry of the order that has no stored row; each
+    // entry runs inside `guard` (a class that goes on past a key it cannot read).
+    template <class Other, class Guard>
+    void read(T& self, const PropertyBag& bag, Other other, Guard guard) const {
+        walk(read_order_, [&](const std::string& key) {
+            guard([&] {
+                const Row* r = find_key(key);
+                if (!r || !r->read) return other(key);
+                if (r->stored_if && !r->stored_if(self)) return;
+                read_row(self, bag, *r);
+            });
+        });
+    }
     template <class Other>
     void read(T& self, const PropertyBag& bag, Other other) const {
-        walk(read_order_, [&](const std::string& key) {
-            const Row* r = find_key(key);
-            if (!r || !r->read) return other(key);
-            if (r->stored_if && !r->stored_if(self)) return;
-            read_row(self, bag, *r);
-        });
+        read(self, bag, other, [](auto&& f) { f(); });
     }
     void read(T& self, const PropertyBag& bag) const {
         read(self, bag, [](const std::string&) {});
@@ -379,14 +386,20 @@ public:
     }
 
     // WriteProperties. `other(key)` writes an entry of the order that has no stored row.
+    template <class Other, class Guard>
+    void write(const T& self, PropertyBag& bag, Other other, Guard guard) const {
+        walk(write_order_, [&](const std::string& key) {
+            guard([&] {
+                const Row* r = find_key(key);
+                if (!r || !r->read) return other(key);
+                if (r->stored_if && !r->stored_if(self)) return;
+                write_row(self, bag, *r);
+            });
+        });
+    }
     template <class Other>
     void write(const T& self, PropertyBag& bag, Other other) const {
-        walk(write_order_, [&](const std::string& key) {
-            const Row* r = find_key(key);
-            if (!r || !r->read) return other(key);
-            if (r->stored_if && !r->stored_if(self)) return;
-            write_row(self, bag, *r);
-        });
+        write(self, bag, other, [](auto&& f) { f(); });
     }
     void write(const T& self, PropertyBag& bag) const {
         write(self, bag, [](const std::string&) {});
