@@ -17,12 +17,13 @@ inline const std::filesystem::path& scratch_folder() {
         const char* tmp = std::getenv("TMPDIR");
         std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelisk-fuzz-XXXXXX";
         if (!::mkdtemp(templ.data())) std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(scratch_folder(), ec);
-        });
         return std::filesystem::path(templ);
     }();
+    // Registered once the path is made, so it runs before the path is destroyed at exit.
+    [[maybe_unused]] static const int removed_at_exit = std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    });
     return folder;
 }
 
