@@ -37,6 +37,14 @@ constexpr const char* color_names[] = {
 
 using CP = USButton::ColorProp;
 
+// The hand cursor's picture, one for every button of the run: decoding the resource and
+// copying its bitmaps again for each button was a fifth of the load of a form of buttons.
+const com::Ref<com::Picture>& shared_hand_cursor() {
+    static const auto* picture =
+        new com::Ref<com::Picture>(com::Picture::from_cursor(resources::load_cursor(resources::hand_cursor_id)));
+    return *picture;
+}
+
 }  // namespace
 
 const char* USButton::color_name(ColorProp p) { return color_names[static_cast<int>(p)]; }
@@ -358,7 +366,7 @@ void USButton::ForeColorDisabled(std::uint32_t v) { fore_disabled_ = v; notify("
 
 void USButton::apply_hand_cursor() {
     step([&] {
-        if (!hand_cursor_) hand_cursor_ = com::Picture::from_cursor(resources::load_cursor(resources::hand_cursor_id));
+        if (!hand_cursor_) hand_cursor_ = shared_hand_cursor();
         vb::UserControl::MouseIcon(hand_cursor_);
         vb::UserControl::MousePointer(99);
     });

@@ -1,6 +1,10 @@
 // Painting: each window's retained surface, invalidation and WM_PAINT, the DCs over the
 // surfaces, and the composition of a top-level window's frame from its windows.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 #include "platform/user/user_internal.h"
 
@@ -20,6 +24,7 @@ detail::PixelView surface_view(Window& w) {
         v.bpp = 32;
         return v;
     }
+    w.surface_drawn = true;
     v.top = reinterpret_cast<std::uint8_t*>(w.pixels.data());
     v.pitch = static_cast<std::ptrdiff_t>(w.surface_width) * 4;
     v.width = w.surface_width;
@@ -111,14 +116,43 @@ bool painting_suspended(const Window& w) {
 
 }  // namespace
 
+SurfacePixels::SurfacePixels(std::size_t count) {
+    if (count == 0) return;
+    const std::size_t bytes = count * sizeof(std::uint32_t);
+    // From 256 KB on, whole pages straight from the system: they are zero, and a page is
+    // only made when it is touched.
+    if (bytes >= (std::size_t(1) << 18)) {
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<std::uint32_t*>(p);
+        mapped_ = true;
+    } else {
+        data_ = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
+        if (!data_) throw std::bad_alloc();
+    }
+    size_ = count;
+}
+
+void SurfacePixels::release() noexcept {
+    if (!data_) return;
+    if (mapped_) ::munmap(data_, size_ * sizeof(std::uint32_t));
+    else std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
+}
+
 void resize_surface(Window& w) {
     int nw = std::max(0, w.width()), nh = std::max(0, w.height());
     if (nw == w.surface_width && nh == w.surface_height) return;
-    std::vector<std::uint32_t> next(static_cast<std::size_t>(nw) * nh, 0);
-    int cw = std::min(nw, w.surface_width), ch = std::min(nh, w.surface_height);
-    for (int y = 0; y < ch; ++y)
-        std::copy_n(w.pixels.data() + static_cast<std::size_t>(y) * w.surface_width, cw,
-                    next.data() + static_cast<std::size_t>(y) * nw);
+    SurfacePixels next(static_cast<std::size_t>(nw) * nh);
+    // An undrawn surface is all 0, as the new one is already.
+    if (w.surface_drawn) {
+        int cw = std::min(nw, w.surface_width), ch = std::min(nh, w.surface_height);
+        for (int y = 0; y < ch; ++y)
+            std::copy_n(w.pixels.data() + static_cast<std::size_t>(y) * w.surface_width, cw,
+                        next.data() + static_cast<std::size_t>(y) * nw);
+    }
     w.pixels = std::move(next);
     w.surface_width = nw;
     w.surface_height = nh;
@@ -162,6 +196,12 @@ void mark_frame_dirty(Window& w, const RECT& window_area) {
     RECT bounds{0, 0, top->width(), top->height()};
     RECT clipped;
     if (!IntersectRect(&clipped, &r, &bounds)) return;
+    // Already inside one dirty rectangle (a form being loaded is dirty whole while each of its
+    // controls paints): the union would only be worked out again.
+    if (top->frame_dirty.rects().size() == 1) {
+        const RECT& d = top->frame_dirty.rects().front();
+        if (d.left <= clipped.left && d.top <= clipped.top && d.right >= clipped.right && d.bottom >= clipped.bottom) return;
+    }
     top->frame_dirty = top->frame_dirty.empty() ? Region(clipped) : detail::combine(top->frame_dirty, Region(clipped), RGN_OR);
 }
 
@@ -219,6 +259,7 @@ void paint_nonclient(Window& w) {
     RECT c = w.client;
     if (c.left == 0 && c.top == 0 && c.right == w.width() && c.bottom == w.height()) return;
     if (w.pixels.empty()) return;
+    w.surface_drawn = true;
     bool active = (state().active == top_level_of(&w)->id) != w.flashed;
     std::uint32_t frame = detail::to_pixel(GetSysColor(COLOR_WINDOWFRAME));
     std::uint32_t face = detail::to_pixel(GetSysColor(active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));

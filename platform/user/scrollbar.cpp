@@ -142,6 +142,7 @@ void fill(Window& w, RECT r, COLORREF c) {
     r.right = std::min<LONG>(r.right, w.surface_width);
     r.bottom = std::min<LONG>(r.bottom, w.surface_height);
     std::uint32_t px = detail::to_pixel(c);
+    w.surface_drawn = true;
     for (int y = r.top; y < r.bottom; ++y)
         std::fill_n(w.pixels.data() + static_cast<std::size_t>(y) * w.surface_width + r.left, std::max<LONG>(0, r.right - r.left), px);
 }
@@ -153,6 +154,7 @@ void fill_checker(Window& w, RECT r, COLORREF a, COLORREF b) {
     r.right = std::min<LONG>(r.right, w.surface_width);
     r.bottom = std::min<LONG>(r.bottom, w.surface_height);
     std::uint32_t pa = detail::to_pixel(a), pb = detail::to_pixel(b);
+    w.surface_drawn = true;
     for (int y = r.top; y < r.bottom; ++y) {
         std::uint32_t* row = w.pixels.data() + static_cast<std::size_t>(y) * w.surface_width;
         for (int x = r.left; x < r.right; ++x) row[x] = ((x + y) & 1) ? pb : pa;

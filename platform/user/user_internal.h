@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -34,6 +35,44 @@ struct WindowClass {
 
 enum class Life { Alive, Destroying, Gone };
 
+// A window's pixels, all 0 when made. Large surfaces are the system's zeroed pages, given a
+// page when first touched, so a window that is made and sized but not yet drawn (a form
+// being loaded, hidden) costs neither a pass that clears it nor its page faults.
+class SurfacePixels {
+public:
+    SurfacePixels() = default;
+    explicit SurfacePixels(std::size_t count);
+    ~SurfacePixels() { release(); }
+    SurfacePixels(SurfacePixels&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+          mapped_(std::exchange(other.mapped_, false)) {}
+    SurfacePixels& operator=(SurfacePixels&& other) noexcept {
+        if (this != &other) {
+            release();
+            data_ = std::exchange(other.data_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+            mapped_ = std::exchange(other.mapped_, false);
+        }
+        return *this;
+    }
+    SurfacePixels(const SurfacePixels&) = delete;
+    SurfacePixels& operator=(const SurfacePixels&) = delete;
+
+    std::uint32_t* data() { return data_; }
+    const std::uint32_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::uint32_t& operator[](std::size_t i) { return data_[i]; }
+    std::uint32_t operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    void release() noexcept;
+
+    std::uint32_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool mapped_ = false;
+};
+
 struct Window {
     std::uint32_t id = 0;
     std::shared_ptr<WindowClass> cls;
@@ -58,8 +97,11 @@ struct Window {
     RECT normal_rect;
 
     // Painting. The surface covers the whole window, rows top-down, 0x00RRGGBB.
-    std::vector<std::uint32_t> pixels;
+    SurfacePixels pixels;
     int surface_width = 0, surface_height = 0;
+    // Whether anything may have drawn on the surface since it was made (a DC over it was
+    // handed out, or the window manager drew on it); until then it is all 0.
+    bool surface_drawn = false;
     Region update;          // client coordinates
     bool erase_pending = false;
     bool nc_pending = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/user/user_internal.h"
@@ -287,8 +288,7 @@ void finish(const WindowPtr& w) {
         w->backend_window = false;
     }
     w->life = Life::Gone;
-    w->pixels.clear();
-    w->pixels.shrink_to_fit();
+    w->pixels = {};
     w->frame.clear();
     s.windows.erase(w->id);
 }
@@ -810,10 +810,27 @@ BOOL EnumWindows(const WNDENUMPROC& fn, LPARAM lParam) {
     return TRUE;
 }
 
+namespace {
+
+// The process's id, asked of the system once (each ask is a system call, and subclassing
+// asks for every control) and again in the child of a fork.
+DWORD g_process_id = 0;
+
+DWORD own_process_id() {
+    if (g_process_id == 0) {
+        static const bool reset_in_child = ::pthread_atfork(nullptr, nullptr, [] { g_process_id = 0; }) == 0;
+        (void)reset_in_child;
+        g_process_id = static_cast<DWORD>(::getpid());
+    }
+    return g_process_id;
+}
+
+}  // namespace
+
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id) {
     if (!find(hwnd)) return 0;
-    if (process_id) *process_id = static_cast<DWORD>(::getpid());
-    return static_cast<DWORD>(::getpid());
+    if (process_id) *process_id = own_process_id();
+    return own_process_id();
 }
 
 HWND FindWindowEx(HWND parent, HWND child_after, const char* class_name, const char* window_name) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/user/user.h"
@@ -489,6 +490,34 @@ TEST_F(WindowManager, ADcHeldAcrossAResizeFollowsTheNewSurface) {
     FillRect(late, &r2, b2);
     DeleteObject(b2);
     EXPECT_EQ(ReleaseDC(a, late), 0);
+}
+
+TEST_F(WindowManager, AResizedSurfaceKeepsWhatWasDrawnAndIsBlackElsewhere) {
+    // Small surfaces and large ones (of the system's zeroed pages), drawn on or not before
+    // they grow and shrink.
+    for (int size : {40, 400})
+        for (bool drawn : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (drawn ? " drawn" : " not drawn"));
+            HWND a = top(0, 0, size, size, WS_POPUP);
+            EXPECT_EQ(t::surface_pixel(a, size / 2, size / 2), RGB(0, 0, 0));
+            if (drawn) {
+                HDC dc = GetDC(a);
+                HBRUSH b = CreateSolidBrush(RGB(1, 200, 3));
+                RECT r{0, 0, size / 4, size / 4};
+                FillRect(dc, &r, b);
+                DeleteObject(b);
+                ReleaseDC(a, dc);
+            }
+            const COLORREF inside = drawn ? RGB(1, 200, 3) : RGB(0, 0, 0);
+            MoveWindow(a, 0, 0, 3 * size, 2 * size, FALSE);
+            EXPECT_EQ(t::surface_pixel(a, 1, 1), inside);
+            EXPECT_EQ(t::surface_pixel(a, size / 4 - 1, size / 4 - 1), inside);
+            EXPECT_EQ(t::surface_pixel(a, size / 4, size / 4), RGB(0, 0, 0));
+            EXPECT_EQ(t::surface_pixel(a, 3 * size - 1, 2 * size - 1), RGB(0, 0, 0));
+            MoveWindow(a, 0, 0, size / 8, size / 8, FALSE);
+            EXPECT_EQ(t::surface_pixel(a, size / 8 - 1, size / 8 - 1), inside);
+            DestroyWindow(a);
+        }
 }
 
 TEST_F(WindowManager, OnlyTheRepaintedChildIsRecomposedAndShown) {

@@ -15,6 +15,9 @@ namespace vb {
 
 namespace {
 
+// The free memory in the C library's heap from which a closing form gives it back.
+constexpr std::size_t kTrimFreeBytes = std::size_t(8) << 20;
+
 std::vector<com::Ref<Form>>& forms_list() {
     // Never destroyed: a form still loaded when the process ends would otherwise be torn
     // down after the font, window and timer tables it uses are gone.
@@ -436,8 +439,10 @@ bool Form::Unload(UnloadMode mode) {
     win::DestroyWindow(h);
     forget_window();
     // A closed screen gives back what it held (a grid of many rows frees many small blocks
-    // the C library would otherwise keep).
-    ::malloc_trim(0);
+    // the C library would otherwise keep), when that is much: every page given back is taken
+    // again with a page fault by the next screen that opens, which made a small form's load
+    // several times slower.
+    if (::mallinfo2().fordblks >= kTrimFreeBytes) ::malloc_trim(0);
     return true;
 }
 
