@@ -1,5 +1,5 @@
-// The entry screens: the financial statement's search over 50,000 and over 490,000 detail
-// rows against the mariadb command-line client running the same statement (connect, run,
+// The entry screens: opening the financial statement's screen (no peer: an absolute aim);
+// its search over 50,000 and over 490,000 detail rows against the mariadb command-line client running the same statement (connect, run,
 // print every row to /dev/null: the client's whole job as a user would start it, through the
 // same server socket the program uses), with the memory the large one takes at its peak and
 // keeps after its screen closes; a year of the statement written as PDF by the program's
@@ -77,12 +77,17 @@ struct Base {
         }
         win::testing::reset_window_manager();
         consulta = base_com("bench_entries", 50000);
-        grande = base_com("bench_entries_grande", 490000);
         gravacao = base_com("bench_entries_gravacao", 0);
         vb::set_msgbox_hook([](const vb::MsgBoxRequest& r) {
             if (r.prompt.find("cadastrar um nova") != std::string::npos) return vb::vbNo;
             return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
         });
+    }
+    // The large database is made when a benchmark first needs it: it takes a while, and most
+    // runs pick other benchmarks.
+    const vb::Ref<ado::Connection>& banco_grande() {
+        if (!grande) grande = base_com("bench_entries_grande", 490000);
+        return grande;
     }
     ~Base() {
         std::error_code ec;
@@ -145,7 +150,7 @@ BENCHMARK(BM_Demonstrativo_ClienteMariadb)->Unit(benchmark::kMillisecond)->UseRe
 // "depois_MB" is what stays resident once the screen has closed, against "antes_MB" before it
 // opened.
 void BM_Demonstrativo_490000Linhas(benchmark::State& state) {
-    fintaro::ConexaoDb = base().grande;
+    fintaro::ConexaoDb = base().banco_grande();
     const double antes = megabytes_of("VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5";
     std::int32_t linhas = 0;
@@ -166,9 +171,26 @@ void BM_Demonstrativo_490000Linhas(benchmark::State& state) {
 BENCHMARK(BM_Demonstrativo_490000Linhas)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Demonstrativo490000_ClienteMariadb(benchmark::State& state) {
+    base().banco_grande();
     pelo_cliente(state, "bench_entries_grande", fintaro::ConsultaDemonstrativo({}, false).texto_com_valores());
 }
 BENCHMARK(BM_Demonstrativo490000_ClienteMariadb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening the statement screen as the main window's menu opens it, up to its first paint
+// (the form loaded, its account and category lists filled, shown and painted), before any
+// search; closing it again is not timed.
+void BM_AbrirDemonstrativo(benchmark::State& state) {
+    fintaro::ConexaoDb = base().consulta;
+    for (auto _ : state) {
+        fintaro::FLanDemonstrativoFinanceiro::Obter().Show(0, nullptr);
+        win::testing::pump();
+        state.PauseTiming();
+        if (auto* f = fintaro::FLanDemonstrativoFinanceiro::Instancia()) f->Unload();
+        win::testing::pump();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AbrirDemonstrativo)->Unit(benchmark::kMillisecond);
 
 // A year of the statement (paid and open, about 12,200 rows) as the screen's "Exportar PDF"
 // writes it, without the dialog: ReportConfig runs the query, lays the report out and writes

@@ -5,6 +5,7 @@
 #include "platform/user/edit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -61,7 +62,9 @@ public:
     HFONT font;  // null: the default GUI font
     HDC measure_dc;
     int line_height = 16, ave_char = 6;
-    std::vector<int> advances;  // by code point below 0x10000, -1 unknown
+    // By code point below 0x10000, in blocks of 256 made when a code point of the block is
+    // first measured (a whole table, cleared at every font change, cost each box 256 KB).
+    std::array<std::unique_ptr<std::array<int, 256>>, 256> advances;
     std::unordered_map<char32_t, int> wide_advances;
 
     std::vector<Line> lines{Line{}};
@@ -115,23 +118,28 @@ public:
             line_height = std::max<int>(1, tm.tmHeight);
             ave_char = std::max<int>(1, tm.tmAveCharWidth);
         }
-        advances.assign(0x10000, -1);
+        for (auto& block : advances) block.reset();
         wide_advances.clear();
     }
 
     int advance_of(char32_t c) {
         if (c < 0x10000) {
-            int& a = advances[c];
+            auto& block = advances[c >> 8];
+            if (!block) {
+                block = std::make_unique<std::array<int, 256>>();
+                block->fill(-1);  // unknown
+            }
+            int& a = (*block)[c & 0xFF];
             if (a < 0) {
                 // One call fills the whole block of 256 around it.
                 UINT first = static_cast<UINT>(c) & ~0xFFu;
                 INT w[256];
                 if (GetCharWidth32(measure_dc, first, first + 255, w))
-                    for (int i = 0; i < 256; ++i) advances[first + i] = std::max(0, w[i]);
+                    for (int i = 0; i < 256; ++i) (*block)[std::size_t(i)] = std::max(0, w[i]);
                 else
                     a = 0;
             }
-            return advances[c];
+            return a;
         }
         auto it = wide_advances.find(c);
         if (it != wide_advances.end()) return it->second;
