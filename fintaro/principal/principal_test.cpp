@@ -243,6 +243,34 @@ TEST_F(PrincipalTest, BalancesWhoseCentsCancelShowZeroInTheNormalColourAndSoDoes
     }
 }
 
+// The largest amounts, their balances and their totals fit their columns whole: fitting a
+// column to its widest text makes it no wider.
+TEST_F(PrincipalTest, TheLargestAmountsShowWholeInTheGridsAndTheirTotals) {
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 999999999999.99), (2, 'Caixa', -999999999999.99)");
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Cliente', 1)");
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Geral')");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (1, 0, 1, 1, 1), (2, 1, 2, 1, 1)");
+    std::string linhas;
+    for (int i = 0; i < 6; ++i)
+        linhas += std::string(i ? ", " : "") + "(" + std::to_string(i % 2 + 1) + ", '2013-03-05', 999999999999.99, " +
+                  std::to_string(i < 4 ? 1 : 0) + ")";
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES " + linhas);
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& contas = *p.GridContas();
+    pelisk::USFlexGrid& lancamentos = *p.GridLancamentos();
+    ASSERT_EQ(contas.ListCount(), 2);
+    ASSERT_EQ(lancamentos.ListCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(pelisk::SafeFormat(vb::Variant(contas.CellText(r, 3)), vb::Variant(contas.ColFormat(3)), 1, 1),
+                  contas.CellText(r, 0) == "Banco" ? "2.999.999.999.999,97" : "-2.999.999.999.999,97");
+    const std::pair<pelisk::USFlexGrid*, int> colunas[] = {{&contas, 1}, {&contas, 2}, {&contas, 3}, {&lancamentos, 4}};
+    for (const auto& [g, c] : colunas) {
+        const float largura = g->ColWidth(c);
+        g->SetColumnWidthAutoSize(c);
+        EXPECT_LE(g->ColWidth(c), largura) << c;
+    }
+}
+
 // 100,000 paid movements of random cents up to 999.999.999,99, income or expense, against
 // the sum that Python's decimal arithmetic makes of the same amounts.
 TEST_F(PrincipalTest, ABalanceOverAHundredThousandRandomMovementsIsTheirExactSum) {
