@@ -44,6 +44,8 @@ struct Base {
         cs += ";Socket=" + PrivateServer::shared().socket();
         vb::Ref<ado::Connection> c(new ado::Connection());
         c->CursorLocation = ado::adUseClient;
+        // Filling 500,000 rows on a busy machine takes longer than a statement of the program.
+        c->CommandTimeout = 600;
         c->Open(cs);
         fintaro::ExecutarScript(*c, fintaro::ScriptEstrutura());
         c->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) SELECT seq, CONCAT('Conta ', seq), seq % 3 * 100 "
