@@ -49,6 +49,13 @@ void LancamentosTest::TearDown() {
 
 void LancamentosTest::sql(const std::string& texto) { ConexaoDb->Execute(texto); }
 
+void LancamentosTest::despesas_vizinhas_parcelada_e_simples() {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+        "(9, 1, 1, 2, 1, 1), (10, 1, 1, 2, 1, 0)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (9, '2024-01-01', 1), (9, '2024-02-01', 2), "
+        "(10, '2024-03-01', 3)");
+}
+
 std::vector<std::vector<std::string>> LancamentosTest::linhas(const std::string& consulta) {
     std::vector<std::vector<std::string>> out;
     auto rs = ConexaoDb->Execute(consulta);

@@ -24,6 +24,8 @@ protected:
     // The rows of a query, each row its fields as text ("NULL" for Null).
     std::vector<std::vector<std::string>> linhas(const std::string& consulta);
     std::int64_t contar(const std::string& tabela);
+    // Two expenses side by side: 9 saved in instalments (two), 10 in one amount.
+    void despesas_vizinhas_parcelada_e_simples();
 
     // Keys of the fixture's records.
     static constexpr std::int32_t ContaBanco = 1, ContaCaixa = 2, ContaInativa = 3, ContaPoupanca = 4;

@@ -535,10 +535,7 @@ TEST_F(Janelas, LancamentoParceladoPassaDoSimplesAoParcelado) {
 TEST_F(Janelas, ExcluirAteUmParceladoDeixaOParceladoNaFrenteComOFoco) {
     // The neighbour of the deleted expense was saved in instalments: its window opens owned by
     // the single form and stays the active one, above it, with the keys.
-    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
-        "(9, 1, 1, 2, 1, 1), (10, 1, 1, 2, 1, 0)");
-    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (9, '2024-01-01', 1), (9, '2024-02-01', 2), "
-        "(10, '2024-03-01', 3)");
+    despesas_vizinhas_parcelada_e_simples();
     FLanDespesasS& s = FLanDespesasS::Obter();
     s.Show();
     s.CarregarTbl(10, false, nullptr);

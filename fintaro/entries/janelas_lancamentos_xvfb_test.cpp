@@ -123,6 +123,22 @@ TEST_F(LancamentosXvfb, ParcelasDigitadasIncluidasCopiadasESalvas) {
     f.Unload();
 }
 
+TEST_F(LancamentosXvfb, ExcluirAteUmParceladoMostraOParceladoAcimaDoSimples) {
+    despesas_vizinhas_parcelada_e_simples();
+    FLanDespesasS& s = FLanDespesasS::Obter();
+    s.Show();
+    s.CarregarTbl(10, false, nullptr);
+    ASSERT_TRUE(t::wait_shown(s.hWnd()));
+    clicar(s.controls().Item("USBtn", 3));
+    FLanDespesas* p = FLanDespesas::Instancia();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->CodigoAtual(), 9);
+    // The whole instalment window is on the screen, above the single form, and has the keys.
+    EXPECT_TRUE(t::wait_shown(p->hWnd()));
+    EXPECT_EQ(win::GetAncestor(win::GetFocus(), win::GA_ROOT), p->hWnd());
+    foto("excluir_ate_parcelado.png");
+}
+
 TEST_F(LancamentosXvfb, DemonstrativoDuploCliqueAbreOLancamento) {
     sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (1, 1, 1, 2, 1), (2, 0, 2, 1, 2)");
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_VALOR, C_CONCLUIDO) VALUES "
