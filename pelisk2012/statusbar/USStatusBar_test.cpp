@@ -338,6 +338,17 @@ TEST_F(StatusBarTest, StoredKeysRoundTripAndTheHeightStays) {
     EXPECT_EQ(bar->gripper_rect(), (win::RECT{385, 12, 400, 27}));
 }
 
+// Every stored property away from its default, set late-bound, beside a new bar that keeps
+// them all: the form byte for byte as kept.
+TEST_F(StatusBarTest, ASavedFormKeepsItsBytes) {
+    const std::pair<const char*, vb::Variant> values[] = {
+        {"ShowGripper", false}, {"ShowSeperators", false}, {"ShowLastSeperators", true}, {"Theme", 0},
+    };
+    for (const auto& [name, value] : values) com::let_property(*bar, name, value);
+    form->controls().Add("USStatusBar", "sbPadrao");
+    expect_saved_as(*form, "pelisk2012/statusbar/testdata/USStatusBar_saved.form");
+}
+
 }  // namespace
 
 namespace {
