@@ -8,6 +8,7 @@
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 #include "platform/gdi/text.h"
 #include "platform/user/user.h"
 #include "platform/vb/form.h"
@@ -139,7 +140,7 @@ void DrawPanelIcon(win::HDC dc, int x, int y, int width, int height, const com::
 
 }  // namespace
 
-USStatusBar::USStatusBar() = default;
+USStatusBar::USStatusBar() { properties().reset(*this); }
 USStatusBar::~USStatusBar() = default;
 
 void USStatusBar::register_class() {
@@ -210,28 +211,50 @@ void USStatusBar::PanelAlignment(std::int32_t Index, ENUM_ALIGNMENTS v) {
 
 // The plain panel members: a get clamps the index, a let writes an existing panel or appends
 // a new one that takes the value.
-#define PELISK_PANEL_MEMBER(Name, Type, field, arg)                                   \
-    Type USStatusBar::Name(std::int32_t Index) const {                                \
-        int i = clamp_index(Index);                                                   \
-        return i ? panels_[static_cast<std::size_t>(i - 1)].field : Type{};           \
-    }                                                                                 \
-    void USStatusBar::Name(std::int32_t Index, Type v) {                              \
-        if (StatusBarPanel* p = writable(Index)) {                                    \
-            p->field = std::move(v);                                                  \
-            return;                                                                   \
-        }                                                                             \
-        AddPanelArgs a;                                                               \
-        a.arg = std::move(v);                                                         \
-        AddPanel(a);                                                                  \
+template <class V>
+V USStatusBar::panel_get(std::int32_t Index, V StatusBarPanel::*field) const {
+    int i = clamp_index(Index);
+    return i ? panels_[static_cast<std::size_t>(i - 1)].*field : V{};
+}
+template <class V>
+void USStatusBar::panel_let(std::int32_t Index, V StatusBarPanel::*field, V AddPanelArgs::*arg, V v) {
+    if (StatusBarPanel* p = writable(Index)) {
+        p->*field = std::move(v);
+        return;
     }
-PELISK_PANEL_MEMBER(PanelAutoSize, bool, AutoSize, bAutoSize)
-PELISK_PANEL_MEMBER(PanelEditable, bool, Editable, bEditable)
-PELISK_PANEL_MEMBER(PanelForeColor, std::uint32_t, ForeColor, lForeColor)
-PELISK_PANEL_MEMBER(PanelFont, com::Ref<com::Font>, Font, oFont)
-PELISK_PANEL_MEMBER(PanelIcon, com::Ref<com::Picture>, Icon, oIcon)
-PELISK_PANEL_MEMBER(PanelCaption, std::string, Caption, sCaption)
-PELISK_PANEL_MEMBER(PanelWidth, std::int32_t, Width, lWidth)
-#undef PELISK_PANEL_MEMBER
+    AddPanelArgs a;
+    a.*arg = std::move(v);
+    AddPanel(a);
+}
+
+bool USStatusBar::PanelAutoSize(std::int32_t Index) const { return panel_get(Index, &StatusBarPanel::AutoSize); }
+void USStatusBar::PanelAutoSize(std::int32_t Index, bool v) {
+    panel_let(Index, &StatusBarPanel::AutoSize, &AddPanelArgs::bAutoSize, v);
+}
+bool USStatusBar::PanelEditable(std::int32_t Index) const { return panel_get(Index, &StatusBarPanel::Editable); }
+void USStatusBar::PanelEditable(std::int32_t Index, bool v) {
+    panel_let(Index, &StatusBarPanel::Editable, &AddPanelArgs::bEditable, v);
+}
+std::uint32_t USStatusBar::PanelForeColor(std::int32_t Index) const { return panel_get(Index, &StatusBarPanel::ForeColor); }
+void USStatusBar::PanelForeColor(std::int32_t Index, std::uint32_t v) {
+    panel_let(Index, &StatusBarPanel::ForeColor, &AddPanelArgs::lForeColor, v);
+}
+com::Ref<com::Font> USStatusBar::PanelFont(std::int32_t Index) const { return panel_get(Index, &StatusBarPanel::Font); }
+void USStatusBar::PanelFont(std::int32_t Index, com::Ref<com::Font> v) {
+    panel_let(Index, &StatusBarPanel::Font, &AddPanelArgs::oFont, std::move(v));
+}
+com::Ref<com::Picture> USStatusBar::PanelIcon(std::int32_t Index) const { return panel_get(Index, &StatusBarPanel::Icon); }
+void USStatusBar::PanelIcon(std::int32_t Index, com::Ref<com::Picture> v) {
+    panel_let(Index, &StatusBarPanel::Icon, &AddPanelArgs::oIcon, std::move(v));
+}
+std::string USStatusBar::PanelCaption(std::int32_t Index) const { return panel_get(Index, &StatusBarPanel::Caption); }
+void USStatusBar::PanelCaption(std::int32_t Index, std::string v) {
+    panel_let(Index, &StatusBarPanel::Caption, &AddPanelArgs::sCaption, std::move(v));
+}
+std::int32_t USStatusBar::PanelWidth(std::int32_t Index) const { return panel_get(Index, &StatusBarPanel::Width); }
+void USStatusBar::PanelWidth(std::int32_t Index, std::int32_t v) {
+    panel_let(Index, &StatusBarPanel::Width, &AddPanelArgs::lWidth, v);
+}
 
 void USStatusBar::give_back(StatusBarPanel& p) {
     if (!p.BoundObject) return;
@@ -283,24 +306,28 @@ void USStatusBar::BoundControl(std::int32_t Index, com::Ref<com::Object>& Contro
 
 // ---- display settings -----------------------------------------------------------------------
 
-void USStatusBar::Theme(ENUM_THEME v) {
-    theme_ = static_cast<std::int32_t>(v);
-    PropertyChanged("Theme");
-    Refresh();
+const com::PropertyTable<USStatusBar>& USStatusBar::properties() {
+    static const com::PropertyTable<USStatusBar> table = [] {
+        using P = USStatusBar;
+        namespace after = com::after;
+        constexpr std::uint32_t redraw = after::changed | after::refresh;
+        com::PropertyTable<P> t;
+        t.on(after::changed, [](P& p, const auto& r) { p.PropertyChanged(r.name); })
+            .on(after::refresh, [](P& p, const auto&) { p.Refresh(); });
+        // In the order of a saved form; the separators show from the next drawing on.
+        t.member(&P::show_gripper_, "ShowGripper", 0x68030002, true, redraw);
+        t.member(&P::show_seperators_, "ShowSeperators", 0x68030001, true);
+        t.member(&P::show_last_seperators_, "ShowLastSeperators", 0x68030000, false);
+        t.member(&P::theme_, "Theme", 0x6803000C, ENUM_THEME::Windows_8, redraw);
+        return t;
+    }();
+    return table;
 }
-void USStatusBar::ShowGripper(bool v) {
-    show_gripper_ = v;
-    PropertyChanged("ShowGripper");
-    Refresh();
-}
-void USStatusBar::ShowSeperators(bool v) {
-    show_seperators_ = v;
-    PropertyChanged("ShowSeperators");
-}
-void USStatusBar::ShowLastSeperators(bool v) {
-    show_last_seperators_ = v;
-    PropertyChanged("ShowLastSeperators");
-}
+
+void USStatusBar::Theme(ENUM_THEME v) { properties().set(*this, theme_, static_cast<std::int32_t>(v)); }
+void USStatusBar::ShowGripper(bool v) { properties().set(*this, show_gripper_, v); }
+void USStatusBar::ShowSeperators(bool v) { properties().set(*this, show_seperators_, v); }
+void USStatusBar::ShowLastSeperators(bool v) { properties().set(*this, show_last_seperators_, v); }
 
 // ---- drawing --------------------------------------------------------------------------------
 
@@ -583,24 +610,18 @@ void USStatusBar::UserControl_Initialize() {
 
 void USStatusBar::UserControl_InitProperties() {
     step([&] { Align(2); });
-    show_seperators_ = true;
-    show_gripper_ = true;
-    Theme(ENUM_THEME::Windows_8);
+    properties().init(*this);
+    // A new bar draws itself in its theme at once.
+    Theme(Theme());
 }
 
 void USStatusBar::UserControl_ReadProperties(com::PropertyBag& bag) {
     step([&] { user_mode_ = Ambient().UserMode; });
-    step([&] { show_gripper_ = bag.read_bool("ShowGripper", true); });
-    step([&] { show_seperators_ = bag.read_bool("ShowSeperators", true); });
-    step([&] { show_last_seperators_ = bag.read_bool("ShowLastSeperators", false); });
-    step([&] { theme_ = bag.read_long("Theme", 2); });
+    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 void USStatusBar::UserControl_WriteProperties(com::PropertyBag& bag) {
-    step([&] { bag.WriteProperty("ShowGripper", show_gripper_, true); });
-    step([&] { bag.WriteProperty("ShowSeperators", show_seperators_, true); });
-    step([&] { bag.WriteProperty("ShowLastSeperators", show_last_seperators_, false); });
-    step([&] { bag.WriteProperty("Theme", theme_, std::int32_t{2}); });
+    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 void USStatusBar::UserControl_Show() { Refresh(); }
@@ -635,13 +656,11 @@ const com::DispatchTable* USStatusBar::dispatch_table() const {
         using P = USStatusBar;
         T t("USStatusBar");
         auto pb = [](auto f) { return T::bind<P>(f); };
-        auto i32 = [](const vb::Variant& v) { return v.to_int32(); };
         auto ocol = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
         auto last = [](com::Args& a) -> const vb::Variant& { return com::arg(a, a.size() - 1); };
         t.get("hWnd", 0x6803000D, pb([](P& p, com::Args&) -> vb::Variant { return p.hWnd(); }));
         t.method("Clear", 0x60030010, pb([](P& p, com::Args&) -> vb::Variant { p.Clear(); return {}; }));
-        t.property<P>("Theme", 0x6803000C, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Theme()); },
-                      [i32](P& p, const vb::Variant& v) { p.Theme(static_cast<ENUM_THEME>(i32(v))); });
+        properties().publish(t, "Theme");
         t.get("PanelCount", 0x6803000B, pb([](P& p, com::Args&) -> vb::Variant { return p.PanelCount(); }));
         auto idx = [](com::Args& a) { return com::arg(a, 0).to_int32(); };
         t.get("PanelAlignment", 0x6803000A, pb([idx](P& p, com::Args& a) -> vb::Variant {
@@ -688,12 +707,9 @@ const com::DispatchTable* USStatusBar::dispatch_table() const {
             return {};
         }));
         t.method("Refresh", 0x60030017, pb([](P& p, com::Args&) -> vb::Variant { p.Refresh(); return {}; }));
-        t.property<P>("ShowGripper", 0x68030002, [](P& p) -> vb::Variant { return p.ShowGripper(); },
-                      [](P& p, const vb::Variant& v) { p.ShowGripper(v.to_bool()); });
-        t.property<P>("ShowSeperators", 0x68030001, [](P& p) -> vb::Variant { return p.ShowSeperators(); },
-                      [](P& p, const vb::Variant& v) { p.ShowSeperators(v.to_bool()); });
-        t.property<P>("ShowLastSeperators", 0x68030000, [](P& p) -> vb::Variant { return p.ShowLastSeperators(); },
-                      [](P& p, const vb::Variant& v) { p.ShowLastSeperators(v.to_bool()); });
+        properties().publish(t, "ShowGripper");
+        properties().publish(t, "ShowSeperators");
+        properties().publish(t, "ShowLastSeperators");
         t.method("BoundControl", 0x6003002B, pb([](P& p, com::Args& a) -> vb::Variant {
             vb::Variant& c = com::arg_ref(a, 1);
             com::Ref<com::Object> o = c.is_object() ? vb::ref_cast<com::Object>(c.to_object()) : com::Ref<com::Object>();

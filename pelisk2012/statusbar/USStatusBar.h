@@ -18,6 +18,11 @@
 #include "platform/vb/textbox.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 struct StatusBarPanel {
@@ -62,6 +67,8 @@ public:
 
     std::string class_name() const override { return "USStatusBar"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USStatusBar>& properties();
     // Registers the class with the form runtime under "USStatusBar".
     static void register_class();
 
@@ -152,11 +159,16 @@ private:
     void end_edit(bool write_back, bool redraw);
     vb::Control* form_frame() const;  // the first USForm on the form
     void make_editor();
+    template <class V>
+    V panel_get(std::int32_t Index, V StatusBarPanel::*field) const;
+    template <class V>
+    void panel_let(std::int32_t Index, V StatusBarPanel::*field, V AddPanelArgs::*arg, V v);
 
-    std::int32_t theme_ = 2;
-    bool show_gripper_ = true;
-    bool show_seperators_ = true;
-    bool show_last_seperators_ = false;
+    // Properties (their defaults are the table's).
+    std::int32_t theme_{};
+    bool show_gripper_{};
+    bool show_seperators_{};
+    bool show_last_seperators_{};
     bool user_mode_ = false;
     std::int32_t edit_index_ = 0;
     win::RECT gripper_rect_{0, 0, 0, 0};

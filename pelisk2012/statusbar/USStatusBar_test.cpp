@@ -4,6 +4,7 @@
 
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "pelisk2012/frame/USForm.h"
@@ -347,6 +348,14 @@ TEST_F(StatusBarTest, ASavedFormKeepsItsBytes) {
     for (const auto& [name, value] : values) com::let_property(*bar, name, value);
     form->controls().Add("USStatusBar", "sbPadrao");
     expect_saved_as(*form, "pelisk2012/statusbar/testdata/USStatusBar_saved.form");
+}
+
+TEST_F(StatusBarTest, EveryStoredKeyRoundTripsAndANewBarWritesNone) {
+    auto& other = static_cast<USStatusBar&>(form->controls().Add("USStatusBar", "sbVolta"));
+    auto write = [](USStatusBar& b, com::PropertyBag& bag) { b.UserControl_WriteProperties(bag); };
+    auto read = [](USStatusBar& b, com::PropertyBag& bag) { b.UserControl_ReadProperties(bag); };
+    com::testing::expect_defaults_not_written<USStatusBar>(USStatusBar::properties(), other, write);
+    com::testing::expect_round_trip<USStatusBar>(USStatusBar::properties(), *bar, other, write, read);
 }
 
 }  // namespace
