@@ -330,6 +330,40 @@ TEST_F(LabelForm, PersistedKeysAndMouseIcon) {
     EXPECT_EQ(a.dispatch_table()->id_of("Caption"), 0);
 }
 
+// One label as a new one stores it, one with every stored property set late-bound: the form
+// byte for byte as kept.
+TEST_F(LabelForm, ASavedFormKeepsItsBytes) {
+    auto form = load(R"(PeliskForm 1
+Begin Form FGuardado
+    ClientWidth = 7500
+    ClientHeight = 4500
+    BorderStyle = 0
+    Begin USLabel lblPadrao
+        Left = 150
+        Top = 150
+        Width = 3000
+        Height = 600
+    End
+    Begin USLabel lblValores
+        Left = 3600
+        Top = 150
+        Width = 3000
+        Height = 600
+    End
+End
+)");
+    USLabel& l = label(*form, "lblValores");
+    const std::pair<const char*, vb::Variant> values[] = {
+        {"BackStyle", std::int16_t{1}}, {"BackColor", 0x102030}, {"ForeColor", 0x203040},
+        {"Caption", "<b>Olá</b> mundo"}, {"AutoSize", false}, {"WordWrap", false},
+    };
+    for (const auto& [name, value] : values) com::let_property(l, name, value);
+    com::set_property(l, "Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25)));
+    com::set_property(l, "MouseIcon",
+                      vb::Variant(com::Picture::from_pixels(2, 2, std::vector<std::uint32_t>(4, 0x00FF00).data())));
+    expect_saved_as(*form, "pelisk2012/frame/testdata/USLabel_saved.form");
+}
+
 TEST_F(LabelForm, OpenUrlHandsOnlyWebAndMailAddressesToTheOpener) {
     auto form = show();
     USLabel& a = label(*form, "lblA");
