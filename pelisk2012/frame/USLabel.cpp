@@ -8,6 +8,7 @@
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 #include "platform/system/processes.h"
 
 namespace pelisk {
@@ -100,48 +101,74 @@ void USLabel::UserControl_Initialize() {
 }
 
 void USLabel::UserControl_InitProperties() {
-    vb::AmbientProperties amb = Ambient();
-    step([&] { vb::UserControl::Font(amb.Font ? amb.Font : com::Font::default_font()); });
-    caption_ = amb.DisplayName;
-    step([&] { vb::UserControl::BackStyle(0); });
-    auto_size_ = true;
-    word_wrap_ = true;
+    properties().init(*this, [](auto&& f) { step(f); });
     Refresh();
 }
 
+const com::PropertyTable<USLabel>& USLabel::properties() {
+    static const com::PropertyTable<USLabel> table = [] {
+        using P = USLabel;
+        namespace after = com::after;
+        constexpr std::uint32_t redraw = after::own;  // Refresh, then Change
+        constexpr std::uint32_t shown = after::changed | redraw;
+        com::PropertyTable<P> t;
+        // Notified under the stored key ("Autosize").
+        t.on(after::changed, [](P& p, const auto& r) { p.notify(r.key.c_str()); })
+            .on(redraw, [](P& p, const auto&) { p.redraw(); });
+        auto display_name = [](const P& p) { return vb::Variant(p.Ambient().DisplayName); };
+        auto ambient_font = [](const P& p) { return p.Ambient().Font; };
+        // In the interface's order.
+        t.accessor<com::Ref<com::Picture>>(
+             "MouseIcon", 0x6803000D, [](const P& p) { return p.MouseIcon(); },
+             [](P& p, com::Ref<com::Picture> v) { p.vb::UserControl::MouseIcon(std::move(v)); }, vb::Variant::nothing())
+            .let_by(&P::MouseIcon);
+        t.accessor<std::int16_t>(
+            "MousePointer", 0x6803000C, [](const P& p) { return p.MousePointer(); },
+            [](P& p, std::int16_t v) { p.vb::UserControl::MousePointer(v); }, std::int16_t{0});
+        t.accessor<std::int16_t>(
+            "BackStyle", 0x6803000B, [](const P& p) { return p.BackStyle(); },
+            [](P& p, std::int16_t v) { p.vb::UserControl::BackStyle(v); }, std::int16_t{0}, shown);
+        t.accessor<std::uint32_t>(
+            "BackColor", 0x6803000A, [](const P& p) { return p.BackColor(); },
+            [](P& p, std::uint32_t v) { p.vb::UserControl::BackColor(v); }, default_back, shown);
+        t.accessor<std::uint32_t>(
+            "ForeColor", 0x68030009, [](const P& p) { return p.ForeColor(); },
+            [](P& p, std::uint32_t v) { p.vb::UserControl::ForeColor(v); }, default_fore, shown);
+        t.member(&P::caption_, "Caption", 0, std::string(), shown).default_from(display_name);
+        // Measured from the caption; stored so that a reader of the form file sees the text.
+        t.member(&P::no_html_caption_, "NoHTMLCaption", 0x68030008, std::string()).default_from(display_name).get_only();
+        t.member(&P::auto_size_, "AutoSize", 0x68030007, true, shown).stored_as("Autosize");
+        t.member(&P::word_wrap_, "WordWrap", 0x68030006, true, shown);
+        // Written against the container's font (or none), read against it or the default font.
+        t.accessor<com::Ref<com::Font>>(
+             "Font", 0x68030005, [](const P& p) { return p.Font(); },
+             [](P& p, com::Ref<com::Font> f) { p.vb::UserControl::Font(std::move(f)); }, 0, shown)
+            .default_from([ambient_font](const P& p) { return vb::Variant(ambient_font(p)); })
+            .starts_from([ambient_font](const P& p) {
+                const com::Ref<com::Font> a = ambient_font(p);
+                return vb::Variant(a ? a : com::Font::default_font());
+            })
+            .read_by([ambient_font](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant&) {
+                const com::Ref<com::Font> a = ambient_font(p);
+                p.vb::UserControl::Font(bag.read_font(key, a ? a : com::Font::default_font()));
+            });
+        const std::vector<std::string> stored = {"MousePointer", "MouseIcon", "ForeColor", "BackColor", "BackStyle",
+                                                 "Font", "Caption", "NoHTMLCaption", "Autosize", "WordWrap"};
+        t.read_order(stored).write_order(stored);
+        return t;
+    }();
+    return table;
+}
+
 void USLabel::UserControl_ReadProperties(com::PropertyBag& bag) {
-    vb::AmbientProperties amb = Ambient();
-    run_mode_ = amb.UserMode;
-    step([&] { vb::UserControl::MousePointer(bag.read_integer("MousePointer", 0)); });
-    step([&] { vb::UserControl::MouseIcon(bag.read_picture("MouseIcon")); });
-    step([&] { vb::UserControl::ForeColor(bag.read_color("ForeColor", default_fore)); });
-    step([&] { vb::UserControl::BackColor(bag.read_color("BackColor", default_back)); });
-    step([&] { vb::UserControl::BackStyle(bag.read_integer("BackStyle", 0)); });
-    step([&] { vb::UserControl::Font(bag.read_font("Font", amb.Font ? amb.Font : com::Font::default_font())); });
-    step([&] { caption_ = bag.read_string("Caption", amb.DisplayName); });
-    step([&] { no_html_caption_ = bag.read_string("NoHTMLCaption", amb.DisplayName); });
-    step([&] { auto_size_ = bag.read_bool("Autosize", true); });
-    step([&] { word_wrap_ = bag.read_bool("WordWrap", true); });
+    run_mode_ = Ambient().UserMode;
+    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
     Refresh();
     if (run_mode_) leave_.start(hWnd(), this);
 }
 
 void USLabel::UserControl_WriteProperties(com::PropertyBag& bag) {
-    auto put = [&](const char* key, vb::Variant v, vb::Variant def) { step([&] { bag.WriteProperty(key, v, def); }); };
-    auto colour = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
-    auto picture = [](const com::Ref<com::Picture>& p) { return p ? vb::Variant(p) : vb::Variant::nothing(); };
-    vb::AmbientProperties amb = Ambient();
-    put("MousePointer", MousePointer(), std::int16_t{0});
-    put("MouseIcon", picture(MouseIcon()), vb::Variant::nothing());
-    put("ForeColor", colour(ForeColor()), colour(default_fore));
-    put("BackColor", colour(BackColor()), colour(default_back));
-    put("BackStyle", BackStyle(), std::int16_t{0});
-    put("Font", Font() ? vb::Variant(Font()) : vb::Variant::nothing(),
-        amb.Font ? vb::Variant(amb.Font) : vb::Variant::nothing());
-    put("Caption", caption_, amb.DisplayName);
-    put("NoHTMLCaption", no_html_caption_, amb.DisplayName);
-    put("Autosize", auto_size_, true);
-    put("WordWrap", word_wrap_, true);
+    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 void USLabel::UserControl_Resize() {
@@ -200,52 +227,14 @@ void USLabel::MouseIcon(com::Ref<com::Picture> p) {
     notify("MouseIcon");
 }
 
-void USLabel::MousePointer(std::int16_t v) {
-    vb::UserControl::MousePointer(v);
-    notify("MousePointer");
-}
-
-void USLabel::BackStyle(std::int16_t v) {
-    vb::UserControl::BackStyle(v);
-    notify("BackStyle");
-    redraw();
-}
-
-void USLabel::BackColor(std::uint32_t v) {
-    vb::UserControl::BackColor(v);
-    notify("BackColor");
-    redraw();
-}
-
-void USLabel::ForeColor(std::uint32_t v) {
-    vb::UserControl::ForeColor(v);
-    notify("ForeColor");
-    redraw();
-}
-
-void USLabel::Caption(std::string v) {
-    caption_ = std::move(v);
-    notify("Caption");
-    redraw();
-}
-
-void USLabel::AutoSize(bool v) {
-    auto_size_ = v;
-    notify("Autosize");
-    redraw();
-}
-
-void USLabel::WordWrap(bool v) {
-    word_wrap_ = v;
-    notify("WordWrap");
-    redraw();
-}
-
-void USLabel::Font(com::Ref<com::Font> f) {
-    vb::UserControl::Font(std::move(f));
-    notify("Font");
-    redraw();
-}
+void USLabel::MousePointer(std::int16_t v) { properties().let(*this, "MousePointer", vb::Variant(v)); }
+void USLabel::BackStyle(std::int16_t v) { properties().let(*this, "BackStyle", vb::Variant(v)); }
+void USLabel::BackColor(std::uint32_t v) { properties().let(*this, "BackColor", com::PropertyValue<std::uint32_t>::to(v)); }
+void USLabel::ForeColor(std::uint32_t v) { properties().let(*this, "ForeColor", com::PropertyValue<std::uint32_t>::to(v)); }
+void USLabel::Caption(std::string v) { properties().set(*this, caption_, std::move(v)); }
+void USLabel::AutoSize(bool v) { properties().set(*this, auto_size_, v); }
+void USLabel::WordWrap(bool v) { properties().set(*this, word_wrap_, v); }
+void USLabel::Font(com::Ref<com::Font> f) { properties().let(*this, "Font", vb::Variant(std::move(f))); }
 
 // ---- measuring and drawing ----------------------------------------------------------------
 
@@ -333,48 +322,18 @@ const com::DispatchTable* USLabel::dispatch_table() const {
         com::DispatchTable t("USLabel", com::Guid::of("{652E0BCA-1D27-44DE-B1B0-1623ACBE51C4}"),
                              com::Guid::of("{82F3C095-4DB6-4873-B98D-1EDFE5CBF430}"),
                              com::Guid::of("{A502B859-F2B2-4081-A055-45550CAF6C48}"));
-        auto prop = [&t](const char* name, com::DispId id, auto get, auto let) {
-            t.get(name, id, com::DispatchTable::bind<T>([get](T& l, Args&) -> Variant { return get(l); }));
-            t.let(name, id, com::DispatchTable::bind<T>([let](T& l, Args& a) -> Variant {
-                      let(l, com::arg(a, a.size() - 1));
-                      return {};
-                  }));
-        };
-        auto colour = [](std::uint32_t c) { return Variant(static_cast<std::int32_t>(c)); };
         t.method("OpenUrl", 0x60030000, com::DispatchTable::bind<T>([](T& l, Args& a) -> Variant {
                      l.OpenUrl(com::arg(a, 0).to_int32(), com::arg(a, 1).to_string());
                      return {};
                  }));
-        t.get("MouseIcon", 0x6803000D, com::DispatchTable::bind<T>([](T& l, Args&) -> Variant { return Variant(l.MouseIcon()); }));
-        t.set("MouseIcon", 0x6803000D, com::DispatchTable::bind<T>([](T& l, Args& a) -> Variant {
-                  const Variant& v = com::arg(a, a.size() - 1);
-                  l.MouseIcon(v.is_object() && !v.is_nothing() ? vb::ref_cast<com::Picture>(v.to_object()) : nullptr);
-                  return {};
-              }));
-        prop("MousePointer", 0x6803000C, [](T& l) { return Variant(l.MousePointer()); },
-             [](T& l, const Variant& v) { l.MousePointer(v.to_int16()); });
-        prop("BackStyle", 0x6803000B, [](T& l) { return Variant(l.BackStyle()); },
-             [](T& l, const Variant& v) { l.BackStyle(v.to_int16()); });
-        prop("BackColor", 0x6803000A, [colour](T& l) { return colour(l.BackColor()); },
-             [](T& l, const Variant& v) { l.BackColor(static_cast<std::uint32_t>(v.to_int32())); });
-        prop("ForeColor", 0x68030009, [colour](T& l) { return colour(l.ForeColor()); },
-             [](T& l, const Variant& v) { l.ForeColor(static_cast<std::uint32_t>(v.to_int32())); });
-        prop("Caption", 0, [](T& l) { return Variant(l.Caption()); }, [](T& l, const Variant& v) { l.Caption(v.to_string()); });
-        t.get("NoHTMLCaption", 0x68030008, com::DispatchTable::bind<T>([](T& l, Args&) -> Variant { return l.NoHTMLCaption(); }));
+        properties().publish(t);
         t.method("CaptionWidth", 0x60030001, com::DispatchTable::bind<T>([](T& l, Args&) -> Variant { return l.CaptionWidth(); }));
-        prop("AutoSize", 0x68030007, [](T& l) { return Variant(l.AutoSize()); }, [](T& l, const Variant& v) { l.AutoSize(v.to_bool()); });
-        prop("WordWrap", 0x68030006, [](T& l) { return Variant(l.WordWrap()); }, [](T& l, const Variant& v) { l.WordWrap(v.to_bool()); });
-        t.get("Font", 0x68030005, com::DispatchTable::bind<T>([](T& l, Args&) -> Variant { return Variant(l.Font()); }));
-        t.set("Font", 0x68030005, com::DispatchTable::bind<T>([](T& l, Args& a) -> Variant {
-                  l.Font(vb::ref_cast<com::Font>(com::arg(a, a.size() - 1).to_object()));
-                  return {};
-              }));
-        prop("FontBold", 0x68030004, [](T& l) { return Variant(l.FontBold()); }, [](T& l, const Variant& v) { l.FontBold(v.to_bool()); });
-        prop("FontItalic", 0x68030003, [](T& l) { return Variant(l.FontItalic()); }, [](T& l, const Variant& v) { l.FontItalic(v.to_bool()); });
-        prop("FontSize", 0x68030002, [](T& l) { return Variant(l.FontSize()); }, [](T& l, const Variant& v) { l.FontSize(v.to_single()); });
-        prop("FontStrikeThru", 0x68030001, [](T& l) { return Variant(l.FontStrikeThru()); },
+        t.property<T>("FontBold", 0x68030004, [](T& l) { return Variant(l.FontBold()); }, [](T& l, const Variant& v) { l.FontBold(v.to_bool()); });
+        t.property<T>("FontItalic", 0x68030003, [](T& l) { return Variant(l.FontItalic()); }, [](T& l, const Variant& v) { l.FontItalic(v.to_bool()); });
+        t.property<T>("FontSize", 0x68030002, [](T& l) { return Variant(l.FontSize()); }, [](T& l, const Variant& v) { l.FontSize(v.to_single()); });
+        t.property<T>("FontStrikeThru", 0x68030001, [](T& l) { return Variant(l.FontStrikeThru()); },
              [](T& l, const Variant& v) { l.FontStrikeThru(v.to_bool()); });
-        prop("FontUnderline", 0x68030000, [](T& l) { return Variant(l.FontUnderline()); },
+        t.property<T>("FontUnderline", 0x68030000, [](T& l) { return Variant(l.FontUnderline()); },
              [](T& l, const Variant& v) { l.FontUnderline(v.to_bool()); });
         t.method("Refresh", 0x60030002, com::DispatchTable::bind<T>([](T& l, Args&) -> Variant {
                      l.Refresh();

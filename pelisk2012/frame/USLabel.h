@@ -19,6 +19,11 @@
 #include "platform/com/event.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USLabel : public vb::UserControl, public ISelfSubCallback, public FontMembers<USLabel> {
@@ -28,6 +33,8 @@ public:
 
     std::string class_name() const override { return "USLabel"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USLabel>& properties();
     // Registers the class with the form runtime under "USLabel".
     static void register_class();
 

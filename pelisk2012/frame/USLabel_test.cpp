@@ -9,6 +9,7 @@
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "platform/base/file_io.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/system/system_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
@@ -362,6 +363,19 @@ End
     com::set_property(l, "MouseIcon",
                       vb::Variant(com::Picture::from_pixels(2, 2, std::vector<std::uint32_t>(4, 0x00FF00).data())));
     expect_saved_as(*form, "pelisk2012/frame/testdata/USLabel_saved.form");
+}
+
+TEST_F(LabelForm, EveryStoredKeyRoundTrips) {
+    auto form = show();
+    auto write = [](USLabel& l, com::PropertyBag& bag) { l.UserControl_WriteProperties(bag); };
+    // A new label stores only what its container does not give.
+    com::testing::expect_defaults_not_written<USLabel>(
+        USLabel::properties(), static_cast<USLabel&>(form->controls().Add("USLabel", "lblNovo")), write);
+    // The plain text follows from the caption.
+    com::testing::expect_round_trip<USLabel>(
+        USLabel::properties(), label(*form, "lblA"), label(*form, "lblB"), write,
+        [](USLabel& l, com::PropertyBag& bag) { l.UserControl_ReadProperties(bag); },
+        {{"NoHTMLCaption", vb::Variant::missing()}});
 }
 
 TEST_F(LabelForm, OpenUrlHandsOnlyWebAndMailAddressesToTheOpener) {

@@ -194,6 +194,12 @@ struct PropertyRow {
         initial = [v](const T&) { return v; };
         return *this;
     }
+    // A new instance's value where the instance gives it and it is not the default (the
+    // container's font or, without one, the default font).
+    PropertyRow& starts_from(Get f) {
+        initial = std::move(f);
+        return *this;
+    }
     PropertyRow& stored_when(std::function<bool(const T&)> f) {
         stored_if = std::move(f);
         return *this;
