@@ -79,11 +79,15 @@ protected:
         again->Load();
         return again;
     }
-    // The form saved through the controls' WriteProperties, as the file kept at `fixture`.
+    // The form saved through the controls' WriteProperties, as the file kept at `fixture`, and
+    // its side file as the one kept beside it where one is.
     void expect_saved_as(vb::Form& form, const std::string& fixture) {
         const std::string path = (dir_ / "Igual.form").string();
         vb::save_form_file(form, path);
         expect_same_file(path, fixture);
+        const char* source = std::getenv("PELISK_SOURCE_DIR");
+        if (source && std::filesystem::exists(vb::side_file_path(std::string(source) + "/" + fixture)))
+            expect_same_file(vb::side_file_path(path), vb::side_file_path(fixture));
     }
     std::filesystem::path dir_;
 };
