@@ -57,6 +57,17 @@ win::COLORREF band(std::uint32_t c1, std::uint32_t c2, int n, int i) {
     return ch(0) | ch(8) | ch(16);
 }
 
+// A red square as PNG bytes.
+vb::ByteArray red_png(int side) {
+    pelisk::c32bppDIB red;
+    EXPECT_TRUE(red.InitializeDIB(side, side));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) red.SetPixel(x, y, 0x0000FF, 255);
+    std::vector<std::uint8_t> png;
+    EXPECT_TRUE(red.SaveToStream_PNG(png));
+    return vb::ByteArray(png.begin(), png.end());
+}
+
 class GroupBoxForm : public form_testing::FormFileTest {
 protected:
     void register_classes() override {
@@ -244,20 +255,14 @@ TEST_F(GroupBoxForm, ThemesAppearanceAndTheFramesThemeWalk) {
 TEST_F(GroupBoxForm, PictureOpacityAndItsBytes) {
     auto form = show();
     USGroupBox& g = box(*form, "grpPainel");
-    // A red 10 x 10 PNG.
-    pelisk::c32bppDIB red;
-    ASSERT_TRUE(red.InitializeDIB(10, 10));
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) red.SetPixel(x, y, 0x0000FF, 255);
-    std::vector<std::uint8_t> png;
-    ASSERT_TRUE(red.SaveToStream_PNG(png));
+    const vb::ByteArray png = red_png(10);
     g.PictureLeft(50);
     g.PictureTop(60);
     g.PictureOpacityLevel(250);
     EXPECT_EQ(g.PictureOpacityLevel(), 100);
-    g.Picture32Dib(vb::ByteArray(png.begin(), png.end()));
+    g.Picture32Dib(png);
     EXPECT_EQ(px(g, 55, 65), 0x0000FFu);
-    EXPECT_EQ(g.Picture32Dib(), vb::ByteArray(png.begin(), png.end()));
+    EXPECT_EQ(g.Picture32Dib(), png);
     g.PictureOpacityLevel(-5);
     EXPECT_EQ(g.PictureOpacityLevel(), 0);
     EXPECT_NE(px(g, 55, 65), 0x0000FFu);
@@ -274,9 +279,9 @@ TEST_F(GroupBoxForm, PictureOpacityAndItsBytes) {
     EXPECT_TRUE(g.Picture32Dib().empty());
     EXPECT_NE(px(g, 55, 65), 0x0000FFu);
     // Saved with the form and read back.
-    g.Picture32Dib(vb::ByteArray(png.begin(), png.end()));
+    g.Picture32Dib(png);
     auto again = reload(*form);
-    EXPECT_EQ(box(*again, "grpPainel").Picture32Dib(), vb::ByteArray(png.begin(), png.end()));
+    EXPECT_EQ(box(*again, "grpPainel").Picture32Dib(), png);
     again->Unload();
 }
 
@@ -311,6 +316,43 @@ TEST_F(GroupBoxForm, PersistedKeysInTheirOrderAndRoundTrip) {
     EXPECT_EQ(t->id_of("ClearPicture32Dib"), 0x6003001C);
     EXPECT_EQ(t->id_of("Refresh"), 0x6003001D);
     EXPECT_EQ(t->id_of("Caption"), 0);
+}
+
+// One box as a new one stores it, one with every stored property set late-bound: the form
+// byte for byte as kept.
+TEST_F(GroupBoxForm, ASavedFormKeepsItsBytes) {
+    auto form = load(R"(PeliskForm 1
+Begin Form FGuardado
+    ClientWidth = 7500
+    ClientHeight = 4500
+    BorderStyle = 0
+    Begin USGroupBox grpPadrao
+        Left = 150
+        Top = 150
+        Width = 3000
+        Height = 1800
+    End
+    Begin USGroupBox grpValores
+        Left = 3600
+        Top = 150
+        Width = 3000
+        Height = 1800
+    End
+End
+)");
+    USGroupBox& g = box(*form, "grpValores");
+    com::let_property(g, "Picture32Dib", vb::Variant(red_png(2)));
+    // The theme first: it sets the colours that follow.
+    const std::pair<const char*, vb::Variant> values[] = {
+        {"Theme", 1}, {"HeaderVerticalGradient", false}, {"BodyVerticalGradient", false}, {"RoundBorder", true},
+        {"PictureOpacityLevel", 40}, {"PictureLeft", 3}, {"PictureTop", 4}, {"CaptionDistance", 5},
+        {"Alignment", 1}, {"Appearance", 2}, {"BorderColor", 0x102030}, {"GradientColor1", 0x203040},
+        {"GradientColor2", 0x304050}, {"GradientHeader1", 0x405060}, {"GradientHeader2", 0x506070},
+        {"HeaderHeight", 25}, {"ForeColor", 0x607080}, {"Enabled", false}, {"Caption", "Opções"},
+    };
+    for (const auto& [name, value] : values) com::let_property(g, name, value);
+    com::set_property(g, "Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25)));
+    expect_saved_as(*form, "pelisk2012/frame/testdata/USGroupBox_saved.form");
 }
 
 TEST_F(GroupBoxForm, HoldsControlsAndClipsThemToItsRegion) {
