@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pelisk2012/foundation/container_font_row.h"
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "platform/base/numeric.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 #include "platform/gdi/text_flags.h"
 
 namespace pelisk {
@@ -80,66 +82,76 @@ void USGroupBox::UserControl_Initialize() {
     Theme(ENUM_THEME::Windows_8);
 }
 
-void USGroupBox::UserControl_InitProperties() {
-    vb::AmbientProperties amb = Ambient();
-    step([&] { vb::UserControl::Font(amb.Font ? amb.Font : com::Font::default_font()); });
-    caption_ = amb.DisplayName;
+void USGroupBox::UserControl_InitProperties() { properties().init(*this, [](auto&& f) { step(f); }); }
+
+const com::PropertyTable<USGroupBox>& USGroupBox::properties() {
+    static const com::PropertyTable<USGroupBox> table = [] {
+        using P = USGroupBox;
+        namespace after = com::after;
+        constexpr std::uint32_t redraw = after::own;
+        constexpr std::uint32_t shown = after::changed | redraw;
+        com::PropertyTable<P> t;
+        // Notified under the stored key ("DibPicture").
+        t.on(after::changed, [](P& p, const auto& r) { p.notify(r.key.c_str()); })
+            .on(redraw, [](P& p, const auto&) { p.redraw(); });
+        // In the interface's order.
+        t.member(&P::theme_, "Theme", 0x68030015, 2).and_then([](P& p) { p.ApplyTheme(); });
+        t.member(&P::alignment_, "Alignment", 0x68030014, 0, shown);
+        t.member(&P::appearance_, "Appearance", 0x68030013, 1).let_by(&P::Appearance);
+        t.member(&P::round_border_, "RoundBorder", 0x68030012, false, shown);
+        t.member(&P::border_color_, "BorderColor", 0x68030011, 0xE2A981u, shown);
+        t.member(&P::caption_, "Caption", 0, std::string(), shown).default_from([](const P& p) {
+            return vb::Variant(p.Ambient().DisplayName);
+        });
+        t.member(&P::caption_distance_, "CaptionDistance", 0x68030010, 8, shown);
+        t.member(&P::header_vertical_, "HeaderVerticalGradient", 0x6803000F, true, shown);
+        t.member(&P::body_vertical_, "BodyVerticalGradient", 0x6803000E, true, shown);
+        // A disabled container takes no input, nor do the controls on it.
+        t.accessor<bool>(
+            "Enabled", 0x6803000D, [](const P& p) { return p.Enabled(); },
+            [](P& p, bool v) { p.vb::UserControl::Enabled(v); }, true, shown);
+        container_font_row(t, 0x6803000C, shown);
+        t.member(&P::fore_color_, "ForeColor", 0x6803000B, 0xB75F31u, shown);
+        // Also the surface's colour: what a clear fills with.
+        t.member(&P::gradient1_, "GradientColor1", 0x6803000A, 0xFCEDE1u, shown).and_then([](P& p) {
+            p.vb::UserControl::BackColor(p.gradient1_);
+        });
+        t.member(&P::gradient2_, "GradientColor2", 0x68030009, 0xFFFFFFu, shown);
+        t.member(&P::header1_, "GradientHeader1", 0x68030008, 0xFFEADAu, shown);
+        t.member(&P::header2_, "GradientHeader2", 0x68030007, 0xFFD7B8u, shown);
+        t.member(&P::header_height_, "HeaderHeight", 0x68030005, 21, shown);
+        // A stored picture is loaded as a late-bound one is.
+        t.accessor<vb::ByteArray>(
+             "Picture32Dib", 0x68030003, [](const P& p) { return p.Picture32Dib(); },
+             [](P& p, vb::ByteArray v) { p.Picture32Dib(std::move(v)); }, vb::ByteArray{}, after::nothing)
+            .stored_as("DibPicture");
+        t.member(&P::picture_left_, "PictureLeft", 0x68030002, 0, shown);
+        // Stored as set, unclamped; its setter clamps.
+        t.member(&P::picture_opacity_, "PictureOpacityLevel", 0x68030001, 75, shown).let_by(&P::PictureOpacityLevel);
+        t.member(&P::picture_top_, "PictureTop", 0x68030000, 0, shown);
+        // A new box has the rest from its construction (the Windows 8 look).
+        t.init_order({"Font", "Caption"});
+        t.read_order({"Font", "PictureLeft", "PictureTop", "DibPicture", "Theme", "HeaderVerticalGradient",
+                      "BodyVerticalGradient", "RoundBorder", "CaptionDistance", "Alignment", "Appearance",
+                      "BorderColor", "GradientColor1", "GradientColor2", "GradientHeader1", "GradientHeader2",
+                      "HeaderHeight", "ForeColor", "Enabled", "PictureOpacityLevel", "Caption"});
+        t.write_order({"DibPicture", "Theme", "HeaderVerticalGradient", "BodyVerticalGradient", "RoundBorder",
+                       "PictureOpacityLevel", "PictureLeft", "PictureTop", "CaptionDistance", "Alignment",
+                       "Appearance", "BorderColor", "GradientColor1", "GradientColor2", "GradientHeader1",
+                       "GradientHeader2", "HeaderHeight", "ForeColor", "Enabled", "Font", "Caption"});
+        return t;
+    }();
+    return table;
 }
 
 void USGroupBox::UserControl_ReadProperties(com::PropertyBag& bag) {
-    vb::AmbientProperties amb = Ambient();
-    user_mode_ = amb.UserMode;
-    step([&] { vb::UserControl::Font(bag.read_font("Font", amb.Font ? amb.Font : com::Font::default_font())); });
-    step([&] { picture_left_ = bag.read_long("PictureLeft", 0); });
-    step([&] { picture_top_ = bag.read_long("PictureTop", 0); });
-    step([&] { Picture32Dib(bag.read_bytes("DibPicture")); });
-    step([&] { theme_ = bag.read_long("Theme", 2); });
-    step([&] { header_vertical_ = bag.read_bool("HeaderVerticalGradient", true); });
-    step([&] { body_vertical_ = bag.read_bool("BodyVerticalGradient", true); });
-    step([&] { round_border_ = bag.read_bool("RoundBorder", false); });
-    step([&] { caption_distance_ = bag.read_long("CaptionDistance", 8); });
-    step([&] { alignment_ = bag.read_long("Alignment", 0); });
-    step([&] { appearance_ = bag.read_long("Appearance", 1); });
-    step([&] { border_color_ = bag.read_color("BorderColor", 0xE2A981); });
-    step([&] { gradient1_ = bag.read_color("GradientColor1", 0xFCEDE1); });
-    step([&] { gradient2_ = bag.read_color("GradientColor2", 0xFFFFFF); });
-    step([&] { header1_ = bag.read_color("GradientHeader1", 0xFFEADA); });
-    step([&] { header2_ = bag.read_color("GradientHeader2", 0xFFD7B8); });
-    step([&] { header_height_ = bag.read_long("HeaderHeight", 21); });
-    step([&] { fore_color_ = bag.read_color("ForeColor", 0xB75F31); });
-    step([&] { vb::UserControl::Enabled(bag.read_bool("Enabled", true)); });
-    // Taken as stored, unclamped.
-    step([&] { picture_opacity_ = bag.read_long("PictureOpacityLevel", 75); });
-    step([&] { caption_ = bag.read_string("Caption", amb.DisplayName); });
+    user_mode_ = Ambient().UserMode;
+    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
     vb::UserControl::BackColor(gradient1_);
 }
 
 void USGroupBox::UserControl_WriteProperties(com::PropertyBag& bag) {
-    auto put = [&](const char* key, vb::Variant v, vb::Variant def) { step([&] { bag.WriteProperty(key, v, def); }); };
-    auto colour = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
-    vb::AmbientProperties amb = Ambient();
-    put("DibPicture", Picture32Dib(), vb::ByteArray{});
-    put("Theme", theme_, 2);
-    put("HeaderVerticalGradient", header_vertical_, true);
-    put("BodyVerticalGradient", body_vertical_, true);
-    put("RoundBorder", round_border_, false);
-    put("PictureOpacityLevel", picture_opacity_, 75);
-    put("PictureLeft", picture_left_, 0);
-    put("PictureTop", picture_top_, 0);
-    put("CaptionDistance", caption_distance_, 8);
-    put("Alignment", alignment_, 0);
-    put("Appearance", appearance_, 1);
-    put("BorderColor", colour(border_color_), colour(0xE2A981));
-    put("GradientColor1", colour(gradient1_), colour(0xFCEDE1));
-    put("GradientColor2", colour(gradient2_), colour(0xFFFFFF));
-    put("GradientHeader1", colour(header1_), colour(0xFFEADA));
-    put("GradientHeader2", colour(header2_), colour(0xFFD7B8));
-    put("HeaderHeight", header_height_, 21);
-    put("ForeColor", colour(fore_color_), colour(0xB75F31));
-    put("Enabled", Enabled(), true);
-    put("Font", Font() ? vb::Variant(Font()) : vb::Variant::nothing(),
-        amb.Font ? vb::Variant(amb.Font) : vb::Variant::nothing());
-    put("Caption", caption_, amb.DisplayName);
+    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 void USGroupBox::UserControl_Resize() { redraw(); }
@@ -153,11 +165,7 @@ void USGroupBox::UserControl_Terminate() { picture_ = nullptr; }
 
 // ---- properties ---------------------------------------------------------------------------
 
-void USGroupBox::Theme(ENUM_THEME v) {
-    theme_ = static_cast<std::int32_t>(v);
-    notify("Theme");
-    ApplyTheme();
-}
+void USGroupBox::Theme(ENUM_THEME v) { properties().set(*this, theme_, static_cast<std::int32_t>(v)); }
 
 void USGroupBox::ApplyTheme() {
     if (theme_ < 0 || theme_ > 2) return;
@@ -170,7 +178,7 @@ void USGroupBox::ApplyTheme() {
     GradientHeader2(p.h2);
 }
 
-void USGroupBox::Alignment(ENUM_ALIGNMENTS v) { alignment_ = static_cast<std::int32_t>(v); notify("Alignment"); redraw(); }
+void USGroupBox::Alignment(ENUM_ALIGNMENTS v) { properties().set(*this, alignment_, static_cast<std::int32_t>(v)); }
 
 void USGroupBox::Appearance(ENUM_FRAME_APPEARANCE v) {
     appearance_ = static_cast<std::int32_t>(v);
@@ -182,46 +190,25 @@ void USGroupBox::Appearance(ENUM_FRAME_APPEARANCE v) {
     redraw();
 }
 
-void USGroupBox::RoundBorder(bool v) { round_border_ = v; notify("RoundBorder"); redraw(); }
-void USGroupBox::BorderColor(std::uint32_t v) { border_color_ = v; notify("BorderColor"); redraw(); }
-void USGroupBox::Caption(std::string v) { caption_ = std::move(v); notify("Caption"); redraw(); }
-void USGroupBox::CaptionDistance(std::int32_t v) { caption_distance_ = v; notify("CaptionDistance"); redraw(); }
-void USGroupBox::HeaderVerticalGradient(bool v) { header_vertical_ = v; notify("HeaderVerticalGradient"); redraw(); }
-void USGroupBox::BodyVerticalGradient(bool v) { body_vertical_ = v; notify("BodyVerticalGradient"); redraw(); }
-
-void USGroupBox::Enabled(bool v) {
-    // A disabled container takes no input, nor do the controls on it.
-    vb::UserControl::Enabled(v);
-    notify("Enabled");
-    redraw();
-}
-
-void USGroupBox::Font(com::Ref<com::Font> f) {
-    vb::UserControl::Font(std::move(f));
-    notify("Font");
-    redraw();
-}
-
-void USGroupBox::ForeColor(std::uint32_t v) { fore_color_ = v; notify("ForeColor"); redraw(); }
-
-void USGroupBox::GradientColor1(std::uint32_t v) {
-    gradient1_ = v;
-    notify("GradientColor1");
-    vb::UserControl::BackColor(v);
-    redraw();
-}
-
-void USGroupBox::GradientColor2(std::uint32_t v) { gradient2_ = v; notify("GradientColor2"); redraw(); }
-void USGroupBox::GradientHeader1(std::uint32_t v) { header1_ = v; notify("GradientHeader1"); redraw(); }
-void USGroupBox::GradientHeader2(std::uint32_t v) { header2_ = v; notify("GradientHeader2"); redraw(); }
-void USGroupBox::HeaderHeight(std::int32_t v) { header_height_ = v; notify("HeaderHeight"); redraw(); }
-void USGroupBox::PictureLeft(std::int32_t v) { picture_left_ = v; notify("PictureLeft"); redraw(); }
-void USGroupBox::PictureTop(std::int32_t v) { picture_top_ = v; notify("PictureTop"); redraw(); }
+void USGroupBox::RoundBorder(bool v) { properties().set(*this, round_border_, v); }
+void USGroupBox::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
+void USGroupBox::Caption(std::string v) { properties().set(*this, caption_, std::move(v)); }
+void USGroupBox::CaptionDistance(std::int32_t v) { properties().set(*this, caption_distance_, v); }
+void USGroupBox::HeaderVerticalGradient(bool v) { properties().set(*this, header_vertical_, v); }
+void USGroupBox::BodyVerticalGradient(bool v) { properties().set(*this, body_vertical_, v); }
+void USGroupBox::Enabled(bool v) { properties().let(*this, "Enabled", vb::Variant(v)); }
+void USGroupBox::Font(com::Ref<com::Font> f) { properties().let(*this, "Font", vb::Variant(std::move(f))); }
+void USGroupBox::ForeColor(std::uint32_t v) { properties().set(*this, fore_color_, v); }
+void USGroupBox::GradientColor1(std::uint32_t v) { properties().set(*this, gradient1_, v); }
+void USGroupBox::GradientColor2(std::uint32_t v) { properties().set(*this, gradient2_, v); }
+void USGroupBox::GradientHeader1(std::uint32_t v) { properties().set(*this, header1_, v); }
+void USGroupBox::GradientHeader2(std::uint32_t v) { properties().set(*this, header2_, v); }
+void USGroupBox::HeaderHeight(std::int32_t v) { properties().set(*this, header_height_, v); }
+void USGroupBox::PictureLeft(std::int32_t v) { properties().set(*this, picture_left_, v); }
+void USGroupBox::PictureTop(std::int32_t v) { properties().set(*this, picture_top_, v); }
 
 void USGroupBox::PictureOpacityLevel(std::int32_t v) {
-    picture_opacity_ = v < 0 ? 0 : v > 100 ? 100 : v;
-    notify("PictureOpacityLevel");
-    redraw();
+    properties().set(*this, picture_opacity_, v < 0 ? 0 : v > 100 ? 100 : v);
 }
 
 vb::ByteArray USGroupBox::Picture32Dib() const {
@@ -401,69 +388,17 @@ const com::DispatchTable* USGroupBox::dispatch_table() const {
         com::DispatchTable t("USGroupBox", com::Guid::of("{775F8197-D92C-4020-837B-CC12D31F9619}"),
                              com::Guid::of("{5A089756-E187-449F-BC24-6DC8E3DFBD5C}"),
                              com::Guid::of("{DF9F3FE2-91EF-42B6-9FE1-D456180F40E9}"));
-        auto prop = [&t](const char* name, com::DispId id, auto get, auto let) {
-            t.get(name, id, com::DispatchTable::bind<T>([get](T& g, Args&) -> Variant { return get(g); }));
-            t.let(name, id, com::DispatchTable::bind<T>([let](T& g, Args& a) -> Variant {
-                      let(g, com::arg(a, a.size() - 1));
-                      return {};
-                  }));
-        };
-        auto i32 = [](const Variant& v) { return v.to_int32(); };
-        auto colour = [](std::uint32_t c) { return Variant(static_cast<std::int32_t>(c)); };
-        prop("Theme", 0x68030015, [](T& g) { return Variant(static_cast<std::int32_t>(g.Theme())); },
-             [i32](T& g, const Variant& v) { g.Theme(static_cast<ENUM_THEME>(i32(v))); });
-        prop("Alignment", 0x68030014, [](T& g) { return Variant(static_cast<std::int32_t>(g.Alignment())); },
-             [i32](T& g, const Variant& v) { g.Alignment(static_cast<ENUM_ALIGNMENTS>(i32(v))); });
-        prop("Appearance", 0x68030013, [](T& g) { return Variant(static_cast<std::int32_t>(g.Appearance())); },
-             [i32](T& g, const Variant& v) { g.Appearance(static_cast<ENUM_FRAME_APPEARANCE>(i32(v))); });
-        prop("RoundBorder", 0x68030012, [](T& g) { return Variant(g.RoundBorder()); },
-             [](T& g, const Variant& v) { g.RoundBorder(v.to_bool()); });
-        prop("BorderColor", 0x68030011, [colour](T& g) { return colour(g.BorderColor()); },
-             [i32](T& g, const Variant& v) { g.BorderColor(static_cast<std::uint32_t>(i32(v))); });
-        prop("Caption", 0, [](T& g) { return Variant(g.Caption()); }, [](T& g, const Variant& v) { g.Caption(v.to_string()); });
-        prop("CaptionDistance", 0x68030010, [](T& g) { return Variant(g.CaptionDistance()); },
-             [i32](T& g, const Variant& v) { g.CaptionDistance(i32(v)); });
-        prop("HeaderVerticalGradient", 0x6803000F, [](T& g) { return Variant(g.HeaderVerticalGradient()); },
-             [](T& g, const Variant& v) { g.HeaderVerticalGradient(v.to_bool()); });
-        prop("BodyVerticalGradient", 0x6803000E, [](T& g) { return Variant(g.BodyVerticalGradient()); },
-             [](T& g, const Variant& v) { g.BodyVerticalGradient(v.to_bool()); });
-        prop("Enabled", 0x6803000D, [](T& g) { return Variant(g.Enabled()); },
-             [](T& g, const Variant& v) { g.Enabled(v.to_bool()); });
-        t.get("Font", 0x6803000C, com::DispatchTable::bind<T>([](T& g, Args&) -> Variant { return Variant(g.Font()); }));
-        t.set("Font", 0x6803000C, com::DispatchTable::bind<T>([](T& g, Args& a) -> Variant {
-                  g.Font(vb::ref_cast<com::Font>(com::arg(a, a.size() - 1).to_object()));
-                  return {};
-              }));
-        prop("ForeColor", 0x6803000B, [colour](T& g) { return colour(g.ForeColor()); },
-             [i32](T& g, const Variant& v) { g.ForeColor(static_cast<std::uint32_t>(i32(v))); });
-        prop("GradientColor1", 0x6803000A, [colour](T& g) { return colour(g.GradientColor1()); },
-             [i32](T& g, const Variant& v) { g.GradientColor1(static_cast<std::uint32_t>(i32(v))); });
-        prop("GradientColor2", 0x68030009, [colour](T& g) { return colour(g.GradientColor2()); },
-             [i32](T& g, const Variant& v) { g.GradientColor2(static_cast<std::uint32_t>(i32(v))); });
-        prop("GradientHeader1", 0x68030008, [colour](T& g) { return colour(g.GradientHeader1()); },
-             [i32](T& g, const Variant& v) { g.GradientHeader1(static_cast<std::uint32_t>(i32(v))); });
-        prop("GradientHeader2", 0x68030007, [colour](T& g) { return colour(g.GradientHeader2()); },
-             [i32](T& g, const Variant& v) { g.GradientHeader2(static_cast<std::uint32_t>(i32(v))); });
         t.get("hDc", 0x68030006, com::DispatchTable::bind<T>([](T& g, Args&) -> Variant {
                   return static_cast<std::int32_t>(g.hDc().id);
               }));
-        prop("HeaderHeight", 0x68030005, [](T& g) { return Variant(g.HeaderHeight()); },
-             [i32](T& g, const Variant& v) { g.HeaderHeight(i32(v)); });
         t.get("hWnd", 0x68030004, com::DispatchTable::bind<T>([](T& g, Args&) -> Variant {
                   return static_cast<std::int32_t>(g.hWnd().id);
               }));
-        prop("Picture32Dib", 0x68030003, [](T& g) { return Variant(g.Picture32Dib()); },
-             [](T& g, const Variant& v) { g.Picture32Dib(v.to_bytes()); });
         t.method("ClearPicture32Dib", 0x6003001C, com::DispatchTable::bind<T>([](T& g, Args&) -> Variant {
                      g.ClearPicture32Dib();
                      return {};
                  }));
-        prop("PictureLeft", 0x68030002, [](T& g) { return Variant(g.PictureLeft()); },
-             [i32](T& g, const Variant& v) { g.PictureLeft(i32(v)); });
-        prop("PictureOpacityLevel", 0x68030001, [](T& g) { return Variant(g.PictureOpacityLevel()); },
-             [i32](T& g, const Variant& v) { g.PictureOpacityLevel(i32(v)); });
-        prop("PictureTop", 0x68030000, [](T& g) { return Variant(g.PictureTop()); },
-             [i32](T& g, const Variant& v) { g.PictureTop(i32(v)); });
+        properties().publish(t);
         t.method("Refresh", 0x6003001D, com::DispatchTable::bind<T>([](T& g, Args&) -> Variant {
                      g.Refresh();
                      return {};

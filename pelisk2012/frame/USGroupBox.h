@@ -14,6 +14,11 @@
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USGroupBox : public vb::UserControl {
@@ -23,6 +28,8 @@ public:
 
     std::string class_name() const override { return "USGroupBox"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USGroupBox>& properties();
     // Registers the class with the form runtime under "USGroupBox".
     static void register_class();
 

@@ -9,6 +9,7 @@
 #include "pelisk2012/frame/USForm.h"
 #include "platform/base/capped_child_testing.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/form_file.h"
@@ -353,6 +354,18 @@ End
     for (const auto& [name, value] : values) com::let_property(g, name, value);
     com::set_property(g, "Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25)));
     expect_saved_as(*form, "pelisk2012/frame/testdata/USGroupBox_saved.form");
+}
+
+TEST_F(GroupBoxForm, EveryStoredKeyRoundTrips) {
+    auto form = show();
+    auto write = [](USGroupBox& g, com::PropertyBag& bag) { g.UserControl_WriteProperties(bag); };
+    // A new box has the Windows 8 colours, which a stored one does not take as its defaults.
+    com::testing::expect_defaults_not_written<USGroupBox>(
+        USGroupBox::properties(), static_cast<USGroupBox&>(form->controls().Add("USGroupBox", "grpNovo")), write,
+        {"BorderColor", "ForeColor", "GradientColor1", "GradientColor2", "GradientHeader1", "GradientHeader2"});
+    com::testing::expect_round_trip<USGroupBox>(
+        USGroupBox::properties(), box(*form, "grpPainel"), box(*form, "grpContorno"), write,
+        [](USGroupBox& g, com::PropertyBag& bag) { g.UserControl_ReadProperties(bag); });
 }
 
 TEST_F(GroupBoxForm, HoldsControlsAndClipsThemToItsRegion) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pelisk2012/foundation/container_font_row.h"
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/foundation/pointer_watch.h"
@@ -116,7 +117,6 @@ const com::PropertyTable<USLabel>& USLabel::properties() {
         t.on(after::changed, [](P& p, const auto& r) { p.notify(r.key.c_str()); })
             .on(redraw, [](P& p, const auto&) { p.redraw(); });
         auto display_name = [](const P& p) { return vb::Variant(p.Ambient().DisplayName); };
-        auto ambient_font = [](const P& p) { return p.Ambient().Font; };
         // In the interface's order.
         t.accessor<com::Ref<com::Picture>>(
              "MouseIcon", 0x6803000D, [](const P& p) { return p.MouseIcon(); },
@@ -139,19 +139,7 @@ const com::PropertyTable<USLabel>& USLabel::properties() {
         t.member(&P::no_html_caption_, "NoHTMLCaption", 0x68030008, std::string()).default_from(display_name).get_only();
         t.member(&P::auto_size_, "AutoSize", 0x68030007, true, shown).stored_as("Autosize");
         t.member(&P::word_wrap_, "WordWrap", 0x68030006, true, shown);
-        // Written against the container's font (or none), read against it or the default font.
-        t.accessor<com::Ref<com::Font>>(
-             "Font", 0x68030005, [](const P& p) { return p.Font(); },
-             [](P& p, com::Ref<com::Font> f) { p.vb::UserControl::Font(std::move(f)); }, 0, shown)
-            .default_from([ambient_font](const P& p) { return vb::Variant(ambient_font(p)); })
-            .starts_from([ambient_font](const P& p) {
-                const com::Ref<com::Font> a = ambient_font(p);
-                return vb::Variant(a ? a : com::Font::default_font());
-            })
-            .read_by([ambient_font](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant&) {
-                const com::Ref<com::Font> a = ambient_font(p);
-                p.vb::UserControl::Font(bag.read_font(key, a ? a : com::Font::default_font()));
-            });
+        container_font_row(t, 0x68030005, shown);
         const std::vector<std::string> stored = {"MousePointer", "MouseIcon", "ForeColor", "BackColor", "BackStyle",
                                                  "Font", "Caption", "NoHTMLCaption", "Autosize", "WordWrap"};
         t.read_order(stored).write_order(stored);

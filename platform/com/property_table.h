@@ -130,6 +130,12 @@ struct PropertyValue<Ref<Picture>> {
     }
     static Ref<Picture> read(const PropertyBag& b, std::string_view k, const vb::Variant&) { return b.read_picture(k); }
 };
+template <>
+struct PropertyValue<vb::ByteArray> {
+    static vb::Variant to(const vb::ByteArray& v) { return vb::Variant(v); }
+    static vb::ByteArray from(const vb::Variant& v) { return v.to_bytes(); }
+    static vb::ByteArray read(const PropertyBag& b, std::string_view k, const vb::Variant&) { return b.read_bytes(k); }
+};
 template <class E>
 struct PropertyValue<E, std::enable_if_t<std::is_enum_v<E>>> {
     static vb::Variant to(E v) { return vb::Variant(static_cast<std::int32_t>(v)); }
@@ -325,6 +331,12 @@ public:
         write_order_ = std::move(keys);
         return *this;
     }
+    // The keys a new instance takes, in their order, where it does not take every stored row's
+    // (a class whose other values its construction has set).
+    PropertyTable& init_order(std::vector<std::string> keys) {
+        init_order_ = std::move(keys);
+        return *this;
+    }
 
     const std::vector<Row>& rows() const { return rows_; }
     const Row* find_key(std::string_view key) const {
@@ -338,12 +350,19 @@ public:
         return nullptr;
     }
 
-    // A new instance: every stored row takes its default, in the rows' order.
+    // A new instance: every stored row takes its default, in the rows' order (or the init order's).
     template <class Guard>
     void init(T& self, Guard guard) const {
-        for (const Row& r : rows_)
+        auto take = [&](const Row& r) {
             if (r.stored_key() && !(r.flags & stored::init_skipped) && r.assign)
                 guard([&] { r.assign(self, r.initial ? r.initial(self) : r.fallback(self)); });
+        };
+        if (init_order_.empty()) {
+            for (const Row& r : rows_) take(r);
+            return;
+        }
+        for (const std::string& key : init_order_)
+            if (const Row* r = find_key(key)) take(*r);
     }
     void init(T& self) const {
         init(self, [](auto&& f) { f(); });
@@ -525,7 +544,7 @@ private:
 
     std::vector<Row> rows_;
     std::vector<std::pair<std::uint32_t, Hook>> hooks_;
-    std::vector<std::string> read_order_, write_order_;
+    std::vector<std::string> read_order_, write_order_, init_order_;
 };
 
 }  // namespace com
