@@ -32,6 +32,12 @@ inline void expect_same_file(const std::string& path, const std::string& fixture
     EXPECT_EQ(file_bytes(path), file_bytes(std::string(source) + "/" + fixture)) << fixture;
 }
 
+// The text of a file kept in the source tree (`fixture` relative to it).
+inline std::string kept_file(const std::string& fixture) {
+    const char* source = std::getenv("PELISK_SOURCE_DIR");
+    return source ? file_bytes(std::string(source) + "/" + fixture) : std::string();
+}
+
 class FormFileTest : public ::testing::Test {
 protected:
     // The control classes the forms hold (the fixture registers them before each test).

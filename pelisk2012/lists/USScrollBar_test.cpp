@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "pelisk2012/resources/resources.h"
+#include "pelisk2012/buttons/form_test_fixture.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/form_file.h"
@@ -564,6 +565,15 @@ TEST_F(ScrollBarForm, AHandlerMayAssignTheValueAgainOrUnloadTheForm) {
     press(b, 8, 190);
     wait(600);
     EXPECT_TRUE(vb::Forms().empty());
+}
+
+// A form saved before (a bar away from every default, one at them) loads and saves byte for byte.
+TEST_F(ScrollBarForm, AKeptFormSavesByteForByte) {
+    const std::string kept = "pelisk2012/lists/testdata/USScrollBar_saved.form";
+    auto form = show(form_testing::kept_file(kept).c_str());
+    const std::string path = (dir_ / "Igual.form").string();
+    vb::save_form_file(*form, path);
+    form_testing::expect_same_file(path, kept);
 }
 
 }  // namespace
