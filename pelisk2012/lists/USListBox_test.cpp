@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/lists/list_box_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form_file.h"
@@ -531,6 +532,15 @@ TEST_F(ListBox, ReadingAppliesNoLimit) {
     EXPECT_EQ(static_cast<int>(l.Theme()), 7);
     EXPECT_EQ(l.VisibleRows(), 8);  // the layout computes it from the height
     EXPECT_EQ(l.BorderColor(), 0xDBC9BAu);
+}
+
+// A form saved before (a list away from every default, one at them) loads and saves byte for byte.
+TEST_F(ListBox, AKeptFormSavesByteForByte) {
+    const std::string kept = "pelisk2012/lists/testdata/USListBox_saved.form";
+    show(form_testing::kept_file(kept));
+    const std::string path = (dir / "Igual.form").string();
+    vb::save_form_file(*form, path);
+    form_testing::expect_same_file(path, kept);
 }
 
 }  // namespace
