@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/lists/combo_box_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form_file.h"
@@ -152,6 +153,16 @@ TEST_F(ComboProps, TerminatingEndsTheSubclassingAndEmptiesTheList) {
     form = nullptr;
     EXPECT_FALSE(keep->subclassed());
     EXPECT_EQ(keep_list->ListCount(), 0);
+}
+
+// A form saved before (a combo box away from every default, one at them) loads and saves byte
+// for byte.
+TEST_F(ComboProps, AKeptFormSavesByteForByte) {
+    const std::string kept = "pelisk2012/lists/testdata/USComboBox_saved.form";
+    show(form_testing::kept_file(kept));
+    const std::string path = (dir / "Igual.form").string();
+    vb::save_form_file(*form, path);
+    form_testing::expect_same_file(path, kept);
 }
 
 }  // namespace
