@@ -483,4 +483,10 @@ TEST_F(CalendarTest, MembersByNameAndDispatchIdAndEventsById) {
     EXPECT_THROW(cal->connect_event(13, [](com::Args&) {}), vb::Error);
 }
 
+// A form saved before (a calendar away from every default, one at them) loads and saves byte for byte.
+TEST_F(CalendarTest, AKeptFormSavesByteForByte) {
+    const std::string kept = "pelisk2012/smallcontrols/testdata/USCalendar_saved.form";
+    expect_saved_as(*show(form_testing::kept_file(kept), "Guardado.form"), kept);
+}
+
 }  // namespace
