@@ -281,4 +281,10 @@ TEST_F(PictureLCDTest, DispatchMembers) {
     EXPECT_EQ(com::call(*lcd, "ActivePicture").to_int32(), 2);
 }
 
+// A form saved before (a panel away from every default, one at them) loads and saves byte for byte.
+TEST_F(PictureLCDTest, AKeptFormSavesByteForByte) {
+    const std::string kept = "pelisk2012/smallcontrols/testdata/USPictureLCD_saved.form";
+    expect_saved_as(*show(form_testing::kept_file(kept), "Guardado.form"), kept);
+}
+
 }  // namespace
