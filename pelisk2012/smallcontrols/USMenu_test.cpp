@@ -404,4 +404,10 @@ TEST_F(MenuBarTest, ButtonLineStoredKeysAndTheEnd) {
     t::pump();
 }
 
+// A form saved before (a bar away from every default, one at them) loads and saves byte for byte.
+TEST_F(MenuBarTest, AKeptFormSavesByteForByte) {
+    const std::string kept = "pelisk2012/smallcontrols/testdata/USMenu_saved.form";
+    expect_saved_as(*show(form_testing::kept_file(kept), "Guardado.form"), kept);
+}
+
 }  // namespace
