@@ -1,6 +1,7 @@
 #include "pelisk2012/lists/USScrollBar.h"
 
 #include "pelisk2012/lists/resume_next.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/control.h"
 
 namespace pelisk {
@@ -14,23 +15,6 @@ constexpr win::UINT_PTR first_delay_timer = 1, repeat_timer = 2, hot_part_timer 
 constexpr std::int32_t hover_watch_ms = 25;
 
 bool contains(const win::RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
-
-// The persisted Long values, in the order they are read and written after "Enabled".
-struct LongKey {
-    const char* key;
-    std::int32_t def;
-    std::int32_t ScrollBarState::*field;
-};
-constexpr LongKey long_keys[] = {
-    {"Min", 0, &ScrollBarState::m_Min},
-    {"Max", 100, &ScrollBarState::m_Max},
-    {"Value", 0, &ScrollBarState::m_Value},
-    {"SmallChange", 1, &ScrollBarState::m_SmallChange},
-    {"LargeChange", 10, &ScrollBarState::m_LargeChange},
-    {"ChangeDelay", 500, &ScrollBarState::m_ChangeDelay},
-    {"ChangeFrequency", 50, &ScrollBarState::m_ChangeFrequency},
-    {"Orientation", 0, &ScrollBarState::m_Orientation},
-};
 
 }  // namespace
 
@@ -174,16 +158,47 @@ void USScrollBar::UserControl_Initialize() {
     CanGetFocus(false);
 }
 
+const com::PropertyTable<USScrollBar>& USScrollBar::properties() {
+    static const com::PropertyTable<USScrollBar> table = [] {
+        using P = USScrollBar;
+        com::PropertyTable<P> t;
+        // The assignments keep their limits; a stored value is taken as it is.
+        auto long_row = [&t](const char* name, com::DispId id, std::int32_t ScrollBarState::*field, std::int32_t def,
+                             void (P::*let)(std::int32_t)) {
+            t.accessor<std::int32_t>(
+                 name, id, [field](const P& p) { return p.s_.*field; },
+                 [field](P& p, std::int32_t v) { p.s_.*field = v; }, def)
+                .let_by(let);
+        };
+        // In the interface's order.
+        t.accessor<bool>(
+             "Enabled", 0x68030009, [](const P& p) { return p.vb::UserControl::Enabled(); },
+             [](P& p, bool v) { p.vb::UserControl::Enabled(v); }, true)
+            .let_by(&P::Enabled)
+            .with(com::stored::init_skipped);
+        long_row("Max", 0x68030008, &ScrollBarState::m_Max, 100, &P::Max);
+        long_row("Min", 0x68030007, &ScrollBarState::m_Min, 0, &P::Min);
+        long_row("Value", 0, &ScrollBarState::m_Value, 0, &P::Value);
+        long_row("SmallChange", 0x68030006, &ScrollBarState::m_SmallChange, 1, &P::SmallChange);
+        long_row("LargeChange", 0x68030005, &ScrollBarState::m_LargeChange, 10, &P::LargeChange);
+        long_row("ChangeDelay", 0x68030004, &ScrollBarState::m_ChangeDelay, 500, &P::ChangeDelay);
+        long_row("ChangeFrequency", 0x68030003, &ScrollBarState::m_ChangeFrequency, 50, &P::ChangeFrequency);
+        long_row("Orientation", 0x68030002, &ScrollBarState::m_Orientation, 0, &P::Orientation);
+        t.accessor<bool>(
+             "ShowButtons", 0x68030001, [](const P& p) { return p.s_.m_ShowButtons; },
+             [](P& p, bool v) { p.s_.m_ShowButtons = v; }, true)
+            .let_by(&P::ShowButtons);
+        const std::vector<std::string> stored{"Enabled",     "Min",         "Max",         "Value",
+                                              "SmallChange", "LargeChange", "ChangeDelay", "ChangeFrequency",
+                                              "Orientation", "ShowButtons"};
+        t.read_order(stored).write_order(stored);
+        return t;
+    }();
+    return table;
+}
+
 void USScrollBar::UserControl_InitProperties() {
-    s_.m_ChangeDelay = 500;
-    s_.m_ChangeFrequency = 50;
-    s_.m_Min = 0;
-    s_.m_Max = 100;
-    s_.m_Value = 0;
-    s_.m_SmallChange = 1;
-    s_.m_LargeChange = 10;
-    s_.m_Orientation = 0;
-    s_.m_ShowButtons = true;
+    properties().init(*this);
     ComputeRange(s_);
     win::RECT rc{};
     if (hWnd()) win::GetClientRect(hWnd(), &rc);
@@ -192,10 +207,7 @@ void USScrollBar::UserControl_InitProperties() {
 
 void USScrollBar::UserControl_ReadProperties(com::PropertyBag& bag) {
     step([&] { m_UserMode = Ambient().UserMode; });
-    // Stored values are taken as they are, outside the assignments' limits.
-    step([&] { vb::UserControl::Enabled(bag.read_bool("Enabled", true)); });
-    for (const LongKey& k : long_keys) step([&] { s_.*k.field = bag.read_long(k.key, k.def); });
-    step([&] { s_.m_ShowButtons = bag.read_bool("ShowButtons", true); });
+    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
     ComputeRange(s_);
     win::RECT rc{};
     if (hWnd()) win::GetClientRect(hWnd(), &rc);
@@ -212,10 +224,7 @@ void USScrollBar::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void USScrollBar::UserControl_WriteProperties(com::PropertyBag& bag) {
-    step([&] { bag.WriteProperty("Enabled", vb::Variant(Enabled()), vb::Variant(true)); });
-    for (const LongKey& k : long_keys)
-        step([&] { bag.WriteProperty(k.key, vb::Variant(s_.*k.field), vb::Variant(k.def)); });
-    step([&] { bag.WriteProperty("ShowButtons", vb::Variant(s_.m_ShowButtons), vb::Variant(true)); });
+    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 void USScrollBar::UserControl_Resize() {

@@ -20,6 +20,11 @@
 #include "platform/com/event.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USScrollBar : public vb::UserControl, public ISelfSubCallback {
@@ -29,6 +34,8 @@ public:
 
     std::string class_name() const override { return "USScrollBar"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USScrollBar>& properties();
     // Registers the class with the form runtime under "USScrollBar".
     static void register_class();
 

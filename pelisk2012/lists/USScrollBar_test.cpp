@@ -8,6 +8,7 @@
 
 #include "pelisk2012/resources/resources.h"
 #include "pelisk2012/buttons/form_test_fixture.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/form_file.h"
@@ -574,6 +575,15 @@ TEST_F(ScrollBarForm, AKeptFormSavesByteForByte) {
     const std::string path = (dir_ / "Igual.form").string();
     vb::save_form_file(*form, path);
     form_testing::expect_same_file(path, kept);
+}
+
+TEST_F(ScrollBarForm, EveryStoredKeyRoundTrips) {
+    auto form = show();
+    auto& other = static_cast<USScrollBar&>(form->controls().Add("USScrollBar", "Volta"));
+    com::testing::expect_round_trip<USScrollBar>(
+        USScrollBar::properties(), bar(*form), other,
+        [](USScrollBar& b, com::PropertyBag& bag) { b.UserControl_WriteProperties(bag); },
+        [](USScrollBar& b, com::PropertyBag& bag) { b.UserControl_ReadProperties(bag); });
 }
 
 }  // namespace
