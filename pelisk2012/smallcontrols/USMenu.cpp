@@ -11,6 +11,7 @@
 #include "platform/base/vbstring.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_bag.h"
+#include "platform/com/property_table.h"
 #include "platform/user/menu.h"
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
@@ -147,21 +148,36 @@ void USMenu::UserControl_Initialize() {
     titles.on(&vb::PictureBox::Click, [this](int index) { TitleClick(index); });
 }
 
+const com::PropertyTable<USMenu>& USMenu::properties() {
+    static const com::PropertyTable<USMenu> table = [] {
+        using P = USMenu;
+        namespace after = com::after;
+        com::PropertyTable<P> t;
+        t.on(after::changed, [](P& p, const auto& row) { p.PropertyChanged(row.name); })
+            .on(after::relayout, [](P& p, const auto&) { step([&] { p.Layout(); }); });
+        // In the order of a saved form.
+        t.member(&P::show_button_line_, "ShowButtonLine", 0x68030000, false, after::changed | after::relayout);
+        t.member(&P::theme_, "Theme", 0x68030001, 2, after::changed | after::relayout);
+        return t;
+    }();
+    return table;
+}
+
 void USMenu::UserControl_InitProperties() {
     step([&] { vb::Control::Align(1); });
-    step([&] { Theme(2); });
+    properties().init(*this);
+    // A new bar lays itself out in its theme, as a change of theme does.
+    step([&] { Theme(theme_); });
 }
 
 void USMenu::UserControl_ReadProperties(com::PropertyBag& bag) {
     user_mode_ = Ambient().UserMode;
-    step([&] { show_button_line_ = bag.read_bool("ShowButtonLine", false); });
-    step([&] { theme_ = bag.read_long("Theme", 2); });
+    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
     step([&] { Layout(); });
 }
 
 void USMenu::UserControl_WriteProperties(com::PropertyBag& bag) {
-    step([&] { bag.WriteProperty("ShowButtonLine", vb::Variant(show_button_line_), vb::Variant(false)); });
-    step([&] { bag.WriteProperty("Theme", vb::Variant(theme_), vb::Variant(std::int32_t{2})); });
+    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 void USMenu::UserControl_Resize() { step([&] { Layout(); }); }
@@ -205,17 +221,9 @@ void USMenu::Layout() {
     laying_out_ = false;
 }
 
-void USMenu::Theme(std::int32_t v) {
-    theme_ = v;
-    PropertyChanged("Theme");
-    step([&] { Layout(); });
-}
+void USMenu::Theme(std::int32_t v) { properties().set(*this, theme_, v); }
 
-void USMenu::ShowButtonLine(bool v) {
-    show_button_line_ = v;
-    PropertyChanged("ShowButtonLine");
-    step([&] { Layout(); });
-}
+void USMenu::ShowButtonLine(bool v) { properties().set(*this, show_button_line_, v); }
 
 // ---- titles ---------------------------------------------------------------------------------
 
@@ -456,14 +464,12 @@ const com::DispatchTable* USMenu::dispatch_table() const {
         T t("USMenu");
         auto pb = [](auto f) { return T::bind<P>(f); };
         t.get("hWnd", 0x68030002, pb([](P& p, com::Args&) -> vb::Variant { return p.hWnd(); }));
-        t.property<P>("Theme", 0x68030001, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Theme()); },
-                      [](P& p, const vb::Variant& v) { p.Theme(v.to_int32()); });
+        properties().publish(t, "Theme");
         t.method("MenuClick", 0x6003000A, pb([](P& p, com::Args& a) -> vb::Variant {
             p.MenuClick(com::arg(a, 0).to_int16());
             return {};
         }));
-        t.property<P>("ShowButtonLine", 0x68030000, [](P& p) -> vb::Variant { return p.ShowButtonLine(); },
-                      [](P& p, const vb::Variant& v) { p.ShowButtonLine(v.to_bool()); });
+        properties().publish(t, "ShowButtonLine");
         t.method("AddMenuObj", 0x60030016, pb([](P& p, com::Args& a) -> vb::Variant {
             const vb::Variant& object = com::arg(a, 1);
             com::Ref<com::Object> o = object.is_object() ? vb::ref_cast<com::Object>(object.to_object()) : nullptr;

@@ -21,6 +21,11 @@ class Menu;
 class PictureBox;
 }  // namespace vb
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USMenu : public vb::UserControl, public ISelfSubCallback {
@@ -30,6 +35,8 @@ public:
 
     std::string class_name() const override { return "USMenu"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USMenu>& properties();
     static void register_class();
 
     // Raised with the one-character text of an access key the form passed on (dispatch id 1),

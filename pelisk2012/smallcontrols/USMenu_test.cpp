@@ -10,6 +10,7 @@
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/user/menu.h"
 #include "platform/user/menu_testing.h"
 #include "platform/user/user_testing.h"
@@ -408,6 +409,14 @@ TEST_F(MenuBarTest, ButtonLineStoredKeysAndTheEnd) {
 TEST_F(MenuBarTest, AKeptFormSavesByteForByte) {
     const std::string kept = "pelisk2012/smallcontrols/testdata/USMenu_saved.form";
     expect_saved_as(*show(form_testing::kept_file(kept), "Guardado.form"), kept);
+}
+
+TEST_F(MenuBarTest, EveryStoredKeyRoundTrips) {
+    open();
+    auto& other = static_cast<USMenu&>(form->controls().Add("USMenu", "mnuVolta"));
+    com::testing::expect_round_trip<USMenu>(
+        USMenu::properties(), *bar, other, [](USMenu& b, com::PropertyBag& bag) { b.UserControl_WriteProperties(bag); },
+        [](USMenu& b, com::PropertyBag& bag) { b.UserControl_ReadProperties(bag); });
 }
 
 }  // namespace
