@@ -75,7 +75,7 @@ void FFiltroLancamentos::Form_Load() {
 }
 
 void FFiltroLancamentos::Form_Activate() {
-    vb::Screen().MousePointer = 0;
+    vb::Screen().MousePointer = vb::vbDefault;
     if (AoAtivar) AoAtivar(*this);
 }
 

@@ -86,7 +86,7 @@ void FLanDemonstrativoFinanceiro::Form_Load() {
     if (auto* frame = achar<pelisk::USForm>(*this, "Formulario")) frame->CenterOnScreenEx();
 }
 
-void FLanDemonstrativoFinanceiro::Form_Activate() { vb::Screen().MousePointer = 0; }
+void FLanDemonstrativoFinanceiro::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FLanDemonstrativoFinanceiro::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
     (void)Shift;
@@ -143,7 +143,7 @@ void FLanDemonstrativoFinanceiro::Pesquisar(bool NovaPesquisa) {
 void FLanDemonstrativoFinanceiro::lista_vazia() {
     MsgBoxEx("<b>Atenção</b>: A lista de receitas e despesas está vazia. Por favor, clique no botão <b>Pesquisar</b> "
              "para listar os itens.",
-             48);
+             vb::vbExclamation);
 }
 
 void FLanDemonstrativoFinanceiro::USBtn_Click(int Index) {
@@ -192,10 +192,10 @@ void FLanDemonstrativoFinanceiro::exportar_pdf() {
         if (servicos().ReportConfig(Titulo, consulta_listada_.texto_com_valores(), true, f)) {
             if (MsgBoxEx("O arquivo foi exportado com sucesso. Para abrir arquivos do tipo PDF você precisa de um leitor "
                          "de arquivos PDF.<br><br>Você deseja abrir o arquivo exportado?",
-                         36) == 6)
+                         vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
                 Qj().QJ_AbrirArquivo(f);
         } else {
-            MsgBoxEx("<b>Atenção</b>: Ocorreu um <u>erro ao exportar</u> o arquivo para o formato PDF.", 48);
+            MsgBoxEx("<b>Atenção</b>: Ocorreu um <u>erro ao exportar</u> o arquivo para o formato PDF.", vb::vbExclamation);
         }
     }
     dialogo = nullptr;

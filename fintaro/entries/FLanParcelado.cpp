@@ -166,14 +166,14 @@ void FLanParcelado::incluir_parcela() {
 void FLanParcelado::remover_parcela() {
     std::string uma = perfil_.palavra;
     if (grid_->ListCount() == 0) {
-        MsgBoxSimples(std::string("A lista de ") + palavras() + " está vazia.", 48);
+        MsgBoxSimples(std::string("A lista de ") + palavras() + " está vazia.", vb::vbExclamation);
         return;
     }
     if (grid_->Row() < 0) {
-        MsgBoxSimples("Nenhuma " + uma + " selecionada para exclusão.", 48);
+        MsgBoxSimples("Nenhuma " + uma + " selecionada para exclusão.", vb::vbExclamation);
         return;
     }
-    if (MsgBoxSimples("Você deseja remover a " + uma + " selecionada da lista?", 292) != 6) return;
+    if (MsgBoxSimples("Você deseja remover a " + uma + " selecionada da lista?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes) return;
     std::int32_t chave = grid_->RowData(grid_->Row());
     if (chave >= 1) {
         ExcluirParcela(chave);
@@ -188,14 +188,14 @@ void FLanParcelado::remover_parcela() {
 void FLanParcelado::alternar_pago() {
     std::string uma = perfil_.palavra;
     if (grid_->ListCount() == 0) {
-        MsgBoxSimples(std::string("A lista de ") + palavras() + " está vazia.", 48);
+        MsgBoxSimples(std::string("A lista de ") + palavras() + " está vazia.", vb::vbExclamation);
         return;
     }
     if (grid_->Row() < 0) {
-        MsgBoxSimples("Nenhuma " + uma + " selecionada.", 48);
+        MsgBoxSimples("Nenhuma " + uma + " selecionada.", vb::vbExclamation);
         return;
     }
-    if (MsgBoxSimples("Você deseja atualizar o status de recebimento da " + uma + " selecionada?", 292) != 6) return;
+    if (MsgBoxSimples("Você deseja atualizar o status de recebimento da " + uma + " selecionada?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes) return;
     std::int32_t r = grid_->Row();
     std::int32_t chave = grid_->RowData(r);
     bool pago = !grid_->CellChecked(r, 4);

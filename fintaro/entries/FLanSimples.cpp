@@ -29,7 +29,7 @@ bool FLanSimples::verificar_proprios() {
     if (!data_e_valor_validos()) return false;
     auto data = DataDeTexto(txtData->TextTrim());
     if (data && data->serial == vb::Today().serial && txtConcluido && txtConcluido->Value() == 0) {
-        if (MsgBoxEx(pergunta_hoje(), 36) == 6) txtConcluido->Value(1);
+        if (MsgBoxEx(pergunta_hoje(), vb::vbYesNo + vb::vbQuestion) == vb::vbYes) txtConcluido->Value(1);
     }
     return true;
 }

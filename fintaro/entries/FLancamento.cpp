@@ -74,7 +74,7 @@ void FLancamento::Form_Load() {
     if (auto* frame = achar<pelisk::USForm>("Formulario")) frame->CenterOnScreenEx();
 }
 
-void FLancamento::Form_Activate() { vb::Screen().MousePointer = 0; }
+void FLancamento::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FLancamento::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
     (void)Shift;
@@ -237,7 +237,7 @@ CabecalhoLancamento FLancamento::montar_cabecalho() {
 void FLancamento::SalvarTbl() {
     FecharBalao();
     if (!verificar_combos() || !verificar_proprios()) return;
-    if (MsgBoxSimples("Confirma as alterações?", 36) != 6) return;
+    if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
     CabecalhoLancamento cab = montar_cabecalho();
     std::vector<ParcelaLancamento> parcelas = montar_parcelas();
     bool novo = cab.codigo == 0;
@@ -246,7 +246,7 @@ void FLancamento::SalvarTbl() {
             // Never a success for a header that is gone: the user may store the entry anew.
             if (MsgBoxEx("<b>Atenção</b>: Este lançamento foi excluído por outro usuário. Você deseja salvá-lo como um "
                          "novo lançamento?",
-                         36) != 6)
+                         vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
                 return;
             codigo_atual_ = 0;
             cab.codigo = 0;
@@ -257,7 +257,7 @@ void FLancamento::SalvarTbl() {
     } catch (const CampoRecusado& e) {
         MsgBoxEx("<b>Atenção</b>: A base de dados não aceitou o valor do campo <b>" + e.rotulo +
                      "</b>. Nenhuma alteração foi salva.",
-                 48);
+                 vb::vbExclamation);
         return;
     } catch (const vb::Error& e) {
         TratarErro(perfil_.nome, "SalvarTbl", e.number(), e.description(), 0);
@@ -271,10 +271,10 @@ void FLancamento::SalvarTbl() {
     } else if (novo) {
         if (MsgBoxSimples(std::string("Alterações efetuadas com sucesso. Você deseja cadastrar um nova ") + perfil_.palavra +
                               "?",
-                          36) == 6)
+                          vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
             LimparCampos();
     } else {
-        MsgBoxSimples("Alterações efetuadas com sucesso.", 64);
+        MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
     }
 }
 
@@ -295,7 +295,7 @@ void FLancamento::ExcluirTbl() {
     } else {
         MsgBoxEx("<b>Atenção</b>: Erro ao efetuar a exclusão do registro. É possível que ele já tenha sido excluído por "
                  "outro usuário.",
-                 48);
+                 vb::vbExclamation);
     }
     std::int32_t k = 0;
     try {
@@ -327,7 +327,7 @@ void FLancamento::USBtn_Click(int Index) {
         std::string filtro = " AND C_TIPO=" + std::to_string(perfil_.tipo);
         switch (Index) {
         case 0:
-            if (MsgBoxSimples("Você deseja incluir um novo registro?", 292) == 6) LimparCampos();
+            if (MsgBoxSimples("Você deseja incluir um novo registro?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) == vb::vbYes) LimparCampos();
             break;
         case 1: SalvarTbl(); break;
         case 2: {
@@ -339,10 +339,10 @@ void FLancamento::USBtn_Click(int Index) {
             if (codigo_atual_ != 0) {
                 if (MsgBoxEx("<b>Atenção</b>: Esta operação não poderá ser desfeita. Confirma a exclusão da " + palavra +
                                  " selecionada?",
-                             36) == 6)
+                             vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
                     ExcluirTbl();
             } else {
-                MsgBoxEx("<b>Atenção</b>: O registro ainda não foi salvo. Exclusão não permitida.", 48);
+                MsgBoxEx("<b>Atenção</b>: O registro ainda não foi salvo. Exclusão não permitida.", vb::vbExclamation);
             }
             break;
         case 4: Unload(); break;

@@ -50,7 +50,7 @@ vb::Variant opcional(const std::optional<std::int32_t>& v) { return v ? vb::Vari
 vb::Variant data_da_parcela(const ParcelaLancamento& p) {
     auto d = DataDeTexto(p.data);
     if (!d)
-        throw CampoRecusado("C_DATA", "Data", vb::Error(13, "Type mismatch: \"" + p.data + "\" is no date", "tbl_financeiro_comp"));
+        throw CampoRecusado("C_DATA", "Data", vb::Error(vb::ErrorNumber::TypeMismatch, "Type mismatch: \"" + p.data + "\" is no date", "tbl_financeiro_comp"));
     return vb::Variant(*d);
 }
 

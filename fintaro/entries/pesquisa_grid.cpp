@@ -55,9 +55,9 @@ std::string CelulasLancamento(ado::Recordset& rs) {
 namespace {
 
 vb::Ref<ado::Recordset> executar_com_ampulheta(const Consulta& consulta) {
-    vb::Screen().MousePointer = 13;
+    vb::Screen().MousePointer = vb::vbArrowHourglass;
     struct Volta {
-        ~Volta() { vb::Screen().MousePointer = 0; }
+        ~Volta() { vb::Screen().MousePointer = vb::vbDefault; }
     } volta;
     return Executar(consulta.sql, consulta.valores);
 }
@@ -95,7 +95,7 @@ bool PesquisarNoGrid(bool& pesquisando, pelisk::USFlexGrid* const& grid, const s
         // An ending program may have unloaded the window meanwhile: its grid is gone.
         if (grid) {
             if (rs->EOF_()) {
-                MsgBoxEx(sem_linhas, 48);
+                MsgBoxEx(sem_linhas, vb::vbExclamation);
             } else {
                 encher(*grid, *rs, preenchimento);
                 listou = true;

@@ -47,7 +47,7 @@ std::string ler_bytes(const std::string& arquivo) {
 
 // The script's checksum: SHA-256 of its bytes, in hexadecimal.
 std::string soma_do_script(const std::string& bytes) {
-    if (sodium_init() < 0) throw vb::Error(51, "libsodium", "FAplicarAtualizacoes");
+    if (sodium_init() < 0) throw vb::Error(vb::ErrorNumber::InternalError, "libsodium", "FAplicarAtualizacoes");
     unsigned char h[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(h, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     char hex[crypto_hash_sha256_BYTES * 2 + 1];
@@ -223,7 +223,7 @@ void FAplicarAtualizacoes::Form_Activate() {
     } catch (const vb::Error& e) {
         // The run stops here; the script stays for the next start, and the user is told.
         try {
-            MsgBoxEx("<b>Atenção</b>: Finalizado com erros.<br><br>" + e.description(), 48);
+            MsgBoxEx("<b>Atenção</b>: Finalizado com erros.<br><br>" + e.description(), vb::vbExclamation);
         } catch (const vb::Error&) {
         }
     }
@@ -303,7 +303,7 @@ void FAplicarAtualizacoes::executar() {
             texto += "<br><br>O arquivo de atualização foi mantido: na próxima inicialização serão aplicados "
                      "somente os comandos que ainda não foram aplicados.";
         }
-        MsgBoxEx(texto, 48);
+        MsgBoxEx(texto, vb::vbExclamation);
     } else {
         MostrarMensagem("Finalizado...");
         Qj().QJ_ApagarArquivo(script);

@@ -90,7 +90,7 @@ void FConfiguracoes::Form_Load() {
                         MsgBoxEx("<b>Atenção</b>: Se você estiver utilizando este aplicativo em rede e este <u>não for o "
                                  "computador servidor</u>, recomendamos que você desmarque a opção <b>Desativar o serviço "
                                  "da base de dados</b>.",
-                                 48);
+                                 vb::vbExclamation);
                         vb::SaveSetting(NomeProduto, "Principal", "Configurações gerais do aplicativo", "1");
                     }
                 }
@@ -138,7 +138,7 @@ void FConfiguracoes::CarregarConfig() {
             MsgBoxEx("<B>Atenção</B>: A opção <B>Mostrar opção de cópia de segurança ao finalizar</B> foi desabilitada "
                      "porque a sua conta de usuário do Windows <u>não possui privilégios de administrador</u>. Para "
                      "resolver este problema, por favor execute este programa como <b>Administrador</b>.",
-                     48);
+                     vb::vbExclamation);
         }
     });
     passo([&] {
@@ -160,7 +160,7 @@ void FConfiguracoes::CarregarConfig() {
     if (pendente) TratarErro(Name(), "CarregarConfig", pendente->number(), pendente->description(), 0);
 }
 
-void FConfiguracoes::Form_Activate() { vb::Screen().MousePointer = 0; }
+void FConfiguracoes::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FConfiguracoes::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
     (void)Shift;
@@ -182,7 +182,7 @@ void FConfiguracoes::txtDesativarServico_Click() {
              "<u>não for o computador servidor</u>.<br><br><b>Importante</b>: Se este for o <b>computador servidor</b> "
              "ou se você não estiver utilizando este aplicativo em rede e esta opção <b>estiver selecionada</b>, este "
              "software <b>não irá funcionar</b>.",
-             48);
+             vb::vbExclamation);
 }
 
 void FConfiguracoes::lblRede_Click() {
@@ -192,7 +192,7 @@ void FConfiguracoes::lblRede_Click() {
     else
         MsgBoxEx("<b>Atenção</b>: O tutorial de configuração de rede <u>não foi localizado no diretório "
                  "especificado</u>.",
-                 48);
+                 vb::vbExclamation);
 }
 
 bool FConfiguracoes::TestarServidor() {
@@ -245,7 +245,7 @@ void FConfiguracoes::USBtn_Click(int Index) {
                          2);
             return;
         }
-        if (MsgBoxSimples("Confirma as alterações?", 36) != 6) return;
+        if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
 
         // The service, remembered so that a refused save can put it back.
         com::Ref<pelisk::QJ_NTSERVICES> servico;

@@ -104,7 +104,7 @@ void FRelatorioErros::Form_Load() {
     });
 }
 
-void FRelatorioErros::Form_Activate() { vb::Screen().MousePointer = 0; }
+void FRelatorioErros::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FRelatorioErros::Form_Unload(int& Cancel) {
     (void)Cancel;
@@ -153,7 +153,7 @@ void FRelatorioErros::USBtn_Click(int Index) {
         MsgBoxEx("<b>Atenção</b>: Falha ao enviar o relatório de erros.<br><br>" + correio->ErrorDescription() +
                      "<br><br>Tente enviar o relatório novamente ou entre em contato com <u>" +
                      (cfg.caixa.empty() ? std::string(EmailSuporte) : cfg.caixa) + "</u>.",
-                 16);
+                 vb::vbCritical);
         botoes(true);
     } catch (const vb::Error&) {
         // The report is the last window: its own failures end nowhere else.

@@ -377,7 +377,7 @@ void FRestaurarCopiaSeguranca::Form_Load() {
     }
 }
 
-void FRestaurarCopiaSeguranca::Form_Activate() { vb::Screen().MousePointer = 0; }
+void FRestaurarCopiaSeguranca::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FRestaurarCopiaSeguranca::Form_Unload(int& Cancel) {
     (void)Cancel;
@@ -450,7 +450,7 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
                      "abaixo antes de prosseguir.<br><br>Data/hora do Arq: " +
                          texto_de("lblDados", 1) + "<br>Tamanho do Arq: " + texto_de("lblDados", 2) +
                          "<br><br>Deseja realmente iniciar a restauração da cópia de segurança?",
-                     36) != 6)
+                     vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
             return false;
         vb::DoEvents();
         auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"));
@@ -509,14 +509,14 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
             if (!pasta.caminho.empty()) fs::remove_all(pasta.caminho, ec);
         }
         if (!erro.empty()) {
-            mensagem_temporizada(erro, 16, false);
+            mensagem_temporizada(erro, vb::vbCritical, false);
             return false;
         }
         Hide();
         mensagem_temporizada("A cópia de segurança <u>foi restaurada com sucesso</u>. Por favor <u>reinicie o "
                              "aplicativo " +
                                  std::string(NomeProduto) + "</u> para verificar.",
-                             64, true);
+                             vb::vbInformation, true);
         return true;
     } catch (const vb::Error& e) {
         mySql_ = nullptr;

@@ -186,7 +186,7 @@ void XTelaAssistenteAtualizacoes::Form_Load() {
     }
 }
 
-void XTelaAssistenteAtualizacoes::Form_Activate() { vb::Screen().MousePointer = 0; }
+void XTelaAssistenteAtualizacoes::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void XTelaAssistenteAtualizacoes::Form_Unload(int& Cancel) {
     (void)Cancel;
@@ -216,7 +216,7 @@ void XTelaAssistenteAtualizacoes::USBtn_Click(int Index) {
         std::string motivo;
         if (!VerificarAssinatura(PacoteDisponivel(), LerConfiguracaoAtualizacoes().chave_publica, motivo)) {
             descartado_ = true;
-            MsgBoxEx("<b>Atenção</b>: A atualização não foi instalada.<br><br>" + motivo, 16);
+            MsgBoxEx("<b>Atenção</b>: A atualização não foi instalada.<br><br>" + motivo, vb::vbCritical);
             Unload();
             return;
         }
@@ -241,7 +241,7 @@ void XTelaAssistenteAtualizacoes::USBtn_Click(int Index) {
 void XTelaAssistenteAtualizacoes::erro_download(const std::string& texto) {
     if (erro_mostrado_ || !loaded()) return;
     erro_mostrado_ = true;
-    MsgBoxEx("<b>Atenção</b>: Erro ao efetuar o download:<br>" + texto, 16);
+    MsgBoxEx("<b>Atenção</b>: Erro ao efetuar o download:<br>" + texto, vb::vbCritical);
     // The user may fetch the package by hand from a secure address; nothing is run here.
     if (vb::ascii_lower(EnderecoInstalador()).rfind("https://", 0) == 0) AbrirEndereco()(EnderecoInstalador());
     Unload();
@@ -256,11 +256,11 @@ void XTelaAssistenteAtualizacoes::concluido() {
     if (!motivo.empty()) {
         // Nothing was changed: the program goes on as it is.
         descartado_ = true;
-        MsgBoxEx("<b>Atenção</b>: A atualização não foi instalada.<br><br>" + motivo, 16);
+        MsgBoxEx("<b>Atenção</b>: A atualização não foi instalada.<br><br>" + motivo, vb::vbCritical);
     } else {
         MsgBoxEx("A atualização para a versão <b>" + VersaoDisponivel() + "</b> foi instalada com sucesso. Por favor "
                  "<u>inicie o aplicativo " + std::string(NomeProduto) + "</u> novamente.",
-                 64);
+                 vb::vbInformation);
     }
     Unload();
 }

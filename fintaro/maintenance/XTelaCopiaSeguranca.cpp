@@ -65,7 +65,7 @@ void XTelaCopiaSeguranca::Form_Load() {
                          "desabilitada porque a sua conta de usuário do Windows <u>não possui privilégios de "
                          "administrador</u>. Para resolver este problema, por favor execute este programa como "
                          "<b>Administrador</b>.",
-                         48);
+                         vb::vbExclamation);
             }
             conexoes_.emplace_back(opcao->Click.connect([this] { txtMostrarOpcaoCopiaSegurancaFinalizar_Click(); }));
         }
@@ -76,7 +76,7 @@ void XTelaCopiaSeguranca::Form_Load() {
     }
 }
 
-void XTelaCopiaSeguranca::Form_Activate() { vb::Screen().MousePointer = 0; }
+void XTelaCopiaSeguranca::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void XTelaCopiaSeguranca::Form_QueryUnload(int& Cancel, int UnloadMode) {
     (void)UnloadMode;
@@ -149,7 +149,7 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
                 std::string motivo = mysql ? mysql->ErrDescription() : std::string();
                 if (temp.empty()) motivo = "A pasta temporária não pôde ser criada.";
                 else if (!ConexaoDb) motivo = "Não há conexão com a base de dados.";
-                MsgBoxEx("<b>Atenção</b>: Erro ao efetuar a cópia de segurança.<br><br>" + motivo, 16);
+                MsgBoxEx("<b>Atenção</b>: Erro ao efetuar a cópia de segurança.<br><br>" + motivo, vb::vbCritical);
             } else {
                 // The archive's name takes the clock of the moment the packing starts.
                 vb::Date agora = vb::Now();
@@ -161,7 +161,7 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
                 if (r != archive::Ok)
                     MsgBoxEx("<b>Atenção</b>: Erro ao compactar a cópia de segurança.<br><br>" + archive::descrever(r) +
                                  ".",
-                             16);
+                             vb::vbCritical);
             }
             copiando_ = false;
             Unload();

@@ -27,13 +27,13 @@ bool clsSendMail::SendEmail(const std::string& Assunto, const std::string& Mensa
         return false;
     }
     net::SmtpSend envio;
-    vb::Screen().MousePointer = 13;
+    vb::Screen().MousePointer = vb::vbArrowHourglass;
     if (envio.start(m, o))
         while (!envio.done()) {
             envio.pump(20);
             vb::DoEvents();
         }
-    vb::Screen().MousePointer = 0;
+    vb::Screen().MousePointer = vb::vbDefault;
     std::fill(o.password.begin(), o.password.end(), '\0');
     erro_ = envio.error();
     return erro_.empty();

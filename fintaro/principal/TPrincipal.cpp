@@ -334,7 +334,7 @@ void TPrincipal::InicializarFuncoes() {
     int passo = 0;
     try {
         passo = 1;
-        vb::Screen().MousePointer = 13;
+        vb::Screen().MousePointer = vb::vbArrowHourglass;
         passo = 2;
         CarregarStatusBar();
         passo = 3;
@@ -346,7 +346,7 @@ void TPrincipal::InicializarFuncoes() {
         passo = 6;
         MontarGrafico();
         passo = 7;
-        vb::Screen().MousePointer = 0;
+        vb::Screen().MousePointer = vb::vbDefault;
     } catch (const vb::Error& e) {
         TratarErro("TPrincipal", "InicializarFuncoes", e.number(), e.description(), passo);
     }
@@ -407,7 +407,7 @@ void TPrincipal::ListarContas() {
 void TPrincipal::GridContas_DblClick() {
     try {
         if (TelaCarregada("FCadContas") || !grid_contas_) return;
-        vb::Screen().MousePointer = 13;
+        vb::Screen().MousePointer = vb::vbArrowHourglass;
         if (telas().CarregarConta) telas().CarregarConta(grid_contas_->RowData(grid_contas_->Row()), this);
     } catch (const vb::Error& e) {
         TratarErro("TPrincipal", "GridContas_DblClick", e.number(), e.description(), 1);
@@ -421,7 +421,7 @@ void TPrincipal::saldo_contas() {
     }
     if (MsgBoxEx("<b>Atenção</b>: Não foi possível localizar nenhuma conta cadastrada. Você deseja cadastrar uma nova "
                  "conta?",
-                 36) == 6)
+                 vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
         AbrirTela("FCadContas", this, false);
 }
 
@@ -509,13 +509,13 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
         if (Index >= 3 && Index <= 7) {
             const std::int32_t periodos[] = {0, 99999, 30, 60, 180};
             ListarLancamentos(periodos[Index - 3]);
-            if (g->ListCount() == 0) MsgBoxEx("<b>Atenção</b>: Nenhum lançamento para o período selecionado.", 48);
+            if (g->ListCount() == 0) MsgBoxEx("<b>Atenção</b>: Nenhum lançamento para o período selecionado.", vb::vbExclamation);
             return;
         }
         const char* vazia = "<b>Atenção</b>: A lista de receitas e despesas está vazia.";
         if (Index == 0 || Index == 1) {
             if (g->ListCount() == 0) {
-                MsgBoxEx(vazia, 48);
+                MsgBoxEx(vazia, vb::vbExclamation);
                 return;
             }
             g->Redraw(false);
@@ -525,7 +525,7 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
         }
         if (Index != 2) return;
         if (g->ListCount() == 0) {
-            MsgBoxEx(vazia, 48);
+            MsgBoxEx(vazia, vb::vbExclamation);
             return;
         }
         if (g->CheckedCount() == 0) {
@@ -533,9 +533,9 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
                 BalaoAtencao(*alvo, "Nenhuma receita ou despesas selecionada.\r\nClique neste botão para selecionar.");
             return;
         }
-        if (MsgBoxSimples("Você deseja marcar os itens selecionados como concluídos?", 292) != 6) return;
+        if (MsgBoxSimples("Você deseja marcar os itens selecionados como concluídos?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes) return;
         vb::DoEvents();
-        vb::Screen().MousePointer = 13;
+        vb::Screen().MousePointer = vb::vbArrowHourglass;
         // The checked instalments are taken before the first update: a listing that runs
         // while messages are handled cannot change what is marked.
         std::vector<std::int32_t> chaves;
@@ -570,7 +570,7 @@ void TPrincipal::GridLancamentos_DblClick() {
         else
             return;
         if (TelaCarregada(forma)) return;
-        vb::Screen().MousePointer = 13;
+        vb::Screen().MousePointer = vb::vbArrowHourglass;
         if (telas().CarregarLancamento) telas().CarregarLancamento(forma, g->RowData(g->Row()), this);
     } catch (const vb::Error& e) {
         TratarErro("TPrincipal", "GridLancamentos_DblClick", e.number(), e.description(), 1);
@@ -633,15 +633,15 @@ void TPrincipal::ponto_do_menu(std::int32_t PositionX, std::int32_t& X, std::int
 }
 
 void TPrincipal::relatorio_categorias() {
-    vb::Screen().MousePointer = 13;
+    vb::Screen().MousePointer = vb::vbArrowHourglass;
     bool vazio = true;
     {
         auto rs = ConexaoDb->Execute(ConsultaCategorias);
         vazio = rs->BOF() || rs->EOF_();
     }
-    vb::Screen().MousePointer = 0;
+    vb::Screen().MousePointer = vb::vbDefault;
     if (vazio) {
-        MsgBoxEx("<b>Atenção</b>: Não foi possível localizar nenhum lançamento.", 48);
+        MsgBoxEx("<b>Atenção</b>: Não foi possível localizar nenhum lançamento.", vb::vbExclamation);
         return;
     }
     if (telas().Relatorio)
@@ -673,7 +673,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
                 else
                     MsgBoxEx("<b>Atenção</b>: Apenas usuários com permissões de <u>administrador do sistema</u> "
                              "possuem privilégios para cadastrar usuários.",
-                             48);
+                             vb::vbExclamation);
             } else {
                 AbrirTela("FCadUsuarios", this, true);
             }
@@ -700,7 +700,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
                 AbrirTela("FLanTransferencias", this, false);
             } else if (MsgBoxEx("<b>Atenção</b>: Para utilizar esta função, é necessário ter pelo menos duas contas "
                                 "cadastradas.<br><br>Você deseja abrir o formulário de cadastramento de contas?",
-                                36) == 6) {
+                                vb::vbYesNo + vb::vbQuestion) == vb::vbYes) {
                 AbrirTela("FCadContas", this, false);
             }
             break;
@@ -710,7 +710,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
             if (PermitirCadastrarUsuarios)
                 AbrirTela("FConfiguracoesRelatorios", this, true);
             else
-                MsgBoxEx(sem_permissao_rel, 48);
+                MsgBoxEx(sem_permissao_rel, vb::vbExclamation);
             break;
         case 10:
             switch (menu()) {
@@ -718,11 +718,11 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
             case 2: AbrirTela("FFiltroClientesImp", this, true); break;
             case 3: AbrirTela("FFiltroFornecedoresImp", this, true); break;
             case 4:
-                vb::Screen().MousePointer = 13;
+                vb::Screen().MousePointer = vb::vbArrowHourglass;
                 if (telas().Relatorio)
                     telas().Relatorio("Relação nominal de categorias",
                                       "Select * From tbl_categorias Order By C_DESCRICAO;");
-                vb::Screen().MousePointer = 0;
+                vb::Screen().MousePointer = vb::vbDefault;
                 break;
             default: break;
             }
@@ -744,7 +744,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
                 {16, "FFiltroTransferenciasImp", 0},   {17, "FFiltroTransferenciasImp", 1}};
             for (const Filtro& f : filtros)
                 if (f.item == escolha && !TelaCarregada(f.nome)) {
-                    vb::Screen().MousePointer = 13;
+                    vb::Screen().MousePointer = vb::vbArrowHourglass;
                     if (telas().ExibirFiltro) telas().ExibirFiltro(f.nome, f.agrupamento);
                 }
             if (escolha == 19) saldo_contas();
@@ -754,7 +754,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
         case 12: log_off(); break;
         case 13:
             if (MsgBoxEx("<b>Atenção</b>: Você deseja realmente finalizar as suas atividades com este aplicativo?",
-                         292) == 6)
+                         vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) == vb::vbYes)
                 Unload();
             break;
         default: break;
@@ -773,11 +773,11 @@ void TPrincipal::log_off() {
     if (TotalUsuarios() == 0) {
         if (MsgBoxEx("<b>Atenção</b>: Não foi possível localizar nenhum usuário cadastrado. Você gostaria de cadastrar "
                      "um usuário agora?",
-                     36) == 6)
+                     vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
             Ribbon_ButtonClick(0, 0, 0);
         return;
     }
-    if (MsgBoxSimples("Você deseja realmente encerrar as atividades do usuário atual?", 292) != 6) return;
+    if (MsgBoxSimples("Você deseja realmente encerrar as atividades do usuário atual?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes) return;
     com::Ref<TPrincipal> guarda(this);
     Hide();
     if (telas().Login) telas().Login(this);
@@ -875,7 +875,7 @@ void TPrincipal::USSysTray1_MouseUp(std::int16_t Button) {
             else
                 MsgBoxEx("<b>Atenção</b>: Apenas usuários com permissões de <u>administrador do sistema</u> possuem "
                          "privilégios para configurar relatórios.",
-                         48);
+                         vb::vbExclamation);
             break;
         case 16: log_off(); break;
         default: break;

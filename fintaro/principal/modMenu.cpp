@@ -20,7 +20,7 @@ std::int32_t mostrar(win::HWND hWnd, bool no_cursor, std::int32_t X, std::int32_
         for (std::size_t i = 0; i < itens.size(); ++i) {
             const std::string& item = itens[i];
             const auto barra = item.find('|');
-            if (barra == std::string::npos) throw vb::Error(9, "Subscript out of range", "modMenu");
+            if (barra == std::string::npos) vb::raise(vb::ErrorNumber::SubscriptOutOfRange, "modMenu");
             const std::string legenda = item.substr(0, barra);
             const auto fim = item.find('|', barra + 1);
             const std::string tipo =

@@ -30,7 +30,7 @@ void AbrirTela(const std::string& nome, vb::Form* dono, bool ampulheta) {
         }
         return;
     }
-    if (ampulheta) vb::Screen().MousePointer = 13;
+    if (ampulheta) vb::Screen().MousePointer = vb::vbArrowHourglass;
     it->second.Mostrar(dono);
 }
 

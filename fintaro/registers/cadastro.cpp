@@ -104,14 +104,14 @@ JanelaCadastro::JanelaCadastro(const char* nome) {
 
 vb::Control& JanelaCadastro::achar(const char* nome, int indice) {
     vb::Control* c = controls().find(nome, indice);
-    if (!c) throw vb::Error(730, std::string("Control '") + nome + "' not found", Name());
+    if (!c) throw vb::Error(vb::ErrorNumber::ControlNotFound, std::string("Control '") + nome + "' not found", Name());
     return *c;
 }
 
 pelisk::USTextBoxEx& JanelaCadastro::caixa(const char* nome) { return controle<pelisk::USTextBoxEx>(nome); }
 pelisk::USComboBox& JanelaCadastro::lista(const char* nome) { return controle<pelisk::USComboBox>(nome); }
 
-void JanelaCadastro::Form_Activate() { vb::Screen().MousePointer = 0; }
+void JanelaCadastro::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void JanelaCadastro::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
     (void)Shift;

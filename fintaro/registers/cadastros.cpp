@@ -455,14 +455,14 @@ std::int32_t FCadUsuarios::pesquisar() {
 
 void FCadUsuarios::excluir_botao() {
     if (codigo_ == 0) {
-        MsgBoxEx(MsgNaoSalvo, 48);
+        MsgBoxEx(MsgNaoSalvo, vb::vbExclamation);
     } else if (codigo_ == 1) {
-        MsgBoxEx("<b>Atenção</b>: Você não pode excluir o primeiro usuário cadastrado.", 48);
+        MsgBoxEx("<b>Atenção</b>: Você não pode excluir o primeiro usuário cadastrado.", vb::vbExclamation);
     } else if (codigo_ == CodigoUsuario) {
         MsgBoxEx("<b>Atenção</b>: O aplicativo foi iniciado com a conta de usuário que você está tentando excluir. "
                  "<u>Efetue o logoff</u> desta conta para que você possa excluir o usuário selecionado.",
-                 48);
-    } else if (MsgBoxEx(pergunta_exclusao(), 36) == 6) {
+                 vb::vbExclamation);
+    } else if (MsgBoxEx(pergunta_exclusao(), vb::vbYesNo + vb::vbQuestion) == vb::vbYes) {
         ExcluirTbl();
     }
 }
@@ -479,7 +479,7 @@ void FCadUsuarios::ExcluirTbl() {
         }
         std::int64_t n = 0;
         Executar({"Delete From tbl_usuarios Where C_CODUSU=?", {codigo_}}, &n);
-        if (n == 0) MsgBoxEx(MsgJaExcluido, 48);
+        if (n == 0) MsgBoxEx(MsgJaExcluido, vb::vbExclamation);
         mostrar_vizinho();
     });
 }

@@ -78,17 +78,17 @@ void ListaConsulta::Pesquisar() {
     pesquisando_ = true;
     bool ok = passo(rotulo_pesquisa(), [&] {
         Instrucao sql = montar();
-        vb::Screen().MousePointer = 13;
+        vb::Screen().MousePointer = vb::vbArrowHourglass;
         vb::Ref<ado::Recordset> rs;
         try {
             rs = Executar(sql);
         } catch (...) {
-            vb::Screen().MousePointer = 0;
+            vb::Screen().MousePointer = vb::vbDefault;
             throw;
         }
-        vb::Screen().MousePointer = 0;
+        vb::Screen().MousePointer = vb::vbDefault;
         if (rs->EOF_() || rs->BOF()) {
-            MsgBoxEx(nao_encontrado(), 48);
+            MsgBoxEx(nao_encontrado(), vb::vbExclamation);
             return;
         }
         auto& g = GridConsulta();

@@ -55,7 +55,7 @@ vb::Ref<ado::Recordset> Cadastro::abrir_para_salvar(bool& novo) {
     if (rs->EOF_()) {
         if (!novo) {
             // The row went while the form held it: never report it as changed.
-            if (MsgBoxEx(MsgRegistroSumiu, 36) != 6) {
+            if (MsgBoxEx(MsgRegistroSumiu, vb::vbYesNo + vb::vbQuestion) != vb::vbYes) {
                 rs->Close();
                 return nullptr;
             }
@@ -188,7 +188,7 @@ void CadastroLista::SalvarTbl() {
         }
         auto descricao = [&](ado::Recordset& r) { return texto_coluna(r, "C_DESCRICAO", nome.TextTrim(), nome); };
         if (!cabe_nas_colunas(descricao)) return;
-        if (MsgBoxSimples("Confirma as alterações?", 36) != 6) return;
+        if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
         bool novo = false;
         auto rs = abrir_para_salvar(novo);
         if (!rs) return;
@@ -206,9 +206,9 @@ void CadastroLista::SalvarTbl() {
         }
         CarregarGrid();
         if (novo) {
-            if (MsgBoxSimples(textos_.pergunta_novo, 36) == 6) LimparCampos(false);
+            if (MsgBoxSimples(textos_.pergunta_novo, vb::vbYesNo + vb::vbQuestion) == vb::vbYes) LimparCampos(false);
         } else {
-            MsgBoxSimples("Alterações efetuadas com sucesso.", 64);
+            MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
         }
     });
 }
@@ -248,7 +248,7 @@ void CadastroLista::USBtn_Click(int Index) {
         FecharBalao();
         switch (Index) {
         case 0:
-            if (MsgBoxSimples("Você deseja incluir um novo registro?", 292) == 6) LimparCampos(true);
+            if (MsgBoxSimples("Você deseja incluir um novo registro?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) == vb::vbYes) LimparCampos(true);
             break;
         case 1: SalvarTbl(); break;
         case 2: excluir(); break;
@@ -261,18 +261,18 @@ void CadastroLista::USBtn_Click(int Index) {
 void CadastroLista::excluir() {
     auto& g = Grid();
     if (g.CheckedCount() == 0 || g.ListCount() == 0) {
-        MsgBoxSimples(textos_.nada_marcado, 48);
+        MsgBoxSimples(textos_.nada_marcado, vb::vbExclamation);
         DefinirFoco(g);
         return;
     }
-    if (MsgBoxEx(textos_.pergunta_exclusao, 36) != 6) return;
+    if (MsgBoxEx(textos_.pergunta_exclusao, vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
     const std::int32_t ultimo = g.ListCount() - 1;
     for (std::int32_t i = 0; i <= ultimo; ++i) {
         if (!g.RowChecked(i)) continue;
         std::int32_t chave = g.RowData(i);
         auto uso = Executar({std::string("Select * From ") + textos_.tabela_uso + " Where " + chave_ + "=?", {chave}});
         if (!uso->EOF_()) {
-            MsgBoxEx(textos_.recusa_antes + g.CellText(i, 0) + textos_.recusa_depois, 48);
+            MsgBoxEx(textos_.recusa_antes + g.CellText(i, 0) + textos_.recusa_depois, vb::vbExclamation);
             continue;
         }
         std::int64_t n = 0;
@@ -327,7 +327,7 @@ void CadastroRegistro::SalvarTbl() {
         FecharBalao();
         if (!conferir()) return;
         if (!cabe_nas_colunas([this](ado::Recordset& r) { return gravar(r); })) return;
-        if (MsgBoxSimples("Confirma as alterações?", 36) != 6) return;
+        if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
         bool novo = false;
         auto rs = abrir_para_salvar(novo);
         if (!rs) return;
@@ -344,9 +344,9 @@ void CadastroRegistro::SalvarTbl() {
             return;
         }
         if (novo) {
-            if (MsgBoxSimples(pergunta_novo(), 36) == 6) LimparCampos();
+            if (MsgBoxSimples(pergunta_novo(), vb::vbYesNo + vb::vbQuestion) == vb::vbYes) LimparCampos();
         } else {
-            MsgBoxSimples("Alterações efetuadas com sucesso.", 64);
+            MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
         }
     });
 }
@@ -369,10 +369,10 @@ void CadastroRegistro::LimparCampos() {
 
 void CadastroRegistro::excluir_botao() {
     if (codigo_ == 0) {
-        MsgBoxEx(MsgNaoSalvo, 48);
+        MsgBoxEx(MsgNaoSalvo, vb::vbExclamation);
         return;
     }
-    if (MsgBoxEx(pergunta_exclusao(), 36) == 6) ExcluirTbl();
+    if (MsgBoxEx(pergunta_exclusao(), vb::vbYesNo + vb::vbQuestion) == vb::vbYes) ExcluirTbl();
 }
 
 Instrucao CadastroRegistro::consulta_uso() const {
@@ -383,12 +383,12 @@ void CadastroRegistro::ExcluirTbl() {
     passo("ExcluirTbl", [&] {
         auto uso = Executar(consulta_uso());
         if (!uso->EOF_()) {
-            MsgBoxEx(recusa_exclusao(), 48);
+            MsgBoxEx(recusa_exclusao(), vb::vbExclamation);
             return;
         }
         std::int64_t n = 0;
         Executar({std::string("Delete From ") + tabela_ + " Where " + chave_ + "=?", {codigo_}}, &n);
-        if (n == 0) MsgBoxEx(MsgJaExcluido, 48);
+        if (n == 0) MsgBoxEx(MsgJaExcluido, vb::vbExclamation);
         alterado_ = true;
         if (incluindo_ || exibindo_) {
             codigo_ = -1;
@@ -421,7 +421,7 @@ void CadastroRegistro::USBtn_Click(int Index) {
         FecharBalao();
         switch (Index) {
         case 0:
-            if (MsgBoxSimples("Você deseja incluir um novo registro?", 292) == 6) LimparCampos();
+            if (MsgBoxSimples("Você deseja incluir um novo registro?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) == vb::vbYes) LimparCampos();
             break;
         case 1: SalvarTbl(); break;
         case 2: {

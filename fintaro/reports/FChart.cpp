@@ -44,7 +44,7 @@ void FChart::Form_Load() {
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
 }
 
-void FChart::Form_Activate() { vb::Screen().MousePointer = 0; }
+void FChart::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FChart::Form_Unload(int& Cancel) {
     (void)Cancel;
@@ -54,7 +54,7 @@ void FChart::Form_Unload(int& Cancel) {
 
 void FChart::MontarGrafico() {
     try {
-        if (!grafico_) throw vb::Error(91, "Object variable or With block variable not set", "FChart");
+        if (!grafico_) vb::raise(vb::ErrorNumber::ObjectVariableNotSet, "FChart");
         grafico_->Reset();
         chart::Chart& c = grafico_->data();
         c.face = "Verdana";
@@ -81,16 +81,16 @@ void FChart::USBtn_Click(int Index) {
         if (Index == 0) {
             // The picture goes to the private temporary folder and is gone after the report.
             auto pasta = win::private_temp_folder();
-            if (!pasta || !grafico_) throw vb::Error(75, "Path/File access error", "FChart");
+            if (!pasta || !grafico_) vb::raise(vb::ErrorNumber::PathFileAccessError, "FChart");
             std::string caminho = (*pasta / "grafico-XXXXXX.jpg").string();
             int fd = ::mkstemps(caminho.data(), 4);
-            if (fd < 0) throw vb::Error(75, "Path/File access error", "FChart");
+            if (fd < 0) vb::raise(vb::ErrorNumber::PathFileAccessError, "FChart");
             ::close(fd);
             bool ok = grafico_->SaveJpeg(caminho, 90);
             if (ok) ReportConfigPicture("Gráfico de receitas e despesas", caminho);
             std::error_code ec;
             std::filesystem::remove(caminho, ec);
-            if (!ok) throw vb::Error(75, "Path/File access error", "FChart");
+            if (!ok) vb::raise(vb::ErrorNumber::PathFileAccessError, "FChart");
         } else if (Index == 1) {
             Unload();
         }

@@ -112,7 +112,7 @@ void FConfiguracoesRelatorios::Form_Load() {
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
 }
 
-void FConfiguracoesRelatorios::Form_Activate() { vb::Screen().MousePointer = 0; }
+void FConfiguracoesRelatorios::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FConfiguracoesRelatorios::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
     (void)Shift;
@@ -163,7 +163,7 @@ void FConfiguracoesRelatorios::SalvarTbl() {
                 BalaoAtencao(*linhas_[i], kDicas[i], 2);
                 return;
             }
-        if (MsgBoxSimples("Confirma as alterações?", 36) != 6) return;
+        if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
         auto rs = vb::make_ref<ado::Recordset>();
         rs->Open("Select * From tbl_configuracoes_relatorios;", *ConexaoDb, 3, 3, 32);
         if (rs->EOF_()) rs->AddNew();

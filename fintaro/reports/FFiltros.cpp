@@ -58,7 +58,7 @@ void FFiltroRelatorio::ligar_botoes(int quantos) {
         if (auto* b = controle<pelisk::USButton>("USBtn", i)) conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
 }
 
-void FFiltroRelatorio::Form_Activate() { vb::Screen().MousePointer = 0; }
+void FFiltroRelatorio::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FFiltroRelatorio::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
     (void)Shift;
@@ -79,16 +79,16 @@ ResultadoPesquisa FFiltroRelatorio::Pesquisar(bool Exportar, const std::string& 
         std::string sql = Consulta();
         bool vazio = true;
         {
-            vb::Screen().MousePointer = 13;
+            vb::Screen().MousePointer = vb::vbArrowHourglass;
             struct Volta {
-                ~Volta() { vb::Screen().MousePointer = 0; }
+                ~Volta() { vb::Screen().MousePointer = vb::vbDefault; }
             } volta;
             auto rs = ConexaoDb->Execute(sql);
             vazio = rs->BOF() || rs->EOF_();
             rs->Close();
         }
         if (vazio) {
-            MsgBoxEx(MensagemSemRegistros(), 48);
+            MsgBoxEx(MensagemSemRegistros(), vb::vbExclamation);
             return r;
         }
         r.linhas = true;

@@ -37,9 +37,9 @@ void ExportarParaPdf(const Pesquisa& Pesquisar, std::uint32_t dono) {
         ResultadoPesquisa r = Pesquisar(true, destino);
         if (r.linhas) {
             if (r.relatorio) {
-                if (MsgBoxEx(MensagemPdfExportado, 36) == 6) Qj().QJ_AbrirArquivo(destino);
+                if (MsgBoxEx(MensagemPdfExportado, vb::vbYesNo + vb::vbQuestion) == vb::vbYes) Qj().QJ_AbrirArquivo(destino);
             } else {
-                MsgBoxEx(MensagemErroPdf, 48);
+                MsgBoxEx(MensagemErroPdf, vb::vbExclamation);
             }
         }
     }

@@ -53,7 +53,7 @@ struct ArquivosDaExecucao {
 void exigir(MotorRelatorio& motor, const std::string& nome, TipoObjeto tipo) {
     auto t = motor.Objeto(nome);
     if (!t) throw vb::Error(31039, "O modelo não tem o objeto \"" + nome + "\".", "report");
-    if (*t != tipo) throw vb::Error(13, "O objeto \"" + nome + "\" do modelo não é do tipo esperado.", "report");
+    if (*t != tipo) throw vb::Error(vb::ErrorNumber::TypeMismatch, "O objeto \"" + nome + "\" do modelo não é do tipo esperado.", "report");
 }
 
 // Options 30, 8, 10 and 20 in that order.
@@ -120,8 +120,8 @@ bool guardado(const std::string& procedimento, F&& f) {
 }
 
 struct PonteiroOcupado {
-    PonteiroOcupado() { vb::Screen().MousePointer = 13; }
-    ~PonteiroOcupado() { vb::Screen().MousePointer = 0; }
+    PonteiroOcupado() { vb::Screen().MousePointer = vb::vbArrowHourglass; }
+    ~PonteiroOcupado() { vb::Screen().MousePointer = vb::vbDefault; }
 };
 
 }  // namespace
@@ -200,7 +200,7 @@ bool ReportConfig(std::string_view title, std::string_view sql, bool pdf, std::s
     if (!ConexaoDb) return false;
     std::string modelo = ArquivoModelo(titulo);
     if (titulo.find('/') != std::string::npos || !existe(modelo)) {
-        MsgBoxEx(std::string("<b>Atenção</b>: ") + kMensagemModelo, 16);
+        MsgBoxEx(std::string("<b>Atenção</b>: ") + kMensagemModelo, vb::vbCritical);
         return false;
     }
     ArquivosDaExecucao arquivos;
@@ -240,7 +240,7 @@ bool ReportConfigPicture(std::string_view title, std::string_view picturePath) {
     const std::string procedimento = "ReportConfigPicture(" + titulo + "," + figura + ")";
     std::string modelo = ArquivoModelo(titulo);
     if (titulo.find('/') != std::string::npos || !existe(modelo)) {
-        MsgBoxSimples(kMensagemModelo, 16);
+        MsgBoxSimples(kMensagemModelo, vb::vbCritical);
         return false;
     }
     ArquivosDaExecucao arquivos;

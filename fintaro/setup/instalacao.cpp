@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void falha(const std::string& texto) { throw vb::Error(75, texto, "fintaro-setup"); }
+[[noreturn]] void falha(const std::string& texto) { throw vb::Error(vb::ErrorNumber::PathFileAccessError, texto, "fintaro-setup"); }
 
 // Sets a value of my.ini only when it differs, so that a rerun leaves the file as it was.
 void garantir(const fs::path& ini, const char* secao, const char* chave, const std::string& valor) {

@@ -80,7 +80,7 @@ void FLogin::Form_Load() {
 }
 
 void FLogin::Form_Activate() {
-    vb::Screen().MousePointer = 0;
+    vb::Screen().MousePointer = vb::vbDefault;
     // Only the first activation: later ones give the focus back where the user left it.
     if (std::exchange(senha_primeiro_, false) && txtSenha) DefinirFoco(*txtSenha);
 }
@@ -101,7 +101,7 @@ void FLogin::USBtn_Click(int Index) {
         if (Index == 0) {
             verificar();
         } else if (Index == 1) {
-            if (MsgBoxSimples("Você deseja realmente finalizar este aplicativo?", 292) == 6) {
+            if (MsgBoxSimples("Você deseja realmente finalizar este aplicativo?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) == vb::vbYes) {
                 FinalizarAplicativo = true;
                 Unload();
             }

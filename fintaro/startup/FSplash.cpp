@@ -50,7 +50,7 @@ void FSplash::Form_Load() {
 void FSplash::Form_Activate() {
     if (carregado_) return;
     carregado_ = true;
-    vb::Screen().MousePointer = 13;
+    vb::Screen().MousePointer = vb::vbArrowHourglass;
     vb::DoEvents();
     Manutencao& m = manutencao();
     if (m.VerificarAtualizacao && m.VerificarAtualizacao("013")) {

@@ -57,7 +57,7 @@ std::int32_t navegar(bool avancar, std::string_view tabela, std::string_view col
     try {
         // The names become part of the statement: only the schema's own are taken.
         if (!ChaveDoEsquema(tabela, coluna))
-            throw vb::Error(5, "Nome fora do esquema: " + std::string(tabela) + "." + std::string(coluna), "ModDb");
+            throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, "Nome fora do esquema: " + std::string(tabela) + "." + std::string(coluna), "ModDb");
         std::string n = std::to_string(atual);
         std::string sql = std::string(avancar ? "SELECT IFNULL(MIN(" : "SELECT IFNULL(MAX(") + std::string(coluna) +
                           ")," + n + ") From " + vb::ascii_lower(tabela) + " WHERE " + std::string(coluna) +
@@ -121,7 +121,7 @@ void VerificarVersaoDb() {
                          std::string(NomeProduto) + ".<br><br>Versão utilizada: " + VersaoPrograma() +
                          "<br>Versão da base de dados: <b>" + FormatarVersaoBase(static_cast<std::int64_t>(base)) +
                          "</b><br><br>Recomendamos que você atualize este aplicativo o mais rápido possível.",
-                     48);
+                     vb::vbExclamation);
         }
     } catch (const vb::Error&) {
         // A missing table or a failed statement is no reason to stop the program here.

@@ -209,7 +209,7 @@ bool ConectarDb(bool MostrarErro) {
                 if (!log.empty())
                     prompt += "<br>O servidor de dados não iniciou. Veja o registro de erros do servidor: " + log;
             }
-            MsgBoxEx(prompt, 16, "Erro: " + std::to_string(e.number()));
+            MsgBoxEx(prompt, vb::vbCritical, "Erro: " + std::to_string(e.number()));
         }
         return false;
     }

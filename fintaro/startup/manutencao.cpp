@@ -17,16 +17,16 @@ Manutencao padroes() {
         MsgBoxEx("<b>Atenção</b>: Não foi possível conectar ao servidor de dados. Verifique as configurações do "
                  "servidor no arquivo <b>Config.ini</b> e execute o " +
                      std::string(NomeProduto) + " novamente.",
-                 48);
+                 vb::vbExclamation);
     };
     m.AplicarAtualizacoes = [] {};  // the script stays in place until the update screen exists
     m.MostrarRestauracao = [] {
         MsgBoxEx("<b>Atenção</b>: A restauração da cópia de segurança ainda não está disponível nesta versão do " +
                      std::string(NomeProduto) + ".",
-                 48);
+                 vb::vbExclamation);
         return false;
     };
-    m.MostrarRelatorioErros = [](const std::string& relatorio) { MsgBoxSimples(relatorio, 16); };
+    m.MostrarRelatorioErros = [](const std::string& relatorio) { MsgBoxSimples(relatorio, vb::vbCritical); };
     m.RelatorioErrosCarregado = [] { return false; };
     m.CapturarTela = [] { return std::string(); };
     m.PrincipalCarregado = [] { return PrincipalProvisorio::Carregado(); };

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/vb/msgbox.h"
+
 namespace pelisk {
 class QJ_TOOLTIP;
 class USTextBoxBase;
@@ -21,8 +23,8 @@ class Control;
 
 namespace fintaro {
 
-// QJ.USMsgBoxEx with the standard look; `titulo` empty: the program's title. The answer in
-// the message-box codes (1 OK, 6 Yes, 7 No).
+// QJ.USMsgBoxEx with the standard look; `titulo` empty: the program's title. `botoes` and the
+// answer in the runtime's message-box codes (vb::vbYesNo + vb::vbQuestion ... vb::vbYes).
 int MsgBoxEx(const std::string& prompt, int botoes, const std::string& titulo = {});
 // QJ.USMsgBox: the prompt is plain text.
 int MsgBoxSimples(const std::string& prompt, int botoes, const std::string& titulo = {});

@@ -75,7 +75,7 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
     if (ignorar) return;
 
     passo([&] { ArquivoCapturaTela = m.CapturarTela ? m.CapturarTela() : std::string(); });
-    passo([] { vb::Screen().MousePointer = 0; });
+    passo([] { vb::Screen().MousePointer = vb::vbDefault; });
     FinalizarSemPerguntar = "Esta variável tem que conter dados para que o sistema finalize sem perguntar";
 
     const std::string crlf = "\r\n";
@@ -87,7 +87,7 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
                          crlf + crlf + "Descrição: " + std::string(descricao) + crlf + "Módulo: " + std::string(objeto) +
                          crlf + "Função: " + std::string(procedimento) + crlf + "Linha: " + std::to_string(linha) +
                          rodape(true),
-                     16);
+                     vb::vbCritical);
         });
         break;
     case ClasseErro::Memoria:
@@ -95,7 +95,7 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
             MsgBoxEx("<b>Atenção</b>: Memória insuficiente para executar este aplicativo. Para resolver este "
                      "problema, reinicie o seu computador." +
                          rodape(true),
-                     16);
+                     vb::vbCritical);
         });
         break;
     case ClasseErro::Automacao:
@@ -103,14 +103,14 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
             MsgBoxEx("<b>Atenção</b>: O aplicativo retornou um erro de automação e para resolver este problema "
                      "recomendamos que você reinicie o seu computador." +
                          rodape(false),
-                     16);
+                     vb::vbCritical);
         });
         break;
     case ClasseErro::ConexaoPerdida:
         passo([&] {
             MsgBoxEx("<b>Atenção</b>: O aplicativo perdeu a conexão com o servidor de dados. Por favor verifique o "
                      "status do servidor e execute este aplicativo novamente.",
-                     16);
+                     vb::vbCritical);
         });
         break;
     case ClasseErro::Outro:

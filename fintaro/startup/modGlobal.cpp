@@ -121,7 +121,7 @@ void Main() {
             if (vb::App().PrevInstance) {
                 MsgBoxEx("<b>Atenção</b>: Para restaurar a cópia de segurança é necessário fechar o " +
                              std::string(NomeProduto) + ".",
-                         16);
+                         vb::vbCritical);
                 return;
             }
             if (ConectarDb(true) && manutencao().MostrarRestauracao) manutencao().MostrarRestauracao();
@@ -133,7 +133,7 @@ void Main() {
             // One instance per program folder: a second one would start the database server
             // again and work on the same data beside the first, whose windows may be hidden.
             if (vb::App().PrevInstance) {
-                MsgBoxEx("<b>Atenção</b>: O " + std::string(NomeProduto) + " já está em execução.", 48);
+                MsgBoxEx("<b>Atenção</b>: O " + std::string(NomeProduto) + " já está em execução.", vb::vbExclamation);
                 return;
             }
             AdministradorWindows = Qj().QJ_WindowsAdministrador();

@@ -11,7 +11,7 @@ namespace fintaro {
 namespace {
 void iniciar_sodium() {
     static const bool ok = sodium_init() >= 0;
-    if (!ok) throw vb::Error(7, "Out of memory", "senha");
+    if (!ok) vb::raise(vb::ErrorNumber::OutOfMemory, "senha");
 }
 }  // namespace
 
@@ -20,7 +20,7 @@ std::string HashSenha(std::string_view senha) {
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, senha.data(), senha.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw vb::Error(7, "Out of memory", "senha");
+        vb::raise(vb::ErrorNumber::OutOfMemory, "senha");
     return out;
 }
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void falha(const std::string& texto) { throw vb::Error(75, texto, "fintaro"); }
+[[noreturn]] void falha(const std::string& texto) { throw vb::Error(vb::ErrorNumber::PathFileAccessError, texto, "fintaro"); }
 
 bool maquina_local(std::string servidor) {
     for (char& c : servidor) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -135,7 +135,7 @@ int QJ_INFOTIP::MeasureTextHeight(win::HDC dc, const std::string& text) {
 }
 
 void QJ_INFOTIP::Show(const std::string& sMessage, const std::string& sTitle) {
-    if (TabSize < 0) vb::raise(5, "Invalid procedure call or argument", "QJ_INFOTIP.Show");
+    if (TabSize < 0) vb::raise(vb::ErrorNumber::InvalidProcedureCall, "QJ_INFOTIP.Show");
     std::string message;
     for (char c : sMessage.empty() ? Text : sMessage) {
         if (c == '\t') message.append(static_cast<std::size_t>(TabSize), ' ');

@@ -23,10 +23,10 @@ std::function<void()>& message_pump() {
 class Hourglass {
 public:
     explicit Hourglass(bool on) : on_(on) {
-        if (on_ && depth()++ == 0) vb::Screen().MousePointer = 13;
+        if (on_ && depth()++ == 0) vb::Screen().MousePointer = vb::vbArrowHourglass;
     }
     ~Hourglass() {
-        if (on_ && --depth() == 0) vb::Screen().MousePointer = 0;
+        if (on_ && --depth() == 0) vb::Screen().MousePointer = vb::vbDefault;
     }
     Hourglass(const Hourglass&) = delete;
     Hourglass& operator=(const Hourglass&) = delete;

@@ -624,9 +624,9 @@ void USFlexGrid::UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift
 
 void USFlexGrid::ShowHandPointer(bool show) {
     if (show) {
-        if (vb::UserControl::MouseIcon() && vb::UserControl::MousePointer() != 99) vb::UserControl::MousePointer(99);
+        if (vb::UserControl::MouseIcon() && vb::UserControl::MousePointer() != vb::vbCustom) vb::UserControl::MousePointer(vb::vbCustom);
     } else if (vb::UserControl::MousePointer() != 0) {
-        vb::UserControl::MousePointer(0);
+        vb::UserControl::MousePointer(vb::vbDefault);
     }
 }
 

@@ -125,7 +125,7 @@ void USFlexGrid::LoadColumnWidthsFromRegistry(const std::string& UniqueGridName,
             std::string current = vb::CStr(vb::Variant(ColWidth(i)));
             std::string v = vb::GetSetting(layout_app, UniqueGridName, "W" + std::to_string(i), current);
             widths.push_back(static_cast<float>(grid::ParseNumber(v)));
-            if (!grid::column_width_fits(widths.back())) vb::raise(380, "Invalid property value", "ColWidth");
+            if (!grid::column_width_fits(widths.back())) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "ColWidth");
         }
         for (std::size_t i = 0; i < widths.size(); ++i)
             if (widths[i] != ColWidth(static_cast<std::int32_t>(i))) ColWidth(static_cast<std::int32_t>(i), widths[i]);
@@ -183,7 +183,7 @@ void USFlexGrid::LoadColumnWidthsFromFile(const std::string& FileName, std::stri
             if (index < 0 || index >= Cols()) vb::raise(vb::ErrorNumber::SubscriptOutOfRange);
             widths.emplace_back(index, vb::CSng(vb::Variant(value)));
             // Refused as ColWidth refuses it, before any width of the file is applied.
-            if (!grid::column_width_fits(widths.back().second)) vb::raise(380, "Invalid property value", "ColWidth");
+            if (!grid::column_width_fits(widths.back().second)) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "ColWidth");
         }
         for (auto& [index, w] : widths) ColWidth(index, w);
     });

@@ -184,9 +184,9 @@ std::int32_t USFlexGrid::AddColumn(const std::string& Caption, float Width, std:
     require_live("AddColumn");
     // Checked before anything changes: a refused column leaves the grid as it was.
     if (!column_width_fits(static_cast<double>(Width) + 1))
-        vb::raise(5, "Invalid procedure call or argument: column width " + vb::CStr(vb::Variant(Width)), "AddColumn");
+        vb::raise(vb::ErrorNumber::InvalidProcedureCall, "Invalid procedure call or argument: column width " + vb::CStr(vb::Variant(Width)), "AddColumn");
     if (Cols() >= max_columns)
-        vb::raise(7, "Out of memory: a grid holds at most " + std::to_string(max_columns) + " columns", "AddColumn");
+        vb::raise(vb::ErrorNumber::OutOfMemory, "Out of memory: a grid holds at most " + std::to_string(max_columns) + " columns", "AddColumn");
     if (Cols() == 0) ClearAll();
     const std::int32_t n = Cols();
     columns_.emplace_back();
@@ -363,7 +363,7 @@ void USFlexGrid::ColLocked(std::int32_t vCol, bool v) {
 }
 void USFlexGrid::ColWidth(std::int32_t vCol, float v) {
     GridColumn& c = column(vCol);
-    if (!column_width_fits(v)) vb::raise(380, "Invalid property value", "ColWidth");
+    if (!column_width_fits(v)) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "ColWidth");
     c.Width = v;
     c.PixelWidth = px_of_twips(v);
     repaint();

@@ -8,6 +8,7 @@
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/grid/grid_guard.h"
 #include "platform/user/scrollbar.h"
+#include "platform/vb/runtime.h"
 
 namespace pelisk {
 
@@ -468,7 +469,7 @@ void USFlexGrid::zWndProc(bool bBefore, bool&, win::LRESULT&, win::HWND, win::UI
                 mouse_inside_ = false;
                 grid_step([&] { hide_tip(); });
                 grid_step([&] { ShowHandPointer(false); });
-                vb::UserControl::MousePointer(0);
+                vb::UserControl::MousePointer(vb::vbDefault);
                 grid_step([&] { RepaintHeaders(false); });
                 grid_step([&] { vb::UserControl::Refresh(); });
                 MouseExit.raise();
@@ -490,7 +491,7 @@ void USFlexGrid::zWndProc(bool bBefore, bool&, win::LRESULT&, win::HWND, win::UI
 }
 
 void USFlexGrid::handle_scroll(win::UINT msg, win::WPARAM wParam) {
-    vb::UserControl::MousePointer(0);
+    vb::UserControl::MousePointer(vb::vbDefault);
     busy_ = true;
     struct Idle {
         bool& b;

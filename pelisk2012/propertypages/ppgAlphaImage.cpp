@@ -244,7 +244,7 @@ void ppgAlphaImage::PropertyPage_OLEDragDrop(win::DataObject& Data, std::int32_t
 void ppgAlphaImage::PropertyPage_ApplyChanges() {
     // No remembered control (the last selection was empty): the call fails as the member
     // call on nothing does.
-    if (!m_SelectedControl) vb::raise(91, "Object variable or With block variable not set", "ppgAlphaImage");
+    if (!m_SelectedControl) vb::raise(vb::ErrorNumber::ObjectVariableNotSet, "ppgAlphaImage");
     vb::ByteArray bytes;
     if (page_preview(*this).GetStream(bytes)) {
         std::int32_t w = 0, h = 0, b = 0;

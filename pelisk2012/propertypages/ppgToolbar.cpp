@@ -351,8 +351,8 @@ void step(const std::function<void()>& f) { ignore_errors(f); }
 
 // The pointer shows the hourglass while the fields load.
 struct Hourglass {
-    Hourglass() { step([] { vb::Screen().MousePointer = 11; }); }
-    ~Hourglass() { step([] { vb::Screen().MousePointer = 0; }); }
+    Hourglass() { step([] { vb::Screen().MousePointer = vb::vbHourglass; }); }
+    ~Hourglass() { step([] { vb::Screen().MousePointer = vb::vbDefault; }); }
 };
 
 }  // namespace

@@ -464,7 +464,7 @@ void USTextBoxBase::Decimals(const std::string& v) {
     if (!vb::Variant(v).to_bool()) return;
     double d = vb::CDbl(vb::Variant(v));
     std::int16_t n = vb::Variant(d).to_int16();
-    if (n < 0 || n > 10) vb::raise(380, "Invalid property value", "Decimals");
+    if (n < 0 || n > 10) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "Decimals");
     decimals_ = n;
     if (format_type_ == ENUM_FORMAT_TYPE::To_Currency)
         last_text_ = (decimal_simbol_ == "." ? "0." : "0,") + repeat_char('0', decimals_);

@@ -8,6 +8,9 @@ Error::Error(int number, std::string description, std::string source)
       description_(std::move(description)),
       source_(std::move(source)) {}
 
+Error::Error(ErrorNumber number, std::string description, std::string source)
+    : Error(static_cast<int>(number), std::move(description), std::move(source)) {}
+
 std::string standard_description(int number) {
     switch (number) {
     case 5: return "Invalid procedure call or argument";
@@ -25,10 +28,13 @@ std::string standard_description(int number) {
     case 76: return "Path not found";
     case 91: return "Object variable or With block variable not set";
     case 94: return "Invalid use of Null";
+    case 380: return "Invalid property value";
+    case 398: return "Client site not available";
     case 424: return "Object required";
     case 438: return "Object doesn't support this property or method";
     case 449: return "Argument not optional";
     case 450: return "Wrong number of arguments or invalid property assignment";
+    case 457: return "This key is already associated with an element of this collection";
     default: return {};
     }
 }
@@ -36,6 +42,10 @@ std::string standard_description(int number) {
 void raise(ErrorNumber number, std::string source) {
     int n = static_cast<int>(number);
     throw Error(n, standard_description(n), std::move(source));
+}
+
+void raise(ErrorNumber number, std::string description, std::string source) {
+    throw Error(number, std::move(description), std::move(source));
 }
 
 void raise(int number, std::string description, std::string source) {

@@ -7,9 +7,39 @@
 
 namespace vb {
 
+// The runtime's own error numbers that the rest of the code raises or tests for.
+enum class ErrorNumber : int {
+    InvalidProcedureCall = 5,
+    Overflow = 6,
+    OutOfMemory = 7,
+    SubscriptOutOfRange = 9,
+    DivisionByZero = 11,
+    TypeMismatch = 13,
+    ObjectVariableNotSet = 91,
+    InvalidUseOfNull = 94,
+    InternalError = 51,
+    FileNotFound = 53,
+    FileAlreadyOpen = 55,
+    DiskFull = 61,
+    InputPastEnd = 62,
+    PermissionDenied = 70,
+    PathFileAccessError = 75,
+    PathNotFound = 76,
+    ControlArrayElementDoesntExist = 340,
+    InvalidPropertyValue = 380,
+    ClientSiteNotAvailable = 398,
+    ObjectRequired = 424,
+    ObjectDoesntSupport = 438,
+    ArgumentNotOptional = 449,
+    WrongNumberOfArguments = 450,
+    KeyAlreadyAssociated = 457,
+    ControlNotFound = 730,
+};
+
 class Error : public std::runtime_error {
 public:
     Error(int number, std::string description, std::string source = {});
+    Error(ErrorNumber number, std::string description, std::string source = {});
 
     int number() const noexcept { return number_; }
     const std::string& description() const noexcept { return description_; }
@@ -21,28 +51,6 @@ private:
     std::string source_;
 };
 
-// The runtime's own error numbers that the rest of the code raises or tests for.
-enum class ErrorNumber : int {
-    InvalidProcedureCall = 5,
-    Overflow = 6,
-    OutOfMemory = 7,
-    SubscriptOutOfRange = 9,
-    DivisionByZero = 11,
-    TypeMismatch = 13,
-    ObjectVariableNotSet = 91,
-    InvalidUseOfNull = 94,
-    FileNotFound = 53,
-    FileAlreadyOpen = 55,
-    DiskFull = 61,
-    InputPastEnd = 62,
-    PermissionDenied = 70,
-    PathFileAccessError = 75,
-    PathNotFound = 76,
-    ObjectRequired = 424,
-    ObjectDoesntSupport = 438,
-    ArgumentNotOptional = 449,
-    WrongNumberOfArguments = 450,
-};
 
 // The runtime's standard description of its own numbers ("Overflow", "Type mismatch" ...);
 // empty for numbers it has none for.
@@ -50,6 +58,7 @@ std::string standard_description(int number);
 
 // Raises error `number` with its standard description.
 [[noreturn]] void raise(ErrorNumber number, std::string source = {});
+[[noreturn]] void raise(ErrorNumber number, std::string description, std::string source);
 [[noreturn]] void raise(int number, std::string description, std::string source = {});
 
 }  // namespace vb

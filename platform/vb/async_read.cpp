@@ -99,12 +99,12 @@ void AsyncReads::drop(Read* read) {
 void AsyncReads::start(const std::string& target, std::int32_t type, const std::string& name,
                        std::int32_t options) {
     static std::uint64_t next_serial = 0;
-    if (target.empty()) vb::raise(5, "Invalid procedure call or argument", "AsyncRead");
+    if (target.empty()) vb::raise(vb::ErrorNumber::InvalidProcedureCall, "AsyncRead");
     // The readers of this program take bytes; pictures and files are not read this way.
-    if (type != vbAsyncTypeByteArray) vb::raise(5, "Invalid procedure call or argument", "AsyncRead");
+    if (type != vbAsyncTypeByteArray) vb::raise(vb::ErrorNumber::InvalidProcedureCall, "AsyncRead");
     win::HWND window = owner_.ContainerHwnd();
     if (!window) window = owner_.hWnd();
-    if (!window) vb::raise(5, "Invalid procedure call or argument", "AsyncRead");
+    if (!window) vb::raise(vb::ErrorNumber::InvalidProcedureCall, "AsyncRead");
     auto read = std::make_unique<Read>();
     read->serial = ++next_serial;
     read->target = target;
@@ -130,7 +130,7 @@ void AsyncReads::start(const std::string& target, std::int32_t type, const std::
     r->timer = static_cast<win::UINT_PTR>(r->serial) | (win::UINT_PTR(1) << 62);
     if (!win::SetTimer(window, r->timer, kTickMs, [this, r](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) { tick(r); })) {
         drop(r);
-        vb::raise(5, "Invalid procedure call or argument", "AsyncRead");
+        vb::raise(vb::ErrorNumber::InvalidProcedureCall, "AsyncRead");
     }
 }
 

@@ -39,7 +39,7 @@ void ensure_popup_class() {
     done = win::RegisterClass(&wc) != 0 || win::GetClassInfo(win::HINSTANCE{}, popup_class, &wc);
 }
 
-[[noreturn]] void bad_call(const char* what) { vb::raise(5, "Invalid procedure call or argument", what); }
+[[noreturn]] void bad_call(const char* what) { vb::raise(vb::ErrorNumber::InvalidProcedureCall, what); }
 
 }  // namespace
 

@@ -116,7 +116,7 @@ win::COLORREF ole_to_rgb(std::uint32_t ole) {
     return c;
 }
 
-void invalid_property(const char* name) { vb::raise(380, "Invalid property value", name); }
+void invalid_property(const char* name) { vb::raise(vb::ErrorNumber::InvalidPropertyValue, name); }
 
 win::HBITMAP make_dib(int width, int height, void** bits) {
     win::BITMAPINFO bi{};
@@ -353,7 +353,7 @@ void Control::TabIndex(int v) {
 }
 
 void Control::SetFocus() {
-    if (!hwnd_ || !visible_ || !Enabled() || !can_get_focus()) vb::raise(5, "Invalid procedure call or argument", "SetFocus");
+    if (!hwnd_ || !visible_ || !Enabled() || !can_get_focus()) vb::raise(vb::ErrorNumber::InvalidProcedureCall, "SetFocus");
     win::SetFocus(hwnd_);
 }
 
@@ -636,13 +636,13 @@ Control* Controls::find(std::string_view name, int index) const {
 
 Control& Controls::Item(std::string_view name, int index) const {
     Control* c = find(name, index);
-    if (!c) vb::raise(730, "Control '" + std::string(name) + "' not found", "Controls");
+    if (!c) vb::raise(vb::ErrorNumber::ControlNotFound, "Control '" + std::string(name) + "' not found", "Controls");
     return *c;
 }
 
 Control& Controls::make(std::string_view class_name, std::string name, int index, Control* container,
                         bool with_window) {
-    if (name.empty()) vb::raise(380, "Invalid property value", "Name");
+    if (name.empty()) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "Name");
     std::string key = lower(name);
     if (auto it = names_.find(key); it != names_.end() && !it->second.elements.empty()) {
         // A name is one control or one array, never both.
@@ -650,11 +650,11 @@ Control& Controls::make(std::string_view class_name, std::string name, int index
         if (it->second.elements.count(index < 0 ? -1 : index) || array != (index >= 0))
             vb::raise(727, "There is already a control with the name '" + name + "'", "Controls.Add");
     }
-    if (container && (!container->alive() || !container->is_container())) vb::raise(380, "Invalid property value", "Container");
+    if (container && (!container->alive() || !container->is_container())) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "Container");
     com::Ref<Control> c = create_control(class_name);
-    if (container && container->is_menu() != c->is_menu()) vb::raise(380, "Invalid property value", "Container");
+    if (container && container->is_menu() != c->is_menu()) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "Container");
     if (with_window && c->prefers_windowless() && !c->take_window())
-        vb::raise(380, "Invalid property value", "Windowless");
+        vb::raise(vb::ErrorNumber::InvalidPropertyValue, "Windowless");
     items_.push_back(c);
     names_[key].elements[index < 0 ? -1 : index] = c.get();
     c->attach(&host_, std::move(name), index, container);
@@ -708,7 +708,7 @@ Control& Controls::load(std::string_view class_name, std::string name, int index
         r.left = px("Left", 0);
         r.top = px("Top", 0);
         int w = px("Width", 0), h = px("Height", 0);
-        if (w < 0 || h < 0) vb::raise(380, "Invalid property value", w < 0 ? "Width" : "Height");
+        if (w < 0 || h < 0) vb::raise(vb::ErrorNumber::InvalidPropertyValue, w < 0 ? "Width" : "Height");
         r.right = r.left + w;
         r.bottom = r.top + h;
         bool visible = bag.read_bool("Visible", true);
@@ -718,11 +718,11 @@ Control& Controls::load(std::string_view class_name, std::string name, int index
         c.ToolTipText = bag.read_string("ToolTipText", "");
         c.causes_validation_ = bag.read_bool("CausesValidation", true);
         std::int16_t align = bag.read_integer("Align", 0);
-        if (align < 0 || align > 4) vb::raise(380, "Invalid property value", "Align");
+        if (align < 0 || align > 4) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "Align");
         if (Form* f = dynamic_cast<Form*>(&host_)) {
             if (bag.contains("TabIndex") && c.has_tab_index()) {
                 int ti = bag.read_long("TabIndex", 0);
-                if (ti < 0) vb::raise(380, "Invalid property value", "TabIndex");
+                if (ti < 0) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "TabIndex");
                 f->tab_request(&c, ti);
             }
             if (bag.read_bool("Default", false)) f->set_default(&c, true);
@@ -733,7 +733,7 @@ Control& Controls::load(std::string_view class_name, std::string name, int index
         if (c.windowless())
             if (Surface* s = c.container_surface()) s->invalidate_area(r);
         c.read_properties(bag);
-        if (bag.bad_value()) vb::raise(380, "Invalid property value: " + bag.bad_value()->reason, bag.bad_value()->name);
+        if (bag.bad_value()) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "Invalid property value: " + bag.bad_value()->reason, bag.bad_value()->name);
         if (!c.alive()) return c;
         c.align_ = align;
         c.apply_align();
@@ -816,7 +816,7 @@ bool Controls::is_array(std::string_view name) const {
 
 namespace {
 [[noreturn]] void no_element(const std::string& name, int index) {
-    vb::raise(340, "Control array element '" + std::to_string(index) + "' doesn't exist", name);
+    vb::raise(vb::ErrorNumber::ControlArrayElementDoesntExist, "Control array element '" + std::to_string(index) + "' doesn't exist", name);
 }
 }  // namespace
 

@@ -479,7 +479,7 @@ void Form::Caption(std::string v) {
 }
 
 void Form::BorderStyle(std::int16_t v) {
-    if (v < 0 || v > 5) vb::raise(380, "Invalid property value", "BorderStyle");
+    if (v < 0 || v > 5) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "BorderStyle");
     border_style_ = v;
     if (!hwnd_) return;
     win::DWORD keep = static_cast<win::DWORD>(win::GetWindowLong(hwnd_, win::GWL_STYLE)) &
@@ -505,7 +505,7 @@ std::int16_t Form::WindowState() const {
 }
 
 void Form::WindowState(std::int16_t v) {
-    if (v < 0 || v > 2) vb::raise(380, "Invalid property value", "WindowState");
+    if (v < 0 || v > 2) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "WindowState");
     if (!hwnd_ || !win::IsWindowVisible(hwnd_)) {
         pending_state_ = v == 0 && hwnd_ && (win::IsIconic(hwnd_) || win::IsZoomed(hwnd_)) ? 3 : v;
         return;
@@ -575,11 +575,11 @@ void Form::Move(float left, float top, float width, float height) {
     r.left = units_to_pixels(left, vb::ScaleMode::Twips);
     if (top != keep_value) r.top = units_to_pixels(top, vb::ScaleMode::Twips);
     if (width != keep_value) {
-        if (width < 0) vb::raise(380, "Invalid property value", "Width");
+        if (width < 0) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "Width");
         w = units_to_pixels(width, vb::ScaleMode::Twips);
     }
     if (height != keep_value) {
-        if (height < 0) vb::raise(380, "Invalid property value", "Height");
+        if (height < 0) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "Height");
         h = units_to_pixels(height, vb::ScaleMode::Twips);
     }
     r.right = r.left + w;
@@ -593,7 +593,7 @@ void Form::Move(float left, float top, float width, float height) {
 }
 
 void Form::client_size(int width_px, int height_px) {
-    if (width_px < 0 || height_px < 0) vb::raise(380, "Invalid property value", "ClientWidth");
+    if (width_px < 0 || height_px < 0) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "ClientWidth");
     if (!hwnd_) {
         client_size_given_ = true;
         client_w_ = width_px;
@@ -904,7 +904,7 @@ const com::DispatchTable* Form::dispatch_table() const {
         t.get("ScaleMode", 0x80010009, fm([](Form& f, com::Args&) -> vb::Variant { return static_cast<std::int16_t>(f.ScaleMode()); }));
         t.let("ScaleMode", 0x80010009, fm([](Form& f, com::Args& a) -> vb::Variant {
                   std::int16_t m = com::arg(a, 0).to_int16();
-                  if (m != 1 && m != 2 && m != 3) vb::raise(380, "Invalid property value", "ScaleMode");
+                  if (m != 1 && m != 2 && m != 3) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "ScaleMode");
                   f.ScaleMode(static_cast<vb::ScaleMode>(m));
                   return {};
               }));
@@ -935,13 +935,13 @@ void Form::read_properties(com::PropertyBag& bag) {
     BackColor(bag.read_color("BackColor", 0x8000000Fu));
     ForeColor(bag.read_color("ForeColor", 0x80000012u));
     std::int16_t sm = bag.read_integer("ScaleMode", 1);
-    if (sm != 1 && sm != 2 && sm != 3) vb::raise(380, "Invalid property value", "ScaleMode");
+    if (sm != 1 && sm != 2 && sm != 3) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "ScaleMode");
     scale_mode_ = static_cast<vb::ScaleMode>(sm);
     if (auto f = bag.read_font("Font", nullptr)) Font(f);
     Picture(bag.read_picture("Picture"));
     Icon(bag.read_picture("Icon"));
     std::int16_t ws = bag.read_integer("WindowState", 0);
-    if (ws < 0 || ws > 2) vb::raise(380, "Invalid property value", "WindowState");
+    if (ws < 0 || ws > 2) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "WindowState");
     pending_state_ = ws;
     float left = static_cast<float>(bag.read_double("Left", Left()));
     float top = static_cast<float>(bag.read_double("Top", Top()));
@@ -951,7 +951,7 @@ void Form::read_properties(com::PropertyBag& bag) {
         int ch = units_to_pixels(bag.read_double("ClientHeight", ScaleHeight()), vb::ScaleMode::Twips);
         client_size(cw, ch);
     }
-    if (bag.bad_value()) vb::raise(380, "Invalid property value: " + bag.bad_value()->reason, bag.bad_value()->name);
+    if (bag.bad_value()) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "Invalid property value: " + bag.bad_value()->reason, bag.bad_value()->name);
 }
 
 void Form::write_properties(com::PropertyBag& bag) {

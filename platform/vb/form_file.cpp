@@ -101,7 +101,7 @@ public:
     }
 
     [[noreturn]] void fail_line(int line, const std::string& why) const {
-        vb::raise(380, path_ + ", line " + std::to_string(line) + ": " + why, path_);
+        vb::raise(vb::ErrorNumber::InvalidPropertyValue, path_ + ", line " + std::to_string(line) + ": " + why, path_);
     }
     [[noreturn]] void fail(int number, const std::string& control, const std::string& property,
                            const std::string& why) const {
@@ -380,13 +380,13 @@ vb::Variant Loader::value(const Node& n, const Property& p) {
             try {
                 auto num = [&]() {
                     auto v = number(val);
-                    if (!v) vb::raise(13, "Type mismatch");
+                    if (!v) vb::raise(vb::ErrorNumber::TypeMismatch);
                     return v->to_double();
                 };
                 auto flag = [&]() {
                     if (same_word(val, "True")) return true;
                     if (same_word(val, "False")) return false;
-                    vb::raise(13, "Type mismatch");
+                    vb::raise(vb::ErrorNumber::TypeMismatch);
                 };
                 if (same_word(attr, "Name")) {
                     font->Name(val);
@@ -579,7 +579,7 @@ public:
     }
 
     [[noreturn]] void fail(const std::string& control, const std::string& key, const std::string& why) {
-        vb::raise(380, path_ + ": control \"" + control + "\", property \"" + key + "\": " + why, path_);
+        vb::raise(vb::ErrorNumber::InvalidPropertyValue, path_ + ": control \"" + control + "\", property \"" + key + "\": " + why, path_);
     }
 
     std::size_t add(const vb::ByteArray& b) {
@@ -670,7 +670,7 @@ void load_parsed(Loader& loader, Form& form, const std::string& text) {
 void load_form_file(Form& form, const std::string& path) {
     Loader loader(path);
     auto bytes = vb::read_file_bytes(path);
-    if (!bytes) vb::raise(53, path + ": the form file cannot be read", path);
+    if (!bytes) vb::raise(vb::ErrorNumber::FileNotFound, path + ": the form file cannot be read", path);
     load_parsed(loader, form, vb::decode_legacy_text(*bytes));
 }
 
@@ -693,15 +693,15 @@ void save_form_file(Form& form, const std::string& path) {
     // Both files are opened before either is replaced, so that a form file that cannot be
     // written (read-only, say) does not leave a side file of another version beside it.
     vb::AtomicFile form_out, side_out;
-    if (!form_out.open(path, 0666)) vb::raise(75, path + ": cannot be written", path);
+    if (!form_out.open(path, 0666)) vb::raise(vb::ErrorNumber::PathFileAccessError, path + ": cannot be written", path);
     if (w.has_side()) {
         if (!side_out.open(side, 0666) || !side_out.write(w.side_bytes()) || !side_out.commit())
-            vb::raise(75, side + ": cannot be written", side);
+            vb::raise(vb::ErrorNumber::PathFileAccessError, side + ": cannot be written", side);
     } else {
         std::error_code ec;
         std::filesystem::remove(side, ec);
     }
-    if (!form_out.write(out) || !form_out.commit()) vb::raise(75, path + ": cannot be written", path);
+    if (!form_out.write(out) || !form_out.commit()) vb::raise(vb::ErrorNumber::PathFileAccessError, path + ": cannot be written", path);
 }
 
 // ---- Reading values without making controls ------------------------------------------------
@@ -709,7 +709,7 @@ void save_form_file(Form& form, const std::string& path) {
 std::vector<FormFileBag> read_form_file_bags(const std::string& path, std::string_view control_class) {
     Loader loader(path);
     auto bytes = vb::read_file_bytes(path);
-    if (!bytes) vb::raise(53, path + ": the form file cannot be read", path);
+    if (!bytes) vb::raise(vb::ErrorNumber::FileNotFound, path + ": the form file cannot be read", path);
     std::unique_ptr<Node> root = loader.parse(vb::decode_legacy_text(*bytes));
     std::vector<FormFileBag> out;
     // Depth first in file order, without recursion (blocks nest up to the nesting limit).

@@ -100,7 +100,7 @@ void build(const Menu& menu, win::HMENU popup, std::vector<com::Ref<Menu>>& chos
 
 void Form::PopupMenu(Menu& menu, int flags, std::optional<float> x, std::optional<float> y) {
     if (!hwnd_ || !user_mode_ || !menu.alive()) return;
-    if (menu.Parent() != this) vb::raise(5, "Invalid procedure call or argument", "PopupMenu");
+    if (menu.Parent() != this) vb::raise(vb::ErrorNumber::InvalidProcedureCall, "PopupMenu");
     com::Ref<Menu> keep(&menu);
     std::vector<com::Ref<Menu>> chosen;
     win::HMENU popup = win::CreatePopupMenu();

@@ -134,7 +134,7 @@ void PropertyPage::drop_files(win::DataObject& data, float x, float y) {
 PropertyPageSite::PropertyPageSite(const std::vector<std::string>& page_names) {
     for (const auto& name : page_names) {
         com::Ref<PropertyPage> p = create_property_page(name);
-        if (!p) vb::raise(380, "No property page named \"" + name + "\"", "PropertyPageSite");
+        if (!p) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "No property page named \"" + name + "\"", "PropertyPageSite");
         p->attach_site(this);
         p->Load();
         p->accept_desktop_drops();

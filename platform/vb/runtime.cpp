@@ -37,7 +37,7 @@ Control* ScreenObject::ActiveControl() const {
 }
 
 ScreenPointer& ScreenPointer::operator=(std::int16_t value) {
-    if ((value < 0 || value > 15) && value != 99) vb::raise(380, "Invalid property value", "Screen.MousePointer");
+    if ((value < 0 || value > 15) && value != 99) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "Screen.MousePointer");
     value_ = value;
     if (value != 0) {
         // 99 without a MouseIcon of the screen's own shows the default.
@@ -138,7 +138,7 @@ void SendKeys(const std::string& keys, bool wait) {
         }
         if (c == '{') {
             auto end = keys.find('}', i + 1);
-            if (end == std::string::npos) vb::raise(5, "Invalid procedure call or argument", "SendKeys");
+            if (end == std::string::npos) vb::raise(vb::ErrorNumber::InvalidProcedureCall, "SendKeys");
             std::string name = keys.substr(i + 1, end - i - 1);
             for (char& ch : name)
                 if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -146,7 +146,7 @@ void SendKeys(const std::string& keys, bool wait) {
             if (name == "TAB") vk = win::VK_TAB;
             else if (name == "ENTER") vk = win::VK_RETURN;
             else if (name == "ESC" || name == "ESCAPE") vk = win::VK_ESCAPE;
-            else vb::raise(5, "Invalid procedure call or argument", "SendKeys");
+            else vb::raise(vb::ErrorNumber::InvalidProcedureCall, "SendKeys");
             strokes.push_back({vk, shift, {}});
             shift = false;
             i = end + 1;
@@ -155,7 +155,7 @@ void SendKeys(const std::string& keys, bool wait) {
         if (c == '~') {
             strokes.push_back({static_cast<std::uint32_t>(win::VK_RETURN), shift, {}});
         } else if (c == '^' || c == '%' || c == '(' || c == ')' || c == '}') {
-            vb::raise(5, "Invalid procedure call or argument", "SendKeys");
+            vb::raise(vb::ErrorNumber::InvalidProcedureCall, "SendKeys");
         } else {
             // One character, whole: a UTF-8 sequence is not split.
             std::size_t len = 1;

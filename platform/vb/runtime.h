@@ -9,6 +9,12 @@ namespace vb {
 class Control;
 class Form;
 
+// The MousePointer values of the runtime's controls and of Screen.
+inline constexpr std::int16_t vbDefault = 0, vbArrow = 1, vbCrosshair = 2, vbIbeam = 3, vbIconPointer = 4,
+                              vbSizePointer = 5, vbSizeNESW = 6, vbSizeNS = 7, vbSizeNWSE = 8, vbSizeWE = 9,
+                              vbUpArrow = 10, vbHourglass = 11, vbNoDrop = 12, vbArrowHourglass = 13,
+                              vbArrowQuestion = 14, vbSizeAll = 15, vbCustom = 99;
+
 // Screen.MousePointer: while not 0 the pointer shows that shape over every window of the
 // program, whatever the control below asks for, from the moment it is set (long work that
 // pumps no messages shows it too); back to 0, each control's own pointer returns.

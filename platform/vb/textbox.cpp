@@ -12,7 +12,7 @@ namespace vb {
 
 namespace {
 
-[[noreturn]] void invalid_value(const char* what) { vb::raise(380, "Invalid property value", what); }
+[[noreturn]] void invalid_value(const char* what) { vb::raise(vb::ErrorNumber::InvalidPropertyValue, what); }
 
 win::COLORREF rgb_of(std::uint32_t ole) {
     win::COLORREF c = 0;

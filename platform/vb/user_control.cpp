@@ -40,7 +40,7 @@ bool UserControl::take_window() {
 }
 
 void UserControl::HitBehavior(std::int16_t v) {
-    if (v < 0 || v > 2) vb::raise(380, "Invalid property value", "HitBehavior");
+    if (v < 0 || v > 2) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "HitBehavior");
     hit_behavior_ = v;
 }
 
@@ -155,7 +155,7 @@ void UserControl::Font(com::Ref<com::Font> f) {
 }
 
 void UserControl::BackStyle(std::int16_t v) {
-    if (v != 0 && v != 1) vb::raise(380, "Invalid property value", "BackStyle");
+    if (v != 0 && v != 1) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "BackStyle");
     back_style_ = v;
     update_region();
 }
@@ -314,7 +314,7 @@ void UserControl::require_live(const char* member) const {
     const std::string who = Name().empty() ? class_name() : Name() + " (" + class_name() + ")";
     std::string source = class_name();
     if (member) source += std::string(".") + member;
-    vb::raise(5, "The control " + who + " is no longer available: its form was unloaded", source);
+    vb::raise(vb::ErrorNumber::InvalidProcedureCall, "The control " + who + " is no longer available: its form was unloaded", source);
 }
 
 void UserControl::terminate() {
