@@ -12,6 +12,7 @@
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
+#include "platform/com/property_table.h"
 
 namespace pelisk {
 
@@ -516,76 +517,22 @@ void USRibbon::ButtonEnabled(std::int16_t Index, bool value) {
 
 // ---- properties ----------------------------------------------------------------------------
 
-void USRibbon::ButtonHandPointer(bool v) {
-    ButtonHandPointer_ = v;
-    notify("ButtonHandPointer");
-    Refresh();
-}
-
-void USRibbon::TabButtonHandPointer(bool v) {
-    TabButtonHandPointer_ = v;
-    notify("TabButtonHandPointer");
-    Refresh();
-}
-
-void USRibbon::ShowButtonFocus(bool v) {
-    ShowButtonFocus_ = v;
-    notify("ShowButtonFocus");
-    Refresh();
-}
-
-void USRibbon::ShowTabs(bool v) {
-    ShowTabs_ = v;
-    notify("ShowTabs");
-    step([&] { UserControl_Resize(); });
-    Refresh();
-}
-
-void USRibbon::ForeColorCat(std::uint32_t v) {
-    ForeColorCat_ = v;
-    notify("ForeColorCat");
-    ApplyCaptionColors();
-}
-
-void USRibbon::ForeColorTabNormal(std::uint32_t v) {
-    ForeColorTabNormal_ = v;
-    notify("ForeColorTabNormal");
-    ApplyCaptionColors();
-}
-
-void USRibbon::ForeColorTabSelected(std::uint32_t v) {
-    ForeColorTabSelected_ = v;
-    notify("ForeColorTabSelected");
-    ApplyCaptionColors();
-}
-
-void USRibbon::ForeColorButton(std::uint32_t v) {
-    ForeColorButton_ = v;
-    notify("ForeColorButton");
-    ApplyCaptionColors();
-}
-
-void USRibbon::ImageList(com::Ref<com::Object> v) {
-    ImageList_ = std::move(v);
-    notify("ImageList");
-}
+void USRibbon::ButtonHandPointer(bool v) { properties().set(*this, ButtonHandPointer_, v); }
+void USRibbon::TabButtonHandPointer(bool v) { properties().set(*this, TabButtonHandPointer_, v); }
+void USRibbon::ShowButtonFocus(bool v) { properties().set(*this, ShowButtonFocus_, v); }
+void USRibbon::ShowTabs(bool v) { properties().set(*this, ShowTabs_, v); }
+void USRibbon::ForeColorCat(std::uint32_t v) { properties().set(*this, ForeColorCat_, v); }
+void USRibbon::ForeColorTabNormal(std::uint32_t v) { properties().set(*this, ForeColorTabNormal_, v); }
+void USRibbon::ForeColorTabSelected(std::uint32_t v) { properties().set(*this, ForeColorTabSelected_, v); }
+void USRibbon::ForeColorButton(std::uint32_t v) { properties().set(*this, ForeColorButton_, v); }
+void USRibbon::ImageList(com::Ref<com::Object> v) { properties().set(*this, ImageList_, std::move(v)); }
+void USRibbon::Theme(std::int32_t v) { properties().set(*this, Theme_, v); }
+void USRibbon::ButtonCenter(bool v) { properties().set(*this, ButtonCenter_, v); }
 
 void USRibbon::ImageListKey(const std::string& v) {
     std::size_t b = v.find_first_not_of(' ');
     std::size_t e = v.find_last_not_of(' ');
-    ImageListKey_ = b == std::string::npos ? std::string() : v.substr(b, e - b + 1);
-    notify("ImageListKey");
-}
-
-void USRibbon::Theme(std::int32_t v) {
-    Theme_ = v;
-    notify("Theme");
-    ApplyTheme();
-}
-
-void USRibbon::ButtonCenter(bool v) {
-    ButtonCenter_ = v;
-    notify("ButtonCenter");
+    properties().set(*this, ImageListKey_, b == std::string::npos ? std::string() : v.substr(b, e - b + 1));
 }
 
 void USRibbon::Font(com::Ref<com::Font> f) {
@@ -595,6 +542,70 @@ void USRibbon::Font(com::Ref<com::Font> f) {
     });
     step([&] { vb::UserControl::Font(f); });
     notify("Font");
+}
+
+const com::PropertyTable<USRibbon>& USRibbon::properties() {
+    static const com::PropertyTable<USRibbon> table = [] {
+        using P = USRibbon;
+        namespace after = com::after;
+        namespace stored = com::stored;
+        constexpr std::uint32_t relayout = after::changed | after::relayout;
+        constexpr std::uint32_t captions = after::own;      // the captions take the colours
+        constexpr std::uint32_t skin = after::own << 1;     // the theme's pictures and colours
+        com::PropertyTable<P> t;
+        t.on(after::changed, [](P& p, const auto& r) { p.notify(r.name.c_str()); })
+            .on(after::relayout, [](P& p, const auto&) { p.Refresh(); })
+            .on(captions, [](P& p, const auto&) { p.ApplyCaptionColors(); })
+            .on(skin, [](P& p, const auto&) { p.ApplyTheme(); });
+        // In the interface's order.
+        t.member(&P::ButtonHandPointer_, "ButtonHandPointer", 0x6803000F, false, relayout);
+        t.member(&P::TabButtonHandPointer_, "TabButtonHandPointer", 0x6803000E, false, relayout);
+        t.member(&P::ShowButtonFocus_, "ShowButtonFocus", 0x6803000D, false, relayout);
+        // The band takes its other height before it is laid out again.
+        t.member(&P::ShowTabs_, "ShowTabs", 0x6803000C, true, relayout).and_then([](P& p) {
+            step([&] { p.UserControl_Resize(); });
+        });
+        // Colours are read as plain Longs.
+        t.member(&P::ForeColorCat_, "ForeColorCat", 0x6803000B, default_cat_colour, after::changed | captions)
+            .with(stored::read_long);
+        t.member(&P::ForeColorTabNormal_, "ForeColorTabNormal", 0x6803000A, default_text_colour,
+                 after::changed | captions)
+            .with(stored::read_long);
+        t.member(&P::ForeColorTabSelected_, "ForeColorTabSelected", 0x68030009, default_text_colour,
+                 after::changed | captions)
+            .with(stored::read_long);
+        t.member(&P::ForeColorButton_, "ForeColorButton", 0x68030008, default_text_colour, after::changed | captions)
+            .with(stored::read_long);
+        t.member(&P::ImageList_, "ImageList", 0x68030007, vb::Variant::nothing()).let_or_set();
+        // Written without a default: an empty key is not stored.
+        t.member(&P::ImageListKey_, "ImageListKey", 0x68030006, std::string())
+            .written_against(vb::Variant())
+            .let_by(&P::ImageListKey);
+        t.member(&P::Theme_, "Theme", 0x68030005, 2, after::changed | skin).with(stored::init_by_let);
+        t.member(&P::ButtonCenter_, "ButtonCenter", 0x68030004, false);
+        // Read against the container's font, written without a default; every caption and hit
+        // area takes it.
+        t.accessor<com::Ref<com::Font>>(
+             "Font", 0x68030003, [](const P& p) { return p.Font(); },
+             [](P& p, com::Ref<com::Font> f) { p.Font(std::move(f)); }, 0, after::nothing)
+            .default_from([](const P& p) { return vb::Variant(p.Ambient().Font); })
+            .written_against(vb::Variant())
+            .let_with([](P& p, const vb::Variant& v) {
+                p.Font(v.is_object() ? vb::ref_cast<com::Font>(v.to_object()) : nullptr);
+            });
+        t.published("hDc", 0x68030002, [](const P& p) { return vb::Variant(static_cast<std::int32_t>(p.hDc())); });
+        t.published("hWnd", 0x68030001, [](const P& p) { return vb::Variant(static_cast<std::int32_t>(p.hWnd_())); });
+        t.init_order({"Font", "ButtonCenter", "ForeColorCat", "ForeColorButton", "ForeColorTabNormal",
+                      "ForeColorTabSelected", "Theme"});
+        t.read_order({"ImageList", "Font", "ButtonHandPointer", "TabButtonHandPointer", "ShowButtonFocus", "ShowTabs",
+                      "ButtonCenter", "Theme", "ForeColorCat", "ForeColorButton", "ForeColorTabNormal",
+                      "ForeColorTabSelected", "ImageListKey"});
+        t.write_order({"ButtonHandPointer", "TabButtonHandPointer", "ShowButtonFocus", "ShowTabs", "ImageList",
+                       "ImageListKey", "Font", "ButtonCenter", "Theme", "ForeColorCat", "ForeColorButton",
+                       "ForeColorTabNormal", "ForeColorTabSelected"});
+        return t;
+    }();
+    return table;
 }
 
 std::uint32_t USRibbon::hDc() const { return win::GetDC(hWnd()).id; }
@@ -612,39 +623,12 @@ void USRibbon::UserControl_Initialize() {
 
 void USRibbon::UserControl_InitProperties() {
     step([&] { Align(1); });
-    step([&] { Font(Ambient().Font); });
-    ButtonCenter_ = false;
-    ForeColorCat_ = default_cat_colour;
-    ForeColorButton_ = ForeColorTabNormal_ = ForeColorTabSelected_ = default_text_colour;
-    Theme(2);
+    properties().init(*this, [](auto&& f) { step(f); });
 }
 
 void USRibbon::UserControl_ReadProperties(com::PropertyBag& PropBag) {
     step([&] { UserMode_ = Ambient().UserMode; });
-    step([&] {
-        vb::Variant v = PropBag.ReadProperty("ImageList", vb::Variant::nothing());
-        ImageList_ = v.is_object() ? com::Ref<com::Object>(dynamic_cast<com::Object*>(v.to_object().get()))
-                                   : com::Ref<com::Object>();
-    });
-    step([&] { Font(PropBag.read_font("Font", Ambient().Font)); });
-    step([&] { ButtonHandPointer_ = PropBag.read_bool("ButtonHandPointer", false); });
-    step([&] { TabButtonHandPointer_ = PropBag.read_bool("TabButtonHandPointer", false); });
-    step([&] { ShowButtonFocus_ = PropBag.read_bool("ShowButtonFocus", false); });
-    step([&] { ShowTabs_ = PropBag.read_bool("ShowTabs", true); });
-    step([&] { ButtonCenter_ = PropBag.read_bool("ButtonCenter", false); });
-    step([&] { Theme_ = PropBag.read_long("Theme", 2); });
-    step([&] { ForeColorCat_ = static_cast<std::uint32_t>(PropBag.read_long("ForeColorCat", default_cat_colour)); });
-    step([&] {
-        ForeColorButton_ = static_cast<std::uint32_t>(PropBag.read_long("ForeColorButton", default_text_colour));
-    });
-    step([&] {
-        ForeColorTabNormal_ = static_cast<std::uint32_t>(PropBag.read_long("ForeColorTabNormal", default_text_colour));
-    });
-    step([&] {
-        ForeColorTabSelected_ =
-            static_cast<std::uint32_t>(PropBag.read_long("ForeColorTabSelected", default_text_colour));
-    });
-    step([&] { ImageListKey_ = PropBag.read_string("ImageListKey", ""); });
+    properties().read(*this, PropBag, [](const std::string&) {}, [](auto&& f) { step(f); });
     ApplyCaptionColors();
     ApplyTheme();
     if (UserMode_) {
@@ -662,26 +646,7 @@ void USRibbon::UserControl_ReadProperties(com::PropertyBag& PropBag) {
     }
 }
 
-void USRibbon::UserControl_WriteProperties(com::PropertyBag& PropBag) {
-    PropBag.WriteProperty("ButtonHandPointer", ButtonHandPointer_, false);
-    PropBag.WriteProperty("TabButtonHandPointer", TabButtonHandPointer_, false);
-    PropBag.WriteProperty("ShowButtonFocus", ShowButtonFocus_, false);
-    PropBag.WriteProperty("ShowTabs", ShowTabs_, true);
-    PropBag.WriteProperty("ImageList", ImageList_ ? vb::Variant(ImageList_) : vb::Variant::nothing(),
-                          vb::Variant::nothing());
-    PropBag.WriteProperty("ImageListKey", ImageListKey_);
-    PropBag.WriteProperty("Font", vb::Variant(Font()));
-    PropBag.WriteProperty("ButtonCenter", ButtonCenter_, false);
-    PropBag.WriteProperty("Theme", Theme_, 2);
-    PropBag.WriteProperty("ForeColorCat", static_cast<std::int32_t>(ForeColorCat_),
-                          static_cast<std::int32_t>(default_cat_colour));
-    PropBag.WriteProperty("ForeColorButton", static_cast<std::int32_t>(ForeColorButton_),
-                          static_cast<std::int32_t>(default_text_colour));
-    PropBag.WriteProperty("ForeColorTabNormal", static_cast<std::int32_t>(ForeColorTabNormal_),
-                          static_cast<std::int32_t>(default_text_colour));
-    PropBag.WriteProperty("ForeColorTabSelected", static_cast<std::int32_t>(ForeColorTabSelected_),
-                          static_cast<std::int32_t>(default_text_colour));
-}
+void USRibbon::UserControl_WriteProperties(com::PropertyBag& PropBag) { properties().write(*this, PropBag); }
 
 void USRibbon::UserControl_Resize() {
     float top = ShowTabs_ ? -390.0f : -730.0f;
@@ -832,61 +797,7 @@ const com::DispatchTable* USRibbon::dispatch_table() const {
             s.RemovePictureArray(controls_of(a));
             return {};
         }));
-#define RIBBON_BOOL(Name, Id)                                                                       \
-    t.get(#Name, Id, r([](USRibbon& s, com::Args&) -> vb::Variant { return s.Name(); }));          \
-    t.let(#Name, Id, r([](USRibbon& s, com::Args& a) -> vb::Variant {                                \
-              s.Name(com::arg(a, 0).to_bool());                                                     \
-              return {};                                                                            \
-          }));
-#define RIBBON_COLOUR(Name, Id)                                                                     \
-    t.get(#Name, Id, r([](USRibbon& s, com::Args&) -> vb::Variant {                                 \
-              return static_cast<std::int32_t>(s.Name());                                           \
-          }));                                                                                      \
-    t.let(#Name, Id, r([](USRibbon& s, com::Args& a) -> vb::Variant {                                \
-              s.Name(static_cast<std::uint32_t>(com::arg(a, 0).to_int32()));                         \
-              return {};                                                                            \
-          }));
-        RIBBON_BOOL(ButtonHandPointer, 0x6803000F)
-        RIBBON_BOOL(TabButtonHandPointer, 0x6803000E)
-        RIBBON_BOOL(ShowButtonFocus, 0x6803000D)
-        RIBBON_BOOL(ShowTabs, 0x6803000C)
-        RIBBON_COLOUR(ForeColorCat, 0x6803000B)
-        RIBBON_COLOUR(ForeColorTabNormal, 0x6803000A)
-        RIBBON_COLOUR(ForeColorTabSelected, 0x68030009)
-        RIBBON_COLOUR(ForeColorButton, 0x68030008)
-#undef RIBBON_COLOUR
-        t.get("ImageList", 0x68030007, r([](USRibbon& s, com::Args&) -> vb::Variant {
-            return s.ImageList() ? vb::Variant(s.ImageList()) : vb::Variant::nothing();
-        }));
-        auto set_list = r([](USRibbon& s, com::Args& a) -> vb::Variant {
-            s.ImageList(com::Ref<com::Object>(object_arg(a, a.size() - 1)));
-            return {};
-        });
-        t.let("ImageList", 0x68030007, set_list);
-        t.set("ImageList", 0x68030007, set_list);
-        t.get("ImageListKey", 0x68030006, r([](USRibbon& s, com::Args&) -> vb::Variant { return s.ImageListKey(); }));
-        t.let("ImageListKey", 0x68030006, r([](USRibbon& s, com::Args& a) -> vb::Variant {
-            s.ImageListKey(com::arg(a, 0).to_string());
-            return {};
-        }));
-        t.get("Theme", 0x68030005, r([](USRibbon& s, com::Args&) -> vb::Variant { return s.Theme(); }));
-        t.let("Theme", 0x68030005, r([](USRibbon& s, com::Args& a) -> vb::Variant {
-            s.Theme(com::arg(a, 0).to_int32());
-            return {};
-        }));
-        RIBBON_BOOL(ButtonCenter, 0x68030004)
-#undef RIBBON_BOOL
-        t.get("Font", 0x68030003, r([](USRibbon& s, com::Args&) -> vb::Variant { return vb::Variant(s.Font()); }));
-        t.set("Font", 0x68030003, r([](USRibbon& s, com::Args& a) -> vb::Variant {
-            s.Font(com::Ref<com::Font>(dynamic_cast<com::Font*>(object_arg(a, 0))));
-            return {};
-        }));
-        t.get("hDc", 0x68030002, r([](USRibbon& s, com::Args&) -> vb::Variant {
-            return static_cast<std::int32_t>(s.hDc());
-        }));
-        t.get("hWnd", 0x68030001, r([](USRibbon& s, com::Args&) -> vb::Variant {
-            return static_cast<std::int32_t>(s.hWnd_());
-        }));
+        properties().publish(t);
         t.method("Refresh", 0x60030026, r([](USRibbon& s, com::Args&) -> vb::Variant {
             s.Refresh();
             return {};

@@ -19,6 +19,11 @@
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USAlphaImage;
@@ -33,6 +38,8 @@ public:
     ~USRibbon() override;
     static void register_class();
     std::string class_name() const override { return "USRibbon"; }
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USRibbon>& properties();
 
     // ---- building (the tables) ----------------------------------------------------------
     void AddTab(std::int16_t Index, std::string& Caption);

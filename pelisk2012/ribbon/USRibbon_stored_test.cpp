@@ -4,6 +4,7 @@
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/ribbon/USRibbon.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table_testing.h"
 
 namespace {
 
@@ -61,6 +62,25 @@ TEST_F(RibbonStoredTest, ASavedFormKeepsItsBytes) {
     com::set_property(ribbon, "ImageList", vb::Variant(com::ref_of(&form->controls().Item("icones"))));
     com::set_property(ribbon, "Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25)));
     expect_saved_as(*form, "pelisk2012/ribbon/testdata/USRibbon_saved.form");
+}
+
+// The category colour is left out: on load the theme's own replaces what was read.
+TEST_F(RibbonStoredTest, EveryStoredKeyRoundTrips) {
+    auto form = show(stored_form);
+    auto& a = static_cast<USRibbon&>(form->controls().Item("faixa"));
+    auto& b = static_cast<USRibbon&>(form->controls().Item("simples"));
+    auto write = [](USRibbon& r, com::PropertyBag& bag) { r.UserControl_WriteProperties(bag); };
+    auto read = [](USRibbon& r, com::PropertyBag& bag) { r.UserControl_ReadProperties(bag); };
+    com::testing::expect_round_trip<USRibbon>(
+        USRibbon::properties(), a, b, write, read,
+        {{"Theme", 0},
+         {"ForeColorCat", vb::Variant::missing()},
+         {"ImageList", vb::Variant(com::ref_of(&form->controls().Item("icones")))},
+         {"Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25))}});
+    // A new ribbon stores its font and the theme's category colour, nothing else.
+    auto& fresh = static_cast<USRibbon&>(form->controls().Add("USRibbon", "nova"));
+    com::testing::expect_defaults_not_written<USRibbon>(USRibbon::properties(), fresh, write,
+                                                        {"Font", "ForeColorCat"});
 }
 
 }  // namespace

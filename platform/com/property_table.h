@@ -49,6 +49,8 @@ constexpr std::uint16_t read_integer = 4;   // read with a 16-bit default into a
 constexpr std::uint16_t read_single = 8;    // read as a Single into a whole-number member
 constexpr std::uint16_t absolute = 16;      // stored as the absolute value of what is read
 constexpr std::uint16_t init_skipped = 32;  // a new instance does not take the default
+constexpr std::uint16_t read_long = 64;     // a colour read as a plain Long (a text of digits reads)
+constexpr std::uint16_t init_by_let = 128;  // a new instance takes the default through the let
 }  // namespace stored
 
 // The conversions of one C++ value type: to and from a Variant (colours go as Longs of the
@@ -136,6 +138,18 @@ struct PropertyValue<vb::ByteArray> {
     static vb::ByteArray from(const vb::Variant& v) { return v.to_bytes(); }
     static vb::ByteArray read(const PropertyBag& b, std::string_view k, const vb::Variant&) { return b.read_bytes(k); }
 };
+// Any object (a holder another control names); Nothing, and any value that is no object,
+// is none.
+template <>
+struct PropertyValue<Ref<Object>> {
+    static vb::Variant to(const Ref<Object>& v) { return v ? vb::Variant(v) : vb::Variant::nothing(); }
+    static Ref<Object> from(const vb::Variant& v) {
+        return v.is_object() ? Ref<Object>(dynamic_cast<Object*>(v.to_object().get())) : nullptr;
+    }
+    static Ref<Object> read(const PropertyBag& b, std::string_view k, const vb::Variant& d) {
+        return from(b.ReadProperty(k, d));
+    }
+};
 template <class E>
 struct PropertyValue<E, std::enable_if_t<std::is_enum_v<E>>> {
     static vb::Variant to(E v) { return vb::Variant(static_cast<std::int32_t>(v)); }
@@ -156,13 +170,14 @@ struct PropertyRow {
     DispId dispid = 0;
     std::uint32_t after = after::nothing;
     std::uint16_t flags = stored::plain;
-    InvokeKind put = InvokeKind::PropertyLet;  // PropertySet for objects
+    InvokeKind put = InvokeKind::PropertyLet;  // PropertySet for objects; both where both are taken
     bool read_only = false;
     bool fixed_default = true;  // the default is a constant (not one the instance gives)
     Get fallback;                                // the default (read, write and new instance)
     Get get;                                     // the value as stored (and published)
     Get shown;                                   // the published value where it is not the stored one
     Get initial;                                 // a new instance's value where it is not the default
+    Get written_default;                         // what the write compares with, where not the default
     Assign assign;                               // stores a value, nothing else
     Read read;                                   // the typed read of the key into the value
     Assign let;                                  // a setter of the class's own, in place of assign + after
@@ -228,6 +243,17 @@ struct PropertyRow {
     }
     PropertyRow& as_object() {
         put = InvokeKind::PropertySet;
+        return *this;
+    }
+    // An object taken by a let as by a set.
+    PropertyRow& let_or_set() {
+        put = InvokeKind::PropertyLet | InvokeKind::PropertySet;
+        return *this;
+    }
+    // The write compares with `d` instead of the default (a class that writes a key without
+    // one compares with Empty: an empty text is then not stored).
+    PropertyRow& written_against(vb::Variant d) {
+        written_default = [d](const T&) { return d; };
         return *this;
     }
     PropertyRow& and_then(std::function<void(T&)> f) {
@@ -355,7 +381,11 @@ public:
     void init(T& self, Guard guard) const {
         auto take = [&](const Row& r) {
             if (r.stored_key() && !(r.flags & stored::init_skipped) && r.assign)
-                guard([&] { r.assign(self, r.initial ? r.initial(self) : r.fallback(self)); });
+                guard([&] {
+                    const vb::Variant v = r.initial ? r.initial(self) : r.fallback(self);
+                    if (r.flags & stored::init_by_let) let(self, r, v);
+                    else r.assign(self, v);
+                });
         };
         if (init_order_.empty()) {
             for (const Row& r : rows_) take(r);
@@ -399,6 +429,8 @@ public:
         vb::Variant d = (r.flags & stored::keep_current) ? r.get(self) : r.fallback(self);
         if (r.flags & stored::read_integer) {
             r.assign(self, vb::Variant(bag.read_integer(r.key, d.to_int16())));
+        } else if (r.flags & stored::read_long) {
+            r.assign(self, vb::Variant(bag.read_long(r.key, d.to_int32())));
         } else if (r.flags & stored::read_single) {
             r.assign(self, vb::Variant(vb::to_int32(bag.read_single(r.key, d.to_single()))));
         } else {
@@ -431,7 +463,7 @@ public:
     }
     void write_row(const T& self, PropertyBag& bag, const Row& r) const {
         if (r.flags & stored::always) bag.put(r.key, r.get(self));
-        else bag.WriteProperty(r.key, r.get(self), r.fallback(self));
+        else bag.WriteProperty(r.key, r.get(self), r.written_default ? r.written_default(self) : r.fallback(self));
     }
 
     // The late-bound get and let (or set) of every published row, in the rows' order.
@@ -459,10 +491,12 @@ public:
             return row->shown ? row->shown(s) : row->get(s);
         });
         if (r.read_only) return;
-        t.add(r.name, dispid, r.put, [row, table](Object& self, Args& args) -> vb::Variant {
-            table->let(static_cast<T&>(self), *row, arg(args, args.size() - 1));
-            return {};
-        });
+        for (InvokeKind k : {InvokeKind::PropertyLet, InvokeKind::PropertySet})
+            if (has_kind(r.put, k))
+                t.add(r.name, dispid, k, [row, table](Object& self, Args& args) -> vb::Variant {
+                    table->let(static_cast<T&>(self), *row, arg(args, args.size() - 1));
+                    return {};
+                });
     }
 
     // A let by the row (late-bound callers, property pages).
