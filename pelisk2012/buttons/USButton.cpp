@@ -466,6 +466,15 @@ void USButton::RedrawState(int state, bool force) {
     if (hidden_ || !hWnd()) return;
     if (state == -1) state = current_state_;
     if (!force && state == current_state_ && focus_look_ == painted_focus_look_) return;
+    // While a form loads the button, the runtime holds Resize back and raises it once the
+    // properties are read; that Resize paints, so the paints asked for before it (each
+    // property read that repaints, the end of the read) would only be painted over before
+    // anything could show them.
+    if (!resize_events_) {
+        painted_focus_look_ = focus_look_;
+        current_state_ = vb::Control::Enabled() ? state : 3;
+        return;
+    }
     Cls();
     painted_focus_look_ = focus_look_;
     current_state_ = state;
