@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fintaro/entries/lancamentos.h"
 #include "fintaro/principal/modMenu.h"
 #include "fintaro/principal/telas.h"
 #include "fintaro/startup/valores.h"
@@ -27,7 +28,6 @@
 #include "platform/base/error.h"
 #include "platform/base/format.h"
 #include "platform/base/vbstring.h"
-#include "platform/data/command.h"
 #include "platform/data/connection.h"
 #include "platform/user/user.h"
 #include "platform/vb/runtime.h"
@@ -543,11 +543,7 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
         for (std::int32_t i = 0; i < n; ++i)
             if (g->RowChecked(i)) chaves.push_back(g->CellData(i, 1));
         for (std::int32_t chave : chaves) {
-            vb::Ref<ado::Command> cmd(new ado::Command);
-            cmd->ActiveConnection(*ConexaoDb);
-            cmd->CommandText = "Update tbl_financeiro_comp SET C_CONCLUIDO=1 WHERE C_CODFIN_COMP=?";
-            std::vector<vb::Variant> valores{vb::Variant(chave)};
-            cmd->Execute(nullptr, &valores);
+            MarcarParcela(chave, true);
             vb::DoEvents();
         }
         InicializarFuncoes();

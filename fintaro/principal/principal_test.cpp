@@ -17,6 +17,8 @@
 #include <set>
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
+#include "fintaro/entries/lancamentos.h"
+#include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/fSobre.h"
 #include "fintaro/principal/modMenu.h"
@@ -442,6 +444,37 @@ TEST_F(PrincipalTest, MarkingPaidWritesExactlyTheCheckedInstalments) {
     EXPECT_EQ(g.CheckedCount(), 3);
     p.USBtn_Click(1);
     EXPECT_EQ(g.CheckedCount(), 0);
+}
+
+TEST_F(PrincipalTest, MarkingPaidWritesWhatTheInstalmentScreensWriteForAPaidInstalment) {
+    dados();
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.USBtn_Click(4);
+    std::vector<std::int32_t> marcadas;  // in the grid's order
+    for (int r = 0; r < g.ListCount(); ++r)
+        if (g.CellData(r, 1) == 13 || g.CellData(r, 1) == 20) {
+            g.RowChecked(r, true);
+            marcadas.push_back(g.CellData(r, 1));
+        }
+    respostas_padrao_ = vb::vbYes;
+    auto texto = [](const std::vector<ComandoRegistrado>& v) {
+        std::vector<std::string> out;
+        for (const ComandoRegistrado& c : v) {
+            std::string s = c.sql;
+            for (const vb::Variant& x : c.valores) s += " | " + x.to_string();
+            out.push_back(s);
+        }
+        return out;
+    };
+    std::vector<ComandoRegistrado> da_janela, das_parcelas;
+    RegistroComandos = &da_janela;
+    p.USBtn_Click(2);
+    RegistroComandos = &das_parcelas;
+    for (std::int32_t chave : marcadas) MarcarParcela(chave, true);
+    RegistroComandos = nullptr;
+    ASSERT_EQ(das_parcelas.size(), 2u);
+    EXPECT_EQ(texto(da_janela), texto(das_parcelas));
 }
 
 TEST_F(PrincipalTest, SortingTheDueDateColumnSortsByDate) {

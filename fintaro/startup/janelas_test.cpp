@@ -5,7 +5,6 @@
 #include "fintaro/startup/FLogin.h"
 #include "fintaro/startup/FSplash.h"
 #include "fintaro/startup/PanelX.h"
-#include "fintaro/startup/PrincipalProvisorio.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"

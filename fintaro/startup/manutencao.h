@@ -1,9 +1,8 @@
 #pragma once
 // What start-up, connection and error handling call of the maintenance screens and of the
-// main window. Those screens set these when they are part of the program; until then the
-// stand-ins below serve: no program update, the update script left in place, a message and
-// the end where the settings or restore screen would open, the error report in a plain box,
-// no screen capture, and a plain main window.
+// main window. The program sets them before Main runs (InstalarManutencao, InstalarPrincipal);
+// a hook left empty does nothing. Tests that run without those screens install stand-ins of
+// their own.
 
 #include <functional>
 #include <string>
@@ -37,9 +36,7 @@ struct Manutencao {
     std::function<void()> MostrarPrincipal;
 };
 
-// The hooks in force (the stand-ins until someone replaces them).
+// The hooks in force.
 Manutencao& manutencao();
-// Puts every stand-in back (tests).
-void RestaurarManutencaoPadrao();
 
 }  // namespace fintaro

@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 
+#include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/esquema.h"
+#include "fintaro/startup/formularios.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
@@ -22,7 +24,98 @@
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
+#include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
+
+namespace fintaro {
+
+namespace {
+
+using PadraoProvisorio = InstanciaPadrao<PrincipalProvisorio>;
+
+constexpr std::string_view formulario_provisorio = R"(PeliskForm 1
+Begin Form PrincipalProvisorio
+    Caption = "Fintaro"
+    ClientWidth = 9600
+    ClientHeight = 6000
+    BorderStyle = 2
+    BackColor = &HFCEDE1
+    Font = Font(Name="Verdana", Size=8.25)
+    Begin Label lblTitulo
+        Left = 480
+        Top = 480
+        Width = 8640
+        Height = 480
+        Caption = "Fintaro"
+        BackStyle = 0
+        Font = Font(Name="Verdana", Size=18, Weight=700)
+    End
+    Begin Label lblUsuario
+        Left = 480
+        Top = 1200
+        Width = 8640
+        Height = 300
+        Caption = "Usuário:"
+        BackStyle = 0
+    End
+End
+)";
+
+}  // namespace
+
+PrincipalProvisorio::PrincipalProvisorio() {
+    Name("PrincipalProvisorio");
+    form_text("PrincipalProvisorio", formulario_provisorio);
+}
+
+void PrincipalProvisorio::Mostrar() {
+    com::Ref<PrincipalProvisorio> f(&PadraoProvisorio::obter());
+    f->Show();
+}
+
+bool PrincipalProvisorio::Carregado() { return PadraoProvisorio::atual() && PadraoProvisorio::atual()->loaded(); }
+PrincipalProvisorio* PrincipalProvisorio::Instancia() { return PadraoProvisorio::atual().get(); }
+
+void PrincipalProvisorio::Form_Load() {
+    if (auto* usuario = dynamic_cast<vb::Label*>(controls().find("lblUsuario")))
+        usuario->Caption("Usuário: " + NomeUsuario);
+    VerificarVersaoDb();
+}
+
+void PrincipalProvisorio::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    FecharFormularios(this, false);
+    DesconectarDb();
+    PadraoProvisorio::soltar(this);
+}
+
+void RestaurarManutencaoPadrao() {
+    Manutencao m;
+    m.VerificarAtualizacao = [](const std::string&) { return false; };
+    m.ExibirAssistenteAtualizacoes = [] { return false; };
+    m.AssistenteCarregado = [] { return false; };
+    m.ExibirConfiguracoes = [] {
+        MsgBoxEx("<b>Atenção</b>: Não foi possível conectar ao servidor de dados. Verifique as configurações do "
+                 "servidor no arquivo <b>Config.ini</b> e execute o " +
+                     std::string(NomeProduto) + " novamente.",
+                 vb::vbExclamation);
+    };
+    m.AplicarAtualizacoes = [] {};
+    m.MostrarRestauracao = [] {
+        MsgBoxEx("<b>Atenção</b>: A restauração da cópia de segurança ainda não está disponível nesta versão do " +
+                     std::string(NomeProduto) + ".",
+                 vb::vbExclamation);
+        return false;
+    };
+    m.MostrarRelatorioErros = [](const std::string& relatorio) { MsgBoxSimples(relatorio, vb::vbCritical); };
+    m.RelatorioErrosCarregado = [] { return false; };
+    m.CapturarTela = [] { return std::string(); };
+    m.PrincipalCarregado = [] { return PrincipalProvisorio::Carregado(); };
+    m.MostrarPrincipal = [] { PrincipalProvisorio::Mostrar(); };
+    manutencao() = std::move(m);
+}
+
+}  // namespace fintaro
 
 namespace fintaro::testing {
 

@@ -12,7 +12,32 @@
 #include <vector>
 
 #include "platform/user/user.h"
+#include "platform/vb/form.h"
 #include "platform/vb/msgbox.h"
+
+namespace fintaro {
+
+// The main window's stand-in where the main window itself is not linked in (the start-up's
+// own tests): a plain window that records the schema version when it loads and closes the
+// connection (and every other form) when it closes.
+class PrincipalProvisorio : public vb::Form {
+public:
+    PrincipalProvisorio();
+    static void Mostrar();
+    static bool Carregado();
+    static PrincipalProvisorio* Instancia();
+
+    void Form_Load() override;
+    void Form_Unload(int& Cancel) override;
+};
+
+// The program's screens are not linked into these tests: every maintenance hook gets a
+// stand-in again (no program update, the update script left in place, a message where the
+// settings or restore screen would open, the error report in a plain box, no screen
+// capture, and PrincipalProvisorio as the main window).
+void RestaurarManutencaoPadrao();
+
+}  // namespace fintaro
 
 namespace fintaro::testing {
 
