@@ -89,7 +89,19 @@ void DcObject::update_clip() {
 DcObject* find_dc(HDC dc) {
     GdiObject* o = find_object(dc.id);
     if (!o || (o->kind() != OBJ_DC && o->kind() != OBJ_MEMDC)) return nullptr;
-    return static_cast<DcObject*>(o);
+    auto* d = static_cast<DcObject*>(o);
+    if (d->dc_kind == DcKind::Surface) d->surface_used = true;
+    return d;
+}
+
+bool take_surface_use(HDC h) {
+    GdiObject* o = find_object(h.id);
+    if (!o || o->kind() != OBJ_DC) return false;
+    auto* d = static_cast<DcObject*>(o);
+    if (d->dc_kind != DcKind::Surface) return false;
+    const bool used = d->surface_used;
+    d->surface_used = false;
+    return used;
 }
 
 HDC create_surface_dc(const PixelView& view, POINT origin, int width, int height,

@@ -185,6 +185,9 @@ public:
     POINT brush_origin;
     POINT current_position;
     std::optional<Region> clip;  // SelectClipRgn's region, device coordinates
+    // A surface DC handed to a call since the window manager last asked (every drawing call
+    // finds its DC first): only then may a window DC held between frames have drawn.
+    bool surface_used = false;
 
     // The effective clip: area ∩ system clip ∩ clip. Recomputed by `update_clip`.
     Region clip_region;
@@ -229,6 +232,10 @@ HDC create_surface_dc(const PixelView& view, POINT origin, int width, int height
 // state (pen, colours, clip region) stays. False when dc is not a surface DC.
 bool set_surface_dc(HDC dc, const PixelView& view, POINT origin, int width, int height,
                     std::optional<Region> visible = std::nullopt);
+
+// Whether a call was given the surface DC since the last time this asked, and forgets it.
+// False for any other DC.
+bool take_surface_use(HDC dc);
 
 // The virtual screen (1920 x 1080, 32 bpp) that "DISPLAY" DCs draw on; the window manager
 // may compose into it.

@@ -241,9 +241,11 @@ void compose(Window& top) {
 
 void flush_frames() {
     auto& s = state();
-    // Windows drawn on through a DC not yet released may have changed.
+    // Windows drawn on through a DC not yet released may have changed, but only if a call was
+    // given that DC since the last frame: controls keep their DC for their whole life, and
+    // recomposing them on every message (a timer's tick) kept the program busy while idle.
     for (auto& [id, rec] : dc_records()) {
-        if (rec.paint) continue;
+        if (rec.paint || !detail::take_surface_use(HDC{id})) continue;
         if (Window* w = find(rec.window)) mark_frame_dirty_all(*w);
     }
     std::vector<std::uint32_t> tops = s.top_levels;

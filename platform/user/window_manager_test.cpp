@@ -542,6 +542,34 @@ TEST_F(WindowManager, OnlyTheRepaintedChildIsRecomposedAndShown) {
     EXPECT_EQ(w->last_dirty.bottom, 190);
 }
 
+// A control keeps its window's DC for its life; a timer ticking beside it (a drop-down's
+// poll) must not recompose and show the window on every tick, yet what is drawn through that
+// DC still shows at the next frame.
+TEST_F(WindowManager, AHeldDcRecomposesOnlyAfterItIsUsed) {
+    HWND a = top(0, 0, 200, 100);
+    HWND k = child(a, 10, 10, 50, 40, 1);
+    HDC held = GetDC(k);
+    t::pump();
+    const int presents = t::headless_display().window(a.id)->presents;
+    ASSERT_NE(SetTimer(a, 7, 10), 0u);
+    for (int i = 0; i < 5; ++i) {
+        t::headless_display().advance(10);
+        t::pump();
+    }
+    EXPECT_GE(count(a, WM_TIMER), 5);
+    EXPECT_EQ(t::headless_display().window(a.id)->presents, presents);
+    HBRUSH b = CreateSolidBrush(RGB(1, 200, 3));
+    RECT r{0, 0, 5, 5};
+    FillRect(held, &r, b);
+    DeleteObject(b);
+    t::headless_display().advance(10);
+    t::pump();
+    EXPECT_EQ(t::headless_display().window(a.id)->presents, presents + 1);
+    EXPECT_EQ(t::frame_pixel(a, 12, 12), RGB(1, 200, 3));
+    KillTimer(a, 7);
+    ReleaseDC(k, held);
+}
+
 TEST_F(WindowManager, InvalidationPaintsOnlyTheUpdateRegion) {
     HWND a = top(0, 0, 100, 100);
     t::pump();
