@@ -463,4 +463,55 @@ TEST_F(CheckBoxForm, PropertyChangesNotifyUnderTheirNames) {
     EXPECT_EQ(t->id_of("Value"), 0);
 }
 
+// A check box and an option button as new ones store them, and one of each with every stored
+// property set late-bound: the form (and its side file) byte for byte as kept.
+TEST_F(ToggleForm, ASavedFormKeepsItsBytes) {
+    auto form = load(R"(PeliskForm 1
+Begin Form FGuardado
+    ClientWidth = 4500
+    ClientHeight = 3000
+    BorderStyle = 0
+    Begin USCheckBox chkPadrao
+        Left = 150
+        Top = 150
+        Width = 1500
+        Height = 255
+    End
+    Begin USCheckBox chkValores
+        Left = 150
+        Top = 600
+        Width = 1500
+        Height = 255
+    End
+    Begin USOptionButton optPadrao
+        Left = 2400
+        Top = 150
+        Width = 1500
+        Height = 255
+    End
+    Begin USOptionButton optValores
+        Left = 2400
+        Top = 600
+        Width = 1500
+        Height = 255
+    End
+End
+)");
+    const std::pair<const char*, vb::Variant> common[] = {
+        {"Alignment", 1}, {"BackColor", 0x102030}, {"BackStyle", std::int16_t{1}}, {"Caption", "Opção"},
+        {"Enabled", false}, {"ForeColor", 0x203040}, {"MousePointer", std::int16_t{2}}, {"ShowFocusRect", false},
+    };
+    for (const char* name : {"chkValores", "optValores"}) {
+        vb::Control& c = form->controls().Item(name);
+        for (const auto& [key, value] : common) com::let_property(c, key, value);
+        com::set_property(c, "Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25)));
+        com::set_property(c, "MouseIcon",
+                          vb::Variant(com::Picture::from_pixels(2, 2, std::vector<std::uint32_t>(4, 0x00FF00).data())));
+    }
+    com::let_property(form->controls().Item("chkValores"), "Value", std::int16_t{2});
+    com::let_property(form->controls().Item("chkValores"), "Theme", 1);
+    com::let_property(form->controls().Item("optValores"), "Value", true);
+    expect_saved_as(*form, "pelisk2012/buttons/testdata/toggles_saved.form");
+}
+
 }  // namespace
