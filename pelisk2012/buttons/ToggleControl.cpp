@@ -5,6 +5,7 @@
 #include "pelisk2012/foundation/pointer_watch.h"
 #include "platform/base/numeric.h"
 #include "platform/base/vbstring.h"
+#include "platform/com/property_table.h"
 #include "platform/gdi/text_flags.h"
 #include "platform/vb/runtime.h"
 
@@ -27,58 +28,19 @@ void ToggleControl::initialize_surface() {
 
 // ---- properties ---------------------------------------------------------------------------
 
-void ToggleControl::Alignment(ENUM_ALIGN_OPTION v) {
-    alignment_ = v;
-    notify("Alignment");
-    Refresh();
-}
-
+void ToggleControl::Alignment(ENUM_ALIGN_OPTION v) { properties().set(*this, alignment_, v); }
 void ToggleControl::BackColor(std::uint32_t v) {
-    vb::UserControl::BackColor(v);
-    notify("BackColor");
-    repaint_current();
+    properties().let(*this, "BackColor", com::PropertyValue<std::uint32_t>::to(v));
 }
-
-void ToggleControl::BackStyle(std::int16_t v) {
-    vb::UserControl::BackStyle(v);
-    notify("BackStyle");
-    repaint_current();
-}
-
-void ToggleControl::Caption(std::string v) {
-    caption_ = std::move(v);
-    notify("Caption");
-    if (user_mode_) step([&] { derive_access_key(); });
-    repaint_normal();
-}
-
-void ToggleControl::Enabled(bool v) {
-    vb::UserControl::Enabled(v);
-    notify("Enabled");
-    repaint_normal();
-}
-
-void ToggleControl::Font(com::Ref<com::Font> f) {
-    vb::UserControl::Font(std::move(f));
-    notify("Font");
-    repaint_normal();
-}
-
+void ToggleControl::BackStyle(std::int16_t v) { properties().let(*this, "BackStyle", vb::Variant(v)); }
+void ToggleControl::Caption(std::string v) { properties().set(*this, caption_, std::move(v)); }
+void ToggleControl::Enabled(bool v) { properties().let(*this, "Enabled", vb::Variant(v)); }
+void ToggleControl::Font(com::Ref<com::Font> f) { properties().let(*this, "Font", vb::Variant(std::move(f))); }
 void ToggleControl::ForeColor(std::uint32_t v) {
-    vb::UserControl::ForeColor(v);
-    notify("ForeColor");
-    repaint_current();
+    properties().let(*this, "ForeColor", com::PropertyValue<std::uint32_t>::to(v));
 }
-
-void ToggleControl::MouseIcon(com::Ref<com::Picture> p) {
-    vb::UserControl::MouseIcon(std::move(p));
-    notify("MouseIcon");
-}
-
-void ToggleControl::MousePointer(std::int16_t v) {
-    vb::UserControl::MousePointer(v);
-    notify("MousePointer");
-}
+void ToggleControl::MouseIcon(com::Ref<com::Picture> p) { properties().let(*this, "MouseIcon", vb::Variant(std::move(p))); }
+void ToggleControl::MousePointer(std::int16_t v) { properties().let(*this, "MousePointer", vb::Variant(v)); }
 
 void ToggleControl::Refresh() {
     require_live("Refresh");
@@ -86,40 +48,90 @@ void ToggleControl::Refresh() {
     repaint_current();
 }
 
-void ToggleControl::ShowFocusRect(bool v) {
-    show_focus_rect_ = v;
-    notify("ShowFocusRect");
-    repaint_current();
-}
+void ToggleControl::ShowFocusRect(bool v) { properties().set(*this, show_focus_rect_, v); }
 
 // ---- persistence ----------------------------------------------------------------------------
 
 void ToggleControl::UserControl_InitProperties() {
     refresh_ = true;
-    show_focus_rect_ = true;
-    vb::AmbientProperties amb = Ambient();
-    caption_ = amb.DisplayName;
-    step([&] { vb::UserControl::Font(amb.Font ? amb.Font : com::Font::default_font()); });
-    vb::UserControl::BackColor(amb.BackColor);
-    vb::UserControl::ForeColor(0);
+    properties().init(*this, [](auto&& f) { step(f); });
+}
+
+const com::PropertyTable<ToggleControl>& ToggleControl::properties() {
+    static const com::PropertyTable<ToggleControl> table = [] {
+        using P = ToggleControl;
+        namespace after = com::after;
+        constexpr std::uint32_t refresh = after::refresh;
+        constexpr std::uint32_t normal = paints_normal;
+        constexpr std::uint32_t current = paints_current;
+        constexpr std::uint16_t every = com::stored::always;
+        com::PropertyTable<P> t = new_table<P>();
+        // In the interface's order; every key is written, also with its usual value.
+        t.member(&P::alignment_, "Alignment", 0x6803000F, ENUM_ALIGN_OPTION::Left_Justify, after::changed | refresh)
+            .with(every);
+        // A new control takes its container's colour.
+        t.accessor<std::uint32_t>(
+             "BackColor", 0x6803000E, [](const P& p) { return p.BackColor(); },
+             [](P& p, std::uint32_t v) { p.vb::UserControl::BackColor(v); }, 0xF0F0F0u, after::changed | current)
+            .starts_from([](const P& p) { return com::PropertyValue<std::uint32_t>::to(p.Ambient().BackColor); })
+            .with(every);
+        t.accessor<std::int16_t>(
+             "BackStyle", 0x6803000D, [](const P& p) { return p.BackStyle(); },
+             [](P& p, std::int16_t v) { p.vb::UserControl::BackStyle(v); }, std::int16_t{0}, after::changed | current)
+            .with(every);
+        // A new control is captioned with its name; a running one takes its access key from it.
+        t.member(&P::caption_, "Caption", 0x6803000C, std::string(), after::changed | normal)
+            .starts_from([](const P& p) { return vb::Variant(p.Ambient().DisplayName); })
+            .and_then([](P& p) {
+                if (p.user_mode_) step([&] { p.derive_access_key(); });
+            })
+            .with(every);
+        t.accessor<bool>(
+             "Enabled", 0x6803000B, [](const P& p) { return p.Enabled(); },
+             [](P& p, bool v) { p.vb::UserControl::Enabled(v); }, true, after::changed | normal)
+            .with(every);
+        // A new control takes its container's font (or the default font); a stored one
+        // without a font keeps the surface's.
+        t.accessor<com::Ref<com::Font>>(
+             "Font", 0x6803000A, [](const P& p) { return p.Font(); },
+             [](P& p, com::Ref<com::Font> f) { p.vb::UserControl::Font(std::move(f)); }, vb::Variant::nothing(),
+             after::changed | normal)
+            .starts_from([](const P& p) {
+                const com::Ref<com::Font> a = p.Ambient().Font;
+                return vb::Variant(a ? a : com::Font::default_font());
+            })
+            .read_by([](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant&) {
+                if (bag.contains(key)) p.vb::UserControl::Font(bag.read_font(key, p.Font()));
+            })
+            .with(every);
+        t.accessor<std::uint32_t>(
+             "ForeColor", 0x68030004, [](const P& p) { return p.ForeColor(); },
+             [](P& p, std::uint32_t v) { p.vb::UserControl::ForeColor(v); }, 0u, after::changed | current)
+            .with(every);
+        t.accessor<com::Ref<com::Picture>>(
+             "MouseIcon", 0x68030002, [](const P& p) { return p.MouseIcon(); },
+             [](P& p, com::Ref<com::Picture> v) { p.vb::UserControl::MouseIcon(std::move(v)); },
+             vb::Variant::nothing())
+            .with(every);
+        t.accessor<std::int16_t>(
+             "MousePointer", 0x68030001, [](const P& p) { return p.MousePointer(); },
+             [](P& p, std::int16_t v) { p.vb::UserControl::MousePointer(v); }, std::int16_t{0})
+            .with(every);
+        t.member(&P::show_focus_rect_, "ShowFocusRect", 0x68030000, true, after::changed | current).with(every);
+        t.init_order({"ShowFocusRect", "Caption", "Font", "BackColor", "ForeColor"});
+        // "Value" stands for the control's own keys.
+        t.read_order({"Font", "Caption", "Enabled", "Alignment", "ShowFocusRect", "BackStyle", "BackColor",
+                      "ForeColor", "MousePointer", "MouseIcon", "Value"});
+        t.write_order({"Alignment", "Caption", "Enabled", "Font", "ShowFocusRect", "BackStyle", "BackColor",
+                       "ForeColor", "MousePointer", "MouseIcon", "Value"});
+        return t;
+    }();
+    return table;
 }
 
 void ToggleControl::UserControl_ReadProperties(com::PropertyBag& bag) {
     user_mode_ = Ambient().UserMode;
-    // A missing font leaves the surface's as it is.
-    step([&] {
-        if (bag.contains("Font")) vb::UserControl::Font(bag.read_font("Font", Font()));
-    });
-    step([&] { caption_ = bag.read_string("Caption", ""); });
-    step([&] { vb::UserControl::Enabled(bag.read_bool("Enabled", true)); });
-    step([&] { alignment_ = static_cast<ENUM_ALIGN_OPTION>(bag.read_long("Alignment", 0)); });
-    step([&] { show_focus_rect_ = bag.read_bool("ShowFocusRect", true); });
-    step([&] { vb::UserControl::BackStyle(bag.read_integer("BackStyle", 0)); });
-    step([&] { vb::UserControl::BackColor(bag.read_color("BackColor", 0xF0F0F0)); });
-    step([&] { vb::UserControl::ForeColor(bag.read_color("ForeColor", 0)); });
-    step([&] { vb::UserControl::MousePointer(bag.read_integer("MousePointer", 0)); });
-    step([&] { vb::UserControl::MouseIcon(bag.read_picture("MouseIcon")); });
-    read_value(bag);
+    properties().read(*this, bag, [&](const std::string&) { read_value(bag); }, [](auto&& f) { step(f); });
     if (user_mode_) {
         leave_.start(hWnd(), this);
         step([&] { derive_access_key(); });
@@ -128,20 +140,7 @@ void ToggleControl::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void ToggleControl::UserControl_WriteProperties(com::PropertyBag& bag) {
-    // Every key is written, also with its usual value.
-    auto put = [&](const char* key, vb::Variant v) { step([&] { bag.put(key, std::move(v)); }); };
-    auto colour = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
-    put("Alignment", static_cast<std::int32_t>(alignment_));
-    put("Caption", caption_);
-    put("Enabled", Enabled());
-    put("Font", Font() ? vb::Variant(Font()) : vb::Variant::nothing());
-    put("ShowFocusRect", show_focus_rect_);
-    put("BackStyle", BackStyle());
-    put("BackColor", colour(BackColor()));
-    put("ForeColor", colour(ForeColor()));
-    put("MousePointer", MousePointer());
-    put("MouseIcon", MouseIcon() ? vb::Variant(MouseIcon()) : vb::Variant::nothing());
-    write_value(bag);
+    properties().write(*this, bag, [&](const std::string&) { write_value(bag); }, [](auto&& f) { step(f); });
 }
 
 void ToggleControl::UserControl_Resize() {

@@ -17,6 +17,7 @@
 #include "pelisk2012/foundation/pointer_watch.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/user_control.h"
 
 namespace pelisk {
@@ -95,23 +96,13 @@ public:
     void zWndProc(bool bBefore, bool& bHandled, win::LRESULT& lReturn, win::HWND lng_hWnd, win::UINT uMsg,
                   win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) override;
 
-    // The members both controls publish, in their slot order (Alignment to ShowFocusRect,
-    // with Refresh under its own DISPID); each control adds Value and what follows it.
+    // The stored and published properties both controls have, each declared once; a
+    // control's own keys ("Value", "Theme") come after them from its own table.
+    static const com::PropertyTable<ToggleControl>& properties();
+    // The members both controls publish (Refresh under the control's DISPID).
     static void add_common_members(com::DispatchTable& t, com::DispId refresh_id);
-    // Value (the default member, read and written by the control's own accessors) and
-    // DisableRefresh, which follow them.
-    template <class T, class Get, class Let>
-    static void add_value_members(com::DispatchTable& t, com::DispId disable_refresh_id, Get get, Let let) {
-        t.get("Value", 0, com::DispatchTable::bind<T>([get](T& c, com::Args&) -> vb::Variant { return get(c); }));
-        t.let("Value", 0, com::DispatchTable::bind<T>([let](T& c, com::Args& a) -> vb::Variant {
-                  let(c, com::arg(a, a.size() - 1));
-                  return {};
-              }));
-        t.method("DisableRefresh", disable_refresh_id, com::DispatchTable::bind<T>([](T& c, com::Args&) -> vb::Variant {
-                     c.DisableRefresh();
-                     return {};
-                 }));
-    }
+    // DisableRefresh, which follows the control's own properties.
+    static void add_disable_refresh(com::DispatchTable& t, com::DispId id);
 
 protected:
     ToggleControl();
@@ -131,6 +122,21 @@ protected:
     virtual bool press_paint_forced() const { return false; }
     // The focus arriving also puts the surface on screen at once (the option button).
     virtual bool focus_shows_at_once() const { return false; }
+
+    // A property table of the control's (or a derived control's) rows: a change is notified
+    // under the row's stored key, then the row's `after` flags run Refresh, or paint the
+    // normal look or the present one forced.
+    static constexpr std::uint32_t paints_normal = com::after::own;
+    static constexpr std::uint32_t paints_current = com::after::own << 1;
+    template <class P>
+    static com::PropertyTable<P> new_table() {
+        com::PropertyTable<P> t;
+        t.on(com::after::changed, [](P& p, const auto& r) { p.notify(r.key.c_str()); })
+            .on(com::after::refresh, [](P& p, const auto&) { p.Refresh(); })
+            .on(paints_normal, [](P& p, const auto&) { p.repaint_normal(); })
+            .on(paints_current, [](P& p, const auto&) { p.repaint_current(); });
+        return t;
+    }
 
     // The paint: `force` draws even when look and caption are those of the last paint.
     void paint(TogglePaintState state, bool force);

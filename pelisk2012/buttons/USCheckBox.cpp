@@ -3,6 +3,7 @@
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 
 namespace pelisk {
 
@@ -31,20 +32,26 @@ void USCheckBox::UserControl_Initialize() {
 
 void USCheckBox::UserControl_InitProperties() {
     ToggleControl::UserControl_InitProperties();
-    theme_ = static_cast<std::int32_t>(ENUM_THEME::Windows_8);
+    own_properties().init(*this);
 }
 
-void USCheckBox::Value(std::int16_t v) {
-    value_ = v;
-    notify("Value");
-    repaint_normal();
+const com::PropertyTable<USCheckBox>& USCheckBox::own_properties() {
+    static const com::PropertyTable<USCheckBox> table = [] {
+        using P = USCheckBox;
+        namespace after = com::after;
+        constexpr std::uint32_t normal = paints_normal;
+        com::PropertyTable<P> t = new_table<P>();
+        // Any 16-bit number, always written; a number outside 16 bits fails with an overflow
+        // and changes nothing.
+        t.member(&P::value_, "Value", 0, std::int16_t{0}, after::changed | normal).with(com::stored::always);
+        t.member(&P::theme_, "Theme", 0x6803002B, 2, after::changed | after::refresh);
+        return t;
+    }();
+    return table;
 }
 
-void USCheckBox::Theme(ENUM_THEME v) {
-    theme_ = static_cast<std::int32_t>(v);
-    notify("Theme");
-    Refresh();
-}
+void USCheckBox::Value(std::int16_t v) { own_properties().set(*this, value_, v); }
+void USCheckBox::Theme(ENUM_THEME v) { own_properties().set(*this, theme_, static_cast<std::int32_t>(v)); }
 
 USCheckBox::Cell USCheckBox::glyph_cell(TogglePaintState state, bool hover) const {
     // The flat column for Windows 8, the shaded one for every other theme.
@@ -76,32 +83,22 @@ void USCheckBox::act() {
 }
 
 void USCheckBox::read_value(com::PropertyBag& bag) {
-    step([&] { value_ = bag.read_integer("Value", 0); });
-    step([&] { theme_ = bag.read_long("Theme", 2); });
+    own_properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 void USCheckBox::write_value(com::PropertyBag& bag) {
-    step([&] { bag.put("Value", value_); });
-    step([&] { bag.WriteProperty("Theme", theme_, 2); });
+    own_properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 const com::DispatchTable* USCheckBox::dispatch_table() const {
     static const com::DispatchTable table = [] {
-        using T = USCheckBox;
         com::DispatchTable t("USCheckBox", com::Guid::of("{00b4d798-8645-42a7-bb17-190b75f23284}"),
                              com::Guid::of("{0fbc36be-0aa4-41e6-b9a7-6f957f060944}"),
                              com::Guid::of("{0ae3c059-0653-4575-8556-1c6bb8974498}"));
         add_common_members(t, 0x60030016);
-        // A number outside 16 bits fails with an overflow and changes nothing.
-        add_value_members<T>(t, 0x6003002A, [](T& c) { return vb::Variant(c.Value()); },
-                             [](T& c, const vb::Variant& v) { c.Value(v.to_int16()); });
-        t.get("Theme", 0x6803002B, com::DispatchTable::bind<T>([](T& c, com::Args&) -> vb::Variant {
-                  return static_cast<std::int32_t>(c.Theme());
-              }));
-        t.let("Theme", 0x6803002B, com::DispatchTable::bind<T>([](T& c, com::Args& a) -> vb::Variant {
-                  c.Theme(static_cast<ENUM_THEME>(com::arg(a, a.size() - 1).to_int32()));
-                  return {};
-              }));
+        own_properties().publish(t, "Value");
+        add_disable_refresh(t, 0x6003002A);
+        own_properties().publish(t, "Theme");
         vb::add_extender_members(t);
         return t;
     }();

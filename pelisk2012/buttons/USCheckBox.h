@@ -18,6 +18,8 @@ public:
 
     std::string class_name() const override { return "USCheckBox"; }
     const com::DispatchTable* dispatch_table() const override;
+    // Its own stored and published properties, after those of ToggleControl::properties().
+    static const com::PropertyTable<USCheckBox>& own_properties();
     // Registers the class with the form runtime under "USCheckBox".
     static void register_class();
 

@@ -6,6 +6,7 @@
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/vb/form_file.h"
 
 namespace {
@@ -512,6 +513,36 @@ End
     com::let_property(form->controls().Item("chkValores"), "Theme", 1);
     com::let_property(form->controls().Item("optValores"), "Value", true);
     expect_saved_as(*form, "pelisk2012/buttons/testdata/toggles_saved.form");
+}
+
+TEST_F(ToggleForm, EveryStoredKeyRoundTrips) {
+    auto form = load(R"(PeliskForm 1
+Begin Form FVolta
+    Begin USCheckBox chkDe
+    End
+    Begin USCheckBox chkPara
+    End
+    Begin USOptionButton optDe
+    End
+    Begin USOptionButton optPara
+    End
+End
+)");
+    using pelisk::ToggleControl;
+    using pelisk::USOptionButton;
+    auto& from = static_cast<USCheckBox&>(form->controls().Item("chkDe"));
+    auto& to = static_cast<USCheckBox&>(form->controls().Item("chkPara"));
+    auto& opt_from = static_cast<USOptionButton&>(form->controls().Item("optDe"));
+    auto& opt_to = static_cast<USOptionButton&>(form->controls().Item("optPara"));
+    auto write = [](auto& c, com::PropertyBag& bag) { c.UserControl_WriteProperties(bag); };
+    auto read = [](auto& c, com::PropertyBag& bag) { c.UserControl_ReadProperties(bag); };
+    com::testing::expect_round_trip<ToggleControl>(ToggleControl::properties(), from, to, write, read);
+    com::testing::expect_round_trip<USCheckBox>(USCheckBox::own_properties(), from, to, write, read);
+    com::testing::expect_round_trip<USOptionButton>(USOptionButton::own_properties(), opt_from, opt_to, write, read);
+    // Theme is the one key a new check box leaves out.
+    auto& fresh = static_cast<USCheckBox&>(form->controls().Add("USCheckBox", "chkNova"));
+    com::testing::expect_defaults_not_written<ToggleControl>(ToggleControl::properties(), fresh, write);
+    com::testing::expect_defaults_not_written<USCheckBox>(USCheckBox::own_properties(), fresh, write);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "pelisk2012/foundation/guarded.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/form.h"
 
 namespace pelisk {
@@ -48,9 +49,21 @@ void USOptionButton::Value(bool v) {
     // with two selected buttons (as a stored form may hold) each would clear the other
     // without end.
     if (!clearing_) UncheckSiblings();
-    value_ = v;
-    notify("Value");
-    repaint_normal();
+    own_properties().set(*this, value_, v);
+}
+
+const com::PropertyTable<USOptionButton>& USOptionButton::own_properties() {
+    static const com::PropertyTable<USOptionButton> table = [] {
+        using P = USOptionButton;
+        namespace after = com::after;
+        constexpr std::uint32_t normal = paints_normal;
+        com::PropertyTable<P> t = new_table<P>();
+        // Always written. A stored selection is taken as it is: the group is not cleared
+        // while a form loads, only by the setter.
+        t.member(&P::value_, "Value", 0, false, after::changed | normal).with(com::stored::always).let_by(&P::Value);
+        return t;
+    }();
+    return table;
 }
 
 int USOptionButton::glyph_row(TogglePaintState state, bool hover) const {
@@ -123,23 +136,21 @@ void USOptionButton::settle_loaded_group() {
 }
 
 void USOptionButton::read_value(com::PropertyBag& bag) {
-    // A stored selection is taken as it is: the group is not cleared here.
-    step([&] { value_ = bag.read_bool("Value", false); });
+    own_properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 void USOptionButton::write_value(com::PropertyBag& bag) {
-    step([&] { bag.put("Value", value_); });
+    own_properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 const com::DispatchTable* USOptionButton::dispatch_table() const {
     static const com::DispatchTable table = [] {
-        using T = USOptionButton;
         com::DispatchTable t("USOptionButton", com::Guid::of("{84fd6028-f629-4830-8848-7b8174ea3afa}"),
                              com::Guid::of("{dbbd865f-1048-49b7-8791-5027207075f3}"),
                              com::Guid::of("{5db9714c-840a-49fe-ac54-7cacb14134c5}"));
         add_common_members(t, 0x60030018);
-        add_value_members<T>(t, 0x6003002D, [](T& c) { return vb::Variant(c.Value()); },
-                             [](T& c, const vb::Variant& v) { c.Value(v.to_bool()); });
+        own_properties().publish(t);
+        add_disable_refresh(t, 0x6003002D);
         vb::add_extender_members(t);
         return t;
     }();

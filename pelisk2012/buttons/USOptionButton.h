@@ -17,6 +17,8 @@ public:
 
     std::string class_name() const override { return "USOptionButton"; }
     const com::DispatchTable* dispatch_table() const override;
+    // Its own stored and published properties, after those of ToggleControl::properties().
+    static const com::PropertyTable<USOptionButton>& own_properties();
     // Registers the class with the form runtime under "USOptionButton".
     static void register_class();
 
