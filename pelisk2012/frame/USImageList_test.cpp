@@ -200,4 +200,30 @@ TEST_F(HolderForm, AButtonTakesItsPictureFromAList) {
     EXPECT_THROW(b.LoadImage_FromUSImageList(&holder(*form), vb::Variant(1), vb::Variant(std::string("nada"))), vb::Error);
 }
 
+// A holder without lists and one with two: the form (and its side file) byte for byte as kept.
+TEST_F(HolderForm, ASavedFormKeepsItsBytes) {
+    auto form = load(R"(PeliskForm 1
+Begin Form FGuardado
+    ClientWidth = 4500
+    ClientHeight = 3000
+    Begin USImageList Vazias
+        Left = 150
+        Top = 150
+        Width = 580
+        Height = 580
+    End
+    Begin USImageList Imagens
+        Left = 900
+        Top = 150
+        Width = 580
+        Height = 580
+    End
+End
+)");
+    auto lists = holder(*form).ImageLists();
+    add_list(*lists, "ok", {{0, 255, 0, 255}});
+    add_list(*lists, "erro", {{0, 0, 255, 255}, {255, 0, 0, 255}});
+    expect_saved_as(*form, "pelisk2012/frame/testdata/USImageList_saved.form");
+}
+
 }  // namespace
