@@ -7,6 +7,7 @@
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "platform/base/numeric.h"
 #include "platform/com/property_bag.h"
+#include "platform/com/property_table.h"
 #include "platform/gdi/text.h"
 #include "platform/gdi/text_flags.h"
 #include "platform/vb/form.h"
@@ -114,12 +115,66 @@ void USToolBar::register_class() {
     vb::register_control("USToolBar", [] { return com::Ref<vb::Control>(com::make_ref<USToolBar>()); });
 }
 
+const com::PropertyTable<USToolBar>& USToolBar::properties() {
+    static const com::PropertyTable<USToolBar> table = [] {
+        using P = USToolBar;
+        namespace after = com::after;
+        constexpr std::uint32_t theme_colours = after::own;  // the theme's colours taken
+        constexpr std::uint32_t redraw = after::own << 1;    // measured and drawn again
+        constexpr std::uint32_t end_panel = after::own << 2;
+        com::PropertyTable<P> t;
+        t.on(after::changed, [](P& p, const auto& r) { p.PropertyChanged(r.name); })
+            .on(theme_colours, [](P& p, const auto&) { p.ApplyThemeColors(); })
+            .on(redraw, [](P& p, const auto&) { p.RelayoutAndRepaint(); })
+            .on(end_panel, [](P& p, const auto&) { p.PaintEndPanel(p.colours_[RightColor2], p.colours_[RightColor1]); });
+        // In the interface's order; the buttons' members between them are the bar's own.
+        com::DispId id = 0x68030000;
+        t.member(&P::theme_, "Theme", id++, 2, after::changed | theme_colours).with(com::stored::init_by_let);
+        for (int c = 0; c < ColourCount; ++c) {
+            auto& row = t.accessor<std::uint32_t>(
+                colour_names[c], id++, [c](const P& p) { return p.colours_[c]; },
+                [c](P& p, std::uint32_t v) { p.colours_[c] = v; }, startup_colours[c], after::changed | redraw);
+            // The end-panel pair is stored crossed; stored forms carry it that way.
+            if (c == RightColor1) row.stored_as("RightColor2");
+            if (c == RightColor2) row.stored_as("RightColor1");
+        }
+        // Written from the buttons, which are read and written by the bar's own step.
+        t.published("ButtonCount", 0x68030012, [](const P& p) { return vb::Variant(p.ButtonCount()); });
+        t.published("hDc", 0x68030026, [](const P& p) { return vb::Variant(p.hDc()); });
+        t.published("hWnd", 0x68030027, [](const P& p) { return vb::Variant(p.hWnd()); });
+        t.member(&P::is_strech_, "IsStrech", 0x68030028, false, end_panel);
+        t.member(&P::show_end_panel_, "ShowEndPanel", 0x6803002C, true, end_panel);
+        t.member(&P::show_gripper_, "ShowGripper", 0x6803002E, true, after::nothing).and_then([](P& p) {
+            if (!p.show_gripper_) p.left_.restore();
+            p.PaintGripper();
+        });
+        // A new bar: shown strips, the start-up colours, then the theme's colours over them.
+        std::vector<std::string> init{"ShowEndPanel", "ShowGripper"};
+        for (const char* name : colour_names) init.push_back(t.find(name)->key);
+        init.push_back("Theme");
+        t.init_order(std::move(init));
+        std::vector<std::string> read{"Theme", "ShowEndPanel", "ButtonCount", "ShowGripper"};
+        std::vector<std::string> write{"Theme", "IsStrech", "ShowEndPanel", "ButtonCount", "ShowGripper"};
+        for (const char* key : {"RightColor1", "RightColor2"}) {
+            read.push_back(key);
+            write.push_back(key);
+        }
+        for (int c = GripperColor; c < ColourCount; ++c) {
+            read.push_back(colour_names[c]);
+            write.push_back(colour_names[c]);
+        }
+        read.push_back("IsStrech");
+        t.read_order(std::move(read));
+        t.write_order(std::move(write));
+        return t;
+    }();
+    return table;
+}
+
 void USToolBar::UserControl_Initialize() {
     step([&] { ScaleMode(vb::ScaleMode::Pixels); });
     scratch_.resize(80, 31);
-    show_end_panel_ = show_gripper_ = true;
-    colours_ = startup_colours;
-    Theme(ENUM_THEME::Windows_8);
+    properties().init(*this);
 }
 
 void USToolBar::UserControl_InitProperties() {
@@ -131,20 +186,9 @@ void USToolBar::UserControl_InitProperties() {
 void USToolBar::UserControl_ReadProperties(com::PropertyBag& bag) {
     run_mode_ = Ambient().UserMode;
     com::Ref<com::Font> ambient = Ambient().Font ? Ambient().Font : com::Font::default_font();
-    auto col = [&](Colour c, const char* key) { step([&] { colours_[c] = bag.read_color(key, startup_colours[c]); }); };
-    step([&] { theme_ = bag.read_long("Theme", 2); });
-    step([&] { show_end_panel_ = bag.read_bool("ShowEndPanel", true); });
     std::int32_t count = 0;
-    step([&] { count = bag.read_long("ButtonCount", 0); });
-    step([&] { show_gripper_ = bag.read_bool("ShowGripper", true); });
-    // The end-panel pair is stored crossed; stored forms carry it that way.
-    col(RightColor2, "RightColor1");
-    col(RightColor1, "RightColor2");
-    for (Colour c : {GripperColor, BorderPicture, GradientColorPressRight1, GradientColorPressRight2, GradientColorOverRight2,
-                     GradientColorOverRight1, GradientColorDown1, GradientColorDown2, GradientColorOver1, GradientColorOver2,
-                     GradientColor2, GradientColor1})
-        col(c, colour_names[c]);
-    step([&] { is_strech_ = bag.read_bool("IsStrech", false); });
+    properties().read(
+        *this, bag, [&](const std::string& key) { count = bag.read_long(key, 0); }, [](auto&& f) { step(f); });
     count = std::clamp(count, 0, 32767);
     count_ = 0;
     buttons_.assign(1, ToolbarButton{});
@@ -183,17 +227,8 @@ void USToolBar::UserControl_WriteProperties(com::PropertyBag& bag) {
     auto put = [&](const std::string& key, vb::Variant v, vb::Variant def) { step([&] { bag.WriteProperty(key, v, def); }); };
     auto ocol = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
     com::Ref<com::Font> ambient = Ambient().Font;
-    put("Theme", theme_, 2);
-    put("IsStrech", is_strech_, false);
-    put("ShowEndPanel", show_end_panel_, true);
-    put("ButtonCount", count_, 0);
-    put("ShowGripper", show_gripper_, true);
-    put("RightColor1", ocol(colours_[RightColor2]), ocol(startup_colours[RightColor2]));
-    put("RightColor2", ocol(colours_[RightColor1]), ocol(startup_colours[RightColor1]));
-    for (Colour c : {GripperColor, BorderPicture, GradientColorPressRight1, GradientColorPressRight2, GradientColorOverRight2,
-                     GradientColorOverRight1, GradientColorDown1, GradientColorDown2, GradientColorOver1, GradientColorOver2,
-                     GradientColor2, GradientColor1})
-        put(colour_names[c], ocol(colours_[c]), ocol(startup_colours[c]));
+    properties().write(
+        *this, bag, [&](const std::string& key) { bag.WriteProperty(key, count_, 0); }, [](auto&& f) { step(f); });
     for (std::int32_t i = 1; i <= count_; ++i) {
         const ToolbarButton& b = buttons_[static_cast<std::size_t>(i)];
         const std::string n = std::to_string(i);
@@ -226,11 +261,7 @@ void USToolBar::UserControl_Paint() { present_all(); }
 
 // ---- theme and colours ---------------------------------------------------------------------
 
-void USToolBar::Theme(ENUM_THEME v) {
-    theme_ = static_cast<std::int32_t>(v);
-    PropertyChanged("Theme");
-    ApplyThemeColors();
-}
+void USToolBar::Theme(ENUM_THEME v) { properties().set(*this, theme_, static_cast<std::int32_t>(v)); }
 
 void USToolBar::ApplyThemeColors() {
     if (theme_ < 0 || theme_ > 2) return;
@@ -246,9 +277,7 @@ void USToolBar::ApplyThemeColors() {
 }
 
 void USToolBar::colour(Colour c, std::uint32_t v) {
-    colours_[c] = v;
-    PropertyChanged(colour_names[c]);
-    RelayoutAndRepaint();
+    properties().let(*this, colour_names[c], com::PropertyValue<std::uint32_t>::to(v));
 }
 
 void USToolBar::RelayoutAndRepaint() {
@@ -622,20 +651,8 @@ void USToolBar::Refresh() {
     Arrange();
 }
 
-void USToolBar::IsStrech(bool v) {
-    is_strech_ = v;
-    PaintEndPanel(colours_[RightColor2], colours_[RightColor1]);
-}
-
-void USToolBar::ShowGripper(bool v) {
-    show_gripper_ = v;
-    if (!v) left_.restore();
-    PaintGripper();
-}
-
-void USToolBar::ShowEndPanel(bool v) {
-    show_end_panel_ = v;
-    PaintEndPanel(colours_[RightColor2], colours_[RightColor1]);
-}
+void USToolBar::IsStrech(bool v) { properties().set(*this, is_strech_, v); }
+void USToolBar::ShowGripper(bool v) { properties().set(*this, show_gripper_, v); }
+void USToolBar::ShowEndPanel(bool v) { properties().set(*this, show_end_panel_, v); }
 
 }  // namespace pelisk

@@ -20,6 +20,11 @@
 #include "platform/system/common_dialogs.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 struct ToolbarButton {
@@ -85,6 +90,9 @@ public:
     ~USToolBar() override;
     std::string class_name() const override { return "USToolBar"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The bar's own stored and published properties, each declared once (the buttons' keys
+    // are the bar's own step).
+    static const com::PropertyTable<USToolBar>& properties();
     static void register_class();
 
     // ---- public members, in interface order ---------------------------------------------------

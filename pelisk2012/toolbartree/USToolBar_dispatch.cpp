@@ -2,8 +2,28 @@
 
 #include "pelisk2012/toolbartree/USToolBar.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 
 namespace pelisk {
+
+namespace {
+
+// A member of one button, by its index (the first argument): read by `get`, set by `set`.
+template <class V, class S>
+void button_member(com::DispatchTable& t, const char* name, com::DispId id, V (USToolBar::*get)(std::int16_t) const,
+                   void (USToolBar::*set)(std::int16_t, S)) {
+    using P = USToolBar;
+    using Value = com::PropertyValue<V>;
+    t.get(name, id, com::DispatchTable::bind<P>([get](P& p, com::Args& a) -> vb::Variant {
+        return Value::to((p.*get)(com::arg(a, 0).to_int16()));
+    }));
+    t.let(name, id, com::DispatchTable::bind<P>([set](P& p, com::Args& a) -> vb::Variant {
+        (p.*set)(com::arg(a, 0).to_int16(), Value::from(com::arg(a, a.size() - 1)));
+        return {};
+    }));
+}
+
+}  // namespace
 
 const com::DispatchTable* USToolBar::dispatch_table() const {
     static const com::DispatchTable table = [] {
@@ -13,13 +33,15 @@ const com::DispatchTable* USToolBar::dispatch_table() const {
         auto pb = [](auto f) { return T::bind<P>(f); };
         auto idx = [](com::Args& a) { return com::arg(a, 0).to_int16(); };
         auto last = [](com::Args& a) -> const vb::Variant& { return com::arg(a, a.size() - 1); };
+        // The members are counted in the interface's order; the bar's own properties carry
+        // their counted identifiers in its property table.
         com::DispId id = 0x68030000;
-        t.property<P>("Theme", id++, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Theme()); },
-                      [](P& p, const vb::Variant& v) { p.Theme(static_cast<ENUM_THEME>(v.to_int32())); });
-        for (int c = 0; c < ColourCount; ++c)
-            t.property<P>(colour_names[c], id++,
-                          [c](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.colour(static_cast<Colour>(c))); },
-                          [c](P& p, const vb::Variant& v) { p.colour(static_cast<Colour>(c), static_cast<std::uint32_t>(v.to_int32())); });
+        auto property = [&](const char* name) {
+            properties().publish(t, name);
+            ++id;
+        };
+        property("Theme");
+        for (const char* name : colour_names) property(name);
         t.method("AddButton", 0x60030000 | (id++ & 0xFFFF), pb([](P& p, com::Args& a) -> vb::Variant {
             AddButtonArgs x;
             auto opt = [&](std::size_t i) { return i < a.size() && !a[i].is_missing() && !a[i].is_empty(); };
@@ -38,13 +60,10 @@ const com::DispatchTable* USToolBar::dispatch_table() const {
             if (opt(12)) x.MaskColorAdd = static_cast<std::uint32_t>(a[12].to_int32());
             return p.AddButton(x);
         }));
-#define TB_PROP(name, get_expr, set_stmt)                                                                          \
-    t.get(#name, id, pb([idx](P& p, com::Args& a) -> vb::Variant { auto i = idx(a); return get_expr; }));          \
-    t.let(#name, id++, pb([idx, last](P& p, com::Args& a) -> vb::Variant { auto i = idx(a); const vb::Variant& v = last(a); set_stmt; return {}; }));
-        TB_PROP(ButtonAlignment, static_cast<std::int32_t>(p.ButtonAlignment(i)), p.ButtonAlignment(i, static_cast<ENUM_ICON_ALIGNMENT>(v.to_int32())))
-        TB_PROP(ButtonCaption, p.ButtonCaption(i), p.ButtonCaption(i, v.to_string()))
-        t.get("ButtonCount", id++, pb([](P& p, com::Args&) -> vb::Variant { return p.ButtonCount(); }));
-        TB_PROP(ButtonEnabled, p.ButtonEnabled(i), p.ButtonEnabled(i, v.to_bool()))
+        button_member(t, "ButtonAlignment", id++, &P::ButtonAlignment, &P::ButtonAlignment);
+        button_member(t, "ButtonCaption", id++, &P::ButtonCaption, &P::ButtonCaption);
+        property("ButtonCount");
+        button_member(t, "ButtonEnabled", id++, &P::ButtonEnabled, &P::ButtonEnabled);
         t.get("ButtonFont", id, pb([idx](P& p, com::Args& a) -> vb::Variant {
             auto f = p.ButtonFont(idx(a));
             return f ? vb::Variant(f) : vb::Variant::nothing();
@@ -57,8 +76,8 @@ const com::DispatchTable* USToolBar::dispatch_table() const {
             p.ButtonFont(idx(a), last(a).is_object() ? vb::ref_cast<com::Font>(last(a).to_object()) : nullptr);
             return {};
         }));
-        TB_PROP(ButtonForeColor, static_cast<std::int32_t>(p.ButtonForeColor(i)), p.ButtonForeColor(i, static_cast<std::uint32_t>(v.to_int32())))
-        TB_PROP(ButtonHeight, p.ButtonHeight(i), p.ButtonHeight(i, v.to_int16()))
+        button_member(t, "ButtonForeColor", id++, &P::ButtonForeColor, &P::ButtonForeColor);
+        button_member(t, "ButtonHeight", id++, &P::ButtonHeight, &P::ButtonHeight);
         t.get("ButtonIcon", id, pb([idx](P& p, com::Args& a) -> vb::Variant {
             auto f = p.ButtonIcon(idx(a));
             return f ? vb::Variant(f) : vb::Variant::nothing();
@@ -67,25 +86,23 @@ const com::DispatchTable* USToolBar::dispatch_table() const {
             p.ButtonIcon(idx(a), last(a).is_object() ? vb::ref_cast<com::Picture>(last(a).to_object()) : nullptr);
             return {};
         }));
-        TB_PROP(ButtonIconSize, p.ButtonIconSize(i), p.ButtonIconSize(i, v.to_int16()))
-        TB_PROP(ButtonKey, p.ButtonKey(i), p.ButtonKey(i, v.to_string()))
-        TB_PROP(ButtonLeft, p.ButtonLeft(i), p.ButtonLeft(i, v.to_int16()))
-        TB_PROP(ButtonMaskColor, static_cast<std::int32_t>(p.ButtonMaskColor(i)), p.ButtonMaskColor(i, static_cast<std::uint32_t>(v.to_int32())))
-        TB_PROP(ButtonRHeight, p.ButtonRHeight(i), p.ButtonRHeight(i, v.to_int16()))
-        TB_PROP(ButtonState, p.ButtonState(i), p.ButtonState(i, v.to_int16()))
-        TB_PROP(ButtonStyle, static_cast<std::int32_t>(p.ButtonStyle(i)), p.ButtonStyle(i, static_cast<pelisk::ButtonStyle>(v.to_int32())))
-        TB_PROP(ButtonToolTipText, p.ButtonToolTipText(i), p.ButtonToolTipText(i, v.to_string()))
-        TB_PROP(ButtonTop, p.ButtonTop(i), p.ButtonTop(i, v.to_int16()))
-        TB_PROP(ButtonType, static_cast<std::int32_t>(p.ButtonType(i)), p.ButtonType(i, static_cast<ENUM_BUTTON_TYPE>(v.to_int32())))
-        TB_PROP(ButtonUseMaskColor, p.ButtonUseMaskColor(i), p.ButtonUseMaskColor(i, v.to_bool()))
-        TB_PROP(ButtonValue, p.ButtonValue(i), p.ButtonValue(i, v.to_bool()))
-        TB_PROP(ButtonWidth, p.ButtonWidth(i), p.ButtonWidth(i, v.to_int16()))
-#undef TB_PROP
+        button_member(t, "ButtonIconSize", id++, &P::ButtonIconSize, &P::ButtonIconSize);
+        button_member(t, "ButtonKey", id++, &P::ButtonKey, &P::ButtonKey);
+        button_member(t, "ButtonLeft", id++, &P::ButtonLeft, &P::ButtonLeft);
+        button_member(t, "ButtonMaskColor", id++, &P::ButtonMaskColor, &P::ButtonMaskColor);
+        button_member(t, "ButtonRHeight", id++, &P::ButtonRHeight, &P::ButtonRHeight);
+        button_member(t, "ButtonState", id++, &P::ButtonState, &P::ButtonState);
+        button_member(t, "ButtonStyle", id++, &P::ButtonStyle, &P::ButtonStyle);
+        button_member(t, "ButtonToolTipText", id++, &P::ButtonToolTipText, &P::ButtonToolTipText);
+        button_member(t, "ButtonTop", id++, &P::ButtonTop, &P::ButtonTop);
+        button_member(t, "ButtonType", id++, &P::ButtonType, &P::ButtonType);
+        button_member(t, "ButtonUseMaskColor", id++, &P::ButtonUseMaskColor, &P::ButtonUseMaskColor);
+        button_member(t, "ButtonValue", id++, &P::ButtonValue, &P::ButtonValue);
+        button_member(t, "ButtonWidth", id++, &P::ButtonWidth, &P::ButtonWidth);
         t.method("DeleteButton", 0x60030000 | (id++ & 0xFFFF), pb([idx](P& p, com::Args& a) -> vb::Variant { return p.DeleteButton(idx(a)); }));
-        t.get("hDc", id++, pb([](P& p, com::Args&) -> vb::Variant { return p.hDc(); }));
-        t.get("hWnd", id++, pb([](P& p, com::Args&) -> vb::Variant { return p.hWnd(); }));
-        t.property<P>("IsStrech", id++, [](P& p) -> vb::Variant { return p.IsStrech(); },
-                      [](P& p, const vb::Variant& v) { p.IsStrech(v.to_bool()); });
+        property("hDc");
+        property("hWnd");
+        property("IsStrech");
         t.method("MoveButton", 0x60030000 | (id++ & 0xFFFF), pb([idx](P& p, com::Args& a) -> vb::Variant {
             ENUM_MOVE d = static_cast<ENUM_MOVE>(com::arg(a, 1).to_int32());
             return p.MoveButton(idx(a), d);
@@ -94,15 +111,13 @@ const com::DispatchTable* USToolBar::dispatch_table() const {
         t.method("ShowColor", 0x60030000 | (id++ & 0xFFFF), pb([](P& p, com::Args& a) -> vb::Variant {
             return p.ShowColor(com::arg(a, 0).to_int32(), com::arg(a, 1).to_int32());
         }));
-        t.property<P>("ShowEndPanel", id++, [](P& p) -> vb::Variant { return p.ShowEndPanel(); },
-                      [](P& p, const vb::Variant& v) { p.ShowEndPanel(v.to_bool()); });
+        property("ShowEndPanel");
         t.method("ShowFont", 0x60030000 | (id++ & 0xFFFF), pb([](P& p, com::Args& a) -> vb::Variant {
             const vb::Variant& f = com::arg(a, 0);
             com::Ref<com::Font> font = f.is_object() ? vb::ref_cast<com::Font>(f.to_object()) : nullptr;
             return p.ShowFont(font);
         }));
-        t.property<P>("ShowGripper", id++, [](P& p) -> vb::Variant { return p.ShowGripper(); },
-                      [](P& p, const vb::Variant& v) { p.ShowGripper(v.to_bool()); });
+        property("ShowGripper");
         t.method("ShowOpen", 0x60030000 | (id++ & 0xFFFF), pb([](P& p, com::Args& a) -> vb::Variant {
             return p.ShowOpen(com::opt_arg(a, 0, std::string()).to_string(), com::opt_arg(a, 1, 0).to_int32(),
                               com::opt_arg(a, 2, std::string()).to_string(), com::opt_arg(a, 3, std::string()).to_string());

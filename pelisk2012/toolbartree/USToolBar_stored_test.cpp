@@ -4,6 +4,7 @@
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/toolbartree/USToolBar.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table_testing.h"
 
 namespace {
 
@@ -62,6 +63,39 @@ TEST_F(ToolBarStoredTest, ASavedFormKeepsItsBytes) {
     com::Args font{vb::Variant(std::int16_t{2}), vb::Variant(com::make_ref<com::Font>("Arial", 11.25))};
     com::invoke(bar, "ButtonFont", com::InvokeKind::PropertySet, font);
     expect_saved_as(*form, "pelisk2012/toolbartree/testdata/USToolBar_saved.form");
+}
+
+TEST_F(ToolBarStoredTest, EveryStoredKeyRoundTrips) {
+    auto form = show(stored_form);
+    auto& a = static_cast<USToolBar&>(form->controls().Item("tbCheia"));
+    auto& b = static_cast<USToolBar&>(form->controls().Item("tbVazia"));
+    auto write = [](USToolBar& t, com::PropertyBag& bag) { t.UserControl_WriteProperties(bag); };
+    auto read = [](USToolBar& t, com::PropertyBag& bag) { t.UserControl_ReadProperties(bag); };
+    com::testing::expect_round_trip<USToolBar>(USToolBar::properties(), a, b, write, read, {{"Theme", 0}});
+    // The end-panel pair crossed: each colour under the other's key.
+    a.colour(USToolBar::RightColor1, 0x010203);
+    com::PropertyBag bag;
+    write(a, bag);
+    EXPECT_EQ(bag.read_color("RightColor2", 0), 0x010203u);
+    // A new bar stores the colours its theme gave it over the start-up ones, nothing else.
+    auto& fresh = static_cast<USToolBar&>(form->controls().Add("USToolBar", "tbNova"));
+    com::testing::expect_defaults_not_written<USToolBar>(
+        USToolBar::properties(), fresh, write,
+        {"RightColor1", "RightColor2", "GripperColor", "GradientColorOverRight1", "GradientColorOverRight2",
+         "GradientColor1", "GradientColor2"});
+}
+
+// The bar's properties at the identifiers the interface counts to, among the buttons' members.
+TEST_F(ToolBarStoredTest, PropertiesKeepTheirCountedIds) {
+    auto form = show(stored_form);
+    const com::DispatchTable* t = form->controls().Item("tbCheia").dispatch_table();
+    const std::pair<const char*, com::DispId> ids[] = {
+        {"Theme", 0x68030000},       {"RightColor1", 0x68030001}, {"GradientColor1", 0x6803000E},
+        {"AddButton", 0x6003000F},   {"ButtonCount", 0x68030012}, {"hDc", 0x68030026},
+        {"hWnd", 0x68030027},        {"IsStrech", 0x68030028},    {"ShowEndPanel", 0x6803002C},
+        {"ShowGripper", 0x6803002E}, {"DrawButtonsEx", 0x60030030},
+    };
+    for (const auto& [name, id] : ids) EXPECT_EQ(t->id_of(name), id) << name;
 }
 
 }  // namespace
