@@ -3,8 +3,7 @@
 #include <sodium.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -19,6 +18,7 @@
 #include "pelisk2012/imagecontrols/USAnimatedImage.h"
 #include "pelisk2012/smallcontrols/USProgressBar.h"
 #include "platform/base/error.h"
+#include "platform/base/line_reader.h"
 #include "platform/base/text.h"
 #include "platform/data/ado_error.h"
 #include "platform/data/connection.h"
@@ -37,44 +37,29 @@ std::vector<std::string>& ultimo_log() {
     return v;
 }
 
-std::string ler_bytes(const std::string& arquivo) {
-    std::ifstream in(arquivo, std::ios::binary);
-    if (!in) throw vb::Error(static_cast<int>(vb::ErrorNumber::FileNotFound), "Arquivo não encontrado: " + arquivo);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad()) vb::raise(vb::ErrorNumber::PathFileAccessError);
-    return bytes;
-}
-
-// The script's checksum: SHA-256 of its bytes, in hexadecimal.
-std::string soma_do_script(const std::string& bytes) {
+// The script read once whole, a block at a time: the SHA-256 of its bytes, in hexadecimal,
+// and whether it is UTF-8 or an older Windows-1252 file. The reader is left at the start.
+std::string soma_do_script(vb::LineReader& in) {
     if (sodium_init() < 0) throw vb::Error(vb::ErrorNumber::InternalError, "libsodium", "FAplicarAtualizacoes");
+    crypto_hash_sha256_state estado;
+    crypto_hash_sha256_init(&estado);
+    bool utf8 = true;
+    in.set_legacy(false);
+    in.set_observer([&](std::string_view linha, std::string_view bytes) {
+        crypto_hash_sha256_update(&estado, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        if (utf8 && !vb::is_valid_utf8(linha)) utf8 = false;
+    });
+    std::string_view linha;
+    while (in.next_raw(linha)) {
+    }
+    in.set_observer(nullptr);
+    in.rewind();
+    in.set_legacy(!utf8);
     unsigned char h[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(h, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    crypto_hash_sha256_final(&estado, h);
     char hex[crypto_hash_sha256_BYTES * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, h, sizeof h);
     return hex;
-}
-
-struct Linha {
-    std::int32_t numero;
-    std::string texto;
-    std::size_t fim;  // offset of the line's end in the text
-};
-
-// The lines of the text, a CR LF, a CR or a LF ending each.
-std::vector<Linha> linhas_do_texto(const std::string& texto) {
-    std::vector<Linha> out;
-    std::size_t i = 0;
-    std::int32_t n = 0;
-    while (i < texto.size()) {
-        std::size_t fim = texto.find_first_of("\r\n", i);
-        if (fim == std::string::npos) fim = texto.size();
-        out.push_back({++n, texto.substr(i, fim - i), fim});
-        i = fim;
-        if (i < texto.size() && texto[i] == '\r') ++i;
-        if (i < texto.size() && texto[i] == '\n') ++i;
-    }
-    return out;
 }
 
 std::string aparar(std::string_view s) {
@@ -99,9 +84,16 @@ std::string palavras_do_servidor(const std::string& descricao) {
 
 void criar_registro(ado::Connection& db) {
     db.Execute(std::string("CREATE TABLE IF NOT EXISTS ") + TabelaAtualizacoesAplicadas +
-               " (C_SCRIPT CHAR(64) NOT NULL, C_LINHA INT NOT NULL, C_COMANDO TEXT NOT NULL,"
+               " (C_SCRIPT CHAR(64) NOT NULL, C_LINHA INT NOT NULL, C_COMANDO LONGTEXT NOT NULL,"
                " C_APLICADO_EM DATETIME NOT NULL, PRIMARY KEY (C_SCRIPT, C_LINHA))"
                " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci");
+    // A ledger made with a TEXT column could not record a statement of more than 64 KB, so
+    // such a statement was refused at every start though the server had taken it.
+    auto tipo = db.Execute(std::string("SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()"
+                                       " AND TABLE_NAME = '") +
+                           TabelaAtualizacoesAplicadas + "' AND COLUMN_NAME = 'C_COMANDO'");
+    if (!tipo->EOF_() && vb::ascii_lower(tipo->Fields(0).Value().to_string()) != "longtext")
+        db.Execute(std::string("ALTER TABLE ") + TabelaAtualizacoesAplicadas + " MODIFY C_COMANDO LONGTEXT NOT NULL");
 }
 
 }  // namespace
@@ -110,22 +102,31 @@ ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connec
                                          const std::function<void(std::int32_t)>& progresso,
                                          const std::function<void(std::int32_t)>& aplicado) {
     ResultadoScript r;
-    const std::string bytes = ler_bytes(arquivo);
-    const std::string soma = soma_do_script(bytes);
-    const std::string texto = vb::decode_legacy_text(bytes);
+    std::optional<vb::LineReader> aberto;
+    try {
+        aberto.emplace(arquivo);
+    } catch (const vb::Error& e) {
+        if (e.number() == static_cast<int>(vb::ErrorNumber::FileNotFound))
+            throw vb::Error(e.number(), "Arquivo não encontrado: " + arquivo);
+        throw;
+    }
+    vb::LineReader& in = *aberto;
+    const std::string soma = soma_do_script(in);
     criar_registro(db);
     std::set<std::int32_t> feitos;
     for (auto rs = db.Execute(std::string("SELECT C_LINHA FROM ") + TabelaAtualizacoesAplicadas + " WHERE C_SCRIPT='" +
                               soma + "'");
          !rs->EOF_(); rs->MoveNext())
         feitos.insert(rs->Fields(0).Value().to_int32());
-    for (const Linha& l : linhas_do_texto(texto)) {
-        if (progresso && !texto.empty())
-            progresso(static_cast<std::int32_t>(static_cast<double>(l.fim) * 100.0 / static_cast<double>(texto.size())));
-        const std::string comando = aparar(l.texto);
+    std::string linha;
+    for (std::int32_t numero = 1; in.next(linha); ++numero) {
+        if (progresso && in.length() > 0)
+            progresso(static_cast<std::int32_t>(static_cast<double>(in.offset()) * 100.0 /
+                                                static_cast<double>(in.length())));
+        const std::string comando = aparar(linha);
         if (comando.empty() || !letra_ou_digito(comando[0])) continue;
         ++r.total;
-        if (feitos.count(l.numero)) {
+        if (feitos.count(numero)) {
             ++r.anteriores;
             continue;
         }
@@ -134,7 +135,7 @@ ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connec
             db.Execute(comando);
             db.Execute(std::string("INSERT INTO ") + TabelaAtualizacoesAplicadas +
                        " (C_SCRIPT, C_LINHA, C_COMANDO, C_APLICADO_EM) VALUES ('" + soma + "', " +
-                       std::to_string(l.numero) + ", '" + db.escape(comando) + "', NOW())");
+                       std::to_string(numero) + ", '" + db.escape(comando) + "', NOW())");
             db.CommitTrans();
         } catch (const vb::Error& e) {
             try {
@@ -143,11 +144,11 @@ ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connec
             }
             // A lost server is no refused statement: nothing after it can run.
             if (servidor_perdido(e)) throw;
-            r.recusados.push_back({l.numero, comando, palavras_do_servidor(e.description())});
+            r.recusados.push_back({numero, comando, palavras_do_servidor(e.description())});
             continue;
         }
         ++r.aplicados;
-        if (aplicado) aplicado(l.numero);
+        if (aplicado) aplicado(numero);
     }
     if (progresso) progresso(100);
     return r;

@@ -27,6 +27,7 @@
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/base/ini.h"
+#include "platform/base/line_reader.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
 #include "platform/net/tls_server_testing.h"
@@ -557,6 +558,33 @@ TEST_F(ScriptAtualizacao, ARunKilledAfterItsSecondStatementGoesOnWithTheThird) {
     EXPECT_EQ(fintaro::FAplicarAtualizacoes::UltimoLog().back(), "Finalizado...");
     EXPECT_FALSE(fs::exists(p));
     EXPECT_EQ(bancos(), "dois|1|\ntres|1|\num|1|\n");
+}
+
+// The script is read a block at a time: a statement across the end of the first block and
+// one longer than a block run and are recorded as any other, also in a ledger that an
+// earlier version made with a column too short for such a statement.
+TEST_F(ScriptAtualizacao, AStatementAcrossABlockAndOneLongerThanABlockApply) {
+    abrir_base("fintaro_upd_blocos");
+    fintaro::ConexaoDb->Execute(std::string("CREATE TABLE ") + fintaro::TabelaAtualizacoesAplicadas +
+                                " (C_SCRIPT CHAR(64) NOT NULL, C_LINHA INT NOT NULL, C_COMANDO TEXT NOT NULL,"
+                                " C_APLICADO_EM DATETIME NOT NULL, PRIMARY KEY (C_SCRIPT, C_LINHA))");
+    const std::size_t bloco = vb::LineReader::block;
+    const std::string segunda = "INSERT INTO tbl_bancos (C_NOME) VALUES ('um');\r\n";
+    std::string texto = "-- " + std::string(bloco - 3 - 2 - segunda.size() / 2, '-') + "\r\n";
+    ASSERT_LT(texto.size(), bloco);
+    ASSERT_GT(texto.size() + segunda.size(), bloco);
+    const std::size_t longo = bloco + bloco / 2;
+    texto += segunda;
+    texto += "CREATE TABLE tbl_longo (C_TEXTO LONGTEXT NOT NULL);\r\n";
+    texto += "INSERT INTO tbl_longo (C_TEXTO) VALUES ('" + std::string(longo, 'x') + "');\r\n";
+    texto += "INSERT INTO tbl_bancos (C_NOME) VALUES ('dois');\r\n";
+    script(texto);
+    fintaro::manutencao().AplicarAtualizacoes();
+    EXPECT_TRUE(mensagens_.empty()) << (mensagens_.empty() ? "" : mensagens_[0].prompt);
+    EXPECT_EQ(fintaro::FAplicarAtualizacoes::UltimoLog().back(), "Finalizado...");
+    EXPECT_EQ(bancos(), "dois|1|\num|1|\n");
+    EXPECT_EQ(linhas("SELECT LENGTH(C_TEXTO) FROM tbl_longo"), std::to_string(longo) + "|\n");
+    EXPECT_EQ(registrados(), "2|\n3|\n4|\n5|\n");
 }
 
 // The same script shipped again finds every statement recorded: nothing runs twice.

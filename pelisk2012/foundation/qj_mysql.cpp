@@ -19,6 +19,7 @@
 #include "platform/base/convert.h"
 #include "platform/base/datetime.h"
 #include "platform/base/file_io.h"
+#include "platform/base/line_reader.h"
 #include "platform/base/text.h"
 #include "platform/com/dispatch.h"
 #include "platform/data/ado_error.h"
@@ -159,152 +160,7 @@ private:
 // that know no checksum pass over it as over any comment line.
 const char* const checksum_lead = "--  Soma de verificação (CRC-32): ";
 
-[[noreturn]] void refuse(vb::ErrorNumber number, const std::string& description) {
-    throw vb::Error(static_cast<int>(number), description);
-}
-
-// Reads a SQL file as text lines, a block at a time, so that memory follows the longest line
-// and not the file: UTF-8, or Windows-1252 for older files (`legacy`, which the check of the
-// whole file finds out). A line ends at LF, at CR LF or at a lone CR, whatever wrote the file.
-// Only a regular file is read: a pipe would wait for ever and a device never end, so they are
-// refused before a byte is read. Every line's bytes, with their line end, go into a CRC-32.
-class LineReader {
-public:
-    explicit LineReader(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd_ < 0) {
-            const int e = errno;
-            if (e == ENOENT || e == ENOTDIR)
-                refuse(vb::ErrorNumber::FileNotFound, "File not found: " + path);
-            refuse(vb::ErrorNumber::PathFileAccessError, "Path/File access error: " + path);
-        }
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd_);
-            fd_ = -1;
-            refuse(vb::ErrorNumber::PathFileAccessError,
-                   "Path/File access error: " + path + " (não é um arquivo comum)");
-        }
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-        length_ = static_cast<std::int64_t>(st.st_size);
-        buffer_.resize(block);
-    }
-    ~LineReader() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
-
-    // The next line's bytes as the file holds them, without its line end; valid until the
-    // next call. False at the end of the file.
-    bool next_raw(std::string_view& line) {
-        if (!bom_checked_) {
-            bom_checked_ = true;
-            while (end_ < 3 && fill()) {
-            }
-            if (end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) {
-                crc_ = ::crc32(crc_, reinterpret_cast<const Bytef*>(buffer_.data()), 3);
-                begin_ = 3;
-                offset_ = 3;
-            }
-        }
-        if (begin_ == end_ && !fill()) return false;
-        std::size_t at;
-        for (;;) {
-            at = find_break(begin_);
-            // A CR at the end of what is read may be the first half of a CR LF.
-            const bool cr_at_edge = at + 1 == end_ && buffer_[at] == '\r';
-            if (at < end_ && !(cr_at_edge && !eof_)) break;
-            if (eof_) break;
-            fill();
-        }
-        std::size_t after = at;
-        if (at < end_) {
-            after = at + 1;
-            if (buffer_[at] == '\r' && after < end_ && buffer_[after] == '\n') ++after;
-        }
-        crc_before_ = crc_;
-        crc_ = ::crc32_z(crc_, reinterpret_cast<const Bytef*>(buffer_.data() + begin_), after - begin_);
-        line = std::string_view(buffer_.data() + begin_, at - begin_);
-        offset_ += static_cast<std::int64_t>(after - begin_);
-        begin_ = after;
-        if (observer_) observer_(line);
-        return true;
-    }
-    // Told every line's bytes as they are read (the check of the whole file).
-    void set_observer(std::function<void(std::string_view)> observer) { observer_ = std::move(observer); }
-    // The next line as text.
-    bool next(std::string& line) {
-        std::string_view raw;
-        if (!next_raw(raw)) return false;
-        if (legacy_) line = vb::from_cp1252(raw);
-        else line.assign(raw);
-        return true;
-    }
-    std::int64_t length() const { return length_; }
-    // The CRC-32 of the file's bytes before the last line given.
-    std::uint32_t crc_before_line() const { return static_cast<std::uint32_t>(crc_before_); }
-    void set_legacy(bool legacy) { legacy_ = legacy; }
-    void rewind() {
-        if (::lseek(fd_, 0, SEEK_SET) != 0) vb::raise(vb::ErrorNumber::PathFileAccessError);
-        begin_ = end_ = 0;
-        offset_ = 0;
-        eof_ = false;
-        bom_checked_ = false;
-        crc_ = crc_before_ = ::crc32(0, nullptr, 0);
-        lf_ = cr_ = npos;
-    }
-
-private:
-    static constexpr std::size_t block = 1 << 20;
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-    // The first CR or LF at or after `from`; end_ when there is none in what is read. Where
-    // each was last found is kept, so a block is searched once however many lines it holds.
-    std::size_t find_break(std::size_t from) {
-        const char* base = buffer_.data();
-        if (lf_ == npos || lf_ < from) {
-            const void* p = std::memchr(base + from, '\n', end_ - from);
-            lf_ = p ? static_cast<const char*>(p) - base : end_;
-        }
-        if (cr_ == npos || cr_ < from) {
-            const void* p = std::memchr(base + from, '\r', end_ - from);
-            cr_ = p ? static_cast<const char*>(p) - base : end_;
-        }
-        return std::min(lf_, cr_);
-    }
-    // Reads more of the file behind what is left; false when nothing more came.
-    bool fill() {
-        if (eof_) return false;
-        if (begin_ > 0) {
-            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-            end_ -= begin_;
-            begin_ = 0;
-        }
-        if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a line longer than a block
-        lf_ = cr_ = npos;
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) vb::raise(vb::ErrorNumber::PathFileAccessError);
-            if (n == 0) {
-                eof_ = true;
-                return false;
-            }
-            end_ += static_cast<std::size_t>(n);
-            return true;
-        }
-    }
-
-    int fd_ = -1;
-    std::vector<char> buffer_;
-    std::size_t begin_ = 0, end_ = 0;
-    std::size_t lf_ = npos, cr_ = npos;
-    std::int64_t offset_ = 0, length_ = 0;
-    std::function<void(std::string_view)> observer_;
-    bool eof_ = false, legacy_ = false, bom_checked_ = false;
-    uLong crc_ = ::crc32(0, nullptr, 0), crc_before_ = ::crc32(0, nullptr, 0);
-};
+using vb::LineReader;
 
 // The next statement of a SQL file, joined from its lines: a line that starts with a letter
 // or digit starts one, and lines are added until one ends with ";" outside a block that a
@@ -621,8 +477,11 @@ void check_dump(LineReader& in, std::string& statement, const std::vector<std::s
     bool utf8 = true, footer_last = false;
     std::optional<std::uint32_t> stated, actual;
     const std::size_t lead = std::strlen(checksum_lead);
+    uLong crc = ::crc32(0, nullptr, 0);
     in.set_legacy(false);
-    in.set_observer([&](std::string_view raw) {
+    in.set_observer([&](std::string_view raw, std::string_view bytes) {
+        const uLong before = crc;
+        crc = ::crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
         if (utf8 && !vb::is_valid_utf8(raw)) utf8 = false;
         std::string_view t = raw;
         while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
@@ -638,7 +497,7 @@ void check_dump(LineReader& in, std::string& statement, const std::vector<std::s
                 v = v * 16 + static_cast<std::uint32_t>(d);
             }
             stated = v;
-            actual = in.crc_before_line();
+            actual = static_cast<std::uint32_t>(before);
         }
     });
     NextStatement n;
