@@ -9,6 +9,7 @@
 #include "platform/base/numeric.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_bag.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/lightweight_controls.h"
 
@@ -62,8 +63,6 @@ void DrawGradientLine(win::HDC dc, int right, int y, std::uint32_t colour) {
     win::DeleteObject(pen);
 }
 
-vb::Variant colour_variant(std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); }
-
 }  // namespace
 
 USPictureLCD::USPictureLCD() : canvas_(std::make_unique<pcMemDC>()) {}
@@ -107,90 +106,147 @@ void USPictureLCD::UserControl_Initialize() {
     });
 }
 
-void USPictureLCD::UserControl_InitProperties() {
-    step([&] { line_->BorderColor(white); });
-    step([&] { line_->Visible(true); });
-    // The panel belongs at the top of its form.
-    step([&] { vb::Control::Align(1); });
-    picture_top_ = 5;
-    picture_left_ = 16;
-    active_picture_ = 1;
-    gradient1_ = default_gradient1;
-    gradient2_ = default_gradient2;
-    const std::string name = display_name();
-    step([&] { title_->Caption(name); });
-    step([&] { description_->Caption(name); });
-    const com::Ref<com::Font> ambient = Ambient().Font ? Ambient().Font : com::Font::default_font();
-    step([&] {
-        auto f = ambient->clone();
-        f->Bold(true);
-        title_->Font(f);
-    });
-    step([&] { description_->Font(ambient->clone()); });
-    step([&] { title_->ForeColor(default_title_colour); });
-    step([&] { description_->ForeColor(default_description_colour); });
-    step([&] { UserHeight(new_height_twips); });
-    step([&] { Theme(2); });
+const com::PropertyTable<USPictureLCD>& USPictureLCD::properties() {
+    static const com::PropertyTable<USPictureLCD> table = [] {
+        using P = USPictureLCD;
+        namespace after = com::after;
+        constexpr std::uint32_t picture = after::own, gradient = after::own << 1, theme = after::own << 2;
+        // The interface lists the rows in three runs between its methods.
+        constexpr int first = 0, middle = 1, last = 2;
+        com::PropertyTable<P> t;
+        t.on(after::changed, [](P& p, const auto& row) { p.PropertyChanged(row.name); })
+            .on(picture, [](P& p, const auto&) { p.ShowActivePicture(); })
+            .on(gradient, [](P& p, const auto&) { step([&] { p.FillGradientPixels(p.gradient1_, p.gradient2_, 50); }); })
+            .on(theme, [](P& p, const auto&) { p.ApplyTheme(); });
+        auto ambient = [](const P& p) {
+            const com::Ref<com::Font> a = p.Ambient().Font;
+            return a ? a : com::Font::default_font();
+        };
+        auto name = [](const P& p) { return vb::Variant(p.display_name()); };
+        // The captions, the line and the texts' places and looks live in the constituents.
+        auto label_place = [&t](const char* key, com::DispId id, vb::Label* P::*label, bool left, float start,
+                                std::int16_t (P::*shown)() const, void (P::*let)(std::int16_t)) -> auto& {
+            // Stored as the constituent's Single; published as a whole number.
+            return t.accessor<float>(
+                 key, id, [=](const P& p) { return left ? (p.*label)->Left() : (p.*label)->Top(); },
+                 [=](P& p, float v) { left ? (p.*label)->Left(v) : (p.*label)->Top(v); }, start)
+                .shown_by([shown](const P& p) { return vb::Variant((p.*shown)()); })
+                .let_by(let)
+                .with(com::stored::init_skipped);
+        };
+        t.member(&P::theme_, "Theme", 0x68030013, 2, after::changed | theme).in_group(first);
+        t.accessor<bool>(
+             "ShowButtonLine", 0x68030012, [](const P& p) { return p.line_->Visible(); },
+             [](P& p, bool v) { p.line_->Visible(v); }, true)
+            .let_by(&P::ShowButtonLine);
+        t.accessor<std::uint32_t>(
+             "ButtonLineColor", 0x68030011, [](const P& p) { return p.line_->BorderColor(); },
+             [](P& p, std::uint32_t v) { p.line_->BorderColor(v); }, white)
+            .let_by(&P::ButtonLineColor);
+        t.member(&P::gradient1_, "GradientColor1", 0x68030010, default_gradient1, after::changed | gradient);
+        t.member(&P::gradient2_, "GradientColor2", 0x6803000F, default_gradient2, after::changed | gradient);
+        t.accessor<std::string>(
+             "CaptionDescription", 0x6803000E, [](const P& p) { return p.description_->Caption(); },
+             [](P& p, std::string v) { p.description_->Caption(std::move(v)); }, 0)
+            .default_from(name)
+            .let_by(&P::CaptionDescription);
+        t.accessor<std::string>(
+             "CaptionTitle", 0x6803000D, [](const P& p) { return p.title_->Caption(); },
+             [](P& p, std::string v) { p.title_->Caption(std::move(v)); }, 0)
+            .default_from(name)
+            .let_by(&P::CaptionTitle);
+        t.accessor<std::uint32_t>(
+             "DescriptionForeColor", 0x6803000C, [](const P& p) { return p.description_->ForeColor(); },
+             [](P& p, std::uint32_t v) { p.description_->ForeColor(v); }, default_description_colour)
+            .let_by(&P::DescriptionForeColor)
+            .in_group(middle);
+        label_place("DescriptionLeft", 0x6803000B, &P::description_, true, description_left0, &P::DescriptionLeft,
+                    &P::DescriptionLeft)
+            .in_group(middle);
+        label_place("DescriptionTop", 0x6803000A, &P::description_, false, description_top0, &P::DescriptionTop,
+                    &P::DescriptionTop)
+            .in_group(middle);
+        t.accessor<com::Ref<com::Font>>(
+             "FontDescription", 0x68030009, [](const P& p) { return p.description_->Font(); },
+             [](P& p, com::Ref<com::Font> f) { p.description_->Font(std::move(f)); }, 0)
+            .default_from([ambient](const P& p) { return vb::Variant(ambient(p)); })
+            .starts_from([ambient](const P& p) { return vb::Variant(ambient(p)->clone()); })
+            .let_by(&P::FontDescription)
+            .in_group(middle);
+        // A new panel's title is a bold copy of the container's font.
+        t.accessor<com::Ref<com::Font>>(
+             "FontTitle", 0x68030008, [](const P& p) { return p.title_->Font(); },
+             [](P& p, com::Ref<com::Font> f) { p.title_->Font(std::move(f)); }, 0)
+            .default_from([ambient](const P& p) { return vb::Variant(ambient(p)); })
+            .starts_from([ambient](const P& p) {
+                com::Ref<com::Font> f = ambient(p)->clone();
+                f->Bold(true);
+                return vb::Variant(f);
+            })
+            .let_by(&P::FontTitle)
+            .in_group(middle);
+        t.member(&P::picture_left_, "PictureLeft", 0x68030005, 16, after::changed | picture).in_group(last);
+        t.member(&P::picture_top_, "PictureTop", 0x68030004, 5, after::changed | picture).in_group(last);
+        t.accessor<std::uint32_t>(
+             "TitleForeColor", 0x68030003, [](const P& p) { return p.title_->ForeColor(); },
+             [](P& p, std::uint32_t v) { p.title_->ForeColor(v); }, default_title_colour)
+            .let_by(&P::TitleForeColor)
+            .in_group(last);
+        label_place("TitleLeft", 0x68030002, &P::title_, true, title_left0, &P::TitleLeft, &P::TitleLeft).in_group(last);
+        label_place("TitleTop", 0x68030001, &P::title_, false, title_top0, &P::TitleTop, &P::TitleTop).in_group(last);
+        // Read as a Long as it is; the setter keeps it to 1 or 2.
+        t.member(&P::active_picture_, "ActivePicture", 0x68030000, std::int16_t{1}, after::changed | picture)
+            .let_by(&P::ActivePicture)
+            .read_by([](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant& d) {
+                p.active_picture_ = static_cast<std::int16_t>(bag.read_long(key, d.to_int32()));
+            })
+            .in_group(last);
+        t.init_order({"ButtonLineColor", "ShowButtonLine", "PictureTop", "PictureLeft", "ActivePicture",
+                      "GradientColor1", "GradientColor2", "CaptionTitle", "CaptionDescription", "FontTitle",
+                      "FontDescription", "TitleForeColor", "DescriptionForeColor", "Theme"});
+        // "PICPNG1" and "PICPNG2" hold the two pictures (Picture32Dib by its index).
+        t.read_order({"FontTitle", "FontDescription", "Theme", "GradientColor1", "GradientColor2", "ActivePicture",
+                      "PictureTop", "PictureLeft", "TitleForeColor", "DescriptionForeColor", "CaptionTitle",
+                      "CaptionDescription", "PICPNG1", "PICPNG2", "TitleTop", "TitleLeft", "DescriptionTop",
+                      "DescriptionLeft", "ButtonLineColor", "ShowButtonLine"});
+        t.write_order({"PICPNG1", "PICPNG2", "Theme", "GradientColor1", "GradientColor2", "ActivePicture",
+                       "PictureLeft", "PictureTop", "TitleForeColor", "DescriptionForeColor", "CaptionTitle",
+                       "CaptionDescription", "FontTitle", "FontDescription", "TitleTop", "TitleLeft", "DescriptionTop",
+                       "DescriptionLeft", "ButtonLineColor", "ShowButtonLine"});
+        return t;
+    }();
+    return table;
 }
 
+void USPictureLCD::UserControl_InitProperties() {
+    // The panel belongs at the top of its form.
+    step([&] { vb::Control::Align(1); });
+    properties().init(*this, [](auto&& f) { step(f); });
+    step([&] { UserHeight(new_height_twips); });
+    step([&] { Theme(theme_); });
+}
+
+namespace {
+std::int16_t picture_index(const std::string& key) { return static_cast<std::int16_t>(key.back() - '1'); }
+}  // namespace
+
 void USPictureLCD::UserControl_ReadProperties(com::PropertyBag& bag) {
-    const com::Ref<com::Font> ambient = Ambient().Font ? Ambient().Font : com::Font::default_font();
-    const std::string name = display_name();
-    step([&] { title_->Font(bag.read_font("FontTitle", ambient)); });
-    step([&] { description_->Font(bag.read_font("FontDescription", ambient)); });
-    step([&] { theme_ = bag.read_long("Theme", 2); });
-    step([&] { gradient1_ = bag.read_color("GradientColor1", default_gradient1); });
-    step([&] { gradient2_ = bag.read_color("GradientColor2", default_gradient2); });
-    step([&] { active_picture_ = static_cast<std::int16_t>(bag.read_long("ActivePicture", 1)); });
-    step([&] { picture_top_ = bag.read_long("PictureTop", 5); });
-    step([&] { picture_left_ = bag.read_long("PictureLeft", 16); });
-    step([&] { title_->ForeColor(bag.read_color("TitleForeColor", default_title_colour)); });
-    step([&] { description_->ForeColor(bag.read_color("DescriptionForeColor", default_description_colour)); });
-    step([&] { title_->Caption(bag.read_string("CaptionTitle", name)); });
-    step([&] { description_->Caption(bag.read_string("CaptionDescription", name)); });
-    step([&] {
-        vb::ByteArray b = bag.read_bytes("PICPNG1");
-        if (!b.empty()) pic0_->LoadImage_FromArray(b);
-    });
-    step([&] {
-        vb::ByteArray b = bag.read_bytes("PICPNG2");
-        if (!b.empty()) pic1_->LoadImage_FromArray(b);
-    });
-    step([&] { title_->Top(bag.read_single("TitleTop", title_top0)); });
-    step([&] { title_->Left(bag.read_single("TitleLeft", title_left0)); });
-    step([&] { description_->Top(bag.read_single("DescriptionTop", description_top0)); });
-    step([&] { description_->Left(bag.read_single("DescriptionLeft", description_left0)); });
-    step([&] { line_->BorderColor(bag.read_color("ButtonLineColor", white)); });
-    step([&] { line_->Visible(bag.read_bool("ShowButtonLine", true)); });
+    properties().read(
+        *this, bag,
+        [&](const std::string& key) {
+            vb::ByteArray b = bag.read_bytes(key);
+            if (!b.empty()) picture(picture_index(key))->LoadImage_FromArray(b);
+        },
+        [](auto&& f) { step(f); });
 }
 
 void USPictureLCD::UserControl_WriteProperties(com::PropertyBag& bag) {
-    auto put = [&](const char* key, auto get, vb::Variant def) {
-        step([&] { bag.WriteProperty(key, get(), def); });
-    };
-    const com::Ref<com::Font> ambient = Ambient().Font ? Ambient().Font : com::Font::default_font();
-    const std::string name = display_name();
-    put("PICPNG1", [&] { return vb::Variant(Picture32Dib(0)); }, vb::Variant(vb::ByteArray{}));
-    put("PICPNG2", [&] { return vb::Variant(Picture32Dib(1)); }, vb::Variant(vb::ByteArray{}));
-    put("Theme", [&] { return vb::Variant(theme_); }, vb::Variant(std::int32_t{2}));
-    put("GradientColor1", [&] { return colour_variant(gradient1_); }, colour_variant(default_gradient1));
-    put("GradientColor2", [&] { return colour_variant(gradient2_); }, colour_variant(default_gradient2));
-    put("ActivePicture", [&] { return vb::Variant(active_picture_); }, vb::Variant(std::int16_t{1}));
-    put("PictureLeft", [&] { return vb::Variant(picture_left_); }, vb::Variant(std::int32_t{16}));
-    put("PictureTop", [&] { return vb::Variant(picture_top_); }, vb::Variant(std::int32_t{5}));
-    put("TitleForeColor", [&] { return colour_variant(title_->ForeColor()); }, colour_variant(default_title_colour));
-    put("DescriptionForeColor", [&] { return colour_variant(description_->ForeColor()); },
-        colour_variant(default_description_colour));
-    put("CaptionTitle", [&] { return vb::Variant(title_->Caption()); }, vb::Variant(name));
-    put("CaptionDescription", [&] { return vb::Variant(description_->Caption()); }, vb::Variant(name));
-    put("FontTitle", [&] { return vb::Variant(title_->Font()); }, vb::Variant(ambient));
-    put("FontDescription", [&] { return vb::Variant(description_->Font()); }, vb::Variant(ambient));
-    put("TitleTop", [&] { return vb::Variant(title_->Top()); }, vb::Variant(title_top0));
-    put("TitleLeft", [&] { return vb::Variant(title_->Left()); }, vb::Variant(title_left0));
-    put("DescriptionTop", [&] { return vb::Variant(description_->Top()); }, vb::Variant(description_top0));
-    put("DescriptionLeft", [&] { return vb::Variant(description_->Left()); }, vb::Variant(description_left0));
-    put("ButtonLineColor", [&] { return colour_variant(line_->BorderColor()); }, colour_variant(white));
-    put("ShowButtonLine", [&] { return vb::Variant(line_->Visible()); }, vb::Variant(true));
+    properties().write(
+        *this, bag,
+        [&](const std::string& key) {
+            bag.WriteProperty(key, vb::Variant(Picture32Dib(picture_index(key))), vb::Variant(vb::ByteArray{}));
+        },
+        [](auto&& f) { step(f); });
 }
 
 void USPictureLCD::UserControl_Resize() {
@@ -342,11 +398,7 @@ void USPictureLCD::ShowActivePicture() {
 
 std::int32_t USPictureLCD::hDc() { return static_cast<std::int32_t>(hDC().id); }
 
-void USPictureLCD::Theme(std::int32_t v) {
-    theme_ = v;
-    PropertyChanged("Theme");
-    ApplyTheme();
-}
+void USPictureLCD::Theme(std::int32_t v) { properties().set(*this, theme_, v); }
 
 bool USPictureLCD::ShowButtonLine() const { return line_->Visible(); }
 void USPictureLCD::ShowButtonLine(bool v) {
@@ -359,16 +411,8 @@ void USPictureLCD::ButtonLineColor(std::uint32_t v) {
     PropertyChanged("ButtonLineColor");
 }
 
-void USPictureLCD::GradientColor1(std::uint32_t v) {
-    gradient1_ = v;
-    PropertyChanged("GradientColor1");
-    step([&] { FillGradientPixels(gradient1_, gradient2_, 50); });
-}
-void USPictureLCD::GradientColor2(std::uint32_t v) {
-    gradient2_ = v;
-    PropertyChanged("GradientColor2");
-    step([&] { FillGradientPixels(gradient1_, gradient2_, 50); });
-}
+void USPictureLCD::GradientColor1(std::uint32_t v) { properties().set(*this, gradient1_, v); }
+void USPictureLCD::GradientColor2(std::uint32_t v) { properties().set(*this, gradient2_, v); }
 
 std::string USPictureLCD::CaptionDescription() const { return description_->Caption(); }
 void USPictureLCD::CaptionDescription(std::string v) {
@@ -423,20 +467,10 @@ void USPictureLCD::FontTitle(com::Ref<com::Font> f) {
     PropertyChanged("FontTitle");
 }
 
-void USPictureLCD::PictureLeft(std::int32_t v) {
-    picture_left_ = v;
-    PropertyChanged("PictureLeft");
-    ShowActivePicture();
-}
-void USPictureLCD::PictureTop(std::int32_t v) {
-    picture_top_ = v;
-    PropertyChanged("PictureTop");
-    ShowActivePicture();
-}
+void USPictureLCD::PictureLeft(std::int32_t v) { properties().set(*this, picture_left_, v); }
+void USPictureLCD::PictureTop(std::int32_t v) { properties().set(*this, picture_top_, v); }
 void USPictureLCD::ActivePicture(std::int16_t v) {
-    active_picture_ = ClampToRange<std::int16_t>(v, 1, 2);
-    PropertyChanged("ActivePicture");
-    ShowActivePicture();
+    properties().set(*this, active_picture_, ClampToRange<std::int16_t>(v, 1, 2));
 }
 
 std::string USPictureLCD::display_name() const {
@@ -452,10 +486,6 @@ const com::DispatchTable* USPictureLCD::dispatch_table() const {
         using P = USPictureLCD;
         T t("USPictureLCD");
         auto pb = [](auto f) { return T::bind<P>(f); };
-        auto i16 = [](const vb::Variant& v) { return v.to_int16(); };
-        auto i32 = [](const vb::Variant& v) { return v.to_int32(); };
-        auto col = [](const vb::Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); };
-        auto ocol = [](std::uint32_t c) { return colour_variant(c); };
         t.get("hWnd", 0x68030014, pb([](P& p, com::Args&) -> vb::Variant { return p.hWnd(); }));
         t.method("LoadImage_FromArray", 0x60030015, pb([](P& p, com::Args& a) -> vb::Variant {
             const auto which = com::arg(a, 0).to_int16();
@@ -478,42 +508,12 @@ const com::DispatchTable* USPictureLCD::dispatch_table() const {
                 return p.LoadImage_FromResource(which, nullptr, section, id, w, h, d);
             });
         }));
-        t.property<P>("Theme", 0x68030013, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Theme()); },
-                      [i32](P& p, const vb::Variant& v) { p.Theme(i32(v)); });
-        t.property<P>("ShowButtonLine", 0x68030012, [](P& p) -> vb::Variant { return p.ShowButtonLine(); },
-                      [](P& p, const vb::Variant& v) { p.ShowButtonLine(v.to_bool()); });
-        t.property<P>("ButtonLineColor", 0x68030011, [ocol](P& p) -> vb::Variant { return ocol(p.ButtonLineColor()); },
-                      [col](P& p, const vb::Variant& v) { p.ButtonLineColor(col(v)); });
-        t.property<P>("GradientColor1", 0x68030010, [ocol](P& p) -> vb::Variant { return ocol(p.GradientColor1()); },
-                      [col](P& p, const vb::Variant& v) { p.GradientColor1(col(v)); });
-        t.property<P>("GradientColor2", 0x6803000F, [ocol](P& p) -> vb::Variant { return ocol(p.GradientColor2()); },
-                      [col](P& p, const vb::Variant& v) { p.GradientColor2(col(v)); });
-        t.property<P>("CaptionDescription", 0x6803000E, [](P& p) -> vb::Variant { return p.CaptionDescription(); },
-                      [](P& p, const vb::Variant& v) { p.CaptionDescription(v.to_string()); });
-        t.property<P>("CaptionTitle", 0x6803000D, [](P& p) -> vb::Variant { return p.CaptionTitle(); },
-                      [](P& p, const vb::Variant& v) { p.CaptionTitle(v.to_string()); });
+        properties().publish_group(t, 0);
         t.method("ClearPicture32Dib", 0x60030019, pb([](P& p, com::Args& a) -> vb::Variant {
             p.ClearPicture32Dib(com::arg(a, 0).to_int16());
             return {};
         }));
-        t.property<P>("DescriptionForeColor", 0x6803000C,
-                      [ocol](P& p) -> vb::Variant { return ocol(p.DescriptionForeColor()); },
-                      [col](P& p, const vb::Variant& v) { p.DescriptionForeColor(col(v)); });
-        t.property<P>("DescriptionLeft", 0x6803000B, [](P& p) -> vb::Variant { return p.DescriptionLeft(); },
-                      [i16](P& p, const vb::Variant& v) { p.DescriptionLeft(i16(v)); });
-        t.property<P>("DescriptionTop", 0x6803000A, [](P& p) -> vb::Variant { return p.DescriptionTop(); },
-                      [i16](P& p, const vb::Variant& v) { p.DescriptionTop(i16(v)); });
-        t.get("FontDescription", 0x68030009,
-              pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.FontDescription()); }));
-        t.set("FontDescription", 0x68030009, pb([](P& p, com::Args& a) -> vb::Variant {
-            p.FontDescription(vb::ref_cast<com::Font>(com::arg(a, a.size() - 1).to_object()));
-            return {};
-        }));
-        t.get("FontTitle", 0x68030008, pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.FontTitle()); }));
-        t.set("FontTitle", 0x68030008, pb([](P& p, com::Args& a) -> vb::Variant {
-            p.FontTitle(vb::ref_cast<com::Font>(com::arg(a, a.size() - 1).to_object()));
-            return {};
-        }));
+        properties().publish_group(t, 1);
         t.get("hDc", 0x68030007, pb([](P& p, com::Args&) -> vb::Variant { return p.hDc(); }));
         t.get("Picture32Dib", 0x68030006, pb([](P& p, com::Args& a) -> vb::Variant {
             return vb::Variant(p.Picture32Dib(com::arg(a, 0).to_int16()));
@@ -523,18 +523,7 @@ const com::DispatchTable* USPictureLCD::dispatch_table() const {
             p.Picture32Dib(com::arg(a, 0).to_int16(), v.is_byte_array() ? v.to_bytes() : vb::ByteArray{});
             return {};
         }));
-        t.property<P>("PictureLeft", 0x68030005, [](P& p) -> vb::Variant { return p.PictureLeft(); },
-                      [i32](P& p, const vb::Variant& v) { p.PictureLeft(i32(v)); });
-        t.property<P>("PictureTop", 0x68030004, [](P& p) -> vb::Variant { return p.PictureTop(); },
-                      [i32](P& p, const vb::Variant& v) { p.PictureTop(i32(v)); });
-        t.property<P>("TitleForeColor", 0x68030003, [ocol](P& p) -> vb::Variant { return ocol(p.TitleForeColor()); },
-                      [col](P& p, const vb::Variant& v) { p.TitleForeColor(col(v)); });
-        t.property<P>("TitleLeft", 0x68030002, [](P& p) -> vb::Variant { return p.TitleLeft(); },
-                      [i16](P& p, const vb::Variant& v) { p.TitleLeft(i16(v)); });
-        t.property<P>("TitleTop", 0x68030001, [](P& p) -> vb::Variant { return p.TitleTop(); },
-                      [i16](P& p, const vb::Variant& v) { p.TitleTop(i16(v)); });
-        t.property<P>("ActivePicture", 0x68030000, [](P& p) -> vb::Variant { return p.ActivePicture(); },
-                      [i16](P& p, const vb::Variant& v) { p.ActivePicture(i16(v)); });
+        properties().publish_group(t, 2);
         vb::add_extender_members(t);
         return t;
     }();

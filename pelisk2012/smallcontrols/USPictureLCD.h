@@ -19,6 +19,11 @@ class Label;
 class LineControl;
 }  // namespace vb
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USAlphaImage;
@@ -30,6 +35,8 @@ public:
 
     std::string class_name() const override { return "USPictureLCD"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USPictureLCD>& properties();
     // Registers the class (and the image control it is made of) under "USPictureLCD".
     static void register_class();
 

@@ -11,6 +11,7 @@
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_bag.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/lightweight_controls.h"
 
@@ -285,6 +286,16 @@ TEST_F(PictureLCDTest, DispatchMembers) {
 TEST_F(PictureLCDTest, AKeptFormSavesByteForByte) {
     const std::string kept = "pelisk2012/smallcontrols/testdata/USPictureLCD_saved.form";
     expect_saved_as(*show(form_testing::kept_file(kept), "Guardado.form"), kept);
+}
+
+TEST_F(PictureLCDTest, EveryStoredKeyRoundTrips) {
+    auto& other = static_cast<USPictureLCD&>(form->controls().Add("USPictureLCD", "lcdVolta"));
+    com::testing::expect_round_trip<USPictureLCD>(
+        USPictureLCD::properties(), *lcd, other,
+        [](USPictureLCD& p, com::PropertyBag& bag) { p.UserControl_WriteProperties(bag); },
+        [](USPictureLCD& p, com::PropertyBag& bag) { p.UserControl_ReadProperties(bag); },
+        {{"FontTitle", vb::Variant(com::make_ref<com::Font>("Arial", 12.0))},
+         {"FontDescription", vb::Variant(com::make_ref<com::Font>("Arial", 9.0))}});
 }
 
 }  // namespace

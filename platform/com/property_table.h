@@ -473,6 +473,12 @@ public:
     void publish(DispatchTable& t, std::string_view name) const {
         if (const Row* r = find(name)) publish(t, *r);
     }
+    // The rows of one group (`in_group`), where the interface lists them between members of
+    // other kinds.
+    void publish_group(DispatchTable& t, int group) const {
+        for (const Row& r : rows_)
+            if (r.group == group) publish(t, r);
+    }
     // With DISPIDs the caller gives (a class counting its own, a second class of other numbers);
     // a row `id` answers nothing for is left out.
     template <class Id>
