@@ -154,7 +154,7 @@ void FFiltroLancamentos::Pesquisar() {
 
 void FFiltroLancamentos::USBtn_Click(int Index) {
     if (pesquisando_ || Index < 0 || Index > (tipo_ == 2 ? 3 : 4)) return;
-    try {
+    Rotina(nome_da_lista(tipo_), "USBtn_Click(" + std::to_string(Index) + ")", [&] {
         auto& s = servicos();
         auto escolher_em = [&](const char* combo, std::int32_t k) {
             if (k <= 0) return;
@@ -174,9 +174,7 @@ void FFiltroLancamentos::USBtn_Click(int Index) {
             break;
         case 4: escolher_em("txtCategoria", s.SelecionarCategoria()); break;
         }
-    } catch (const vb::Error& e) {
-        TratarErro(nome_da_lista(tipo_), "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 0);
-    }
+    });
 }
 
 namespace {

@@ -149,7 +149,7 @@ void FLanDemonstrativoFinanceiro::lista_vazia() {
 void FLanDemonstrativoFinanceiro::USBtn_Click(int Index) {
     FecharBalao();
     if (pesquisando_ || Index < 0 || Index > 5) return;
-    try {
+    Rotina("FLanDemonstrativoFinanceiro", "USBtn_Click(" + std::to_string(Index) + ")", [&] {
         auto& s = servicos();
         switch (Index) {
         case 0: Pesquisar(true); break;
@@ -171,10 +171,7 @@ void FLanDemonstrativoFinanceiro::USBtn_Click(int Index) {
                 if (auto* c = achar<pelisk::USComboBox>(*this, "txtCategoria")) setItemIndexByData(*c, k);
             break;
         }
-    } catch (const vb::Error& e) {
-        TratarErro("FLanDemonstrativoFinanceiro", "USBtn_Click(" + std::to_string(Index) + ")", e.number(),
-                   e.description(), 0);
-    }
+    });
 }
 
 void FLanDemonstrativoFinanceiro::exportar_pdf() {
@@ -203,14 +200,12 @@ void FLanDemonstrativoFinanceiro::exportar_pdf() {
 }
 
 void FLanDemonstrativoFinanceiro::CarregarLancamento() {
-    try {
+    Rotina("FLanDemonstrativoFinanceiro", "CarregarLancamento", [&] {
         std::int32_t k = grid_ && grid_->Row() >= 0 ? grid_->RowData(grid_->Row()) : 0;
         auto cab = LerCabecalho(k);
         if (!cab) return;
         AbrirLancamento(cab->codigo, cab->tipo, cab->modo.value_or(0), this);
-    } catch (const vb::Error& e) {
-        TratarErro("FLanDemonstrativoFinanceiro", "CarregarLancamento", e.number(), e.description(), 0);
-    }
+    });
 }
 
 }  // namespace fintaro

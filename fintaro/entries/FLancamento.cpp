@@ -280,12 +280,11 @@ void FLancamento::SalvarTbl() {
 
 void FLancamento::ExcluirTbl() {
     std::int64_t removidos = 0;
-    try {
-        removidos = ExcluirLancamento(codigo_atual_);
-    } catch (const vb::Error& e) {
-        TratarErro(perfil_.nome, "ExcluirTbl", e.number(), e.description(), 0);
+    if (!Rotina(perfil_.nome, "ExcluirTbl", [&] {
+            removidos = ExcluirLancamento(codigo_atual_);
+            return true;
+        }))
         return;
-    }
     if (removidos != 0) {
         alterado_ = true;
         if (exibir_formulario_) {
@@ -298,12 +297,11 @@ void FLancamento::ExcluirTbl() {
                  vb::vbExclamation);
     }
     std::int32_t k = 0;
-    try {
-        k = VizinhoDoTipo(perfil_.tipo, codigo_atual_);
-    } catch (const vb::Error& e) {
-        TratarErro(perfil_.nome, "ExcluirTbl", e.number(), e.description(), 0);
+    if (!Rotina(perfil_.nome, "ExcluirTbl", [&] {
+            k = VizinhoDoTipo(perfil_.tipo, codigo_atual_);
+            return true;
+        }))
         return;
-    }
     if (k != 0) CarregarTbl(k, false, nullptr);
     else LimparCampos();
 }
@@ -320,7 +318,7 @@ void FLancamento::LimparCampos() {
 }
 
 void FLancamento::USBtn_Click(int Index) {
-    try {
+    Rotina(perfil_.nome, "USBtn_Click(" + std::to_string(Index) + ")", [&] {
         FecharBalao();
         if (Index < 0 || Index > perfil_.ultimo_botao) return;
         std::string palavra = perfil_.palavra;
@@ -350,9 +348,7 @@ void FLancamento::USBtn_Click(int Index) {
         case 6: CarregarTbl(AvancarTbl("tbl_financeiro", "C_CODFIN", codigo_atual_, filtro), false, nullptr); break;
         default: botao_proprio(Index); break;
         }
-    } catch (const vb::Error& e) {
-        TratarErro(perfil_.nome, "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 0);
-    }
+    });
 }
 
 // Buttons 7 to 12 of the income and expense forms.

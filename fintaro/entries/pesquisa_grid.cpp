@@ -89,7 +89,7 @@ bool PesquisarNoGrid(bool& pesquisando, pelisk::USFlexGrid* const& grid, const s
     if (pesquisando) return false;
     pesquisando = true;
     bool listou = false;
-    try {
+    const bool seguiu = Rotina(janela, "Pesquisar", [&] {
         auto rs = executar_com_ampulheta(montar());
         if (durante) durante();
         // An ending program may have unloaded the window meanwhile: its grid is gone.
@@ -101,10 +101,9 @@ bool PesquisarNoGrid(bool& pesquisando, pelisk::USFlexGrid* const& grid, const s
                 listou = true;
             }
         }
-    } catch (const vb::Error& e) {
-        TratarErro(janela, "Pesquisar", e.number(), e.description(), 0);
-        return false;
-    }
+        return true;
+    });
+    if (!seguiu) return false;
     pesquisando = false;
     return listou;
 }

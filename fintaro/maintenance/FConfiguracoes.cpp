@@ -72,7 +72,7 @@ FConfiguracoes* FConfiguracoes::Instancia() { return Padrao::atual().get(); }
 std::string FConfiguracoes::ComandoIniciar() { return vb::App().Path() + "\\" + vb::App().EXEName() + ".exe /m"; }
 
 void FConfiguracoes::Form_Load() {
-    try {
+    Rotina(Name(), "Form_Load", [&] {
         carregado_ = true;
         auto* servico_box = caixa(*this, "txtDesativarServico");
         {
@@ -113,9 +113,7 @@ void FConfiguracoes::Form_Load() {
         }
         if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtServidor"))) LigarBalao(*t, conexoes_);
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
-    } catch (const vb::Error& e) {
-        TratarErro(Name(), "Form_Load", e.number(), e.description(), 0);
-    }
+    });
 }
 
 void FConfiguracoes::CarregarConfig() {
@@ -226,7 +224,7 @@ bool FConfiguracoes::TestarServidor() {
 }
 
 void FConfiguracoes::USBtn_Click(int Index) {
-    try {
+    Rotina(Name(), "USBtn_Click(" + std::to_string(Index) + ")", [&] {
         FecharBalao();
         if (Index == 1) {
             Unload();
@@ -322,9 +320,7 @@ void FConfiguracoes::USBtn_Click(int Index) {
                 manutencao().MostrarPrincipal();
             Unload();
         }
-    } catch (const vb::Error& e) {
-        TratarErro(Name(), "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 0);
-    }
+    });
 }
 
 }  // namespace fintaro

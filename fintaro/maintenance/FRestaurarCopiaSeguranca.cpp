@@ -355,7 +355,7 @@ void FRestaurarCopiaSeguranca::detalhes(const std::string& caminho) {
 }
 
 void FRestaurarCopiaSeguranca::Form_Load() {
-    try {
+    Rotina(Name(), "Form_Load", [&] {
         carregado_ = true;
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1")))
             frame->Caption(std::string(NomeProduto) + " - Restaurar cópia de segurança");
@@ -372,9 +372,7 @@ void FRestaurarCopiaSeguranca::Form_Load() {
         LigarBotoes(*this, 2, conexoes_, [this](int i) { USBtn_Click(i); });
         if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"))) LigarBalao(*t, conexoes_);
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1"))) frame->CenterOnScreenEx();
-    } catch (const vb::Error& e) {
-        TratarErro(Name(), "Form_Load", e.number(), e.description(), 0);
-    }
+    });
 }
 
 void FRestaurarCopiaSeguranca::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
@@ -392,7 +390,7 @@ void FRestaurarCopiaSeguranca::BloquearBotoes(bool Bloquear) {
 }
 
 void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
-    try {
+    Rotina(Name(), Index == 2 ? "txtLocal_ButtonClick" : "USBtn_Click(" + std::to_string(Index) + ")", [&] {
         FecharBalao();
         auto* botao = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", Index));
         if (botao && !botao->Enabled()) return;
@@ -432,10 +430,7 @@ void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
             else
                 BloquearBotoes(false);
         }
-    } catch (const vb::Error& e) {
-        TratarErro(Name(), Index == 2 ? "txtLocal_ButtonClick" : "USBtn_Click(" + std::to_string(Index) + ")",
-                   e.number(), e.description(), 0);
-    }
+    });
 }
 
 bool FRestaurarCopiaSeguranca::RestaurarDb() {

@@ -143,7 +143,7 @@ bool XTelaAssistenteAtualizacoes::Carregado() { return Padrao::atual() && Padrao
 XTelaAssistenteAtualizacoes* XTelaAssistenteAtualizacoes::Instancia() { return Padrao::atual().get(); }
 
 void XTelaAssistenteAtualizacoes::Form_Load() {
-    try {
+    Rotina(Name(), "Form_Load", [&] {
         carregado_ = true;
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1")))
             frame->Caption(std::string(NomeProduto) + " - Assistente de atualizações");
@@ -181,9 +181,7 @@ void XTelaAssistenteAtualizacoes::Form_Load() {
         conexoes_.emplace_back(download_->DowloadComplete.connect([this] { concluido(); }));
         LigarBotoes(*this, 1, conexoes_, [this](int i) { USBtn_Click(i); });
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1"))) frame->CenterOnScreenEx();
-    } catch (const vb::Error& e) {
-        TratarErro(Name(), "Form_Load", e.number(), e.description(), 0);
-    }
+    });
 }
 
 void XTelaAssistenteAtualizacoes::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
@@ -197,7 +195,7 @@ void XTelaAssistenteAtualizacoes::Form_Unload(int& Cancel) {
 }
 
 void XTelaAssistenteAtualizacoes::USBtn_Click(int Index) {
-    try {
+    Rotina(Name(), "USBtn_Click(" + std::to_string(Index) + ")", [&] {
         if (Index == 1) {
             // During the download this is its Cancel: the program goes on as it was.
             if (baixando_) {
@@ -233,9 +231,7 @@ void XTelaAssistenteAtualizacoes::USBtn_Click(int Index) {
             descartado_ = true;
             Unload();
         }
-    } catch (const vb::Error& e) {
-        TratarErro(Name(), "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 0);
-    }
+    });
 }
 
 void XTelaAssistenteAtualizacoes::erro_download(const std::string& texto) {

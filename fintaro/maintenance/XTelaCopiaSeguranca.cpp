@@ -50,7 +50,7 @@ void XTelaCopiaSeguranca::Mostrar() {
 XTelaCopiaSeguranca* XTelaCopiaSeguranca::Instancia() { return Padrao::atual().get(); }
 
 void XTelaCopiaSeguranca::Form_Load() {
-    try {
+    Rotina(Name(), "Form_Load", [&] {
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1")))
             frame->Caption(std::string(NomeProduto) + " -  Cópia de segurança");
         mySql_ = com::make_ref<pelisk::QJ_MYSQL>();
@@ -71,9 +71,7 @@ void XTelaCopiaSeguranca::Form_Load() {
         }
         LigarBotoes(*this, 1, conexoes_, [this](int i) { USBtn_Click(i); });
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1"))) frame->CenterOnScreenEx();
-    } catch (const vb::Error& e) {
-        TratarErro(Name(), "Form_Load", e.number(), e.description(), 0);
-    }
+    });
 }
 
 void XTelaCopiaSeguranca::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
@@ -123,7 +121,7 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
     // A click that arrives while the backup pumps messages (a double click, an impatient
     // second one) waits for it like the rest of the window.
     if (copiando_) return;
-    try {
+    Rotina(Name(), "USBtn_Click(" + std::to_string(Index) + ")", [&] {
         if (Index == 0) {
             com::Ref<XTelaCopiaSeguranca> manter(this);
             pelisk::FlagGuard copiando(copiando_);
@@ -169,9 +167,7 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
             vb::make_private_folder(PastaBackups());
             Qj().QJ_AbrirPasta(PastaBackups());
         }
-    } catch (const vb::Error& e) {
-        TratarErro(Name(), "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 0);
-    }
+    });
 }
 
 }  // namespace fintaro

@@ -223,8 +223,7 @@ std::vector<std::string> TPrincipal::MenuBandeja(bool com_usuarios) {
 // ---- load, activation, refresh -------------------------------------------------------------
 
 void TPrincipal::Form_Load() {
-    int passo = 0;
-    try {
+    Rotina("TPrincipal", "Form_Load", [&](std::int32_t& passo) {
         passo = 1;
         if (vb::Command() == "/m") WindowState(1);
         ribbon_ = dynamic_cast<pelisk::USRibbon*>(controls().find("Ribbon"));
@@ -242,9 +241,7 @@ void TPrincipal::Form_Load() {
         InicializarFuncoes();
         passo = 6;
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
-    } catch (const vb::Error& e) {
-        TratarErro("TPrincipal", "Form_Load", e.number(), e.description(), passo);
-    }
+    });
 }
 
 void TPrincipal::montar_ribbon() {
@@ -322,17 +319,14 @@ void TPrincipal::ligar_eventos() {
 }
 
 void TPrincipal::Form_Activate() {
-    try {
+    Rotina("TPrincipal", "Form_Activate", 1, [&] {
         carregado_ = true;
         if (FinalizarAplicativo) Unload();
-    } catch (const vb::Error& e) {
-        TratarErro("TPrincipal", "Form_Activate", e.number(), e.description(), 1);
-    }
+    });
 }
 
 void TPrincipal::InicializarFuncoes() {
-    int passo = 0;
-    try {
+    Rotina("TPrincipal", "InicializarFuncoes", [&](std::int32_t& passo) {
         passo = 1;
         vb::Screen().MousePointer = vb::vbArrowHourglass;
         passo = 2;
@@ -347,17 +341,14 @@ void TPrincipal::InicializarFuncoes() {
         MontarGrafico();
         passo = 7;
         vb::Screen().MousePointer = vb::vbDefault;
-    } catch (const vb::Error& e) {
-        TratarErro("TPrincipal", "InicializarFuncoes", e.number(), e.description(), passo);
-    }
+    });
 }
 
 // ---- balances --------------------------------------------------------------------------------
 
 void TPrincipal::ListarContas() {
     if (!ConexaoDb || listando_ || !grid_contas_) return;
-    int passo = 0;
-    try {
+    Rotina("TPrincipal", "ListarContas", [&](std::int32_t& passo) {
         listando_ = true;
         passo = 1;
         auto rs = ConexaoDb->Execute("SELECT * FROM SALDOCONTAS;");
@@ -399,19 +390,15 @@ void TPrincipal::ListarContas() {
         g.Row(g.ListCount() != 0 ? linha : -1);
         g.WindowUpdate(true);
         listando_ = false;
-    } catch (const vb::Error& e) {
-        TratarErro("TPrincipal", "ListarContas", e.number(), e.description(), passo);
-    }
+    });
 }
 
 void TPrincipal::GridContas_DblClick() {
-    try {
+    Rotina("TPrincipal", "GridContas_DblClick", 1, [&] {
         if (TelaCarregada("FCadContas") || !grid_contas_) return;
         vb::Screen().MousePointer = vb::vbArrowHourglass;
         if (telas().CarregarConta) telas().CarregarConta(grid_contas_->RowData(grid_contas_->Row()), this);
-    } catch (const vb::Error& e) {
-        TratarErro("TPrincipal", "GridContas_DblClick", e.number(), e.description(), 1);
-    }
+    });
 }
 
 void TPrincipal::saldo_contas() {
@@ -426,7 +413,7 @@ void TPrincipal::saldo_contas() {
 }
 
 void TPrincipal::Botao_Click(std::int16_t Index) {
-    try {
+    Rotina("TPrincipal", "Botao_Click(" + std::to_string(Index) + ")", 1, [&] {
         switch (Index) {
         case 0: saldo_contas(); break;
         case 1: {
@@ -438,17 +425,14 @@ void TPrincipal::Botao_Click(std::int16_t Index) {
         case 2: AbrirTela("FLanDemonstrativoFinanceiro", this, true); break;
         default: break;
         }
-    } catch (const vb::Error& e) {
-        TratarErro("TPrincipal", "Botao_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 1);
-    }
+    });
 }
 
 // ---- open instalments ----------------------------------------------------------------------------
 
 void TPrincipal::ListarLancamentos(std::int32_t Dias) {
     if (!ConexaoDb || listando_ || !grid_lancamentos_) return;
-    int passo = 0;
-    try {
+    Rotina("TPrincipal", "ListarLancamentos", [&](std::int32_t& passo) {
         listando_ = true;
         dias_lancamentos_ = Dias;
         passo = 1;
@@ -488,9 +472,7 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
         g.Row(g.ListCount() != 0 ? linha : -1);
         g.WindowUpdate(true);
         listando_ = false;
-    } catch (const vb::Error& e) {
-        TratarErro("TPrincipal", "ListarLancamentos", e.number(), e.description(), passo);
-    }
+    });
 }
 
 void TPrincipal::USCalendar1_DateClicked(vb::Date inputDate) {
@@ -502,7 +484,7 @@ void TPrincipal::USCalendar1_TodayClicked(vb::Date inputDate) {
 }
 
 void TPrincipal::USBtn_Click(std::int16_t Index) {
-    try {
+    Rotina("TPrincipal", "USBtn_Click(" + std::to_string(Index) + ")", 1, [&] {
         FecharBalao();
         pelisk::USFlexGrid* g = grid_lancamentos_;
         if (!g) return;
@@ -547,13 +529,11 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
             vb::DoEvents();
         }
         InicializarFuncoes();
-    } catch (const vb::Error& e) {
-        TratarErro("TPrincipal", "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 1);
-    }
+    });
 }
 
 void TPrincipal::GridLancamentos_DblClick() {
-    try {
+    Rotina("TPrincipal", "GridLancamentos_DblClick", 1, [&] {
         pelisk::USFlexGrid* g = grid_lancamentos_;
         if (!g || g->Row() < 0) return;
         const std::uint32_t cor = g->CellForeColor(g->Row(), 0);
@@ -568,16 +548,13 @@ void TPrincipal::GridLancamentos_DblClick() {
         if (TelaCarregada(forma)) return;
         vb::Screen().MousePointer = vb::vbArrowHourglass;
         if (telas().CarregarLancamento) telas().CarregarLancamento(forma, g->RowData(g->Row()), this);
-    } catch (const vb::Error& e) {
-        TratarErro("TPrincipal", "GridLancamentos_DblClick", e.number(), e.description(), 1);
-    }
+    });
 }
 
 // ---- chart and status line -------------------------------------------------------------------
 
 void TPrincipal::MontarGrafico() {
-    int passo = 0;
-    try {
+    Rotina("TPrincipal", "MontarGrafico", [&](std::int32_t& passo) {
         passo = 6;
         grafico_ = ConexaoDb ? MontarDadosGrafico() : DadosGrafico{};
         if (!ConexaoDb)
@@ -601,22 +578,18 @@ void TPrincipal::MontarGrafico() {
             passo = 11;
             c->Draw();
         }
-    } catch (const vb::Error& e) {
-        TratarErro("TPrincipal", "MontarGrafico", e.number(), e.description(), passo);
-    }
+    });
 }
 
 void TPrincipal::CarregarStatusBar() {
-    try {
+    Rotina("TPrincipal", "CarregarStatusBar", 2, [&] {
         ScaleMode(vb::ScaleMode::Pixels);
         auto* st = dynamic_cast<pelisk::USLabel*>(controls().find("lblST"));
         if (!st) return;
         const std::string servidor = Qj().QJ_INILer(ArquivoConfig(), SecaoServidor, "Servidor");
         st->Caption(TextoStatus(NomeUsuario, servidor));
         st->Move((ScaleWidth() - st->Width()) / 2 + 15, ScaleHeight() - 22);
-    } catch (const vb::Error& e) {
-        TratarErro("TPrincipal", "CarregarStatusBar", e.number(), e.description(), 2);
-    }
+    });
 }
 
 // ---- ribbon commands ---------------------------------------------------------------------------
@@ -649,8 +622,7 @@ void TPrincipal::relatorio_categorias() {
 
 void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, std::int32_t PositionY) {
     (void)PositionY;
-    int passo = 0;
-    try {
+    Rotina("TPrincipal", "Ribbon_ButtonClick(" + std::to_string(Index) + ")", [&](std::int32_t& passo) {
         std::int32_t mx = 0, my = 0;
         auto menu = [&] {
             ponto_do_menu(PositionX, mx, my);
@@ -755,10 +727,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
             break;
         default: break;
         }
-    } catch (const vb::Error& e) {
-        TratarErro("TPrincipal", "Ribbon_ButtonClick(" + std::to_string(Index) + ")", e.number(), e.description(),
-                   passo);
-    }
+    });
 }
 
 void TPrincipal::Ribbon_TabButtonClick(std::int16_t Index, std::int32_t, std::int32_t) {
@@ -852,7 +821,7 @@ void TPrincipal::USSysTray1_DblClick(std::int16_t) {
 }
 
 void TPrincipal::USSysTray1_MouseUp(std::int16_t Button) {
-    try {
+    Rotina("TPrincipal", "USSysTray1_MouseUp(" + std::to_string(Button) + ")", 1, [&] {
         const int escolha = CriarMenu(hWnd(), MenuBandeja(TotalUsuarios() != 0));
         switch (escolha) {
         case 1: USSysTray1_DblClick(Button); break;
@@ -876,9 +845,7 @@ void TPrincipal::USSysTray1_MouseUp(std::int16_t Button) {
         case 16: log_off(); break;
         default: break;
         }
-    } catch (const vb::Error& e) {
-        TratarErro("TPrincipal", "USSysTray1_MouseUp(" + std::to_string(Button) + ")", e.number(), e.description(), 1);
-    }
+    });
 }
 
 }  // namespace fintaro

@@ -34,8 +34,7 @@ void fSobre::Mostrar(vb::Form* dono) {
 }
 
 void fSobre::Form_Load() {
-    int passo = 0;
-    try {
+    Rotina("fSobre", "Form_Load", [&](std::int32_t& passo) {
         passo = 1;
         carregado_ = true;
         passo = 2;
@@ -52,9 +51,7 @@ void fSobre::Form_Load() {
                 [this](std::int16_t&, std::int16_t&, float&, float&) { lblSite_MouseMove(); }));
             conexoes_.emplace_back(site->MouseExit.connect([this] { lblSite_MouseExit(); }));
         }
-    } catch (const vb::Error& e) {
-        TratarErro("fSobre", "Form_Load", e.number(), e.description(), passo);
-    }
+    });
 }
 
 void fSobre::Form_Unload(int& Cancel) {

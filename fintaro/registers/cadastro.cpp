@@ -133,13 +133,10 @@ void JanelaCadastro::centralizar() {
 }
 
 bool JanelaCadastro::passo(const std::string& rotulo, const std::function<void()>& f) {
-    try {
+    return Rotina(Name(), rotulo, [&] {
         f();
         return true;
-    } catch (const vb::Error& e) {
-        TratarErro(Name(), rotulo, e.number(), e.description(), 0);
-        return false;
-    }
+    });
 }
 
 }  // namespace fintaro

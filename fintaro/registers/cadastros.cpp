@@ -96,12 +96,9 @@ bool CadastroRegistro::emails_validos() {
 void CadastroRegistro::carregar_exibindo(std::int32_t n, bool exibir, vb::Form* dono) {
     exibindo_ = exibir;
     if (exibir) {
-        try {
+        Rotina(Name(), rotulo_carregar(n), [&] {
             Show(0, dono);
-        } catch (const vb::Error& e) {
-            TratarErro(Name(), rotulo_carregar(n), e.number(), e.description(), 0);
-            return;
-        }
+        });
     }
     CarregarTbl(n);
 }

@@ -53,7 +53,7 @@ void FChart::Form_Unload(int& Cancel) {
 }
 
 void FChart::MontarGrafico() {
-    try {
+    Rotina("FChart", "MontarGrafico", [&] {
         if (!grafico_) vb::raise(vb::ErrorNumber::ObjectVariableNotSet, "FChart");
         grafico_->Reset();
         chart::Chart& c = grafico_->data();
@@ -71,13 +71,11 @@ void FChart::MontarGrafico() {
         c.footer = dados_.medias;
         c.background = 0xFEFBF7;
         grafico_->Draw();
-    } catch (const vb::Error& e) {
-        TratarErro("FChart", "MontarGrafico", e.number(), e.description(), 0);
-    }
+    });
 }
 
 void FChart::USBtn_Click(int Index) {
-    try {
+    Rotina("FChart", "USBtn_Click(" + std::to_string(Index) + ")", [&] {
         if (Index == 0) {
             // The picture goes to the private temporary folder and is gone after the report.
             auto pasta = win::private_temp_folder();
@@ -94,9 +92,7 @@ void FChart::USBtn_Click(int Index) {
         } else if (Index == 1) {
             Unload();
         }
-    } catch (const vb::Error& e) {
-        TratarErro("FChart", "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 0);
-    }
+    });
 }
 
 }  // namespace fintaro

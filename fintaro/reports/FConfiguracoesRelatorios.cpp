@@ -55,14 +55,12 @@ std::pair<int, int> TamanhoAjustado(int w0, int h0, int W, int H) {
 }
 
 void RedimencionarImagem(pelisk::USAlphaImage& image) {
-    try {
+    Rotina("modGlobal", "RedimencionarImagem", [&] {
         // The control's size as its container measures it (pixels on the settings form).
         const int W = static_cast<int>(std::lround(image.Width())), H = static_cast<int>(std::lround(image.Height()));
         auto [w, h] = TamanhoAjustado(image.imageWidth(), image.imageHeight(), W, H);
         image.ResizeImage(h, w);
-    } catch (const vb::Error& e) {
-        TratarErro("modGlobal", "RedimencionarImagem", e.number(), e.description(), 0);
-    }
+    });
 }
 
 std::string EnderecoLeitorPdf() { return vb::GetSetting(NomeProduto, "Relatórios", "Endereço do leitor de PDF"); }
@@ -126,7 +124,7 @@ void FConfiguracoesRelatorios::Form_Unload(int& Cancel) {
 }
 
 void FConfiguracoesRelatorios::CarregarTbl() {
-    try {
+    Rotina("FConfiguracoesRelatorios", "CarregarTbl", [&] {
         FecharBalao();
         if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "FConfiguracoesRelatorios");
         auto rs = ConexaoDb->Execute("Select * From tbl_configuracoes_relatorios;");
@@ -150,13 +148,11 @@ void FConfiguracoesRelatorios::CarregarTbl() {
         if (otimizar_)
             otimizar_->Value(static_cast<std::int16_t>(
                 inteiro(vb::Val(Qj().QJ_INILer(config, "Exportar para PDF", "Otimizar a impressão do arquivo")))));
-    } catch (const vb::Error& e) {
-        TratarErro("FConfiguracoesRelatorios", "CarregarTbl", e.number(), e.description(), 0);
-    }
+    });
 }
 
 void FConfiguracoesRelatorios::SalvarTbl() {
-    try {
+    Rotina("FConfiguracoesRelatorios", "SalvarTbl", [&] {
         FecharBalao();
         for (int i = 0; i < 3; ++i)
             if (linhas_[i] && linhas_[i]->TextLenEx() == 0) {
@@ -181,13 +177,11 @@ void FConfiguracoesRelatorios::SalvarTbl() {
         Qj().QJ_INIGravar(config, "Exportar para PDF", "Otimizar a impressão do arquivo",
                           std::to_string(otimizar_ ? otimizar_->Value() : 0));
         Unload();
-    } catch (const vb::Error& e) {
-        TratarErro("FConfiguracoesRelatorios", "SalvarTbl", e.number(), e.description(), 0);
-    }
+    });
 }
 
 void FConfiguracoesRelatorios::USBtn_Click(int Index) {
-    try {
+    Rotina("FConfiguracoesRelatorios", "USBtn_Click(" + std::to_string(Index) + ")", [&] {
         switch (Index) {
             case 0: SalvarTbl(); break;
             case 1: Unload(); break;
@@ -218,13 +212,11 @@ void FConfiguracoesRelatorios::USBtn_Click(int Index) {
                 break;
             default: break;
         }
-    } catch (const vb::Error& e) {
-        TratarErro("FConfiguracoesRelatorios", "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 0);
-    }
+    });
 }
 
 void FConfiguracoesRelatorios::picDrag_OLEDragDrop(const std::vector<std::string>& arquivos) {
-    try {
+    Rotina("FConfiguracoesRelatorios", "picDrag_OLEDragDrop", [&] {
         FecharBalao();
         if (arquivos.empty()) return;
         const std::string& primeiro = arquivos.front();
@@ -234,9 +226,7 @@ void FConfiguracoesRelatorios::picDrag_OLEDragDrop(const std::vector<std::string
             txtFoto_->LoadImage_FromFile(primeiro);
             RedimencionarImagem(*txtFoto_);
         }
-    } catch (const vb::Error& e) {
-        TratarErro("FConfiguracoesRelatorios", "picDrag_OLEDragDrop", e.number(), e.description(), 0);
-    }
+    });
 }
 
 void FConfiguracoesRelatorios::lblPdf_Click() {

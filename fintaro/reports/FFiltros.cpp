@@ -74,7 +74,7 @@ void FFiltroRelatorio::Form_Unload(int& Cancel) {
 ResultadoPesquisa FFiltroRelatorio::Pesquisar(bool Exportar, const std::string& CaminhoPdf) {
     ResultadoPesquisa r;
     const std::string flag = Exportar ? "True" : "False";
-    try {
+    Rotina(nome_, "Pesquisar(" + flag + "," + flag + "," + CaminhoPdf + ")", [&] {
         if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", nome_);
         std::string sql = Consulta();
         bool vazio = true;
@@ -89,18 +89,16 @@ ResultadoPesquisa FFiltroRelatorio::Pesquisar(bool Exportar, const std::string& 
         }
         if (vazio) {
             MsgBoxEx(MensagemSemRegistros(), vb::vbExclamation);
-            return r;
+            return;
         }
         r.linhas = true;
         r.relatorio = ReportConfig(Titulo(), sql + Ordem(), Exportar, CaminhoPdf);
-    } catch (const vb::Error& e) {
-        TratarErro(nome_, "Pesquisar(" + flag + "," + flag + "," + CaminhoPdf + ")", e.number(), e.description(), 0);
-    }
+    });
     return r;
 }
 
 void FFiltroRelatorio::USBtn_Click(int Index) {
-    try {
+    Rotina(nome_, "USBtn_Click(" + std::to_string(Index) + ")", [&] {
         FecharBalao();
         switch (Index) {
             case 0: Pesquisar(false, ""); break;
@@ -110,9 +108,7 @@ void FFiltroRelatorio::USBtn_Click(int Index) {
             case 2: Unload(); break;
             default: escolher(Index); break;
         }
-    } catch (const vb::Error& e) {
-        TratarErro(nome_, "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 0);
-    }
+    });
 }
 
 // ---- statements -----------------------------------------------------------------------------

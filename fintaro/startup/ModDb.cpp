@@ -54,7 +54,7 @@ std::int32_t navegar(bool avancar, std::string_view tabela, std::string_view col
     if (!ConexaoDb) return 0;
     std::string procedimento = std::string(avancar ? "AvancarTbl(" : "VoltarTbl(") + std::string(tabela) + "," +
                                std::string(coluna) + "," + std::to_string(atual) + ")";
-    try {
+    return Rotina("modDb", procedimento, [&] {
         // The names become part of the statement: only the schema's own are taken.
         if (!ChaveDoEsquema(tabela, coluna))
             throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, "Nome fora do esquema: " + std::string(tabela) + "." + std::string(coluna), "ModDb");
@@ -64,10 +64,7 @@ std::int32_t navegar(bool avancar, std::string_view tabela, std::string_view col
                           (avancar ? ">" : "<") + n + " " + std::string(filtro);
         auto rs = ConexaoDb->Execute(sql);
         return rs->Fields(0).Value().to_int32();
-    } catch (const vb::Error& e) {
-        TratarErro("modDb", procedimento, e.number(), e.description(), 0);
-        return 0;
-    }
+    });
 }
 
 }  // namespace

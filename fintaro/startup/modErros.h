@@ -8,6 +8,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "platform/base/error.h"
 
 namespace fintaro {
 
@@ -26,6 +30,32 @@ std::string RelatorioDeErro(std::string_view objeto, std::string_view procedimen
 // this process (and only this one) ends.
 void TratarErro(std::string_view objeto, std::string_view procedimento, std::int32_t numero,
                 std::string_view descricao, std::int32_t linha);
+
+// A routine of the program whose run-time errors go to TratarErro: `corpo` runs, and a
+// vb::Error it raises is reported as raised in `procedimento` of `objeto` at the step the
+// routine had reached. A body that takes an std::int32_t& moves that step on as it goes (it
+// starts at `linha`); for one that takes nothing the step is `linha`. The result is what the
+// body returned, or a value-initialised one (0, false) after a reported error.
+template <class Corpo>
+auto Rotina(std::string_view objeto, std::string_view procedimento, std::int32_t linha, Corpo&& corpo) {
+    constexpr bool com_passo = std::is_invocable_v<Corpo&, std::int32_t&>;
+    using Resultado = typename std::conditional_t<com_passo, std::invoke_result<Corpo&, std::int32_t&>,
+                                                  std::invoke_result<Corpo&>>::type;
+    std::int32_t passo = linha;
+    try {
+        if constexpr (com_passo)
+            return corpo(passo);
+        else
+            return corpo();
+    } catch (const vb::Error& e) {
+        TratarErro(objeto, procedimento, e.number(), e.description(), passo);
+        if constexpr (!std::is_void_v<Resultado>) return Resultado{};
+    }
+}
+template <class Corpo>
+auto Rotina(std::string_view objeto, std::string_view procedimento, Corpo&& corpo) {
+    return Rotina(objeto, procedimento, 0, std::forward<Corpo>(corpo));
+}
 
 // The short-date format of the regional settings in the system's notation ("dd/MM/yyyy");
 // empty when longer than 10 characters.

@@ -114,7 +114,7 @@ bool EscreverMyIni(const std::string& pasta_programa) {
 }
 
 void Main() {
-    try {
+    Rotina("modGlobal", "Main", [&] {
         std::srand(static_cast<unsigned>(std::time(nullptr)));
         switch (EstradaDoArgumento(vb::Command())) {
         case Estrada::Restaurar:
@@ -143,22 +143,17 @@ void Main() {
             FSplash::Mostrar();
             return;
         }
-    } catch (const vb::Error& e) {
-        TratarErro("modGlobal", "Main", e.number(), e.description(), 0);
-    }
+    });
 }
 
 namespace {
 
 std::int32_t contar(const char* sql, const char* procedimento) {
     if (!ConexaoDb) return 0;
-    try {
+    return Rotina("modGlobal", procedimento, [&] {
         auto rs = ConexaoDb->Execute(sql);
         return rs->Fields("Total").Value().to_int32();
-    } catch (const vb::Error& e) {
-        TratarErro("modGlobal", procedimento, e.number(), e.description(), 0);
-        return 0;
-    }
+    });
 }
 
 }  // namespace
