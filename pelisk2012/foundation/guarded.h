@@ -1,22 +1,13 @@
 #pragma once
 // The controls' event handlers, drawing routines and property bags go on past a failing
-// step: each step runs through `step`, which drops the error the step raised. FlagGuard
-// holds a busy flag for one scope.
+// step: each step runs through the runtime's `step`, which drops the error the step raised.
+// FlagGuard holds a busy flag for one scope.
 
-#include <utility>
+#include "platform/base/error.h"
 
 namespace pelisk {
 
-// Runs `f`; an error it raises is dropped. True when it ran through.
-template <class F>
-bool step(F&& f) noexcept {
-    try {
-        std::forward<F>(f)();
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
+using vb::step;
 
 // Holds a flag for the life of a scope and clears it on every way out (a control's busy or
 // loading flag).

@@ -5,7 +5,7 @@
 
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/grid/USFlexGrid.h"
-#include "pelisk2012/grid/grid_guard.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
@@ -49,15 +49,15 @@ void USFlexGrid::BeginEdit(std::int32_t row, std::int32_t col) {
     if (cancel) return;
     edit_col_ = col;
     edit_row_ = row;
-    grid_step([&] { PositionEditor(); });
+    step([&] { PositionEditor(); });
     const GridCell& cell = row_at(row).Cells.at(static_cast<std::size_t>(ci));
     const bool progress = c.DataType == TypeProgressBar;
     std::string face;
-    grid_step([&] { face = pool_.at(cell.FormatIndex).FontName; });
+    step([&] { face = pool_.at(cell.FormatIndex).FontName; });
     const double size = font_ ? font_->Size() : 8.25;
     if (auto* ctrl = dynamic_cast<vb::Control*>(c.BoundControl.get())) {
         com::Object& o = *c.BoundControl;
-        grid_step([&] {
+        step([&] {
             win::HWND grid_parent = ContainerHwnd();
             win::HWND its = ctrl->Container() ? ctrl->Container()->hWnd() : ctrl->host()->host_window();
             if (its != grid_parent) {
@@ -67,23 +67,23 @@ void USFlexGrid::BeginEdit(std::int32_t row, std::int32_t col) {
                 bound_parent_window_ = win::HWND{};
             }
         });
-        grid_step([&] { com::let_property(o, "ForeColor", vb::Variant(static_cast<std::int32_t>(fore_color_edit_))); });
-        grid_step([&] { com::let_property(o, "BackColor", vb::Variant(static_cast<std::int32_t>(back_color_edit_))); });
+        step([&] { com::let_property(o, "ForeColor", vb::Variant(static_cast<std::int32_t>(fore_color_edit_))); });
+        step([&] { com::let_property(o, "BackColor", vb::Variant(static_cast<std::int32_t>(back_color_edit_))); });
         if (!progress) {
-            grid_step([&] { com::let_property(o, "FontBold", vb::Variant((cell.Flags & grid::CellBold) != 0)); });
-            grid_step([&] { com::let_property(o, "FontItalic", vb::Variant((cell.Flags & grid::CellItalic) != 0)); });
-            grid_step([&] { com::let_property(o, "FontUnderline", vb::Variant((cell.Flags & grid::CellUnderline) != 0)); });
-            grid_step([&] { com::let_property(o, "FontStrikeThru", vb::Variant((cell.Flags & grid::CellStrikethrough) != 0)); });
+            step([&] { com::let_property(o, "FontBold", vb::Variant((cell.Flags & grid::CellBold) != 0)); });
+            step([&] { com::let_property(o, "FontItalic", vb::Variant((cell.Flags & grid::CellItalic) != 0)); });
+            step([&] { com::let_property(o, "FontUnderline", vb::Variant((cell.Flags & grid::CellUnderline) != 0)); });
+            step([&] { com::let_property(o, "FontStrikeThru", vb::Variant((cell.Flags & grid::CellStrikethrough) != 0)); });
         }
-        grid_step([&] { com::let_property(o, "FontName", vb::Variant(face)); });
-        grid_step([&] { com::let_property(o, "FontSize", vb::Variant(size)); });
-        grid_step([&] { ctrl->Enabled(true); });
-        grid_step([&] { ctrl->Visible(true); });
-        grid_step([&] { com::call(o, "ZOrder"); });
-        grid_step([&] {
+        step([&] { com::let_property(o, "FontName", vb::Variant(face)); });
+        step([&] { com::let_property(o, "FontSize", vb::Variant(size)); });
+        step([&] { ctrl->Enabled(true); });
+        step([&] { ctrl->Visible(true); });
+        step([&] { com::call(o, "ZOrder"); });
+        step([&] {
             if (vb::ascii_iequal(ctrl->class_name(), "ComboBox")) win::SendMessage(ctrl->hWnd(), win::CB_SHOWDROPDOWN, 1, 0);
         });
-        grid_step([&] { win::SetFocus(ctrl->hWnd()); });
+        step([&] { win::SetFocus(ctrl->hWnd()); });
         edit_pending_ = true;
         return;
     }
@@ -92,16 +92,16 @@ void USFlexGrid::BeginEdit(std::int32_t row, std::int32_t col) {
     const std::int16_t align = (a == 1 || a == 5 || a == 9) ? 2 : (a == 0 || a == 4 || a == 8) ? 0 : 1;
     // The text box rewrites its window style from its own properties when its alignment
     // changes, so the alignment goes first and the case style is added after it.
-    grid_step([&] { txtEdit->Alignment(align); });
-    grid_step([&] {
+    step([&] { txtEdit->Alignment(align); });
+    step([&] {
         std::int32_t style = editor_base_style_;
         if (c.InputFilter == ">") style |= win::ES_UPPERCASE;
         else if (c.InputFilter == "<") style |= win::ES_LOWERCASE;
         win::SetWindowLong(txtEdit->hWnd(), win::GWL_STYLE, static_cast<win::LONG_PTR>(style));
     });
-    grid_step([&] { txtEdit->ForeColor(fore_color_edit_); });
-    grid_step([&] { txtEdit->BackColor(back_color_edit_); });
-    grid_step([&] {
+    step([&] { txtEdit->ForeColor(fore_color_edit_); });
+    step([&] { txtEdit->BackColor(back_color_edit_); });
+    step([&] {
         com::Ref<com::Font> f = txtEdit->Font() ? txtEdit->Font()->clone() : com::Font::default_font()->clone();
         if (!progress) {
             f->Bold((cell.Flags & grid::CellBold) != 0);
@@ -113,12 +113,12 @@ void USFlexGrid::BeginEdit(std::int32_t row, std::int32_t col) {
         f->Size(size);
         txtEdit->Font(f);
     });
-    grid_step([&] {
+    step([&] {
         txtEdit->Text(cell.Text);
         txtEdit->SelStart(0);
         txtEdit->SelLength(static_cast<std::int32_t>(vb::Len(txtEdit->Text())));
     });
-    grid_step([&] {
+    step([&] {
         txtEdit->Visible(true);
         win::SetFocus(txtEdit->hWnd());
     });
@@ -151,16 +151,16 @@ void USFlexGrid::PositionEditor() {
     const int flags = c.MoveControl;
     const bool combo = vb::ascii_iequal(ctrl->class_name(), "ComboBox");
     if (!combo) {
-        if (flags & MoveLeft) grid_step([&] { ctrl->Left(Left() + sx(left)); });
-        if (flags & MoveTop) grid_step([&] { ctrl->Top(Top() + sx(top + grid_line_width_)); });
-        if (flags & MoveHeight) grid_step([&] { ctrl->Height(sx(height - grid_line_width_)); });
-        if (flags & MoveWidth) grid_step([&] { ctrl->Width(sx(right - left)); });
+        if (flags & MoveLeft) step([&] { ctrl->Left(Left() + sx(left)); });
+        if (flags & MoveTop) step([&] { ctrl->Top(Top() + sx(top + grid_line_width_)); });
+        if (flags & MoveHeight) step([&] { ctrl->Height(sx(height - grid_line_width_)); });
+        if (flags & MoveWidth) step([&] { ctrl->Width(sx(right - left)); });
     } else {
-        if (flags & MoveLeft) grid_step([&] { ctrl->Left(Left() + sx(left + border)); });
-        if (flags & MoveTop) grid_step([&] { ctrl->Top(Top() + sx(top + border)); });
-        if (flags & MoveWidth) grid_step([&] { ctrl->Width(sx(right - left)); });
+        if (flags & MoveLeft) step([&] { ctrl->Left(Left() + sx(left + border)); });
+        if (flags & MoveTop) step([&] { ctrl->Top(Top() + sx(top + border)); });
+        if (flags & MoveWidth) step([&] { ctrl->Width(sx(right - left)); });
         if (flags & MoveHeight)
-            grid_step([&] {
+            step([&] {
                 win::SendMessage(ctrl->hWnd(), win::CB_SETITEMHEIGHT, static_cast<win::WPARAM>(-1),
                                  static_cast<win::LPARAM>(height - 2 * grid_line_width_));
             });
@@ -170,16 +170,16 @@ void USFlexGrid::PositionEditor() {
 // Closes the editor as a commit closes it: the text box hidden, a bound control given back
 // to its window and hidden.
 void USFlexGrid::close_editor_discard() {
-    grid_step([&] {
+    step([&] {
         if (txtEdit) txtEdit->Visible(false);
     });
     if (edit_col_ >= 0 && edit_col_ < Cols()) {
         const GridColumn& c = columns_[static_cast<std::size_t>(column_order_[static_cast<std::size_t>(edit_col_)])];
         if (auto* ctrl = dynamic_cast<vb::Control*>(c.BoundControl.get())) {
-            grid_step([&] {
+            step([&] {
                 if (bound_parent_window_) win::SetParent(ctrl->hWnd(), bound_parent_window_);
             });
-            grid_step([&] { ctrl->Visible(false); });
+            step([&] { ctrl->Visible(false); });
         }
     }
     edit_pending_ = false;
@@ -223,7 +223,7 @@ bool USFlexGrid::UpdateCell(bool bAllowMove) {
             total.remove(cell->Text);
             total.add(text);
             cell->Text = text;
-            grid_step([&] { MeasureRowHeight(edit_row_); });
+            step([&] { MeasureRowHeight(edit_row_); });
             MarkCellChanged(edit_row_, ci, true);
         }
         RefreshIfRedraw();
@@ -256,7 +256,7 @@ void USFlexGrid::ForceCellEdit(std::int32_t lNewRow, std::int32_t lNewCol, bool 
     last_key_code_ = 113;
     const bool allowed = allow_edit_;
     allow_edit_ = true;
-    grid_step([&] { BeginEdit(row_, col_); });
+    step([&] { BeginEdit(row_, col_); });
     allow_edit_ = allowed;
     if (bBlankCell && edit_pending_ && txtEdit) txtEdit->Text("");
 }

@@ -5,7 +5,7 @@
 #include "pelisk2012/foundation/date_text.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/grid/USFlexGrid.h"
-#include "pelisk2012/grid/grid_guard.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
 #include "platform/gdi/text.h"
@@ -528,7 +528,7 @@ void USFlexGrid::UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift
                     col.Width = static_cast<float>(w * vb::twips_per_pixel);
                     repaint();
                     ColumnSizeChanged.raise(ci, col.MoveControl);
-                    if (edit_pending_) grid_step([&] { PositionEditor(); });
+                    if (edit_pending_) step([&] { PositionEditor(); });
                 }
             } else if (pressed_row_ == -1) {
                 if (!edit_pending_) {
@@ -833,7 +833,7 @@ void USFlexGrid::ShowCellToolTip(std::int32_t row, std::int32_t col) {
     if (row == -1 || !picToolTip) return;
     auto base_back = [&] {};
     hide_tip();
-    grid_step([&] {
+    step([&] {
         com::Ref<com::Font> f = com::make_ref<com::Font>(base_font_name_.empty() ? font_->Name() : base_font_name_,
                                                          font_ ? font_->Size() : 8.25, base_font_bold_, base_font_italic_);
         picToolTip->Font(f);
@@ -852,7 +852,7 @@ void USFlexGrid::ShowCellToolTip(std::int32_t row, std::int32_t col) {
     }
     const std::int16_t styles = cell.Flags & (grid::CellBold | grid::CellItalic);
     win::HFONT font = cell_font(face, styles);
-    grid_step([&] {
+    step([&] {
         com::Ref<com::Font> f = com::make_ref<com::Font>(face, font_ ? font_->Size() : 8.25, (styles & grid::CellBold) != 0,
                                                          (styles & grid::CellItalic) != 0);
         picToolTip->Font(f);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pelisk2012/grid/USFlexGrid.h"
-#include "pelisk2012/grid/grid_guard.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"

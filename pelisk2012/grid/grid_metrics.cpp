@@ -6,7 +6,7 @@
 #include "pelisk2012/foundation/date_text.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/grid/USFlexGrid.h"
-#include "pelisk2012/grid/grid_guard.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/base/numeric.h"
 #include "platform/com/dispatch.h"
 #include "platform/gdi/text.h"
@@ -94,10 +94,10 @@ float USFlexGrid::scale_height() const {
 // ---- metrics ---------------------------------------------------------------------------------
 
 void USFlexGrid::RecalcMetrics() {
-    grid_step([&] {
+    step([&] {
         const std::int32_t before = default_row_height_;
         std::int32_t a_height = 0;
-        grid_step([&] { a_height = measure_height("A", base_font()); });
+        step([&] { a_height = measure_height("A", base_font()); });
         // The height the pass arrives at, computed from the settings alone so that the pass
         // gives the same numbers however often it runs.
         auto derived = [&](std::int32_t header_height) {
@@ -120,7 +120,7 @@ void USFlexGrid::RecalcMetrics() {
             has_image_list_ = false;
         } else {
             has_image_list_ = true;
-            grid_step([&] {
+            step([&] {
                 image_height_ = com::call(*image_list_, "imageHeight").to_int32();
                 image_width_ = com::call(*image_list_, "imageWidth").to_int32();
             });
@@ -141,7 +141,7 @@ void USFlexGrid::RecalcMetrics() {
 }
 
 std::int32_t USFlexGrid::CalcHeaderHeight() {
-    grid_step([&] { UpdateScrollBars(true); });
+    step([&] { UpdateScrollBars(true); });
     if (!show_column_headers_) return caption_band_height_;
     const double th = measure_height("ABCDWXYZ", header_font());
     const double lines = column_header_lines_;
@@ -151,7 +151,7 @@ std::int32_t USFlexGrid::CalcHeaderHeight() {
 
 void USFlexGrid::ColumnsForceFit() {
     require_live("ColumnsForceFit");
-    grid_step([&] {
+    step([&] {
         if (Cols() < 1) return;
         // Summed wider than 32 bits: many wide columns add up past a Long.
         double total = 0;
@@ -162,8 +162,8 @@ void USFlexGrid::ColumnsForceFit() {
         Redraw(false);
         for (std::int32_t i = 0; i < Cols(); ++i)
             if (columns_[static_cast<std::size_t>(i)].Visible) ColWidth(i, static_cast<float>(ColWidth(i) * ratio));
-        grid_step([&] { SetScrollBarPos(0, ScrollBarMin(0)); });
-        grid_step([&] { ShowGridScrollBar(0, false); });
+        step([&] { SetScrollBarPos(0, ScrollBarMin(0)); });
+        step([&] { ShowGridScrollBar(0, false); });
         Redraw(true);
     });
 }

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "pelisk2012/grid/USFlexGrid.h"
-#include "pelisk2012/grid/grid_guard.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
@@ -142,7 +142,7 @@ void USFlexGrid::RefreshIfRedraw() {
     if (paint_enabled_) {
         // Rows added or removed while painting is on change the scroll range too; without
         // this a grid filled row by row with Redraw on never showed its vertical bar.
-        grid_step([&] { RecalcLayout(true); });
+        step([&] { RecalcLayout(true); });
         Refresh();
     } else {
         repaint_pending_ = true;
@@ -151,7 +151,7 @@ void USFlexGrid::RefreshIfRedraw() {
 
 void USFlexGrid::Refresh() {
     require_live("Refresh");
-    grid_step([&] { RecalcMetrics(); });
+    step([&] { RecalcMetrics(); });
     PaintGrid(paint_enabled_, false);
 }
 
@@ -160,16 +160,16 @@ void USFlexGrid::Redraw(bool v) {
     paint_enabled_ = v;
     PropertyChanged("Redraw");
     if (v) {
-        grid_step([&] { RecalcLayout(true); });
+        step([&] { RecalcLayout(true); });
         if (repaint_pending_) {
-            grid_step([&] { RecalcMetrics(); });
+            step([&] { RecalcMetrics(); });
             PaintGrid(paint_enabled_, false);
             repaint_pending_ = false;
         }
     } else {
         repaint_pending_ = false;
     }
-    grid_step([&] {
+    step([&] {
         if (ScrollBarPos(0) < freeze_at_col_ + 1) SetScrollBarPos(0, freeze_at_col_ + 1);
     });
     mouse_move_armed_ = true;
@@ -255,7 +255,7 @@ void USFlexGrid::HeaderFormatString(const std::string& v) {
     header_format_string_ = v;
     PropertyChanged("HeaderFormatString");
     if (!run_mode_) ParseHeaderFormatString();
-    grid_step([&] { RecalcMetrics(); });
+    step([&] { RecalcMetrics(); });
     PaintGrid(true, false);
 }
 
@@ -404,7 +404,7 @@ void USFlexGrid::DisplayEllipsis(bool v) {
 
 void USFlexGrid::header_tail() {
     if (!run_mode_) ParseHeaderFormatString();
-    grid_step([&] { RecalcMetrics(); });
+    step([&] { RecalcMetrics(); });
     RefreshIfRedraw();
 }
 
@@ -478,7 +478,7 @@ std::int32_t USFlexGrid::AddItem(const std::string& vstrItem, std::int32_t vRow,
     row.set(grid::RowLocked, vbRowLocked);
     row.set(grid::RowNew, vbMarkAsNew);
     row.Visible = vbRowVisible;
-    if (allow_word_wrap_) grid_step([&] { MeasureRowHeight(result); });
+    if (allow_word_wrap_) step([&] { MeasureRowHeight(result); });
     RefreshIfRedraw();
     RowCountChanged.raise();
     return result;
@@ -524,7 +524,7 @@ void USFlexGrid::FillGridFromQuery(ado::Recordset& rs, bool AddColumns, bool Add
 
 void USFlexGrid::WindowUpdate(bool bUpdate) {
     require_live("WindowUpdate");
-    grid_step([&] {
+    step([&] {
         if (!hWnd()) return;
         win::SendMessage(hWnd(), win::WM_SETREDRAW, bUpdate ? 1 : 0, 0);
         if (bUpdate) win::InvalidateRect(hWnd(), nullptr, win::FALSE);
@@ -566,16 +566,16 @@ void USFlexGrid::Clear() {
     auto_scroll_dir_ = 0;
     paint_enabled_ = redraw_ = false;
     // An open bound-control edit is closed as a commit closes it, without storing anything.
-    if (edit_pending_) grid_step([&] { close_editor_discard(); });
+    if (edit_pending_) step([&] { close_editor_discard(); });
     edit_pending_ = false;
     cells_changed_ = false;
-    grid_step([&] {
+    step([&] {
         if (txtEdit) txtEdit->Visible(false);
     });
-    grid_step([&] { hide_tip(); });
-    grid_step([&] { RecalcLayout(true); });
-    grid_step([&] { RecalcMetrics(); });
-    grid_step([&] { LayoutHeaders(true); });
+    step([&] { hide_tip(); });
+    step([&] { RecalcLayout(true); });
+    step([&] { RecalcMetrics(); });
+    step([&] { LayoutHeaders(true); });
 }
 
 void USFlexGrid::ClearAll() {
@@ -644,7 +644,7 @@ void USFlexGrid::RemoveRow(std::int32_t vRow) {
             if (multi_select_ != 0) SelectionChanged.raise();
             else row_at(std::min(display, last_row_)).set(grid::RowSelected, true);
         }
-        if (display > last_row_) grid_step([&] { EnsureVisible(row_ - 1, col_, true, true); });
+        if (display > last_row_) step([&] { EnsureVisible(row_ - 1, col_, true, true); });
     }
     SetRedraw(true);
     RefreshIfRedraw();
@@ -884,7 +884,7 @@ void USFlexGrid::CellText(std::int32_t vRow, std::int32_t vCol, const std::strin
     total.add(v);
     cell->Text = v;
     if (columns_[static_cast<std::size_t>(vCol)].DataType == TypeBoolean) set_bit(cell->Flags, grid::CellChecked, ParseNumber(v) != 0);
-    grid_step([&] { MeasureRowHeight(vRow); });
+    step([&] { MeasureRowHeight(vRow); });
     MarkCellChanged(vRow, vCol, true);
     repaint();
 }
@@ -899,7 +899,7 @@ void USFlexGrid::CellValue(std::int32_t vRow, std::int32_t vCol, const vb::Varia
     cell->Text = n.exact ? grid::UnitsText(n.units) : vb::CStr(vb::Variant(v));
     total.add(n);
     if (columns_[static_cast<std::size_t>(vCol)].DataType == TypeBoolean) set_bit(cell->Flags, grid::CellChecked, v != 0);
-    grid_step([&] { MeasureRowHeight(vRow); });
+    step([&] { MeasureRowHeight(vRow); });
     MarkCellChanged(vRow, vCol, true);
     repaint();
 }
@@ -909,7 +909,7 @@ void USFlexGrid::CellChecked(std::int32_t vRow, std::int32_t vCol, bool v) {
     if (!holds_progress(vCol)) set_bit(cell->Flags, grid::CellChecked, v);
     if (columns_[static_cast<std::size_t>(vCol)].DataType == TypeBoolean) {
         cell->Text = bool_text(v);
-        grid_step([&] { MeasureRowHeight(vRow); });
+        step([&] { MeasureRowHeight(vRow); });
     }
     MarkCellChanged(vRow, vCol, true);
     repaint();

@@ -6,7 +6,7 @@
 #include "pelisk2012/foundation/date_text.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/grid/USFlexGrid.h"
-#include "pelisk2012/grid/grid_guard.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/base/convert.h"
 #include "platform/com/dispatch.h"
 #include "platform/gdi/text.h"
@@ -313,7 +313,7 @@ void USFlexGrid::PaintGrid(bool PaintNow, bool HideFocus) {
     // Messages run after a pass that drew; a let while painting is off (a fill with Redraw
     // off sets several formats per row) only marks the repaint, and running the whole
     // program's messages for each of those made large fills take minutes.
-    if (PaintNow) grid_step([&] { win::DoEvents(); });
+    if (PaintNow) step([&] { win::DoEvents(); });
     // A handler run by the pump may have ended the control: nothing of it is touched then.
     if (terminated_) return;
     paint_blocked_ = false;
@@ -485,7 +485,7 @@ void USFlexGrid::paint_pass(bool HideFocus, bool& request) {
                         const std::int32_t off = center_row_image_ ? (row.Height - image_height_) / 2 : min_vertical_offset_;
                         const std::int32_t ix = nearest(row_number_width_ + check_indent_);
                         const std::int32_t style = selected_look && apply_selection_to_images_ ? 2 : 1;
-                        grid_step([&] {
+                        step([&] {
                             vb::Variant li = com::call(*image_list_, "ListImages");
                             com::Object& item =
                                 com::object_of(com::call(com::object_of(li), "Item", {vb::Variant(std::abs(row.Image))}));
@@ -573,7 +573,7 @@ void USFlexGrid::paint_pass(bool HideFocus, bool& request) {
                         const std::int32_t ia = col.ImageAlignment;
                         if (ia == 5 && p < col.PixelWidth) R.left += nearest(std::abs(col.PixelWidth - w)) / 2 - 2;
                         else if ((ia == 2 || ia == 6 || ia == 10) && p < col.PixelWidth) R.left += col.PixelWidth - p - 5;
-                        grid_step([&] {
+                        step([&] {
                             vb::PaintPictureArea area;
                             area.width1 = w;
                             area.height1 = h;
@@ -600,7 +600,7 @@ void USFlexGrid::paint_pass(bool HideFocus, bool& request) {
                         }
                         if (R.left >= 0 && image_list_) {
                             const std::int32_t style = selected_look && apply_selection_to_images_ ? 2 : 1;
-                            grid_step([&] {
+                            step([&] {
                                 vb::Variant li = com::call(*image_list_, "ListImages");
                                 com::Object& item =
                                     com::object_of(com::call(com::object_of(li), "Item", {vb::Variant(std::abs(image))}));

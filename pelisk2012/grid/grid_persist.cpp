@@ -7,7 +7,7 @@
 
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/grid/USFlexGrid.h"
-#include "pelisk2012/grid/grid_guard.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/base/convert.h"
 #include "platform/base/numeric.h"
 #include "platform/com/dispatch.h"
@@ -58,10 +58,10 @@ void USFlexGrid::UserControl_Initialize() {
     picToolTip->BackColor(0x80000018u);
     picToolTip->Enabled(false);
     picToolTip->Visible(false);
-    grid_step([&] { picToolTip->BorderStyle(1); });
-    grid_step([&] { picToolTip->AutoRedraw(true); });
-    grid_step([&] { picToolTip->ScaleMode(vb::ScaleMode::Pixels); });
-    grid_step([&] {
+    step([&] { picToolTip->BorderStyle(1); });
+    step([&] { picToolTip->AutoRedraw(true); });
+    step([&] { picToolTip->ScaleMode(vb::ScaleMode::Pixels); });
+    step([&] {
         if (win::HWND h = picToolTip->hWnd()) {
             win::SetParent(h, win::GetDesktopWindow());
             const auto ex = static_cast<win::DWORD>(win::GetWindowLong(h, win::GWL_EXSTYLE));
@@ -79,8 +79,8 @@ void USFlexGrid::UserControl_Initialize() {
     tmrAutoScroll->Enabled(false);
     links_.emplace_back(txtEdit->KeyPress.connect([this](std::int16_t& k) { txtEdit_KeyPress(k); }));
     links_.emplace_back(txtEdit->DblClick.connect([this] { UserControl_DblClick(); }));
-    links_.emplace_back(tmrHover->TimerEvent.connect([this] { grid_step([&] { hover_tick(); }); }));
-    links_.emplace_back(tmrAutoScroll->TimerEvent.connect([this] { grid_step([&] { auto_scroll_tick(); }); }));
+    links_.emplace_back(tmrHover->TimerEvent.connect([this] { step([&] { hover_tick(); }); }));
+    links_.emplace_back(tmrAutoScroll->TimerEvent.connect([this] { step([&] { auto_scroll_tick(); }); }));
     column_order_.assign(1, 0);
     rows_.resize(1);
     row_order_.assign(1, 0);
@@ -102,7 +102,7 @@ void USFlexGrid::UserControl_InitProperties() {
 }
 
 void USFlexGrid::runtime_startup() {
-    grid_step([&] {
+    step([&] {
         cSub = com::make_ref<cSelfSub>();
         cSub->sc_Subclass(hWnd(), 0, 1, this, false);
         for (win::UINT m : {win::WM_KILLFOCUS, win::WM_SETFOCUS, win::WM_MOUSEWHEEL, win::WM_MOUSEMOVE,
@@ -110,22 +110,22 @@ void USFlexGrid::runtime_startup() {
             cSub->sc_AddMsg(hWnd(), static_cast<std::int32_t>(m), eMsgWhen::MSG_AFTER);
     });
     subclassed_ = true;
-    grid_step([&] {
+    step([&] {
         bars_attached_ = hWnd() ? true : false;
         set_bar_range(0, 0, true);
         set_bar_range(1, 0, true);
     });
-    grid_step([&] {
+    step([&] {
         if (win::HCURSOR hand = win::LoadCursor(win::HINSTANCE{}, win::IDC_HAND)) {
             (void)hand;
             MouseIcon(com::Picture::from_cursor(hand));
         }
     });
-    grid_step([&] { RecalcLayout(true); });
+    step([&] { RecalcLayout(true); });
 }
 
 void USFlexGrid::UserControl_Resize() {
-    grid_step([&] {
+    step([&] {
         if (win::HDC dc = hDC()) {
             win::RECT all{0, 0, static_cast<int>(scale_width()), static_cast<int>(scale_height())};
             win::HBRUSH b = win::CreateSolidBrush(static_cast<win::COLORREF>(TranslateGridColor(back_color_background_)) & 0xFFFFFF);
@@ -133,18 +133,18 @@ void USFlexGrid::UserControl_Resize() {
             win::DeleteObject(b);
         }
     });
-    grid_step([&] { PaintBorder(); });
+    step([&] { PaintBorder(); });
     // Rebuilding the columns empties the grid, so a grid that holds rows keeps its columns
     // and rows when its size changes.
-    if (last_row_ == -1) grid_step([&] { ParseHeaderFormatString(); });
-    if (run_mode_) grid_step([&] { PaintGrid(true, false); });
+    if (last_row_ == -1) step([&] { ParseHeaderFormatString(); });
+    if (run_mode_) step([&] { PaintGrid(true, false); });
 }
 
-void USFlexGrid::UserControl_Show() { grid_step([&] { PaintBorder(); }); }
+void USFlexGrid::UserControl_Show() { step([&] { PaintBorder(); }); }
 
 void USFlexGrid::UserControl_Terminate() {
     if (subclassed_) {
-        grid_step([&] { cSub->sc_Terminate(); });
+        step([&] { cSub->sc_Terminate(); });
         cSub = nullptr;
         subclassed_ = false;
     }
@@ -156,7 +156,7 @@ void USFlexGrid::UserControl_Terminate() {
         clip_region_ = win::HRGN{};
     }
     bars_attached_ = false;
-    grid_step([&] {
+    step([&] {
         if (tmrHover) tmrHover->Enabled(false);
         if (tmrAutoScroll) tmrAutoScroll->Enabled(false);
     });
@@ -189,15 +189,15 @@ const com::PropertyTable<USFlexGrid>& USFlexGrid::properties() {
             .on(after::relayout,
                 [](T& g, const auto&) {
                     g.rebuild_in_design();
-                    grid_step([&] { g.RecalcMetrics(); });
+                    step([&] { g.RecalcMetrics(); });
                 })
-            .on(caption, [](T& g, const auto&) { grid_step([&] { g.PaintCaption(); }); })
+            .on(caption, [](T& g, const auto&) { step([&] { g.PaintCaption(); }); })
             .on(after::repaint, [](T& g, const auto&) { g.repaint(); })
             .on(after::refresh, [](T& g, const auto&) { g.RefreshIfRedraw(); });
-        auto paint_border = [](T& g) { grid_step([&] { g.PaintBorder(); }); };
+        auto paint_border = [](T& g) { step([&] { g.PaintBorder(); }); };
         auto headers = [](T& g) {
-            grid_step([&] { g.PaintCaption(); });
-            grid_step([&] { g.RepaintHeaders(false); });
+            step([&] { g.PaintCaption(); });
+            step([&] { g.RepaintHeaders(false); });
         };
         // "Enabled" is the control surface's state: read into both, published from the surface.
         auto surface_read = [](T& g, const com::PropertyBag& bag, std::string_view key, const vb::Variant& d) {
@@ -218,12 +218,12 @@ const com::PropertyTable<USFlexGrid>& USFlexGrid::properties() {
             .let_by(&T::ApplySelectionToImages);
         t.member(&T::back_color_, "BackColor", 0, 0x80000005u, metrics)
             .and_then([](T& g) {
-                grid_step([&] { g.vb::UserControl::BackColor(g.back_color_); });
+                step([&] { g.vb::UserControl::BackColor(g.back_color_); });
             })
             .let_by(&T::BackColor);
         t.member(&T::back_color_background_, "BackColorBackground", 0, 0xFFFFFFu, metrics)
             .and_then([](T& g) {
-                grid_step([&] { g.vb::UserControl::BackColor(g.back_color_background_); });
+                step([&] { g.vb::UserControl::BackColor(g.back_color_background_); });
             })
             .let_by(&T::BackColorBackground);
         t.member(&T::back_color_edit_, "BackColorEdit", 0, 0xD7FCFEu)
@@ -367,7 +367,7 @@ const com::PropertyTable<USFlexGrid>& USFlexGrid::properties() {
         t.member(&T::allow_column_hover_, "AllowColumnHover", 0, true)
             .stored_as("HotHeaderTracking")
             .and_then([](T& g) {
-                if (!g.allow_column_hover_) grid_step([&] { g.LayoutHeaders(false); });
+                if (!g.allow_column_hover_) step([&] { g.LayoutHeaders(false); });
             })
             .let_by(&T::AllowColumnHover);
         t.member(&T::multi_select_, "MultiSelect", 0, 0)
@@ -435,8 +435,8 @@ void USFlexGrid::UserControl_ReadProperties(com::PropertyBag& bag) {
     base_font_name_ = vb::UserControl::Font() ? vb::UserControl::Font()->Name() : std::string();
     if (run_mode_) runtime_startup();
     Clear();
-    grid_step([&] { RecalcMetrics(); });
-    grid_step([&] { PaintCaption(); });
+    step([&] { RecalcMetrics(); });
+    step([&] { PaintCaption(); });
     ParseHeaderFormatString();
 }
 
@@ -571,7 +571,7 @@ void USFlexGrid::MinRowHeight(std::int32_t v) {
     min_row_height_ = std::max(v, text_height_of("A"));
     default_row_height_ = 0;
     PropertyChanged("MinRowHeight");
-    grid_step([&] { RecalcMetrics(); });
+    step([&] { RecalcMetrics(); });
     RefreshIfRedraw();
 }
 
@@ -579,14 +579,14 @@ void USFlexGrid::MinVerticalOffset(std::int32_t v) {
     min_vertical_offset_ = v;
     default_row_height_ = 0;
     PropertyChanged("MinVerticalOffset");
-    grid_step([&] { RecalcMetrics(); });
+    step([&] { RecalcMetrics(); });
     RefreshIfRedraw();
 }
 
 void USFlexGrid::FreezeAtCol(std::int32_t v) {
     freeze_at_col_ = v;
     PropertyChanged("FreezeAtCol");
-    grid_step([&] {
+    step([&] {
         if (ScrollBarPos(0) < v + 1) SetScrollBarPos(0, v + 1);
     });
 }
@@ -602,10 +602,10 @@ void USFlexGrid::Font(com::Ref<com::Font> f) {
     font_ = f;
     font_cache_.clear();
     default_format_ = no_format;
-    grid_step([&] { vb::UserControl::Font(f); });
+    step([&] { vb::UserControl::Font(f); });
     PropertyChanged("Font");
-    grid_step([&] { RecalcMetrics(); });
-    grid_step([&] {
+    step([&] { RecalcMetrics(); });
+    step([&] {
         if (txtEdit && txtEdit->Font()) txtEdit->Font()->Size(f->Size());
     });
     repaint();
@@ -616,12 +616,12 @@ void USFlexGrid::FontHeader(com::Ref<com::Font> f) {
     font_header_ = f;
     PropertyChanged("FontHeader");
     rebuild_in_design();
-    grid_step([&] { RecalcMetrics(); });
+    step([&] { RecalcMetrics(); });
     RefreshIfRedraw();
 }
 
 void USFlexGrid::ImageList(com::Ref<com::Object> list) {
-    grid_step([&] {
+    step([&] {
         image_list_ = std::move(list);
         if (image_list_) {
             if (vb::Form* form = Parent()) {

@@ -6,7 +6,7 @@
 
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/grid/USFlexGrid.h"
-#include "pelisk2012/grid/grid_guard.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/user/scrollbar.h"
 #include "platform/vb/runtime.h"
 
@@ -58,7 +58,7 @@ void USFlexGrid::SetScrollBarPos(int bar, std::int32_t pos) {
             win::SetScrollInfo(hWnd(), sb(bar), &si, win::TRUE);
         }
     }
-    if (last_row_ == -1) grid_step([&] { RepaintHeaders(false); });
+    if (last_row_ == -1) step([&] { RepaintHeaders(false); });
 }
 
 void USFlexGrid::set_bar_range(int bar, std::int32_t max, bool reset_pos) {
@@ -157,13 +157,13 @@ void USFlexGrid::RecalcLayout(bool apply) {
 
 bool USFlexGrid::VerticalScrollBarVisible() {
     require_live("VerticalScrollBarVisible");
-    grid_step([&] { RecalcLayout(true); });
+    step([&] { RecalcLayout(true); });
     return vbar_shown_;
 }
 
 bool USFlexGrid::HorizontalScrollBarVisible() {
     require_live("HorizontalScrollBarVisible");
-    grid_step([&] { RecalcLayout(true); });
+    step([&] { RecalcLayout(true); });
     return hbar_shown_;
 }
 
@@ -467,11 +467,11 @@ void USFlexGrid::zWndProc(bool bBefore, bool&, win::LRESULT&, win::HWND, win::UI
         case win::WM_MOUSELEAVE:
             if (mouse_inside_) {
                 mouse_inside_ = false;
-                grid_step([&] { hide_tip(); });
-                grid_step([&] { ShowHandPointer(false); });
+                step([&] { hide_tip(); });
+                step([&] { ShowHandPointer(false); });
                 vb::UserControl::MousePointer(vb::vbDefault);
-                grid_step([&] { RepaintHeaders(false); });
-                grid_step([&] { vb::UserControl::Refresh(); });
+                step([&] { RepaintHeaders(false); });
+                step([&] { vb::UserControl::Refresh(); });
                 MouseExit.raise();
             }
             break;
@@ -479,13 +479,13 @@ void USFlexGrid::zWndProc(bool bBefore, bool&, win::LRESULT&, win::HWND, win::UI
             if (focus_rect_hide_ && mouse_inside_) PaintGrid(paint_enabled_, false);
             break;
         case win::WM_KILLFOCUS:
-            if (!mouse_inside_ && edit_pending_) grid_step([&] { UpdateCell(false); });
+            if (!mouse_inside_ && edit_pending_) step([&] { UpdateCell(false); });
             if (focus_rect_hide_ && !mouse_inside_) PaintGrid(paint_enabled_, true);
             mouse_inside_ = false;
             break;
         case win::WM_HSCROLL:
         case win::WM_VSCROLL:
-        case win::WM_MOUSEWHEEL: grid_step([&] { handle_scroll(uMsg, wParam); }); break;
+        case win::WM_MOUSEWHEEL: step([&] { handle_scroll(uMsg, wParam); }); break;
         default: break;
     }
 }

@@ -14,7 +14,7 @@
 #include <unordered_map>
 
 #include "pelisk2012/grid/USFlexGrid.h"
-#include "pelisk2012/grid/grid_guard.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
 
@@ -322,7 +322,7 @@ void USFlexGrid::FilterOff(std::int32_t StartingRow) {
     SetRedraw(false);
     for (std::int32_t d = StartingRow; d <= last_row_; ++d) row_at(d).Visible = true;
     SetRedraw(true);
-    grid_step([&] {
+    step([&] {
         if (row_ >= 0) {
             const std::int32_t pos = ScrollBarPos(1);
             if (row_ < pos || row_ > pos + RowsPerPage() - 1) SetScrollBarPos(1, row_);

@@ -8,13 +8,12 @@
 #include "pelisk2012/frame/USImageList.h"
 #include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/lists/combo_list_ids.h"
-#include "pelisk2012/lists/resume_next.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
 
 namespace pelisk {
 
-using lists::step;
 namespace id = combo::list_id;
 
 namespace {

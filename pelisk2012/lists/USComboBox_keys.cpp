@@ -6,12 +6,11 @@
 #include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/lists/combo_list_ids.h"
 #include "pelisk2012/lists/list_items.h"
-#include "pelisk2012/lists/resume_next.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/base/vbstring.h"
 
 namespace pelisk {
 
-using lists::step;
 namespace id = combo::list_id;
 
 namespace {

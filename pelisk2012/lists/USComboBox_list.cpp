@@ -8,7 +8,7 @@
 #include "pelisk2012/lists/combo_layout.h"
 #include "pelisk2012/lists/combo_list_ids.h"
 #include "pelisk2012/lists/list_items.h"
-#include "pelisk2012/lists/resume_next.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/lists/variant_values.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
@@ -17,7 +17,6 @@
 
 namespace pelisk {
 
-using lists::step;
 namespace id = combo::list_id;
 
 namespace {

@@ -7,13 +7,11 @@
 #include "pelisk2012/frame/USImageList.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/lists/combo_layout.h"
-#include "pelisk2012/lists/resume_next.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/base/numeric.h"
 #include "platform/gdi/gdi.h"
 
 namespace pelisk {
-
-using lists::step;
 
 namespace {
 

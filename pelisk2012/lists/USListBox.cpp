@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pelisk2012/lists/resume_next.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
 #include "platform/gdi/text.h"
 
 namespace pelisk {
-
-using lists::step;
 
 namespace {
 

@@ -5,13 +5,11 @@
 #include <cmath>
 
 #include "pelisk2012/lists/USListBox.h"
-#include "pelisk2012/lists/resume_next.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/base/numeric.h"
 #include "platform/base/vbstring.h"
 
 namespace pelisk {
-
-using lists::step;
 
 namespace {
 

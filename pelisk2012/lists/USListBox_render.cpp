@@ -5,14 +5,12 @@
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/imaging/image_lists.h"
 #include "pelisk2012/lists/USListBox.h"
-#include "pelisk2012/lists/resume_next.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/base/vbstring.h"
 #include "platform/com/dispatch.h"
 #include "platform/gdi/text_flags.h"
 
 namespace pelisk {
-
-using lists::step;
 
 namespace {
 

@@ -1,13 +1,12 @@
 #include "pelisk2012/lists/USScrollBar.h"
 
-#include "pelisk2012/lists/resume_next.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "platform/com/property_table.h"
 #include "platform/vb/control.h"
 
 namespace pelisk {
 
 using namespace scrollbar_geometry;
-using lists::step;
 
 namespace {
 

@@ -8,15 +8,13 @@
 #include "pelisk2012/foundation/self_sub.h"
 #include "pelisk2012/frame/USImageList.h"
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
-#include "pelisk2012/lists/resume_next.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
 #include "platform/com/property_table.h"
 
 namespace pelisk {
-
-using lists::step;
 
 namespace {
 

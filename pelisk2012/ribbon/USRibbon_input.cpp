@@ -5,15 +5,13 @@
 
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
-#include "pelisk2012/lists/resume_next.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/ribbon/USRibbon.h"
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
 #include "platform/vb/form.h"
 
 namespace pelisk {
-
-using lists::step;
 
 namespace {
 

@@ -4,15 +4,13 @@
 #include <cmath>
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
-#include "pelisk2012/lists/resume_next.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/ribbon/USRibbon.h"
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
 #include "platform/com/dispatch.h"
 
 namespace pelisk {
-
-using lists::step;
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vb {
 
@@ -51,6 +52,19 @@ private:
     std::string source_;
 };
 
+
+// One step under "on error resume next": runs `f` and drops any error it raises, so the
+// next step runs. True when the step ran through. The library's controls run their
+// handlers, drawing and property bags step by step this way.
+template <class F>
+bool step(F&& f) noexcept {
+    try {
+        std::forward<F>(f)();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 // The runtime's standard description of its own numbers ("Overflow", "Type mismatch" ...);
 // empty for numbers it has none for.
