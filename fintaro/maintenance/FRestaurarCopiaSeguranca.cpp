@@ -435,89 +435,88 @@ void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
 
 bool FRestaurarCopiaSeguranca::RestaurarDb() {
     ultimo_log().clear();
-    try {
-        FecharBalao();
-        auto texto_de = [&](const char* nome, int i) {
-            auto* l = dynamic_cast<vb::Label*>(controls().find(nome, i));
-            return l ? l->Caption() : std::string();
-        };
-        if (MsgBoxEx("<b>Atenção</b>: Esta operação não poderá ser desfeita. Por favor verifique as informações "
-                     "abaixo antes de prosseguir.<br><br>Data/hora do Arq: " +
-                         texto_de("lblDados", 1) + "<br>Tamanho do Arq: " + texto_de("lblDados", 2) +
-                         "<br><br>Deseja realmente iniciar a restauração da cópia de segurança?",
-                     vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
-            return false;
-        vb::DoEvents();
-        auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"));
-        std::string arquivo = txt ? txt->Text() : std::string();
-        auto* barra = dynamic_cast<pelisk::USProgressBar*>(controls().find("pgbTotal"));
-        com::Ref<com::Object> progresso;
-        if (barra) progresso = com::Ref<com::Object>(barra);
-        auto ao_descompactar = [&](int pct) {
-            log("Descompactando arquivo, por favor aguarde...");
-            if (barra) {
-                barra->Max(100);
-                barra->Value(pct);
-            }
+    return Rotina(
+        Name(), "RestaurarDb", 0,
+        [&] {
+            FecharBalao();
+            auto texto_de = [&](const char* nome, int i) {
+                auto* l = dynamic_cast<vb::Label*>(controls().find(nome, i));
+                return l ? l->Caption() : std::string();
+            };
+            if (MsgBoxEx("<b>Atenção</b>: Esta operação não poderá ser desfeita. Por favor verifique as informações "
+                         "abaixo antes de prosseguir.<br><br>Data/hora do Arq: " +
+                             texto_de("lblDados", 1) + "<br>Tamanho do Arq: " + texto_de("lblDados", 2) +
+                             "<br><br>Deseja realmente iniciar a restauração da cópia de segurança?",
+                         vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
+                return false;
             vb::DoEvents();
-            return true;
-        };
+            auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"));
+            std::string arquivo = txt ? txt->Text() : std::string();
+            auto* barra = dynamic_cast<pelisk::USProgressBar*>(controls().find("pgbTotal"));
+            com::Ref<com::Object> progresso;
+            if (barra) progresso = com::Ref<com::Object>(barra);
+            auto ao_descompactar = [&](int pct) {
+                log("Descompactando arquivo, por favor aguarde...");
+                if (barra) {
+                    barra->Max(100);
+                    barra->Value(pct);
+                }
+                vb::DoEvents();
+                return true;
+            };
 
-        PastaPropria pasta(PastaTemporaria());
-        std::string erro;
-        fs::path dump;
-        if (pasta.caminho.empty())
-            erro = "Erro: A pasta temporária não pôde ser criada.";
-        else
-            erro = desempacotar(arquivo, pasta.caminho, dump, ao_descompactar);
-        if (erro.empty() && (dump.empty() || !fs::is_regular_file(dump)))
-            erro = "Erro: O Arq não foi descompactado corretamente. Por favor entre em contato com o suporte técnico.";
-        if (erro.empty() && !ConexaoDb) erro = "Erro: Não há conexão com a base de dados.";
+            PastaPropria pasta(PastaTemporaria());
+            std::string erro;
+            fs::path dump;
+            if (pasta.caminho.empty())
+                erro = "Erro: A pasta temporária não pôde ser criada.";
+            else
+                erro = desempacotar(arquivo, pasta.caminho, dump, ao_descompactar);
+            if (erro.empty() && (dump.empty() || !fs::is_regular_file(dump)))
+                erro = "Erro: O Arq não foi descompactado corretamente. Por favor entre em contato com o suporte técnico.";
+            if (erro.empty() && !ConexaoDb) erro = "Erro: Não há conexão com a base de dados.";
 
-        if (erro.empty()) {
-            mySql_ = com::make_ref<pelisk::QJ_MYSQL>();
-            com::Ref<pelisk::QJ_MYSQL> mysql = mySql_;
-            conexoes_.emplace_back(mysql->Status.connect([this](const std::string& m) { log(m); }));
-            // A backup is data: it may hold only what the program's backup writes, on the
-            // program's own tables; anything else refuses the whole file before any change.
-            mysql->RestrictRestore(ObjetosDoPrograma());
-            if (!mysql->CheckDump(dump.string())) {
-                erro = "Erro: " + mysql->ErrDescription();
-            } else {
-                Restauracao r{*ConexaoDb, *mysql, progresso, pasta.caminho, ao_descompactar};
-                erro = r.executar(dump);
-            }
             if (erro.empty()) {
-                mysql->AlterTablesEngine(*ConexaoDb, pelisk::MYSQL_TABLE_ENGINE::INNODB, progresso);
-                mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_HOSTS);
-                mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_LOGS);
-                mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_TABLES);
-                mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_QUERY_CACHE);
-                mysql->OptimizeTables(*ConexaoDb, progresso);
+                mySql_ = com::make_ref<pelisk::QJ_MYSQL>();
+                com::Ref<pelisk::QJ_MYSQL> mysql = mySql_;
+                conexoes_.emplace_back(mysql->Status.connect([this](const std::string& m) { log(m); }));
+                // A backup is data: it may hold only what the program's backup writes, on the
+                // program's own tables; anything else refuses the whole file before any change.
+                mysql->RestrictRestore(ObjetosDoPrograma());
+                if (!mysql->CheckDump(dump.string())) {
+                    erro = "Erro: " + mysql->ErrDescription();
+                } else {
+                    Restauracao r{*ConexaoDb, *mysql, progresso, pasta.caminho, ao_descompactar};
+                    erro = r.executar(dump);
+                }
+                if (erro.empty()) {
+                    mysql->AlterTablesEngine(*ConexaoDb, pelisk::MYSQL_TABLE_ENGINE::INNODB, progresso);
+                    mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_HOSTS);
+                    mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_LOGS);
+                    mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_TABLES);
+                    mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_QUERY_CACHE);
+                    mysql->OptimizeTables(*ConexaoDb, progresso);
+                }
+                conexoes_.pop_back();
+                mySql_ = nullptr;
             }
-            conexoes_.pop_back();
-            mySql_ = nullptr;
-        }
-        // The folder goes with the dump in it (after a success and after a failure alike).
-        {
-            std::error_code ec;
-            if (!pasta.caminho.empty()) fs::remove_all(pasta.caminho, ec);
-        }
-        if (!erro.empty()) {
-            mensagem_temporizada(erro, vb::vbCritical, false);
-            return false;
-        }
-        Hide();
-        mensagem_temporizada("A cópia de segurança <u>foi restaurada com sucesso</u>. Por favor <u>reinicie o "
-                             "aplicativo " +
-                                 std::string(NomeProduto) + "</u> para verificar.",
-                             vb::vbInformation, true);
-        return true;
-    } catch (const vb::Error& e) {
-        mySql_ = nullptr;
-        TratarErro(Name(), "RestaurarDb", e.number(), e.description(), 0);
-        return false;
-    }
+            // The folder goes with the dump in it (after a success and after a failure alike).
+            {
+                std::error_code ec;
+                if (!pasta.caminho.empty()) fs::remove_all(pasta.caminho, ec);
+            }
+            if (!erro.empty()) {
+                mensagem_temporizada(erro, vb::vbCritical, false);
+                return false;
+            }
+            Hide();
+            mensagem_temporizada("A cópia de segurança <u>foi restaurada com sucesso</u>. Por favor <u>reinicie o "
+                                 "aplicativo " +
+                                     std::string(NomeProduto) + "</u> para verificar.",
+                                 vb::vbInformation, true);
+            return true;
+        },
+        [&] { mySql_ = nullptr; });
 }
 
 }  // namespace fintaro

@@ -97,19 +97,19 @@ void FLogin::Form_Unload(int& Cancel) {
 }
 
 void FLogin::USBtn_Click(int Index) {
-    try {
-        if (Index == 0) {
-            verificar();
-        } else if (Index == 1) {
-            if (MsgBoxSimples("Você deseja realmente finalizar este aplicativo?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) == vb::vbYes) {
-                FinalizarAplicativo = true;
-                Unload();
+    Rotina(
+        "FLogin", "USBtn_Click(" + std::to_string(Index) + ")", 0,
+        [&] {
+            if (Index == 0) {
+                verificar();
+            } else if (Index == 1) {
+                if (MsgBoxSimples("Você deseja realmente finalizar este aplicativo?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) == vb::vbYes) {
+                    FinalizarAplicativo = true;
+                    Unload();
+                }
             }
-        }
-    } catch (const vb::Error& e) {
-        verificando_ = false;
-        TratarErro("FLogin", "USBtn_Click(" + std::to_string(Index) + ")", e.number(), e.description(), 0);
-    }
+        },
+        [&] { verificando_ = false; });
 }
 
 void FLogin::verificar() {

@@ -35,9 +35,11 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
 // vb::Error it raises is reported as raised in `procedimento` of `objeto` at the step the
 // routine had reached. A body that takes an std::int32_t& moves that step on as it goes (it
 // starts at `linha`); for one that takes nothing the step is `linha`. The result is what the
-// body returned, or a value-initialised one (0, false) after a reported error.
-template <class Corpo>
-auto Rotina(std::string_view objeto, std::string_view procedimento, std::int32_t linha, Corpo&& corpo) {
+// body returned, or a value-initialised one (0, false) after a reported error. `ao_falhar`,
+// when given, runs first after a failure: what the routine puts back before the report.
+template <class Corpo, class AoFalhar>
+auto Rotina(std::string_view objeto, std::string_view procedimento, std::int32_t linha, Corpo&& corpo,
+            AoFalhar&& ao_falhar) {
     constexpr bool com_passo = std::is_invocable_v<Corpo&, std::int32_t&>;
     using Resultado = typename std::conditional_t<com_passo, std::invoke_result<Corpo&, std::int32_t&>,
                                                   std::invoke_result<Corpo&>>::type;
@@ -48,9 +50,14 @@ auto Rotina(std::string_view objeto, std::string_view procedimento, std::int32_t
         else
             return corpo();
     } catch (const vb::Error& e) {
+        ao_falhar();
         TratarErro(objeto, procedimento, e.number(), e.description(), passo);
         if constexpr (!std::is_void_v<Resultado>) return Resultado{};
     }
+}
+template <class Corpo>
+auto Rotina(std::string_view objeto, std::string_view procedimento, std::int32_t linha, Corpo&& corpo) {
+    return Rotina(objeto, procedimento, linha, std::forward<Corpo>(corpo), [] {});
 }
 template <class Corpo>
 auto Rotina(std::string_view objeto, std::string_view procedimento, Corpo&& corpo) {
