@@ -19,17 +19,10 @@ namespace {
 // Runs `corpo`; a failure goes to the error handler with "<procedure>(<combo>[,<extra>])".
 template <class F>
 void protegido(const char* procedimento, pelisk::USComboBox* combo, const std::string& extra, F&& corpo) {
-    try {
-        corpo();
-    } catch (const vb::Error& e) {
-        std::string nome;
-        try {
-            nome = combo ? combo->Name() : std::string();
-        } catch (...) {
-        }
-        std::string args = nome + (extra.empty() ? std::string() : (combo ? "," : "") + extra);
-        TratarErro("modCombo", std::string(procedimento) + "(" + args + ")", e.number(), e.description(), 0);
-    }
+    std::string nome;
+    vb::step([&] { nome = combo ? combo->Name() : std::string(); });
+    std::string args = nome + (extra.empty() ? std::string() : (combo ? "," : "") + extra);
+    Rotina("modCombo", std::string(procedimento) + "(" + args + ")", std::forward<F>(corpo));
 }
 
 using Itens = std::vector<std::pair<const char*, std::int32_t>>;
