@@ -247,6 +247,9 @@ std::int64_t memoria_residente() {
 // A closed statement gives its rows back: the resident memory after closing comes back near
 // where it was before opening (it stayed at the level of the open screen).
 TEST_F(Demonstrativo, FecharDevolveAMemoriaDasLinhas) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory in its quarantine";
+#endif
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) "
         "SELECT 1 + seq % 2 * 3, DATE_ADD('2020-01-01', INTERVAL seq % 1500 DAY), CONCAT('DOC ', seq), "
         "CONCAT('Parcela ', seq), (seq % 997) + 0.25, 1 FROM seq_1_to_50000");

@@ -160,8 +160,12 @@ TEST_F(TextFiles, SpecialFilesAreRefused) {
         EXPECT_TRUE(outcome.exited) << name << ": " << outcome.describe();
         EXPECT_EQ(outcome.code, 75) << name;
     }
-    // A file larger than the memory left: "Out of memory" (a sparse file of 256 MiB read by
-    // a process allowed 128 MiB).
+}
+
+// A file larger than the memory left: "Out of memory" (a sparse file of 256 MiB read by a
+// process allowed 128 MiB).
+TEST_F(TextFiles, AFileLargerThanTheMemoryLeftIsOutOfMemory) {
+    if (!vb::testing::memory_is_capped) GTEST_SKIP() << "this build cannot cap a child's memory";
     const std::string big = (dir_ / "grande.txt").string();
     {
         std::ofstream f(big, std::ios::binary);

@@ -31,6 +31,15 @@ struct ChildOutcome {
     }
 };
 
+// Whether run_capped can cap the child's memory: the address sanitizer reserves terabytes
+// of address space up front, so its builds run the children under the time limit only, and a
+// case that needs the cap to end in "Out of memory" cannot be shown there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool memory_is_capped = false;
+#else
+inline constexpr bool memory_is_capped = true;
+#endif
+
 // Runs `body` in a child process whose address space may not grow beyond `memory_bytes` and
 // which is ended after `seconds`; the child's exit code is what `body` returns (an exception
 // that escapes it ends the child with code 125).
@@ -40,12 +49,10 @@ inline ChildOutcome run_capped(const std::function<int()>& body, std::size_t mem
     const pid_t pid = ::fork();
     if (pid < 0) return out;
     if (pid == 0) {
-#if !defined(__SANITIZE_ADDRESS__)
-        // (The address sanitizer reserves terabytes of address space up front: its builds run
-        // these cases under the time limit only.)
-        struct rlimit cap {memory_bytes, memory_bytes};
-        ::setrlimit(RLIMIT_AS, &cap);
-#endif
+        if constexpr (memory_is_capped) {
+            struct rlimit cap {memory_bytes, memory_bytes};
+            ::setrlimit(RLIMIT_AS, &cap);
+        }
         ::signal(SIGALRM, SIG_DFL);
         ::alarm(seconds);
         int code = 125;
