@@ -8,6 +8,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 
 namespace pelisk {
 
@@ -40,11 +41,32 @@ void USImageList::manage_gdi_token() {
 
 void USImageList::UserControl_InitProperties() { manage_gdi_token(); }
 
+const com::PropertyTable<USImageList>& USImageList::properties() {
+    static const com::PropertyTable<USImageList> table = [] {
+        using P = USImageList;
+        com::PropertyTable<P> t;
+        // The lists' count, read before their records ("Img"n, the holder's own step) and
+        // written after them. Not published: the lists are reached through ImageLists.
+        t.accessor<std::int32_t>(
+             "Count", 0, [](const P& p) { return p.lists_ ? p.lists_->Count() : 0; },
+             [](P& p, std::int32_t v) { p.stored_count_ = v; }, 0, com::after::nothing)
+            .not_published();
+        t.read_order({"Count", "Img"});
+        t.write_order({"Img", "Count"});
+        return t;
+    }();
+    return table;
+}
+
 void USImageList::UserControl_ReadProperties(com::PropertyBag& bag) {
     run_mode_ = Ambient().UserMode;
     manage_gdi_token();
-    std::int32_t count = 0;
-    step([&] { count = bag.read_long("Count", 0); });
+    stored_count_ = 0;
+    properties().read(*this, bag, [&](const std::string&) { read_records(bag); }, [](auto&& f) { step(f); });
+}
+
+void USImageList::read_records(const com::PropertyBag& bag) {
+    const std::int32_t count = stored_count_;
     // The records the bag holds, up to the stored count, in their order: a damaged count (two
     // billion) costs what the file holds, not a look-up for every record it names.
     std::vector<std::int32_t> numbers;
@@ -72,7 +94,11 @@ void USImageList::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void USImageList::UserControl_WriteProperties(com::PropertyBag& bag) {
-    std::int32_t written = 0;
+    // A list that cannot be written fails the save (no step guards the records).
+    properties().write(*this, bag, [&](const std::string&) { write_records(bag); });
+}
+
+void USImageList::write_records(com::PropertyBag& bag) {
     const std::int32_t count = lists_->Count();
     for (std::int32_t i = 1; i <= count; ++i) {
         std::vector<std::uint8_t> bytes;
@@ -92,9 +118,8 @@ void USImageList::UserControl_WriteProperties(com::PropertyBag& bag) {
                           (why.empty() ? std::string() : ": " + why),
                       display_name());
         }
-        bag.put(record_key(++written), vb::ByteArray(bytes.begin(), bytes.end()));
+        bag.put(record_key(i), vb::ByteArray(bytes.begin(), bytes.end()));
     }
-    bag.WriteProperty("Count", written, 0);
 }
 
 void USImageList::UserControl_Show() {

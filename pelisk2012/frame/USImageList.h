@@ -10,6 +10,11 @@
 #include "pelisk2012/imaging/image_lists.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USImageList : public vb::UserControl {
@@ -20,6 +25,8 @@ public:
     std::string class_name() const override { return "USImageList"; }
     // "ImageLists" with one argument (a key or a position from 1) gives that list.
     const com::DispatchTable* dispatch_table() const override;
+    // The stored properties, each declared once (the lists' records are the holder's own).
+    static const com::PropertyTable<USImageList>& properties();
     // Registers the class with the form runtime under "USImageList".
     static void register_class();
 
@@ -41,8 +48,12 @@ public:
 private:
     void manage_gdi_token();
     void draw_face();
+    // The lists' records ("Img1" on), up to the stored count.
+    void read_records(const com::PropertyBag& bag);
+    void write_records(com::PropertyBag& bag);
 
     vb::Ref<cImageLists> lists_;
+    std::int32_t stored_count_ = 0;  // "Count" as read
     bool run_mode_ = false;
 };
 

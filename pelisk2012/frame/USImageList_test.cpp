@@ -9,6 +9,7 @@
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/form_file.h"
@@ -224,6 +225,20 @@ End
     add_list(*lists, "ok", {{0, 255, 0, 255}});
     add_list(*lists, "erro", {{0, 0, 255, 255}, {255, 0, 0, 255}});
     expect_saved_as(*form, "pelisk2012/frame/testdata/USImageList_saved.form");
+}
+
+TEST_F(HolderForm, EveryStoredKeyRoundTrips) {
+    auto form = load();
+    auto lists = holder(*form).ImageLists();
+    add_list(*lists, "ok", {{0, 255, 0, 255}});
+    add_list(*lists, "erro", {{0, 0, 255, 255}});
+    auto& other = static_cast<USImageList&>(form->controls().Add("Pelisk2012.USImageList", "Outras"));
+    // The count is that of the lists: two, read back as two lists.
+    com::testing::expect_round_trip<USImageList>(
+        USImageList::properties(), holder(*form), other,
+        [](USImageList& h, com::PropertyBag& bag) { h.UserControl_WriteProperties(bag); },
+        [](USImageList& h, com::PropertyBag& bag) { h.UserControl_ReadProperties(bag); }, {{"Count", 2}});
+    EXPECT_EQ(other.ImageLists()->Item(vb::Variant(2))->Key(), "erro");
 }
 
 }  // namespace
