@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "pelisk2012/buttons/button_paint.h"
+#include "pelisk2012/buttons/form_test_fixture.h"
+#include "platform/com/dispatch.h"
 #include "platform/base/error.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
@@ -646,6 +648,81 @@ TEST_F(ButtonForm, RemovedInsideItsOwnEventsDoesNotCrash) {
     b2.SetFocus();
     key(win::VK_SPACE);
     EXPECT_FALSE(form->loaded());
+}
+
+class SavedButtonForm : public form_testing::FormFileTest {
+protected:
+    void register_classes() override { USButton::register_class(); }
+};
+
+// One button as a new one stores it, one with every stored property set late-bound: the form
+// (and its side file) byte for byte as kept.
+TEST_F(SavedButtonForm, ASavedFormKeepsItsBytes) {
+    auto form = load(R"(PeliskForm 1
+Begin Form FGuardado
+    ClientWidth = 6000
+    ClientHeight = 3000
+    BorderStyle = 0
+    Begin USButton btnPadrao
+        Left = 150
+        Top = 150
+        Width = 1500
+        Height = 450
+    End
+    Begin USButton btnValores
+        Left = 1800
+        Top = 150
+        Width = 1500
+        Height = 450
+    End
+End
+)");
+    vb::Control& b = form->controls().Item("btnValores");
+    pelisk::c32bppDIB red;
+    ASSERT_TRUE(red.InitializeDIB(2, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) red.SetPixel(x, y, 0x0000FF, 255);
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(red.SaveToStream_PNG(png));
+    com::let_property(b, "Picture32Dib", vb::Variant(vb::ByteArray(png.begin(), png.end())));
+    auto picture = [](std::uint32_t colour) {
+        return vb::Variant(com::Picture::from_pixels(2, 2, std::vector<std::uint32_t>(4, colour).data()));
+    };
+    // The picture first: the state pictures go to it while it has none.
+    com::set_property(b, "Picture", picture(0x0000FF));
+    com::set_property(b, "PictureOn", picture(0x00FF00));
+    com::set_property(b, "PictureOver", picture(0xFF0000));
+    com::set_property(b, "PictureToChange", picture(0x00FFFF));
+    com::set_property(b, "Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25)));
+    // The theme first: it sets the colours that follow.
+    std::vector<std::pair<std::string, vb::Variant>> values = {
+        {"Theme", 1}, {"GradientColors", 1}, {"ToolTipBackColor", 0x010203}, {"ToolTipForeColor", 0x020304},
+        {"ToolTipIcon", 1}, {"ToolTipCentered", true}, {"ToolTipVisibleTime", 4000}, {"ToolDelayTime", 400},
+        {"ToolTipStyle", 0}, {"ToolTipTitle", "Título"}, {"ToolTipDescription", "Descrição"},
+    };
+    const char* colours[] = {"BorderColor", "BorderColorOver", "BorderColorDown", "BorderColorDisabled",
+                             "GradientColorDown1", "GradientColorDown2", "GradientColorDown3", "GradientColorDown4",
+                             "GradientColorOver1", "GradientColorOver2", "GradientColorOver3", "GradientColorOver4",
+                             "GradientColor1", "GradientColor2", "GradientColor3", "GradientColor4",
+                             "GradientColorDisabled1", "GradientColorDisabled2", "GradientColorDisabled3",
+                             "GradientColorDisabled4"};
+    std::int32_t colour = 0x100000;
+    for (const char* name : colours) values.emplace_back(name, colour += 0x010101);
+    const std::pair<std::string, vb::Variant> rest[] = {
+        {"BackColor", 0x304050}, {"ButtonShape", 1}, {"Caption", "&Gravar"}, {"CheckBoxMode", true},
+        {"Value", true}, {"Locked", true}, {"ForeColor", 0x405060}, {"ForeColorDown", 0x506070},
+        {"ForeColorOver", 0x607080}, {"ForeColorDisabled", 0x708090}, {"HandPointer", false},
+        {"MaskColor", 0x8090A0}, {"PictureAlignment", 2}, {"PictureOpacity", 50},
+        {"PictureSize", 1}, {"PictureSizeX", 24}, {"PictureSizeY", 20}, {"ShowFocusRect", false},
+        {"ShowFocusRectDown", true}, {"UseMaskColor", false}, {"Alignment", 2}, {"CaptionDistance", 3},
+        {"Enabled", false},
+    };
+    values.insert(values.end(), std::begin(rest), std::end(rest));
+    for (const auto& [name, value] : values) com::let_property(b, name, value);
+    // Without the hand pointer, a cursor of the user's own.
+    com::set_property(b, "MouseIcon", picture(0xFFFF00));
+    com::let_property(b, "MousePointer", 2);
+    expect_saved_as(*form, "pelisk2012/buttons/testdata/USButton_saved.form");
 }
 
 }  // namespace
