@@ -121,6 +121,11 @@ public:
     // The mouse buttons held down right now, as the device reports them (bit 0 left, 1 right,
     // 2 middle), or -1 when only the events tell (headless).
     virtual int buttons_now() const { return -1; }
+    // While a window follows the pointer (the move and size loops; 0 ends it), every move of
+    // the pointer comes as a MouseMove to that window at its true screen position, even one
+    // that leaves the pointer where it was in the window (as each does while the window
+    // follows it).
+    virtual void follow_pointer(std::uint32_t id) { (void)id; }
 
     virtual std::optional<std::string> clipboard_text() = 0;
     virtual bool set_clipboard_text(const std::string& text) = 0;

@@ -256,6 +256,9 @@ public:
         int x = 0, y = 0;
         return pointer(x, y);
     }
+    // SDL counts a move from the window's position and drops one that leaves the pointer
+    // where it was in the window: the X server's own report of each move stands in for it.
+    void follow_pointer(std::uint32_t id) override { following_ = x11_pointer_ ? id : 0; }
 
     std::optional<std::string> clipboard_text() override {
         if (!SDL_HasClipboardText()) return std::nullopt;
@@ -352,6 +355,7 @@ private:
         ev.time = SDL_GetTicks();
         switch (e.type) {
         case SDL_MOUSEMOTION:
+            if (following_) return;
             ev.kind = EventKind::MouseMove;
             ev.window = our_id(e.motion.windowID);
             ev.x = e.motion.x;
@@ -453,7 +457,12 @@ private:
         case SDL_SYSWMEVENT:
             root_kind_ = 0;
             pointer_event_root_position(e.syswm.msg, root_kind_, root_x_, root_y_);
-            return;
+            if (!following_ || root_kind_ != 1) return;
+            ev.kind = EventKind::MouseMove;
+            ev.window = following_;
+            ev.x = root_x_;
+            ev.y = root_y_;
+            break;
         default:
             if (e.type != wake_type_ || wake_type_ == static_cast<Uint32>(-1)) return;
             ev.kind = EventKind::Wake;
@@ -470,6 +479,7 @@ private:
     Uint32 wake_type_ = static_cast<Uint32>(-1);
     std::unique_ptr<X11Pointer> x11_pointer_;
     int root_kind_ = 0, root_x_ = 0, root_y_ = 0;  // the last pointer event of the X server
+    std::uint32_t following_ = 0;  // the window that follows the pointer
 };
 
 }  // namespace

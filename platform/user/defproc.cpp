@@ -124,6 +124,7 @@ void move_size_loop(Window& win, int hit) {
     send(w, WM_ENTERSIZEMOVE, 0, 0);
     if (!find(h)) return;
     SetCapture(h);
+    b.follow_pointer(w.id);
     s.modal_size_move++;
     std::vector<display::Event> kept;
     for (;;) {
@@ -181,6 +182,7 @@ void move_size_loop(Window& win, int hit) {
         if (released) break;
     }
     s.modal_size_move--;
+    b.follow_pointer(0);
     if (GetCapture() == h) ReleaseCapture();
     if (find(h)) send(w, WM_EXITSIZEMOVE, 0, 0);
     for (auto& ev : kept) b.post_event(ev);

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +160,111 @@ TEST(XvfbDisplay, AWindowMovedByTheDesktopTakesClicksAtItsNewPlace) {
     EXPECT_EQ(shown[0], 0xFFDC00u);  // the red child, turned yellow by the click
     t::reset_window_manager();
     g_scene = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The steps of the pointer still to take while the move loop runs: each is sent once the
+// loop has taken the one before (the window hears WM_MOVING before it moves, so the next step
+// happens while the window is still where it was), then the release.
+int g_drag_steps = 0;
+
+void drag_on() {
+    std::system(g_drag_steps > 0 ? "xdotool mousemove_relative 5 3" : "xdotool mouseup 1");
+    --g_drag_steps;
+}
+
+// A window that starts the move loop from its client area, after letting the input that
+// came meanwhile through, as the program's own title bars do.
+LRESULT CALLBACK_drag(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if ((m == WM_ENTERSIZEMOVE || m == WM_MOVING) && g_drag_steps >= 0) drag_on();
+    if (m == WM_LBUTTONDOWN) {
+        DoEvents();
+        ReleaseCapture();
+        SendMessage(h, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+        return 0;
+    }
+    return DefWindowProc(h, m, w, l);
+}
+
+// Lets the button go when a drag stalls (a step the loop never heard of would leave it
+// waiting for ever), so that the test ends and reports how far the window went.
+class ReleaseWhenStalled {
+public:
+    ReleaseWhenStalled()
+        : thread_([this] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_cv_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; }))
+                  std::system("xdotool mouseup 1");
+          }) {}
+    ~ReleaseWhenStalled() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// A drag by the caption moves the window as far as the pointer went, step by step as the
+// X server reports it, with and without a window manager (PELISK_TEST_WM).
+TEST(XvfbDrag, TheWindowFollowsThePointerExactly) {
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    auto sdl = display::make_sdl();
+    ASSERT_TRUE(sdl) << "SDL cannot open the display";
+    t::reset_window_manager();
+    display::replace(std::move(sdl));
+    const char* wm = std::getenv("PELISK_TEST_WM");
+    if (wm && *wm) ASSERT_TRUE(t::pump_until([] { return t::window_manager_running(); }, 60000)) << wm << " never came up";
+    WNDCLASS wc;
+    wc.lpfnWndProc = CALLBACK_drag;
+    wc.lpszClassName = "XvfbDrag";
+    wc.hbrBackground = CreateSolidBrush(RGB(40, 160, 70));
+    RegisterClass(&wc);
+    for (const char* how : {"caption", "client"}) {
+        SCOPED_TRACE(how);
+        const bool caption = std::string(how) == "caption";
+        HWND h = CreateWindowEx(0, "XvfbDrag", "Arrastar",
+                                caption ? WS_OVERLAPPEDWINDOW | WS_VISIBLE : WS_POPUP | WS_VISIBLE, 100, 100, 300, 200,
+                                HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+        ASSERT_TRUE(t::wait_shown(h, 30000));
+        RECT before{};
+        GetWindowRect(h, &before);
+        const int px = before.left + 150, py = before.top + (caption ? 12 : 60);
+        // Four steps of (5, 3) with the button held, then the release.
+        g_drag_steps = 4;
+        RECT after{};
+        {
+            ReleaseWhenStalled watchdog;
+            const std::string press = "xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " mousedown 1";
+            ASSERT_EQ(std::system(press.c_str()), 0);
+            t::pump_until(
+                [&] {
+                    t::sync_input();
+                    GetWindowRect(h, &after);
+                    return g_drag_steps < 0 && after.left == before.left + 20 && after.top == before.top + 12;
+                },
+                20000);
+        }
+        t::pump_until([] { return false; }, 300);  // nothing more moves it
+        GetWindowRect(h, &after);
+        EXPECT_EQ(after.left - before.left, 20);
+        EXPECT_EQ(after.top - before.top, 12);
+        // The server shows it there.
+        EXPECT_TRUE(t::wait_shown(h, 20000));
+        DestroyWindow(h);
+    }
+    std::system("xdotool mousemove 5 5");
+    t::reset_window_manager();
 }
 
 }  // namespace
