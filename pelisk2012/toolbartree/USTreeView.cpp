@@ -9,6 +9,7 @@
 #include "platform/base/numeric.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_bag.h"
+#include "platform/com/property_table.h"
 #include "platform/gdi/text.h"
 #include "platform/gdi/text_flags.h"
 #include "platform/gdi/user_drawing.h"
@@ -29,6 +30,14 @@ constexpr TreePalette tree_palettes[] = {
 };
 
 constexpr std::uint32_t window_text = 0x80000008u;
+
+// The entry of the read order where a running tree takes its scroll bars: after its font,
+// before the rest.
+constexpr const char* scroll_bars_step = "(scroll bars)";
+
+com::Ref<com::Font> ambient_or_default(const vb::AmbientProperties& amb) {
+    return amb.Font ? amb.Font : com::Font::default_font();
+}
 
 int text_height(win::HDC dc, const std::string& text) {
     win::RECT r{0, 0, 0, 0};
@@ -53,37 +62,73 @@ void USTreeView::UserControl_Initialize() {
     tiler_ = com::make_ref<IAPP_BitMapTiler>();
 }
 
-void USTreeView::UserControl_InitProperties() {
-    vb::AmbientProperties amb = Ambient();
-    step([&] { vb::UserControl::Font(amb.Font ? amb.Font : com::Font::default_font()); });
-    incremental_height_ = 8;
-    focus_rect_color_ = 0xE7A665;
-    back_selected1_ = back_selected2_ = 0xFDF4E2;
-    fore_color_selected_ = window_text;
-    background_ = com::make_ref<com::Picture>();
-    show_horizontal_ = display_horizontal_ = false;
-    border_color_ = 0xDBC9BA;
-    border_color_disabled_ = 0xC0C0C0;
-    Theme(ENUM_THEME::Windows_8);
+const com::PropertyTable<USTreeView>& USTreeView::properties() {
+    static const com::PropertyTable<USTreeView> table = [] {
+        using P = USTreeView;
+        namespace after = com::after;
+        constexpr std::uint32_t theme_colours = after::own;  // the theme's colours taken
+        constexpr std::uint32_t shown = after::changed | after::refresh;
+        com::PropertyTable<P> t;
+        t.on(after::changed, [](P& p, const auto& r) { p.PropertyChanged(r.name); })
+            .on(after::refresh, [](P& p, const auto&) { p.RefreshData(); })
+            .on(theme_colours, [](P& p, const auto&) { p.ApplyTreeThemeColors(); });
+        // In the interface's order.
+        t.member(&P::theme_, "Theme", 0x68030000, 2, after::changed | theme_colours).with(com::stored::init_by_let);
+        t.member(&P::focus_rect_color_, "FocusRectColor", 0x68030001, 0xE7A665u, shown);
+        t.member(&P::back_selected1_, "BackColorSelected1", 0x68030002, 0xFDF4E2u, shown);
+        t.member(&P::back_selected2_, "BackColorSelected2", 0x68030003, 0xFDF4E2u, shown);
+        t.member(&P::border_color_, "BorderColor", 0x68030004, 0xDBC9BAu, shown);
+        t.member(&P::border_color_disabled_, "BorderColorDisabled", 0x68030005, 0xC0C0C0u, shown);
+        t.published("hWnd", 0x68030006, [](const P& p) { return vb::Variant(p.hWnd()); });
+        t.published("hDc", 0x68030007, [](const P& p) { return vb::Variant(p.hDc()); });
+        // A new tree has an empty picture of its own.
+        t.member(&P::background_, "BackGroundPicture", 0x68030008, vb::Variant::nothing(), shown)
+            .starts_from([](const P&) { return vb::Variant(com::make_ref<com::Picture>()); });
+        t.accessor<bool>(
+            "Enabled", 0x6803000b, [](const P& p) { return p.Enabled(); },
+            [](P& p, bool v) { p.vb::UserControl::Enabled(v); }, true, shown);
+        // Read against the container's font (or the default font), written against the
+        // container's.
+        t.accessor<com::Ref<com::Font>>(
+             "Font", 0x6803000e, [](const P& p) { return p.Font(); },
+             [](P& p, com::Ref<com::Font> f) { p.vb::UserControl::Font(std::move(f)); }, 0, shown)
+            .default_from([](const P& p) { return vb::Variant(p.Ambient().Font); })
+            .starts_from([](const P& p) { return vb::Variant(ambient_or_default(p.Ambient())); })
+            .read_by([](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant&) {
+                p.vb::UserControl::Font(bag.read_font(key, ambient_or_default(p.Ambient())));
+            });
+        t.accessor<std::uint32_t>(
+            "ForeColor", 0x6803000f, [](const P& p) { return p.ForeColor(); },
+            [](P& p, std::uint32_t v) { p.vb::UserControl::ForeColor(v); }, 0u, shown);
+        t.member(&P::fore_color_selected_, "ForeColorSelected", 0x68030017, window_text, shown);
+        t.member(&P::show_horizontal_, "ShowHorizontalScrollbar", 0x6803001a, false, shown);
+        t.member(&P::incremental_height_, "IncrementalScrollBarHeight", 0x6803001b, std::int16_t{8}, shown);
+        t.member(&P::display_horizontal_, "DisplayHorizontalScrollbar", 0, false).not_published();
+        t.init_order({"Font", "IncrementalScrollBarHeight", "FocusRectColor", "BackColorSelected1",
+                      "BackColorSelected2", "ForeColorSelected", "BackGroundPicture", "ShowHorizontalScrollbar",
+                      "DisplayHorizontalScrollbar", "BorderColor", "BorderColorDisabled", "Theme"});
+        std::vector<std::string> order{"IncrementalScrollBarHeight", "FocusRectColor", "BackColorSelected1",
+                                       "BackColorSelected2", "Theme", "BorderColor", "BorderColorDisabled", "Font",
+                                       "Enabled", "ForeColorSelected", "ForeColor", "BackGroundPicture",
+                                       "DisplayHorizontalScrollbar", "ShowHorizontalScrollbar"};
+        t.write_order(order);
+        order.insert(order.begin() + 8, scroll_bars_step);
+        t.read_order(std::move(order));
+        return t;
+    }();
+    return table;
 }
 
+void USTreeView::UserControl_InitProperties() { properties().init(*this, [](auto&& f) { step(f); }); }
+
 void USTreeView::UserControl_ReadProperties(com::PropertyBag& bag) {
-    vb::AmbientProperties amb = Ambient();
-    step([&] { incremental_height_ = bag.read_integer("IncrementalScrollBarHeight", 8); });
-    step([&] { focus_rect_color_ = bag.read_color("FocusRectColor", 0xE7A665); });
-    step([&] { back_selected1_ = bag.read_color("BackColorSelected1", 0xFDF4E2); });
-    step([&] { back_selected2_ = bag.read_color("BackColorSelected2", 0xFDF4E2); });
-    step([&] { theme_ = bag.read_long("Theme", 2); });
-    step([&] { border_color_ = bag.read_color("BorderColor", 0xDBC9BA); });
-    step([&] { border_color_disabled_ = bag.read_color("BorderColorDisabled", 0xC0C0C0); });
-    step([&] { vb::UserControl::Font(bag.read_font("Font", amb.Font ? amb.Font : com::Font::default_font())); });
-    if (amb.UserMode) attach_scroll_bars();
-    step([&] { vb::UserControl::Enabled(bag.read_bool("Enabled", true)); });
-    step([&] { fore_color_selected_ = bag.read_color("ForeColorSelected", window_text); });
-    step([&] { vb::UserControl::ForeColor(bag.read_color("ForeColor", 0)); });
-    step([&] { background_ = bag.read_picture("BackGroundPicture"); });
-    step([&] { display_horizontal_ = bag.read_bool("DisplayHorizontalScrollbar", false); });
-    step([&] { show_horizontal_ = bag.read_bool("ShowHorizontalScrollbar", false); });
+    const bool user_mode = Ambient().UserMode;
+    properties().read(
+        *this, bag,
+        [&](const std::string&) {
+            if (user_mode) attach_scroll_bars();
+        },
+        [](auto&& f) { step(f); });
 }
 
 void USTreeView::attach_scroll_bars() {
@@ -102,24 +147,7 @@ void USTreeView::attach_scroll_bars() {
 }
 
 void USTreeView::UserControl_WriteProperties(com::PropertyBag& bag) {
-    auto put = [&](const char* key, vb::Variant v, vb::Variant def) { step([&] { bag.WriteProperty(key, v, def); }); };
-    auto colour = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
-    vb::AmbientProperties amb = Ambient();
-    put("IncrementalScrollBarHeight", incremental_height_, std::int16_t{8});
-    put("FocusRectColor", colour(focus_rect_color_), colour(0xE7A665));
-    put("BackColorSelected1", colour(back_selected1_), colour(0xFDF4E2));
-    put("BackColorSelected2", colour(back_selected2_), colour(0xFDF4E2));
-    put("Theme", theme_, 2);
-    put("BorderColor", colour(border_color_), colour(0xDBC9BA));
-    put("BorderColorDisabled", colour(border_color_disabled_), colour(0xC0C0C0));
-    put("Font", Font() ? vb::Variant(Font()) : vb::Variant::nothing(),
-        amb.Font ? vb::Variant(amb.Font) : vb::Variant::nothing());
-    put("Enabled", Enabled(), true);
-    put("ForeColorSelected", colour(fore_color_selected_), colour(window_text));
-    put("ForeColor", colour(ForeColor()), colour(0));
-    put("BackGroundPicture", background_ ? vb::Variant(background_) : vb::Variant::nothing(), vb::Variant::nothing());
-    put("DisplayHorizontalScrollbar", display_horizontal_, false);
-    put("ShowHorizontalScrollbar", show_horizontal_, false);
+    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 void USTreeView::UserControl_Resize() {
@@ -141,16 +169,7 @@ void USTreeView::UserControl_Terminate() {
 
 // ---- property members ---------------------------------------------------------------------
 
-void USTreeView::changed(const char* name) {
-    PropertyChanged(name);
-    RefreshData();
-}
-
-void USTreeView::Theme(ENUM_THEME v) {
-    theme_ = static_cast<std::int32_t>(v);
-    PropertyChanged("Theme");
-    ApplyTreeThemeColors();
-}
+void USTreeView::Theme(ENUM_THEME v) { properties().set(*this, theme_, static_cast<std::int32_t>(v)); }
 
 void USTreeView::ApplyTreeThemeColors() {
     if (theme_ < 0 || theme_ > 2) return;
@@ -161,18 +180,20 @@ void USTreeView::ApplyTreeThemeColors() {
     BackColorSelected2(p.selected2);
 }
 
-void USTreeView::FocusRectColor(std::uint32_t v) { focus_rect_color_ = v; changed("FocusRectColor"); }
-void USTreeView::BackColorSelected1(std::uint32_t v) { back_selected1_ = v; changed("BackColorSelected1"); }
-void USTreeView::BackColorSelected2(std::uint32_t v) { back_selected2_ = v; changed("BackColorSelected2"); }
-void USTreeView::BorderColor(std::uint32_t v) { border_color_ = v; changed("BorderColor"); }
-void USTreeView::BorderColorDisabled(std::uint32_t v) { border_color_disabled_ = v; changed("BorderColorDisabled"); }
-void USTreeView::ForeColorSelected(std::uint32_t v) { fore_color_selected_ = v; changed("ForeColorSelected"); }
-void USTreeView::ShowHorizontalScrollbar(bool v) { show_horizontal_ = v; changed("ShowHorizontalScrollbar"); }
-void USTreeView::IncrementalScrollBarHeight(std::int16_t v) { incremental_height_ = v; changed("IncrementalScrollBarHeight"); }
-void USTreeView::BackGroundPicture(com::Ref<com::Picture> p) { background_ = std::move(p); changed("BackGroundPicture"); }
-void USTreeView::Enabled(bool v) { vb::UserControl::Enabled(v); changed("Enabled"); }
-void USTreeView::Font(com::Ref<com::Font> f) { vb::UserControl::Font(std::move(f)); changed("Font"); }
-void USTreeView::ForeColor(std::uint32_t v) { vb::UserControl::ForeColor(v); changed("ForeColor"); }
+void USTreeView::FocusRectColor(std::uint32_t v) { properties().set(*this, focus_rect_color_, v); }
+void USTreeView::BackColorSelected1(std::uint32_t v) { properties().set(*this, back_selected1_, v); }
+void USTreeView::BackColorSelected2(std::uint32_t v) { properties().set(*this, back_selected2_, v); }
+void USTreeView::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
+void USTreeView::BorderColorDisabled(std::uint32_t v) { properties().set(*this, border_color_disabled_, v); }
+void USTreeView::ForeColorSelected(std::uint32_t v) { properties().set(*this, fore_color_selected_, v); }
+void USTreeView::ShowHorizontalScrollbar(bool v) { properties().set(*this, show_horizontal_, v); }
+void USTreeView::IncrementalScrollBarHeight(std::int16_t v) { properties().set(*this, incremental_height_, v); }
+void USTreeView::BackGroundPicture(com::Ref<com::Picture> p) { properties().set(*this, background_, std::move(p)); }
+void USTreeView::Enabled(bool v) { properties().let(*this, "Enabled", vb::Variant(v)); }
+void USTreeView::Font(com::Ref<com::Font> f) { properties().let(*this, "Font", vb::Variant(std::move(f))); }
+void USTreeView::ForeColor(std::uint32_t v) {
+    properties().let(*this, "ForeColor", com::PropertyValue<std::uint32_t>::to(v));
+}
 
 // ---- rows ---------------------------------------------------------------------------------
 

@@ -19,6 +19,11 @@
 #include "platform/user/imagelist.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USTreeView : public vb::UserControl {
@@ -28,6 +33,8 @@ public:
 
     std::string class_name() const override { return "USTreeView"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USTreeView>& properties();
     static void register_class();
 
     // ---- public members, in interface order -----------------------------------------------
@@ -126,7 +133,6 @@ private:
     void set_bar_value(std::int32_t bar, std::int32_t v) {
         if (scroll_bar_) scroll_bar_->Value(bar, v);
     }
-    void changed(const char* name);
     void attach_scroll_bars();
     win::HFONT style_font(const TreeNode& n);
     win::RECT client() const;

@@ -3,6 +3,7 @@
 #include "pelisk2012/toolbartree/USTreeView.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 
 namespace pelisk {
 
@@ -22,34 +23,17 @@ const com::DispatchTable* USTreeView::dispatch_table() const {
         using P = USTreeView;
         T t("USTreeView");
         auto pb = [](auto f) { return T::bind<P>(f); };
-        auto colour = [&t](const char* name, com::DispId id, std::uint32_t (P::*get)() const, void (P::*let)(std::uint32_t)) {
-            t.property<P>(name, id, [get](P& p) -> vb::Variant { return ocol((p.*get)()); },
-                          [let](P& p, const vb::Variant& v) { (p.*let)(col(v)); });
-        };
-        t.property<P>("Theme", 0x68030000, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Theme()); },
-                      [](P& p, const vb::Variant& v) { p.Theme(static_cast<ENUM_THEME>(v.to_int32())); });
-        colour("FocusRectColor", 0x68030001, &P::FocusRectColor, &P::FocusRectColor);
-        colour("BackColorSelected1", 0x68030002, &P::BackColorSelected1, &P::BackColorSelected1);
-        colour("BackColorSelected2", 0x68030003, &P::BackColorSelected2, &P::BackColorSelected2);
-        colour("BorderColor", 0x68030004, &P::BorderColor, &P::BorderColor);
-        colour("BorderColorDisabled", 0x68030005, &P::BorderColorDisabled, &P::BorderColorDisabled);
-        t.get("hWnd", 0x68030006, pb([](P& p, com::Args&) -> vb::Variant { return p.hWnd(); }));
-        t.get("hDc", 0x68030007, pb([](P& p, com::Args&) -> vb::Variant { return p.hDc(); }));
-        t.get("BackGroundPicture", 0x68030008, pb([](P& p, com::Args&) -> vb::Variant {
-            return p.BackGroundPicture() ? vb::Variant(p.BackGroundPicture()) : vb::Variant::nothing();
-        }));
-        t.set("BackGroundPicture", 0x68030008, pb([](P& p, com::Args& a) -> vb::Variant {
-            const vb::Variant& v = com::arg(a, a.size() - 1);
-            p.BackGroundPicture(v.is_object() ? vb::ref_cast<com::Picture>(v.to_object()) : nullptr);
-            return {};
-        }));
+        // The tree's properties from its property table, among the methods in the interface's order.
+        auto property = [&t](const char* name) { properties().publish(t, name); };
+        for (const char* name : {"Theme", "FocusRectColor", "BackColorSelected1", "BackColorSelected2", "BorderColor",
+                                 "BorderColorDisabled", "hWnd", "hDc", "BackGroundPicture"})
+            property(name);
         t.method("Clear", 0x60030009, pb([](P& p, com::Args&) -> vb::Variant { return p.Clear(); }));
         t.method("DeleteNode", 0x6003000a, pb([](P& p, com::Args& a) -> vb::Variant {
             com::Ref<TreeNode> n = node_arg(com::arg(a, 0));
             return p.DeleteNode(n);
         }));
-        t.property<P>("Enabled", 0x6803000b, [](P& p) -> vb::Variant { return p.Enabled(); },
-                      [](P& p, const vb::Variant& v) { p.Enabled(v.to_bool()); });
+        property("Enabled");
         t.method("EnsureVisible", 0x6003000c, pb([](P& p, com::Args& a) -> vb::Variant {
             com::Ref<TreeNode> n = node_arg(com::arg(a, 0));
             return p.EnsureVisible(n);
@@ -59,12 +43,8 @@ const com::DispatchTable* USTreeView::dispatch_table() const {
             p.ExpandAllNodes(b);
             return {};
         }));
-        t.get("Font", 0x6803000e, pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.Font()); }));
-        t.set("Font", 0x6803000e, pb([](P& p, com::Args& a) -> vb::Variant {
-            p.Font(vb::ref_cast<com::Font>(com::arg(a, a.size() - 1).to_object()));
-            return {};
-        }));
-        colour("ForeColor", 0x6803000f, &P::ForeColor, &P::ForeColor);
+        property("Font");
+        property("ForeColor");
         t.method("GetNode", 0x60030010, pb([](P& p, com::Args& a) -> vb::Variant {
             std::string k = com::arg(a, 0).to_string();
             return obj(p.GetNode(k));
@@ -77,7 +57,7 @@ const com::DispatchTable* USTreeView::dispatch_table() const {
         t.get("Nodes", 0x68030014, pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.Nodes()); }));
         t.method("Redraw", 0x60030015, pb([](P& p, com::Args&) -> vb::Variant { return p.Redraw(); }));
         t.method("RefreshData", 0x60030016, pb([](P& p, com::Args&) -> vb::Variant { p.RefreshData(); return {}; }));
-        colour("ForeColorSelected", 0x68030017, &P::ForeColorSelected, &P::ForeColorSelected);
+        property("ForeColorSelected");
         t.method("SelectedNode", 0x60030018, pb([](P& p, com::Args&) -> vb::Variant { return obj(p.SelectedNode()); }));
         t.let("ImageList", 0x68030019, pb([](P& p, com::Args& a) -> vb::Variant {
             vb::Variant v = com::arg(a, a.size() - 1);
@@ -89,11 +69,8 @@ const com::DispatchTable* USTreeView::dispatch_table() const {
             p.ImageList(v);
             return {};
         }));
-        t.property<P>("ShowHorizontalScrollbar", 0x6803001a, [](P& p) -> vb::Variant { return p.ShowHorizontalScrollbar(); },
-                      [](P& p, const vb::Variant& v) { p.ShowHorizontalScrollbar(v.to_bool()); });
-        t.property<P>("IncrementalScrollBarHeight", 0x6803001b,
-                      [](P& p) -> vb::Variant { return p.IncrementalScrollBarHeight(); },
-                      [](P& p, const vb::Variant& v) { p.IncrementalScrollBarHeight(v.to_int16()); });
+        property("ShowHorizontalScrollbar");
+        property("IncrementalScrollBarHeight");
         vb::add_extender_members(t);
         return t;
     }();

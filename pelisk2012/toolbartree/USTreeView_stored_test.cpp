@@ -6,6 +6,7 @@
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/toolbartree/USTreeView.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table_testing.h"
 
 namespace {
 
@@ -63,6 +64,23 @@ TEST_F(TreeStoredTest, ASavedFormKeepsItsBytes) {
     com::set_property(tree, "BackGroundPicture", vb::Variant(com::Picture::from_pixels(2, 2, pixels.data())));
     expect_saved_as(*form, "pelisk2012/toolbartree/testdata/USTreeView_saved.form");
     form_testing::expect_same_file((dir_ / "Igual.formx").string(), "pelisk2012/toolbartree/testdata/USTreeView_saved.formx");
+}
+
+TEST_F(TreeStoredTest, EveryStoredKeyRoundTrips) {
+    auto form = show(stored_form);
+    auto& a = static_cast<USTreeView&>(form->controls().Item("tvCheia"));
+    auto& b = static_cast<USTreeView&>(form->controls().Item("tvVazia"));
+    auto write = [](USTreeView& t, com::PropertyBag& bag) { t.UserControl_WriteProperties(bag); };
+    auto read = [](USTreeView& t, com::PropertyBag& bag) { t.UserControl_ReadProperties(bag); };
+    const std::vector<std::uint32_t> pixels(4, 0x0000FF);
+    com::testing::expect_round_trip<USTreeView>(
+        USTreeView::properties(), a, b, write, read,
+        {{"Theme", 0},
+         {"Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25))},
+         {"BackGroundPicture", vb::Variant(com::Picture::from_pixels(2, 2, pixels.data()))}});
+    // A new tree stores only its fore colour, which it does not take from the default.
+    auto& fresh = static_cast<USTreeView&>(form->controls().Add("USTreeView", "tvNova"));
+    com::testing::expect_defaults_not_written<USTreeView>(USTreeView::properties(), fresh, write, {"ForeColor"});
 }
 
 }  // namespace
