@@ -10,6 +10,7 @@
 #include "platform/base/vbstring.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_bag.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/frame.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/lightweight_controls.h"
@@ -89,8 +90,6 @@ void CopyFont(const com::Font& source, vb::Label& target) {
 com::Ref<com::Font> copy_or_default(const com::Ref<com::Font>& f) {
     return f ? f->clone() : com::Font::default_font()->clone();
 }
-
-vb::Variant colour_variant(std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); }
 
 }  // namespace
 
@@ -294,117 +293,136 @@ void USCalendar::connect_constituents() {
     });
 }
 
+const com::PropertyTable<USCalendar>& USCalendar::properties() {
+    static const com::PropertyTable<USCalendar> table = [] {
+        using P = USCalendar;
+        using com::after::nothing;
+        using com::stored::always;
+        using com::stored::keep_current;
+        // The interface lists the rows in two runs, around Refresh and SetDate.
+        constexpr int first = 0, second = 1;
+        com::PropertyTable<P> t;
+        // Most values go through the calendar's own setters, also when they are read; a
+        // missing key keeps what the calendar has, and every one is written.
+        auto look = [&t]<class V>(const char* name, com::DispId id, V (P::*get)() const, void (P::*set)(V),
+                                  V fallback) -> auto& {
+            return t
+                .accessor<V>(
+                    name, id, [get](const P& p) { return (p.*get)(); }, [set](P& p, V v) { (p.*set)(v); }, fallback,
+                    nothing)
+                .with(keep_current | always);
+        };
+        // Each font its own copy of the container's; written against the container's.
+        auto font = [&t](const char* name, com::DispId id, com::Ref<com::Font> P::*field,
+                         void (P::*let)(com::Ref<com::Font>)) {
+            t.member(field, name, id, 0, nothing)
+                .default_from([](const P& p) {
+                    const com::Ref<com::Font> a = p.Ambient().Font;
+                    return vb::Variant(a ? a : com::Font::default_font());
+                })
+                .starts_from([](const P& p) { return vb::Variant(copy_or_default(p.Ambient().Font)); })
+                .read_by([field](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant& d) {
+                    p.*field = bag.read_font(key, com::PropertyValue<com::Ref<com::Font>>::from(d)->clone());
+                })
+                .let_by(let);
+        };
+        t.accessor<std::int32_t>(
+             "Theme", 0x6803001A, [](const P& p) { return p.theme_; }, [](P& p, std::int32_t v) { p.Theme(v); }, 2,
+             nothing)
+            .in_group(first);
+        look("BackgroundColor", 0x68030019, &P::BackgroundColor, &P::BackgroundColor, white);
+        look("DayColumnColor", 0x68030018, &P::DayColumnColor, &P::DayColumnColor, blue_text);
+        look("ForegroundColor", 0x68030017, &P::ForegroundColor, &P::ForegroundColor, std::uint32_t{0});
+        look("HeaderForeColor", 0x68030016, &P::HeaderForeColor, &P::HeaderForeColor, std::uint32_t{0});
+        // A new calendar takes its colour as it is; a stored one goes through the setter.
+        t.member(&P::neighbour_colour_, "LastNextMonthDayColor", 0x68030015, 0xC0C0C0u, nothing)
+            .with(keep_current | always)
+            .read_by([](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant& d) {
+                p.LastNextMonthDayColor(com::PropertyValue<std::uint32_t>::read(bag, key, d));
+            })
+            .let_by(&P::LastNextMonthDayColor);
+        look("LineColor", 0x68030014, &P::LineColor, &P::LineColor, window_text_colour);
+        look("SelectedBackColor", 0x68030013, &P::SelectedBackColor, &P::SelectedBackColor, 0xB99D7Fu);  // RGB(127, 157, 185)
+        look("SelectedForeColor", 0x68030012, &P::SelectedForeColor, &P::SelectedForeColor, white);
+        look("TodayColor", 0x68030011, &P::TodayColor, &P::TodayColor, red);
+        look("WeekNumberColor", 0x68030010, &P::WeekNumberColor, &P::WeekNumberColor, 0x808080u);
+        t.published("CurrentDate", 0, [](const P& p) { return vb::Variant(p.CurrentDate()); },
+                    [](P& p, const vb::Variant& v) { p.CurrentDate(vb::CDate(v)); })
+            .not_stored();
+        // Stored as set on the window.
+        t.accessor<bool>(
+             "Enabled", 0x6803000F, [](const P& p) { return p.vb::UserControl::Enabled(); },
+             [](P& p, bool v) { p.vb::UserControl::Enabled(v); }, true, nothing)
+            .let_by(&P::Enabled);
+        font("FontColumn", 0x6803000E, &P::column_font_, &P::FontColumn);
+        font("FontDay", 0x6803000D, &P::day_font_, &P::FontDay);
+        font("FontHeader", 0x6803000C, &P::header_font_, &P::FontHeader);
+        font("FontToday", 0x6803000B, &P::today_font_, &P::FontToday);
+        look("ShowLastMonthButton", 0x6803000A, &P::ShowLastMonthButton, &P::ShowLastMonthButton, true).in_group(second);
+        look("ShowNextMonthButton", 0x68030009, &P::ShowNextMonthButton, &P::ShowNextMonthButton, true).in_group(second);
+        look("ShowLastMonthDays", 0x68030008, &P::ShowLastMonthDays, &P::ShowLastMonthDays, true).in_group(second);
+        look("ShowNextMonthDays", 0x68030007, &P::ShowNextMonthDays, &P::ShowNextMonthDays, true).in_group(second);
+        look("ShowSelected", 0x68030006, &P::ShowSelected, &P::ShowSelected, true).in_group(second);
+        look("ShowShortDays", 0x68030005, &P::ShowShortDays, &P::ShowShortDays, false).in_group(second);
+        look("ShowTodayLabel", 0x68030004, &P::ShowTodayLabel, &P::ShowTodayLabel, true).in_group(second);
+        look("ShowWeekNumbers", 0x68030003, &P::ShowWeekNumbers, &P::ShowWeekNumbers, false).in_group(second);
+        // Read and written as they are; a new calendar's border colour comes with its theme.
+        t.member(&P::border_style_, "BorderStyle", 0x68030002, 1, nothing).let_by(&P::BorderStyle).in_group(second);
+        t.member(&P::border_colour_, "BorderColor", 0x68030001, default_border, nothing)
+            .let_by(&P::BorderColor)
+            .in_group(second);
+        look("weekStartsWith", 0x68030000, &P::weekStartsWith, &P::weekStartsWith, std::int32_t{1})
+            .stored_as("WeekStartsWith")
+            .in_group(second);
+        t.read_order({"FontHeader", "FontDay", "FontToday", "FontColumn", "Theme", "ShowTodayLabel", "HeaderForeColor",
+                      "SelectedBackColor", "SelectedForeColor", "TodayColor", "DayColumnColor", "BackgroundColor",
+                      "ForegroundColor", "LineColor", "WeekNumberColor", "LastNextMonthDayColor", "WeekStartsWith",
+                      "ShowSelected", "ShowWeekNumbers", "ShowShortDays", "ShowLastMonthButton",
+                      "ShowNextMonthButton", "ShowLastMonthDays", "ShowNextMonthDays", "Enabled", "BorderStyle",
+                      "BorderColor"});
+        t.write_order({"Theme", "FontHeader", "FontDay", "FontToday", "FontColumn", "ShowLastMonthButton",
+                       "ShowNextMonthButton", "ShowLastMonthDays", "ShowNextMonthDays", "ShowTodayLabel",
+                       "HeaderForeColor", "SelectedBackColor", "SelectedForeColor", "TodayColor", "DayColumnColor",
+                       "BackgroundColor", "ForegroundColor", "LastNextMonthDayColor", "LineColor", "WeekNumberColor",
+                       "WeekStartsWith", "ShowSelected", "ShowWeekNumbers", "ShowShortDays", "Enabled", "BorderStyle",
+                       "BorderColor"});
+        return t;
+    }();
+    return table;
+}
+
 void USCalendar::UserControl_InitProperties() {
     const com::Ref<com::Font> ambient = Ambient().Font;
     for (vb::Label* l : days_) step([&] { l->Font(copy_or_default(ambient)); });
     for (vb::Label* l : headings_) step([&] { l->Font(copy_or_default(ambient)); });
     step([&] { today_label_->Font(copy_or_default(ambient)); });
     step([&] { month_caption_->Font(copy_or_default(ambient)); });
-    header_font_ = copy_or_default(ambient);
-    day_font_ = copy_or_default(ambient);
-    today_font_ = copy_or_default(ambient);
-    column_font_ = copy_or_default(ambient);
-    step([&] { ShowLastMonthButton(true); });
-    step([&] { ShowNextMonthButton(true); });
-    step([&] { ShowLastMonthDays(true); });
-    step([&] { ShowNextMonthDays(true); });
-    step([&] { ShowTodayLabel(true); });
-    step([&] { ShowWeekNumbers(false); });
-    step([&] { ShowShortDays(false); });
-    step([&] { HeaderForeColor(0); });
-    step([&] { SelectedBackColor(0xB99D7F); });  // RGB(127, 157, 185)
-    step([&] { SelectedForeColor(white); });
-    step([&] { TodayColor(red); });
-    step([&] { DayColumnColor(blue_text); });
-    step([&] { BackgroundColor(white); });
-    step([&] { ForegroundColor(0); });
-    step([&] { LineColor(window_text_colour); });
-    neighbour_colour_ = 0xC0C0C0;
-    step([&] { WeekNumberColor(0x808080); });
-    step([&] { weekStartsWith(1); });
-    step([&] { ShowSelected(true); });
+    auto guard = [](auto&& f) { step(f); };
+    properties().init_keys(*this,
+                           {"FontHeader", "FontDay", "FontToday", "FontColumn", "ShowLastMonthButton",
+                            "ShowNextMonthButton", "ShowLastMonthDays", "ShowNextMonthDays", "ShowTodayLabel",
+                            "ShowWeekNumbers", "ShowShortDays", "HeaderForeColor", "SelectedBackColor",
+                            "SelectedForeColor", "TodayColor", "DayColumnColor", "BackgroundColor", "ForegroundColor",
+                            "LineColor", "LastNextMonthDayColor", "WeekNumberColor", "WeekStartsWith", "ShowSelected"},
+                           guard);
     step([&] { UserWidth(2880); });
     step([&] { UserHeight(2320); });
-    border_style_ = 1;
-    step([&] { Theme(2); });
+    // The theme, last, sets the border colour.
+    properties().init_keys(*this, {"BorderStyle", "Theme"}, guard);
     step([&] { SetDate(); });
     PropertyChanged("");
     step([&] { PaintBorder(); });
 }
 
 void USCalendar::UserControl_ReadProperties(com::PropertyBag& bag) {
-    const com::Ref<com::Font> ambient = Ambient().Font ? Ambient().Font : com::Font::default_font();
-    step([&] { header_font_ = bag.read_font("FontHeader", ambient->clone()); });
-    step([&] { day_font_ = bag.read_font("FontDay", ambient->clone()); });
-    step([&] { today_font_ = bag.read_font("FontToday", ambient->clone()); });
-    step([&] { column_font_ = bag.read_font("FontColumn", ambient->clone()); });
-    step([&] { Theme(bag.read_long("Theme", 2)); });
-    step([&] { ShowTodayLabel(bag.read_bool("ShowTodayLabel", show_today_)); });
-    step([&] { HeaderForeColor(bag.read_color("HeaderForeColor", HeaderForeColor())); });
-    step([&] { SelectedBackColor(bag.read_color("SelectedBackColor", SelectedBackColor())); });
-    step([&] { SelectedForeColor(bag.read_color("SelectedForeColor", selected_fore_)); });
-    step([&] { TodayColor(bag.read_color("TodayColor", TodayColor())); });
-    step([&] { DayColumnColor(bag.read_color("DayColumnColor", DayColumnColor())); });
-    step([&] { BackgroundColor(bag.read_color("BackgroundColor", BackgroundColor())); });
-    step([&] { ForegroundColor(bag.read_color("ForegroundColor", foreground_)); });
-    step([&] { LineColor(bag.read_color("LineColor", LineColor())); });
-    step([&] { WeekNumberColor(bag.read_color("WeekNumberColor", week_number_colour_)); });
-    step([&] { LastNextMonthDayColor(bag.read_color("LastNextMonthDayColor", neighbour_colour_)); });
-    step([&] { weekStartsWith(bag.read_long("WeekStartsWith", week_starts_with_)); });
-    step([&] { ShowSelected(bag.read_bool("ShowSelected", show_selected_)); });
-    step([&] { ShowWeekNumbers(bag.read_bool("ShowWeekNumbers", show_week_numbers_)); });
-    step([&] { ShowShortDays(bag.read_bool("ShowShortDays", show_short_days_)); });
-    step([&] { ShowLastMonthButton(bag.read_bool("ShowLastMonthButton", show_last_button_)); });
-    step([&] { ShowNextMonthButton(bag.read_bool("ShowNextMonthButton", show_next_button_)); });
-    step([&] { ShowLastMonthDays(bag.read_bool("ShowLastMonthDays", show_last_days_)); });
-    step([&] { ShowNextMonthDays(bag.read_bool("ShowNextMonthDays", show_next_days_)); });
-    step([&] { vb::UserControl::Enabled(bag.read_bool("Enabled", true)); });
-    step([&] { border_style_ = bag.read_long("BorderStyle", 1); });
-    step([&] { border_colour_ = bag.read_color("BorderColor", default_border); });
+    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
     step([&] { ApplyFonts(); });
     step([&] { SetDate(); });
     step([&] { PaintBorder(); });
 }
 
 void USCalendar::UserControl_WriteProperties(com::PropertyBag& bag) {
-    const com::Ref<com::Font> ambient = Ambient().Font ? Ambient().Font : com::Font::default_font();
-    auto put = [&](const char* key, auto get, vb::Variant def) {
-        step([&] { bag.WriteProperty(key, get(), def); });
-    };
-    auto always = [&](const char* key, auto get) {
-        step([&] {
-            vb::Variant v = get();
-            bag.WriteProperty(key, v, vb::Variant::missing());
-        });
-    };
-    auto font = [](const com::Ref<com::Font>& f) { return vb::Variant(f); };
-    put("Theme", [&] { return vb::Variant(theme_); }, vb::Variant(std::int32_t{2}));
-    put("FontHeader", [&] { return font(header_font_); }, vb::Variant(ambient));
-    put("FontDay", [&] { return font(day_font_); }, vb::Variant(ambient));
-    put("FontToday", [&] { return font(today_font_); }, vb::Variant(ambient));
-    put("FontColumn", [&] { return font(column_font_); }, vb::Variant(ambient));
-    always("ShowLastMonthButton", [&] { return vb::Variant(show_last_button_); });
-    always("ShowNextMonthButton", [&] { return vb::Variant(show_next_button_); });
-    always("ShowLastMonthDays", [&] { return vb::Variant(show_last_days_); });
-    always("ShowNextMonthDays", [&] { return vb::Variant(show_next_days_); });
-    always("ShowTodayLabel", [&] { return vb::Variant(show_today_); });
-    always("HeaderForeColor", [&] { return colour_variant(HeaderForeColor()); });
-    always("SelectedBackColor", [&] { return colour_variant(SelectedBackColor()); });
-    always("SelectedForeColor", [&] { return colour_variant(selected_fore_); });
-    always("TodayColor", [&] { return colour_variant(TodayColor()); });
-    always("DayColumnColor", [&] { return colour_variant(DayColumnColor()); });
-    always("BackgroundColor", [&] { return colour_variant(BackgroundColor()); });
-    always("ForegroundColor", [&] { return colour_variant(foreground_); });
-    always("LastNextMonthDayColor", [&] { return colour_variant(neighbour_colour_); });
-    always("LineColor", [&] { return colour_variant(LineColor()); });
-    always("WeekNumberColor", [&] { return colour_variant(week_number_colour_); });
-    always("WeekStartsWith", [&] { return vb::Variant(week_starts_with_); });
-    always("ShowSelected", [&] { return vb::Variant(show_selected_); });
-    always("ShowWeekNumbers", [&] { return vb::Variant(show_week_numbers_); });
-    always("ShowShortDays", [&] { return vb::Variant(show_short_days_); });
-    put("Enabled", [&] { return vb::Variant(Enabled()); }, vb::Variant(true));
-    put("BorderStyle", [&] { return vb::Variant(border_style_); }, vb::Variant(std::int32_t{1}));
-    put("BorderColor", [&] { return colour_variant(border_colour_); }, colour_variant(default_border));
+    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
     step([&] { SetDate(); });
 }
 
@@ -820,44 +838,7 @@ const com::DispatchTable* USCalendar::dispatch_table() const {
             com::Guid::of("{84D685A5-5F11-4EE7-8D83-9975A08D57A7}"),
             com::Guid::of("{92C612B0-DB3A-44DE-BD42-4CB91C9AE769}"));
         auto pb = [](auto f) { return T::bind<P>(f); };
-        auto col = [](const vb::Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); };
-        auto colour = [&t, col](const char* name, com::DispId id, std::uint32_t (P::*get)() const,
-                                void (P::*let)(std::uint32_t)) {
-            t.property<P>(name, id, [get](P& p) -> vb::Variant { return colour_variant((p.*get)()); },
-                          [let, col](P& p, const vb::Variant& v) { (p.*let)(col(v)); });
-        };
-        auto flag = [&t](const char* name, com::DispId id, bool (P::*get)() const, void (P::*let)(bool)) {
-            t.property<P>(name, id, [get](P& p) -> vb::Variant { return (p.*get)(); },
-                          [let](P& p, const vb::Variant& v) { (p.*let)(v.to_bool()); });
-        };
-        auto font = [&t, pb](const char* name, com::DispId id, com::Ref<com::Font> (P::*get)() const,
-                             void (P::*set)(com::Ref<com::Font>)) {
-            t.get(name, id, pb([get](P& p, com::Args&) -> vb::Variant { return vb::Variant((p.*get)()); }));
-            t.set(name, id, pb([set](P& p, com::Args& a) -> vb::Variant {
-                (p.*set)(vb::ref_cast<com::Font>(com::arg(a, a.size() - 1).to_object()));
-                return {};
-            }));
-        };
-        t.property<P>("Theme", 0x6803001A, [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.Theme()); },
-                      [](P& p, const vb::Variant& v) { p.Theme(v.to_int32()); });
-        colour("BackgroundColor", 0x68030019, &P::BackgroundColor, &P::BackgroundColor);
-        colour("DayColumnColor", 0x68030018, &P::DayColumnColor, &P::DayColumnColor);
-        colour("ForegroundColor", 0x68030017, &P::ForegroundColor, &P::ForegroundColor);
-        colour("HeaderForeColor", 0x68030016, &P::HeaderForeColor, &P::HeaderForeColor);
-        colour("LastNextMonthDayColor", 0x68030015, &P::LastNextMonthDayColor, &P::LastNextMonthDayColor);
-        colour("LineColor", 0x68030014, &P::LineColor, &P::LineColor);
-        colour("SelectedBackColor", 0x68030013, &P::SelectedBackColor, &P::SelectedBackColor);
-        colour("SelectedForeColor", 0x68030012, &P::SelectedForeColor, &P::SelectedForeColor);
-        colour("TodayColor", 0x68030011, &P::TodayColor, &P::TodayColor);
-        colour("WeekNumberColor", 0x68030010, &P::WeekNumberColor, &P::WeekNumberColor);
-        t.property<P>("CurrentDate", 0, [](P& p) -> vb::Variant { return p.CurrentDate(); },
-                      [](P& p, const vb::Variant& v) { p.CurrentDate(vb::CDate(v)); });
-        t.property<P>("Enabled", 0x6803000F, [](P& p) -> vb::Variant { return p.Enabled(); },
-                      [](P& p, const vb::Variant& v) { p.Enabled(v.to_bool()); });
-        font("FontColumn", 0x6803000E, &P::FontColumn, &P::FontColumn);
-        font("FontDay", 0x6803000D, &P::FontDay, &P::FontDay);
-        font("FontHeader", 0x6803000C, &P::FontHeader, &P::FontHeader);
-        font("FontToday", 0x6803000B, &P::FontToday, &P::FontToday);
+        properties().publish_group(t, 0);
         t.method("Refresh", 0x6003002C, pb([](P& p, com::Args&) -> vb::Variant {
             p.Refresh();
             return {};
@@ -866,20 +847,7 @@ const com::DispatchTable* USCalendar::dispatch_table() const {
             p.SetDate();
             return {};
         }));
-        flag("ShowLastMonthButton", 0x6803000A, &P::ShowLastMonthButton, &P::ShowLastMonthButton);
-        flag("ShowNextMonthButton", 0x68030009, &P::ShowNextMonthButton, &P::ShowNextMonthButton);
-        flag("ShowLastMonthDays", 0x68030008, &P::ShowLastMonthDays, &P::ShowLastMonthDays);
-        flag("ShowNextMonthDays", 0x68030007, &P::ShowNextMonthDays, &P::ShowNextMonthDays);
-        flag("ShowSelected", 0x68030006, &P::ShowSelected, &P::ShowSelected);
-        flag("ShowShortDays", 0x68030005, &P::ShowShortDays, &P::ShowShortDays);
-        flag("ShowTodayLabel", 0x68030004, &P::ShowTodayLabel, &P::ShowTodayLabel);
-        flag("ShowWeekNumbers", 0x68030003, &P::ShowWeekNumbers, &P::ShowWeekNumbers);
-        t.property<P>("BorderStyle", 0x68030002,
-                      [](P& p) -> vb::Variant { return static_cast<std::int32_t>(p.BorderStyle()); },
-                      [](P& p, const vb::Variant& v) { p.BorderStyle(v.to_int32()); });
-        colour("BorderColor", 0x68030001, &P::BorderColor, &P::BorderColor);
-        t.property<P>("weekStartsWith", 0x68030000, [](P& p) -> vb::Variant { return p.weekStartsWith(); },
-                      [](P& p, const vb::Variant& v) { p.weekStartsWith(v.to_int32()); });
+        properties().publish_group(t, 1);
         vb::add_extender_members(t);
         return t;
     }();

@@ -27,6 +27,11 @@ class PictureBox;
 class Shape;
 }  // namespace vb
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USButton;
@@ -43,6 +48,8 @@ public:
 
     std::string class_name() const override { return "USCalendar"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USCalendar>& properties();
     // Registers "USCalendar" (and the push button its month buttons are).
     static void register_class();
 

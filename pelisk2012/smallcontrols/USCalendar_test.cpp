@@ -14,6 +14,7 @@
 #include "platform/base/locale.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_bag.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/frame.h"
 #include "platform/vb/intrinsics.h"
@@ -487,6 +488,16 @@ TEST_F(CalendarTest, MembersByNameAndDispatchIdAndEventsById) {
 TEST_F(CalendarTest, AKeptFormSavesByteForByte) {
     const std::string kept = "pelisk2012/smallcontrols/testdata/USCalendar_saved.form";
     expect_saved_as(*show(form_testing::kept_file(kept), "Guardado.form"), kept);
+}
+
+TEST_F(CalendarTest, EveryStoredKeyRoundTrips) {
+    auto& other = static_cast<USCalendar&>(form->controls().Add("USCalendar", "calVolta"));
+    com::testing::expect_round_trip<USCalendar>(
+        USCalendar::properties(), *cal, other,
+        [](USCalendar& c, com::PropertyBag& bag) { c.UserControl_WriteProperties(bag); },
+        [](USCalendar& c, com::PropertyBag& bag) { c.UserControl_ReadProperties(bag); },
+        {{"FontHeader", vb::Variant(com::make_ref<com::Font>("Arial", 12.0))},
+         {"FontToday", vb::Variant(com::make_ref<com::Font>("Arial", 9.0))}});
 }
 
 }  // namespace

@@ -397,6 +397,14 @@ public:
     void init(T& self) const {
         init(self, [](auto&& f) { f(); });
     }
+    // The defaults of the rows of `keys` alone, in that order (a class whose new instance takes
+    // steps of its own between them).
+    template <class Guard>
+    void init_keys(T& self, const std::vector<std::string>& keys, Guard guard) const {
+        for (const std::string& key : keys)
+            if (const Row* r = find_key(key); r && r->stored_key() && r->assign)
+                guard([&] { r->assign(self, r->initial ? r->initial(self) : r->fallback(self)); });
+    }
 
     // A constructed instance, before its container is known: the constant defaults.
     void reset(T& self) const {
