@@ -525,6 +525,17 @@ TEST_F(SysTrayTest, MembersByNameAndFixedSize) {
     EXPECT_FLOAT_EQ(tray->UserHeight(), 480.0f);
 }
 
+// The tray stores none of its properties: a form with one set by name and a new one saves as kept.
+TEST_F(SysTrayTest, ASavedFormKeepsItsBytes) {
+    desktop_.emplace();
+    open_tray();
+    com::let_property(*tray, "ToolTip", vb::Variant(std::string("Guardado")));
+    com::set_property(*tray, "IconPicture", vb::Variant(com::Ref<com::Object>(solid_icon(2))));
+    com::set_property(*tray, "BlinkIconPicture", vb::Variant(com::Ref<com::Object>(solid_icon(3))));
+    form->controls().Add("USSysTray", "USSysTray2");
+    expect_saved_as(*form, "pelisk2012/systray/testdata/USSysTray_saved.form");
+}
+
 // ---- on an X server --------------------------------------------------------------------------
 
 const char* main_window_form = R"(PeliskForm 1
