@@ -7,6 +7,7 @@
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
 
@@ -445,33 +446,39 @@ std::int32_t USSysTray::SingletonDecrement(const std::string& name) {
 
 // ---- dispatch ---------------------------------------------------------------------------------
 
+const com::PropertyTable<USSysTray>& USSysTray::properties() {
+    static const com::PropertyTable<USSysTray> table = [] {
+        using P = USSysTray;
+        using V = vb::Variant;
+        com::PropertyTable<P> t;
+        // Nothing is stored; in the interface's order.
+        t.published("Width", 0x68030006, [](const P& p) { return V(p.UserWidth()); });
+        t.published("Height", 0x68030005, [](const P& p) { return V(p.UserHeight()); });
+        // The pictures are kept as icons, not as given: they can only be set.
+        t.published("IconPicture", 0x68030004, {}, [](P& p, const V& v) { p.IconPicture(v); }).as_object();
+        t.published("BlinkIconPicture", 0x68030003, {}, [](P& p, const V& v) { p.BlinkIconPicture(v); }).as_object();
+        t.published("ToolTip", 0x68030002, [](const P& p) { return V(p.ToolTip()); },
+                    [](P& p, const V& v) { p.ToolTip(v.to_string()); });
+        t.published("BlinkIsRunning", 0x68030001, [](const P& p) { return V(p.BlinkIsRunning()); });
+        t.published("ID", 0x68030000, [](const P& p) { return V(p.ID()); });
+        return t;
+    }();
+    return table;
+}
+
 const com::DispatchTable* USSysTray::dispatch_table() const {
     static const com::DispatchTable table = [] {
         using T = com::DispatchTable;
         using P = USSysTray;
         T t("USSysTray");
         auto pb = [](auto f) { return T::bind<P>(f); };
-        auto last = [](com::Args& a) -> const vb::Variant& { return com::arg(a, a.size() - 1); };
         t.method("CallBackProc", 0x60030007, pb([](P& p, com::Args& a) -> vb::Variant {
             return static_cast<std::int32_t>(p.CallBackProc(
                 win::HWND{static_cast<std::uint32_t>(com::arg(a, 0).to_int32())},
                 static_cast<win::UINT>(com::arg(a, 1).to_int32()), static_cast<win::WPARAM>(com::arg(a, 2).to_int32()),
                 static_cast<win::LPARAM>(com::arg(a, 3).to_int32())));
         }));
-        t.get("Width", 0x68030006, pb([](P& p, com::Args&) -> vb::Variant { return p.UserWidth(); }));
-        t.get("Height", 0x68030005, pb([](P& p, com::Args&) -> vb::Variant { return p.UserHeight(); }));
-        t.set("IconPicture", 0x68030004, pb([last](P& p, com::Args& a) -> vb::Variant {
-            p.IconPicture(last(a));
-            return {};
-        }));
-        t.set("BlinkIconPicture", 0x68030003, pb([last](P& p, com::Args& a) -> vb::Variant {
-            p.BlinkIconPicture(last(a));
-            return {};
-        }));
-        t.property<P>("ToolTip", 0x68030002, [](P& p) -> vb::Variant { return p.ToolTip(); },
-                      [](P& p, const vb::Variant& v) { p.ToolTip(v.to_string()); });
-        t.get("BlinkIsRunning", 0x68030001, pb([](P& p, com::Args&) -> vb::Variant { return p.BlinkIsRunning(); }));
-        t.get("ID", 0x68030000, pb([](P& p, com::Args&) -> vb::Variant { return p.ID(); }));
+        properties().publish(t);
         t.method("SysTrayAddIcon", 0x6003000C, pb([](P& p, com::Args&) -> vb::Variant { return p.SysTrayAddIcon(); }));
         t.method("SysTrayRemoveIcon", 0x6003000D,
                  pb([](P& p, com::Args&) -> vb::Variant { return p.SysTrayRemoveIcon(); }));

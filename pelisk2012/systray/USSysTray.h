@@ -22,6 +22,11 @@
 #include "platform/system/notify_icon.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USSysTray : public vb::UserControl {
@@ -31,6 +36,8 @@ public:
 
     std::string class_name() const override { return "USSysTray"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The published properties, each declared once.
+    static const com::PropertyTable<USSysTray>& properties();
     // Registers the class with the form runtime under "USSysTray".
     static void register_class();
 

@@ -21,6 +21,7 @@
 #include "pelisk2012/resources/resources.h"
 #include "pelisk2012/systray/systray_testing.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/system/bus_testing.h"
 #include "platform/system/notify_icon.h"
 #include "platform/display/display.h"
@@ -534,6 +535,19 @@ TEST_F(SysTrayTest, ASavedFormKeepsItsBytes) {
     com::set_property(*tray, "BlinkIconPicture", vb::Variant(com::Ref<com::Object>(solid_icon(3))));
     form->controls().Add("USSysTray", "USSysTray2");
     expect_saved_as(*form, "pelisk2012/systray/testdata/USSysTray_saved.form");
+}
+
+TEST_F(SysTrayTest, EveryStoredKeyRoundTripsAndNoneIsWritten) {
+    desktop_.emplace();
+    open_tray();
+    auto& other = static_cast<USSysTray&>(form->controls().Add("USSysTray", "USSysTray2"));
+    auto write = [](USSysTray& t, com::PropertyBag& bag) { t.UserControl_WriteProperties(bag); };
+    auto read = [](USSysTray& t, com::PropertyBag& bag) { t.UserControl_ReadProperties(bag); };
+    com::testing::expect_round_trip<USSysTray>(USSysTray::properties(), *tray, other, write, read);
+    tray->ToolTip("Guardado");
+    auto bag = com::make_ref<com::PropertyBag>();
+    write(*tray, *bag);
+    EXPECT_TRUE(bag->entries().empty());
 }
 
 // ---- on an X server --------------------------------------------------------------------------

@@ -338,7 +338,8 @@ public:
     }
 
     // A late-bound property whose storing the class does itself (its key goes to the class's
-    // own step of ReadProperties and WriteProperties), or none (`not_stored`).
+    // own step of ReadProperties and WriteProperties), or none (`not_stored`). Without `get`
+    // the property can only be set (a picture handed over and not kept as given).
     Row& published(std::string name, DispId id, typename Row::Get get, typename Row::Assign let = {}) {
         Row& r = add(std::move(name), id, after::nothing);
         r.get = std::move(get);
@@ -500,10 +501,11 @@ public:
         if (r.name.empty()) return;
         const Row* row = &r;
         const PropertyTable* table = this;
-        t.get(r.name, dispid, [row](Object& self, Args&) {
-            const T& s = static_cast<T&>(self);
-            return row->shown ? row->shown(s) : row->get(s);
-        });
+        if (r.get || r.shown)
+            t.get(r.name, dispid, [row](Object& self, Args&) {
+                const T& s = static_cast<T&>(self);
+                return row->shown ? row->shown(s) : row->get(s);
+            });
         if (r.read_only) return;
         for (InvokeKind k : {InvokeKind::PropertyLet, InvokeKind::PropertySet})
             if (has_kind(r.put, k))
@@ -524,7 +526,7 @@ public:
     }
     vb::Variant get(const T& self, std::string_view name) const {
         const Row* r = find(name);
-        if (!r) return vb::Variant();
+        if (!r || !(r->get || r->shown)) return vb::Variant();
         return r->shown ? r->shown(self) : r->get(self);
     }
 

@@ -61,6 +61,7 @@ const PropertyTable<Gadget>& Gadget::properties() {
         t.accessor<std::int32_t>(
             "Level", 8, [](const G& g) { return g.level; }, [](G& g, std::int32_t v) { g.level = v * 1; }, 5);
         t.published("Width", 9, [](const G& g) { return vb::Variant(g.width_); }).not_stored();
+        t.published("Badge", 10, {}, [](G& g, const vb::Variant& v) { g.log.push_back("badge " + v.to_string()); });
         t.read_order({"Lines", "Color", "Extra", "Bold", "Style", "Wrap", "Caption", "BackColor", "Level"});
         t.write_order({"Bold", "Color", "Extra", "Style", "Lines", "Wrap", "Caption", "BackColor", "Level"});
         return t;
@@ -170,6 +171,14 @@ TEST(PropertyTable, EveryStoredKeyRoundTrips) {
     Gadget fresh;
     t.init(fresh);
     com::testing::expect_defaults_not_written<Gadget>(t, fresh, write, {"Caption"});
+}
+
+TEST(PropertyTable, ASetOnlyRowHasNoGet) {
+    auto held = com::make_ref<Gadget>();
+    com::let_property(*held, "Badge", 3);
+    EXPECT_EQ(held->log, std::vector<std::string>{"badge 3"});
+    EXPECT_THROW(com::call(*held, "Badge"), vb::Error);
+    EXPECT_TRUE(Gadget::properties().get(*held, "Badge").is_empty());
 }
 
 }  // namespace
