@@ -10,6 +10,7 @@
 #include <functional>
 #include <unistd.h>
 
+#include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/imagecontrols/image_controls_testing.h"
 #include "platform/base/error.h"
 #include "pelisk2012/imaging/image_lists.h"
@@ -732,6 +733,33 @@ TEST_F(Alpha, KeysDefaultsAndCrossedNames) {
     EXPECT_EQ(masked.read_color("Mask", 0), 0xFFFFFFu);
     EXPECT_TRUE(masked.contains("ScaleCx"));
     EXPECT_EQ(masked.read_long("Scaler", 0), 4);
+}
+
+// Every stored property away from its default, set by name on a control with an image,
+// beside a new control: the form byte for byte as kept.
+TEST_F(Alpha, ASavedFormKeepsItsBytes) {
+    auto& a = make(12, 10);
+    com::let_property(a, "KeepOriginalFormat", true);  // the image is stored as loaded
+    load(a, image_bytes(6, 4, [](int x, int y) { return x == y ? kWhitePx : kRedPx; }));
+    const std::pair<const char*, vb::Variant> values[] = {
+        {"ScaleMethod", 4}, {"Opacity", 60}, {"Mirror", 1}, {"RotateEnabled", true}, {"Rotation", 30},
+        {"grayScale", 3}, {"HitTest", 2}, {"AutoRedraw", true}, {"InversedImage", true},
+        {"StretchQuality", false}, {"ShadowEnabled", true}, {"MaskColor", 0x0000FF},
+        {"MaskUsed", 1}, {"Enabled", false}, {"MousePointer", 2}, {"OLEDropMode", 1}, {"ShadowColor", 0x102030},
+        {"ShadowDepth", 4}, {"ShadowOffsetX", 3}, {"ShadowOffsetY", 5}, {"ShadowOpacity", 70},
+        {"IntensityOffset", 12.5f},
+    };
+    for (const auto& [name, value] : values) com::let_property(a, name, value);
+    const std::uint32_t cursor[4] = {0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000};
+    com::set_property(a, "MouseIcon", vb::Variant(com::Picture::from_pixels(2, 2, cursor)));
+    make(20, 20, "plain", 40, 40).init_properties();
+    const auto dir = std::filesystem::temp_directory_path() / ("pelisk_alpha_saved_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "Igual.form").string();
+    vb::save_form_file(*form, path);
+    form_testing::expect_same_file(path, "pelisk2012/imagecontrols/testdata/USAlphaImage_saved.form");
+    form_testing::expect_same_file(vb::side_file_path(path), "pelisk2012/imagecontrols/testdata/USAlphaImage_saved.formx");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Alpha, AControlWithoutImageComesBackPlain) {
