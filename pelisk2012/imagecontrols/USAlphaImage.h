@@ -24,6 +24,11 @@
 #include "platform/com/event.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USAlphaImage : public vb::UserControl, public ICrossComm, public TimerThunkOwner {
@@ -45,6 +50,8 @@ public:
 
     std::string class_name() const override { return "USAlphaImage"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USAlphaImage>& properties();
     static void register_class();
 
     // ---- events (dispatch ids 1 to 11) ----------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 
 namespace pelisk {
 
@@ -35,32 +36,6 @@ com::Ref<com::Picture> picture_arg(const Variant& v) {
     return p;
 }
 
-template <class G, class L>
-void prop(com::DispatchTable& t, const char* name, com::DispId id, G get, L let) {
-    t.property<T>(name, id, get, let);
-}
-
-void long_prop(com::DispatchTable& t, const char* name, com::DispId id, std::int32_t (T::*get)() const,
-               void (T::*let)(std::int32_t)) {
-    prop(t, name, id, [get](T& c) { return Variant((c.*get)()); },
-         [let](T& c, const Variant& v) { (c.*let)(v.to_int32()); });
-}
-template <class E>
-void enum_prop(com::DispatchTable& t, const char* name, com::DispId id, E (T::*get)() const,
-               void (T::*let)(std::int32_t)) {
-    prop(t, name, id, [get](T& c) { return Variant(static_cast<std::int32_t>((c.*get)())); },
-         [let](T& c, const Variant& v) { (c.*let)(v.to_int32()); });
-}
-void bool_prop(com::DispatchTable& t, const char* name, com::DispId id, bool (T::*get)() const, void (T::*let)(bool)) {
-    prop(t, name, id, [get](T& c) { return Variant((c.*get)()); },
-         [let](T& c, const Variant& v) { (c.*let)(v.to_bool()); });
-}
-void colour_prop(com::DispatchTable& t, const char* name, com::DispId id, std::uint32_t (T::*get)() const,
-                 void (T::*let)(std::uint32_t)) {
-    prop(t, name, id, [get](T& c) { return Variant(static_cast<std::int32_t>((c.*get)())); },
-         [let](T& c, const Variant& v) { (c.*let)(static_cast<std::uint32_t>(v.to_int32())); });
-}
-
 template <class F>
 void method(com::DispatchTable& t, const char* name, com::DispId id, F f) {
     t.method(name, id, Bind::bind<T>(f));
@@ -68,12 +43,112 @@ void method(com::DispatchTable& t, const char* name, com::DispId id, F f) {
 
 }  // namespace
 
+const com::PropertyTable<USAlphaImage>& USAlphaImage::properties() {
+    static const com::PropertyTable<USAlphaImage> table = [] {
+        com::PropertyTable<T> t;
+        using UC = vb::UserControl;
+        // The switches kept together in the stored "Props".
+        auto flag = [&t](const char* name, com::DispId id, bool (T::*get)() const, void (T::*let)(bool)) {
+            t.published(name, id, [get](const T& c) { return Variant((c.*get)()); },
+                        [let](T& c, const Variant& v) { (c.*let)(v.to_bool()); });
+        };
+        // In the interface's order; every let goes through the control's own setter, which
+        // bounds the value and applies it to the image.
+        t.published("hWnd", 0x68030020, [](const T& c) { return Variant(c.hWnd()); });
+        t.published("imageWidth", 0x6803001F, [](const T& c) { return Variant(c.imageWidth()); });
+        t.published("imageHeight", 0x6803001E, [](const T& c) { return Variant(c.imageHeight()); });
+        t.published("ImageType", 0x6803001D, [](const T& c) { return Variant(static_cast<std::int32_t>(c.ImageType())); });
+        flag("AutoRedraw", 0x6803001C, &T::AutoRedraw, &T::AutoRedraw);
+        t.member(&T::HitTestStyle, "HitTest", 0x6803001B, 0).let_by(&T::HitTest);
+        t.member(&T::MaskColor_, "MaskColor", 0x6803001A, 0x8000000Fu).let_by(&T::MaskColor);
+        t.member(&T::MaskUsed_, "MaskUsed", 0x68030019, 0).stored_as("MaskSource").let_by(&T::MaskUsed);
+        flag("InversedImage", 0x68030018, &T::InversedImage, &T::InversedImage);
+        flag("AutoSize", 0x68030017, &T::AutoSize, &T::AutoSize);
+        t.member(&T::ScaleMethod_, "ScaleMethod", 0x68030016, 0).stored_as("Scaler").let_by(&T::ScaleMethod);
+        flag("StretchQuality", 0x68030015, &T::StretchQuality, &T::StretchQuality);
+        t.member(&T::Opacity_, "Opacity", 0x68030014, 100).let_by(&T::Opacity);
+        t.member(&T::Mirror_, "Mirror", 0x68030013, 0).let_by(&T::Mirror);
+        flag("KeepOriginalFormat", 0x68030012, &T::KeepOriginalFormat, &T::KeepOriginalFormat);
+        // Stored as the formula's index (-1: none), published counting from 0 for none.
+        t.member(&T::GrayScaleFormula, "grayScale", 0x68030011, -1)
+            .stored_as("GrayScale")
+            .shown_by([](const T& c) { return Variant(static_cast<std::int32_t>(c.grayScale())); })
+            .let_by(&T::grayScale);
+        flag("RotateEnabled", 0x68030010, &T::RotateEnabled, &T::RotateEnabled);
+        t.member(&T::Rotation_, "Rotation", 0x6803000F, 0).stored_as("Angle").let_by(&T::Rotation);
+        t.accessor<bool>(
+             "Enabled", 0x6803000E, [](const T& c) { return c.UC::Enabled(); }, [](T& c, bool v) { c.UC::Enabled(v); },
+             true)
+            .let_by(&T::Enabled);
+        flag("ShadowEnabled", 0x6803000D, &T::ShadowEnabled, &T::ShadowEnabled);
+        t.member(&T::ShadowColor_, "ShadowColor", 0x6803000C, 0x404040u).let_by(&T::ShadowColor);
+        t.member(&T::ShadowOffsetX_, "ShadowOffsetX", 0x6803000B, 2).stored_as("ShadowX").let_by(&T::ShadowOffsetX);
+        t.member(&T::ShadowOffsetY_, "ShadowOffsetY", 0x6803000A, 2).stored_as("ShadowY").let_by(&T::ShadowOffsetY);
+        t.member(&T::ShadowDepth_, "ShadowDepth", 0x68030009, 2).let_by(&T::ShadowDepth);
+        t.member(&T::ShadowOpacity_, "ShadowOpacity", 0x68030008, 50).let_by(&T::ShadowOpacity);
+        t.accessor<std::int16_t>(
+             "MousePointer", 0x68030007, [](const T& c) { return c.UC::MousePointer(); },
+             [](T& c, std::int16_t v) { c.UC::MousePointer(v); }, std::int16_t{0})
+            .stored_as("MPointer")
+            .let_by(&T::MousePointer);
+        // Taken by a let as by a set; anything but a picture is a type mismatch.
+        t.accessor<com::Ref<com::Picture>>(
+             "MouseIcon", 0x68030006, [](const T& c) { return c.UC::MouseIcon(); },
+             [](T& c, com::Ref<com::Picture> p) { c.UC::MouseIcon(std::move(p)); }, Variant::nothing())
+            .stored_as("MIcon")
+            .let_or_set()
+            .let_with([](T& c, const Variant& v) { c.MouseIcon(picture_arg(v)); });
+        t.accessor<std::int16_t>(
+             "OLEDropMode", 0x68030005, [](const T& c) { return c.UC::OLEDropMode(); },
+             [](T& c, std::int16_t v) { c.UC::OLEDropMode(v); }, std::int16_t{0})
+            .stored_as("OLEdrop")
+            .let_by(&T::OLEDropMode);
+        t.published("GDIplusInitialized", 0x68030004, [](const T& c) { return Variant(c.GDIplusInitialized()); });
+        t.published("GDIplusEnabled", 0x68030003, [](const T& c) { return Variant(c.GDIplusEnabled()); });
+        t.member(&T::IntensityOffset_, "IntensityOffset", 0x68030002, 0.0f)
+            .stored_as("Intensity")
+            .let_by(&T::IntensityOffset);
+        t.published("dibClass", 0x68030001,
+                    [](const T& c) { return Variant(com::Ref<vb::ObjectBase>(c.dibClass())); });
+        // Stored only. The cache in use is no setting.
+        t.accessor<std::int32_t>(
+             "Props", 0, [](const T& c) { return c.Props & ~prop_cache_in_use; },
+             [](T& c, std::int32_t v) { c.Props = v & ~prop_cache_in_use; }, 1)
+            .not_published()
+            .starts_as(Variant(std::int32_t{prop_stretch_quality | prop_auto_size}));
+        // Whether the mask is applied, and the colour it took.
+        t.member(&T::MaskApplied, "MaskUsed", 0, false).not_published();
+        t.member(&T::AppliedMaskColor, "Mask", 0, 0x8000000Fu).not_published().stored_when([](const T& c) {
+            return c.MaskApplied;
+        });
+        // The size a custom scale gave.
+        t.member(&T::ScaledWidth, "ScaleCx", 0, 0).not_published().stored_when([](const T& c) {
+            return c.ScaleMethod_ == 4;
+        });
+        t.member(&T::ScaledHeight, "ScaleCy", 0, 0).not_published().stored_when([](const T& c) {
+            return c.ScaleMethod_ == 4;
+        });
+        // "Image" is the control's own step.
+        t.read_order({"Image", "Scaler", "Opacity", "Mirror", "Angle", "GrayScale", "HitTest", "Props", "MaskUsed",
+                      "MaskColor", "MaskSource", "Mask", "Enabled", "MIcon", "MPointer", "OLEdrop", "ScaleCx",
+                      "ScaleCy", "ShadowColor", "ShadowDepth", "ShadowX", "ShadowY", "ShadowOpacity", "Intensity"});
+        t.write_order({"Image", "Scaler", "Opacity", "Mirror", "Angle", "Enabled", "MPointer", "OLEdrop", "MIcon",
+                       "GrayScale", "HitTest", "Props", "MaskUsed", "MaskColor", "MaskSource", "Mask", "ShadowColor",
+                       "ShadowDepth", "ShadowX", "ShadowY", "ShadowOpacity", "Intensity", "ScaleCx", "ScaleCy"});
+        // A new control's settings; the rest keep what construction gave them.
+        t.init_order({"Opacity", "GrayScale", "Scaler", "MaskColor", "Props", "ShadowColor", "ShadowDepth",
+                      "ShadowX", "ShadowY", "ShadowOpacity"});
+        return t;
+    }();
+    return table;
+}
+
 const com::DispatchTable* USAlphaImage::dispatch_table() const {
     static const com::DispatchTable table = [] {
         com::DispatchTable t("USAlphaImage", com::Guid::of("{D3FEB198-FBC0-4665-AB50-CFA81635CDB7}"),
                              com::Guid::of("{0BFBFC31-1901-4600-A747-61317C1386C3}"),
                              com::Guid::of("{D40DFA42-1D73-4658-8038-DE6A6BC5EEE1}"));
-        t.get("hWnd", 0x68030020, Bind::bind<T>([](T& c, Args&) -> Variant { return c.hWnd(); }));
+        properties().publish(t, "hWnd");
         method(t, "ResizeImage", 0x60030021,
                [](T& c, Args& a) -> Variant { return c.ResizeImage(com::arg(a, 0).to_int32(), com::arg(a, 1).to_int32()); });
         method(t, "SaveRederedToBMP", 0x60030022, [](T& c, Args& a) -> Variant {
@@ -162,8 +237,8 @@ const com::DispatchTable* USAlphaImage::dispatch_table() const {
             c.Refresh();
             return {};
         });
-        t.get("imageWidth", 0x6803001F, Bind::bind<T>([](T& c, Args&) -> Variant { return c.imageWidth(); }));
-        t.get("imageHeight", 0x6803001E, Bind::bind<T>([](T& c, Args&) -> Variant { return c.imageHeight(); }));
+        properties().publish(t, "imageWidth");
+        properties().publish(t, "imageHeight");
         method(t, "TrimImage", 0x60030033, [](T& c, Args& a) -> Variant {
             std::int32_t x = opt_long(a, 2, 0), y = opt_long(a, 3, 0), w = opt_long(a, 4, 0), h = opt_long(a, 5, 0);
             const bool ok = c.TrimImage(com::arg(a, 0).to_bool(), com::arg(a, 1).to_int32(), x, y, w, h);
@@ -254,48 +329,35 @@ const com::DispatchTable* USAlphaImage::dispatch_table() const {
             put_back(a, 1, h);
             return {};
         });
-        t.get("ImageType", 0x6803001D,
-              Bind::bind<T>([](T& c, Args&) -> Variant { return static_cast<std::int32_t>(c.ImageType()); }));
+        properties().publish(t, "ImageType");
         method(t, "FadeInOut", 0x60030042, [](T& c, Args& a) -> Variant {
             c.FadeInOut(com::arg(a, 0).to_int32(), opt_long(a, 1, 10), opt_long(a, 2, 30));
             return {};
         });
-        bool_prop(t, "AutoRedraw", 0x6803001C, &T::AutoRedraw, &T::AutoRedraw);
-        enum_prop(t, "HitTest", 0x6803001B, &T::HitTest, &T::HitTest);
-        colour_prop(t, "MaskColor", 0x6803001A, &T::MaskColor, &T::MaskColor);
-        enum_prop(t, "MaskUsed", 0x68030019, &T::MaskUsed, &T::MaskUsed);
-        bool_prop(t, "InversedImage", 0x68030018, &T::InversedImage, &T::InversedImage);
-        bool_prop(t, "AutoSize", 0x68030017, &T::AutoSize, &T::AutoSize);
-        enum_prop(t, "ScaleMethod", 0x68030016, &T::ScaleMethod, &T::ScaleMethod);
-        bool_prop(t, "StretchQuality", 0x68030015, &T::StretchQuality, &T::StretchQuality);
-        long_prop(t, "Opacity", 0x68030014, &T::Opacity, &T::Opacity);
-        enum_prop(t, "Mirror", 0x68030013, &T::Mirror, &T::Mirror);
-        bool_prop(t, "KeepOriginalFormat", 0x68030012, &T::KeepOriginalFormat, &T::KeepOriginalFormat);
-        enum_prop(t, "grayScale", 0x68030011, &T::grayScale, &T::grayScale);
-        bool_prop(t, "RotateEnabled", 0x68030010, &T::RotateEnabled, &T::RotateEnabled);
-        long_prop(t, "Rotation", 0x6803000F, &T::Rotation, &T::Rotation);
-        prop(t, "Enabled", 0x6803000E, [](T& c) { return Variant(c.Enabled()); },
-             [](T& c, const Variant& v) { c.Enabled(v.to_bool()); });
-        bool_prop(t, "ShadowEnabled", 0x6803000D, &T::ShadowEnabled, &T::ShadowEnabled);
-        colour_prop(t, "ShadowColor", 0x6803000C, &T::ShadowColor, &T::ShadowColor);
-        long_prop(t, "ShadowOffsetX", 0x6803000B, &T::ShadowOffsetX, &T::ShadowOffsetX);
-        long_prop(t, "ShadowOffsetY", 0x6803000A, &T::ShadowOffsetY, &T::ShadowOffsetY);
-        long_prop(t, "ShadowDepth", 0x68030009, &T::ShadowDepth, &T::ShadowDepth);
-        long_prop(t, "ShadowOpacity", 0x68030008, &T::ShadowOpacity, &T::ShadowOpacity);
-        prop(t, "MousePointer", 0x68030007, [](T& c) { return Variant(c.MousePointer()); },
-             [](T& c, const Variant& v) { c.MousePointer(v.to_int32()); });
-        t.get("MouseIcon", 0x68030006, Bind::bind<T>([](T& c, Args&) -> Variant {
-                  auto p = c.MouseIcon();
-                  return p ? Variant(com::Ref<vb::ObjectBase>(p)) : Variant::nothing();
-              }));
-        auto set_icon = Bind::bind<T>([](T& c, Args& a) -> Variant {
-            c.MouseIcon(picture_arg(com::arg(a, a.size() - 1)));
-            return {};
-        });
-        t.set("MouseIcon", 0x68030006, set_icon);
-        t.let("MouseIcon", 0x68030006, set_icon);
-        prop(t, "OLEDropMode", 0x68030005, [](T& c) { return Variant(c.OLEDropMode()); },
-             [](T& c, const Variant& v) { c.OLEDropMode(v.to_int32()); });
+        properties().publish(t, "AutoRedraw");
+        properties().publish(t, "HitTest");
+        properties().publish(t, "MaskColor");
+        properties().publish(t, "MaskUsed");
+        properties().publish(t, "InversedImage");
+        properties().publish(t, "AutoSize");
+        properties().publish(t, "ScaleMethod");
+        properties().publish(t, "StretchQuality");
+        properties().publish(t, "Opacity");
+        properties().publish(t, "Mirror");
+        properties().publish(t, "KeepOriginalFormat");
+        properties().publish(t, "grayScale");
+        properties().publish(t, "RotateEnabled");
+        properties().publish(t, "Rotation");
+        properties().publish(t, "Enabled");
+        properties().publish(t, "ShadowEnabled");
+        properties().publish(t, "ShadowColor");
+        properties().publish(t, "ShadowOffsetX");
+        properties().publish(t, "ShadowOffsetY");
+        properties().publish(t, "ShadowDepth");
+        properties().publish(t, "ShadowOpacity");
+        properties().publish(t, "MousePointer");
+        properties().publish(t, "MouseIcon");
+        properties().publish(t, "OLEDropMode");
         method(t, "OffsetShadow", 0x60030043, [](T& c, Args& a) -> Variant {
             c.OffsetShadow(com::arg(a, 0).to_int32(), com::arg(a, 1).to_int32());
             return {};
@@ -310,11 +372,9 @@ const com::DispatchTable* USAlphaImage::dispatch_table() const {
             return {};
         });
         method(t, "isMouseOver", 0x60030045, [](T& c, Args&) -> Variant { return c.isMouseOver(); });
-        t.get("GDIplusInitialized", 0x68030004,
-              Bind::bind<T>([](T& c, Args&) -> Variant { return c.GDIplusInitialized(); }));
-        t.get("GDIplusEnabled", 0x68030003, Bind::bind<T>([](T& c, Args&) -> Variant { return c.GDIplusEnabled(); }));
-        prop(t, "IntensityOffset", 0x68030002, [](T& c) { return Variant(c.IntensityOffset()); },
-             [](T& c, const Variant& v) { c.IntensityOffset(v.to_single()); });
+        properties().publish(t, "GDIplusInitialized");
+        properties().publish(t, "GDIplusEnabled");
+        properties().publish(t, "IntensityOffset");
         method(t, "GetStream", 0x60030046, [](T& c, Args& a) -> Variant {
             vb::ByteArray b = bytes_arg(a, 0);
             const bool ok = c.GetStream(b);
@@ -327,9 +387,7 @@ const com::DispatchTable* USAlphaImage::dispatch_table() const {
             c.SetStream(b, cx, cy, depth);
             return {};
         });
-        t.get("dibClass", 0x68030001, Bind::bind<T>([](T& c, Args&) -> Variant {
-                  return Variant(com::Ref<vb::ObjectBase>(c.dibClass()));
-              }));
+        properties().publish(t, "dibClass");
         vb::add_extender_members(t);
         return t;
     }();

@@ -6,6 +6,7 @@
 #include "pelisk2012/foundation/guarded.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/form.h"
 
 namespace pelisk {
@@ -366,16 +367,7 @@ std::int32_t USAlphaImage::read_container_scale_mode() const {
 
 void USAlphaImage::UserControl_InitProperties() {
     ConnectCrossComm();
-    Opacity_ = 100;
-    GrayScaleFormula = -1;
-    ScaleMethod_ = 0;
-    MaskColor_ = 0x8000000Fu;
-    Props = prop_stretch_quality | prop_auto_size;
-    ShadowColor_ = 0x404040;
-    ShadowDepth_ = 2;
-    ShadowOffsetX_ = 2;
-    ShadowOffsetY_ = 2;
-    ShadowOpacity_ = 50;
+    properties().init(*this);
     ImageDib->HighQualityInterpolation(true);
     ContainerScaleMode = read_container_scale_mode();
 }
@@ -394,33 +386,9 @@ void USAlphaImage::UserControl_ReadProperties(com::PropertyBag& PropBag) {
     };
     UserMode = Ambient().UserMode;
     guarded([&] { ConnectCrossComm(); });
+    // The image is loaded after every other key, with the effects they give.
     vb::ByteArray image;
-    guarded([&] { image = PropBag.read_bytes("Image"); });
-    guarded([&] { ScaleMethod_ = PropBag.read_long("Scaler", 0); });
-    guarded([&] { Opacity_ = PropBag.read_long("Opacity", 100); });
-    guarded([&] { Mirror_ = PropBag.read_long("Mirror", 0); });
-    guarded([&] { Rotation_ = PropBag.read_long("Angle", 0); });
-    guarded([&] { GrayScaleFormula = PropBag.read_long("GrayScale", -1); });
-    guarded([&] { HitTestStyle = PropBag.read_long("HitTest", 0); });
-    guarded([&] { Props = PropBag.read_long("Props", 1) & ~prop_cache_in_use; });
-    guarded([&] { MaskApplied = PropBag.read_bool("MaskUsed", false); });
-    guarded([&] { MaskColor_ = PropBag.read_color("MaskColor", 0x8000000Fu); });
-    guarded([&] { MaskUsed_ = PropBag.read_long("MaskSource", 0); });
-    if (MaskApplied) guarded([&] { AppliedMaskColor = PropBag.read_color("Mask", 0x8000000Fu); });
-    guarded([&] { vb::UserControl::Enabled(PropBag.read_bool("Enabled", true)); });
-    guarded([&] { vb::UserControl::MouseIcon(PropBag.read_picture("MIcon")); });
-    guarded([&] { vb::UserControl::MousePointer(PropBag.read_integer("MPointer", 0)); });
-    guarded([&] { vb::UserControl::OLEDropMode(PropBag.read_integer("OLEdrop", 0)); });
-    if (ScaleMethod_ == 4) {
-        guarded([&] { ScaledWidth = PropBag.read_long("ScaleCx", 0); });
-        guarded([&] { ScaledHeight = PropBag.read_long("ScaleCy", 0); });
-    }
-    guarded([&] { ShadowColor_ = PropBag.read_color("ShadowColor", 0x404040); });
-    guarded([&] { ShadowDepth_ = PropBag.read_long("ShadowDepth", 2); });
-    guarded([&] { ShadowOffsetX_ = PropBag.read_long("ShadowX", 2); });
-    guarded([&] { ShadowOffsetY_ = PropBag.read_long("ShadowY", 2); });
-    guarded([&] { ShadowOpacity_ = PropBag.read_long("ShadowOpacity", 50); });
-    guarded([&] { IntensityOffset_ = PropBag.read_single("Intensity", 0.0f); });
+    properties().read(*this, PropBag, [&](const std::string& key) { image = PropBag.read_bytes(key); }, guarded);
     if (!scale_mode_exempt()) guarded([&] { ContainerScaleMode = static_cast<std::int32_t>(host()->host_scale_mode()); });
     if (failed || !host()) ContainerScaleMode = 9;
     ImageDib->HighQualityInterpolation((Props & prop_stretch_quality) != 0);
@@ -486,42 +454,9 @@ bool USAlphaImage::stored_image_bytes(vb::ByteArray& bytes) {
 void USAlphaImage::UserControl_WriteProperties(com::PropertyBag& PropBag) {
     vb::ByteArray image;
     step([&] { stored_image_bytes(image); });
-    using vb::Variant;
-    auto i32 = [](std::int32_t v) { return Variant(v); };
-    auto colour = [](std::uint32_t v) { return Variant(static_cast<std::int32_t>(v)); };
-    step([&] { PropBag.put("Image", Variant(std::move(image))); });
-    step([&] { PropBag.WriteProperty("Scaler", i32(ScaleMethod_), i32(0)); });
-    step([&] { PropBag.WriteProperty("Opacity", i32(Opacity_), i32(100)); });
-    step([&] { PropBag.WriteProperty("Mirror", i32(Mirror_), i32(0)); });
-    step([&] { PropBag.WriteProperty("Angle", i32(Rotation_), i32(0)); });
-    step([&] { PropBag.WriteProperty("Enabled", Variant(vb::UserControl::Enabled()), Variant(true)); });
-    step([&] {
-        PropBag.WriteProperty("MPointer", Variant(vb::UserControl::MousePointer()), Variant(std::int16_t(0)));
-    });
-    step([&] {
-        PropBag.WriteProperty("OLEdrop", Variant(vb::UserControl::OLEDropMode()), Variant(std::int16_t(0)));
-    });
-    step([&] {
-        auto icon = vb::UserControl::MouseIcon();
-        if (icon && !icon->empty()) PropBag.put("MIcon", Variant(com::Ref<vb::ObjectBase>(icon)));
-    });
-    step([&] { PropBag.WriteProperty("GrayScale", i32(GrayScaleFormula), i32(-1)); });
-    step([&] { PropBag.WriteProperty("HitTest", i32(HitTestStyle), i32(0)); });
-    step([&] { PropBag.WriteProperty("Props", i32(Props & ~prop_cache_in_use), i32(1)); });
-    step([&] { PropBag.WriteProperty("MaskUsed", Variant(MaskApplied), Variant(false)); });
-    step([&] { PropBag.WriteProperty("MaskColor", colour(MaskColor_), colour(0x8000000Fu)); });
-    step([&] { PropBag.WriteProperty("MaskSource", i32(MaskUsed_), i32(0)); });
-    if (MaskApplied) step([&] { PropBag.WriteProperty("Mask", colour(AppliedMaskColor), colour(0x8000000Fu)); });
-    step([&] { PropBag.WriteProperty("ShadowColor", colour(ShadowColor_), colour(0x404040)); });
-    step([&] { PropBag.WriteProperty("ShadowDepth", i32(ShadowDepth_), i32(2)); });
-    step([&] { PropBag.WriteProperty("ShadowX", i32(ShadowOffsetX_), i32(2)); });
-    step([&] { PropBag.WriteProperty("ShadowY", i32(ShadowOffsetY_), i32(2)); });
-    step([&] { PropBag.WriteProperty("ShadowOpacity", i32(ShadowOpacity_), i32(50)); });
-    step([&] { PropBag.WriteProperty("Intensity", Variant(IntensityOffset_), Variant(0.0f)); });
-    if (ScaleMethod_ == 4) {
-        step([&] { PropBag.WriteProperty("ScaleCx", i32(ScaledWidth), i32(0)); });
-        step([&] { PropBag.WriteProperty("ScaleCy", i32(ScaledHeight), i32(0)); });
-    }
+    properties().write(
+        *this, PropBag, [&](const std::string& key) { PropBag.put(key, vb::Variant(std::move(image))); },
+        [](auto&& f) { step(f); });
 }
 
 }  // namespace pelisk

@@ -15,6 +15,7 @@
 #include "platform/base/error.h"
 #include "pelisk2012/imaging/image_lists.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/user/user_testing.h"
 
 namespace pelisk {
@@ -760,6 +761,21 @@ TEST_F(Alpha, ASavedFormKeepsItsBytes) {
     form_testing::expect_same_file(path, "pelisk2012/imagecontrols/testdata/USAlphaImage_saved.form");
     form_testing::expect_same_file(vb::side_file_path(path), "pelisk2012/imagecontrols/testdata/USAlphaImage_saved.formx");
     std::filesystem::remove_all(dir);
+}
+
+// With an image, so that what was read is kept; the custom scale and the applied mask bring
+// their own keys.
+TEST_F(Alpha, EveryStoredKeyRoundTrips) {
+    auto& a = make(12, 10);
+    load(a, solid(6, 4, kRedPx, true));
+    auto& b = make(12, 10, "copy", 20, 20);
+    const std::uint32_t cursor[4] = {0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000};
+    auto write = [](USAlphaImage& c, com::PropertyBag& bag) { c.UserControl_WriteProperties(bag); };
+    auto read = [](USAlphaImage& c, com::PropertyBag& bag) { c.UserControl_ReadProperties(bag); };
+    com::testing::expect_round_trip<USAlphaImage>(
+        USAlphaImage::properties(), a, b, write, read,
+        {{"Scaler", 4}, {"GrayScale", 3}, {"Props", 1 | 16 | 64 | 128 | 256}, {"ScaleCx", 9}, {"ScaleCy", 7},
+         {"MIcon", vb::Variant(com::Picture::from_pixels(2, 2, cursor))}});
 }
 
 TEST_F(Alpha, AControlWithoutImageComesBackPlain) {
