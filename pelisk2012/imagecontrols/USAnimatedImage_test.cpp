@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/codecs/gif_codec.h"
 #include "pelisk2012/imagecontrols/gif_builder_testing.h"
 #include "pelisk2012/imagecontrols/image_controls_testing.h"
@@ -977,6 +978,31 @@ TEST_F(Animated, StoredPropertiesRoundTrip) {
     com::PropertyBag out2;
     b.write_properties(out2);
     EXPECT_TRUE(out2.contains("GIF")) << "always written";
+}
+
+// Every stored property away from its default, set by name on a control with a GIF, beside
+// one that stores none: the form byte for byte as kept.
+TEST_F(Animated, ASavedFormKeepsItsBytes) {
+    design_mode();
+    com::PropertyBag in;
+    in.put("GIF", vb::Variant(build_gif(three_frames(2))));
+    auto& a = place<USAnimatedImage>("USAnimatedImage", "anim", 0, 0, 50, 50, &in);
+    const std::pair<const char*, vb::Variant> values[] = {
+        {"Stretch", 2}, {"AutoSize", true}, {"MinFrameDelay", 70}, {"Loops", 3}, {"Mirrored", 1},
+        {"DelayAnimation", 2}, {"MousePointer", 2}, {"Enabled", false}, {"OffsetX", 4}, {"OffsetY", 5},
+        {"BackColor", 0x102030}, {"BackStyle", 1}, {"SteppedDelay", 20},
+    };
+    for (const auto& [name, value] : values) com::let_property(a, name, value);
+    const std::uint32_t cursor[4] = {0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000};
+    com::set_property(a, "MouseIcon", vb::Variant(com::Picture::from_pixels(2, 2, cursor)));
+    place<USAnimatedImage>("USAnimatedImage", "plain", 60, 0, 50, 50);
+    const auto dir = std::filesystem::temp_directory_path() / ("pelisk_anim_saved_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "Igual.form").string();
+    vb::save_form_file(*form, path);
+    form_testing::expect_same_file(path, "pelisk2012/imagecontrols/testdata/USAnimatedImage_saved.form");
+    form_testing::expect_same_file(vb::side_file_path(path), "pelisk2012/imagecontrols/testdata/USAnimatedImage_saved.formx");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Animated, TheDesignerTakesAGifFromAPicture) {
