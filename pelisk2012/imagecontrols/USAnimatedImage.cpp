@@ -8,6 +8,7 @@
 #include "pelisk2012/imaging/mod_parsers.h"
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/form.h"
 
 namespace pelisk {
@@ -741,62 +742,131 @@ void USAnimatedImage::UserControl_HitTest(float X, float Y, std::int16_t& HitRes
 
 // ---- stored properties ------------------------------------------------------------------------
 
+namespace {
+
+com::Ref<com::Picture> picture_arg(const vb::Variant& v) {
+    if (v.is_nothing() || v.is_empty()) return {};
+    auto p = com::ref_cast<com::Picture>(v.to_object());
+    if (!p) vb::raise(vb::ErrorNumber::TypeMismatch);
+    return p;
+}
+
+}  // namespace
+
+const com::PropertyTable<USAnimatedImage>& USAnimatedImage::properties() {
+    static const com::PropertyTable<USAnimatedImage> table = [] {
+        using T = USAnimatedImage;
+        using UC = vb::UserControl;
+        using vb::Variant;
+        com::PropertyTable<T> t;
+        auto picture_let = [](void (T::*set)(const com::Ref<com::Picture>&)) {
+            return [set](T& c, const Variant& v) { (c.*set)(picture_arg(v)); };
+        };
+        // In the interface's order; every let goes through the control's own setter, which
+        // bounds the value and applies it to the animation.
+        t.published("hWnd", 0x68030015, [](const T& c) { return Variant(c.hWnd()); });
+        // A picture of the current frame, made anew on each read.
+        t.published("AnimatedGIF", 0x68030014,
+                    [](const T& c) { return com::PropertyValue<com::Ref<com::Picture>>::to(const_cast<T&>(c).AnimatedGIF()); },
+                    picture_let(&T::AnimatedGIF))
+            .let_or_set();
+        t.published("CurrentFrame", 0x68030013, [](const T& c) { return Variant(c.CurrentFrame()); });
+        t.published("AutoSize", 0x68030012, [](const T& c) { return Variant(c.AutoSize()); },
+                    [](T& c, const Variant& v) { c.AutoSize(v.to_bool()); });
+        t.accessor<bool>(
+             "Enabled", 0x68030011, [](const T& c) { return c.UC::Enabled(); }, [](T& c, bool v) { c.UC::Enabled(v); },
+             true)
+            .let_by(&T::Enabled);
+        t.published("FrameCount", 0x68030010, [](const T& c) { return Variant(c.FrameCount()); },
+                    [](T& c, const Variant& v) { c.FrameCount(v.to_int32()); });
+        t.published("ActualWidth", 0x6803000F, [](const T& c) { return Variant(c.ActualWidth()); });
+        t.published("ActualHeight", 0x6803000E, [](const T& c) { return Variant(c.ActualHeight()); });
+        // Stored with the AutoSize switch, published without.
+        t.member(&T::ScaleFlags, "Stretch", 0x6803000D, 1)
+            .shown_by([](const T& c) { return Variant(static_cast<std::int32_t>(c.Stretch())); })
+            .let_by(&T::Stretch);
+        // A missing key keeps the delay the control has.
+        t.member(&T::MinFrameDelay_, "MinFrameDelay", 0x6803000C, std::int16_t{50})
+            .stored_as("Delay")
+            .with(com::stored::keep_current)
+            .shown_by([](const T& c) { return Variant(c.MinFrameDelay()); })
+            .let_by(&T::MinFrameDelay);
+        // The stored count replaces the file's, when the file gave frames.
+        t.accessor<std::int32_t>(
+             "Loops", 0x6803000B, [](const T& c) { return c.anim_.GifInfo.Loops; },
+             [](T& c, std::int32_t v) { c.anim_.GifInfo.Loops = v; }, 0)
+            .read_by([](T& c, const com::PropertyBag& bag, std::string_view key, const Variant& d) {
+                if (!c.frames_read_) return;
+                const std::int32_t loops = bag.read_long(key, d.to_int32());
+                if (loops < 0 || loops > kMaxLoops) vb::raise(vb::ErrorNumber::Overflow);
+                c.anim_.GifInfo.Loops = loops;
+                c.LoopsRemaining_ = loops;
+            })
+            .let_by(&T::Loops);
+        t.published("LoopsRemaining", 0x6803000A, [](const T& c) { return Variant(c.LoopsRemaining()); });
+        // Stored without the mark of a mirror applied.
+        t.accessor<std::int32_t>(
+             "Mirrored", 0x68030009, [](const T& c) { return c.Mirrored_ & ~32; },
+             [](T& c, std::int32_t v) { c.Mirrored_ = v; }, 0)
+            .stored_as("Mirror")
+            .shown_by([](const T& c) { return Variant(static_cast<std::int32_t>(c.Mirrored())); })
+            .let_by(&T::Mirrored);
+        t.published("Action", 0x68030008, [](const T& c) { return Variant(static_cast<std::int32_t>(c.Action())); },
+                    [](T& c, const Variant& v) { c.Action(v.to_int32()); });
+        // -1 reads as a delay at start-up.
+        t.member(&T::DelayAnimation_, "DelayAnimation", 0x68030007, 1)
+            .stored_as("DelayLoad")
+            .read_by([](T& c, const com::PropertyBag& bag, std::string_view key, const Variant& d) {
+                c.DelayAnimation_ = bag.read_long(key, d.to_int32());
+                if (c.DelayAnimation_ == -1) c.DelayAnimation_ = 1;
+            })
+            .let_by(&T::DelayAnimation);
+        t.accessor<com::Ref<com::Picture>>(
+             "MouseIcon", 0x68030006, [](const T& c) { return c.UC::MouseIcon(); },
+             [](T& c, com::Ref<com::Picture> p) { c.UC::MouseIcon(std::move(p)); }, Variant::nothing())
+            .let_or_set()
+            .let_with(picture_let(&T::MouseIcon));
+        t.accessor<std::int16_t>(
+             "MousePointer", 0x68030005, [](const T& c) { return c.UC::MousePointer(); },
+             [](T& c, std::int16_t v) { c.UC::MousePointer(v); }, std::int16_t{0})
+            .let_by(&T::MousePointer);
+        t.member(&T::OffsetX_, "OffsetX", 0x68030004, 0).let_by(&T::OffsetX);
+        t.member(&T::OffsetY_, "OffsetY", 0x68030003, 0).let_by(&T::OffsetY);
+        t.accessor<std::uint32_t>(
+             "BackColor", 0x68030002, [](const T& c) { return c.UC::BackColor(); },
+             [](T& c, std::uint32_t v) { c.UC::BackColor(v); }, 0x8000000Fu)
+            .stored_as("BkgFill")
+            .let_by(&T::BackColor);
+        t.member(&T::BackStyle_, "BackStyle", 0x68030001, 0).stored_as("BkgUsed").let_by(&T::BackStyle);
+        t.member(&T::SteppedDelay_, "SteppedDelay", 0x68030000, 0).stored_as("StepDelay").let_by(&T::SteppedDelay);
+        // "GIF" is the control's own step; "GIF (frames)" the loading of its frames.
+        t.read_order({"GIF", "Delay", "Stretch", "DelayLoad", "Mirror", "Enabled", "MouseIcon", "MousePointer",
+                      "BkgFill", "BkgUsed", "StepDelay", "OffsetX", "OffsetY", "GIF (frames)", "Loops"});
+        t.write_order({"GIF", "Delay", "Stretch", "Loops", "DelayLoad", "Mirror", "MouseIcon", "MousePointer",
+                       "Enabled", "OffsetX", "OffsetY", "BkgFill", "BkgUsed", "StepDelay"});
+        return t;
+    }();
+    return table;
+}
+
 void USAnimatedImage::UserControl_ReadProperties(com::PropertyBag& PropBag) {
     com::Ref<vb::Control> keep(this);
     UserMode = Ambient().UserMode;
-    step([&] {
-        if (PropBag.contains("GIF")) anim_.GifBytes = PropBag.read_bytes("GIF");
-    });
-    step([&] { MinFrameDelay_ = PropBag.read_integer("Delay", MinFrameDelay_); });
-    step([&] { ScaleFlags = PropBag.read_long("Stretch", 1); });
-    step([&] {
-        DelayAnimation_ = PropBag.read_long("DelayLoad", 1);
-        if (DelayAnimation_ == -1) DelayAnimation_ = 1;
-    });
-    step([&] { Mirrored_ = PropBag.read_long("Mirror", 0); });
-    step([&] { vb::UserControl::Enabled(PropBag.read_bool("Enabled", true)); });
-    step([&] { vb::UserControl::MouseIcon(PropBag.read_picture("MouseIcon")); });
-    step([&] { vb::UserControl::MousePointer(PropBag.read_integer("MousePointer", 0)); });
-    step([&] { vb::UserControl::BackColor(PropBag.read_color("BkgFill", 0x8000000Fu)); });
-    step([&] { BackStyle_ = PropBag.read_long("BkgUsed", 0); });
-    step([&] { SteppedDelay_ = PropBag.read_long("StepDelay", 0); });
-    step([&] { OffsetX_ = PropBag.read_long("OffsetX", 0); });
-    step([&] { OffsetY_ = PropBag.read_long("OffsetY", 0); });
-    std::int32_t count = 0;
-    step([&] { count = LoadGifBytes(); });
-    if (count > 0) {
-        step([&] {
-            const std::int32_t loops = PropBag.read_long("Loops", 0);
-            if (loops < 0 || loops > kMaxLoops) vb::raise(vb::ErrorNumber::Overflow);
-            anim_.GifInfo.Loops = loops;
-            LoopsRemaining_ = loops;
-        });
-    }
+    frames_read_ = false;
+    // The file's bytes first; its frames once every other setting is read.
+    properties().read(
+        *this, PropBag,
+        [&](const std::string& key) {
+            if (key != "GIF") frames_read_ = LoadGifBytes() > 0;
+            else if (PropBag.contains(key)) anim_.GifBytes = PropBag.read_bytes(key);
+        },
+        [](auto&& f) { step(f); });
 }
 
 void USAnimatedImage::UserControl_WriteProperties(com::PropertyBag& PropBag) {
-    step([&] { PropBag.put("GIF", vb::Variant(vb::ByteArray(anim_.GifBytes))); });
-    step([&] { PropBag.WriteProperty("Delay", vb::Variant(MinFrameDelay_), vb::Variant(std::int16_t(50))); });
-    step([&] { PropBag.WriteProperty("Stretch", vb::Variant(ScaleFlags), vb::Variant(std::int32_t(1))); });
-    step([&] { PropBag.WriteProperty("Loops", vb::Variant(anim_.GifInfo.Loops), vb::Variant(std::int32_t(0))); });
-    step([&] { PropBag.WriteProperty("DelayLoad", vb::Variant(DelayAnimation_), vb::Variant(std::int32_t(1))); });
-    step([&] { PropBag.WriteProperty("Mirror", vb::Variant(Mirrored_ & ~32), vb::Variant(std::int32_t(0))); });
-    step([&] {
-        auto icon = vb::UserControl::MouseIcon();
-        if (icon && !icon->empty()) PropBag.put("MouseIcon", vb::Variant(com::Ref<vb::ObjectBase>(icon)));
-    });
-    step([&] {
-        PropBag.WriteProperty("MousePointer", vb::Variant(vb::UserControl::MousePointer()), vb::Variant(std::int16_t(0)));
-    });
-    step([&] { PropBag.WriteProperty("Enabled", vb::Variant(vb::UserControl::Enabled()), vb::Variant(true)); });
-    step([&] { PropBag.WriteProperty("OffsetX", vb::Variant(OffsetX_), vb::Variant(std::int32_t(0))); });
-    step([&] { PropBag.WriteProperty("OffsetY", vb::Variant(OffsetY_), vb::Variant(std::int32_t(0))); });
-    step([&] {
-        PropBag.WriteProperty("BkgFill", vb::Variant(static_cast<std::int32_t>(vb::UserControl::BackColor())),
-                              vb::Variant(static_cast<std::int32_t>(0x8000000Fu)));
-    });
-    step([&] { PropBag.WriteProperty("BkgUsed", vb::Variant(BackStyle_), vb::Variant(std::int32_t(0))); });
-    step([&] { PropBag.WriteProperty("StepDelay", vb::Variant(SteppedDelay_), vb::Variant(std::int32_t(0))); });
+    properties().write(
+        *this, PropBag, [&](const std::string& key) { PropBag.put(key, vb::Variant(vb::ByteArray(anim_.GifBytes))); },
+        [](auto&& f) { step(f); });
 }
 
 }  // namespace pelisk

@@ -21,6 +21,11 @@
 #include "platform/vb/async_read.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USAnimatedImage : public vb::UserControl, public TimerThunkOwner {
@@ -30,6 +35,8 @@ public:
 
     std::string class_name() const override { return "USAnimatedImage"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USAnimatedImage>& properties();
     static void register_class();
 
     // ---- events (dispatch ids 1 to 8) -------------------------------------------------------
@@ -165,6 +172,8 @@ private:
     std::intptr_t TimerId = 0;
     win::TIMERPROC TimerCallback;
     bool resizing_ = false;
+    // The stored GIF gave frames: only then is its stored loop count read.
+    bool frames_read_ = false;
 };
 
 }  // namespace pelisk

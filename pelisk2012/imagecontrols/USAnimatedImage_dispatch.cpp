@@ -4,6 +4,7 @@
 
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 
 namespace pelisk {
 
@@ -12,30 +13,6 @@ namespace {
 using T = USAnimatedImage;
 using com::Args;
 using vb::Variant;
-
-void long_prop(com::DispatchTable& t, const char* name, com::DispId id, std::int32_t (T::*get)() const,
-               void (T::*let)(std::int32_t)) {
-    t.property<T>(name, id, [get](T& c) { return Variant((c.*get)()); },
-                  [let](T& c, const Variant& v) { (c.*let)(v.to_int32()); });
-}
-
-template <class E>
-void enum_prop(com::DispatchTable& t, const char* name, com::DispId id, E (T::*get)() const,
-               void (T::*let)(std::int32_t)) {
-    t.property<T>(name, id, [get](T& c) { return Variant(static_cast<std::int32_t>((c.*get)())); },
-                  [let](T& c, const Variant& v) { (c.*let)(v.to_int32()); });
-}
-
-com::Ref<com::Picture> picture_arg(const Variant& v) {
-    if (v.is_nothing() || v.is_empty()) return {};
-    auto p = com::ref_cast<com::Picture>(v.to_object());
-    if (!p) vb::raise(vb::ErrorNumber::TypeMismatch);
-    return p;
-}
-
-Variant picture_value(const com::Ref<com::Picture>& p) {
-    return p ? Variant(com::Ref<vb::ObjectBase>(p)) : Variant::nothing();
-}
 
 // Late-bound callers pass colour tables as byte arrays of 4-byte little-endian entries (the
 // runtime's variants carry no Long arrays).
@@ -62,54 +39,7 @@ const com::DispatchTable* USAnimatedImage::dispatch_table() const {
         com::DispatchTable t("USAnimatedImage", com::Guid::of("{D61D1147-C68F-4AC4-A37B-ADA9C3CE9706}"),
                              com::Guid::of("{81A296E1-D363-4BEB-8246-2D45D372B22F}"),
                              com::Guid::of("{D0528912-D485-4357-B0F2-C25B3D9DD066}"));
-        t.get("hWnd", 0x68030015, com::DispatchTable::bind<T>([](T& c, Args&) -> Variant { return c.hWnd(); }));
-        t.get("AnimatedGIF", 0x68030014,
-              com::DispatchTable::bind<T>([](T& c, Args&) -> Variant { return picture_value(c.AnimatedGIF()); }));
-        auto set_gif = com::DispatchTable::bind<T>([](T& c, Args& a) -> Variant {
-            c.AnimatedGIF(picture_arg(com::arg(a, a.size() - 1)));
-            return {};
-        });
-        t.let("AnimatedGIF", 0x68030014, set_gif);
-        t.set("AnimatedGIF", 0x68030014, set_gif);
-        t.get("CurrentFrame", 0x68030013,
-              com::DispatchTable::bind<T>([](T& c, Args&) -> Variant { return c.CurrentFrame(); }));
-        t.property<T>("AutoSize", 0x68030012, [](T& c) { return Variant(c.AutoSize()); },
-                      [](T& c, const Variant& v) { c.AutoSize(v.to_bool()); });
-        t.property<T>("Enabled", 0x68030011, [](T& c) { return Variant(c.Enabled()); },
-                      [](T& c, const Variant& v) { c.Enabled(v.to_bool()); });
-        t.property<T>("FrameCount", 0x68030010, [](T& c) { return Variant(c.FrameCount()); },
-                      [](T& c, const Variant& v) { c.FrameCount(v.to_int32()); });
-        t.get("ActualWidth", 0x6803000F, com::DispatchTable::bind<T>([](T& c, Args&) -> Variant { return c.ActualWidth(); }));
-        t.get("ActualHeight", 0x6803000E,
-              com::DispatchTable::bind<T>([](T& c, Args&) -> Variant { return c.ActualHeight(); }));
-        enum_prop(t, "Stretch", 0x6803000D, &T::Stretch, &T::Stretch);
-        long_prop(t, "MinFrameDelay", 0x6803000C, &T::MinFrameDelay, &T::MinFrameDelay);
-        long_prop(t, "Loops", 0x6803000B, &T::Loops, &T::Loops);
-        t.get("LoopsRemaining", 0x6803000A,
-              com::DispatchTable::bind<T>([](T& c, Args&) -> Variant { return c.LoopsRemaining(); }));
-        enum_prop(t, "Mirrored", 0x68030009, &T::Mirrored, &T::Mirrored);
-        enum_prop(t, "Action", 0x68030008, &T::Action, &T::Action);
-        enum_prop(t, "DelayAnimation", 0x68030007, &T::DelayAnimation, &T::DelayAnimation);
-        t.get("MouseIcon", 0x68030006,
-              com::DispatchTable::bind<T>([](T& c, Args&) -> Variant { return picture_value(c.MouseIcon()); }));
-        auto set_icon = com::DispatchTable::bind<T>([](T& c, Args& a) -> Variant {
-            c.MouseIcon(picture_arg(com::arg(a, a.size() - 1)));
-            return {};
-        });
-        t.set("MouseIcon", 0x68030006, set_icon);
-        t.let("MouseIcon", 0x68030006, com::DispatchTable::bind<T>([](T& c, Args& a) -> Variant {
-                  c.MouseIcon(picture_arg(com::arg(a, a.size() - 1)));
-                  c.PropertyChanged("MouseIcon");
-                  return {};
-              }));
-        t.property<T>("MousePointer", 0x68030005, [](T& c) { return Variant(c.MousePointer()); },
-                      [](T& c, const Variant& v) { c.MousePointer(v.to_int32()); });
-        long_prop(t, "OffsetX", 0x68030004, &T::OffsetX, &T::OffsetX);
-        long_prop(t, "OffsetY", 0x68030003, &T::OffsetY, &T::OffsetY);
-        t.property<T>("BackColor", 0x68030002, [](T& c) { return Variant(static_cast<std::int32_t>(c.BackColor())); },
-                      [](T& c, const Variant& v) { c.BackColor(static_cast<std::uint32_t>(v.to_int32())); });
-        enum_prop(t, "BackStyle", 0x68030001, &T::BackStyle, &T::BackStyle);
-        long_prop(t, "SteppedDelay", 0x68030000, &T::SteppedDelay, &T::SteppedDelay);
+        properties().publish(t);
         t.method("LoadAnimatedGIF_File", 0x60030016, com::DispatchTable::bind<T>([](T& c, Args& a) -> Variant {
                      return c.LoadAnimatedGIF_File(com::arg(a, 0).to_string());
                  }));
