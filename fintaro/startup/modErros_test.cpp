@@ -46,6 +46,25 @@ TEST_F(Programa, ReportHasItsNineLines) {
     EXPECT_EQ(fintaro::FormatoDataWindows(), "dd/MM/yyyy");
 }
 
+TEST_F(Programa, ARoutineReportsAFailureAtTheStepItReachedAfterPuttingBackAndGivesAnEmptyResult) {
+    EXPECT_EQ(fintaro::Rotina("FModulo", "Contar", [] { return 7; }), 7);
+    EXPECT_TRUE(mensagens_.empty());
+    bool posto_antes = false;
+    const int r = fintaro::Rotina(
+        "FModulo", "Contar(1)", 1,
+        [](std::int32_t& passo) {
+            passo = 3;
+            vb::raise(429, "ActiveX component can't create object");
+            return 5;
+        },
+        [&] { posto_antes = mensagens_.empty(); });
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(posto_antes);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("Módulo: FModulo\r\nFunção: Contar(1)\r\nLinha: 3"), std::string::npos);
+    EXPECT_EQ(finais_, 1);
+}
+
 TEST_F(Programa, EachClassShowsItsMessageOrTheReportAndEnds) {
     int relatorios = 0;
     std::string relatorio;
