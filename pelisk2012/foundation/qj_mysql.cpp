@@ -515,6 +515,11 @@ void check_dump(LineReader& in, std::string& statement, const std::vector<std::s
     statement.clear();
 }
 
+bool bare_commit(std::string_view statement) {
+    Head h(statement);
+    return h.word("COMMIT") && h.end();
+}
+
 bool is_lost_server(const vb::Error& e) {
     const auto* db_error = dynamic_cast<const ado::DatabaseError*>(&e);
     return db_error && db_error->native_error() >= 2000 && db_error->native_error() < 3000;
@@ -542,8 +547,14 @@ public:
         if (done_) return;
         done_ = true;
         quietly("UNLOCK TABLES;");
+        // All in one statement; should the server refuse one of them, each on its own, so
+        // that the others are still put back.
+        std::string all;
         for (std::size_t i = 0; i < saved_.size(); ++i)
-            quietly(std::string("SET SESSION ") + variables[i] + " = " + literal(saved_[i]) + ";");
+            all += (i ? ", " : "SET SESSION ") + std::string(variables[i]) + " = " + literal(saved_[i]);
+        if (!saved_.empty() && !quietly(all + ";"))
+            for (std::size_t i = 0; i < saved_.size(); ++i)
+                quietly(std::string("SET SESSION ") + variables[i] + " = " + literal(saved_[i]) + ";");
         if (database_) {
             try {
                 if (db_.DefaultDatabase() != *database_) db_.DefaultDatabase(*database_);
@@ -563,10 +574,12 @@ private:
             return *v;
         return "'" + db_.escape(*v) + "'";
     }
-    void quietly(const std::string& sql) noexcept {
+    bool quietly(const std::string& sql) noexcept {
         try {
             db_.Execute(sql);
+            return true;
         } catch (...) {
+            return false;
         }
     }
     ado::Connection& db_;
@@ -1032,6 +1045,14 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
             if (next_statement(in, statement, line_read) != NextStatement::Statement) break;
             line = 30;
             ComandoSqlOnRestore.raise(statement);
+            // A dump ends every page of rows with a COMMIT. While the server commits each
+            // statement by itself and holds no transaction, that COMMIT has nothing to do, and
+            // not sending it saves a round trip for every page.
+            if (bare_commit(statement) && CurrentDb.session()->nothing_to_commit()) {
+                statement.clear();
+                yield_now();
+                continue;
+            }
             try {
                 CurrentDb.Execute(statement);
             } catch (const vb::Error& e) {

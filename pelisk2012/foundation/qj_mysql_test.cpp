@@ -414,6 +414,26 @@ TEST_F(QjMysqlTest, RestoreJoinsStatementsAndReportsRefusedOnes) {
     EXPECT_FALSE(qj->Restore((dir / "missing.sql").string(), dst, {}, true));
 }
 
+// A COMMIT is left out only where it has nothing to do: in a transaction the file opened,
+// or with autocommit off, it commits, and another session sees the row right after it.
+TEST_F(QjMysqlTest, RestoreCommitsWhereTheFileHasATransactionOpen) {
+    ado::Connection dst, other;
+    dst.Open(dst_string);
+    other.Open(dst_string);
+    for (const char* opening : {"SET autocommit=0;", "START TRANSACTION;"}) {
+        dst.Execute("DROP TABLE IF EXISTS t");
+        dst.Execute("CREATE TABLE t (id INT) ENGINE=InnoDB");
+        fs::path file = dir / "transaction.sql";
+        write_file(file, std::string(opening) + "\r\nINSERT INTO t VALUES (1);\r\nCOMMIT;\r\nDO 0;\r\n" + footer);
+        std::string seen;
+        com::ScopedConnection c = qj->ComandoSqlOnRestore.connect([&](std::string s) {
+            if (s == "DO 0;") seen = rows(other, "SELECT COUNT(*) FROM t")[0][0].value_or("");
+        });
+        ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << opening << qj->ErrDescription();
+        EXPECT_EQ(seen, "1") << opening;
+    }
+}
+
 TEST_F(QjMysqlTest, RestoreReadsWindows1252Dumps) {
     ado::Connection dst;
     dst.Open(dst_string);

@@ -304,6 +304,13 @@ void Session::set_reconnect(bool on) {
 
 unsigned long Session::thread_id() { return mysql_thread_id(handle()); }
 
+bool Session::nothing_to_commit() const noexcept {
+    if (!mysql_ || in_transaction_) return false;
+    unsigned int status = 0;
+    if (mariadb_get_infov(mysql_, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0) return false;
+    return (status & SERVER_STATUS_AUTOCOMMIT) && !(status & SERVER_STATUS_IN_TRANS);
+}
+
 void Session::check_transaction_link() {
     if (in_transaction_ && mysql_ && mysql_thread_id(mysql_) != transaction_thread_)
         throw DatabaseError(static_cast<int>(ErrorValue::ProviderFailure),

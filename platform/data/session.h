@@ -82,6 +82,9 @@ public:
     // error. Either way the transaction is over.
     void rollback();
     bool in_transaction() const noexcept { return in_transaction_; }
+    // The server, as its last answer says, commits each statement by itself and holds no
+    // transaction open: a COMMIT now would have nothing to do.
+    bool nothing_to_commit() const noexcept;
     // The server's id of the link; a new one after the client re-made it.
     unsigned long thread_id();
     std::string server_version() const { return server_version_; }
