@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "pelisk2012/buttons/button_paint.h"
+#include "pelisk2012/foundation/container_font_row.h"
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/foundation/pointer_watch.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
+#include "platform/com/property_table.h"
 #include "platform/gdi/text.h"
 #include "platform/gdi/text_flags.h"
 #include "platform/vb/form.h"
@@ -69,95 +71,156 @@ void USButton::UserControl_Initialize() {
 }
 
 void USButton::UserControl_InitProperties() {
-    theme_ = ENUM_THEME::Windows_8;
-    gradient_colors_ = ENUM_GRADIENT_COLORS::Two_Colors;
-    tt_back_ = 0xD7FCFE;
-    tt_fore_ = 0;
-    tt_icon_ = ENUM_TOOLTIP_ICON::No_Icon;
-    tt_centered_ = false;
-    tt_visible_ = 5000;
-    tt_delay_ = 500;
-    tt_style_ = ENUM_TOOLTIP_STYLE::ToolTip_Balloon;
-    tt_title_.clear();
-    tt_description_.clear();
-    for (int i = 0; i < static_cast<int>(CP::Count); ++i) colors_[i] = default_colors[i];
-    locked_ = false;
-    back_color_ = 0xFFFFFF;
-    shape_ = ENUM_BUTTON_SHAPES::Cut_Sides;
-    vb::AmbientProperties amb = Ambient();
-    caption_ = amb.DisplayName;
-    checkbox_mode_ = false;
-    enabled_ = true;
-    step([&] { vb::UserControl::Font(amb.Font ? amb.Font : com::Font::default_font()); });
-    fore_color_ = fore_down_ = fore_over_ = 0;
-    fore_disabled_ = 0x80000011u;
-    hand_pointer_ = true;
-    mask_color_ = 0xC0C0C0;
-    picture_ = picture_on_ = picture_over_ = nullptr;
-    pic_align_ = ENUM_PIC_ALIGNMENTS::Picture_LeftOfCaption;
-    pic_opacity_ = 1.0f;
-    pic_size_ = ENUM_PICTURE_SIZES::Picture_Normal;
-    pic_height_ = pic_width_ = 16;
-    use_mask_ = true;
-    value_ = false;
-    show_focus_rect_ = true;
-    show_focus_rect_down_ = false;
-    alignment_ = ENUM_ALIGNMENTS::On_Center;
+    properties().init(*this, [](auto&& f) { step(f); });
     AccessKeys(GetAccessKey(caption_));
     UpdateDerivedColors();
     properties_loaded_ = true;
 }
 
+const com::PropertyTable<USButton>& USButton::properties() {
+    static const com::PropertyTable<USButton> table = [] {
+        using P = USButton;
+        using com::stored::init_skipped;
+        using PV = com::PropertyValue<std::uint32_t>;
+        constexpr std::uint32_t none = com::after::nothing;  // the setters of the class do the rest
+        com::PropertyTable<P> t;
+        // In the interface's order; a late-bound let goes through the button's own setter.
+        t.member(&P::theme_, "Theme", 0x68030041, ENUM_THEME::Windows_8, none).let_by(&P::Theme);
+        t.member(&P::gradient_colors_, "GradientColors", 0x68030040, ENUM_GRADIENT_COLORS::Two_Colors, none)
+            .let_by(&P::GradientColors);
+        t.member(&P::tt_back_, "ToolTipBackColor", 0x6803003F, 0xD7FCFEu, none).let_by(&P::ToolTipBackColor);
+        t.member(&P::tt_fore_, "ToolTipForeColor", 0x6803003E, 0u, none).let_by(&P::ToolTipForeColor);
+        t.member(&P::tt_icon_, "ToolTipIcon", 0x6803003D, ENUM_TOOLTIP_ICON::No_Icon, none).let_by(&P::ToolTipIcon);
+        t.member(&P::tt_centered_, "ToolTipCentered", 0x6803003C, false, none).let_by(&P::ToolTipCentered);
+        t.member(&P::tt_visible_, "ToolTipVisibleTime", 0x6803003B, 5000, none).let_by(&P::ToolTipVisibleTime);
+        t.member(&P::tt_delay_, "ToolDelayTime", 0x6803003A, 500, none).let_by(&P::ToolDelayTime);
+        t.member(&P::tt_style_, "ToolTipStyle", 0x68030039, ENUM_TOOLTIP_STYLE::ToolTip_Balloon, none)
+            .let_by(&P::ToolTipStyle);
+        t.member(&P::tt_title_, "ToolTipTitle", 0x68030038, std::string(), none).let_by(&P::ToolTipTitle);
+        t.member(&P::tt_description_, "ToolTipDescription", 0x68030037, std::string(), none)
+            .let_by(&P::ToolTipDescription);
+        // A stored picture is loaded as a late-bound one is.
+        t.accessor<vb::ByteArray>(
+             "Picture32Dib", 0x68030036, [](const P& p) { return const_cast<P&>(p).Picture32Dib(); },
+             [](P& p, vb::ByteArray v) { p.Picture32Dib(std::move(v)); }, vb::ByteArray{}, none)
+            .stored_as("DibPicture")
+            .with(init_skipped);
+        // The twenty colours, DISPIDs 0x68030035 down in their published order.
+        static const CP published[] = {
+            CP::BorderColor, CP::BorderColorOver, CP::BorderColorDown, CP::BorderColorDisabled,
+            CP::GradientColorDown1, CP::GradientColorDown2, CP::GradientColorDown3, CP::GradientColorDown4,
+            CP::GradientColorOver1, CP::GradientColorOver2, CP::GradientColorOver3, CP::GradientColorOver4,
+            CP::GradientColor1, CP::GradientColor2, CP::GradientColor3, CP::GradientColor4,
+            CP::GradientColorDisabled1, CP::GradientColorDisabled2, CP::GradientColorDisabled3,
+            CP::GradientColorDisabled4,
+        };
+        com::DispId id = 0x68030035;
+        for (CP c : published) {
+            const int i = static_cast<int>(c);
+            t.accessor<std::uint32_t>(
+                 color_names[i], id--, [i](const P& p) { return p.colors_[i]; },
+                 [i](P& p, std::uint32_t v) { p.colors_[i] = v; }, default_colors[i], none)
+                .let_with([c](P& p, const vb::Variant& v) { p.color(c, PV::from(v)); });
+        }
+        t.member(&P::locked_, "Locked", 0x68030021, false, none).let_by(&P::Locked);
+        t.member(&P::back_color_, "BackColor", 0x68030020, 0xFFFFFFu, none).let_by(&P::BackColor);
+        t.member(&P::shape_, "ButtonShape", 0x6803001F, ENUM_BUTTON_SHAPES::Cut_Sides, none).let_by(&P::ButtonShape);
+        t.member(&P::caption_, "Caption", 0, std::string(), none)
+            .default_from([](const P& p) { return vb::Variant(p.Ambient().DisplayName); })
+            .let_by(&P::Caption);
+        t.member(&P::checkbox_mode_, "CheckBoxMode", 0x6803001E, false, none).stored_as("CheckBox").let_by(&P::CheckBoxMode);
+        t.member(&P::enabled_, "Enabled", 0x6803001D, true, none).let_by(&P::Enabled);
+        container_font_row(t, 0x6803001C, none).let_by(&P::Font);
+        t.member(&P::fore_color_, "ForeColor", 0x68030016, 0u, none).let_by(&P::ForeColor);
+        t.member(&P::fore_down_, "ForeColorDown", 0x68030015, 0u, none).let_by(&P::ForeColorDown);
+        t.member(&P::fore_over_, "ForeColorOver", 0x68030014, 0u, none).let_by(&P::ForeColorOver);
+        t.member(&P::fore_disabled_, "ForeColorDisabled", 0x68030013, 0x80000011u, none).let_by(&P::ForeColorDisabled);
+        t.member(&P::hand_pointer_, "HandPointer", 0x68030012, true, none).let_by(&P::HandPointer);
+        t.member(&P::mask_color_, "MaskColor", 0x6803000F, 0xC0C0C0u, none).let_by(&P::MaskColor);
+        // The hand cursor is the button's own; only a cursor the user gave is stored.
+        t.accessor<com::Ref<com::Picture>>(
+             "MouseIcon", 0x6803000E,
+             [](const P& p) {
+                 com::Ref<com::Picture> icon = p.MouseIcon();
+                 return icon && icon == p.hand_cursor_ ? com::Ref<com::Picture>() : icon;
+             },
+             [](P& p, com::Ref<com::Picture> v) { p.vb::UserControl::MouseIcon(std::move(v)); }, vb::Variant::nothing(),
+             none)
+            .shown_by([](const P& p) { return vb::Variant(p.MouseIcon()); })
+            .let_by(&P::MouseIcon)
+            .with(init_skipped);
+        t.accessor<std::int16_t>(
+             "MousePointer", 0x6803000D,
+             [](const P& p) { return p.hand_pointer_ && p.MousePointer() == 99 ? std::int16_t{0} : p.MousePointer(); },
+             [](P& p, std::int16_t v) { p.vb::UserControl::MousePointer(v); }, std::int16_t{0}, none)
+            .shown_by([](const P& p) { return vb::Variant(p.MousePointer()); })
+            .let_by(&P::MousePointer)
+            .with(init_skipped);
+        t.member(&P::picture_, "Picture", 0x6803000C, vb::Variant::nothing(), none).stored_as("PicNormal").let_by(&P::Picture);
+        t.member(&P::pic_align_, "PictureAlignment", 0x6803000B, ENUM_PIC_ALIGNMENTS::Picture_LeftOfCaption, none)
+            .stored_as("PicAlign")
+            .let_by(&P::PictureAlignment);
+        t.member(&P::picture_on_, "PictureOn", 0x6803000A, vb::Variant::nothing(), none).stored_as("PicHot").let_by(&P::PictureOn);
+        // Stored as the fraction, published in percent.
+        t.member(&P::pic_opacity_, "PictureOpacity", 0x68030009, 1.0f, none)
+            .stored_as("PicOpacity")
+            .shown_by([](const P& p) { return vb::Variant(p.PictureOpacity()); })
+            .let_by(&P::PictureOpacity);
+        t.member(&P::picture_over_, "PictureOver", 0x68030008, vb::Variant::nothing(), none)
+            .stored_as("PicDown")
+            .let_by(&P::PictureOver);
+        t.member(&P::pic_size_, "PictureSize", 0x68030007, ENUM_PICTURE_SIZES::Picture_Normal, none)
+            .stored_as("PicSize")
+            .let_by(&P::PictureSize);
+        t.member(&P::pic_height_, "PictureSizeX", 0x68030006, 16, none).stored_as("PicSizeH").let_by(&P::PictureSizeX);
+        t.member(&P::pic_width_, "PictureSizeY", 0x68030005, 16, none).stored_as("PicSizeW").let_by(&P::PictureSizeY);
+        t.member(&P::picture_to_change_, "PictureToChange", 0x68030004, vb::Variant::nothing(), none)
+            .stored_as("PicToChange")
+            .let_by(&P::PictureToChange)
+            .with(init_skipped);
+        t.member(&P::show_focus_rect_, "ShowFocusRect", 0x68030003, true, none).let_by(&P::ShowFocusRect);
+        t.member(&P::show_focus_rect_down_, "ShowFocusRectDown", 0x68030002, false, none).let_by(&P::ShowFocusRectDown);
+        t.member(&P::use_mask_, "UseMaskColor", 0x68030001, true, none).stored_as("UseMask").let_by(&P::UseMaskColor);
+        t.member(&P::value_, "Value", 0x68030000, false, none).let_by(&P::Value);
+        t.member(&P::alignment_, "Alignment", 0x68030074, ENUM_ALIGNMENTS::On_Center, none).let_by(&P::Alignment);
+        t.member(&P::caption_distance_, "CaptionDistance", 0x68030075, std::int16_t{0}, none)
+            .let_by(&P::CaptionDistance)
+            .with(init_skipped);
+        // The look it was saved in; not published.
+        t.member(&P::current_state_, "State", 0, 0, none).not_published().with(init_skipped);
+        std::vector<std::string> read = {"DibPicture", "CaptionDistance", "Alignment", "Theme", "ToolTipBackColor",
+                                         "ToolTipForeColor", "ToolTipIcon", "ToolTipCentered", "ToolTipVisibleTime",
+                                         "ToolDelayTime", "ToolTipStyle", "ToolTipTitle", "ToolTipDescription",
+                                         "ShowFocusRect", "ShowFocusRectDown"};
+        std::vector<std::string> write = {"DibPicture", "CaptionDistance", "Alignment", "Theme", "ToolTipCentered",
+                                          "ToolTipBackColor", "ToolTipForeColor", "ToolTipIcon", "ToolTipVisibleTime",
+                                          "ToolDelayTime", "ToolTipStyle", "ToolTipTitle", "ToolTipDescription"};
+        // The borders, "GradientColors", then the gradients.
+        for (auto* keys : {&read, &write}) {
+            keys->insert(keys->end(), color_names, color_names + 4);
+            keys->push_back("GradientColors");
+            keys->insert(keys->end(), color_names + 4, std::end(color_names));
+        }
+        read.insert(read.end(), {"Locked", "BackColor", "ButtonShape", "Caption", "CheckBox", "Enabled", "ForeColor",
+                                 "ForeColorDisabled", "ForeColorDown", "ForeColorOver", "HandPointer", "MaskColor",
+                                 "PicAlign", "PicDown", "PicHot", "PicNormal", "PicToChange", "PicOpacity", "PicSize",
+                                 "PicSizeH", "PicSizeW", "State", "UseMask", "Value", "Font", "MouseIcon",
+                                 "MousePointer"});
+        write.insert(write.end(), {"ShowFocusRect", "ShowFocusRectDown", "Locked", "BackColor", "ButtonShape",
+                                   "Caption", "CheckBox", "Enabled", "Font", "ForeColor", "ForeColorDisabled",
+                                   "ForeColorDown", "ForeColorOver", "HandPointer", "MaskColor", "MouseIcon",
+                                   "MousePointer", "PicAlign", "PicDown", "PicHot", "PicNormal", "PicToChange",
+                                   "PicOpacity", "PicSize", "PicSizeH", "PicSizeW", "State", "UseMask", "Value"});
+        t.read_order(std::move(read)).write_order(std::move(write));
+        return t;
+    }();
+    return table;
+}
+
 void USButton::UserControl_ReadProperties(com::PropertyBag& bag) {
-    vb::AmbientProperties amb = Ambient();
-    run_mode_ = amb.UserMode;
+    run_mode_ = Ambient().UserMode;
     // Each key on its own: a value that cannot be read leaves its field as it was.
-    step([&] { Picture32Dib(bag.read_bytes("DibPicture")); });
-    step([&] { caption_distance_ = bag.read_integer("CaptionDistance", 0); });
-    step([&] { alignment_ = static_cast<ENUM_ALIGNMENTS>(bag.read_long("Alignment", 1)); });
-    step([&] { theme_ = static_cast<ENUM_THEME>(bag.read_long("Theme", 2)); });
-    step([&] { tt_back_ = bag.read_color("ToolTipBackColor", 0xD7FCFE); });
-    step([&] { tt_fore_ = bag.read_color("ToolTipForeColor", 0); });
-    step([&] { tt_icon_ = static_cast<ENUM_TOOLTIP_ICON>(bag.read_long("ToolTipIcon", 0)); });
-    step([&] { tt_centered_ = bag.read_bool("ToolTipCentered", false); });
-    step([&] { tt_visible_ = bag.read_long("ToolTipVisibleTime", 5000); });
-    step([&] { tt_delay_ = bag.read_long("ToolDelayTime", 500); });
-    step([&] { tt_style_ = static_cast<ENUM_TOOLTIP_STYLE>(bag.read_long("ToolTipStyle", 1)); });
-    step([&] { tt_title_ = bag.read_string("ToolTipTitle", ""); });
-    step([&] { tt_description_ = bag.read_string("ToolTipDescription", ""); });
-    step([&] { show_focus_rect_ = bag.read_bool("ShowFocusRect", true); });
-    step([&] { show_focus_rect_down_ = bag.read_bool("ShowFocusRectDown", false); });
-    for (int i = 0; i < 4; ++i) step([&] { colors_[i] = bag.read_color(color_names[i], default_colors[i]); });
-    step([&] { gradient_colors_ = static_cast<ENUM_GRADIENT_COLORS>(bag.read_long("GradientColors", 0)); });
-    for (int i = 4; i < static_cast<int>(CP::Count); ++i)
-        step([&] { colors_[i] = bag.read_color(color_names[i], default_colors[i]); });
-    step([&] { locked_ = bag.read_bool("Locked", false); });
-    step([&] { back_color_ = bag.read_color("BackColor", 0xFFFFFF); });
-    step([&] { shape_ = static_cast<ENUM_BUTTON_SHAPES>(bag.read_long("ButtonShape", 3)); });
-    step([&] { caption_ = bag.read_string("Caption", amb.DisplayName); });
-    step([&] { checkbox_mode_ = bag.read_bool("CheckBox", false); });
-    step([&] { enabled_ = bag.read_bool("Enabled", true); });
-    step([&] { fore_color_ = bag.read_color("ForeColor", 0); });
-    step([&] { fore_disabled_ = bag.read_color("ForeColorDisabled", 0x80000011u); });
-    step([&] { fore_down_ = bag.read_color("ForeColorDown", 0); });
-    step([&] { fore_over_ = bag.read_color("ForeColorOver", 0); });
-    step([&] { hand_pointer_ = bag.read_bool("HandPointer", true); });
-    step([&] { mask_color_ = bag.read_color("MaskColor", 0xC0C0C0); });
-    step([&] { pic_align_ = static_cast<ENUM_PIC_ALIGNMENTS>(bag.read_long("PicAlign", 4)); });
-    step([&] { picture_over_ = bag.read_picture("PicDown"); });
-    step([&] { picture_on_ = bag.read_picture("PicHot"); });
-    step([&] { picture_ = bag.read_picture("PicNormal"); });
-    step([&] { picture_to_change_ = bag.read_picture("PicToChange"); });
-    step([&] { pic_opacity_ = bag.read_single("PicOpacity", 1.0f); });
-    step([&] { pic_size_ = static_cast<ENUM_PICTURE_SIZES>(bag.read_long("PicSize", 0)); });
-    step([&] { pic_height_ = bag.read_long("PicSizeH", 16); });
-    step([&] { pic_width_ = bag.read_long("PicSizeW", 16); });
-    step([&] { current_state_ = bag.read_long("State", 0); });
-    step([&] { use_mask_ = bag.read_bool("UseMask", true); });
-    step([&] { value_ = bag.read_bool("Value", false); });
-    step([&] { vb::UserControl::Font(bag.read_font("Font", amb.Font ? amb.Font : com::Font::default_font())); });
-    step([&] { vb::UserControl::MouseIcon(bag.read_picture("MouseIcon")); });
-    step([&] { vb::UserControl::MousePointer(bag.read_integer("MousePointer", 0)); });
+    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
     AccessKeys(GetAccessKey(caption_));
     step([&] { vb::Control::Enabled(enabled_); });
     if (run_mode_) {
@@ -171,58 +234,7 @@ void USButton::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void USButton::UserControl_WriteProperties(com::PropertyBag& bag) {
-    auto put = [&](const char* key, vb::Variant v, vb::Variant def) { step([&] { bag.WriteProperty(key, v, def); }); };
-    auto col = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
-    auto pic = [](const com::Ref<com::Picture>& p) { return p ? vb::Variant(p) : vb::Variant::nothing(); };
-    vb::AmbientProperties amb = Ambient();
-    put("DibPicture", Picture32Dib(), vb::ByteArray{});
-    put("CaptionDistance", caption_distance_, std::int16_t{0});
-    put("Alignment", static_cast<std::int32_t>(alignment_), 1);
-    put("Theme", static_cast<std::int32_t>(theme_), 2);
-    put("ToolTipCentered", tt_centered_, false);
-    put("ToolTipBackColor", col(tt_back_), col(0xD7FCFE));
-    put("ToolTipForeColor", col(tt_fore_), col(0));
-    put("ToolTipIcon", static_cast<std::int32_t>(tt_icon_), 0);
-    put("ToolTipVisibleTime", tt_visible_, 5000);
-    put("ToolDelayTime", tt_delay_, 500);
-    put("ToolTipStyle", static_cast<std::int32_t>(tt_style_), 1);
-    put("ToolTipTitle", tt_title_, "");
-    put("ToolTipDescription", tt_description_, "");
-    for (int i = 0; i < 4; ++i) put(color_names[i], col(colors_[i]), col(default_colors[i]));
-    put("GradientColors", static_cast<std::int32_t>(gradient_colors_), 0);
-    for (int i = 4; i < static_cast<int>(CP::Count); ++i) put(color_names[i], col(colors_[i]), col(default_colors[i]));
-    put("ShowFocusRect", show_focus_rect_, true);
-    put("ShowFocusRectDown", show_focus_rect_down_, false);
-    put("Locked", locked_, false);
-    put("BackColor", col(back_color_), col(0xFFFFFF));
-    put("ButtonShape", static_cast<std::int32_t>(shape_), 3);
-    put("Caption", caption_, amb.DisplayName);
-    put("CheckBox", checkbox_mode_, false);
-    put("Enabled", enabled_, true);
-    put("Font", vb::Variant(Font()), amb.Font ? vb::Variant(amb.Font) : vb::Variant::nothing());
-    put("ForeColor", col(fore_color_), col(0));
-    put("ForeColorDisabled", col(fore_disabled_), col(0x80000011u));
-    put("ForeColorDown", col(fore_down_), col(0));
-    put("ForeColorOver", col(fore_over_), col(0));
-    put("HandPointer", hand_pointer_, true);
-    put("MaskColor", col(mask_color_), col(0xC0C0C0));
-    // The hand cursor is the button's own; only a cursor the user gave is stored.
-    com::Ref<com::Picture> icon = MouseIcon();
-    if (icon && icon == hand_cursor_) icon = nullptr;
-    put("MouseIcon", pic(icon), vb::Variant::nothing());
-    put("MousePointer", hand_pointer_ && MousePointer() == 99 ? std::int16_t{0} : MousePointer(), std::int16_t{0});
-    put("PicAlign", static_cast<std::int32_t>(pic_align_), 4);
-    put("PicDown", pic(picture_over_), vb::Variant::nothing());
-    put("PicHot", pic(picture_on_), vb::Variant::nothing());
-    put("PicNormal", pic(picture_), vb::Variant::nothing());
-    put("PicToChange", pic(picture_to_change_), vb::Variant::nothing());
-    put("PicOpacity", pic_opacity_, 1.0f);
-    put("PicSize", static_cast<std::int32_t>(pic_size_), 0);
-    put("PicSizeH", pic_height_, 16);
-    put("PicSizeW", pic_width_, 16);
-    put("State", current_state_, 0);
-    put("UseMask", use_mask_, true);
-    put("Value", value_, false);
+    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 void USButton::UserControl_Resize() {

@@ -17,6 +17,11 @@
 #include "platform/com/event.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 // ButtonVisualState.
@@ -30,6 +35,8 @@ public:
 
     std::string class_name() const override { return "USButton"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USButton>& properties();
     // Registers the class with the form runtime under "USButton".
     static void register_class();
 
