@@ -9,6 +9,7 @@
 #include "pelisk2012/buttons/button_paint.h"
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/base/error.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
@@ -726,3 +727,34 @@ End
 }
 
 }  // namespace
+
+// Every stored key of the table, set away from its default, is written and read back alike
+// (Enabled among them: false).
+TEST_F(SavedButtonForm, EveryStoredKeyRoundTrips) {
+    auto form = load(R"(PeliskForm 1
+Begin Form FIdaEVolta
+    ClientWidth = 6000
+    ClientHeight = 3000
+    BorderStyle = 0
+    Begin USButton btnOrigem
+        Left = 150
+        Top = 150
+        Width = 1500
+        Height = 450
+    End
+    Begin USButton btnDestino
+        Left = 1800
+        Top = 150
+        Width = 1500
+        Height = 450
+    End
+End
+)");
+    com::testing::expect_round_trip<USButton>(
+        USButton::properties(), static_cast<USButton&>(form->controls().Item("btnOrigem")),
+        static_cast<USButton&>(form->controls().Item("btnDestino")),
+        [](USButton& b, com::PropertyBag& bag) { b.UserControl_WriteProperties(bag); },
+        [](USButton& b, com::PropertyBag& bag) { b.UserControl_ReadProperties(bag); },
+        // A disabled button reads back in the disabled state, whatever state it was saved in.
+        {{"State", vb::Variant(3)}});
+}
