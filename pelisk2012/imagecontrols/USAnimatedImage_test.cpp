@@ -24,6 +24,7 @@
 #include "pelisk2012/imaging/mod_parsers.h"
 #include "platform/base/capped_child_testing.h"
 #include "platform/base/error.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/net/test_server_testing.h"
 #include "platform/user/user_testing.h"
 
@@ -1003,6 +1004,20 @@ TEST_F(Animated, ASavedFormKeepsItsBytes) {
     form_testing::expect_same_file(path, "pelisk2012/imagecontrols/testdata/USAnimatedImage_saved.form");
     form_testing::expect_same_file(vb::side_file_path(path), "pelisk2012/imagecontrols/testdata/USAnimatedImage_saved.formx");
     std::filesystem::remove_all(dir);
+}
+
+// Both with a GIF, so that the stored loop count is read.
+TEST_F(Animated, EveryStoredKeyRoundTrips) {
+    design_mode();
+    com::PropertyBag in, again;
+    in.put("GIF", vb::Variant(build_gif(three_frames(2))));
+    again.put("GIF", vb::Variant(build_gif(three_frames(2))));
+    auto& a = place<USAnimatedImage>("USAnimatedImage", "anim", 0, 0, 50, 50, &in);
+    auto& b = place<USAnimatedImage>("USAnimatedImage", "copy", 60, 0, 50, 50, &again);
+    auto write = [](USAnimatedImage& c, com::PropertyBag& bag) { c.UserControl_WriteProperties(bag); };
+    auto read = [](USAnimatedImage& c, com::PropertyBag& bag) { c.UserControl_ReadProperties(bag); };
+    com::testing::expect_round_trip<USAnimatedImage>(USAnimatedImage::properties(), a, b, write, read,
+                                                     {{"BkgFill", 0x102030}, {"Loops", 3}});
 }
 
 TEST_F(Animated, TheDesignerTakesAGifFromAPicture) {
