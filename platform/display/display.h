@@ -41,6 +41,8 @@ enum class EventKind : int {
     Wake = 15,        // nothing happened: a wait was ended from another thread (wake)
     Activated = 16,   // the desktop gave a top-level window the keyboard (its window manager
                       // activated it: a click, Alt+Tab, a task bar); `window` names it
+    Deactivated = 17, // a window of another program took the keyboard: the program has no
+                      // active window until the desktop or the user activates one again
 };
 
 enum class Button : int { Left = 1, Right = 2, Middle = 3 };

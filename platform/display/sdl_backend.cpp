@@ -408,6 +408,13 @@ private:
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 if (focused_window()) return;
                 ev.kind = EventKind::FocusLost;
+                // Taken by another program (not merely passing through the window manager
+                // on its way to another window of ours): the program is no longer active.
+                SDL_Window* w = SDL_GetWindowFromID(e.window.windowID);
+                if (w && keyboard_with_another_client(w)) {
+                    queue_.push_back(ev);
+                    ev.kind = EventKind::Deactivated;
+                }
             }
             // Only while the window still has the keyboard: a report that came late, after
             // the program gave the keyboard to another window of its own, must not take

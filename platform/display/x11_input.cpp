@@ -194,6 +194,35 @@ bool keyboard_unowned(SDL_Window* window) {
 #endif
 }
 
+bool keyboard_with_another_client(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window self = 0, focus = 0;
+    if (!keyboard_focus(window, d, self, focus)) return false;
+    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(d)) return false;
+    if (live_windows().count(focus)) return false;
+    // A window manager parks the keyboard on a window of its own between two windows it
+    // focuses (openbox does): that is no program taking it.
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    bool manager_own = false;
+    if (check != None) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32 && count == 1)
+            manager_own = *reinterpret_cast<::Window*>(data) == focus;
+        if (data) XFree(data);
+    }
+    return !manager_own;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 bool x_window(SDL_Window* window, ::Display*& d, ::Window& w) {

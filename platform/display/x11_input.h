@@ -28,6 +28,10 @@ bool has_input_focus(SDL_Window* window);
 // window), as after the focused window went away with no window manager to pass it on.
 bool keyboard_unowned(SDL_Window* window);
 
+// Whether a window of another client of the window's X server has the keyboard now (not
+// one of ours, nor no window at all).
+bool keyboard_with_another_client(SDL_Window* window);
+
 // A round trip to the window's X server: every event it made before is in the connection's
 // queue afterwards. False when the window is not an X window.
 bool sync_with_server(SDL_Window* window);

@@ -575,6 +575,24 @@ void activated_by_display(std::uint32_t id) {
     if (s.active != w->id) activate(w, WA_ACTIVE, true);
 }
 
+// Another program took the keyboard: the active window is active no more (its caption goes
+// grey) and the focus leaves its control. The desktop's activation of one of our windows
+// later makes it active again, the focus back on that control.
+void deactivated_by_display() {
+    auto& s = state();
+    Window* old = find(s.active);
+    if (!old) return;
+    HWND old_h{old->id};
+    s.active = 0;
+    send(*old, WM_NCACTIVATE, FALSE, 0);
+    if (find(old_h)) send(old_h, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+    if (s.active) return;  // the window took the activation back meanwhile
+    if (std::uint32_t f = s.focus; find(HWND{f})) {
+        s.focus = 0;
+        send(HWND{f}, WM_KILLFOCUS, 0, 0);
+    }
+}
+
 void route_key(const display::Event& ev, bool down) {
     auto& s = state();
     int vk = static_cast<int>(ev.vk & 0xFF);
@@ -662,6 +680,9 @@ void process_backend_event(const display::Event& ev) {
         break;
     case display::EventKind::Activated:
         activated_by_display(ev.window);
+        break;
+    case display::EventKind::Deactivated:
+        deactivated_by_display();
         break;
     case display::EventKind::Exposed:
         if (Window* w = find(ev.window); w && !w->is_child()) mark_frame_dirty_all(*w);

@@ -81,6 +81,7 @@ struct Window {
     DWORD ex_style = 0;
     std::uint32_t parent = 0;  // child windows only
     std::uint32_t owner = 0;   // top-level windows only
+    std::uint32_t desktop_owner = 0;  // named to the window manager in place of no owner
     std::vector<std::uint32_t> children;  // z-order, front first
     RECT rect;    // child: in the parent's client coordinates; top-level: screen
     RECT client;  // client area in window coordinates

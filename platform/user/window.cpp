@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "platform/user/desktop_owner.h"
 #include "platform/user/user_internal.h"
 
 namespace win {
@@ -1100,7 +1101,7 @@ void ensure_backend_window(Window& w) {
 
 void tell_display_owner(Window& w) {
     if (w.is_child() || !w.backend_window || display_kind(w) != display::WindowKind::Normal) return;
-    Window* o = find(w.owner);
+    Window* o = find(w.owner ? w.owner : w.desktop_owner);
     if (o && !o->backend_window) o = nullptr;
     // An owned window whose owner is disabled is the one the owner waits on.
     display::current().set_owner(w.id, o ? o->id : 0, o && (o->style & WS_DISABLED));
@@ -1109,10 +1110,18 @@ void tell_display_owner(Window& w) {
 void tell_display_owned_by(Window& owner) {
     if (owner.is_child()) return;
     for (auto id : std::vector<std::uint32_t>(state().top_levels))
-        if (Window* o = find(id); o && o->owner == owner.id) tell_display_owner(*o);
+        if (Window* o = find(id); o && (o->owner ? o->owner : o->desktop_owner) == owner.id) tell_display_owner(*o);
 }
 
 }  // namespace wm
+
+void set_desktop_owner(HWND hwnd, HWND owner) {
+    Window* w = find(hwnd);
+    if (!w || w->is_child()) return;
+    Window* o = top_level_of(find(owner));
+    w->desktop_owner = o && o != w ? o->id : 0;
+    tell_display_owner(*w);
+}
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
     WindowPtr keep = find_shared(hwnd);

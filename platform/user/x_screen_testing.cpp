@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/user/x_client_testing.h"
+
 namespace win::testing {
 
 namespace {
@@ -103,6 +105,41 @@ std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h) {
         }
     XDestroyImage(image);
     return px;
+}
+
+OtherXClient::OtherXClient(int x, int y, int width, int height) {
+    Display* d = XOpenDisplay(nullptr);
+    display_ = d;
+    if (!d) return;
+    const int screen = DefaultScreen(d);
+    window_ = XCreateSimpleWindow(d, RootWindow(d, screen), x, y, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, BlackPixel(d, screen), WhitePixel(d, screen));
+    XStoreName(d, window_, "Outro programa");
+    // Placed where it asks, also by a window manager.
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition;
+    hints.x = x;
+    hints.y = y;
+    XSetWMNormalHints(d, window_, &hints);
+    XSelectInput(d, window_, StructureNotifyMask);
+    XMapWindow(d, window_);
+    XEvent e;
+    do XNextEvent(d, &e);
+    while (e.type != MapNotify);
+}
+
+OtherXClient::~OtherXClient() {
+    if (auto* d = static_cast<Display*>(display_)) {
+        if (window_) XDestroyWindow(d, window_);
+        XCloseDisplay(d);
+    }
+}
+
+void OtherXClient::take_keyboard() {
+    if (auto* d = static_cast<Display*>(display_); d && window_) {
+        XSetInputFocus(d, window_, RevertToParent, CurrentTime);
+        XSync(d, False);
+    }
 }
 
 }  // namespace win::testing

@@ -14,6 +14,7 @@
 #include "platform/display/display.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/x_client_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/msgbox.h"
 #include "platform/vb/textbox.h"
@@ -115,11 +116,12 @@ protected:
             << "typed \"" << text << "\", Histórico holds \"" << historico->Text() << "\"";
     }
     // The server shows the whole form, over the main window, as the program composed it.
-    void form_shown_in_front() {
+    void form_shown_in_front() { shown_in_front(*form); }
+    static void shown_in_front(vb::Form& shown) {
         win::RECT r{};
-        win::GetWindowRect(form->hWnd(), &r);
+        win::GetWindowRect(shown.hWnd(), &r);
         int w = 0, h = 0;
-        const std::vector<std::uint32_t> frame = t::composed_frame(form->hWnd(), &w, &h);
+        const std::vector<std::uint32_t> frame = t::composed_frame(shown.hWnd(), &w, &h);
         std::vector<std::uint32_t> expected;
         for (auto p : frame) expected.push_back(p & 0xFFFFFF);
         int differing = -1;
@@ -222,6 +224,85 @@ TEST_F(DesktopXvfb, AltTabAwayAndBack) {
     ASSERT_TRUE(until([&] { return form_active(); }));
     type_into_historico("b");
     form_shown_in_front();
+}
+
+}  // namespace
+
+namespace {
+
+const char* question_form = R"(PeliskForm 1
+Begin Form FPergunta
+    Caption = "Pergunta"
+    ClientWidth = 4500
+    ClientHeight = 2400
+    BorderStyle = 0
+    BackColor = &HE0FFE0
+    Begin TextBox txtResposta
+        Left = 300
+        Top = 300
+        Width = 3000
+        Height = 330
+        TabIndex = 0
+    End
+End
+)";
+
+// A modal form shown with no owner stays in front of the main window it was called from,
+// also when the main window is clicked, and takes the typing.
+TEST_F(DesktopXvfb, AModalFormOfNoOwnerStaysInFrontOfTheMainWindow) {
+    form->Unload();
+    form = nullptr;
+    auto question = com::make_ref<vb::Form>();
+    question->form_text("FPergunta", question_form);
+    question->Move(300 * 15, 60 * 15);
+    auto& resposta = static_cast<vb::TextBox&>(question->controls().Item("txtResposta"));
+    bool ran = false;
+    win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        win::KillTimer(win::HWND(), id);
+        ran = true;
+        ASSERT_TRUE(t::wait_shown(question->hWnd(), 30000)) << "the form never showed";
+        click(principal->hWnd(), 30, 380);
+        t::sync_input();
+        shown_in_front(*question);
+        click(resposta.hWnd(), 20, 10);
+        type("sim");
+        EXPECT_TRUE(until([&] { return resposta.Text() == "sim"; })) << "Resposta holds \"" << resposta.Text() << "\"";
+        question->Hide();
+    });
+    question->Show(1);
+    EXPECT_TRUE(ran);
+    question->Unload();
+}
+
+// Another program takes the keyboard: the form is active no more and its box loses the
+// focus; brought back, the box has it again and takes the typing.
+TEST_F(DesktopXvfb, AnotherProgramTakesTheKeyboardAndTheFormGetsItBack) {
+    if (!managed_) GTEST_SKIP() << "where no window manager runs, the keyboard goes where the programs put it";
+    click(historico->hWnd(), 20, 10);
+    ASSERT_TRUE(until([&] { return form_active(); }));
+    type_into_historico("a");
+    for (const std::string way : {"activate", "click"}) {
+        SCOPED_TRACE(way);
+        {
+            t::OtherXClient other(700, 500, 300, 200);
+            ASSERT_NE(other.id(), 0u);
+            x("mousemove 850 600 click 1");
+            EXPECT_TRUE(until([] { return !win::GetActiveWindow() && !win::GetFocus(); }))
+                << "still active after another program took the keyboard";
+            type("z");
+            t::sync_input();
+            if (way == "activate") {
+                const std::string id = display::current().external_window_id(form->hWnd().id);
+                ASSERT_EQ(id.rfind("x11:", 0), 0u);
+                x("windowactivate 0x" + id.substr(4));
+            } else {
+                click(historico->hWnd(), 200, 10);
+            }
+            ASSERT_TRUE(until([&] { return form_active(); })) << "the form did not become active again";
+        }
+        type_into_historico("b");
+        form_shown_in_front();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/base/error.h"
+#include "platform/user/desktop_owner.h"
 #include "platform/user/session_end.h"
 #include "platform/vb/form_file.h"
 #include "platform/vb/mouse_buttons.h"
@@ -54,6 +55,20 @@ bool can_take_focus(const Control* c) {
     for (Control* p = c->Container(); p; p = p->Container())
         if (!p->Visible() || !p->Enabled()) return false;
     return static_cast<bool>(c->hWnd());
+}
+
+// The form that was active when another program took the keyboard: Activate and Deactivate
+// speak of moves between the program's own forms, so the trip away and back raises neither.
+std::uint32_t left_for_other_program = 0;
+
+// The window a modal form of no owner of its own is kept above on the desktop: the active
+// window, else the first form shown.
+win::HWND stand_in_owner(const Form* form) {
+    const win::HWND active = win::GetActiveWindow();
+    if (active && active != form->hWnd() && win::IsWindowVisible(active)) return active;
+    for (auto& f : forms_list())
+        if (f.get() != form && f->loaded() && win::IsWindowVisible(f->hWnd())) return f->hWnd();
+    return win::HWND{};
 }
 
 }  // namespace
@@ -146,10 +161,16 @@ win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         return 0;
     case win::WM_ACTIVATE:
         if (win::LOWORD(w) != win::WA_INACTIVE) {
-            if (user_mode_) Form_Activate();
+            const bool back_from_other_program = l == 0 && left_for_other_program == hwnd_.id;
+            left_for_other_program = 0;
+            if (user_mode_ && !back_from_other_program) Form_Activate();
             if (!loaded()) return 0;
             Control* target = active_control_ && active_control_->alive() ? active_control_ : next_tab_stop(nullptr, true);
             if (target && target->hWnd() && win::IsWindowVisible(target->hWnd())) win::SetFocus(target->hWnd());
+        } else if (l == 0 && win::IsWindowVisible(hwnd_)) {
+            // No window of the program takes over and the form stays shown: another
+            // program took the keyboard.
+            left_for_other_program = hwnd_.id;
         } else if (user_mode_) {
             Form_Deactivate();
         }
@@ -323,6 +344,9 @@ void Form::Show(int modal, Form* owner) {
         owner_ = owner;
         win::SetWindowLong(hwnd_, win::GWL_HWNDPARENT, static_cast<win::LONG_PTR>(owner->hWnd().id));
     }
+    // A modal form of no owner still stays above the window it was called from: the desktop's
+    // window manager is told that window (else the first form shown) owns it.
+    if (!owner_) win::set_desktop_owner(hwnd_, modal ? stand_in_owner(this) : win::HWND{});
     if (!shown_once_) {
         shown_once_ = true;
         // A window shown for the first time hears its size, Form_Resize and whoever

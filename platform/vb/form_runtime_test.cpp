@@ -336,6 +336,89 @@ TEST_F(FormRuntime, ModalShowEndsWhenHidden) {
     EXPECT_FALSE(dialog->Visible());
 }
 
+// A modal form shown without an owner is named to the desktop's window manager as owned by
+// the window it was called from, and as the one that window waits on; shown again without
+// being modal, by nobody.
+TEST_F(FormRuntime, AModalFormOfNoOwnerIsKeptAboveTheCallerOnTheDesktop) {
+    auto principal = com::make_ref<LogForm>();
+    principal->Show();
+    auto dialog = com::make_ref<LogForm>();
+    std::uint32_t owner_inside = 0;
+    bool modal_inside = false;
+    dialog->on_load = [&](LogForm& f) {
+        auto& tm = static_cast<vb::TimerControl&>(f.controls().Add("Timer", "tmr"));
+        tm.Interval(20);
+        tm.TimerEvent.connect([&] {
+            const auto* shown = t::headless_display().window(f.hWnd().id);
+            ASSERT_NE(shown, nullptr);
+            owner_inside = shown->owner;
+            modal_inside = shown->modal;
+            tm.Enabled(false);
+            f.Hide();
+        });
+    };
+    dialog->Show(1);
+    EXPECT_EQ(owner_inside, principal->hWnd().id);
+    EXPECT_TRUE(modal_inside);
+    EXPECT_EQ(win::GetWindow(dialog->hWnd(), win::GW_OWNER), win::HWND{});
+    dialog->Show();
+    EXPECT_EQ(t::headless_display().window(dialog->hWnd().id)->owner, 0u);
+    dialog->Unload();
+    principal->Unload();
+}
+
+// Another program takes the keyboard and gives it back: meanwhile the program has no active
+// window and no focus, and the form's caption shows it inactive; then the form is active
+// again with the focus on the box that had it. Activate speaks of the program's own forms
+// only: the trip raises none.
+TEST_F(FormRuntime, AnotherProgramTakesTheKeyboardAndGivesItBack) {
+    auto form = com::make_ref<LogForm>();
+    form->form_text("FDois", R"(PeliskForm 1
+Begin Form FDois
+    Caption = "Dois"
+    Begin TextBox txtA
+        TabIndex = 0
+    End
+    Begin TextBox txtB
+        Top = 600
+        TabIndex = 1
+    End
+End
+)");
+    form->Show();
+    t::pump();
+    const win::HWND b = form->controls().Item("txtB").hWnd();
+    win::SetFocus(b);
+    t::pump();
+    const auto activations = std::count(g_log.begin(), g_log.end(), "Form:Activate");
+    auto caption_pixel = [&] {
+        int w = 0;
+        const std::vector<std::uint32_t> frame = t::composed_frame(form->hWnd(), &w);
+        return frame.at(static_cast<std::size_t>(10 * w + w / 2)) & 0xFFFFFF;
+    };
+    const auto colour = [](int index) { return static_cast<std::uint32_t>(win::GetSysColor(index)); };
+    const auto rgb = [](std::uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); };
+    EXPECT_EQ(caption_pixel(), rgb(colour(win::COLOR_ACTIVECAPTION)));
+
+    display::Event away;
+    away.kind = display::EventKind::Deactivated;
+    t::headless_display().post_event(away);
+    t::pump();
+    EXPECT_EQ(win::GetActiveWindow(), win::HWND{});
+    EXPECT_EQ(win::GetFocus(), win::HWND{});
+    EXPECT_EQ(caption_pixel(), rgb(colour(win::COLOR_INACTIVECAPTION)));
+
+    display::Event back;
+    back.kind = display::EventKind::Activated;
+    back.window = form->hWnd().id;
+    t::headless_display().post_event(back);
+    t::pump();
+    EXPECT_EQ(win::GetActiveWindow(), form->hWnd());
+    EXPECT_EQ(win::GetFocus(), b);
+    EXPECT_EQ(caption_pixel(), rgb(colour(win::COLOR_ACTIVECAPTION)));
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Form:Activate"), activations);
+}
+
 TEST_F(FormRuntime, DefaultInstanceIsFreshAfterUnload) {
     vb::DefaultInstance<FlagForm> form;
     EXPECT_FALSE(form.exists());

@@ -1,0 +1,24 @@
+#pragma once
+// Another program on the test's X server: a plain window of a client of its own, for tests of
+// what the program does when that program takes the keyboard.
+
+namespace win::testing {
+
+class OtherXClient {
+public:
+    // Maps a window at the screen rectangle (x, y, width, height).
+    OtherXClient(int x, int y, int width, int height);
+    ~OtherXClient();
+    OtherXClient(const OtherXClient&) = delete;
+    OtherXClient& operator=(const OtherXClient&) = delete;
+    // Its X id, for xdotool; 0 when no X server took it.
+    unsigned long id() const { return window_; }
+    // Takes the keyboard itself, as a program does where no window manager gives it.
+    void take_keyboard();
+
+private:
+    void* display_ = nullptr;
+    unsigned long window_ = 0;
+};
+
+}  // namespace win::testing
