@@ -255,11 +255,11 @@ TEST_F(DesktopXvfb, AModalFormOfNoOwnerStaysInFrontOfTheMainWindow) {
     auto question = com::make_ref<vb::Form>();
     question->form_text("FPergunta", question_form);
     question->Move(300 * 15, 60 * 15);
-    auto& resposta = static_cast<vb::TextBox&>(question->controls().Item("txtResposta"));
     bool ran = false;
     win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
         win::KillTimer(win::HWND(), id);
         ran = true;
+        auto& resposta = static_cast<vb::TextBox&>(question->controls().Item("txtResposta"));
         ASSERT_TRUE(t::wait_shown(question->hWnd(), 30000)) << "the form never showed";
         click(principal->hWnd(), 30, 380);
         t::sync_input();
