@@ -181,4 +181,62 @@ TEST(PropertyTable, ASetOnlyRowHasNoGet) {
     EXPECT_TRUE(Gadget::properties().get(*held, "Badge").is_empty());
 }
 
+// Rows a few controls need besides the plain ones: a colour read as a plain Long, a text
+// written against Empty, an object taken by a let as by a set, a default given through the
+// let, and a new instance that gives only some keys defaults.
+class Holder : public com::Object {
+public:
+    static const PropertyTable<Holder>& properties() {
+        static const PropertyTable<Holder> table = [] {
+            using H = Holder;
+            PropertyTable<H> t;
+            t.on(after::changed, [](H& h, const auto& r) { h.log.push_back("changed " + r.name); });
+            t.member(&H::colour_, "Colour", 1, 5u).with(stored::read_long);
+            t.member(&H::key_, "Key", 2, std::string("none")).written_against(vb::Variant());
+            t.member(&H::source_, "Source", 3, vb::Variant::nothing()).let_or_set();
+            t.member(&H::theme_, "Theme", 4, 2).with(stored::init_by_let);
+            t.init_order({"Colour", "Theme"});
+            return t;
+        }();
+        return table;
+    }
+    std::uint32_t colour_ = 0;
+    std::string key_ = "set";
+    com::Ref<com::Object> source_;
+    std::int32_t theme_ = 0;
+    std::vector<std::string> log;
+};
+
+TEST(PropertyTable, RowsOfTheirOwnKinds) {
+    auto held = com::make_ref<Holder>();
+    Holder& h = *held;
+    Holder::properties().init(h);
+    EXPECT_EQ(h.colour_, 5u);
+    EXPECT_EQ(h.theme_, 2);
+    EXPECT_EQ(h.key_, "set");  // not among the new instance's keys
+    EXPECT_EQ(h.log, std::vector<std::string>{"changed Theme"});
+
+    auto in = com::make_ref<PropertyBag>();
+    in->put("Colour", std::string("12"));  // a Long read takes digits a colour read refuses
+    in->put("Source", vb::Variant(held));
+    Holder::properties().read(h, *in);
+    EXPECT_EQ(h.colour_, 12u);
+    EXPECT_EQ(h.source_.get(), &h);
+    EXPECT_EQ(h.key_, "none");
+
+    for (const auto& [key, written] : {std::pair<const char*, bool>{"", false}, {"none", true}}) {
+        h.key_ = key;
+        auto out = com::make_ref<PropertyBag>();
+        Holder::properties().write(h, *out);
+        EXPECT_EQ(out->contains("Key"), written) << key;
+    }
+    h.source_ = nullptr;
+
+    com::DispatchTable t("Holder");
+    Holder::properties().publish(t);
+    EXPECT_TRUE(t.find("Source", com::InvokeKind::PropertyLet));
+    EXPECT_TRUE(t.find("Source", com::InvokeKind::PropertySet));
+    EXPECT_FALSE(t.find("Colour", com::InvokeKind::PropertySet));
+}
+
 }  // namespace
