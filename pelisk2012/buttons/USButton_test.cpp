@@ -656,10 +656,8 @@ protected:
     void register_classes() override { USButton::register_class(); }
 };
 
-// One button as a new one stores it, one with every stored property set late-bound: the form
-// (and its side file) byte for byte as kept.
-TEST_F(SavedButtonForm, ASavedFormKeepsItsBytes) {
-    auto form = load(R"(PeliskForm 1
+// One button as a new one stores it, beside one to set.
+const char* const two_buttons = R"(PeliskForm 1
 Begin Form FGuardado
     ClientWidth = 6000
     ClientHeight = 3000
@@ -677,7 +675,12 @@ Begin Form FGuardado
         Height = 450
     End
 End
-)");
+)";
+
+// One button as a new one stores it, one with every stored property set late-bound: the form
+// (and its side file) byte for byte as kept.
+TEST_F(SavedButtonForm, ASavedFormKeepsItsBytes) {
+    auto form = load(two_buttons);
     vb::Control& b = form->controls().Item("btnValores");
     pelisk::c32bppDIB red;
     ASSERT_TRUE(red.InitializeDIB(2, 2));
@@ -726,35 +729,17 @@ End
     expect_saved_as(*form, "pelisk2012/buttons/testdata/USButton_saved.form");
 }
 
-}  // namespace
-
 // Every stored key of the table, set away from its default, is written and read back alike
 // (Enabled among them: false).
 TEST_F(SavedButtonForm, EveryStoredKeyRoundTrips) {
-    auto form = load(R"(PeliskForm 1
-Begin Form FIdaEVolta
-    ClientWidth = 6000
-    ClientHeight = 3000
-    BorderStyle = 0
-    Begin USButton btnOrigem
-        Left = 150
-        Top = 150
-        Width = 1500
-        Height = 450
-    End
-    Begin USButton btnDestino
-        Left = 1800
-        Top = 150
-        Width = 1500
-        Height = 450
-    End
-End
-)");
+    auto form = load(two_buttons);
     com::testing::expect_round_trip<USButton>(
-        USButton::properties(), static_cast<USButton&>(form->controls().Item("btnOrigem")),
-        static_cast<USButton&>(form->controls().Item("btnDestino")),
+        USButton::properties(), static_cast<USButton&>(form->controls().Item("btnValores")),
+        static_cast<USButton&>(form->controls().Item("btnPadrao")),
         [](USButton& b, com::PropertyBag& bag) { b.UserControl_WriteProperties(bag); },
         [](USButton& b, com::PropertyBag& bag) { b.UserControl_ReadProperties(bag); },
         // A disabled button reads back in the disabled state, whatever state it was saved in.
         {{"State", vb::Variant(3)}});
 }
+
+}  // namespace
