@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
 #include "platform/user/tooltip.h"
@@ -653,6 +654,81 @@ TEST_F(FramedForm, AButtonRemovedInItsClickInsideAFramedFormDoesNotCrash) {
     t::click(p.x, p.y);
     t::pump();
     EXPECT_FALSE(form->loaded());
+}
+
+// A form saved before (a frame away from every default, one at them) loads and saves byte
+// for byte, its side file (the icon) too.
+TEST_F(FramedForm, AKeptFormLoadsAndSavesByteForByte) {
+    const std::string kept = "pelisk2012/frame/testdata/USForm_saved.form";
+    const std::string copy = (dir_ / "Guardado.form").string();
+    std::ofstream(copy, std::ios::binary) << form_testing::kept_file(kept);
+    std::ofstream(vb::side_file_path(copy), std::ios::binary) << form_testing::kept_file(vb::side_file_path(kept));
+    auto form = com::make_ref<vb::Form>();
+    form->form_file(copy);
+    form->Load();
+    ASSERT_TRUE(form->loaded());
+    const std::string path = (dir_ / "Igual.form").string();
+    vb::save_form_file(*form, path);
+    form_testing::expect_same_file(path, kept);
+    form_testing::expect_same_file(vb::side_file_path(path), vb::side_file_path(kept));
+}
+
+// Every stored key: a value unlike its default given by its late-bound name, written, and
+// read back by a second frame. Theme goes first: its presets would overwrite the colours;
+// AllowResize is already on in the form, and stays so.
+TEST_F(FramedForm, EveryStoredKeyIsWrittenAndReadBack) {
+    auto form = show();
+    USForm& f = frame(*form);
+    const std::string host_caption = form->Caption();
+    const com::Ref<com::Font> host_font = form->Font();
+    auto font = com::make_ref<com::Font>("Arial", 11.25);
+    auto icon = com::Picture::from_pixels(2, 2, std::vector<std::uint32_t>(4, 0x00FF00).data());
+    const std::pair<const char*, vb::Variant> values[] = {
+        {"Theme", 1},
+        {"ChangeThemeControls", true},
+        {"FadeIn", true},
+        {"FadeOut", true},
+        {"GradientColor1", 0x102030},
+        {"GradientColor2", 0x203040},
+        {"AutoRedraw", false},
+        {"UseGradient", true},
+        {"ForeColor", 0x304050},
+        {"ForeColorDelimiter", 0x405060},
+        {"ShowMaximize", false},
+        {"ShowMinimize", false},
+        {"ShowClose", false},
+        {"ToolTipMaximize", "Ampliar"},
+        {"ToolTipMinimize", "Reduzir"},
+        {"ToolTipClose", "Sair"},
+        {"EnableMaximizeButton", false},
+        {"EnableMinimizeButton", false},
+        {"EnableCloseButton", false},
+        {"ShowControlBox", false},
+        {"Font", vb::Variant(font)},
+        {"AllowMove", false},
+        {"AllowResize", true},
+        {"Caption", "Contas a pagar"},
+        {"CaptionDelimiter", ":"},
+        {"Icon", vb::Variant(icon)},
+    };
+    for (const auto& [key, value] : values) {
+        if (value.is_object()) com::set_property(f, key, value);
+        else com::let_property(f, key, value);
+    }
+    // The caption and the font are written against the host's, which their lets changed too.
+    form->Caption(host_caption);
+    form->Font(host_font);
+    com::PropertyBag bag;
+    f.write_properties(bag);
+    for (const auto& [key, value] : values) EXPECT_TRUE(bag.contains(key)) << key << " not written";
+    bag.put("Width", 6000);
+    bag.put("Height", 420);
+    auto& copy = static_cast<USForm&>(form->controls().load("USForm", "Copia", -1, nullptr, bag));
+    for (const auto& [key, value] : values) {
+        vb::Variant back = com::call(copy, key);
+        EXPECT_TRUE(com::property_values_equal(back, value)) << key << " read back as " << back.to_string();
+    }
+    form->controls().remove(copy);
 }
 
 }  // namespace
