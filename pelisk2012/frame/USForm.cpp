@@ -7,6 +7,7 @@
 #include "pelisk2012/frame/title_bar.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
+#include "platform/com/property_table.h"
 #include "platform/gdi/text.h"
 #include "platform/vb/form.h"
 #include "platform/vb/runtime.h"
@@ -47,7 +48,7 @@ constexpr const char* themed_classes[] = {"USButton", "USCalendar", "USComboBox"
 
 }  // namespace
 
-USForm::USForm() = default;
+USForm::USForm() { properties().reset(*this); }
 USForm::~USForm() = default;
 
 void USForm::register_class() {
@@ -84,21 +85,7 @@ int USForm::title_width() const {
 void USForm::UserControl_Initialize() {
     ScaleMode(vb::ScaleMode::Pixels);
     CanGetFocus(false);
-    fore_delimiter_ = 0xE0E0E0;
-    fore_color_ = 0xFFFFFF;
-    show_min_ = show_max_ = show_close_ = true;
-    tt_max_ = "Maximizar";
-    tt_min_ = "Minimizar";
-    tt_close_ = "Fechar";
-    enable_max_ = enable_min_ = enable_close_ = true;
-    control_box_ = true;
-    allow_resize_ = false;
-    allow_move_ = true;
-    caption_delimiter_ = "-";
-    gradient1_ = 0xFCEDE1;
-    gradient2_ = 0xFFFFFF;
-    fade_in_ = fade_out_ = false;
-    theme_ = 2;
+    properties().reset(*this);
     host_active_ = true;
     // The close timer: its one tick unloads the host (DeactivateForm).
     step([&] {
@@ -125,52 +112,106 @@ void USForm::UserControl_InitProperties() {
             ZOrder(0);
             Align(1);
         });
-        step([&] {
-            if (f->Icon() && !f->Icon()->empty()) icon_ = f->Icon();
-        });
-        step([&] { caption_ = f->Caption(); });
     }
-    step([&] {
-        if (title_) title_->Font(Ambient().Font);
-    });
+    properties().init_keys(*this, {"Icon", "Caption", "Font"}, [](auto&& g) { step(g); });
+}
+
+const com::PropertyTable<USForm>& USForm::properties() {
+    static const com::PropertyTable<USForm> table = [] {
+        using P = USForm;
+        namespace after = com::after;
+        constexpr std::uint32_t painted = after::changed | after::repaint;
+        com::PropertyTable<P> t;
+        t.on(after::changed, [](P& p, const auto& r) { p.PropertyChanged(r.key); })
+            .on(after::repaint, [](P& p, const auto&) { p.repaint_title(); });
+        auto host_caption = [](const P& p) {
+            vb::Form* f = p.Parent();
+            return vb::Variant(f ? f->Caption() : std::string());
+        };
+        auto ambient_font = [](const P& p) { return p.Ambient().Font; };
+        // In the interface's order: group 1 lies between DrawForm and FullScreen, group 2 after it.
+        t.member(&P::theme_, "Theme", 0x6803001B, 2).let_by(&P::Theme).in_group(1);
+        t.member(&P::fade_in_, "FadeIn", 0x6803001A, false).in_group(1);
+        t.member(&P::fade_out_, "FadeOut", 0x68030019, false).in_group(1);
+        t.member(&P::gradient1_, "GradientColor1", 0x68030018, 0xFCEDE1u).in_group(1);
+        t.member(&P::gradient2_, "GradientColor2", 0x68030017, 0xFFFFFFu).in_group(1);
+        t.published("hWnd", 0x68030016, [](const P& p) { return vb::Variant(static_cast<std::int32_t>(p.hWnd().id)); })
+            .not_stored()
+            .in_group(1);
+        // A stored form without the key, and a new frame, take the host's caption; the let
+        // gives it to the host too and marks nothing changed.
+        t.member(&P::caption_, "Caption", 0, std::string()).default_from(host_caption).let_by(&P::Caption).in_group(1);
+        t.member(&P::caption_delimiter_, "CaptionDelimiter", 0x68030015, std::string("-"), painted).in_group(1);
+        t.member(&P::enable_close_, "EnableCloseButton", 0x68030014, true, painted).in_group(1);
+        t.member(&P::enable_max_, "EnableMaximizeButton", 0x68030013, true, painted).in_group(1);
+        t.member(&P::enable_min_, "EnableMinimizeButton", 0x68030012, true, painted).in_group(1);
+        // The title bar keeps the font; it is stored against the container's, and the set
+        // gives it to the host too.
+        t.accessor<com::Ref<com::Font>>(
+             "Font", 0x68030011, [](const P& p) { return p.Font(); },
+             [](P& p, com::Ref<com::Font> f) {
+                 if (p.title_) p.title_->Font(std::move(f));
+             },
+             0)
+            .default_from([ambient_font](const P& p) { return vb::Variant(ambient_font(p)); })
+            .read_by([ambient_font](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant&) {
+                const com::Ref<com::Font> a = ambient_font(p);
+                com::Ref<com::Font> f = bag.read_font(key, a ? a : com::Font::default_font());
+                if (p.title_) p.title_->Font(std::move(f));
+            })
+            .let_by(&P::Font)
+            .in_group(1);
+        t.member(&P::fore_color_, "ForeColor", 0x68030010, 0xFFFFFFu, painted).in_group(1);
+        t.member(&P::fore_delimiter_, "ForeColorDelimiter", 0x6803000F, 0xE0E0E0u, painted).in_group(1);
+        // A new frame takes the host's icon where it has one.
+        t.member(&P::icon_, "Icon", 0x6803000E, vb::Variant::nothing())
+            .starts_from([](const P& p) {
+                vb::Form* f = p.Parent();
+                com::Ref<com::Picture> i = f ? f->Icon() : nullptr;
+                return com::PropertyValue<com::Ref<com::Picture>>::to(i && !i->empty() ? i : p.icon_);
+            })
+            .let_by(&P::Icon)
+            .in_group(1);
+        t.member(&P::allow_move_, "AllowMove", 0x6803000D, true).in_group(1);
+        t.member(&P::allow_resize_, "AllowResize", 0x6803000C, false).in_group(1);
+        t.member(&P::control_box_, "ShowControlBox", 0x6803000B, true, painted).in_group(1);
+        t.member(&P::show_close_, "ShowClose", 0x6803000A, true, painted).in_group(1);
+        t.member(&P::show_max_, "ShowMaximize", 0x68030009, true, painted).in_group(1);
+        t.member(&P::show_min_, "ShowMinimize", 0x68030008, true, painted).in_group(1);
+        t.member(&P::tt_close_, "ToolTipClose", 0x68030007, std::string("Fechar")).in_group(1);
+        t.member(&P::tt_max_, "ToolTipMaximize", 0x68030006, std::string("Maximizar")).in_group(1);
+        t.member(&P::tt_min_, "ToolTipMinimize", 0x68030005, std::string("Minimizar")).in_group(1);
+        // A stored form without the key redraws the host; a new frame (no menu bar here) does not.
+        t.member(&P::auto_redraw_, "AutoRedraw", 0x68030004, true).starts_as(false).in_group(1);
+        // Kept as -1 or 0, shown as a Boolean.
+        t.member(&P::change_theme_controls_, "ChangeThemeControls", 0x68030003, 0)
+            .shown_by([](const P& p) { return vb::Variant(p.ChangeThemeControls()); })
+            .let_with([](P& p, const vb::Variant& v) { p.ChangeThemeControls(v.to_bool()); })
+            .in_group(1);
+        t.member(&P::use_gradient_, "UseGradient", 0x68030002, false).in_group(1);
+        t.published("Height", 0x68030001, [](const P& p) { return vb::Variant(p.Height()); }).not_stored().in_group(2);
+        t.published("Width", 0x68030000, [](const P& p) { return vb::Variant(p.Width()); }).not_stored().in_group(2);
+        t.read_order({"Font", "Theme", "ChangeThemeControls", "FadeIn", "FadeOut", "GradientColor1", "GradientColor2",
+                      "UseGradient", "ForeColor", "ForeColorDelimiter", "ShowMinimize", "ShowMaximize", "ShowClose",
+                      "ToolTipMaximize", "ToolTipMinimize", "ToolTipClose", "EnableMaximizeButton",
+                      "EnableMinimizeButton", "EnableCloseButton", "ShowControlBox", "AllowMove", "AllowResize",
+                      "Caption", "CaptionDelimiter", "AutoRedraw", "Icon"})
+            .write_order({"Theme", "ChangeThemeControls", "FadeIn", "FadeOut", "GradientColor1", "GradientColor2",
+                          "AutoRedraw", "UseGradient", "ForeColor", "ForeColorDelimiter", "ShowMaximize",
+                          "ShowMinimize", "ShowClose", "ToolTipMaximize", "ToolTipMinimize", "ToolTipClose",
+                          "EnableMaximizeButton", "EnableMinimizeButton", "EnableCloseButton", "ShowControlBox",
+                          "Font", "AllowMove", "AllowResize", "Caption", "CaptionDelimiter", "Icon"});
+        return t;
+    }();
+    return table;
 }
 
 void USForm::UserControl_ReadProperties(com::PropertyBag& bag) {
-    vb::AmbientProperties amb = Ambient();
-    run_mode_ = amb.UserMode;
+    run_mode_ = Ambient().UserMode;
     borders_created_ = false;
-    vb::Form* f = Parent();
-    std::string host_caption = f ? f->Caption() : std::string();
-    step([&] {
-        com::Ref<com::Font> font = bag.read_font("Font", amb.Font ? amb.Font : com::Font::default_font());
-        if (title_) title_->Font(font);
-    });
-    step([&] { theme_ = bag.read_long("Theme", 2); });
-    step([&] { change_theme_controls_ = bag.read_long("ChangeThemeControls", 0); });
-    step([&] { fade_in_ = bag.read_bool("FadeIn", false); });
-    step([&] { fade_out_ = bag.read_bool("FadeOut", false); });
-    step([&] { gradient1_ = bag.read_color("GradientColor1", 0xFCEDE1); });
-    step([&] { gradient2_ = bag.read_color("GradientColor2", 0xFFFFFF); });
-    step([&] { use_gradient_ = bag.read_bool("UseGradient", false); });
-    step([&] { fore_color_ = bag.read_color("ForeColor", 0xFFFFFF); });
-    step([&] { fore_delimiter_ = bag.read_color("ForeColorDelimiter", 0xE0E0E0); });
-    step([&] { show_min_ = bag.read_bool("ShowMinimize", true); });
-    step([&] { show_max_ = bag.read_bool("ShowMaximize", true); });
-    step([&] { show_close_ = bag.read_bool("ShowClose", true); });
-    step([&] { tt_max_ = bag.read_string("ToolTipMaximize", "Maximizar"); });
-    step([&] { tt_min_ = bag.read_string("ToolTipMinimize", "Minimizar"); });
-    step([&] { tt_close_ = bag.read_string("ToolTipClose", "Fechar"); });
-    step([&] { enable_max_ = bag.read_bool("EnableMaximizeButton", true); });
-    step([&] { enable_min_ = bag.read_bool("EnableMinimizeButton", true); });
-    step([&] { enable_close_ = bag.read_bool("EnableCloseButton", true); });
-    step([&] { control_box_ = bag.read_bool("ShowControlBox", true); });
-    step([&] { allow_move_ = bag.read_bool("AllowMove", true); });
-    step([&] { allow_resize_ = bag.read_bool("AllowResize", false); });
-    step([&] { caption_ = bag.read_string("Caption", host_caption); });
-    step([&] { caption_delimiter_ = bag.read_string("CaptionDelimiter", "-"); });
-    step([&] { auto_redraw_ = bag.read_bool("AutoRedraw", true); });
-    step([&] { icon_ = bag.read_picture("Icon"); });
+    properties().read(*this, bag, [](const std::string&) {}, [](auto&& g) { step(g); });
     host_active_ = true;
+    vb::Form* f = Parent();
     if (run_mode_ && f) {
         step([&] {
             host_hwnd_ = f->hWnd();
@@ -185,36 +226,7 @@ void USForm::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void USForm::UserControl_WriteProperties(com::PropertyBag& bag) {
-    auto put = [&](const char* key, vb::Variant v, vb::Variant def) { step([&] { bag.WriteProperty(key, v, def); }); };
-    auto col = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
-    vb::AmbientProperties amb = Ambient();
-    vb::Form* f = Parent();
-    put("Theme", theme_, 2);
-    put("ChangeThemeControls", change_theme_controls_, 0);
-    put("FadeIn", fade_in_, false);
-    put("FadeOut", fade_out_, false);
-    put("GradientColor1", col(gradient1_), col(0xFCEDE1));
-    put("GradientColor2", col(gradient2_), col(0xFFFFFF));
-    put("AutoRedraw", auto_redraw_, true);
-    put("UseGradient", use_gradient_, false);
-    put("ForeColor", col(fore_color_), col(0xFFFFFF));
-    put("ForeColorDelimiter", col(fore_delimiter_), col(0xE0E0E0));
-    put("ShowMaximize", show_max_, true);
-    put("ShowMinimize", show_min_, true);
-    put("ShowClose", show_close_, true);
-    put("ToolTipMaximize", tt_max_, "Maximizar");
-    put("ToolTipMinimize", tt_min_, "Minimizar");
-    put("ToolTipClose", tt_close_, "Fechar");
-    put("EnableMaximizeButton", enable_max_, true);
-    put("EnableMinimizeButton", enable_min_, true);
-    put("EnableCloseButton", enable_close_, true);
-    put("ShowControlBox", control_box_, true);
-    put("Font", vb::Variant(Font()), amb.Font ? vb::Variant(amb.Font) : vb::Variant::nothing());
-    put("AllowMove", allow_move_, true);
-    put("AllowResize", allow_resize_, false);
-    put("Caption", caption_, f ? f->Caption() : std::string());
-    put("CaptionDelimiter", caption_delimiter_, "-");
-    put("Icon", icon_ ? vb::Variant(icon_) : vb::Variant::nothing(), vb::Variant::nothing());
+    properties().write(*this, bag, [](const std::string&) {}, [](auto&& g) { step(g); });
 }
 
 void USForm::UserControl_Resize() {
@@ -796,8 +808,7 @@ void USForm::FormWindowProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, w
 // ---- members ------------------------------------------------------------------------------
 
 void USForm::Theme(ENUM_THEME v) {
-    theme_ = static_cast<std::int32_t>(v);
-    PropertyChanged("Theme");
+    properties().set(*this, theme_, static_cast<std::int32_t>(v));
     struct Preset {
         std::uint32_t back1, fore, delim, g1, g2, back2;
     };
@@ -837,16 +848,28 @@ void USForm::Caption(std::string v) {
     repaint_title();
 }
 
-void USForm::CaptionDelimiter(std::string v) { caption_delimiter_ = std::move(v); PropertyChanged("CaptionDelimiter"); repaint_title(); }
-void USForm::EnableCloseButton(bool v) { enable_close_ = v; PropertyChanged("EnableCloseButton"); repaint_title(); }
-void USForm::EnableMaximizeButton(bool v) { enable_max_ = v; PropertyChanged("EnableMaximizeButton"); repaint_title(); }
-void USForm::EnableMinimizeButton(bool v) { enable_min_ = v; PropertyChanged("EnableMinimizeButton"); repaint_title(); }
-void USForm::ForeColor(std::uint32_t v) { fore_color_ = v; PropertyChanged("ForeColor"); repaint_title(); }
-void USForm::ForeColorDelimiter(std::uint32_t v) { fore_delimiter_ = v; PropertyChanged("ForeColorDelimiter"); repaint_title(); }
-void USForm::ShowControlBox(bool v) { control_box_ = v; PropertyChanged("ShowControlBox"); repaint_title(); }
-void USForm::ShowClose(bool v) { show_close_ = v; PropertyChanged("ShowClose"); repaint_title(); }
-void USForm::ShowMaximize(bool v) { show_max_ = v; PropertyChanged("ShowMaximize"); repaint_title(); }
-void USForm::ShowMinimize(bool v) { show_min_ = v; PropertyChanged("ShowMinimize"); repaint_title(); }
+void USForm::FadeIn(bool v) { properties().set(*this, fade_in_, v); }
+void USForm::FadeOut(bool v) { properties().set(*this, fade_out_, v); }
+void USForm::GradientColor1(std::uint32_t v) { properties().set(*this, gradient1_, v); }
+void USForm::GradientColor2(std::uint32_t v) { properties().set(*this, gradient2_, v); }
+void USForm::CaptionDelimiter(std::string v) { properties().set(*this, caption_delimiter_, std::move(v)); }
+void USForm::EnableCloseButton(bool v) { properties().set(*this, enable_close_, v); }
+void USForm::EnableMaximizeButton(bool v) { properties().set(*this, enable_max_, v); }
+void USForm::EnableMinimizeButton(bool v) { properties().set(*this, enable_min_, v); }
+void USForm::ForeColor(std::uint32_t v) { properties().set(*this, fore_color_, v); }
+void USForm::ForeColorDelimiter(std::uint32_t v) { properties().set(*this, fore_delimiter_, v); }
+void USForm::AllowMove(bool v) { properties().set(*this, allow_move_, v); }
+void USForm::AllowResize(bool v) { properties().set(*this, allow_resize_, v); }
+void USForm::ShowControlBox(bool v) { properties().set(*this, control_box_, v); }
+void USForm::ShowClose(bool v) { properties().set(*this, show_close_, v); }
+void USForm::ShowMaximize(bool v) { properties().set(*this, show_max_, v); }
+void USForm::ShowMinimize(bool v) { properties().set(*this, show_min_, v); }
+void USForm::ToolTipClose(std::string v) { properties().set(*this, tt_close_, std::move(v)); }
+void USForm::ToolTipMaximize(std::string v) { properties().set(*this, tt_max_, std::move(v)); }
+void USForm::ToolTipMinimize(std::string v) { properties().set(*this, tt_min_, std::move(v)); }
+void USForm::AutoRedraw(bool v) { properties().set(*this, auto_redraw_, v); }
+void USForm::ChangeThemeControls(bool v) { properties().set(*this, change_theme_controls_, v ? -1 : 0); }
+void USForm::UseGradient(bool v) { properties().set(*this, use_gradient_, v); }
 
 com::Ref<com::Font> USForm::Font() const { return title_ ? title_->Font() : vb::UserControl::Font(); }
 

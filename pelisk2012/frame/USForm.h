@@ -17,6 +17,11 @@
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USForm : public vb::UserControl, public ISelfSubCallback {
@@ -26,6 +31,8 @@ public:
 
     std::string class_name() const override { return "USForm"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USForm>& properties();
     // Registers the class with the form runtime under "USForm".
     static void register_class();
 
@@ -40,13 +47,13 @@ public:
     ENUM_THEME Theme() const { return static_cast<ENUM_THEME>(theme_); }
     void Theme(ENUM_THEME v);
     bool FadeIn() const { return fade_in_; }
-    void FadeIn(bool v) { fade_in_ = v; PropertyChanged("FadeIn"); }
+    void FadeIn(bool v);
     bool FadeOut() const { return fade_out_; }
-    void FadeOut(bool v) { fade_out_ = v; PropertyChanged("FadeOut"); }
+    void FadeOut(bool v);
     std::uint32_t GradientColor1() const { return gradient1_; }
-    void GradientColor1(std::uint32_t v) { gradient1_ = v; PropertyChanged("GradientColor1"); }
+    void GradientColor1(std::uint32_t v);
     std::uint32_t GradientColor2() const { return gradient2_; }
-    void GradientColor2(std::uint32_t v) { gradient2_ = v; PropertyChanged("GradientColor2"); }
+    void GradientColor2(std::uint32_t v);
     // The host form's window; 0 at design time.
     win::HWND hWnd() const { return run_mode_ ? host_hwnd_ : win::HWND{}; }
     const std::string& Caption() const { return caption_; }
@@ -68,9 +75,9 @@ public:
     com::Ref<com::Picture> Icon() const { return icon_; }
     void Icon(com::Ref<com::Picture> p);
     bool AllowMove() const { return allow_move_; }
-    void AllowMove(bool v) { allow_move_ = v; PropertyChanged("AllowMove"); }
+    void AllowMove(bool v);
     bool AllowResize() const { return allow_resize_; }
-    void AllowResize(bool v) { allow_resize_ = v; PropertyChanged("AllowResize"); }
+    void AllowResize(bool v);
     bool ShowControlBox() const { return control_box_; }
     void ShowControlBox(bool v);
     bool ShowClose() const { return show_close_; }
@@ -80,17 +87,17 @@ public:
     bool ShowMinimize() const { return show_min_; }
     void ShowMinimize(bool v);
     const std::string& ToolTipClose() const { return tt_close_; }
-    void ToolTipClose(std::string v) { tt_close_ = std::move(v); PropertyChanged("ToolTipClose"); }
+    void ToolTipClose(std::string v);
     const std::string& ToolTipMaximize() const { return tt_max_; }
-    void ToolTipMaximize(std::string v) { tt_max_ = std::move(v); PropertyChanged("ToolTipMaximize"); }
+    void ToolTipMaximize(std::string v);
     const std::string& ToolTipMinimize() const { return tt_min_; }
-    void ToolTipMinimize(std::string v) { tt_min_ = std::move(v); PropertyChanged("ToolTipMinimize"); }
+    void ToolTipMinimize(std::string v);
     bool AutoRedraw() const { return auto_redraw_; }
-    void AutoRedraw(bool v) { auto_redraw_ = v; PropertyChanged("AutoRedraw"); }
+    void AutoRedraw(bool v);
     bool ChangeThemeControls() const { return change_theme_controls_ != 0; }
-    void ChangeThemeControls(bool v) { change_theme_controls_ = v ? -1 : 0; PropertyChanged("ChangeThemeControls"); }
+    void ChangeThemeControls(bool v);
     bool UseGradient() const { return use_gradient_; }
-    void UseGradient(bool v) { use_gradient_ = v; PropertyChanged("UseGradient"); }
+    void UseGradient(bool v);
     // The frame control's own size in twips.
     std::int32_t Height() const;
     std::int32_t Width() const;
@@ -188,17 +195,17 @@ private:
     // The title bar's tooltip text, and the tip that shows it while the pointer rests there.
     void set_title_tip(const std::string& text);
 
-    // settings
-    std::int32_t theme_ = 2;
-    std::int32_t change_theme_controls_ = 0;
-    std::uint32_t gradient1_ = 0xFCEDE1, gradient2_ = 0xFFFFFF;
-    std::uint32_t fore_color_ = 0xFFFFFF, fore_delimiter_ = 0xE0E0E0;
-    std::string caption_, caption_delimiter_ = "-";
-    std::string tt_max_ = "Maximizar", tt_min_ = "Minimizar", tt_close_ = "Fechar";
-    bool show_min_ = true, show_max_ = true, show_close_ = true, control_box_ = true;
-    bool enable_max_ = true, enable_min_ = true, enable_close_ = true;
-    bool allow_move_ = true, allow_resize_ = false;
-    bool auto_redraw_ = false, use_gradient_ = false, fade_in_ = false, fade_out_ = false;
+    // settings: their values come from the property table
+    std::int32_t theme_{};
+    std::int32_t change_theme_controls_{};  // -1 or 0
+    std::uint32_t gradient1_{}, gradient2_{};
+    std::uint32_t fore_color_{}, fore_delimiter_{};
+    std::string caption_, caption_delimiter_;
+    std::string tt_max_, tt_min_, tt_close_;
+    bool show_min_{}, show_max_{}, show_close_{}, control_box_{};
+    bool enable_max_{}, enable_min_{}, enable_close_{};
+    bool allow_move_{}, allow_resize_{};
+    bool auto_redraw_{}, use_gradient_{}, fade_in_{}, fade_out_{};
     com::Ref<com::Picture> icon_;
 
     // run state

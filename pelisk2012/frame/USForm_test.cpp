@@ -12,6 +12,8 @@
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
+#include "platform/com/property_table.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
@@ -729,6 +731,17 @@ TEST_F(FramedForm, EveryStoredKeyIsWrittenAndReadBack) {
         EXPECT_TRUE(com::property_values_equal(back, value)) << key << " read back as " << back.to_string();
     }
     form->controls().remove(copy);
+}
+
+TEST_F(FramedForm, EveryRowOfItsTableIsWrittenAndReadBack) {
+    auto form = show();
+    auto write = [](USForm& f, com::PropertyBag& bag) { f.UserControl_WriteProperties(bag); };
+    auto read = [](USForm& f, com::PropertyBag& bag) { f.UserControl_ReadProperties(bag); };
+    // A new frame holds the Windows 8 gradient and no redraw, unlike a stored form without the keys.
+    auto& fresh = static_cast<USForm&>(form->controls().Add("USForm", "USForm2"));
+    com::testing::expect_defaults_not_written<USForm>(USForm::properties(), fresh, write,
+                                                      {"GradientColor1", "GradientColor2", "AutoRedraw"});
+    com::testing::expect_round_trip<USForm>(USForm::properties(), frame(*form), fresh, write, read);
 }
 
 }  // namespace
