@@ -39,7 +39,7 @@ void FormBack::BackShow(com::Object* objParent, std::uint32_t BackColor) {
     });
     step([&] {
         auto* owner = dynamic_cast<vb::Form*>(objParent);
-        if (!owner) vb::raise(13, "Type mismatch", "FormBack.BackShow");
+        if (!owner) vb::raise(vb::ErrorNumber::TypeMismatch, "FormBack.BackShow");
         Show(0, owner);
     });
 }

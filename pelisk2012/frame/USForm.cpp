@@ -479,7 +479,7 @@ void USForm::DrawCaptionText() {
 
 void USForm::HitTestCaptionButtons(int x, int y) {
     button_under_mouse_ = 0;
-    set_title_pointer(0);
+    set_title_pointer(vb::vbDefault);
     if (!control_box_) return;
     Buttons b{control_box_, show_min_, show_max_, show_close_, enable_min_, enable_max_, enable_close_};
     Hit h = hit_test(theme_, title_width(), b, x, y);
@@ -693,11 +693,11 @@ void USForm::FormWindowProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, w
                 }
             } else if (sizing) {
                 if (!allow_resize_) return;
-                if (GetParentWindowState() == 2) set_title_pointer(0);
-                else if (x < 8) set_title_pointer(8);
-                else if (x > round_even(W - 8)) set_title_pointer(6);
-                else if (y < 6) set_title_pointer(7);
-                else set_title_pointer(0);
+                if (GetParentWindowState() == 2) set_title_pointer(vb::vbDefault);
+                else if (x < 8) set_title_pointer(vb::vbSizeNWSE);
+                else if (x > round_even(W - 8)) set_title_pointer(vb::vbSizeNESW);
+                else if (y < 6) set_title_pointer(vb::vbSizeNS);
+                else set_title_pointer(vb::vbDefault);
             }
             TrackMouseLeave(title_->hWnd());
             break;
@@ -784,12 +784,12 @@ void USForm::FormWindowProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, w
     if (!which) return;
     if (msg == win::WM_MOUSEMOVE) {
         if (side < 2) {
-            which->MousePointer(9);
+            which->MousePointer(vb::vbSizeWE);
         } else {
             win::RECT rc{};
             win::GetClientRect(hwnd, &rc);
             const int x = static_cast<int>(lParam & 0xFFFF), Wb = rc.right;
-            which->MousePointer(x < 3 ? 6 : x > round_even(Wb - 3) ? 8 : 7);
+            which->MousePointer(x < 3 ? vb::vbSizeNESW : x > round_even(Wb - 3) ? vb::vbSizeNWSE : vb::vbSizeNS);
         }
     } else if (msg == win::WM_LBUTTONDOWN && wParam == win::MK_LBUTTON) {
         win::ReleaseCapture();
@@ -947,13 +947,13 @@ void USForm::tfim_timer() {
     bool ok = step([&] {
         tfim_->Enabled(false);
         vb::Form* f = Parent();
-        if (!f || !f->loaded()) vb::raise(398, "Client site not available");
+        if (!f || !f->loaded()) vb::raise(vb::ErrorNumber::ClientSiteNotAvailable);
         com::Ref<vb::Form> hold(f);
         f->Unload();
         if (!alive()) return;
         closing_ = !f->loaded();
         run_mode_ = true;
-        if (!f->loaded()) vb::raise(398, "Client site not available");
+        if (!f->loaded()) vb::raise(vb::ErrorNumber::ClientSiteNotAvailable);
     });
     if (!ok && alive()) release_frame();
 }

@@ -11,6 +11,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/property_table.h"
 #include "platform/system/processes.h"
+#include "platform/vb/runtime.h"
 
 namespace pelisk {
 
@@ -211,7 +212,7 @@ void USLabel::redraw() {
 void USLabel::MouseIcon(com::Ref<com::Picture> p) {
     bool none = !p || p->empty();
     vb::UserControl::MouseIcon(std::move(p));
-    vb::UserControl::MousePointer(none ? 0 : 99);
+    vb::UserControl::MousePointer(none ? vb::vbDefault : vb::vbCustom);
     notify("MouseIcon");
 }
 
