@@ -19,16 +19,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fintaro/maintenance/comum.h"
@@ -40,6 +43,7 @@
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
+#include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/ribbon/USRibbon.h"
@@ -66,7 +70,9 @@ namespace fs = std::filesystem;
 namespace t = win::testing;
 
 struct Passo {
-    enum class Tipo { Clique, Texto, Tecla, Resposta, Foto, Fora, Reinicio };
+    // Ativar: the desktop gives the window the keyboard (texto: "alt+Tab", or "activate" for a
+    // task bar's request); Fechada: the window has gone.
+    enum class Tipo { Clique, Texto, Tecla, Resposta, Foto, Fora, Reinicio, Ativar, Fechada };
     Tipo tipo = Tipo::Clique;
     std::string janela;  // the caption of the window it happens in (a message box's title)
     int x = 0, y = 0;    // the point in that window (Clique)
@@ -204,12 +210,16 @@ protected:
 
     // ---- the steps, taken and written down -----------------------------------------------
     static std::string legenda(win::HWND h) { return win::GetWindowText(win::GetAncestor(h, win::GA_ROOT)); }
-    void clicar_tela(win::HWND janela, win::POINT p) {
+    // A step in the window that holds `janela` (at a screen point of it for a click).
+    static Passo passo_em(Passo::Tipo tipo, win::HWND janela, win::POINT p = {}, const std::string& texto = {}) {
         win::HWND topo = win::GetAncestor(janela, win::GA_ROOT);
         win::RECT r{};
         win::GetWindowRect(topo, &r);
-        roteiro_.push_back({Passo::Tipo::Clique, win::GetWindowText(topo), p.x - r.left, p.y - r.top, {},
-                            r.right - r.left, r.bottom - r.top});
+        return {tipo, win::GetWindowText(topo), tipo == Passo::Tipo::Clique ? p.x - r.left : 0,
+                tipo == Passo::Tipo::Clique ? p.y - r.top : 0, texto, r.right - r.left, r.bottom - r.top};
+    }
+    void clicar_tela(win::HWND janela, win::POINT p) {
+        roteiro_.push_back(passo_em(Passo::Tipo::Clique, janela, p));
         t::move_mouse(p.x, p.y);
         t::pump();
         t::click(p.x, p.y);
@@ -266,6 +276,14 @@ protected:
         t::key_up(vk);
         t::key_up(win::VK_CONTROL);
     }
+    // Lançar Despesas, its first item: the single expense form.
+    vb::Form* despesa_simples() {
+        t::run_steps({[this] { tecla(win::VK_DOWN, "Down"); }, [this] { tecla(win::VK_RETURN, "Return"); }});
+        clicar_ribbon(5);
+        if (!ate([] { return formulario("FLanDespesasS"); })) return nullptr;
+        assentar();
+        return formulario("FLanDespesasS");
+    }
     // The first item of each combo box of an entry form.
     void primeiros(vb::Form& f, std::initializer_list<const char*> combos) {
         for (const char* combo : combos) {
@@ -274,6 +292,15 @@ protected:
             tecla(win::VK_RETURN, "Return");
             assentar();
         }
+    }
+    // The desktop's window manager gives the form the keyboard (`como`: "alt+Tab" or "activate").
+    void ativar(vb::Form& f, const std::string& como) {
+        roteiro_.push_back(passo_em(Passo::Tipo::Ativar, f.hWnd(), {}, como));
+        display::Event ev;
+        ev.kind = display::EventKind::Activated;
+        ev.window = f.hWnd().id;
+        display::current().post_event(ev);
+        assentar();
     }
     void fora() {
         roteiro_.push_back({Passo::Tipo::Fora, {}, 0, 0, {}});
@@ -296,6 +323,8 @@ protected:
     // answer on the screen go into the script.
     int responder(const vb::MsgBoxRequest& r) {
         mensagens_.push_back(r);
+        // Steps taken on the screen while the box waits, before its answer.
+        if (auto antes = std::exchange(antes_da_resposta_, nullptr)) antes();
         const bool sim_nao = (r.buttons & 7) == vb::vbYesNo;
         int resposta = sim_nao ? vb::vbYes : vb::vbOK;
         for (const auto& [inicio, valor] : respostas_)
@@ -388,11 +417,9 @@ protected:
                   "Conta corrente,Poupança|Alimentação");
 
         // A single expense dated today, marked paid when asked, on the first account by name.
-        t::run_steps({[this] { tecla(win::VK_DOWN, "Down"); }, [this] { tecla(win::VK_RETURN, "Return"); }});
-        clicar_ribbon(5);
-        ASSERT_TRUE(ate([] { return formulario("FLanDespesasS"); })) << abertos();
-        vb::Form& despesa = *formulario("FLanDespesasS");
-        assentar();
+        vb::Form* aberta = despesa_simples();
+        ASSERT_TRUE(aberta) << abertos();
+        vb::Form& despesa = *aberta;
         // The account stays the one the form chose (the first by name).
         primeiros(despesa, {"txtContato", "txtCategoria"});
         // The click selects the box's amount, so the digits typed replace it.
@@ -580,6 +607,7 @@ protected:
     unsigned porta_ = 0;
     bool instalado_ = false;
     std::vector<std::pair<std::string, int>> respostas_;
+    std::function<void()> antes_da_resposta_;
     std::vector<Passo> roteiro_;
     std::vector<Quadro> quadros_;
 };
@@ -725,6 +753,12 @@ protected:
                 pausa(300);
                 continue;
             }
+            if (p.tipo == Passo::Tipo::Fechada) {
+                const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (esperar_janela_x(programa_, p, 0) && std::chrono::steady_clock::now() < fim) pausa(100);
+                EXPECT_FALSE(esperar_janela_x(programa_, p, 0)) << "\"" << p.janela << "\" did not close";
+                continue;
+            }
             if (p.tipo == Passo::Tipo::Reinicio) {
                 // The exit ended the program by itself; it starts again.
                 const int r = esperar_processo(programa_, std::chrono::seconds(60));
@@ -786,12 +820,35 @@ protected:
                 EXPECT_EQ(diferentes, 0) << p.texto;
                 break;
             }
+            case Passo::Tipo::Ativar:
+                if (p.texto == "activate") xdotool({"windowactivate", j->id});
+                else xdotool({"key", p.texto});
+                pausa(500);
+                break;
             case Passo::Tipo::Fora:
-            case Passo::Tipo::Reinicio: break;
+            case Passo::Tipo::Reinicio:
+            case Passo::Tipo::Fechada: break;
             }
         }
     }
 
+    // The headless run's program and server go; a second empty folder and home, made by the
+    // installer, for the real program, which starts.
+    void lancar_em_pasta_nova() {
+        FinalizarSemPerguntar = "fim do caminho";
+        testing::FecharTodos();
+        FinalizarSemPerguntar.clear();
+        t::reset_window_manager();
+        desinstalar();
+        casa_.reset();
+        casa_ = std::make_unique<win::testing::PrivateHome>();
+        pasta_x_ = pasta_.parent_path() / ("fintaro_x_" + std::to_string(::getpid()));
+        fs::remove_all(pasta_x_);
+        fs::create_directories(pasta_x_);
+        ASSERT_NO_FATAL_FAILURE(instalar(pasta_x_));
+        lancar();
+        ASSERT_GT(programa_, 0);
+    }
     // The real program on the X server, in the second folder.
     void lancar() {
         ::setenv("FINTARO_HOME", pasta_x_.c_str(), 1);
@@ -807,23 +864,8 @@ protected:
 TEST_F(CaminhoXvfb, TheRealProgramTakesTheSameRoadAndEndsOnSigterm) {
     ASSERT_NO_FATAL_FAILURE(caminho());
     const std::vector<Passo> roteiro = roteiro_;
-
-    // A second empty folder and home for the real program.
-    FinalizarSemPerguntar = "fim do caminho";
-    testing::FecharTodos();
-    FinalizarSemPerguntar.clear();
-    t::reset_window_manager();
-    desinstalar();
-    casa_.reset();
-    casa_ = std::make_unique<win::testing::PrivateHome>();
-    pasta_x_ = pasta_.parent_path() / ("fintaro_x_" + std::to_string(::getpid()));
-    fs::remove_all(pasta_x_);
-    fs::create_directories(pasta_x_);
-    ASSERT_NO_FATAL_FAILURE(instalar(pasta_x_));
-
+    ASSERT_NO_FATAL_FAILURE(lancar_em_pasta_nova());
     const fs::path log = pasta_x_ / "fintaro.log";
-    lancar();
-    ASSERT_GT(programa_, 0);
     repetir(roteiro);
     EXPECT_FALSE(HasFailure()) << ler(log);
 
@@ -834,6 +876,120 @@ TEST_F(CaminhoXvfb, TheRealProgramTakesTheSameRoadAndEndsOnSigterm) {
     programa_ = -1;
     EXPECT_EQ(r, 0) << ler(log);
     EXPECT_EQ(sinal, 0);
+}
+
+// ---- the program on a desktop with a window manager ----------------------------------------
+
+// The real program where a window manager runs (PELISK_TEST_WM): an entry form left for the main
+// window and brought back by the manager takes clicks and typing with its title active and
+// closes by its own close box; a message box over a register keeps the keyboard when the main
+// window is clicked; a click on a register goes to the register, not to the main window's
+// button that lies beneath it on the screen.
+class AreaDeTrabalhoXvfb : public CaminhoXvfb {
+protected:
+    void SetUp() override {
+        const char* wm = std::getenv("PELISK_TEST_WM");
+        if (!wm || !*wm) GTEST_SKIP() << "Alt+Tab and a task bar's activation belong to a window manager";
+        CaminhoXvfb::SetUp();
+        if (IsSkipped()) return;
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!t::window_manager_running() && std::chrono::steady_clock::now() < fim) pausa(100);
+        ASSERT_TRUE(t::window_manager_running()) << wm << " never came up";
+    }
+
+    void area_de_trabalho() {
+        ASSERT_NO_FATAL_FAILURE(instalar(pasta_));
+        respostas_ = {{"Alterações efetuadas com sucesso", vb::vbNo}};
+        ASSERT_TRUE(iniciar([] { return TPrincipal::Carregado(); }));
+        assentar();
+        TPrincipal& principal = *TPrincipal::Instancia();
+        // The main window away from the forms: the empty entries grid's lower left.
+        win::RECT grade{};
+        win::GetWindowRect(principal.GridLancamentos()->hWnd(), &grade);
+        const win::POINT na_principal{grade.left + 20, grade.bottom - 20};
+
+        vb::Form* aberta = despesa_simples();
+        ASSERT_TRUE(aberta) << abertos();
+        vb::Form& despesa = *aberta;
+        clicar(despesa, "txtHistorico");
+        digitar("Mercado");
+        // The main window clicked takes the keyboard and the form stays in front of it; the
+        // manager brings the form back, and a click into Histórico and typing reach it.
+        const std::pair<const char*, const char*> voltas[] = {{"alt+Tab", " Central"}, {"activate", " da Praça"}};
+        for (const auto& [como, texto] : voltas) {
+            clicar_tela(principal.hWnd(), na_principal);
+            assentar();
+            EXPECT_EQ(win::GetActiveWindow(), principal.hWnd());
+            foto(std::string("atras_") + como, despesa.hWnd());
+            ativar(despesa, como);
+            clicar(despesa, "txtHistorico");
+            digitar(texto);
+            foto(std::string("despesa_") + como, despesa.hWnd());
+        }
+        EXPECT_EQ(static_cast<pelisk::USTextBoxEx&>(despesa.controls().Item("txtHistorico")).Text(),
+                  "Mercado Central da Praça");
+
+        // The form's own close box.
+        auto& moldura = static_cast<pelisk::USForm&>(despesa.controls().Item("Formulario"));
+        win::RECT titulo{};
+        win::GetWindowRect(moldura.title_bar()->hWnd(), &titulo);
+        const int meio = (titulo.top + titulo.bottom) / 2;
+        int direita = 0, esquerda = 0;
+        for (int x = titulo.right - 1; x > titulo.right - 120; --x) {
+            t::move_mouse(x, meio);
+            t::pump();
+            if (moldura.button_under_mouse() != 3) {
+                if (direita) break;
+                continue;
+            }
+            if (!direita) direita = x;
+            esquerda = x;
+        }
+        ASSERT_GT(direita, 0) << "no close box on the title";
+        const Passo fechada = passo_em(Passo::Tipo::Fechada, despesa.hWnd());
+        clicar_tela(moldura.title_bar()->hWnd(), {(esquerda + direita) / 2, meio});
+        ASSERT_TRUE(ate([] { return !formulario("FLanDespesasS"); })) << abertos();
+        roteiro_.push_back(fechada);
+
+        // The contact register, clicked on "Nome" where the main window's print button lies
+        // beneath it.
+        clicar_ribbon(2);
+        ASSERT_TRUE(ate([] { return formulario("FCadContatos"); })) << abertos();
+        vb::Form& contatos = *formulario("FCadContatos");
+        assentar();
+        vb::Control& nome = contatos.controls().Item("txtNome");
+        win::RECT n{}, b{};
+        win::GetWindowRect(nome.hWnd(), &n);
+        win::GetWindowRect(principal.controls().Item("Botao", 0).hWnd(), &b);
+        const win::RECT sob{std::max(n.left, b.left), std::max(n.top, b.top), std::min(n.right, b.right),
+                            std::min(n.bottom, b.bottom)};
+        ASSERT_TRUE(sob.left < sob.right && sob.top < sob.bottom) << "the print button is not beneath \"Nome\"";
+        clicar_tela(nome.hWnd(), {(sob.left + sob.right) / 2, (sob.top + sob.bottom) / 2});
+        assentar();
+        digitar("Construtora Alfa");
+        // Saved: the question waits while the main window is clicked, then takes its answer.
+        antes_da_resposta_ = [this, &principal, na_principal] {
+            roteiro_.push_back(passo_em(Passo::Tipo::Clique, principal.hWnd(), na_principal));
+        };
+        clicar(contatos, "USBtn", 1);
+        EXPECT_EQ(um("SELECT GROUP_CONCAT(C_NOME) FROM tbl_contatos"), "Construtora Alfa");
+        clicar(contatos, "txtNome");
+        digitar("Mercado Central");
+        foto("contatos", contatos.hWnd());
+    }
+};
+
+TEST_F(AreaDeTrabalhoXvfb, FormsBroughtBackByTheWindowManagerTakeClicksAndTyping) {
+    ASSERT_NO_FATAL_FAILURE(area_de_trabalho());
+    const std::vector<Passo> roteiro = roteiro_;
+    ASSERT_NO_FATAL_FAILURE(lancar_em_pasta_nova());
+    repetir(roteiro);
+    // Nothing else opened on the way (the main window's print button shows a report).
+    std::vector<std::string> nomes;
+    for (const auto& j : janelas_x(programa_)) nomes.push_back(j.nome);
+    std::sort(nomes.begin(), nomes.end());
+    EXPECT_EQ(nomes, (std::vector<std::string>{"Cadastro - Contatos", "Fintaro - Gerenciador financeiro"}));
+    EXPECT_FALSE(HasFailure()) << ler(pasta_x_ / "fintaro.log");
 }
 
 }  // namespace
