@@ -373,6 +373,7 @@ private:
             else if (e.button.button == SDL_BUTTON_RIGHT) ev.button = Button::Right;
             else if (e.button.button == SDL_BUTTON_MIDDLE) ev.button = Button::Middle;
             else return;
+            if (e.type == SDL_MOUSEBUTTONDOWN) take_keyboard_on_press(SDL_GetWindowFromID(e.button.windowID));
             break;
         case SDL_MOUSEWHEEL: {
             ev.kind = EventKind::Wheel;

@@ -194,29 +194,61 @@ bool keyboard_unowned(SDL_Window* window) {
 #endif
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+// The window a window manager names on the root window as its own (0: none named).
+::Window named_check_window(::Display* d, ::Window on) {
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window named = 0;
+    if (XGetWindowProperty(d, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        named = *reinterpret_cast<::Window*>(data);
+    if (data) XFree(data);
+    return named;
+}
+
+// The window of the window manager that runs on the server (0: none runs). A manager that
+// ended may leave its name on the root window: the window named must name itself too.
+::Window manager_window(::Display* d) {
+    const ::Window named = named_check_window(d, DefaultRootWindow(d));
+    return named && named_check_window(d, named) == named ? named : 0;
+}
+
+// Another client's window has the keyboard (not one of ours, nor no window at all).
+bool focus_with_another_client(::Display* d, ::Window focus) {
+    return focus != None && focus != PointerRoot && focus != DefaultRootWindow(d) && !live_windows().count(focus);
+}
+}  // namespace
+#endif
+
 bool keyboard_with_another_client(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     ::Display* d = nullptr;
     ::Window self = 0, focus = 0;
-    if (!keyboard_focus(window, d, self, focus)) return false;
-    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(d)) return false;
-    if (live_windows().count(focus)) return false;
+    if (!keyboard_focus(window, d, self, focus) || !focus_with_another_client(d, focus)) return false;
     // A window manager parks the keyboard on a window of its own between two windows it
     // focuses (openbox does): that is no program taking it.
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
-    bool manager_own = false;
-    if (check != None) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data) == Success &&
-            data && format == 32 && count == 1)
-            manager_own = *reinterpret_cast<::Window*>(data) == focus;
-        if (data) XFree(data);
-    }
-    return !manager_own;
+    return named_check_window(d, DefaultRootWindow(d)) != focus;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
+bool take_keyboard_on_press(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window self = 0, focus = 0;
+    if (!keyboard_focus(window, d, self, focus) || !focus_with_another_client(d, focus) || manager_window(d))
+        return false;
+    XSetInputFocus(d, self, RevertToParent, CurrentTime);
+    XFlush(d);
+    return true;
 #else
     (void)window;
     return false;

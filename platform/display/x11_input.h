@@ -32,6 +32,11 @@ bool keyboard_unowned(SDL_Window* window);
 // one of ours, nor no window at all).
 bool keyboard_with_another_client(SDL_Window* window);
 
+// A press of a pointer button in the window, where no window manager gives the keyboard to
+// the window clicked: while another client's window has it, the window takes it, as a click
+// on a window does on any desktop. True when it took it.
+bool take_keyboard_on_press(SDL_Window* window);
+
 // A round trip to the window's X server: every event it made before is in the connection's
 // queue afterwards. False when the window is not an X window.
 bool sync_with_server(SDL_Window* window);

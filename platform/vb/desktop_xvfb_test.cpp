@@ -275,31 +275,33 @@ TEST_F(DesktopXvfb, AModalFormOfNoOwnerStaysInFrontOfTheMainWindow) {
 }
 
 // Another program takes the keyboard: the form is active no more and its box loses the
-// focus; brought back, the box has it again and takes the typing.
+// focus; brought back, the box has it again and takes the typing while that program's window
+// is still there. Where no window manager runs, the program takes the keyboard itself, and
+// nothing but the click on the form gives it back.
 TEST_F(DesktopXvfb, AnotherProgramTakesTheKeyboardAndTheFormGetsItBack) {
-    if (!managed_) GTEST_SKIP() << "where no window manager runs, the keyboard goes where the programs put it";
     click(historico->hWnd(), 20, 10);
     ASSERT_TRUE(until([&] { return form_active(); }));
     type_into_historico("a");
-    for (const std::string way : {"activate", "click"}) {
+    const std::vector<std::string> ways = managed_ ? std::vector<std::string>{"activate", "click"}
+                                                   : std::vector<std::string>{"click"};
+    for (const std::string& way : ways) {
         SCOPED_TRACE(way);
-        {
-            t::OtherXClient other(700, 500, 300, 200);
-            ASSERT_NE(other.id(), 0u);
-            x("mousemove 850 600 click 1");
-            EXPECT_TRUE(until([] { return !win::GetActiveWindow() && !win::GetFocus(); }))
-                << "still active after another program took the keyboard";
-            type("z");
-            t::sync_input();
-            if (way == "activate") {
-                const std::string id = display::current().external_window_id(form->hWnd().id);
-                ASSERT_EQ(id.rfind("x11:", 0), 0u);
-                x("windowactivate 0x" + id.substr(4));
-            } else {
-                click(historico->hWnd(), 200, 10);
-            }
-            ASSERT_TRUE(until([&] { return form_active(); })) << "the form did not become active again";
+        t::OtherXClient other(700, 500, 300, 200);
+        ASSERT_NE(other.id(), 0u);
+        if (managed_) x("mousemove 850 600 click 1");
+        else other.take_keyboard();
+        EXPECT_TRUE(until([] { return !win::GetActiveWindow() && !win::GetFocus(); }))
+            << "still active after another program took the keyboard";
+        type("z");
+        t::sync_input();
+        if (way == "activate") {
+            const std::string id = display::current().external_window_id(form->hWnd().id);
+            ASSERT_EQ(id.rfind("x11:", 0), 0u);
+            x("windowactivate 0x" + id.substr(4));
+        } else {
+            click(historico->hWnd(), 200, 10);
         }
+        ASSERT_TRUE(until([&] { return form_active(); })) << "the form did not become active again";
         type_into_historico("b");
         form_shown_in_front();
     }
