@@ -8,6 +8,7 @@
 #include "pelisk2012/foundation/guarded.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
+#include "platform/com/property_table.h"
 #include "platform/gdi/text.h"
 
 namespace pelisk {
@@ -123,38 +124,13 @@ void USListBox::UserControl_Initialize() {
 }
 
 void USListBox::UserControl_InitProperties() {
-    vb::AmbientProperties amb = Ambient();
+    properties().init(*this, [](auto&& f) { step(f); });
     step([&] {
-        m_Font = amb.Font ? amb.Font : com::Font::default_font();
         if (iScr) iScr->Font(m_Font);
     });
-    border_style_ = ENUM_BORDER_STYLE::Fixed_Single;
-    scroll_bar_width_ = 13;
-    fore_normal_ = 0;
-    fore_selected_ = 0x4080;
-    back_normal_ = 0x80000005u;
     step([&] { iScr->BackColor(back_normal_); });
-    back_selected_ = 0xC0FFFF;
-    back_g1_ = back_g2_ = 0xF9F9F9;
-    alignment_ = ENUM_ALIGNMENTS::To_Left_Justify;
-    focus_ = true;
-    hover_selection_ = false;
-    word_wrap_ = false;
-    item_height_ = 21;
-    item_height_auto_ = false;
-    item_offset_ = 0;
-    item_text_left_ = 3;
-    order_type_ = ENUM_ORDER_TYPE::Ascendent;
-    select_mode_ = ENUM_SELECT_MODE::Single;
-    step([&] { iScr->MousePointer(0); });
-    border_color_ = 0xDBC9BA;
-    sel_color1_ = sel_color2_ = 0xFDE6CF;
-    sel_border_color_ = 0xE7A665;
-    shadow_color_ = 0x80000015u;
-    list_gradient_ = true;
-    visible_rows_ = 8;
     CacheDrawColors();
-    step([&] { Theme(ENUM_THEME::Windows_8); });
+    step([&] { Theme(theme_); });
     list_index_ = -1;
     m_TopIndex = 0;
 }
@@ -215,25 +191,13 @@ void USListBox::Theme(ENUM_THEME v) {
     ApplyThemeColors();
 }
 
-void USListBox::SelectedListBorderColor(std::uint32_t v) {
-    sel_border_color_ = v;
-    notify("SelectedListBorderColor");
-}
+void USListBox::SelectedListBorderColor(std::uint32_t v) { properties().set(*this, sel_border_color_, v); }
 
-void USListBox::SelectedListColor1(std::uint32_t v) {
-    sel_color1_ = v;
-    notify("SelectedListColor1");
-}
+void USListBox::SelectedListColor1(std::uint32_t v) { properties().set(*this, sel_color1_, v); }
 
-void USListBox::SelectedListColor2(std::uint32_t v) {
-    sel_color2_ = v;
-    notify("SelectedListColor2");
-}
+void USListBox::SelectedListColor2(std::uint32_t v) { properties().set(*this, sel_color2_, v); }
 
-void USListBox::GradientMode(ENUM_POSITION v) {
-    gradient_mode_ = v;
-    notify("GradientMode");
-}
+void USListBox::GradientMode(ENUM_POSITION v) { properties().set(*this, gradient_mode_, v); }
 
 void USListBox::BorderStyle(ENUM_BORDER_STYLE v) {
     border_style_ = v;
@@ -241,11 +205,7 @@ void USListBox::BorderStyle(ENUM_BORDER_STYLE v) {
     step([&] { RedrawList(); });
 }
 
-void USListBox::Alignment(ENUM_ALIGNMENTS v) {
-    alignment_ = v;
-    notify("Alignment");
-    step([&] { repaint(); });
-}
+void USListBox::Alignment(ENUM_ALIGNMENTS v) { properties().set(*this, alignment_, v); }
 
 void USListBox::BackNormal(std::uint32_t v) {
     back_normal_ = v;
@@ -358,16 +318,9 @@ void USListBox::remeasure_rows() {
     step([&] { repaint(); });
 }
 
-void USListBox::WordWrap(bool v) {
-    word_wrap_ = v;
-    notify("WordWrap");
-    step([&] { repaint(); });
-}
+void USListBox::WordWrap(bool v) { properties().set(*this, word_wrap_, v); }
 
-void USListBox::ListGradient(bool v) {
-    list_gradient_ = v;
-    notify("ListGradient");
-}
+void USListBox::ListGradient(bool v) { properties().set(*this, list_gradient_, v); }
 
 std::int16_t USListBox::MousePointer() const { return iScr ? iScr->MousePointer() : 0; }
 
@@ -383,21 +336,11 @@ void USListBox::MouseIcon(com::Ref<com::Picture> p) {
     notify("MouseIcon");
 }
 
-void USListBox::BorderColor(std::uint32_t v) {
-    border_color_ = v;
-    notify("BorderColor");
-}
+void USListBox::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
 
-void USListBox::SelectionPicture(com::Ref<com::Picture> p) {
-    selection_picture_ = std::move(p);
-    notify("SelectionPicture");
-    step([&] { repaint(); });
-}
+void USListBox::SelectionPicture(com::Ref<com::Picture> p) { properties().set(*this, selection_picture_, std::move(p)); }
 
-void USListBox::ShadowColorText(std::uint32_t v) {
-    shadow_color_ = v;
-    notify("ShadowColorText");
-}
+void USListBox::ShadowColorText(std::uint32_t v) { properties().set(*this, shadow_color_, v); }
 
 void USListBox::SetUSImageList(com::Object* ImageListControl, const vb::Variant& Key) {
     require_live("SetUSImageList");
@@ -468,46 +411,144 @@ void USListBox::layout() {
 
 // ---- persistence --------------------------------------------------------------------------
 
+com::Ref<com::Font> USListBox::container_font() const {
+    const com::Ref<com::Font> a = Ambient().Font;
+    return a ? a : com::Font::default_font();
+}
+
+// Keys of the reading's order that name no row: the surface takes the font and the back
+// colour once more, and the colours the drawing works with are taken before the rest is read.
+constexpr const char* font_again_key = "Font (surface)";
+constexpr const char* back_again_key = "BackNormal (surface)";
+constexpr const char* drawing_colours_key = "(drawing colours)";
+
+const com::PropertyTable<USListBox>& USListBox::properties() {
+    static const com::PropertyTable<USListBox> table = [] {
+        using P = USListBox;
+        using com::after::changed;
+        using com::after::nothing;
+        using com::after::repaint;
+        com::PropertyTable<P> t;
+        t.on(changed, [](P& p, const com::PropertyRow<P>& r) { p.notify(r.name.c_str()); });
+        t.on(repaint, [](P& p, const com::PropertyRow<P>&) { step([&] { p.repaint(); }); });
+        // In the interface's order, in its runs; a setter that does more than store, notify and
+        // repaint is the list's own.
+        t.member(&P::theme_, "Theme", 0x68030033, ENUM_THEME::Windows_8, nothing).let_by(&P::Theme).in_group(look);
+        t.member(&P::sel_border_color_, "SelectedListBorderColor", 0x68030032, 0xE7A665u).in_group(look);
+        t.member(&P::sel_color1_, "SelectedListColor1", 0x68030031, 0xFDE6CFu).in_group(look);
+        t.member(&P::sel_color2_, "SelectedListColor2", 0x68030030, 0xFDE6CFu).in_group(look);
+        t.member(&P::back_normal_, "BackNormal", 0x6803002C, 0x80000005u, nothing).let_by(&P::BackNormal).in_group(look);
+        t.member(&P::back_selected_, "BackSelected", 0x6803002B, 0xC0FFFFu, nothing)
+            .let_by(&P::BackSelected)
+            .in_group(look);
+        t.member(&P::back_g1_, "BackSelectedG1", 0x6803002A, 0xF9F9F9u, nothing).let_by(&P::BackSelectedG1).in_group(look);
+        t.member(&P::back_g2_, "BackSelectedG2", 0x68030029, 0xF9F9F9u, nothing).let_by(&P::BackSelectedG2).in_group(look);
+        t.member(&P::fore_normal_, "ForeColorNormal", 0x68030025, 0u, nothing).let_by(&P::ForeColorNormal).in_group(look);
+        t.member(&P::fore_selected_, "ForeColorSelected", 0x68030024, 0x4080u, nothing)
+            .let_by(&P::ForeColorSelected)
+            .in_group(look);
+        t.member(&P::border_color_, "BorderColor", 0x68030007, 0xDBC9BAu).in_group(look);
+        t.member(&P::shadow_color_, "ShadowColorText", 0x68030003, 0x80000015u).in_group(look);
+        // Not kept in a form.
+        t.member(&P::gradient_mode_, "GradientMode", 0x6803002F, ENUM_POSITION::Horizontal).not_stored().in_group(look);
+        t.member(&P::border_style_, "BorderStyle", 0x6803002E, ENUM_BORDER_STYLE::Fixed_Single, nothing)
+            .let_by(&P::BorderStyle)
+            .in_group(look);
+        t.member(&P::alignment_, "Alignment", 0x6803002D, ENUM_ALIGNMENTS::To_Left_Justify, changed | repaint)
+            .in_group(look);
+        t.member(&P::select_mode_, "SelectMode", 0x68030004, ENUM_SELECT_MODE::Single, nothing)
+            .let_by(&P::SelectMode)
+            .in_group(selection);
+        t.member(&P::order_type_, "OrderType", 0x68030009, ENUM_ORDER_TYPE::Ascendent).in_group(ordering);
+        t.member(&P::visible_rows_, "VisibleRows", 0x68030001, 8).in_group(rows);
+        t.member(&P::scroll_bar_width_, "ScrollBarWidth", 0x68030008, 13, nothing)
+            .let_by(&P::ScrollBarWidth)
+            .in_group(rows);
+        t.member(&P::word_wrap_, "WordWrap", 0x68030000, false, changed | repaint).in_group(editing);
+        // Stored as set on the window; a new list leaves it as it is.
+        t.accessor<bool>(
+             "Enabled", 0x68030028, [](const P& p) { return p.Enabled(); },
+             [](P& p, bool v) { p.vb::UserControl::Enabled(v); }, true, nothing)
+            .let_by(&P::Enabled)
+            .with(com::stored::init_skipped)
+            .in_group(control);
+        t.member(&P::focus_, "Focus", 0x68030027, true, nothing).let_by(&P::Focus).in_group(control);
+        // Written against the container's font (or none), read against it or the default font;
+        // a font that is no object is not taken.
+        t.member(&P::m_Font, "Font", 0x68030026, 0, nothing)
+            .default_from([](const P& p) {
+                const com::Ref<com::Font> a = p.Ambient().Font;
+                return a ? vb::Variant(a) : vb::Variant::nothing();
+            })
+            .starts_from([](const P& p) { return vb::Variant(p.container_font()); })
+            .read_by([](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant&) {
+                p.m_Font = bag.read_font(key, p.container_font());
+            })
+            .shown_by([](const P& p) { return p.m_Font ? vb::Variant(p.m_Font) : vb::Variant::nothing(); })
+            .let_with([](P& p, const vb::Variant& v) {
+                if (v.is_object() && !v.is_nothing()) p.Font(vb::ref_cast<com::Font>(v.to_object()));
+            })
+            .in_group(control);
+        t.member(&P::hover_selection_, "HoverSelection", 0x68030023, false, nothing)
+            .let_by(&P::HoverSelection)
+            .in_group(control);
+        t.member(&P::item_height_, "ItemHeight", 0x68030020, 21, nothing).let_by(&P::ItemHeight).in_group(items);
+        t.member(&P::item_height_auto_, "ItemHeightAuto", 0x6803001F, false, nothing)
+            .let_by(&P::ItemHeightAuto)
+            .in_group(items);
+        t.member(&P::item_offset_, "ItemOffset", 0x6803001E, 0, nothing).let_by(&P::ItemOffset).in_group(items);
+        t.member(&P::item_text_left_, "ItemTextLeft", 0x6803000F, 3, nothing).let_by(&P::ItemTextLeft).in_group(items);
+        t.member(&P::list_gradient_, "ListGradient", 0x6803000D, true).in_group(items);
+        // The pointer and its icon live on the drawing surface.
+        t.accessor<std::int16_t>(
+             "MousePointer", 0x6803000A, [](const P& p) { return p.MousePointer(); },
+             [](P& p, std::int16_t v) { p.iScr->MousePointer(v); }, std::int16_t{0}, nothing)
+            .let_by(&P::MousePointer)
+            .in_group(items);
+        t.accessor<com::Ref<com::Picture>>(
+             "MouseIcon", 0x6803000B, [](const P& p) { return p.MouseIcon(); },
+             [](P& p, com::Ref<com::Picture> v) { p.iScr->MouseIcon(std::move(v)); }, vb::Variant::nothing(),
+             nothing)
+            .let_by(&P::MouseIcon)
+            .with(com::stored::init_skipped)
+            .in_group(items);
+        t.member(&P::selection_picture_, "SelectionPicture", 0x68030005, vb::Variant::nothing(), changed | repaint)
+            .with(com::stored::init_skipped)
+            .in_group(items);
+        t.read_order({"Font", font_again_key, "Theme", "BorderStyle", "ForeColorNormal", "ForeColorSelected",
+                      "ScrollBarWidth", "Enabled", "BackNormal", back_again_key, "BackSelected", "BackSelectedG1",
+                      "BackSelectedG2", "Alignment", "Focus", "HoverSelection", "WordWrap", "ItemOffset", "ItemHeight",
+                      "ItemHeightAuto", "ItemTextLeft", "OrderType", "SelectionPicture", "SelectMode", "MousePointer",
+                      "MouseIcon", drawing_colours_key, "BorderColor", "SelectedListColor1", "SelectedListColor2",
+                      "SelectedListBorderColor", "ShadowColorText", "ListGradient", "VisibleRows"});
+        t.write_order({"Font", "Theme", "BorderStyle", "Enabled", "ScrollBarWidth", "ForeColorNormal",
+                       "ForeColorSelected", "BackNormal", "BackSelected", "BackSelectedG1", "BackSelectedG2",
+                       "Alignment", "Focus", "HoverSelection", "WordWrap", "ItemHeight", "ItemHeightAuto", "ItemOffset",
+                       "ItemTextLeft", "OrderType", "SelectionPicture", "SelectMode", "MousePointer", "MouseIcon",
+                       "BorderColor", "SelectedListColor1", "SelectedListColor2", "SelectedListBorderColor",
+                       "ShadowColorText", "ListGradient", "VisibleRows"});
+        return t;
+    }();
+    return table;
+}
+
 void USListBox::UserControl_ReadProperties(com::PropertyBag& bag) {
-    vb::AmbientProperties amb = Ambient();
-    m_UserMode = amb.UserMode;
-    const com::Ref<com::Font> ambient_font = amb.Font ? amb.Font : com::Font::default_font();
-    step([&] { m_Font = bag.read_font("Font", ambient_font); });
-    step([&] { iScr->Font(bag.read_font("Font", ambient_font)); });
-    step([&] { theme_ = static_cast<ENUM_THEME>(bag.read_long("Theme", 2)); });
-    step([&] { border_style_ = static_cast<ENUM_BORDER_STYLE>(bag.read_long("BorderStyle", 1)); });
-    step([&] { fore_normal_ = bag.read_color("ForeColorNormal", 0); });
-    step([&] { fore_selected_ = bag.read_color("ForeColorSelected", 0x4080); });
-    step([&] { scroll_bar_width_ = bag.read_long("ScrollBarWidth", 13); });
-    step([&] { vb::UserControl::Enabled(bag.read_bool("Enabled", true)); });
-    step([&] { back_normal_ = bag.read_color("BackNormal", 0x80000005u); });
-    step([&] { iScr->BackColor(bag.read_color("BackNormal", 0x80000005u)); });
-    step([&] { back_selected_ = bag.read_color("BackSelected", 0xC0FFFF); });
-    step([&] { back_g1_ = bag.read_color("BackSelectedG1", 0xF9F9F9); });
-    step([&] { back_g2_ = bag.read_color("BackSelectedG2", 0xF9F9F9); });
-    step([&] { alignment_ = static_cast<ENUM_ALIGNMENTS>(bag.read_long("Alignment", 0)); });
-    step([&] { focus_ = bag.read_bool("Focus", true); });
-    step([&] { hover_selection_ = bag.read_bool("HoverSelection", false); });
-    step([&] { word_wrap_ = bag.read_bool("WordWrap", false); });
-    step([&] { item_offset_ = bag.read_long("ItemOffset", 0); });
-    step([&] { item_height_ = bag.read_long("ItemHeight", 21); });
-    step([&] { item_height_auto_ = bag.read_bool("ItemHeightAuto", false); });
-    step([&] { item_text_left_ = bag.read_long("ItemTextLeft", 3); });
-    step([&] { order_type_ = static_cast<ENUM_ORDER_TYPE>(bag.read_long("OrderType", 0)); });
-    step([&] { selection_picture_ = bag.read_picture("SelectionPicture"); });
-    step([&] { select_mode_ = static_cast<ENUM_SELECT_MODE>(bag.read_long("SelectMode", 0)); });
-    step([&] { iScr->MousePointer(bag.read_integer("MousePointer", 0)); });
-    step([&] { iScr->MouseIcon(bag.read_picture("MouseIcon")); });
-    list_index_ = -1;
-    m_TopIndex = -1;
-    CacheDrawColors();
-    step([&] { border_color_ = bag.read_color("BorderColor", 0xDBC9BA); });
-    step([&] { sel_color1_ = bag.read_color("SelectedListColor1", 0xFDE6CF); });
-    step([&] { sel_color2_ = bag.read_color("SelectedListColor2", 0xFDE6CF); });
-    step([&] { sel_border_color_ = bag.read_color("SelectedListBorderColor", 0xE7A665); });
-    step([&] { shadow_color_ = bag.read_color("ShadowColorText", 0x80000015u); });
-    step([&] { list_gradient_ = bag.read_bool("ListGradient", true); });
-    step([&] { visible_rows_ = bag.read_long("VisibleRows", 8); });
+    m_UserMode = Ambient().UserMode;
+    properties().read(
+        *this, bag,
+        [&](const std::string& key) {
+            if (key == font_again_key) {
+                iScr->Font(bag.read_font("Font", container_font()));
+            } else if (key == back_again_key) {
+                const auto& row = *properties().find_key("BackNormal");
+                iScr->BackColor(bag.read_color(row.key, com::PropertyValue<std::uint32_t>::from(row.fallback(*this))));
+            } else if (key == drawing_colours_key) {
+                list_index_ = -1;
+                m_TopIndex = -1;
+                CacheDrawColors();
+            }
+        },
+        [](auto&& f) { step(f); });
     if (m_UserMode && iScr) {
         step([&] {
             cSub = com::make_ref<cSelfSub>();
@@ -521,44 +562,7 @@ void USListBox::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void USListBox::UserControl_WriteProperties(com::PropertyBag& bag) {
-    auto put = [&](const char* key, const vb::Variant& v, const vb::Variant& def) {
-        step([&] { bag.WriteProperty(key, v, def); });
-    };
-    auto col = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
-    auto i32 = [](auto e) { return vb::Variant(static_cast<std::int32_t>(e)); };
-    auto pic = [](const com::Ref<com::Picture>& p) { return p ? vb::Variant(p) : vb::Variant::nothing(); };
-    vb::AmbientProperties amb = Ambient();
-    put("Font", vb::Variant(m_Font), amb.Font ? vb::Variant(amb.Font) : vb::Variant::nothing());
-    put("Theme", i32(theme_), 2);
-    put("BorderStyle", i32(border_style_), 1);
-    put("Enabled", Enabled(), true);
-    put("ScrollBarWidth", scroll_bar_width_, 13);
-    put("ForeColorNormal", col(fore_normal_), col(0));
-    put("ForeColorSelected", col(fore_selected_), col(0x4080));
-    put("BackNormal", col(back_normal_), col(0x80000005u));
-    put("BackSelected", col(back_selected_), col(0xC0FFFF));
-    put("BackSelectedG1", col(back_g1_), col(0xF9F9F9));
-    put("BackSelectedG2", col(back_g2_), col(0xF9F9F9));
-    put("Alignment", i32(alignment_), 0);
-    put("Focus", focus_, true);
-    put("HoverSelection", hover_selection_, false);
-    put("WordWrap", word_wrap_, false);
-    put("ItemHeight", item_height_, 21);
-    put("ItemHeightAuto", item_height_auto_, false);
-    put("ItemOffset", item_offset_, 0);
-    put("ItemTextLeft", item_text_left_, 3);
-    put("OrderType", i32(order_type_), 0);
-    put("SelectionPicture", pic(selection_picture_), vb::Variant::nothing());
-    put("SelectMode", i32(select_mode_), 0);
-    put("MousePointer", MousePointer(), std::int16_t{0});
-    put("MouseIcon", pic(MouseIcon()), vb::Variant::nothing());
-    put("BorderColor", col(border_color_), col(0xDBC9BA));
-    put("SelectedListColor1", col(sel_color1_), col(0xFDE6CF));
-    put("SelectedListColor2", col(sel_color2_), col(0xFDE6CF));
-    put("SelectedListBorderColor", col(sel_border_color_), col(0xE7A665));
-    put("ShadowColorText", col(shadow_color_), col(0x80000015u));
-    put("ListGradient", list_gradient_, true);
-    put("VisibleRows", visible_rows_, 8);
+    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 }  // namespace pelisk

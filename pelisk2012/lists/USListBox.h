@@ -28,6 +28,11 @@
 #include "platform/vb/textbox.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USListBox : public vb::UserControl, public ISelfSubCallback {
@@ -37,6 +42,8 @@ public:
 
     std::string class_name() const override { return "USListBox"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USListBox>& properties();
     // Registers USListBox (and the scroll bar it holds) with the form runtime.
     static void register_class();
 
@@ -207,6 +214,9 @@ public:
                   win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) override;
 
 private:
+    // The runs of properties the interface lists between its other members.
+    enum PropertyRun : int { look = 1, selection, ordering, rows, editing, control, items };
+
     // drawing (USListBox_render.cpp)
     void MeasureItems();
     void RedrawList();
@@ -254,6 +264,8 @@ private:
     void rebuild_vertex(std::uint32_t colour, std::uint16_t (&rgb)[3]);
     void ApplyThemeColors();
     void notify(const char* name) { PropertyChanged(name); }
+    // The container's font, or the default font without one.
+    com::Ref<com::Font> container_font() const;
     int inner_width() const;
     int inner_height() const;
 

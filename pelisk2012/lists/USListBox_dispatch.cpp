@@ -3,6 +3,7 @@
 
 #include "pelisk2012/lists/variant_values.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 
 namespace pelisk {
 
@@ -95,34 +96,12 @@ const com::DispatchTable* USListBox::dispatch_table() const {
                      return {};
                  }));
         // Theme and colours.
-        t.property<T>("Theme", 0x68030033, [](T& b) { return Variant(static_cast<std::int32_t>(b.Theme())); },
-                      [](T& b, const Variant& v) { b.Theme(static_cast<ENUM_THEME>(v.to_int32())); });
-        static const lists::ColourMember<T> colours[] = {
-            {"SelectedListBorderColor", 0x68030032, &T::SelectedListBorderColor, &T::SelectedListBorderColor},
-            {"SelectedListColor1", 0x68030031, &T::SelectedListColor1, &T::SelectedListColor1},
-            {"SelectedListColor2", 0x68030030, &T::SelectedListColor2, &T::SelectedListColor2},
-            {"BackNormal", 0x6803002C, &T::BackNormal, &T::BackNormal},
-            {"BackSelected", 0x6803002B, &T::BackSelected, &T::BackSelected},
-            {"BackSelectedG1", 0x6803002A, &T::BackSelectedG1, &T::BackSelectedG1},
-            {"BackSelectedG2", 0x68030029, &T::BackSelectedG2, &T::BackSelectedG2},
-            {"ForeColorNormal", 0x68030025, &T::ForeColorNormal, &T::ForeColorNormal},
-            {"ForeColorSelected", 0x68030024, &T::ForeColorSelected, &T::ForeColorSelected},
-            {"BorderColor", 0x68030007, &T::BorderColor, &T::BorderColor},
-            {"ShadowColorText", 0x68030003, &T::ShadowColorText, &T::ShadowColorText},
-        };
-        lists::add_colour_members(t, colours);
-        t.property<T>("GradientMode", 0x6803002F, [](T& b) { return Variant(static_cast<std::int32_t>(b.GradientMode())); },
-                      [](T& b, const Variant& v) { b.GradientMode(static_cast<ENUM_POSITION>(v.to_int32())); });
-        t.property<T>("BorderStyle", 0x6803002E, [](T& b) { return Variant(static_cast<std::int32_t>(b.BorderStyle())); },
-                      [](T& b, const Variant& v) { b.BorderStyle(static_cast<ENUM_BORDER_STYLE>(v.to_int32())); });
-        t.property<T>("Alignment", 0x6803002D, [](T& b) { return Variant(static_cast<std::int32_t>(b.Alignment())); },
-                      [](T& b, const Variant& v) { b.Alignment(static_cast<ENUM_ALIGNMENTS>(v.to_int32())); });
+        properties().publish_group(t, look);
         // Selection.
         t.property<T>("ListIndex", 0x6803000C, [](T& b) { return Variant(b.ListIndex()); },
                       [](T& b, const Variant& v) { b.ListIndex(v.to_int32()); });
         t.get("ListCount", 0x6803000E, call([](T& b, Args&) -> Variant { return b.ListCount(); }));
-        t.property<T>("SelectMode", 0x68030004, [](T& b) { return Variant(static_cast<std::int32_t>(b.SelectMode())); },
-                      [](T& b, const Variant& v) { b.SelectMode(static_cast<ENUM_SELECT_MODE>(v.to_int32())); });
+        properties().publish_group(t, selection);
         t.get("SelectedCount", 0x68030006, call([](T& b, Args&) -> Variant { return b.SelectedCount(); }));
         t.get("CurrentItemData", 0x6803001C, call([](T& b, Args&) -> Variant { return b.CurrentItemData(); }));
         t.get("CurrentItemTag", 0x6803001B, call([](T& b, Args&) -> Variant { return b.CurrentItemTag(); }));
@@ -169,15 +148,11 @@ const com::DispatchTable* USListBox::dispatch_table() const {
                      b.Order();
                      return {};
                  }));
-        t.property<T>("OrderType", 0x68030009, [](T& b) { return Variant(static_cast<std::int32_t>(b.OrderType())); },
-                      [](T& b, const Variant& v) { b.OrderType(static_cast<ENUM_ORDER_TYPE>(v.to_int32())); });
+        properties().publish_group(t, ordering);
         // Scrolling.
         t.property<T>("TopIndex", 0x68030002, [](T& b) { return Variant(b.TopIndex()); },
                       [](T& b, const Variant& v) { b.TopIndex(v.to_int32()); });
-        t.property<T>("VisibleRows", 0x68030001, [](T& b) { return Variant(b.VisibleRows()); },
-                      [](T& b, const Variant& v) { b.VisibleRows(v.to_int32()); });
-        t.property<T>("ScrollBarWidth", 0x68030008, [](T& b) { return Variant(b.ScrollBarWidth()); },
-                      [](T& b, const Variant& v) { b.ScrollBarWidth(v.to_int32()); });
+        properties().publish_group(t, rows);
         // Inline edit.
         t.method("StartEdit", 0x60030065, call([](T& b, Args&) -> Variant {
                      b.StartEdit();
@@ -187,45 +162,12 @@ const com::DispatchTable* USListBox::dispatch_table() const {
                      b.EndEdit(opt(a, 0, [](const Variant& v) { return v.to_bool(); }, false));
                      return {};
                  }));
-        t.property<T>("WordWrap", 0x68030000, [](T& b) { return Variant(b.WordWrap()); },
-                      [](T& b, const Variant& v) { b.WordWrap(v.to_bool()); });
+        properties().publish_group(t, editing);
         // Look and control properties.
-        t.property<T>("Enabled", 0x68030028, [](T& b) { return Variant(b.Enabled()); },
-                      [](T& b, const Variant& v) { b.Enabled(v.to_bool()); });
-        t.property<T>("Focus", 0x68030027, [](T& b) { return Variant(b.Focus()); },
-                      [](T& b, const Variant& v) { b.Focus(v.to_bool()); });
-        t.get("Font", 0x68030026, call([](T& b, Args&) -> Variant { return b.Font() ? Variant(b.Font()) : Variant::nothing(); }));
-        t.set("Font", 0x68030026, call([](T& b, Args& a) -> Variant {
-                  const Variant& v = com::arg(a, a.size() - 1);
-                  if (v.is_object() && !v.is_nothing()) b.Font(vb::ref_cast<com::Font>(v.to_object()));
-                  return {};
-              }));
-        t.property<T>("HoverSelection", 0x68030023, [](T& b) { return Variant(b.HoverSelection()); },
-                      [](T& b, const Variant& v) { b.HoverSelection(v.to_bool()); });
+        properties().publish_group(t, control);
         t.get("hWnd", 0x68030022, call([](T& b, Args&) -> Variant { return static_cast<std::int32_t>(b.hWnd().id); }));
         t.get("hDc", 0x68030021, call([](T& b, Args&) -> Variant { return static_cast<std::int32_t>(b.hDc().id); }));
-        t.property<T>("ItemHeight", 0x68030020, [](T& b) { return Variant(b.ItemHeight()); },
-                      [](T& b, const Variant& v) { b.ItemHeight(v.to_int32()); });
-        t.property<T>("ItemHeightAuto", 0x6803001F, [](T& b) { return Variant(b.ItemHeightAuto()); },
-                      [](T& b, const Variant& v) { b.ItemHeightAuto(v.to_bool()); });
-        t.property<T>("ItemOffset", 0x6803001E, [](T& b) { return Variant(b.ItemOffset()); },
-                      [](T& b, const Variant& v) { b.ItemOffset(v.to_int32()); });
-        t.property<T>("ItemTextLeft", 0x6803000F, [](T& b) { return Variant(b.ItemTextLeft()); },
-                      [](T& b, const Variant& v) { b.ItemTextLeft(v.to_int32()); });
-        t.property<T>("ListGradient", 0x6803000D, [](T& b) { return Variant(b.ListGradient()); },
-                      [](T& b, const Variant& v) { b.ListGradient(v.to_bool()); });
-        t.property<T>("MousePointer", 0x6803000A, [](T& b) { return Variant(b.MousePointer()); },
-                      [](T& b, const Variant& v) { b.MousePointer(v.to_int16()); });
-        t.get("MouseIcon", 0x6803000B, call([](T& b, Args&) -> Variant { return picture_value(b.MouseIcon()); }));
-        t.set("MouseIcon", 0x6803000B, call([](T& b, Args& a) -> Variant {
-                  b.MouseIcon(picture_of(com::arg(a, a.size() - 1)));
-                  return {};
-              }));
-        t.get("SelectionPicture", 0x68030005, call([](T& b, Args&) -> Variant { return picture_value(b.SelectionPicture()); }));
-        t.set("SelectionPicture", 0x68030005, call([](T& b, Args& a) -> Variant {
-                  b.SelectionPicture(picture_of(com::arg(a, a.size() - 1)));
-                  return {};
-              }));
+        properties().publish_group(t, items);
         t.method("SetUSImageList", 0x60030056, call([](T& b, Args& a) -> Variant {
                      const Variant& c = com::arg(a, 0);
                      com::Object* o = nullptr;

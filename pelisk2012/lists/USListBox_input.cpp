@@ -8,6 +8,7 @@
 #include "pelisk2012/foundation/guarded.h"
 #include "platform/base/numeric.h"
 #include "platform/base/vbstring.h"
+#include "platform/com/property_table.h"
 
 namespace pelisk {
 
@@ -257,10 +258,7 @@ void USListBox::Order() {
     step([&] { repaint(); });
 }
 
-void USListBox::OrderType(ENUM_ORDER_TYPE v) {
-    order_type_ = v;
-    notify("OrderType");
-}
+void USListBox::OrderType(ENUM_ORDER_TYPE v) { properties().set(*this, order_type_, v); }
 
 // ---- scrolling ----------------------------------------------------------------------------
 
@@ -302,10 +300,7 @@ void USListBox::TopIndex(std::int32_t v) {
     notify("TopIndex");
 }
 
-void USListBox::VisibleRows(std::int32_t v) {
-    visible_rows_ = v;
-    notify("VisibleRows");
-}
+void USListBox::VisibleRows(std::int32_t v) { properties().set(*this, visible_rows_, v); }
 
 void USListBox::ScrollBarWidth(std::int32_t v) {
     const int half_room = inner_width();

@@ -5,6 +5,7 @@
 
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/lists/list_box_testing.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form_file.h"
 
@@ -541,6 +542,16 @@ TEST_F(ListBox, AKeptFormSavesByteForByte) {
     const std::string path = (dir / "Igual.form").string();
     vb::save_form_file(*form, path);
     form_testing::expect_same_file(path, kept);
+}
+
+TEST_F(ListBox, EveryStoredKeyRoundTrips) {
+    USListBox& l = list();
+    auto& other = static_cast<USListBox&>(form->controls().Add("USListBox", "lstVolta"));
+    com::testing::expect_round_trip<USListBox>(
+        USListBox::properties(), l, other,
+        [](USListBox& b, com::PropertyBag& bag) { b.UserControl_WriteProperties(bag); },
+        [](USListBox& b, com::PropertyBag& bag) { b.UserControl_ReadProperties(bag); },
+        {{"Font", vb::Variant(com::make_ref<com::Font>("Arial", 12.0))}});
 }
 
 }  // namespace
