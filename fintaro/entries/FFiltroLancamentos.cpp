@@ -17,6 +17,7 @@
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/error.h"
+#include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
@@ -68,7 +69,7 @@ void FFiltroLancamentos::Form_Load() {
         }));
         conexoes_.emplace_back(grid_->DblClick.connect([this] { GridConsulta_DblClick(); }));
         conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {
-            if (KeyCode == 13) escolher(true);
+            if (KeyCode == win::VK_RETURN) escolher(true);
         }));
     }
     if (auto* frame = achar<pelisk::USForm>(*this, "Formulario")) frame->CenterOnScreenEx();

@@ -24,6 +24,7 @@
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
 #include "platform/system/settings.h"
+#include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
@@ -80,7 +81,7 @@ void FLanDemonstrativoFinanceiro::Form_Load() {
     if (grid_) {
         conexoes_.emplace_back(grid_->DblClick.connect([this] { CarregarLancamento(); }));
         conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {
-            if (KeyCode == 13) CarregarLancamento();
+            if (KeyCode == win::VK_RETURN) CarregarLancamento();
         }));
     }
     if (auto* frame = achar<pelisk::USForm>(*this, "Formulario")) frame->CenterOnScreenEx();

@@ -12,6 +12,7 @@
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
+#include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
@@ -33,7 +34,7 @@ void FLanParcelado::Form_Load() {
     if (grid_) {
         conexoes_.emplace_back(grid_->DblClick.connect([this] { GridContas_DblClick(); }));
         conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {
-            if (KeyCode == 13) GridContas_DblClick();
+            if (KeyCode == win::VK_RETURN) GridContas_DblClick();
         }));
     }
 }

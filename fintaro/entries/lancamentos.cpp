@@ -129,7 +129,7 @@ CampoRecusado::CampoRecusado(std::string c, std::string r, const vb::Error& caus
 
 ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab_entrada, std::vector<ParcelaLancamento>& parcelas_entrada,
                                    GravacaoParcelas modo) {
-    if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "ADODB.Connection");
+    ExigirConexao("ADODB.Connection");
     // Worked on copies: the caller's keys change only once the commit went through.
     CabecalhoLancamento cab = cab_entrada;
     std::vector<ParcelaLancamento> parcelas = parcelas_entrada;
@@ -178,7 +178,7 @@ ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab_entrada, std::vector
 }
 
 std::int64_t ExcluirLancamento(std::int32_t codigo) {
-    if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "ADODB.Connection");
+    ExigirConexao("ADODB.Connection");
     ConexaoDb->BeginTrans();
     std::int64_t removidos = 0;
     try {

@@ -13,7 +13,7 @@ namespace fintaro {
 vb::Ref<ado::Recordset> Executar(const std::string& sql, const std::vector<vb::Variant>& valores,
                                  std::int64_t* afetadas, std::int64_t* chave_nova) {
     if (RegistroComandos) RegistroComandos->push_back({sql, valores});
-    if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "ADODB.Connection");
+    ExigirConexao("ADODB.Connection");
     vb::Ref<ado::Command> cmd(new ado::Command);
     cmd->ActiveConnection(*ConexaoDb);
     cmd->CommandText = sql;

@@ -252,7 +252,7 @@ void FAplicarAtualizacoes::executar() {
     Aguardar();
 
     std::string script = PastaProgramaManutencao() + "/Sql/update.sql";
-    if (!ConexaoDb) throw vb::Error(3709, "Não há conexão com a base de dados.", Name());
+    if (!ConexaoDb) throw vb::Error(ErroSemConexao, "Não há conexão com a base de dados.", Name());
     MostrarMensagem("Atualizando base de dados...");
     if (auto* b = barra(1)) b->Max(100);
     ResultadoScript resultado = AplicarScriptAtualizacao(script, *ConexaoDb, [&](std::int32_t feito) {

@@ -21,7 +21,7 @@ namespace fintaro {
 namespace {
 
 vb::Ref<ado::Command> comando(const Instrucao& instrucao) {
-    if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "Fintaro");
+    ExigirConexao("Fintaro");
     if (RegistroInstrucoes) RegistroInstrucoes->push_back(instrucao);
     if (AoExecutarInstrucao) AoExecutarInstrucao(instrucao);
     vb::Ref<ado::Command> cmd(new ado::Command);

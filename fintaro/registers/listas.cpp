@@ -9,6 +9,7 @@
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
+#include "platform/user/user.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
 
@@ -34,7 +35,7 @@ void ListaConsulta::Form_Load() {
     }));
     conexoes_.emplace_back(grid.DblClick.connect([this] { escolher(); }));
     conexoes_.emplace_back(grid.KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {
-        if (KeyCode == 13) escolher();
+        if (KeyCode == win::VK_RETURN) escolher();
     }));
     carregar();
     centralizar();

@@ -14,6 +14,7 @@
 #include "platform/base/text.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
+#include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
@@ -79,7 +80,7 @@ bool Cadastro::texto_coluna(ado::Recordset& rs, const char* coluna, const std::s
 }
 
 bool Cadastro::cabe_nas_colunas(const std::function<bool(ado::Recordset&)>& atribuir) {
-    if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "Fintaro");
+    ExigirConexao("Fintaro");
     // Only the columns are read: this is no statement of the save, and is not recorded as one.
     vb::Ref<ado::Recordset> rs(new ado::Recordset);
     rs->CursorLocation = ado::adUseClient;
@@ -150,7 +151,7 @@ void CadastroLista::Form_Load() {
     conexoes_.emplace_back(Grid().DblClick.connect([this] { Grid_DblClick(); }));
     // Enter on a row opens it as a double-click does, as the hint under the grid tells.
     conexoes_.emplace_back(Grid().KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t& Shift) {
-        if (KeyCode == 13 && Shift == 0) Grid_DblClick();
+        if (KeyCode == win::VK_RETURN && Shift == 0) Grid_DblClick();
     }));
     CarregarGrid();
     centralizar();

@@ -126,7 +126,7 @@ void FConfiguracoesRelatorios::Form_Unload(int& Cancel) {
 void FConfiguracoesRelatorios::CarregarTbl() {
     Rotina("FConfiguracoesRelatorios", "CarregarTbl", [&] {
         FecharBalao();
-        if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "FConfiguracoesRelatorios");
+        ExigirConexao("FConfiguracoesRelatorios");
         auto rs = ConexaoDb->Execute("Select * From tbl_configuracoes_relatorios;");
         if (!rs->EOF_() && !rs->BOF()) {
             for (int i = 0; i < 3; ++i)

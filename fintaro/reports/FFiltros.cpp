@@ -75,7 +75,7 @@ ResultadoPesquisa FFiltroRelatorio::Pesquisar(bool Exportar, const std::string& 
     ResultadoPesquisa r;
     const std::string flag = Exportar ? "True" : "False";
     Rotina(nome_, "Pesquisar(" + flag + "," + flag + "," + CaminhoPdf + ")", [&] {
-        if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", nome_);
+        ExigirConexao(nome_);
         std::string sql = Consulta();
         bool vazio = true;
         {

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "fintaro/reports/motor_relatorio.h"
+#include "fintaro/startup/conexao.h"
 #include "platform/base/error.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
@@ -89,7 +90,8 @@ private:
     report::Document executar() {
         report::Rows linhas;
         if (!modelo_.query_name.empty()) {
-            if (!conectado_ || !conexao_) throw vb::Error(3709, "O relatório não tem uma conexão aberta.", "report");
+            if (!conectado_ || !conexao_)
+                throw vb::Error(ErroSemConexao, "O relatório não tem uma conexão aberta.", "report");
             auto rs = conexao_->Execute(sql_);
             linhas = report::rows_from_recordset(*rs);
             rs->Close();

@@ -19,6 +19,7 @@
 #include "platform/data/command.h"
 #include "platform/data/connection.h"
 #include "platform/system/settings.h"
+#include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
@@ -71,7 +72,7 @@ void FLogin::Form_Load() {
     if (txtSenha) LigarBalao(*txtSenha, conexoes_);
     if (txtSenha)
         conexoes_.emplace_back(txtSenha->KeyPress.connect([this](std::int16_t& KeyAscii) {
-            if (KeyAscii == 13) {
+            if (KeyAscii == win::VK_RETURN) {
                 KeyAscii = 0;
                 USBtn_Click(0);
             }
@@ -120,7 +121,7 @@ void FLogin::verificar() {
     }
     if (verificando_) return;
     verificando_ = true;
-    if (!ConexaoDb) throw vb::Error(3709, "The connection cannot be used to perform this operation.", "FLogin");
+    ExigirConexao("FLogin");
 
     // The typed login travels as a value of its own, never as part of the statement.
     vb::Ref<ado::Command> busca(new ado::Command);

@@ -228,6 +228,10 @@ bool ConectarDb(bool MostrarErro) {
     return true;
 }
 
+void ExigirConexao(const std::string& origem) {
+    if (!ConexaoDb) throw vb::Error(ErroSemConexao, "The connection cannot be used to perform this operation.", origem);
+}
+
 void DesconectarDb() {
     if (!ConexaoDb) return;
     try {

@@ -40,6 +40,13 @@ std::string ArquivoMyIni();
 bool ConectarDb(bool MostrarErro);
 void DesconectarDb();
 
+// Err.Number of work asked of a connection the program does not have, as the data
+// component numbered it.
+inline constexpr int ErroSemConexao = 3709;
+// Raises that error ("The connection cannot be used to perform this operation.") under
+// `origem` when there is no connection.
+void ExigirConexao(const std::string& origem);
+
 // What the last ConectarDb did with the service (tests and the error message read it).
 struct RelatoServico {
     bool consultado = false;    // the service was looked up

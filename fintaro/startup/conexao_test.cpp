@@ -8,6 +8,7 @@
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/foundation/qj.h"
+#include "platform/base/error.h"
 #include "platform/base/ini.h"
 #include "platform/data/connection_string.h"
 #include "platform/data/private_server_testing.h"
@@ -33,6 +34,24 @@ TEST(ConnectionString, ValuesWithSeparatorsAreBraceQuoted) {
     EXPECT_EQ(lido.password, "p;w}d;Server=evil");
     EXPECT_EQ(lido.server, "127.0.0.1");
     EXPECT_EQ(fintaro::MontarStringConexao("h", "b", "u", "", 1), "Driver={MySQL ODBC 5.1 Driver};Server=h;Database=b;User=u;Pwd=;Port=1;Auto_Reconnect=1;FOUND_ROWS=1");
+}
+
+TEST(ConnectionString, WorkWithoutAConnectionRaises3709UnderItsCallersSource) {
+    auto antes = fintaro::ConexaoDb;
+    fintaro::ConexaoDb = nullptr;
+    for (const char* origem : {"FLogin", "Fintaro", "ADODB.Connection"}) {
+        try {
+            fintaro::ExigirConexao(origem);
+            ADD_FAILURE() << origem;
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.number(), 3709);
+            EXPECT_EQ(e.description(), "The connection cannot be used to perform this operation.");
+            EXPECT_EQ(e.source(), origem);
+        }
+    }
+    fintaro::ConexaoDb = vb::Ref<ado::Connection>(new ado::Connection);
+    EXPECT_NO_THROW(fintaro::ExigirConexao("Fintaro"));
+    fintaro::ConexaoDb = antes;
 }
 
 TEST_F(Programa, MissingSettingsReturnFalseWithoutAMessage) {

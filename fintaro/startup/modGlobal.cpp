@@ -19,6 +19,7 @@
 #include "platform/base/vbstring.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
+#include "platform/user/user.h"
 #include "platform/vb/control.h"
 #include "platform/vb/form.h"
 #include "platform/vb/runtime.h"
@@ -188,7 +189,7 @@ void DefinirFoco(vb::Control& controle) {
 
 void EnterComoTab(vb::Form& formulario, std::int16_t& KeyCode) {
     try {
-        if (KeyCode != 13 && KeyCode != 27) return;
+        if (KeyCode != win::VK_RETURN && KeyCode != win::VK_ESCAPE) return;
         vb::Control* ativo = formulario.ActiveControl();
         if (!ativo) return;
         if (auto* caixa = dynamic_cast<pelisk::USTextBoxBase*>(ativo)) {
@@ -197,7 +198,7 @@ void EnterComoTab(vb::Form& formulario, std::int16_t& KeyCode) {
                    !dynamic_cast<pelisk::USComboBox*>(ativo)) {
             return;  // buttons, grids, pictures keep their keys
         }
-        if (KeyCode == 13) {
+        if (KeyCode == win::VK_RETURN) {
             if (vb::Control* proximo = formulario.next_tab_stop(ativo, true); proximo && proximo != ativo)
                 proximo->SetFocus();
         } else if (ativo->TabIndex() > 0) {
