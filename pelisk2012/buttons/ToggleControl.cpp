@@ -7,6 +7,7 @@
 #include "platform/base/vbstring.h"
 #include "platform/com/property_table.h"
 #include "platform/gdi/text_flags.h"
+#include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
 namespace pelisk {
@@ -54,7 +55,7 @@ void ToggleControl::ShowFocusRect(bool v) { properties().set(*this, show_focus_r
 
 void ToggleControl::UserControl_InitProperties() {
     refresh_ = true;
-    properties().init(*this, [](auto&& f) { step(f); });
+    properties().init(*this, com::each_step);
 }
 
 const com::PropertyTable<ToggleControl>& ToggleControl::properties() {
@@ -131,7 +132,7 @@ const com::PropertyTable<ToggleControl>& ToggleControl::properties() {
 
 void ToggleControl::UserControl_ReadProperties(com::PropertyBag& bag) {
     user_mode_ = Ambient().UserMode;
-    properties().read(*this, bag, [&](const std::string&) { read_value(bag); }, [](auto&& f) { step(f); });
+    properties().read(*this, bag, [&](const std::string&) { read_value(bag); }, com::each_step);
     if (user_mode_) {
         leave_.start(hWnd(), this);
         step([&] { derive_access_key(); });
@@ -140,7 +141,7 @@ void ToggleControl::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void ToggleControl::UserControl_WriteProperties(com::PropertyBag& bag) {
-    properties().write(*this, bag, [&](const std::string&) { write_value(bag); }, [](auto&& f) { step(f); });
+    properties().write(*this, bag, [&](const std::string&) { write_value(bag); }, com::each_step);
 }
 
 void ToggleControl::UserControl_Resize() {
@@ -298,11 +299,11 @@ void ToggleControl::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shi
     last_key_ = static_cast<std::uint8_t>(KeyCode);
     step([&] {
         switch (KeyCode) {
-        case 32: paint(TogglePaintState::Pressed, false); break;
-        case 37:
-        case 38: vb::SendKeys("+{TAB}"); break;
-        case 39:
-        case 40: vb::SendKeys("{TAB}"); break;
+        case win::VK_SPACE: paint(TogglePaintState::Pressed, false); break;
+        case win::VK_LEFT:
+        case win::VK_UP: vb::SendKeys("+{TAB}"); break;
+        case win::VK_RIGHT:
+        case win::VK_DOWN: vb::SendKeys("{TAB}"); break;
         default: break;
         }
     });
@@ -314,7 +315,7 @@ void ToggleControl::UserControl_KeyUp(std::int16_t& KeyCode, std::int16_t& Shift
     com::Ref<vb::Control> keep(this);
     KeyUp.raise(KeyCode, Shift);
     if (gone()) return;
-    if (KeyCode != 32 || last_key_ != 32) return;
+    if (KeyCode != win::VK_SPACE || last_key_ != win::VK_SPACE) return;
     step([&] {
         act();
         paint(TogglePaintState::Normal, false);

@@ -12,6 +12,7 @@
 #include "platform/com/property_table.h"
 #include "platform/gdi/text.h"
 #include "platform/gdi/text_flags.h"
+#include "platform/user/user.h"
 #include "platform/vb/form.h"
 #include "platform/vb/runtime.h"
 
@@ -71,7 +72,7 @@ void USButton::UserControl_Initialize() {
 }
 
 void USButton::UserControl_InitProperties() {
-    properties().init(*this, [](auto&& f) { step(f); });
+    properties().init(*this, com::each_step);
     AccessKeys(GetAccessKey(caption_));
     UpdateDerivedColors();
     properties_loaded_ = true;
@@ -151,7 +152,9 @@ const com::PropertyTable<USButton>& USButton::properties() {
             .with(init_skipped);
         t.accessor<std::int16_t>(
              "MousePointer", 0x6803000D,
-             [](const P& p) { return p.hand_pointer_ && p.MousePointer() == 99 ? std::int16_t{0} : p.MousePointer(); },
+             [](const P& p) {
+                 return p.hand_pointer_ && p.MousePointer() == vb::vbCustom ? std::int16_t{0} : p.MousePointer();
+             },
              [](P& p, std::int16_t v) { p.vb::UserControl::MousePointer(v); }, std::int16_t{0}, none)
             .shown_by([](const P& p) { return vb::Variant(p.MousePointer()); })
             .let_by(&P::MousePointer)
@@ -220,7 +223,7 @@ const com::PropertyTable<USButton>& USButton::properties() {
 void USButton::UserControl_ReadProperties(com::PropertyBag& bag) {
     run_mode_ = Ambient().UserMode;
     // Each key on its own: a value that cannot be read leaves its field as it was.
-    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().read(*this, bag, com::each_step);
     AccessKeys(GetAccessKey(caption_));
     step([&] { vb::Control::Enabled(enabled_); });
     if (run_mode_) {
@@ -234,7 +237,7 @@ void USButton::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void USButton::UserControl_WriteProperties(com::PropertyBag& bag) {
-    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().write(*this, bag, com::each_step);
 }
 
 void USButton::UserControl_Resize() {
@@ -380,7 +383,7 @@ void USButton::apply_hand_cursor() {
     step([&] {
         if (!hand_cursor_) hand_cursor_ = shared_hand_cursor();
         vb::UserControl::MouseIcon(hand_cursor_);
-        vb::UserControl::MousePointer(99);
+        vb::UserControl::MousePointer(vb::vbCustom);
     });
 }
 
@@ -390,7 +393,7 @@ void USButton::HandPointer(bool v) {
     if (v) {
         apply_hand_cursor();
     } else {
-        vb::UserControl::MousePointer(0);
+        vb::UserControl::MousePointer(vb::vbDefault);
         vb::UserControl::MouseIcon(nullptr);
     }
 }
@@ -848,7 +851,7 @@ void USButton::UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shift, 
 }
 
 void USButton::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) {
-    if (KeyCode == 32) {
+    if (KeyCode == win::VK_SPACE) {
         if (Shift != 4) {
             press_active_ = space_held_ = true;
             capture_mouse();
@@ -857,8 +860,9 @@ void USButton::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) {
         KeyDown.raise(KeyCode, Shift);
         return;
     }
-    if (KeyCode >= 37 && KeyCode <= 40) {
-        if (Shift == 0) step([&] { vb::SendKeys(KeyCode == 39 || KeyCode == 40 ? "{TAB}" : "+{TAB}"); });
+    if (KeyCode >= win::VK_LEFT && KeyCode <= win::VK_DOWN) {
+        const bool forward = KeyCode == win::VK_RIGHT || KeyCode == win::VK_DOWN;
+        if (Shift == 0) step([&] { vb::SendKeys(forward ? "{TAB}" : "+{TAB}"); });
         if (space_held_) {
             release_capture();
             last_mouse_button_ = 1;
@@ -877,7 +881,7 @@ void USButton::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) {
 void USButton::UserControl_KeyPress(std::int16_t& KeyAscii) { KeyPress.raise(KeyAscii); }
 
 void USButton::UserControl_KeyUp(std::int16_t& KeyCode, std::int16_t& Shift) {
-    if (KeyCode == 32) {
+    if (KeyCode == win::VK_SPACE) {
         com::Ref<vb::Control> keep(this);
         press_active_ = mouse_held_;
         if (space_held_) {
@@ -895,7 +899,7 @@ void USButton::UserControl_KeyUp(std::int16_t& KeyCode, std::int16_t& Shift) {
 void USButton::UserControl_AccessKeyPress(std::int16_t& KeyAscii) {
     if (!enabled_) return;
     if (space_held_) release_capture();
-    if (checkbox_mode_ && (KeyAscii == 13 || KeyAscii == 27)) return;
+    if (checkbox_mode_ && (KeyAscii == win::VK_RETURN || KeyAscii == win::VK_ESCAPE)) return;
     press_active_ = false;
     last_mouse_button_ = 1;
     ClickHandling();

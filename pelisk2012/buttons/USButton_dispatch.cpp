@@ -72,16 +72,11 @@ const com::DispatchTable* USButton::dispatch_table() const {
                      b.ClearPicture32Dib();
                      return {};
                  }));
-        t.property<T>("FontBold", 0x6803001B, [](T& b) { return Variant(b.FontBold()); },
-                      [](T& b, const Variant& v) { b.FontBold(v.to_bool()); });
-        t.property<T>("FontItalic", 0x6803001A, [](T& b) { return Variant(b.FontItalic()); },
-                      [](T& b, const Variant& v) { b.FontItalic(v.to_bool()); });
-        t.property<T>("FontSize", 0x68030019, [](T& b) { return Variant(b.FontSize()); },
-                      [](T& b, const Variant& v) { b.FontSize(v.to_single()); });
-        t.property<T>("FontStrikeThru", 0x68030018, [](T& b) { return Variant(b.FontStrikeThru()); },
-                      [](T& b, const Variant& v) { b.FontStrikeThru(v.to_bool()); });
-        t.property<T>("FontUnderline", 0x68030017, [](T& b) { return Variant(b.FontUnderline()); },
-                      [](T& b, const Variant& v) { b.FontUnderline(v.to_bool()); });
+        com::publish_accessor<T>(t, "FontBold", 0x6803001B, &T::FontBold, &T::FontBold);
+        com::publish_accessor<T>(t, "FontItalic", 0x6803001A, &T::FontItalic, &T::FontItalic);
+        com::publish_accessor<T>(t, "FontSize", 0x68030019, &T::FontSize, &T::FontSize);
+        com::publish_accessor<T>(t, "FontStrikeThru", 0x68030018, &T::FontStrikeThru, &T::FontStrikeThru);
+        com::publish_accessor<T>(t, "FontUnderline", 0x68030017, &T::FontUnderline, &T::FontUnderline);
         t.get("hDc", 0x68030011, com::DispatchTable::bind<T>([](T& b, Args&) -> Variant {
                   return static_cast<std::int32_t>(b.hDc().id);
               }));

@@ -83,11 +83,11 @@ void USCheckBox::act() {
 }
 
 void USCheckBox::read_value(com::PropertyBag& bag) {
-    own_properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    own_properties().read(*this, bag, com::each_step);
 }
 
 void USCheckBox::write_value(com::PropertyBag& bag) {
-    own_properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    own_properties().write(*this, bag, com::each_step);
 }
 
 const com::DispatchTable* USCheckBox::dispatch_table() const {

@@ -136,11 +136,11 @@ void USOptionButton::settle_loaded_group() {
 }
 
 void USOptionButton::read_value(com::PropertyBag& bag) {
-    own_properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    own_properties().read(*this, bag, com::each_step);
 }
 
 void USOptionButton::write_value(com::PropertyBag& bag) {
-    own_properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    own_properties().write(*this, bag, com::each_step);
 }
 
 const com::DispatchTable* USOptionButton::dispatch_table() const {

@@ -17,7 +17,9 @@
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/text.h"
 #include "platform/system/sound.h"
+#include "platform/user/user.h"
 #include "platform/vb/intrinsics.h"
+#include "platform/vb/msgbox.h"
 #include "platform/vb/runtime.h"
 
 namespace pelisk {
@@ -232,7 +234,7 @@ std::int32_t frmMsg::ShowBox(std::string_view Prompt, USMsgBoxArgs& a) {
 }
 
 void frmMsg::LayoutAnswerButtons(std::int32_t Buttons) {
-    if (Buttons == 0) Buttons = 64;
+    if (Buttons == vb::vbOKOnly) Buttons = vb::vbInformation;
     const Row* row = find_row(Buttons);
     if (!row) return;
     step([&] { DrawBoxIcon(row->icon); });
@@ -245,7 +247,7 @@ void frmMsg::LayoutAnswerButtons(std::int32_t Buttons) {
             const float w = b.Width();
             float left = 0;
             if (i == 0) {
-                if (shown == 1) left = Buttons == 32 ? W / 2 - w / 2 : W / 2 - w / 2 + 2;
+                if (shown == 1) left = Buttons == vb::vbQuestion ? W / 2 - w / 2 : W / 2 - w / 2 + 2;
                 else if (shown == 2) left = (W - 2 * w - 20) / 2;
                 else left = (W - 3 * w - 40) / 2;
             } else {
@@ -360,7 +362,7 @@ void frmMsg::Form_KeyDown(std::int16_t& KeyCode, std::int16_t) {
             OButton_Click(i);
             return;
         }
-        if (EscToClose && KeyCode == 27 && !button(1).Visible() && !button(2).Visible()) {
+        if (EscToClose && KeyCode == win::VK_ESCAPE && !button(1).Visible() && !button(2).Visible()) {
             KeyCode = 0;
             Unload();
         }

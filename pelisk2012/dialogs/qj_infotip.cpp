@@ -10,6 +10,7 @@
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
+#include "platform/com/property_table.h"
 #include "platform/gdi/text.h"
 #include "platform/gdi/user_drawing.h"
 #include "platform/user/nonclient_metrics.h"
@@ -357,42 +358,7 @@ const com::DispatchTable* QJ_INFOTIP::dispatch_table() const {
         T t("QJ_INFOTIP", clsid, iid, events_iid);
         auto b = [](auto f) { return T::bind<QJ_INFOTIP>(f); };
         auto last = [](Args& a) -> const Variant& { return arg(a, a.size() - 1); };
-        auto colour = [&](const char* name, com::DispId id, std::uint32_t QJ_INFOTIP::*field) {
-            t.get(name, id, b([field](QJ_INFOTIP& q, Args&) -> Variant { return static_cast<std::int32_t>(q.*field); }));
-            t.let(name, id, b([field, last](QJ_INFOTIP& q, Args& a) -> Variant {
-                q.*field = static_cast<std::uint32_t>(last(a).to_int32());
-                return {};
-            }));
-        };
-        auto number = [&](const char* name, com::DispId id, std::int32_t QJ_INFOTIP::*field) {
-            t.get(name, id, b([field](QJ_INFOTIP& q, Args&) -> Variant { return q.*field; }));
-            t.let(name, id, b([field, last](QJ_INFOTIP& q, Args& a) -> Variant {
-                q.*field = last(a).to_int32();
-                return {};
-            }));
-        };
-        auto flag = [&](const char* name, com::DispId id, bool QJ_INFOTIP::*field) {
-            t.get(name, id, b([field](QJ_INFOTIP& q, Args&) -> Variant { return q.*field; }));
-            t.let(name, id, b([field, last](QJ_INFOTIP& q, Args& a) -> Variant {
-                q.*field = last(a).to_bool();
-                return {};
-            }));
-        };
-        auto text = [&](const char* name, com::DispId id, std::string QJ_INFOTIP::*field) {
-            t.get(name, id, b([field](QJ_INFOTIP& q, Args&) -> Variant { return q.*field; }));
-            t.let(name, id, b([field, last](QJ_INFOTIP& q, Args& a) -> Variant {
-                q.*field = last(a).to_string();
-                return {};
-            }));
-        };
-        auto alignment = [&](const char* name, com::DispId id, EInfoTipTextAlignment QJ_INFOTIP::*field) {
-            t.get(name, id, b([field](QJ_INFOTIP& q, Args&) -> Variant { return static_cast<std::int32_t>(q.*field); }));
-            t.let(name, id, b([field, last](QJ_INFOTIP& q, Args& a) -> Variant {
-                q.*field = static_cast<EInfoTipTextAlignment>(last(a).to_int32());
-                return {};
-            }));
-        };
-        colour("TitleColor", 0x68030018, &QJ_INFOTIP::TitleColor);
+        com::publish_member<QJ_INFOTIP>(t, "TitleColor", 0x68030018, &QJ_INFOTIP::TitleColor);
         t.method("Show", 0x6003001A, b([](QJ_INFOTIP& q, Args& a) -> Variant {
                      q.Show(com::opt_arg(a, 0, "").to_string(), com::opt_arg(a, 1, "").to_string());
                      return {};
@@ -402,32 +368,28 @@ const com::DispatchTable* QJ_INFOTIP::dispatch_table() const {
                      return {};
                  }));
         t.get("Version", 0x68030017, b([](QJ_INFOTIP& q, Args&) -> Variant { return q.Version(); }));
-        alignment("TitleAlignment", 0x68030016, &QJ_INFOTIP::TitleAlignment);
-        text("Title", 0x68030015, &QJ_INFOTIP::Title);
-        flag("ShowTitle", 0x68030014, &QJ_INFOTIP::ShowTitle);
-        alignment("TextAlignment", 0x68030013, &QJ_INFOTIP::TextAlignment);
-        flag("UseTimeOut", 0x68030012, &QJ_INFOTIP::UseTimeOut);
-        number("TimeOut", 0x68030011, &QJ_INFOTIP::TimeOut);
+        com::publish_member<QJ_INFOTIP>(t, "TitleAlignment", 0x68030016, &QJ_INFOTIP::TitleAlignment);
+        com::publish_member<QJ_INFOTIP>(t, "Title", 0x68030015, &QJ_INFOTIP::Title);
+        com::publish_member<QJ_INFOTIP>(t, "ShowTitle", 0x68030014, &QJ_INFOTIP::ShowTitle);
+        com::publish_member<QJ_INFOTIP>(t, "TextAlignment", 0x68030013, &QJ_INFOTIP::TextAlignment);
+        com::publish_member<QJ_INFOTIP>(t, "UseTimeOut", 0x68030012, &QJ_INFOTIP::UseTimeOut);
+        com::publish_member<QJ_INFOTIP>(t, "TimeOut", 0x68030011, &QJ_INFOTIP::TimeOut);
         t.get("hWnd", 0x68030010, b([](QJ_INFOTIP& q, Args&) -> Variant { return q.hWnd(); }));
-        flag("DropShadow", 0x6803000F, &QJ_INFOTIP::DropShadow);
-        number("TabSize", 0x6803000E, &QJ_INFOTIP::TabSize);
-        flag("FontStrikethrough", 0x6803000D, &QJ_INFOTIP::FontStrikethrough);
-        flag("FontUnderline", 0x6803000C, &QJ_INFOTIP::FontUnderline);
-        flag("FontItalic", 0x6803000B, &QJ_INFOTIP::FontItalic);
-        flag("FontBold", 0x6803000A, &QJ_INFOTIP::FontBold);
-        number("FontSize", 0x68030009, &QJ_INFOTIP::FontSize);
-        text("FontName", 0x68030008, &QJ_INFOTIP::FontName);
-        flag("UseSystemFont", 0x68030007, &QJ_INFOTIP::UseSystemFont);
-        number("Padding", 0x68030006, &QJ_INFOTIP::Padding);
-        colour("BorderColor", 0x68030005, &QJ_INFOTIP::BorderColor);
-        t.get("BorderStyle", 0x68030004, b([](QJ_INFOTIP& q, Args&) -> Variant { return static_cast<std::int32_t>(q.BorderStyle); }));
-        t.let("BorderStyle", 0x68030004, b([last](QJ_INFOTIP& q, Args& a) -> Variant {
-                  q.BorderStyle = static_cast<EInfoTipBorderStyle>(last(a).to_int32());
-                  return {};
-              }));
-        colour("ForeColor", 0x68030003, &QJ_INFOTIP::ForeColor);
-        colour("BackColor", 0x68030002, &QJ_INFOTIP::BackColor);
-        text("Text", 0x68030001, &QJ_INFOTIP::Text);
+        com::publish_member<QJ_INFOTIP>(t, "DropShadow", 0x6803000F, &QJ_INFOTIP::DropShadow);
+        com::publish_member<QJ_INFOTIP>(t, "TabSize", 0x6803000E, &QJ_INFOTIP::TabSize);
+        com::publish_member<QJ_INFOTIP>(t, "FontStrikethrough", 0x6803000D, &QJ_INFOTIP::FontStrikethrough);
+        com::publish_member<QJ_INFOTIP>(t, "FontUnderline", 0x6803000C, &QJ_INFOTIP::FontUnderline);
+        com::publish_member<QJ_INFOTIP>(t, "FontItalic", 0x6803000B, &QJ_INFOTIP::FontItalic);
+        com::publish_member<QJ_INFOTIP>(t, "FontBold", 0x6803000A, &QJ_INFOTIP::FontBold);
+        com::publish_member<QJ_INFOTIP>(t, "FontSize", 0x68030009, &QJ_INFOTIP::FontSize);
+        com::publish_member<QJ_INFOTIP>(t, "FontName", 0x68030008, &QJ_INFOTIP::FontName);
+        com::publish_member<QJ_INFOTIP>(t, "UseSystemFont", 0x68030007, &QJ_INFOTIP::UseSystemFont);
+        com::publish_member<QJ_INFOTIP>(t, "Padding", 0x68030006, &QJ_INFOTIP::Padding);
+        com::publish_member<QJ_INFOTIP>(t, "BorderColor", 0x68030005, &QJ_INFOTIP::BorderColor);
+        com::publish_member<QJ_INFOTIP>(t, "BorderStyle", 0x68030004, &QJ_INFOTIP::BorderStyle);
+        com::publish_member<QJ_INFOTIP>(t, "ForeColor", 0x68030003, &QJ_INFOTIP::ForeColor);
+        com::publish_member<QJ_INFOTIP>(t, "BackColor", 0x68030002, &QJ_INFOTIP::BackColor);
+        com::publish_member<QJ_INFOTIP>(t, "Text", 0x68030001, &QJ_INFOTIP::Text);
         t.let("ParenthWnd", 0x68030000, b([last](QJ_INFOTIP& q, Args& a) -> Variant {
                   q.ParenthWnd = last(a).to_int32();
                   return {};

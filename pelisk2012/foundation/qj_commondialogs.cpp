@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/error.h"
+#include "platform/com/property_table.h"
 #include "platform/gdi/gdi.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/system/paths.h"
@@ -137,44 +138,21 @@ const com::DispatchTable* QJ_COMMONDIALOGS::dispatch_table() const {
         T t("QJ_COMMONDIALOGS", clsid, iid);
         auto bind = [](auto f) { return T::bind<C>(f); };
         auto last = [](const Args& a) -> const Variant& { return arg(a, a.size() - 1); };
-        auto int_property = [&](const char* name, com::DispId id, std::int32_t (C::*get)() const,
-                                void (C::*let)(std::int32_t)) {
-            t.get(name, id, bind([get](C& c, Args&) -> Variant { return (c.*get)(); }));
-            t.let(name, id, bind([let, last](C& c, Args& a) -> Variant {
-                (c.*let)(last(a).to_int32());
-                return {};
-            }));
-        };
-        auto text_property = [&](const char* name, com::DispId id, std::string (C::*get)() const,
-                                 void (C::*let)(std::string)) {
-            t.get(name, id, bind([get](C& c, Args&) -> Variant { return (c.*get)(); }));
-            t.let(name, id, bind([let, last](C& c, Args& a) -> Variant {
-                (c.*let)(last(a).to_string());
-                return {};
-            }));
-        };
-        auto bool_property = [&](const char* name, com::DispId id, bool (C::*get)() const, void (C::*let)(bool)) {
-            t.get(name, id, bind([get](C& c, Args&) -> Variant { return (c.*get)(); }));
-            t.let(name, id, bind([let, last](C& c, Args& a) -> Variant {
-                (c.*let)(last(a).to_bool());
-                return {};
-            }));
-        };
 
         t.get("Cancel", 0x68030018, bind([](C& c, Args&) -> Variant { return c.Cancel(); }));
-        int_property("Color", 0x68030017, &C::Color, &C::Color);
+        com::publish_accessor<C>(t, "Color", 0x68030017, &C::Color, &C::Color);
         t.get("CustomColor", 0x68030016, bind([](C& c, Args& a) -> Variant { return c.CustomColor(arg(a, 0).to_int32()); }));
         t.let("CustomColor", 0x68030016, bind([](C& c, Args& a) -> Variant {
             c.CustomColor(arg(a, 0).to_int32(), arg(a, 1).to_int32());
             return {};
         }));
-        text_property("DefaultEXT", 0x68030015, &C::DefaultEXT, &C::DefaultEXT);
+        com::publish_accessor<C>(t, "DefaultEXT", 0x68030015, &C::DefaultEXT, &C::DefaultEXT);
         t.method("DialogFile", 0x6003001A, bind([](C& c, Args& a) -> Variant {
             c.DialogFile(static_cast<wModeType>(arg(a, 0).to_int32()), com::opt_arg(a, 1, "").to_string());
             return {};
         }));
-        int_property("FileFlags", 0x68030014, &C::FileFlags, &C::FileFlags);
-        text_property("FileName", 0x68030013, &C::FileName, &C::FileName);
+        com::publish_accessor<C>(t, "FileFlags", 0x68030014, &C::FileFlags, &C::FileFlags);
+        com::publish_accessor<C>(t, "FileName", 0x68030013, &C::FileName, &C::FileName);
         t.let("Filter", 0x68030012, bind([last](C& c, Args& a) -> Variant {
             c.Filter(last(a).to_string());
             return {};
@@ -184,20 +162,20 @@ const com::DispatchTable* QJ_COMMONDIALOGS::dispatch_table() const {
             c.FilterIndex(last(a));
             return {};
         }));
-        text_property("Font", 0x68030010, &C::Font, &C::Font);
-        bool_property("FontBold", 0x6803000F, &C::FontBold, &C::FontBold);
-        int_property("FontFlags", 0x6803000E, &C::FontFlags, &C::FontFlags);
-        bool_property("FontItalic", 0x6803000D, &C::FontItalic, &C::FontItalic);
-        int_property("FontSize", 0x6803000C, &C::FontSize, &C::FontSize);
+        com::publish_accessor<C>(t, "Font", 0x68030010, &C::Font, &C::Font);
+        com::publish_accessor<C>(t, "FontBold", 0x6803000F, &C::FontBold, &C::FontBold);
+        com::publish_accessor<C>(t, "FontFlags", 0x6803000E, &C::FontFlags, &C::FontFlags);
+        com::publish_accessor<C>(t, "FontItalic", 0x6803000D, &C::FontItalic, &C::FontItalic);
+        com::publish_accessor<C>(t, "FontSize", 0x6803000C, &C::FontSize, &C::FontSize);
         t.get("FontStrikeThru", 0x6803000B, bind([](C& c, Args&) -> Variant { return c.FontStrikeThru(); }));
         t.get("FontUnderline", 0x6803000A, bind([](C& c, Args&) -> Variant { return c.FontUnderline(); }));
         t.get("FullPath", 0x68030008, bind([](C& c, Args&) -> Variant { return c.FullPath(); }));
         t.get("GetDefaultPrinter", 0x68030007, bind([](C& c, Args&) -> Variant { return c.GetDefaultPrinter(); }));
-        int_property("hWnd", 0x68030006, &C::hWnd, &C::hWnd);
-        int_property("Max", 0x68030005, &C::Max, &C::Max);
+        com::publish_accessor<C>(t, "hWnd", 0x68030006, &C::hWnd, &C::hWnd);
+        com::publish_accessor<C>(t, "Max", 0x68030005, &C::Max, &C::Max);
         t.get("MultipleFiles", 0x68030003, bind([](C& c, Args&) -> Variant { return c.MultipleFiles(); }));
-        text_property("Path", 0x68030002, &C::Path, &C::Path);
-        int_property("PrinterFlags", 0x68030001, &C::PrinterFlags, &C::PrinterFlags);
+        com::publish_accessor<C>(t, "Path", 0x68030002, &C::Path, &C::Path);
+        com::publish_accessor<C>(t, "PrinterFlags", 0x68030001, &C::PrinterFlags, &C::PrinterFlags);
         return t;
     }();
     return &table;

@@ -378,10 +378,9 @@ const com::DispatchTable* USFlexGrid::dispatch_table() const {
         t.get("Rows", prop(), call([](T& g, Args&) -> Variant { return g.Rows(); }));
         t.get("ListCount", prop(), call([](T& g, Args&) -> Variant { return g.ListCount(); }));
         t.get("Cols", prop(), call([](T& g, Args&) -> Variant { return g.Cols(); }));
-        t.property<T>("Row", prop(), [](T& g) { return Variant(g.Row()); }, [](T& g, const Variant& v) { g.Row(i32(v)); });
-        t.property<T>("Col", prop(), [](T& g) { return Variant(g.Col()); }, [](T& g, const Variant& v) { g.Col(i32(v)); });
-        t.property<T>("Redraw", prop(), [](T& g) { return Variant(g.Redraw()); },
-                      [](T& g, const Variant& v) { g.Redraw(boolean(v)); });
+        com::publish_accessor<T>(t, "Row", prop(), &T::Row, &T::Row);
+        com::publish_accessor<T>(t, "Col", prop(), &T::Col, &T::Col);
+        com::publish_accessor<T>(t, "Redraw", prop(), &T::Redraw, &T::Redraw);
         t.get("EditPending", prop(), call([](T& g, Args&) -> Variant { return g.EditPending(); }));
         t.get("MouseRow", prop(), call([](T& g, Args&) -> Variant { return g.MouseRow(); }));
         t.get("MouseCol", prop(), call([](T& g, Args&) -> Variant { return g.MouseCol(); }));

@@ -47,40 +47,36 @@ const com::PropertyTable<USAlphaImage>& USAlphaImage::properties() {
     static const com::PropertyTable<USAlphaImage> table = [] {
         com::PropertyTable<T> t;
         using UC = vb::UserControl;
-        // The switches kept together in the stored "Props".
-        auto flag = [&t](const char* name, com::DispId id, bool (T::*get)() const, void (T::*let)(bool)) {
-            t.published(name, id, [get](const T& c) { return Variant((c.*get)()); },
-                        [let](T& c, const Variant& v) { (c.*let)(v.to_bool()); });
-        };
         // In the interface's order; every let goes through the control's own setter, which
-        // bounds the value and applies it to the image.
+        // bounds the value and applies it to the image. The switches published here without
+        // a key are kept together in the stored "Props".
         t.published("hWnd", 0x68030020, [](const T& c) { return Variant(c.hWnd()); });
         t.published("imageWidth", 0x6803001F, [](const T& c) { return Variant(c.imageWidth()); });
         t.published("imageHeight", 0x6803001E, [](const T& c) { return Variant(c.imageHeight()); });
         t.published("ImageType", 0x6803001D, [](const T& c) { return Variant(static_cast<std::int32_t>(c.ImageType())); });
-        flag("AutoRedraw", 0x6803001C, &T::AutoRedraw, &T::AutoRedraw);
+        t.published("AutoRedraw", 0x6803001C, &T::AutoRedraw, &T::AutoRedraw);
         t.member(&T::HitTestStyle, "HitTest", 0x6803001B, 0).let_by(&T::HitTest);
         t.member(&T::MaskColor_, "MaskColor", 0x6803001A, 0x8000000Fu).let_by(&T::MaskColor);
         t.member(&T::MaskUsed_, "MaskUsed", 0x68030019, 0).stored_as("MaskSource").let_by(&T::MaskUsed);
-        flag("InversedImage", 0x68030018, &T::InversedImage, &T::InversedImage);
-        flag("AutoSize", 0x68030017, &T::AutoSize, &T::AutoSize);
+        t.published("InversedImage", 0x68030018, &T::InversedImage, &T::InversedImage);
+        t.published("AutoSize", 0x68030017, &T::AutoSize, &T::AutoSize);
         t.member(&T::ScaleMethod_, "ScaleMethod", 0x68030016, 0).stored_as("Scaler").let_by(&T::ScaleMethod);
-        flag("StretchQuality", 0x68030015, &T::StretchQuality, &T::StretchQuality);
+        t.published("StretchQuality", 0x68030015, &T::StretchQuality, &T::StretchQuality);
         t.member(&T::Opacity_, "Opacity", 0x68030014, 100).let_by(&T::Opacity);
         t.member(&T::Mirror_, "Mirror", 0x68030013, 0).let_by(&T::Mirror);
-        flag("KeepOriginalFormat", 0x68030012, &T::KeepOriginalFormat, &T::KeepOriginalFormat);
+        t.published("KeepOriginalFormat", 0x68030012, &T::KeepOriginalFormat, &T::KeepOriginalFormat);
         // Stored as the formula's index (-1: none), published counting from 0 for none.
         t.member(&T::GrayScaleFormula, "grayScale", 0x68030011, -1)
             .stored_as("GrayScale")
             .shown_by([](const T& c) { return Variant(static_cast<std::int32_t>(c.grayScale())); })
             .let_by(&T::grayScale);
-        flag("RotateEnabled", 0x68030010, &T::RotateEnabled, &T::RotateEnabled);
+        t.published("RotateEnabled", 0x68030010, &T::RotateEnabled, &T::RotateEnabled);
         t.member(&T::Rotation_, "Rotation", 0x6803000F, 0).stored_as("Angle").let_by(&T::Rotation);
         t.accessor<bool>(
              "Enabled", 0x6803000E, [](const T& c) { return c.UC::Enabled(); }, [](T& c, bool v) { c.UC::Enabled(v); },
              true)
             .let_by(&T::Enabled);
-        flag("ShadowEnabled", 0x6803000D, &T::ShadowEnabled, &T::ShadowEnabled);
+        t.published("ShadowEnabled", 0x6803000D, &T::ShadowEnabled, &T::ShadowEnabled);
         t.member(&T::ShadowColor_, "ShadowColor", 0x6803000C, 0x404040u).let_by(&T::ShadowColor);
         t.member(&T::ShadowOffsetX_, "ShadowOffsetX", 0x6803000B, 2).stored_as("ShadowX").let_by(&T::ShadowOffsetX);
         t.member(&T::ShadowOffsetY_, "ShadowOffsetY", 0x6803000A, 2).stored_as("ShadowY").let_by(&T::ShadowOffsetY);

@@ -456,7 +456,7 @@ void USAlphaImage::UserControl_WriteProperties(com::PropertyBag& PropBag) {
     step([&] { stored_image_bytes(image); });
     properties().write(
         *this, PropBag, [&](const std::string& key) { PropBag.put(key, vb::Variant(std::move(image))); },
-        [](auto&& f) { step(f); });
+        com::each_step);
 }
 
 }  // namespace pelisk

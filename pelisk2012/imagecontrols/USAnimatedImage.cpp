@@ -10,6 +10,7 @@
 #include "platform/base/file_io.h"
 #include "platform/com/property_table.h"
 #include "platform/vb/form.h"
+#include "platform/vb/runtime.h"
 
 namespace pelisk {
 
@@ -169,7 +170,7 @@ void USAnimatedImage::DelayAnimation(std::int32_t v) {
 
 void USAnimatedImage::MouseIcon(const com::Ref<com::Picture>& p) {
     step([&] { vb::UserControl::MouseIcon(p); });
-    if (!p) step([&] { vb::UserControl::MousePointer(0); });
+    if (!p) step([&] { vb::UserControl::MousePointer(vb::vbDefault); });
     PropertyChanged("MouseIcon");
 }
 
@@ -860,13 +861,13 @@ void USAnimatedImage::UserControl_ReadProperties(com::PropertyBag& PropBag) {
             if (key != "GIF") frames_read_ = LoadGifBytes() > 0;
             else if (PropBag.contains(key)) anim_.GifBytes = PropBag.read_bytes(key);
         },
-        [](auto&& f) { step(f); });
+        com::each_step);
 }
 
 void USAnimatedImage::UserControl_WriteProperties(com::PropertyBag& PropBag) {
     properties().write(
         *this, PropBag, [&](const std::string& key) { PropBag.put(key, vb::Variant(vb::ByteArray(anim_.GifBytes))); },
-        [](auto&& f) { step(f); });
+        com::each_step);
 }
 
 }  // namespace pelisk

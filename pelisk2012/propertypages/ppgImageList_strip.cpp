@@ -9,6 +9,7 @@
 #include "pelisk2012/propertypages/ppgImageList.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
+#include "platform/user/user.h"
 #include "platform/vb/combobox.h"
 #include "platform/vb/hscrollbar.h"
 #include "platform/vb/intrinsics.h"
@@ -273,23 +274,23 @@ void ppgImageList::picImages_KeyDown(std::int16_t KeyCode, std::int16_t) {
         }
     };
     switch (KeyCode) {
-    case 39:
-    case 40:
-    case 34:
+    case win::VK_RIGHT:
+    case win::VK_DOWN:
+    case win::VK_NEXT:
         if (SelectedIndex < count) {
             ++SelectedIndex;
             bring_into_view();
         }
         break;
-    case 37:
-    case 38:
-    case 33:
+    case win::VK_LEFT:
+    case win::VK_UP:
+    case win::VK_PRIOR:
         if (SelectedIndex > 1) {
             --SelectedIndex;
             bring_into_view();
         }
         break;
-    case 35:
+    case win::VK_END:
         if (P < bar.Max()) {
             drop_focus();
             SelectedIndex = count;
@@ -298,7 +299,7 @@ void ppgImageList::picImages_KeyDown(std::int16_t KeyCode, std::int16_t) {
             bring_into_view();
         }
         break;
-    case 36:
+    case win::VK_HOME:
         if (P > bar.Min()) {
             drop_focus();
             SelectedIndex = bar.Min();

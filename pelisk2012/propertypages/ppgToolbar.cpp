@@ -11,6 +11,7 @@
 #include "platform/base/vbstring.h"
 #include "platform/com/dispatch.h"
 #include "platform/system/sound.h"
+#include "platform/user/user.h"
 #include "platform/vb/buttons.h"
 #include "platform/vb/combobox.h"
 #include "platform/vb/frame.h"
@@ -617,7 +618,7 @@ void ppgToolbar::cboStyle_Click() {
 
 void ppgToolbar::txtField_KeyPress(int Index, std::int16_t& KeyAscii) {
     if (Index != 4) return;
-    if ((KeyAscii >= '0' && KeyAscii <= '9') || KeyAscii == 8) return;
+    if ((KeyAscii >= '0' && KeyAscii <= '9') || KeyAscii == win::VK_BACK) return;
     win::MessageBeep(0);
     KeyAscii = 0;
 }

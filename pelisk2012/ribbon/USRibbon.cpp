@@ -219,19 +219,19 @@ void USRibbon::load_skin() {
 vb::Image& USRibbon::image(const char* name, int i) {
     vb::Control& c = i < 0 ? controls().Item(name) : controls().Array(name).Item(i);
     auto* im = dynamic_cast<vb::Image*>(&c);
-    if (!im) throw vb::Error(13, "Type mismatch");
+    if (!im) vb::raise(vb::ErrorNumber::TypeMismatch);
     return *im;
 }
 
 vb::Label& USRibbon::label(const char* name, int i) {
     auto* l = dynamic_cast<vb::Label*>(&controls().Array(name).Item(i));
-    if (!l) throw vb::Error(13, "Type mismatch");
+    if (!l) vb::raise(vb::ErrorNumber::TypeMismatch);
     return *l;
 }
 
 USAlphaImage& USRibbon::icon(const char* name, int i) {
     auto* a = dynamic_cast<USAlphaImage*>(&controls().Array(name).Item(i));
-    if (!a) throw vb::Error(13, "Type mismatch");
+    if (!a) vb::raise(vb::ErrorNumber::TypeMismatch);
     return *a;
 }
 
@@ -295,7 +295,8 @@ void USRibbon::ApplyTheme() {
         image("BarraRight", -1).Picture(theme_picture(2));
         auto button_picture = [&](int k) {
             // No picture of that number: the step fails, as the theme is out of range.
-            if (Theme_ < 0 || Theme_ > 2) throw vb::Error(340, "Control array element doesn't exist");
+            if (Theme_ < 0 || Theme_ > 2)
+                throw vb::Error(vb::ErrorNumber::ControlArrayElementDoesntExist, "Control array element doesn't exist");
             return button_theme_[static_cast<std::size_t>(k)][static_cast<std::size_t>(Theme_)];
         };
         if (UserMode_) {
@@ -621,12 +622,12 @@ void USRibbon::UserControl_Initialize() {
 
 void USRibbon::UserControl_InitProperties() {
     step([&] { Align(1); });
-    properties().init(*this, [](auto&& f) { step(f); });
+    properties().init(*this, com::each_step);
 }
 
 void USRibbon::UserControl_ReadProperties(com::PropertyBag& PropBag) {
     step([&] { UserMode_ = Ambient().UserMode; });
-    properties().read(*this, PropBag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().read(*this, PropBag, com::each_step);
     ApplyCaptionColors();
     ApplyTheme();
     if (UserMode_) {
@@ -727,7 +728,7 @@ void USRibbon::RemovePictureArray(const std::vector<vb::Control*>& ImgButton) {
 }
 
 void USRibbon::SelectTab(int slot) {
-    if (!in_table(slot)) throw vb::Error(9, "Subscript out of range");
+    if (!in_table(slot)) vb::raise(vb::ErrorNumber::SubscriptOutOfRange);
     if (tabs_[static_cast<std::size_t>(slot)].TabId == ActiveTabId_) return;
     ActiveTabId_ = tabs_[static_cast<std::size_t>(slot)].TabId;
     step([&] { LayoutCats(ShowTabs_ ? 390 : 50); });

@@ -361,7 +361,7 @@ void USRibbon::raise_with_position(int which, std::int16_t index, vb::Control& a
     vb::ScaleMode saved = vb::ScaleMode::Twips;
     // The host measures in twips while its handler runs (an MDI parent form keeps its own).
     raising_step([&] {
-        if (!parent) throw vb::Error(91, "Object variable not set");
+        if (!parent) throw vb::Error(vb::ErrorNumber::ObjectVariableNotSet, "Object variable not set");
         saved = parent->ScaleMode();
         parent->ScaleMode(vb::ScaleMode::Twips);
         switched = true;

@@ -9,6 +9,7 @@
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
 #include "platform/com/dispatch.h"
+#include "platform/vb/runtime.h"
 
 namespace pelisk {
 
@@ -33,7 +34,7 @@ com::Ref<com::Picture> picture_of(com::Object& o) {
     if (auto* p = dynamic_cast<com::Picture*>(&o)) return com::Ref<com::Picture>(p);
     vb::Variant v = com::call(o, "Picture");
     auto* p = dynamic_cast<com::Picture*>(v.to_object().get());
-    if (!p) throw vb::Error(13, "Type mismatch");
+    if (!p) vb::raise(vb::ErrorNumber::TypeMismatch);
     return com::Ref<com::Picture>(p);
 }
 
@@ -143,7 +144,7 @@ void USRibbon::LayoutTabs(bool show_tabs) {
 // ---- tab buttons ---------------------------------------------------------------------------
 
 void USRibbon::LayoutTabButtons() {
-    step([&] { label("ButTabMouse", 0).MousePointer(TabButtonHandPointer_ ? 99 : 0); });
+    step([&] { label("ButTabMouse", 0).MousePointer(TabButtonHandPointer_ ? vb::vbCustom : vb::vbDefault); });
     int count = 0;
     step([&] { count = elements("TabButon").Count(); });
     for (int i = 1; i < count; ++i)
@@ -291,7 +292,7 @@ void USRibbon::LayoutCats(std::int16_t top) {
 // ---- buttons -------------------------------------------------------------------------------
 
 std::int16_t USRibbon::LayoutButtons(const std::string& cat_id, std::int16_t left, std::int16_t k) {
-    step([&] { label("ButMouse", 0).MousePointer(ButtonHandPointer_ ? 99 : 0); });
+    step([&] { label("ButMouse", 0).MousePointer(ButtonHandPointer_ ? vb::vbCustom : vb::vbDefault); });
     struct Entry {
         std::int16_t id;
         std::string caption, tip;
@@ -341,7 +342,7 @@ std::int16_t USRibbon::LayoutButtons(const std::string& cat_id, std::int16_t lef
         step([&] {
             int number = 0;
             if (!e.picture) {
-                if (e.id < 0 || e.id >= max_records) throw vb::Error(9, "Subscript out of range");
+                if (e.id < 0 || e.id >= max_records) vb::raise(vb::ErrorNumber::SubscriptOutOfRange);
                 std::int16_t ii = ButtonImageIndex_[static_cast<std::size_t>(e.id)];
                 number = ii > 0 ? ii : e.id + 1;
             }

@@ -125,7 +125,7 @@ com::Connection USCalendar::connect_event(com::DispId dispid, std::function<void
     case 10: return TodayClicked.connect(by_date);
     case 11: return WeekNumberClicked.connect(by_number);
     case 12: return WeekNumberDblClicked.connect(by_number);
-    default: vb::raise(438, "Object doesn't support this property or method", "USCalendar");
+    default: vb::raise(vb::ErrorNumber::ObjectDoesntSupport, "USCalendar");
     }
 }
 
@@ -397,32 +397,31 @@ void USCalendar::UserControl_InitProperties() {
     for (vb::Label* l : headings_) step([&] { l->Font(copy_or_default(ambient)); });
     step([&] { today_label_->Font(copy_or_default(ambient)); });
     step([&] { month_caption_->Font(copy_or_default(ambient)); });
-    auto guard = [](auto&& f) { step(f); };
     properties().init_keys(*this,
                            {"FontHeader", "FontDay", "FontToday", "FontColumn", "ShowLastMonthButton",
                             "ShowNextMonthButton", "ShowLastMonthDays", "ShowNextMonthDays", "ShowTodayLabel",
                             "ShowWeekNumbers", "ShowShortDays", "HeaderForeColor", "SelectedBackColor",
                             "SelectedForeColor", "TodayColor", "DayColumnColor", "BackgroundColor", "ForegroundColor",
                             "LineColor", "LastNextMonthDayColor", "WeekNumberColor", "WeekStartsWith", "ShowSelected"},
-                           guard);
+                           com::each_step);
     step([&] { UserWidth(2880); });
     step([&] { UserHeight(2320); });
     // The theme, last, sets the border colour.
-    properties().init_keys(*this, {"BorderStyle", "Theme"}, guard);
+    properties().init_keys(*this, {"BorderStyle", "Theme"}, com::each_step);
     step([&] { SetDate(); });
     PropertyChanged("");
     step([&] { PaintBorder(); });
 }
 
 void USCalendar::UserControl_ReadProperties(com::PropertyBag& bag) {
-    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().read(*this, bag, com::each_step);
     step([&] { ApplyFonts(); });
     step([&] { SetDate(); });
     step([&] { PaintBorder(); });
 }
 
 void USCalendar::UserControl_WriteProperties(com::PropertyBag& bag) {
-    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().write(*this, bag, com::each_step);
     step([&] { SetDate(); });
 }
 

@@ -98,7 +98,7 @@ void USMenu::register_class() {
 }
 
 com::Connection USMenu::connect_event(com::DispId dispid, std::function<void(com::Args&)> handler) {
-    if (dispid != 1) vb::raise(438, "Object doesn't support this property or method", "USMenu");
+    if (dispid != 1) vb::raise(vb::ErrorNumber::ObjectDoesntSupport, "USMenu");
     return AcessKeyPressed.connect([handler](const std::string& letter) {
         com::Args a{vb::Variant(letter)};
         handler(a);
@@ -172,12 +172,12 @@ void USMenu::UserControl_InitProperties() {
 
 void USMenu::UserControl_ReadProperties(com::PropertyBag& bag) {
     user_mode_ = Ambient().UserMode;
-    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().read(*this, bag, com::each_step);
     step([&] { Layout(); });
 }
 
 void USMenu::UserControl_WriteProperties(com::PropertyBag& bag) {
-    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().write(*this, bag, com::each_step);
 }
 
 void USMenu::UserControl_Resize() { step([&] { Layout(); }); }

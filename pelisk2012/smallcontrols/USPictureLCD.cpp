@@ -221,7 +221,7 @@ const com::PropertyTable<USPictureLCD>& USPictureLCD::properties() {
 void USPictureLCD::UserControl_InitProperties() {
     // The panel belongs at the top of its form.
     step([&] { vb::Control::Align(1); });
-    properties().init(*this, [](auto&& f) { step(f); });
+    properties().init(*this, com::each_step);
     step([&] { UserHeight(new_height_twips); });
     step([&] { Theme(theme_); });
 }
@@ -237,7 +237,7 @@ void USPictureLCD::UserControl_ReadProperties(com::PropertyBag& bag) {
             vb::ByteArray b = bag.read_bytes(key);
             if (!b.empty()) picture(picture_index(key))->LoadImage_FromArray(b);
         },
-        [](auto&& f) { step(f); });
+        com::each_step);
 }
 
 void USPictureLCD::UserControl_WriteProperties(com::PropertyBag& bag) {
@@ -246,7 +246,7 @@ void USPictureLCD::UserControl_WriteProperties(com::PropertyBag& bag) {
         [&](const std::string& key) {
             bag.WriteProperty(key, vb::Variant(Picture32Dib(picture_index(key))), vb::Variant(vb::ByteArray{}));
         },
-        [](auto&& f) { step(f); });
+        com::each_step);
 }
 
 void USPictureLCD::UserControl_Resize() {

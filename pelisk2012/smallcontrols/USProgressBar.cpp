@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "pelisk2012/foundation/container_font_row.h"
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "platform/base/error.h"
@@ -115,7 +116,6 @@ const com::PropertyTable<USProgressBar>& USProgressBar::properties() {
         t.on(after::changed, [](P& p, const auto& r) { p.notify(r.name.c_str()); })
             .on(layout, [](P& p, const auto&) { p.after_layout_change(); })
             .on(after::repaint, [](P& p, const auto&) { p.DrawProgressBar(); });
-        auto ambient = [](const P& p) { return p.Ambient().Font; };
         // In the interface's order.
         t.member(&P::theme_, "Theme", 0x68030014, ENUM_THEME::Windows_8).let_by(&P::Theme);
         t.member(&P::show_in_taskbar_, "ShowInTaskBar", 0x68030013, false, draw);
@@ -124,17 +124,8 @@ const com::PropertyTable<USProgressBar>& USProgressBar::properties() {
         t.member(&P::search_text_, "SearchText", 0x68030011, std::string("Procurando..."), draw)
             .with(com::stored::keep_current);
         t.member(&P::color_, "Color", 0x68030010, 0x22C203u).let_by(&P::Color);
-        // Written against the container's font (or none), read against it or the default font.
-        t.accessor<com::Ref<com::Font>>(
-             "Font", 0x6803000f, [](const P& p) { return p.Font(); },
-             [](P& p, com::Ref<com::Font> f) { p.vb::UserControl::Font(std::move(f)); }, 0)
-            .default_from([ambient](const P& p) { return vb::Variant(ambient(p)); })
-            .read_by([ambient](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant&) {
-                const com::Ref<com::Font> a = ambient(p);
-                p.vb::UserControl::Font(bag.read_font(key, a ? a : com::Font::default_font()));
-            })
-            .with(com::stored::init_skipped)
-            .let_by(&P::Font);
+        // A new bar keeps the font its surface has.
+        container_font_row(t, 0x6803000f, after::changed).with(com::stored::init_skipped).let_by(&P::Font);
         t.member(&P::min_, "Min", 0x68030007, 0).let_by(&P::Min);
         t.member(&P::max_, "Max", 0x68030006, 100).let_by(&P::Max);
         t.member(&P::orientation_, "Orientation", 0x68030005, ENUM_POSITION::Horizontal,
@@ -158,7 +149,7 @@ const com::PropertyTable<USProgressBar>& USProgressBar::properties() {
 
 void USProgressBar::UserControl_ReadProperties(com::PropertyBag& bag) {
     user_mode_ = Ambient().UserMode;
-    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().read(*this, bag, com::each_step);
     // Every bar on a form sets its form's task-bar progress when the form loads.
     if (user_mode_ && !PreWindows7()) {
         if (win::HWND form = form_window()) {
@@ -176,7 +167,7 @@ void USProgressBar::UserControl_WriteProperties(com::PropertyBag& bag) {
         [&](const std::string& key) {
             bag.WriteProperty(key, static_cast<double>(min_) + percent_ / 100.0 * (static_cast<double>(max_) - min_), 0.0);
         },
-        [](auto&& f) { step(f); });
+        com::each_step);
 }
 
 void USProgressBar::UserControl_Paint() { DrawProgressBar(); }
@@ -638,9 +629,6 @@ const com::DispatchTable* USProgressBar::dispatch_table() const {
         using P = USProgressBar;
         T t("USProgressBar");
         auto pb = [](auto f) { return T::bind<P>(f); };
-        auto i32 = [](const vb::Variant& v) { return v.to_int32(); };
-        auto col = [](const vb::Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); };
-        auto ocol = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
         t.method("TaskBar_SetProgressState", 0x60030015, pb([](P& p, com::Args& a) -> vb::Variant {
             return p.TaskBar_SetProgressState(com::arg(a, 0).to_int32(), static_cast<ENUM_TASKBAR>(com::arg(a, 1).to_int32()));
         }));
@@ -664,20 +652,13 @@ const com::DispatchTable* USProgressBar::dispatch_table() const {
             return p.TaskBar_ThumbBarAddButtons(com::arg(a, 0).to_int32(), com::arg(a, 1).to_int32(), icons);
         }));
         t.method("DrawProgressBar", 0x6003001d, pb([](P& p, com::Args&) -> vb::Variant { p.DrawProgressBar(); return {}; }));
-        t.property<P>("FontBold", 0x6803000e, [](P& p) -> vb::Variant { return p.FontBold(); },
-                      [](P& p, const vb::Variant& v) { p.FontBold(v.to_bool()); });
-        t.property<P>("FontItalic", 0x6803000d, [](P& p) -> vb::Variant { return p.FontItalic(); },
-                      [](P& p, const vb::Variant& v) { p.FontItalic(v.to_bool()); });
-        t.property<P>("FontSize", 0x6803000c, [](P& p) -> vb::Variant { return p.FontSize(); },
-                      [](P& p, const vb::Variant& v) { p.FontSize(static_cast<float>(v.to_double())); });
-        t.property<P>("FontStrikeThru", 0x6803000b, [](P& p) -> vb::Variant { return p.FontStrikeThru(); },
-                      [](P& p, const vb::Variant& v) { p.FontStrikeThru(v.to_bool()); });
-        t.property<P>("FontUnderline", 0x6803000a, [](P& p) -> vb::Variant { return p.FontUnderline(); },
-                      [](P& p, const vb::Variant& v) { p.FontUnderline(v.to_bool()); });
-        t.property<P>("hWnd", 0x68030009, [](P& p) -> vb::Variant { return p.hWnd(); },
-                      [i32](P& p, const vb::Variant& v) { p.hWnd(i32(v)); });
-        t.property<P>("hDc", 0x68030008, [](P& p) -> vb::Variant { return p.hDc(); },
-                      [i32](P& p, const vb::Variant& v) { p.hDc(i32(v)); });
+        com::publish_accessor<P>(t, "FontBold", 0x6803000e, &P::FontBold, &P::FontBold);
+        com::publish_accessor<P>(t, "FontItalic", 0x6803000d, &P::FontItalic, &P::FontItalic);
+        com::publish_accessor<P>(t, "FontSize", 0x6803000c, &P::FontSize, &P::FontSize);
+        com::publish_accessor<P>(t, "FontStrikeThru", 0x6803000b, &P::FontStrikeThru, &P::FontStrikeThru);
+        com::publish_accessor<P>(t, "FontUnderline", 0x6803000a, &P::FontUnderline, &P::FontUnderline);
+        com::publish_accessor<P>(t, "hWnd", 0x68030009, &P::hWnd, &P::hWnd);
+        com::publish_accessor<P>(t, "hDc", 0x68030008, &P::hDc, &P::hDc);
         properties().publish(t);
         vb::add_extender_members(t);
         return t;

@@ -12,6 +12,7 @@
 #include "platform/gdi/text.h"
 #include "platform/user/user.h"
 #include "platform/vb/form.h"
+#include "platform/vb/runtime.h"
 
 namespace pelisk {
 
@@ -528,9 +529,9 @@ void USStatusBar::UserControl_MouseMove(std::int16_t& Button, std::int16_t& Shif
     if (!user_mode_) return;
     step([&] {
         if (PointInRect(gripper_rect_, round_px(X), round_px(Y))) {
-            if (form_frame()) MousePointer(8);
+            if (form_frame()) MousePointer(vb::vbSizeNWSE);
         } else {
-            MousePointer(0);
+            MousePointer(vb::vbDefault);
         }
     });
     MouseMove.raise(Button, Shift, X, Y);
@@ -617,11 +618,11 @@ void USStatusBar::UserControl_InitProperties() {
 
 void USStatusBar::UserControl_ReadProperties(com::PropertyBag& bag) {
     step([&] { user_mode_ = Ambient().UserMode; });
-    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().read(*this, bag, com::each_step);
 }
 
 void USStatusBar::UserControl_WriteProperties(com::PropertyBag& bag) {
-    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().write(*this, bag, com::each_step);
 }
 
 void USStatusBar::UserControl_Show() { Refresh(); }

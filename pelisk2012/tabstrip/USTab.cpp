@@ -8,6 +8,7 @@
 #include "platform/base/text.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_table.h"
+#include "platform/user/user.h"
 #include "platform/vb/form.h"
 
 namespace pelisk {
@@ -547,13 +548,13 @@ void USTab::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) {
         const bool ctrl = (Shift & 2) != 0;
         const std::int32_t count = TabCount();
         step([&] {
-            if (KeyCode == 9 || KeyCode == 39 || (KeyCode == 34 && ctrl)) {
+            if (KeyCode == win::VK_TAB || KeyCode == win::VK_RIGHT || (KeyCode == win::VK_NEXT && ctrl)) {
                 if (active_tab_ >= count - 1) {
                     if (tabs_[0].Enabled) ActiveTab(0);
                 } else if (tabs_[static_cast<std::size_t>(active_tab_ + 1)].Enabled) {
                     ActiveTab(active_tab_ + 1);
                 }
-            } else if (KeyCode == 37 || (KeyCode == 33 && ctrl)) {
+            } else if (KeyCode == win::VK_LEFT || (KeyCode == win::VK_PRIOR && ctrl)) {
                 if (count >= 2) {
                     if (active_tab_ == 0) {
                         if (tabs_[static_cast<std::size_t>(count - 1)].Enabled) ActiveTab(count - 1);
@@ -732,7 +733,7 @@ void USTab::UserControl_Initialize() {
 }
 
 void USTab::UserControl_InitProperties() {
-    properties().init(*this, [](auto&& f) { step(f); });
+    properties().init(*this, com::each_step);
     last_active_tab_ = 0;
     // Each its own copy of the container's font, so that only the active one is bold.
     step([&] {

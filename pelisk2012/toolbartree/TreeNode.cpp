@@ -40,7 +40,7 @@ bool Nodes::Remove(const std::string& key) {
 
 void Nodes::add(const com::Ref<TreeNode>& node, const std::string& key) {
     if (!key.empty() && Item(key))
-        throw vb::Error(457, "This key is already associated with an element of this collection");
+        vb::raise(vb::ErrorNumber::KeyAlreadyAssociated);
     items_.push_back(node);
 }
 

@@ -188,7 +188,7 @@ void USToolBar::UserControl_ReadProperties(com::PropertyBag& bag) {
     com::Ref<com::Font> ambient = Ambient().Font ? Ambient().Font : com::Font::default_font();
     std::int32_t count = 0;
     properties().read(
-        *this, bag, [&](const std::string& key) { count = bag.read_long(key, 0); }, [](auto&& f) { step(f); });
+        *this, bag, [&](const std::string& key) { count = bag.read_long(key, 0); }, com::each_step);
     count = std::clamp(count, 0, 32767);
     count_ = 0;
     buttons_.assign(1, ToolbarButton{});
@@ -228,7 +228,7 @@ void USToolBar::UserControl_WriteProperties(com::PropertyBag& bag) {
     auto ocol = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
     com::Ref<com::Font> ambient = Ambient().Font;
     properties().write(
-        *this, bag, [&](const std::string& key) { bag.WriteProperty(key, count_, 0); }, [](auto&& f) { step(f); });
+        *this, bag, [&](const std::string& key) { bag.WriteProperty(key, count_, 0); }, com::each_step);
     for (std::int32_t i = 1; i <= count_; ++i) {
         const ToolbarButton& b = buttons_[static_cast<std::size_t>(i)];
         const std::string n = std::to_string(i);

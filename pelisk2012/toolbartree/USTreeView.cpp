@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pelisk2012/foundation/container_font_row.h"
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/toolbartree/tree_drawing.h"
@@ -14,6 +15,7 @@
 #include "platform/gdi/text_flags.h"
 #include "platform/gdi/user_drawing.h"
 #include "platform/user/scrollbar.h"
+#include "platform/user/user.h"
 #include "platform/vb/form.h"
 
 namespace pelisk {
@@ -34,10 +36,6 @@ constexpr std::uint32_t window_text = 0x80000008u;
 // The entry of the read order where a running tree takes its scroll bars: after its font,
 // before the rest.
 constexpr const char* scroll_bars_step = "(scroll bars)";
-
-com::Ref<com::Font> ambient_or_default(const vb::AmbientProperties& amb) {
-    return amb.Font ? amb.Font : com::Font::default_font();
-}
 
 int text_height(win::HDC dc, const std::string& text) {
     win::RECT r{0, 0, 0, 0};
@@ -87,16 +85,7 @@ const com::PropertyTable<USTreeView>& USTreeView::properties() {
         t.accessor<bool>(
             "Enabled", 0x6803000b, [](const P& p) { return p.Enabled(); },
             [](P& p, bool v) { p.vb::UserControl::Enabled(v); }, true, shown);
-        // Read against the container's font (or the default font), written against the
-        // container's.
-        t.accessor<com::Ref<com::Font>>(
-             "Font", 0x6803000e, [](const P& p) { return p.Font(); },
-             [](P& p, com::Ref<com::Font> f) { p.vb::UserControl::Font(std::move(f)); }, 0, shown)
-            .default_from([](const P& p) { return vb::Variant(p.Ambient().Font); })
-            .starts_from([](const P& p) { return vb::Variant(ambient_or_default(p.Ambient())); })
-            .read_by([](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant&) {
-                p.vb::UserControl::Font(bag.read_font(key, ambient_or_default(p.Ambient())));
-            });
+        container_font_row(t, 0x6803000e, shown);
         t.accessor<std::uint32_t>(
             "ForeColor", 0x6803000f, [](const P& p) { return p.ForeColor(); },
             [](P& p, std::uint32_t v) { p.vb::UserControl::ForeColor(v); }, 0u, shown);
@@ -119,7 +108,7 @@ const com::PropertyTable<USTreeView>& USTreeView::properties() {
     return table;
 }
 
-void USTreeView::UserControl_InitProperties() { properties().init(*this, [](auto&& f) { step(f); }); }
+void USTreeView::UserControl_InitProperties() { properties().init(*this, com::each_step); }
 
 void USTreeView::UserControl_ReadProperties(com::PropertyBag& bag) {
     const bool user_mode = Ambient().UserMode;
@@ -128,7 +117,7 @@ void USTreeView::UserControl_ReadProperties(com::PropertyBag& bag) {
         [&](const std::string&) {
             if (user_mode) attach_scroll_bars();
         },
-        [](auto&& f) { step(f); });
+        com::each_step);
 }
 
 void USTreeView::attach_scroll_bars() {
@@ -147,7 +136,7 @@ void USTreeView::attach_scroll_bars() {
 }
 
 void USTreeView::UserControl_WriteProperties(com::PropertyBag& bag) {
-    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().write(*this, bag, com::each_step);
 }
 
 void USTreeView::UserControl_Resize() {
@@ -395,34 +384,34 @@ void USTreeView::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t&) {
     // The selection stays in view: the rows scroll to show the row a key selects whole.
     step([&] {
         switch (KeyCode) {
-        case 38:  // up
+        case win::VK_UP:
             if (rows < 1) return;
             select_row(selected_row_ - 1 > 0 ? selected_row_ - 1 : 1);
             keep_selection_in_view();
             break;
-        case 40:  // down
+        case win::VK_DOWN:
             if (rows < 1) return;
             select_row(selected_row_ + 1 < rows ? selected_row_ + 1 : rows);
             keep_selection_in_view();
             break;
-        case 33:  // page up
+        case win::VK_PRIOR:
             if (rows < 1) return;
             select_row(selected_row_ - p > 0 ? selected_row_ - p : 1);
             keep_selection_in_view();
             break;
-        case 34:  // page down
+        case win::VK_NEXT:
             if (rows < 1) return;
             select_row(selected_row_ + p <= rows ? selected_row_ + p : rows);
             keep_selection_in_view();
             break;
-        case 39:  // right
-        case 37: {  // left
+        case win::VK_RIGHT:
+        case win::VK_LEFT: {
             com::Ref<TreeNode> n = selected_;
             bool b = n ? !n->Expanded() : true;
             BeforeExpand.raise(n, b);
             if (selected_) {
-                if (KeyCode == 39 && !selected_->Expanded()) selected_->Expanded(true);
-                if (KeyCode == 37 && selected_->Expanded()) selected_->Expanded(false);
+                if (KeyCode == win::VK_RIGHT && !selected_->Expanded()) selected_->Expanded(true);
+                if (KeyCode == win::VK_LEFT && selected_->Expanded()) selected_->Expanded(false);
             }
             RefreshData();
             break;

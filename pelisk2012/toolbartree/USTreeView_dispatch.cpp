@@ -13,7 +13,6 @@ using T = com::DispatchTable;
 
 vb::Variant obj(const com::Ref<TreeNode>& n) { return n ? vb::Variant(n) : vb::Variant::nothing(); }
 com::Ref<TreeNode> node_arg(const vb::Variant& v) { return v.is_object() ? vb::ref_cast<TreeNode>(v.to_object()) : nullptr; }
-vb::Variant ocol(std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); }
 std::uint32_t col(const vb::Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); }
 
 }  // namespace
@@ -94,7 +93,7 @@ const com::DispatchTable* Nodes::dispatch_table() const {
         t.method("Item", 0x0, pb([](P& p, com::Args& a) -> vb::Variant {
             const vb::Variant& k = com::arg(a, 0);
             com::Ref<TreeNode> n = k.is_string() ? p.Item(k.to_string()) : p.Item(static_cast<std::size_t>(k.to_int32()));
-            if (!n) throw vb::Error(5, "Invalid procedure call or argument");
+            if (!n) vb::raise(vb::ErrorNumber::InvalidProcedureCall);
             return obj(n);
         }));
         return t;
@@ -107,16 +106,9 @@ const com::DispatchTable* TreeNode::dispatch_table() const {
         using P = TreeNode;
         T t("TreeNode");
         auto pb = [](auto f) { return T::bind<P>(f); };
-        auto boolean = [&t](const char* name, com::DispId id, bool (P::*get)() const, void (P::*let)(bool)) {
-            t.property<P>(name, id, [get](P& p) -> vb::Variant { return (p.*get)(); },
-                          [let](P& p, const vb::Variant& v) { (p.*let)(v.to_bool()); });
-        };
-        t.property<P>("IconIndex", 0x68030000, [](P& p) -> vb::Variant { return p.IconIndex(); },
-                      [](P& p, const vb::Variant& v) { p.IconIndex(v.to_int32()); });
-        t.property<P>("ItemData", 0x68030001, [](P& p) -> vb::Variant { return p.ItemData(); },
-                      [](P& p, const vb::Variant& v) { p.ItemData(v.to_int32()); });
-        t.property<P>("ForeColor", 0x68030002, [](P& p) -> vb::Variant { return ocol(p.ForeColor()); },
-                      [](P& p, const vb::Variant& v) { p.ForeColor(col(v)); });
+        com::publish_accessor<P>(t, "IconIndex", 0x68030000, &P::IconIndex, &P::IconIndex);
+        com::publish_accessor<P>(t, "ItemData", 0x68030001, &P::ItemData, &P::ItemData);
+        com::publish_accessor<P>(t, "ForeColor", 0x68030002, &P::ForeColor, &P::ForeColor);
         t.get("NodeFont", 0x68030003, pb([](P& p, com::Args&) -> vb::Variant {
             return p.NodeFont() ? vb::Variant(p.NodeFont()) : vb::Variant::nothing();
         }));
@@ -125,25 +117,21 @@ const com::DispatchTable* TreeNode::dispatch_table() const {
             p.NodeFont(v.is_object() ? vb::ref_cast<com::Font>(v.to_object()) : nullptr);
             return {};
         }));
-        boolean("Bold", 0x68030004, &P::Bold, &P::Bold);
-        boolean("Underline", 0x68030005, &P::Underline, &P::Underline);
-        boolean("Italic", 0x68030006, &P::Italic, &P::Italic);
-        boolean("Strikethrough", 0x68030007, &P::Strikethrough, &P::Strikethrough);
-        t.property<P>("Tag", 0x68030008, [](P& p) -> vb::Variant { return p.Tag(); },
-                      [](P& p, const vb::Variant& v) { p.Tag(v.to_string()); });
-        boolean("Expanded", 0x68030009, &P::Expanded, &P::Expanded);
+        com::publish_accessor<P>(t, "Bold", 0x68030004, &P::Bold, &P::Bold);
+        com::publish_accessor<P>(t, "Underline", 0x68030005, &P::Underline, &P::Underline);
+        com::publish_accessor<P>(t, "Italic", 0x68030006, &P::Italic, &P::Italic);
+        com::publish_accessor<P>(t, "Strikethrough", 0x68030007, &P::Strikethrough, &P::Strikethrough);
+        com::publish_accessor<P>(t, "Tag", 0x68030008, &P::Tag, &P::Tag);
+        com::publish_accessor<P>(t, "Expanded", 0x68030009, &P::Expanded, &P::Expanded);
         t.get("Children", 0x6803000a, pb([](P& p, com::Args&) -> vb::Variant { return vb::Variant(p.Children()); }));
-        t.property<P>("ChildCount", 0x6803000b, [](P& p) -> vb::Variant { return p.ChildCount(); },
-                      [](P& p, const vb::Variant& v) { p.ChildCount(v.to_int32()); });
+        com::publish_accessor<P>(t, "ChildCount", 0x6803000b, &P::ChildCount, &P::ChildCount);
         t.get("Parent", 0x6803000c, pb([](P& p, com::Args&) -> vb::Variant { return obj(p.Parent()); }));
         t.set("Parent", 0x6803000c, pb([](P& p, com::Args& a) -> vb::Variant {
             p.Parent(node_arg(com::arg(a, a.size() - 1)));
             return {};
         }));
-        t.property<P>("Caption", 0x6803000d, [](P& p) -> vb::Variant { return p.Caption(); },
-                      [](P& p, const vb::Variant& v) { p.Caption(v.to_string()); });
-        t.property<P>("Key", 0x6803000e, [](P& p) -> vb::Variant { return p.Key(); },
-                      [](P& p, const vb::Variant& v) { p.Key(v.to_string()); });
+        com::publish_accessor<P>(t, "Caption", 0x6803000d, &P::Caption, &P::Caption);
+        com::publish_accessor<P>(t, "Key", 0x6803000e, &P::Key, &P::Key);
         return t;
     }();
     return &table;

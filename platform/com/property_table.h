@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/error.h"
 #include "platform/base/numeric.h"
 #include "platform/base/variant.h"
 #include "platform/com/dispatch.h"
@@ -53,69 +54,52 @@ constexpr std::uint16_t read_long = 64;     // a colour read as a plain Long (a 
 constexpr std::uint16_t init_by_let = 128;  // a new instance takes the default through the let
 }  // namespace stored
 
+// The guard of a class that goes on past a key it cannot read or write: each runs as a step
+// of its own ("resume next").
+struct EachStep {
+    template <class F>
+    void operator()(F&& f) const {
+        vb::step(std::forward<F>(f));
+    }
+};
+inline constexpr EachStep each_step{};
+
 // The conversions of one C++ value type: to and from a Variant (colours go as Longs of the
 // same 32 bits, enumerations as Longs) and its typed read from a property bag.
 template <class V, class = void>
 struct PropertyValue;
 
-template <>
-struct PropertyValue<bool> {
-    static vb::Variant to(bool v) { return vb::Variant(v); }
-    static bool from(const vb::Variant& v) { return v.to_bool(); }
-    static bool read(const PropertyBag& b, std::string_view k, const vb::Variant& d) { return b.read_bool(k, from(d)); }
+// A value a Variant holds as `Held`, taken back by `As` and read from the bag by `Read` with a
+// default of its own type.
+template <class V, class Held, auto As, auto Read>
+struct BasicPropertyValue {
+    static vb::Variant to(const V& v) { return vb::Variant(static_cast<Held>(v)); }
+    static V from(const vb::Variant& v) { return static_cast<V>((v.*As)()); }
+    static V read(const PropertyBag& b, std::string_view k, const vb::Variant& d) { return (b.*Read)(k, from(d)); }
 };
+
 template <>
-struct PropertyValue<std::uint32_t> {
-    static vb::Variant to(std::uint32_t v) { return vb::Variant(static_cast<std::int32_t>(v)); }
-    static std::uint32_t from(const vb::Variant& v) { return static_cast<std::uint32_t>(v.to_int32()); }
-    static std::uint32_t read(const PropertyBag& b, std::string_view k, const vb::Variant& d) {
-        return b.read_color(k, from(d));
-    }
-};
+struct PropertyValue<bool> : BasicPropertyValue<bool, bool, &vb::Variant::to_bool, &PropertyBag::read_bool> {};
 template <>
-struct PropertyValue<std::int32_t> {
-    static vb::Variant to(std::int32_t v) { return vb::Variant(v); }
-    static std::int32_t from(const vb::Variant& v) { return v.to_int32(); }
-    static std::int32_t read(const PropertyBag& b, std::string_view k, const vb::Variant& d) {
-        return b.read_long(k, from(d));
-    }
-};
+struct PropertyValue<std::uint32_t>
+    : BasicPropertyValue<std::uint32_t, std::int32_t, &vb::Variant::to_int32, &PropertyBag::read_color> {};
 template <>
-struct PropertyValue<std::int16_t> {
-    static vb::Variant to(std::int16_t v) { return vb::Variant(v); }
-    static std::int16_t from(const vb::Variant& v) { return v.to_int16(); }
-    static std::int16_t read(const PropertyBag& b, std::string_view k, const vb::Variant& d) {
-        return b.read_integer(k, from(d));
-    }
-};
+struct PropertyValue<std::int32_t>
+    : BasicPropertyValue<std::int32_t, std::int32_t, &vb::Variant::to_int32, &PropertyBag::read_long> {};
 template <>
-struct PropertyValue<std::uint8_t> {
-    static vb::Variant to(std::uint8_t v) { return vb::Variant(v); }
-    static std::uint8_t from(const vb::Variant& v) { return static_cast<std::uint8_t>(v.to_int32()); }
-    static std::uint8_t read(const PropertyBag& b, std::string_view k, const vb::Variant& d) {
-        return b.read_byte(k, from(d));
-    }
-};
+struct PropertyValue<std::int16_t>
+    : BasicPropertyValue<std::int16_t, std::int16_t, &vb::Variant::to_int16, &PropertyBag::read_integer> {};
 template <>
-struct PropertyValue<float> {
-    static vb::Variant to(float v) { return vb::Variant(v); }
-    static float from(const vb::Variant& v) { return v.to_single(); }
-    static float read(const PropertyBag& b, std::string_view k, const vb::Variant& d) { return b.read_single(k, from(d)); }
-};
+struct PropertyValue<std::uint8_t>
+    : BasicPropertyValue<std::uint8_t, std::uint8_t, &vb::Variant::to_int32, &PropertyBag::read_byte> {};
 template <>
-struct PropertyValue<double> {
-    static vb::Variant to(double v) { return vb::Variant(v); }
-    static double from(const vb::Variant& v) { return v.to_double(); }
-    static double read(const PropertyBag& b, std::string_view k, const vb::Variant& d) { return b.read_double(k, from(d)); }
-};
+struct PropertyValue<float> : BasicPropertyValue<float, float, &vb::Variant::to_single, &PropertyBag::read_single> {};
 template <>
-struct PropertyValue<std::string> {
-    static vb::Variant to(const std::string& v) { return vb::Variant(v); }
-    static std::string from(const vb::Variant& v) { return v.to_string(); }
-    static std::string read(const PropertyBag& b, std::string_view k, const vb::Variant& d) {
-        return b.read_string(k, from(d));
-    }
-};
+struct PropertyValue<double>
+    : BasicPropertyValue<double, double, &vb::Variant::to_double, &PropertyBag::read_double> {};
+template <>
+struct PropertyValue<std::string>
+    : BasicPropertyValue<std::string, std::string, &vb::Variant::to_string, &PropertyBag::read_string> {};
 template <>
 struct PropertyValue<Ref<Font>> {
     static vb::Variant to(const Ref<Font>& v) { return vb::Variant(v); }
@@ -288,6 +272,10 @@ struct PropertyRow {
         return *this;
     }
     bool stored_key() const { return !key.empty() && read; }
+    // What a new instance takes.
+    vb::Variant starting(const T& self) const { return initial ? initial(self) : fallback(self); }
+    // What a late-bound get answers.
+    vb::Variant published_value(const T& self) const { return shown ? shown(self) : get(self); }
 };
 
 template <class T>
@@ -307,16 +295,13 @@ public:
     Row& member(M C::*field, std::string name, DispId id, D fallback, std::uint32_t follow = after::changed) {
         static_assert(std::is_base_of_v<C, T>);
         using P = PropertyValue<M>;
-        Row& r = add(std::move(name), id, follow);
-        r.fixed_default = !std::is_invocable_v<D, const T&>;
-        r.fallback = constant(std::move(fallback));
+        Row& r = add<M>(std::move(name), id, follow, std::move(fallback));
         r.get = [field](const T& self) { return P::to(self.*field); };
         r.assign = [field](T& self, const vb::Variant& v) { self.*field = P::from(v); };
         r.read = [field](T& self, const PropertyBag& bag, std::string_view k, const vb::Variant& d) {
             self.*field = P::read(bag, k, d);
         };
         r.where = [field](const T& self) -> const void* { return &(self.*field); };
-        if constexpr (std::is_same_v<M, Ref<Font>> || std::is_same_v<M, Ref<Picture>>) r.put = InvokeKind::PropertySet;
         return r;
     }
 
@@ -325,15 +310,12 @@ public:
     template <class V, class G, class S, class D>
     Row& accessor(std::string name, DispId id, G get, S set, D fallback, std::uint32_t follow = after::changed) {
         using P = PropertyValue<V>;
-        Row& r = add(std::move(name), id, follow);
-        r.fixed_default = !std::is_invocable_v<D, const T&>;
-        r.fallback = constant(std::move(fallback));
+        Row& r = add<V>(std::move(name), id, follow, std::move(fallback));
         r.get = [get](const T& self) { return P::to(static_cast<V>(get(self))); };
         r.assign = [set](T& self, const vb::Variant& v) { set(self, P::from(v)); };
         r.read = [set](T& self, const PropertyBag& bag, std::string_view k, const vb::Variant& d) {
             set(self, P::read(bag, k, d));
         };
-        if constexpr (std::is_same_v<V, Ref<Font>> || std::is_same_v<V, Ref<Picture>>) r.put = InvokeKind::PropertySet;
         return r;
     }
 
@@ -346,6 +328,15 @@ public:
         r.let = std::move(let);
         r.read_only = !r.let;
         return r;
+    }
+    // The same through the class's own accessor pair, converted as a row of its type.
+    template <class C, class V, class S>
+    Row& published(std::string name, DispId id, V (C::*get)() const, void (C::*set)(S)) {
+        static_assert(std::is_base_of_v<C, T>);
+        using G = PropertyValue<std::remove_cvref_t<V>>;
+        return published(
+            std::move(name), id, [get](const T& self) { return G::to((self.*get)()); },
+            [set](T& self, const vb::Variant& v) { (self.*set)(PropertyValue<std::remove_cvref_t<S>>::from(v)); });
     }
 
     // The order of ReadProperties and WriteProperties where it is not the rows' order. An entry
@@ -383,7 +374,7 @@ public:
         auto take = [&](const Row& r) {
             if (r.stored_key() && !(r.flags & stored::init_skipped) && r.assign)
                 guard([&] {
-                    const vb::Variant v = r.initial ? r.initial(self) : r.fallback(self);
+                    const vb::Variant v = r.starting(self);
                     if (r.flags & stored::init_by_let) let(self, r, v);
                     else r.assign(self, v);
                 });
@@ -404,28 +395,21 @@ public:
     void init_keys(T& self, const std::vector<std::string>& keys, Guard guard) const {
         for (const std::string& key : keys)
             if (const Row* r = find_key(key); r && r->stored_key() && r->assign)
-                guard([&] { r->assign(self, r->initial ? r->initial(self) : r->fallback(self)); });
+                guard([&] { r->assign(self, r->starting(self)); });
     }
 
     // A constructed instance, before its container is known: the constant defaults.
     void reset(T& self) const {
         for (const Row& r : rows_)
             if (r.stored_key() && r.fixed_default && !(r.flags & stored::init_skipped) && r.assign)
-                r.assign(self, r.initial ? r.initial(self) : r.fallback(self));
+                r.assign(self, r.starting(self));
     }
 
     // ReadProperties. `other(key)` reads an entry of the order that has no stored row; each
     // entry runs inside `guard` (a class that goes on past a key it cannot read).
     template <class Other, class Guard>
     void read(T& self, const PropertyBag& bag, Other other, Guard guard) const {
-        walk(read_order_, [&](const std::string& key) {
-            guard([&] {
-                const Row* r = find_key(key);
-                if (!r || !r->read) return other(key);
-                if (r->stored_if && !r->stored_if(self)) return;
-                read_row(self, bag, *r);
-            });
-        });
+        each_stored(read_order_, self, other, guard, [&](const Row& r) { read_row(self, bag, r); });
     }
     template <class Other>
     void read(T& self, const PropertyBag& bag, Other other) const {
@@ -433,6 +417,10 @@ public:
     }
     void read(T& self, const PropertyBag& bag) const {
         read(self, bag, [](const std::string&) {});
+    }
+    // Every key a row, each a step of its own.
+    void read(T& self, const PropertyBag& bag, EachStep guard) const {
+        read(self, bag, [](const std::string&) {}, guard);
     }
     void read_row(T& self, const PropertyBag& bag, const Row& r) const {
         vb::Variant d = (r.flags & stored::keep_current) ? r.get(self) : r.fallback(self);
@@ -454,14 +442,7 @@ public:
     // WriteProperties. `other(key)` writes an entry of the order that has no stored row.
     template <class Other, class Guard>
     void write(const T& self, PropertyBag& bag, Other other, Guard guard) const {
-        walk(write_order_, [&](const std::string& key) {
-            guard([&] {
-                const Row* r = find_key(key);
-                if (!r || !r->read) return other(key);
-                if (r->stored_if && !r->stored_if(self)) return;
-                write_row(self, bag, *r);
-            });
-        });
+        each_stored(write_order_, self, other, guard, [&](const Row& r) { write_row(self, bag, r); });
     }
     template <class Other>
     void write(const T& self, PropertyBag& bag, Other other) const {
@@ -469,6 +450,9 @@ public:
     }
     void write(const T& self, PropertyBag& bag) const {
         write(self, bag, [](const std::string&) {});
+    }
+    void write(const T& self, PropertyBag& bag, EachStep guard) const {
+        write(self, bag, [](const std::string&) {}, guard);
     }
     void write_row(const T& self, PropertyBag& bag, const Row& r) const {
         if (r.flags & stored::always) bag.put(r.key, r.get(self));
@@ -502,10 +486,7 @@ public:
         const Row* row = &r;
         const PropertyTable* table = this;
         if (r.get || r.shown)
-            t.get(r.name, dispid, [row](Object& self, Args&) {
-                const T& s = static_cast<T&>(self);
-                return row->shown ? row->shown(s) : row->get(s);
-            });
+            t.get(r.name, dispid, [row](Object& self, Args&) { return row->published_value(static_cast<T&>(self)); });
         if (r.read_only) return;
         for (InvokeKind k : {InvokeKind::PropertyLet, InvokeKind::PropertySet})
             if (has_kind(r.put, k))
@@ -527,7 +508,7 @@ public:
     vb::Variant get(const T& self, std::string_view name) const {
         const Row* r = find(name);
         if (!r || !(r->get || r->shown)) return vb::Variant();
-        return r->shown ? r->shown(self) : r->get(self);
+        return r->published_value(self);
     }
 
     // The class's own setter of a member row: stores the value and does what the row says.
@@ -562,6 +543,15 @@ private:
         rows_.push_back(std::move(r));
         return rows_.back();
     }
+    // A row of a value of type V with its default; objects are taken by a set.
+    template <class V, class D>
+    Row& add(std::string name, DispId id, std::uint32_t follow, D fallback) {
+        Row& r = add(std::move(name), id, follow);
+        r.fixed_default = !std::is_invocable_v<D, const T&>;
+        r.fallback = constant(std::move(fallback));
+        if constexpr (std::is_same_v<V, Ref<Font>> || std::is_same_v<V, Ref<Picture>>) r.put = InvokeKind::PropertySet;
+        return r;
+    }
     template <class D>
     static typename Row::Get constant(D d) {
         if constexpr (std::is_invocable_v<D, const T&>) {
@@ -576,6 +566,19 @@ private:
         if constexpr (std::is_same_v<D, std::uint32_t>) return PropertyValue<std::uint32_t>::to(d);
         else if constexpr (std::is_enum_v<D>) return vb::Variant(static_cast<std::int32_t>(d));
         else return vb::Variant(std::move(d));
+    }
+    // Each entry of the order inside `guard`: `f(row)` for a stored row the instance stores,
+    // `other(key)` for an entry with no stored row.
+    template <class Other, class Guard, class F>
+    void each_stored(const std::vector<std::string>& order, const T& self, Other& other, Guard& guard, F f) const {
+        walk(order, [&](const std::string& key) {
+            guard([&] {
+                const Row* r = find_key(key);
+                if (!r || !r->read) return other(key);
+                if (r->stored_if && !r->stored_if(self)) return;
+                f(*r);
+            });
+        });
     }
     template <class F>
     void walk(const std::vector<std::string>& order, F f) const {
@@ -596,5 +599,26 @@ private:
     std::vector<std::pair<std::uint32_t, Hook>> hooks_;
     std::vector<std::string> read_order_, write_order_, init_order_;
 };
+
+// A late-bound property of class T that no table row stores (a font's part, a member of an
+// object that is not a control), converted as a row of its type would be: read by `get`,
+// let through `set`.
+template <class T, class C, class V, class S>
+DispatchTable& publish_accessor(DispatchTable& t, const std::string& name, DispId id, V (C::*get)() const,
+                                void (C::*set)(S)) {
+    static_assert(std::is_base_of_v<C, T>);
+    return t.property<T>(
+        name, id, [get](T& self) { return PropertyValue<std::remove_cvref_t<V>>::to((self.*get)()); },
+        [set](T& self, const vb::Variant& v) { (self.*set)(PropertyValue<std::remove_cvref_t<S>>::from(v)); });
+}
+
+// The same for a property kept in a plain member.
+template <class T, class C, class M>
+DispatchTable& publish_member(DispatchTable& t, const std::string& name, DispId id, M C::*field) {
+    static_assert(std::is_base_of_v<C, T>);
+    return t.property<T>(
+        name, id, [field](T& self) { return PropertyValue<M>::to(self.*field); },
+        [field](T& self, const vb::Variant& v) { self.*field = PropertyValue<M>::from(v); });
+}
 
 }  // namespace com

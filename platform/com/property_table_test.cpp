@@ -239,4 +239,77 @@ TEST(PropertyTable, RowsOfTheirOwnKinds) {
     EXPECT_FALSE(t.find("Colour", com::InvokeKind::PropertySet));
 }
 
+
+TEST(PropertyTable, EachStepGoesOnPastAKeyThatFails) {
+    auto in = com::make_ref<PropertyBag>();
+    in->put("Color", std::string("not a colour"));
+    in->put("Bold", false);
+    Gadget g;
+    Gadget::properties().init(g);
+    EXPECT_THROW(Gadget::properties().read(g, *in), vb::Error);
+    Gadget::properties().read(g, *in, com::each_step);
+    EXPECT_EQ(g.color_, 0xFF8000u);
+    EXPECT_FALSE(g.bold_);  // read after the colour
+}
+
+// Values no row stores, published through an accessor pair or a plain member and converted
+// as a row of their type would be.
+class Plain : public com::Object {
+public:
+    const com::DispatchTable* dispatch_table() const override {
+        static const com::DispatchTable table = [] {
+            com::DispatchTable t("Plain");
+            com::publish_accessor<Plain>(t, "Colour", 1, &Plain::Colour, &Plain::Colour);
+            com::publish_accessor<Plain>(t, "Caption", 2, &Plain::Caption, &Plain::Caption);
+            com::publish_member<Plain>(t, "Look", 3, &Plain::look_);
+            com::publish_member<Plain>(t, "Size", 4, &Plain::size_);
+            static const PropertyTable<Plain> rows = [] {
+                PropertyTable<Plain> r;
+                r.published("Bold", 5, &Plain::Bold, &Plain::Bold);
+                return r;
+            }();
+            rows.publish(t);
+            return t;
+        }();
+        return &table;
+    }
+    std::uint32_t Colour() const { return colour_; }
+    void Colour(std::uint32_t v) { colour_ = v; }
+    const std::string& Caption() const { return caption_; }
+    void Caption(std::string v) { caption_ = std::move(v); }
+    bool Bold() const { return bold_; }
+    void Bold(bool v) { bold_ = v; }
+
+    std::uint32_t colour_ = 0;
+    std::string caption_;
+    Look look_ = Look::Flat;
+    std::int16_t size_ = 0;
+    bool bold_ = false;
+};
+
+TEST(PropertyTable, PairsAndMembersPublishedWithoutARow) {
+    auto held = com::make_ref<Plain>();
+    Plain& p = *held;
+    const struct {
+        const char* name;
+        vb::Variant value;
+    } cases[] = {
+        {"Colour", vb::Variant(static_cast<std::int32_t>(0x8000000Fu))},  // a system colour: a Long of the same bits
+        {"Caption", vb::Variant("Título")},
+        {"Look", vb::Variant(2)},
+        {"Size", vb::Variant(std::int16_t{9})},
+        {"Bold", vb::Variant(true)},
+    };
+    for (const auto& c : cases) {
+        com::let_property(p, c.name, c.value);
+        EXPECT_TRUE(com::property_values_equal(com::call(p, c.name), c.value)) << c.name;
+    }
+    EXPECT_EQ(p.colour_, 0x8000000Fu);
+    EXPECT_EQ(p.caption_, "Título");
+    EXPECT_EQ(p.look_, Look::Sunken);
+    EXPECT_EQ(p.size_, 9);
+    EXPECT_TRUE(p.bold_);
+    EXPECT_EQ(p.dispatch_table()->id_of("Bold"), 5);
+}
+
 }  // namespace
