@@ -8,9 +8,11 @@
 #include "pelisk2012/frame/USImageList.h"
 #include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/lists/combo_list_ids.h"
+#include "pelisk2012/lists/variant_values.h"
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
+#include "platform/com/property_table.h"
 
 namespace pelisk {
 
@@ -138,91 +140,175 @@ void USComboBox::load_arrow_glyphs() {
 }
 
 void USComboBox::UserControl_InitProperties() {
-    use_gradient_ = true;
-    border_color_ = 0xDBC9BA;
-    border_color_over_ = 0x80C0FF;
-    alignment_ = ENUM_ALIGNMENTS::To_Left_Justify;
-    item_height_ = 21;
-    gradient_mode_ = ENUM_POSITION::Horizontal;
-    auto_complete_ = true;
-    step([&] { vb::UserControl::Enabled(true); });
+    properties().init_keys(*this,
+                           {"UseGradient", "BorderColor", "BorderColorOver", "Alignment", "ItemHeight", "GradientMode",
+                            "AutoComplete", "Enabled"},
+                           [](auto&& f) { step(f); });
     CurrentIndex = -1;
     step([&] { ListIndex(-1); });
-    back_color_ = 0xFFFFFF;
-    back_color_over_ = 0xD7FCFE;
-    gradient1_ = 0xFEF9F4;
-    gradient2_ = 0xF5E7DC;
-    highlight_text_ = 0x004080;
-    number_items_ = 7;
-    list_color_ = 0xFFFFFF;
-    list_gradient_ = true;
-    fore_color_ = 0xC56A31;
-    select_list_border_ = 0xE7A665;
-    select_list_color_ = 0xFDF4E2;
-    shadow_text_ = 0x80000015u;
-    style_ = ENUM_COMBO_STYLE::Dropdown_Combo;
+    properties().init_keys(*this,
+                           {"BackColor", "BackColorOver", "GradientColor1", "GradientColor2", "HighLightColorText",
+                            "NumberItemsToShow", "ListColor", "ListGradient", "ForeColor", "SelectListBorderColor",
+                            "SelectListColor", "ShadowColorText", "Style"},
+                           [](auto&& f) { step(f); });
     StoredText.clear();
     step([&] { Text(StoredText); });
-    step([&] {
-        // A font of its own, so that a change made through it stays the control's.
-        com::Ref<com::Font> ambient = Ambient().Font;
-        Font((ambient ? ambient : com::Font::default_font())->clone());
-    });
+    // A font of its own, so that a change made through it stays the control's.
+    step([&] { Font(lists::container_font(*this)->clone()); });
     step([&] { Theme(ENUM_THEME::Windows_8); });
 }
 
 // ---- loading and saving --------------------------------------------------------------------
 
+namespace {
+
+// A key read as the row's value and handed to the row's let, with what follows it.
+template <class V>
+void read_through_let(USComboBox& c, const com::PropertyBag& bag, std::string_view key, const vb::Variant& fallback) {
+    const auto& t = USComboBox::properties();
+    t.let(c, *t.find_key(key), com::PropertyValue<V>::to(com::PropertyValue<V>::read(bag, key, fallback)));
+}
+
+}  // namespace
+
+const com::PropertyTable<USComboBox>& USComboBox::properties() {
+    static const com::PropertyTable<USComboBox> table = [] {
+        using P = USComboBox;
+        using com::after::changed;
+        using com::after::nothing;
+        using com::after::refresh;
+        using com::after::repaint;
+        using com::stored::init_skipped;
+        using Picture = com::Ref<com::Picture>;
+        // The look drawn again as enabled and hot.
+        constexpr std::uint32_t paint_hot = com::after::own;
+        com::PropertyTable<P> t;
+        t.on(changed, [](P& c, const com::PropertyRow<P>& r) { c.mark(r.name.c_str()); })
+            .on(repaint, [](P& c, const com::PropertyRow<P>&) { c.Redraw(c.Enabled()); })
+            .on(refresh, [](P& c, const com::PropertyRow<P>&) { c.Refresh(); })
+            .on(paint_hot, [](P& c, const com::PropertyRow<P>&) { c.PaintCombo(1); });
+        // In the interface's order, in its runs; a setter that does more than store and follow
+        // the row is the control's own (the colours are kept translated).
+        t.member(&P::StoredText, "Text", 0x0, std::string(), nothing)
+            .let_by(&P::Text)
+            .read_by([](P& c, const com::PropertyBag& bag, std::string_view key, const vb::Variant&) {
+                c.StoredText = bag.read_string(key, "");
+                c.EditText = c.StoredText;
+            })
+            .in_group(text_run);
+        t.member(&P::auto_complete_, "AutoComplete", 0x6803002F, true).in_group(switches_run);
+        t.member(&P::auto_open_on_change_, "AutoOpenOnChange", 0x68030034, false).in_group(switches_run);
+        // The edit part's selection.
+        t.accessor<std::int32_t>(
+             "SelStart", 0x6803002D, [](const P& c) { return c.SelStart(); },
+             [](P& c, std::int32_t v) { c.txtCombo->SelStart(v); }, 0, nothing)
+            .let_by(&P::SelStart)
+            .in_group(switches_run);
+        t.accessor<std::int32_t>(
+             "SelLength", 0x6803002E, [](const P& c) { return c.SelLength(); },
+             [](P& c, std::int32_t v) { c.txtCombo->SelLength(v); }, 0, nothing)
+            .let_by(&P::SelLength)
+            .in_group(switches_run);
+        t.accessor<std::string>(
+             "SelText", 0x6803002C, [](const P& c) { return c.SelText(); },
+             [](P& c, const std::string& v) {
+                 if (!v.empty()) c.txtCombo->SelText(v);
+             },
+             std::string(), nothing)
+            .let_by(&P::SelText)
+            .in_group(switches_run);
+        t.member(&P::border_color_, "BorderColor", 0x68030036, 0xDBC9BAu, changed | repaint).in_group(switches_run);
+        t.member(&P::border_color_over_, "BorderColorOver", 0x68030032, 0x80C0FFu, changed | repaint)
+            .in_group(switches_run);
+        t.member(&P::theme_, "Theme", 0x68030035, ENUM_THEME::Windows_8, nothing).let_by(&P::Theme).in_group(switches_run);
+        t.member(&P::show_corner_, "ShowCorner", 0x68030077, false, changed | paint_hot).in_group(switches_run);
+        t.member(&P::use_gradient_, "UseGradient", 0x68030078, true, changed | paint_hot).in_group(switches_run);
+        t.member(&P::gradient_mode_, "GradientMode", 0x68030030, ENUM_POSITION::Horizontal, changed | paint_hot)
+            .in_group(switches_run);
+        t.member(&P::show_empty_list_, "ShowEmptyList", 0x68030033, false).in_group(switches_run);
+        t.member(&P::item_height_, "ItemHeight", 0x68030031, 21).in_group(switches_run);
+        t.member(&P::alignment_, "Alignment", 0x6803002B, ENUM_ALIGNMENTS::To_Left_Justify, nothing)
+            .let_by(&P::Alignment)
+            .in_group(switches_run);
+        auto colour = [&t](std::uint32_t P::*field, const char* name, com::DispId id, std::uint32_t fallback,
+                           void (P::*let)(std::uint32_t)) -> com::PropertyRow<P>& {
+            return t.member(field, name, id, fallback, nothing).let_by(let).in_group(switches_run);
+        };
+        colour(&P::back_color_, "BackColor", 0x6803002A, 0xFFFFFF, &P::BackColor);
+        colour(&P::back_color_over_, "BackColorOver", 0x68030029, 0xD7FCFE, &P::BackColorOver);
+        colour(&P::gradient1_, "GradientColor1", 0x68030024, 0xFEF9F4, &P::GradientColor1);
+        colour(&P::gradient2_, "GradientColor2", 0x68030023, 0xF5E7DC, &P::GradientColor2);
+        colour(&P::highlight_text_, "HighLightColorText", 0x68030022, 0x004080, &P::HighLightColorText);
+        // Read as a late-bound let: the list takes it as its back colour.
+        colour(&P::list_color_, "ListColor", 0x6803001E, 0xFFFFFF, &P::ListColor).read_by(read_through_let<std::uint32_t>);
+        colour(&P::fore_color_, "ForeColor", 0x68030018, 0xC56A31, &P::ForeColor);
+        colour(&P::select_list_border_, "SelectListBorderColor", 0x68030015, 0xE7A665, &P::SelectListBorderColor);
+        colour(&P::select_list_color_, "SelectListColor", 0x68030014, 0xFDF4E2, &P::SelectListColor);
+        colour(&P::shadow_text_, "ShadowColorText", 0x68030013, 0x80000015u, &P::ShadowColorText);
+        // Kept, returned and saved only; each key is written, also when it holds nothing.
+        auto picture = [&t](Picture P::*field, const char* name, com::DispId id, std::uint32_t follow)
+            -> com::PropertyRow<P>& {
+            return t.member(field, name, id, vb::Variant::nothing(), follow)
+                .written_against(vb::Variant())
+                .in_group(switches_run);
+        };
+        picture(&P::disabled_picture_, "DisabledPictureUser", 0x68030028, changed | repaint | refresh)
+            .read_by(read_through_let<Picture>);
+        picture(&P::focus_picture_, "FocusPictureUser", 0x68030026, changed | refresh);
+        picture(&P::highlight_picture_, "HighLightPictureUser", 0x68030021, changed | refresh)
+            .read_by(read_through_let<Picture>);
+        picture(&P::normal_picture_, "NormalPictureUser", 0x68030017, changed | repaint | refresh)
+            .read_by(read_through_let<Picture>);
+        picture(&P::mouse_icon_, "MouseIcon", 0x6803001A, changed).read_by(read_through_let<Picture>);
+        // The window's own state holds the value, so a disabled control takes no input.
+        t.accessor<bool>(
+             "Enabled", 0x68030027, [](const P& c) { return c.Enabled(); },
+             [](P& c, bool v) { c.vb::UserControl::Enabled(v); }, true, changed | repaint | refresh)
+            .in_group(switches_run);
+        // Written against the container's font (or the default font); a form without one
+        // gives the control a copy of that font. A font that is no object is not taken.
+        t.member(&P::font_, "Font", 0x68030025, 0, nothing)
+            .default_from([](const P& c) { return vb::Variant(lists::container_font(c)); })
+            .read_by([](P& c, const com::PropertyBag& bag, std::string_view key, const vb::Variant&) {
+                const com::Ref<com::Font> f = bag.read_font(key, nullptr);
+                c.font_ = f ? f : lists::container_font(c)->clone();
+            })
+            .shown_by([](const P& c) { return c.font_ ? vb::Variant(c.font_) : vb::Variant::nothing(); })
+            .let_with([](P& c, const vb::Variant& v) {
+                if (v.is_object() && !v.is_nothing()) c.Font(vb::ref_cast<com::Font>(v.to_object()));
+            })
+            .in_group(switches_run);
+        t.member(&P::list_gradient_, "ListGradient", 0x6803001C, true, changed | refresh).in_group(last_run);
+        t.member(&P::mouse_pointer_, "MousePointer", 0x68030019, std::int16_t{0}).in_group(last_run);
+        // Stored as given; at least one row is shown.
+        t.member(&P::number_items_, "NumberItemsToShow", 0x68030016, 7, nothing)
+            .shown_by([](const P& c) { return vb::Variant(c.NumberItemsToShow()); })
+            .let_by(&P::NumberItemsToShow)
+            .in_group(last_run);
+        t.member(&P::style_, "Style", 0x68030012, ENUM_COMBO_STYLE::Dropdown_Combo, changed | repaint | refresh)
+            .in_group(last_run);
+        t.read_order({"Font", "GradientMode", "AutoComplete", "SelStart", "SelText", "SelLength", "Alignment",
+                      "BackColor", "BackColorOver", "DisabledPictureUser", "Enabled", "ShowEmptyList", "Theme",
+                      "BorderColor", "BorderColorOver", "GradientColor1", "GradientColor2", "FocusPictureUser",
+                      "ItemHeight", "HighLightColorText", "HighLightPictureUser", "ListColor", "ListGradient",
+                      "MouseIcon", "MousePointer", "ForeColor", "NormalPictureUser", "NumberItemsToShow",
+                      "SelectListBorderColor", "SelectListColor", "ShadowColorText", "Style", "Text",
+                      "AutoOpenOnChange", "ShowCorner", "UseGradient"});
+        t.write_order({"ShowEmptyList", "Theme", "BorderColor", "BorderColorOver", "ItemHeight", "GradientMode",
+                       "AutoComplete", "SelStart", "SelText", "SelLength", "Alignment", "BackColor", "BackColorOver",
+                       "DisabledPictureUser", "Enabled", "FocusPictureUser", "Font", "GradientColor1",
+                       "GradientColor2", "HighLightColorText", "HighLightPictureUser", "ListColor", "ListGradient",
+                       "MouseIcon", "MousePointer", "ForeColor", "NormalPictureUser", "NumberItemsToShow",
+                       "SelectListBorderColor", "SelectListColor", "ShadowColorText", "Style", "Text",
+                       "AutoOpenOnChange", "ShowCorner", "UseGradient"});
+        return t;
+    }();
+    return table;
+}
+
 void USComboBox::UserControl_ReadProperties(com::PropertyBag& bag) {
     UserMode = Ambient().UserMode;
-    com::Ref<com::Font> ambient = Ambient().Font;
-    if (!ambient) ambient = com::Font::default_font();
-    step([&] {
-        com::Ref<com::Font> f = bag.read_font("Font", nullptr);
-        font_ = f ? f : ambient->clone();
-    });
-    step([&] { gradient_mode_ = static_cast<ENUM_POSITION>(bag.read_long("GradientMode", 0)); });
-    step([&] { auto_complete_ = bag.read_bool("AutoComplete", true); });
-    step([&] { txtCombo->SelStart(bag.read_long("SelStart", 0)); });
-    step([&] {
-        std::string s = bag.read_string("SelText", "");
-        if (!s.empty()) txtCombo->SelText(s);
-    });
-    step([&] { txtCombo->SelLength(bag.read_long("SelLength", 0)); });
-    step([&] { alignment_ = static_cast<ENUM_ALIGNMENTS>(bag.read_long("Alignment", 0)); });
-    step([&] { back_color_ = bag.read_color("BackColor", 0xFFFFFF); });
-    step([&] { back_color_over_ = bag.read_color("BackColorOver", 0xD7FCFE); });
-    step([&] { DisabledPictureUser(bag.read_picture("DisabledPictureUser")); });
-    // The window's own state holds the value, so a disabled control takes no input.
-    step([&] { vb::UserControl::Enabled(bag.read_bool("Enabled", true)); });
-    step([&] { show_empty_list_ = bag.read_bool("ShowEmptyList", false); });
-    step([&] { theme_ = static_cast<ENUM_THEME>(bag.read_long("Theme", 2)); });
-    step([&] { border_color_ = bag.read_color("BorderColor", 0xDBC9BA); });
-    step([&] { border_color_over_ = bag.read_color("BorderColorOver", 0x80C0FF); });
-    step([&] { gradient1_ = bag.read_color("GradientColor1", 0xFEF9F4); });
-    step([&] { gradient2_ = bag.read_color("GradientColor2", 0xF5E7DC); });
-    step([&] { focus_picture_ = bag.read_picture("FocusPictureUser"); });
-    step([&] { item_height_ = bag.read_long("ItemHeight", 21); });
-    step([&] { highlight_text_ = bag.read_color("HighLightColorText", 0x004080); });
-    step([&] { HighLightPictureUser(bag.read_picture("HighLightPictureUser")); });
-    step([&] { ListColor(bag.read_color("ListColor", 0xFFFFFF)); });
-    step([&] { list_gradient_ = bag.read_bool("ListGradient", true); });
-    step([&] { MouseIcon(bag.read_picture("MouseIcon")); });
-    step([&] { mouse_pointer_ = bag.read_integer("MousePointer", 0); });
-    step([&] { fore_color_ = bag.read_color("ForeColor", 0xC56A31); });
-    step([&] { NormalPictureUser(bag.read_picture("NormalPictureUser")); });
-    step([&] { number_items_ = bag.read_long("NumberItemsToShow", 7); });
-    step([&] { select_list_border_ = bag.read_color("SelectListBorderColor", 0xE7A665); });
-    step([&] { select_list_color_ = bag.read_color("SelectListColor", 0xFDF4E2); });
-    step([&] { shadow_text_ = bag.read_color("ShadowColorText", 0x80000015u); });
-    step([&] { style_ = static_cast<ENUM_COMBO_STYLE>(bag.read_long("Style", 0)); });
-    step([&] {
-        StoredText = bag.read_string("Text", "");
-        EditText = StoredText;
-    });
-    step([&] { auto_open_on_change_ = bag.read_bool("AutoOpenOnChange", false); });
-    step([&] { show_corner_ = bag.read_bool("ShowCorner", false); });
-    step([&] { use_gradient_ = bag.read_bool("UseGradient", true); });
+    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
     if (UserMode) {
         step([&] {
             cSub = com::make_ref<cSelfSub>();
@@ -243,58 +329,7 @@ void USComboBox::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void USComboBox::UserControl_WriteProperties(com::PropertyBag& bag) {
-    auto put = [&](const char* key, const vb::Variant& v, const vb::Variant& def) {
-        step([&] { bag.WriteProperty(key, v, def); });
-    };
-    // Pictures go without a default: each key is written, also when it holds nothing.
-    auto put_picture = [&](const char* key, const com::Ref<com::Picture>& p) {
-        step([&] { bag.WriteProperty(key, p ? vb::Variant(p) : vb::Variant::nothing()); });
-    };
-    auto col = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
-    auto i32 = [](auto e) { return vb::Variant(static_cast<std::int32_t>(e)); };
-    com::Ref<com::Font> ambient = Ambient().Font;
-    if (!ambient) ambient = com::Font::default_font();
-    std::int32_t sel_start = 0, sel_length = 0;
-    std::string sel_text;
-    step([&] { sel_start = txtCombo->SelStart(); });
-    step([&] { sel_text = txtCombo->SelText(); });
-    step([&] { sel_length = txtCombo->SelLength(); });
-    put("ShowEmptyList", show_empty_list_, false);
-    put("Theme", i32(theme_), 2);
-    put("BorderColor", col(border_color_), col(0xDBC9BA));
-    put("BorderColorOver", col(border_color_over_), col(0x80C0FF));
-    put("ItemHeight", item_height_, 21);
-    put("GradientMode", i32(gradient_mode_), 0);
-    put("AutoComplete", auto_complete_, true);
-    put("SelStart", sel_start, 0);
-    put("SelText", sel_text, std::string());
-    put("SelLength", sel_length, 0);
-    put("Alignment", i32(alignment_), 0);
-    put("BackColor", col(back_color_), col(0xFFFFFF));
-    put("BackColorOver", col(back_color_over_), col(0xD7FCFE));
-    put_picture("DisabledPictureUser", disabled_picture_);
-    put("Enabled", Enabled(), true);
-    put_picture("FocusPictureUser", focus_picture_);
-    put("Font", vb::Variant(font_), vb::Variant(ambient));
-    put("GradientColor1", col(gradient1_), col(0xFEF9F4));
-    put("GradientColor2", col(gradient2_), col(0xF5E7DC));
-    put("HighLightColorText", col(highlight_text_), col(0x004080));
-    put_picture("HighLightPictureUser", highlight_picture_);
-    put("ListColor", col(list_color_), col(0xFFFFFF));
-    put("ListGradient", list_gradient_, true);
-    put_picture("MouseIcon", mouse_icon_);
-    put("MousePointer", mouse_pointer_, std::int16_t{0});
-    put("ForeColor", col(fore_color_), col(0xC56A31));
-    put_picture("NormalPictureUser", normal_picture_);
-    put("NumberItemsToShow", number_items_, 7);
-    put("SelectListBorderColor", col(select_list_border_), col(0xE7A665));
-    put("SelectListColor", col(select_list_color_), col(0xFDF4E2));
-    put("ShadowColorText", col(shadow_text_), col(0x80000015u));
-    put("Style", i32(style_), 0);
-    put("Text", StoredText, std::string());
-    put("AutoOpenOnChange", auto_open_on_change_, false);
-    put("ShowCorner", show_corner_, false);
-    put("UseGradient", use_gradient_, true);
+    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
 }
 
 // ---- size and end ----------------------------------------------------------------------------
@@ -360,55 +395,15 @@ void USComboBox::repaint_and_refresh() {
     Refresh();
 }
 
-void USComboBox::BorderColor(std::uint32_t v) {
-    border_color_ = v;
-    mark("BorderColor");
-    Redraw(Enabled());
-}
-
-void USComboBox::BorderColorOver(std::uint32_t v) {
-    border_color_over_ = v;
-    mark("BorderColorOver");
-    Redraw(Enabled());
-}
-
-void USComboBox::ShowCorner(bool v) {
-    show_corner_ = v;
-    mark("ShowCorner");
-    PaintCombo(1);
-}
-
-void USComboBox::UseGradient(bool v) {
-    use_gradient_ = v;
-    mark("UseGradient");
-    PaintCombo(1);
-}
-
-void USComboBox::GradientMode(ENUM_POSITION v) {
-    gradient_mode_ = v;
-    mark("GradientMode");
-    PaintCombo(1);
-}
-
-void USComboBox::ShowEmptyList(bool v) {
-    show_empty_list_ = v;
-    mark("ShowEmptyList");
-}
-
-void USComboBox::ItemHeight(std::int32_t v) {
-    item_height_ = v;
-    mark("ItemHeight");
-}
-
-void USComboBox::AutoComplete(bool v) {
-    auto_complete_ = v;
-    mark("AutoComplete");
-}
-
-void USComboBox::AutoOpenOnChange(bool v) {
-    auto_open_on_change_ = v;
-    mark("AutoOpenOnChange");
-}
+void USComboBox::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
+void USComboBox::BorderColorOver(std::uint32_t v) { properties().set(*this, border_color_over_, v); }
+void USComboBox::ShowCorner(bool v) { properties().set(*this, show_corner_, v); }
+void USComboBox::UseGradient(bool v) { properties().set(*this, use_gradient_, v); }
+void USComboBox::GradientMode(ENUM_POSITION v) { properties().set(*this, gradient_mode_, v); }
+void USComboBox::ShowEmptyList(bool v) { properties().set(*this, show_empty_list_, v); }
+void USComboBox::ItemHeight(std::int32_t v) { properties().set(*this, item_height_, v); }
+void USComboBox::AutoComplete(bool v) { properties().set(*this, auto_complete_, v); }
+void USComboBox::AutoOpenOnChange(bool v) { properties().set(*this, auto_open_on_change_, v); }
 
 void USComboBox::Alignment(ENUM_ALIGNMENTS v) {
     alignment_ = v;
@@ -430,45 +425,14 @@ void USComboBox::BackColorOver(std::uint32_t v) {
     repaint_and_refresh();
 }
 
-void USComboBox::DisabledPictureUser(com::Ref<com::Picture> p) {
-    disabled_picture_ = std::move(p);
-    mark("DisabledPictureUser");
-    repaint_and_refresh();
-}
+void USComboBox::DisabledPictureUser(com::Ref<com::Picture> p) { properties().set(*this, disabled_picture_, std::move(p)); }
+void USComboBox::FocusPictureUser(com::Ref<com::Picture> p) { properties().set(*this, focus_picture_, std::move(p)); }
+void USComboBox::HighLightPictureUser(com::Ref<com::Picture> p) { properties().set(*this, highlight_picture_, std::move(p)); }
+void USComboBox::NormalPictureUser(com::Ref<com::Picture> p) { properties().set(*this, normal_picture_, std::move(p)); }
+void USComboBox::MouseIcon(com::Ref<com::Picture> p) { properties().set(*this, mouse_icon_, std::move(p)); }
+void USComboBox::MousePointer(std::int16_t v) { properties().set(*this, mouse_pointer_, v); }
 
-void USComboBox::FocusPictureUser(com::Ref<com::Picture> p) {
-    focus_picture_ = std::move(p);
-    mark("FocusPictureUser");
-    Refresh();
-}
-
-void USComboBox::HighLightPictureUser(com::Ref<com::Picture> p) {
-    highlight_picture_ = std::move(p);
-    mark("HighLightPictureUser");
-    Refresh();
-}
-
-void USComboBox::NormalPictureUser(com::Ref<com::Picture> p) {
-    normal_picture_ = std::move(p);
-    mark("NormalPictureUser");
-    repaint_and_refresh();
-}
-
-void USComboBox::MouseIcon(com::Ref<com::Picture> p) {
-    mouse_icon_ = std::move(p);
-    mark("MouseIcon");
-}
-
-void USComboBox::MousePointer(std::int16_t v) {
-    mouse_pointer_ = v;
-    mark("MousePointer");
-}
-
-void USComboBox::Enabled(bool v) {
-    vb::UserControl::Enabled(v);
-    mark("Enabled");
-    repaint_and_refresh();
-}
+void USComboBox::Enabled(bool v) { properties().let(*this, "Enabled", vb::Variant(v)); }
 
 void USComboBox::Font(com::Ref<com::Font> f) {
     if (!f) return;
@@ -510,11 +474,7 @@ void USComboBox::ListColor(std::uint32_t v) {
     repaint_and_refresh();
 }
 
-void USComboBox::ListGradient(bool v) {
-    list_gradient_ = v;
-    mark("ListGradient");
-    Refresh();
-}
+void USComboBox::ListGradient(bool v) { properties().set(*this, list_gradient_, v); }
 
 void USComboBox::NumberItemsToShow(std::int32_t v) {
     number_items_ = v < 1 ? 1 : v;
@@ -540,10 +500,6 @@ void USComboBox::ShadowColorText(std::uint32_t v) {
     Refresh();
 }
 
-void USComboBox::Style(ENUM_COMBO_STYLE v) {
-    style_ = v;
-    mark("Style");
-    repaint_and_refresh();
-}
+void USComboBox::Style(ENUM_COMBO_STYLE v) { properties().set(*this, style_, v); }
 
 }  // namespace pelisk

@@ -25,6 +25,11 @@
 #include "platform/vb/textbox.h"
 #include "platform/vb/user_control.h"
 
+namespace com {
+template <class T>
+class PropertyTable;
+}
+
 namespace pelisk {
 
 class USListBox;
@@ -37,6 +42,8 @@ public:
 
     std::string class_name() const override { return "USComboBox"; }
     const com::DispatchTable* dispatch_table() const override;
+    // The stored and published properties, each declared once.
+    static const com::PropertyTable<USComboBox>& properties();
     // Registers USComboBox (and the list box and image-list holder it holds) with the form
     // runtime.
     static void register_class();
@@ -228,6 +235,9 @@ public:
                   win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) override;
 
 private:
+    // The runs of properties the interface lists between its other members.
+    enum PropertyRun : int { text_run = 1, switches_run, last_run };
+
     // the list, late-bound (USComboBox_list.cpp)
     vb::Variant list_get(com::DispId id, com::Args args = {}) const;
     void list_let(com::DispId id, com::Args args);

@@ -6,6 +6,7 @@
 
 #include "pelisk2012/buttons/form_test_fixture.h"
 #include "pelisk2012/lists/combo_box_testing.h"
+#include "platform/com/property_table_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form_file.h"
 
@@ -136,7 +137,6 @@ TEST_F(ComboProps, ADesignerInstanceSubclassesNothing) {
     EXPECT_FALSE(c.user_mode());
     EXPECT_FALSE(c.subclassed());
     EXPECT_TRUE(win::IsChild(c.hWnd(), c.list()->hWnd())) << "the list stays the control's hidden child";
-    win::RECT r{};
     EXPECT_EQ(win::GetWindowRgn(c.hWnd(), win::CreateRectRgn(0, 0, 0, 0)), win::ERROR) << "no window region";
     form->Unload();
     form = nullptr;
@@ -163,6 +163,20 @@ TEST_F(ComboProps, AKeptFormSavesByteForByte) {
     const std::string path = (dir / "Igual.form").string();
     vb::save_form_file(*form, path);
     form_testing::expect_same_file(path, kept);
+}
+
+// The edit part's selection follows its text, so it is left as it is.
+TEST_F(ComboProps, EveryStoredKeyRoundTrips) {
+    USComboBox& c = combo();
+    auto& other = static_cast<USComboBox&>(form->controls().Add("Pelisk2012.USComboBox", "cboVolta"));
+    com::testing::expect_round_trip<USComboBox>(
+        USComboBox::properties(), c, other,
+        [](USComboBox& b, com::PropertyBag& bag) { b.UserControl_WriteProperties(bag); },
+        [](USComboBox& b, com::PropertyBag& bag) { b.UserControl_ReadProperties(bag); },
+        {{"Font", vb::Variant(com::make_ref<com::Font>("Arial", 12.0))},
+         {"SelStart", vb::Variant::missing()},
+         {"SelLength", vb::Variant::missing()},
+         {"SelText", vb::Variant::missing()}});
 }
 
 }  // namespace

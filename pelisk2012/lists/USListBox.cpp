@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "pelisk2012/foundation/guarded.h"
+#include "pelisk2012/lists/variant_values.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"
 #include "platform/com/property_table.h"
@@ -411,11 +412,6 @@ void USListBox::layout() {
 
 // ---- persistence --------------------------------------------------------------------------
 
-com::Ref<com::Font> USListBox::container_font() const {
-    const com::Ref<com::Font> a = Ambient().Font;
-    return a ? a : com::Font::default_font();
-}
-
 // Keys of the reading's order that name no row: the surface takes the font and the back
 // colour once more, and the colours the drawing works with are taken before the rest is read.
 constexpr const char* font_again_key = "Font (surface)";
@@ -480,9 +476,9 @@ const com::PropertyTable<USListBox>& USListBox::properties() {
                 const com::Ref<com::Font> a = p.Ambient().Font;
                 return a ? vb::Variant(a) : vb::Variant::nothing();
             })
-            .starts_from([](const P& p) { return vb::Variant(p.container_font()); })
+            .starts_from([](const P& p) { return vb::Variant(lists::container_font(p)); })
             .read_by([](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant&) {
-                p.m_Font = bag.read_font(key, p.container_font());
+                p.m_Font = bag.read_font(key, lists::container_font(p));
             })
             .shown_by([](const P& p) { return p.m_Font ? vb::Variant(p.m_Font) : vb::Variant::nothing(); })
             .let_with([](P& p, const vb::Variant& v) {
@@ -538,7 +534,7 @@ void USListBox::UserControl_ReadProperties(com::PropertyBag& bag) {
         *this, bag,
         [&](const std::string& key) {
             if (key == font_again_key) {
-                iScr->Font(bag.read_font("Font", container_font()));
+                iScr->Font(bag.read_font("Font", lists::container_font(*this)));
             } else if (key == back_again_key) {
                 const auto& row = *properties().find_key("BackNormal");
                 iScr->BackColor(bag.read_color(row.key, com::PropertyValue<std::uint32_t>::from(row.fallback(*this))));

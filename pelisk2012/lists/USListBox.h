@@ -264,8 +264,6 @@ private:
     void rebuild_vertex(std::uint32_t colour, std::uint16_t (&rgb)[3]);
     void ApplyThemeColors();
     void notify(const char* name) { PropertyChanged(name); }
-    // The container's font, or the default font without one.
-    com::Ref<com::Font> container_font() const;
     int inner_width() const;
     int inner_height() const;
 

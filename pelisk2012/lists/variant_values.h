@@ -1,13 +1,13 @@
 #pragma once
 // What the list box, the combo box and their late-bound faces share: colours and pictures
-// as they travel in a Variant, and the table of colour properties both publish.
+// as they travel in a Variant, and the font a new control starts from.
 
-#include <cstddef>
 #include <cstdint>
 
 #include "platform/base/variant.h"
-#include "platform/com/dispatch.h"
+#include "platform/com/font.h"
 #include "platform/com/picture.h"
+#include "platform/vb/user_control.h"
 
 namespace pelisk::lists {
 
@@ -22,23 +22,10 @@ inline com::Ref<com::Picture> picture_of(const vb::Variant& v) {
     return vb::ref_cast<com::Picture>(v.to_object());
 }
 
-// A colour property of control T, published by name and DISPID.
-template <class T>
-struct ColourMember {
-    const char* name;
-    com::DispId id;
-    std::uint32_t (T::*get)() const;
-    void (T::*let)(std::uint32_t);
-};
-
-template <class T, std::size_t N>
-void add_colour_members(com::DispatchTable& t, const ColourMember<T> (&members)[N]) {
-    for (const ColourMember<T>& c : members) {
-        auto get = c.get;
-        auto let = c.let;
-        t.property<T>(c.name, c.id, [get](T& x) { return colour_value((x.*get)()); },
-                      [let](T& x, const vb::Variant& v) { (x.*let)(colour_of(v)); });
-    }
+// The container's font, or the default font without one.
+inline com::Ref<com::Font> container_font(const vb::UserControl& c) {
+    const com::Ref<com::Font> a = c.Ambient().Font;
+    return a ? a : com::Font::default_font();
 }
 
 }  // namespace pelisk::lists
