@@ -657,36 +657,16 @@ const com::DispatchTable* USStatusBar::dispatch_table() const {
         using P = USStatusBar;
         T t("USStatusBar");
         auto pb = [](auto f) { return T::bind<P>(f); };
-        auto ocol = [](std::uint32_t c) { return vb::Variant(static_cast<std::int32_t>(c)); };
         auto last = [](com::Args& a) -> const vb::Variant& { return com::arg(a, a.size() - 1); };
         t.get("hWnd", 0x6803000D, pb([](P& p, com::Args&) -> vb::Variant { return p.hWnd(); }));
         t.method("Clear", 0x60030010, pb([](P& p, com::Args&) -> vb::Variant { p.Clear(); return {}; }));
         properties().publish(t, "Theme");
         t.get("PanelCount", 0x6803000B, pb([](P& p, com::Args&) -> vb::Variant { return p.PanelCount(); }));
         auto idx = [](com::Args& a) { return com::arg(a, 0).to_int32(); };
-        t.get("PanelAlignment", 0x6803000A, pb([idx](P& p, com::Args& a) -> vb::Variant {
-            return static_cast<std::int32_t>(p.PanelAlignment(idx(a)));
-        }));
-        t.let("PanelAlignment", 0x6803000A, pb([idx, last](P& p, com::Args& a) -> vb::Variant {
-            p.PanelAlignment(idx(a), static_cast<ENUM_ALIGNMENTS>(last(a).to_int32()));
-            return {};
-        }));
-        t.get("PanelAutoSize", 0x68030009, pb([idx](P& p, com::Args& a) -> vb::Variant { return p.PanelAutoSize(idx(a)); }));
-        t.let("PanelAutoSize", 0x68030009, pb([idx, last](P& p, com::Args& a) -> vb::Variant {
-            p.PanelAutoSize(idx(a), last(a).to_bool());
-            return {};
-        }));
-        t.get("PanelEditable", 0x68030008, pb([idx](P& p, com::Args& a) -> vb::Variant { return p.PanelEditable(idx(a)); }));
-        t.let("PanelEditable", 0x68030008, pb([idx, last](P& p, com::Args& a) -> vb::Variant {
-            p.PanelEditable(idx(a), last(a).to_bool());
-            return {};
-        }));
-        t.get("PanelForeColor", 0x68030007,
-              pb([idx, ocol](P& p, com::Args& a) -> vb::Variant { return ocol(p.PanelForeColor(idx(a))); }));
-        t.let("PanelForeColor", 0x68030007, pb([idx, last](P& p, com::Args& a) -> vb::Variant {
-            p.PanelForeColor(idx(a), static_cast<std::uint32_t>(last(a).to_int32()));
-            return {};
-        }));
+        com::publish_indexed<P>(t, "PanelAlignment", 0x6803000A, &P::PanelAlignment, &P::PanelAlignment);
+        com::publish_indexed<P>(t, "PanelAutoSize", 0x68030009, &P::PanelAutoSize, &P::PanelAutoSize);
+        com::publish_indexed<P>(t, "PanelEditable", 0x68030008, &P::PanelEditable, &P::PanelEditable);
+        com::publish_indexed<P>(t, "PanelForeColor", 0x68030007, &P::PanelForeColor, &P::PanelForeColor);
         t.get("PanelFont", 0x68030006, pb([idx](P& p, com::Args& a) -> vb::Variant { return vb::Variant(p.PanelFont(idx(a))); }));
         t.set("PanelFont", 0x68030006, pb([idx, last](P& p, com::Args& a) -> vb::Variant {
             p.PanelFont(idx(a), vb::ref_cast<com::Font>(last(a).to_object()));
@@ -697,16 +677,8 @@ const com::DispatchTable* USStatusBar::dispatch_table() const {
             p.PanelIcon(idx(a), vb::ref_cast<com::Picture>(last(a).to_object()));
             return {};
         }));
-        t.get("PanelCaption", 0x68030004, pb([idx](P& p, com::Args& a) -> vb::Variant { return p.PanelCaption(idx(a)); }));
-        t.let("PanelCaption", 0x68030004, pb([idx, last](P& p, com::Args& a) -> vb::Variant {
-            p.PanelCaption(idx(a), last(a).to_string());
-            return {};
-        }));
-        t.get("PanelWidth", 0x68030003, pb([idx](P& p, com::Args& a) -> vb::Variant { return p.PanelWidth(idx(a)); }));
-        t.let("PanelWidth", 0x68030003, pb([idx, last](P& p, com::Args& a) -> vb::Variant {
-            p.PanelWidth(idx(a), last(a).to_int32());
-            return {};
-        }));
+        com::publish_indexed<P>(t, "PanelCaption", 0x68030004, &P::PanelCaption, &P::PanelCaption);
+        com::publish_indexed<P>(t, "PanelWidth", 0x68030003, &P::PanelWidth, &P::PanelWidth);
         t.method("Refresh", 0x60030017, pb([](P& p, com::Args&) -> vb::Variant { p.Refresh(); return {}; }));
         properties().publish(t, "ShowGripper");
         properties().publish(t, "ShowSeperators");

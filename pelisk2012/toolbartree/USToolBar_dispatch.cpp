@@ -6,25 +6,6 @@
 
 namespace pelisk {
 
-namespace {
-
-// A member of one button, by its index (the first argument): read by `get`, set by `set`.
-template <class V, class S>
-void button_member(com::DispatchTable& t, const char* name, com::DispId id, V (USToolBar::*get)(std::int16_t) const,
-                   void (USToolBar::*set)(std::int16_t, S)) {
-    using P = USToolBar;
-    using Value = com::PropertyValue<V>;
-    t.get(name, id, com::DispatchTable::bind<P>([get](P& p, com::Args& a) -> vb::Variant {
-        return Value::to((p.*get)(com::arg(a, 0).to_int16()));
-    }));
-    t.let(name, id, com::DispatchTable::bind<P>([set](P& p, com::Args& a) -> vb::Variant {
-        (p.*set)(com::arg(a, 0).to_int16(), Value::from(com::arg(a, a.size() - 1)));
-        return {};
-    }));
-}
-
-}  // namespace
-
 const com::DispatchTable* USToolBar::dispatch_table() const {
     static const com::DispatchTable table = [] {
         using T = com::DispatchTable;
@@ -60,10 +41,10 @@ const com::DispatchTable* USToolBar::dispatch_table() const {
             if (opt(12)) x.MaskColorAdd = static_cast<std::uint32_t>(a[12].to_int32());
             return p.AddButton(x);
         }));
-        button_member(t, "ButtonAlignment", id++, &P::ButtonAlignment, &P::ButtonAlignment);
-        button_member(t, "ButtonCaption", id++, &P::ButtonCaption, &P::ButtonCaption);
+        com::publish_indexed<P>(t, "ButtonAlignment", id++, &P::ButtonAlignment, &P::ButtonAlignment);
+        com::publish_indexed<P>(t, "ButtonCaption", id++, &P::ButtonCaption, &P::ButtonCaption);
         property("ButtonCount");
-        button_member(t, "ButtonEnabled", id++, &P::ButtonEnabled, &P::ButtonEnabled);
+        com::publish_indexed<P>(t, "ButtonEnabled", id++, &P::ButtonEnabled, &P::ButtonEnabled);
         t.get("ButtonFont", id, pb([idx](P& p, com::Args& a) -> vb::Variant {
             auto f = p.ButtonFont(idx(a));
             return f ? vb::Variant(f) : vb::Variant::nothing();
@@ -76,8 +57,8 @@ const com::DispatchTable* USToolBar::dispatch_table() const {
             p.ButtonFont(idx(a), last(a).is_object() ? vb::ref_cast<com::Font>(last(a).to_object()) : nullptr);
             return {};
         }));
-        button_member(t, "ButtonForeColor", id++, &P::ButtonForeColor, &P::ButtonForeColor);
-        button_member(t, "ButtonHeight", id++, &P::ButtonHeight, &P::ButtonHeight);
+        com::publish_indexed<P>(t, "ButtonForeColor", id++, &P::ButtonForeColor, &P::ButtonForeColor);
+        com::publish_indexed<P>(t, "ButtonHeight", id++, &P::ButtonHeight, &P::ButtonHeight);
         t.get("ButtonIcon", id, pb([idx](P& p, com::Args& a) -> vb::Variant {
             auto f = p.ButtonIcon(idx(a));
             return f ? vb::Variant(f) : vb::Variant::nothing();
@@ -86,19 +67,19 @@ const com::DispatchTable* USToolBar::dispatch_table() const {
             p.ButtonIcon(idx(a), last(a).is_object() ? vb::ref_cast<com::Picture>(last(a).to_object()) : nullptr);
             return {};
         }));
-        button_member(t, "ButtonIconSize", id++, &P::ButtonIconSize, &P::ButtonIconSize);
-        button_member(t, "ButtonKey", id++, &P::ButtonKey, &P::ButtonKey);
-        button_member(t, "ButtonLeft", id++, &P::ButtonLeft, &P::ButtonLeft);
-        button_member(t, "ButtonMaskColor", id++, &P::ButtonMaskColor, &P::ButtonMaskColor);
-        button_member(t, "ButtonRHeight", id++, &P::ButtonRHeight, &P::ButtonRHeight);
-        button_member(t, "ButtonState", id++, &P::ButtonState, &P::ButtonState);
-        button_member(t, "ButtonStyle", id++, &P::ButtonStyle, &P::ButtonStyle);
-        button_member(t, "ButtonToolTipText", id++, &P::ButtonToolTipText, &P::ButtonToolTipText);
-        button_member(t, "ButtonTop", id++, &P::ButtonTop, &P::ButtonTop);
-        button_member(t, "ButtonType", id++, &P::ButtonType, &P::ButtonType);
-        button_member(t, "ButtonUseMaskColor", id++, &P::ButtonUseMaskColor, &P::ButtonUseMaskColor);
-        button_member(t, "ButtonValue", id++, &P::ButtonValue, &P::ButtonValue);
-        button_member(t, "ButtonWidth", id++, &P::ButtonWidth, &P::ButtonWidth);
+        com::publish_indexed<P>(t, "ButtonIconSize", id++, &P::ButtonIconSize, &P::ButtonIconSize);
+        com::publish_indexed<P>(t, "ButtonKey", id++, &P::ButtonKey, &P::ButtonKey);
+        com::publish_indexed<P>(t, "ButtonLeft", id++, &P::ButtonLeft, &P::ButtonLeft);
+        com::publish_indexed<P>(t, "ButtonMaskColor", id++, &P::ButtonMaskColor, &P::ButtonMaskColor);
+        com::publish_indexed<P>(t, "ButtonRHeight", id++, &P::ButtonRHeight, &P::ButtonRHeight);
+        com::publish_indexed<P>(t, "ButtonState", id++, &P::ButtonState, &P::ButtonState);
+        com::publish_indexed<P>(t, "ButtonStyle", id++, &P::ButtonStyle, &P::ButtonStyle);
+        com::publish_indexed<P>(t, "ButtonToolTipText", id++, &P::ButtonToolTipText, &P::ButtonToolTipText);
+        com::publish_indexed<P>(t, "ButtonTop", id++, &P::ButtonTop, &P::ButtonTop);
+        com::publish_indexed<P>(t, "ButtonType", id++, &P::ButtonType, &P::ButtonType);
+        com::publish_indexed<P>(t, "ButtonUseMaskColor", id++, &P::ButtonUseMaskColor, &P::ButtonUseMaskColor);
+        com::publish_indexed<P>(t, "ButtonValue", id++, &P::ButtonValue, &P::ButtonValue);
+        com::publish_indexed<P>(t, "ButtonWidth", id++, &P::ButtonWidth, &P::ButtonWidth);
         t.method("DeleteButton", 0x60030000 | (id++ & 0xFFFF), pb([idx](P& p, com::Args& a) -> vb::Variant { return p.DeleteButton(idx(a)); }));
         property("hDc");
         property("hWnd");

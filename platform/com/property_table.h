@@ -621,4 +621,21 @@ DispatchTable& publish_member(DispatchTable& t, const std::string& name, DispId 
         [field](T& self, const vb::Variant& v) { self.*field = PropertyValue<M>::from(v); });
 }
 
+// A late-bound property of one item of class T (a button of a bar, a panel), by its index (the
+// first argument): read by `get(index)`, let through `set(index, value)`, converted as a row of
+// its type would be.
+template <class T, class C, class I, class V, class S>
+DispatchTable& publish_indexed(DispatchTable& t, const std::string& name, DispId id, V (C::*get)(I) const,
+                               void (C::*set)(I, S)) {
+    static_assert(std::is_base_of_v<C, T>);
+    using Index = PropertyValue<I>;
+    t.get(name, id, DispatchTable::bind<T>([get](T& self, Args& a) -> vb::Variant {
+        return PropertyValue<std::remove_cvref_t<V>>::to((self.*get)(Index::from(arg(a, 0))));
+    }));
+    return t.let(name, id, DispatchTable::bind<T>([set](T& self, Args& a) -> vb::Variant {
+        (self.*set)(Index::from(arg(a, 0)), PropertyValue<std::remove_cvref_t<S>>::from(arg(a, a.size() - 1)));
+        return {};
+    }));
+}
+
 }  // namespace com

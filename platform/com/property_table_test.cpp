@@ -263,6 +263,7 @@ public:
             com::publish_accessor<Plain>(t, "Caption", 2, &Plain::Caption, &Plain::Caption);
             com::publish_member<Plain>(t, "Look", 3, &Plain::look_);
             com::publish_member<Plain>(t, "Size", 4, &Plain::size_);
+            com::publish_indexed<Plain>(t, "ItemColour", 6, &Plain::ItemColour, &Plain::ItemColour);
             static const PropertyTable<Plain> rows = [] {
                 PropertyTable<Plain> r;
                 r.published("Bold", 5, &Plain::Bold, &Plain::Bold);
@@ -279,12 +280,15 @@ public:
     void Caption(std::string v) { caption_ = std::move(v); }
     bool Bold() const { return bold_; }
     void Bold(bool v) { bold_ = v; }
+    std::uint32_t ItemColour(std::int16_t i) const { return items_.at(static_cast<std::size_t>(i)); }
+    void ItemColour(std::int16_t i, std::uint32_t v) { items_.at(static_cast<std::size_t>(i)) = v; }
 
     std::uint32_t colour_ = 0;
     std::string caption_;
     Look look_ = Look::Flat;
     std::int16_t size_ = 0;
     bool bold_ = false;
+    std::vector<std::uint32_t> items_ = {0, 0};
 };
 
 TEST(PropertyTable, PairsAndMembersPublishedWithoutARow) {
@@ -310,6 +314,14 @@ TEST(PropertyTable, PairsAndMembersPublishedWithoutARow) {
     EXPECT_EQ(p.size_, 9);
     EXPECT_TRUE(p.bold_);
     EXPECT_EQ(p.dispatch_table()->id_of("Bold"), 5);
+
+    // An item's value by its index, the first argument.
+    com::Args let{vb::Variant(1), vb::Variant(static_cast<std::int32_t>(0x80000012u))};
+    com::invoke(p, "ItemColour", com::InvokeKind::PropertyLet, let);
+    EXPECT_EQ(p.items_, (std::vector<std::uint32_t>{0, 0x80000012u}));
+    com::Args get{vb::Variant(1)};
+    EXPECT_EQ(com::invoke(p, "ItemColour", com::InvokeKind::PropertyGet, get).to_int32(),
+              static_cast<std::int32_t>(0x80000012u));
 }
 
 }  // namespace
