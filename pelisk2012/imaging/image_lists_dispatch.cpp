@@ -4,6 +4,7 @@
 #include "pelisk2012/imaging/image_lists.h"
 
 #include "platform/com/dispatch.h"
+#include "platform/com/property_table.h"
 
 namespace pelisk {
 
@@ -40,21 +41,9 @@ const com::DispatchTable* cListImage::dispatch_table() const {
     using T = cListImage;
     static const DispatchTable table = [] {
         DispatchTable t("cListImage");
-        t.get("Key", 1, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Key()); }));
-        t.let("Key", 1, DispatchTable::bind<T>([](T& s, Args& a) {
-                  s.Key(com::arg(a, a.size() - 1).to_string());
-                  return Variant();
-              }));
-        t.get("Index", 2, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Index()); }));
-        t.let("Index", 2, DispatchTable::bind<T>([](T& s, Args& a) {
-                  s.Index(com::arg(a, a.size() - 1).to_int32());
-                  return Variant();
-              }));
-        t.get("Tag", 3, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Tag()); }));
-        t.let("Tag", 3, DispatchTable::bind<T>([](T& s, Args& a) {
-                  s.Tag(com::arg(a, a.size() - 1).to_string());
-                  return Variant();
-              }));
+        com::publish_accessor<T>(t, "Key", 1, &T::Key, &T::Key);
+        com::publish_accessor<T>(t, "Index", 2, &T::Index, &T::Index);
+        com::publish_accessor<T>(t, "Tag", 3, &T::Tag, &T::Tag);
         t.get("Width", 4, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Width()); }));
         t.get("Height", 5, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Height()); }));
         t.method("xcom_IEnum", -4, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.xcom_IEnum()); }));
@@ -68,16 +57,8 @@ const com::DispatchTable* cImageList::dispatch_table() const {
     static const DispatchTable table = [] {
         DispatchTable t("cImageList");
         t.get("Images", 1, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Images()); }));
-        t.get("Key", 2, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Key()); }));
-        t.let("Key", 2, DispatchTable::bind<T>([](T& s, Args& a) {
-                  s.Key(com::arg(a, a.size() - 1).to_string());
-                  return Variant();
-              }));
-        t.get("Index", 3, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Index()); }));
-        t.let("Index", 3, DispatchTable::bind<T>([](T& s, Args& a) {
-                  s.Index(com::arg(a, a.size() - 1).to_int32());
-                  return Variant();
-              }));
+        com::publish_accessor<T>(t, "Key", 2, &T::Key, &T::Key);
+        com::publish_accessor<T>(t, "Index", 3, &T::Index, &T::Index);
         t.get("Width", 4, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Width()); }));
         t.get("Height", 5, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Height()); }));
         t.get("MaxImages", 6, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.MaxImages()); }));
@@ -133,11 +114,7 @@ const com::DispatchTable* cListImages::dispatch_table() const {
                      if (a.size() > 9) a[9] = Variant(depth);
                      return handle_value(icon.id);
                  }));
-        t.get("DelayLoaded", 0x68030007, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.DelayLoaded()); }));
-        t.let("DelayLoaded", 0x68030007, DispatchTable::bind<T>([](T& s, Args& a) {
-                  s.DelayLoaded(com::arg(a, a.size() - 1).to_bool());
-                  return Variant();
-              }));
+        com::publish_accessor<T>(t, "DelayLoaded", 0x68030007, &T::DelayLoaded, &T::DelayLoaded);
         t.get("Count", 0x68030006, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Count()); }));
         t.method("Clear", 0x6003000D, DispatchTable::bind<T>([](T& s, Args&) {
                      s.Clear();
@@ -196,11 +173,7 @@ const com::DispatchTable* cImageLists::dispatch_table() const {
                   auto item = s.Item(com::arg(a, 0));
                   return item ? Variant(item) : Variant::nothing();
               }));
-        t.get("Compression", 1, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Compression()); }));
-        t.let("Compression", 1, DispatchTable::bind<T>([](T& s, Args& a) {
-                  s.Compression(com::arg(a, a.size() - 1).to_bool());
-                  return Variant();
-              }));
+        com::publish_accessor<T>(t, "Compression", 1, &T::Compression, &T::Compression);
         t.get("CompressionNeeded", 2,
               DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.CompressionNeeded()); }));
         t.get("Count", 3, DispatchTable::bind<T>([](T& s, Args&) { return Variant(s.Count()); }));

@@ -805,13 +805,7 @@ const com::DispatchTable* USRibbon::dispatch_table() const {
             s.ActivateTab(com::arg(a, 0).to_int16());
             return {};
         }));
-        t.get("ButtonEnabled", 0x68030000, r([](USRibbon& s, com::Args& a) -> vb::Variant {
-            return s.ButtonEnabled(com::arg(a, 0).to_int16());
-        }));
-        t.let("ButtonEnabled", 0x68030000, r([](USRibbon& s, com::Args& a) -> vb::Variant {
-            s.ButtonEnabled(com::arg(a, 0).to_int16(), com::arg(a, 1).to_bool());
-            return {};
-        }));
+        com::publish_indexed<USRibbon>(t, "ButtonEnabled", 0x68030000, &USRibbon::ButtonEnabled, &USRibbon::ButtonEnabled);
         t.method("AddButton", 0x6003003D, r([](USRibbon& s, com::Args& a) -> vb::Variant {
             std::string caption = com::arg(a, 2).to_string();
             std::string tip = com::opt_arg(a, 6, std::string()).to_string();

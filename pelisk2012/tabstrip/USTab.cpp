@@ -864,16 +864,8 @@ const com::DispatchTable* USTab::dispatch_table() const {
         t.get("ScaleHeight", 0x6803000F, pb([](P& p, com::Args&) -> vb::Variant { return p.ScaleHeightPx(); }));
         t.get("ScaleWidth", 0x6803000E, pb([](P& p, com::Args&) -> vb::Variant { return p.ScaleWidthPx(); }));
         t.method("ShowHideFocus", 0x60030050, pb([](P& p, com::Args&) -> vb::Variant { p.ShowHideFocus(); return {}; }));
-        t.get("TabCaption", 0x6803000C, pb([idx](P& p, com::Args& a) -> vb::Variant { return p.TabCaption(idx(a)); }));
-        t.let("TabCaption", 0x6803000C, pb([idx, last](P& p, com::Args& a) -> vb::Variant {
-            p.TabCaption(idx(a), last(a).to_string());
-            return {};
-        }));
-        t.get("TabEnabled", 0x6803000A, pb([idx](P& p, com::Args& a) -> vb::Variant { return p.TabEnabled(idx(a)); }));
-        t.let("TabEnabled", 0x6803000A, pb([idx, last](P& p, com::Args& a) -> vb::Variant {
-            p.TabEnabled(idx(a), last(a).to_bool());
-            return {};
-        }));
+        com::publish_indexed<P>(t, "TabCaption", 0x6803000C, &P::TabCaption, &P::TabCaption);
+        com::publish_indexed<P>(t, "TabEnabled", 0x6803000A, &P::TabEnabled, &P::TabEnabled);
         t.get("TabPicture", 0x68030008, pb([idx](P& p, com::Args& a) -> vb::Variant { return vb::Variant(p.TabPicture(idx(a))); }));
         t.set("TabPicture", 0x68030008, pb([idx, last](P& p, com::Args& a) -> vb::Variant {
             p.TabPicture(idx(a), last(a).is_object() ? vb::ref_cast<com::Picture>(last(a).to_object()) : nullptr);
