@@ -4,6 +4,7 @@
 
 #include "pelisk2012/foundation/hex_text.h"
 #include "platform/base/text.h"
+#include "platform/com/property_table.h"
 #include "platform/net/http.h"
 #include "platform/system/settings.h"
 #include "platform/user/user.h"
@@ -206,11 +207,8 @@ const com::DispatchTable* QJ_AJAX::dispatch_table() const {
         auto bind = [](auto f) { return T::bind<QJ_AJAX>(f); };
         t.method("AjaxInternetOnLine", 0x60030006,
                  bind([](QJ_AJAX& q, Args&) -> Variant { return q.AjaxInternetOnLine(); }));
-        t.get("AjaxReadyStateWait", 0x68030003, bind([](QJ_AJAX& q, Args&) -> Variant { return q.AjaxReadyStateWait(); }));
-        t.let("AjaxReadyStateWait", 0x68030003, bind([](QJ_AJAX& q, Args& a) -> Variant {
-                  q.AjaxReadyStateWait(arg(a, 0).to_int16());
-                  return {};
-              }));
+        com::publish_accessor<QJ_AJAX>(t, "AjaxReadyStateWait", 0x68030003, &QJ_AJAX::AjaxReadyStateWait,
+                                       &QJ_AJAX::AjaxReadyStateWait);
         t.method("AjaxGET", 0x60030007, bind([](QJ_AJAX& q, Args& a) -> Variant {
                      return q.AjaxGET(arg(a, 0).to_string(), opt_arg(a, 1, "").to_string());
                  }));
