@@ -962,7 +962,10 @@ protected:
         vb::Form& contatos = *formulario("FCadContatos");
         assentar();
         vb::Control& nome = contatos.controls().Item("txtNome");
-        win::RECT n{}, b{};
+        win::RECT n{}, b{}, c{}, p{};
+        win::GetWindowRect(contatos.hWnd(), &c);
+        win::GetWindowRect(principal.hWnd(), &p);
+        contatos_na_principal_ = {c.left - p.left, c.top - p.top};
         win::GetWindowRect(nome.hWnd(), &n);
         win::GetWindowRect(principal.controls().Item("Botao", 0).hWnd(), &b);
         const win::RECT sob{std::max(n.left, b.left), std::max(n.top, b.top), std::min(n.right, b.right),
@@ -981,6 +984,8 @@ protected:
         digitar("Mercado Central");
         foto("contatos", contatos.hWnd());
     }
+
+    win::POINT contatos_na_principal_{};
 };
 
 TEST_F(AreaDeTrabalhoXvfb, FormsBroughtBackByTheWindowManagerTakeClicksAndTyping) {
@@ -988,11 +993,20 @@ TEST_F(AreaDeTrabalhoXvfb, FormsBroughtBackByTheWindowManagerTakeClicksAndTyping
     const std::vector<Passo> roteiro = roteiro_;
     ASSERT_NO_FATAL_FAILURE(lancar_em_pasta_nova());
     repetir(roteiro);
-    // Nothing else opened on the way (the main window's print button shows a report).
+    // Nothing else opened on the way (the main window's print button shows a report), and the
+    // register lay over the main window as it did headless, so the button was beneath "Nome".
     std::vector<std::string> nomes;
-    for (const auto& j : janelas_x(programa_)) nomes.push_back(j.nome);
+    std::map<std::string, JanelaX> por_nome;
+    for (const auto& j : janelas_x(programa_)) {
+        nomes.push_back(j.nome);
+        por_nome[j.nome] = j;
+    }
     std::sort(nomes.begin(), nomes.end());
-    EXPECT_EQ(nomes, (std::vector<std::string>{"Cadastro - Contatos", "Fintaro - Gerenciador financeiro"}));
+    ASSERT_EQ(nomes, (std::vector<std::string>{"Cadastro - Contatos", "Fintaro - Gerenciador financeiro"}));
+    const JanelaX& c = por_nome["Cadastro - Contatos"];
+    const JanelaX& p = por_nome["Fintaro - Gerenciador financeiro"];
+    EXPECT_EQ(c.x - p.x, contatos_na_principal_.x);
+    EXPECT_EQ(c.y - p.y, contatos_na_principal_.y);
     EXPECT_FALSE(HasFailure()) << ler(pasta_x_ / "fintaro.log");
 }
 
