@@ -18,6 +18,7 @@
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
 #include "platform/display/display.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/msgbox.h"
@@ -120,6 +121,43 @@ TEST_F(LancamentosXvfb, ParcelasDigitadasIncluidasCopiadasESalvas) {
     clicar(f.controls().Item("USBtn", 0));
     EXPECT_EQ(g.ListCount(), 0);
     EXPECT_EQ(f.CodigoAtual(), 0);
+    f.Unload();
+}
+
+// The wheel scrolls the instalment grid under the pointer while the keys are in another box,
+// every notch of a quick turn, down to the last instalment and the totals line under it.
+TEST_F(LancamentosXvfb, ARodaRolaAsParcelasAteALinhaDeTotais) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+        "(9, 1, 1, 2, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_VALOR) "
+        "SELECT 9, DATE_ADD('2025-01-01', INTERVAL seq MONTH), CONCAT('D', seq), 1 FROM seq_1_to_40");
+    FLanDespesas& f = FLanDespesas::Obter();
+    f.CarregarTbl(9, true, nullptr);
+    ASSERT_TRUE(t::wait_shown(f.hWnd()));
+    auto& g = *f.GridContas();
+    ASSERT_EQ(g.ListCount(), 40);
+    auto& historico = ctl<pelisk::USTextBoxEx>(f, "txtHistorico");
+    clicar(historico);
+    ASSERT_EQ(win::GetFocus(), historico.hWnd());
+    ASSERT_EQ(g.scroll_pos(1), 0);
+    win::RECT r{};
+    win::GetClientRect(g.hWnd(), &r);
+    const win::POINT totais = ponto(g, 120, r.bottom - 6);
+    x("mousemove " + std::to_string(totais.x) + " " + std::to_string(totais.y));
+    t::pump_until([] { return false; }, 100);
+    // A quick turn of the wheel: its notches come in one after another while the grid paints.
+    x("click --repeat 15 --delay 30 5");
+    const std::int32_t ultima = g.ListCount() - 1;
+    win::SCROLLINFO barra{};
+    barra.fMask = win::SIF_RANGE;
+    ASSERT_TRUE(win::GetScrollInfo(g.hWnd(), win::SB_VERT, &barra));
+    EXPECT_TRUE(t::pump_until([&] { return g.scroll_pos(1) == barra.nMax; }, 5000))
+        << "the wheel stopped at row " << g.scroll_pos(1) << " of " << barra.nMax;
+    foto("parcelas_roda.png");
+    // The last instalment and the totals line under it are in view.
+    EXPECT_LE(g.row_top(ultima) + 2 * g.RowHeight(ultima), r.bottom);
+    EXPECT_EQ(win::GetFocus(), historico.hWnd());
+    EXPECT_EQ(historico.Text(), "");
     f.Unload();
 }
 

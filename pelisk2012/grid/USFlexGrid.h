@@ -727,6 +727,9 @@ private:
     std::int32_t navigation_column_ = 0;
     bool row_refused_ = false, col_refused_ = false;
     bool busy_ = false;
+    // Wheel notches that came while a paint pass ran its messages, scrolled after it.
+    std::vector<win::WPARAM> held_wheel_;
+    bool wheel_draining_ = false;
     bool mouse_inside_ = false;
     bool mouse_captured_ = false;
     std::int16_t last_key_code_ = 0;

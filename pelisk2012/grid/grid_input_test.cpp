@@ -464,6 +464,21 @@ TEST_F(GridScroll, WheelNotchesAndBarCodes) {
     EXPECT_EQ(g.scroll_pos(1), 0);
 }
 
+TEST_F(GridScroll, EveryNotchOfAQuickTurnScrolls) {
+    // The notches wait together in the queue: the first one's paint runs the others.
+    USFlexGrid& g = ledger(100, "", 900);
+    const win::POINT p = at(g, 100, 100);
+    t::move_mouse(p.x, p.y);
+    t::pump();
+    for (int i = 0; i < 5; ++i) t::wheel(p.x, p.y, -120);
+    t::pump();
+    EXPECT_EQ(g.scroll_pos(1), 15);
+    EXPECT_EQ(g.RowFirstVisible(), 15);
+    for (int i = 0; i < 2; ++i) t::wheel(p.x, p.y, 120);
+    t::pump();
+    EXPECT_EQ(g.scroll_pos(1), 9);
+}
+
 TEST_F(GridScroll, DraggingASelectionPastTheTopScrollsUntilThePointerReturns) {
     USFlexGrid& g = ledger(100);
     g.MultiSelect(1);

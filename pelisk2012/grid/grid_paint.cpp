@@ -319,6 +319,15 @@ void USFlexGrid::PaintGrid(bool PaintNow, bool HideFocus) {
     paint_blocked_ = false;
     painting_ = false;
     if (request) RequestRowData.raise(row_last_visible_);
+    // The notches held while drawing, in their order; each one's pass may hold more.
+    if (wheel_draining_) return;
+    wheel_draining_ = true;
+    while (!held_wheel_.empty() && !terminated_ && !painting_) {
+        const win::WPARAM notch = held_wheel_.front();
+        held_wheel_.erase(held_wheel_.begin());
+        step([&] { handle_scroll(win::WM_MOUSEWHEEL, notch); });
+    }
+    wheel_draining_ = false;
 }
 
 void USFlexGrid::paint_pass(bool HideFocus, bool& request) {

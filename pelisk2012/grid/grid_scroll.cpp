@@ -454,6 +454,9 @@ bool USFlexGrid::hits_glyph(std::int32_t row, std::int32_t col, std::int32_t kin
 
 void USFlexGrid::zWndProc(bool bBefore, bool&, win::LRESULT&, win::HWND, win::UINT uMsg, win::WPARAM wParam,
                           win::LPARAM, win::LONG_PTR&) {
+    // The messages a paint pass runs come in here too: a quick turn of the wheel sends its
+    // notches while the first one's pass draws, and dropping them lost all but that one.
+    if (!bBefore && run_mode_ && painting_ && !terminated_ && uMsg == win::WM_MOUSEWHEEL) held_wheel_.push_back(wParam);
     if (bBefore || !run_mode_ || painting_ || terminated_) return;
     com::Ref<USFlexGrid> keep(this);
     switch (uMsg) {
