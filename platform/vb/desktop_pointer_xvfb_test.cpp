@@ -1,0 +1,85 @@
+// A click on a real X server goes to the window the server shows under the pointer, also when
+// the program's own idea of the stacking differs from the server's (another client, or a
+// window manager, raised a window without telling the program).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/display/display.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/form.h"
+#include "platform/vb/textbox.h"
+
+namespace {
+
+namespace t = win::testing;
+
+// Two forms of no owner, each with a box; the second's box lies over the first's.
+const char* form_text(const char* name, const char* box) {
+    static std::string text;
+    text = std::string("PeliskForm 1\nBegin Form ") + name +
+           "\n    Caption = \"" + name +
+           "\"\n    ClientWidth = 6000\n    ClientHeight = 4500\n    BorderStyle = 0\n"
+           "    Begin TextBox " + box +
+           "\n        Left = 3000\n        Top = 3000\n        Width = 2400\n        Height = 330\n    End\nEnd\n";
+    return text.c_str();
+}
+
+class DesktopPointerXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+        const char* wm = std::getenv("PELISK_TEST_WM");
+        if (wm && *wm) GTEST_SKIP() << "the X server's stacking is the window manager's there";
+        t::reset_window_manager();
+        auto sdl = display::make_sdl();
+        ASSERT_TRUE(sdl) << "SDL cannot open the display";
+        display::replace(std::move(sdl));
+    }
+    void TearDown() override {
+        x("mousemove 5 5");
+        for (auto* f : {&below, &above})
+            if (*f) (*f)->Unload();
+        t::reset_window_manager();
+    }
+    static void x(const std::string& command) { std::system(("xdotool " + command + " 2>/dev/null").c_str()); }
+    static void click(win::HWND hwnd, int cx, int cy) {
+        t::sync_input();
+        const win::POINT p = t::screen_point(hwnd, cx, cy);
+        x("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    }
+    com::Ref<vb::Form> below, above;
+};
+
+TEST_F(DesktopPointerXvfb, AClickGoesToTheWindowTheServerShowsNotOneHiddenBeneath) {
+    // "above" at (100, 100) lies over "below" at (40, 40); its box at (300, 300) of the screen
+    // covers the spot of below's box at (240, 240).. (400, 262).
+    below = com::make_ref<vb::Form>();
+    below->form_text("FPrincipal", form_text("FPrincipal", "txtBaixo"));
+    below->Move(40 * 15, 40 * 15);
+    below->Show();
+    ASSERT_TRUE(t::wait_shown(below->hWnd(), 30000));
+    above = com::make_ref<vb::Form>();
+    above->form_text("FContatos", form_text("FContatos", "txtNome"));
+    above->Move(100 * 15, 100 * 15);
+    above->Show();
+    ASSERT_TRUE(t::wait_shown(above->hWnd(), 30000));
+    auto& nome = static_cast<vb::TextBox&>(above->controls().Item("txtNome"));
+    // A click on the first where the second does not cover it brings it to the front; then
+    // the X server alone raises the second again, as a desktop may.
+    click(below->hWnd(), 10, 10);
+    ASSERT_TRUE(t::pump_until([&] { return win::GetActiveWindow() == below->hWnd(); }, 20000));
+    const std::string id = display::current().external_window_id(above->hWnd().id);
+    ASSERT_EQ(id.rfind("x11:", 0), 0u);
+    x("windowraise 0x" + id.substr(4));
+    t::sync_input();
+    t::pump_until([] { return false; }, 300);
+    click(nome.hWnd(), 20, 10);
+    EXPECT_TRUE(t::pump_until([&] { return win::GetFocus() == nome.hWnd(); }, 20000))
+        << "the click went to the window beneath";
+    EXPECT_EQ(win::GetActiveWindow(), above->hWnd());
+}
+
+}  // namespace
