@@ -15,13 +15,13 @@ namespace id = combo::list_id;
 
 namespace {
 
-constexpr std::int16_t key_enter = 13, key_escape = 27, key_page_up = 33, key_page_down = 34, key_end = 35,
-                       key_home = 36, key_up = 38, key_down = 40, key_f4 = 115;
 constexpr std::int16_t shift_none = 0, shift_alt = 4;
 constexpr std::uint32_t wheel_away = 0x00780000u;    // +120, no key or button held
 constexpr std::uint32_t wheel_toward = 0xFF880000u;  // -120, no key or button held
 
-bool letter_or_keypad_digit(std::int16_t k) { return (k >= 65 && k <= 90) || (k >= 96 && k <= 105); }
+bool letter_or_keypad_digit(std::int16_t k) {
+    return (k >= 'A' && k <= 'Z') || (k >= win::VK_NUMPAD0 && k <= win::VK_NUMPAD0 + 9);
+}
 
 }  // namespace
 
@@ -37,35 +37,35 @@ void USComboBox::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift)
             float x = 0, y = 0;
             UserControl_MouseDown(b, s, x, y);
         };
-        if (k == key_up && Shift == shift_none) {
+        if (k == win::VK_UP && Shift == shift_none) {
             const std::int32_t i = list_index();
             // In the Dropdown Combo style, Up with nothing selected leaves the typed text alone.
             const bool keeps_typed = i < 0 && style_ == ENUM_COMBO_STYLE::Dropdown_Combo;
             if (i != 0 && !keeps_typed) step([&] { ListIndex(i - 1); });
             step([&] { PaintCombo(2); });
-        } else if (k == key_down && Shift == shift_none) {
+        } else if (k == win::VK_DOWN && Shift == shift_none) {
             const std::int32_t i = list_index();
             if (i < list_count() - 1) step([&] { ListIndex(i + 1); });
             step([&] { PaintCombo(2); });
-        } else if (k == key_page_up) {
+        } else if (k == win::VK_PRIOR) {
             ListIndex(list_index() > -1 ? 0 : -1);
-        } else if (k == key_page_down) {
+        } else if (k == win::VK_NEXT) {
             const std::int32_t n = list_count();
             ListIndex(n > 0 ? n - 1 : -1);
-        } else if ((k == key_home || k == key_end) && style_ == ENUM_COMBO_STYLE::Dropdown_List) {
+        } else if ((k == win::VK_HOME || k == win::VK_END) && style_ == ENUM_COMBO_STYLE::Dropdown_List) {
             // A list without an edit part has no caret for these keys: they take the first
             // and the last item, as a closed list box of the system does. (In the Dropdown
             // Combo style they stay with the edit part's caret.)
             const std::int32_t n = list_count();
-            if (n > 0) step([&] { ListIndex(k == key_home ? 0 : n - 1); });
+            if (n > 0) step([&] { ListIndex(k == win::VK_HOME ? 0 : n - 1); });
             step([&] { PaintCombo(2); });
-        } else if (k == key_enter) {
+        } else if (k == win::VK_RETURN) {
             picList_Click();
-        } else if (k == key_f4 && Shift == shift_none) {
+        } else if (k == win::VK_F4 && Shift == shift_none) {
             toggle();
-        } else if ((k == key_down || k == key_up) && Shift == shift_alt) {
+        } else if ((k == win::VK_DOWN || k == win::VK_UP) && Shift == shift_alt) {
             toggle();
-        } else if (k == key_escape) {
+        } else if (k == win::VK_ESCAPE) {
             step([&] { tmrRelease->Enabled(false); });
             hide_list();
         } else if (letter_or_keypad_digit(k)) {
@@ -80,7 +80,7 @@ void USComboBox::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift)
 // The next enabled item after the selection (then from the first, the selection included)
 // whose text begins with the key's letter or keypad digit; true when one was taken.
 bool USComboBox::type_ahead(std::int16_t key_code) {
-    const std::string wanted(1, static_cast<char>(key_code <= 90 ? key_code : '0' + (key_code - 96)));
+    const std::string wanted(1, static_cast<char>(key_code <= 'Z' ? key_code : '0' + (key_code - win::VK_NUMPAD0)));
     const std::int32_t n = list_count();
     const std::int32_t from = list_index() + 1;
     auto begins = [&](std::int32_t i) {
@@ -103,7 +103,7 @@ bool USComboBox::type_ahead(std::int16_t key_code) {
 
 void USComboBox::UserControl_KeyPress(std::int16_t& KeyAscii) {
     com::Ref<USComboBox> keep(this);
-    if (KeyAscii == key_enter && list_visible()) RestartCombo();
+    if (KeyAscii == '\r' && list_visible()) RestartCombo();
     if (alive()) KeyPress.raise(KeyAscii);
 }
 
@@ -146,7 +146,7 @@ void USComboBox::txtCombo_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) {
 
 void USComboBox::txtCombo_KeyPress(std::int16_t& KeyAscii) {
     com::Ref<USComboBox> keep(this);
-    if (KeyAscii == key_enter && list_visible()) RestartCombo();
+    if (KeyAscii == '\r' && list_visible()) RestartCombo();
     if (alive()) KeyPress.raise(KeyAscii);
 }
 

@@ -456,25 +456,25 @@ void USListBox::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) 
     if (count != 0 && list_index_ != -1) {
         step([&] {
             switch (KeyCode) {
-            case 38:  // Up
+            case win::VK_UP:
                 if (list_index_ > 0) ListIndex(list_index_ - 1);
                 break;
-            case 40:  // Down
+            case win::VK_DOWN:
                 if (list_index_ < count - 1) ListIndex(list_index_ + 1);
                 break;
-            case 33:  // Page Up
+            case win::VK_PRIOR:
                 ListIndex(list_index_ > visible_rows_ ? list_index_ - visible_rows_ : 0);
                 break;
-            case 34:  // Page Down
+            case win::VK_NEXT:
                 ListIndex(list_index_ < count - visible_rows_ - 1 ? list_index_ + visible_rows_ : count - 1);
                 break;
-            case 36:  // Home
+            case win::VK_HOME:
                 ListIndex(0);
                 break;
-            case 35:  // End
+            case win::VK_END:
                 ListIndex(count - 1);
                 break;
-            case 32:  // Space
+            case win::VK_SPACE:
                 if (select_mode_ == ENUM_SELECT_MODE::Multiple) {
                     store_.set_selected(list_index_, !store_.selected(list_index_));
                     DrawItem(list_index_);
@@ -584,10 +584,11 @@ void USListBox::EndEdit(bool Modify) {
 }
 
 void USListBox::txtEdit_KeyPress(std::int16_t& KeyAscii) {
-    if (KeyAscii == 13 || (KeyAscii == 10 && !word_wrap_)) {
+    // Enter, or Ctrl+Enter (a line feed) where the text does not wrap.
+    if (KeyAscii == '\r' || (KeyAscii == '\n' && !word_wrap_)) {
         KeyAscii = 0;
         step([&] { close_editor(true); });
-    } else if (KeyAscii == 27) {
+    } else if (KeyAscii == '\x1b') {  // Esc
         KeyAscii = 0;
         step([&] { close_editor(false); });
     }
