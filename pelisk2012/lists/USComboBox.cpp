@@ -143,14 +143,14 @@ void USComboBox::UserControl_InitProperties() {
     properties().init_keys(*this,
                            {"UseGradient", "BorderColor", "BorderColorOver", "Alignment", "ItemHeight", "GradientMode",
                             "AutoComplete", "Enabled"},
-                           [](auto&& f) { step(f); });
+                           com::each_step);
     CurrentIndex = -1;
     step([&] { ListIndex(-1); });
     properties().init_keys(*this,
                            {"BackColor", "BackColorOver", "GradientColor1", "GradientColor2", "HighLightColorText",
                             "NumberItemsToShow", "ListColor", "ListGradient", "ForeColor", "SelectListBorderColor",
                             "SelectListColor", "ShadowColorText", "Style"},
-                           [](auto&& f) { step(f); });
+                           com::each_step);
     StoredText.clear();
     step([&] { Text(StoredText); });
     // A font of its own, so that a change made through it stays the control's.
@@ -308,7 +308,7 @@ const com::PropertyTable<USComboBox>& USComboBox::properties() {
 
 void USComboBox::UserControl_ReadProperties(com::PropertyBag& bag) {
     UserMode = Ambient().UserMode;
-    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().read(*this, bag, [](const std::string&) {}, com::each_step);
     if (UserMode) {
         step([&] {
             cSub = com::make_ref<cSelfSub>();
@@ -329,7 +329,7 @@ void USComboBox::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void USComboBox::UserControl_WriteProperties(com::PropertyBag& bag) {
-    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().write(*this, bag, [](const std::string&) {}, com::each_step);
 }
 
 // ---- size and end ----------------------------------------------------------------------------

@@ -64,8 +64,7 @@ const com::DispatchTable* USComboBox::dispatch_table() const {
         forward("ItemTag", 0x68030001, id::ItemTag);
         forward("CurrentItemTag", 0x68030000, id::CurrentItemTag, com::InvokeKind::PropertyGet);
         t.get("ListCount", 0x6803001D, call([](T& c, Args&) -> Variant { return c.ListCount(); }));
-        t.property<T>("ListIndex", 0x6803001B, [](T& c) { return Variant(c.ListIndex()); },
-                      [](T& c, const Variant& v) { c.ListIndex(v.to_int32()); });
+        com::publish_accessor<T>(t, "ListIndex", 0x6803001B, &T::ListIndex, &T::ListIndex);
         t.get("TextTrim", 0x68030011, call([](T& c, Args&) -> Variant { return c.TextTrim(); }));
         t.get("TextLen", 0x68030010, call([](T& c, Args&) -> Variant { return c.TextLen(); }));
         t.get("TextLenEx", 0x6803000F, call([](T& c, Args&) -> Variant { return c.TextLenEx(); }));

@@ -125,7 +125,7 @@ void USListBox::UserControl_Initialize() {
 }
 
 void USListBox::UserControl_InitProperties() {
-    properties().init(*this, [](auto&& f) { step(f); });
+    properties().init(*this, com::each_step);
     step([&] {
         if (iScr) iScr->Font(m_Font);
     });
@@ -544,7 +544,7 @@ void USListBox::UserControl_ReadProperties(com::PropertyBag& bag) {
                 CacheDrawColors();
             }
         },
-        [](auto&& f) { step(f); });
+        com::each_step);
     if (m_UserMode && iScr) {
         step([&] {
             cSub = com::make_ref<cSelfSub>();
@@ -558,7 +558,7 @@ void USListBox::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void USListBox::UserControl_WriteProperties(com::PropertyBag& bag) {
-    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().write(*this, bag, [](const std::string&) {}, com::each_step);
 }
 
 }  // namespace pelisk

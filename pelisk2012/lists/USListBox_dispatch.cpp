@@ -98,8 +98,7 @@ const com::DispatchTable* USListBox::dispatch_table() const {
         // Theme and colours.
         properties().publish_group(t, look);
         // Selection.
-        t.property<T>("ListIndex", 0x6803000C, [](T& b) { return Variant(b.ListIndex()); },
-                      [](T& b, const Variant& v) { b.ListIndex(v.to_int32()); });
+        com::publish_accessor<T>(t, "ListIndex", 0x6803000C, &T::ListIndex, &T::ListIndex);
         t.get("ListCount", 0x6803000E, call([](T& b, Args&) -> Variant { return b.ListCount(); }));
         properties().publish_group(t, selection);
         t.get("SelectedCount", 0x68030006, call([](T& b, Args&) -> Variant { return b.SelectedCount(); }));
@@ -150,8 +149,7 @@ const com::DispatchTable* USListBox::dispatch_table() const {
                  }));
         properties().publish_group(t, ordering);
         // Scrolling.
-        t.property<T>("TopIndex", 0x68030002, [](T& b) { return Variant(b.TopIndex()); },
-                      [](T& b, const Variant& v) { b.TopIndex(v.to_int32()); });
+        com::publish_accessor<T>(t, "TopIndex", 0x68030002, &T::TopIndex, &T::TopIndex);
         properties().publish_group(t, rows);
         // Inline edit.
         t.method("StartEdit", 0x60030065, call([](T& b, Args&) -> Variant {

@@ -206,7 +206,7 @@ void USScrollBar::UserControl_InitProperties() {
 
 void USScrollBar::UserControl_ReadProperties(com::PropertyBag& bag) {
     step([&] { m_UserMode = Ambient().UserMode; });
-    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().read(*this, bag, [](const std::string&) {}, com::each_step);
     ComputeRange(s_);
     win::RECT rc{};
     if (hWnd()) win::GetClientRect(hWnd(), &rc);
@@ -223,7 +223,7 @@ void USScrollBar::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void USScrollBar::UserControl_WriteProperties(com::PropertyBag& bag) {
-    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().write(*this, bag, [](const std::string&) {}, com::each_step);
 }
 
 void USScrollBar::UserControl_Resize() {
