@@ -594,8 +594,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         if (Window* c = find(s.capture); c && is_descendant(w, c)) ReleaseCapture();
         if (find(hwnd)) send(*w, WM_ENABLE, FALSE, 0);
     }
-    if (Window* now = find(hwnd); now && was_disabled != ((now->style & WS_DISABLED) ? TRUE : FALSE))
+    if (Window* now = find(hwnd); now && was_disabled != ((now->style & WS_DISABLED) ? TRUE : FALSE)) {
+        tell_display_owner(*now);
         tell_display_owned_by(*now);
+    }
     return was_disabled;
 }
 
@@ -1103,8 +1105,9 @@ void tell_display_owner(Window& w) {
     if (w.is_child() || !w.backend_window || display_kind(w) != display::WindowKind::Normal) return;
     Window* o = find(w.owner ? w.owner : w.desktop_owner);
     if (o && !o->backend_window) o = nullptr;
-    // An owned window whose owner is disabled is the one the owner waits on.
-    display::current().set_owner(w.id, o ? o->id : 0, o && (o->style & WS_DISABLED));
+    // An owned window whose owner is disabled is the one the owner waits on, unless it waits
+    // itself (on a window of its own, or as every form does while a modal form runs).
+    display::current().set_owner(w.id, o ? o->id : 0, o && (o->style & WS_DISABLED) && !(w.style & WS_DISABLED));
 }
 
 void tell_display_owned_by(Window& owner) {

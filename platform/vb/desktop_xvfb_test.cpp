@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -247,31 +248,46 @@ Begin Form FPergunta
 End
 )";
 
-// A modal form shown with no owner stays in front of the main window it was called from,
-// also when the main window is clicked, and takes the typing.
-TEST_F(DesktopXvfb, AModalFormOfNoOwnerStaysInFrontOfTheMainWindow) {
-    form->Unload();
-    form = nullptr;
-    auto question = com::make_ref<vb::Form>();
-    question->form_text("FPergunta", question_form);
-    question->Move(300 * 15, 60 * 15);
-    bool ran = false;
-    win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
-        win::KillTimer(win::HWND(), id);
-        ran = true;
-        auto& resposta = static_cast<vb::TextBox&>(question->controls().Item("txtResposta"));
-        ASSERT_TRUE(t::wait_shown(question->hWnd(), 30000)) << "the form never showed";
-        click(principal->hWnd(), 30, 380);
-        t::sync_input();
-        shown_in_front(*question);
-        click(resposta.hWnd(), 20, 10);
-        type("sim");
-        EXPECT_TRUE(until([&] { return resposta.Text() == "sim"; })) << "Resposta holds \"" << resposta.Text() << "\"";
-        question->Hide();
-    });
-    question->Show(1);
-    EXPECT_TRUE(ran);
-    question->Unload();
+// A modal form shown with no owner stays in front of the window it was called from (the main
+// window; the entry form, which the main window owns), also when the windows under it are
+// clicked, and takes the typing.
+TEST_F(DesktopXvfb, AModalFormOfNoOwnerStaysInFrontOfTheWindowItWasCalledFrom) {
+    for (const bool from_form : {true, false}) {
+        SCOPED_TRACE(from_form ? "from the entry form" : "from the main window");
+        if (from_form) {
+            click(historico->hWnd(), 20, 10);
+            ASSERT_TRUE(until([&] { return form_active(); }));
+        } else {
+            form->Unload();
+            form = nullptr;
+        }
+        auto question = com::make_ref<vb::Form>();
+        question->form_text("FPergunta", question_form);
+        question->Move(300 * 15, (from_form ? 180 : 60) * 15);
+        bool ran = false;
+        win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+            win::KillTimer(win::HWND(), id);
+            ran = true;
+            auto& resposta = static_cast<vb::TextBox&>(question->controls().Item("txtResposta"));
+            // Hidden also when a check fails, or the modal loop never ends.
+            std::shared_ptr<void> hide(nullptr, [&](void*) { question->Hide(); });
+            ASSERT_TRUE(t::wait_shown(question->hWnd(), 30000)) << "the form never showed in front";
+            if (from_form) {
+                click(form->hWnd(), 20, 20);
+                t::sync_input();
+                shown_in_front(*question);
+            }
+            click(principal->hWnd(), 30, 380);
+            t::sync_input();
+            shown_in_front(*question);
+            click(resposta.hWnd(), 20, 10);
+            type("sim");
+            EXPECT_TRUE(until([&] { return resposta.Text() == "sim"; })) << "Resposta holds \"" << resposta.Text() << "\"";
+        });
+        question->Show(1);
+        EXPECT_TRUE(ran);
+        question->Unload();
+    }
 }
 
 // Another program takes the keyboard: the form is active no more and its box loses the
