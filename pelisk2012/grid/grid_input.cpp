@@ -9,6 +9,7 @@
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
 #include "platform/gdi/text.h"
+#include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
 namespace pelisk {
@@ -45,24 +46,24 @@ void USFlexGrid::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift)
         bool replace = true, repaint_flag = false;
         const bool editing = edit_pending_;
         switch (KeyCode) {
-            case 13:
-            case 27:
+            case win::VK_RETURN:
+            case win::VK_ESCAPE:
                 if (edit_trigger_ & 32) {
                     last_key_code_ = KeyCode;
                     replace = false;
                     KeyCode = 0;
-                } else if (KeyCode == 27) {
+                } else if (KeyCode == win::VK_ESCAPE) {
                     close_editor_discard();
-                    last_key_code_ = 27;
+                    last_key_code_ = win::VK_ESCAPE;
                     replace = false;
                     KeyCode = 0;
                 } else {
-                    last_key_code_ = 13;
+                    last_key_code_ = win::VK_RETURN;
                     replace = false;
                     if (StartEdit(false)) KeyCode = 0;
                 }
                 break;
-            case 45:
+            case win::VK_INSERT:
                 if (allow_insert_ && !editing) {
                     last_key_code_ = 45;
                     bool cancel = false;
@@ -79,26 +80,26 @@ void USFlexGrid::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift)
                 }
                 KeyCode = 0;
                 break;
-            case 46:
+            case win::VK_DELETE:
                 if (allow_delete_ && !editing && last_row_ >= 0) {
                     handle_delete(KeyCode, repaint_flag, target_row);
                     KeyCode = 0;
                 }
                 break;
-            case 113:
+            case win::VK_F2:
                 last_key_code_ = 113;
                 replace = false;
                 if (edit_trigger_ & 4) {
                     if (StartEdit(false)) KeyCode = 0;
                 }
                 break;
-            case 32:
+            case win::VK_SPACE:
                 if (col_ != -1) {
                     replace = false;
                     handle_space(KeyCode, repaint_flag, replace);
                 }
                 break;
-            case 65:
+            case 'A':
                 if ((multi_select_ & Shift & 2) != 0) {
                     key_held_ = true;
                     std::int32_t a = -1, b = -1;
@@ -108,16 +109,16 @@ void USFlexGrid::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift)
                     KeyCode = 0;
                 }
                 break;
-            case 67:
-            case 86:
+            case 'C':
+            case 'V':
                 if (Shift & vbCtrlMask) key_held_ = true;
                 break;
-            case 38:
-            case 40: {
+            case win::VK_UP:
+            case win::VK_DOWN: {
                 last_key_code_ = KeyCode;
                 if ((multi_select_ & Shift & 1) != 0) replace = false;
                 if (!UpdateCell(false)) break;
-                std::int32_t r = KeyNavigationRow(KeyCode == 38);
+                std::int32_t r = KeyNavigationRow(KeyCode == win::VK_UP);
                 target_row = r;
                 if (r < row_first_visible_ || r > row_last_visible_) {
                     if (vbar_shown_) SetScrollBarPos(1, r);
@@ -126,8 +127,8 @@ void USFlexGrid::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift)
                 KeyCode = 0;
                 break;
             }
-            case 37:
-                if (edit_pending_ && last_key_code_ != 113 && txtEdit && txtEdit->SelStart() == 0) {
+            case win::VK_LEFT:
+                if (edit_pending_ && last_key_code_ != win::VK_F2 && txtEdit && txtEdit->SelStart() == 0) {
                     last_key_code_ = 37;
                     if (StartEdit(false)) KeyCode = 0;
                 }
@@ -136,9 +137,9 @@ void USFlexGrid::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift)
                 last_key_code_ = 0;
                 KeyCode = 0;
                 break;
-            case 39:
-            case 9:
-                if (edit_pending_ && last_key_code_ != 113 && txtEdit &&
+            case win::VK_RIGHT:
+            case win::VK_TAB:
+                if (edit_pending_ && last_key_code_ != win::VK_F2 && txtEdit &&
                     txtEdit->SelStart() == static_cast<std::int32_t>(vb::Len(txtEdit->Text()))) {
                     last_key_code_ = KeyCode;
                     if (StartEdit(false)) KeyCode = 0;
@@ -148,7 +149,7 @@ void USFlexGrid::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift)
                 last_key_code_ = 0;
                 KeyCode = 0;
                 break;
-            case 33: {
+            case win::VK_PRIOR: {
                 last_key_code_ = 33;
                 KeyCode = 0;
                 if (editing) break;
@@ -166,7 +167,7 @@ void USFlexGrid::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift)
                 SetScrollBarPos(1, r);
                 break;
             }
-            case 34: {
+            case win::VK_NEXT: {
                 last_key_code_ = 34;
                 KeyCode = 0;
                 if (editing) break;
@@ -175,10 +176,10 @@ void USFlexGrid::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift)
                 SetScrollBarPos(1, std::min(row_last_visible_, last_row_));
                 break;
             }
-            case 36:
-            case 35: {
+            case win::VK_HOME:
+            case win::VK_END: {
                 last_key_code_ = KeyCode;
-                const bool home = KeyCode == 36;
+                const bool home = KeyCode == win::VK_HOME;
                 if (Shift & vbShiftMask) {
                     if (!UpdateCell(false)) break;
                     if (multi_select_ != 0) {
@@ -208,7 +209,7 @@ void USFlexGrid::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift)
             default: break;
         }
         SetRedraw(true);
-        if (KeyCode == 0 && last_key_code_ != 33 && last_key_code_ != 34) {
+        if (KeyCode == 0 && last_key_code_ != win::VK_PRIOR && last_key_code_ != win::VK_NEXT) {
             if (target_row != -1 && target_row <= last_row_) {
                 if (replace && target_row != row_) {
                     std::int32_t a = -1, b = -1;
@@ -307,7 +308,7 @@ void USFlexGrid::UserControl_KeyPress(std::int16_t& KeyAscii) {
             if (!edit_pending_) {
                 if (StartEdit(false)) {
                     txtEdit_KeyPress(KeyAscii);
-                    if (KeyAscii != 0 && KeyAscii != 13 && edit_pending_ && txtEdit) {
+                    if (KeyAscii != 0 && KeyAscii != win::VK_RETURN && edit_pending_ && txtEdit) {
                         const auto code = static_cast<std::uint16_t>(KeyAscii);
                         std::string ch;
                         vb::append_utf8(ch, code <= 255 ? vb::cp1252_char(static_cast<std::uint8_t>(code)) : code);
@@ -315,18 +316,18 @@ void USFlexGrid::UserControl_KeyPress(std::int16_t& KeyAscii) {
                         txtEdit->SelStart(1);
                     }
                 }
-            } else if (KeyAscii == 27) {
+            } else if (KeyAscii == win::VK_ESCAPE) {
                 close_editor_discard();
                 KeyAscii = 0;
                 handled = true;
-            } else if (KeyAscii == 13) {
+            } else if (KeyAscii == win::VK_RETURN) {
                 if (StartEdit(true)) {
                     KeyAscii = 0;
                     handled = true;
                 }
             }
         }
-        if (!handled && (KeyAscii == 27 || KeyAscii == 13) && (edit_trigger_ & 2)) {
+        if (!handled && (KeyAscii == win::VK_ESCAPE || KeyAscii == win::VK_RETURN) && (edit_trigger_ & 2)) {
             KeyAscii = 0;
             handled = true;
         } else if (!handled && !key_held_ && !edit_pending_ && KeyAscii != 0 && alpha_numeric(KeyAscii)) {
