@@ -245,7 +245,8 @@ const com::PropertyTable<USComboBox>& USComboBox::properties() {
         colour(&P::select_list_border_, "SelectListBorderColor", 0x68030015, 0xE7A665, &P::SelectListBorderColor);
         colour(&P::select_list_color_, "SelectListColor", 0x68030014, 0xFDF4E2, &P::SelectListColor);
         colour(&P::shadow_text_, "ShadowColorText", 0x68030013, 0x80000015u, &P::ShadowColorText);
-        // Kept, returned and saved only; each key is written, also when it holds nothing.
+        // Kept, returned and saved only; written without a default, so a picture that holds
+        // nothing leaves no key.
         auto picture = [&t](Picture P::*field, const char* name, com::DispId id, std::uint32_t follow)
             -> com::PropertyRow<P>& {
             return t.member(field, name, id, vb::Variant::nothing(), follow)
