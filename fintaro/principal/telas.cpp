@@ -25,6 +25,9 @@ void AbrirTela(const std::string& nome, vb::Form* dono, bool ampulheta) {
         for (vb::Form* f : vb::Forms()) {
             if (f->Name() != nome || !f->loaded() || !f->Visible()) continue;
             if (f->WindowState() == 1) f->WindowState(0);
+            // Raised also when it is the active window already: a program's window mapped
+            // over it, where no window manager runs, tells this program nothing.
+            win::BringWindowToTop(f->hWnd());
             win::SetActiveWindow(f->hWnd());
             break;
         }
