@@ -7,9 +7,16 @@
 # Usage: scripts/run.sh [arguments...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/deps.sh"
-
 build="${BUILD_DIR:-$root/build}"
+# The packages are looked up again only when the package database or their list changed since
+# the last look (it took a fair part of every start).
+checked="$build/.packages-checked"
+if [ ! -f "$checked" ] || [ "$root/scripts/deps.sh" -nt "$checked" ] || [ /var/lib/dpkg/status -nt "$checked" ]; then
+  "$root/scripts/deps.sh"
+  mkdir -p "$build"
+  touch "$checked"
+fi
+
 jobs="$(nproc)"
 # Configured once: afterwards the build itself configures again when a CMake list changed
 # (Ninja's rule for build.ninja), so an unchanged tree starts without the configure step.

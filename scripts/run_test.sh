@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run.sh configures the build folder only when it has not been configured: a second
 # start of an unchanged tree goes straight to the build (which configures again by itself when
-# a CMake list changed) and the program. Runs run.sh in a copy of its folder with stand-ins
+# a CMake list changed) and the program, and the packages are looked up only when their list
+# changed. Runs run.sh in a copy of its folder with stand-ins
 # for deps.sh, cmake and the programs that write down how they were called.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -56,8 +57,11 @@ expect() {
 }
 
 expect "first start" "$(start)" "deps configure build setup program /m"
-expect "second start" "$(start)" "deps build program /m"
+expect "second start" "$(start)" "build program /m"
 # A configure that stopped before writing the build files is done again.
 rm "$work/build/build.ninja"
-expect "after a cut configure" "$(start)" "deps configure build program /m"
+expect "after a cut configure" "$(start)" "configure build program /m"
+# A changed list of packages is looked up again.
+touch "$work/root/scripts/deps.sh"
+expect "after the list changed" "$(start)" "deps build program /m"
 echo "ok"
