@@ -47,25 +47,25 @@ struct Row {
 
 const std::vector<Row>& layout_table() {
     static const std::vector<Row> rows = {
-        {64, {"&Ok"}, Tabs::Design, 1, 101},
-        {16, {"&Ok"}, Tabs::Design, 4, 103},
-        {32, {"&Ok"}, Tabs::Design, 3, 101},
-        {48, {"&Ok"}, Tabs::Design, 2, 102},
-        {1, {"&Ok", "&Cancelar"}, Tabs::Design, 2, 101},
-        {257, {"&Ok", "&Cancelar"}, Tabs::SecondFirst, 2, 101},
-        {5, {"&Repetir", "&Cancelar"}, Tabs::Design, 2, 101},
-        {261, {"&Repetir", "&Cancelar"}, Tabs::SecondFirst, 2, 101},
-        {4, {"&Sim", "&Não"}, Tabs::Design, 3, 101},
-        {36, {"&Sim", "&Não"}, Tabs::Design, 3, 101},
-        {292, {"&Sim", "&Não"}, Tabs::SecondFirst, 3, 101},
-        {2, {"&Abortar", "&Repetir", "&Ignorar"}, Tabs::LeftRightMiddle, 3, 101},
-        {18, {"&Abortar", "&Repetir", "&Ignorar"}, Tabs::LeftRightMiddle, 4, 103},
-        {50, {"&Abortar", "&Repetir", "&Ignorar"}, Tabs::LeftRightMiddle, 2, 102},
-        {66, {"&Abortar", "&Repetir", "&Ignorar"}, Tabs::LeftRightMiddle, 1, 101},
-        {3, {"&Sim", "&Não", "&Cancelar"}, Tabs::LeftRightMiddle, 3, 101},
-        {19, {"&Sim", "&Não", "&Cancelar"}, Tabs::LeftRightMiddle, 4, 103},
-        {51, {"&Sim", "&Não", "&Cancelar"}, Tabs::LeftRightMiddle, 2, 102},
-        {67, {"&Sim", "&Não", "&Cancelar"}, Tabs::LeftRightMiddle, 1, 101},
+        {vb::vbInformation, {"&Ok"}, Tabs::Design, 1, 101},
+        {vb::vbCritical, {"&Ok"}, Tabs::Design, 4, 103},
+        {vb::vbQuestion, {"&Ok"}, Tabs::Design, 3, 101},
+        {vb::vbExclamation, {"&Ok"}, Tabs::Design, 2, 102},
+        {vb::vbOKCancel, {"&Ok", "&Cancelar"}, Tabs::Design, 2, 101},
+        {vb::vbOKCancel + vb::vbDefaultButton2, {"&Ok", "&Cancelar"}, Tabs::SecondFirst, 2, 101},
+        {vb::vbRetryCancel, {"&Repetir", "&Cancelar"}, Tabs::Design, 2, 101},
+        {vb::vbRetryCancel + vb::vbDefaultButton2, {"&Repetir", "&Cancelar"}, Tabs::SecondFirst, 2, 101},
+        {vb::vbYesNo, {"&Sim", "&Não"}, Tabs::Design, 3, 101},
+        {vb::vbYesNo + vb::vbQuestion, {"&Sim", "&Não"}, Tabs::Design, 3, 101},
+        {vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2, {"&Sim", "&Não"}, Tabs::SecondFirst, 3, 101},
+        {vb::vbAbortRetryIgnore, {"&Abortar", "&Repetir", "&Ignorar"}, Tabs::LeftRightMiddle, 3, 101},
+        {vb::vbAbortRetryIgnore + vb::vbCritical, {"&Abortar", "&Repetir", "&Ignorar"}, Tabs::LeftRightMiddle, 4, 103},
+        {vb::vbAbortRetryIgnore + vb::vbExclamation, {"&Abortar", "&Repetir", "&Ignorar"}, Tabs::LeftRightMiddle, 2, 102},
+        {vb::vbAbortRetryIgnore + vb::vbInformation, {"&Abortar", "&Repetir", "&Ignorar"}, Tabs::LeftRightMiddle, 1, 101},
+        {vb::vbYesNoCancel, {"&Sim", "&Não", "&Cancelar"}, Tabs::LeftRightMiddle, 3, 101},
+        {vb::vbYesNoCancel + vb::vbCritical, {"&Sim", "&Não", "&Cancelar"}, Tabs::LeftRightMiddle, 4, 103},
+        {vb::vbYesNoCancel + vb::vbExclamation, {"&Sim", "&Não", "&Cancelar"}, Tabs::LeftRightMiddle, 2, 102},
+        {vb::vbYesNoCancel + vb::vbInformation, {"&Sim", "&Não", "&Cancelar"}, Tabs::LeftRightMiddle, 1, 101},
     };
     return rows;
 }
@@ -101,9 +101,26 @@ std::string_view resource_form_text(const char* name) {
 
 int msgbox_minimum_label_width(std::int32_t Buttons) {
     switch (Buttons) {
-    case 2: case 3: case 18: case 19: case 50: case 51: case 66: case 67: return 4500;
-    case 1: case 4: case 5: case 36: case 257: case 261: case 292: case 32: return 3500;
-    case 0: case 16: case 48: case 64: return 2500;
+    case vb::vbAbortRetryIgnore:
+    case vb::vbYesNoCancel:
+    case vb::vbAbortRetryIgnore + vb::vbCritical:
+    case vb::vbYesNoCancel + vb::vbCritical:
+    case vb::vbAbortRetryIgnore + vb::vbExclamation:
+    case vb::vbYesNoCancel + vb::vbExclamation:
+    case vb::vbAbortRetryIgnore + vb::vbInformation:
+    case vb::vbYesNoCancel + vb::vbInformation: return 4500;
+    case vb::vbOKCancel:
+    case vb::vbYesNo:
+    case vb::vbRetryCancel:
+    case vb::vbYesNo + vb::vbQuestion:
+    case vb::vbOKCancel + vb::vbDefaultButton2:
+    case vb::vbRetryCancel + vb::vbDefaultButton2:
+    case vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2:
+    case vb::vbQuestion: return 3500;
+    case vb::vbOKOnly:
+    case vb::vbCritical:
+    case vb::vbExclamation:
+    case vb::vbInformation: return 2500;
     default: return 0;
     }
 }
