@@ -4,6 +4,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/text.h"
+#include "platform/com/property_table.h"
 #include "platform/user/edit.h"
 #include "platform/vb/form.h"
 #include "platform/vb/keyascii.h"
@@ -368,62 +369,18 @@ const com::DispatchTable* TextBox::dispatch_table() const {
         T t("TextBox");
         add_extender_members(t);
         auto tb = [](auto f) { return T::bind<TextBox>(f); };
-        auto text_prop = [&](const char* name, int id, std::string (TextBox::*get)() const, void (TextBox::*set)(const std::string&)) {
-            t.get(name, id, tb([get](TextBox& x, com::Args&) -> vb::Variant { return (x.*get)(); }));
-            t.let(name, id, tb([set](TextBox& x, com::Args& a) -> vb::Variant { (x.*set)(com::arg(a, 0).to_string()); return {}; }));
-        };
-        auto long_prop = [&](const char* name, int id, std::int32_t (TextBox::*get)() const, void (TextBox::*set)(std::int32_t)) {
-            t.get(name, id, tb([get](TextBox& x, com::Args&) -> vb::Variant { return (x.*get)(); }));
-            t.let(name, id, tb([set](TextBox& x, com::Args& a) -> vb::Variant { (x.*set)(com::arg(a, 0).to_int32()); return {}; }));
-        };
-        auto int_prop = [&](const char* name, int id, std::int16_t (TextBox::*get)() const, void (TextBox::*set)(std::int16_t)) {
-            t.get(name, id, tb([get](TextBox& x, com::Args&) -> vb::Variant { return (x.*get)(); }));
-            t.let(name, id, tb([set](TextBox& x, com::Args& a) -> vb::Variant { (x.*set)(com::arg(a, 0).to_int16()); return {}; }));
-        };
-        auto bool_prop = [&](const char* name, int id, bool (TextBox::*get)() const, void (TextBox::*set)(bool)) {
-            t.get(name, id, tb([get](TextBox& x, com::Args&) -> vb::Variant { return (x.*get)(); }));
-            t.let(name, id, tb([set](TextBox& x, com::Args& a) -> vb::Variant { (x.*set)(com::arg(a, 0).to_bool()); return {}; }));
-        };
-        auto color_prop = [&](const char* name, int id, std::uint32_t (TextBox::*get)() const, void (TextBox::*set)(std::uint32_t)) {
-            t.get(name, id, tb([get](TextBox& x, com::Args&) -> vb::Variant { return color_variant((x.*get)()); }));
-            t.let(name, id, tb([set](TextBox& x, com::Args& a) -> vb::Variant { (x.*set)(static_cast<std::uint32_t>(com::arg(a, 0).to_int32())); return {}; }));
-        };
-        std::string (TextBox::*text_get)() const = &TextBox::Text;
-        void (TextBox::*text_set)(const std::string&) = &TextBox::Text;
-        text_prop("Text", 0, text_get, text_set);
-        std::string (TextBox::*seltext_get)() const = &TextBox::SelText;
-        void (TextBox::*seltext_set)(const std::string&) = &TextBox::SelText;
-        text_prop("SelText", 0x80011003, seltext_get, seltext_set);
-        std::int32_t (TextBox::*ss_get)() const = &TextBox::SelStart;
-        void (TextBox::*ss_set)(std::int32_t) = &TextBox::SelStart;
-        long_prop("SelStart", 0x80011001, ss_get, ss_set);
-        std::int32_t (TextBox::*sl_get)() const = &TextBox::SelLength;
-        void (TextBox::*sl_set)(std::int32_t) = &TextBox::SelLength;
-        long_prop("SelLength", 0x80011002, sl_get, sl_set);
-        std::int32_t (TextBox::*ml_get)() const = &TextBox::MaxLength;
-        void (TextBox::*ml_set)(std::int32_t) = &TextBox::MaxLength;
-        long_prop("MaxLength", 0x80011004, ml_get, ml_set);
-        bool (TextBox::*lk_get)() const = &TextBox::Locked;
-        void (TextBox::*lk_set)(bool) = &TextBox::Locked;
-        bool_prop("Locked", 0x80011005, lk_get, lk_set);
-        bool (TextBox::*mline_get)() const = &TextBox::MultiLine;
-        void (TextBox::*mline_set)(bool) = &TextBox::MultiLine;
-        bool_prop("MultiLine", 0x80011006, mline_get, mline_set);
-        std::int16_t (TextBox::*al_get)() const = &TextBox::Alignment;
-        void (TextBox::*al_set)(std::int16_t) = &TextBox::Alignment;
-        int_prop("Alignment", 0x80011007, al_get, al_set);
-        std::int16_t (TextBox::*sb_get)() const = &TextBox::ScrollBars;
-        void (TextBox::*sb_set)(std::int16_t) = &TextBox::ScrollBars;
-        int_prop("ScrollBars", 0x80011008, sb_get, sb_set);
-        std::int16_t (TextBox::*bs_get)() const = &TextBox::BorderStyle;
-        void (TextBox::*bs_set)(std::int16_t) = &TextBox::BorderStyle;
-        int_prop("BorderStyle", -504, bs_get, bs_set);
-        std::uint32_t (TextBox::*bc_get)() const = &TextBox::BackColor;
-        void (TextBox::*bc_set)(std::uint32_t) = &TextBox::BackColor;
-        color_prop("BackColor", -501, bc_get, bc_set);
-        std::uint32_t (TextBox::*fc_get)() const = &TextBox::ForeColor;
-        void (TextBox::*fc_set)(std::uint32_t) = &TextBox::ForeColor;
-        color_prop("ForeColor", -513, fc_get, fc_set);
+        com::publish_accessor<TextBox>(t, "Text", 0, &TextBox::Text, &TextBox::Text);
+        com::publish_accessor<TextBox>(t, "SelText", 0x80011003, &TextBox::SelText, &TextBox::SelText);
+        com::publish_accessor<TextBox>(t, "SelStart", 0x80011001, &TextBox::SelStart, &TextBox::SelStart);
+        com::publish_accessor<TextBox>(t, "SelLength", 0x80011002, &TextBox::SelLength, &TextBox::SelLength);
+        com::publish_accessor<TextBox>(t, "MaxLength", 0x80011004, &TextBox::MaxLength, &TextBox::MaxLength);
+        com::publish_accessor<TextBox>(t, "Locked", 0x80011005, &TextBox::Locked, &TextBox::Locked);
+        com::publish_accessor<TextBox>(t, "MultiLine", 0x80011006, &TextBox::MultiLine, &TextBox::MultiLine);
+        com::publish_accessor<TextBox>(t, "Alignment", 0x80011007, &TextBox::Alignment, &TextBox::Alignment);
+        com::publish_accessor<TextBox>(t, "ScrollBars", 0x80011008, &TextBox::ScrollBars, &TextBox::ScrollBars);
+        com::publish_accessor<TextBox>(t, "BorderStyle", -504, &TextBox::BorderStyle, &TextBox::BorderStyle);
+        com::publish_accessor<TextBox>(t, "BackColor", -501, &TextBox::BackColor, &TextBox::BackColor);
+        com::publish_accessor<TextBox>(t, "ForeColor", -513, &TextBox::ForeColor, &TextBox::ForeColor);
         t.get("PasswordChar", 0x80011009, tb([](TextBox& x, com::Args&) -> vb::Variant { return x.PasswordChar(); }));
         t.let("PasswordChar", 0x80011009, tb([](TextBox& x, com::Args& a) -> vb::Variant { x.PasswordChar(com::arg(a, 0).to_string()); return {}; }));
         t.get("DataField", 0x8001100A, tb([](TextBox& x, com::Args&) -> vb::Variant { return x.DataField; }));
