@@ -113,7 +113,7 @@ void USForm::UserControl_InitProperties() {
             Align(1);
         });
     }
-    properties().init_keys(*this, {"Icon", "Caption", "Font"}, [](auto&& g) { step(g); });
+    properties().init_keys(*this, {"Icon", "Caption", "Font"}, com::each_step);
 }
 
 const com::PropertyTable<USForm>& USForm::properties() {
@@ -209,7 +209,7 @@ const com::PropertyTable<USForm>& USForm::properties() {
 void USForm::UserControl_ReadProperties(com::PropertyBag& bag) {
     run_mode_ = Ambient().UserMode;
     borders_created_ = false;
-    properties().read(*this, bag, [](const std::string&) {}, [](auto&& g) { step(g); });
+    properties().read(*this, bag, [](const std::string&) {}, com::each_step);
     host_active_ = true;
     vb::Form* f = Parent();
     if (run_mode_ && f) {
@@ -226,7 +226,7 @@ void USForm::UserControl_ReadProperties(com::PropertyBag& bag) {
 }
 
 void USForm::UserControl_WriteProperties(com::PropertyBag& bag) {
-    properties().write(*this, bag, [](const std::string&) {}, [](auto&& g) { step(g); });
+    properties().write(*this, bag, [](const std::string&) {}, com::each_step);
 }
 
 void USForm::UserControl_Resize() {

@@ -82,7 +82,7 @@ void USGroupBox::UserControl_Initialize() {
     Theme(ENUM_THEME::Windows_8);
 }
 
-void USGroupBox::UserControl_InitProperties() { properties().init(*this, [](auto&& f) { step(f); }); }
+void USGroupBox::UserControl_InitProperties() { properties().init(*this, com::each_step); }
 
 const com::PropertyTable<USGroupBox>& USGroupBox::properties() {
     static const com::PropertyTable<USGroupBox> table = [] {
@@ -146,12 +146,12 @@ const com::PropertyTable<USGroupBox>& USGroupBox::properties() {
 
 void USGroupBox::UserControl_ReadProperties(com::PropertyBag& bag) {
     user_mode_ = Ambient().UserMode;
-    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().read(*this, bag, [](const std::string&) {}, com::each_step);
     vb::UserControl::BackColor(gradient1_);
 }
 
 void USGroupBox::UserControl_WriteProperties(com::PropertyBag& bag) {
-    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().write(*this, bag, [](const std::string&) {}, com::each_step);
 }
 
 void USGroupBox::UserControl_Resize() { redraw(); }

@@ -62,7 +62,7 @@ void USImageList::UserControl_ReadProperties(com::PropertyBag& bag) {
     run_mode_ = Ambient().UserMode;
     manage_gdi_token();
     stored_count_ = 0;
-    properties().read(*this, bag, [&](const std::string&) { read_records(bag); }, [](auto&& f) { step(f); });
+    properties().read(*this, bag, [&](const std::string&) { read_records(bag); }, com::each_step);
 }
 
 void USImageList::read_records(const com::PropertyBag& bag) {

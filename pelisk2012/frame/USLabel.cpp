@@ -103,7 +103,7 @@ void USLabel::UserControl_Initialize() {
 }
 
 void USLabel::UserControl_InitProperties() {
-    properties().init(*this, [](auto&& f) { step(f); });
+    properties().init(*this, com::each_step);
     Refresh();
 }
 
@@ -151,13 +151,13 @@ const com::PropertyTable<USLabel>& USLabel::properties() {
 
 void USLabel::UserControl_ReadProperties(com::PropertyBag& bag) {
     run_mode_ = Ambient().UserMode;
-    properties().read(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().read(*this, bag, [](const std::string&) {}, com::each_step);
     Refresh();
     if (run_mode_) leave_.start(hWnd(), this);
 }
 
 void USLabel::UserControl_WriteProperties(com::PropertyBag& bag) {
-    properties().write(*this, bag, [](const std::string&) {}, [](auto&& f) { step(f); });
+    properties().write(*this, bag, [](const std::string&) {}, com::each_step);
 }
 
 void USLabel::UserControl_Resize() {
