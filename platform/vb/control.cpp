@@ -8,6 +8,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
+#include "platform/user/session_end.h"
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/keyascii.h"
@@ -780,6 +781,7 @@ void Controls::clear() {
         // later of the same depth first. Nothing is searched per control, so a form of
         // thousands of controls unloads as fast as it loaded.
         std::vector<com::Ref<Control>> all = items_;
+        if (win::session_ending()) retired_.insert(retired_.end(), all.begin(), all.end());
         std::vector<std::pair<int, std::size_t>> order;
         order.reserve(all.size());
         for (std::size_t i = 0; i < all.size(); ++i) {

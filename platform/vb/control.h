@@ -352,6 +352,10 @@ private:
     ControlHost& host_;
     std::vector<com::Ref<Control>> items_;
     std::unordered_map<std::string, Named> names_;  // by lower-case name
+    // Controls cleared while the session ends. The code that opened a box then goes on after
+    // it with the controls it found before (the box ends unanswered and its form was unloaded
+    // meanwhile): their objects stay, detached, until the host goes.
+    std::vector<com::Ref<Control>> retired_;
 };
 
 // A control array: the elements of one name, each with its Index (0 to 32767). Element 0 (or

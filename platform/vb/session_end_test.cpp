@@ -11,6 +11,7 @@
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/msgbox.h"
+#include "platform/vb/user_control.h"
 #include "platform/vb/vb_testing.h"
 
 namespace {
@@ -142,6 +143,45 @@ TEST_F(SessionEndTest, AMessageBoxUpWhenTheSignalComesGoesWithTheSession) {
     signal_soon();
     EXPECT_EQ(vb::MsgBox("Erro ao conectar", 16, "Erro"), 1);
     EXPECT_EQ(g_log, (std::vector<std::string>{"main:QueryUnload 2", "main:Unload"}));
+}
+
+// A control that notes when its object goes.
+class Noted : public vb::UserControl {
+public:
+    std::string class_name() const override { return "Noted"; }
+    ~Noted() override { g_log.push_back("Noted gone"); }
+    com::Event<> Click;
+};
+
+// The code that shows a box goes on after it with the controls it found before: a form whose
+// Load shows a box when the signal comes is unloaded meanwhile, and its controls' objects must
+// still be there (detached) when its Load goes on, also those of a control's own controls.
+class AsksWhileLoading : public Logged {
+public:
+    AsksWhileLoading() : Logged("asks") {}
+    void Form_Load() override {
+        auto& outer = controls().Add("Noted", "outer");
+        auto& inner = static_cast<Noted&>(outer).controls().Add("Noted", "inner");
+        signal_soon();
+        g_log.push_back("answer " + std::to_string(vb::MsgBox("Continuar?", 4 + 32, "Fintaro")));
+        g_log.push_back("after the box: " + outer.Name() + " " + inner.Name() + (outer.alive() ? " alive" : " detached"));
+        clicks = static_cast<Noted&>(outer).Click.connect([] {});
+    }
+    com::ScopedConnection clicks;
+};
+
+TEST_F(SessionEndTest, AFormUnloadedWhileItsLoadWaitsOnABoxKeepsItsControlsForTheCodeAfterTheBox) {
+    vb::register_control("Noted", [] { return com::Ref<vb::Control>(com::make_ref<Noted>()); });
+    {
+        auto form = com::make_ref<AsksWhileLoading>();
+        start_watchdog(*form);
+        form->Show();
+        EXPECT_FALSE(form->loaded());
+        EXPECT_EQ(g_log, (std::vector<std::string>{"asks:QueryUnload 2", "asks:Unload", "answer 7",
+                                                   "after the box: outer inner detached"}));
+        g_log.clear();
+    }
+    EXPECT_EQ(g_log, (std::vector<std::string>{"Noted gone", "Noted gone"})) << "they go with their form";
 }
 
 TEST(SessionEndDeathTest, ASignalAfterAnAgreedSessionEndThatLeftTheProcessRunningEndsIt) {
