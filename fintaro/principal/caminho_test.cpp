@@ -12,7 +12,8 @@
 // (fintaro, on the sdl display) with xdotool, on a second folder made by the installer, and
 // what the server shows equals the headless frames; SIGTERM then ends it through its closing
 // road. Without an X server that half skips. With PELISK_SCREENSHOTS set to a folder the X
-// server's screenshots stay there.
+// server's screenshots stay there. A frame that never shows leaves the screen, the expected
+// frame and their differences under the build tree's Testing/caminho/, named in the failure.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -43,6 +44,7 @@
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
+#include "pelisk2012/codecs/png_writer.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
@@ -651,6 +653,82 @@ std::string xdotool(const std::vector<std::string>& args) {
 
 void pausa(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// 0x00RRGGBB rows, top-down, as a PNG by the library's own encoder.
+void gravar_png(const fs::path& arquivo, int largura, int altura, const std::vector<std::uint32_t>& px) {
+    pelisk::Raster r;
+    if (!r.allocate(largura, altura)) return;
+    for (int y = 0; y < altura; ++y) {
+        std::uint8_t* linha = r.row(altura - 1 - y);
+        for (int x = 0; x < largura; ++x) {
+            const std::uint32_t p = px[static_cast<std::size_t>(y) * largura + x];
+            linha[4 * x] = static_cast<std::uint8_t>(p);
+            linha[4 * x + 1] = static_cast<std::uint8_t>(p >> 8);
+            linha[4 * x + 2] = static_cast<std::uint8_t>(p >> 16);
+            linha[4 * x + 3] = 0xFF;
+        }
+    }
+    const std::vector<std::uint8_t> bytes = pelisk::png::write(pelisk::view_of(r), nullptr);
+    std::ofstream(arquivo, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+}
+
+// A frame that never showed leaves what tells why in `pasta`: the screen there, the expected
+// frame, the two overlaid (differing pixels red, the rest faded), the whole screen (a tip or
+// a menu may lie outside the window) and the differing pixels as row runs, each with its first
+// expected>shown colours. The answer is the bounding box of the differences, for the message.
+std::string guardar_diferenca(const fs::path& pasta, const std::string& nome, int x, int y, int largura, int altura,
+                              const std::vector<std::uint32_t>& tela, const std::vector<std::uint32_t>& esperado) {
+    std::error_code ec;
+    fs::create_directories(pasta, ec);
+    gravar_png(pasta / (nome + "_esperado.png"), largura, altura, esperado);
+    if (tela.size() != esperado.size()) return "the screen could not be read";
+    gravar_png(pasta / (nome + "_tela.png"), largura, altura, tela);
+    std::vector<std::uint32_t> sobreposto(tela.size());
+    std::ofstream lista(pasta / (nome + "_diferencas.txt"));
+    int x0 = largura, y0 = altura, x1 = -1, y1 = -1, corridas = 0;
+    for (int r = 0; r < altura; ++r) {
+        for (int c = 0; c < largura;) {
+            const std::size_t i = static_cast<std::size_t>(r) * largura + c;
+            if (tela[i] == esperado[i]) {
+                const std::uint32_t p = esperado[i];
+                // Faded to a quarter of its contrast with white.
+                auto canal = [p](int s) { return ((0xFF * 3 + ((p >> s) & 0xFF)) / 4) << s; };
+                sobreposto[i] = canal(16) | canal(8) | canal(0);
+                ++c;
+                continue;
+            }
+            int fim = c;
+            while (fim < largura && tela[static_cast<std::size_t>(r) * largura + fim] !=
+                                        esperado[static_cast<std::size_t>(r) * largura + fim]) {
+                sobreposto[static_cast<std::size_t>(r) * largura + fim] = 0xFF0000;
+                ++fim;
+            }
+            // A whole window off would make a list nobody reads: the first runs tell enough.
+            if (++corridas <= 5000) {
+                lista << "y " << r << " x " << c << ".." << fim - 1 << ":";
+                for (int k = c; k < fim && k < c + 8; ++k) {
+                    const std::size_t j = static_cast<std::size_t>(r) * largura + k;
+                    char par[40];
+                    std::snprintf(par, sizeof par, " %06x>%06x", esperado[j], tela[j]);
+                    lista << par;
+                }
+                lista << "\n";
+            }
+            x0 = std::min(x0, c), x1 = std::max(x1, fim - 1), y0 = std::min(y0, r), y1 = std::max(y1, r);
+            c = fim;
+        }
+    }
+    if (corridas > 5000) lista << corridas - 5000 << " more runs\n";
+    gravar_png(pasta / (nome + "_diferenca.png"), largura, altura, sobreposto);
+    std::istringstream g(xdotool({"getdisplaygeometry"}));
+    int lt = 0, at = 0;
+    if (g >> lt >> at; lt > 0 && at > 0)
+        if (auto tudo = t::screen_pixels(0, 0, lt, at); !tudo.empty()) gravar_png(pasta / (nome + "_x.png"), lt, at, tudo);
+    if (x1 < 0) return "no pixel differs now";
+    return "differing pixels within x " + std::to_string(x0) + ".." + std::to_string(x1) + ", y " + std::to_string(y0) +
+           ".." + std::to_string(y1) + " of the window";
+}
+
 struct JanelaX {
     std::string id, nome;
     int x = 0, y = 0, largura = 0, altura = 0;
@@ -804,9 +882,10 @@ protected:
                 // The frame reaches the screen when the program has drawn it: up to a minute
                 // on a loaded machine.
                 int diferentes = -1;
+                std::vector<std::uint32_t> tela;
                 const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
                 for (;;) {
-                    auto tela = t::screen_pixels(j->x, j->y, q->largura, q->altura);
+                    tela = t::screen_pixels(j->x, j->y, q->largura, q->altura);
                     if (tela.size() == q->pixels.size()) {
                         diferentes = 0;
                         for (std::size_t i = 0; i < tela.size(); ++i) diferentes += tela[i] != q->pixels[i];
@@ -817,7 +896,18 @@ protected:
                 if (fotos)
                     std::system(("import -window root " + std::string(fotos) + "/caminho_" + p.texto + ".png 2>/dev/null")
                                     .c_str());
-                EXPECT_EQ(diferentes, 0) << p.texto;
+                if (diferentes != 0) {
+                    // In the build tree's Testing folder, which outlives the test's own folders.
+                    const char* binarios = std::getenv("PELISK_BINARY_DIR");
+                    const fs::path pasta = fs::path(binarios && *binarios ? binarios : ".") / "Testing" / "caminho" /
+                                           (std::to_string(::getpid()) + "_passo" + std::to_string(passo));
+                    const std::string onde = guardar_diferenca(pasta, p.texto, j->x, j->y, q->largura, q->altura, tela,
+                                                               q->pixels);
+                    std::error_code ec;
+                    fs::copy_file(pasta_x_ / "fintaro.log", pasta / "fintaro.log", fs::copy_options::overwrite_existing, ec);
+                    ADD_FAILURE() << p.texto << ": " << diferentes << " pixels differ, " << onde << "; the screen, the "
+                                  << "expected frame and their differences are in " << pasta.string();
+                }
                 break;
             }
             case Passo::Tipo::Ativar:
