@@ -275,6 +275,7 @@ public:
     bool wait_event(Event& out, int timeout_ms) override {
         std::uint32_t start = SDL_GetTicks();
         for (;;) {
+            if (queue_.empty() && park_due()) settle_park();
             if (!queue_.empty()) {
                 out = std::move(queue_.front());
                 queue_.pop_front();
@@ -282,9 +283,20 @@ public:
             }
             SDL_Event e;
             int left = timeout_ms < 0 ? -1 : std::max<int>(0, timeout_ms - static_cast<int>(SDL_GetTicks() - start));
+            // A park of the keyboard is looked at again when its time is up, also while
+            // nothing else happens.
+            if (parked_) {
+                const int until = std::max<int>(0, static_cast<int>(park_ends_ - SDL_GetTicks()));
+                left = left < 0 ? until : std::min(left, until);
+            }
             int got = left < 0 ? SDL_WaitEvent(&e) : (left == 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, left));
-            if (!got) return false;
-            translate(e);
+            if (got) {
+                translate(e);
+                continue;
+            }
+            if (parked_ && (park_due() || timeout_ms < 0 || static_cast<int>(SDL_GetTicks() - start) < timeout_ms))
+                continue;
+            return false;
         }
     }
 
@@ -322,6 +334,27 @@ private:
         if (have) x = root_x_, y = root_y_;
         root_kind_ = 0;
         return have;
+    }
+
+    bool park_due() const { return parked_ && SDL_TICKS_PASSED(SDL_GetTicks(), park_ends_); }
+
+    // The keyboard was left on the window manager's own window when it left ours. Every event
+    // the server made until now is taken in first: a window of ours that got the keyboard
+    // meanwhile ends the park. Still there, the desktop has it as another program would.
+    void settle_park() {
+        sync();
+        SDL_Event events[64];
+        for (int n; parked_ && (n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0;)
+            for (int i = 0; i < n; ++i) translate(events[i]);
+        if (!park_due()) return;
+        parked_ = false;
+        if (windows_.empty() || focused_window()) return;
+        const KeyboardHolder holder = keyboard_holder(windows_.begin()->second);
+        if (holder != KeyboardHolder::WindowManager && holder != KeyboardHolder::AnotherClient) return;
+        Event ev;
+        ev.time = SDL_GetTicks();
+        ev.kind = EventKind::Deactivated;
+        queue_.push_back(ev);
     }
 
     // Our window that has the keyboard on the X server now, if any.
@@ -409,12 +442,21 @@ private:
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 if (focused_window()) return;
                 ev.kind = EventKind::FocusLost;
-                // Taken by another program (not merely passing through the window manager
-                // on its way to another window of ours): the program is no longer active.
                 SDL_Window* w = SDL_GetWindowFromID(e.window.windowID);
-                if (w && keyboard_with_another_client(w)) {
+                const KeyboardHolder holder = w ? keyboard_holder(w) : KeyboardHolder::Ours;
+                // Taken by another program: the program is no longer active.
+                if (holder == KeyboardHolder::AnotherClient) {
+                    parked_ = false;
                     queue_.push_back(ev);
                     ev.kind = EventKind::Deactivated;
+                }
+                // On the window manager's own window: openbox parks it there for a moment when
+                // a window of ours that had it closes, before it gives it to the next one of
+                // ours, and leaves it there when the empty desktop is clicked. Which of the
+                // two it was is known once that moment is over.
+                else if (holder == KeyboardHolder::WindowManager) {
+                    parked_ = true;
+                    park_ends_ = SDL_GetTicks() + park_ms;
                 }
             }
             // Only while the window still has the keyboard: a report that came late, after
@@ -423,6 +465,7 @@ private:
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                 SDL_Window* w = SDL_GetWindowFromID(e.window.windowID);
                 if (!w || !ev.window || !has_input_focus(w)) return;
+                parked_ = false;
                 ev.kind = EventKind::Activated;
             }
             // Where the window is now, after every move the server has reported so far: a
@@ -488,6 +531,12 @@ private:
     std::unique_ptr<X11Pointer> x11_pointer_;
     int root_kind_ = 0, root_x_ = 0, root_y_ = 0;  // the last pointer event of the X server
     std::uint32_t following_ = 0;  // the window that follows the pointer
+    // The keyboard is parked on the window manager's window (see translate) until park_ends_.
+    // The parks seen between two of our windows lasted a few milliseconds; a busy machine may
+    // stretch them, and a desktop click shows our caption inactive this much later.
+    static constexpr Uint32 park_ms = 250;
+    bool parked_ = false;
+    Uint32 park_ends_ = 0;
 };
 
 }  // namespace

@@ -226,17 +226,16 @@ bool focus_with_another_client(::Display* d, ::Window focus) {
 }  // namespace
 #endif
 
-bool keyboard_with_another_client(SDL_Window* window) {
+KeyboardHolder keyboard_holder(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     ::Display* d = nullptr;
     ::Window self = 0, focus = 0;
-    if (!keyboard_focus(window, d, self, focus) || !focus_with_another_client(d, focus)) return false;
-    // A window manager parks the keyboard on a window of its own between two windows it
-    // focuses (openbox does): that is no program taking it.
-    return named_check_window(d, DefaultRootWindow(d)) != focus;
+    if (!keyboard_focus(window, d, self, focus) || live_windows().count(focus)) return KeyboardHolder::Ours;
+    if (!focus_with_another_client(d, focus)) return KeyboardHolder::Nobody;
+    return focus == manager_window(d) ? KeyboardHolder::WindowManager : KeyboardHolder::AnotherClient;
 #else
     (void)window;
-    return false;
+    return KeyboardHolder::Ours;
 #endif
 }
 

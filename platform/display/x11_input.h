@@ -28,9 +28,14 @@ bool has_input_focus(SDL_Window* window);
 // window), as after the focused window went away with no window manager to pass it on.
 bool keyboard_unowned(SDL_Window* window);
 
-// Whether a window of another client of the window's X server has the keyboard now (not
-// one of ours, nor no window at all).
-bool keyboard_with_another_client(SDL_Window* window);
+// Who has the keyboard of the window's X server now.
+enum class KeyboardHolder {
+    Ours,           // one of our windows (also: the window is no X window)
+    Nobody,         // focus None, PointerRoot or the root window
+    WindowManager,  // the window the running window manager names as its own
+    AnotherClient,  // a window of another program
+};
+KeyboardHolder keyboard_holder(SDL_Window* window);
 
 // A press of a pointer button in the window, where no window manager gives the keyboard to
 // the window clicked: while another client's window has it, the window takes it, as a click

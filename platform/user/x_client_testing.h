@@ -4,6 +4,13 @@
 
 namespace win::testing {
 
+// The X server's keyboard put on the window the running window manager names as its own, as
+// openbox puts it for a moment when the window that had it closes, before it gives it to the
+// next window; false when no manager runs.
+bool park_keyboard_on_window_manager();
+// The X server's keyboard given to the window of this X id, as a window manager gives it.
+void give_keyboard(unsigned long window);
+
 class OtherXClient {
 public:
     // Maps a window at the screen rectangle (x, y, width, height).

@@ -41,33 +41,40 @@ bool x_server_reachable() {
     return XConnection{}.d != nullptr;
 }
 
-bool window_manager_running() {
-    XConnection c;
-    if (!c.d) return false;
-    // A manager of today's desktops names a window of its own on the root window, and the
-    // same window names itself.
-    const Atom check = XInternAtom(c.d, "_NET_SUPPORTING_WM_CHECK", False);
+namespace {
+
+// The window a running window manager names as its own (0: none runs): a manager of today's
+// desktops names a window of its own on the root window, and the same window names itself.
+Window manager_window(Display* d) {
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
     auto named = [&](Window on) -> Window {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         Window w = 0;
-        if (XGetWindowProperty(c.d, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+        if (XGetWindowProperty(d, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
                 Success &&
             data && format == 32 && count == 1)
             w = *reinterpret_cast<Window*>(data);
         if (data) XFree(data);
         return w;
     };
-    const Window w = named(DefaultRootWindow(c.d));
-    if (!w) return false;
+    const Window w = named(DefaultRootWindow(d));
+    if (!w) return 0;
     // Asking a window that is gone is an error Xlib reports by ending the program.
     XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const bool alive = named(w) == w;
-    XSync(c.d, False);
+    XSync(d, False);
     XSetErrorHandler(before);
-    if (!alive) return false;
+    return alive ? w : 0;
+}
+
+}  // namespace
+
+bool window_manager_running() {
+    XConnection c;
+    if (!c.d || !manager_window(c.d)) return false;
     // A manager that has only just started may still lose a window that asks to be shown:
     // it runs once it has shown one of ours (within a second).
     XSetWindowAttributes a{};
@@ -133,6 +140,23 @@ OtherXClient::~OtherXClient() {
         if (window_) XDestroyWindow(d, window_);
         XCloseDisplay(d);
     }
+}
+
+bool park_keyboard_on_window_manager() {
+    XConnection c;
+    const Window w = c.d ? manager_window(c.d) : 0;
+    if (w) {
+        XSetInputFocus(c.d, w, RevertToPointerRoot, CurrentTime);
+        XSync(c.d, False);
+    }
+    return w != 0;
+}
+
+void give_keyboard(unsigned long window) {
+    XConnection c;
+    if (!c.d) return;
+    XSetInputFocus(c.d, window, RevertToPointerRoot, CurrentTime);
+    XSync(c.d, False);
 }
 
 void OtherXClient::take_keyboard() {

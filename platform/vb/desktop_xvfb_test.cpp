@@ -290,27 +290,45 @@ TEST_F(DesktopXvfb, AModalFormOfNoOwnerStaysInFrontOfTheWindowItWasCalledFrom) {
     }
 }
 
-// Another program takes the keyboard: the form is active no more and its box loses the
-// focus; brought back, the box has it again and takes the typing while that program's window
-// is still there. Where no window manager runs, the program takes the keyboard itself, and
-// nothing but the click on the form gives it back.
-TEST_F(DesktopXvfb, AnotherProgramTakesTheKeyboardAndTheFormGetsItBack) {
+// Another program or the empty desktop takes the keyboard: the form is active no more and its
+// box loses the focus; brought back, the box has it again and takes the typing while that
+// program's window is still there. Where no window manager runs, the program takes the keyboard
+// itself, and nothing but the click on the form gives it back; a click on the empty desktop
+// there leaves the keyboard with the form.
+TEST_F(DesktopXvfb, AnotherProgramOrTheEmptyDesktopTakesTheKeyboardAndTheFormGetsItBack) {
     click(historico->hWnd(), 20, 10);
     ASSERT_TRUE(until([&] { return form_active(); }));
     type_into_historico("a");
-    const std::vector<std::string> ways = managed_ ? std::vector<std::string>{"activate", "click"}
-                                                   : std::vector<std::string>{"click"};
-    for (const std::string& way : ways) {
-        SCOPED_TRACE(way);
-        t::OtherXClient other(700, 500, 300, 200);
-        ASSERT_NE(other.id(), 0u);
-        if (managed_) x("mousemove 850 600 click 1");
-        else other.take_keyboard();
+    struct Case {
+        bool desktop;     // the empty desktop clicked, else another program's window
+        const char* way;  // back to the form
+    };
+    const std::vector<Case> cases = managed_ ? std::vector<Case>{{false, "activate"}, {false, "click"},
+                                                                 {true, "activate"}, {true, "click"}}
+                                             : std::vector<Case>{{false, "click"}, {true, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.desktop ? "the desktop" : "another program") + ", back by " +
+                     (c.way ? c.way : "nothing"));
+        std::unique_ptr<t::OtherXClient> other;
+        if (c.desktop) {
+            x("mousemove 1200 980 click 1");
+        } else {
+            other = std::make_unique<t::OtherXClient>(700, 500, 300, 200);
+            ASSERT_NE(other->id(), 0u);
+            if (managed_) x("mousemove 850 600 click 1");
+            else other->take_keyboard();
+        }
+        if (!c.way) {
+            t::sync_input();
+            EXPECT_TRUE(form_active()) << "the click on the desktop took the keyboard from the form";
+            type_into_historico("b");
+            continue;
+        }
         EXPECT_TRUE(until([] { return !win::GetActiveWindow() && !win::GetFocus(); }))
             << "still active after another program took the keyboard";
         type("z");
         t::sync_input();
-        if (way == "activate") {
+        if (std::string(c.way) == "activate") {
             const std::string id = display::current().external_window_id(form->hWnd().id);
             ASSERT_EQ(id.rfind("x11:", 0), 0u);
             x("windowactivate 0x" + id.substr(4));
@@ -320,6 +338,123 @@ TEST_F(DesktopXvfb, AnotherProgramTakesTheKeyboardAndTheFormGetsItBack) {
         ASSERT_TRUE(until([&] { return form_active(); })) << "the form did not become active again";
         type_into_historico("b");
         form_shown_in_front();
+    }
+}
+
+// Passing the keyboard between the program's own windows never leaves the program inactive,
+// not even for a moment, and the typing then reaches the window it went to: clicks, Alt+Tab, a
+// message box and a modal form closing, the form closing. openbox parks the keyboard on a
+// window of its own for a moment when a window of ours that had it closes, before it gives it
+// to the next; a park that lasts until the program has seen it is no other program either.
+TEST_F(DesktopXvfb, PassingTheKeyboardBetweenTheProgramsWindowsNeverDeactivatesIt) {
+    auto& pesquisa = static_cast<vb::TextBox&>(principal->controls().Item("txtPesquisa"));
+    // Every time the program became inactive, whichever of the two windows was active (the
+    // form going away is made inactive as it goes: that is no deactivation of the program).
+    static int deactivations = 0;
+    static bool form_going = false;
+    static win::WNDPROC before_principal = nullptr, before_form = nullptr;
+    deactivations = 0;
+    form_going = false;
+    auto watch = [](win::HWND h, win::WNDPROC& before) {
+        before = reinterpret_cast<win::WNDPROC>(win::SetWindowLong(
+            h, win::GWL_WNDPROC,
+            reinterpret_cast<win::LONG_PTR>(win::MakeWindowProc([&before](win::HWND w, win::UINT m, win::WPARAM wp,
+                                                                          win::LPARAM lp) {
+                if (m == win::WM_ACTIVATE && win::LOWORD(wp) == win::WA_INACTIVE && lp == 0 &&
+                    !(form_going && &before == &before_form))
+                    ++deactivations;
+                return win::CallWindowProc(before, w, m, wp, lp);
+            }))));
+    };
+    watch(principal->hWnd(), before_principal);
+    watch(form->hWnd(), before_form);
+    auto x_id = [](win::HWND h) {
+        const std::string id = display::current().external_window_id(h.id);
+        return id.rfind("x11:", 0) == 0 ? std::stoul(id.substr(4), nullptr, 16) : 0ul;
+    };
+    // Runs `inside` once a modal window's loop has started.
+    auto soon = [](std::function<void()> inside) {
+        auto f = std::make_shared<std::function<void()>>(std::move(inside));
+        win::SetTimer(win::HWND(), 0, 50, [f](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+            win::KillTimer(win::HWND(), id);
+            (*f)();
+        });
+    };
+
+    struct Step {
+        const char* what;
+        bool needs_manager;
+        std::function<void()> act;
+        bool to_form;  // the form has the keyboard afterwards, else the main window
+    };
+    const std::vector<Step> steps = {
+        {"a click on the form", false, [&] { click(historico->hWnd(), 20, 10); }, true},
+        {"a click on the main window", false, [&] { click(pesquisa.hWnd(), 20, 10); }, false},
+        {"a click back on the form", false, [&] { click(historico->hWnd(), 200, 10); }, true},
+        {"Alt+Tab", true, [&] { x("key alt+Tab"); }, false},
+        {"Alt+Tab back", true, [&] { x("key alt+Tab"); }, true},
+        {"a message box closing",
+         false,
+         [&] {
+             soon([&] {
+                 const win::HWND box = win::FindWindow(vb::msgbox_class, nullptr);
+                 ASSERT_TRUE(t::wait_shown(box, 30000)) << "the box never showed";
+                 t::sync_input();
+                 x("key Return");
+             });
+             EXPECT_EQ(vb::MsgBox("Confirma as alterações?", vb::vbYesNo | vb::vbQuestion, "Fintaro"), vb::vbYes);
+         },
+         true},
+        {"a modal form closing",
+         true,
+         [&] {
+             auto question = com::make_ref<vb::Form>();
+             question->form_text("FPergunta", question_form);
+             question->Move(300 * 15, 180 * 15);
+             soon([&] {
+                 std::shared_ptr<void> hide(nullptr, [&](void*) { question->Hide(); });
+                 ASSERT_TRUE(t::wait_shown(question->hWnd(), 30000)) << "the form never showed";
+                 auto& resposta = static_cast<vb::TextBox&>(question->controls().Item("txtResposta"));
+                 click(resposta.hWnd(), 20, 10);
+                 type("sim");
+                 EXPECT_TRUE(until([&] { return resposta.Text() == "sim"; }));
+             });
+             question->Show(1);
+             question->Unload();
+         },
+         true},
+        {"the keyboard parked on the window manager's window, then given to the form",
+         true,
+         [&] {
+             ASSERT_TRUE(t::park_keyboard_on_window_manager());
+             // The program sees the form lose the keyboard to it before the form gets it back.
+             t::sync_input();
+             t::give_keyboard(x_id(form->hWnd()));
+         },
+         true},
+        {"the form closing",
+         false,
+         [&] {
+             form_going = true;
+             form->Unload();
+             form = nullptr;
+         },
+         false},
+    };
+    for (const Step& step : steps) {
+        if (step.needs_manager && !managed_) continue;
+        SCOPED_TRACE(step.what);
+        step.act();
+        vb::TextBox& box = step.to_form ? *historico : pesquisa;
+        EXPECT_TRUE(until([&] {
+            return win::GetFocus() == box.hWnd() &&
+                   win::GetActiveWindow() == (step.to_form ? form : principal)->hWnd();
+        })) << "the keyboard did not reach the window";
+        const std::string before = box.Text();
+        type("k");
+        EXPECT_TRUE(until([&] { return box.Text() == before + "k"; })) << "the typing did not reach the window";
+        EXPECT_EQ(deactivations, 0) << "the program became inactive on the way";
+        deactivations = 0;
     }
 }
 
