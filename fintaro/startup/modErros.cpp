@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/manutencao.h"
@@ -121,6 +123,14 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
         });
         break;
     }
+    // The picture of the screen may show private data: it does not outlive the handling (the
+    // report, the one user of it, is closed by now).
+    passo([] {
+        if (ArquivoCapturaTela.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove(ArquivoCapturaTela, ec);
+        ArquivoCapturaTela.clear();
+    });
     // Only this process ends: another instance of the program is no part of this error. The
     // connection is closed first, so the server ends the session at once.
     passo([] { DesconectarDb(); });

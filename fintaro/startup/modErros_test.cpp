@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
@@ -121,6 +124,35 @@ TEST_F(Programa, EachClassShowsItsMessageOrTheReportAndEnds) {
     fintaro::TratarErro("X", "Y", 13, "Type mismatch", 0);
     EXPECT_EQ(finais_, antes);
     EXPECT_TRUE(fintaro::FinalizarSemPerguntar.empty());
+}
+
+// The picture of the screen taken for the report may show the user's data: it does not
+// outlive the handling of the error, whichever way the error went (message or report).
+TEST_F(Programa, ThePictureOfTheScreenIsGoneWhenTheErrorHasBeenHandled) {
+    const std::string foto = (pasta_ / "tela.jpg").string();
+    fintaro::manutencao().CapturarTela = [&] {
+        std::ofstream(foto) << "tela";
+        return foto;
+    };
+    bool vista_no_relatorio = false;
+    fintaro::manutencao().MostrarRelatorioErros = [&](const std::string&) {
+        vista_no_relatorio = std::filesystem::exists(fintaro::ArquivoCapturaTela);
+    };
+    struct Case {
+        int numero;
+        const char* descricao;
+    } cases[] = {
+        {-2147467259, "Lost connection to MySQL server during query"},
+        {7, "Out of memory"},
+        {429, "ActiveX component can't create object"},
+        {13, "Type mismatch"},
+    };
+    for (const auto& c : cases) {
+        fintaro::FinalizarSemPerguntar.clear();
+        fintaro::TratarErro("FPrincipal", "Timer", c.numero, c.descricao, 0);
+        EXPECT_FALSE(std::filesystem::exists(foto)) << c.descricao;
+    }
+    EXPECT_TRUE(vista_no_relatorio) << "the report still had it";
 }
 
 TEST_F(Programa, InAChildProcessItClosesTheConnectionAndEndsOnlyThatProcess) {
