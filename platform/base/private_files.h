@@ -16,6 +16,12 @@ void use_private_umask();
 // it cannot be made, is not a folder, or is not ours.
 bool make_private_folder(const std::filesystem::path& dir);
 
+// A folder of ours that only we can reach, in a folder where others may create things too
+// (the temporary folder): `dir` is made 0700 when missing; true only when it is a folder of
+// ours and no link (one of ours open to others is closed first). Another user could have made
+// it, or a link of that name, before us.
+bool own_private_folder(const std::filesystem::path& dir);
+
 // Gives an existing file of ours mode 0600 (a missing one is no failure).
 bool make_private_file(const std::filesystem::path& file);
 

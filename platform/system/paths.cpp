@@ -1,13 +1,12 @@
 #include "platform/system/paths.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/base/private_files.h"
 #include "platform/base/text.h"
 
 namespace win {
@@ -32,17 +31,6 @@ std::string env(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
-// A folder of ours that only we can reach: made when missing, refused when it is anything
-// else (a link, another user's folder, one that others may enter).
-bool own_private_folder(const fs::path& dir) {
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
-    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
-    return true;
-}
-
 }  // namespace
 
 std::optional<fs::path> private_temp_folder() {
@@ -55,7 +43,7 @@ std::optional<fs::path> private_temp_folder() {
         if (tmp.empty() || !fs::path(tmp).is_absolute()) tmp = "/tmp";
         dir = fs::path(tmp) / ("fintaro-" + std::to_string(::getuid()));
     }
-    if (!own_private_folder(dir)) return std::nullopt;
+    if (!vb::own_private_folder(dir)) return std::nullopt;
     return dir;
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "platform/vb/runtime.h"
 
@@ -97,6 +99,59 @@ TEST(PrevInstance, SeesEveryOtherRunningInstanceOfTheSameProgramFolder) {
     EXPECT_EQ(exit_code(start_instance()), 0);
     ::unsetenv("FINTARO_HOME");
     std::filesystem::remove_all(runtime);
+}
+
+// Without a runtime folder the lock goes to a folder of ours in the temporary folder, where
+// every user may create things: one that another user made first (or a link to one) is not
+// used, else that user could hold the lock and keep the program from starting.
+TEST(PrevInstance, ALockFolderInTheTemporaryFolderThatIsNotOursIsNotUsed) {
+    namespace fs = std::filesystem;
+    auto tmp = fs::temp_directory_path() / ("prev-instance-tmp-" + std::to_string(::getpid()));
+    fs::create_directories(tmp / "elsewhere");
+    ::chmod((tmp / "elsewhere").c_str(), 0777);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    ::setenv("FINTARO_HOME", (tmp / "home").c_str(), 1);
+    const fs::path folder = tmp / ("pelisk-" + std::to_string(::getuid()));
+
+    struct Case {
+        const char* what;
+        std::function<bool()> plant;  // false: this machine cannot make the case
+    } cases[] = {
+        {"a link to another folder", [&] { return ::symlink((tmp / "elsewhere").c_str(), folder.c_str()) == 0; }},
+        {"another user's folder", [&] {
+             return ::mkdir(folder.c_str(), 0777) == 0 && ::chmod(folder.c_str(), 0777) == 0 &&
+                    ::chown(folder.c_str(), 65534, 65534) == 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (!c.plant()) continue;
+        EXPECT_EQ(exit_code(start_instance()), 0) << c.what;
+        EXPECT_TRUE(fs::is_empty(tmp / "elsewhere")) << c.what;
+        EXPECT_TRUE(fs::is_empty(fs::canonical(folder))) << c.what;
+    }
+
+    // A folder of its own there works as the runtime folder does.
+    fs::remove_all(folder);
+    int hold[2], ready[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t first = start_instance(hold[0], ready[1], {hold[1]});
+    char r = 0;
+    ASSERT_EQ(::read(ready[0], &r, 1), 1);
+    EXPECT_EQ(exit_code(start_instance(-1, -1, {hold[1]})), 1);
+    ::close(hold[1]);
+    EXPECT_EQ(exit_code(first), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ::unsetenv("FINTARO_HOME");
+    ::unsetenv("TMPDIR");
+    fs::remove_all(tmp);
 }
 
 }  // namespace
