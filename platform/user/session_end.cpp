@@ -68,6 +68,9 @@ void watch_session_end() {
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGHUP, &sa, nullptr);
+    // Ctrl+C in the terminal that started the program: killed at once, it left what it was
+    // writing half-done (a backup, an export) and its temporary files behind.
+    ::sigaction(SIGINT, &sa, nullptr);
 }
 
 bool session_end_pending() { return g_pending != 0; }

@@ -1,13 +1,12 @@
 #pragma once
-// The end of the session as the program hears it. SIGTERM (the desktop session ending, a
-// service manager or `kill`) and SIGHUP (the terminal gone) do not end the process at once:
-// the signal is noted (async-signal-safe: a flag and a byte into a pipe), a watcher thread
-// wakes the display's wait, and the message pump then sends WM_QUERYENDSESSION and
-// WM_ENDSESSION to every top-level window, as the system does when the user logs off.
-// Once every window agreed, the session is ending: every modal loop ends (those under way
-// and any started later), since no window is left to answer it. A second signal while the
-// first is still unanswered (not yet delivered, or agreed to while the process lives on)
-// ends the process the default way.
+// The end of the session as the program hears it. SIGTERM (the desktop session ending, a service
+// manager or `kill`), SIGHUP (the terminal gone) and SIGINT (Ctrl+C in that terminal) do not end
+// the process at once: the signal is noted (async-signal-safe: a flag and a byte into a pipe), a
+// watcher thread wakes the display's wait, and the message pump then sends WM_QUERYENDSESSION and
+// WM_ENDSESSION to every top-level window, as the system does when the user logs off. Once every
+// window agreed, the session is ending: every modal loop ends (those under way and any started
+// later), since no window is left to answer it. A second signal while the first is still unanswered
+// (not yet delivered, or agreed to while the process lives on) ends the process the default way.
 
 namespace win {
 

@@ -260,10 +260,10 @@ private:
 std::vector<Form*> Forms();
 // The modal form on top, if any.
 Form* modal_form();
-// The session ends (SIGTERM, SIGHUP: win::watch_session_end): every loaded form, the latest
-// loaded first (a screen before the window that opened it), is unloaded with UnloadMode
-// AppWindows, so its QueryUnload and Unload hear mode 2. A form that cancels stays. Forms run
-// it when they hear WM_ENDSESSION; once per session end.
+// The session ends (SIGTERM, SIGHUP, SIGINT: win::watch_session_end): every loaded form, the latest
+// loaded first (a screen before the window that opened it), is unloaded with UnloadMode AppWindows,
+// so its QueryUnload and Unload hear mode 2. A form that cancels stays. Forms run it when they hear
+// WM_ENDSESSION; once per session end.
 void end_session();
 
 // The default instance of a form class: made on first use, dropped when it unloads, so the

@@ -3,7 +3,9 @@
 // ends with its form; a second signal that the pump never answered ends the process.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,26 @@ TEST_F(SessionEndTest, AFormUnloadedWhileItsLoadWaitsOnABoxKeepsItsControlsForTh
         g_log.clear();
     }
     EXPECT_EQ(g_log, (std::vector<std::string>{"Noted gone", "Noted gone"})) << "they go with their form";
+}
+
+// Ctrl+C in the terminal that started the program, the terminal gone and the session's end
+// all end it through its forms, so that nothing is left half-written.
+TEST(SessionEndDeathTest, InterruptHangupAndTerminateEndTheProgramThroughItsForms) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int sig : {SIGINT, SIGHUP, SIGTERM}) {
+        EXPECT_EXIT(
+            {
+                win::testing::reset_window_manager();
+                win::watch_session_end();
+                auto main = com::make_ref<Logged>("main");
+                main->Show();
+                ::raise(sig);
+                win::testing::pump();
+                ::_exit(win::session_ending() && !main->loaded() ? 0 : 2);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << strsignal(sig);
+    }
 }
 
 TEST(SessionEndDeathTest, ASignalAfterAnAgreedSessionEndThatLeftTheProcessRunningEndsIt) {
