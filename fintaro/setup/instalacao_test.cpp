@@ -248,10 +248,14 @@ TEST_F(Instalacao, TheServerIsTheUsersAloneNoTcpRootBySocketCredentialsOnly) {
     // The program's link goes through the socket.
     ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_[0].prompt);
     EXPECT_NE(fintaro::StringConexao.find("Socket=" + socket), std::string::npos);
-    auto rs = fintaro::ConexaoDb->Execute("SELECT USER() LIKE '%@localhost', @@skip_networking, @@local_infile");
+    auto rs = fintaro::ConexaoDb->Execute(
+        "SELECT USER() LIKE '%@localhost', @@skip_networking, @@local_infile, @@tmpdir");
     EXPECT_EQ(rs->Fields(0).Value().to_int32(), 1);
     EXPECT_EQ(rs->Fields(1).Value().to_int32(), 1);
     EXPECT_EQ(rs->Fields(2).Value().to_int32(), 0);
+    // Its temporary tables (the user's rows, sorted) stay in the private folder too.
+    EXPECT_EQ(rs->Fields(3).Value().to_string(), (servidor / "tmp").string());
+    EXPECT_EQ(modo(servidor / "tmp"), 0700u);
 
     // root exists for this machine's socket only, and only by socket credentials; no
     // account is without a password.
@@ -319,6 +323,7 @@ TEST_F(Instalacao, AnEarlierVersionsServerIsMadePrivateAtTheNextStart) {
     ASSERT_TRUE(win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60)));
     vb::ini_delete_key(my_ini, "mysqld", "skip-networking");
     vb::ini_delete_key(my_ini, "mysqld", "local-infile");
+    vb::ini_delete_key(my_ini, "mysqld", "tmpdir");
     vb::ini_write(my_ini, "mysqld", "port", std::to_string(porta));
     vb::ini_write(my_ini, "mysqld", "innodb_buffer_pool_size", "46M");
     fs::create_directories(pasta_ / "Backups");
@@ -353,6 +358,7 @@ TEST_F(Instalacao, AnEarlierVersionsServerIsMadePrivateAtTheNextStart) {
     EXPECT_TRUE(portas_ouvidas(*pid).empty());
     EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "skip-networking"), "1");
     EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "innodb_buffer_pool_size"), fintaro::TamanhoBufferPool());
+    EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "tmpdir"), (servidor / "tmp").string());
     MYSQL* m = ligar(fintaro::UsuarioDoSistema(), socket);
     ASSERT_TRUE(m);
     EXPECT_EQ(valores(m, "SELECT User, Host, JSON_VALUE(Priv, '$.plugin') FROM mysql.global_priv WHERE User = 'root'"),

@@ -97,6 +97,12 @@ bool PrepararMyIniPrivado(const std::string& pasta) {
     // The server never reads a file of the client's.
     garantir("mysqld", "local-infile", "0");
     garantir("mysqld", "innodb_buffer_pool_size", TamanhoBufferPool());
+    // Its temporary tables hold the user's rows (a long report's, sorted): in this private
+    // folder, not in the shared /tmp, where the server's files are its group's to read and
+    // where one was removed under a running report.
+    fs::path temporario = servidor / "tmp";
+    if (!vb::make_private_folder(temporario)) falha("não foi possível criar " + temporario.string());
+    garantir("mysqld", "tmpdir", temporario.string());
     return mudou;
 }
 

@@ -26,9 +26,9 @@ std::string TamanhoBufferPool();
 std::string TamanhoBufferPool(std::uint64_t memoria_bytes);
 
 // Puts the server's private settings into `pasta`/Servidor/my.ini: its socket, no TCP
-// (skip-networking), no LOCAL INFILE, the buffer pool for this machine. True when the file
-// changed (a running server then needs a restart to take it). Raises vb::Error when a
-// value cannot be written.
+// (skip-networking), no LOCAL INFILE, the buffer pool for this machine, its temporary tables
+// in Servidor/tmp (made 0700). True when the file changed (a running server then needs a
+// restart to take it). Raises vb::Error when a value cannot be written.
 bool PrepararMyIniPrivado(const std::string& pasta);
 
 // Makes the files of the program folder that hold data the user's alone: Config.ini,
