@@ -822,6 +822,12 @@ protected:
 
     void repetir(const std::vector<Passo>& roteiro) {
         const char* fotos = std::getenv("PELISK_SCREENSHOTS");
+        // "Alimentação" and "Poupança" typed on a loaded machine came as "Alimentao" and
+        // "Poupana" (see keys_for_text): their letters get keys of their own first.
+        std::string letras;
+        for (const Passo& p : roteiro)
+            if (p.tipo == Passo::Tipo::Texto) letras += p.texto;
+        ASSERT_TRUE(t::keys_for_text(letras));
         int passo = 0;
         for (const Passo& p : roteiro) {
             ++passo;

@@ -100,4 +100,27 @@ TEST(XvfbDisplay, EditTypedAndScrolledMatchesTheHeadlessFrame) {
     t::reset_window_manager();
 }
 
+// xdotool types a letter the keyboard has no key for (the test server's keyboard is an
+// American one) by binding it to a spare key for that stroke alone; a program that reads the
+// stroke late - here the test's own, which handles nothing until xdotool has ended - found that
+// key typing nothing, and "Alimentação" arrived as "Alimentao". Those letters get keys first.
+TEST(XvfbDisplay, LettersTheKeyboardLacksArriveWhenTheStrokesAreReadLate) {
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    const std::string typed = "Alimentação Poupança ÇÃ ü";
+    t::reset_window_manager();
+    auto sdl = display::make_sdl();
+    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
+    display::replace(std::move(sdl));
+    EditScene s = build();
+    SetWindowText(s.edit, "");
+    t::pump_until([] { return false; }, 300);
+    ASSERT_TRUE(t::keys_for_text(typed));
+    const std::string type = "xdotool mousemove " + std::to_string(X + W - 5) + " " + std::to_string(Y + H - 5) +
+                             " type --delay 30 '" + typed + "'";
+    ASSERT_EQ(std::system(type.c_str()), 0);
+    t::pump_until([&] { return GetWindowText(s.edit) == typed; }, 10000);
+    EXPECT_EQ(GetWindowText(s.edit), typed);
+    t::reset_window_manager();
+}
+
 }  // namespace

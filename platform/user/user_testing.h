@@ -55,6 +55,12 @@ bool pump_until(const std::function<bool()>& done, int ms);
 // Takes every event the X server made so far (the input of an xdotool that has ended) and
 // handles it, with what it posts: a check after this sees what that input did.
 void sync_input();
+// Gives each character of `utf8` that no key of the X server's keyboard types a spare key of
+// its own, for the rest of the server's life. xdotool types such a character by binding it to
+// a spare key for that one stroke and taking the binding back at once; a program that reads
+// the stroke after that (a busy one) finds the key typing nothing, and the character is lost.
+// False when the server cannot be reached or has too few spare keys.
+bool keys_for_text(const std::string& utf8);
 // The X server's pixels of a screen rectangle, rows top-down, 0x00RRGGBB; empty on failure
 // (also for a rectangle that leaves the screen).
 std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h);

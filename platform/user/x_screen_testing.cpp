@@ -5,11 +5,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "platform/user/x_client_testing.h"
 
 namespace win::testing {
@@ -92,6 +95,48 @@ bool window_manager_running() {
     XDestroyWindow(c.d, probe);
     XSync(c.d, False);
     return shown;
+}
+
+bool keys_for_text(const std::string& utf8) {
+    XConnection c;
+    if (!c.d) return false;
+    int low = 0, high = 0, per = 0;
+    XDisplayKeycodes(c.d, &low, &high);
+    KeySym* map = XGetKeyboardMapping(c.d, static_cast<KeyCode>(low), high - low + 1, &per);
+    if (!map) return false;
+    std::vector<KeySym> keys(map, map + static_cast<std::size_t>(high - low + 1) * per);
+    XFree(map);
+    // A key types it when the character is its own or its Shift's (xdotool reaches no further).
+    auto has = [&](KeySym k) {
+        for (std::size_t i = 0; i < keys.size(); i += static_cast<std::size_t>(per))
+            if (keys[i] == k || (per > 1 && keys[i + 1] == k)) return true;
+        return false;
+    };
+    int spare = low;
+    bool ok = true;
+    for (char32_t ch : vb::utf8_to_u32(utf8)) {
+        // Latin-1 keysyms are the characters' own codes; the others are Unicode keysyms.
+        const KeySym k = ch < 0x100 ? static_cast<KeySym>(ch) : static_cast<KeySym>(0x01000000 | ch);
+        if (ch < 0x20 || has(k)) continue;
+        auto free_key = [&](int code) {
+            for (int i = 0; i < per; ++i)
+                if (keys[static_cast<std::size_t>(code - low) * per + i] != NoSymbol) return false;
+            return true;
+        };
+        while (spare <= high && !free_key(spare)) ++spare;
+        if (spare > high) {
+            ok = false;
+            break;
+        }
+        // The character with Shift too: its key types it whatever the modifiers.
+        std::vector<KeySym> row(static_cast<std::size_t>(per), NoSymbol);
+        row[0] = k;
+        if (per > 1) row[1] = k;
+        XChangeKeyboardMapping(c.d, spare, per, row.data(), 1);
+        std::copy(row.begin(), row.end(), keys.begin() + static_cast<std::ptrdiff_t>(spare - low) * per);
+    }
+    XSync(c.d, False);
+    return ok;
 }
 
 std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h) {
