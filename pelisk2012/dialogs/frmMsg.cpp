@@ -2,6 +2,7 @@
 // buttons laid out, icon drawn, sound played, modal show and the answer.
 #include "pelisk2012/dialogs/frmMsg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -216,6 +217,20 @@ std::int32_t frmMsg::ShowBox(std::string_view Prompt, USMsgBoxArgs& a) {
             label_left = l.Left(), label_top = l.Top(), label_width = l.Width(), label_height = l.Height();
         });
     }
+    // A prompt taller than the screen (an error that quotes a long statement) is cut where
+    // the screen ends: the title, the start of the prompt and the buttons stay in sight.
+    const float room = vb::Screen().Height() - label_top - bottom_margin;
+    if (room > 0 && label_height > room) {
+        auto cut = [&](auto& l) {
+            step([&] { l.AutoSize(false); });
+            step([&] { l.Height(room); });
+            label_height = l.Height();
+        };
+        step([&] {
+            if (markup_box_) cut(markup_label());
+            else cut(plain_label());
+        });
+    }
     step([&] { Width(label_left + label_width + right_margin); });
     step([&] { Height(label_top + label_height + bottom_margin); });
 
@@ -241,7 +256,7 @@ std::int32_t frmMsg::ShowBox(std::string_view Prompt, USMsgBoxArgs& a) {
     // Centred on the screen, as the form opens.
     step([&] {
         vb::ScreenObject& screen = vb::Screen();
-        Move(std::floor((screen.Width() - Width()) / 2), std::floor((screen.Height() - Height()) / 2));
+        Move(std::floor((screen.Width() - Width()) / 2), std::max(0.0f, std::floor((screen.Height() - Height()) / 2)));
     });
     step([&] { Show(1); });
     // A modal loop that can never be answered (a display without input) gives the form

@@ -13,6 +13,8 @@
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "platform/user/user_testing.h"
+#include "platform/vb/msgbox.h"
+#include "platform/vb/runtime.h"
 
 using msgbox_testing::ShownBox;
 using pelisk::frmMsg;
@@ -195,6 +197,29 @@ TEST_F(MsgBox, TheLabelFollowsThePromptsWidthUpToTheWidestAndThenWraps) {
     EXPECT_EQ(shown.width, window_width(shown.label_width));
     EXPECT_GE(shown.label_height, 2 * one_line);
     EXPECT_EQ(shown.height, window_height(shown.label_height));
+}
+
+// A prompt taller than the screen (an error that quotes a failed statement of thousands of
+// characters) gives a box that still fits on the screen: its title, the start of the prompt
+// and its buttons stay in sight, and the prompt is cut where the screen ends.
+TEST_F(MsgBox, APromptTallerThanTheScreenGivesABoxThatFitsOnIt) {
+    std::string statement = "Descrição: Lost connection to MySQL server during query\r\nSql: INSERT INTO t VALUES ";
+    while (statement.size() < 40000) statement += "('66805', '1', '2025-10-27', 'Linha de teste'), ";
+    for (bool markup : {false, true}) {
+        float top = 0, screen_height = vb::Screen().Height();
+        std::int32_t answer = show(
+            markup ? "<b>Erro</b>: " + statement : statement, {.Buttons = vb::vbCritical},
+            [&](frmMsg& b) {
+                top = b.Top();
+                press_key('O');
+            },
+            markup);
+        EXPECT_EQ(answer, 1) << markup;
+        EXPECT_GE(top, 0) << markup;
+        EXPECT_LE(top + shown.height, screen_height) << markup;
+        EXPECT_LE(shown.buttons[0].top + shown.buttons[0].height, shown.height) << markup;
+        EXPECT_GT(shown.label_height, screen_height / 2) << markup;
+    }
 }
 
 // ---- answers --------------------------------------------------------------------------------
