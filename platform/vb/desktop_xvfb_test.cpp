@@ -406,7 +406,7 @@ TEST_F(DesktopXvfb, PassingTheKeyboardBetweenTheProgramsWindowsNeverDeactivatesI
          },
          true},
         {"a modal form closing",
-         true,
+         false,
          [&] {
              auto question = com::make_ref<vb::Form>();
              question->form_text("FPergunta", question_form);

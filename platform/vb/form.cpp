@@ -340,6 +340,7 @@ void Form::Show(int modal, Form* owner) {
     if (modal && loaded() && Visible()) vb::raise(400, "Form already displayed; can't show modally", "Form.Show");
     Load();
     if (!loaded()) return;
+    const win::HWND caller = win::GetActiveWindow();
     if (owner && owner->loaded() && owner != this) {
         owner_ = owner;
         win::SetWindowLong(hwnd_, win::GWL_HWNDPARENT, static_cast<win::LONG_PTR>(owner->hWnd().id));
@@ -370,10 +371,10 @@ void Form::Show(int modal, Form* owner) {
     }
     if (win::GetActiveWindow() != hwnd_) win::SetActiveWindow(hwnd_);
     if (!loaded()) return;
-    if (modal) run_modal();
+    if (modal) run_modal(caller);
 }
 
-void Form::run_modal() {
+void Form::run_modal(win::HWND caller) {
     com::Ref<Form> keep(this);
     std::vector<com::Ref<Form>> disabled;
     for (auto& f : forms_list())
@@ -413,6 +414,11 @@ void Form::run_modal() {
     std::erase(modal_stack(), this);
     for (auto& f : disabled)
         if (f->loaded() && f->Enabled()) win::EnableWindow(f->hWnd(), win::TRUE);
+    // The window it was called from is active again when nothing took the activation as the
+    // form went (a form of no owner hid, and no window manager passed the keyboard on).
+    if (!win::session_ending() && caller && caller != hwnd_ && !win::GetActiveWindow() &&
+        win::IsWindowVisible(caller) && win::IsWindowEnabled(caller))
+        win::SetActiveWindow(caller);
     // Shown while the session ends (nobody is left to answer it): it goes as the others went.
     if (win::session_ending() && loaded() && !Unload(UnloadMode::AppWindows)) win::cancel_session_end();
 }

@@ -208,7 +208,7 @@ private:
     void create_window();
     win::DWORD style_for_border() const;
     void notify_controls_shown(bool shown);
-    void run_modal();
+    void run_modal(win::HWND caller);
     void ambient_to_controls(const std::string& name);
     bool preview_in_user_controls(Control* target, win::UINT msg, win::WPARAM& w, std::int16_t shift);
     bool preview_key_event(Control* target, win::UINT as, win::WPARAM& w, std::int16_t shift);
