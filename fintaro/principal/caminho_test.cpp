@@ -673,13 +673,11 @@ void gravar_png(const fs::path& arquivo, int largura, int altura, const std::vec
 }
 
 // A frame that never showed leaves what tells why in `pasta`: the screen there, the expected
-// frame, the two overlaid (differing pixels red, the rest faded), the whole screen (a tip or
-// a menu may lie outside the window) and the differing pixels as row runs, each with its first
-// expected>shown colours. The answer is the bounding box of the differences, for the message.
-std::string guardar_diferenca(const fs::path& pasta, const std::string& nome, int x, int y, int largura, int altura,
+// frame, the two overlaid (differing pixels red, the rest faded) and the differing pixels as
+// row runs, each with its first expected>shown colours. The answer is the bounding box of the
+// differences, for the message.
+std::string guardar_diferenca(const fs::path& pasta, const std::string& nome, int largura, int altura,
                               const std::vector<std::uint32_t>& tela, const std::vector<std::uint32_t>& esperado) {
-    std::error_code ec;
-    fs::create_directories(pasta, ec);
     gravar_png(pasta / (nome + "_esperado.png"), largura, altura, esperado);
     if (tela.size() != esperado.size()) return "the screen could not be read";
     gravar_png(pasta / (nome + "_tela.png"), largura, altura, tela);
@@ -720,10 +718,6 @@ std::string guardar_diferenca(const fs::path& pasta, const std::string& nome, in
     }
     if (corridas > 5000) lista << corridas - 5000 << " more runs\n";
     gravar_png(pasta / (nome + "_diferenca.png"), largura, altura, sobreposto);
-    std::istringstream g(xdotool({"getdisplaygeometry"}));
-    int lt = 0, at = 0;
-    if (g >> lt >> at; lt > 0 && at > 0)
-        if (auto tudo = t::screen_pixels(0, 0, lt, at); !tudo.empty()) gravar_png(pasta / (nome + "_x.png"), lt, at, tudo);
     if (x1 < 0) return "no pixel differs now";
     return "differing pixels within x " + std::to_string(x0) + ".." + std::to_string(x1) + ", y " + std::to_string(y0) +
            ".." + std::to_string(y1) + " of the window";
@@ -852,7 +846,9 @@ protected:
                 continue;
             }
             auto j = esperar_janela_x(programa_, p, passo == 1 ? 120000 : 60000);
-            ASSERT_TRUE(j) << "no window \"" << p.janela << "\" on the screen";
+            ASSERT_TRUE(j) << "no window \"" << p.janela << "\" of " << p.largura << "x" << p.altura
+                           << " on the screen; the screen and the program's windows are in "
+                           << guardar_passo(roteiro, passo).string();
             switch (p.tipo) {
             case Passo::Tipo::Clique:
                 xdotool({"mousemove", std::to_string(j->x + p.x), std::to_string(j->y + p.y)});
@@ -903,14 +899,8 @@ protected:
                     std::system(("import -window root " + std::string(fotos) + "/caminho_" + p.texto + ".png 2>/dev/null")
                                     .c_str());
                 if (diferentes != 0) {
-                    // In the build tree's Testing folder, which outlives the test's own folders.
-                    const char* binarios = std::getenv("PELISK_BINARY_DIR");
-                    const fs::path pasta = fs::path(binarios && *binarios ? binarios : ".") / "Testing" / "caminho" /
-                                           (std::to_string(::getpid()) + "_passo" + std::to_string(passo));
-                    const std::string onde = guardar_diferenca(pasta, p.texto, j->x, j->y, q->largura, q->altura, tela,
-                                                               q->pixels);
-                    std::error_code ec;
-                    fs::copy_file(pasta_x_ / "fintaro.log", pasta / "fintaro.log", fs::copy_options::overwrite_existing, ec);
+                    const fs::path pasta = guardar_passo(roteiro, passo);
+                    const std::string onde = guardar_diferenca(pasta, p.texto, q->largura, q->altura, tela, q->pixels);
                     ADD_FAILURE() << p.texto << ": " << diferentes << " pixels differ, " << onde << "; the screen, the "
                                   << "expected frame and their differences are in " << pasta.string();
                 }
@@ -926,6 +916,35 @@ protected:
             case Passo::Tipo::Fechada: break;
             }
         }
+    }
+
+    // What a failed step leaves, in the build tree's Testing folder (which outlives the test's
+    // own folders): the whole screen (a menu or a tip may lie outside the step's window), the
+    // program's windows on it, its log and the script up to that step, in order.
+    fs::path guardar_passo(const std::vector<Passo>& roteiro, int passo) {
+        const char* binarios = std::getenv("PELISK_BINARY_DIR");
+        const fs::path pasta = fs::path(binarios && *binarios ? binarios : ".") / "Testing" / "caminho" /
+                               (std::to_string(::getpid()) + "_passo" + std::to_string(passo));
+        std::error_code ec;
+        fs::create_directories(pasta, ec);
+        std::istringstream g(xdotool({"getdisplaygeometry"}));
+        int largura = 0, altura = 0;
+        if (g >> largura >> altura; largura > 0 && altura > 0)
+            if (auto tudo = t::screen_pixels(0, 0, largura, altura); !tudo.empty())
+                gravar_png(pasta / "tela_inteira.png", largura, altura, tudo);
+        std::ofstream janelas(pasta / "janelas.txt");
+        for (const auto& j : janelas_x(programa_))
+            janelas << j.id << " \"" << j.nome << "\" " << j.largura << "x" << j.altura << " at " << j.x << "," << j.y << "\n";
+        static const char* const tipos[] = {"click", "type", "key", "answer", "frame", "away",
+                                            "restart", "activate", "closed"};
+        std::ofstream script(pasta / "roteiro.txt");
+        for (int i = 0; i < passo && i < static_cast<int>(roteiro.size()); ++i) {
+            const Passo& p = roteiro[static_cast<std::size_t>(i)];
+            script << i + 1 << " " << tipos[static_cast<int>(p.tipo)] << " \"" << p.janela << "\" " << p.largura << "x"
+                   << p.altura << " (" << p.x << "," << p.y << ") " << p.texto << "\n";
+        }
+        fs::copy_file(pasta_x_ / "fintaro.log", pasta / "fintaro.log", fs::copy_options::overwrite_existing, ec);
+        return pasta;
     }
 
     // The headless run's program and server go; a second empty folder and home, made by the
