@@ -128,6 +128,8 @@ struct Tracker {
     // that neither reaches the window under the pointer.
     UINT dismissing_up = 0;
     POINT start{};
+    // Where the last mouse move put the pointer.
+    POINT last{};
 };
 
 Tracker* tracker = nullptr;
@@ -395,6 +397,11 @@ void on_mouse(const MSG& m) {
     bool over = hit(m.pt, li, item);
     switch (m.message) {
     case WM_MOUSEMOVE: {
+        // A move to where the pointer already was (the display reports one when a window
+        // appears or goes under a pointer that stays) is no move: the item the keys chose
+        // keeps its highlight.
+        if (m.pt.x == tracker->last.x && m.pt.y == tracker->last.y) return;
+        tracker->last = m.pt;
         if (m.pt.x != tracker->start.x || m.pt.y != tracker->start.y) tracker->moved = true;
         if (!over) {
             // Off the menu a plain highlight goes; one that holds its open submenu stays.
@@ -767,6 +774,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TP
         DeleteDC(dc);
     }
     GetCursorPos(&t.start);
+    t.last = t.start;
     tracker = &t;
     SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
     bool shown = !t.done && IsWindow(owner) && open_level(menu.id, -1, POINT{x, y});

@@ -197,6 +197,32 @@ TEST_F(MenuTest, KeysMoveWrapSkipSeparatorsAndChoose) {
     }
 }
 
+// The display reports the pointer again where it stays when a window appears or goes under
+// it (the menu's own among them); the item the keys chose keeps its highlight then, and only a
+// move off the menu takes it away.
+TEST_F(MenuTest, APointerReportedWhereItStaysLeavesTheKeysChoice) {
+    struct Case {
+        const char* name;
+        int dx;
+        UINT_PTR expected;
+    };
+    const Case cases[] = {
+        {"reported where it was", 0, 12},
+        {"moved off the menu", 5, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HMENU m = t::sample_menu();
+        auto again = [dx = c.dx] {
+            POINT p{};
+            GetCursorPos(&p);
+            t::move_mouse(p.x + dx, p.y);
+        };
+        EXPECT_EQ(track(m, {keys({VK_DOWN}), again, keys({VK_DOWN, VK_RETURN})}), c.expected);
+        DestroyMenu(m);
+    }
+}
+
 TEST_F(MenuTest, MnemonicsChooseOrCycleAmongTheirItems) {
     HMENU m = CreatePopupMenu();
     AppendMenu(m, MF_STRING, 1, "&Copiar");
