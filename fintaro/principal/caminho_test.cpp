@@ -367,8 +367,7 @@ protected:
         digitar("segredo1");
         clicar(usuarios, "USBtn", 1);
         EXPECT_EQ(um("SELECT CONCAT(C_NOME,'|',C_LOGIN) FROM tbl_usuarios"), "Ana Souza|ana");
-        clicar(usuarios, "USBtn", 4);
-        ASSERT_TRUE(ate([] { return !formulario("FCadUsuarios"); }));
+        ASSERT_TRUE(fechar(usuarios, 4));
 
         // Log-off, and the login (modal) for the new user.
         t::run_steps({[this] { tecla(win::VK_DOWN, "Down"); },
@@ -432,8 +431,7 @@ protected:
         EXPECT_EQ(um("SELECT CONCAT(f.C_TIPO,'|',f.C_MODO_FORMULARIO,'|',c.C_VALOR,'|',c.C_CONCLUIDO,'|',"
                      "c.C_DATA=CURDATE()) FROM tbl_financeiro f JOIN tbl_financeiro_comp c ON c.C_CODFIN=f.C_CODFIN"),
                   "1|0|2500.00|1|1");
-        clicar(despesa, "USBtn", 4);
-        ASSERT_TRUE(ate([] { return !formulario("FLanDespesasS"); }));
+        ASSERT_TRUE(fechar(despesa, 4));
 
         // An income in three instalments: today (paid), in one month and in two months.
         t::run_steps({[this] { tecla(win::VK_DOWN, "Down"); },
@@ -475,8 +473,7 @@ protected:
                      "TIMESTAMPDIFF(MONTH,CURDATE(),c.C_DATA)) ORDER BY c.C_DATA SEPARATOR ' ') FROM tbl_financeiro f "
                      "JOIN tbl_financeiro_comp c ON c.C_CODFIN=f.C_CODFIN WHERE f.C_TIPO=0 AND f.C_MODO_FORMULARIO=1"),
                   "P1=1000.00/1/0 P2=1200.50/0/1 P3=800.00/0/2");
-        clicar(receita, "USBtn", 4);
-        ASSERT_TRUE(ate([] { return !formulario("FLanReceitas"); }));
+        ASSERT_TRUE(fechar(receita, 4));
 
         // A transfer from the first account to the second, done (the form's default).
         clicar_ribbon(6);
@@ -491,8 +488,7 @@ protected:
                      "JOIN tbl_financeiro_comp c ON c.C_CODFIN=f.C_CODFIN JOIN tbl_contas o ON o.C_CODCTA=f.C_CODCTA "
                      "JOIN tbl_contas d ON d.C_CODCTA=f.C_CODCTA_DEST WHERE f.C_TIPO=2"),
                   "Conta corrente>Poupança|300.00|1");
-        clicar(transferencia, "USBtn", 4);
-        ASSERT_TRUE(ate([] { return !formulario("FLanTransferencias"); }));
+        ASSERT_TRUE(fechar(transferencia, 4));
 
         // The main window, refreshed by the forms that closed: every open instalment listed.
         TPrincipal& principal = *TPrincipal::Instancia();
@@ -531,8 +527,7 @@ protected:
         }
         fora();
         foto("demonstrativo", demonstrativo.hWnd());
-        clicar(demonstrativo, "USBtn", 3);
-        ASSERT_TRUE(ate([] { return !formulario("FLanDemonstrativoFinanceiro"); }));
+        ASSERT_TRUE(fechar(demonstrativo, 3));
 
         // The exit, asked and answered.
         clicar_ribbon(13);
@@ -594,15 +589,26 @@ protected:
     }
 
     // A register: the name, Save (answered), and the close button.
-    void registrar(vb::Form& f, const std::string& nome, int fechar) {
+    void registrar(vb::Form& f, const std::string& nome, int botao_fechar) {
         assentar();
         clicar(f, "txtNome");
         digitar(nome);
         assentar();
         clicar(f, "USBtn", 1);
         const std::string n = f.Name();
-        clicar(f, "USBtn", fechar);
-        EXPECT_TRUE(ate([n] { return !formulario(n); })) << n;
+        EXPECT_TRUE(fechar(f, botao_fechar)) << n;
+    }
+
+    // The form closed by its button. The script then waits until the X server no longer shows
+    // it: a loaded program closes it late, and the next click, where the form still lay (or
+    // while it still held the pointer), went to the form and was lost.
+    bool fechar(vb::Form& f, int botao) {
+        const Passo fechada = passo_em(Passo::Tipo::Fechada, f.hWnd());
+        const std::string n = f.Name();
+        clicar(f, "USBtn", botao);
+        if (!ate([n] { return !formulario(n); })) return false;
+        roteiro_.push_back(fechada);
+        return true;
     }
 
     std::unique_ptr<win::testing::PrivateHome> casa_;
