@@ -153,10 +153,16 @@ void FLanParcelado::incluir_parcela() {
     else grid_->CellValue(alvo, 3, vb::Variant(valor));
     grid_->CellValue(alvo, 4, vb::Variant(static_cast<std::int32_t>(txtConcluido->Value() != 0 ? 1 : 0)));
     alinhar_linha(alvo);
+    // Each repaint of the list runs the messages that wait: a click on Fechar among them ends
+    // the form, and its controls with it, before the adding is done.
     grid_->Redraw(true);
+    if (!loaded()) return;
     grid_->ColumnsForceFit();
+    if (!loaded()) return;
     MostrarValoresInteiros(*grid_);
+    if (!loaded()) return;
     grid_->Row(alvo);
+    if (!loaded()) return;
     txtDocumento->Text("");
     txtHistorico->Text("");
     txtValor->Text("0");

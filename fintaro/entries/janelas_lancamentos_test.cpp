@@ -532,6 +532,23 @@ TEST_F(Janelas, LancamentoParceladoPassaDoSimplesAoParcelado) {
     EXPECT_EQ(linhas("SELECT C_MODO_FORMULARIO FROM tbl_financeiro"), (Linhas{{"1"}}));
 }
 
+// A click on Fechar that waits while an instalment is added is taken when the list repaints: the
+// form goes then, and the rest of the adding ends quietly (no error report, the program goes on).
+TEST_F(Janelas, FecharEsperandoEnquantoUmaParcelaEntraFechaSemErro) {
+    FLanReceitas& f = FLanReceitas::Obter();
+    f.Show();
+    caixa(f, "txtData").Text("10/05/2024");
+    caixa(f, "txtValor").Text("5");
+    avisos();
+    const win::HWND fechar = f.controls().Item("USBtn", 4).hWnd();
+    win::PostMessage(fechar, win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(5, 5));
+    win::PostMessage(fechar, win::WM_LBUTTONUP, 0, win::MAKELPARAM(5, 5));
+    f.USBtn_Click(13);
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(finais_, 0);
+    EXPECT_THAT(avisos(), ::testing::IsEmpty());
+}
+
 TEST_F(Janelas, ExcluirAteUmParceladoDeixaOParceladoNaFrenteComOFoco) {
     // The neighbour of the deleted expense was saved in instalments: its window opens owned by
     // the single form and stays the active one, above it, with the keys.
