@@ -466,16 +466,20 @@ void FCadUsuarios::excluir_botao() {
 
 void FCadUsuarios::ExcluirTbl() {
     passo("ExcluirTbl", [&] {
+        std::optional<TransacaoDb> tx;
+        const Situacao situacao = travar_para_excluir(tx);
+        if (situacao == Situacao::Alterada) return;
         // The last user: the table is emptied, so keys start at 1 again. Only when that last
         // row is the one shown; another user's row is never emptied away.
-        if (TotalUsuarios() == 1 &&
-            !Executar({"Select * From tbl_usuarios Where C_CODUSU=?", {codigo_}})->EOF_()) {
+        if (situacao == Situacao::Igual && TotalUsuarios() == 1) {
+            tx->confirmar();
             Executar({"Truncate Table tbl_usuarios;", {}});
             LimparCampos();
             return;
         }
         std::int64_t n = 0;
         Executar({"Delete From tbl_usuarios Where C_CODUSU=?", {codigo_}}, &n);
+        tx->confirmar();
         if (n == 0) MsgBoxEx(MsgJaExcluido, vb::vbExclamation);
         mostrar_vizinho();
     });

@@ -1,6 +1,8 @@
 // The account, contact and user registers against the private database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fintaro/registers/cadastro_fixture.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/listas.h"
@@ -242,13 +244,16 @@ TEST_F(Registros, AccountChecksAndTheDefaultRule) {
     EXPECT_EQ(um("SELECT C_CODTCT FROM tbl_contas WHERE C_CODCTA=3"), "0");
     EXPECT_EQ(um("SELECT C_CODBAN FROM tbl_contas WHERE C_CODCTA=3"), "0");
     EXPECT_EQ(um("SELECT C_VENCIMENTO_LIMITE FROM tbl_contas WHERE C_CODCTA=3"), "<null>");
-    EXPECT_EQ(instrucoes_.back().texto, "Update tbl_contas SET C_CONTA_PADRAO=0 WHERE C_CODCTA<>?;");
-    EXPECT_EQ(instrucoes_.back().valores.at(0).to_int32(), 3);
+    auto padrao = std::find_if(instrucoes_.rbegin(), instrucoes_.rend(), [](const Instrucao& i) {
+        return i.texto == "Update tbl_contas SET C_CONTA_PADRAO=0 WHERE C_CODCTA<>?;";
+    });
+    ASSERT_NE(padrao, instrucoes_.rend());
+    EXPECT_EQ(padrao->valores.at(0).to_int32(), 3);
     // Unticked: no other account changes.
     f.CarregarTbl(2);
     instrucoes_.clear();
     f.USBtn_Click(1);
-    for (const auto& i : instrucoes_) EXPECT_EQ(i.texto.find("Update"), std::string::npos);
+    for (const auto& i : instrucoes_) EXPECT_NE(i.texto.rfind("Update", 0), 0u) << i.texto;
     EXPECT_EQ(chaves("SELECT C_CODCTA FROM tbl_contas WHERE C_CONTA_PADRAO=1"), (std::vector<std::int32_t>{3}));
 }
 

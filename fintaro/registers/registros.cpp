@@ -49,22 +49,54 @@ void Cadastro::Form_Unload(int& Cancel) {
     if (!incluindo_) soltar_instancia();
 }
 
-vb::Ref<ado::Recordset> Cadastro::abrir_para_salvar(bool& novo) {
+vb::Ref<ado::Recordset> Cadastro::travar_linha(std::int32_t chave, const LinhaLida& lida, Situacao& situacao) {
+    auto rs = AbrirParaGravar({std::string("Select * From ") + tabela_ + " Where " + chave_ + "=? For Update", {chave}});
+    situacao = rs->EOF_() ? Situacao::Excluida : lida.igual(*rs) ? Situacao::Igual : Situacao::Alterada;
+    return rs;
+}
+
+Cadastro::Situacao Cadastro::travar_para_excluir(std::optional<TransacaoDb>& tx) {
+    tx.emplace();
+    Situacao situacao;
+    travar_linha(codigo_, lida_, situacao)->Close();
+    if (situacao == Situacao::Alterada) {
+        tx.reset();
+        // The user decided on the row the form showed, not on the one stored now.
+        MsgBoxEx(MsgExclusaoRegistroAlterado, vb::vbExclamation);
+        mostrar_atual();
+    }
+    return situacao;
+}
+
+vb::Ref<ado::Recordset> Cadastro::abrir_para_salvar(bool& novo, std::optional<TransacaoDb>& tx) {
     novo = codigo_ == 0;
+    tx.emplace();
+    if (!novo) {
+        Situacao situacao;
+        auto rs = travar_linha(codigo_, lida_, situacao);
+        if (situacao == Situacao::Igual) return rs;
+        rs->Close();
+        tx.reset();
+        if (situacao == Situacao::Alterada) {
+            // Saving now would undo what the other user saved without anyone knowing.
+            MsgBoxEx(MsgRegistroAlterado, vb::vbExclamation);
+            mostrar_atual();
+            return nullptr;
+        }
+        // The row went while the form held it: never report it as changed.
+        if (MsgBoxEx(MsgRegistroSumiu, vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return nullptr;
+        novo = true;
+        tx.emplace();
+    }
     Instrucao sql{std::string("Select * From ") + tabela_ + " Where " + chave_ + "=?", {codigo_}};
     auto rs = AbrirParaGravar(sql);
-    if (rs->EOF_()) {
-        if (!novo) {
-            // The row went while the form held it: never report it as changed.
-            if (MsgBoxEx(MsgRegistroSumiu, vb::vbYesNo + vb::vbQuestion) != vb::vbYes) {
-                rs->Close();
-                return nullptr;
-            }
-            novo = true;
-        }
-        rs->AddNew();
-    }
+    rs->AddNew();
     return rs;
+}
+
+LinhaLida Cadastro::reler_linha() {
+    auto rs = Executar({std::string("Select * From ") + tabela_ + " Where " + chave_ + "=?", {codigo_}});
+    return rs->EOF_() ? LinhaLida() : LinhaLida(*rs);
 }
 
 bool Cadastro::texto_coluna(ado::Recordset& rs, const char* coluna, const std::string& texto, vb::Control& caixa) {
@@ -127,6 +159,11 @@ const TextosLista textos_tipos = {
     "</b> não foi efetuada porque o aplicativo localizou registros associados na tabela de contas.",
 };
 
+// The refusal of a checked row another user changed, after the name (the list shows the
+// rows as they are now once the deletion is over).
+constexpr const char* MsgRecusaListaAlterada =
+    "</b> não foi efetuada porque o registro foi modificado por outro usuário depois que a lista foi exibida.";
+
 }  // namespace
 
 FCadCategorias::FCadCategorias() : CadastroLista("FCadCategorias", "tbl_categorias", "C_CODCAT", textos_categorias) {}
@@ -165,9 +202,12 @@ void CadastroLista::CarregarGrid() {
         g.WindowUpdate(false);
         g.ClearEx();
         g.Redraw(false);
+        lidas_.clear();
         while (!rs->EOF_()) {
             std::int32_t i = g.AddItem(TextoCampo(rs->Fields("C_DESCRICAO")));
-            g.RowData(i, NumeroCampo(rs->Fields(chave_)));
+            const std::int32_t chave = NumeroCampo(rs->Fields(chave_));
+            g.RowData(i, chave);
+            lidas_[chave] = LinhaLida(*rs);
             rs->MoveNext();
         }
         // Left-aligned, vertically centred, in one pass (see the search lists).
@@ -191,7 +231,8 @@ void CadastroLista::SalvarTbl() {
         if (!cabe_nas_colunas(descricao)) return;
         if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
         bool novo = false;
-        auto rs = abrir_para_salvar(novo);
+        std::optional<TransacaoDb> tx;
+        auto rs = abrir_para_salvar(novo, tx);
         if (!rs) return;
         if (!descricao(*rs)) {
             rs->CancelUpdate();
@@ -200,6 +241,8 @@ void CadastroLista::SalvarTbl() {
         rs->Update();
         codigo_ = NumeroCampo(rs->Fields(chave_));
         rs->Close();
+        lida_ = reler_linha();
+        tx->confirmar();
         alterado_ = true;
         if (incluindo_) {
             Unload();
@@ -214,9 +257,25 @@ void CadastroLista::SalvarTbl() {
     });
 }
 
+void CadastroLista::mostrar_atual() {
+    CarregarGrid();
+    auto lida = lidas_.find(codigo_);
+    if (lida == lidas_.end()) return;
+    lida_ = lida->second;
+    auto& g = Grid();
+    for (std::int32_t i = 0; i < g.ListCount(); ++i)
+        if (g.RowData(i) == codigo_) {
+            g.Row(i);
+            caixa("txtNome").Text(g.CellText(i, 0));
+            break;
+        }
+    DefinirFoco(caixa("txtNome"));
+}
+
 void CadastroLista::LimparCampos(bool recarregar) {
     passo("LimparCampos", [&] {
         codigo_ = 0;
+        lida_ = {};
         caixa("txtNome").Text("");
         if (recarregar) CarregarGrid();
         DefinirFoco(caixa("txtNome"));
@@ -232,6 +291,8 @@ void CadastroLista::Grid_DblClick() {
     // grid stays on the row clicked (an earlier row whose name contains this one would
     // otherwise become current, and its key the one saved).
     codigo_ = g.RowData(linha);
+    auto lida = lidas_.find(codigo_);
+    lida_ = lida != lidas_.end() ? lida->second : LinhaLida();
     caixa("txtNome").Text(g.CellText(linha, 0));
     // The row opened is there to be renamed: the keys go to its name.
     DefinirFoco(caixa("txtNome"));
@@ -276,8 +337,20 @@ void CadastroLista::excluir() {
             MsgBoxEx(textos_.recusa_antes + g.CellText(i, 0) + textos_.recusa_depois, vb::vbExclamation);
             continue;
         }
+        // Deleted only as it was listed: a row another user renamed since is not what the
+        // user checked.
+        TransacaoDb tx;
+        Situacao situacao;
+        auto lida = lidas_.find(chave);
+        travar_linha(chave, lida != lidas_.end() ? lida->second : LinhaLida(), situacao)->Close();
+        if (situacao == Situacao::Alterada) {
+            tx.desfazer();
+            MsgBoxEx(textos_.recusa_antes + g.CellText(i, 0) + MsgRecusaListaAlterada, vb::vbExclamation);
+            continue;
+        }
         std::int64_t n = 0;
         Executar({std::string("Delete From ") + tabela_ + " Where " + chave_ + "=?", {chave}}, &n);
+        tx.confirmar();
         if (n > 0) alterado_ = true;
     }
     if (incluindo_) {
@@ -311,6 +384,8 @@ void CadastroRegistro::CarregarTbl(std::int32_t n) {
     passo([&] { rs = Executar({std::string("Select * From ") + tabela_ + " Where " + chave_ + "=?", {n}}); });
     if (rs && !rs->EOF_()) {
         passo([&] { codigo_ = NumeroCampo(rs->Fields(chave_)); });
+        // The row the fields now show, which a save or a deletion will expect to find.
+        passo([&] { lida_ = LinhaLida(*rs); });
         preencher(*rs, passo);
         passo([&] { DefinirFoco(primeiro_campo()); });
     }
@@ -330,7 +405,8 @@ void CadastroRegistro::SalvarTbl() {
         if (!cabe_nas_colunas([this](ado::Recordset& r) { return gravar(r); })) return;
         if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
         bool novo = false;
-        auto rs = abrir_para_salvar(novo);
+        std::optional<TransacaoDb> tx;
+        auto rs = abrir_para_salvar(novo, tx);
         if (!rs) return;
         if (!gravar(*rs) || !enviar(*rs)) {
             if (rs->EditMode() != ado::adEditNone) rs->CancelUpdate();
@@ -339,6 +415,8 @@ void CadastroRegistro::SalvarTbl() {
         codigo_ = NumeroCampo(rs->Fields(chave_));
         rs->Close();
         depois_de_gravar();
+        lida_ = reler_linha();
+        tx->confirmar();
         alterado_ = true;
         if (incluindo_ || exibindo_) {
             Unload();
@@ -360,6 +438,7 @@ void CadastroRegistro::limpar_marcas() {
 void CadastroRegistro::LimparCampos() {
     passo("LimparCampos", [&] {
         codigo_ = 0;
+        lida_ = {};
         for (auto& c : controls().items())
             if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(c.get())) t->Text("");
         limpar_marcas();
@@ -387,8 +466,11 @@ void CadastroRegistro::ExcluirTbl() {
             MsgBoxEx(recusa_exclusao(), vb::vbExclamation);
             return;
         }
+        std::optional<TransacaoDb> tx;
+        if (travar_para_excluir(tx) == Situacao::Alterada) return;
         std::int64_t n = 0;
         Executar({std::string("Delete From ") + tabela_ + " Where " + chave_ + "=?", {codigo_}}, &n);
+        tx->confirmar();
         if (n == 0) MsgBoxEx(MsgJaExcluido, vb::vbExclamation);
         alterado_ = true;
         if (incluindo_ || exibindo_) {

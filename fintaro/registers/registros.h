@@ -13,8 +13,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "fintaro/registers/cadastro.h"
+#include "fintaro/startup/linha_lida.h"
 #include "platform/base/error.h"
 #include "fintaro/startup/modGlobal.h"
 
@@ -38,10 +40,25 @@ protected:
         : JanelaCadastro(nome), tabela_(tabela), chave_(chave) {}
     std::int32_t incluir();
     virtual void soltar_instancia() = 0;
-    // The row of Codigo opened for the save, a new row added when it is a new record. A
-    // record whose row has vanished is offered to be saved as a new one; nullptr when the
-    // user declines. `novo` tells whether a row was added.
-    vb::Ref<ado::Recordset> abrir_para_salvar(bool& novo);
+    // How a row stands against the row as the form read it.
+    enum class Situacao { Igual, Alterada, Excluida };
+    // The row of `chave` read again with a lock, which the caller's transaction holds until it
+    // ends, open for a save; `situacao` tells how it stands against `lida`.
+    vb::Ref<ado::Recordset> travar_linha(std::int32_t chave, const LinhaLida& lida, Situacao& situacao);
+    // Begins `tx` and locks the row of Codigo for its deletion. A row another user changed
+    // since it was read is not deleted: `tx` is rolled back, the user told and the row shown
+    // as it is now (Alterada).
+    Situacao travar_para_excluir(std::optional<TransacaoDb>& tx);
+    // The row of Codigo opened for the save inside `tx` (begun here), a new row added when it
+    // is a new record. A row another user changed since it was read is not saved: the user is
+    // told and the form shows the row as it is now. A record whose row has vanished is offered
+    // to be saved as a new one. nullptr (and `tx` rolled back) when nothing is to be saved.
+    // `novo` tells whether a row was added.
+    vb::Ref<ado::Recordset> abrir_para_salvar(bool& novo, std::optional<TransacaoDb>& tx);
+    // The row of Codigo as it now stands, as the form keeps it after its save.
+    LinhaLida reler_linha();
+    // Shows the row of Codigo as it is now (after another user changed it).
+    virtual void mostrar_atual() = 0;
     // Assigns a text column, refusing (balloon on the box, false) a text longer than the
     // column holds.
     bool texto_coluna(ado::Recordset& rs, const char* coluna, const std::string& texto, vb::Control& caixa);
@@ -55,6 +72,7 @@ protected:
     bool alterado_ = false;
     bool incluindo_ = false;
     bool conferindo_ = false;  // inside cabe_nas_colunas: nothing is sent or derived
+    LinhaLida lida_;           // the row of Codigo as the form read it; empty for a new record
 };
 
 // ---- list registers: categories and account types -----------------------------------------------
@@ -85,9 +103,13 @@ protected:
     CadastroLista(const char* nome, const char* tabela, const char* chave, const TextosLista& textos)
         : Cadastro(nome, tabela, chave), textos_(textos) {}
 
+protected:
+    void mostrar_atual() override;
+
 private:
     void excluir();
     const TextosLista& textos_;
+    std::unordered_map<std::int32_t, LinhaLida> lidas_;  // each row of the grid as it was read
 };
 
 class FCadCategorias : public CadastroLista {
@@ -164,6 +186,7 @@ protected:
     std::string rotulo_carregar(std::int32_t n) const;
     // The Tag rule of the check boxes when the form is cleared.
     virtual void limpar_marcas();
+    void mostrar_atual() override { CarregarTbl(codigo_); }
 
     bool exibindo_ = false;
     bool tem_exibindo_ = false;  // CarregarTbl labels carry Exibindo
