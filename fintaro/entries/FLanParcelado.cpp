@@ -44,10 +44,10 @@ void FLanParcelado::alinhar_linha(std::int32_t r) {
     grid_->CellAlignment(r, 3, AlinhaDireita);
 }
 
-void FLanParcelado::carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, PassosDeCarga& passo) {
+void FLanParcelado::carregar_lancamento(ado::Recordset& cab, ado::Recordset* rs, std::int32_t Codigo,
+                                        PassosDeCarga& passo) {
+    (void)Codigo;
     carregar_cabecalho(cab, passo);
-    vb::Ref<ado::Recordset> rs;
-    passo([&] { rs = Executar("Select * From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(Codigo)}); });
     if (!grid_) return;
     // One repaint for the whole list, whatever fails on the way.
     passo([&] { grid_->WindowUpdate(false); });
@@ -183,7 +183,12 @@ void FLanParcelado::remover_parcela() {
     if (MsgBoxSimples("Você deseja remover a " + uma + " selecionada da lista?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes) return;
     std::int32_t chave = grid_->RowData(grid_->Row());
     if (chave >= 1) {
-        ExcluirParcela(chave);
+        if (!ExcluirParcela(chave, lido_)) {
+            // The user removes the row the list shows, not the one stored now.
+            MsgBoxEx(MsgParcelaAlterada, vb::vbExclamation);
+            mostrar_atual();
+            return;
+        }
         alterado_ = true;
     }
     grid_->DeleteSelected();
@@ -206,11 +211,15 @@ void FLanParcelado::alternar_pago() {
     std::int32_t r = grid_->Row();
     std::int32_t chave = grid_->RowData(r);
     bool pago = !grid_->CellChecked(r, 4);
-    grid_->CellChecked(r, 4, pago);
     if (chave >= 1) {
-        MarcarParcela(chave, pago);
+        if (!MarcarParcela(chave, pago, lido_)) {
+            MsgBoxEx(MsgParcelaAlterada, vb::vbExclamation);
+            mostrar_atual();
+            return;
+        }
         alterado_ = true;
     }
+    grid_->CellChecked(r, 4, pago);
     vb::DoEvents();
 }
 

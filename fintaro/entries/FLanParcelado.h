@@ -22,7 +22,8 @@ public:
     void GridContas_DblClick();
 
 protected:
-    void carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, PassosDeCarga& passo) override;
+    void carregar_lancamento(ado::Recordset& cab, ado::Recordset* parcelas, std::int32_t Codigo,
+                             PassosDeCarga& passo) override;
     bool verificar_proprios() override;
     CabecalhoLancamento montar_cabecalho() override;
     std::vector<ParcelaLancamento> montar_parcelas() override;

@@ -12,7 +12,8 @@
 
 namespace fintaro {
 
-void FLanSimples::carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, PassosDeCarga& passo) {
+void FLanSimples::carregar_lancamento(ado::Recordset& cab, ado::Recordset* parcelas, std::int32_t Codigo,
+                                      PassosDeCarga& passo) {
     bool em_parcelas = false;
     passo([&] { em_parcelas = CampoNumero(cab, "C_MODO_FORMULARIO") == 1; });
     if (em_parcelas) {
@@ -22,7 +23,7 @@ void FLanSimples::carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, 
         passo([&] { parcelado().CarregarTbl(Codigo, true, this); });
         return;
     }
-    FLancamento::carregar_lancamento(cab, Codigo, passo);
+    FLancamento::carregar_lancamento(cab, parcelas, Codigo, passo);
 }
 
 bool FLanSimples::verificar_proprios() {

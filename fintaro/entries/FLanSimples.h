@@ -11,7 +11,8 @@ public:
     using FLancamento::FLancamento;
 
 protected:
-    void carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, PassosDeCarga& passo) override;
+    void carregar_lancamento(ado::Recordset& cab, ado::Recordset* parcelas, std::int32_t Codigo,
+                             PassosDeCarga& passo) override;
     bool verificar_proprios() override;
     std::vector<ParcelaLancamento> montar_parcelas() override;
     // The instalment form of the same kind.

@@ -123,20 +123,39 @@ void FLancamento::CarregarTbl(std::int32_t Codigo, bool ExibirFormulario, vb::Fo
         if (ExibirFormulario) Show(0, FormularioPai);
         else if (!carregado_) Load();
     });
-    vb::Ref<ado::Recordset> cab;
-    passo([&] { cab = Executar("Select * From tbl_financeiro Where C_CODFIN=?", {vb::Variant(Codigo)}); });
-    if (cab && !cab->EOF_()) carregar_lancamento(*cab, Codigo, passo);
-    passo([&] {
-        // Taking the focus here would bring this window above the one the entry went to.
-        if (auto* c = primeiro_combo(); c && carregado_ && !entregue_) DefinirFoco(*c);
-    });
+    ler_lancamento(Codigo, passo);
     passo.relatar(perfil_.nome,
                   "CarregarTbl(" + std::to_string(Codigo) + "," + (ExibirFormulario ? "True" : "False") + ")");
 }
 
-void FLancamento::carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, PassosDeCarga& passo) {
+void FLancamento::ler_lancamento(std::int32_t Codigo, PassosDeCarga& passo) {
+    vb::Ref<ado::Recordset> cab, parcelas;
+    passo([&] { cab = Executar("Select * From tbl_financeiro Where C_CODFIN=?", {vb::Variant(Codigo)}); });
+    if (cab && !cab->EOF_()) {
+        passo([&] { parcelas = Executar("Select * From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(Codigo)}); });
+        // What the fields show, which a save or a delete will expect to find.
+        passo([&] { lido_ = parcelas ? LerLido(*cab, *parcelas) : LancamentoLido{}; });
+        carregar_lancamento(*cab, parcelas.get(), Codigo, passo);
+    }
+    passo([&] {
+        // Taking the focus here would bring this window above the one the entry went to.
+        if (auto* c = primeiro_combo(); c && carregado_ && !entregue_) DefinirFoco(*c);
+    });
+}
+
+void FLancamento::mostrar_atual() {
+    PassosDeCarga passo;
+    entregue_ = false;
+    ler_lancamento(codigo_atual_, passo);
+    passo.relatar(perfil_.nome, "CarregarTbl(" + std::to_string(codigo_atual_) + "," +
+                                    (exibir_formulario_ ? "True" : "False") + ")");
+}
+
+void FLancamento::carregar_lancamento(ado::Recordset& cab, ado::Recordset* parcelas, std::int32_t Codigo,
+                                      PassosDeCarga& passo) {
+    (void)Codigo;
     carregar_cabecalho(cab, passo);
-    carregar_parcela_unica(Codigo, passo);
+    carregar_parcela_unica(parcelas, passo);
 }
 
 void FLancamento::carregar_chave(pelisk::USComboBox* combo, ado::Recordset& cab, const char* coluna,
@@ -160,9 +179,7 @@ void FLancamento::carregar_cabecalho(ado::Recordset& cab, PassosDeCarga& passo) 
     });
 }
 
-void FLancamento::carregar_parcela_unica(std::int32_t Codigo, PassosDeCarga& passo) {
-    vb::Ref<ado::Recordset> rs;
-    passo([&] { rs = Executar("Select * From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(Codigo)}); });
+void FLancamento::carregar_parcela_unica(ado::Recordset* rs, PassosDeCarga& passo) {
     if (!rs || rs->EOF_()) return;
     passo([&] {
         if (txtData) txtData->Text(CampoData(*rs, "C_DATA"));
@@ -241,14 +258,23 @@ void FLancamento::SalvarTbl() {
     CabecalhoLancamento cab = montar_cabecalho();
     std::vector<ParcelaLancamento> parcelas = montar_parcelas();
     bool novo = cab.codigo == 0;
+    LancamentoLido lido = lido_;
     try {
-        while (GravarLancamento(cab, parcelas, gravacao()) == ResultadoGravacao::CabecalhoExcluido) {
+        ResultadoGravacao r;
+        while ((r = GravarLancamento(cab, parcelas, gravacao(), lido)) != ResultadoGravacao::Gravado) {
+            if (r == ResultadoGravacao::Alterado) {
+                // Saving now would undo what the other user saved without anyone knowing.
+                MsgBoxEx(MsgLancamentoAlterado, vb::vbExclamation);
+                mostrar_atual();
+                return;
+            }
             // Never a success for a header that is gone: the user may store the entry anew.
             if (MsgBoxEx("<b>Atenção</b>: Este lançamento foi excluído por outro usuário. Você deseja salvá-lo como um "
                          "novo lançamento?",
                          vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
                 return;
             codigo_atual_ = 0;
+            lido_ = {};
             cab.codigo = 0;
             novo = true;
             for (auto& p : parcelas) p.codigo = 0;
@@ -264,6 +290,7 @@ void FLancamento::SalvarTbl() {
         return;
     }
     codigo_atual_ = cab.codigo;
+    lido_ = std::move(lido);
     parcelas_gravadas(parcelas);
     alterado_ = true;
     if (exibir_formulario_) {
@@ -279,13 +306,19 @@ void FLancamento::SalvarTbl() {
 }
 
 void FLancamento::ExcluirTbl() {
-    std::int64_t removidos = 0;
+    ResultadoExclusao r = ResultadoExclusao::JaExcluido;
     if (!Rotina(perfil_.nome, "ExcluirTbl", [&] {
-            removidos = ExcluirLancamento(codigo_atual_);
+            r = ExcluirLancamento(codigo_atual_, lido_);
             return true;
         }))
         return;
-    if (removidos != 0) {
+    if (r == ResultadoExclusao::Alterado) {
+        // The user decided on the entry the form showed, not on the one stored now.
+        MsgBoxEx(MsgExclusaoLancamentoAlterado, vb::vbExclamation);
+        mostrar_atual();
+        return;
+    }
+    if (r == ResultadoExclusao::Excluido) {
         alterado_ = true;
         if (exibir_formulario_) {
             Unload();
@@ -308,6 +341,7 @@ void FLancamento::ExcluirTbl() {
 
 void FLancamento::LimparCampos() {
     codigo_atual_ = 0;
+    lido_ = {};
     for (int i = 0; i < controls().Count(); ++i) {
         vb::Control& c = controls().Item(i);
         if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(&c)) t->Text("");

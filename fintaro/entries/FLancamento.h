@@ -59,11 +59,15 @@ public:
     void Form_Unload(int& Cancel) override;
 
 protected:
+    // Reads entry `Codigo` into the form (the steps of CarregarTbl after the showing).
+    void ler_lancamento(std::int32_t Codigo, PassosDeCarga& passo);
     // The form's own parts.
     // The entry `Codigo` whose header row `cab` is, field by field: each field is one step of
     // `passo`, so one that cannot be read leaves its control as it was and the load goes on.
-    // By default the header and the first detail row (transfer form).
-    virtual void carregar_lancamento(ado::Recordset& cab, std::int32_t Codigo, PassosDeCarga& passo);
+    // `parcelas` holds the entry's detail rows (null when they could not be read). By default
+    // the header and the first detail row (transfer form).
+    virtual void carregar_lancamento(ado::Recordset& cab, ado::Recordset* parcelas, std::int32_t Codigo,
+                                     PassosDeCarga& passo);
     // The header's boxes: account, contact and category (transfer form: its two accounts).
     virtual void carregar_combos(ado::Recordset& cab, PassosDeCarga& passo);
     virtual bool verificar_combos();
@@ -83,6 +87,9 @@ protected:
     void SalvarTbl();
     void ExcluirTbl();
     void LimparCampos();
+    // The entry shown read again as it now stands (after another user changed it); the form
+    // stays opened as it was.
+    void mostrar_atual();
 
     // The entry's key in a combo: selected, or added marked inactive when the list lacks it,
     // so that a save keeps the entry's own key.
@@ -91,7 +98,7 @@ protected:
     void carregar_cabecalho(ado::Recordset& cab, PassosDeCarga& passo);
     // The entry's first detail row into the entry boxes (single and transfer forms); none
     // leaves them as they were.
-    void carregar_parcela_unica(std::int32_t Codigo, PassosDeCarga& passo);
+    void carregar_parcela_unica(ado::Recordset* parcelas, PassosDeCarga& passo);
     // A key column of the header into its box; Null leaves the box as it was.
     static void carregar_chave(pelisk::USComboBox* combo, ado::Recordset& cab, const char* coluna, const char* tabela,
                                PassosDeCarga& passo);
@@ -114,6 +121,8 @@ protected:
     // The entry asked for was handed to another window, which keeps the focus.
     bool entregue_ = false;
     std::int32_t codigo_atual_ = 0;
+    // The entry shown as it was read: a save or a delete expects to find it so.
+    LancamentoLido lido_;
 
     pelisk::USComboBox* txtConta = nullptr;
     pelisk::USComboBox* txtContato = nullptr;

@@ -17,6 +17,7 @@
 #include "fintaro/entries/servicos.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/linha_lida.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/modCombo.h"
@@ -355,6 +356,65 @@ TEST_P(CincoFormularios, CargaSegueCampoACampoERelataNoFim) {
     EXPECT_NE(relato.find(std::string("Formulário: ") + def.nome), std::string::npos) << relato;
     EXPECT_EQ(relato.find("Linha: 0"), std::string::npos) << relato;
     FinalizarSemPerguntar.clear();
+}
+
+// Two programs on one server: the other one (a connection of its own) saves 111,00 into the
+// entry this form shows; this form's save of 222,00 is then refused, nothing of it written, and
+// the form shows the entry as it is now. Its next save, from there, goes in; so does a
+// deletion, which was refused the same way first.
+TEST_P(CincoFormularios, OutroUsuarioAlterouOLancamentoDepoisDaLeitura) {
+    const Formulario& def = GetParam();
+    vb::Ref<ado::Connection> outro(new ado::Connection());
+    outro->CursorLocation = ado::adUseClient;
+    outro->Open(ConexaoDb->ConnectionString);
+    FLancamento& f = def.obter();
+    f.Show();
+    respostas_["cadastrar um nova"] = vb::vbNo;
+    respostas_["igual a data atual"] = vb::vbNo;
+    preencher(def, f, "10/05/2024", 50, "A");
+    f.USBtn_Click(1);
+    const std::int32_t k = f.CodigoAtual();
+    ASSERT_GT(k, 0);
+    const std::string chave = std::to_string(k);
+    const std::string valores = "SELECT C_VALOR FROM tbl_financeiro_comp WHERE C_CODFIN=" + chave;
+    // What the form shows of the amount (the instalment forms: their grid's row).
+    auto valor = [&] {
+        return def.parcelado ? ctl<pelisk::USFlexGrid>(f, "GridContas").CellValue(0, 3).to_double()
+                             : caixa(f, "txtValor").TextCdbl();
+    };
+    auto mudar = [&](double v) {
+        caixa(f, "txtObservacoes").Text("B");
+        if (!def.parcelado) caixa(f, "txtValor").Text(TextoDeValor(v));
+    };
+
+    outro->Execute("UPDATE tbl_financeiro_comp SET C_VALOR=111 WHERE C_CODFIN=" + chave);
+    mudar(222);
+    avisos();
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma as alterações?", TextoSemMarcacao(MsgLancamentoAlterado)}));
+    EXPECT_EQ(linhas(valores), (Linhas{{"111"}}));
+    EXPECT_EQ(linhas("SELECT C_OBSERVACOES FROM tbl_financeiro WHERE C_CODFIN=" + chave), (Linhas{{""}}));
+    EXPECT_EQ(f.CodigoAtual(), k);
+    EXPECT_EQ(valor(), 111);
+    EXPECT_EQ(caixa(f, "txtObservacoes").Text(), "");
+    EXPECT_TRUE(f.Carregado());
+
+    mudar(222);
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().back(), "Alterações efetuadas com sucesso.");
+    EXPECT_EQ(linhas(valores), (Linhas{{def.parcelado ? "111" : "222"}}));
+    EXPECT_EQ(linhas("SELECT C_OBSERVACOES FROM tbl_financeiro WHERE C_CODFIN=" + chave), (Linhas{{"B"}}));
+
+    // The header changed elsewhere: the deletion is refused, then goes through.
+    outro->Execute("UPDATE tbl_financeiro SET C_OBSERVACOES='do outro' WHERE C_CODFIN=" + chave);
+    f.USBtn_Click(3);
+    EXPECT_EQ(avisos().back(), TextoSemMarcacao(MsgExclusaoLancamentoAlterado));
+    EXPECT_EQ(contar("tbl_financeiro"), 1);
+    EXPECT_EQ(caixa(f, "txtObservacoes").Text(), "do outro");
+    f.USBtn_Click(3);
+    EXPECT_EQ(contar("tbl_financeiro") + contar("tbl_financeiro_comp"), 0);
+    EXPECT_EQ(finais_, 0);
+    outro->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lancamentos, CincoFormularios, ::testing::ValuesIn(Formularios),
@@ -801,6 +861,53 @@ TEST_F(Parcelas, RemoverEAlternarGravamNaHoraMesmoAposOrdenar) {
     g.ClearEx();
     f.USBtn_Click(14);
     EXPECT_EQ(avisos(), (std::vector<std::string>{"A lista de despesas está vazia."}));
+}
+
+// The paid switch and the removal of a stored row change it at once: only while it is as the
+// list shows it. Another program changed the row: refused, nothing done, the list read again.
+TEST_F(Parcelas, AlternarERemoverUmaParcelaAlteradaPorOutroSaoRecusados) {
+    FLanDespesas& f = abrir();
+    auto& g = *f.GridContas();
+    incluir(f, "01/01/2024", "a", "1");
+    incluir(f, "01/02/2024", "b", "2");
+    f.USBtn_Click(1);
+    const std::int32_t chave_a = g.RowData(0), chave_b = g.RowData(1);
+    const std::string a = std::to_string(chave_a), b = std::to_string(chave_b);
+    vb::Ref<ado::Connection> outro(new ado::Connection());
+    outro->CursorLocation = ado::adUseClient;
+    outro->Open(ConexaoDb->ConnectionString);
+    struct Caso {
+        const char* nome;
+        std::string mudanca;
+        int botao;
+        std::int32_t linhas_depois;
+    };
+    const Caso casos[] = {
+        {"valor mudado, marcar pago", "UPDATE tbl_financeiro_comp SET C_VALOR=5 WHERE C_CODFIN_COMP=" + a, 15, 2},
+        {"valor mudado, remover", "UPDATE tbl_financeiro_comp SET C_VALOR=6 WHERE C_CODFIN_COMP=" + a, 14, 2},
+        {"removida, marcar pago", "DELETE FROM tbl_financeiro_comp WHERE C_CODFIN_COMP=" + a, 15, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        outro->Execute(c.mudanca);
+        const auto antes = linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP");
+        g.Row(0);
+        avisos();
+        f.USBtn_Click(c.botao);
+        EXPECT_EQ(avisos().back(), TextoSemMarcacao(MsgParcelaAlterada));
+        EXPECT_EQ(linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP"), antes);
+        EXPECT_EQ(g.ListCount(), c.linhas_depois);
+    }
+    // From the list as it is now: row b switches and goes.
+    ASSERT_EQ(g.RowData(0), chave_b);
+    g.Row(0);
+    f.USBtn_Click(15);
+    EXPECT_EQ(linhas("SELECT C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP=" + b), (Linhas{{"1"}}));
+    EXPECT_TRUE(g.CellChecked(0, 4));
+    f.USBtn_Click(14);
+    EXPECT_EQ(contar("tbl_financeiro_comp"), 0);
+    EXPECT_EQ(finais_, 0);
+    outro->Close();
 }
 
 TEST_F(Parcelas, LimparComMuitasLinhasEsvaziaAGrade) {

@@ -114,34 +114,59 @@ std::int32_t gravar_parcela(std::int32_t codfin, std::int32_t chave, const Parce
     return static_cast<std::int32_t>(nova);
 }
 
-void desfazer() {
-    try {
-        ConexaoDb->RollbackTrans();
-    } catch (const vb::Error&) {
-        // A link lost inside the transaction took it with it: the server rolled back.
-    }
+// The entry `codigo` as it now stands; with `travar` its header and rows are locked until the
+// transaction ends. nullopt when the header is gone.
+std::optional<LancamentoLido> ler_lido(std::int32_t codigo, bool travar) {
+    const std::string fim = travar ? " For Update" : "";
+    auto cab = Executar("Select * From tbl_financeiro Where C_CODFIN=?" + fim, {vb::Variant(codigo)});
+    if (cab->EOF_()) return std::nullopt;
+    auto parcelas = Executar("Select * From tbl_financeiro_comp Where C_CODFIN=?" + fim, {vb::Variant(codigo)});
+    return LerLido(*cab, *parcelas);
+}
+
+enum class Situacao { Igual, Alterada, Excluida };
+
+// The row `codigo_comp` locked and compared with the row as read.
+Situacao travar_parcela(std::int32_t codigo_comp, const LancamentoLido& lido) {
+    auto rs = Executar("Select * From tbl_financeiro_comp Where C_CODFIN_COMP=? For Update", {vb::Variant(codigo_comp)});
+    if (rs->EOF_()) return Situacao::Excluida;
+    auto lida = lido.parcelas.find(codigo_comp);
+    return lida != lido.parcelas.end() && lida->second.igual(*rs) ? Situacao::Igual : Situacao::Alterada;
 }
 
 }  // namespace
+
+LancamentoLido LerLido(ado::Recordset& cab, ado::Recordset& parcelas) {
+    LancamentoLido lido;
+    lido.cabecalho = LinhaLida(cab);
+    if (parcelas.EOF_() && parcelas.BOF()) return lido;
+    parcelas.MoveFirst();
+    for (; !parcelas.EOF_(); parcelas.MoveNext())
+        lido.parcelas.emplace(CampoInteiro(parcelas, "C_CODFIN_COMP"), LinhaLida(parcelas));
+    parcelas.MoveFirst();
+    return lido;
+}
 
 CampoRecusado::CampoRecusado(std::string c, std::string r, const vb::Error& causa)
     : vb::Error(causa), coluna(std::move(c)), rotulo(std::move(r)) {}
 
 ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab_entrada, std::vector<ParcelaLancamento>& parcelas_entrada,
-                                   GravacaoParcelas modo) {
-    ExigirConexao("ADODB.Connection");
+                                   GravacaoParcelas modo, LancamentoLido& lido) {
     // Worked on copies: the caller's keys change only once the commit went through.
     CabecalhoLancamento cab = cab_entrada;
     std::vector<ParcelaLancamento> parcelas = parcelas_entrada;
-    ConexaoDb->BeginTrans();
+    TransacaoDb tx;
+    LancamentoLido gravado;
     try {
         bool novo = cab.codigo == 0;
+        // The entry's rows as they stand, locked: any change since the screen read them
+        // (header or row, by another program on the server) stops the save.
+        std::vector<std::int32_t> guardadas;
         if (!novo) {
-            auto rs = Executar("Select * From tbl_financeiro Where C_CODFIN=? For Update", {vb::Variant(cab.codigo)});
-            if (rs->EOF_()) {
-                desfazer();
-                return ResultadoGravacao::CabecalhoExcluido;
-            }
+            auto atual = ler_lido(cab.codigo, true);
+            if (!atual) return ResultadoGravacao::CabecalhoExcluido;
+            if (!(*atual == lido)) return ResultadoGravacao::Alterado;
+            for (const auto& [chave, linha] : atual->parcelas) guardadas.push_back(chave);
         }
         gravar_cabecalho(cab, novo);
         if (AntesDasParcelas) AntesDasParcelas();
@@ -154,42 +179,37 @@ ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab_entrada, std::vector
             for (auto& p : parcelas) p.codigo = gravar_parcela(cab.codigo, chave, p);
         } else {
             for (auto& p : parcelas) {
+                // A row not among the entry's is added as a new one.
                 std::int32_t chave = 0;
-                if (p.codigo > 0) {
-                    // A stored row another user removed meanwhile is added again.
-                    auto rs = Executar("SELECT * From tbl_financeiro_comp WHERE C_CODFIN_COMP=?", {vb::Variant(p.codigo)});
-                    if (!rs->EOF_()) chave = p.codigo;
-                }
+                for (std::int32_t g : guardadas)
+                    if (g == p.codigo) chave = p.codigo;
                 p.codigo = gravar_parcela(cab.codigo, chave, p);
             }
         }
-        ConexaoDb->CommitTrans();
+        gravado = ler_lido(cab.codigo, false).value_or(LancamentoLido{});
+        tx.confirmar();
     } catch (const CampoRecusado&) {
-        desfazer();
         throw;
     } catch (const vb::Error& e) {
-        desfazer();
+        tx.desfazer();
         if (auto coluna = coluna_recusada(e)) throw CampoRecusado(*coluna, rotulo_da_coluna(*coluna), e);
         throw;
     }
     cab_entrada = cab;
     parcelas_entrada = std::move(parcelas);
+    lido = std::move(gravado);
     return ResultadoGravacao::Gravado;
 }
 
-std::int64_t ExcluirLancamento(std::int32_t codigo) {
-    ExigirConexao("ADODB.Connection");
-    ConexaoDb->BeginTrans();
+ResultadoExclusao ExcluirLancamento(std::int32_t codigo, const LancamentoLido& lido) {
+    TransacaoDb tx;
+    auto atual = ler_lido(codigo, true);
+    if (atual && !(*atual == lido)) return ResultadoExclusao::Alterado;
     std::int64_t removidos = 0;
-    try {
-        Executar("Delete From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codigo)}, &removidos);
-        if (removidos != 0) Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codigo)});
-        ConexaoDb->CommitTrans();
-    } catch (const vb::Error&) {
-        desfazer();
-        throw;
-    }
-    return removidos;
+    Executar("Delete From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codigo)}, &removidos);
+    if (removidos != 0) Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codigo)});
+    tx.confirmar();
+    return removidos != 0 ? ResultadoExclusao::Excluido : ResultadoExclusao::JaExcluido;
 }
 
 std::int32_t VizinhoDoTipo(std::int32_t tipo, std::int32_t codigo) {
@@ -240,8 +260,24 @@ std::vector<ParcelaLancamento> LerParcelas(std::int32_t codigo) {
     return out;
 }
 
-void ExcluirParcela(std::int32_t codigo_comp) {
+bool ExcluirParcela(std::int32_t codigo_comp, LancamentoLido& lido) {
+    TransacaoDb tx;
+    if (travar_parcela(codigo_comp, lido) == Situacao::Alterada) return false;
     Executar("Delete From tbl_financeiro_comp WHERE C_CODFIN_COMP=?", {vb::Variant(codigo_comp)});
+    tx.confirmar();
+    lido.parcelas.erase(codigo_comp);
+    return true;
+}
+
+bool MarcarParcela(std::int32_t codigo_comp, bool concluido, LancamentoLido& lido) {
+    TransacaoDb tx;
+    if (travar_parcela(codigo_comp, lido) != Situacao::Igual) return false;
+    MarcarParcela(codigo_comp, concluido);
+    auto rs = Executar("Select * From tbl_financeiro_comp Where C_CODFIN_COMP=?", {vb::Variant(codigo_comp)});
+    LinhaLida agora(*rs);
+    tx.confirmar();
+    lido.parcelas[codigo_comp] = std::move(agora);
+    return true;
 }
 
 void MarcarParcela(std::int32_t codigo_comp, bool concluido) {

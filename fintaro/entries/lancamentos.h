@@ -6,11 +6,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fintaro/startup/linha_lida.h"
 #include "platform/base/error.h"
+
+namespace ado {
+class Recordset;
+}
 
 namespace fintaro {
 
@@ -43,7 +49,20 @@ enum class GravacaoParcelas { PrimeiraDoLancamento, PorChave };
 enum class ResultadoGravacao {
     Gravado,
     CabecalhoExcluido,  // the header of a stored entry is gone (another user): nothing written
+    Alterado,           // another user changed the entry since it was read: nothing written
 };
+
+// An entry as a screen read it: its header and each of its rows (by C_CODFIN_COMP), as the
+// server sent them. Saves and deletes go on only while the entry is still so; empty for a
+// new entry.
+struct LancamentoLido {
+    LinhaLida cabecalho;
+    std::map<std::int32_t, LinhaLida> parcelas;
+    bool operator==(const LancamentoLido&) const = default;
+};
+// The entry of the header at `cab`'s current row and the rows of `parcelas` (all of them; the
+// recordset is left at its first row).
+LancamentoLido LerLido(ado::Recordset& cab, ado::Recordset& parcelas);
 
 // A value the database refused: the column and the name the screen gives that field.
 struct CampoRecusado : vb::Error {
@@ -51,15 +70,21 @@ struct CampoRecusado : vb::Error {
     std::string coluna, rotulo;
 };
 
-// Writes the header and the rows in one transaction. On success `cab.codigo` is the header's
-// key and every row's `codigo` its key. A refused value raises CampoRecusado, any other
-// failure its error; both after the roll back, with `cab` and `parcelas` untouched.
+// Writes the header and the rows in one transaction, a stored entry only while it is as
+// `lido` holds it. On success `cab.codigo` is the header's key, every row's `codigo` its key
+// and `lido` the entry as now stored. A refused value raises CampoRecusado, any other failure
+// its error; both after the roll back, with `cab`, `parcelas` and `lido` untouched.
 ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab, std::vector<ParcelaLancamento>& parcelas,
-                                   GravacaoParcelas modo);
+                                   GravacaoParcelas modo, LancamentoLido& lido);
 
-// Deletes the header and its rows in one transaction; the number of headers removed (0 when
-// it was gone already, and then the rows are not touched).
-std::int64_t ExcluirLancamento(std::int32_t codigo);
+enum class ResultadoExclusao {
+    Excluido,
+    JaExcluido,  // the header was gone already: the rows are not touched
+    Alterado,    // another user changed the entry since it was read: nothing deleted
+};
+// Deletes the header and its rows in one transaction, only while the entry is as `lido` holds
+// it.
+ResultadoExclusao ExcluirLancamento(std::int32_t codigo, const LancamentoLido& lido);
 
 // The next higher key of the type, else the next lower one; 0 when there is none.
 std::int32_t VizinhoDoTipo(std::int32_t tipo, std::int32_t codigo);
@@ -69,8 +94,13 @@ std::optional<CabecalhoLancamento> LerCabecalho(std::int32_t codigo);
 // The rows of `codigo` in the order the database gives them.
 std::vector<ParcelaLancamento> LerParcelas(std::int32_t codigo);
 
-// Instalment grid: a stored row removed, and its paid state written.
-void ExcluirParcela(std::int32_t codigo_comp);
+// Instalment grid: a stored row removed, and its paid state written, each only while the row
+// is as `lido` holds it (which then follows the change). False when another user changed it
+// (or, for the paid state, removed it): nothing is done. A row removed already counts as
+// removed.
+bool ExcluirParcela(std::int32_t codigo_comp, LancamentoLido& lido);
+bool MarcarParcela(std::int32_t codigo_comp, bool concluido, LancamentoLido& lido);
+// The main window's list: the checked rows marked paid as they are.
 void MarcarParcela(std::int32_t codigo_comp, bool concluido);
 
 // Tests: runs between the header and the rows of a save (a raise there must roll back).
