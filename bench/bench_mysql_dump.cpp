@@ -1,10 +1,13 @@
 // Dump and restore by QJ_MYSQL against the server's own tools (mariadb-dump and the mariadb
 // client) on the same private server, in the same run, at 2,000, 200,000 and 2,000,000 rows.
 // Both sides dump in one consistent snapshot; both restore the same file (QJ_MYSQL's dump),
-// the client reading it as its users feed it a dump. Wall time, since half of each side's
-// work is another process (the server, or the tool). The counter peak_MiB is the highest
-// resident memory of the side's own process during the run: ours for QJ_MYSQL (reset
-// before each benchmark), the tool's for the peer.
+// the client reading it as its users feed it a dump. Like for like, each side's time starts
+// before it connects: the tool's start and connection are in its time, so our connection's
+// opening is in ours. The restore as the program makes it (restricted to the backup's tables)
+// also makes the structure in its time, as the client does from the file's CREATE TABLE.
+// Wall time, since half of each side's work is another process (the server, or the tool). The
+// counter peak_MiB is the highest resident memory of the side's own process during the run:
+// ours for QJ_MYSQL (reset before each benchmark), the tool's for the peer.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -50,6 +53,11 @@ fs::path work_dir() {
 
 std::string source(int rows) { return "bench_src_" + std::to_string(rows); }
 
+// The table of the benchmarks, and the program's own structure of the restricted restore.
+const char* const structure =
+    "CREATE TABLE lancamentos (C_CODFIN INT AUTO_INCREMENT PRIMARY KEY, C_DATA DATE,"
+    " C_HISTORICO VARCHAR(100), C_VALOR DOUBLE, C_CONCLUIDO TINYINT, C_OBS TEXT NULL)";
+
 // The server, with a database of `rows` entries made the first time a benchmark asks.
 PrivateServer& server(int rows) {
     static PrivateServer& srv = PrivateServer::shared();
@@ -59,9 +67,7 @@ PrivateServer& server(int rows) {
         ado::Connection db;
         db.CommandTimeout = 0;  // millions of rows take longer than a statement's usual wait
         db.Open(srv.connection_string(source(rows)));
-        db.Execute(
-            "CREATE TABLE lancamentos (C_CODFIN INT AUTO_INCREMENT PRIMARY KEY, C_DATA DATE,"
-            " C_HISTORICO VARCHAR(100), C_VALOR DOUBLE, C_CONCLUIDO TINYINT, C_OBS TEXT NULL)");
+        db.Execute(structure);
         db.Execute(
             "INSERT INTO lancamentos (C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO, C_OBS)"
             " SELECT DATE_ADD('2020-01-01', INTERVAL seq % 2000 DAY), CONCAT('Lançamento d''água nº ', seq),"
@@ -132,15 +138,16 @@ void counters(benchmark::State& state, int rows, double peak) {
 void BM_QJ_MYSQL_Backup(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     auto& s = server(rows);
-    ado::Connection db;
-    db.Open(s.connection_string(source(rows)));
     // The members pump the user interface's messages (DoEvents) while they work, as in the
     // program; that is part of what is measured.
     vb::Ref<pelisk::QJ_MYSQL> qj(new pelisk::QJ_MYSQL());
     std::string file = (work_dir() / "qj.sql").string();
     reset_peak_memory();
-    for (auto _ : state)
+    for (auto _ : state) {
+        ado::Connection db;
+        db.Open(s.connection_string(source(rows)));
         if (!qj->Backup(file, db)) state.SkipWithError(qj->ErrDescription().c_str());
+    }
     counters(state, rows, peak_memory_mib());
 }
 
@@ -171,8 +178,8 @@ std::string restore_file(int rows) {
     return file;
 }
 
-// `restricted`: as the program restores a backup, every statement first checked to be one
-// Backup writes on the database's own tables.
+// `restricted`: as the program restores a backup: the structure its own, the file checked whole
+// first, then its rows read by the program and inserted with bound values.
 void restore(benchmark::State& state, bool restricted) {
     const int rows = static_cast<int>(state.range(0));
     auto& s = server(rows);
@@ -184,9 +191,10 @@ void restore(benchmark::State& state, bool restricted) {
     for (auto _ : state) {
         state.PauseTiming();
         s.fresh_database("bench_dst");
+        state.ResumeTiming();
         ado::Connection db;
         db.Open(s.connection_string("bench_dst"));
-        state.ResumeTiming();
+        if (restricted) db.Execute(structure);
         if (!qj->Restore(file, db, {}, false)) state.SkipWithError(qj->ErrDescription().c_str());
     }
     counters(state, rows, peak_memory_mib());

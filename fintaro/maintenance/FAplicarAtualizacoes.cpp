@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <optional>
-#include <set>
+#include <map>
 #include <thread>
 
 #include "fintaro/maintenance/comum.h"
@@ -37,29 +37,31 @@ std::vector<std::string>& ultimo_log() {
     return v;
 }
 
-// The script read once whole, a block at a time: the SHA-256 of its bytes, in hexadecimal,
-// and whether it is UTF-8 or an older Windows-1252 file. The reader is left at the start.
-std::string soma_do_script(vb::LineReader& in) {
+// The key of a statement in the ledger: the SHA-256, in hexadecimal, of its text and of which
+// time that text stands in the script. The text is the line as the reader gives it (UTF-8
+// whatever the file's encoding, without its line end) with the blanks around it gone, so the
+// same statement saved again with other line ends or in another encoding has the same key.
+std::string chave_do_comando(const std::string& comando, std::int32_t vez) {
     if (sodium_init() < 0) throw vb::Error(vb::ErrorNumber::InternalError, "libsodium", "FAplicarAtualizacoes");
-    crypto_hash_sha256_state estado;
-    crypto_hash_sha256_init(&estado);
-    bool utf8 = true;
-    in.set_legacy(false);
-    in.set_observer([&](std::string_view linha, std::string_view bytes) {
-        crypto_hash_sha256_update(&estado, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        if (utf8 && !vb::is_valid_utf8(linha)) utf8 = false;
-    });
-    std::string_view linha;
-    while (in.next_raw(linha)) {
-    }
-    in.set_observer(nullptr);
-    in.rewind();
-    in.set_legacy(!utf8);
+    const std::string texto = comando + '\n' + std::to_string(vez);
     unsigned char h[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&estado, h);
+    crypto_hash_sha256(h, reinterpret_cast<const unsigned char*>(texto.data()), texto.size());
     char hex[crypto_hash_sha256_BYTES * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, h, sizeof h);
     return hex;
+}
+
+// Whether the whole file is UTF-8 (else an older Windows-1252 one); the reader is left at the
+// start.
+bool script_utf8(vb::LineReader& in) {
+    bool utf8 = true;
+    in.set_legacy(false);
+    std::string_view linha;
+    while (utf8 && in.next_raw(linha))
+        if (!vb::is_valid_utf8(linha)) utf8 = false;
+    in.rewind();
+    in.set_legacy(!utf8);
+    return utf8;
 }
 
 std::string aparar(std::string_view s) {
@@ -82,7 +84,9 @@ std::string palavras_do_servidor(const std::string& descricao) {
     return fim == std::string::npos ? descricao : descricao.substr(fim + 1);
 }
 
-void criar_registro(ado::Connection& db) {
+}  // namespace
+
+void CriarRegistroAtualizacoes(ado::Connection& db) {
     db.Execute(std::string("CREATE TABLE IF NOT EXISTS ") + TabelaAtualizacoesAplicadas +
                " (C_SCRIPT CHAR(64) NOT NULL, C_LINHA INT NOT NULL, C_COMANDO LONGTEXT NOT NULL,"
                " C_APLICADO_EM DATETIME NOT NULL, PRIMARY KEY (C_SCRIPT, C_LINHA))"
@@ -95,8 +99,6 @@ void criar_registro(ado::Connection& db) {
     if (!tipo->EOF_() && vb::ascii_lower(tipo->Fields(0).Value().to_string()) != "longtext")
         db.Execute(std::string("ALTER TABLE ") + TabelaAtualizacoesAplicadas + " MODIFY C_COMANDO LONGTEXT NOT NULL");
 }
-
-}  // namespace
 
 ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connection& db,
                                          const std::function<void(std::int32_t)>& progresso,
@@ -111,13 +113,16 @@ ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connec
         throw;
     }
     vb::LineReader& in = *aberto;
-    const std::string soma = soma_do_script(in);
-    criar_registro(db);
-    std::set<std::int32_t> feitos;
-    for (auto rs = db.Execute(std::string("SELECT C_LINHA FROM ") + TabelaAtualizacoesAplicadas + " WHERE C_SCRIPT='" +
-                              soma + "'");
-         !rs->EOF_(); rs->MoveNext())
-        feitos.insert(rs->Fields(0).Value().to_int32());
+    script_utf8(in);
+    CriarRegistroAtualizacoes(db);
+    // What ran already, by each statement's own text and not by the file it came in: the k-th
+    // time a text stands in the script it runs when fewer than k of it are in the ledger. Rows
+    // of earlier versions (keyed by the file's checksum and the line) count by their text too.
+    std::map<std::string, std::int32_t> feitos;
+    for (auto rs = db.Execute(std::string("SELECT C_COMANDO FROM ") + TabelaAtualizacoesAplicadas); !rs->EOF_();
+         rs->MoveNext())
+        ++feitos[aparar(rs->Fields(0).Value().to_string())];
+    std::map<std::string, std::int32_t> vistos;
     std::string linha;
     for (std::int32_t numero = 1; in.next(linha); ++numero) {
         if (progresso && in.length() > 0)
@@ -126,7 +131,9 @@ ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connec
         const std::string comando = aparar(linha);
         if (comando.empty() || !letra_ou_digito(comando[0])) continue;
         ++r.total;
-        if (feitos.count(numero)) {
+        const std::int32_t vez = ++vistos[comando];
+        auto feito = feitos.find(comando);
+        if (feito != feitos.end() && feito->second >= vez) {
             ++r.anteriores;
             continue;
         }
@@ -134,8 +141,8 @@ ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connec
             db.BeginTrans();
             db.Execute(comando);
             db.Execute(std::string("INSERT INTO ") + TabelaAtualizacoesAplicadas +
-                       " (C_SCRIPT, C_LINHA, C_COMANDO, C_APLICADO_EM) VALUES ('" + soma + "', " +
-                       std::to_string(numero) + ", '" + db.escape(comando) + "', NOW())");
+                       " (C_SCRIPT, C_LINHA, C_COMANDO, C_APLICADO_EM) VALUES ('" + chave_do_comando(comando, vez) +
+                       "', " + std::to_string(numero) + ", '" + db.escape(comando) + "', NOW())");
             db.CommitTrans();
         } catch (const vb::Error& e) {
             try {

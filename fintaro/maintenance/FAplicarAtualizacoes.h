@@ -5,8 +5,10 @@
 // user is told which, and the script stays for the next start.
 //
 // Each statement runs at most once: an applied statement is recorded in the table
-// tbl_atualizacoes_aplicadas under the script's checksum and its line, so a run that failed
-// or was cut short goes on at the next start with what did not run.
+// tbl_atualizacoes_aplicadas under its own text (the SHA-256 of the trimmed line and of which
+// time that text stands in the script; the line is kept beside it), so a run that failed or was cut short goes on at the
+// next start with what did not run, and the same script saved again (other line ends, another
+// encoding, other lines around it) runs none of its applied statements a second time.
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +43,8 @@ struct ResultadoScript {
 
 // The ledger of applied statements (made by AplicarScriptAtualizacao when absent).
 inline constexpr const char* TabelaAtualizacoesAplicadas = "tbl_atualizacoes_aplicadas";
+// Makes the ledger where it is missing (and widens an old one).
+void CriarRegistroAtualizacoes(ado::Connection& db);
 
 // Applies the script on `db`, one statement per line (a line that is empty or does not start
 // with a letter or digit is no statement), each statement not yet recorded for this script.

@@ -1,12 +1,16 @@
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include <filesystem>
 
@@ -50,17 +54,27 @@ namespace {
 
 constexpr const char* CrLf = "\r\n";
 
-// A folder of its own in the private temporary folder; removed with everything in it.
+// A folder of its own in the private temporary folder; removed with everything in it. While
+// the restore runs it holds a lock on its file ".em_uso": what a killed restore left is known
+// by a lock nobody holds, and goes at the next start (LimparRestauracaoInterrompida).
+constexpr const char* PrefixoPasta = "restaurar.";
+constexpr const char* ArquivoEmUso = ".em_uso";
+
 struct PastaPropria {
     fs::path caminho;
+    int trava = -1;
     explicit PastaPropria(const std::string& base) {
         if (base.empty()) return;
-        std::string modelo = base + "/restaurar.XXXXXX";
-        if (::mkdtemp(modelo.data())) caminho = modelo;
+        std::string modelo = base + "/" + PrefixoPasta + "XXXXXX";
+        if (!::mkdtemp(modelo.data())) return;
+        caminho = modelo;
+        trava = ::open((caminho / ArquivoEmUso).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (trava >= 0) ::flock(trava, LOCK_EX);
     }
     ~PastaPropria() {
         std::error_code ec;
         if (!caminho.empty()) fs::remove_all(caminho, ec);
+        if (trava >= 0) ::close(trava);
     }
 };
 
@@ -98,29 +112,6 @@ std::vector<std::string> ObjetosDoPrograma() {
     return v;
 }
 
-// The structure script ships as a plain script; the replay takes only whole dumps, which
-// end with the closing comment line: the script gets that line when it lacks it. Only the
-// end of the file is read for that (the last line ends at LF, CR LF or CR).
-void completar_script(const fs::path& script) {
-    const std::string fim = "--  Fim do arquivo:";
-    std::string cauda;
-    std::streamoff tamanho = 0;
-    {
-        std::ifstream in(script, std::ios::binary | std::ios::ate);
-        tamanho = std::max<std::streamoff>(in.tellg(), 0);
-        cauda.resize(static_cast<std::size_t>(std::min<std::streamoff>(tamanho, 4096)));
-        in.seekg(tamanho - static_cast<std::streamoff>(cauda.size()));
-        in.read(cauda.data(), static_cast<std::streamsize>(cauda.size()));
-    }
-    const std::size_t ultima = cauda.find_last_not_of("\r\n");
-    const std::size_t quebra = ultima == std::string::npos ? std::string::npos : cauda.find_last_of("\r\n", ultima);
-    const bool inteira = quebra != std::string::npos || static_cast<std::streamoff>(cauda.size()) == tamanho;
-    const std::size_t inicio = quebra == std::string::npos ? 0 : quebra + 1;
-    if (inteira && cauda.compare(inicio, fim.size(), fim) == 0) return;
-    std::ofstream out(script, std::ios::binary | std::ios::app);
-    out << "\r\n" << fim << " " << vb::Format(vb::Variant(vb::Now()), "dd/mm/yyyy hh:nn:ss") << "\r\n";
-}
-
 std::string nome_sql(std::string_view nome) {
     std::string out = "`";
     for (char c : nome) {
@@ -144,23 +135,61 @@ bool servidor_perdido(const vb::Error& e) {
 }
 
 constexpr const char* NadaAlterado = "A base de dados não foi alterada.";
+const std::string Cancelada = std::string("A restauração foi cancelada. ") + NadaAlterado;
 
-// One restore: the backup is replayed into a staging database of its own, brought up to the
-// program's structure there and checked; only then are its tables swapped in for the
-// current ones by one RENAME TABLE, which the server does whole or not at all. Whatever
-// stops it before the swap (a refused statement, a lost server, a killed program) leaves
-// the database as it was; the staging database of a restore that was cut short goes at the
-// next one.
+// The staging databases of a restore: the program's database name, this suffix and a
+// random part of its own, so that a leftover nobody could drop never stands in the way.
+constexpr const char* SufixoPreparo = "_restauracao";
+constexpr const char* SufixoAnterior = "_anterior";
+
+std::string parte_aleatoria() {
+    static const char letras[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device rd;
+    std::string s;
+    for (int i = 0; i < 8; ++i) s += letras[rd() % (sizeof letras - 1)];
+    return s;
+}
+
+// Drops every staging database a restore of `base` may have left (those of this version and
+// the fixed names of earlier ones); one that cannot go stays, and is tried again next time.
+void descartar_preparos(ado::Connection& db, const std::string& base) {
+    std::vector<std::string> nomes;
+    try {
+        auto rs = db.Execute("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA");
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const std::string n = rs->Fields(0).Value().to_string();
+            for (const char* sufixo : {SufixoPreparo, SufixoAnterior}) {
+                const std::string fixo = base + sufixo;
+                if (n == fixo || (n.size() == fixo.size() + 9 && n.rfind(fixo + "_", 0) == 0)) nomes.push_back(n);
+            }
+        }
+    } catch (const vb::Error&) {
+        return;
+    }
+    for (const std::string& n : nomes) {
+        try {
+            db.Execute("DROP DATABASE IF EXISTS " + nome_sql(n));
+        } catch (const vb::Error&) {
+        }
+    }
+}
+
+// One restore: the backup's rows are read by the program and go into a staging database that
+// the program's own structure script made; there the schema version is checked; only then are
+// its tables swapped in for the current ones by one RENAME TABLE, which the server does whole
+// or not at all. Whatever stops it before the swap (a refused file, a lost server, a cancel, a
+// killed program) leaves the database as it was; what a killed restore left goes at the next
+// start.
 struct Restauracao {
     ado::Connection& db;
     pelisk::QJ_MYSQL& mysql;
     com::Ref<com::Object> progresso;
     fs::path pasta;
-    std::function<bool(int)> ao_descompactar;
+    const bool& cancelado;
 
     std::string base, preparo, anterior;
 
-    // Puts the connection back on the program's database and drops the staging database,
+    // Puts the connection back on the program's database and drops the staging databases,
     // on every way out.
     struct Arrumar {
         Restauracao& r;
@@ -180,28 +209,33 @@ struct Restauracao {
 
     std::string executar(const fs::path& dump) {
         base = db.DefaultDatabase();
-        preparo = base + "_restauracao";
-        anterior = base + "_anterior";
+        descartar_preparos(db, base);
+        const std::string sufixo = "_" + parte_aleatoria();
+        preparo = base + SufixoPreparo + sufixo;
+        anterior = base + SufixoAnterior + sufixo;
         Arrumar arrumar{*this};
         try {
-            db.Execute("DROP DATABASE IF EXISTS " + nome_sql(preparo));
-            db.Execute("DROP DATABASE IF EXISTS " + nome_sql(anterior));
             db.Execute("CREATE DATABASE " + nome_sql(preparo) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
             db.DefaultDatabase(preparo);
+            // The structure is the program's own, never the file's.
+            ExecutarScript(db, ScriptEstrutura());
+            CriarRegistroAtualizacoes(db);
         } catch (const vb::Error& e) {
             return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
         }
-        if (!mysql.Restore(dump.string(), db, progresso, false))
+        mysql.RestrictRestore(ObjetosDoPrograma());
+        if (!mysql.Restore(dump.string(), db, progresso, false)) {
+            if (cancelado) return {};
             return "Erro: " + mysql.ErrDescription() + CrLf + CrLf + NadaAlterado;
-        std::string erro = conferir_versao();
-        if (!erro.empty()) return erro;
-        estrutura();
-        try {
-            // A backup of an earlier version holds its amounts as doubles: they come back exact.
-            MigrarValoresExatos(db);
-        } catch (const vb::Error&) {
-            // Restored as it was made; the start-up's check migrates it later.
         }
+        try {
+            // What the backup's tables lacked (the banks of a backup that had none, say).
+            ExecutarScript(db, ScriptEstrutura());
+        } catch (const vb::Error& e) {
+            return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
+        }
+        std::string erro = conferir_versao();
+        if (!erro.empty() || cancelado) return erro;
         return trocar();
     }
 
@@ -217,22 +251,9 @@ struct Restauracao {
                        " (versão da base de dados: " + FormatarVersaoBase(static_cast<std::int64_t>(da_copia)) +
                        "). Atualize o aplicativo para restaurá-la." + CrLf + CrLf + NadaAlterado;
         } catch (const vb::Error&) {
-            // No version table: a backup of an early database, which the structure brings up.
+            // No version row: a backup of an early database.
         }
         return {};
-    }
-
-    // The program's structure archive on the restored tables: what the backup's database
-    // lacked is added (its statements may fail where the tables already have it).
-    void estrutura() {
-        fs::path arquivo = fs::path(PastaProgramaManutencao()) / "Sql" / "Structure.db";
-        if (!Qj().QJ_ArquivoExiste(arquivo.string())) return;
-        fs::path script;
-        if (!desempacotar(arquivo.string(), pasta, script, ao_descompactar).empty()) return;
-        completar_script(script);
-        mysql.RestrictRestore({});
-        mysql.Restore(script.string(), db, progresso, true);
-        Qj().QJ_ApagarArquivo(script.string());
     }
 
     // The protective copy (a backup archive of the database as it is, which this window
@@ -278,6 +299,13 @@ struct Restauracao {
                    "Não foi possível confirmar se a restauração foi concluída. A cópia da base de dados anterior foi "
                    "guardada em: " +
                    guardada.string();
+        }
+        // The swap moves tables only: the view and whatever else the structure makes are
+        // there after it too, also where the database being replaced lacked them.
+        try {
+            ExecutarScript(db, ScriptEstrutura());
+        } catch (const vb::Error&) {
+            // The restored tables stand all the same.
         }
         return {};
     }
@@ -329,8 +357,40 @@ void FRestaurarCopiaSeguranca::log(const std::string& texto) {
 }
 
 void FRestaurarCopiaSeguranca::Form_QueryUnload(int& Cancel, int UnloadMode) {
-    (void)UnloadMode;
-    if (restaurando_) Cancel = 1;
+    if (!restaurando_) return;
+    // The window stays until the restore stopped (it stops at its next step, changing
+    // nothing); a session that ends meanwhile ends with it then.
+    Cancel = 1;
+    if (UnloadMode == static_cast<int>(vb::UnloadMode::AppWindows)) {
+        encerrar_ = true;
+        Cancelar();
+    }
+}
+
+void LimparRestauracaoInterrompida() {
+    // Its unpacked copy: every row of the user's data, in a folder no restore holds.
+    std::error_code ec;
+    const std::string temporaria = PastaTemporaria();
+    if (!temporaria.empty() && fs::is_directory(temporaria, ec)) {
+        for (const auto& e : fs::directory_iterator(temporaria, ec)) {
+            if (!e.is_directory(ec) || e.is_symlink(ec) || e.path().filename().string().rfind(PrefixoPasta, 0) != 0)
+                continue;
+            const int fd = ::open((e.path() / ArquivoEmUso).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                continue;  // a restore under way holds it
+            }
+            fs::remove_all(e.path(), ec);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    // Its staging databases.
+    if (!ConexaoDb) return;
+    try {
+        const std::string base = ConexaoDb->DefaultDatabase();
+        if (!base.empty()) descartar_preparos(*ConexaoDb, base);
+    } catch (const vb::Error&) {
+    }
 }
 
 void FRestaurarCopiaSeguranca::detalhes(const std::string& caminho) {
@@ -394,9 +454,14 @@ void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
         FecharBalao();
         auto* botao = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", Index));
         if (botao && !botao->Enabled()) return;
+        if (restaurando_ && Index != 1) return;
         auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"));
         if (Index == 1) {
-            Unload();
+            // While the restore runs the button cancels it.
+            if (restaurando_)
+                Cancelar();
+            else
+                Unload();
         } else if (Index == 2) {
             com::Ref<pelisk::QJ_COMMONDIALOGS> d = com::make_ref<pelisk::QJ_COMMONDIALOGS>();
             d->Path(PastaBackups());
@@ -420,17 +485,21 @@ void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
             }
             BloquearBotoes(true);
             com::Ref<FRestaurarCopiaSeguranca> manter(this);
-            bool feito = false;
-            {
-                pelisk::FlagGuard restaurando(restaurando_);
-                feito = RestaurarDb();
-            }
-            if (feito)
+            const bool feito = RestaurarDb();
+            // A session that ends while the restore ran waited for it (cancelled): now it may.
+            if (feito || encerrar_)
                 Unload();
             else
                 BloquearBotoes(false);
         }
     });
+}
+
+void FRestaurarCopiaSeguranca::Cancelar() {
+    if (!restaurando_ || cancelado_) return;
+    cancelado_ = true;
+    if (mySql_) mySql_->Cancel();
+    log("Cancelando a restauração...");
 }
 
 bool FRestaurarCopiaSeguranca::RestaurarDb() {
@@ -449,6 +518,23 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
                              "<br><br>Deseja realmente iniciar a restauração da cópia de segurança?",
                          vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
                 return false;
+            // Only now does the window hold on while it works: the question above ends with
+            // the session as every box does.
+            pelisk::FlagGuard restaurando(restaurando_);
+            cancelado_ = false;
+            auto* encerrar = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", 1));
+            const std::string legenda = encerrar ? encerrar->Caption() : std::string();
+            if (encerrar) {
+                encerrar->Caption("&Cancelar");
+                encerrar->Enabled(true);
+            }
+            struct Legenda {
+                pelisk::USButton* b;
+                std::string texto;
+                ~Legenda() {
+                    if (b) b->Caption(texto);
+                }
+            } devolver{encerrar, legenda};
             vb::DoEvents();
             auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"));
             std::string arquivo = txt ? txt->Text() : std::string();
@@ -476,20 +562,16 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
                 erro = "Erro: O Arq não foi descompactado corretamente. Por favor entre em contato com o suporte técnico.";
             if (erro.empty() && !ConexaoDb) erro = "Erro: Não há conexão com a base de dados.";
 
-            if (erro.empty()) {
+            if (erro.empty() && !cancelado_) {
                 mySql_ = com::make_ref<pelisk::QJ_MYSQL>();
                 com::Ref<pelisk::QJ_MYSQL> mysql = mySql_;
                 conexoes_.emplace_back(mysql->Status.connect([this](const std::string& m) { log(m); }));
-                // A backup is data: it may hold only what the program's backup writes, on the
-                // program's own tables; anything else refuses the whole file before any change.
-                mysql->RestrictRestore(ObjetosDoPrograma());
-                if (!mysql->CheckDump(dump.string())) {
-                    erro = "Erro: " + mysql->ErrDescription();
-                } else {
-                    Restauracao r{*ConexaoDb, *mysql, progresso, pasta.caminho, ao_descompactar};
-                    erro = r.executar(dump);
-                }
-                if (erro.empty()) {
+                // A backup is data: its rows are read by the program into a staging database
+                // of the program's own structure; a file that holds anything else is refused
+                // whole before a row is written.
+                Restauracao r{*ConexaoDb, *mysql, progresso, pasta.caminho, cancelado_};
+                erro = r.executar(dump);
+                if (erro.empty() && !cancelado_) {
                     mysql->AlterTablesEngine(*ConexaoDb, pelisk::MYSQL_TABLE_ENGINE::INNODB, progresso);
                     mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_HOSTS);
                     mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_LOGS);
@@ -500,13 +582,15 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
                 conexoes_.pop_back();
                 mySql_ = nullptr;
             }
+            if (cancelado_ && erro.empty()) erro = Cancelada;
             // The folder goes with the dump in it (after a success and after a failure alike).
             {
                 std::error_code ec;
                 if (!pasta.caminho.empty()) fs::remove_all(pasta.caminho, ec);
             }
             if (!erro.empty()) {
-                mensagem_temporizada(erro, vb::vbCritical, false);
+                // A session that ends takes the window with it: no box waits for an answer.
+                if (!encerrar_) mensagem_temporizada(erro, erro == Cancelada ? vb::vbInformation : vb::vbCritical, false);
                 return false;
             }
             Hide();

@@ -1,12 +1,13 @@
 #pragma once
 // FRestaurarCopiaSeguranca: puts a backup archive back into the database. The archive's
-// member is unpacked into a folder of its own (mkdtemp) under a bare name and checked whole
-// (complete, unchanged, only what the program's backup writes, on the program's tables)
-// before anything changes. It is replayed into a staging database, brought up to the
-// program's structure and checked there, and then swapped in for the current tables with one
-// RENAME TABLE; a refusal or a failure before the swap leaves the database as it was. Then
-// the engine conversion, the flush and the optimisation run. The only window of its run:
-// unloading it ends the program.
+// member is unpacked into a folder of its own (mkdtemp) under a bare name. A staging database
+// gets the program's own structure script; the backup's rows are read by the program (the
+// whole file checked first: complete, unchanged, only what the program's backup writes, on the
+// program's tables) and inserted with bound values - nothing of the file reaches the server as
+// SQL. The schema version is checked there, and then the staging tables are swapped in for the
+// current ones with one RENAME TABLE; a refusal, a failure or a cancel before the swap leaves
+// the database as it was. Then the engine conversion, the flush and the optimisation run. The
+// only window of its run: unloading it ends the program.
 
 #include <functional>
 #include <string>
@@ -37,6 +38,9 @@ public:
     void USBtn_Click(int Index);
     bool RestaurarDb();
     void BloquearBotoes(bool Bloquear);
+    // Stops the restore under way ("&Encerrar" reads "&Cancelar" while it runs); nothing
+    // changes.
+    void Cancelar();
 
     // The database steps' object while a restore runs (tests act on its events).
     pelisk::QJ_MYSQL* mySql() const { return mySql_.get(); }
@@ -51,6 +55,8 @@ public:
 
 private:
     bool restaurando_ = false;
+    bool cancelado_ = false;
+    bool encerrar_ = false;  // the session ended while the restore ran
     void detalhes(const std::string& caminho);
     void log(const std::string& texto);
 
@@ -59,5 +65,9 @@ private:
     std::vector<com::ScopedConnection> conexoes_;
     std::vector<std::string> log_;
 };
+
+// What a restore cut short left behind (killed, or the machine stopped): its unpacked copy in
+// the temporary folder and its staging databases. Run at every start once connected.
+void LimparRestauracaoInterrompida();
 
 }  // namespace fintaro

@@ -587,18 +587,36 @@ TEST_F(ScriptAtualizacao, AStatementAcrossABlockAndOneLongerThanABlockApply) {
     EXPECT_EQ(registrados(), "2|\n3|\n4|\n5|\n");
 }
 
-// The same script shipped again finds every statement recorded: nothing runs twice.
+// The same script shipped again finds every statement recorded: nothing runs twice, also when
+// it was saved again with other line ends or other lines around its statements. A statement
+// the script holds twice runs twice.
 TEST_F(ScriptAtualizacao, TheSameScriptAgainAppliesNothingTwice) {
     abrir_base("fintaro_upd_de_novo");
-    const std::string texto = "INSERT INTO tbl_bancos (C_NOME) VALUES ('um');\r\n";
+    fintaro::ConexaoDb->Execute("CREATE TABLE tbl_conta_vezes (n INT)");
+    fintaro::ConexaoDb->Execute("INSERT INTO tbl_conta_vezes VALUES (0)");
+    const std::string texto = "INSERT INTO tbl_bancos (C_NOME) VALUES ('um');\r\n"
+                              "UPDATE tbl_conta_vezes SET n = n + 1;\r\n"
+                              "UPDATE tbl_conta_vezes SET n = n + 1;\r\n";
     script(texto);
     fintaro::manutencao().AplicarAtualizacoes();
-    const fs::path p = script(texto);
-    auto r = fintaro::AplicarScriptAtualizacao(p.string(), *fintaro::ConexaoDb);
-    EXPECT_EQ(r.total, 1);
-    EXPECT_EQ(r.anteriores, 1);
-    EXPECT_EQ(r.aplicados, 0);
+    EXPECT_EQ(linhas("SELECT n FROM tbl_conta_vezes"), "2|\n");
+    std::string lf = "-- saved again\n\n";
+    for (char c : texto)
+        if (c != '\r') lf += c;
+    for (const std::string& outra : {texto, lf, "  " + lf}) {
+        const fs::path p = script(outra);
+        auto r = fintaro::AplicarScriptAtualizacao(p.string(), *fintaro::ConexaoDb);
+        EXPECT_EQ(r.total, 3);
+        EXPECT_EQ(r.anteriores, 3);
+        EXPECT_EQ(r.aplicados, 0);
+    }
     EXPECT_EQ(bancos(), "um|1|\n");
+    EXPECT_EQ(linhas("SELECT n FROM tbl_conta_vezes"), "2|\n");
+    // A third time in a later script is a third statement.
+    const fs::path p = script(lf + "UPDATE tbl_conta_vezes SET n = n + 1;\n");
+    auto r = fintaro::AplicarScriptAtualizacao(p.string(), *fintaro::ConexaoDb);
+    EXPECT_EQ(r.aplicados, 1);
+    EXPECT_EQ(linhas("SELECT n FROM tbl_conta_vezes"), "3|\n");
 }
 
 }  // namespace

@@ -285,10 +285,13 @@ protected:
     fs::path ict_com(const std::string& nome, const std::string& texto) {
         return zip_com(nome + ".ict", {{nome + ".sql", texto}});
     }
-    // The dump as an earlier version wrote it, without its checksum line.
+    // The dump as an earlier version wrote it, without the line that names its format and its
+    // checksum line.
     static std::string sem_soma(std::string texto) {
-        const auto at = texto.find("--  Soma de verificação");
-        if (at != std::string::npos) texto.erase(at, texto.find("\r\n", at) + 2 - at);
+        for (const char* linha : {"--  Soma de verificação", "--  Versão do formato"}) {
+            const auto at = texto.find(linha);
+            if (at != std::string::npos) texto.erase(at, texto.find("\r\n", at) + 2 - at);
+        }
         return texto;
     }
     static std::string ler(const fs::path& p) {
@@ -377,8 +380,8 @@ TEST_F(Restauracao, TheLastMemberIsReplayedThenStructureEngineFlushAndOptimiseIn
     restaurar(ambos, ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(tudo(), esperado);
-    // The steps in order: unpacking, the replay (into the staging database), the structure
-    // script, the protective dump before the swap, the engine (the view SALDOCONTAS passed
+    // The steps in order: unpacking, the rows (into the staging database), the protective
+    // dump before the swap, the engine (the view SALDOCONTAS passed
     // over), the optimisation.
     const auto& log = fintaro::FRestaurarCopiaSeguranca::UltimoLog();
     auto pos = [&](const std::string& t) {
@@ -391,8 +394,8 @@ TEST_F(Restauracao, TheLastMemberIsReplayedThenStructureEngineFlushAndOptimiseIn
     };
     EXPECT_EQ(log.front(), "Descompactando arquivo, por favor aguarde...");
     EXPECT_LT(pos("Restaurando cópia de segurança..."), pos("Cópia de segurança restaurada com sucesso."));
-    EXPECT_LT(pos("Cópia de segurança restaurada com sucesso."), ultimo("Descompactando arquivo"));
-    EXPECT_LT(ultimo("Descompactando arquivo"), ultimo("Cópia de segurança restaurada com sucesso."));
+    // The structure is the program's own script, not an archive beside it: one unpacking only.
+    EXPECT_EQ(ultimo("Descompactando arquivo"), 0);
     EXPECT_LT(ultimo("Cópia de segurança restaurada com sucesso."), pos("O backup de"));
     EXPECT_LT(pos("O backup de"), pos("Alterando tabela ("));
     EXPECT_LT(pos("Engine das tabelas alterado com sucesso."), pos("Otimizando tabela ("));
@@ -504,6 +507,113 @@ TEST_F(Restauracao, RefusedFilesChangeNothing) {
     }
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"), "0|\n");
     EXPECT_TRUE(na_pasta(temporaria()).empty());
+}
+
+// Files made by one who read the restore's code: each is refused and changes nothing (a whole
+// dump of the database is the same before and after), or it is restored as data and nothing
+// else. Nothing of a file reaches the server as SQL.
+TEST_F(Restauracao, CraftedFilesAreRefusedOrRestoredAsPlainData) {
+    abrir_base("fintaro_rest_forjado");
+    preencher("Intacto");
+    ConexaoDb->Execute("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('Ana', 'ana', 'hash-secreto')");
+    const auto despejo = [&] {
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        const fs::path p = pasta_ / "completo.sql";
+        EXPECT_TRUE(q->Backup(p.string(), *ConexaoDb)) << q->ErrDescription();
+        std::string out;
+        std::istringstream in(ler(p));
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("--  Data/Hora", 0) != 0 && l.rfind("--  Soma", 0) != 0 && l.rfind("--  Fim", 0) != 0) out += l + "\n";
+        fs::remove(p);
+        return out + linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_forjado%'");
+    };
+    const std::string antes = despejo();
+    fs::path dump = pasta_ / "bom.sql";
+    {
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb));
+    }
+    const std::string bom = ler(dump), antigo = sem_soma(bom);
+    // `texto` with `novo` put before the first `onde`.
+    const auto antes_de = [](std::string texto, const std::string& onde, const std::string& novo) {
+        const auto at = texto.find(onde);
+        EXPECT_NE(at, std::string::npos) << onde;
+        return texto.insert(at, novo);
+    };
+    const auto trocado = [](std::string texto, const std::string& de, const std::string& para) {
+        const auto at = texto.find(de);
+        EXPECT_NE(at, std::string::npos) << de;
+        return texto.replace(at, de.size(), para);
+    };
+    const std::string secao_contatos = "UNLOCK TABLES;\r\n\r\n--\r\n--  Exclui a tabela: `tbl_financeiro`";
+    const std::string lider = "--  Soma de verificação (CRC-32): ";
+    const std::string soma = bom.substr(bom.find(lider) + lider.size(), 8);
+    std::string soma_minuscula = soma;
+    for (char& c : soma_minuscula) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string rodape = bom.substr(bom.rfind("--  Fim do arquivo:"));
+    struct Caso {
+        const char* oque;
+        std::string texto;
+    } recusados[] = {
+        {"a mode that ends texts elsewhere", antes_de(antigo, "SET FOREIGN_KEY_CHECKS", "SET SQL_MODE='NO_BACKSLASH_ESCAPES';\r\n")},
+        {"ANSI quotes", antes_de(antigo, "SET FOREIGN_KEY_CHECKS", "SET SQL_MODE='ANSI_QUOTES';\r\n")},
+        {"Oracle mode", antes_de(antigo, "SET FOREIGN_KEY_CHECKS", "SET SQL_MODE='ORACLE';\r\n")},
+        {"a value that is an expression",
+         antes_de(antigo, secao_contatos, "INSERT INTO `tbl_contatos` (`C_CODCON`, `C_NOME`) VALUES (81, SLEEP(5));\r\n")},
+        {"a value that is a subquery",
+         antes_de(antigo, secao_contatos,
+                  "INSERT INTO `tbl_contatos` (`C_CODCON`, `C_NOME`) VALUES (81, (SELECT C_SENHA FROM tbl_usuarios));\r\n")},
+        {"a comment hiding a row",
+         antes_de(antigo, secao_contatos, "INSERT INTO `tbl_contatos` (`C_CODCON`, `C_NOME`) VALUES (82, 'a') /*, (83, USER()) */;\r\n")},
+        {"double quotes", antes_de(antigo, secao_contatos, "INSERT INTO `tbl_contatos` (`C_CODCON`, `C_NOME`) VALUES (84, \"a\");\r\n")},
+        {"a view in a table's place",
+         antes_de(antigo, "\r\n--  Fim do arquivo:", "DROP TABLE IF EXISTS `tbl_contas`;\r\nCREATE VIEW tbl_contas AS SELECT 1 AS C_CODCTA;\r\n")},
+        {"a table made from a query",
+         trocado(antigo, "CREATE TABLE IF NOT EXISTS `tbl_versao` (", "CREATE TABLE IF NOT EXISTS `tbl_versao` SELECT 1 AS x; -- (")},
+        {"the checksum taken out", trocado(bom, "--  Soma de verificação (CRC-32): " + soma + "\r\n", "")},
+        {"the checksum in lower case", trocado(bom, soma, soma_minuscula)},
+        {"the middle cut", antigo.substr(0, antigo.find("INSERT INTO `tbl_contas`")) +
+                               antigo.substr(antigo.find("INSERT INTO `tbl_contatos`"))},
+        {"a section without its start", trocado(antigo, "DROP TABLE IF EXISTS `tbl_contatos`;", "")},
+        {"the footer alone", rodape},
+        {"a footer line inside a text",
+         antigo.substr(0, antigo.find("--  Fim do arquivo:")) +
+             "INSERT INTO `tbl_contatos` (`C_CODCON`, `C_NOME`) VALUES (85, '\r\n" + rodape},
+    };
+    int n = 0;
+    for (const auto& c : recusados) {
+        SCOPED_TRACE(c.oque);
+        caixas_.clear();
+        bool ok = true;
+        restaurar(ict_com("forjado" + std::to_string(++n), c.texto), ok);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(caixas_.size(), 1u);
+        EXPECT_TRUE(caixas_[0].texto.ends_with("A base de dados não foi alterada.")) << caixas_[0].texto;
+        EXPECT_EQ(despejo(), antes);
+        auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+        ASSERT_TRUE(tela);
+        tela->BloquearBotoes(false);
+        tela->Unload();
+    }
+
+    // Restored, as data: a text that a server in another mode would end early is one text; the
+    // options of a table's structure are not the program's and are not used.
+    std::string dados = antes_de(antigo, secao_contatos,
+                                 "INSERT INTO `tbl_contatos` (`C_CODCON`, `C_NOME`) VALUES "
+                                 "(77,'x\\'), (78,(SELECT GROUP_CONCAT(C_SENHA) FROM tbl_usuarios)) #');\r\n");
+    dados = trocado(dados, ") ENGINE=InnoDB", ") ENGINE=CSV DATA DIRECTORY='/tmp' COMMENT='x'");
+    caixas_.clear();
+    bool ok = false;
+    restaurar(ict_com("dados", dados), ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(linhas("SELECT C_CODCON, C_NOME FROM tbl_contatos WHERE C_CODCON >= 77"),
+              "77|x'), (78,(SELECT GROUP_CONCAT(C_SENHA) FROM tbl_usuarios)) #|\n");
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND ENGINE <> 'InnoDB'"),
+              "0|\n");
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() AND "
+                     "TABLE_NAME = 'SALDOCONTAS'"),
+              "1|\n");
+    EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_forjado\\_%'"), "");
 }
 
 TEST_F(Restauracao, ABackupOfANewerProgramIsRefusedAndChangesNothing) {
@@ -644,7 +754,7 @@ TEST_F(Restauracao, KillingTheServerDuringARestoreLeavesTheDatabaseWhole) {
     ligacao.disconnect();
     fechar();
     EXPECT_FALSE(ok);
-    EXPECT_EQ(enviados, 8);
+    EXPECT_GE(enviados, 8);  // statements that ask nothing of the server pass on before it is missed
     ASSERT_EQ(caixas_.size(), 1u);
     EXPECT_TRUE(caixas_[0].texto.ends_with("A base de dados não foi alterada.")) << caixas_[0].texto;
     reviver();

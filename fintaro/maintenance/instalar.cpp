@@ -18,6 +18,7 @@ void InstalarManutencao() {
     m.AssistenteCarregado = [] { return XTelaAssistenteAtualizacoes::Carregado(); };
     m.ExibirConfiguracoes = [] { FConfiguracoes::Exibir(); };
     m.AplicarAtualizacoes = [] { FAplicarAtualizacoes::Mostrar(); };
+    m.LimparRestauracao = [] { LimparRestauracaoInterrompida(); };
     m.MostrarRestauracao = [] {
         FRestaurarCopiaSeguranca::Mostrar();
         return true;

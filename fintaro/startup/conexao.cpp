@@ -214,6 +214,7 @@ bool ConectarDb(bool MostrarErro) {
         return false;
     }
     ConexaoDb = conexao;
+    if (manutencao().LimparRestauracao) manutencao().LimparRestauracao();
 
     fs::path script = fs::path(vb::App().Path()) / "Sql" / "update.sql";
     std::error_code ec;

@@ -23,6 +23,8 @@ struct Manutencao {
     std::function<void()> ExibirConfiguracoes;
     // FAplicarAtualizacoes shown modally on the open connection ("\Sql\update.sql").
     std::function<void()> AplicarAtualizacoes;
+    // Once connected: what a restore cut short left behind goes.
+    std::function<void()> LimparRestauracao;
     // FRestaurarCopiaSeguranca shown modeless; false when nothing was shown.
     std::function<bool()> MostrarRestauracao;
     // FRelatorioErros shown modally with the report text.

@@ -13,9 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
+#include "pelisk2012/foundation/dump_parser.h"
 #include "platform/base/convert.h"
 #include "platform/base/datetime.h"
 #include "platform/base/file_io.h"
@@ -112,7 +116,7 @@ bool is_ascii_alnum(char c) {
 // the whole dump succeeded and a failed backup never costs the previous one.
 class DumpFile {
 public:
-    explicit DumpFile(const std::string& destination) {
+    explicit DumpFile(const std::string& destination) : destination_(destination) {
         // The dump holds every row of the database: a new one is private to its owner.
         if (!file_.open(destination, 0600)) {
             const int e = errno;
@@ -147,11 +151,15 @@ private:
     }
     uLong crc_ = ::crc32(0, nullptr, 0);
     [[noreturn]] void disk_error() {
-        int e = errno;
-        throw vb::Error(e == ENOSPC ? static_cast<int>(vb::ErrorNumber::DiskFull)
-                                    : static_cast<int>(vb::ErrorNumber::PathFileAccessError),
-                        e == ENOSPC ? "Disk full" : "Path/File access error");
+        const int e = errno;
+        // The user reads this: a full disk is named as such, and where.
+        if (e == ENOSPC || e == EDQUOT)
+            throw vb::Error(static_cast<int>(vb::ErrorNumber::DiskFull),
+                            "Disco cheio: não há espaço livre para gravar o arquivo " + destination_ + ".");
+        throw vb::Error(static_cast<int>(vb::ErrorNumber::PathFileAccessError),
+                        "Não foi possível gravar o arquivo " + destination_ + " (" + std::strerror(e) + ").");
     }
+    std::string destination_;
     vb::AtomicFile file_;
     std::string buffer_;
 };
@@ -169,18 +177,24 @@ using vb::LineReader;
 enum class NextStatement { End, Statement, Cut };
 
 NextStatement next_statement(LineReader& in, std::string& statement,
-                             const std::function<void(std::size_t)>& line_read) {
+                             const std::function<void(std::size_t)>& line_read,
+                             const std::function<void(const std::string&)>& outside = {},
+                             const std::function<void()>& started = {}) {
     std::string next;
     while (in.next(statement)) {
         line_read(statement.size());
         if (statement.empty() || !is_ascii_alnum(statement[0])) {
+            if (outside) outside(statement);
             yield_now();
             continue;
         }
+        if (started) started();
         bool in_block = false;
         bool whole = statement.back() == ';';
         while (!whole) {
             if (!in.next(next)) return NextStatement::Cut;
+            if (statement.size() + next.size() >= in.line_limit())
+                throw vb::Error(invalid_file_format, "O arquivo contém um comando longo demais.");
             if (next.size() >= 5 && upper_ascii(next.substr(0, 5)) == "BEGIN") {
                 in_block = true;
             } else if (next.size() == 4 && upper_ascii(next) == "END;") {
@@ -200,325 +214,364 @@ NextStatement next_statement(LineReader& in, std::string& statement,
     return NextStatement::End;
 }
 
-// ------------------------------------------------------------------ what a restricted restore takes
+// ------------------------------------------------------------------ what a dump is
 
-// A strict reader of one statement's head, for the restore that takes only what Backup
-// writes: keywords in any case, names bare or in back quotes, blanks and line breaks between.
-class Head {
-public:
-    explicit Head(std::string_view s) : s_(s) {}
-    void blanks() {
-        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r')) ++p_;
-    }
-    bool word(std::string_view w) {
-        blanks();
-        if (s_.size() - p_ < w.size()) return false;
-        for (std::size_t i = 0; i < w.size(); ++i)
-            if (std::toupper(static_cast<unsigned char>(s_[p_ + i])) != w[i]) return false;
-        if (p_ + w.size() < s_.size() && is_name_char(s_[p_ + w.size()])) return false;
-        p_ += w.size();
-        return true;
-    }
-    bool words(std::initializer_list<std::string_view> ws) {
-        const std::size_t at = p_;
-        for (auto w : ws)
-            if (!word(w)) {
-                p_ = at;
-                return false;
-            }
-        return true;
-    }
-    bool symbol(char c) {
-        blanks();
-        if (p_ < s_.size() && s_[p_] == c) {
-            ++p_;
-            return true;
-        }
-        return false;
-    }
-    std::optional<std::string> name() {
-        blanks();
-        if (p_ < s_.size() && s_[p_] == '`') {
-            std::string out;
-            for (std::size_t i = p_ + 1; i < s_.size(); ++i) {
-                if (s_[i] == '`') {
-                    if (i + 1 < s_.size() && s_[i + 1] == '`') {
-                        out += '`';
-                        ++i;
-                        continue;
-                    }
-                    p_ = i + 1;
-                    return out;
-                }
-                out += s_[i];
-            }
-            return std::nullopt;
-        }
-        std::size_t e = p_;
-        while (e < s_.size() && is_name_char(s_[e])) ++e;
-        if (e == p_) return std::nullopt;
-        std::string out(s_.substr(p_, e - p_));
-        p_ = e;
-        return out;
-    }
-    // A quoted text ('…' with backslash escapes and doubled quotes).
-    bool text() {
-        blanks();
-        if (p_ >= s_.size() || s_[p_] != '\'') return false;
-        for (std::size_t i = p_ + 1; i < s_.size(); ++i) {
-            if (s_[i] == '\\') {
-                ++i;
-            } else if (s_[i] == '\'') {
-                if (i + 1 < s_.size() && s_[i + 1] == '\'') {
-                    ++i;
-                    continue;
-                }
-                p_ = i + 1;
-                return true;
-            }
-        }
-        return false;
-    }
-    // A value as the dump writes one: NULL, a quoted text, 0x… or a plain number.
-    bool value() {
-        blanks();
-        if (p_ >= s_.size()) return false;
-        if (s_[p_] == '\'') return text();
-        if (word("NULL")) return true;
-        std::size_t e = p_;
-        if (s_.size() - e > 2 && s_[e] == '0' && (s_[e + 1] == 'x' || s_[e + 1] == 'X')) {
-            e += 2;
-            while (e < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[e]))) ++e;
-        } else {
-            if (s_[e] == '-' || s_[e] == '+') ++e;
-            const std::size_t digits = e;
-            while (e < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[e])) || s_[e] == '.')) ++e;
-            if (e == digits) return false;
-            if (e < s_.size() && (s_[e] == 'e' || s_[e] == 'E')) {
-                ++e;
-                if (e < s_.size() && (s_[e] == '-' || s_[e] == '+')) ++e;
-                const std::size_t exp = e;
-                while (e < s_.size() && std::isdigit(static_cast<unsigned char>(s_[e]))) ++e;
-                if (e == exp) return false;
-            }
-        }
-        if (e < s_.size() && is_name_char(s_[e])) return false;
-        p_ = e;
-        return true;
-    }
-    // The statement ends here: only its ";" is left.
-    bool end() {
-        blanks();
-        if (p_ + 1 != s_.size() || s_[p_] != ';') return false;
-        p_ = s_.size();
-        return true;
-    }
-    // Skips to the ")" that closes the "(" just read, over quoted texts and names; false at a
-    // ";" or a comment on the way, which a dump never writes inside a statement.
-    bool skip_group() {
-        int depth = 1;
-        while (p_ < s_.size()) {
-            const char c = s_[p_];
-            if (c == '\'' || c == '"' || c == '`') {
-                if (!skip_quoted(c)) return false;
-                continue;
-            }
-            if (c == ';' || c == '#' || (c == '/' && p_ + 1 < s_.size() && s_[p_ + 1] == '*') ||
-                (c == '-' && p_ + 1 < s_.size() && s_[p_ + 1] == '-'))
-                return false;
-            ++p_;
-            if (c == '(') ++depth;
-            if (c == ')' && --depth == 0) return true;
-        }
-        return false;
-    }
-    // Skips to the final ";" as skip_group does.
-    bool rest() {
-        while (p_ < s_.size()) {
-            const char c = s_[p_];
-            if (c == '\'' || c == '"' || c == '`') {
-                if (!skip_quoted(c)) return false;
-                continue;
-            }
-            if (c == '#' || (c == '/' && p_ + 1 < s_.size() && s_[p_ + 1] == '*') ||
-                (c == '-' && p_ + 1 < s_.size() && s_[p_ + 1] == '-'))
-                return false;
-            if (c == ';') return end();
-            ++p_;
-        }
-        return false;
-    }
-    bool at_end() const { return p_ >= s_.size(); }
+// The header line that names the dump's format. Dumps of the first versions have none (and no
+// checksum either); a file that names a format must carry its checksum.
+const char* const format_lead = "--  Versão do formato: ";
+constexpr int current_format = 2;
+const char* const header_lead = "--  Criado por: ";
 
-private:
-    static bool is_name_char(char c) {
-        return is_ascii_alnum(c) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
-    }
-    bool skip_quoted(char q) {
-        for (std::size_t i = p_ + 1; i < s_.size(); ++i) {
-            if (s_[i] == '\\' && q != '`') {
-                ++i;
-            } else if (s_[i] == q) {
-                if (i + 1 < s_.size() && s_[i + 1] == q) {
-                    ++i;
-                    continue;
-                }
-                p_ = i + 1;
-                return true;
-            }
-        }
-        return false;
-    }
-    std::string_view s_;
-    std::size_t p_ = 0;
-};
+constexpr int input_past_end = static_cast<int>(vb::ErrorNumber::InputPastEnd);
 
-// Whether `statement` is one that Backup writes, on one of `objects` (tables and views). The
-// restore of a backup takes nothing else: a backup file is data, and a LOAD DATA, a trigger,
-// a routine or a statement on another database in one would run with the program's rights.
-bool statement_of_a_dump(std::string_view statement, const std::vector<std::string>& objects) {
-    Head h(statement);
-    const auto ours = [&](const std::optional<std::string>& n) {
-        return n && std::find(objects.begin(), objects.end(), *n) != objects.end();
-    };
-    if (h.word("SET")) {
-        if (h.word("FOREIGN_KEY_CHECKS"))
-            return h.symbol('=') && (h.word("0") || h.word("1")) && h.end();
-        if (!h.word("SQL_MODE") || !h.symbol('=')) return false;
-        // A mode: names of the server's modes, nothing that could be an expression.
-        std::string_view rest = statement.substr(statement.find('=') + 1);
-        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-        if (rest.size() < 3 || rest.front() != '\'' || rest.substr(rest.size() - 2) != "';") return false;
-        rest = rest.substr(1, rest.size() - 3);
-        return std::all_of(rest.begin(), rest.end(),
-                           [](char c) { return (c >= 'A' && c <= 'Z') || c == '_' || c == ','; });
-    }
-    if (h.word("COMMIT")) return h.end();
-    if (h.words({"UNLOCK", "TABLES"})) return h.end();
-    if (h.words({"LOCK", "TABLES"})) return ours(h.name()) && h.word("WRITE") && h.end();
-    if (h.word("DROP")) {
-        if (!h.word("TABLE") && !h.word("VIEW")) return false;
-        return h.words({"IF", "EXISTS"}) && ours(h.name()) && h.end();
-    }
-    if (h.words({"INSERT", "INTO"})) {
-        if (!ours(h.name())) return false;
-        if (h.symbol('(')) {
-            do {
-                if (!h.name()) return false;
-            } while (h.symbol(','));
-            if (!h.symbol(')')) return false;
-        }
-        if (!h.word("VALUES")) return false;
-        do {
-            if (!h.symbol('(')) return false;
-            do {
-                if (!h.value()) return false;
-            } while (h.symbol(','));
-            if (!h.symbol(')')) return false;
-        } while (h.symbol(','));
-        return h.end();
-    }
-    if (!h.word("CREATE")) return false;
-    if (h.words({"TABLE", "IF", "NOT", "EXISTS"})) {
-        if (!ours(h.name()) || !h.symbol('(') || !h.skip_group()) return false;
-        // The table's options as the server shows them; no other engine (one that reads or
-        // writes files of its own), no DATA DIRECTORY, no rows copied from a query.
-        for (;;) {
-            if (h.end()) return true;
-            h.symbol(',');
-            h.word("DEFAULT");
-            if (h.word("ENGINE")) {
-                h.symbol('=');
-                if (!(h.word("INNODB") || h.word("MYISAM") || h.word("ARIA") || h.word("MEMORY"))) return false;
-            } else if (h.word("CHARSET") || h.word("COLLATE") || h.words({"CHARACTER", "SET"}) ||
-                       h.word("AUTO_INCREMENT") || h.word("PAGE_CHECKSUM") || h.word("TRANSACTIONAL") ||
-                       h.word("ROW_FORMAT") || h.word("STATS_PERSISTENT") || h.word("CHECKSUM") ||
-                       h.word("PACK_KEYS") || h.word("KEY_BLOCK_SIZE")) {
-                h.symbol('=');
-                if (!h.name()) return false;
-            } else if (h.word("COMMENT")) {
-                h.symbol('=');
-                if (!h.text()) return false;
-            } else {
-                return false;
-            }
-        }
-    }
-    // A view as the server shows it: CREATE [ALGORITHM=…] [DEFINER=…] [SQL SECURITY …] VIEW.
-    if (h.word("ALGORITHM") && !(h.symbol('=') && h.name())) return false;
-    if (h.word("DEFINER")) {
-        if (!h.symbol('=') || !h.name()) return false;
-        if (h.symbol('@') && !h.name()) return false;
-    }
-    if (h.words({"SQL", "SECURITY"}) && !h.name()) return false;
-    if (!h.word("VIEW")) return false;
-    h.words({"IF", "NOT", "EXISTS"});
-    if (!ours(h.name())) return false;
-    if (h.symbol('(') && !h.skip_group()) return false;
-    return h.word("AS") && h.rest();
+vb::Error incomplete() {
+    return vb::Error(input_past_end, vb::standard_description(input_past_end));
+}
+vb::Error damaged(const std::string& why = "o conteúdo não confere com a soma de verificação") {
+    return vb::Error(invalid_file_format, "O arquivo está danificado: " + why + ".");
 }
 
-// A dump is restored only whole and unchanged, and the whole file is read for that before
-// anything runs: one that was cut short (a copy that stopped, a full disk) would otherwise
-// drop the tables and bring back part of their rows. It must end with the footer line, with
-// no statement or block left open; when it carries a checksum (earlier dumps do not), the
-// bytes before it must match and no statement may follow it. With `objects`, every statement
-// must be one Backup writes, on those tables and views. Tells the reader whether the file
-// is UTF-8 or an older Windows-1252 one, and leaves it at the start.
-void check_dump(LineReader& in, std::string& statement, const std::vector<std::string>* objects) {
-    const auto incomplete = [] {
-        return vb::Error(static_cast<int>(vb::ErrorNumber::InputPastEnd),
-                         vb::standard_description(static_cast<int>(vb::ErrorNumber::InputPastEnd)));
-    };
-    const auto damaged = [] {
-        return vb::Error(invalid_file_format,
-                         "O arquivo está danificado: o conteúdo não confere com a soma de verificação.");
-    };
-    bool utf8 = true, footer_last = false;
-    std::optional<std::uint32_t> stated, actual;
-    const std::size_t lead = std::strlen(checksum_lead);
-    uLong crc = ::crc32(0, nullptr, 0);
-    in.set_legacy(false);
-    in.set_observer([&](std::string_view raw, std::string_view bytes) {
-        const uLong before = crc;
-        crc = ::crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
-        if (utf8 && !vb::is_valid_utf8(raw)) utf8 = false;
-        std::string_view t = raw;
-        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-        if (t.empty()) return;
-        footer_last = t.starts_with(footer_lead);
-        if (!stated && t.starts_with(checksum_lead) && t.size() == lead + 8) {
-            std::uint32_t v = 0;
-            for (char c : t.substr(lead)) {
-                const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                              : (c >= 'A' && c <= 'F')                   ? c - 'A' + 10
-                                                                         : -1;
-                if (d < 0) return;
-                v = v * 16 + static_cast<std::uint32_t>(d);
-            }
-            stated = v;
-            actual = static_cast<std::uint32_t>(before);
+// What the lines around a dump's statements say: the header, the format, the checksum of
+// every byte before its line, and the footer, which must be the last line. Told every line
+// read outside a statement (with the CRC-32 of the bytes before it) and every statement start.
+class Frame {
+public:
+    void outside(std::string_view line, std::uint32_t crc_before) {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        if (line.empty()) return;
+        if (!first_seen_) {
+            first_seen_ = true;
+            header_ = line.starts_with(header_lead);
         }
-    });
-    NextStatement n;
-    while ((n = next_statement(in, statement, [](std::size_t) {})) == NextStatement::Statement) {
-        if (stated) throw damaged();  // nothing is part of the dump after its checksum
-        if (objects && !statement_of_a_dump(statement, *objects))
-            throw vb::Error(invalid_file_format,
-                            "O arquivo contém um comando que uma cópia de segurança não contém.");
+        if (stated_ && !line.starts_with(footer_lead)) extra_ = true;
+        if (!statements_ && line.starts_with(format_lead)) {
+            const std::string_view n = line.substr(std::strlen(format_lead));
+            if (n.empty() || n.size() > 3 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                throw damaged("versão do formato inválida");
+            format_ = std::stoi(std::string(n));
+        }
+        if (line.starts_with(checksum_lead)) {
+            const std::string_view hex = line.substr(std::strlen(checksum_lead));
+            // Written as eight upper-case digits: anything else is no checksum of ours.
+            if (stated_ || hex.size() != 8 ||
+                !std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }))
+                throw damaged("soma de verificação inválida");
+            stated_ = static_cast<std::uint32_t>(std::stoul(std::string(hex), nullptr, 16));
+            actual_ = crc_before;
+        }
+        footer_last_ = line.starts_with(footer_lead);
     }
-    in.set_observer(nullptr);
-    if (n == NextStatement::Cut || !footer_last) throw incomplete();
-    if (stated && *stated != *actual) throw damaged();
+    void statement() {
+        // Nothing is part of the dump after its checksum.
+        if (stated_) throw damaged("há um comando depois da soma de verificação");
+        statements_ = true;
+        footer_last_ = false;
+    }
+    // Raises unless the file ended as a whole dump. `backup`: it must be one written by
+    // Backup (its header), not a script of the program's own that got a footer.
+    void finish(bool backup) const {
+        if (!footer_last_) throw incomplete();
+        if (extra_) throw damaged("há texto depois da soma de verificação");
+        if (format_ > current_format)
+            throw vb::Error(invalid_file_format, "O arquivo foi gravado por uma versão mais nova do programa.");
+        if (format_ >= 2 && !stated_) throw damaged("falta a soma de verificação");
+        if (stated_ && *stated_ != actual_) throw damaged();
+        if (backup && !header_)
+            throw vb::Error(invalid_file_format, "O arquivo não é uma cópia de segurança: falta o cabeçalho.");
+    }
+
+private:
+    bool first_seen_ = false, header_ = false, statements_ = false, footer_last_ = false, extra_ = false;
+    int format_ = 0;
+    std::optional<std::uint32_t> stated_;
+    std::uint32_t actual_ = 0;
+};
+
+// Reads a file's lines for a Frame: the CRC-32 of the bytes before each line, and whether the
+// file is UTF-8 throughout.
+class FrameReader {
+public:
+    explicit FrameReader(LineReader& in) : in_(in) {
+        in_.set_observer([this](std::string_view raw, std::string_view bytes) {
+            before_ = static_cast<std::uint32_t>(crc_);
+            crc_ = ::crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+            if (utf8_ && !vb::is_valid_utf8(raw)) utf8_ = false;
+        });
+    }
+    ~FrameReader() { in_.set_observer(nullptr); }
+    std::uint32_t crc_before() const { return before_; }
+    bool utf8() const { return utf8_; }
+
+private:
+    LineReader& in_;
+    uLong crc_ = ::crc32(0, nullptr, 0);
+    std::uint32_t before_ = 0;
+    bool utf8_ = true;
+};
+
+std::string first_part(const std::string& statement) {
+    // A statement in a message: its start is enough to find it (pages of rows are long).
+    constexpr std::size_t most = 400;
+    if (statement.size() <= most) return statement;
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(statement[cut]) & 0xC0) == 0x80) --cut;
+    return statement.substr(0, cut) + "…";
+}
+
+// The whole file read once before anything runs: one that was cut short (a copy that
+// stopped, a full disk) would otherwise drop the tables and bring back part of their rows. It
+// must end with the footer line, outside any statement, with no statement or block left open;
+// a file that names its format must carry its checksum and the bytes before it must match.
+// Tells the reader whether the file is UTF-8 or an older Windows-1252 one, and leaves it at the
+// start.
+void check_dump(LineReader& in, std::string& statement) {
+    Frame frame;
+    bool utf8 = true;
+    in.set_legacy(false);
+    {
+        FrameReader reader(in);
+        NextStatement n;
+        while ((n = next_statement(in, statement, [](std::size_t) {},
+                                   [&](const std::string& line) { frame.outside(line, reader.crc_before()); },
+                                   [&] { frame.statement(); })) == NextStatement::Statement) {
+        }
+        if (n == NextStatement::Cut) throw incomplete();
+        frame.finish(false);
+        utf8 = reader.utf8();
+    }
     in.rewind();
     in.set_legacy(!utf8);
     statement.clear();
 }
 
 bool bare_commit(std::string_view statement) {
-    Head h(statement);
-    return h.word("COMMIT") && h.end();
+    while (!statement.empty() && (statement.back() == ' ' || statement.back() == ';')) statement.remove_suffix(1);
+    return statement.size() == 6 && upper_ascii(std::string(statement)) == "COMMIT";
 }
+
+// ------------------------------------------------------------------ a restore of data only
+
+// The tables and views of the database the rows go into, as its server knows them (names
+// from the restriction only).
+struct Target {
+    std::map<std::string, std::vector<std::string>> tables;  // columns in order
+    std::set<std::string> views;
+    // Without a database to look at (CheckDump): every name of the restriction may be a table
+    // or a view, of any columns.
+    bool loose = false;
+    std::set<std::string> names;
+};
+
+Target read_target(ado::Connection& db, const std::vector<std::string>& objects) {
+    Target t;
+    const auto ours = [&](const std::string& n) { return std::find(objects.begin(), objects.end(), n) != objects.end(); };
+    auto kinds = db.Execute("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE();");
+    for (; !kinds->EOF_(); kinds->MoveNext()) {
+        const std::string name = text_of(kinds->Fields(0));
+        if (!ours(name)) continue;
+        if (text_of(kinds->Fields(1)) == "VIEW") t.views.insert(name);
+        else t.tables[name];
+    }
+    auto columns = db.Execute("SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA ="
+                              " DATABASE() AND IS_GENERATED <> 'ALWAYS' ORDER BY TABLE_NAME, ORDINAL_POSITION;");
+    for (; !columns->EOF_(); columns->MoveNext()) {
+        auto it = t.tables.find(text_of(columns->Fields(0)));
+        if (it != t.tables.end()) it->second.push_back(text_of(columns->Fields(1)));
+    }
+    return t;
+}
+
+vb::Error not_a_dump_statement() {
+    return vb::Error(invalid_file_format, "O arquivo contém um comando que uma cópia de segurança não contém.");
+}
+vb::Error section_not_whole(const std::string& table) {
+    return vb::Error(invalid_file_format,
+                     "O arquivo está incompleto: a seção da tabela " + quoted_name(table) + " não está inteira.");
+}
+
+// The dump's statements in order, each checked against what a dump holds and where it holds
+// it: a table's section is its DROP, its structure, then (when it has rows) LOCK, the pages
+// of rows with their COMMITs, and UNLOCK, each table once; the views come apart. (Backups are
+// written with DropTableIfExists, as the program writes them.) `act` hears
+// every statement with the columns its rows go into (inserts only).
+class DumpWalk {
+public:
+    using Act = std::function<void(dump::Statement&, const std::vector<std::string>*)>;
+    DumpWalk(const Target& target, std::size_t limit) : target_(target), limit_(limit) {}
+
+    // Reads the whole file; true when it is UTF-8 throughout. `line_read` hears the bytes of
+    // each line read.
+    bool run(LineReader& in, std::string& statement, const std::function<void(std::size_t)>& line_read,
+             const Act& act) {
+        Frame frame;
+        FrameReader reader(in);
+        std::string_view raw;
+        std::string converted;
+        statement.clear();
+        const bool legacy = in.legacy();
+        while (in.next_raw(raw)) {
+            line_read(raw.size());
+            std::string_view line = raw;
+            if (legacy) {
+                converted = vb::from_cp1252(raw);
+                line = converted;
+            }
+            if (statement.empty()) {
+                if (line.empty() || !is_ascii_alnum(line[0])) {
+                    frame.outside(line, reader.crc_before());
+                    yield_now();
+                    continue;
+                }
+                frame.statement();
+            } else {
+                statement += '\n';
+            }
+            // A statement is bounded as the server bounds one (its packet).
+            if (statement.size() + line.size() > limit_)
+                throw vb::Error(invalid_file_format, "O arquivo contém um comando longo demais.");
+            statement.append(line);
+            if (statement.back() != ';') continue;
+            take(statement, act);
+            statement.clear();
+            yield_now();
+        }
+        if (!statement.empty()) throw incomplete();
+        if (locked_ || !pending_drop_.empty()) throw section_not_whole(locked_ ? table_ : pending_drop_);
+        frame.finish(true);
+        // A backup holds its tables: a file of none is no backup of the program's data.
+        if (seen_.empty()) throw vb::Error(invalid_file_format, "O arquivo não contém nenhuma tabela.");
+        statement.clear();
+        return reader.utf8();
+    }
+
+private:
+    void take(const std::string& statement, const Act& act) {
+        std::string why;
+        if (!dump::parse(statement, st_, why)) throw not_a_dump_statement();
+        // The table's columns in the target (nullptr: any).
+        const auto table_of = [&](const std::string& n) -> const std::vector<std::string>* {
+            if (target_.loose) {
+                if (!target_.names.count(n)) throw not_a_dump_statement();
+                return nullptr;
+            }
+            auto it = target_.tables.find(n);
+            if (it == target_.tables.end()) throw not_a_dump_statement();
+            return &it->second;
+        };
+        const std::vector<std::string>* into = nullptr;
+        switch (st_.kind) {
+        case dump::Kind::SetForeignKeyChecks:
+        case dump::Kind::SetSqlMode:
+        case dump::Kind::Commit:
+            if (locked_ && st_.kind != dump::Kind::Commit) throw section_not_whole(table_);
+            break;
+        case dump::Kind::DropTable:
+            table_of(st_.name);
+            if (locked_ || !pending_drop_.empty() || seen_.count(st_.name)) throw section_not_whole(st_.name);
+            pending_drop_ = st_.name;
+            break;
+        case dump::Kind::CreateTable:
+            table_of(st_.name);
+            // A backup drops every table before its structure: a structure alone is part of a
+            // section whose start is gone.
+            if (locked_ || seen_.count(st_.name) || pending_drop_ != st_.name) throw section_not_whole(st_.name);
+            pending_drop_.clear();
+            seen_.insert(st_.name);
+            table_ = st_.name;
+            dump_columns_ = st_.columns;
+            break;
+        case dump::Kind::Lock:
+            if (locked_ || st_.name != table_ || table_.empty()) throw section_not_whole(st_.name);
+            locked_ = true;
+            break;
+        case dump::Kind::AlterKeys:
+            if (st_.name != table_ || table_.empty()) throw section_not_whole(st_.name);
+            break;
+        case dump::Kind::Unlock:
+            if (!locked_) throw section_not_whole(table_);
+            locked_ = false;
+            table_.clear();
+            break;
+        case dump::Kind::DropView:
+        case dump::Kind::CreateView:
+            if (target_.loose ? !target_.names.count(st_.name) : !target_.views.count(st_.name))
+                throw not_a_dump_statement();
+            if (locked_ || !pending_drop_.empty()) throw section_not_whole(locked_ ? table_ : pending_drop_);
+            table_.clear();
+            break;
+        case dump::Kind::Insert: {
+            const std::vector<std::string>* known = table_of(st_.name);
+            if (!locked_ || st_.name != table_) throw section_not_whole(st_.name);
+            // Rows without a column list (the first versions) follow the table's order in the
+            // dump's own structure.
+            into = st_.columns.empty() ? &dump_columns_ : &st_.columns;
+            if (st_.width != into->size()) throw not_a_dump_statement();
+            if (known)
+                for (const auto& c : *into)
+                    if (std::find(known->begin(), known->end(), c) == known->end()) throw not_a_dump_statement();
+            break;
+        }
+        }
+        if (act) act(st_, into);
+    }
+
+    const Target& target_;
+    std::size_t limit_;
+    dump::Statement st_;
+    std::set<std::string> seen_;
+    std::string table_, pending_drop_;
+    std::vector<std::string> dump_columns_;
+    bool locked_ = false;
+};
+
+// The rows of a dump into their tables: one prepared INSERT of as many rows as the page, the
+// values bound, never part of the text; prepared once per table and page size.
+class RowWriter {
+public:
+    explicit RowWriter(ado::Connection& db) : db_(db) {}
+    ~RowWriter() { statements_.clear(); }
+
+    void insert(const std::string& table, const std::vector<std::string>& columns, dump::Statement& st) {
+        std::string key = table;
+        key += '\x01';
+        key += std::to_string(st.rows);
+        for (const auto& c : columns) (key += '\x01') += c;
+        auto it = statements_.find(key);
+        if (it == statements_.end()) {
+            std::string sql = "INSERT INTO " + quoted_name(table) + " (";
+            for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + quoted_name(columns[i]);
+            sql += ") VALUES ";
+            std::string row = "(";
+            for (std::size_t i = 0; i < columns.size(); ++i) row += i ? ",?" : "?";
+            row += ')';
+            for (std::size_t r = 0; r < st.rows; ++r) (sql += r ? "," : "") += row;
+            if (statements_.size() > 64) statements_.clear();
+            it = statements_.emplace(key, std::make_unique<ado::detail::Statement>(db_.session(), sql)).first;
+        }
+        params_.resize(st.values.size());
+        for (std::size_t i = 0; i < st.values.size(); ++i) {
+            dump::Value& v = st.values[i];
+            ado::detail::Param& p = params_[i];
+            switch (v.kind) {
+            case dump::Value::Kind::Null: p.kind = ado::detail::Param::Kind::Null; continue;
+            case dump::Value::Kind::Binary: p.kind = ado::detail::Param::Kind::Bytes; break;
+            // Numbers go as the text the dump wrote: the server reads them exactly.
+            case dump::Value::Kind::Text:
+            case dump::Value::Kind::Number: p.kind = ado::detail::Param::Kind::Text; break;
+            }
+            p.text.swap(v.bytes);
+        }
+        it->second->run(params_);
+        rows_ += st.rows;
+    }
+    std::int64_t rows() const { return rows_; }
+
+private:
+    ado::Connection& db_;
+    std::map<std::string, std::unique_ptr<ado::detail::Statement>> statements_;
+    std::vector<ado::detail::Param> params_;
+    std::int64_t rows_ = 0;
+};
 
 bool is_lost_server(const vb::Error& e) {
     const auto* db_error = dynamic_cast<const ado::DatabaseError*>(&e);
@@ -762,6 +815,7 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
         out.line("--  Base de dados: " + db);
         if (!trim(AdditionalInformation).empty())
             out.line("--  Informações adicionais: " + trim(AdditionalInformation));
+        out.line(format_lead + std::to_string(current_format));
         out.line("");
         out.line("SET FOREIGN_KEY_CHECKS=0;");
         out.line(keep_zero_mode);
@@ -1020,19 +1074,21 @@ bool QJ_MYSQL::Backup(const std::string& LocalDestino, ado::Connection& CurrentD
 bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
                        const Progress& progress, bool IgnoreError) {
     restore_errors_ = 0;
+    cancel_ = false;
+    if (restricted_) return restore_data(LocalFile, CurrentDb, progress);
     Status.raise("Restaurando cópia de segurança...");
     std::string statement;
     int line = 10;
     std::optional<RestoreSession> session;
     const auto failed = [&](int number, const std::string& description) {
         if (session) session->put_back();
-        fail(line, number, description, statement);
+        fail(line, number, description, first_part(statement));
         return false;
     };
     try {
         LineReader in(LocalFile);
         line = 15;
-        check_dump(in, statement, restricted_ ? &objects_ : nullptr);
+        check_dump(in, statement);
         line = 20;
         session.emplace(CurrentDb);
         std::int64_t count = 0;
@@ -1062,7 +1118,7 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
                 if (!IgnoreError || lost) throw;
                 // Skipped, and told: the caller learns how many statements were refused.
                 ++restore_errors_;
-                fail(line, e, statement);
+                fail(line, e, first_part(statement));
             }
             statement.clear();
             yield_now();
@@ -1082,13 +1138,117 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
     return true;
 }
 
+// A backup is data: its statements are read by the program, which acts on them; nothing of
+// the file reaches the server as SQL. The tables must already be there (the caller's own
+// structure): each table the dump holds is emptied and gets the dump's rows, through bound
+// values. The whole file is checked first, before anything is written.
+bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, const Progress& progress) {
+    std::string statement;
+    int line = 15;
+    std::optional<RestoreSession> session;
+    bool transaction = false;
+    const auto failed = [&](int number, const std::string& description) {
+        if (transaction) {
+            try {
+                db.RollbackTrans();
+            } catch (...) {
+            }
+        }
+        if (session) session->put_back();
+        fail(line, number, description, first_part(statement));
+        return false;
+    };
+    try {
+        LineReader in(LocalFile);
+        // A statement is never longer than the server takes in one packet; neither is a line.
+        std::size_t limit = LineReader::default_line_limit;
+        {
+            auto rs = db.Execute("SELECT @@max_allowed_packet;");
+            if (!rs->EOF_() && !rs->Fields(0).is_null())
+                limit = std::min<std::size_t>(limit, static_cast<std::size_t>(std::stoull(text_of(rs->Fields(0)))));
+        }
+        in.set_line_limit(limit);
+        const Target target = read_target(db, objects_);
+        const std::int64_t length = std::max<std::int64_t>(in.length(), 1);
+        std::int64_t count = 0, shown = -1;
+        // Both passes move the bar: the check its first half, the rows the second.
+        const auto line_read = [&](std::size_t n) {
+            count += static_cast<std::int64_t>(n);
+            const std::int64_t value = std::min(count / 2, length);
+            if (value - shown >= length / 1000 + 1) {
+                shown = value;
+                update_progress(progress, length, value);
+            }
+            if (cancel_) throw vb::Error(18, "A restauração foi cancelada.");
+        };
+        in.set_legacy(false);
+        const bool utf8 = DumpWalk(target, limit).run(in, statement, line_read, {});
+        in.rewind();
+        in.set_legacy(!utf8);
+        count = length;
+
+        line = 20;
+        Status.raise("Restaurando cópia de segurança...");
+        session.emplace(db);
+        RowWriter writer(db);
+        db.BeginTrans();
+        transaction = true;
+        std::int64_t uncommitted = 0;
+        line = 30;
+        DumpWalk(target, limit).run(in, statement, line_read, [&](dump::Statement& st, const std::vector<std::string>* columns) {
+            ComandoSqlOnRestore.raise(statement);
+            switch (st.kind) {
+            case dump::Kind::SetForeignKeyChecks:
+                db.Execute(std::string("SET SESSION foreign_key_checks = ") + (st.flag ? "1" : "0") + ";");
+                break;
+            case dump::Kind::CreateTable:
+                // The rows of a table the backup holds are the backup's alone.
+                db.Execute("DELETE FROM " + quoted_name(st.name) + ";");
+                break;
+            case dump::Kind::Insert:
+                writer.insert(st.name, *columns, st);
+                // Committed in pieces, so that the server's undo log stays small.
+                if ((uncommitted += static_cast<std::int64_t>(st.rows)) >= 20000) {
+                    db.CommitTrans();
+                    db.BeginTrans();
+                    uncommitted = 0;
+                }
+                break;
+            default: break;  // the structure is the caller's; locks and modes have no part here
+            }
+        });
+        line = 40;
+        db.CommitTrans();
+        transaction = false;
+    } catch (const vb::Error& e) {
+        if (session && is_lost_server(e)) {
+            session->lost();
+            transaction = false;
+        }
+        return failed(e.number(), e.description());
+    } catch (const std::exception& e) {
+        return failed(error_number(e), e.what());
+    }
+    session->put_back();
+    update_progress(progress, 100, 100);
+    Status.raise("Cópia de segurança restaurada com sucesso.");
+    return true;
+}
+
 bool QJ_MYSQL::CheckDump(const std::string& LocalFile) {
     std::string statement;
     try {
         LineReader in(LocalFile);
-        check_dump(in, statement, restricted_ ? &objects_ : nullptr);
+        if (restricted_) {
+            Target loose;
+            loose.loose = true;
+            loose.names.insert(objects_.begin(), objects_.end());
+            DumpWalk(loose, in.line_limit()).run(in, statement, [](std::size_t) {}, {});
+        } else {
+            check_dump(in, statement);
+        }
     } catch (const vb::Error& e) {
-        fail(15, e, statement);
+        fail(15, e, first_part(statement));
         return false;
     } catch (const std::exception& e) {
         fail(15, error_number(e), e.what());

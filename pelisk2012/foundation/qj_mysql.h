@@ -10,10 +10,13 @@
 // their columns and leave generated ones out; the dump sets the SQL mode that keeps
 // AUTO_INCREMENT keys of 0, and each routine is created in its own SQL mode.
 //
-// A dump ends with a comment line holding the CRC-32 of every byte before it, then the footer
-// line. Restore reads the whole file first (a regular file only) and refuses, changing
-// nothing, a dump that does not end as a complete one (no footer line, a statement or BEGIN
-// block left open) or whose bytes do not match its checksum; lines may end in CR LF, LF or CR.
+// A dump's header names its format ("--  Versão do formato: 2"); it ends with a comment line
+// holding the CRC-32 of every byte before it, then the footer line. Restore reads the whole
+// file first (a regular file only) and refuses, changing nothing, a dump that does not end as
+// a complete one (no footer line after the last statement, a statement or BEGIN block left
+// open), one that names its format without its checksum, and one whose bytes do not match it;
+// lines may end in CR LF, LF or CR. Dumps of the first versions name no format and carry no
+// checksum: a restricted restore takes one only whole, table section by table section.
 // Whatever way it ends, it unlocks the tables and puts back the session settings the file
 // changed.
 
@@ -66,11 +69,17 @@ public:
     // IgnoreError), so that the caller can tell the user. Late-bound as well (0x68030001).
     std::int32_t RestoreErrors() const { return restore_errors_; }
 
-    // Our own: from now on a restore takes only the statements Backup writes, on these
-    // tables and views, and refuses any other file whole before it runs anything (a backup
-    // is data: a LOAD DATA, a trigger or a routine in one would run with the caller's rights).
-    // An empty list takes any statement again (scripts of the program's own).
+    // Our own: from now on a restore takes only the statements Backup writes (and earlier
+    // versions of it wrote), on these tables and views, and refuses any other file whole
+    // before it writes anything. It runs none of them: a backup is data. The tables must be
+    // in the connection's database already (the caller's own structure); each one the dump
+    // holds gets exactly the dump's rows, read by the program's own parser and inserted with
+    // bound values. An empty list takes any statement again (scripts of the program's own).
     void RestrictRestore(std::vector<std::string> objects);
+    // Our own: the restore under way stops at its next line, as a failure (error 18). Rows a
+    // restricted restore had committed stay in their tables (the program restores into a
+    // staging database of its own, which it then drops).
+    void Cancel() { cancel_ = true; }
     // Our own: the checks Restore makes before it runs anything (a regular file, whole,
     // unchanged where it carries a checksum, and within the restriction above), without
     // running it. False with ErrDescription and Status as Restore gives them.
@@ -88,6 +97,7 @@ private:
     void fail(int line, const vb::Error& e, const std::string& sql = {});
     void fail(int line, int number, const std::string& description, const std::string& sql = {});
     void update_progress(const Progress& progress, std::int64_t max, std::int64_t value);
+    bool restore_data(const std::string& LocalFile, ado::Connection& db, const Progress& progress);
     bool table_loop(ado::Connection& db, const Progress& progress, const std::string& lead_in,
                     const std::string& closing,
                     const std::function<void(ado::Connection&, const std::string&)>& statements,
@@ -96,6 +106,7 @@ private:
     std::string err_description_;
     std::int32_t restore_errors_ = 0;
     bool restricted_ = false;
+    bool cancel_ = false;
     std::vector<std::string> objects_;
 };
 

@@ -172,9 +172,10 @@ TEST_F(QjMysqlTest, DumpLayoutFollowsTheReadersRules) {
     EXPECT_EQ(lines[1].rfind("--  Data/Hora: ", 0), 0u);
     EXPECT_EQ(lines[2].rfind("--  Versão do MySql: 10.", 0), 0u);
     EXPECT_EQ(lines[3], "--  Base de dados: qj_src");
-    EXPECT_EQ(lines[4], "");  // blank additional information writes no line
-    EXPECT_EQ(lines[5], "SET FOREIGN_KEY_CHECKS=0;");
-    EXPECT_EQ(lines[6], "SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO';");
+    EXPECT_EQ(lines[4], "--  Versão do formato: 2");  // blank additional information writes no line
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], "SET FOREIGN_KEY_CHECKS=0;");
+    EXPECT_EQ(lines[7], "SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO';");
 
     // Character for character, with the columns named.
     auto at = std::find(lines.begin(), lines.end(), "LOCK TABLES `t` WRITE;");
@@ -674,7 +675,7 @@ TEST_F(QjMysqlRestoreTest, RoundTripKeepsZeroKeysGeneratedColumnsAndRoutineModes
     // A dump written before the dump carried the mode (or a checksum) keeps the keys as well.
     std::string old = read_file(file);
     std::size_t at;
-    for (const char* line : {"SET SQL_MODE=", "--  Soma de verificação"})
+    for (const char* line : {"SET SQL_MODE=", "--  Soma de verificação", "--  Versão do formato"})
         while ((at = old.find(line)) != std::string::npos) old.erase(at, old.find("\r\n", at) + 2 - at);
     write_file(file, old);
     ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
@@ -852,10 +853,16 @@ TEST_F(QjMysqlRestoreTest, ADumpWhoseBytesDoNotMatchItsChecksumIsRefused) {
             << qj->ErrDescription();
         EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM t")[0][0], "6");
     }
-    // A dump of an earlier version has no checksum: it is restored as before.
+    // A dump of an earlier version names no format and has no checksum: it is restored as
+    // before. A dump that names its format needs its checksum.
     std::string older = middle_gone;
     const std::size_t sum = older.find("--  Soma de verificação");
     older.erase(sum, older.find("\r\n", sum) + 2 - sum);
+    write_file(file, older);
+    EXPECT_FALSE(qj->Restore(file.string(), dst, {}, false));
+    EXPECT_NE(qj->ErrDescription().find("falta a soma de verificação"), std::string::npos) << qj->ErrDescription();
+    const std::size_t format = older.find("--  Versão do formato");
+    older.erase(format, older.find("\r\n", format) + 2 - format);
     write_file(file, older);
     ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
     EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM t")[0][0], "3");
@@ -875,6 +882,11 @@ TEST_F(QjMysqlRestoreTest, ARestrictedRestoreTakesOnlyWhatBackupWrites) {
     qj->RestrictRestore({"categorias", "v"});
     ado::Connection dst;
     dst.Open(dst_string);
+    // The structure is the caller's own; the restore brings rows only.
+    dst.Execute("CREATE TABLE categorias (id INT AUTO_INCREMENT PRIMARY KEY, nome VARCHAR(200), valor DOUBLE,"
+                " dia DATE, foto BLOB)");
+    dst.Execute("CREATE VIEW v AS SELECT id, nome FROM categorias");
+    dst.Execute("INSERT INTO categorias (id, nome) VALUES (50, 'antes')");
     ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
     EXPECT_EQ(rows(dst, "SELECT * FROM categorias ORDER BY id"), rows(src, "SELECT * FROM categorias ORDER BY id"));
     dst.Execute("INSERT INTO categorias (id, nome) VALUES (10, 'marca')");
@@ -931,9 +943,10 @@ TEST_F(QjMysqlRestoreTest, ARestrictedRestoreTakesOnlyWhatBackupWrites) {
         EXPECT_FALSE(qj->CheckDump(bad.string()));
         EXPECT_FALSE(qj->Restore(bad.string(), dst, {}, true));
         EXPECT_TRUE(events.commands.empty());
-        EXPECT_NE(qj->ErrDescription().find("Número: 321\r\nDescrição: O arquivo contém um comando que uma cópia de "
-                                            "segurança não contém.\r\nSql: " + std::string(statement)),
-                  std::string::npos)
+        // Not a statement of a dump, or one out of its place (a table's structure twice).
+        EXPECT_NE(qj->ErrDescription().find("Número: 321\r\nDescrição: O arquivo "), std::string::npos)
+            << qj->ErrDescription();
+        EXPECT_NE(qj->ErrDescription().find("\r\nSql: " + std::string(statement)), std::string::npos)
             << qj->ErrDescription();
         EXPECT_EQ(rows(dst, "SELECT * FROM categorias ORDER BY id"), before);
     }

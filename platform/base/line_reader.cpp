@@ -114,7 +114,17 @@ bool LineReader::fill() {
         begin_ -= start_;
         start_ = 0;
     }
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a line longer than a block
+    if (end_ == buffer_.size()) {
+        // A line longer than a block: the buffer grows with it, never far beyond the limit.
+        if (end_ - begin_ > line_limit_)
+            throw Error(static_cast<int>(ErrorNumber::OutOfMemory),
+                        "Linha longa demais: o arquivo tem uma linha de mais de " +
+                            std::to_string(line_limit_ >> 20) + " MiB.");
+        const std::size_t most = begin_ + line_limit_ + block + 2;
+        const std::size_t size = std::max(buffer_.size() + 1, std::min(buffer_.size() * 2, most));
+        buffer_.reserve(size);  // exactly: resize alone may double the capacity again
+        buffer_.resize(size);
+    }
     lf_ = cr_ = npos;
     for (;;) {
         const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);

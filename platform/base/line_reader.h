@@ -17,8 +17,11 @@ namespace vb {
 
 class LineReader {
 public:
-    // A line longer than this grows the buffer to hold it.
+    // A line longer than this grows the buffer to hold it, up to the line limit.
     static constexpr std::size_t block = 1 << 20;
+    // The longest line read unless set_line_limit says otherwise: memory follows the longest
+    // line, so a file of one endless line must not take all of it.
+    static constexpr std::size_t default_line_limit = std::size_t(256) << 20;
 
     // Error 53 when the file does not exist, 75 when it cannot be read or is no regular file.
     explicit LineReader(const std::string& path);
@@ -39,6 +42,11 @@ public:
     void set_observer(Observer observer) { observer_ = std::move(observer); }
 
     void set_legacy(bool legacy) { legacy_ = legacy; }
+    bool legacy() const { return legacy_; }
+    // A line longer than `bytes` raises error 7 ("Out of memory") with a description that
+    // says so, having held at most about `bytes` + one block of it.
+    void set_line_limit(std::size_t bytes) { line_limit_ = bytes; }
+    std::size_t line_limit() const { return line_limit_; }
     // Back to the start of the file.
     void rewind();
     std::int64_t length() const { return length_; }
@@ -58,6 +66,7 @@ private:
     std::size_t lf_ = npos, cr_ = npos;
     std::int64_t offset_ = 0, length_ = 0;
     Observer observer_;
+    std::size_t line_limit_ = default_line_limit;
     bool eof_ = false, legacy_ = false, bom_checked_ = false;
 };
 

@@ -1,0 +1,414 @@
+#include "pelisk2012/foundation/dump_parser.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace pelisk::dump {
+
+namespace {
+
+bool name_char(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A name is at most 64 characters; a few times that in bytes is more than any name.
+constexpr std::size_t longest_name = 256;
+
+class Reader {
+public:
+    explicit Reader(std::string_view s) : s_(s) {}
+
+    void blanks() {
+        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r')) ++p_;
+    }
+    bool word(std::string_view w) {
+        blanks();
+        if (s_.size() - p_ < w.size()) return false;
+        for (std::size_t i = 0; i < w.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(s_[p_ + i])) != w[i]) return false;
+        if (p_ + w.size() < s_.size() && name_char(s_[p_ + w.size()])) return false;
+        p_ += w.size();
+        return true;
+    }
+    bool words(std::initializer_list<std::string_view> ws) {
+        const std::size_t at = p_;
+        for (auto w : ws)
+            if (!word(w)) {
+                p_ = at;
+                return false;
+            }
+        return true;
+    }
+    bool symbol(char c) {
+        blanks();
+        if (p_ < s_.size() && s_[p_] == c) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
+    // A name, bare or in back quotes; `quoted` tells which.
+    bool name(std::string& out, bool* quoted = nullptr) {
+        blanks();
+        out.clear();
+        if (quoted) *quoted = false;
+        if (p_ < s_.size() && s_[p_] == '`') {
+            for (std::size_t i = p_ + 1; i < s_.size(); ++i) {
+                if (s_[i] == '`') {
+                    if (i + 1 < s_.size() && s_[i + 1] == '`') {
+                        out += '`';
+                        ++i;
+                        continue;
+                    }
+                    p_ = i + 1;
+                    if (quoted) *quoted = true;
+                    return !out.empty() && out.size() <= longest_name;
+                }
+                out += s_[i];
+                if (out.size() > longest_name) return false;
+            }
+            return false;
+        }
+        std::size_t e = p_;
+        while (e < s_.size() && name_char(s_[e])) ++e;
+        if (e == p_ || e - p_ > longest_name) return false;
+        out.assign(s_.substr(p_, e - p_));
+        p_ = e;
+        return true;
+    }
+    // The statement ends here: only its ";" is left.
+    bool end() {
+        blanks();
+        if (p_ + 1 != s_.size() || s_[p_] != ';') return false;
+        p_ = s_.size();
+        return true;
+    }
+    // One value in a form the dump writes.
+    bool value(Value& v) {
+        blanks();
+        if (p_ >= s_.size()) return false;
+        const char c = s_[p_];
+        if (c == '\'') return text(v);
+        if (c == '0' && p_ + 1 < s_.size() && (s_[p_ + 1] == 'x' || s_[p_ + 1] == 'X')) return binary(v);
+        if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) return number(v);
+        if (word("NULL")) {
+            v.kind = Value::Kind::Null;
+            v.bytes.clear();
+            return true;
+        }
+        // Boolean fields, as the first versions wrote them.
+        const bool is_true = word("TRUE");
+        if (is_true || word("FALSE")) {
+            v.kind = Value::Kind::Number;
+            v.bytes.assign(1, is_true ? '1' : '0');
+            return true;
+        }
+        return false;
+    }
+    // Skips what stands between here and the ")" that closes a group opened before, over
+    // quoted texts and names and inner groups. Stops at a "," of the group itself when
+    // `at_comma` (left unread), or at the ")" (read). False at the end of the statement or
+    // at a comment, which no dump writes inside a statement.
+    bool skip_in_group(bool at_comma) {
+        int depth = 0;
+        closed_ = false;
+        while (p_ < s_.size()) {
+            const char c = s_[p_];
+            if (c == '\'' || c == '"' || c == '`') {
+                if (!skip_quoted(c)) return false;
+                continue;
+            }
+            if (comment_at(p_)) return false;
+            if (c == ',' && depth == 0 && at_comma) return true;
+            if (c == '(') ++depth;
+            if (c == ')') {
+                if (depth == 0) {
+                    ++p_;
+                    closed_ = true;
+                    return true;
+                }
+                --depth;
+            }
+            ++p_;
+        }
+        return false;
+    }
+    // Skips to the final ";" over quoted texts and names.
+    bool rest() {
+        while (p_ < s_.size()) {
+            const char c = s_[p_];
+            if (c == '\'' || c == '"' || c == '`') {
+                if (!skip_quoted(c)) return false;
+                continue;
+            }
+            if (comment_at(p_)) return false;
+            if (c == ';') return end();
+            ++p_;
+        }
+        return false;
+    }
+    // Whether the last skip_in_group ended at the group's ")".
+    bool closed() const { return closed_; }
+
+private:
+    bool comment_at(std::size_t i) const {
+        const char c = s_[i];
+        return c == '#' || (c == '/' && i + 1 < s_.size() && s_[i + 1] == '*') ||
+               (c == '-' && i + 1 < s_.size() && s_[i + 1] == '-');
+    }
+    bool skip_quoted(char q) {
+        for (std::size_t i = p_ + 1; i < s_.size(); ++i) {
+            if (s_[i] == '\\' && q != '`') {
+                ++i;
+            } else if (s_[i] == q) {
+                if (i + 1 < s_.size() && s_[i + 1] == q) {
+                    ++i;
+                    continue;
+                }
+                p_ = i + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+    bool text(Value& v) {
+        v.kind = Value::Kind::Text;
+        v.bytes.clear();
+        std::size_t i = p_ + 1, run = i;
+        for (; i < s_.size(); ++i) {
+            const char c = s_[i];
+            if (c != '\\' && c != '\'') continue;
+            v.bytes.append(s_, run, i - run);
+            if (c == '\'') {
+                if (i + 1 < s_.size() && s_[i + 1] == '\'') {
+                    v.bytes += '\'';
+                    run = ++i + 1;
+                    continue;
+                }
+                p_ = i + 1;
+                return true;
+            }
+            if (++i >= s_.size()) return false;
+            switch (s_[i]) {
+            case '0': v.bytes += '\0'; break;
+            case 'b': v.bytes += '\b'; break;
+            case 'n': v.bytes += '\n'; break;
+            case 'r': v.bytes += '\r'; break;
+            case 't': v.bytes += '\t'; break;
+            case 'Z': v.bytes += '\x1a'; break;
+            // The server keeps the backslash of these two (they are wildcards in LIKE).
+            case '%': v.bytes += "\\%"; break;
+            case '_': v.bytes += "\\_"; break;
+            default: v.bytes += s_[i]; break;
+            }
+            run = i + 1;
+        }
+        return false;
+    }
+    bool binary(Value& v) {
+        std::size_t e = p_ + 2;
+        while (e < s_.size() && hex_digit(s_[e]) >= 0) ++e;
+        const std::size_t digits = e - (p_ + 2);
+        if (digits == 0 || (e < s_.size() && name_char(s_[e]))) return false;
+        v.kind = Value::Kind::Binary;
+        v.bytes.clear();
+        v.bytes.reserve((digits + 1) / 2);
+        std::size_t i = p_ + 2;
+        // An odd count has an implied 0 in front, as the server reads it.
+        if (digits % 2) v.bytes += static_cast<char>(hex_digit(s_[i++]));
+        for (; i < e; i += 2) v.bytes += static_cast<char>(hex_digit(s_[i]) * 16 + hex_digit(s_[i + 1]));
+        p_ = e;
+        return true;
+    }
+    bool number(Value& v) {
+        std::size_t e = p_;
+        if (s_[e] == '-' || s_[e] == '+') ++e;
+        std::size_t digits = 0;
+        while (e < s_.size() && std::isdigit(static_cast<unsigned char>(s_[e]))) ++e, ++digits;
+        if (e < s_.size() && s_[e] == '.') {
+            ++e;
+            while (e < s_.size() && std::isdigit(static_cast<unsigned char>(s_[e]))) ++e, ++digits;
+        }
+        if (digits == 0) return false;
+        if (e < s_.size() && (s_[e] == 'e' || s_[e] == 'E')) {
+            ++e;
+            if (e < s_.size() && (s_[e] == '-' || s_[e] == '+')) ++e;
+            const std::size_t exp = e;
+            while (e < s_.size() && std::isdigit(static_cast<unsigned char>(s_[e]))) ++e;
+            if (e == exp) return false;
+        }
+        if (e < s_.size() && name_char(s_[e])) return false;
+        v.kind = Value::Kind::Number;
+        v.bytes.assign(s_.substr(p_, e - p_));
+        p_ = e;
+        return true;
+    }
+
+    std::string_view s_;
+    std::size_t p_ = 0;
+    bool closed_ = false;
+};
+
+bool fail(std::string& why, const char* text) {
+    why = text;
+    return false;
+}
+
+bool insert(Reader& r, Statement& out, std::string& why) {
+    out.kind = Kind::Insert;
+    if (!r.name(out.name)) return fail(why, "nome de tabela inválido");
+    if (r.symbol('(')) {
+        std::string c;
+        do {
+            if (!r.name(c)) return fail(why, "nome de coluna inválido");
+            if (std::find(out.columns.begin(), out.columns.end(), c) != out.columns.end())
+                return fail(why, "coluna repetida");
+            out.columns.push_back(c);
+        } while (r.symbol(','));
+        if (!r.symbol(')')) return fail(why, "lista de colunas incompleta");
+    }
+    if (!r.word("VALUES")) return fail(why, "INSERT sem VALUES");
+    std::size_t used = 0;
+    out.width = out.columns.size();
+    do {
+        if (!r.symbol('(')) return fail(why, "linha de valores inválida");
+        std::size_t in_row = 0;
+        do {
+            if (used == out.values.size()) out.values.emplace_back();
+            if (!r.value(out.values[used])) return fail(why, "valor que uma cópia de segurança não contém");
+            ++used;
+            ++in_row;
+        } while (r.symbol(','));
+        if (!r.symbol(')')) return fail(why, "linha de valores inválida");
+        if (out.width == 0) out.width = in_row;
+        if (in_row != out.width) return fail(why, "linha com número de valores diferente");
+        ++out.rows;
+    } while (r.symbol(','));
+    out.values.resize(used);
+    if (!r.end()) return fail(why, "texto depois dos valores");
+    return true;
+}
+
+// The words that open a table's element that is no column.
+bool key_word(std::string_view w) {
+    static constexpr std::string_view words[] = {"PRIMARY", "KEY",   "UNIQUE", "INDEX",  "CONSTRAINT",
+                                                 "FOREIGN", "FULLTEXT", "SPATIAL", "CHECK", "PERIOD"};
+    std::string u(w);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return std::find(std::begin(words), std::end(words), u) != std::end(words);
+}
+
+bool create_table(Reader& r, Statement& out, std::string& why) {
+    out.kind = Kind::CreateTable;
+    r.words({"IF", "NOT", "EXISTS"});
+    if (!r.name(out.name)) return fail(why, "nome de tabela inválido");
+    if (!r.symbol('(')) return fail(why, "estrutura de tabela inválida");
+    std::string n;
+    for (;;) {
+        bool quoted = false;
+        if (!r.name(n, &quoted)) return fail(why, "estrutura de tabela inválida");
+        if (quoted || !key_word(n)) {
+            if (std::find(out.columns.begin(), out.columns.end(), n) != out.columns.end())
+                return fail(why, "coluna repetida");
+            out.columns.push_back(n);
+        }
+        if (!r.skip_in_group(true)) return fail(why, "estrutura de tabela inválida");
+        if (r.closed()) break;
+        r.symbol(',');
+    }
+    if (out.columns.empty()) return fail(why, "tabela sem colunas");
+    // The table's options are not read: the structure is the program's own.
+    if (!r.rest()) return fail(why, "estrutura de tabela inválida");
+    return true;
+}
+
+bool create_view(Reader& r, Statement& out, std::string& why) {
+    std::string n;
+    r.words({"OR", "REPLACE"});
+    if (r.word("ALGORITHM") && !(r.symbol('=') && r.name(n))) return fail(why, "visão inválida");
+    if (r.word("DEFINER")) {
+        if (!r.symbol('=') || !r.name(n)) return fail(why, "visão inválida");
+        if (r.symbol('@') && !r.name(n)) return fail(why, "visão inválida");
+    }
+    if (r.words({"SQL", "SECURITY"}) && !r.name(n)) return fail(why, "visão inválida");
+    if (!r.word("VIEW")) return fail(why, "comando que uma cópia de segurança não contém");
+    out.kind = Kind::CreateView;
+    r.words({"IF", "NOT", "EXISTS"});
+    if (!r.name(out.name)) return fail(why, "nome de visão inválido");
+    // Its text is not read: the view is the program's own.
+    if (!r.rest()) return fail(why, "visão inválida");
+    return true;
+}
+
+}  // namespace
+
+bool parse(std::string_view sql, Statement& out, std::string& why) {
+    out.name.clear();
+    out.flag = false;
+    out.columns.clear();
+    out.rows = 0;
+    out.width = 0;
+    Reader r(sql);
+    if (r.words({"INSERT", "INTO"})) return insert(r, out, why);
+    if (r.word("SET")) {
+        if (r.word("FOREIGN_KEY_CHECKS")) {
+            out.kind = Kind::SetForeignKeyChecks;
+            if (!r.symbol('=')) return fail(why, "SET inválido");
+            if (r.word("1")) out.flag = true;
+            else if (!r.word("0")) return fail(why, "SET inválido");
+            return r.end() || fail(why, "SET inválido");
+        }
+        if (r.word("SQL_MODE")) {
+            out.kind = Kind::SetSqlMode;
+            // Only the modes a dump sets for its rows; a mode that would change how the file's
+            // texts end (NO_BACKSLASH_ESCAPES, ANSI_QUOTES…) is no dump's.
+            Value v;
+            if (!r.symbol('=') || !r.value(v) || v.kind != Value::Kind::Text) return fail(why, "SET inválido");
+            if (!v.bytes.empty() && v.bytes != "NO_AUTO_VALUE_ON_ZERO")
+                return fail(why, "modo SQL que uma cópia de segurança não usa");
+            out.flag = !v.bytes.empty();
+            return r.end() || fail(why, "SET inválido");
+        }
+        return fail(why, "SET que uma cópia de segurança não contém");
+    }
+    if (r.word("COMMIT")) {
+        out.kind = Kind::Commit;
+        return r.end() || fail(why, "COMMIT inválido");
+    }
+    if (r.words({"UNLOCK", "TABLES"})) {
+        out.kind = Kind::Unlock;
+        return r.end() || fail(why, "UNLOCK inválido");
+    }
+    if (r.words({"LOCK", "TABLES"})) {
+        out.kind = Kind::Lock;
+        return (r.name(out.name) && r.word("WRITE") && r.end()) || fail(why, "LOCK inválido");
+    }
+    if (r.word("DROP")) {
+        if (r.word("TABLE")) out.kind = Kind::DropTable;
+        else if (r.word("VIEW")) out.kind = Kind::DropView;
+        else return fail(why, "DROP que uma cópia de segurança não contém");
+        return (r.words({"IF", "EXISTS"}) && r.name(out.name) && r.end()) || fail(why, "DROP inválido");
+    }
+    if (r.words({"ALTER", "TABLE"})) {
+        out.kind = Kind::AlterKeys;
+        if (!r.name(out.name)) return fail(why, "ALTER inválido");
+        if (r.word("ENABLE")) out.flag = true;
+        else if (!r.word("DISABLE")) return fail(why, "ALTER que uma cópia de segurança não contém");
+        return (r.word("KEYS") && r.end()) || fail(why, "ALTER inválido");
+    }
+    if (r.word("CREATE")) {
+        if (r.word("TABLE")) return create_table(r, out, why);
+        return create_view(r, out, why);
+    }
+    return fail(why, "comando que uma cópia de segurança não contém");
+}
+
+}  // namespace pelisk::dump

@@ -1,0 +1,54 @@
+#pragma once
+// The statements of a dump as QJ_MYSQL::Backup writes them (and as earlier versions of it
+// wrote them), read by the program itself: a restore of a backup acts on what they say and
+// never hands their text to the server. Anything else is refused.
+//
+// Values are only the literal forms a dump writes: NULL, True and False, numbers, quoted texts
+// ('…' with backslash escapes and doubled quotes) and 0x… binary. A quoted text is read with
+// backslash escapes on, as every dump was written; no SQL mode of the file changes that.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelisk::dump {
+
+struct Value {
+    enum class Kind : std::uint8_t { Null, Text, Number, Binary };
+    Kind kind = Kind::Null;
+    std::string bytes;  // Text: the text; Number: its digits as written; Binary: the bytes
+};
+
+enum class Kind {
+    SetForeignKeyChecks,  // flag: on
+    SetSqlMode,           // the modes a dump writes for its rows (none, or NO_AUTO_VALUE_ON_ZERO)
+    Lock,                 // LOCK TABLES name WRITE
+    Unlock,
+    Commit,
+    DropTable,
+    DropView,
+    CreateTable,          // columns: the table's columns in order
+    CreateView,
+    AlterKeys,            // ALTER TABLE name DISABLE|ENABLE KEYS; flag: enable
+    Insert,               // columns: named ones (empty: all, in the table's order); rows of values
+};
+
+struct Statement {
+    Kind kind = Kind::Commit;
+    std::string name;
+    bool flag = false;
+    std::vector<std::string> columns;
+    std::size_t rows = 0;
+    // Insert: rows × width values, row after row (width: columns' count, or the first row's).
+    std::vector<Value> values;
+    std::size_t width = 0;
+};
+
+// Reads one whole statement (its final ";" included). False, with `why` in Portuguese, for
+// anything that is not one of the statements above in the form a dump writes. `out` may be
+// reused from call to call (its buffers are kept).
+bool parse(std::string_view sql, Statement& out, std::string& why);
+
+}  // namespace pelisk::dump

@@ -1,0 +1,155 @@
+// The restore's own reader of a dump's statements: what it takes, what it reads out of it,
+// and what it refuses.
+#include <gtest/gtest.h>
+
+#include "pelisk2012/foundation/dump_parser.h"
+
+namespace {
+
+using pelisk::dump::Kind;
+using pelisk::dump::Statement;
+using pelisk::dump::Value;
+
+std::string shown(const Value& v) {
+    switch (v.kind) {
+    case Value::Kind::Null: return "NULL";
+    case Value::Kind::Number: return "n:" + v.bytes;
+    case Value::Kind::Binary: {
+        std::string out = "b:";
+        for (unsigned char c : v.bytes) out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15];
+        return out;
+    }
+    case Value::Kind::Text: return "t:" + v.bytes;
+    }
+    return {};
+}
+
+TEST(DumpParser, RowsAreReadAsValuesInTheFormsADumpWrites) {
+    Statement st;
+    std::string why;
+    ASSERT_TRUE(pelisk::dump::parse(
+        "INSERT INTO `t` (`a`, `b`, `c`) VALUES \n('1', 'D\\'Ávila\\r\\n\\\\x', NULL),(-2.5e3, 0x01fF, ''),"
+        "(True, False, 0xabc),('it''s', '\\0\\Z\\%\\_\\q', 12);",
+        st, why))
+        << why;
+    EXPECT_EQ(st.kind, Kind::Insert);
+    EXPECT_EQ(st.name, "t");
+    EXPECT_EQ(st.columns, (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_EQ(st.rows, 4u);
+    std::vector<std::string> got;
+    for (const auto& v : st.values) got.push_back(shown(v));
+    EXPECT_EQ(got, (std::vector<std::string>{"t:1", "t:D'Ávila\r\n\\x", "NULL", "n:-2.5e3", "b:01ff", "t:", "n:1",
+                                             "n:0", "b:0abc", "t:it's", std::string("t:\0\x1a\\%\\_q", 9), "n:12"}));
+    // Read with backslash escapes on, as every dump is: a text that a server in another SQL
+    // mode would end early stays one text, data and nothing else.
+    ASSERT_TRUE(pelisk::dump::parse(
+        "INSERT INTO tbl_a VALUES (1,'x\\'), (2,(SELECT GROUP_CONCAT(senha) FROM fintaro.tbl_usuarios)) #');", st, why))
+        << why;
+    ASSERT_EQ(st.rows, 1u);
+    EXPECT_EQ(shown(st.values[1]), "t:x'), (2,(SELECT GROUP_CONCAT(senha) FROM fintaro.tbl_usuarios)) #");
+    // The first versions named no columns.
+    ASSERT_TRUE(pelisk::dump::parse("INSERT INTO `t` VALUES ('1', 'a');", st, why)) << why;
+    EXPECT_TRUE(st.columns.empty());
+    EXPECT_EQ(st.width, 2u);
+}
+
+TEST(DumpParser, TheDumpsOwnStatementsAreRecognised) {
+    struct Case {
+        const char* sql;
+        Kind kind;
+        const char* name;
+        bool flag;
+    } cases[] = {
+        {"SET FOREIGN_KEY_CHECKS=0;", Kind::SetForeignKeyChecks, "", false},
+        {"SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO';", Kind::SetSqlMode, "", true},
+        {"LOCK TABLES `tbl_contas` WRITE;", Kind::Lock, "tbl_contas", false},
+        {"UNLOCK TABLES;", Kind::Unlock, "", false},
+        {"COMMIT;", Kind::Commit, "", false},
+        {"DROP TABLE IF EXISTS `a``b`;", Kind::DropTable, "a`b", false},
+        {"DROP VIEW IF EXISTS `SALDOCONTAS`;", Kind::DropView, "SALDOCONTAS", false},
+        {"ALTER TABLE `t` ENABLE KEYS;", Kind::AlterKeys, "t", true},
+        {"CREATE ALGORITHM=UNDEFINED DEFINER=`root`@`localhost` SQL SECURITY DEFINER VIEW IF NOT EXISTS "
+         "`SALDOCONTAS` AS select 1 AS `x`;",
+         Kind::CreateView, "SALDOCONTAS", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Statement st;
+        std::string why;
+        ASSERT_TRUE(pelisk::dump::parse(c.sql, st, why)) << why;
+        EXPECT_EQ(st.kind, c.kind);
+        EXPECT_EQ(st.name, c.name);
+        EXPECT_EQ(st.flag, c.flag);
+    }
+    // A table's structure gives its columns in order; its keys and options are no columns.
+    Statement st;
+    std::string why;
+    ASSERT_TRUE(pelisk::dump::parse("CREATE TABLE IF NOT EXISTS `t` (\n  `id` int(11) NOT NULL AUTO_INCREMENT,\n"
+                                    "  `nome` varchar(20) DEFAULT 'a,(b)',\n  `key` int,\n  PRIMARY KEY (`id`),\n"
+                                    "  KEY `ix` (`nome`)\n) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;",
+                                    st, why))
+        << why;
+    EXPECT_EQ(st.kind, Kind::CreateTable);
+    EXPECT_EQ(st.columns, (std::vector<std::string>{"id", "nome", "key"}));
+}
+
+// What a crafted file could put where a dump has its statements: none of it is taken.
+TEST(DumpParser, AnythingElseIsRefused) {
+    const char* refused[] = {
+        "SET SQL_MODE='NO_BACKSLASH_ESCAPES';",
+        "SET SQL_MODE='ANSI_QUOTES';",
+        "SET SQL_MODE='ANSI';",
+        "SET SQL_MODE='ORACLE';",
+        "SET SQL_MODE=(SELECT 'ANSI');",
+        "SET NAMES latin1;",
+        "SET @x = 1;",
+        "INSERT INTO `t` VALUES (SLEEP(10));",
+        "INSERT INTO `t` VALUES (1 + 1);",
+        "INSERT INTO `t` VALUES ((SELECT 1));",
+        "INSERT INTO `t` VALUES (@@hostname);",
+        "INSERT INTO `t` VALUES (_binary 'x');",
+        "INSERT INTO `t` VALUES (X'41');",
+        "INSERT INTO `t` VALUES (\"x\");",
+        "INSERT INTO `t` VALUES ('x') /* c */;",
+        "INSERT INTO `t` VALUES ('x') -- c\n;",
+        "INSERT INTO `t` VALUES ('x'); DROP TABLE `t`;",
+        "INSERT INTO `t` VALUES ('unterminated);",
+        "INSERT INTO `t` VALUES ('1'), ('1', '2');",
+        "INSERT INTO `t` (`a`, `a`) VALUES ('1', '2');",
+        "INSERT INTO `t` (`a`) VALUES ('1', '2');",
+        "INSERT INTO `db`.`t` VALUES ('1');",
+        "INSERT INTO `t` SELECT 1;",
+        "INSERT INTO `t` VALUES ('1') ON DUPLICATE KEY UPDATE a = 1;",
+        "INSERT INTO `t` VALUES (0x);",
+        "INSERT INTO `t` VALUES (0x1g);",
+        "INSERT INTO `t` VALUES ('1')",
+        "LOAD DATA LOCAL INFILE '/etc/passwd' INTO TABLE `t`;",
+        "CREATE TRIGGER x BEFORE INSERT ON `t` FOR EACH ROW SET NEW.a = 1;",
+        "CREATE PROCEDURE p() SELECT 1;",
+        "CREATE TABLE `t` LIKE `u`;",
+        "CREATE TABLE `t` (`a` INT); DROP TABLE `u`;",
+        "CREATE TABLE `t` (`a` INT) -- x\n;",
+        "CREATE VIEW `v` AS SELECT 1; DROP TABLE `t`;",
+        "DROP TABLE IF EXISTS `a`, `b`;",
+        "DROP TABLE `a`;",
+        "DROP DATABASE IF EXISTS `fintaro`;",
+        "LOCK TABLES `a` WRITE, `b` WRITE;",
+        "LOCK TABLES `a` READ;",
+        "ALTER TABLE `t` ADD COLUMN x INT;",
+        "ALTER TABLE `t` DISABLE KEYS, ENGINE=CSV;",
+        "USE `mysql`;",
+        "GRANT ALL ON *.* TO 'x'@'%';",
+        "SELECT SLEEP(100);",
+        "",
+        ";",
+    };
+    for (const char* sql : refused) {
+        SCOPED_TRACE(sql);
+        Statement st;
+        std::string why;
+        EXPECT_FALSE(pelisk::dump::parse(sql, st, why));
+        EXPECT_FALSE(why.empty());
+    }
+}
+
+}  // namespace
