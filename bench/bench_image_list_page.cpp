@@ -16,7 +16,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "pelisk2012/frame/USImageList.h"
-#include "pelisk2012/imaging/image_lists_test_util.h"
+#include "pelisk2012/imaging/image_lists_testing.h"
 #include "pelisk2012/propertypages/ppgImageList.h"
 #include "pelisk2012/propertypages/property_pages.h"
 #include "platform/user/user_testing.h"

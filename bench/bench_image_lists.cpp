@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pelisk2012/imaging/image_lists.h"
-#include "pelisk2012/imaging/image_lists_test_util.h"
+#include "pelisk2012/imaging/image_lists_testing.h"
 
 namespace {
 

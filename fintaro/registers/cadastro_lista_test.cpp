@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "fintaro/registers/cadastro_fixture.h"
+#include "fintaro/registers/cadastro_testing.h"
 #include "fintaro/registers/registros.h"
 #include "fintaro/startup/modCombo.h"
 #include "platform/user/user_testing.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "fintaro/registers/cadastro_fixture.h"
+#include "fintaro/registers/cadastro_testing.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/listas.h"
 #include "fintaro/startup/manutencao.h"

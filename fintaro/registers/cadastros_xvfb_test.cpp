@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fintaro/registers/cadastro_fixture.h"
+#include "fintaro/registers/cadastro_testing.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/listas.h"
 #include "fintaro/startup/controles.h"

@@ -1,7 +1,7 @@
 // The pick lists and the search lists against the private database.
 #include <gtest/gtest.h>
 
-#include "fintaro/registers/cadastro_fixture.h"
+#include "fintaro/registers/cadastro_testing.h"
 #include "fintaro/registers/listas.h"
 #include "fintaro/startup/modCombo.h"
 #include "platform/base/vbstring.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "fintaro/registers/cadastro_fixture.h"
+#include "fintaro/registers/cadastro_testing.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/registros.h"
 #include "fintaro/startup/linha_lida.h"

@@ -3,7 +3,7 @@
 // refused before the user is asked to confirm.
 #include <gtest/gtest.h>
 
-#include "fintaro/registers/cadastro_fixture.h"
+#include "fintaro/registers/cadastro_testing.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/startup/modCombo.h"
 

@@ -18,6 +18,7 @@
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/ini.h"
+#include "platform/base/test_folder_testing.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
@@ -122,9 +123,7 @@ namespace fintaro::testing {
 void ProgramaTest::SetUp() {
     win::testing::reset_window_manager();
     RegistrarControles();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    pasta_ = std::filesystem::temp_directory_path() /
-             ("fintaro_" + std::string(info ? info->name() : "t") + "_" + std::to_string(::getpid()));
+    pasta_ = vb::testing::test_folder("fintaro");
     std::filesystem::remove_all(pasta_);
     std::filesystem::create_directories(pasta_);
     ::setenv("FINTARO_HOME", pasta_.c_str(), 1);

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "pelisk2012/buttons/USButton.h"
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "platform/com/dispatch.h"
 #include "platform/user/user_testing.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "pelisk2012/buttons/button_paint.h"
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_table_testing.h"
 #include "platform/base/error.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pelisk2012/buttons/toggle_test_util.h"
+#include "pelisk2012/buttons/toggle_testing.h"
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "platform/base/error.h"
 #include "platform/vb/form_file.h"

@@ -10,7 +10,7 @@
 #include "pelisk2012/codecs/picture_readers.h"
 #include "platform/base/error.h"
 #include "platform/com/picture.h"
-#include "platform/gdi/gdi_test_util.h"
+#include "platform/gdi/gdi_testing.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/foundation/taskbar.h"
 #include "pelisk2012/frame/FormBack.h"

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "pelisk2012/buttons/USButton.h"
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
 #include "platform/com/property_table.h"

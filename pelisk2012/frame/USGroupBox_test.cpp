@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "pelisk2012/buttons/USButton.h"
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/frame/USForm.h"
 #include "platform/base/capped_child_testing.h"
 #include "platform/com/dispatch.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "pelisk2012/buttons/USButton.h"
-#include "pelisk2012/buttons/form_test_fixture.h"
-#include "pelisk2012/imaging/image_lists_test_util.h"
+#include "pelisk2012/buttons/form_testing.h"
+#include "pelisk2012/imaging/image_lists_testing.h"
 #include "platform/base/capped_child_testing.h"
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <thread>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "platform/base/file_io.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_table_testing.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "pelisk2012/grid/grid_fixture.h"
+#include "pelisk2012/grid/grid_testing.h"
 
 namespace grid_testing {
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pelisk2012/grid/grid_fixture.h"
+#include "pelisk2012/grid/grid_testing.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/grid/grid_input_testing.h"
 #include "platform/base/error.h"
 #include "platform/com/property_table_testing.h"

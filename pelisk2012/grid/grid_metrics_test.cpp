@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pelisk2012/grid/grid_fixture.h"
+#include "pelisk2012/grid/grid_testing.h"
 
 namespace {
 

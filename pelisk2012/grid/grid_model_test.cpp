@@ -2,7 +2,7 @@
 // their shared formats and the column totals.
 #include <cmath>
 
-#include "pelisk2012/grid/grid_fixture.h"
+#include "pelisk2012/grid/grid_testing.h"
 #include "pelisk2012/grid/grid_records.h"
 #include "pelisk2012/grid/grid_text.h"
 #include "platform/base/allocation_probe_testing.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <unistd.h>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/imagecontrols/image_controls_testing.h"
 #include "platform/base/error.h"
 #include "pelisk2012/imaging/image_lists.h"

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/codecs/gif_codec.h"
 #include "pelisk2012/imagecontrols/gif_builder_testing.h"
 #include "pelisk2012/imagecontrols/image_controls_testing.h"

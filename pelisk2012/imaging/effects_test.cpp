@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/imaging_test_util.h"
+#include "pelisk2012/imaging/imaging_testing.h"
 
 namespace pelisk {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "pelisk2012/imaging/cGDIPlus.h"
-#include "pelisk2012/imaging/imaging_test_util.h"
+#include "pelisk2012/imaging/imaging_testing.h"
 #include "platform/gdiplus/gdiplus.h"
 
 namespace pelisk {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "pelisk2012/imaging/image_lists.h"
-#include "pelisk2012/imaging/image_lists_test_util.h"
+#include "pelisk2012/imaging/image_lists_testing.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
 #include "platform/user/clipboard.h"

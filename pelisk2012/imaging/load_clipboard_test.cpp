@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/imaging_test_util.h"
+#include "pelisk2012/imaging/imaging_testing.h"
 #include "platform/base/error.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/clipboard_data_object.h"

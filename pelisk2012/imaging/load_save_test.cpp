@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/imaging_test_util.h"
+#include "pelisk2012/imaging/imaging_testing.h"
 
 namespace pelisk {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/imaging_test_util.h"
-#include "platform/gdi/gdi_test_util.h"
+#include "pelisk2012/imaging/imaging_testing.h"
+#include "platform/gdi/gdi_testing.h"
 #include "platform/gdiplus/over_line.h"
 
 namespace pelisk {

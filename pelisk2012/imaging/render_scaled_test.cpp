@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/imaging_test_util.h"
+#include "pelisk2012/imaging/imaging_testing.h"
 #include "platform/gdiplus/scaled_rows_testing.h"
 #include "platform/gdiplus/simd.h"
 

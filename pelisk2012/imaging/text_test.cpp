@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/imaging_test_util.h"
+#include "pelisk2012/imaging/imaging_testing.h"
 #include "platform/com/font.h"
 #include "platform/gdi/text.h"
 

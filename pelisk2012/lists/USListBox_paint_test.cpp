@@ -1,7 +1,7 @@
 // The list box's pixels: selection gradient and frame, separator, stripes, shadow, icons.
 #include <gtest/gtest.h>
 
-#include "pelisk2012/imaging/image_lists_test_util.h"
+#include "pelisk2012/imaging/image_lists_testing.h"
 #include "pelisk2012/lists/USListBox.h"
 #include "pelisk2012/lists/list_box_testing.h"
 #include "platform/user/user_testing.h"

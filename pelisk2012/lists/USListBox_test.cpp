@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/lists/list_box_testing.h"
 #include "platform/com/property_table_testing.h"
 #include "platform/user/user_testing.h"

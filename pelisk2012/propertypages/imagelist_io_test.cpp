@@ -11,7 +11,7 @@
 #include <fstream>
 #include <set>
 
-#include "pelisk2012/imaging/image_lists_test_util.h"
+#include "pelisk2012/imaging/image_lists_testing.h"
 #include "pelisk2012/propertypages/page_test_files.h"
 #include "platform/base/text.h"
 

@@ -1,7 +1,7 @@
 // Adding images on the image-list page: browsing one or several files, the pending files'
 // navigator, drops (unreadable ones included), pasting, appending behind the highlight,
 // deleting, and what a failure leaves behind.
-#include "pelisk2012/propertypages/ppgImageList_test_fixture.h"
+#include "pelisk2012/propertypages/ppgImageList_testing.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/clipboard_data_object.h"
 

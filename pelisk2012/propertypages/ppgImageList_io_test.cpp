@@ -1,7 +1,7 @@
 // The image-list page's Import Export menu: its items and their states, compression, export
 // of the current or every list into a chosen folder, and imports of export files and forms
 // that become the current list.
-#include "pelisk2012/propertypages/ppgImageList_test_fixture.h"
+#include "pelisk2012/propertypages/ppgImageList_testing.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Keys and tags of list images and pending files, the icon-entry list, and the mask colour of
 // a pending image (on and off, exact to the pixel).
-#include "pelisk2012/propertypages/ppgImageList_test_fixture.h"
+#include "pelisk2012/propertypages/ppgImageList_testing.h"
 
 namespace {
 

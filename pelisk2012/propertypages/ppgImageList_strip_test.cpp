@@ -1,7 +1,7 @@
 // The image-list page's thumbnail strip: a one-image scroll equals a full redraw, clicks and
 // keys move the highlight, dragging reorders (threshold, slots, the auto-scroll timer on the
 // virtual clock), and the sample area fits and centres the image.
-#include "pelisk2012/propertypages/ppgImageList_test_fixture.h"
+#include "pelisk2012/propertypages/ppgImageList_testing.h"
 
 namespace {
 

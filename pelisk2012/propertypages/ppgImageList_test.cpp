@@ -1,7 +1,7 @@
 // The image-list page's frame: loading a control, the list switch with its backups and
 // questions, apply and terminate, selection changes, the message box, the new-list panel and
 // the Miscellaneous menu.
-#include "pelisk2012/propertypages/ppgImageList_test_fixture.h"
+#include "pelisk2012/propertypages/ppgImageList_testing.h"
 
 namespace {
 

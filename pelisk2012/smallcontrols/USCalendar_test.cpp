@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pelisk2012/buttons/USButton.h"
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/smallcontrols/calendar_testing.h"
 #include "platform/base/convert.h"
 #include "platform/base/datetime.h"

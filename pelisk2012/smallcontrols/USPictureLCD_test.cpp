@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "platform/com/dispatch.h"

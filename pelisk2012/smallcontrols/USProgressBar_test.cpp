@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_bag.h"
 #include "platform/com/property_table_testing.h"

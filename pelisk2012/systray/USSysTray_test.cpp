@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/resources/resources.h"
 #include "pelisk2012/systray/systray_testing.h"
 #include "platform/com/dispatch.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
 #include "platform/user/user.h"

@@ -4,7 +4,7 @@
 
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/frame/USForm.h"
-#include "pelisk2012/textinput/textbox_fixture.h"
+#include "pelisk2012/textinput/textbox_testing.h"
 
 namespace {
 

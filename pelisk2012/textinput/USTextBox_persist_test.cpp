@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
-#include "pelisk2012/textinput/textbox_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
+#include "pelisk2012/textinput/textbox_testing.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_bag.h"

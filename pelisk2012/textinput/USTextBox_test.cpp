@@ -1,7 +1,7 @@
 // The text boxes on a form, as a person types into them and as the program sets them.
 #include <gtest/gtest.h>
 
-#include "pelisk2012/textinput/textbox_fixture.h"
+#include "pelisk2012/textinput/textbox_testing.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
 #include "platform/com/dispatch.h"

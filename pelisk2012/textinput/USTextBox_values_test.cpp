@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pelisk2012/dialogs/qj_tooltip.h"
-#include "pelisk2012/textinput/textbox_fixture.h"
+#include "pelisk2012/textinput/textbox_testing.h"
 #include "platform/user/tooltip.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pelisk2012/textinput/auto_complete.h"
-#include "pelisk2012/textinput/textbox_fixture.h"
+#include "pelisk2012/textinput/textbox_testing.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"

@@ -1,7 +1,7 @@
 // A toolbar's stored properties: a form saved by an older build saves the same bytes.
 #include <gtest/gtest.h>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/toolbartree/USToolBar.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_table_testing.h"

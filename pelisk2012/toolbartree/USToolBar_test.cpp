@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/foundation/platform_helpers.h"
 #include "pelisk2012/toolbartree/toolbar_drawing.h"
 #include "platform/com/dispatch.h"

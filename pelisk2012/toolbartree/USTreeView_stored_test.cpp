@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "pelisk2012/buttons/form_test_fixture.h"
+#include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/toolbartree/USTreeView.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_table_testing.h"

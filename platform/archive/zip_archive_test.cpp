@@ -9,6 +9,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/base/test_folder_testing.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -16,8 +18,7 @@ namespace {
 class Zip : public ::testing::Test {
 protected:
     void SetUp() override {
-        pasta_ = fs::temp_directory_path() / ("zip_test_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        pasta_ = vb::testing::test_folder("zip_test");
         fs::remove_all(pasta_);
         fs::create_directories(pasta_);
     }

@@ -7,7 +7,7 @@
 #include "platform/base/error.h"
 #include "platform/com/picture.h"
 #include "platform/com/picture_decoders.h"
-#include "platform/gdi/gdi_test_util.h"
+#include "platform/gdi/gdi_testing.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/gdi/dc_internal.h"
 #include "platform/gdi/gdi.h"
-#include "platform/gdi/gdi_test_util.h"
+#include "platform/gdi/gdi_testing.h"
 
 using namespace win;
 using win::testing::Canvas;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/gdi_test_util.h"
+#include "platform/gdi/gdi_testing.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/gdiplus/scaled_rows_testing.h"
 #include "platform/gdiplus/simd.h"

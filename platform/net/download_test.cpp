@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/base/test_folder_testing.h"
 #include "platform/net/tls_server_testing.h"
 
 namespace fs = std::filesystem;
@@ -60,8 +61,7 @@ net::Download& esperar(net::Download& d) {
 class Baixar : public ::testing::Test {
 protected:
     void SetUp() override {
-        pasta_ = fs::temp_directory_path() / ("download_test_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        pasta_ = vb::testing::test_folder("download_test");
         fs::remove_all(pasta_);
         fs::create_directories(pasta_);
     }

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "platform/base/test_folder_testing.h"
 #include "platform/net/smtp_sink_testing.h"
 
 namespace fs = std::filesystem;
@@ -15,8 +16,7 @@ namespace {
 class Correio : public ::testing::Test {
 protected:
     void SetUp() override {
-        pasta_ = fs::temp_directory_path() / ("smtp_test_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        pasta_ = vb::testing::test_folder("smtp_test");
         fs::remove_all(pasta_);
         fs::create_directories(pasta_);
     }

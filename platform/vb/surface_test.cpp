@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/base/error.h"
-#include "platform/gdi/gdi_test_util.h"
+#include "platform/gdi/gdi_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/base/test_folder_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 
@@ -11,9 +12,7 @@ namespace vb::testing {
 
 void FormTest::SetUp() {
     win::testing::reset_window_manager();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pelisk_" + std::string(info ? info->name() : "form") + "_" + std::to_string(::getpid()));
+    dir_ = vb::testing::test_folder("pelisk");
     std::filesystem::create_directories(dir_);
 }
 

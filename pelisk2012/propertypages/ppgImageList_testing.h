@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pelisk2012/frame/USImageList.h"
-#include "pelisk2012/imaging/image_lists_test_util.h"
+#include "pelisk2012/imaging/image_lists_testing.h"
 #include "pelisk2012/propertypages/page_test_files.h"
 #include "pelisk2012/propertypages/ppgImageList.h"
 #include "pelisk2012/propertypages/property_pages.h"

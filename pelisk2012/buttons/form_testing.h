@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/base/test_folder_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/form_file.h"
@@ -46,9 +47,7 @@ protected:
     void SetUp() override {
         win::testing::reset_window_manager();
         register_classes();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("pelisk_" + std::string(info ? info->test_suite_name() : "forms") + "_" + std::to_string(::getpid()));
+        dir_ = vb::testing::test_folder("pelisk_forms");
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {
