@@ -1,5 +1,6 @@
 // The entry screens: opening the financial statement's screen (no peer: an absolute aim);
-// its search over 50,000 and over 490,000 detail rows against the mariadb command-line client running the same statement (connect, run,
+// its search over the 50,000 and the 500,000 instalment rows of a user's books against the
+// mariadb command-line client running the same statement (connect, run,
 // print every row to /dev/null: the client's whole job as a user would start it, through the
 // same server socket the program uses), with the memory the large one takes at its peak and
 // keeps after its screen closes; a year of the statement written as PDF by the program's
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/livros_testing.h"
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/consultas.h"
@@ -34,30 +36,20 @@ namespace {
 
 using ado::testing::PrivateServer;
 
-// A database with the program's structure, two accounts, two contacts, a category and
-// `linhas` detail rows (ten per entry, income and expenses, half of them paid).
-vb::Ref<ado::Connection> base_com(const char* nome, int linhas) {
-    std::string cs = PrivateServer::shared().fresh_database(nome);
-    // Through the server's socket, as the program reaches its own server and as the client
-    // connects.
-    cs += ";Socket=" + PrivateServer::shared().socket();
-    vb::Ref<ado::Connection> c(new ado::Connection());
-    c->CursorLocation = ado::adUseClient;
-    c->Open(cs);
-    fintaro::ExecutarScript(*c, fintaro::ScriptEstrutura());
-    c->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco'), (2, 'Caixa')");
-    c->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Cliente', 1), (2, 'Fornecedor', 2)");
-    c->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Geral')");
-    if (linhas == 0) return c;
-    const std::string n = std::to_string(linhas), entradas = std::to_string(linhas / 10);
-    c->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) "
-               "SELECT seq, seq % 2, 1 + seq % 2, 1 + seq % 2, 1, 1 FROM seq_1_to_" + entradas);
-    c->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) "
-               "SELECT 1 + (seq - 1) DIV 10, DATE_ADD('2020-01-01', INTERVAL seq % 1500 DAY), CONCAT('DOC ', seq), "
-               "CONCAT('Parcela ', seq), (seq % 997) + 0.25, seq % 2 FROM seq_1_to_" + n);
-    c->Execute("ANALYZE TABLE tbl_financeiro, tbl_financeiro_comp");
+// A database with the program's structure and, when `entradas` is not 0, books of that many
+// entries shaped like a real user's (bench/livros_testing.h): 20,000 entries make 50,000
+// instalment rows, 200,000 make 500,000.
+vb::Ref<ado::Connection> base_com(const char* nome, int entradas) {
+    vb::Ref<ado::Connection> c = bench_livros::abrir(nome, entradas);
+    if (entradas == 0) {
+        c->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco'), (2, 'Caixa')");
+        c->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Cliente', 1), (2, 'Fornecedor', 2)");
+        c->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Geral')");
+    }
     return c;
 }
+
+void processadores(benchmark::State& state) { bench_livros::contar_processadores(state); }
 
 struct Base {
     vb::Ref<ado::Connection> consulta, grande, gravacao;
@@ -76,7 +68,7 @@ struct Base {
             ::setenv("FINTARO_HOME", modelo.c_str(), 1);
         }
         win::testing::reset_window_manager();
-        consulta = base_com("bench_entries", 50000);
+        consulta = base_com("bench_entries", 20000);
         gravacao = base_com("bench_entries_gravacao", 0);
         vb::set_msgbox_hook([](const vb::MsgBoxRequest& r) {
             if (r.prompt.find("cadastrar um nova") != std::string::npos) return vb::vbNo;
@@ -86,7 +78,7 @@ struct Base {
     // The large database is made when a benchmark first needs it: it takes a while, and most
     // runs pick other benchmarks.
     const vb::Ref<ado::Connection>& banco_grande() {
-        if (!grande) grande = base_com("bench_entries_grande", 490000);
+        if (!grande) grande = base_com("bench_entries_grande", 200000);
         return grande;
     }
     ~Base() {
@@ -118,6 +110,7 @@ void pelo_cliente(benchmark::State& state, const char* banco, const std::string&
             break;
         }
     }
+    processadores(state);
 }
 
 // The statement screen with every row listed (paid and open).
@@ -137,6 +130,7 @@ void BM_Demonstrativo_50000Linhas(benchmark::State& state) {
         benchmark::DoNotOptimize(g.ListCount());
     }
     state.counters["linhas"] = g.ListCount();
+    processadores(state);
     f.Unload();
 }
 BENCHMARK(BM_Demonstrativo_50000Linhas)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -149,7 +143,7 @@ BENCHMARK(BM_Demonstrativo_ClienteMariadb)->Unit(benchmark::kMillisecond)->UseRe
 // The peak is the process's high-water mark of resident memory, reset before the search;
 // "depois_MB" is what stays resident once the screen has closed, against "antes_MB" before it
 // opened.
-void BM_Demonstrativo_490000Linhas(benchmark::State& state) {
+void BM_Demonstrativo_500000Linhas(benchmark::State& state) {
     fintaro::ConexaoDb = base().banco_grande();
     const double antes = megabytes_of("VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -167,14 +161,15 @@ void BM_Demonstrativo_490000Linhas(benchmark::State& state) {
     state.counters["linhas"] = linhas;
     state.counters["antes_MB"] = antes;
     state.counters["depois_MB"] = megabytes_of("VmRSS:");
+    processadores(state);
 }
-BENCHMARK(BM_Demonstrativo_490000Linhas)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Demonstrativo_500000Linhas)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Demonstrativo490000_ClienteMariadb(benchmark::State& state) {
+void BM_Demonstrativo500000_ClienteMariadb(benchmark::State& state) {
     base().banco_grande();
     pelo_cliente(state, "bench_entries_grande", fintaro::ConsultaDemonstrativo({}, false).texto_com_valores());
 }
-BENCHMARK(BM_Demonstrativo490000_ClienteMariadb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Demonstrativo500000_ClienteMariadb)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Opening the statement screen as the main window's menu opens it, up to its first paint
 // (the form loaded, its account and category lists filled, shown and painted), before any
@@ -192,13 +187,13 @@ void BM_AbrirDemonstrativo(benchmark::State& state) {
 }
 BENCHMARK(BM_AbrirDemonstrativo)->Unit(benchmark::kMillisecond);
 
-// A year of the statement (paid and open, about 12,200 rows) as the screen's "Exportar PDF"
+// A year of the statement (paid and open, about 8,800 rows) as the screen's "Exportar PDF"
 // writes it, without the dialog: ReportConfig runs the query, lays the report out and writes
 // the file through cairo.
 fintaro::CriteriosLancamentos um_ano() {
     fintaro::CriteriosLancamentos c;
-    c.data_ini = "01/01/2021";
-    c.data_fim = "31/12/2021";
+    c.data_ini = "01/01/2023";
+    c.data_fim = "31/12/2023";
     return c;
 }
 
@@ -213,6 +208,7 @@ void BM_DemonstrativoDeUmAnoEmPdf(benchmark::State& state) {
         }
     std::error_code ec;
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(arquivo, ec));
+    processadores(state);
 }
 BENCHMARK(BM_DemonstrativoDeUmAnoEmPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 

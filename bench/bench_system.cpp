@@ -1,12 +1,13 @@
-// System services against what they stand on: the file checksum against zlib's crc32 over
-// the same file read the same way, registry settings written and read back, and a database
-// server started as a service against the same server started directly.
+// System services against what they stand on: the file checksum (no peer: it hands the file
+// to zlib's crc32 block by block), the CRC-32 of a text against zlib's crc32 over the same
+// bytes, registry settings written and read back, and a database server started as a
+// service against the same server started directly.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,26 +73,41 @@ void BM_QJ_ArquivoC32_256MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_QJ_ArquivoC32_256MiB)->Unit(benchmark::kMillisecond);
 
-// The peer: the same file read in blocks of the same size and zlib's crc32 over each, as a
-// checksum tool does.
-void BM_ReadAndZlibCrc32_256MiB(benchmark::State& state) {
-    const std::string path = big_file().string();
-    std::vector<unsigned char> buffer(std::size_t{1} << 16);
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            state.SkipWithError("cannot open the file");
-            break;
-        }
-        uLong crc = crc32(0, nullptr, 0);
-        for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
-            crc = crc32(crc, buffer.data(), static_cast<uInt>(n));
-        ::close(fd);
-        benchmark::DoNotOptimize(crc);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * big_size));
+// What is ours in the checksums of texts: the CRC-32 of a text's Windows-1252 bytes by the
+// utility class (its own table, as the original computed it) against zlib's crc32 over the
+// same bytes, as a program that links zlib computes it; 1 MiB of plain ASCII text, whose
+// Windows-1252 bytes are its UTF-8 bytes. The file checksum above hands its blocks to zlib's
+// crc32 itself, so against the same loop it would measure nothing of ours.
+const std::string& texto_1MiB() {
+    static const std::string texto = [] {
+        std::string t;
+        const char* frase = "Pagamento da parcela 3 de 12 ao fornecedor de materiais, conta corrente 1; ";
+        while (t.size() < (std::size_t{1} << 20)) t += frase;
+        t.resize(std::size_t{1} << 20);
+        return t;
+    }();
+    return texto;
 }
-BENCHMARK(BM_ReadAndZlibCrc32_256MiB)->Unit(benchmark::kMillisecond);
+
+void BM_QJ_CRC32_Texto1MiB(benchmark::State& state) {
+    auto qj = com::make_ref<pelisk::QJ>();
+    const std::string& t = texto_1MiB();
+    for (auto _ : state) benchmark::DoNotOptimize(qj->QJ_CRC32(t));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.size()));
+}
+BENCHMARK(BM_QJ_CRC32_Texto1MiB)->Unit(benchmark::kMicrosecond);
+
+void BM_ZlibCrc32_Texto1MiB(benchmark::State& state) {
+    const std::string& t = texto_1MiB();
+    for (auto _ : state) {
+        char hex[16];
+        const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(t.data()), static_cast<uInt>(t.size()));
+        std::snprintf(hex, sizeof hex, "%lX", crc);
+        benchmark::DoNotOptimize(hex);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.size()));
+}
+BENCHMARK(BM_ZlibCrc32_Texto1MiB)->Unit(benchmark::kMicrosecond);
 
 // 10,000 settings written and read back through QJ_REGISTRY, each a new value.
 void BM_Registry_10000_WriteStringReadString(benchmark::State& state) {

@@ -1,0 +1,98 @@
+#pragma once
+// Books shaped like a real user's, for the application's benchmarks: 500 accounts with four
+// entries in five on 20 of them, 200 contacts, 30 categories, entries dated 2022 to 2027, a
+// quarter of them in 2 to 12 monthly instalments (the rest in one), one in twenty a
+// transfer; everything due before "today" (15 June 2025) paid but one instalment in fifty,
+// nothing later paid. 5,000 entries make 12,500 instalment rows, 50,000 make 125,000 and
+// 500,000 make 1,250,000.
+//
+// Also: how many processors this program and the database server may run on, and a way to
+// run the benchmark pinned to one of them with its server (taskset), as on a small laptop.
+
+#include <benchmark/benchmark.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fintaro/startup/esquema.h"
+#include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
+
+namespace bench_livros {
+
+// "Today" of the books: the clock the benchmarks set.
+inline constexpr int Ano = 2025, Mes = 6, Dia = 15;
+
+// Fills the program's tables of `c` (structure already made) with `entradas` entries.
+inline void encher(ado::Connection& c, int entradas) {
+    const std::string n = std::to_string(entradas);
+    c.Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) SELECT seq, CONCAT(IF(seq <= 20, 'Conta corrente ', "
+              "'Conta '), seq), seq % 3 * 100 FROM seq_1_to_500");
+    c.Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) SELECT seq, CONCAT(ELT(1 + seq % 4, 'Mercado ', "
+              "'Cliente ', 'Fornecedora de materiais ', 'Posto '), seq), 1 + seq % 2 FROM seq_1_to_200");
+    c.Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) SELECT seq, CONCAT(ELT(1 + seq % 3, 'Alimentação ', "
+              "'Serviços ', 'Despesas gerais '), seq) FROM seq_1_to_30");
+    // Entry k: four in five on accounts 1 to 20; every fourth in 2 to 12 instalments; every
+    // twentieth a transfer to another account.
+    c.Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, "
+              "C_OBSERVACOES, C_MODO_FORMULARIO) SELECT seq, IF(seq % 20 = 0, 2, IF(seq % 3 = 0, 0, 1)), "
+              "IF(seq % 5 <> 0, 1 + seq * 7 % 20, 21 + seq * 13 % 480), IF(seq % 20 = 0, 1 + (seq + 7) % 500, NULL), "
+              "IF(seq % 20 = 0, NULL, 1 + seq * 31 % 200), IF(seq % 20 = 0, NULL, 1 + seq * 17 % 30), NULL, "
+              "IF(seq % 4 = 0, 1, 0) FROM seq_1_to_" + n);
+    // Its instalments, a month apart, the last one still in 2027.
+    c.Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, "
+              "C_CONCLUIDO) SELECT C_CODFIN, d, CONCAT('DOC ', C_CODFIN), CONCAT('Parcela ', i + 1, ' de ', n), "
+              "(C_CODFIN * 7919 % 250000) / 100 + 1.5, d < '2025-06-15' AND (C_CODFIN + i) % 50 <> 0 "
+              "FROM (SELECT f.C_CODFIN, f.n, s.seq AS i, DATE_ADD(DATE_ADD('2022-01-01', INTERVAL f.C_CODFIN * 7919 % "
+              "(2191 - 31 * (f.n - 1)) DAY), INTERVAL s.seq MONTH) AS d "
+              "FROM (SELECT C_CODFIN, IF(C_CODFIN % 4 = 0, 2 + C_CODFIN DIV 4 % 11, 1) AS n FROM tbl_financeiro) f "
+              "JOIN seq_0_to_11 s ON s.seq < f.n) x ORDER BY C_CODFIN, i");
+    // The statistics a server keeps of tables that have grown, made now rather than at a
+    // moment of the server's choosing in the middle of a measurement.
+    c.Execute("ANALYZE TABLE tbl_financeiro, tbl_financeiro_comp");
+}
+
+// The processors this process may run on.
+inline int processadores() {
+    cpu_set_t s;
+    CPU_ZERO(&s);
+    if (::sched_getaffinity(0, sizeof s, &s) != 0) return 0;
+    return CPU_COUNT(&s);
+}
+
+// The processors process `pid` may run on (the database server's).
+inline int processadores_de(pid_t pid) {
+    cpu_set_t s;
+    CPU_ZERO(&s);
+    if (pid <= 0 || ::sched_getaffinity(pid, sizeof s, &s) != 0) return 0;
+    return CPU_COUNT(&s);
+}
+
+// A fresh database `nome` on the benchmarks' private server with the program's structure and,
+// when `entradas` is not 0, books of that many entries; the program's link to it goes through
+// the server's socket, as the program reaches its own server and as the client connects.
+inline vb::Ref<ado::Connection> abrir(const std::string& nome, int entradas) {
+    auto& servidor = ado::testing::PrivateServer::shared();
+    const std::string cs = servidor.fresh_database(nome) + ";Socket=" + servidor.socket();
+    vb::Ref<ado::Connection> c(new ado::Connection());
+    c->CursorLocation = ado::adUseClient;
+    // Filling a million rows on a busy machine takes longer than a statement of the program.
+    c->CommandTimeout = 1200;
+    c->Open(cs);
+    fintaro::ExecutarScript(*c, fintaro::ScriptEstrutura());
+    if (entradas > 0) encher(*c, entradas);
+    c->CommandTimeout = 30;
+    return c;
+}
+
+// Says how many processors the program ("cpus") and its database server ("cpus_servidor")
+// had: run once as it is and once pinned to one with its server (`taskset -c 3 <benchmark>`).
+inline void contar_processadores(benchmark::State& state) {
+    state.counters["cpus"] = processadores();
+    state.counters["cpus_servidor"] = processadores_de(ado::testing::PrivateServer::shared().server().pid());
+}
+
+}  // namespace bench_livros
