@@ -166,23 +166,30 @@ CREATE TABLE IF NOT EXISTS tbl_versao (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- Balance of an account: paid income - paid expenses - paid transfers out + paid transfers in;
--- the total adds the credit limit.
+-- the total adds the credit limit. The paid rows are summed by account in one pass over the
+-- entries (and one over the transfers for what came in), not account by account: that read
+-- each entry through the account index and then its row, a second read of every entry.
 CREATE OR REPLACE VIEW SALDOCONTAS AS
 SELECT c.C_CODCTA AS C_CODCTA,
        c.C_NOME AS C_NOME_CONTA,
        c.C_LIMITE AS C_LIMITE,
-       s.C_SALDO AS C_SALDO,
-       s.C_SALDO + c.C_LIMITE AS C_TOTAL
+       COALESCE(s.C_SALDO, 0) AS C_SALDO,
+       COALESCE(s.C_SALDO, 0) + c.C_LIMITE AS C_TOTAL
 FROM tbl_contas c
-JOIN (
-  SELECT a.C_CODCTA AS C_CODCTA,
-         COALESCE((SELECT SUM(CASE f.C_TIPO WHEN 0 THEN d.C_VALOR ELSE -d.C_VALOR END)
-                   FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN
-                   WHERE f.C_CODCTA = a.C_CODCTA AND d.C_CONCLUIDO = 1 AND f.C_TIPO IN (0, 1, 2)), 0)
-         + COALESCE((SELECT SUM(d.C_VALOR)
-                     FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN
-                     WHERE f.C_TIPO = 2 AND f.C_CODCTA_DEST = a.C_CODCTA AND d.C_CONCLUIDO = 1), 0) AS C_SALDO
-  FROM tbl_contas a
+LEFT JOIN (
+  SELECT u.C_CODCTA AS C_CODCTA, SUM(u.C_VALOR) AS C_SALDO
+  FROM (
+    SELECT f.C_CODCTA AS C_CODCTA, SUM(CASE f.C_TIPO WHEN 0 THEN d.C_VALOR ELSE -d.C_VALOR END) AS C_VALOR
+    FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN
+    WHERE d.C_CONCLUIDO = 1 AND f.C_TIPO IN (0, 1, 2)
+    GROUP BY f.C_CODCTA
+    UNION ALL
+    SELECT f.C_CODCTA_DEST, SUM(d.C_VALOR)
+    FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN
+    WHERE f.C_TIPO = 2 AND d.C_CONCLUIDO = 1
+    GROUP BY f.C_CODCTA_DEST
+  ) u
+  GROUP BY u.C_CODCTA
 ) s ON s.C_CODCTA = c.C_CODCTA;
 
 INSERT IGNORE INTO tbl_bancos (C_CODBAN, C_NOME) VALUES

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,45 @@ TEST_F(ConsultasPeriodo, TheReportStatements) {
         mesmas_linhas(agora, consultar(periodo_antigo(agora)), consultar(agora), k.ordem, "C_VALOR");
         le_pelo_indice_de_data(agora, agora, periodo_antigo(agora));
     }
+}
+
+// The balances view sums each account's paid rows by account in one pass; every account's
+// balance and total are those of a full sum of its rows, to the cent: paid income less paid
+// expenses less paid transfers out plus paid transfers in, open rows and accounts without
+// rows counting nothing.
+TEST_F(ConsultasPeriodo, TheBalancesAreAFullSumOfEachAccountsPaidRows) {
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (21, 'Sem lançamentos', 150.25)");
+    sql("UPDATE tbl_contas SET C_LIMITE = C_CODCTA * 10 + 0.5 WHERE C_CODCTA <= 20");
+    // In cents, from every row as the server holds it.
+    auto cents = [](const std::string& decimal) {
+        const std::size_t ponto = decimal.find('.');
+        const bool negativo = decimal[0] == '-';
+        long long inteiro = std::llabs(std::stoll(decimal.substr(0, ponto)));
+        long long fracao = ponto == std::string::npos ? 0 : std::stoll((decimal.substr(ponto + 1) + "00").substr(0, 2));
+        return (negativo ? -1 : 1) * (inteiro * 100 + fracao);
+    };
+    std::map<std::string, long long> saldo, limite;
+    for (const auto& l : consultar("SELECT C_CODCTA, C_LIMITE FROM tbl_contas").linhas) {
+        saldo[l[0]] = 0;
+        limite[l[0]] = cents(l[1]);
+    }
+    for (const auto& l : consultar("SELECT f.C_TIPO, f.C_CODCTA, f.C_CODCTA_DEST, d.C_VALOR FROM tbl_financeiro f JOIN "
+                                   "tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE d.C_CONCLUIDO = 1")
+                              .linhas) {
+        const long long v = cents(l[3]);
+        saldo[l[1]] += l[0] == "0" ? v : -v;
+        if (l[0] == "2") saldo[l[2]] += v;
+    }
+    const Resultado r = consultar("SELECT * FROM SALDOCONTAS;");
+    ASSERT_EQ(r.linhas.size(), saldo.size());
+    for (const auto& l : r.linhas) {
+        const std::string& conta = l[r.coluna("C_CODCTA")];
+        SCOPED_TRACE(conta);
+        EXPECT_EQ(cents(l[r.coluna("C_SALDO")]), saldo.at(conta));
+        EXPECT_EQ(cents(l[r.coluna("C_LIMITE")]), limite.at(conta));
+        EXPECT_EQ(cents(l[r.coluna("C_TOTAL")]), saldo.at(conta) + limite.at(conta));
+    }
+    EXPECT_EQ(saldo.at("21"), 0);
 }
 
 }  // namespace
