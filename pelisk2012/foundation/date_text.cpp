@@ -120,7 +120,33 @@ std::string SafeFormat(const vb::Variant& value, const vb::Variant& format, std:
     }
 }
 
+namespace {
+
+// A text already written as the pattern "dd/mm/yyyy" asks for (two-digit day and month, a
+// four-digit year from 1000, a day of the calendar) comes back as it is: the way through
+// Format, the split and the padding gives the same text, at a cost the main window's list
+// paid on every row it listed.
+bool already_day_month_year(std::string_view text, std::string_view pattern) {
+    if (pattern.size() != 10 || text.size() != 10) return false;
+    for (std::size_t i = 0; i < 10; ++i) {
+        const char want = "dd/mm/yyyy"[i];
+        const char p = static_cast<char>(pattern[i] | (pattern[i] == '/' ? 0 : 0x20));
+        if (p != want) return false;
+        if (want == '/' ? text[i] != '/' : (text[i] < '0' || text[i] > '9')) return false;
+    }
+    auto number = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    const int day = number(0, 2), month = number(3, 2), year = number(6, 4);
+    return year >= 1000 && month >= 1 && month <= 12 && day >= 1 && day <= vb::days_in_month(year, month);
+}
+
+}  // namespace
+
 std::string ReformatDate(std::string_view text, std::string_view pattern) {
+    if (already_day_month_year(text, pattern)) return std::string(text);
     try {
         std::string formatted = SafeFormat(std::string(text), std::string(pattern), 1, 1);
         std::vector<std::string> values = split(formatted, DateSeparator(formatted));

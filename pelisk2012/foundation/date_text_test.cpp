@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/base/datetime.h"
+#include "platform/base/format.h"
+#include "platform/base/variant.h"
 #include "platform/base/locale.h"
 
 namespace {
@@ -98,6 +103,23 @@ TEST_F(DateText, EveryPatternRoundTrips) {
         EXPECT_TRUE(IsDateInFormat(text, static_cast<int>(i))) << pattern << " -> " << text;
     }
     (void)d;
+}
+
+TEST_F(DateText, ADateAlreadyInThePatternComesBackAsTheLongWayGivesIt) {
+    // Texts already written day, month and year in two, two and four digits take a short way;
+    // the same pattern with a space before it takes the long one (Format, split, padding),
+    // and both give the same text: every day from 1899 to 2101, and the texts beside them.
+    std::vector<std::string> texts;
+    for (vb::Date d = vb::make_date({1899, 1, 1, 0, 0, 0}); d.serial <= vb::make_date({2101, 12, 31, 0, 0, 0}).serial;
+         d.serial += 1)
+        texts.push_back(vb::Format(vb::Variant(d), "dd/mm/yyyy"));
+    for (const char* t : {"29/02/2023", "31/04/2024", "00/01/2024", "01/00/2024", "01/13/2024", "32/01/2024",
+                          "01/01/0999", "01/01/0099", "01/01/9999", "1a/01/2024", "01-01-2024", "01/01/20245"})
+        texts.emplace_back(t);
+    for (const char* pattern : {"dd/mm/yyyy", "DD/MM/YYYY", "Dd/mM/yyYY"})
+        for (const std::string& t : texts)
+            ASSERT_EQ(ReformatDate(t, pattern), ReformatDate(t, std::string(" ") + pattern)) << t << " " << pattern;
+    EXPECT_EQ(ReformatDate("05/03/2013", "DD/MM/YYYY"), "05/03/2013");
 }
 
 }  // namespace

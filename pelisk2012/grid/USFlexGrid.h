@@ -524,7 +524,8 @@ private:
     grid::GridColumn& column(std::int32_t vCol);
     grid::CellFormat grid_default_format() const;
     void SetCellFormat(std::int32_t record, std::int32_t col, std::int32_t mode, const vb::Variant& value);
-    void give_default_format(grid::GridCell& cell);
+    // The pool entry of the grid's own back colour, text colour and font.
+    std::int32_t default_format_entry();
     void MarkCellChanged(std::int32_t row, std::int32_t col, bool changed);
     // In a progress-bar column a cell's flag word holds its progress value, so the flag
     // lets (changed mark, font styles, word wrap) leave it alone there.
@@ -648,6 +649,12 @@ private:
     std::vector<std::int32_t> row_order_;
     grid::FormatPool pool_;
     std::int32_t default_format_ = grid::no_format;  // the entry of the grid's own colours and font
+    // The last colour change of a cell's format: from which entry, to which.
+    struct FormatStep {
+        std::int32_t from = grid::no_format, mode = 0, value = 0, to = grid::no_format;
+        std::uint64_t rewrites = 0;
+    };
+    FormatStep last_format_step_;
     std::int32_t last_row_ = -1;
     std::int32_t cache_increment_ = 10;
     std::int32_t default_row_height_ = 0;

@@ -2,6 +2,9 @@
 // that painting, hit testing, scrolling and editing share.
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "pelisk2012/foundation/date_text.h"
 #include "pelisk2012/foundation/platform_helpers.h"
@@ -191,14 +194,37 @@ void USFlexGrid::AutoSizeColumn(std::int32_t c) {
                                                       vb::Variant(col.Format), 1, 1),
                                base_font());
     }
+    // Rows share their fonts and, often, their texts (an amount paid month after month): each
+    // font is looked up once per format and style, and each text formatted and measured once
+    // per font. The texts stay where they are while the column is measured.
+    struct Medidas {
+        win::HFONT font;
+        std::unordered_map<std::string_view, std::int32_t> larguras;
+    };
+    std::vector<Medidas> por_fonte;
+    std::unordered_map<std::int64_t, std::size_t> fonte_de;
+    const vb::Variant formato(col.Format);
     for (std::int32_t r = 0; r <= last_row_; ++r) {
         const GridRow& row = rows_[static_cast<std::size_t>(r)];
         const GridCell& cell = row.Cells.at(static_cast<std::size_t>(c));
-        const CellFormat* fmt = cell.FormatIndex != no_format ? &pool_.at(cell.FormatIndex) : nullptr;
-        win::HFONT f = cell_font(fmt ? fmt->FontName : std::string(), cell.Flags);
-        std::int32_t w = measure_width(SafeFormat(vb::Variant(cell.Text), vb::Variant(col.Format), 1, 1), f);
+        const std::int16_t styles =
+            cell.Flags & (grid::CellBold | grid::CellItalic | grid::CellUnderline | grid::CellStrikethrough);
+        const std::int64_t chave = (static_cast<std::int64_t>(cell.FormatIndex) << 16) | static_cast<std::uint16_t>(styles);
+        auto achada = fonte_de.find(chave);
+        if (achada == fonte_de.end()) {
+            const CellFormat* fmt = cell.FormatIndex != no_format ? &pool_.at(cell.FormatIndex) : nullptr;
+            const win::HFONT f = cell_font(fmt ? fmt->FontName : std::string(), cell.Flags);
+            std::size_t k = 0;
+            while (k < por_fonte.size() && por_fonte[k].font != f) ++k;
+            if (k == por_fonte.size()) por_fonte.push_back({f, {}});
+            achada = fonte_de.emplace(chave, k).first;
+        }
+        Medidas& m = por_fonte[achada->second];
+        auto [medida, nova] = m.larguras.try_emplace(std::string_view(cell.Text), 0);
+        if (nova) medida->second = measure_width(SafeFormat(vb::Variant(cell.Text), formato, 1, 1), m.font);
+        std::int32_t w = medida->second;
         if (c != 0) {
-            if (fmt && fmt->Image != 0) w += image_width_;
+            if (cell.FormatIndex != no_format && pool_.at(cell.FormatIndex).Image != 0) w += image_width_;
         } else if (row.Image != 0) {
             w += image_width_;
         }

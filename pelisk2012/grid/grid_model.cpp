@@ -107,6 +107,20 @@ void USFlexGrid::SetCellFormat(std::int32_t record, std::int32_t col, std::int32
     if (last_row_ == -1) return;
     GridCell& cell = rows_.at(static_cast<std::size_t>(record)).Cells.at(static_cast<std::size_t>(col));
     const std::int32_t old = cell.FormatIndex;
+    // A colour given to row after row (a statement's rows of one kind) goes from one entry to
+    // the same other entry each time: remembered, without building and hashing the values.
+    const bool colour = mode == FormatBackColor || mode == FormatForeColor;
+    const std::int32_t wanted = colour ? value.to_int32() : 0;
+    FormatStep& last = last_format_step_;
+    if (colour && old != no_format && last.from == old && last.mode == mode && last.value == wanted &&
+        last.rewrites == pool_.rewrites()) {
+        if (last.to != old) {
+            pool_.add_ref(last.to);
+            pool_.release(old);
+        }
+        cell.FormatIndex = last.to;
+        return;
+    }
     CellFormat attrs = old != no_format ? pool_.at(old) : grid_default_format();
     switch (mode) {
         case FormatBackColor: attrs.BackColor = static_cast<std::uint32_t>(value.to_int32()); break;
@@ -122,16 +136,16 @@ void USFlexGrid::SetCellFormat(std::int32_t record, std::int32_t col, std::int32
         if (old != no_format) pool_.release(old);
     }
     cell.FormatIndex = now;
+    if (colour && old != no_format) last = FormatStep{old, mode, wanted, now, pool_.rewrites()};
 }
 
 // What AddItem's three format steps (back colour, text colour, font name of the grid) give
 // a new cell: the entry of the grid's own look, looked up once while that look stays.
-void USFlexGrid::give_default_format(GridCell& cell) {
+std::int32_t USFlexGrid::default_format_entry() {
     CellFormat want = grid_default_format();
     if (default_format_ == no_format || !pool_.equal_values(default_format_, want))
         default_format_ = pool_.find_or_make(want);
-    pool_.add_ref(default_format_);
-    cell.FormatIndex = default_format_;
+    return default_format_;
 }
 
 // ---- redraw switch ---------------------------------------------------------------------------
@@ -457,12 +471,15 @@ std::int32_t USFlexGrid::AddItem(const std::string& vstrItem, std::int32_t vRow,
     row.Cells.resize(static_cast<std::size_t>(c) + 1);
     std::string_view rest = vstrItem;
     bool more = true;
+    // Every cell of the new row takes the grid's own look: one entry, looked up once a row.
+    const std::int32_t look = default_format_entry();
     for (std::int32_t k = 0; k <= c; ++k) {
         const GridColumn& col = columns_[static_cast<std::size_t>(k)];
         GridCell& cell = row.Cells[static_cast<std::size_t>(k)];
         cell.Alignment = static_cast<std::int16_t>(col.Alignment);
         cell.Flags = col.DataType == TypeProgressBar ? std::int16_t{0} : col.DefaultCellFlags;
-        give_default_format(cell);
+        pool_.add_ref(look);
+        cell.FormatIndex = look;
         if (!more) continue;
         std::size_t tab = rest.find('\t');
         std::string_view text = rest.substr(0, tab);

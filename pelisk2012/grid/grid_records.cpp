@@ -16,6 +16,7 @@ std::size_t FormatPool::KeyHash::operator()(const Key& k) const noexcept {
 }
 
 void FormatPool::reset() {
+    ++rewrites_;
     entries_.assign(1, CellFormat{});
     listed_free_.assign(1, true);
     free_.assign(1, 0);
@@ -63,6 +64,7 @@ std::int32_t FormatPool::find_or_make(const CellFormat& attrs) {
     e.FontName = attrs.FontName;
     e.HandPointer = attrs.HandPointer;
     e.Image = attrs.Image;
+    ++rewrites_;
     by_value_.emplace(std::move(key), slot);
     return slot;
 }

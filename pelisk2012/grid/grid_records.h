@@ -126,6 +126,9 @@ public:
     void add_ref(std::int32_t i);
     void release(std::int32_t i);
     bool equal_values(std::int32_t i, const CellFormat& attrs) const;
+    // Counts the times an entry got values (made, reused or the pool emptied): while it
+    // stays, an entry found for given values is found again for them.
+    std::uint64_t rewrites() const { return rewrites_; }
 
 private:
     struct Key {
@@ -144,6 +147,7 @@ private:
     std::vector<bool> listed_free_;
     std::vector<std::int32_t> free_;  // entries whose count dropped to 0 (checked again when taken)
     std::unordered_map<Key, std::int32_t, KeyHash> by_value_;
+    std::uint64_t rewrites_ = 0;
 };
 
 }  // namespace pelisk::grid
