@@ -273,6 +273,28 @@ TEST_F(Instalacao, TheServerIsTheUsersAloneNoTcpRootBySocketCredentialsOnly) {
 // Another user of the machine reaches nothing of the server: not its folder, its settings,
 // its socket or a TCP port; and were the folder open, neither root nor the program's
 // account lets it in without a password.
+TEST_F(Instalacao, TheServerStartsWithASmallPoolThatTheProgramGrowsWhileItRuns) {
+    auto servidor = pasta_ / "Servidor";
+    const std::string socket = (servidor / "mariadbd.sock").string();
+    EXPECT_EQ(vb::ini_read(servidor / "my.ini", "mysqld", "innodb_buffer_pool_size"), "64M");
+    EXPECT_EQ(vb::ini_read(servidor / "my.ini", "mysqld", "innodb_buffer_pool_size_max"),
+              fintaro::TamanhoMaximoBufferPool());
+    MYSQL* m = ligar(fintaro::UsuarioDoSistema(), socket);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(valores(m, "SELECT @@innodb_buffer_pool_size"), (std::vector<std::string>{"67108864"}));
+    // A smaller pool (as a server left by another start may have) grows back to what the books
+    // need while the server runs, and the program's start does it.
+    ASSERT_EQ(mysql_query(m, "SET GLOBAL innodb_buffer_pool_size = 33554432"), 0) << mysql_error(m);
+    EXPECT_EQ(valores(m, "SELECT @@innodb_buffer_pool_size"), (std::vector<std::string>{"33554432"}));
+    fintaro::AjustarBufferPool(socket, opcoes_.base);
+    EXPECT_EQ(valores(m, "SELECT @@innodb_buffer_pool_size"), (std::vector<std::string>{"67108864"}));
+    ASSERT_EQ(mysql_query(m, "SET GLOBAL innodb_buffer_pool_size = 33554432"), 0) << mysql_error(m);
+    ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_[0].prompt);
+    EXPECT_EQ(valores(m, "SELECT @@innodb_buffer_pool_size"), (std::vector<std::string>{"67108864"}));
+    fintaro::DesconectarDb();
+    mysql_close(m);
+}
+
 TEST_F(Instalacao, AnotherUserReachesNothingOfTheServer) {
     if (::geteuid() != 0) GTEST_SKIP() << "another user can only be made as root";
     if (::access("/usr/bin/mariadb", X_OK) != 0) GTEST_SKIP() << "no mariadb client";

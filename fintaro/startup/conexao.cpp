@@ -215,6 +215,14 @@ bool ConectarDb(bool MostrarErro) {
     }
     ConexaoDb = conexao;
     if (manutencao().LimparRestauracao) manutencao().LimparRestauracao();
+    // The program's own server grows its pool to the books it holds (it starts small).
+    if (const std::string socket = SocketLocal(servidor); !socket.empty()) {
+        try {
+            AjustarBufferPool(socket, base);
+        } catch (const std::exception&) {
+            // The books are read all the same, from a smaller pool.
+        }
+    }
 
     fs::path script = fs::path(vb::App().Path()) / "Sql" / "update.sql";
     std::error_code ec;

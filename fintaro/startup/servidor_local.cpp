@@ -63,18 +63,49 @@ std::string SocketLocal(const std::string& servidor, const std::string& pasta_pr
     return socket_de(my_ini);
 }
 
-std::string TamanhoBufferPool(std::uint64_t memoria) {
-    constexpr std::uint64_t passo = 128ull << 20;
-    std::uint64_t parte = memoria / 8 / passo * passo;
-    return std::to_string(std::max(parte, passo) >> 20) + "M";
+namespace {
+
+constexpr std::uint64_t MiB = 1ull << 20;
+// The pool a fresh server starts with: it holds the whole of books of 50,000 entries (about
+// 40 MB of rows and indexes) with room to spare.
+constexpr std::uint64_t PoolInicial = 64 * MiB;
+// The steps the pool grows by.
+constexpr std::uint64_t PassoPool = 8 * MiB;
+
+std::uint64_t memoria_da_maquina() {
+    long paginas = ::sysconf(_SC_PHYS_PAGES), tamanho = ::sysconf(_SC_PAGE_SIZE);
+    return paginas > 0 && tamanho > 0 ? static_cast<std::uint64_t>(paginas) * static_cast<std::uint64_t>(tamanho) : 0;
 }
 
-std::string TamanhoBufferPool() {
-    long paginas = ::sysconf(_SC_PHYS_PAGES), tamanho = ::sysconf(_SC_PAGE_SIZE);
-    std::uint64_t memoria = paginas > 0 && tamanho > 0
-                                ? static_cast<std::uint64_t>(paginas) * static_cast<std::uint64_t>(tamanho)
-                                : 0;
-    return TamanhoBufferPool(memoria);
+std::string em_megabytes(std::uint64_t bytes) { return std::to_string(bytes / MiB) + "M"; }
+
+}  // namespace
+
+std::uint64_t TamanhoMaximoBufferPool(std::uint64_t memoria) {
+    constexpr std::uint64_t passo = 128 * MiB;
+    return std::max(memoria / 8 / passo * passo, passo);
+}
+
+std::string TamanhoBufferPool() { return em_megabytes(PoolInicial); }
+
+std::string TamanhoMaximoBufferPool() { return em_megabytes(TamanhoMaximoBufferPool(memoria_da_maquina())); }
+
+std::uint64_t TamanhoBufferPoolParaDados(std::uint64_t dados, std::uint64_t memoria) {
+    // The rows and indexes with a quarter more for what the work reads beside them (sorts,
+    // the pages a save changes), in whole steps.
+    const std::uint64_t desejado = (dados + dados / 4 + PassoPool - 1) / PassoPool * PassoPool;
+    return std::min(std::max(desejado, PoolInicial), std::max(TamanhoMaximoBufferPool(memoria), PoolInicial));
+}
+
+void AjustarBufferPool(const std::string& socket, const std::string& base) {
+    AdministradorServidor adm(socket);
+    const std::string dados = adm.valor("SELECT IFNULL(SUM(DATA_LENGTH + INDEX_LENGTH), 0) FROM information_schema.TABLES "
+                                        "WHERE TABLE_SCHEMA = '" + adm.escapar(base) + "'");
+    const std::string atual = adm.valor("SELECT @@innodb_buffer_pool_size");
+    const std::uint64_t alvo = TamanhoBufferPoolParaDados(std::stoull(dados.empty() ? "0" : dados), memoria_da_maquina());
+    // Only ever larger while it runs: pages another program's work brought in stay theirs.
+    if (alvo > std::stoull(atual.empty() ? "0" : atual))
+        adm.executar("SET GLOBAL innodb_buffer_pool_size = " + std::to_string(alvo));
 }
 
 bool PrepararMyIniPrivado(const std::string& pasta) {
@@ -97,6 +128,7 @@ bool PrepararMyIniPrivado(const std::string& pasta) {
     // The server never reads a file of the client's.
     garantir("mysqld", "local-infile", "0");
     garantir("mysqld", "innodb_buffer_pool_size", TamanhoBufferPool());
+    garantir("mysqld", "innodb_buffer_pool_size_max", TamanhoMaximoBufferPool());
     // Its temporary tables hold the user's rows (a long report's, sorted): in this private
     // folder, not in the shared /tmp, where the server's files are its group's to read and
     // where one was removed under a running report.
@@ -163,6 +195,17 @@ AdministradorServidor::~AdministradorServidor() {
 void AdministradorServidor::executar(const std::string& sql) {
     if (mysql_real_query(m_, sql.data(), sql.size()) != 0) falha(std::string(mysql_error(m_)) + " em: " + sql);
     if (MYSQL_RES* r = mysql_store_result(m_)) mysql_free_result(r);
+}
+
+std::string AdministradorServidor::valor(const std::string& sql) {
+    if (mysql_real_query(m_, sql.data(), sql.size()) != 0) falha(std::string(mysql_error(m_)) + " em: " + sql);
+    MYSQL_RES* r = mysql_store_result(m_);
+    std::string out;
+    if (r) {
+        if (MYSQL_ROW row = mysql_fetch_row(r); row && mysql_num_fields(r) > 0 && row[0]) out = row[0];
+        mysql_free_result(r);
+    }
+    return out;
 }
 
 bool AdministradorServidor::existe_conta(const std::string& usuario) {

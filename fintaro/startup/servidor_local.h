@@ -20,13 +20,23 @@ namespace fintaro {
 std::string SocketLocal(const std::string& servidor);
 std::string SocketLocal(const std::string& servidor, const std::string& pasta_programa);
 
-// The InnoDB buffer pool for this machine: an eighth of its memory, in whole 128 MB steps,
-// never below 128 MB. As my.ini writes it ("1024M").
+// The InnoDB buffer pool: a fresh server starts with one that holds books of 50,000 entries
+// ("64M", as my.ini writes it), and the program grows it to its books at each start
+// (AjustarBufferPool) up to an eighth of the machine's memory in whole 128 MB steps, never
+// below 128 MB (innodb_buffer_pool_size_max), so the machine's memory stays its user's.
 std::string TamanhoBufferPool();
-std::string TamanhoBufferPool(std::uint64_t memoria_bytes);
+std::string TamanhoMaximoBufferPool();
+std::uint64_t TamanhoMaximoBufferPool(std::uint64_t memoria_bytes);
+// The pool for books of `dados` bytes of rows and indexes on a machine of `memoria` bytes.
+std::uint64_t TamanhoBufferPoolParaDados(std::uint64_t dados, std::uint64_t memoria);
+// Grows the running server's pool (at `socket`, through the administrator's link) to what
+// the database `base` needs, while it runs; never shrinks it. Raises vb::Error when the
+// server cannot be reached or refuses.
+void AjustarBufferPool(const std::string& socket, const std::string& base);
 
 // Puts the server's private settings into `pasta`/Servidor/my.ini: its socket, no TCP
-// (skip-networking), no LOCAL INFILE, the buffer pool for this machine, its temporary tables
+// (skip-networking), no LOCAL INFILE, the buffer pool a fresh server starts with and the most
+// it may grow to, its temporary tables
 // in Servidor/tmp (made 0700). True when the file changed (a running server then needs a
 // restart to take it). Raises vb::Error when a value cannot be written.
 bool PrepararMyIniPrivado(const std::string& pasta);
@@ -55,6 +65,8 @@ public:
 
     void executar(const std::string& sql);
     bool existe_conta(const std::string& usuario);
+    // The first value of the first row of `sql`'s result ("" when none or Null).
+    std::string valor(const std::string& sql);
     std::string escapar(const std::string& texto);
     // True when the link was made as root without a password (a server not yet locked).
     bool root_sem_senha() const { return root_sem_senha_; }

@@ -10,19 +10,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The buffer pool follows the machine: an eighth of its memory in 128 MB steps, never less
-// than 128 MB (a fixed 46 MB was smaller than a few years of entries).
-TEST(ServidorLocal, TheBufferPoolIsAShareOfTheMachinesMemoryWithAFloor) {
+// A fresh server starts with a pool that holds books of 50,000 entries; the program grows it
+// to its books, never past an eighth of the machine's memory in 128 MB steps (at least
+// 128 MB), so the machine's memory stays its user's.
+TEST(ServidorLocal, TheBufferPoolStartsSmallAndGrowsWithTheBooksUpToAShareOfTheMachine) {
     constexpr std::uint64_t MB = 1ull << 20, GB = 1ull << 30;
-    struct Caso {
-        std::uint64_t memoria;
-        const char* tamanho;
-    } casos[] = {
-        {0, "128M"}, {512 * MB, "128M"}, {1536 * MB, "128M"}, {2 * GB, "256M"},
-        {8 * GB, "1024M"}, {24103 * MB, "2944M"}, {64 * GB, "8192M"},
+    EXPECT_EQ(fintaro::TamanhoBufferPool(), "64M");
+    struct Maximo {
+        std::uint64_t memoria, maximo;
+    } maximos[] = {
+        {0, 128 * MB},  {512 * MB, 128 * MB}, {1536 * MB, 128 * MB}, {2 * GB, 256 * MB},
+        {8 * GB, 1 * GB}, {24103 * MB, 2944 * MB}, {64 * GB, 8 * GB},
     };
-    for (const auto& c : casos) EXPECT_EQ(fintaro::TamanhoBufferPool(c.memoria), c.tamanho) << c.memoria;
-    EXPECT_NE(fintaro::TamanhoBufferPool(), "46M");
+    for (const auto& c : maximos) EXPECT_EQ(fintaro::TamanhoMaximoBufferPool(c.memoria), c.maximo) << c.memoria;
+    EXPECT_EQ(fintaro::TamanhoMaximoBufferPool(), std::to_string(fintaro::TamanhoMaximoBufferPool(
+                                                      static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
+                                                      static_cast<std::uint64_t>(::sysconf(_SC_PAGE_SIZE))) / MB) + "M");
+    struct Caso {
+        std::uint64_t dados, memoria, pool;
+    } casos[] = {
+        {0, 8 * GB, 64 * MB},                 // a fresh database
+        {40 * MB, 8 * GB, 64 * MB},           // 50,000 entries
+        {60 * MB, 8 * GB, 80 * MB},           // a quarter more, in 8 MB steps
+        {61 * MB, 8 * GB, 80 * MB},
+        {400 * MB, 8 * GB, 504 * MB},         // 500,000 entries
+        {4 * GB, 8 * GB, 1 * GB},             // no more than an eighth of the machine
+        {400 * MB, 512 * MB, 128 * MB},       // a small machine still gets its 128 MB
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(fintaro::TamanhoBufferPoolParaDados(c.dados, c.memoria), c.pool) << c.dados << " " << c.memoria;
 }
 
 // The program's own server is reached through the socket its my.ini names, and only for
