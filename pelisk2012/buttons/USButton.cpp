@@ -588,35 +588,44 @@ void USButton::DrawGradient(std::int32_t color1, std::int32_t color2, float rati
     if (y2 < y1) y2 = y1;
     auto rows = gradient_rows(color1, color2, ratio, y1, y2);
     win::HDC dc = hDC();
-    for (int y = y1; y <= y2; ++y) {
-        std::int32_t c = rows[static_cast<std::size_t>(y - y1)];
-        if (x1 == x2) win::SetPixel(dc, x1, y, static_cast<win::COLORREF>(c));
-        else DrawLine(c, x1, y, x2, y);
+    if (x1 == x2) {
+        for (int y = y1; y <= y2; ++y)
+            win::SetPixel(dc, x1, y, static_cast<win::COLORREF>(rows[static_cast<std::size_t>(y - y1)]));
+        return;
     }
+    // Every row has a colour of its own: the DC's pen takes each row's colour instead of a
+    // pen made, selected and deleted for it (over half of a repaint went to that).
+    DcPen pen(dc);
+    for (int y = y1; y <= y2; ++y) pen.line(rows[static_cast<std::size_t>(y - y1)], x1, y, x2, y);
 }
 
-void USButton::DrawLine(std::int32_t color, int x1, int y1, int x2, int y2) {
-    win::HDC dc = hDC();
-    win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, static_cast<win::COLORREF>(color));
-    win::HGDIOBJ old = win::SelectObject(dc, pen);
-    win::MoveToEx(dc, x1, y1, nullptr);
+USButton::DcPen::DcPen(win::HDC dc)
+    : dc_(dc), old_(win::SelectObject(dc, win::GetStockObject(win::DC_PEN))), old_color_(win::SetDCPenColor(dc, 0)) {}
+
+USButton::DcPen::~DcPen() {
+    win::SetDCPenColor(dc_, old_color_);
+    win::SelectObject(dc_, old_);
+}
+
+void USButton::DcPen::line(std::int32_t color, int x1, int y1, int x2, int y2) {
+    win::SetDCPenColor(dc_, static_cast<win::COLORREF>(color));
+    win::MoveToEx(dc_, x1, y1, nullptr);
     // The system's line leaves its end pixel out; ours includes it.
-    if (y1 == y2) win::LineTo(dc, x2 + 1, y2);
-    else if (x1 == x2) win::LineTo(dc, x2, y2 + 1);
+    if (y1 == y2) win::LineTo(dc_, x2 + 1, y2);
+    else if (x1 == x2) win::LineTo(dc_, x2, y2 + 1);
     else {
-        win::LineTo(dc, x2, y2);
-        win::SetPixel(dc, x2, y2, static_cast<win::COLORREF>(color));
+        win::LineTo(dc_, x2, y2);
+        win::SetPixel(dc_, x2, y2, static_cast<win::COLORREF>(color));
     }
-    win::SelectObject(dc, old);
-    win::DeleteObject(pen);
 }
 
 void USButton::DrawRectangle(std::int32_t color, int left, int top, int right, int bottom) {
     if (right - left < 1 || bottom - top < 1) return;
-    DrawLine(color, left, top, right - 1, top);
-    DrawLine(color, left, bottom - 1, right - 1, bottom - 1);
-    DrawLine(color, left, top, left, bottom - 1);
-    DrawLine(color, right - 1, top, right - 1, bottom - 1);
+    DcPen pen(hDC());
+    pen.line(color, left, top, right - 1, top);
+    pen.line(color, left, bottom - 1, right - 1, bottom - 1);
+    pen.line(color, left, top, left, bottom - 1);
+    pen.line(color, right - 1, top, right - 1, bottom - 1);
 }
 
 void USButton::SetButtonRegion(int cornerWidth, int cornerHeight) {

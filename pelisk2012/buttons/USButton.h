@@ -232,7 +232,22 @@ private:
     void LayoutContent(int marginY, int marginX);
     void SetButtonRegion(int cornerWidth, int cornerHeight);
     void DrawGradient(std::int32_t color1, std::int32_t color2, float ratio, int x1, int y1, int x2, int y2);
-    void DrawLine(std::int32_t color, int x1, int y1, int x2, int y2);
+    // The DC's own pen selected for a run of one-pixel lines, each in its colour; the old
+    // pen and pen colour come back when it goes.
+    class DcPen {
+    public:
+        explicit DcPen(win::HDC dc);
+        ~DcPen();
+        DcPen(const DcPen&) = delete;
+        DcPen& operator=(const DcPen&) = delete;
+        // From (x1, y1) to (x2, y2), the end pixel included.
+        void line(std::int32_t color, int x1, int y1, int x2, int y2);
+
+    private:
+        win::HDC dc_;
+        win::HGDIOBJ old_;
+        win::COLORREF old_color_;
+    };
     void DrawRectangle(std::int32_t color, int left, int top, int right, int bottom);
     void DrawCaption(std::uint32_t color);
     void DrawButtonPicture();

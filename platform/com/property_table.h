@@ -343,10 +343,12 @@ public:
     // that names no stored row goes to the caller's own step.
     PropertyTable& read_order(std::vector<std::string> keys) {
         read_order_ = std::move(keys);
+        resolved_[0] = {};
         return *this;
     }
     PropertyTable& write_order(std::vector<std::string> keys) {
         write_order_ = std::move(keys);
+        resolved_[1] = {};
         return *this;
     }
     // The keys a new instance takes, in their order, where it does not take every stored row's
@@ -571,14 +573,36 @@ private:
     // `other(key)` for an entry with no stored row.
     template <class Other, class Guard, class F>
     void each_stored(const std::vector<std::string>& order, const T& self, Other& other, Guard& guard, F f) const {
+        const std::vector<int>& at = rows_of(order);
+        std::size_t i = 0;
         walk(order, [&](const std::string& key) {
+            const int k = at[i++];
             guard([&] {
-                const Row* r = find_key(key);
+                const Row* r = k < 0 ? nullptr : &rows_[static_cast<std::size_t>(k)];
                 if (!r || !r->read) return other(key);
                 if (r->stored_if && !r->stored_if(self)) return;
                 f(*r);
             });
         });
+    }
+    // The row of each key that `walk(order)` visits (-1 where no row stores it), found once:
+    // a form's load reads every control's keys, and searching the rows by name for each key
+    // took a sixth of the load of a form of buttons.
+    struct Resolved {
+        const std::vector<std::string>* order = nullptr;
+        std::size_t rows = 0, keys = 0;
+        std::vector<int> at;
+    };
+    const std::vector<int>& rows_of(const std::vector<std::string>& order) const {
+        Resolved& r = resolved_[&order == &write_order_ ? 1 : 0];
+        if (r.order != &order || r.rows != rows_.size() || r.keys != order.size()) {
+            r = Resolved{&order, rows_.size(), order.size(), {}};
+            walk(order, [&](const std::string& key) {
+                const Row* row = find_key(key);
+                r.at.push_back(row ? static_cast<int>(row - rows_.data()) : -1);
+            });
+        }
+        return r.at;
     }
     template <class F>
     void walk(const std::vector<std::string>& order, F f) const {
@@ -598,6 +622,7 @@ private:
     std::vector<Row> rows_;
     std::vector<std::pair<std::uint32_t, Hook>> hooks_;
     std::vector<std::string> read_order_, write_order_, init_order_;
+    mutable Resolved resolved_[2];
 };
 
 // A late-bound property of class T that no table row stores (a font's part, a member of an

@@ -45,12 +45,12 @@ void apply_rop3(std::uint8_t code, const std::uint32_t* p, std::uint32_t ps,
     case 0x22: for (int i = 0; i < n; ++i) d[i] &= ~s[i]; return;         // 0x220326
     case 0x11: for (int i = 0; i < n; ++i) d[i] = ~(s[i] | d[i]); return; // NOTSRCERASE
     case 0x55: for (int i = 0; i < n; ++i) d[i] = ~d[i]; return;          // DSTINVERT
-    case 0x00: std::fill(d, d + n, 0u); return;                           // BLACKNESS
-    case 0xFF: std::fill(d, d + n, 0xFFFFFFFFu); return;                  // WHITENESS
+    case 0x00: fill_pixels(d, n, 0u); return;                             // BLACKNESS
+    case 0xFF: fill_pixels(d, n, 0xFFFFFFFFu); return;                    // WHITENESS
     case 0xAA: return;                                                    // D
     case 0xF0:                                                            // PATCOPY
         if (p) std::memcpy(d, p, std::size_t(n) * 4);
-        else std::fill(d, d + n, ps);
+        else fill_pixels(d, n, ps);
         return;
     case 0x5A:                                                            // PATINVERT
         if (p) for (int i = 0; i < n; ++i) d[i] ^= p[i];
@@ -63,7 +63,7 @@ void apply_rop3(std::uint8_t code, const std::uint32_t* p, std::uint32_t ps,
 
 void apply_rop2(int rop2, std::uint32_t pen, std::uint32_t* d, int n) {
     switch (rop2) {
-    case R2_COPYPEN: std::fill(d, d + n, pen); return;
+    case R2_COPYPEN: fill_pixels(d, n, pen); return;
     case R2_XORPEN: for (int i = 0; i < n; ++i) d[i] ^= pen; return;
     case R2_NOP: return;
     default: break;
@@ -137,7 +137,8 @@ void pattern_fill(DcObject& dc, const RECT& r, const Pattern& pat, DWORD rop) {
     const bool fast32 = dc.view.bpp == 32;
     dc.clip_region.for_each_in(r, [&](int y0, int y1, int x0, int x1) {
         const int n = x1 - x0;
-        if (dbuf.size() < std::size_t(n)) {
+        // A solid brush on 32 bpp fills the rows where they lie: no rows of pixels.
+        if (std::size_t(n) > dbuf.size() && !(fast32 && pat.solid)) {
             dbuf.resize(std::size_t(n));
             pbuf.resize(std::size_t(n));
         }
@@ -149,14 +150,14 @@ void pattern_fill(DcObject& dc, const RECT& r, const Pattern& pat, DWORD rop) {
             }
             if (fast32) {
                 auto* row = reinterpret_cast<std::uint32_t*>(dc.view.row(y + so.y)) + x0 + so.x;
-                if (code == 0xF0 && pat.solid) std::fill(row, row + n, pat.color);
+                if (code == 0xF0 && pat.solid) fill_pixels(row, n, pat.color);
                 else apply_rop3(code, p, pat.color, nullptr, row, n);
                 continue;
             }
             if (code == 0xF0) {
                 // A plain pattern copy never needs the old pixels.
                 if (p) std::copy_n(p, n, dbuf.data());
-                else std::fill_n(dbuf.data(), n, pat.color);
+                else fill_pixels(dbuf.data(), n, pat.color);
             } else {
                 load_row(dc.view, x0 + so.x, y + so.y, n, dbuf.data());
                 apply_rop3(code, p, pat.color, nullptr, dbuf.data(), n);
@@ -172,16 +173,17 @@ void fill_device_rect(DcObject& dc, const RECT& r, COLORREF color, bool use_rop2
     const int rop2 = use_rop2 ? dc.rop2 : R2_COPYPEN;
     if (rop2 == R2_NOP) return;
     const POINT so = dc.surface_origin;
+    // 32-bpp rows are changed where they lie; other depths go through a row of pixels.
     std::vector<std::uint32_t> buf;
     dc.clip_region.for_each_in(r, [&](int y0, int y1, int x0, int x1) {
         const int n = x1 - x0;
+        if (dc.view.bpp == 32) {
+            for (int y = y0; y < y1; ++y)
+                apply_rop2(rop2, px, reinterpret_cast<std::uint32_t*>(dc.view.row(y + so.y)) + x0 + so.x, n);
+            return;
+        }
         if (buf.size() < std::size_t(n)) buf.resize(std::size_t(n));
         for (int y = y0; y < y1; ++y) {
-            if (dc.view.bpp == 32) {
-                auto* row = reinterpret_cast<std::uint32_t*>(dc.view.row(y + so.y)) + x0 + so.x;
-                apply_rop2(rop2, px, row, n);
-                continue;
-            }
             load_row(dc.view, x0 + so.x, y + so.y, n, buf.data());
             apply_rop2(rop2, px, buf.data(), n);
             store_row(dc.view, x0 + so.x, y + so.y, n, buf.data());

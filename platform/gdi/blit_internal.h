@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gdi/dc_internal.h"
 
 namespace win::detail {
@@ -15,6 +19,16 @@ void apply_rop3(std::uint8_t code, const std::uint32_t* p, std::uint32_t p_solid
                 const std::uint32_t* s, std::uint32_t* d, int n);
 // Binary raster operation of pens (R2_*) with a solid pen pixel.
 void apply_rop2(int rop2, std::uint32_t pen, std::uint32_t* d, int n);
+// d[0..n) = v. The compiler leaves a plain fill loop a pixel a time at this build's level;
+// brushes, pens and clears fill a row sixteen bytes at a time.
+inline void fill_pixels(std::uint32_t* d, int n, std::uint32_t v) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(v));
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), four);
+#endif
+    for (; i < n; ++i) d[i] = v;
+}
 
 bool rop_uses_source(DWORD rop);
 bool rop_uses_pattern(DWORD rop);

@@ -295,25 +295,33 @@ void blend_coverage(DcObject& dc, int x, int y, const std::uint8_t* coverage, in
     const std::uint32_t ink = to_pixel(color);
     const int ir = (ink >> 16) & 0xFF, ig = (ink >> 8) & 0xFF, ib = ink & 0xFF;
     const POINT so = dc.surface_origin;
+    const auto blend = [&](const std::uint8_t* cov, std::uint32_t* px, int n) {
+        bool touched = false;
+        for (int i = 0; i < n; ++i) {
+            const int a = cov[i];
+            if (!a) continue;
+            touched = true;
+            const std::uint32_t p = px[i];
+            auto mix = [a](int d, int s) { return (d * (255 - a) + s * a + 127) / 255; };
+            px[i] = (std::uint32_t(mix(int((p >> 16) & 0xFF), ir)) << 16) |
+                    (std::uint32_t(mix(int((p >> 8) & 0xFF), ig)) << 8) | std::uint32_t(mix(int(p & 0xFF), ib));
+        }
+        return touched;
+    };
+    // 32-bpp rows are blended where they lie (a glyph of a caption is mostly clear pixels);
+    // other depths go through a row of pixels.
     std::vector<std::uint32_t> buf;
     dc.clip_region.for_each_in(RECT{x, y, x + width, y + height}, [&](int y0, int y1, int x0, int x1) {
         const int n = x1 - x0;
-        buf.resize(std::size_t(n));
         for (int yy = y0; yy < y1; ++yy) {
             const std::uint8_t* cov = coverage + (yy - y) * coverage_stride + (x0 - x);
-            load_row(dc.view, x0 + so.x, yy + so.y, n, buf.data());
-            bool touched = false;
-            for (int i = 0; i < n; ++i) {
-                const int a = cov[i];
-                if (!a) continue;
-                touched = true;
-                const std::uint32_t p = buf[std::size_t(i)];
-                auto mix = [a](int d, int s) { return (d * (255 - a) + s * a + 127) / 255; };
-                buf[std::size_t(i)] = (std::uint32_t(mix(int((p >> 16) & 0xFF), ir)) << 16) |
-                                      (std::uint32_t(mix(int((p >> 8) & 0xFF), ig)) << 8) |
-                                      std::uint32_t(mix(int(p & 0xFF), ib));
+            if (dc.view.bpp == 32) {
+                blend(cov, reinterpret_cast<std::uint32_t*>(dc.view.row(yy + so.y)) + x0 + so.x, n);
+                continue;
             }
-            if (touched) store_row(dc.view, x0 + so.x, yy + so.y, n, buf.data());
+            buf.resize(std::size_t(n));
+            load_row(dc.view, x0 + so.x, yy + so.y, n, buf.data());
+            if (blend(cov, buf.data(), n)) store_row(dc.view, x0 + so.x, yy + so.y, n, buf.data());
         }
     });
 }

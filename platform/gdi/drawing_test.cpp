@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_testing.h"
+#include "platform/gdi/text.h"
 
 using namespace win;
 using win::testing::Canvas;
@@ -541,4 +543,98 @@ TEST(GdiDepths, DrawingOnIndexedAndMonoTargets) {
     EXPECT_EQ(c24.row(0)[7], 2);
     EXPECT_EQ(c24.row(0)[8], 1);
     DeleteObject(nearly_red);
+}
+
+namespace {
+
+// Fills a canvas of any depth with varied bytes (a grey ramp and noise), so that a drawing
+// that leaves a pixel alone or mixes with it shows.
+void scramble(const Canvas& c, std::uint32_t seed) {
+    for (int y = 0; y < c.height; ++y)
+        for (int i = 0; i < c.stride(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            c.row(y)[i] = static_cast<std::uint8_t>(seed >> 24);
+        }
+}
+
+bool same_pixels(const Canvas& a, const Canvas& b) {
+    for (int y = 0; y < a.height; ++y)
+        if (std::memcmp(a.row(y), b.row(y), std::size_t(a.width * a.bpp + 7) / 8) != 0) return false;
+    return true;
+}
+
+std::vector<RGBQUAD> grey_palette() {
+    std::vector<RGBQUAD> colors(256);
+    for (int i = 0; i < 256; ++i) colors[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 7), 0};
+    return colors;
+}
+
+}  // namespace
+
+TEST(GdiLines, TheDcPenDrawsAsAPenMadeForEachLine) {
+    // A run of lines each in its own colour: through the DC's pen with its colour set per
+    // line, and through a pen made, selected and deleted for each line, on every depth.
+    for (int bpp : {32, 24, 16, 8}) {
+        SCOPED_TRACE(bpp);
+        const std::vector<RGBQUAD> colors = bpp == 8 ? grey_palette() : std::vector<RGBQUAD>{};
+        Canvas made(37, 23, bpp, true, colors), dc_pen(37, 23, bpp, true, colors);
+        scramble(made, 5);
+        scramble(dc_pen, 5);
+        SelectObject(dc_pen.dc, GetStockObject(DC_PEN));
+        std::uint32_t seed = 11;
+        for (int i = 0; i < 60; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const COLORREF color = seed & 0xFFFFFF;
+            const int x1 = int(seed >> 26) - 10, y1 = int((seed >> 8) % 29) - 3;
+            // Rows as the button's gradient draws them, columns and slopes beside them.
+            const int x2 = i % 3 == 1 ? x1 : int((seed >> 16) % 50) - 5;
+            const int y2 = i % 3 == 0 ? y1 : int((seed >> 20) % 30) - 3;
+            HPEN pen = CreatePen(PS_SOLID, 1, color);
+            HGDIOBJ old = SelectObject(made.dc, pen);
+            MoveToEx(made.dc, x1, y1, nullptr);
+            LineTo(made.dc, x2, y2);
+            SelectObject(made.dc, old);
+            DeleteObject(pen);
+            SetDCPenColor(dc_pen.dc, color);
+            MoveToEx(dc_pen.dc, x1, y1, nullptr);
+            LineTo(dc_pen.dc, x2, y2);
+        }
+        EXPECT_TRUE(same_pixels(made, dc_pen));
+        SelectObject(dc_pen.dc, GetStockObject(BLACK_PEN));
+    }
+}
+
+TEST(GdiFills, SolidFillsAndTextOn32BitsMatchTheOtherDepths) {
+    // 32-bpp rows are filled and text blended where they lie, other depths through rows of
+    // pixels: over a varied background both give the same colours (24 bpp keeps no alpha).
+    Canvas wide(61, 29, 32), narrow(61, 29, 24);
+    scramble(wide, 3);
+    for (int y = 0; y < wide.height; ++y)
+        for (int x = 0; x < wide.width; ++x) std::memcpy(narrow.row(y) + 3 * x, &wide.px(x, y), 3);
+    HFONT font = CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    for (Canvas* c : {&wide, &narrow}) {
+        std::uint32_t seed = 21;
+        for (int i = 0; i < 12; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            HBRUSH brush = CreateSolidBrush(seed & 0xFFFFFF);
+            const RECT r{int(seed >> 27) - 3, int((seed >> 9) % 31) - 2, int((seed >> 14) % 66), int((seed >> 3) % 33)};
+            FillRect(c->dc, &r, brush);
+            DeleteObject(brush);
+        }
+        HGDIOBJ old = SelectObject(c->dc, font);
+        SetBkMode(c->dc, TRANSPARENT);
+        for (int i = 0; i < 4; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            SetTextColor(c->dc, seed & 0xFFFFFF);
+            RECT r{i * 3 - 2, i * 7 - 3, 61, 29};
+            DrawText(c->dc, "Botão &Salvar, 1.234,56 ção", -1, &r, DT_LEFT | DT_WORDBREAK);
+        }
+        SelectObject(c->dc, old);
+    }
+    DeleteObject(font);
+    int differing = 0;
+    for (int y = 0; y < wide.height; ++y)
+        for (int x = 0; x < wide.width; ++x)
+            if (std::memcmp(narrow.row(y) + 3 * x, &wide.px(x, y), 3) != 0) ++differing;
+    EXPECT_EQ(differing, 0);
 }
