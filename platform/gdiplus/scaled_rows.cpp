@@ -65,10 +65,17 @@ inline void store_quad(std::uint8_t* d, const Quad& v) {
 #endif
 }
 
+// The weight pair (f - 32768, -32768) of the 16-bit multiply-adds below, as one lane.
+inline std::int32_t weight_pair(std::uint32_t f) {
+    return static_cast<std::int32_t>(((f - 32768u) & 0xFFFFu) | 0x80000000u);
+}
+
+// Sixteen bytes, so that two columns load as one 256-bit register.
 struct Column {
     std::int32_t left;   // byte offset of x0
     std::int32_t right;  // byte offset of x0 + 1, or x0 when it has no weight
     std::uint32_t fx;    // 0 … 65535
+    std::int32_t w;      // weight_pair(fx)
 };
 
 #if defined(__SSE2__)
@@ -86,9 +93,7 @@ inline __m128i pair16(__m128i low, __m128i high) {
 }
 
 // The weight pair (f - 32768, -32768) in every lane.
-inline __m128i weights16(std::uint32_t f) {
-    return _mm_set1_epi32(static_cast<std::int32_t>(((f - 32768u) & 0xFFFFu) | 0x80000000u));
-}
+inline __m128i weights16(std::uint32_t f) { return _mm_set1_epi32(weight_pair(f)); }
 
 // a·65536 + (b - a)·f for bytes a and b, w = weights16(f).
 inline __m128i blend_bytes(__m128i a, __m128i b, __m128i w) {
@@ -117,7 +122,7 @@ inline void shrink_line_sse2(const std::uint8_t* s0, const std::uint8_t* s1, con
         const Column col = c[x];
         const __m128i l = blend_bytes(widen(s0 + col.left), widen(s1 + col.left), wy);
         const __m128i r = blend_bytes(widen(s0 + col.right), widen(s1 + col.right), wy);
-        return _mm_srli_epi32(blend_wide(l, r, col.fx, weights16(col.fx)), 16);
+        return _mm_srli_epi32(blend_wide(l, r, col.fx, _mm_set1_epi32(col.w)), 16);
     };
     std::size_t x = 0;
     for (; x + 4 <= n; x += 4) {
@@ -161,31 +166,66 @@ inline __m256i blend_wide(__m256i l, __m256i r, __m256i f, __m256i w) {
     return _mm256_add_epi32(_mm256_add_epi32(l, high_f), low_f);
 }
 
-inline std::int32_t weight_pair(std::uint32_t f) {
-    return static_cast<std::int32_t>(((f - 32768u) & 0xFFFFu) | 0x80000000u);
+// The weights of columns x and x + 1, each in its half: (w, f) of the first in the low
+// lanes, of the second in the high ones.
+inline void column_weights(const Column* c, __m256i& w, __m256i& f) {
+    const __m256i both = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+    w = _mm256_shuffle_epi32(both, 0xFF);
+    f = _mm256_shuffle_epi32(both, 0xAA);
+}
+
+// Eight pixels of lanes holding 0 … 255 (two to a register, in order) as 32 bytes: the packs
+// work within each half, so the pixels come out as 0, 2, 4, 6, 1, 3, 5, 7 and are put back.
+inline void store_eight(std::uint8_t* d, __m256i p01, __m256i p23, __m256i p45, __m256i p67) {
+    const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(p01, p23), _mm256_packs_epi32(p45, p67));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                        _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
 }
 
 std::size_t shrink_line_avx2(const std::uint8_t* s0, const std::uint8_t* s1, const Column* c, std::size_t n,
                              std::uint32_t fy, std::uint8_t* d) {
     const __m256i wy = _mm256_set1_epi32(weight_pair(fy));
     const auto pixels = [&](std::size_t x) {
-        const Column a = c[x], b = c[x + 1];
+        const Column& a = c[x];
+        const Column& b = c[x + 1];
         const __m256i l = blend_bytes(widen2(s0 + a.left, s0 + b.left), widen2(s1 + a.left, s1 + b.left), wy);
         const __m256i r = blend_bytes(widen2(s0 + a.right, s0 + b.right), widen2(s1 + a.right, s1 + b.right), wy);
-        const __m256i w = _mm256_setr_epi32(weight_pair(a.fx), weight_pair(a.fx), weight_pair(a.fx), weight_pair(a.fx),
-                                            weight_pair(b.fx), weight_pair(b.fx), weight_pair(b.fx), weight_pair(b.fx));
-        const auto fa = static_cast<std::int32_t>(a.fx), fb = static_cast<std::int32_t>(b.fx);
-        const __m256i f = _mm256_setr_epi32(fa, fa, fa, fa, fb, fb, fb, fb);
+        __m256i w, f;
+        column_weights(c + x, w, f);
         return _mm256_srli_epi32(blend_wide(l, r, f, w), 16);
     };
     std::size_t x = 0;
-    for (; x + 4 <= n; x += 4) {
-        const __m256i p01 = pixels(x), p23 = pixels(x + 2);
-        const __m128i p0 = _mm256_castsi256_si128(p01), p1 = _mm256_extracti128_si256(p01, 1);
-        const __m128i p2 = _mm256_castsi256_si128(p23), p3 = _mm256_extracti128_si256(p23, 1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x),
-                         _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
+    for (; x + 8 <= n; x += 8) store_eight(d + 4 * x, pixels(x), pixels(x + 2), pixels(x + 4), pixels(x + 6));
+    return x;
+}
+
+// A source line mixed across (T of the rows below), two pixels at a time; the pixels done.
+std::size_t mix_line_avx2(const std::uint8_t* s, const Column* c, std::size_t n, Lanes* t) {
+    std::size_t x = 0;
+    for (; x + 2 <= n; x += 2) {
+        const Column& a = c[x];
+        const Column& b = c[x + 1];
+        __m256i w, f;
+        column_weights(c + x, w, f);
+        const __m256i v = blend_bytes(widen2(s + a.left, s + b.left), widen2(s + a.right, s + b.right), w);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + x), v);
     }
+    return x;
+}
+
+// An output line from two mixed lines (fy > 0), or from the top one alone (fy = 0), eight
+// pixels at a time; the pixels done.
+std::size_t down_line_avx2(const Lanes* top, const Lanes* bottom, std::size_t n, std::uint32_t fy, std::uint8_t* d) {
+    const __m256i w = _mm256_set1_epi32(weight_pair(fy));
+    const __m256i f = _mm256_set1_epi32(static_cast<std::int32_t>(fy));
+    const auto pixels = [&](std::size_t x) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + x));
+        if (!bottom) return _mm256_srli_epi32(t, 16);
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + x));
+        return _mm256_srli_epi32(blend_wide(t, b, f, w), 16);
+    };
+    std::size_t x = 0;
+    for (; x + 8 <= n; x += 8) store_eight(d + 4 * x, pixels(x), pixels(x + 2), pixels(x + 4), pixels(x + 6));
     return x;
 }
 PELISK_AVX2_END
@@ -251,7 +291,7 @@ struct ScaledRows::State {
             const std::int32_t x0 = clamp_col(static_cast<std::int64_t>(fl));
             auto fx = static_cast<std::uint32_t>(std::llround((px - fl) * one));
             if (x0 >= last_col || fx >= 65536) fx = 0;
-            columns[static_cast<std::size_t>(x)] = Column{x0 * 4, fx != 0 ? x0 * 4 + 4 : x0 * 4, fx};
+            columns[static_cast<std::size_t>(x)] = Column{x0 * 4, fx != 0 ? x0 * 4 + 4 : x0 * 4, fx, weight_pair(fx)};
         }
         lines[0].resize(n);
         lines[1].resize(n);
@@ -300,9 +340,13 @@ struct ScaledRows::State {
         Lanes* t = lines[slot].data();
         const Column* c = columns.data();
         const auto n = static_cast<std::size_t>(g.width);
-        for (std::size_t x = 0; x < n; ++x) {
+        std::size_t x = 0;
+#if defined(__x86_64__)
+        if (avx2_enabled()) x = mix_line_avx2(s, c, n, t);
+#endif
+        for (; x < n; ++x) {
 #if defined(__SSE2__)
-            const __m128i v = blend_bytes(widen(s + c[x].left), widen(s + c[x].right), weights16(c[x].fx));
+            const __m128i v = blend_bytes(widen(s + c[x].left), widen(s + c[x].right), _mm_set1_epi32(c[x].w));
             std::memcpy(&t[x], &v, sizeof v);
 #else
             const Lanes l = load_pixel(s + c[x].left);
@@ -356,6 +400,9 @@ struct ScaledRows::State {
         const Lanes* top = mixed(y0, fy != 0 ? y0 + 1 : -1);
         if (fy == 0) {
             std::size_t x = 0;
+#if defined(__x86_64__)
+            if (avx2_enabled()) x = down_line_avx2(top, nullptr, n, 0, d);
+#endif
             for (; x + 4 <= n; x += 4) {
                 Quad t;
                 std::memcpy(&t, top + x, sizeof t);
@@ -368,8 +415,11 @@ struct ScaledRows::State {
             return;
         }
         const Lanes* bottom_line = mixed(y0 + 1, y0);
-        // Four pixels at a time, then the rest one by one.
+        // Eight or four pixels at a time, then the rest one by one.
         std::size_t x = 0;
+#if defined(__x86_64__)
+        if (avx2_enabled()) x = down_line_avx2(top, bottom_line, n, fy, d);
+#endif
 #if defined(__SSE2__)
         const __m128i wy = weights16(fy);
         for (; x + 4 <= n; x += 4) {
