@@ -6,6 +6,7 @@
 #include "fintaro/entries/pesquisa_grid.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/valores.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
@@ -51,11 +52,9 @@ FLanDemonstrativoFinanceiro::~FLanDemonstrativoFinanceiro() = default;
 FLanDemonstrativoFinanceiro& FLanDemonstrativoFinanceiro::Obter() { return Padrao::obter(); }
 FLanDemonstrativoFinanceiro* FLanDemonstrativoFinanceiro::Instancia() { return Padrao::atual().get(); }
 
-std::uint32_t FLanDemonstrativoFinanceiro::CorDoTotal(double soma) {
-    // Sums of amounts with cents carry binary noise: the sign is that of the cents.
-    double centavos = std::nearbyint(soma * 100.0);
-    if (centavos < 0) return VermelhoEscuro;
-    if (centavos > 0) return Azul;
+std::uint32_t FLanDemonstrativoFinanceiro::CorDoTotal(int sinal) {
+    if (sinal < 0) return VermelhoEscuro;
+    if (sinal > 0) return Azul;
     return Ardosia;
 }
 
@@ -127,7 +126,7 @@ void FLanDemonstrativoFinanceiro::Pesquisar(bool NovaPesquisa) {
     p.depois = [this](pelisk::USFlexGrid& g) {
         consulta_listada_ = consulta_;
         g.TotalLineColAlignment(5, 6);
-        g.TotalLineForeColor(5, CorDoTotal(g.TotalColumns(5)));
+        g.TotalLineForeColor(5, CorDoTotal(SinalDoTotal(g, 5)));
     };
     auto* ordem = achar<pelisk::USCheckBox>(*this, "txtOrdem");
     PesquisarNoGrid(

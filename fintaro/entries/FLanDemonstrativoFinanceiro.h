@@ -45,7 +45,7 @@ public:
     void Form_Unload(int& Cancel) override;
 
     // The colour of the totals line for a sum: by its sign once rounded to cents.
-    static std::uint32_t CorDoTotal(double soma);
+    static std::uint32_t CorDoTotal(int sinal);  // of the total's sign (SinalDoTotal)
     // The PDF name the dialog gave, with ".pdf" when it lacks it (any case).
     static std::string NomePdf(const std::string& escolhido);
 

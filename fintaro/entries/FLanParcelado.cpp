@@ -12,6 +12,7 @@
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/vbstring.h"
 #include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
@@ -103,7 +104,7 @@ std::vector<ParcelaLancamento> FLanParcelado::montar_parcelas() {
         p.data = grid_->CellText(r, 0).substr(0, 10);
         p.documento = grid_->CellText(r, 1);
         p.historico = grid_->CellText(r, 2);
-        p.valor = grid_->CellValue(r, 3).to_double();
+        p.valor = ValorDeTexto(grid_->CellText(r, 3));
         p.concluido = grid_->CellValue(r, 4).to_double() != 0;
         out.push_back(std::move(p));
     }
@@ -134,13 +135,13 @@ void FLanParcelado::botao_proprio(int Index) {
 
 void FLanParcelado::incluir_parcela() {
     if (!data_e_valor_validos()) return;
-    double valor = txtValor->TextCdbl();
+    const vb::Currency valor = txtValor->Amount().value.value_or(vb::Currency{});
     std::string data = txtData->TextTrim(), doc = txtDocumento->TextTrim(), hist = txtHistorico->TextTrim();
     grid_->Redraw(false);
     std::int32_t alvo = -1;
     for (std::int32_t r = 0; r < grid_->ListCount(); ++r) {
         if (grid_->CellText(r, 0).substr(0, 10) == data && grid_->CellText(r, 1) == doc &&
-            grid_->CellText(r, 2) == hist && grid_->CellValue(r, 3).to_double() == valor) {
+            grid_->CellText(r, 2) == hist && ValorDeTexto(grid_->CellText(r, 3)) == valor) {
             alvo = r;
             break;
         }
@@ -229,8 +230,8 @@ void FLanParcelado::GridContas_DblClick() {
     txtData->Text(grid_->CellText(r, 0).substr(0, 10));
     txtDocumento->Text(grid_->CellText(r, 1));
     txtHistorico->Text(grid_->CellText(r, 2));
-    vb::Variant v = grid_->CellValue(r, 3);
-    txtValor->Text(v.is_empty() ? std::string() : TextoDeValor(v.to_double()));
+    const std::string v = grid_->CellText(r, 3);
+    txtValor->Text(vb::Trim(v).empty() ? std::string() : TextoDeValor(ValorDeTexto(v)));
     vb::Variant c = grid_->CellValue(r, 4);
     txtConcluido->Value(c.is_empty() ? 0 : static_cast<std::int16_t>(c.to_double() != 0 ? 1 : 0));
 }

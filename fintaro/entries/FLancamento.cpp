@@ -203,7 +203,8 @@ ParcelaLancamento FLancamento::parcela_dos_campos() const {
     p.data = txtData ? txtData->TextTrim() : std::string();
     p.documento = txtDocumento ? txtDocumento->TextTrim() : std::string();
     p.historico = txtHistorico ? txtHistorico->TextTrim() : std::string();
-    p.valor = txtValor ? txtValor->TextCdbl() : 0;
+    if (txtValor)
+        if (auto v = txtValor->Amount().value) p.valor = *v;
     p.concluido = txtConcluido && txtConcluido->Value() != 0;
     return p;
 }
@@ -213,12 +214,10 @@ bool FLancamento::data_e_valor_validos() {
         BalaoAtencao(*txtData, "Data inválida.", 3);
         return false;
     }
-    if (!(txtValor->TextCdbl() > 0)) {
+    const std::optional<vb::Currency> valor = ValorDaCaixa(*txtValor);
+    if (!valor) return false;
+    if (valor->scaled <= 0) {
         BalaoAtencao(*txtValor, "Informe o valor.", 2);
-        return false;
-    }
-    if (txtValor->TextCdbl() > ValorMaximo) {
-        BalaoAtencao(*txtValor, TextoValorMaximo, 3);
         return false;
     }
     return true;

@@ -87,7 +87,7 @@ void preencher(const Formulario& def, FLancamento& f, const std::string& data, d
     caixa(f, "txtData").Text(data);
     caixa(f, "txtDocumento").Text(doc);
     caixa(f, "txtHistorico").Text("hist " + doc);
-    caixa(f, "txtValor").Text(TextoDeValor(valor));
+    caixa(f, "txtValor").Text(TextoDeValor(vb::Currency::from_double(valor)));
     if (def.parcelado) f.USBtn_Click(13);
 }
 
@@ -384,7 +384,7 @@ TEST_P(CincoFormularios, OutroUsuarioAlterouOLancamentoDepoisDaLeitura) {
     };
     auto mudar = [&](double v) {
         caixa(f, "txtObservacoes").Text("B");
-        if (!def.parcelado) caixa(f, "txtValor").Text(TextoDeValor(v));
+        if (!def.parcelado) caixa(f, "txtValor").Text(TextoDeValor(vb::Currency::from_double(v)));
     };
 
     outro->Execute("UPDATE tbl_financeiro_comp SET C_VALOR=111 WHERE C_CODFIN=" + chave);

@@ -253,7 +253,7 @@ std::vector<ParcelaLancamento> LerParcelas(std::int32_t codigo) {
         p.data = CampoData(*rs, "C_DATA");
         p.documento = CampoTexto(*rs, "C_NUMERO_DOCUMENTO");
         p.historico = CampoTexto(*rs, "C_HISTORICO");
-        p.valor = CampoNumero(*rs, "C_VALOR");
+        p.valor = CampoMoeda(*rs, "C_VALOR");
         p.concluido = CampoNumero(*rs, "C_CONCLUIDO") != 0;
         out.push_back(std::move(p));
     }

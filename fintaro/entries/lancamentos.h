@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fintaro/startup/linha_lida.h"
+#include "platform/base/currency.h"
 #include "platform/base/error.h"
 
 namespace ado {
@@ -38,7 +39,7 @@ struct ParcelaLancamento {
     std::string data;         // "dd/mm/yyyy"
     std::string documento;
     std::string historico;
-    double valor = 0;
+    vb::Currency valor;  // exact: from the box to the bound parameter as decimal text
     bool concluido = false;
 };
 

@@ -30,7 +30,7 @@ ParcelaLancamento parcela(std::string data, std::string doc, std::string hist, d
     p.data = std::move(data);
     p.documento = std::move(doc);
     p.historico = std::move(hist);
-    p.valor = valor;
+    p.valor = vb::Currency::from_double(valor);
     p.concluido = pago;
     return p;
 }
@@ -55,6 +55,8 @@ TEST_F(Gravacao, NovaDespesaSimplesUmCabecalhoEUmaParcelaComValoresLigados) {
               "Values (?, ?, ?, ?, ?, ?)");
     ASSERT_TRUE(comandos_[1].valores[1].is_date());
     EXPECT_EQ(DataIso(comandos_[1].valores[1].to_date()), "2012-03-05");
+    // The amount is bound as Currency, which goes to the server as exact decimal text.
+    EXPECT_EQ(comandos_[1].valores[4].type(), vb::VarType::Currency);
     // The header takes the column defaults for what a single entry does not write.
     EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_OBSERVACOES, C_MODO_FORMULARIO "
                      "FROM tbl_financeiro"),
@@ -296,7 +298,7 @@ TEST_F(Gravacao, DuasSessoesASegundaGravacaoDeUmaLeituraAntigaERecusada) {
         LancamentoLido lido_a = ler();
         auto cab_a = cab;
         auto ps_a = ps;
-        ps_a[1].valor = 111;
+        ps_a[1].valor = vb::Currency::from_scaled(1110000);
         EXPECT_EQ(GravarLancamento(cab_a, ps_a, GravacaoParcelas::PorChave, lido_a), ResultadoGravacao::Gravado);
     }
     ConexaoDb = conexao_b;
@@ -304,7 +306,8 @@ TEST_F(Gravacao, DuasSessoesASegundaGravacaoDeUmaLeituraAntigaERecusada) {
     const LancamentoLido lido_velho = lido_b;
 
     // B's change is to the other row, or to the header alone: still refused, nothing written.
-    for (auto mudar : std::vector<std::function<void()>>{[&] { ps[0].valor = 222; }, [&] { cab.observacoes = "B"; }}) {
+    for (auto mudar : std::vector<std::function<void()>>{[&] { ps[0].valor = vb::Currency::from_scaled(2220000); },
+                                                          [&] { cab.observacoes = "B"; }}) {
         mudar();
         EXPECT_EQ(GravarLancamento(cab, ps, GravacaoParcelas::PorChave, lido_b), ResultadoGravacao::Alterado);
         EXPECT_EQ(linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP"), antes);
@@ -320,7 +323,7 @@ TEST_F(Gravacao, DuasSessoesASegundaGravacaoDeUmaLeituraAntigaERecusada) {
 
     // Read again, B's save goes in; saved again, unchanged since, too.
     lido_b = ler();
-    ps[1].valor = 111;
+    ps[1].valor = vb::Currency::from_scaled(1110000);
     EXPECT_EQ(GravarLancamento(cab, ps, GravacaoParcelas::PorChave, lido_b), ResultadoGravacao::Gravado);
     EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP"), (Linhas{{"222"}, {"111"}}));
     EXPECT_EQ(GravarLancamento(cab, ps, GravacaoParcelas::PorChave, lido_b), ResultadoGravacao::Gravado);

@@ -18,6 +18,7 @@
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/valores.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -270,10 +271,25 @@ TEST_F(Demonstrativo, FecharDevolveAMemoriaDasLinhas) {
                                                     << (depois >> 20) << " closed";
 }
 
-TEST_F(Demonstrativo, CorDoTotalPeloSinalEmCentavos) {
-    const std::pair<double, std::uint32_t> casos[] = {{-0.004, 9531497u}, {0.1 + 0.2 - 0.3, 9531497u}, {0, 9531497u},
-                                                      {0.01, 10236447u}, {-0.01, 128u}, {-1e6, 128u}};
-    for (auto [soma, cor] : casos) EXPECT_EQ(FLanDemonstrativoFinanceiro::CorDoTotal(soma), cor) << soma;
+TEST_F(Demonstrativo, CorDoTotalPeloTotalExato) {
+    auto& g = grade(abrir());
+    const struct {
+        std::vector<std::string> valores;
+        int sinal;
+        std::uint32_t cor;
+    } casos[] = {
+        {{"0,1", "0,2", "-0,3"}, 0, 9531497u},
+        // A cent beside large amounts: a double's sum loses it (or makes two of it).
+        {{"90071992547409,93", "0,01", "-90071992547409,93"}, 1, 10236447u},
+        {{"90071992547409,93", "-0,01", "-90071992547409,93"}, -1, 128u},
+        {{}, 0, 9531497u},
+    };
+    for (const auto& c : casos) {
+        g.ClearEx();
+        for (const std::string& v : c.valores) g.AddItem("\t\t\t\t\t" + v);
+        EXPECT_EQ(SinalDoTotal(g, 5), c.sinal) << c.valores.size();
+        EXPECT_EQ(FLanDemonstrativoFinanceiro::CorDoTotal(SinalDoTotal(g, 5)), c.cor);
+    }
 }
 
 TEST_F(Demonstrativo, OrdemCrescentePesquisaDeNovoSoComLinhas) {

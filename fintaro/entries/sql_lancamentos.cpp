@@ -5,6 +5,7 @@
 #include "fintaro/startup/conexao.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
+#include "platform/base/vbstring.h"
 #include "platform/data/command.h"
 #include "platform/data/connection.h"
 
@@ -96,6 +97,17 @@ std::string CampoData(ado::Recordset& rs, std::string_view nome) {
     return s;
 }
 
-std::string TextoDeValor(double valor) { return vb::CStr(vb::Variant(valor)); }
+vb::Currency CampoMoeda(ado::Recordset& rs, std::string_view nome) {
+    vb::Variant v = valor_campo(rs, nome);
+    if (v.is_null() || v.is_empty()) return {};
+    return v.to_currency();
+}
+
+std::string TextoDeValor(vb::Currency valor) { return vb::currency_to_text(valor); }
+
+vb::Currency ValorDeTexto(const std::string& texto) {
+    if (vb::Trim(texto).empty()) return {};
+    return vb::CCur(vb::Variant(texto));
+}
 
 }  // namespace fintaro

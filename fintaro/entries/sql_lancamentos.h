@@ -45,7 +45,13 @@ std::string CampoValor(ado::Recordset& rs, std::string_view nome);
 // A date field as "dd/mm/yyyy"; "" for Null.
 std::string CampoData(ado::Recordset& rs, std::string_view nome);
 
-// A number as the regional settings write it ("1234,5"), for the value boxes.
-std::string TextoDeValor(double valor);
+// An amount field exactly (a DECIMAL column reads as Currency); 0 for Null.
+vb::Currency CampoMoeda(ado::Recordset& rs, std::string_view nome);
+
+// An amount as the regional settings write it ("1234,5"), every digit, for the value boxes
+// and the instalment grid.
+std::string TextoDeValor(vb::Currency valor);
+// An amount cell of a grid ("1234,5", as TextoDeValor wrote it) exactly; 0 for an empty one.
+vb::Currency ValorDeTexto(const std::string& texto);
 
 }  // namespace fintaro

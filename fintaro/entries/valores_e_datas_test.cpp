@@ -12,6 +12,7 @@
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/currency_text.h"
 #include "platform/base/datetime.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
@@ -49,8 +50,12 @@ protected:
         t::key_up(vk);
         t::pump();
     }
+    // "|" is the keypad's decimal key (it types "." here, as on a US keyboard).
     static void digitar(const std::string& texto) {
-        for (char c : texto) tecla(c == '-' ? 0xBD : c == ',' ? 0xBC : static_cast<unsigned char>(c), std::string(1, c));
+        for (char c : texto) {
+            if (c == '|') tecla(win::VK_DECIMAL, ".");
+            else tecla(c == '-' ? 0xBD : c == ',' ? 0xBC : c == '.' ? 0xBE : static_cast<unsigned char>(c), std::string(1, c));
+        }
     }
 };
 
@@ -82,8 +87,67 @@ TEST_F(ValoresEDatas, NenhumFormularioGuardaValorNegativo) {
         EsquecerBalao();
         f.USBtn_Click(dynamic_cast<FLanParcelado*>(&f) ? 13 : 1);
         EXPECT_EQ(UltimoBalao().controle, "txtValor");
-        EXPECT_EQ(UltimoBalao().mensagem, "Informe o valor.");
+        EXPECT_EQ(UltimoBalao().mensagem, "Este campo não aceita valores negativos.");
         EXPECT_EQ(contar("tbl_financeiro_comp"), 0);
+        f.Unload();
+    }
+}
+
+// Amounts typed key by key into every entry form as people in Brazil write them: stored to
+// the cent as the text says, or refused by the balloon with why and nothing stored.
+TEST_F(ValoresEDatas, ValorDigitadoEhGuardadoComoEscritoOuRecusadoComOMotivo) {
+    const struct {
+        const char* digitado;
+        const char* guardado;  // nullptr: refused with `mensagem`
+        const char* mensagem;
+    } casos[] = {
+        {"1.234,56", "1234.56", ""},
+        {"1234,56", "1234.56", ""},
+        {"12.345.678", "12345678.00", ""},
+        {"1234|5", "1234.50", ""},
+        {"999.999.999.999,99", "999999999999.99", ""},
+        {"1.000.000.000.000,00", nullptr, "O valor máximo é 999.999.999.999,99."},
+        {"1,234.56", nullptr,
+         "Valor inválido: use a vírgula para os centavos e o ponto só para separar os milhares (1.234,56)."},
+        {"12.5", nullptr,
+         "Valor inválido: use a vírgula para os centavos e o ponto só para separar os milhares (1.234,56)."},
+        {"1,234", nullptr, "O valor tem mais de 2 casas decimais."},
+        {"0,00", nullptr, "Informe o valor."},
+    };
+    for (const auto& obter : Formularios) {
+        FLancamento& f = obter();
+        f.Show();
+        SCOPED_TRACE(f.Name());
+        const bool parcelado = dynamic_cast<FLanParcelado*>(&f) != nullptr;
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.digitado);
+            f.USBtn_Click(0);  // a new entry
+            caixa(f, "txtData").Text("10/05/2024");
+            auto& valor = caixa(f, "txtValor");
+            focar(valor);
+            digitar(c.digitado);
+            focar(caixa(f, "txtDocumento"));
+            const std::int64_t antes = contar("tbl_financeiro_comp");
+            EsquecerBalao();
+            if (parcelado) f.USBtn_Click(13);
+            if (!c.guardado) {
+                if (!parcelado) f.USBtn_Click(1);
+                EXPECT_EQ(UltimoBalao().controle, "txtValor");
+                EXPECT_EQ(UltimoBalao().mensagem, c.mensagem);
+                EXPECT_EQ(contar("tbl_financeiro_comp"), antes);
+                continue;
+            }
+            f.USBtn_Click(1);
+            ASSERT_GT(f.CodigoAtual(), 0);
+            EXPECT_EQ(linhas("SELECT CAST(C_VALOR AS CHAR) FROM tbl_financeiro_comp WHERE C_CODFIN=" +
+                             std::to_string(f.CodigoAtual())),
+                      (Linhas{{c.guardado}}));
+            if (auto* p = dynamic_cast<FLanParcelado*>(&f)) {
+                // The instalment's row back into the box: the same amount, every digit.
+                p->GridContas_DblClick();
+                EXPECT_EQ(valor.Amount().value, vb::currency_from_decimal_text(c.guardado)) << valor.Text();
+            }
+        }
         f.Unload();
     }
 }

@@ -381,8 +381,8 @@ void TPrincipal::ListarContas() {
         passo = 3;
         for (int c = 1; c <= 3; ++c) g.TotalLineColAlignment(c, pelisk::grid::AlignToRightCenter);
         for (int c = 1; c <= 3; ++c) {
-            const double soma = g.TotalColumns(c);
-            g.TotalLineForeColor(c, soma < 0 ? CorNegativa : soma > 0 ? CorPositiva : CorZero);
+            const int sinal = SinalDoTotal(g, c);
+            g.TotalLineForeColor(c, sinal < 0 ? CorNegativa : sinal > 0 ? CorPositiva : CorZero);
         }
         g.Redraw(true);
         g.ColumnsForceFit();
@@ -464,8 +464,8 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
         }
         passo = 3;
         g.TotalLineColAlignment(4, pelisk::grid::AlignToRightCenter);
-        const double soma = g.TotalColumns(4);
-        g.TotalLineForeColor(4, soma < 0 ? CorNegativa : soma > 0 ? CorPositiva : CorZero);
+        const int sinal = SinalDoTotal(g, 4);
+        g.TotalLineForeColor(4, sinal < 0 ? CorNegativa : sinal > 0 ? CorPositiva : CorZero);
         g.Redraw(true);
         g.ColumnsForceFit();
         MostrarValoresInteiros(g);

@@ -1,6 +1,5 @@
 #include "fintaro/registers/cadastros.h"
 
-#include <cmath>
 
 #include "fintaro/registers/listas.h"
 #include "fintaro/startup/mensagens.h"
@@ -174,10 +173,7 @@ bool FCadContas::conferir() {
         return false;
     }
     if (!emails_validos()) return false;
-    if (std::fabs(caixa("txtLimite").TextCdbl()) > ValorMaximo) {
-        BalaoAtencao(caixa("txtLimite"), TextoValorMaximo, 3);
-        return false;
-    }
+    if (!ValorDaCaixa(caixa("txtLimite"))) return false;
     auto& padrao = marca(*this, "txtContaPadrao");
     if ((marca(*this, "txtInativo").Value() & padrao.Value()) != 0) {
         BalaoAtencao(padrao, "Esta conta não pode ser definida como padrão porque está marcada como inativa.", 3);
@@ -197,7 +193,7 @@ bool FCadContas::gravar(ado::Recordset& rs) {
     if (!g.aparado("C_AGENCIA", "txtAgencia") || !g.aparado("C_CONTA_CARTAO", "txtContaCartao") ||
         !g.aparado("C_NOME_IMPRESSO_CARTAO", "txtNomeImpressoCartao"))
         return false;
-    rs.Fields("C_LIMITE").Value(vb::Variant(caixa("txtLimite").TextCdbl()));
+    rs.Fields("C_LIMITE").Value(vb::Variant(caixa("txtLimite").Amount().value.value_or(vb::Currency{})));
     rs.Fields("C_VENCIMENTO_LIMITE").Value(data_da_caixa(caixa("txtVencimentoLimite")));
     if (!g.endereco_e_contato()) return false;
     rs.Fields("C_INATIVO").Value(vb::Variant(static_cast<std::int32_t>(marca(*this, "txtInativo").Value())));

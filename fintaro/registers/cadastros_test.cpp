@@ -218,8 +218,16 @@ TEST_F(Registros, AccountChecksAndTheDefaultRule) {
              caixa(f, "txtNome").Text("C");
              caixa(f, "txtEmail2").Text("sem-arroba");
          }, "txtEmail2", "E-mail inválido.", 3},
+        // A limit typed the English way is no limit, and none beyond the largest amount.
         {[&] {
              caixa(f, "txtEmail2").Text("");
+             caixa(f, "txtLimite").text_n().Text("1,234.56");
+         }, "txtLimite",
+         "Valor inválido: use a vírgula para os centavos e o ponto só para separar os milhares (1.234,56).", 3},
+        {[&] { caixa(f, "txtLimite").text_n().Text("-1.000.000.000.000"); }, "txtLimite",
+         "O valor máximo é 999.999.999.999,99.", 3},
+        {[&] {
+             caixa(f, "txtLimite").text_n().Text("-1.234,56");
              marca(f, "txtInativo").Value(1);
              marca(f, "txtContaPadrao").Value(1);
          }, "txtContaPadrao", "Esta conta não pode ser definida como padrão porque está marcada como inativa.", 3},
@@ -244,6 +252,7 @@ TEST_F(Registros, AccountChecksAndTheDefaultRule) {
     EXPECT_EQ(um("SELECT C_CODTCT FROM tbl_contas WHERE C_CODCTA=3"), "0");
     EXPECT_EQ(um("SELECT C_CODBAN FROM tbl_contas WHERE C_CODCTA=3"), "0");
     EXPECT_EQ(um("SELECT C_VENCIMENTO_LIMITE FROM tbl_contas WHERE C_CODCTA=3"), "<null>");
+    EXPECT_EQ(um("SELECT CAST(C_LIMITE AS CHAR) FROM tbl_contas WHERE C_CODCTA=3"), "-1234.56");
     auto padrao = std::find_if(instrucoes_.rbegin(), instrucoes_.rend(), [](const Instrucao& i) {
         return i.texto == "Update tbl_contas SET C_CONTA_PADRAO=0 WHERE C_CODCTA<>?;";
     });

@@ -242,6 +242,9 @@ public:
 
     // ---- totals ---------------------------------------------------------------------------------
     double TotalColumns(std::int32_t vCol) const;
+    // The same total in exact ten-thousandths, for amounts (its sign chooses a colour without
+    // a double between); nothing while a number of the column is not exact.
+    std::optional<__int128> TotalColumnsUnits(std::int32_t vCol) const;
     bool TotalLineShow() const { return total_line_show_; }
     void TotalLineShow(bool v);
     std::string TotalLineCaption(std::int32_t Index) const;

@@ -1032,6 +1032,11 @@ double USFlexGrid::TotalColumns(std::int32_t vCol) const {
     return column_totals_[static_cast<std::size_t>(vCol)].value();
 }
 
+std::optional<__int128> USFlexGrid::TotalColumnsUnits(std::int32_t vCol) const {
+    if (vCol < 0 || static_cast<std::size_t>(vCol) >= column_totals_.size()) out_of_range();
+    return column_totals_[static_cast<std::size_t>(vCol)].units();
+}
+
 void USFlexGrid::TotalLineShow(bool v) {
     total_line_show_ = v;
     PropertyChanged("TotalLineShow");

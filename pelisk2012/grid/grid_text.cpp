@@ -103,23 +103,7 @@ double parse_number_text(std::string_view text, std::string* source) {
     }
 }
 
-constexpr __int128 unit_scale = 10000;
-
-std::optional<__int128> units_of(const vb::DecimalDigits& d) {
-    std::string digits = d.digits;
-    std::size_t decimals = d.decimals;
-    // Places beyond the fourth are taken only when they are zeros.
-    while (decimals > 4) {
-        if (digits.empty() || digits.back() != '0') return std::nullopt;
-        digits.pop_back();
-        --decimals;
-    }
-    if (digits.size() > 30) return std::nullopt;
-    __int128 u = 0;
-    for (char c : digits) u = u * 10 + (c - '0');
-    for (; decimals < 4; ++decimals) u *= 10;
-    return d.negative ? -u : u;
-}
+constexpr __int128 unit_scale = vb::units_per_one;
 
 }  // namespace
 
@@ -131,7 +115,7 @@ ParsedNumber ParseNumberExact(std::string_view text) {
     n.value = parse_number_text(text, &source);
     if (!source.empty()) {
         if (auto d = vb::parse_decimal_digits(source)) {
-            if (auto u = units_of(*d)) {
+            if (auto u = vb::units_of_digits(*d)) {
                 n.exact = true;
                 n.units = *u;
                 return n;
@@ -146,24 +130,7 @@ ParsedNumber ParseNumberExact(std::string_view text) {
     return n;
 }
 
-std::string UnitsText(__int128 units) {
-    const bool negative = units < 0;
-    unsigned __int128 mag = negative ? static_cast<unsigned __int128>(-(units + 1)) + 1 : static_cast<unsigned __int128>(units);
-    auto digits_of = [](unsigned __int128 v) {
-        std::string s;
-        do {
-            s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-            v /= 10;
-        } while (v != 0);
-        return s;
-    };
-    std::string out = (negative ? "-" : "") + digits_of(mag / unit_scale);
-    std::string frac = digits_of(mag % unit_scale);
-    frac.insert(0, 4 - frac.size(), '0');
-    while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    if (!frac.empty()) out += vb::current_locale().decimal_symbol + frac;
-    return out;
-}
+std::string UnitsText(__int128 units) { return vb::units_text(units); }
 
 void ColumnTotal::change(const ParsedNumber& n, int sign) {
     if (n.exact) {
@@ -174,6 +141,11 @@ void ColumnTotal::change(const ParsedNumber& n, int sign) {
     inexact_ += sign;
     // With no inexact number left in it the total is exact again.
     if (inexact_ == 0) rest_ = 0;
+}
+
+std::optional<__int128> ColumnTotal::units() const {
+    if (inexact_ != 0) return std::nullopt;
+    return units_;
 }
 
 double ColumnTotal::value() const { return static_cast<double>(units_) / static_cast<double>(unit_scale) + rest_; }

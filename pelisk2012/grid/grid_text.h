@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,8 @@ public:
     void add(const ParsedNumber& n) { change(n, 1); }
     void remove(std::string_view text) { change(ParseNumberExact(text), -1); }
     double value() const;
+    // The total in exact ten-thousandths; nothing while a number of the column is not exact.
+    std::optional<__int128> units() const;
     // The total as a text in the regional settings: every digit when all its numbers are exact.
     std::string text() const;
 

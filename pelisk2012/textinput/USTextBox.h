@@ -25,6 +25,7 @@
 #include "pelisk2012/foundation/tooltip_members.h"
 #include "pelisk2012/textinput/auto_complete.h"
 #include "pelisk2012/textinput/edit_target.h"
+#include "pelisk2012/textinput/number_text.h"
 #include "platform/com/event.h"
 #include "platform/vb/textbox.h"
 #include "platform/vb/user_control.h"
@@ -194,6 +195,10 @@ public:
     void Text(const std::string& v);
     // The number of the text; error 13 when it holds none.
     double Value() const;
+    // The amount of a currency field exactly as its text says it in the Brazilian form
+    // (number_text.h: read_amount), or why it says none. The program reads its amounts here,
+    // never through a double.
+    textinput::AmountReading Amount() const;
 
     // ---- input handling -------------------------------------------------------------------
     ENUM_TEXT_CASE TextCase() const { return text_case_; }
@@ -351,6 +356,7 @@ private:
     std::int16_t mask_caret_ = 0;
     bool cut_pending_ = false;
     std::int16_t last_shift_ = 0;
+    std::int16_t last_key_code_ = 0;  // of the last key down, as the keyboard sent it
 
     // run-time objects
     com::Ref<CTooltip> tooltip_;

@@ -50,6 +50,7 @@ void USTextBoxBase::OnEditKeyDown(vb::TextBox& box, std::int16_t& KeyCode, std::
     com::Ref<vb::Control> keep(this);
     cut_pending_ = false;
     last_shift_ = Shift;
+    last_key_code_ = KeyCode;
     ignore_errors([&] { close_paste_tip(); });
     KeyDown.raise(KeyCode, Shift);
     if (!alive()) return;
@@ -120,12 +121,15 @@ void USTextBoxBase::paste(vb::TextBox& box, std::int16_t& KeyCode) {
 void USTextBoxBase::paste_amount(const std::string& s) {
     if (blank(s)) return;
     const AmountInPaste a = amount_in_paste(s, currency_char_);
-    const char* refusal = nullptr;
+    std::string refusal;
     if (a.kind != PastedAmount::One || (format_type_ == ENUM_FORMAT_TYPE::To_Number && a.separators))
         refusal = "O texto colado não é um valor.";
     else if (a.negative && !allow_negative_)
         refusal = "Este campo não aceita valores negativos.";
-    if (!refusal) {
+    else if (format_type_ == ENUM_FORMAT_TYPE::To_Currency && reads_amounts(AmountOptionsView::of(*this)))
+        // The pasted amount as the Brazilian form says it, or refused: "1,234.56" is no 1,23.
+        refusal = read_amount(a.amount, AmountOptionsView::of(*this)).message;
+    if (refusal.empty()) {
         Text(a.amount);
         return;
     }
@@ -240,17 +244,15 @@ void USTextBoxBase::OnEditKeyPress(vb::TextBox& box, std::int16_t& KeyAscii) {
     } else if (!cut_pending_) {
         ignore_errors([&] {
             if (!auto_format_currency_ && format_type_ == ENUM_FORMAT_TYPE::To_Currency) {
-                FilterNumericKey(KeyAscii, true, static_cast<std::int32_t>(format_type_), text_n_->Text(), decimals_);
-                std::string t = box.Text();
-                long long p = static_cast<long long>(vb::InStrRev(t, ","));
-                if (p != 0) {
-                    if (KeyAscii == 44) {
-                        KeyAscii = 0;
-                    } else if (static_cast<long long>(vb::Len(t)) - p == decimals_ && KeyAscii != 46 && KeyAscii != 8 &&
-                               box.SelStart() > p) {
-                        KeyAscii = 0;
-                    }
-                }
+                // An amount is typed as it is written: "," before the decimals and "." between
+                // the thousands go in as they are. No key is dropped for what came before it
+                // (a dropped key turned "1.234,56" into 1,23): the whole text is read when it
+                // is used, or refused with why. The keypad's decimal key is the decimal comma,
+                // whatever its keyboard prints on it.
+                if (last_key_code_ == win::VK_DECIMAL && (KeyAscii == 46 || KeyAscii == 44)) KeyAscii = 44;
+                else if (KeyAscii != 44 && KeyAscii != 46)
+                    FilterNumericKey(KeyAscii, false, static_cast<std::int32_t>(format_type_), text_n_->Text(),
+                                     decimals_);
             } else {
                 FilterNumericKey(KeyAscii, false, static_cast<std::int32_t>(format_type_), text_n_->Text(), decimals_);
             }
@@ -484,10 +486,16 @@ void USTextBoxBase::DecimalSimbol(const std::string& v) {
 void USTextBoxBase::CurrencyChar(const std::string& v) {
     currency_char_ = vb::Trim(v);
     if (format_type_ == ENUM_FORMAT_TYPE::To_Currency) {
-        std::string t = vb::number_to_text(TextCdbl());
-        if (decimal_simbol_ == ".") std::replace(t.begin(), t.end(), ',', '.');
-        last_text_ = SafeFormat(vb::Variant(t), vb::Variant(NumberFormatMask(decimals_)));
-        if (!currency_char_.empty()) last_text_ = currency_char_ + " " + last_text_;
+        const AmountOptions o = AmountOptionsView::of(*this);
+        const AmountReading r = read_amount(Text(), o);
+        if (r.value && reads_amounts(o)) {
+            last_text_ = amount_text(*r.value, o);
+        } else {
+            std::string t = vb::number_to_text(TextCdbl());
+            if (decimal_simbol_ == ".") std::replace(t.begin(), t.end(), ',', '.');
+            last_text_ = SafeFormat(vb::Variant(t), vb::Variant(NumberFormatMask(decimals_)));
+            if (!currency_char_.empty()) last_text_ = currency_char_ + " " + last_text_;
+        }
     }
     notify("CurrencyChar");
     notify("Text");
@@ -550,6 +558,8 @@ void USTextBoxBase::Text(const std::string& v) {
     }
     notify("Text");
 }
+
+AmountReading USTextBoxBase::Amount() const { return read_amount(Text(), AmountOptionsView::of(*this)); }
 
 double USTextBoxBase::Value() const {
     std::string n = KeepNumberChars(Text(), true);

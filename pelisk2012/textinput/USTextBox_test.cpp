@@ -219,20 +219,36 @@ TEST_F(TextBoxes, FocusCycleOfACurrencyField) {
     EXPECT_EQ(v.Text(), "-R$ 1.234,50");
 }
 
-TEST_F(TextBoxes, CommaGuardOfACurrencyField) {
+// Every key of an amount goes in as typed: a key dropped for what came before it turned a
+// typed "1.234,56" into 1,23. The whole text is read when it is used.
+TEST_F(TextBoxes, AnAmountTakesItsKeysAsTyped) {
     auto& v = box("txtValor");
     v.AutoSelect(false);
     focus(v);
     v.text_n().Text("12,34");  // as typed: the field is in its editing form
     v.SelStart(5);
-    type(",");
-    type("5");
-    EXPECT_EQ(v.Text(), "12,34");
-    v.SelStart(3);  // directly behind the comma
-    type("9");
-    EXPECT_EQ(v.Text(), "12,934");
+    type(",5");
+    EXPECT_EQ(v.Text(), "12,34,5");
+    EXPECT_EQ(v.Amount().refusal, pelisk::textinput::AmountRefusal::Written);
     key(win::VK_BACK);
-    EXPECT_EQ(v.Text(), "12,34");
+    key(win::VK_BACK);
+    type("5");
+    EXPECT_EQ(v.Text(), "12,345");
+    EXPECT_EQ(v.Amount().refusal, pelisk::textinput::AmountRefusal::Decimals);
+    key(win::VK_BACK);
+    v.SelStart(0);
+    type("1.");  // the keyboard's "." is the thousands' dot
+    key(win::VK_DECIMAL, ".");  // the keypad's decimal key is the comma, whatever it prints
+    key(win::VK_DECIMAL, ",");
+    type("a ");
+    EXPECT_EQ(v.Text(), "1.,,12,34");
+    v.text_n().Text("1.");
+    v.SelStart(2);
+    type("234");
+    key(win::VK_DECIMAL, ".");
+    type("56");
+    EXPECT_EQ(v.Text(), "1.234,56");
+    EXPECT_EQ(v.Amount().value, vb::Currency::from_scaled(12345600));
 }
 
 TEST_F(TextBoxes, DateReformattedOnLeaving) {

@@ -4,6 +4,7 @@
 
 #include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/textinput/textbox_testing.h"
+#include "platform/base/convert.h"
 #include "platform/user/tooltip.h"
 
 namespace {
@@ -66,6 +67,86 @@ TEST_F(TextBoxValues, AnAmountTakesTheOneNumberPastedOrRefusesThePasteAndSaysWhy
     const std::string before = paste_into(v, "7", "");
     EXPECT_EQ(v.Text(), before);
     EXPECT_EQ(refusal(v), "");
+}
+
+// Amounts as people in Brazil write them, typed key by key into a box set up as the entry
+// forms' amount (no currency character, no sign) and pasted into it: each keeps its value or
+// is refused with why, never read as another amount.
+TEST_F(TextBoxValues, AmountsTypedOrPastedKeepTheirValueOrAreRefused) {
+    auto& v = box("txtValor");
+    v.CurrencyChar("");
+    v.AllowNegativeNumber(false);
+    v.AutoSelect(true);
+    const std::string written =
+        "Valor inválido: use a vírgula para os centavos e o ponto só para separar os milhares (1.234,56).";
+    const std::string decimals = "O valor tem mais de 2 casas decimais.";
+    struct Row {
+        const char* typed;  // "|" stands for the keypad's decimal key
+        const char* shown;  // after leaving the box
+        std::int64_t cents;  // -1: refused
+        std::string message;
+    } rows[] = {
+        {"1.234,56", "1.234,56", 123456, ""},
+        {"1234,56", "1.234,56", 123456, ""},
+        {"1.234", "1.234,00", 123400, ""},
+        {"1234", "1.234,00", 123400, ""},
+        {"12.345.678", "12.345.678,00", 1234567800, ""},
+        {"0,5", "0,50", 50, ""},
+        {",05", "0,05", 5, ""},
+        {"7,", "7,00", 700, ""},
+        {"1234|56", "1.234,56", 123456, ""},  // the keypad's decimal key is the comma
+        {"12|5", "12,50", 1250, ""},
+        {"999.999.999.999,99", "999.999.999.999,99", 99999999999999, ""},  // the largest amount
+        {"1.000.000.000.000,00", "1.000.000.000.000,00", 100000000000000, ""},  // the forms refuse it
+        {"99999999999999", "99.999.999.999.999,00", 9999999999999900, ""},
+        {"1,234.56", "1,234.56", -1, written},
+        {"1234.56", "1234.56", -1, written},
+        {"12.5", "12.5", -1, written},
+        {"1.23.456", "1.23.456", -1, written},
+        {"0.500", "0.500", -1, written},
+        {"1,2,3", "1,2,3", -1, written},
+        {"1,234", "1,234", -1, decimals},
+        {"12,345.678", "12,345.678", -1, written},
+        {"1,230", "1,23", 123, ""},  // a zero beyond the decimals changes nothing
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        // Key by key into the wholly selected box, then Tab out.
+        focus(box("txtCPF"));
+        focus(v);
+        for (const char* c = r.typed; *c; ++c) {
+            if (*c == '|') key(win::VK_DECIMAL, ".");
+            else type(std::string(1, *c));
+        }
+        key(win::VK_TAB);
+        EXPECT_EQ(v.Text(), r.shown);
+        const pelisk::textinput::AmountReading a = v.Amount();
+        EXPECT_EQ(a.value ? a.value->scaled / 100 : -1, r.cents);
+        EXPECT_EQ(a.message, r.message);
+        if (r.cents < 0) continue;
+        // Back in the box the amount is edited plain, every digit as it was.
+        focus(v);
+        EXPECT_EQ(v.Text(), vb::currency_to_text(vb::Currency::from_scaled(r.cents * 100)));
+    }
+    // Pasted, the same texts: the amount, or the field as it was and a balloon saying why.
+    for (const Row& r : rows) {
+        if (std::string(r.typed).find('|') != std::string::npos) continue;
+        SCOPED_TRACE(std::string("pasted ") + r.typed);
+        const std::string before = paste_into(v, "17", std::string("R$ ") + r.typed);
+        if (r.cents < 0) {
+            EXPECT_EQ(v.Text(), before);
+            EXPECT_EQ(refusal(v), r.message);
+        } else {
+            EXPECT_EQ(v.Text(), r.shown);
+            EXPECT_EQ(refusal(v), "");
+        }
+        key(win::VK_END);
+    }
+    // Editing "99999999999999": the plain form has no digit nobody typed.
+    v.Text("99999999999999");
+    focus(box("txtCPF"));
+    focus(v);
+    EXPECT_EQ(v.Text(), "99999999999999");
 }
 
 TEST_F(TextBoxValues, AWholeNumberRefusesAPastedFractionAndLeavingTakesTheBalloonAway) {

@@ -172,6 +172,41 @@ TEST_F(XvfbTextBox, TypingPasteFocusCycleAndSideButton) {
     shot("amount_clicked.png");
 }
 
+// Amounts typed on the X server into a box set up as the entry forms' amount: grouped by
+// dots, with the keypad's decimal key, and written the English way (kept as typed, read as
+// no amount).
+TEST_F(XvfbTextBox, AmountsTypedAsWrittenInBrazilKeepTheirValueOrAreRefused) {
+    auto& valor = box("txtValor");
+    valor.CurrencyChar("");
+    valor.AllowNegativeNumber(false);
+    xdo("key Tab");
+    ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == valor.hWnd(); }, 5000));
+    const struct {
+        const char* keys;  // xdotool's command
+        const char* shown;
+        std::int64_t cents;  // -1: no amount
+    } rows[] = {
+        {"type --delay 30 1.234,56", "1.234,56", 123456},
+        {"key --delay 30 1 2 3 4 KP_Decimal 5 6", "1.234,56", 123456},
+        {"type --delay 30 999.999.999.999,99", "999.999.999.999,99", 99999999999999},
+        {"type --delay 30 1,234.56", "1,234.56", -1},
+        {"type --delay 30 1234.56", "1234.56", -1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.keys);
+        ASSERT_EQ(valor.SelLength(), static_cast<std::int32_t>(valor.Text().size())) << valor.Text();
+        xdo(r.keys);
+        xdo("key Tab");
+        ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() != valor.hWnd(); }, 5000));
+        EXPECT_TRUE(t::pump_until([&] { return valor.Text() == r.shown; }, 5000)) << valor.Text();
+        const auto a = valor.Amount();
+        EXPECT_EQ(a.value ? a.value->scaled / 100 : -1, r.cents) << a.message;
+        xdo("key shift+Tab");
+        ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == valor.hWnd(); }, 5000));
+    }
+    shot("amounts.png");
+}
+
 // A text with two numbers pasted into the amount: the amount stays and a balloon on it says
 // why, until the next key. Backspace over the whole CPF clears it.
 TEST_F(XvfbTextBox, APastedInvoiceLineIsRefusedWithABalloonAndBackspaceClearsASelection) {

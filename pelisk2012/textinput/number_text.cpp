@@ -7,7 +7,9 @@
 #include "pelisk2012/textinput/ignore_errors.h"
 #include "pelisk2012/textinput/mask.h"
 #include "platform/base/convert.h"
+#include "platform/base/decimal_digits.h"
 #include "platform/base/error.h"
+#include "platform/base/format.h"
 #include "platform/base/vbstring.h"
 
 namespace pelisk::textinput {
@@ -77,6 +79,36 @@ std::string with_currency(std::string n, std::string_view currency_char) {
     return std::string(currency_char) + " " + n;
 }
 
+bool blank_char(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim_view(std::string_view s) {
+    while (!s.empty() && blank_char(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank_char(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Takes `what` from the front of `s` (and the blanks after it).
+bool take(std::string_view& s, std::string_view what) {
+    if (what.empty() || s.substr(0, what.size()) != what) return false;
+    s = trim_view(s.substr(what.size()));
+    return true;
+}
+
+// The whole part of an amount: plain digits, or groups of three behind a first group of
+// one to three digits that does not start with 0 ("1.234.567").
+bool whole_part_written(std::string_view w) {
+    if (w.find('.') == std::string_view::npos) return w.empty() || all_digits(w);
+    if (w.front() == '0') return false;
+    return dots_group_thousands(w);
+}
+
+AmountReading refused(AmountRefusal why, std::string message) {
+    AmountReading r;
+    r.refusal = why;
+    r.message = std::move(message);
+    return r;
+}
+
 }  // namespace
 
 std::string repeat_char(char c, int count) {
@@ -98,6 +130,9 @@ std::string GroupDigits(std::string_view s) {
 }
 
 std::string currency_text(std::string_view value, const AmountOptions& o) {
+    // What reads as an amount written the Brazilian way is shown as exactly that amount.
+    if (reads_amounts(o))
+        if (const AmountReading r = read_amount(value, o); r.value) return amount_text(*r.value, o);
     std::string n = KeepNumberChars(value, true);
     if (!has_digit(n)) n = "0";
     Parts p = split_amount(n);
@@ -110,6 +145,54 @@ std::string currency_text(std::string_view value, const AmountOptions& o) {
     step([&] { n = SafeFormat(vb::Variant(n), vb::Variant(NumberFormatMask(o.decimals))); });
     if (!n.empty() && n.front() == '-' && !o.allow_negative) n.erase(0, 1);
     return with_currency(n, o.currency_char);
+}
+
+AmountReading read_amount(std::string_view text, const AmountOptions& o) {
+    std::string_view s = trim_view(text);
+    if (s.empty()) return AmountReading{vb::Currency{}, AmountRefusal::None, {}};
+    // A sign, the currency character and a sign again, in the orders the field writes and
+    // people paste ("-R$ 5,00", "R$ -5,00").
+    bool negative = take(s, "-");
+    const std::string_view symbols[] = {o.currency_char, "R$"};
+    for (std::string_view c : symbols)
+        if (take(s, c)) break;
+    if (!negative) negative = take(s, "-");
+    if (s.empty() || s.find_first_not_of("0123456789.,") != std::string_view::npos)
+        return refused(AmountRefusal::NotAValue, "O texto não é um valor.");
+    const std::size_t comma = s.find(',');
+    const std::string_view whole = s.substr(0, comma);
+    const std::string_view decimals = comma == std::string_view::npos ? std::string_view() : s.substr(comma + 1);
+    if (whole.empty() && decimals.empty())
+        return refused(AmountRefusal::NotAValue, "O texto não é um valor.");
+    if (!whole_part_written(whole) || (!decimals.empty() && !all_digits(decimals)))
+        return refused(AmountRefusal::Written,
+                       "Valor inválido: use a vírgula para os centavos e o ponto só para separar os milhares "
+                       "(1.234,56).");
+    // Currency keeps four places: a field of more decimals is read to four.
+    const std::size_t places = static_cast<std::size_t>(std::clamp(o.decimals, 0, 4));
+    if (decimals.size() > places && decimals.find_first_not_of('0', places) != std::string_view::npos)
+        return refused(AmountRefusal::Decimals, places == 1 ? std::string("O valor tem mais de 1 casa decimal.")
+                                                            : "O valor tem mais de " + std::to_string(places) +
+                                                                  " casas decimais.");
+    vb::DecimalDigits d;
+    d.negative = negative;
+    for (char c : whole)
+        if (c != '.') d.digits += c;
+    d.digits += decimals;
+    d.decimals = decimals.size();
+    std::optional<vb::Currency> value;
+    if (auto u = vb::units_of_digits(d)) value = vb::currency_of_units(*u);
+    if (!value) return refused(AmountRefusal::TooLarge, "O valor é grande demais.");
+    if (value->scaled < 0 && !o.allow_negative)
+        return refused(AmountRefusal::Negative, "Este campo não aceita valores negativos.");
+    if (value->scaled == 0) value = vb::Currency{};  // "-0,00" is zero
+    return AmountReading{value, AmountRefusal::None, {}};
+}
+
+bool reads_amounts(const AmountOptions& o) { return o.decimal_symbol == "," && o.decimals <= 4; }
+
+std::string amount_text(vb::Currency amount, const AmountOptions& o) {
+    return with_currency(vb::Format(vb::Variant(amount), NumberFormatMask(o.decimals)), o.currency_char);
 }
 
 std::string number_text(std::string_view value, bool allow_negative) {
@@ -202,9 +285,10 @@ std::string amount_editing_form(std::string_view text, std::string_view currency
     std::string s = vb::Trim(currency_char.empty() ? std::string(text) : vb::Replace(text, currency_char, ""));
     if (auto_format) return s;
     s = KeepNumberChars(s, true);
-    if (auto v = vb::parse_number(s)) {
-        step([&] { s = vb::currency_to_text(vb::Currency::from_double(*v)); });
-    }
+    if (s.empty()) return s;
+    const AmountReading r = read_amount(s, AmountOptions{4, ",", std::string(currency_char), true});
+    if (r.value) return vb::currency_to_text(*r.value);
+    // A text that does not read keeps its form, so the person sees what was typed.
     return s;
 }
 
@@ -215,7 +299,13 @@ std::string amount_display_form(std::string_view text, const AmountOptions& o, b
         return vb::Trim(o.currency_char + " " + std::string(text));
     }
     std::string s(text);
-    if (o.decimal_symbol == ".") std::replace(s.begin(), s.end(), ',', '.');
+    if (reads_amounts(o) && !vb::Trim(s).empty()) {
+        // An amount that does not read is left as typed: another amount would be a lie.
+        const AmountReading r = read_amount(s, o);
+        if (r.value) return amount_text(*r.value, o);
+        return s;
+    }
+    std::replace(s.begin(), s.end(), ',', '.');
     std::string formatted;
     step([&] { formatted = SafeFormat(vb::Variant(s), vb::Variant(NumberFormatMask(o.decimals))); });
     return with_currency(formatted, o.currency_char);

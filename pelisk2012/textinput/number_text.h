@@ -8,10 +8,12 @@
 // read and written by the regional settings (vb::Locale) through SafeFormat.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "pelisk2012/textinput/edit_target.h"
+#include "platform/base/currency.h"
 
 namespace pelisk::textinput {
 
@@ -31,6 +33,32 @@ struct AmountOptions {
     std::string currency_char = "R$";
     bool allow_negative = true;
 };
+
+// An amount as a person writes it in Brazil, read exactly: an optional "-", the currency
+// character (or "R$"), digits whose thousands may be grouped by "." ("1.234" or "1234",
+// never "1.5" or "12.34"), and a "," before the decimals ("1.234,56", ",5", "7,"). A text
+// that says anything else is refused, with why, rather than read as some other amount.
+// An empty text is zero.
+enum class AmountRefusal {
+    None,
+    NotAValue,     // no number at all, or letters beside it
+    Written,       // dots and commas used other than the Brazilian way ("1,234.56", "12.5")
+    Decimals,      // a decimal that is not zero beyond the field's decimals
+    Negative,      // a "-" where the field takes none
+    TooLarge,      // beyond the Currency range
+};
+struct AmountReading {
+    std::optional<vb::Currency> value;  // set when the text was read
+    AmountRefusal refusal = AmountRefusal::None;
+    std::string message;  // why it was refused, as the field tells the person
+};
+AmountReading read_amount(std::string_view text, const AmountOptions& o);
+// Whether a field of these options holds amounts read that way: "," decimals, at most the
+// four places of Currency. Other fields keep the older, looser reading of their text.
+bool reads_amounts(const AmountOptions& o);
+
+// The amount as a field of "," decimals shows it ('-R$ 1.234,50'), every digit kept.
+std::string amount_text(vb::Currency amount, const AmountOptions& o);
 
 // A value given to a currency field, as the field shows it ("1234,5" -> "R$ 1.234,50").
 // Without a "," a text whose dots group thousands ("1.000", "R$ 12.345.678") keeps them as

@@ -97,6 +97,9 @@ TEST_F(NumberText, EditingAndDisplayForms) {
     EXPECT_EQ(amount_editing_form("-R$ 1.234,00", "R$", false), "-1234");
     EXPECT_EQ(amount_editing_form("R$ 1.234,50", "R$", true), "1.234,50");
     EXPECT_EQ(amount_editing_form("abc", "R$", false), "");
+    // Every digit as it was: no double on the way adds digits nobody typed.
+    EXPECT_EQ(amount_editing_form("R$ 99.999.999.999.999,00", "R$", false), "99999999999999");
+    EXPECT_EQ(amount_editing_form("R$ 922.337.203.685.477,58", "R$", false), "922337203685477,58");
     AmountOptions o;
     EXPECT_EQ(amount_display_form("1234,5", o, false), "R$ 1.234,50");
     EXPECT_EQ(amount_display_form("-1234,5", o, false), "-R$ 1.234,50");
@@ -104,6 +107,9 @@ TEST_F(NumberText, EditingAndDisplayForms) {
     EXPECT_EQ(amount_display_form("1.234,50", o, true), "R$ 1.234,50");
     o.currency_char.clear();
     EXPECT_EQ(amount_display_form("1234,5", o, false), "1.234,50");
+    EXPECT_EQ(amount_display_form("99999999999999", o, false), "99.999.999.999.999,00");
+    // A text that says no amount stays as typed, never shown as another amount.
+    EXPECT_EQ(amount_display_form("1,234.56", o, false), "1,234.56");
     EXPECT_EQ(zero_amount(o), "0,00");
 }
 

@@ -95,9 +95,10 @@ AmountInPaste amount_in_paste(std::string_view text, std::string_view currency_c
             ++i;
             continue;
         }
-        // One number: digits, with a single "." or "," between digits.
-        const std::size_t start = i;
-        bool separators = false;
+        // One number: digits, with a single "." or "," between digits. A "," or "." right
+        // before the first digit belongs to it (",05"): read without it, it would be 5.
+        const std::size_t start = i > 0 && (text[i - 1] == ',' || text[i - 1] == '.') ? i - 1 : i;
+        bool separators = start < i;
         while (i < text.size()) {
             if (digit(text[i])) {
                 ++i;

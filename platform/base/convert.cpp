@@ -298,17 +298,7 @@ std::string number_to_text(double v, int digits, const Locale& loc) {
     return out;
 }
 
-std::string currency_to_text(Currency c, const Locale& loc) {
-    std::uint64_t mag = c.scaled < 0 ? static_cast<std::uint64_t>(-(c.scaled + 1)) + 1
-                                     : static_cast<std::uint64_t>(c.scaled);
-    std::string out = c.scaled < 0 ? "-" : "";
-    out += std::to_string(mag / 10000);
-    std::string frac = std::to_string(mag % 10000);
-    frac = std::string(4 - frac.size(), '0') + frac;
-    while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    if (!frac.empty()) out += loc.decimal_symbol + frac;
-    return out;
-}
+std::string currency_to_text(Currency c, const Locale& loc) { return units_text(c.scaled, loc); }
 
 std::string date_to_text(Date d, const Locale& loc) {
     // The general date: the short date, the long time, or both.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/base/error.h"
 
@@ -68,6 +69,11 @@ TEST(CDbl, ErrorsAndValues) {
     EXPECT_EQ(error_of([] { vb::CInt(40000); }), 6);
     EXPECT_EQ(vb::CCur("1.234,5678").scaled, 12345678);
     EXPECT_EQ(error_of([] { vb::CCur(1e16); }), 6);
+    // An amount written out keeps every digit (a double on the way made ...99,9844 of it).
+    EXPECT_EQ(vb::CCur("99999999999999,99").scaled, 999999999999999900);
+    EXPECT_EQ(vb::CCur("-922.337.203.685.477,5808").scaled, INT64_MIN);
+    EXPECT_EQ(error_of([] { vb::CCur("922337203685477,5808"); }), 6);
+    EXPECT_EQ(vb::CCur("1,23456").scaled, 12346);  // beyond four places: rounded as before
 }
 
 TEST(Val, IgnoresTheSettings) {

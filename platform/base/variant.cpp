@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/base/convert.h"
+#include "platform/base/decimal_digits.h"
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
 #include "platform/base/vbstring.h"
@@ -165,6 +166,14 @@ Currency Variant::to_currency() const {
     if (const auto* c = get_if<Currency>()) return *c;
     if (const auto* i = get_if<std::int32_t>()) return Currency{static_cast<std::int64_t>(*i) * 10000};
     if (const auto* i = get_if<std::int16_t>()) return Currency{static_cast<std::int64_t>(*i) * 10000};
+    if (const auto* s = get_if<std::string>()) {
+        // An amount written out keeps every digit: a double on the way would cut a long one.
+        if (auto d = parse_decimal_digits(*s))
+            if (auto u = units_of_digits(*d)) {
+                if (auto c = currency_of_units(*u)) return *c;
+                raise(ErrorNumber::Overflow);
+            }
+    }
     return Currency::from_double(to_double());
 }
 

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/base/convert.h"
 #include "platform/base/datetime.h"
+#include "platform/base/decimal_digits.h"
 #include "platform/base/error.h"
 #include "platform/base/format.h"
 #include "platform/data/recordset.h"
@@ -22,8 +24,50 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
-// A value as a number for sums and signs: numbers as they are, texts in the server's form
-// ("12.50") or the regional one; anything else counts 0.
+// The decimal digits of a number text in the server's form ("-1234.50") or the regional one.
+std::optional<vb::DecimalDigits> digits_of_text(const std::string& s) {
+    static const vb::Locale server = [] {
+        vb::Locale l;
+        l.decimal_symbol = ".";
+        l.group_symbol = "\x01";  // the server writes no grouping
+        l.currency_symbol = "\x01";
+        return l;
+    }();
+    if (auto d = vb::parse_decimal_digits(s, server)) return d;
+    return vb::parse_decimal_digits(s);
+}
+
+// A number as the exact ten-thousandths it shows: amounts (Currency, DECIMAL texts, whole
+// numbers) always; a double as the shortest decimal that reads back as it.
+std::optional<vb::DecimalUnits> exact_units(const vb::Variant& v) {
+    if (v.is_null() || v.is_empty()) return vb::DecimalUnits{0};
+    switch (v.type()) {
+        case vb::VarType::Currency: return v.to_currency().scaled;
+        case vb::VarType::String: {
+            auto d = digits_of_text(v.to_string());
+            return d ? vb::units_of_digits(*d) : std::nullopt;
+        }
+        case vb::VarType::Single:
+        case vb::VarType::Double: {
+            const double d = v.to_double();
+            if (!std::isfinite(d)) return std::nullopt;
+            char buf[400];
+            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+            if (ec != std::errc()) return std::nullopt;
+            auto digits = digits_of_text(std::string(buf, end));
+            return digits ? vb::units_of_digits(*digits) : std::nullopt;
+        }
+        default:
+            if (!v.is_number() && !v.is_boolean()) return std::nullopt;
+            try {
+                return static_cast<vb::DecimalUnits>(v.to_int32()) * vb::units_per_one;
+            } catch (const vb::Error&) {
+                return std::nullopt;
+            }
+    }
+}
+
+// A value as a number for signs where it is not exact: anything that does not read counts 0.
 double as_number(const vb::Variant& v) {
     if (v.is_null() || v.is_empty()) return 0;
     if (v.is_string()) {
@@ -31,11 +75,6 @@ double as_number(const vb::Variant& v) {
         double d = 0;
         auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
         if (ec == std::errc() && p == s.data() + s.size()) return d;
-        try {
-            return v.to_double();
-        } catch (const vb::Error&) {
-            return 0;
-        }
     }
     try {
         return v.to_double();
@@ -43,6 +82,31 @@ double as_number(const vb::Variant& v) {
         return 0;
     }
 }
+
+// A sum of a column: exact in ten-thousandths however many and however large the amounts
+// are; a number that is not exact is added beside them as a double.
+struct Sum {
+    vb::DecimalUnits units = 0;
+    double rest = 0;
+    bool exact = true;
+
+    void add(const vb::Variant& v) {
+        if (auto u = exact_units(v)) {
+            units += *u;
+            return;
+        }
+        rest += as_number(v);
+        exact = false;
+    }
+    int sign() const {
+        if (exact) return units < 0 ? -1 : units > 0 ? 1 : 0;
+        const double d = value();
+        return d < 0 ? -1 : d > 0 ? 1 : 0;
+    }
+    double value() const { return static_cast<double>(units) / static_cast<double>(vb::units_per_one) + rest; }
+    // What Format takes: every digit as a regional decimal text when the sum is exact.
+    vb::Variant formattable() const { return exact ? vb::Variant(vb::units_text(units)) : vb::Variant(value()); }
+};
 
 std::string lower_key(std::string_view key) {
     std::string r(key);
@@ -62,13 +126,10 @@ std::string key_of(const vb::Variant& v) {
 std::string show(const vb::Variant& v, const std::string& format) {
     if (v.is_null() || v.is_empty() || v.is_byte_array()) return {};
     if (!format.empty()) {
-        // Numbers that came as text (DECIMAL columns) are formatted as numbers.
-        if (v.is_string()) {
-            const std::string s = v.to_string();
-            double d = 0;
-            auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
-            if (!s.empty() && ec == std::errc() && p == s.data() + s.size()) return vb::Format(vb::Variant(d), format);
-        }
+        // Numbers that came as text (DECIMAL columns) are formatted as numbers, every digit kept.
+        if (v.is_string())
+            if (auto d = digits_of_text(v.to_string()))
+                if (auto u = vb::units_of_digits(*d)) return vb::Format(vb::Variant(vb::units_text(*u)), format);
         return vb::Format(v, format);
     }
     if (v.is_date()) {
@@ -209,11 +270,10 @@ private:
         }
     }
 
-    double sum(int column, std::size_t first, std::size_t last) const {
-        double s = 0;
-        for (std::size_t i = first; i < last; ++i) s += as_number(value(i, column));
-        // Sums of amounts in cents: keep them free of binary noise (0.1 + 0.2).
-        return std::round(s * 1e6) / 1e6;
+    Sum sum(int column, std::size_t first, std::size_t last) const {
+        Sum s;
+        for (std::size_t i = first; i < last; ++i) s.add(value(i, column));
+        return s;
     }
 
     void open_page() {
@@ -267,9 +327,11 @@ private:
                     int c = rows_.column(o.sign_column);
                     bool aggregate = b.kind == BandKind::GroupFooter || b.kind == BandKind::Summary ||
                                      b.kind == BandKind::PageFooter;
-                    double v = aggregate ? sum(c, s.first, s.last) : as_number(value(s.row, c));
-                    if (v < 0 && o.negative >= 0) it.color = o.negative;
-                    if (v > 0 && o.positive >= 0) it.color = o.positive;
+                    Sum v;
+                    if (aggregate) v = sum(c, s.first, s.last);
+                    else v.add(value(s.row, c));
+                    if (v.sign() < 0 && o.negative >= 0) it.color = o.negative;
+                    if (v.sign() > 0 && o.positive >= 0) it.color = o.positive;
                 }
             }
             page.items.push_back(std::move(it));
@@ -287,7 +349,7 @@ private:
                     if (has_rows) out += show(value(s.row, rows_.column(p.text)), o.format);
                     break;
                 case Piece::Kind::Sum:
-                    out += vb::Format(vb::Variant(sum(rows_.column(p.text), s.first, s.last)),
+                    out += vb::Format(sum(rows_.column(p.text), s.first, s.last).formattable(),
                                       o.format.empty() ? "#,##0.00" : o.format);
                     break;
                 case Piece::Kind::Count:

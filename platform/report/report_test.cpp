@@ -146,6 +146,53 @@ TEST(ReportLayout, GroupsSumsCountsAndPageNumbers) {
     EXPECT_EQ(saw_two, 2);
 }
 
+TEST(ReportLayout, SumsAreExactAtAnySize) {
+    const char* tpl = R"T(report
+band kind=detail height=5
+text x=0 y=0 w=40 h=5 format="#,##0.00" "[C_VALOR]"
+band kind=summary height=8
+text x=0 y=0 w=60 h=8 sign=C_VALOR negative=#800000 positive=#0000FF "[SUM(C_VALOR)]"
+)T";
+    Template t = parse_template(tpl, "s.fr3");
+    struct Case {
+        std::vector<vb::Variant> values;
+        const char* total;
+        int colour;
+    };
+    const vb::Variant largest(vb::Currency::from_scaled(9999999999999900));  // 999.999.999.999,99
+    std::vector<vb::Variant> many(20000, largest);
+    many.push_back(vb::Variant(vb::Currency::from_scaled(100)));  // and one cent
+    const Case cases[] = {
+        // Twenty thousand of the largest amount and a cent: twenty digits, none lost.
+        {many, "19.999.999.999.999.800,01", 0x0000FF},
+        // Cents that cancel out: no binary noise, no colour.
+        {{vb::Variant(vb::Currency::from_scaled(1000)), vb::Variant(vb::Currency::from_scaled(2000)),
+          vb::Variant(vb::Currency::from_scaled(-3000))},
+         "0,00", 0},
+        // DECIMAL texts in the server's form beyond Currency, and doubles as they show.
+        {{vb::Variant("922337203685477.58"), vb::Variant("922337203685477.58"), vb::Variant(0.1), vb::Variant(0.2)},
+         "1.844.674.407.370.955,46", 0x0000FF},
+        {{vb::Variant("-0.01")}, "-0,01", 0x800000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        Rows r;
+        r.columns = {"C_VALOR"};
+        for (const auto& v : c.values) r.values.push_back({v});
+        Document d = lay_out(t, r);
+        const Page& last = d.pages.back();
+        const Item& total = last.items.back();
+        EXPECT_EQ(d.text(total, d.pages.size() - 1), c.total);
+        EXPECT_EQ(total.color, c.colour);
+    }
+    // A DECIMAL text beyond a double's digits shows whole in its own row too.
+    Rows r;
+    r.columns = {"C_VALOR"};
+    r.values.push_back({vb::Variant("12345678901234567.89")});
+    Document d = lay_out(t, r);
+    EXPECT_TRUE(contains(texts(d, 0), "12.345.678.901.234.567,89"));
+}
+
 TEST(ReportLayout, PageBreaksKeepHeadersAndFooters) {
     Template t = parse_template(kGrouped, "g.fr3");
     // Body: 297 - 20 margins - 6 footer = 271 mm; header 20 + column header 6 leaves 245 mm;
