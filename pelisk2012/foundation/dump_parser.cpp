@@ -120,45 +120,38 @@ public:
     bool skip_in_group(bool at_comma) {
         int depth = 0;
         closed_ = false;
-        while (p_ < s_.size()) {
+        for (; plain(); ++p_) {
             const char c = s_[p_];
-            if (c == '\'' || c == '"' || c == '`') {
-                if (!skip_quoted(c)) return false;
-                continue;
-            }
-            if (comment_at(p_)) return false;
             if (c == ',' && depth == 0 && at_comma) return true;
             if (c == '(') ++depth;
-            if (c == ')') {
-                if (depth == 0) {
-                    ++p_;
-                    closed_ = true;
-                    return true;
-                }
-                --depth;
+            if (c == ')' && depth-- == 0) {
+                ++p_;
+                closed_ = true;
+                return true;
             }
-            ++p_;
         }
         return false;
     }
     // Skips to the final ";" over quoted texts and names.
     bool rest() {
-        while (p_ < s_.size()) {
-            const char c = s_[p_];
-            if (c == '\'' || c == '"' || c == '`') {
-                if (!skip_quoted(c)) return false;
-                continue;
-            }
-            if (comment_at(p_)) return false;
-            if (c == ';') return end();
-            ++p_;
-        }
+        for (; plain(); ++p_)
+            if (s_[p_] == ';') return end();
         return false;
     }
     // Whether the last skip_in_group ended at the group's ")".
     bool closed() const { return closed_; }
 
 private:
+    // Moves over quoted texts and names to the next character outside them; false at the end
+    // of the statement, at a quote left open or at a comment.
+    bool plain() {
+        while (p_ < s_.size()) {
+            const char c = s_[p_];
+            if (c != '\'' && c != '"' && c != '`') return !comment_at(p_);
+            if (!skip_quoted(c)) return false;
+        }
+        return false;
+    }
     bool comment_at(std::size_t i) const {
         const char c = s_[i];
         return c == '#' || (c == '/' && i + 1 < s_.size() && s_[i + 1] == '*') ||
