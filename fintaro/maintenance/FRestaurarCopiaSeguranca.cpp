@@ -150,8 +150,16 @@ std::string parte_aleatoria() {
     return s;
 }
 
+// A restore under way holds the server's named lock of its staging database's name for as
+// long as its connection lives (a killed program's goes with it): on a shared server another
+// program's restore is told from a leftover by it.
+std::string trava_do_preparo(ado::Connection& db, const std::string& preparo) {
+    return "'" + db.escape(preparo) + "'";
+}
+
 // Drops every staging database a restore of `base` may have left (those of this version and
-// the fixed names of earlier ones); one that cannot go stays, and is tried again next time.
+// the fixed names of earlier ones), but none that a restore under way holds; one that cannot
+// go stays, and is tried again next time.
 void descartar_preparos(ado::Connection& db, const std::string& base) {
     std::vector<std::string> nomes;
     try {
@@ -160,7 +168,13 @@ void descartar_preparos(ado::Connection& db, const std::string& base) {
             const std::string n = rs->Fields(0).Value().to_string();
             for (const char* sufixo : {SufixoPreparo, SufixoAnterior}) {
                 const std::string fixo = base + sufixo;
-                if (n == fixo || (n.size() == fixo.size() + 9 && n.rfind(fixo + "_", 0) == 0)) nomes.push_back(n);
+                if (n != fixo && !(n.size() == fixo.size() + 9 && n.rfind(fixo + "_", 0) == 0)) continue;
+                const std::string preparo = base + SufixoPreparo + n.substr(fixo.size());
+                if (db.Execute("SELECT IS_USED_LOCK(" + trava_do_preparo(db, preparo) + ") IS NULL")
+                        ->Fields(0)
+                        .Value()
+                        .to_int32())
+                    nomes.push_back(n);
             }
         }
     } catch (const vb::Error&) {
@@ -186,6 +200,8 @@ struct Restauracao {
     com::Ref<com::Object> progresso;
     fs::path pasta;
     const bool& cancelado;
+    // Told just before the swap: from there on the restore cannot be cancelled.
+    std::function<void()> sem_volta;
 
     std::string base, preparo, anterior;
 
@@ -204,6 +220,10 @@ struct Restauracao {
                 } catch (...) {
                 }
             }
+            try {
+                r.db.Execute("DO RELEASE_LOCK(" + trava_do_preparo(r.db, r.preparo) + ")");
+            } catch (...) {
+            }
         }
     };
 
@@ -215,6 +235,7 @@ struct Restauracao {
         anterior = base + SufixoAnterior + sufixo;
         Arrumar arrumar{*this};
         try {
+            db.Execute("DO GET_LOCK(" + trava_do_preparo(db, preparo) + ", 0)");
             db.Execute("CREATE DATABASE " + nome_sql(preparo) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
             db.DefaultDatabase(preparo);
             // The structure is the program's own, never the file's.
@@ -282,6 +303,10 @@ struct Restauracao {
                    CrLf + mysql.ErrDescription() + CrLf + CrLf + NadaAlterado;
         std::error_code ec;
         fs::remove(sql, ec);
+        // A cancel asked while the copy was made still changes nothing; after this one it
+        // could no longer say so.
+        if (cancelado) return {};
+        if (sem_volta) sem_volta();
         try {
             db.Execute("RENAME TABLE " + renomear);
         } catch (const vb::Error& e) {
@@ -496,7 +521,7 @@ void FRestaurarCopiaSeguranca::USBtn_Click(int Index) {
 }
 
 void FRestaurarCopiaSeguranca::Cancelar() {
-    if (!restaurando_ || cancelado_) return;
+    if (!restaurando_ || cancelado_ || sem_volta_) return;
     cancelado_ = true;
     if (mySql_) mySql_->Cancel();
     log("Cancelando a restauração...");
@@ -521,7 +546,7 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
             // Only now does the window hold on while it works: the question above ends with
             // the session as every box does.
             pelisk::FlagGuard restaurando(restaurando_);
-            cancelado_ = false;
+            cancelado_ = sem_volta_ = false;
             auto* encerrar = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", 1));
             const std::string legenda = encerrar ? encerrar->Caption() : std::string();
             if (encerrar) {
@@ -569,7 +594,10 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
                 // A backup is data: its rows are read by the program into a staging database
                 // of the program's own structure; a file that holds anything else is refused
                 // whole before a row is written.
-                Restauracao r{*ConexaoDb, *mysql, progresso, pasta.caminho, cancelado_};
+                Restauracao r{*ConexaoDb, *mysql, progresso, pasta.caminho, cancelado_, [&] {
+                                  sem_volta_ = true;
+                                  if (encerrar) encerrar->Enabled(false);
+                              }};
                 erro = r.executar(dump);
                 if (erro.empty() && !cancelado_) {
                     mysql->AlterTablesEngine(*ConexaoDb, pelisk::MYSQL_TABLE_ENGINE::INNODB, progresso);
@@ -594,10 +622,11 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
                 return false;
             }
             Hide();
-            mensagem_temporizada("A cópia de segurança <u>foi restaurada com sucesso</u>. Por favor <u>reinicie o "
-                                 "aplicativo " +
-                                     std::string(NomeProduto) + "</u> para verificar.",
-                                 vb::vbInformation, true);
+            // A session that ends meanwhile takes the window with it: no box waits for it.
+            if (!encerrar_)
+                mensagem_temporizada("A cópia de segurança <u>foi restaurada com sucesso</u>. Por favor <u>reinicie o "
+                                     "aplicativo " + std::string(NomeProduto) + "</u> para verificar.",
+                                     vb::vbInformation, true);
             return true;
         },
         [&] { mySql_ = nullptr; });

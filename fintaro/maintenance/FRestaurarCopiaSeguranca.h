@@ -56,6 +56,7 @@ public:
 private:
     bool restaurando_ = false;
     bool cancelado_ = false;
+    bool sem_volta_ = false;  // the swap began: too late to cancel
     bool encerrar_ = false;  // the session ended while the restore ran
     void detalhes(const std::string& caminho);
     void log(const std::string& texto);

@@ -156,9 +156,10 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
                 ultimo_arquivo_ = arquivo;
                 int r = CompactarArquivo(dump, arquivo);
                 if (r == archive::Ok) vb::make_private_file(arquivo);
+                // A full disk is named with the file it could not hold.
                 if (r != archive::Ok)
                     MsgBoxEx("<b>Atenção</b>: Erro ao compactar a cópia de segurança.<br><br>" + archive::descrever(r) +
-                                 ".",
+                                 (r == archive::DiscoCheio ? " " + arquivo : std::string()) + ".",
                              vb::vbCritical);
             }
             copiando_ = false;

@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +31,7 @@
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/foundation/qj_mysql.h"
 #include "pelisk2012/textinput/USTextBox.h"
@@ -34,11 +42,64 @@
 #include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"
 #include "platform/system/paths.h"
+#include "platform/base/text.h"
+#include "platform/user/session_end.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
 
 namespace fs = std::filesystem;
 using fintaro::ConexaoDb;
+
+// A disk with no room left, for the tests that need one: while `disco_cheio` names a folder,
+// every write into a file below it fails with ENOSPC. The program's own writes (write) and
+// libzip's (fwrite) come here before the C library.
+namespace {
+char disco_cheio[512];
+
+bool no_disco_cheio(int fd) {
+    if (!disco_cheio[0] || fd < 0) return false;
+    char link[64], caminho[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, caminho, sizeof caminho);
+    const std::size_t tamanho = std::strlen(disco_cheio);
+    return n > static_cast<ssize_t>(tamanho) && std::memcmp(caminho, disco_cheio, tamanho) == 0 &&
+           caminho[tamanho] == '/';
+}
+
+template <class F>
+F original(const char* nome) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nome));
+}
+using Write = ssize_t (*)(int, const void*, size_t);
+using FWrite = size_t (*)(const void*, size_t, size_t, FILE*);
+Write write_original = original<Write>("write");
+FWrite fwrite_original = original<FWrite>("fwrite");
+
+struct DiscoCheio {
+    explicit DiscoCheio(const fs::path& pasta) {
+        std::snprintf(disco_cheio, sizeof disco_cheio, "%s", fs::weakly_canonical(pasta).c_str());
+    }
+    ~DiscoCheio() { disco_cheio[0] = 0; }
+};
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t n) {
+    if (no_disco_cheio(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    if (!write_original) write_original = original<Write>("write");
+    return write_original(fd, bytes, n);
+}
+
+extern "C" size_t fwrite(const void* bytes, size_t tamanho, size_t n, FILE* f) {
+    if (no_disco_cheio(::fileno(f))) {
+        errno = ENOSPC;
+        return 0;
+    }
+    if (!fwrite_original) fwrite_original = original<FWrite>("fwrite");
+    return fwrite_original(bytes, tamanho, n, f);
+}
 
 namespace {
 
@@ -195,6 +256,49 @@ TEST_F(Manutencao, AFailedDumpOrPackingIsToldAndLeavesNothing) {
     ASSERT_EQ(mensagens_.size(), 1u);
     EXPECT_EQ(mensagens_[0].prompt, "Atenção: Erro ao compactar a cópia de segurança.\r\n\r\nNão foi possível gravar o arquivo.");
     EXPECT_TRUE(na_pasta(temporaria()).empty());
+}
+
+// A disk with no room left where the dump goes (the temporary folder), then where the archive
+// goes (the backups): the user reads that the disk is full and which file it could not hold,
+// and nothing half-written stays.
+TEST_F(Manutencao, AFullDiskIsToldAsSuchWithTheFile) {
+    abrir_base("fintaro_backup_cheio");
+    preencher("Ana");
+    fintaro::AdministradorWindows = true;
+    const fs::path temp = fintaro::PastaTemporaria();
+    {
+        DiscoCheio cheio(temp);
+        fintaro::XTelaCopiaSeguranca::Mostrar();
+        fintaro::XTelaCopiaSeguranca::Instancia()->USBtn_Click(0);
+    }
+    ASSERT_EQ(mensagens_.size(), 1u);
+    const std::string& dump = mensagens_[0].prompt;
+    EXPECT_EQ(dump.rfind("Atenção: Erro ao efetuar a cópia de segurança.\r\n\r\nMensagem original de erro:", 0), 0u)
+        << dump;
+    EXPECT_NE(dump.find("\r\nNúmero: 61\r\nDescrição: Disco cheio: não há espaço livre para gravar o arquivo " +
+                        temp.string() + "/~"),
+              std::string::npos)
+        << dump;
+    EXPECT_TRUE(dump.ends_with(".zip.")) << dump;
+    EXPECT_TRUE(na_pasta(temp).empty());
+    EXPECT_TRUE(na_pasta(pasta_ / "Backups").empty());
+
+    mensagens_.clear();
+    abrir_base("fintaro_backup_cheio");
+    preencher("Ana");
+    relogio(2013, 3, 5, 18, 7, 42);
+    fs::create_directories(pasta_ / "Backups");
+    {
+        DiscoCheio cheio(pasta_ / "Backups");
+        fintaro::XTelaCopiaSeguranca::Mostrar();
+        fintaro::XTelaCopiaSeguranca::Instancia()->USBtn_Click(0);
+    }
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].prompt,
+              "Atenção: Erro ao compactar a cópia de segurança.\r\n\r\nDisco cheio: não há espaço livre para gravar o "
+              "arquivo " + (pasta_ / "Backups" / "Backup (05.03.2013 18.07.42).ict").string() + ".");
+    EXPECT_TRUE(na_pasta(pasta_ / "Backups").empty());
+    EXPECT_TRUE(na_pasta(temp).empty());
 }
 
 TEST_F(Manutencao, TheOptionFollowsTheCheckBoxAndNeedsAnAdministrator) {
@@ -813,6 +917,280 @@ TEST_F(Restauracao, ClosingWhileTheRestoreRunsWaitsForIt) {
     EXPECT_FALSE(fechou) << "the window closed under the running restore";
     EXPECT_FALSE(fintaro::FRestaurarCopiaSeguranca::Instancia());  // closed by the success
     EXPECT_EQ(tudo(), antes);
+}
+
+// A backup as every version before this one wrote it, down to the first (on a Windows server
+// that kept names in lower case): no column list, no SQL mode, no format or checksum line,
+// numbers quoted, flags as True and False, a picture in hexadecimal, texts in Windows-1252
+// with their line breaks escaped, amounts of double columns, tables of fewer columns than
+// today's. Through the restore window it comes back exactly.
+TEST_F(Restauracao, ABackupOfTheFirstVersionsRestoresExactly) {
+    abrir_base("fintaro_rest_primeira");
+    preencher("Atual");
+    const std::string tabela = "--\r\n--  Exclui a tabela: `%1`\r\n--\r\n\r\nDROP TABLE IF EXISTS `%1`;\r\n\r\n"
+                               "--\r\n--  Estrutura da tabela: `%1`\r\n--\r\n\r\n";
+    const std::string dados = "--\r\n--  Dados da tabela: `%1`\r\n--\r\n\r\nLOCK TABLES `%1` WRITE;\r\n"
+                              "INSERT INTO `%1` VALUES \r\n";
+    const auto com_nome = [](std::string modelo, const std::string& nome) {
+        for (auto at = modelo.find("%1"); at != std::string::npos; at = modelo.find("%1")) modelo.replace(at, 2, nome);
+        return modelo;
+    };
+    std::string texto =
+        "--  Criado por: Fintaro\r\n--  Data/Hora: 14/03/2011 18:22:05\r\n--  Versão do MySql: 5.1.73-community\r\n"
+        "--  Base de dados: fintaro\r\n--  Informações adicionais: Pelisk 2012 - Interface gráfica de objetos\r\n"
+        "\r\nSET FOREIGN_KEY_CHECKS=0;\r\n\r\n";
+    texto += com_nome(tabela, "tbl_contas") +
+             "CREATE TABLE IF NOT EXISTS `tbl_contas` (\r\n  `C_CODCTA` int(11) NOT NULL AUTO_INCREMENT,\r\n"
+             "  `C_NOME` varchar(100) NOT NULL DEFAULT '',\r\n  `C_LIMITE` double NOT NULL DEFAULT '0',\r\n"
+             "  `C_INATIVO` bit(1) NOT NULL DEFAULT b'0',\r\n  `C_CONTA_PADRAO` bit(1) NOT NULL DEFAULT b'0',\r\n"
+             "  PRIMARY KEY (`C_CODCTA`)\r\n) ENGINE=MyISAM AUTO_INCREMENT=3 DEFAULT CHARSET=latin1;\r\n\r\n" +
+             com_nome(dados, "tbl_contas") +
+             "('1', 'Conta Poupança', '1500.5', False, True),('2', 'Cartão D\\'Ávila', '0.1', True, False);\r\n"
+             "COMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
+    texto += com_nome(tabela, "tbl_contatos") +
+             "CREATE TABLE IF NOT EXISTS `tbl_contatos` (\r\n  `C_CODCON` int(11) NOT NULL AUTO_INCREMENT,\r\n"
+             "  `C_NOME` varchar(150) NOT NULL DEFAULT '',\r\n  `C_NASCIMENTO` date DEFAULT NULL,\r\n"
+             "  `C_OBSTELEFONE1` varchar(100) NOT NULL DEFAULT '',\r\n  PRIMARY KEY (`C_CODCON`)\r\n"
+             ") ENGINE=MyISAM AUTO_INCREMENT=4 DEFAULT CHARSET=latin1;\r\n\r\n" +
+             com_nome(dados, "tbl_contatos") +
+             "('1', 'José da Conceição', '1970-05-31', 'linha 1\\r\\nlinha 2 \\\\ fim'),"
+             "('3', 'Zoë \"Aspas\" & ½', NULL, '');\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
+    texto += com_nome(tabela, "tbl_financeiro") +
+             "CREATE TABLE IF NOT EXISTS `tbl_financeiro` (\r\n  `C_CODFIN` int(11) NOT NULL AUTO_INCREMENT,\r\n"
+             "  `C_TIPO` int(11) NOT NULL DEFAULT '0',\r\n  `C_CODCTA` int(11) NOT NULL DEFAULT '0',\r\n"
+             "  `C_OBSERVACOES` text,\r\n  PRIMARY KEY (`C_CODFIN`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n\r\n" +
+             com_nome(dados, "tbl_financeiro") +
+             "('1', '0', '1', 'Salário'),('2', '1', '1', NULL);\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
+    texto += com_nome(tabela, "tbl_financeiro_comp") +
+             "CREATE TABLE IF NOT EXISTS `tbl_financeiro_comp` (\r\n  `C_CODFIN_COMP` int(11) NOT NULL AUTO_INCREMENT,\r\n"
+             "  `C_CODFIN` int(11) NOT NULL DEFAULT '0',\r\n  `C_DATA` date DEFAULT NULL,\r\n"
+             "  `C_VALOR` double NOT NULL DEFAULT '0',\r\n  `C_CONCLUIDO` bit(1) NOT NULL DEFAULT b'0',\r\n"
+             "  PRIMARY KEY (`C_CODFIN_COMP`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n\r\n" +
+             com_nome(dados, "tbl_financeiro_comp") +
+             "('1', '1', '2011-03-01', '100.3', True),('2', '2', '2011-03-10', '50.1', True),"
+             "('3', '2', '2011-04-10', '50.2', False);\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
+    texto += com_nome(tabela, "tbl_configuracoes_relatorios") +
+             "CREATE TABLE IF NOT EXISTS `tbl_configuracoes_relatorios` (\r\n  `C_CODCFG` int(11) NOT NULL,\r\n"
+             "  `C_LINHA1` varchar(255) NOT NULL DEFAULT '',\r\n  `C_FOTO` longblob\r\n"
+             ") ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n\r\n" +
+             com_nome(dados, "tbl_configuracoes_relatorios") +
+             "('1', 'Minha Empresa Ltda.', 0x89504e470d0a1a0a00ff);\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
+    texto +=
+        "--\r\n--  Exclui a view: `saldocontas`\r\n--\r\n\r\nDROP VIEW IF EXISTS `saldocontas`;\r\n\r\n"
+        "--\r\n--  Estrutura da tabela: `saldocontas`\r\n--\r\n\r\n"
+        "CREATE ALGORITHM=UNDEFINED DEFINER=`root`@`localhost` SQL SECURITY DEFINER VIEW `saldocontas` AS select "
+        "`c`.`C_CODCTA` AS `C_CODCTA`,`c`.`C_NOME` AS `C_NOME_CONTA` from `tbl_contas` `c`;\r\n\r\n"
+        "\r\n--  Fim do arquivo: 14/03/2011 18:22:07\r\n";
+    bool ok = false;
+    restaurar(ict_com("primeira", vb::to_cp1252(texto)), ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(linhas("SELECT C_CODCTA, C_NOME, CAST(C_LIMITE AS CHAR), C_INATIVO, C_CONTA_PADRAO, C_AGENCIA FROM "
+                     "tbl_contas ORDER BY C_CODCTA"),
+              "1|Conta Poupança|1500.50|0|1||\n2|Cartão D'Ávila|0.10|1|0||\n");
+    EXPECT_EQ(linhas("SELECT C_CODCON, C_NOME, C_NASCIMENTO, C_OBSTELEFONE1, C_GRUPO FROM tbl_contatos ORDER BY C_CODCON"),
+              "1|José da Conceição|31/05/1970|linha 1\r\nlinha 2 \\ fim|1|\n3|Zoë \"Aspas\" & ½|NULL||1|\n");
+    EXPECT_EQ(linhas("SELECT C_CODFIN, C_TIPO, C_CODCTA, C_OBSERVACOES FROM tbl_financeiro ORDER BY C_CODFIN"),
+              "1|0|1|Salário|\n2|1|1|NULL|\n");
+    EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, C_CODFIN, C_DATA, CAST(C_VALOR AS CHAR), C_CONCLUIDO FROM "
+                     "tbl_financeiro_comp ORDER BY C_CODFIN_COMP"),
+              "1|1|01/03/2011|100.30|1|\n2|2|10/03/2011|50.10|1|\n3|2|10/04/2011|50.20|0|\n");
+    EXPECT_EQ(linhas("SELECT C_CODCFG, C_LINHA1, HEX(C_FOTO) FROM tbl_configuracoes_relatorios"),
+              "1|Minha Empresa Ltda.|89504E470D0A1A0A00FF|\n");
+    // The view is the program's own, whatever the backup's said.
+    EXPECT_EQ(linhas("SELECT C_CODCTA, CAST(C_SALDO AS CHAR), CAST(C_TOTAL AS CHAR) FROM SALDOCONTAS ORDER BY C_CODCTA"),
+              "1|50.20|1550.70|\n2|0.00|0.10|\n");
+    // The tables it does not hold are the structure's: the banks, and users none.
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_bancos"), "27|\n");
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_usuarios"), "0|\n");
+}
+
+// "&Encerrar" reads "&Cancelar" while the restore runs; a click on it stops the restore at its
+// next step and nothing changes, during the rows as while the current database is copied.
+// From the swap on it is too late to say "nothing changed": the button is disabled and the
+// restore ends whole.
+TEST_F(Restauracao, CancellingChangesNothingUntilTheSwap) {
+    abrir_base("fintaro_rest_cancelar");
+    preencher("Do arquivo");
+    fs::path ict = arquivo_de_backup("cancelar");
+    const std::string do_arquivo = tudo();
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Atual'");
+    const std::string antes = tudo();
+    vb::set_command_line("\"" + ict.string() + "\"");
+    const auto botao = [](fintaro::FRestaurarCopiaSeguranca& f, int i) {
+        return dynamic_cast<pelisk::USButton*>(f.controls().find("USBtn", i));
+    };
+    struct Caso {
+        const char* quando;
+        const char* linha;  // the log line at which "&Cancelar" is clicked ("" : the fifth statement of rows)
+        bool cancela;
+    } casos[] = {
+        {"during the rows", "", true},
+        {"while the current database is copied", "O backup de", true},
+        {"after the swap", "Alterando tabela (", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.quando);
+        caixas_.clear();
+        fintaro::FRestaurarCopiaSeguranca::Mostrar();
+        com::Ref<fintaro::FRestaurarCopiaSeguranca> tela(fintaro::FRestaurarCopiaSeguranca::Instancia());
+        ASSERT_TRUE(tela);
+        EXPECT_EQ(botao(*tela, 1)->Caption(), "&Encerrar");
+        bool clicado = false, habilitado = false;
+        std::string legenda;
+        const auto clicar = [&](fintaro::FRestaurarCopiaSeguranca& f) {
+            if (clicado) return;
+            clicado = true;
+            legenda = botao(f, 1)->Caption();
+            habilitado = botao(f, 1)->Enabled();
+            f.USBtn_Click(1);
+        };
+        int comandos = 0;
+        com::ScopedConnection ligacao;
+        pelisk::QJ_MYSQL* ligado = nullptr;
+        fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = [&](fintaro::FRestaurarCopiaSeguranca& f) {
+            if (*c.linha) {
+                if (f.Log().back().rfind(c.linha, 0) == 0) clicar(f);
+            } else if (f.mySql() && f.mySql() != ligado) {
+                ligado = f.mySql();
+                ligacao = f.mySql()->ComandoSqlOnRestore.connect([&](const std::string&) {
+                    if (++comandos == 5) clicar(f);
+                });
+            }
+        };
+        tela->USBtn_Click(0);
+        fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = nullptr;
+        ligacao.disconnect();
+        ASSERT_TRUE(clicado);
+        EXPECT_EQ(legenda, "&Cancelar");
+        EXPECT_EQ(habilitado, c.cancela);
+        ASSERT_EQ(caixas_.size(), 1u);
+        if (c.cancela) {
+            EXPECT_EQ(caixas_[0].texto, "A restauração foi cancelada. A base de dados não foi alterada.");
+            EXPECT_EQ(tudo(), antes);
+            EXPECT_NE(std::find(tela->Log().begin(), tela->Log().end(), "Cancelando a restauração..."), tela->Log().end());
+            // The window stays, as it was before the restore.
+            EXPECT_TRUE(fintaro::FRestaurarCopiaSeguranca::Instancia());
+            EXPECT_EQ(botao(*tela, 1)->Caption(), "&Encerrar");
+            EXPECT_TRUE(botao(*tela, 0)->Enabled());
+            EXPECT_TRUE(botao(*tela, 1)->Enabled());
+            tela->Unload();
+        } else {
+            EXPECT_NE(caixas_[0].texto.find("foi restaurada com sucesso"), std::string::npos) << caixas_[0].texto;
+            EXPECT_EQ(tudo(), do_arquivo);
+            EXPECT_FALSE(fintaro::FRestaurarCopiaSeguranca::Instancia());
+        }
+        EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_cancelar\\_%'"), "");
+        EXPECT_TRUE(na_pasta(temporaria()).empty());
+    }
+}
+
+// The session's end (SIGTERM) while the question before a restore is up ends the question and
+// the window, as it ends every box: nothing is restored, and no second signal is needed.
+TEST_F(Restauracao, TheSessionsEndInTheQuestionEndsItAndTheWindow) {
+    abrir_base("fintaro_rest_sessao");
+    preencher("Do arquivo");
+    fs::path ict = arquivo_de_backup("sessao");
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Atual'");
+    const std::string antes = tudo();
+    vb::set_command_line("\"" + ict.string() + "\"");
+    fintaro::FRestaurarCopiaSeguranca::Mostrar();
+    com::Ref<fintaro::FRestaurarCopiaSeguranca> tela(fintaro::FRestaurarCopiaSeguranca::Instancia());
+    ASSERT_TRUE(tela);
+    win::watch_session_end();
+    vb::set_msgbox_hook({});  // the program's own box, which the session's end must end
+    bool vigia = false;
+    win::UINT_PTR relogio_vigia = 0;
+    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& caixa) {
+        caixas_.push_back({caixa.prompt(), true});
+        // Should the box wait on, the watchdog answers No after a while: the test then fails.
+        com::Ref<pelisk::frmMsg> manter(&caixa);
+        relogio_vigia = win::SetTimer(win::HWND{}, 0, 20000, [&vigia, manter](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+            win::KillTimer(win::HWND{}, id);
+            if (!manter->loaded()) return;
+            vigia = true;
+            manter->Answer = vb::vbNo;
+            manter->Unload();
+        });
+        ::raise(SIGTERM);
+    });
+    tela->USBtn_Click(0);
+    win::KillTimer(win::HWND{}, relogio_vigia);
+    const bool terminando = win::session_ending();
+    win::testing::reset_session_end();
+    EXPECT_FALSE(vigia) << "the box waited on after the signal";
+    EXPECT_TRUE(terminando);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_NE(caixas_[0].texto.find("Deseja realmente iniciar a restauração"), std::string::npos);
+    EXPECT_FALSE(fintaro::FRestaurarCopiaSeguranca::Instancia());
+    EXPECT_FALSE(tela->loaded());
+    EXPECT_EQ(tudo(), antes);
+    EXPECT_TRUE(na_pasta(temporaria()).empty());
+}
+
+// What a killed restore left - its folder in the temporary folder with every row of the
+// unpacked dump, its staging databases - goes when the program next connects; a restore under
+// way keeps its own (another program's, on a shared server: its folder locked, its staging
+// database's name held on the server), and what is not a restore's stays.
+TEST_F(Restauracao, AKilledRestoresLeftoversGoAtTheNextStart) {
+    abrir_base("fintaro_rest_resto");
+    preencher("Do arquivo");
+    fs::path ict = arquivo_de_backup("resto");
+    // The names a restore gives its folder and its staging databases, seen while one runs.
+    std::vector<fs::path> pastas;
+    std::string bases;
+    fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = [&](fintaro::FRestaurarCopiaSeguranca& f) {
+        if (f.Log().back() != "Restaurando cópia de segurança...") return;
+        pastas = na_pasta(temporaria());
+        bases = linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_resto\\_%'");
+    };
+    bool ok = false;
+    restaurar(ict, ok);
+    fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = nullptr;
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    ASSERT_EQ(pastas.size(), 1u);
+    ASSERT_EQ(std::count(bases.begin(), bases.end(), '\n'), 1) << bases;
+    const std::string preparo = bases.substr(0, bases.find('|'));
+    const std::string sufixo = preparo.substr(preparo.rfind('_'));
+    ASSERT_EQ(preparo, "fintaro_rest_resto_restauracao" + sufixo);
+
+    // The restore killed: its folder and databases stay as it left them, its lock gone.
+    const auto pasta_de_restauracao = [&](const fs::path& p) {
+        fs::create_directories(p);
+        std::ofstream(p / "resto.sql") << "INSERT INTO `tbl_usuarios` VALUES ('1', 'Ana', 'ana', 'hash');\r\n";
+        std::ofstream(p / ".em_uso");
+    };
+    pasta_de_restauracao(pastas[0]);
+    const fs::path viva = fs::path(temporaria()) / "restaurar.emuso1";
+    pasta_de_restauracao(viva);
+    const int trava = ::open((viva / ".em_uso").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(trava, LOCK_EX), 0);
+    std::ofstream(fs::path(temporaria()) / "outro.txt") << "de outro";
+    auto& servidor = ado::testing::PrivateServer::shared();
+    for (const std::string& n : {preparo, "fintaro_rest_resto_anterior" + sufixo, std::string("fintaro_rest_resto_restauracao"),
+                                std::string("fintaro_rest_resto_restauracao_emuso123"),
+                                std::string("fintaro_rest_resto_anterior_emuso123"),
+                                std::string("fintaro_rest_resto_restauracao_x")})
+        servidor.admin("CREATE DATABASE `" + n + "`");
+    ado::Connection outra;
+    outra.Open(servidor.connection_string("fintaro_rest_resto"));
+    outra.Execute("DO GET_LOCK('fintaro_rest_resto_restauracao_emuso123', 0)");
+
+    // The next start.
+    ConexaoDb = nullptr;
+    escrever_config("fintaro_rest_resto");
+    ASSERT_TRUE(fintaro::ConectarDb(false));
+    EXPECT_FALSE(fs::exists(pastas[0]));
+    EXPECT_TRUE(fs::exists(viva / "resto.sql"));
+    EXPECT_TRUE(fs::exists(fs::path(temporaria()) / "outro.txt"));
+    EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_resto\\_%'"),
+              "fintaro_rest_resto_anterior_emuso123|\nfintaro_rest_resto_restauracao_emuso123|\n"
+              "fintaro_rest_resto_restauracao_x|\n");
+    ::close(trava);
+    outra.Close();
+    for (const char* n : {"fintaro_rest_resto_anterior_emuso123", "fintaro_rest_resto_restauracao_emuso123",
+                          "fintaro_rest_resto_restauracao_x"})
+        servidor.admin(std::string("DROP DATABASE `") + n + "`");
+    fs::remove_all(viva);
 }
 
 TEST_F(Restauracao, NoFileOrAVanishedFileGivesABalloonAndNoAnswerChangesNothing) {

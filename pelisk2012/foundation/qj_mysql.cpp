@@ -360,6 +360,39 @@ struct Target {
     // or a view, of any columns.
     bool loose = false;
     std::set<std::string> names;
+
+    // The target's own spelling of a name the dump gives (empty: it has none such). Names
+    // match whatever the case of their ASCII letters: the servers that the first versions ran
+    // on (on Windows) kept every table and view name in lower case.
+    std::string spelling(const std::string& name) const {
+        std::string found;
+        const auto look = [&](const std::string& n) {
+            if (n == name) found = n;
+            else if (found.empty() && same_name(n, name)) found = n;
+        };
+        if (loose) {
+            for (const auto& n : names) look(n);
+        } else {
+            for (const auto& [n, columns] : tables) look(n);
+            for (const auto& n : views) look(n);
+        }
+        return found;
+    }
+    // Each column as the target spells it (column names never depend on case); those it
+    // lacks stay as they are.
+    static void spell_columns(std::vector<std::string>& columns, const std::vector<std::string>& known) {
+        for (auto& c : columns) {
+            auto it = std::find(known.begin(), known.end(), c);
+            if (it == known.end())
+                it = std::find_if(known.begin(), known.end(), [&](const std::string& k) { return same_name(k, c); });
+            if (it != known.end()) c = *it;
+        }
+    }
+    static bool same_name(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    }
 };
 
 Target read_target(ado::Connection& db, const std::vector<std::string>& objects) {
@@ -448,6 +481,11 @@ private:
     void take(const std::string& statement, const Act& act) {
         std::string why;
         if (!dump::parse(statement, st_, why)) throw not_a_dump_statement();
+        if (!st_.name.empty()) {
+            std::string n = target_.spelling(st_.name);
+            if (n.empty()) throw not_a_dump_statement();
+            st_.name = std::move(n);
+        }
         // The table's columns in the target (nullptr: any).
         const auto table_of = [&](const std::string& n) -> const std::vector<std::string>* {
             if (target_.loose) {
@@ -479,6 +517,7 @@ private:
             seen_.insert(st_.name);
             table_ = st_.name;
             dump_columns_ = st_.columns;
+            if (!target_.loose) Target::spell_columns(dump_columns_, target_.tables.at(table_));
             break;
         case dump::Kind::Lock:
             if (locked_ || st_.name != table_ || table_.empty()) throw section_not_whole(st_.name);
@@ -504,6 +543,7 @@ private:
             if (!locked_ || st_.name != table_) throw section_not_whole(st_.name);
             // Rows without a column list (the first versions) follow the table's order in the
             // dump's own structure.
+            if (known) Target::spell_columns(st_.columns, *known);
             into = st_.columns.empty() ? &dump_columns_ : &st_.columns;
             if (st_.width != into->size()) throw not_a_dump_statement();
             if (known)

@@ -40,6 +40,11 @@ void ao_progredir(zip_t*, double feito, void* ud) {
 
 int ao_cancelar(zip_t*, void* ud) { return static_cast<Estado*>(ud)->cancelar ? 1 : 0; }
 
+// A write the system refused: a full disk is told as such.
+int falha_de_escrita(int erro_do_sistema) {
+    return erro_do_sistema == ENOSPC || erro_do_sistema == EDQUOT ? DiscoCheio : ErroEscrita;
+}
+
 int codigo_abertura(int ze) {
     switch (ze) {
     case ZIP_ER_NOZIP:
@@ -106,12 +111,15 @@ int compactar(const fs::path& origem, const fs::path& destino, std::string_view 
     // it when complete; a failed close leaves nothing there.
     if (zip_close(z.get()) != 0) {
         int erro = zip_error_code_zip(zip_get_error(z.get()));
+        const int sistema = erro == ZIP_ER_WRITE || erro == ZIP_ER_CLOSE || erro == ZIP_ER_TMPOPEN
+                                ? zip_error_code_system(zip_get_error(z.get()))
+                                : 0;
         z.reset();  // discards
         fs::remove(destino, ec);
         if (estado.cancelar || erro == ZIP_ER_CANCELLED) return Cancelado;
         if (erro == ZIP_ER_READ || erro == ZIP_ER_OPEN || erro == ZIP_ER_NOENT || erro == ZIP_ER_CHANGED)
             return ErroLeitura;
-        return ErroEscrita;
+        return falha_de_escrita(sistema);
     }
     z.release();
     if (progresso && estado.ultimo != 100) progresso(100);
@@ -182,7 +190,7 @@ int extrair(const fs::path& arquivo, std::string_view membro, const fs::path& de
             ssize_t w = ::write(fd, buf.data() + escrito, static_cast<std::size_t>(lidos - escrito));
             if (w < 0) {
                 if (errno == EINTR) continue;
-                return descartar(ErroEscrita);
+                return descartar(falha_de_escrita(errno));
             }
             escrito += w;
         }
@@ -196,8 +204,9 @@ int extrair(const fs::path& arquivo, std::string_view membro, const fs::path& de
         }
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int e = errno;
         ::unlink(modelo.c_str());
-        return ErroEscrita;
+        return falha_de_escrita(e);
     }
     if (std::rename(modelo.c_str(), destino.c_str()) != 0) {
         ::unlink(modelo.c_str());
@@ -285,6 +294,7 @@ std::string descrever(int codigo) {
     case DadosCorrompidos: return "Os dados do arquivo compactado estão corrompidos";
     case ArquivoExiste: return "O arquivo de destino já existe";
     case Cancelado: return "Operação cancelada";
+    case DiscoCheio: return "Disco cheio: não há espaço livre para gravar o arquivo";
     default: return "Erro desconhecido (" + std::to_string(codigo) + ")";
     }
 }

@@ -30,6 +30,7 @@ enum Resultado : int {
     DadosCorrompidos = 6,  // a member's bytes do not match their checksum
     ArquivoExiste = 7,     // the archive to make exists already
     Cancelado = 8,         // the progress callback asked to stop
+    DiscoCheio = 9,        // the target's disk has no room left
 };
 
 // Percent done (0 to 100); answering false cancels.
