@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "platform/base/private_files.h"
 #include "platform/data/connection.h"
 #include "platform/data/local_server.h"
+#include "platform/system/disk.h"
 #include "platform/system/services.h"
 
 namespace fintaro {
@@ -37,8 +39,38 @@ namespace {
 
 // Sets a value of my.ini only when it differs, so that a rerun leaves the file as it was.
 void garantir(const fs::path& ini, const char* secao, const char* chave, const std::string& valor) {
-    if (vb::ini_read(ini, secao, chave, "\x01") == valor) return;
-    if (!vb::ini_write(ini, secao, chave, valor)) falha("não foi possível gravar " + ini.string());
+    GarantirOpcao(ini.string(), secao, chave, valor);
+}
+
+std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 19)) >> 20) + " MB"; }
+
+// Whether a failure came of a full disk: the text says so (the server's and the tools' own
+// words), or next to nothing is left on the disk of the program folder.
+bool sem_espaco(const fs::path& pasta, const std::string& texto) {
+    for (const char* sinal : {"No space left", "Errcode: 28", "errno: 28", "error 28", "Disk full", "disk full",
+                              "is full"})
+        if (texto.find(sinal) != std::string::npos) return true;
+    auto livre = win::disk_free_bytes(pasta);
+    return livre && *livre < (1u << 20);
+}
+
+[[noreturn]] void falta_espaco(const fs::path& pasta) {
+    auto livre = win::disk_free_bytes(pasta);
+    falha("não há espaço livre bastante no disco da pasta " + pasta.string() + " (restam " +
+          megabytes(livre.value_or(0)) + "; o servidor de dados precisa de cerca de " +
+          megabytes(EspacoDadosNovos) + "). Libere espaço e execute a instalação de novo: ela continua de onde parou.");
+}
+
+// The end of the server's error log, where it says why it did not start.
+std::string fim_do_registro(const fs::path& arquivo) {
+    std::ifstream in(arquivo, std::ios::binary);
+    if (!in) return {};
+    in.seekg(0, std::ios::end);
+    std::streamoff tamanho = in.tellg();
+    in.seekg(std::max<std::streamoff>(0, tamanho - 8192));
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 std::string senha_aleatoria() {
@@ -100,13 +132,32 @@ std::vector<std::pair<std::string, std::string>> pastas_do_servidor() {
     return out;
 }
 
+// Until the server answers, or it ended (it will not answer then), or the time is up.
 bool esperar_servico(std::chrono::seconds limite) {
     auto fim = std::chrono::steady_clock::now() + limite;
     while (std::chrono::steady_clock::now() < fim) {
-        if (win::ServiceState(NomeServico) == win::SERVICE_RUNNING) return true;
+        win::DWORD estado = win::ServiceState(NomeServico);
+        if (estado == win::SERVICE_RUNNING) return true;
+        if (estado == win::SERVICE_STOPPED) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+}
+
+// Copies `origem` over `alvo` when `alvo` is missing or older. Under another name first,
+// renamed when whole: a copy cut short (a full disk) leaves no half file that a later set-up
+// would take for an up-to-date one.
+void copiar_se_mais_novo(const fs::path& origem, const fs::path& alvo) {
+    std::error_code ec;
+    if (fs::exists(alvo, ec) && fs::last_write_time(alvo, ec) >= fs::last_write_time(origem, ec) && !ec) return;
+    fs::path parcial = alvo.parent_path() / ("." + alvo.filename().string() + ".novo");
+    fs::copy_file(origem, parcial, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(parcial, alvo, ec);
+    if (ec) {
+        std::string motivo = ec.message();
+        fs::remove(parcial, ec);
+        falha("não foi possível copiar " + origem.string() + ": " + motivo);
+    }
 }
 
 }  // namespace
@@ -126,12 +177,13 @@ void CopiarRelatorios(const std::string& origem, const std::string& pasta) {
     if (fs::equivalent(origem, destino, ec)) return;
     for (const auto& e : fs::directory_iterator(origem, ec)) {
         if (!e.is_regular_file(ec)) continue;
-        fs::copy_file(e.path(), destino / e.path().filename(), fs::copy_options::update_existing, ec);
-        if (ec) falha("não foi possível copiar " + e.path().string() + ": " + ec.message());
+        copiar_se_mais_novo(e.path(), destino / e.path().filename());
     }
 }
 
-RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
+namespace {
+
+RelatoInstalacao instalar(const OpcoesInstalacao& o) {
     RelatoInstalacao relato;
     if (o.pasta.empty()) falha("a pasta do programa não foi dada");
     fs::path pasta = fs::absolute(o.pasta);
@@ -147,8 +199,7 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
         falha("o serviço de dados \"" + std::string(NomeServico) + "\" deste usuário já é o da pasta " + *outra +
               "; este programa tem um só servidor de dados por usuário. Use aquela pasta, ou remova-a antes de "
               "instalar nesta.");
-    if (!vb::make_private_folder(servidor) || !vb::make_private_folder(dados))
-        falha("não foi possível criar " + dados.string());
+    if (!vb::make_private_folder(servidor)) falha("não foi possível criar " + servidor.string());
 
     // my.ini: the program's own entries, then what this machine needs: its own socket in the
     // private folder and no TCP at all, process-id file and error log beside it.
@@ -158,40 +209,67 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
     garantir(my_ini, "client", "port", porta);
     garantir(my_ini, "mysqld", "port", porta);
     std::string socket = (servidor / "mariadbd.sock").string();
-    garantir(my_ini, "client", "socket", socket);
-    garantir(my_ini, "mysqld", "socket", socket);
-    garantir(my_ini, "mysqld", "pid-file", (servidor / "mariadbd.pid").string());
-    garantir(my_ini, "mysqld", "log-error", (servidor / "mariadbd.err").string());
+    garantir(my_ini, "client", "socket", OpcaoCaminho(socket));
+    garantir(my_ini, "mysqld", "socket", OpcaoCaminho(socket));
+    garantir(my_ini, "mysqld", "pid-file", OpcaoCaminho((servidor / "mariadbd.pid").string()));
+    garantir(my_ini, "mysqld", "log-error", OpcaoCaminho((servidor / "mariadbd.err").string()));
     garantir(my_ini, "mysqld", "bind-address", "127.0.0.1");
     garantir(my_ini, "mysqld", "skip-name-resolve", "1");
-    for (const auto& [chave, valor] : pastas_do_servidor()) garantir(my_ini, "mysqld", chave.c_str(), valor);
+    for (const auto& [chave, valor] : pastas_do_servidor())
+        garantir(my_ini, "mysqld", chave.c_str(), OpcaoCaminho(valor));
     if (socket.size() > 100) falha("o caminho do socket é longo demais: " + socket);
     // A server that runs with other settings (one made by an earlier version listens on
     // TCP) is restarted below to take these.
     bool reiniciar = PrepararMyIniPrivado(pasta.string());
     ProtegerPastaPrograma(pasta.string());
 
-    if (!fs::exists(dados / "mysql")) {
+    // The data folder is made beside under another name and takes its own only when whole: a
+    // set-up cut short (a full disk, the set-up ended) leaves no half folder that the server
+    // would then refuse at every start. What such a set-up left behind goes first.
+    fs::path nova = servidor / "data.nova";
+    fs::path temporario = servidor / "install.cnf";
+    fs::path tabelas = servidor / "install.tmp";
+    auto limpar = [&] {
+        fs::remove(temporario, ec);
+        fs::remove_all(tabelas, ec);
+        fs::remove_all(nova, ec);
+    };
+    limpar();
+    // A data folder that an earlier version began and never finished: no system tables made
+    // whole, no database of the program, no settings. Nothing of the user's is in it.
+    if (fs::exists(dados, ec) && !fs::exists(dados / "mysql_upgrade_info", ec) && !fs::exists(dados / o.base, ec) &&
+        !fs::exists(pasta / "Config.ini", ec))
+        fs::remove_all(dados, ec);
+    if (!fs::exists(dados / "mysql", ec)) {
+        auto livre = win::disk_free_bytes(servidor);
+        if (livre && *livre < EspacoDadosNovos) falta_espaco(pasta);
         // The system tables are made with the installed server's own folders, from an option
-        // file of the data folder alone.
-        // Its temporary tables go to a folder of its own: in the shared /tmp a file left by
-        // another server under the same name stops the creation.
-        fs::path temporario = servidor / "install.cnf";
-        fs::path tabelas = servidor / "install.tmp";
+        // file of the data folder alone. Its temporary tables go to a folder of their own: in
+        // the shared /tmp a file left by another server under the same name stops the
+        // creation. The tool cannot take a path with a blank: this one is relative (the
+        // server reads it from the data folder).
         fs::create_directories(tabelas, ec);
         {
             std::ofstream out(temporario);
-            out << "[mysqld]\ndatadir=" << dados.string() << "\ntmpdir=" << tabelas.string() << "\n";
+            out << "[mysqld]\ntmpdir=../" << tabelas.filename().string() << "\n";
         }
         try {
-            ado::create_data_folder(temporario, dados);
-        } catch (...) {
-            fs::remove(temporario, ec);
-            fs::remove_all(tabelas, ec);
-            throw;
+            ado::create_data_folder(temporario, nova);
+        } catch (const vb::Error& e) {
+            limpar();
+            if (sem_espaco(pasta, e.description())) falta_espaco(pasta);
+            falha("não foi possível criar os dados do servidor em " + dados.string() + ": " + e.description());
         }
         fs::remove(temporario, ec);
         fs::remove_all(tabelas, ec);
+        fs::remove_all(dados, ec);  // an empty folder of an earlier set-up
+        fs::rename(nova, dados, ec);
+        if (ec) {
+            std::string motivo = ec.message();
+            limpar();
+            falha("não foi possível criar " + dados.string() + ": " + motivo);
+        }
+        vb::make_private_folder(dados);
         relato.dados_criados = true;
     }
 
@@ -226,12 +304,6 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
     // The database, the program's own account (a random password, kept enciphered in
     // Config.ini) and the structure.
     fs::path config = pasta / "Config.ini";
-    if (!fs::exists(config)) {
-        int fd = ::open(config.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0) falha("não foi possível criar " + config.string());
-        ::close(fd);
-    }
-    ::chmod(config.c_str(), 0600);
     pelisk::QJ& qj = Qj();
     std::string senha;
     std::string cifrada = vb::ini_read(config, SecaoServidor, "Senha");
@@ -271,18 +343,6 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
             }
     }
 
-    auto escrever = [&](const char* chave, const std::string& valor) {
-        if (vb::ini_read(config, SecaoServidor, chave, "\x01") == valor) return;
-        if (!vb::ini_write(config, SecaoServidor, chave, valor)) falha("não foi possível gravar " + config.string());
-        relato.config_escrito = true;
-    };
-    escrever("Servidor", "127.0.0.1");
-    escrever("Base de dados", o.base);
-    escrever("Usuário", o.usuario);
-    if (qj.QJ_Decriptografar(vb::ini_read(config, SecaoServidor, "Senha"), "") != senha)
-        escrever("Senha", qj.QJ_Criptografar(senha, ""));
-    escrever("Porta", porta);
-
     ado::Connection conexao;
     conexao.Open(
         MontarStringConexao("127.0.0.1", o.base, o.usuario, senha, static_cast<std::int32_t>(o.porta), socket));
@@ -291,13 +351,60 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
 
     if (!o.origem_sql.empty()) {
         fs::path origem = fs::path(o.origem_sql) / "Structure.db";
-        fs::path destino = pasta / "Sql" / "Structure.db";
-        if (fs::exists(origem)) {
-            fs::create_directories(destino.parent_path(), ec);
-            fs::copy_file(origem, destino, fs::copy_options::update_existing, ec);
+        if (fs::exists(origem, ec)) {
+            fs::create_directories(pasta / "Sql", ec);
+            copiar_se_mais_novo(origem, pasta / "Sql" / "Structure.db");
+        }
+    }
+
+    // Config.ini comes last and whole, in one rename: until then the folder has none (or the
+    // one it had), so the next start runs the set-up again and it goes on from where it
+    // stopped.
+    fs::path novo = pasta / ".Config.ini.novo";
+    fs::remove(novo, ec);
+    auto escrever = [&](const char* chave, const std::string& valor) {
+        if (vb::ini_read(config, SecaoServidor, chave, "\x01") == valor) return;
+        if (!relato.config_escrito) {
+            if (fs::exists(config, ec)) fs::copy_file(config, novo, fs::copy_options::overwrite_existing, ec);
+            relato.config_escrito = true;
+        }
+        if (ec || !vb::ini_write(novo, SecaoServidor, chave, valor)) {
+            fs::remove(novo, ec);
+            falha("não foi possível gravar " + config.string());
+        }
+    };
+    escrever("Servidor", "127.0.0.1");
+    escrever("Base de dados", o.base);
+    escrever("Usuário", o.usuario);
+    if (qj.QJ_Decriptografar(vb::ini_read(config, SecaoServidor, "Senha"), "") != senha)
+        escrever("Senha", qj.QJ_Criptografar(senha, ""));
+    escrever("Porta", porta);
+    if (relato.config_escrito) {
+        ::chmod(novo.c_str(), 0600);
+        fs::rename(novo, config, ec);
+        if (ec) {
+            fs::remove(novo, ec);
+            falha("não foi possível gravar " + config.string());
         }
     }
     return relato;
+}
+
+}  // namespace
+
+RelatoInstalacao Instalar(const OpcoesInstalacao& o) {
+    try {
+        return instalar(o);
+    } catch (const vb::Error& e) {
+        // A full disk says so, whichever step met it: the server's own words about it are
+        // English and many.
+        if (!o.pasta.empty()) {
+            fs::path pasta = fs::absolute(o.pasta);
+            if (sem_espaco(pasta, e.description() + fim_do_registro(pasta / "Servidor" / "mariadbd.err")))
+                falta_espaco(pasta);
+        }
+        throw;
+    }
 }
 
 }  // namespace fintaro

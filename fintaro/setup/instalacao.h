@@ -5,6 +5,7 @@
 // installed folder changes nothing; on a folder of an earlier version it makes the server
 // private. A user has one service: a second program folder is refused, naming the first.
 
+#include <cstdint>
 #include <string>
 
 namespace fintaro {
@@ -30,8 +31,15 @@ struct RelatoInstalacao {
     bool config_escrito = false;
 };
 
-// Raises vb::Error with the reason when a step fails; what was done stays done, and a rerun
-// goes on from there.
+// What a new data folder and the server's first start take on the disk (the system tables,
+// InnoDB's first data file and its redo log), with room to spare. The set-up asks for it
+// before it makes the folder.
+inline std::uint64_t EspacoDadosNovos = 160ull << 20;
+
+// Raises vb::Error with the reason, in Portuguese, when a step fails (a full disk says so, and
+// how much room is needed); what was done stays done, and a rerun goes on from there. Nothing
+// is left half made: the server's data folder and Config.ini appear only whole, Config.ini
+// last, so a folder without it is one whose set-up has not finished.
 RelatoInstalacao Instalar(const OpcoesInstalacao& opcoes);
 
 // Copies the report files of `origem` into `pasta`/Relatórios: files that are missing there or

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +27,7 @@
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/error.h"
 #include "platform/base/ini.h"
+#include "platform/data/local_server.h"
 #include "platform/system/services.h"
 #include "platform/system/system_testing.h"
 #include "platform/vb/msgbox.h"
@@ -141,12 +144,13 @@ void tipo_de_partida(win::DWORD tipo) {
 }
 
 // One installation for the whole program: made from an empty folder, then driven through
-// every state of its service.
+// every state of its service. The folder's path holds blanks, quotes and accents, as a
+// user's ("Minhas Finanças") may: every tool and setting is handed it.
 class Instalacao : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         casa_ = new win::testing::PrivateHome();
-        pasta_ = fs::path("/tmp") / ("fintaro-setup-" + std::to_string(::getpid()));
+        pasta_ = fs::path("/tmp") / ("fintaro setup 'Minhas Finanças\"-" + std::to_string(::getpid()));
         fs::remove_all(pasta_);
         fs::create_directories(pasta_);
         ::setenv("FINTARO_HOME", pasta_.c_str(), 1);
@@ -192,7 +196,8 @@ TEST_F(Instalacao, FromAnEmptyFolderTheServerRunsOnTheWrittenMyIniAndTheProgramC
     auto my_ini = pasta_ / "Servidor" / "my.ini";
     EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "bind-address"), "127.0.0.1");
     EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "table_cache"), "256");
-    EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "socket"), (pasta_ / "Servidor" / "mariadbd.sock").string());
+    EXPECT_EQ(ado::read_server_option(my_ini, "socket"), (pasta_ / "Servidor" / "mariadbd.sock").string());
+    EXPECT_EQ(ado::read_server_option(my_ini, "datadir"), (pasta_ / "Servidor" / "data").string());
 
     // Config.ini: only this user may read it; the password is not there in clear.
     auto config = pasta_ / "Config.ini";
@@ -380,7 +385,7 @@ TEST_F(Instalacao, AnEarlierVersionsServerIsMadePrivateAtTheNextStart) {
     EXPECT_TRUE(portas_ouvidas(*pid).empty());
     EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "skip-networking"), "1");
     EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "innodb_buffer_pool_size"), fintaro::TamanhoBufferPool());
-    EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "tmpdir"), (servidor / "tmp").string());
+    EXPECT_EQ(ado::read_server_option(my_ini, "tmpdir"), (servidor / "tmp").string());
     MYSQL* m = ligar(fintaro::UsuarioDoSistema(), socket);
     ASSERT_TRUE(m);
     EXPECT_EQ(valores(m, "SELECT User, Host, JSON_VALUE(Priv, '$.plugin') FROM mysql.global_priv WHERE User = 'root'"),
@@ -424,7 +429,7 @@ TEST_F(Instalacao, ASecondProgramFolderIsRefusedWithTheFirstNamed) {
     fs::create_directories(segunda / "Servidor");
     fs::copy_file(pasta_ / "Config.ini", segunda / "Config.ini");
     std::ofstream(segunda / "Servidor" / "my.ini")
-        << "[mysqld]\nsocket=" << (segunda / "Servidor" / "mariadbd.sock").string() << "\n";
+        << "[mysqld]\nsocket=" << ado::option_value((segunda / "Servidor" / "mariadbd.sock").string()) << "\n";
     ASSERT_TRUE(win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60)));
     ::setenv("FINTARO_HOME", segunda.c_str(), 1);
     mensagens_.clear();
@@ -542,4 +547,99 @@ TEST(RelatoriosInstalados, NewAndNewerFilesAreCopiedOthersKept) {
     fintaro::CopiarRelatorios((raiz / "nada").string(), (raiz / "outra").string());
     EXPECT_FALSE(fs::exists(raiz / "outra"));
     fs::remove_all(raiz);
+}
+
+// A full disk at the set-up: it says in Portuguese what is missing, leaves nothing half made,
+// and once room is made the next set-up finishes - also over a data folder that an earlier
+// version began on a full disk and never finished. The disk is a small file system of the
+// test's own (a tmpfs in a mount namespace of a child process); where this machine does not
+// let a process mount one, the case is skipped.
+TEST(InstalacaoDiscoCheio, SaysWhatIsMissingAndTheNextSetUpFinishes) {
+    int canal[2];
+    ASSERT_EQ(::pipe(canal), 0);
+    pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ::close(canal[0]);
+        std::string relato;
+        auto falhou = [&](const std::string& o_que) { relato += "FAIL: " + o_que + "\n"; };
+        auto fim = [&](const std::string& texto) {
+            (void)!::write(canal[1], texto.data(), texto.size());
+            ::_exit(0);
+        };
+        char modelo[] = "/tmp/fintaro-disco-XXXXXX";
+        if (!::mkdtemp(modelo)) fim("SKIP no temporary folder");
+        const fs::path base = modelo;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", base.c_str(), "tmpfs", 0, "size=48m,mode=0700") != 0) {
+            fs::remove(base);
+            fim("SKIP this machine lets no process mount a file system of its own");
+        }
+        {
+            win::testing::PrivateHome casa;
+            const fs::path pasta = base / "Minhas Finanças";
+            ::setenv("FINTARO_HOME", pasta.c_str(), 1);
+            fintaro::OpcoesInstalacao o;
+            o.pasta = pasta.string();
+            o.porta = fintaro::testing::PortaLivre();
+            auto deixou_nada_pela_metade = [&](const std::string& quando) {
+                for (const char* resto : {"Servidor/data", "Servidor/data.nova", "Servidor/install.tmp",
+                                          "Servidor/install.cnf", "Config.ini", ".Config.ini.novo"})
+                    if (fs::exists(pasta / resto)) falhou(quando + ": " + resto + " was left");
+            };
+            auto espera_falta_de_espaco = [&](const std::string& quando) {
+                try {
+                    fintaro::Instalar(o);
+                    falhou(quando + ": the set-up went through");
+                } catch (const vb::Error& e) {
+                    const std::string& d = e.description();
+                    if (d.find("não há espaço livre bastante no disco da pasta " + pasta.string()) == std::string::npos ||
+                        d.find(" MB") == std::string::npos || d.find("InnoDB") != std::string::npos ||
+                        d.find("mariadb") != std::string::npos)
+                        falhou(quando + ": " + d);
+                }
+            };
+            // The tool runs and meets the full disk half way.
+            fintaro::EspacoDadosNovos = 0;
+            espera_falta_de_espaco("half way");
+            deixou_nada_pela_metade("half way");
+            // Asked first, the set-up does not even begin the data folder.
+            fintaro::EspacoDadosNovos = 160ull << 20;
+            espera_falta_de_espaco("asked first");
+            deixou_nada_pela_metade("asked first");
+
+            // What an earlier version left on a full disk: system tables begun, no redo log.
+            fs::create_directories(pasta / "Servidor" / "data" / "mysql");
+            std::ofstream(pasta / "Servidor" / "data" / "aria_log_control") << "x";
+            // Room is made.
+            if (::mount(nullptr, base.c_str(), nullptr, MS_REMOUNT, "size=600m,mode=0700") != 0)
+                falhou("no remount");
+            try {
+                auto r = fintaro::Instalar(o);
+                if (!r.dados_criados || !r.config_escrito) falhou("the data or Config.ini were not made");
+                if (!fintaro::ConectarDb(false)) falhou("no connection after the set-up");
+                else if (fintaro::ConexaoDb->Execute("SELECT COUNT(*) FROM tbl_bancos")->Fields(0).Value().to_int32() != 27)
+                    falhou("the structure is not whole");
+                fintaro::DesconectarDb();
+            } catch (const vb::Error& e) {
+                falhou("after room was made: " + e.description());
+            }
+            win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60));
+            win::RemoveService(fintaro::NomeServico);
+            ::unsetenv("FINTARO_HOME");
+        }
+        ::umount2(base.c_str(), MNT_DETACH);
+        fs::remove(base);
+        fim(relato);
+    }
+    ::close(canal[1]);
+    std::string relato;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(canal[0], buf, sizeof buf)) > 0;) relato.append(buf, static_cast<std::size_t>(n));
+    ::close(canal[0]);
+    int status = 0;
+    ::waitpid(filho, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << relato;
+    if (relato.rfind("SKIP ", 0) == 0) GTEST_SKIP() << relato.substr(5);
+    EXPECT_EQ(relato, "");
 }

@@ -65,10 +65,13 @@ bool IniciadoParaRestaurar() { return EstradaDoArgumento(vb::Command()) == Estra
 bool EscreverMyIni(const std::string& pasta_programa) {
     std::string servidor = pasta_programa + "/Servidor";
     std::string arquivo = servidor + "/my.ini";
+    // In double quotes, with a quote or backslash of the folder's name escaped as the server
+    // reads them.
     auto barras = [](std::string s) {
         for (char& c : s)
             if (c == '\\') c = '/';
-        return "\"" + s + "\"";
+        std::string v = OpcaoCaminho(s);
+        return v.front() == '"' ? v : "\"" + v + "\"";
     };
     // The server of this system is MariaDB 10.11: the two InnoDB options it no longer has
     // carry "loose-" (it then skips them), and text is utf8mb4 where latin1 could not hold it.

@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,20 +109,29 @@ void AjustarBufferPool(const std::string& socket, const std::string& base) {
         adm.executar("SET GLOBAL innodb_buffer_pool_size = " + std::to_string(alvo));
 }
 
+bool GarantirOpcao(const std::string& my_ini, const char* secao, const char* chave, const std::string& valor) {
+    // The file's reader takes the quotes around a value off, as the server does.
+    std::string lido = valor;
+    if (lido.size() >= 2 && lido.front() == '"' && lido.back() == '"') lido = lido.substr(1, lido.size() - 2);
+    if (vb::ini_read(my_ini, secao, chave, "\x01") == lido) return false;
+    if (!vb::ini_write(my_ini, secao, chave, valor)) falha("não foi possível gravar " + my_ini);
+    return true;
+}
+
+std::string OpcaoCaminho(const std::string& caminho) { return ado::option_value(caminho); }
+
 bool PrepararMyIniPrivado(const std::string& pasta) {
     fs::path servidor = fs::path(pasta) / "Servidor";
     fs::path my_ini = servidor / "my.ini";
     bool mudou = false;
     auto garantir = [&](const char* secao, const char* chave, const std::string& valor) {
-        if (vb::ini_read(my_ini, secao, chave, "\x01") == valor) return;
-        if (!vb::ini_write(my_ini, secao, chave, valor)) falha("não foi possível gravar " + my_ini.string());
-        mudou = true;
+        mudou = GarantirOpcao(my_ini.string(), secao, chave, valor) || mudou;
     };
     std::string socket = socket_de(my_ini);
     if (socket.empty()) {
         socket = (servidor / "mariadbd.sock").string();
-        garantir("client", "socket", socket);
-        garantir("mysqld", "socket", socket);
+        garantir("client", "socket", OpcaoCaminho(socket));
+        garantir("mysqld", "socket", OpcaoCaminho(socket));
     }
     // Only this user reaches the server: through the socket in this 0700 folder, never TCP.
     garantir("mysqld", "skip-networking", "1");
@@ -134,13 +144,18 @@ bool PrepararMyIniPrivado(const std::string& pasta) {
     // where one was removed under a running report.
     fs::path temporario = servidor / "tmp";
     if (!vb::make_private_folder(temporario)) falha("não foi possível criar " + temporario.string());
-    garantir("mysqld", "tmpdir", temporario.string());
+    garantir("mysqld", "tmpdir", OpcaoCaminho(temporario.string()));
     return mudou;
 }
 
 void ProtegerPastaPrograma(const std::string& pasta) {
     fs::path p(pasta);
     std::error_code ec;
+    // The program's lock lives in the program folder: another user who could make files there
+    // could take it away.
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022))
+        ::chmod(p.c_str(), st.st_mode & 07755);
     vb::make_private_file(p / "Config.ini");
     if (fs::is_directory(p / "Servidor", ec)) vb::make_private_tree(p / "Servidor");
     if (fs::is_directory(p / "Backups", ec)) vb::make_private_tree(p / "Backups");

@@ -34,6 +34,13 @@ std::uint64_t TamanhoBufferPoolParaDados(std::uint64_t dados, std::uint64_t memo
 // server cannot be reached or refuses.
 void AjustarBufferPool(const std::string& socket, const std::string& base);
 
+// Sets `chave` of `secao` in my.ini to `valor` (a path goes through OpcaoCaminho) unless it
+// holds that already. True when the file changed; raises vb::Error when it cannot be written.
+bool GarantirOpcao(const std::string& my_ini, const char* secao, const char* chave, const std::string& valor);
+// A path as my.ini holds it, so that the server and its tools read it back whole (blanks,
+// quotes and accents of the user's folder).
+std::string OpcaoCaminho(const std::string& caminho);
+
 // Puts the server's private settings into `pasta`/Servidor/my.ini: its socket, no TCP
 // (skip-networking), no LOCAL INFILE, the buffer pool a fresh server starts with and the most
 // it may grow to, its temporary tables
@@ -42,7 +49,8 @@ void AjustarBufferPool(const std::string& socket, const std::string& base);
 bool PrepararMyIniPrivado(const std::string& pasta);
 
 // Makes the files of the program folder that hold data the user's alone: Config.ini,
-// Servidor/ (its data, logs and settings) and Backups/ become 0700 folders of 0600 files.
+// Servidor/ (its data, logs and settings) and Backups/ become 0700 folders of 0600 files, and
+// no one else may make or remove files in the program folder itself.
 void ProtegerPastaPrograma(const std::string& pasta);
 
 // The service folder that the per-user service runs the server from ("" when there is no

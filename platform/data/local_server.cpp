@@ -106,7 +106,59 @@ fs::path data_folder_of(const fs::path& option_file) {
     return p.is_relative() ? fs::absolute(option_file).parent_path() / p : p;
 }
 
+// The server's option-file rules for one value: a "#" outside quotes starts a comment, blanks
+// around go, a pair of the same quotes around goes, and a backslash escapes the next character.
+std::string option_text(std::string_view raw) {
+    std::size_t end = raw.size();
+    char quote = 0;
+    bool escaped = false;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if ((c == '\'' || c == '"') && !escaped) {
+            if (!quote) quote = c;
+            else if (quote == c) quote = 0;
+        }
+        if (!quote && c == '#') {
+            end = i;
+            break;
+        }
+        escaped = quote && c == '\\' && !escaped;
+    }
+    std::string v = trim(raw.substr(0, end));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != '\\' || i + 1 == v.size()) {
+            out += v[i];
+            continue;
+        }
+        char n = v[++i];
+        switch (n) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case 'b': out += '\b'; break;
+        case 's': out += ' '; break;
+        case '"': case '\'': case '\\': out += n; break;
+        default: out += '\\'; out += n; break;
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string option_value(std::string_view value) {
+    bool plain = !value.empty() && value.find_first_of(" \t\"'#\\") == std::string_view::npos;
+    if (plain) return std::string(value);
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
 
 std::string read_server_option(const fs::path& option_file, std::string_view key) {
     std::ifstream in(option_file);
@@ -123,12 +175,9 @@ std::string read_server_option(const fs::path& option_file, std::string_view key
             section != "mariadb")
             continue;
         auto eq = t.find('=');
-        std::string k = normal_key(t.substr(0, eq));
+        std::string k = normal_key(eq == std::string::npos ? option_text(t) : t.substr(0, eq));
         if (k != want) continue;
-        std::string v = eq == std::string::npos ? std::string("1") : trim(t.substr(eq + 1));
-        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-            v = v.substr(1, v.size() - 2);
-        value = v;
+        value = eq == std::string::npos ? std::string("1") : option_text(std::string_view(t).substr(eq + 1));
     }
     return value;
 }
@@ -140,12 +189,21 @@ void create_data_folder(const fs::path& option_file, const fs::path& data_dir) {
         throw vb::Error(static_cast<int>(vb::ErrorNumber::FileNotFound),
                         "mariadb-install-db was not found", "LocalServer");
     fs::path data = data_dir.empty() ? data_folder_of(option_file) : fs::absolute(data_dir);
-    std::vector<std::string> args{tool.string(), "--defaults-file=" + fs::absolute(option_file).string(),
-                                  "--datadir=" + data.string(),
+    // The tool is a shell script that splits its paths at blanks (and reads quotes in them):
+    // it runs in the option file's folder and is given the paths from there, "./" first so
+    // that the server does not read them from its own install folder.
+    const fs::path folder = fs::absolute(option_file).parent_path();
+    auto from_folder = [&](const fs::path& p) {
+        fs::path r = p.lexically_relative(folder);
+        if (r.empty() || *r.begin() == "..") return p.string();
+        return "./" + r.string();
+    };
+    std::vector<std::string> args{tool.string(), "--defaults-file=" + from_folder(fs::absolute(option_file)),
+                                  "--datadir=" + from_folder(data),
                                   "--auth-root-authentication-method=normal", "--skip-test-db"};
     if (running_as_root()) args.push_back("--user=root");
     std::string output;
-    int rc = run_capture(args, fs::absolute(option_file).parent_path(), output);
+    int rc = run_capture(args, folder, output);
     if (rc != 0)
         throw vb::Error(static_cast<int>(vb::ErrorNumber::PathFileAccessError),
                         "mariadb-install-db failed (" + std::to_string(rc) + "): " + output,

@@ -16,12 +16,19 @@
 namespace ado {
 
 // A value of the [mysqld] (or [server], [mariadbd]) section of an option file; empty when
-// absent. Later lines win, as the server reads them.
+// absent. Later lines win, as the server reads them; quotes, escapes and comments are read as
+// the server reads them.
 std::string read_server_option(const std::filesystem::path& option_file, std::string_view key);
+
+// A value as an option file must hold it to be read back whole (a path with blanks, quotes,
+// "#" or backslashes): in double quotes with '"' and '\' escaped; a plain value as it is.
+std::string option_value(std::string_view value);
 
 // Creates the system tables in the option file's datadir (or `data_dir` when given) with
 // `mariadb-install-db`. The root account gets no password and is reachable only from this
-// machine. Raises vb::Error with the tool's output when it fails.
+// machine. Raises vb::Error with the tool's output when it fails. The tool splits the option
+// file's values at blanks: a value of the file that may hold one must be relative (the tool
+// runs in the option file's folder, and the server reads a relative tmpdir from its datadir).
 void create_data_folder(const std::filesystem::path& option_file,
                         const std::filesystem::path& data_dir = {});
 

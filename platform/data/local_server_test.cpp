@@ -28,6 +28,31 @@ TEST(LocalServer, ReadsServerOptionsFromTheOptionFile) {
     std::filesystem::remove(path);
 }
 
+// Paths with blanks, quotes, "#", backslashes and accents come back whole, as the server reads
+// them (the same rules as its own option-file reader); a plain value is written as it is.
+TEST(LocalServer, OptionValuesRoundTripAsTheServerReadsThem) {
+    auto path = std::filesystem::temp_directory_path() / ("pelisk-option-quote-" + std::to_string(::getpid()) + ".ini");
+    const std::string values[] = {"/home/ana/.local/share/fintaro/Servidor", "/home/x y/Minhas Finanças/Servidor",
+                                  "/tmp/a'b\"c/d", "/tmp/nº #1/s.sock", "C:\\Dados\\novo", " lead and trail "};
+    EXPECT_EQ(ado::option_value(values[0]), values[0]);
+    for (const auto& v : values) {
+        {
+            std::ofstream out(path);
+            out << "[mysqld]\nsocket = " << ado::option_value(v) << "   # the server's socket\n";
+        }
+        EXPECT_EQ(ado::read_server_option(path, "socket"), v) << ado::option_value(v);
+    }
+    // What a person writes by hand reads as the server reads it too.
+    {
+        std::ofstream out(path);
+        out << "[mysqld]\nlog-error='/var/log/a b.err' # trailing\ntmpdir=/tmp/x\\sy\nskip-networking # on\n";
+    }
+    EXPECT_EQ(ado::read_server_option(path, "log_error"), "/var/log/a b.err");
+    EXPECT_EQ(ado::read_server_option(path, "tmpdir"), "/tmp/x y");
+    EXPECT_EQ(ado::read_server_option(path, "skip-networking"), "1");
+    std::filesystem::remove(path);
+}
+
 TEST(LocalServer, LosingTheServerGivesAClearErrorAndStopEndsIt) {
     ado::testing::PrivateServer own;  // not the shared one: this test kills it
     ado::Connection db;
@@ -62,15 +87,16 @@ TEST(LocalServer, LosingTheServerGivesAClearErrorAndStopEndsIt) {
 }
 
 TEST(LocalServer, RunsAServerFolderWithRelativePaths) {
-    // The program's layout: an option file beside its data folder, paths relative to it.
-    char templ[] = "/tmp/pelisk-servidor-XXXXXX";
+    // The program's layout: an option file beside its data folder, paths relative to it; the
+    // folder's path holds blanks, quotes and accents, as a user's may.
+    char templ[] = "/tmp/pelisk servidor 'Finanças\"-XXXXXX";
     ASSERT_NE(::mkdtemp(templ), nullptr);
     std::filesystem::path folder = std::filesystem::path(templ) / "Servidor";
     std::filesystem::create_directories(folder);
     {
         std::ofstream out(folder / "my.ini");
         out << "[mysqld]\ndatadir=data\nsocket=mysql.sock\nskip-networking\npid-file=server.pid\n"
-            << "tmpdir=" << folder.string() << "\n"
+            << "tmpdir=..\n"
                "log-error=server.err\ninnodb_buffer_pool_size=16M\ninnodb_log_file_size=8M\n";
     }
     ado::create_data_folder(folder / "my.ini");
