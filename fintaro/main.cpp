@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
     fintaro::IdentificarPrograma();
+    fintaro::FixarPastaPrograma();
     vb::start_program(argc, argv);
     fintaro::RegistrarControles();
     fintaro::InstalarManutencao();

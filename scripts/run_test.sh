@@ -10,7 +10,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/run_test.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/root/scripts" "$work/bin" "$work/stubs" "$work/home"
-cp "$here/run.sh" "$work/root/scripts/run.sh"
+cp "$here/run.sh" "$here/build_dir.sh" "$work/root/scripts/"
 export RUN_TEST_LOG="$work/calls" RUN_TEST_STUBS="$work/stubs"
 cat >"$work/root/scripts/deps.sh" <<'END'
 #!/bin/sh
@@ -64,4 +64,31 @@ expect "after a cut configure" "$(start)" "configure build program /m"
 # A changed list of packages is looked up again.
 touch "$work/root/scripts/deps.sh"
 expect "after the list changed" "$(start)" "deps build program /m"
+
+# Another user of the same clone: the clone and its build/ are not theirs. run.sh builds in a
+# folder of their own, and the set-up and the program get their own program folder (no
+# FINTARO_HOME set, as the README's command is run). Only root can be another user here.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  other=65534
+  shared="$(mktemp -d /tmp/run_test_other.XXXXXX)"
+  trap 'rm -rf "$work" "$shared"' EXIT
+  chmod 0755 "$shared"
+  cp -r "$work/root" "$work/bin" "$work/stubs" "$shared/"
+  mkdir -p "$shared/root/build" "$shared/home of other"
+  chmod -R a+rX "$shared"
+  chown "$other:$other" "$shared/home of other"
+  : >"$shared/calls"
+  chown "$other:$other" "$shared/calls"
+  setpriv --reuid="$other" --regid="$other" --clear-groups \
+    env -u BUILD_DIR -u FINTARO_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$shared/home of other" \
+    PATH="$shared/bin:$PATH" RUN_TEST_LOG="$shared/calls" RUN_TEST_STUBS="$shared/stubs" \
+    bash "$shared/root/scripts/run.sh" /m
+  expect "another user" "$(tr '\n' ' ' <"$shared/calls" | sed 's/ $//')" "deps configure build setup program /m"
+  own="$(ls -d "$shared/home of other/.cache/fintaro/build-"* 2>/dev/null || true)"
+  expect "another user's build" "$([ -x "$own/fintaro/fintaro" ] && echo built)" "built"
+  expect "the shared build/ untouched" "$(ls -A "$shared/root/build")" ""
+  expect "another user's program folder" \
+    "$(stat -c '%u %a' "$shared/home of other/.local/share/fintaro")" "$other 700"
+  expect "its set-up" "$([ -s "$shared/home of other/.local/share/fintaro/Config.ini" ] && echo made)" "made"
+fi
 echo "ok"

@@ -5,7 +5,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
 
-build="${BUILD_DIR:-$root/build}"
+. "$root/scripts/build_dir.sh"
+build="$(fintaro_build_dir "$root")"
 jobs="$(nproc)"
 # ccache keys objects by paths relative to the clone, so a clone in another folder (CI's)
 # reuses what an earlier build of the same sources made.

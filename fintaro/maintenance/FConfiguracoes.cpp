@@ -1,6 +1,7 @@
 #include "fintaro/maintenance/FConfiguracoes.h"
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "fintaro/maintenance/comum.h"
@@ -69,7 +70,13 @@ void FConfiguracoes::Exibir() {
 bool FConfiguracoes::Carregado() { return Padrao::atual() && Padrao::atual()->carregado_; }
 FConfiguracoes* FConfiguracoes::Instancia() { return Padrao::atual().get(); }
 
-std::string FConfiguracoes::ComandoIniciar() { return vb::App().Path() + "\\" + vb::App().EXEName() + ".exe /m"; }
+// The program's own folder, where the executable is: the program folder (App.Path) is where
+// its data are, and holds no program to start.
+std::string FConfiguracoes::ComandoIniciar() {
+    std::error_code ec;
+    std::string pasta = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+    return pasta + "\\" + vb::App().EXEName() + ".exe /m";
+}
 
 void FConfiguracoes::Form_Load() {
     Rotina(Name(), "Form_Load", [&] {
@@ -133,10 +140,7 @@ void FConfiguracoes::CarregarConfig() {
             c->Value(inteiro(Qj().QJ_INILer(ini, SecaoOperacional, ChaveBackup)));
         } else {
             c->Enabled(false);
-            MsgBoxEx("<B>Atenção</B>: A opção <B>Mostrar opção de cópia de segurança ao finalizar</B> foi desabilitada "
-                     "porque a sua conta de usuário do Windows <u>não possui privilégios de administrador</u>. Para "
-                     "resolver este problema, por favor execute este programa como <b>Administrador</b>.",
-                     vb::vbExclamation);
+            AvisarOpcaoCopiaDoDono();
         }
     });
     passo([&] {

@@ -36,7 +36,7 @@ public:
     void lblRede_Click();
     bool TestarServidor();
 
-    // The Run value's text: the program folder, the executable's name and " /m".
+    // The Run value's text: the executable's folder and name as the Windows program wrote them, and " /m".
     static std::string ComandoIniciar();
 
 private:

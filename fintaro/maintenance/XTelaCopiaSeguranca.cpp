@@ -61,11 +61,7 @@ void XTelaCopiaSeguranca::Form_Load() {
                 opcao->Value(static_cast<std::int16_t>(std::nearbyint(v)));
             } else {
                 opcao->Enabled(false);
-                MsgBoxEx("<B>Atenção</B>: A opção <B>Mostrar opção de cópia de segurança ao finalizar</B> foi "
-                         "desabilitada porque a sua conta de usuário do Windows <u>não possui privilégios de "
-                         "administrador</u>. Para resolver este problema, por favor execute este programa como "
-                         "<b>Administrador</b>.",
-                         vb::vbExclamation);
+                AvisarOpcaoCopiaDoDono();
             }
             conexoes_.emplace_back(opcao->Click.connect([this] { txtMostrarOpcaoCopiaSegurancaFinalizar_Click(); }));
         }

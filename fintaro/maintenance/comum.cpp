@@ -1,5 +1,6 @@
 #include "fintaro/maintenance/comum.h"
 
+#include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/foundation/qj.h"
@@ -14,6 +15,15 @@ namespace fintaro {
 
 std::string PastaProgramaManutencao() { return vb::App().Path(); }
 std::string PastaBackups() { return PastaProgramaManutencao() + "/Backups"; }
+
+void AvisarOpcaoCopiaDoDono() {
+    MsgBoxEx("<B>Atenção</B>: A opção <B>Mostrar opção de cópia de segurança ao finalizar</B> foi desabilitada "
+             "porque a pasta do programa, <b>" +
+                 PastaProgramaManutencao() +
+                 "</b>, <u>pertence a outro usuário do sistema</u>. Somente o dono dessa pasta pode alterar as "
+                 "opções dos seus dados: abra o programa com a conta desse usuário.",
+             vb::vbExclamation);
+}
 
 std::string PastaTemporaria() { return win::Environ("TEMP"); }
 

@@ -20,6 +20,10 @@ namespace fintaro {
 std::string PastaProgramaManutencao();
 std::string PastaBackups();
 
+// The box that tells a user who is not the program folder's owner why the backup option on
+// exit cannot be changed (the option is the owner's, as is every option of the data).
+void AvisarOpcaoCopiaDoDono();
+
 // The private temporary folder ("TEMP"); empty when it cannot be made.
 std::string PastaTemporaria();
 // Four two-digit groups joined by "." (QJ_GerarNumeroAleatorio(".", 4, 99)).

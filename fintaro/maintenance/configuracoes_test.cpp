@@ -1,6 +1,8 @@
 // The settings screen: the service, the start at login and Config.ini.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "fintaro/maintenance/FConfiguracoes.h"
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/maintenance/maintenance_testing.h"
@@ -159,7 +161,11 @@ TEST_F(Configuracoes, WithoutAdministratorRightsTheBackupOptionIsOff) {
     auto& f = abrir();
     EXPECT_FALSE(caixa(f, "txtMostrarOpcaoCopiaSegurancaFinalizar").Enabled());
     ASSERT_EQ(mensagens_.size(), 1u);
-    EXPECT_NE(mensagens_[0].prompt.find("não possui privilégios de administrador"), std::string::npos);
+    const std::string& p = mensagens_[0].prompt;
+    EXPECT_NE(p.find("pertence a outro usuário do sistema"), std::string::npos) << p;
+    EXPECT_NE(p.find(vb::App().Path()), std::string::npos) << p;
+    EXPECT_EQ(p.find("Windows"), std::string::npos) << p;
+    EXPECT_EQ(p.find("dministrador"), std::string::npos) << p;
 }
 
 TEST_F(Configuracoes, SavingWritesTheOptionsTheStartAtLoginAndRefreshesOrRestarts) {
@@ -176,6 +182,12 @@ TEST_F(Configuracoes, SavingWritesTheOptionsTheStartAtLoginAndRefreshesOrRestart
     EXPECT_EQ(ini("Configurações do servidor", "Servidor"), "127.0.0.1");
     fs::path entrada = win::autostart_file("Fintaro");
     ASSERT_TRUE(fs::exists(entrada));
+    {
+        // It starts the program itself, which finds its folder by itself.
+        std::ifstream in(entrada);
+        std::string texto((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(texto.find("Exec=" + fs::read_symlink("/proc/self/exe").string() + " /m"), std::string::npos) << texto;
+    }
     auto& g = abrir();
     EXPECT_NE(caixa(g, "txtIniciarComWindows").Value(), 0);  // read back from the Run value
     EXPECT_EQ(caixa(g, "txtMinimizarBandeja").Value(), 1);

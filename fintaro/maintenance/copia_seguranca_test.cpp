@@ -327,7 +327,8 @@ TEST_F(Manutencao, TheOptionFollowsTheCheckBoxAndNeedsAnAdministrator) {
     EXPECT_EQ(opcao->Value(), 0);
     ASSERT_EQ(mensagens_.size(), 1u);
     EXPECT_EQ(mensagens_[0].buttons, 48);
-    EXPECT_NE(mensagens_[0].prompt.find("não possui privilégios de administrador"), std::string::npos);
+    EXPECT_NE(mensagens_[0].prompt.find("pertence a outro usuário do sistema"), std::string::npos);
+    EXPECT_EQ(mensagens_[0].prompt.find("Windows"), std::string::npos);
     EXPECT_EQ(vb::ini_read(config, "Configurações operacionais", "Mostrar opção de cópia de segurança ao finalizar"), "1");
 }
 

@@ -1,5 +1,9 @@
 #include "fintaro/startup/modGlobal.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <set>
@@ -44,6 +48,25 @@ void IdentificarPrograma() {
     app.Major = FINTARO_VERSAO_MAIOR;
     app.Minor = FINTARO_VERSAO_MENOR;
     app.Revision = FINTARO_VERSAO_REVISAO;
+}
+
+std::string PastaProgramaPadrao() {
+    std::string dados;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') {
+        dados = x;
+    } else {
+        std::string casa;
+        if (const char* h = std::getenv("HOME"); h && *h) casa = h;
+        else if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) casa = pw->pw_dir;
+        dados = casa + "/.local/share";
+    }
+    while (dados.size() > 1 && dados.back() == '/') dados.pop_back();
+    return dados + "/fintaro";
+}
+
+void FixarPastaPrograma() {
+    if (const char* home = std::getenv("FINTARO_HOME"); home && *home) return;
+    ::setenv("FINTARO_HOME", PastaProgramaPadrao().c_str(), 1);
 }
 
 std::string VersaoTexto() {
@@ -117,9 +140,47 @@ bool EscreverMyIni(const std::string& pasta_programa) {
     return todas;
 }
 
+namespace {
+
+// Without the lock of its program folder the program cannot see another instance on the same
+// data (two would each start the server and work beside each other): it says why and ends.
+bool TravaDaPastaTomada() {
+    using S = vb::AppObject::InstanceLockState;
+    const vb::AppObject& app = vb::App();
+    std::string motivo;
+    switch (app.InstanceLock) {
+    case S::NotTried:
+    case S::Held: return true;
+    case S::FolderNotOurs:
+        motivo = "A pasta do programa <b>" + app.Path() + "</b> pertence a outro usuário do sistema. O " +
+                 std::string(NomeProduto) + " só trabalha com dados numa pasta sua.";
+        break;
+    case S::FolderOpenToOthers:
+        motivo = "Outros usuários do sistema podem criar e apagar arquivos na pasta do programa <b>" + app.Path() +
+                 "</b>. Retire essa permissão (por exemplo, <b>chmod go-w</b> nessa pasta) e inicie o " +
+                 std::string(NomeProduto) + " de novo.";
+        break;
+    case S::NoLockFile:
+        motivo = "Não foi possível criar o arquivo <b>" + app.InstanceLockFile + "</b>, que impede que o " +
+                 std::string(NomeProduto) + " seja aberto duas vezes sobre os mesmos dados.";
+        break;
+    }
+    MsgBoxEx("<b>Atenção</b>: " + motivo, vb::vbCritical);
+    return false;
+}
+
+}  // namespace
+
+bool DonoDaPastaPrograma() {
+    struct stat st {};
+    if (::geteuid() == 0) return true;
+    return ::stat(vb::App().Path().c_str(), &st) == 0 && st.st_uid == ::geteuid();
+}
+
 void Main() {
     Rotina("modGlobal", "Main", [&] {
         std::srand(static_cast<unsigned>(std::time(nullptr)));
+        if (!TravaDaPastaTomada()) return;
         switch (EstradaDoArgumento(vb::Command())) {
         case Estrada::Restaurar:
             if (vb::App().PrevInstance) {
@@ -140,7 +201,7 @@ void Main() {
                 MsgBoxEx("<b>Atenção</b>: O " + std::string(NomeProduto) + " já está em execução.", vb::vbExclamation);
                 return;
             }
-            AdministradorWindows = Qj().QJ_WindowsAdministrador();
+            AdministradorWindows = DonoDaPastaPrograma();
             NomeUsuario = NomeUsuarioPadrao;
             CodigoUsuario = 1;
             PermitirCadastrarUsuarios = true;

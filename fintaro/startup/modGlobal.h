@@ -27,6 +27,8 @@ inline bool FinalizarAplicativo = false;
 // Not empty: an ending is under way (forms close without asking, errors are ignored).
 inline std::string FinalizarSemPerguntar;
 inline bool Reiniciando = false;
+// The user may set every option of the program's own data (the backup offer on exit, the
+// update script): the user who owns the program folder, or root (DonoDaPastaPrograma).
 inline bool AdministradorWindows = false;
 inline std::string ArquivoCapturaTela;
 
@@ -47,6 +49,14 @@ std::string VersaoTexto();
 // Names the program in the runtime: its title and the version it was built as.
 void IdentificarPrograma();
 
+// The program folder when FINTARO_HOME is not set: "fintaro" in the user's data folder
+// ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share), as scripts/run.sh and
+// the README have it.
+std::string PastaProgramaPadrao();
+// Sets FINTARO_HOME to that folder when it is not set: the program and its set-up, however
+// they are started, find the same folder (App.Path).
+void FixarPastaPrograma();
+
 // ---- command line ------------------------------------------------------------------------------
 enum class Estrada { Restaurar, Configurar, Normal };
 // The road the whole argument text takes: "/restore" (any case) or ".ict" anywhere restores,
@@ -59,6 +69,9 @@ bool IniciadoParaRestaurar();
 // other line. Entries the server no longer knows carry the "loose-" prefix; the character
 // set is utf8mb4; the buffer pool is sized from the machine; the server takes no TCP. False when a write was refused (the others are still made).
 bool EscreverMyIni(const std::string& pasta_programa);
+
+// Whether this user owns the program folder (root counts as its owner).
+bool DonoDaPastaPrograma();
 
 // Main: the program's start (the three roads). Returns without a form shown when the program
 // is to end.

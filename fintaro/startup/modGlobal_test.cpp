@@ -2,9 +2,14 @@
 #include "fintaro/startup/servidor_local.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "fintaro/startup/conexao.h"
@@ -149,6 +154,104 @@ TEST_F(Programa, MainRoads) {
     fintaro::NomeUsuario.clear();
     fintaro::Main();
     EXPECT_TRUE(fintaro::NomeUsuario.empty());
+}
+
+// Without the lock of its program folder the program cannot tell whether another instance
+// works on the same data: on every road it says why and starts nothing.
+TEST_F(Programa, WithoutTheLockOfItsFolderTheProgramStartsNothing) {
+    using S = vb::AppObject::InstanceLockState;
+    int configuracoes = 0, restauracao = 0;
+    fintaro::manutencao().ExibirConfiguracoes = [&] { ++configuracoes; };
+    fintaro::manutencao().MostrarRestauracao = [&] { return ++restauracao > 0; };
+    const std::string pasta = vb::App().Path();
+    struct Caso {
+        S estado;
+        const char* texto;
+    } casos[] = {
+        {S::FolderNotOurs, "pertence a outro usuário do sistema"},
+        {S::FolderOpenToOthers, "chmod go-w"},
+        {S::NoLockFile, "/.trava"},
+    };
+    vb::App().InstanceLockFile = pasta + "/.trava";
+    for (const auto& c : casos)
+        for (const char* linha : {"", "/restore"}) {
+            vb::App().InstanceLock = c.estado;
+            vb::set_command_line(linha);
+            mensagens_.clear();
+            fintaro::NomeUsuario.clear();
+            fintaro::Main();
+            for (int i = 0; i < 5; ++i) vb::DoEvents();
+            ASSERT_EQ(mensagens_.size(), 1u) << c.texto;
+            EXPECT_NE(mensagens_[0].prompt.find(c.texto), std::string::npos) << mensagens_[0].prompt;
+            EXPECT_EQ(mensagens_[0].buttons, 16);
+            EXPECT_TRUE(fintaro::NomeUsuario.empty());
+        }
+    EXPECT_EQ(configuracoes, 0);
+    EXPECT_EQ(restauracao, 0);
+    vb::App().InstanceLock = S::NotTried;
+}
+
+// The user who owns the program folder may set every option of its data, also without a sudo
+// group; another user may not. Tried as a user made for the test (root only can be another).
+TEST_F(Programa, TheOwnerOfTheProgramFolderMaySetItsOptions) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user can only be made as root";
+    const uid_t outro = 61000 + static_cast<uid_t>(::getpid() % 1000);
+    auto dele = pasta_ / "do outro", minha = pasta_ / "minha";
+    std::filesystem::create_directories(dele);
+    std::filesystem::create_directories(minha);
+    ASSERT_EQ(::chown(pasta_.c_str(), outro, outro), 0);  // to pass through
+    ASSERT_EQ(::chown(dele.c_str(), outro, outro), 0);
+    auto como_outro = [&](const std::filesystem::path& pasta) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("FINTARO_HOME", pasta.c_str(), 1);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(outro) != 0 || ::setuid(outro) != 0) ::_exit(3);
+            fintaro::manutencao().ExibirConfiguracoes = [] {};
+            fintaro::AdministradorWindows = false;
+            vb::set_command_line("");
+            fintaro::Main();
+            ::_exit(fintaro::AdministradorWindows ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(como_outro(dele), 0);
+    EXPECT_EQ(como_outro(minha), 1);
+    ::chown(pasta_.c_str(), 0, 0);
+}
+
+// Without FINTARO_HOME the program and its set-up take the folder scripts/run.sh names.
+TEST(PastaPrograma, WithoutFintaroHomeTheDataFolderOfTheUser) {
+    struct Caso {
+        const char* home;
+        const char* xdg;  // nullptr: unset
+        const char* pasta;
+    } casos[] = {
+        {"/home/ana", nullptr, "/home/ana/.local/share/fintaro"},
+        {"/home/ana", "", "/home/ana/.local/share/fintaro"},
+        {"/home/ana", "/srv/dados de ana/", "/srv/dados de ana/fintaro"},
+        {"/home/ana", "relativo", "/home/ana/.local/share/fintaro"},  // not absolute: ignored
+    };
+    std::map<std::string, std::optional<std::string>> guardados;
+    for (const char* v : {"FINTARO_HOME", "HOME", "XDG_DATA_HOME"})
+        guardados[v] = std::getenv(v) ? std::optional<std::string>(std::getenv(v)) : std::nullopt;
+    for (const auto& c : casos) {
+        ::setenv("HOME", c.home, 1);
+        if (c.xdg) ::setenv("XDG_DATA_HOME", c.xdg, 1);
+        else ::unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(fintaro::PastaProgramaPadrao(), c.pasta) << (c.xdg ? c.xdg : "(unset)");
+        ::unsetenv("FINTARO_HOME");
+        fintaro::FixarPastaPrograma();
+        EXPECT_EQ(vb::App().Path(), c.pasta);
+        ::setenv("FINTARO_HOME", "/outra", 1);
+        fintaro::FixarPastaPrograma();
+        EXPECT_EQ(vb::App().Path(), "/outra");
+    }
+    for (const auto& [nome, valor] : guardados) {
+        if (valor) ::setenv(nome.c_str(), valor->c_str(), 1);
+        else ::unsetenv(nome.c_str());
+    }
 }
 
 TEST(Helpers, NullsAmpersandsAndVersions) {

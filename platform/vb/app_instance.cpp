@@ -1,9 +1,12 @@
 // Command$ and App.PrevInstance.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -25,21 +28,32 @@ int& held_lock() {
     return fd;
 }
 
-// One lock file per user, program and program folder, in the user's runtime folder; empty
-// when there is no folder of the user's own for it.
-std::string lock_path() {
-    std::string folder;
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
-        folder = run;
-    } else {
-        // Every user may create things in the temporary folder: a folder of that name that
-        // another user made (or a link) would let that user hold the lock.
-        const char* tmp = std::getenv("TMPDIR");
-        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelisk-" + std::to_string(::getuid());
-        if (!own_private_folder(folder)) return {};
+// The lock file lives in the program folder itself, whatever the session: a lock in a
+// runtime or temporary folder differs between sessions of the same user (su, cron, a remote
+// login has no runtime folder) and may be another user's to hold. The folder must be ours and
+// closed to others' writing, else another user could remove the lock or put theirs there.
+AppObject::InstanceLockState take_lock(const std::string& path, int& fd) {
+    using S = AppObject::InstanceLockState;
+    fd = -1;
+    const std::filesystem::path folder = App().Path();
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        // A program started before its folder was made makes it, the user's alone.
+        if (errno != ENOENT || !make_private_folder(folder) || ::stat(folder.c_str(), &st) != 0) return S::NoLockFile;
     }
-    std::size_t folder_hash = std::hash<std::string>{}(App().Path());
-    return folder + "/" + App().EXEName() + "-" + std::to_string(folder_hash) + ".lock";
+    if (!S_ISDIR(st.st_mode)) return S::NoLockFile;
+    if (st.st_uid != ::geteuid()) return S::FolderNotOurs;
+    if (st.st_mode & 022) return S::FolderOpenToOthers;
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd < 0) return S::NoLockFile;
+    struct stat lf {};
+    if (::fstat(fd, &lf) != 0 || !S_ISREG(lf.st_mode) || lf.st_uid != ::geteuid() ||
+        ((lf.st_mode & 077) && ::fchmod(fd, 0600) != 0)) {
+        ::close(fd);
+        fd = -1;
+        return S::NoLockFile;
+    }
+    return S::Held;
 }
 
 }  // namespace
@@ -60,10 +74,19 @@ void start_program(int argc, const char* const* argv) {
     // A program ends through its forms' QueryUnload and Unload, also when it is told to end.
     win::watch_session_end();
     if (held_lock() >= 0) return;
-    const std::string path = lock_path();
-    int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;  // no lock file can be made: no other instance can be seen either
-    App().PrevInstance = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    App().InstanceLockFile = App().Path() + "/." + App().EXEName() + ".lock";
+    int fd = -1;
+    App().InstanceLock = take_lock(App().InstanceLockFile, fd);
+    if (fd < 0) return;  // no lock: no other instance can be seen either
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) {
+            // The file system keeps no locks: the file tells nothing of other instances.
+            ::close(fd);
+            App().InstanceLock = AppObject::InstanceLockState::NoLockFile;
+            return;
+        }
+        App().PrevInstance = true;
+    }
     // Held shared for the rest of the run, so that later instances see this one. An instance
     // that is testing at this moment holds it exclusively for an instant: wait that out.
     for (int i = 0; i < 200 && ::flock(fd, LOCK_SH | LOCK_NB) != 0; ++i) ::usleep(1000);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "platform/vb/runtime.h"
@@ -101,56 +102,103 @@ TEST(PrevInstance, SeesEveryOtherRunningInstanceOfTheSameProgramFolder) {
     std::filesystem::remove_all(runtime);
 }
 
-// Without a runtime folder the lock goes to a folder of ours in the temporary folder, where
-// every user may create things: one that another user made first (or a link to one) is not
-// used, else that user could hold the lock and keep the program from starting.
-TEST(PrevInstance, ALockFolderInTheTemporaryFolderThatIsNotOursIsNotUsed) {
-    namespace fs = std::filesystem;
-    auto tmp = fs::temp_directory_path() / ("prev-instance-tmp-" + std::to_string(::getpid()));
-    fs::create_directories(tmp / "elsewhere");
-    ::chmod((tmp / "elsewhere").c_str(), 0777);
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::setenv("TMPDIR", tmp.c_str(), 1);
-    ::setenv("FINTARO_HOME", (tmp / "home").c_str(), 1);
-    const fs::path folder = tmp / ("pelisk-" + std::to_string(::getuid()));
+std::string lock_name() { return "." + vb::App().EXEName() + ".lock"; }
 
-    struct Case {
-        const char* what;
-        std::function<bool()> plant;  // false: this machine cannot make the case
-    } cases[] = {
-        {"a link to another folder", [&] { return ::symlink((tmp / "elsewhere").c_str(), folder.c_str()) == 0; }},
-        {"another user's folder", [&] {
-             return ::mkdir(folder.c_str(), 0777) == 0 && ::chmod(folder.c_str(), 0777) == 0 &&
-                    ::chown(folder.c_str(), 65534, 65534) == 0;
-         }},
-    };
-    for (const auto& c : cases) {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-        if (!c.plant()) continue;
-        EXPECT_EQ(exit_code(start_instance()), 0) << c.what;
-        EXPECT_TRUE(fs::is_empty(tmp / "elsewhere")) << c.what;
-        EXPECT_TRUE(fs::is_empty(fs::canonical(folder))) << c.what;
+// The lock lives in the program folder itself: the same for every session of the user (with
+// a runtime folder of its own, or none, as under su or cron), whatever another user planted in
+// the temporary folder where the lock once went.
+TEST(PrevInstance, TheLockIsTheProgramFoldersWhateverTheSession) {
+    namespace fs = std::filesystem;
+    auto tmp = fs::temp_directory_path() / ("prev-instance-session-" + std::to_string(::getpid()));
+    fs::create_directories(tmp / "run-a");
+    fs::create_directories(tmp / "run-b");
+    const fs::path home = tmp / "Minhas Finanças";
+    ::setenv("FINTARO_HOME", home.c_str(), 1);
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    // Planted by someone else where the lock once went: a link, or (as root) another user's folder.
+    const fs::path planted = tmp / ("pelisk-" + std::to_string(::getuid()));
+    if (::mkdir(planted.c_str(), 0777) == 0) {
+        ::chmod(planted.c_str(), 0777);
+        (void)!::chown(planted.c_str(), 65534, 65534);
     }
 
-    // A folder of its own there works as the runtime folder does.
-    fs::remove_all(folder);
+    ::setenv("XDG_RUNTIME_DIR", (tmp / "run-a").c_str(), 1);
     int hold[2], ready[2];
     ASSERT_EQ(::pipe(hold), 0);
     ASSERT_EQ(::pipe(ready), 0);
     pid_t first = start_instance(hold[0], ready[1], {hold[1]});
-    char r = 0;
-    ASSERT_EQ(::read(ready[0], &r, 1), 1);
-    EXPECT_EQ(exit_code(start_instance(-1, -1, {hold[1]})), 1);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'n');
+    // The folder, missing until now, was made the user's alone; the lock is a file of it.
+    struct stat st {};
+    ASSERT_EQ(::stat(home.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::lstat((home / lock_name()).c_str(), &st), 0) << "the lock is not in the program folder";
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Started again without a runtime folder, or with another one: the first is seen.
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(exit_code(start_instance(-1, -1, {hold[1]})), 1) << "without XDG_RUNTIME_DIR";
+    ::setenv("XDG_RUNTIME_DIR", (tmp / "run-b").c_str(), 1);
+    EXPECT_EQ(exit_code(start_instance(-1, -1, {hold[1]})), 1) << "with another runtime folder";
     ::close(hold[1]);
     EXPECT_EQ(exit_code(first), 0);
-    struct stat st {};
-    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(exit_code(start_instance()), 0);
+    EXPECT_TRUE(fs::is_empty(tmp / "run-a"));
+    EXPECT_TRUE(fs::is_empty(tmp / "run-b"));
 
     ::unsetenv("FINTARO_HOME");
     ::unsetenv("TMPDIR");
+    fs::remove_all(tmp);
+}
+
+// A program folder where the lock cannot be the user's alone gives no lock, and the program
+// is told why (it then refuses to start): not a folder, another user's, open to others'
+// writing, or a lock "file" that is a link or no plain file of the user's.
+TEST(PrevInstance, AFolderThatIsNotTheUsersAloneGivesNoLock) {
+    namespace fs = std::filesystem;
+    using S = vb::AppObject::InstanceLockState;
+    auto tmp = fs::temp_directory_path() / ("prev-instance-folder-" + std::to_string(::getpid()));
+    const fs::path home = tmp / "home", elsewhere = tmp / "elsewhere";
+    struct Case {
+        const char* what;
+        std::function<bool()> plant;  // false: this machine cannot make the case
+        S expected;
+    } cases[] = {
+        {"a plain folder of ours", [&] { return ::mkdir(home.c_str(), 0755) == 0; }, S::Held},
+        {"open to the group's writing", [&] { return ::mkdir(home.c_str(), 0775) == 0 && ::chmod(home.c_str(), 0775) == 0; },
+         S::FolderOpenToOthers},
+        {"open to everyone's writing", [&] { return ::mkdir(home.c_str(), 0777) == 0 && ::chmod(home.c_str(), 0777) == 0; },
+         S::FolderOpenToOthers},
+        {"another user's", [&] { return ::mkdir(home.c_str(), 0755) == 0 && ::chown(home.c_str(), 65534, 65534) == 0; },
+         S::FolderNotOurs},
+        {"a file", [&] { return bool(std::ofstream(home.string())); }, S::NoLockFile},
+        {"a lock that links elsewhere",
+         [&] {
+             return ::mkdir(home.c_str(), 0700) == 0 && ::symlink((elsewhere / "x").c_str(), (home / lock_name()).c_str()) == 0;
+         },
+         S::NoLockFile},
+        {"a lock that is a folder", [&] { return ::mkdir(home.c_str(), 0700) == 0 && ::mkdir((home / lock_name()).c_str(), 0700) == 0; },
+         S::NoLockFile},
+    };
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("FINTARO_HOME", home.c_str(), 1);
+    for (const auto& c : cases) {
+        fs::remove_all(tmp);
+        fs::create_directories(elsewhere);
+        if (!c.plant()) continue;
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            const char* argv[] = {"prog"};
+            vb::start_program(1, argv);
+            ::_exit(static_cast<int>(vb::App().InstanceLock));
+        }
+        EXPECT_EQ(exit_code(pid), static_cast<int>(c.expected)) << c.what;
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
+    }
+    ::unsetenv("FINTARO_HOME");
     fs::remove_all(tmp);
 }
 

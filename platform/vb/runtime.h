@@ -46,9 +46,22 @@ struct AppObject {
     std::string Title;
     std::int16_t Major = 1, Minor = 0, Revision = 0;
     // True when another process of this program (same executable name, same program folder)
-    // of this user was running when `start_program` ran: every instance holds a shared lock
-    // on one file for its life, and an exclusive try tells whether any other does.
+    // was running when `start_program` ran: every instance holds a shared lock on one file in
+    // the program folder for its life, and an exclusive try tells whether any other does.
     bool PrevInstance = false;
+    // Our own: whether `start_program` holds that lock, or why it could not take it (then no
+    // other instance can be seen, and a program that must run alone on its folder refuses
+    // to start).
+    enum class InstanceLockState {
+        NotTried,            // start_program did not run (tests of the forms)
+        Held,
+        FolderNotOurs,       // the program folder belongs to another user
+        FolderOpenToOthers,  // others may make and remove files in it (and so the lock)
+        NoLockFile,          // the lock file cannot be made or is not a plain file of ours
+    };
+    InstanceLockState InstanceLock = InstanceLockState::NotTried;
+    // The lock file (also when it could not be taken).
+    std::string InstanceLockFile;
     bool TaskVisible = true;
 };
 AppObject& App();
