@@ -1,8 +1,14 @@
-// fintaro-setup: prepares a program folder ($FINTARO_HOME, or the folder given): the database
-// server and its service, the database, the program's account, the structure and Config.ini.
-// Running it again changes nothing.
+// fintaro-setup: prepares a program folder (the folder given, else $FINTARO_HOME, else the
+// program's own, ~/.local/share/fintaro): the database server and its service, the database,
+// the program's account, the structure and Config.ini. Running it again changes nothing; a
+// set-up cut short goes on from where it stopped.
 //
 //   fintaro-setup [--port N] [folder]
+//   fintaro-setup --conta-remota [--hosts PATTERN] [folder]
+//       prints what another host's database server needs for this folder's program (its
+//       database, its account with the password of Config.ini, the structure), for that
+//       server's administrator to run; PATTERN is the hosts the program connects from, as
+//       MariaDB writes them ("%", the default: any; "192.168.0.%")
 #include <unistd.h>
 
 #include <climits>
@@ -12,34 +18,49 @@
 #include <string>
 
 #include "fintaro/setup/instalacao.h"
+#include "fintaro/startup/modGlobal.h"
 #include "platform/base/error.h"
 #include "platform/base/private_files.h"
-#include "platform/vb/runtime.h"
 
 int main(int argc, char** argv) {
     fintaro::OpcoesInstalacao o;
     if (const char* home = std::getenv("FINTARO_HOME"); home && *home) o.pasta = home;
+    bool conta_remota = false;
+    std::string hosts = "%";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: fintaro-setup [--port N] [folder]\n");
+            std::printf("usage: fintaro-setup [--port N] [folder]\n"
+                        "       fintaro-setup --conta-remota [--hosts PATTERN] [folder]\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             o.porta = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
             continue;
         }
+        if (std::strcmp(argv[i], "--conta-remota") == 0) {
+            conta_remota = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--hosts") == 0 && i + 1 < argc) {
+            hosts = argv[++i];
+            continue;
+        }
         o.pasta = argv[i];
     }
-    if (o.pasta.empty()) o.pasta = vb::App().Path();
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) {
-        std::string exe(buf, static_cast<std::size_t>(n));
-        o.origem_sql = exe.substr(0, exe.rfind('/')) + "/Sql";
-        o.origem_relatorios = exe.substr(0, exe.rfind('/')) + "/Relatórios";
-    }
-    vb::use_private_umask();
+    if (o.pasta.empty()) o.pasta = fintaro::PastaProgramaPadrao();
     try {
+        if (conta_remota) {
+            std::fputs(fintaro::ContaRemota(o.pasta, hosts).c_str(), stdout);
+            return 0;
+        }
+        char buf[PATH_MAX];
+        ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n > 0) {
+            std::string exe(buf, static_cast<std::size_t>(n));
+            o.origem_sql = exe.substr(0, exe.rfind('/')) + "/Sql";
+            o.origem_relatorios = exe.substr(0, exe.rfind('/')) + "/Relatórios";
+        }
+        vb::use_private_umask();
         auto r = fintaro::Instalar(o);
         std::printf("fintaro-setup: %s ready%s\n", o.pasta.c_str(),
                     r.dados_criados || r.servico_registrado || r.conta_criada || r.config_escrito ? "" : " (nothing changed)");

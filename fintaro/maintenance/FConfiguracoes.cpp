@@ -205,25 +205,36 @@ bool FConfiguracoes::TestarServidor() {
         return false;
     }
     bool ok = false;
+    // Which failure it was, so the user knows what to mend.
+    std::string motivo;
     try {
         std::string ini = ArquivoConfig();
         std::string senha = Qj().QJ_Decriptografar(Qj().QJ_INILer(ini, SecaoServidor, "Senha"), "");
         std::string base = Qj().QJ_INILer(ini, SecaoServidor, "Base de dados");
         std::string usuario = Qj().QJ_INILer(ini, SecaoServidor, "Usuário");
         double porta = vb::Val(Qj().QJ_INILer(ini, SecaoServidor, "Porta"));
+        auto porta_usada = static_cast<std::int32_t>(porta > 0 && porta < 65536 ? porta : 3306);
         // Each value travels apart, so none can add or change another key.
-        std::string cs = MontarStringConexao(vb::Trim(t->Text()), base, usuario, senha,
-                                             static_cast<std::int32_t>(porta > 0 && porta < 65536 ? porta : 3306),
+        std::string cs = MontarStringConexao(vb::Trim(t->Text()), base, usuario, senha, porta_usada,
                                              SocketLocal(vb::Trim(t->Text())));
         vb::Ref<ado::Connection> c(new ado::Connection());
-        c->Open(cs);
+        try {
+            c->Open(cs);
+        } catch (const vb::Error& e) {
+            motivo = MotivoFalhaConexao(e, usuario, base, porta_usada);
+            throw;
+        }
         ok = true;
         c->Close();
     } catch (const vb::Error&) {
         ok = false;
     }
     if (!ok)
-        BalaoAtencao(*t, "A configuração do servidor está incorreta ou o servidor configurado não está respondendo.", 2);
+        BalaoAtencao(*t,
+                     motivo.empty()
+                         ? "A configuração do servidor está incorreta ou o servidor configurado não está respondendo."
+                         : motivo,
+                     2);
     return ok;
 }
 

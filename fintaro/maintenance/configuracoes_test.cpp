@@ -123,8 +123,8 @@ TEST_F(Configuracoes, AFailedServerTestLeavesConfigAndPutsTheServiceBack) {
     // Wrong credentials: the server refuses the test connection.
     vb::ini_write(pasta_ / "Config.ini", "Configurações do servidor", "Senha", fintaro::Qj().QJ_Criptografar("errada", ""));
     f.USBtn_Click(0);
-    EXPECT_EQ(fintaro::UltimoBalao().mensagem,
-              "A configuração do servidor está incorreta ou o servidor configurado não está respondendo.");
+    EXPECT_EQ(fintaro::UltimoBalao().mensagem.rfind("O servidor configurado recusou a conta", 0), 0u)
+        << fintaro::UltimoBalao().mensagem;
     EXPECT_EQ(ini("Configurações do servidor", "Servidor"), antes);
     EXPECT_EQ(ini("Configurações operacionais", "Minimizar para a bandeja do sistema"), "");
     auto d = win::FindService("Fintaro");
@@ -156,7 +156,39 @@ TEST_F(Configuracoes, TheServerTestPassesEachValueApart) {
     EXPECT_FALSE(f.TestarServidor());
 }
 
-TEST_F(Configuracoes, WithoutAdministratorRightsTheBackupOptionIsOff) {
+// A failed test says which failure it was: the server does not answer, it refuses the account,
+// the database is not there.
+TEST_F(Configuracoes, AFailedServerTestSaysWhy) {
+    fs::path ini = pasta_ / "Config.ini";
+    const std::string senha = vb::ini_read(ini, "Configurações do servidor", "Senha");
+    const std::string porta = vb::ini_read(ini, "Configurações do servidor", "Porta");
+    struct Caso {
+        const char* o_que;
+        const char* chave;
+        std::string valor;
+        std::string balao;
+    } casos[] = {
+        {"nothing at the port", "Porta", std::to_string(fintaro::testing::PortaLivre()),
+         "O servidor configurado não está respondendo: verifique o endereço, a porta ("},
+        {"a wrong password", "Senha", fintaro::Qj().QJ_Criptografar("errada", ""),
+         "O servidor configurado recusou a conta \""},
+        {"no such database", "Base de dados", "nao_existe",
+         "A base de dados \"nao_existe\" não existe no servidor configurado."},
+    };
+    auto& f = abrir();
+    for (const auto& c : casos) {
+        vb::ini_write(ini, "Configurações do servidor", "Senha", senha);
+        vb::ini_write(ini, "Configurações do servidor", "Porta", porta);
+        vb::ini_write(ini, "Configurações do servidor", "Base de dados", "fintaro_config");
+        vb::ini_write(ini, "Configurações do servidor", c.chave, c.valor);
+        EXPECT_FALSE(f.TestarServidor()) << c.o_que;
+        EXPECT_EQ(fintaro::UltimoBalao().mensagem.rfind(c.balao, 0), 0u) << c.o_que << ": " << fintaro::UltimoBalao().mensagem;
+    }
+}
+
+// A user who does not own the program folder is told whose option it is, in words of this
+// system (no Windows account, no Administrator).
+TEST_F(Configuracoes, ForAnotherUserThanTheFoldersOwnerTheBackupOptionIsOff) {
     fintaro::AdministradorWindows = false;
     auto& f = abrir();
     EXPECT_FALSE(caixa(f, "txtMostrarOpcaoCopiaSegurancaFinalizar").Enabled());

@@ -181,6 +181,51 @@ void CopiarRelatorios(const std::string& origem, const std::string& pasta) {
     }
 }
 
+std::string ContaRemota(const std::string& pasta, const std::string& hosts) {
+    fs::path config = fs::path(pasta) / "Config.ini";
+    std::string base = vb::ini_read(config, SecaoServidor, "Base de dados");
+    std::string usuario = vb::ini_read(config, SecaoServidor, "Usuário");
+    if (base.empty() || usuario.empty())
+        falha("o arquivo " + config.string() + " não tem a conta do programa; execute a instalação antes");
+    std::string senha = Qj().QJ_Decriptografar(vb::ini_read(config, SecaoServidor, "Senha"), "");
+    auto texto = [](const std::string& v) {
+        std::string out = "'";
+        for (char c : v) {
+            if (c == '\\' || c == '\'') out += c;  // doubled: one of it in the value
+            out += c;
+        }
+        return out + "'";
+    };
+    auto nome = [](const std::string& v, const std::string& sufixo = {}) {
+        std::string out = "`";
+        for (char c : v + sufixo) {
+            if (c == '`') out += '`';
+            out += c;
+        }
+        return out + "`";
+    };
+    // In a grant's database name "_" and "%" are patterns.
+    auto padrao = [&](const std::string& sufixo) {
+        std::string p;
+        for (char c : base) {
+            if (c == '_' || c == '%' || c == '\\') p += '\\';
+            p += c;
+        }
+        return nome(p, sufixo);
+    };
+    const std::string conta = texto(usuario) + "@" + texto(hosts);
+    std::string sql = "-- " + std::string(NomeProduto) + ": its database, its account and the structure\n";
+    sql += "CREATE DATABASE IF NOT EXISTS " + nome(base) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;\n";
+    sql += "CREATE USER IF NOT EXISTS " + conta + " IDENTIFIED BY " + texto(senha) + ";\n";
+    sql += "ALTER USER " + conta + " IDENTIFIED BY " + texto(senha) + ";\n";
+    sql += "GRANT ALL PRIVILEGES ON " + nome(base) + ".* TO " + conta + ";\n";
+    for (const char* sufixo : {"\\_restauracao", "\\_anterior"})
+        sql += "GRANT ALL PRIVILEGES ON " + padrao(sufixo) + ".* TO " + conta + ";\n";
+    sql += "USE " + nome(base) + ";\n\n";
+    sql += std::string(ScriptEstrutura());
+    return sql;
+}
+
 namespace {
 
 RelatoInstalacao instalar(const OpcoesInstalacao& o) {

@@ -42,6 +42,13 @@ inline std::uint64_t EspacoDadosNovos = 160ull << 20;
 // last, so a folder without it is one whose set-up has not finished.
 RelatoInstalacao Instalar(const OpcoesInstalacao& opcoes);
 
+// The statements that prepare, on a database server of another host, what the program of
+// `pasta` needs there: the database, the account of Config.ini (its password deciphered) for
+// the hosts `hosts` (a MariaDB host pattern, "%" for any), the grants a restore uses, and the
+// structure. For that server's administrator to run (README). Raises vb::Error when Config.ini
+// names no account.
+std::string ContaRemota(const std::string& pasta, const std::string& hosts = "%");
+
 // Copies the report files of `origem` into `pasta`/Relatórios: files that are missing there or
 // older than the program's; other files of that folder are left alone. Raises vb::Error when
 // a file cannot be copied.

@@ -28,6 +28,7 @@
 #include "platform/base/error.h"
 #include "platform/base/ini.h"
 #include "platform/data/local_server.h"
+#include "platform/data/private_server_testing.h"
 #include "platform/system/services.h"
 #include "platform/system/system_testing.h"
 #include "platform/vb/msgbox.h"
@@ -449,6 +450,49 @@ TEST_F(Instalacao, ASecondProgramFolderIsRefusedWithTheFirstNamed) {
     EXPECT_EQ(fintaro::OutraPastaDoServico(segunda.string()), pasta_.string());
     fs::remove_all(segunda);
     EXPECT_TRUE(fintaro::ConectarDb(true));
+}
+
+// A server of another host, prepared as the README says: the statements printed for this
+// folder run there by its administrator through the mariadb client; the program's account of
+// Config.ini then reaches the structure there, and may stage a restore. Running them again
+// changes nothing.
+TEST_F(Instalacao, TheStatementsPrintedPrepareTheAccountOnAnotherHostsServer) {
+    if (::access("/usr/bin/mariadb", X_OK) != 0) GTEST_SKIP() << "no mariadb client";
+    ado::testing::PrivateServer outro;
+    const std::string sql = fintaro::ContaRemota(pasta_.string(), "%");
+    const fs::path arquivo = pasta_ / "conta-remota.sql";
+    std::ofstream(arquivo) << sql;
+    auto administrador = [&] {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int entrada = ::open(arquivo.c_str(), O_RDONLY);
+            ::dup2(entrada, 0);
+            ::execl("/usr/bin/mariadb", "mariadb", "--no-defaults", "--protocol=tcp", "-h127.0.0.1",
+                    ("-P" + std::to_string(outro.port())).c_str(), ("-u" + std::string(outro.user)).c_str(),
+                    ("-p" + std::string(outro.password)).c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(administrador(), 0) << sql.substr(0, 600);
+    ASSERT_EQ(administrador(), 0) << "a second run";
+    fs::remove(arquivo);
+
+    const fs::path config = pasta_ / "Config.ini";
+    const std::string senha = fintaro::Qj().QJ_Decriptografar(vb::ini_read(config, fintaro::SecaoServidor, "Senha"), "");
+    ado::Connection c;
+    c.Open(fintaro::MontarStringConexao("127.0.0.1", opcoes_.base, opcoes_.usuario, senha,
+                                        static_cast<std::int32_t>(outro.port())));
+    EXPECT_EQ(c.Execute("SELECT COUNT(*) FROM tbl_bancos")->Fields(0).Value().to_int32(), 27);
+    for (const char* sufixo : {"_restauracao", "_anterior"}) {
+        EXPECT_NO_THROW(c.Execute("CREATE DATABASE `" + opcoes_.base + sufixo + "`")) << sufixo;
+        EXPECT_NO_THROW(c.Execute("DROP DATABASE `" + opcoes_.base + sufixo + "`")) << sufixo;
+    }
+    EXPECT_THROW(c.Execute("SELECT COUNT(*) FROM mysql.user"), vb::Error);
+    // The password travels in the statements only as the value of IDENTIFIED BY.
+    EXPECT_NE(sql.find("IDENTIFIED BY '" + senha + "'"), std::string::npos);
 }
 
 TEST_F(Instalacao, ServiceStatesAsTheConnectionStepMeetsThem) {

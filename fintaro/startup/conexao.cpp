@@ -18,6 +18,7 @@
 #include "pelisk2012/foundation/qj_ntservices.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
+#include "platform/data/ado_error.h"
 #include "platform/data/ado_types.h"
 #include "platform/data/connection.h"
 #include "platform/data/local_server.h"
@@ -151,6 +152,25 @@ std::string registro_de_erros() {
 
 }  // namespace
 
+std::string MotivoFalhaConexao(const vb::Error& erro, const std::string& usuario, const std::string& base,
+                               std::int32_t porta) {
+    switch (ado::connect_failure(erro)) {
+    case ado::ConnectFailure::NoAnswer:
+        return "O servidor configurado não está respondendo: verifique o endereço, a porta (" + std::to_string(porta) +
+               ") e a rede.";
+    case ado::ConnectFailure::Certificate:
+        return "O certificado do servidor configurado não é confiável para este computador: a conexão segura foi "
+               "recusada.";
+    case ado::ConnectFailure::AccountRefused:
+        return "O servidor configurado recusou a conta \"" + usuario +
+               "\": ela não existe nele, a senha é outra ou ela não pode entrar deste computador.";
+    case ado::ConnectFailure::NoDatabase:
+        return "A base de dados \"" + base + "\" não existe no servidor configurado.";
+    case ado::ConnectFailure::Other: break;
+    }
+    return {};
+}
+
 bool ConectarDb(bool MostrarErro) {
     UltimoRelatoServico = {};
     pelisk::QJ& qj = Qj();
@@ -201,6 +221,8 @@ bool ConectarDb(bool MostrarErro) {
             if (FSplash::Carregado()) FSplash::Esconder();
             std::string prompt = e.description() + "<br><br><b>Posição</b>: 0<br><b>Erro:</b>: " +
                                  std::to_string(e.number()) + "<br>";
+            if (std::string motivo = MotivoFalhaConexao(e, usuario, base, porta); !motivo.empty())
+                prompt += "<br>" + motivo;
             if (!UltimoRelatoServico.outra_pasta.empty())
                 prompt += "<br>O serviço de dados \"" + std::string(NomeServico) +
                           "\" deste usuário é o da pasta " + UltimoRelatoServico.outra_pasta + ".";

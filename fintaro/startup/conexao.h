@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/error.h"
 #include "platform/base/object_base.h"
 #include "platform/data/connection.h"
 
@@ -36,6 +37,11 @@ std::string MontarStringConexao(const std::string& servidor, const std::string& 
 // The program folder's Config.ini and Servidor/my.ini.
 std::string ArquivoConfig();
 std::string ArquivoMyIni();
+
+// What the user is to know of a failed open: which of no answer, an untrusted certificate, a
+// refused account or a missing database it was, in Portuguese; empty for any other failure.
+std::string MotivoFalhaConexao(const vb::Error& erro, const std::string& usuario, const std::string& base,
+                               std::int32_t porta);
 
 bool ConectarDb(bool MostrarErro);
 void DesconectarDb();

@@ -8,6 +8,33 @@ DatabaseError::DatabaseError(int number, std::string description, int native_err
       native_error_(native_error),
       sql_state_(std::move(sql_state)) {}
 
+ConnectFailure connect_failure(const vb::Error& error) {
+    auto* e = dynamic_cast<const DatabaseError*>(&error);
+    if (!e) return ConnectFailure::Other;
+    switch (e->native_error()) {
+    case 2002:  // CR_CONNECTION_ERROR
+    case 2003:  // CR_CONN_HOST_ERROR
+    case 2004:  // CR_IPSOCK_ERROR
+    case 2005:  // CR_UNKNOWN_HOST
+    case 2006:  // CR_SERVER_GONE_ERROR
+    case 2013:  // CR_SERVER_LOST: the link closed before the server greeted
+        return ConnectFailure::NoAnswer;
+    case 2026:  // CR_SSL_CONNECTION_ERROR
+        return ConnectFailure::Certificate;
+    case 1044:  // ER_DBACCESS_DENIED_ERROR
+    case 1045:  // ER_ACCESS_DENIED_ERROR
+    case 1130:  // ER_HOST_NOT_PRIVILEGED
+    case 1251:  // ER_NOT_SUPPORTED_AUTH_MODE
+    case 1698:  // ER_ACCESS_DENIED_NO_PASSWORD_ERROR
+    case 2059:  // CR_AUTH_PLUGIN_CANNOT_LOAD: a method the link refuses (the password in clear)
+    case 4151:  // ER_ACCOUNT_HAS_BEEN_LOCKED
+        return ConnectFailure::AccountRefused;
+    case 1049:  // ER_BAD_DB_ERROR
+        return ConnectFailure::NoDatabase;
+    default: return ConnectFailure::Other;
+    }
+}
+
 std::string describe(ErrorValue number) {
     switch (number) {
     case ErrorValue::ProviderFailure: return "Unspecified error";

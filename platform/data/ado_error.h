@@ -39,6 +39,16 @@ private:
     std::string sql_state_;
 };
 
+// Why a connection could not be opened, as far as the program can tell the user what to do.
+enum class ConnectFailure {
+    Other,
+    NoAnswer,        // no server at that address and port (or the name is unknown)
+    Certificate,     // the server's certificate is not trusted here (or names another host)
+    AccountRefused,  // the server refused the account: user, password or the host it came from
+    NoDatabase,      // the account got in, the database does not exist
+};
+ConnectFailure connect_failure(const vb::Error& error);
+
 [[noreturn]] void raise(ErrorValue number, std::string source = {});
 std::string describe(ErrorValue number);
 
