@@ -186,6 +186,7 @@ void USFlexGrid::close_editor_discard() {
 }
 
 bool USFlexGrid::UpdateCell(bool bAllowMove) {
+    const auto keep = com::hold(this);
     require_live("UpdateCell");
     if (!edit_pending_) return true;
     const bool in_range = edit_col_ >= 0 && edit_col_ < Cols() && edit_row_ >= 0 && edit_row_ <= last_row_;
@@ -250,6 +251,7 @@ bool USFlexGrid::UpdateCell(bool bAllowMove) {
 }
 
 void USFlexGrid::ForceCellEdit(std::int32_t lNewRow, std::int32_t lNewCol, bool bBlankCell) {
+    const auto keep = com::hold(this);
     require_live("ForceCellEdit");
     RowColSet(lNewRow, lNewCol);
     if (last_row_ < 0) return;

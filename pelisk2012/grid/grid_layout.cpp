@@ -118,6 +118,7 @@ void USFlexGrid::SaveColumnWidthsToRegistry(const std::string& UniqueGridName, s
 }
 
 void USFlexGrid::LoadColumnWidthsFromRegistry(const std::string& UniqueGridName, std::string& ErrDescription) {
+    const auto keep = com::hold(this);
     require_live("LoadColumnWidthsFromRegistry");
     trapped(ErrDescription, [&] {
         std::vector<float> widths;
@@ -142,6 +143,7 @@ void USFlexGrid::SaveColumnOrderToRegistry(const std::string& UniqueGridName, st
 }
 
 void USFlexGrid::LoadColumnOrderFromRegistry(const std::string& UniqueGridName, std::string& ErrDescription) {
+    const auto keep = com::hold(this);
     require_live("LoadColumnOrderFromRegistry");
     trapped(ErrDescription, [&] {
         const double count = grid::ParseNumber(vb::GetSetting(layout_app, UniqueGridName, "Count", ""));
@@ -176,6 +178,7 @@ void USFlexGrid::SaveColumnOrderToFile(const std::string& FileName, std::string&
 }
 
 void USFlexGrid::LoadColumnWidthsFromFile(const std::string& FileName, std::string& ErrDescription) {
+    const auto keep = com::hold(this);
     require_live("LoadColumnWidthsFromFile");
     trapped(ErrDescription, [&] {
         std::vector<std::pair<std::int32_t, float>> widths;
@@ -190,6 +193,7 @@ void USFlexGrid::LoadColumnWidthsFromFile(const std::string& FileName, std::stri
 }
 
 void USFlexGrid::LoadColumnOrderFromFile(const std::string& FileName, std::string& ErrDescription) {
+    const auto keep = com::hold(this);
     require_live("LoadColumnOrderFromFile");
     trapped(ErrDescription, [&] {
         std::vector<std::int32_t> order(columns_.size(), -1);
@@ -206,6 +210,7 @@ void USFlexGrid::LoadColumnOrderFromFile(const std::string& FileName, std::strin
 }
 
 void USFlexGrid::RestoreColumnOrder() {
+    const auto keep = com::hold(this);
     require_live("RestoreColumnOrder");
     if (columns_.empty()) vb::raise(vb::ErrorNumber::SubscriptOutOfRange);
     if (columns_.size() == 1) return;
@@ -247,6 +252,7 @@ void put_field(std::string& out, std::string_view field) {
 
 void USFlexGrid::ExportGridToCsv(const std::string& strGridName, bool vbVisibleColsOnly, bool vbVisibleRowsOnly,
                                  bool vbBooleanAsText) {
+    const auto keep = com::hold(this);
     require_live("ExportGridToCsv");
     if (last_row_ < 0) {
         vb::MsgBox("No grid rows to export.", vb::vbOKOnly | vb::vbInformation);

@@ -153,6 +153,7 @@ std::int32_t USFlexGrid::CalcHeaderHeight() {
 }
 
 void USFlexGrid::ColumnsForceFit() {
+    const auto keep = com::hold(this);
     require_live("ColumnsForceFit");
     step([&] {
         if (Cols() < 1) return;
@@ -172,6 +173,7 @@ void USFlexGrid::ColumnsForceFit() {
 }
 
 void USFlexGrid::SetColumnWidthAutoSize(std::int32_t vCol) {
+    const auto keep = com::hold(this);
     require_live("SetColumnWidthAutoSize");
     if (vCol == -1) {
         for (std::int32_t i = 0; i < Cols(); ++i) AutoSizeColumn(i);

@@ -153,6 +153,7 @@ std::int32_t USFlexGrid::default_format_entry() {
 void USFlexGrid::SetRedraw(bool on) { paint_enabled_ = on ? redraw_ : false; }
 
 void USFlexGrid::RefreshIfRedraw() {
+    const auto keep = com::hold(this);
     if (paint_enabled_) {
         // Rows added or removed while painting is on change the scroll range too; without
         // this a grid filled row by row with Redraw on never showed its vertical bar.
@@ -164,12 +165,14 @@ void USFlexGrid::RefreshIfRedraw() {
 }
 
 void USFlexGrid::Refresh() {
+    const auto keep = com::hold(this);
     require_live("Refresh");
     step([&] { RecalcMetrics(); });
     PaintGrid(paint_enabled_, false);
 }
 
 void USFlexGrid::Redraw(bool v) {
+    const auto keep = com::hold(this);
     redraw_ = v;
     paint_enabled_ = v;
     PropertyChanged("Redraw");
@@ -195,6 +198,7 @@ std::int32_t USFlexGrid::AddColumn(const std::string& Caption, float Width, std:
                                    std::int32_t DataType, const std::string& Format, const std::string& InputFilter,
                                    std::int32_t ImageAlignment, bool WordWrap, std::int32_t Index, bool bVisible,
                                    bool bLocked) {
+    const auto keep = com::hold(this);
     require_live("AddColumn");
     // Checked before anything changes: a refused column leaves the grid as it was.
     if (!column_width_fits(static_cast<double>(Width) + 1))
@@ -266,6 +270,7 @@ std::string USFlexGrid::HeaderFormatString() const {
 }
 
 void USFlexGrid::HeaderFormatString(const std::string& v) {
+    const auto keep = com::hold(this);
     header_format_string_ = v;
     PropertyChanged("HeaderFormatString");
     if (!run_mode_) ParseHeaderFormatString();
@@ -341,18 +346,22 @@ PELISK_COL_GET(bool, ColWordWrap, (c.DefaultCellFlags & grid::CellWordWrap) != 0
 #undef PELISK_COL_GET
 
 void USFlexGrid::ColAlignment(std::int32_t vCol, std::int32_t v) {
+    const auto keep = com::hold(this);
     column(vCol).Alignment = v;
     repaint();
 }
 void USFlexGrid::ColImageAlignment(std::int32_t vCol, std::int32_t v) {
+    const auto keep = com::hold(this);
     column(vCol).ImageAlignment = v;
     repaint();
 }
 void USFlexGrid::ColFormat(std::int32_t vCol, const std::string& v) {
+    const auto keep = com::hold(this);
     column(vCol).Format = v;
     repaint();
 }
 void USFlexGrid::ColHeading(std::int32_t vCol, const std::string& v) {
+    const auto keep = com::hold(this);
     column(vCol).Heading = v;
     repaint();
 }
@@ -364,6 +373,7 @@ void USFlexGrid::ColType(std::int32_t vCol, std::int32_t v) {
     c.DataType = static_cast<std::int16_t>(v);
 }
 void USFlexGrid::ColVisible(std::int32_t vCol, bool v) {
+    const auto keep = com::hold(this);
     column(vCol).Visible = v;
     repaint();
 }
@@ -372,10 +382,12 @@ bool USFlexGrid::ColLocked(std::int32_t vCol) const {
     return column(vCol).Locked;
 }
 void USFlexGrid::ColLocked(std::int32_t vCol, bool v) {
+    const auto keep = com::hold(this);
     column(vCol).Locked = v;
     repaint();
 }
 void USFlexGrid::ColWidth(std::int32_t vCol, float v) {
+    const auto keep = com::hold(this);
     GridColumn& c = column(vCol);
     if (!column_width_fits(v)) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "ColWidth");
     c.Width = v;
@@ -392,16 +404,19 @@ std::int32_t USFlexGrid::column_left(std::int32_t vCol) const { return column(vC
 std::int32_t USFlexGrid::column_pixel_width(std::int32_t vCol) const { return column(vCol).PixelWidth; }
 
 void USFlexGrid::ColumnHeaders(bool v) {
+    const auto keep = com::hold(this);
     show_column_headers_ = v;
     PropertyChanged("ShowColumnHeaders");
     header_tail();
 }
 void USFlexGrid::ColumnHeaderSmall(bool v) {
+    const auto keep = com::hold(this);
     column_header_small_ = v;
     PropertyChanged("ColumnHeaderSmall");
     header_tail();
 }
 void USFlexGrid::ColumnHeaderLines(std::int16_t v) {
+    const auto keep = com::hold(this);
     if (v >= 1) {
         column_header_lines_ = v;
         PropertyChanged("ColumnHeaderLines");
@@ -411,6 +426,7 @@ void USFlexGrid::ColumnHeaderLines(std::int16_t v) {
     header_tail();
 }
 void USFlexGrid::DisplayEllipsis(bool v) {
+    const auto keep = com::hold(this);
     display_ellipsis_ = v;
     PropertyChanged("DisplayEllipsis");
     RefreshIfRedraw();
@@ -433,6 +449,7 @@ void USFlexGrid::BindControl(std::int32_t vCol, com::Ref<com::Object> Ctrl, std:
 
 std::int32_t USFlexGrid::AddItem(const std::string& vstrItem, std::int32_t vRow, bool vbRowChecked,
                                  bool vbMarkAsNew, bool vbRowLocked, bool vbRowVisible, std::int32_t vRowData) {
+    const auto keep = com::hold(this);
     require_live("AddItem");
     if (Cols() == 0) AddColumn("");
     const std::int32_t c = Cols() - 1;
@@ -503,6 +520,7 @@ std::int32_t USFlexGrid::AddItem(const std::string& vstrItem, std::int32_t vRow,
 
 void USFlexGrid::FillGridFromQuery(ado::Recordset& rs, bool AddColumns, bool AddedColumnWidthAutoSize,
                                    bool FitColumnWidth) {
+    const auto keep = com::hold(this);
     require_live("FillGridFromQuery");
     if (AddColumns) ClearAll();
     else Clear();
@@ -540,6 +558,7 @@ void USFlexGrid::FillGridFromQuery(ado::Recordset& rs, bool AddColumns, bool Add
 }
 
 void USFlexGrid::WindowUpdate(bool bUpdate) {
+    const auto keep = com::hold(this);
     require_live("WindowUpdate");
     step([&] {
         if (!hWnd()) return;
@@ -549,6 +568,7 @@ void USFlexGrid::WindowUpdate(bool bUpdate) {
 }
 
 void USFlexGrid::SelectAllRows() {
+    const auto keep = com::hold(this);
     require_live("SelectAllRows");
     if (last_row_ < 0) return;
     for (std::int32_t d = 0; d <= last_row_; ++d) row_at(d).set(grid::RowSelected, true);
@@ -556,6 +576,7 @@ void USFlexGrid::SelectAllRows() {
 }
 
 void USFlexGrid::UnselectAllRows() {
+    const auto keep = com::hold(this);
     require_live("UnselectAllRows");
     if (last_row_ < 0) return;
     for (std::int32_t d = 0; d <= last_row_; ++d) row_at(d).set(grid::RowSelected, false);
@@ -569,6 +590,7 @@ std::int32_t USFlexGrid::CheckedCount() const {
 }
 
 void USFlexGrid::Clear() {
+    const auto keep = com::hold(this);
     require_live("Clear");
     rows_.clear();
     rows_.resize(1);
@@ -596,12 +618,14 @@ void USFlexGrid::Clear() {
 }
 
 void USFlexGrid::ClearAll() {
+    const auto keep = com::hold(this);
     require_live("ClearAll");
     erase_columns();
     Clear();
 }
 
 void USFlexGrid::ClearEx(bool ForceFit) {
+    const auto keep = com::hold(this);
     require_live("ClearEx");
     if (ListCount() <= 0) return;
     Redraw(false);
@@ -611,6 +635,7 @@ void USFlexGrid::ClearEx(bool ForceFit) {
 }
 
 void USFlexGrid::DeleteSelected() {
+    const auto keep = com::hold(this);
     require_live("DeleteSelected");
     if (multi_select_ != 0) {
         SetRedraw(false);
@@ -629,6 +654,7 @@ void USFlexGrid::DeleteSelected() {
 }
 
 void USFlexGrid::RemoveRow(std::int32_t vRow) {
+    const auto keep = com::hold(this);
     require_live("RemoveRow");
     if (!let_address_ok(vRow, row_, last_row_)) return;
     std::int32_t c0 = 0;
@@ -694,6 +720,7 @@ bool USFlexGrid::RowLocked(std::int32_t vRow) const {
 // current row.
 #define PELISK_ROW_LET(T, Name, body) \
     void USFlexGrid::Name(std::int32_t vRow, T v) { \
+        const auto keep = com::hold(this); \
         if (!let_address_ok(vRow, row_, last_row_)) return; \
         std::int32_t c = 0; \
         if (!NormalizeCellIndex(vRow, c)) return; \
@@ -742,6 +769,7 @@ vb::Variant USFlexGrid::RowImage(std::int32_t vRow) const {
 }
 
 void USFlexGrid::RowImage(std::int32_t vRow, const vb::Variant& v) {
+    const auto keep = com::hold(this);
     if (!let_address_ok(vRow, row_, last_row_)) return;
     std::int32_t c = 0;
     if (!NormalizeCellIndex(vRow, c)) return;
@@ -761,6 +789,7 @@ void USFlexGrid::RowImage(std::int32_t vRow, const vb::Variant& v) {
 
 #define PELISK_ROW_ALL(Name, T, Cell, after) \
     void USFlexGrid::Name(std::int32_t vRow, T v) { \
+        const auto keep = com::hold(this); \
         if (!let_address_ok(vRow, row_, last_row_)) return; \
         std::int32_t c = 0; \
         if (!NormalizeCellIndex(vRow, c)) return; \
@@ -776,6 +805,7 @@ PELISK_ROW_ALL(RowFontStrikethrough, bool, CellFontStrikethrough, RefreshIfRedra
 #undef PELISK_ROW_ALL
 
 void USFlexGrid::RowCheckBoxes(bool v) {
+    const auto keep = com::hold(this);
     row_check_boxes_ = v;
     PropertyChanged("CheckBoxes");
     RefreshIfRedraw();
@@ -844,6 +874,7 @@ vb::Variant USFlexGrid::CellValue(std::int32_t vRow, std::int32_t vCol) const {
 
 // The address of a cell let: the cell, or null when the let must change nothing.
 #define PELISK_CELL_LET_BEGIN \
+    const auto keep = com::hold(this); \
     if (!let_address_ok(vRow, row_, last_row_)) return; \
     if (!NormalizeCellIndex(vRow, vCol)) return; \
     GridCell* cell = cell_at(vRow, vCol); \
@@ -977,6 +1008,7 @@ void USFlexGrid::MarkCellChanged(std::int32_t row, std::int32_t col, bool change
 
 void USFlexGrid::FormatCells(std::int32_t RowFrom, std::int32_t RowTo, std::int32_t ColFrom, std::int32_t ColTo,
                              std::int32_t Mode, const std::string& vNewValue, std::int32_t vNewAlign) {
+    const auto keep = com::hold(this);
     require_live("FormatCells");
     if (last_row_ == -1) return;
     if (RowTo == -1) RowTo = last_row_;
@@ -1006,6 +1038,7 @@ void USFlexGrid::FormatCells(std::int32_t RowFrom, std::int32_t RowTo, std::int3
 
 void USFlexGrid::FormatCellsAlignment(std::int32_t RowFrom, std::int32_t RowTo, std::int32_t ColFrom,
                                       std::int32_t ColTo, std::int32_t vAlignment) {
+    const auto keep = com::hold(this);
     require_live("FormatCellsAlignment");
     if (last_row_ == -1) return;
     if (RowTo == -1) RowTo = last_row_;
@@ -1038,6 +1071,7 @@ std::optional<__int128> USFlexGrid::TotalColumnsUnits(std::int32_t vCol) const {
 }
 
 void USFlexGrid::TotalLineShow(bool v) {
+    const auto keep = com::hold(this);
     total_line_show_ = v;
     PropertyChanged("TotalLineShow");
     repaint();

@@ -510,6 +510,7 @@ void USFlexGrid::BackColorBackground(std::uint32_t v) { properties().set(*this, 
 void USFlexGrid::CacheIncrement(std::int32_t v) { properties().set(*this, cache_increment_, v < 0 ? 10 : v); }
 void USFlexGrid::Caption(const std::string& v) { properties().set(*this, caption_, v); }
 void USFlexGrid::CaptionHeight(std::int32_t v) {
+    const auto keep = com::hold(this);
     properties().set(*this, caption_height_, std::max(v, text_height_of("ABCDWXYZ")));
 }
 
@@ -547,27 +548,34 @@ void USFlexGrid::ApplyThemeColors() {
 
 // A gradient colour is stored translated (a system colour as its value).
 void USFlexGrid::CaptionGradientColor1(std::uint32_t v) {
+    const auto keep = com::hold(this);
     properties().set(*this, caption_gradient_color1_, static_cast<std::uint32_t>(TranslateGridColor(v)));
 }
 void USFlexGrid::CaptionGradientColor2(std::uint32_t v) {
+    const auto keep = com::hold(this);
     properties().set(*this, caption_gradient_color2_, static_cast<std::uint32_t>(TranslateGridColor(v)));
 }
 void USFlexGrid::HeaderGradientColor1(std::uint32_t v) {
+    const auto keep = com::hold(this);
     properties().set(*this, header_gradient_color1_, static_cast<std::uint32_t>(TranslateGridColor(v)));
 }
 void USFlexGrid::HeaderGradientColor2(std::uint32_t v) {
+    const auto keep = com::hold(this);
     properties().set(*this, header_gradient_color2_, static_cast<std::uint32_t>(TranslateGridColor(v)));
 }
 
 void USFlexGrid::ShowRowNumbers(bool v) {
+    const auto keep = com::hold(this);
     if (!edit_pending_) properties().set(*this, show_row_numbers_, v);
 }
 
 void USFlexGrid::ShowRowNumbersVary(bool v) {
+    const auto keep = com::hold(this);
     if (!edit_pending_) properties().set(*this, show_row_numbers_vary_, v);
 }
 
 void USFlexGrid::MinRowHeight(std::int32_t v) {
+    const auto keep = com::hold(this);
     min_row_height_ = std::max(v, text_height_of("A"));
     default_row_height_ = 0;
     PropertyChanged("MinRowHeight");
@@ -576,6 +584,7 @@ void USFlexGrid::MinRowHeight(std::int32_t v) {
 }
 
 void USFlexGrid::MinVerticalOffset(std::int32_t v) {
+    const auto keep = com::hold(this);
     min_vertical_offset_ = v;
     default_row_height_ = 0;
     PropertyChanged("MinVerticalOffset");
@@ -584,6 +593,7 @@ void USFlexGrid::MinVerticalOffset(std::int32_t v) {
 }
 
 void USFlexGrid::FreezeAtCol(std::int32_t v) {
+    const auto keep = com::hold(this);
     freeze_at_col_ = v;
     PropertyChanged("FreezeAtCol");
     step([&] {
@@ -592,12 +602,14 @@ void USFlexGrid::FreezeAtCol(std::int32_t v) {
 }
 
 void USFlexGrid::Enabled(bool v) {
+    const auto keep = com::hold(this);
     enabled_member_ = v;
     vb::UserControl::Enabled(v);
     PropertyChanged("Enabled");
 }
 
 void USFlexGrid::Font(com::Ref<com::Font> f) {
+    const auto keep = com::hold(this);
     if (!f) return;
     font_ = f;
     font_cache_.clear();
@@ -612,6 +624,7 @@ void USFlexGrid::Font(com::Ref<com::Font> f) {
 }
 
 void USFlexGrid::FontHeader(com::Ref<com::Font> f) {
+    const auto keep = com::hold(this);
     if (!f) return;
     font_header_ = f;
     PropertyChanged("FontHeader");
@@ -621,6 +634,7 @@ void USFlexGrid::FontHeader(com::Ref<com::Font> f) {
 }
 
 void USFlexGrid::ImageList(com::Ref<com::Object> list) {
+    const auto keep = com::hold(this);
     step([&] {
         image_list_ = std::move(list);
         if (image_list_) {
@@ -642,6 +656,7 @@ vb::Variant USFlexGrid::ExpandRowImage() const {
 }
 
 void USFlexGrid::ExpandRowImage(const vb::Variant& v) {
+    const auto keep = com::hold(this);
     try {
         std::int16_t value;
         if (vb::IsNumeric(v)) {

@@ -156,12 +156,14 @@ void USFlexGrid::RecalcLayout(bool apply) {
 }
 
 bool USFlexGrid::VerticalScrollBarVisible() {
+    const auto keep = com::hold(this);
     require_live("VerticalScrollBarVisible");
     step([&] { RecalcLayout(true); });
     return vbar_shown_;
 }
 
 bool USFlexGrid::HorizontalScrollBarVisible() {
+    const auto keep = com::hold(this);
     require_live("HorizontalScrollBarVisible");
     step([&] { RecalcLayout(true); });
     return hbar_shown_;
@@ -310,6 +312,7 @@ bool USFlexGrid::EnsureVisible(std::int32_t row, std::int32_t col, bool scroll, 
 }
 
 void USFlexGrid::RowColSet(std::int32_t lNewRow, std::int32_t lNewCol) {
+    const auto keep = com::hold(this);
     require_live("RowColSet");
     try {
         std::int32_t R = lNewRow, C = lNewCol;
@@ -344,6 +347,7 @@ void USFlexGrid::RowColSet(std::int32_t lNewRow, std::int32_t lNewCol) {
 }
 
 void USFlexGrid::MultiSelect(std::int32_t v) {
+    const auto keep = com::hold(this);
     multi_select_ = v;
     PropertyChanged("MultiSelect");
     if (v == 0) {
@@ -366,6 +370,7 @@ std::int32_t USFlexGrid::SelectedCount() const {
 }
 
 void USFlexGrid::SelectedClearAll() {
+    const auto keep = com::hold(this);
     require_live("SelectedClearAll");
     for (std::int32_t r = 0; r <= last_row_; ++r) rows_[static_cast<std::size_t>(r)].set(grid::RowSelected, false);
 }

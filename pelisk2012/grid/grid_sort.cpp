@@ -226,6 +226,7 @@ void USFlexGrid::SortSecondary() {
 }
 
 void USFlexGrid::Sort(std::int32_t vCol1, std::int32_t vCol1SortType, std::int32_t vCol2, std::int32_t vCol2SortType) {
+    const auto keep = com::hold(this);
     require_live("Sort");
     if (last_row_ < 0) return;
     if (!UpdateCell(false)) return;
@@ -281,6 +282,7 @@ void USFlexGrid::Sort(std::int32_t vCol1, std::int32_t vCol1SortType, std::int32
 
 std::int32_t USFlexGrid::FindItem(const std::string& SearchText, std::int32_t SearchColumn, std::int32_t SearchMode,
                                   bool MatchCase, std::int32_t StartingRow) {
+    const auto keep = com::hold(this);
     require_live("FindItem");
     if (last_row_ < 0 || SearchText.empty()) return -1;
     if (StartingRow < 0 || StartingRow > last_row_) StartingRow = 0;
@@ -297,6 +299,7 @@ std::int32_t USFlexGrid::FindItem(const std::string& SearchText, std::int32_t Se
 
 void USFlexGrid::FilterOn(const std::string& FilterText, std::int32_t SearchColumn, std::int32_t SearchMode,
                           bool MatchCase, std::int32_t StartingRow) {
+    const auto keep = com::hold(this);
     require_live("FilterOn");
     if (last_row_ < 0 || StartingRow < 0 || StartingRow > last_row_) return;
     SetRedraw(false);
@@ -316,6 +319,7 @@ void USFlexGrid::FilterOn(const std::string& FilterText, std::int32_t SearchColu
 }
 
 void USFlexGrid::FilterOff(std::int32_t StartingRow) {
+    const auto keep = com::hold(this);
     require_live("FilterOff");
     if (last_row_ < 0) return;
     StartingRow = std::clamp(StartingRow, 0, last_row_);

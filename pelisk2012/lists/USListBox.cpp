@@ -240,6 +240,7 @@ void USListBox::BackSelectedG2(std::uint32_t v) {
 // ---- look and control properties ---------------------------------------------------------
 
 void USListBox::Enabled(bool v) {
+    const auto keep = com::hold(this);
     step([&] { vb::UserControl::Enabled(v); });
     notify("Enabled");
     step([&] { iScr->Enabled(v); });

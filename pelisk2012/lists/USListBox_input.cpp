@@ -55,6 +55,7 @@ void USListBox::ModifyItem(std::int32_t Index, const vb::Variant& Item, std::int
 }
 
 void USListBox::Clear() {
+    const auto keep = com::hold(this);
     require_live("Clear");
     step([&] {
         Bar->Visible(false);
@@ -74,6 +75,7 @@ void USListBox::Clear() {
 // ---- selection ----------------------------------------------------------------------------
 
 void USListBox::ListIndex(std::int32_t v) {
+    const auto keep = com::hold(this);
     const std::int32_t count = store_.count();
     if (v < -1) v = -1;
     if (v > count - 1) v = count - 1;
@@ -130,6 +132,7 @@ std::string USListBox::CurrentItemTag() const {
 }
 
 void USListBox::RemoveItem(std::int32_t Index) {
+    const auto keep = com::hold(this);
     require_live("RemoveItem");
     if (Index < 0 || Index > store_.count() - 1) return;
     store_.remove(Index);
@@ -231,6 +234,7 @@ bool USListBox::ItemSelected(std::int32_t Index) const {
 }
 
 void USListBox::ItemSelected(std::int32_t Index, bool v) {
+    const auto keep = com::hold(this);
     if (Index < 0 || Index >= store_.count()) return;
     if (select_mode_ == ENUM_SELECT_MODE::Single) {
         if (v) ListIndex(Index);
@@ -249,6 +253,7 @@ std::int32_t USListBox::FindFirst(const std::string& FindString, std::int32_t St
 }
 
 void USListBox::Order() {
+    const auto keep = com::hold(this);
     require_live("Order");
     if (store_.count() <= 1) return;
     store_.sort(order_type_ == ENUM_ORDER_TYPE::Descendent);
@@ -292,6 +297,7 @@ void USListBox::SetRowRightEdges(std::int32_t w) {
 }
 
 void USListBox::TopIndex(std::int32_t v) {
+    const auto keep = com::hold(this);
     if (!(v < 0 && v <= store_.count() - visible_rows_)) {
         m_TopIndex = v;
         step([&] { Bar->Value(v); });
@@ -303,6 +309,7 @@ void USListBox::TopIndex(std::int32_t v) {
 void USListBox::VisibleRows(std::int32_t v) { properties().set(*this, visible_rows_, v); }
 
 void USListBox::ScrollBarWidth(std::int32_t v) {
+    const auto keep = com::hold(this);
     const int half_room = inner_width();
     if (v < 9) scroll_bar_width_ = 9;
     else if (v <= half_room / 2.0) scroll_bar_width_ = v;
@@ -532,6 +539,7 @@ void USListBox::zWndProc(bool, bool&, win::LRESULT&, win::HWND lng_hWnd, win::UI
 // ---- inline edit --------------------------------------------------------------------------
 
 void USListBox::StartEdit() {
+    const auto keep = com::hold(this);
     require_live("StartEdit");
     if (list_index_ == -1 || !txtEdit) return;
     // An item scrolled out of view comes into view first, so the editor lies on its row.
@@ -578,6 +586,7 @@ void USListBox::StartEdit() {
 }
 
 void USListBox::EndEdit(bool Modify) {
+    const auto keep = com::hold(this);
     require_live("EndEdit");
     if (!txtEdit || !txtEdit->Visible()) return;
     close_editor(Modify);

@@ -295,6 +295,7 @@ void USTextBoxBase::OnEditChange(vb::TextBox& box) {
 }
 
 void USTextBoxBase::OnEditGotFocus(vb::TextBox& box) {
+    const auto keep = com::hold(this);
     busy_ = true;
     ignore_errors([&] {
         std::int16_t look = 2;
@@ -318,6 +319,7 @@ void USTextBoxBase::OnEditGotFocus(vb::TextBox& box) {
 }
 
 void USTextBoxBase::OnEditLostFocus(vb::TextBox& box) {
+    const auto keep = com::hold(this);
     ignore_errors([&] { close_paste_tip(); });
     ignore_errors([&] {
         std::int16_t look = 1;
@@ -357,6 +359,7 @@ void USTextBoxBase::AutoSelect(bool v) {
 }
 
 void USTextBoxBase::ClearControl() {
+    const auto keep = com::hold(this);
     require_live("ClearControl");
     switch (format_type_) {
     case ENUM_FORMAT_TYPE::To_Text:
@@ -376,6 +379,7 @@ void USTextBoxBase::ClearControl() {
 // ---- masks -----------------------------------------------------------------------------------
 
 void USTextBoxBase::Mask(std::string v) {
+    const auto keep = com::hold(this);
     if (multiline_ || format_type_ != ENUM_FORMAT_TYPE::To_Text) return;
     mask_ = std::move(v);
     if (!mask_.empty()) {
@@ -461,6 +465,7 @@ void USTextBoxBase::FormatDate(std::string v) {
 }
 
 void USTextBoxBase::Decimals(const std::string& v) {
+    const auto keep = com::hold(this);
     // "0" is ignored as before; a number that is no count of decimals (negative, above 10)
     // is refused instead of breaking every format that repeats a digit that many times.
     if (!vb::Variant(v).to_bool()) return;

@@ -31,4 +31,13 @@ Ref<T> ref_of(T* p) {
     return Ref<T>(p);
 }
 
+// Held at the entry of a member that may run waiting messages (a repaint, DoEvents, a box)
+// or the program's handlers (an event): one of them may drop the last other reference (a
+// form unloaded with its controls), and the member goes on with its object until it returns.
+// An object that no Ref holds yet (being made) or any more (being destroyed) is not held.
+template <class T>
+Ref<T> hold(T* self) {
+    return self && self->ref_count() > 0 ? Ref<T>(self) : Ref<T>();
+}
+
 }  // namespace com

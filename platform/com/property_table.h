@@ -500,6 +500,7 @@ public:
 
     // A let by the row (late-bound callers, property pages).
     void let(T& self, const Row& r, const vb::Variant& v) const {
+        const auto keep = held(self);
         if (r.let) return r.let(self, v);
         r.assign(self, v);
         follow(self, r);
@@ -524,6 +525,8 @@ public:
     // The steps after a change: the flags' meanings in their order, the row's own step right
     // after PropertyChanged.
     void follow(T& self, const Row& r) const {
+        // Each step may repaint, and a repaint runs the waiting messages.
+        const auto keep = held(self);
         bool then_done = false;
         for (const auto& [flag, hook] : hooks_) {
             if (r.after & flag) hook(self, r);
@@ -536,6 +539,10 @@ public:
     }
 
 private:
+    static auto held(T& self) {
+        if constexpr (std::is_base_of_v<vb::ObjectBase, T>) return hold(&self);
+        else return 0;
+    }
     Row& add(std::string name, DispId id, std::uint32_t follow) {
         Row r;
         r.key = name;

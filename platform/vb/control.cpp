@@ -277,6 +277,7 @@ void Control::Width(float v) { Move(Left(), Top(), v); }
 void Control::Height(float v) { Move(Left(), Top(), Width(), v); }
 
 void Control::Move(float left, float top, float width, float height) {
+    const auto keep = com::hold(this);
     ScaleMode m = container_scale();
     win::RECT r = bounds_;
     int w = r.right - r.left, h = r.bottom - r.top;
@@ -296,6 +297,7 @@ void Control::Move(float left, float top, float width, float height) {
 }
 
 void Control::set_bounds(const win::RECT& r) {
+    const auto keep = com::hold(this);
     win::RECT before = bounds_;
     bounds_ = r;
     sync_window();
@@ -317,6 +319,7 @@ void Control::sync_window() {
 }
 
 void Control::Visible(bool v) {
+    const auto keep = com::hold(this);
     if (v == visible_) return;
     visible_ = v;
     if (hwnd_) win::ShowWindow(hwnd_, v && !hidden_at_run_time() ? win::SW_SHOWNA : win::SW_HIDE);
