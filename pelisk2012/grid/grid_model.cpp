@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/foundation/guarded.h"
@@ -23,6 +25,39 @@ namespace {
 [[noreturn]] void out_of_range() { vb::raise(vb::ErrorNumber::SubscriptOutOfRange); }
 
 std::int32_t px_of_twips(double twips) { return static_cast<std::int32_t>(std::nearbyint(twips / vb::twips_per_pixel)); }
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    if (text.empty()) return parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+// One column of HeaderFormatString: its eleven fields (or more) and its width read as a
+// Single; nothing for an entry that is malformed (too few fields, a width that is no number),
+// which ends the reading of the text.
+struct HeaderEntry {
+    std::vector<std::string> fields;
+    float width = 0;
+};
+
+std::optional<HeaderEntry> header_entry(std::string_view entry) {
+    HeaderEntry e;
+    for (std::string_view f : split(entry, ';')) e.fields.emplace_back(f);
+    if (e.fields.size() < 11) return std::nullopt;
+    try {
+        e.width = vb::CSng(vb::Variant(e.fields[1]));
+    } catch (const vb::Error&) {
+        return std::nullopt;
+    }
+    if (std::isnan(e.width)) return std::nullopt;
+    return e;
+}
 
 }  // namespace
 
@@ -271,6 +306,16 @@ std::string USFlexGrid::HeaderFormatString() const {
 
 void USFlexGrid::HeaderFormatString(const std::string& v) {
     const auto keep = com::hold(this);
+    // A width the grid cannot lay out is refused as ColWidth refuses it, and the text stays
+    // as it was.
+    for (std::string_view e : split(v, '|')) {
+        const std::optional<HeaderEntry> entry = header_entry(e);
+        if (!entry) break;
+        if (!column_width_fits(static_cast<double>(entry->width) + 1))
+            vb::raise(vb::ErrorNumber::InvalidPropertyValue,
+                      "Invalid property value: column \"" + entry->fields[0] + "\" is " + entry->fields[1] + " twips wide",
+                      "HeaderFormatString");
+    }
     header_format_string_ = v;
     PropertyChanged("HeaderFormatString");
     if (!run_mode_) ParseHeaderFormatString();
@@ -290,15 +335,6 @@ void USFlexGrid::erase_columns() {
 void USFlexGrid::ParseHeaderFormatString() {
     try {
         erase_columns();
-        std::string_view text = header_format_string_;
-        std::vector<std::string_view> entries;
-        for (std::size_t start = 0;;) {
-            std::size_t bar = text.find('|', start);
-            entries.push_back(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-            if (bar == std::string_view::npos) break;
-            start = bar + 1;
-        }
-        if (text.empty()) entries.clear();
         // The columns are laid out and painted once, after the last: a repaint per column
         // made a long string quadratic.
         struct PaintBack {
@@ -307,19 +343,19 @@ void USFlexGrid::ParseHeaderFormatString() {
             ~PaintBack() { flag = was; }
         } paint_back{paint_enabled_, paint_enabled_};
         paint_enabled_ = false;
-        for (std::string_view e : entries) {
-            std::vector<std::string> f;
-            for (std::size_t start = 0;;) {
-                std::size_t semi = e.find(';', start);
-                f.emplace_back(e.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start));
-                if (semi == std::string_view::npos) break;
-                start = semi + 1;
-            }
-            if (f.size() < 11) vb::raise(vb::ErrorNumber::SubscriptOutOfRange);
+        for (std::string_view e : split(header_format_string_, '|')) {
+            std::optional<HeaderEntry> entry = header_entry(e);
+            if (!entry) return;  // a malformed entry ends the reading, as an error does below
+            const std::vector<std::string>& f = entry->fields;
             auto lng = [](const std::string& s) { return vb::CLng(vb::Variant(s)); };
             auto boolean = [](const std::string& s) { return vb::CBool(vb::Variant(s)); };
-            AddColumn(f[0], vb::CSng(vb::Variant(f[1])), lng(f[2]), lng(f[3]), f[4], f[5], lng(f[6]), boolean(f[7]),
-                      lng(f[8]), boolean(f[9]), boolean(f[10]));
+            // A stored width the grid cannot lay out (a damaged form) makes its column as
+            // wide as a column can be, or 0: dropping the column, or every column after it,
+            // would move the later columns to the indexes the program's code gives others.
+            const float widest = static_cast<float>(max_column_pixels) * vb::twips_per_pixel - 1;
+            const float width = std::clamp(entry->width, 0.0f, widest);
+            AddColumn(f[0], width, lng(f[2]), lng(f[3]), f[4], f[5], lng(f[6]), boolean(f[7]), lng(f[8]), boolean(f[9]),
+                      boolean(f[10]));
         }
         paint_blocked_ = false;
         LayoutHeaders(true);

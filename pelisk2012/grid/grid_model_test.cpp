@@ -60,6 +60,36 @@ TEST_F(GridTest, HeaderFormatStringFromFormFileStopsAtFirstBadEntry) {
     }
 }
 
+// A stored width no column can have (a damaged form) keeps every column, the damaged one as
+// wide or as narrow as a column can be; a let with such a width is refused as ColWidth
+// refuses one, and the text stays.
+TEST_F(GridTest, AHeaderWidthOutOfRangeKeepsTheColumnsAndIsRefusedByTheLet) {
+    struct Case {
+        const char* width;
+        float stored;
+    } cases[] = {{"2147483647", 32767.0f * 15}, {"1E+30", 32767.0f * 15}, {"-1E+30", 1}, {"-2147483648", 1}};
+    for (const Case& c : cases) {
+        const std::string text = std::string("A;1000;4;0;;;4;0;0;-1;0|B;") + c.width + ";6;1;;;4;0;0;-1;0|C;800;4;0;;;4;0;0;-1;0";
+        USFlexGrid& g = grid("        HeaderFormatString = \"" + text + "\"\n");
+        ASSERT_EQ(g.Cols(), 3) << c.width;
+        EXPECT_EQ(g.ColHeading(1), "B");
+        EXPECT_FLOAT_EQ(g.ColWidth(0), 1001);
+        EXPECT_FLOAT_EQ(g.ColWidth(1), c.stored) << c.width;
+        EXPECT_FLOAT_EQ(g.ColWidth(2), 801);
+        g.AddItem("a\t1\tc");
+        g.Redraw(true);
+        g.paint();  // the layout adds the widths up without overflowing
+        try {
+            g.HeaderFormatString("X;500;4;0;;;4;0;0;-1;0|" + text);
+            ADD_FAILURE() << "taken: " << c.width;
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.number(), 380) << c.width;
+        }
+        EXPECT_EQ(g.HeaderFormatString(), text) << "the text it had";
+        for (vb::Form* f : vb::Forms()) f->Unload();
+    }
+}
+
 TEST_F(GridTest, HeaderFormatStringRoundTrip) {
     USFlexGrid& g = grid();
     g.AddColumn("Data", 1200, 4, 2, "dd/mm/yyyy");
