@@ -493,10 +493,14 @@ std::int32_t USFlexGrid::AddItem(const std::string& vstrItem, std::int32_t vRow,
     if (r == std::numeric_limits<std::int32_t>::max()) vb::raise(vb::ErrorNumber::OutOfMemory, "AddItem");
     if (static_cast<std::size_t>(r) >= rows_.size()) {
         // The spare records are a wish, not a need: never more than the 32-bit row numbers
-        // reach. When the memory is not there the grid stays as it was and says so.
+        // reach, nor more than the rows already there (or a small start): a stored step of
+        // millions made the first row of an empty grid take most of a gigabyte, while steps
+        // that double the rows still add them in amortised constant time. When the memory is
+        // not there the grid stays as it was and says so.
         const std::size_t limit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-        const std::size_t cap =
-            std::min(limit, static_cast<std::size_t>(r) + static_cast<std::size_t>(std::max(0, cache_increment_)) + 1);
+        const std::size_t step = std::min(static_cast<std::size_t>(std::max(0, cache_increment_)),
+                                          std::max(static_cast<std::size_t>(r), grid::min_spare_rows));
+        const std::size_t cap = std::min(limit, static_cast<std::size_t>(r) + step + 1);
         const std::size_t rows_before = rows_.size();
         try {
             rows_.resize(cap);

@@ -172,8 +172,9 @@ TEST_F(GridTest, ARowGrowthWithoutMemoryRaisesError7AndKeepsTheGrid) {
     for (int i = g.ListCount(); i < cap; ++i) g.AddItem("spare\t0");  // the spare records go first
     const int rows = g.ListCount();
     {
-        // Two billion spare records cannot be had: the probe refuses what a machine would.
-        vb::testing::AllocationProbe probe(std::size_t(256) << 20);
+        // The next growth's records cannot be had: the probe refuses them as a machine short of
+        // memory would.
+        vb::testing::AllocationProbe probe(std::size_t(64) << 10);
         try {
             g.AddItem("z\t3");
             ADD_FAILURE() << "no error";
@@ -188,6 +189,31 @@ TEST_F(GridTest, ARowGrowthWithoutMemoryRaisesError7AndKeepsTheGrid) {
     g.CacheIncrement(10);
     EXPECT_EQ(g.AddItem("z\t3"), rows);
     EXPECT_EQ(g.CellText(rows, 0), "z");
+}
+
+// A stored step of millions serves as a step: the first rows of an empty grid take a few
+// thousand records, not millions, and a long fill still grows the arrays by steps that double
+// its rows (a handful of growths).
+TEST_F(GridTest, AHugeCacheIncrementAllocatesTheRowsAsTheyAreAdded) {
+    USFlexGrid& g = grid("        CacheIncrement = 10000000\n");
+    EXPECT_EQ(g.CacheIncrement(), 10000000) << "kept as stored";
+    g.AddColumn("a");
+    {
+        vb::testing::AllocationProbe probe(std::size_t(8) << 20);
+        for (int i = 0; i < 3; ++i) g.AddItem("x");
+        EXPECT_LT(probe.largest(), std::size_t(1) << 20);
+    }
+    EXPECT_LE(g.row_capacity(), 4096 + 3);
+    int growths = 0, cap = g.row_capacity();
+    for (int i = 3; i < 50000; ++i) {
+        g.AddItem("x");
+        if (g.row_capacity() != cap) {
+            ++growths;
+            cap = g.row_capacity();
+            EXPECT_LE(cap, 2 * g.ListCount() + 1);
+        }
+    }
+    EXPECT_LE(growths, 5);
 }
 
 TEST_F(GridTest, WidthsTheGridCannotLayOutAreRefused) {

@@ -7,6 +7,7 @@
 // used caller data (tag, number, picture) lives in a side record of its row that exists
 // only once one of them is set, so a grid of short texts costs little per row.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,9 @@ inline constexpr std::int32_t no_format = -1;
 // more, and a stored value beyond them is damaged.
 inline constexpr std::int32_t max_column_pixels = 32767;
 inline constexpr std::int32_t max_columns = 32767;
+// The spare row records a growth of the row arrays may add whatever CacheIncrement asks,
+// when the grid holds fewer rows than this; with more, the rows it holds.
+inline constexpr std::size_t min_spare_rows = 4096;
 // A column width in twips that the grid can lay out: a number, not negative, at most
 // max_column_pixels wide once converted to pixels.
 bool column_width_fits(double twips);
