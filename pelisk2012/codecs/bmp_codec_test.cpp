@@ -7,8 +7,11 @@
 #include "pelisk2012/codecs/bmp_raster_testing.h"
 #include "pelisk2012/codecs/jpeg_picture.h"
 #include "pelisk2012/codecs/jpeg_writer.h"
+#include "pelisk2012/codecs/picture_readers.h"
 #include "platform/base/allocation_probe_testing.h"
 #include "platform/base/capped_child_testing.h"
+#include "platform/base/error.h"
+#include "platform/com/picture.h"
 
 namespace pelisk {
 namespace {
@@ -181,6 +184,38 @@ TEST(BmpReader, AJpegHeaderDeclaringMoreThanItsBytesHoldIsRefused) {
     }
     Raster r;
     EXPECT_TRUE(bmp::read(with_declared_size(jpg, 24, 16), r));
+}
+
+// A JPEG whose bytes could hold a picture larger than a picture may be (64 megapixels; a few
+// hundred kilobytes hold one of 16384 x 16384) is refused before its pixels are allocated,
+// and the runtime's picture says why.
+TEST(BmpReader, AJpegLargerThanAPictureMayBeIsRefusedUnallocatedAsOutOfMemory) {
+    register_picture_readers();
+    const Raster img = testing::photo_like(24, 16);
+    const auto jpg = jpeg::Writer().encode(view_of(img), 75, 0);
+    for (const auto [w, h] : {std::pair{8193, 8192}, std::pair{16384, 16384}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        std::vector<std::uint8_t> big = with_declared_size(jpg, w, h);
+        big.insert(big.end() - 2, std::size_t(2) << 20, 0);  // coded data enough for its blocks
+        Raster r;
+        bool too_large = false;
+        {
+            vb::testing::AllocationProbe probe;
+            EXPECT_FALSE(jpeg::decode_picture(big, r, &too_large));
+            EXPECT_LT(probe.largest(), std::size_t(4) << 20);
+        }
+        EXPECT_TRUE(too_large);
+        try {
+            com::Picture::from_bytes(vb::ByteArray(big.begin(), big.end()));
+            ADD_FAILURE() << "taken";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.number(), 7) << e.description();
+        }
+    }
+    bool too_large = true;
+    Raster r;
+    EXPECT_FALSE(jpeg::decode_picture(with_declared_size(jpg, 11000, 11000), r, &too_large));
+    EXPECT_FALSE(too_large) << "a header its bytes cannot hold is damaged, not large";
 }
 
 TEST(BmpReader, Rle4AndRle8WithDeltasAndAbsoluteRuns) {

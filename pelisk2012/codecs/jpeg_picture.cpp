@@ -25,7 +25,7 @@ void on_message(j_common_ptr) {}
 namespace bounds = gdiplus::jpeg_bounds;
 
 // Kept free of objects with destructors: libjpeg reports errors by a long jump back here.
-bool run_decoder(const std::uint8_t* data, unsigned long size, Raster* out) {
+bool run_decoder(const std::uint8_t* data, unsigned long size, Raster* out, bool* too_large) {
     jpeg_decompress_struct info;
     ErrorManager err;
     info.err = jpeg_std_error(&err.base);
@@ -43,7 +43,8 @@ bool run_decoder(const std::uint8_t* data, unsigned long size, Raster* out) {
     }
     // A header that asks for more than the data can hold is refused before anything its
     // size is allocated (a few hundred bytes may declare gigabytes of grey picture).
-    if (!bounds::header_acceptable(info, size)) {
+    if (const bounds::Refusal refused = bounds::header_refusal(info, size); refused != bounds::Refusal::None) {
+        *too_large = refused == bounds::Refusal::TooLarge;
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -77,9 +78,11 @@ bool run_decoder(const std::uint8_t* data, unsigned long size, Raster* out) {
 
 }  // namespace
 
-bool decode_picture(std::span<const std::uint8_t> data, Raster& out) {
+bool decode_picture(std::span<const std::uint8_t> data, Raster& out, bool* too_large) {
+    bool refused_size = false;
+    if (too_large) *too_large = false;
     if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return false;
-    if (!run_decoder(data.data(), static_cast<unsigned long>(data.size()), &out)) {
+    if (!run_decoder(data.data(), static_cast<unsigned long>(data.size()), &out, too_large ? too_large : &refused_size)) {
         out.clear();
         return false;
     }

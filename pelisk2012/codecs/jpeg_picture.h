@@ -9,7 +9,9 @@
 
 namespace pelisk::jpeg {
 
-// True when `data` is a JPEG stream that decoded into `out` (opaque, bottom-up).
-bool decode_picture(std::span<const std::uint8_t> data, Raster& out);
+// True when `data` is a JPEG stream that decoded into `out` (opaque, bottom-up). A picture
+// larger than a picture may be (gdiplus::jpeg_bounds::kMaxPixels) is refused before its
+// pixels are allocated, and `too_large` (when given) tells so.
+bool decode_picture(std::span<const std::uint8_t> data, Raster& out, bool* too_large = nullptr);
 
 }  // namespace pelisk::jpeg

@@ -1,12 +1,15 @@
 #include "pelisk2012/codecs/picture_readers.h"
 
 #include <algorithm>
+#include <string>
 
 #include "pelisk2012/codecs/bmp_raster.h"
 #include "pelisk2012/codecs/gif_codec.h"
 #include "pelisk2012/codecs/ico_codec.h"
 #include "pelisk2012/codecs/jpeg_picture.h"
+#include "platform/base/error.h"
 #include "platform/com/picture_decoders.h"
+#include "platform/gdiplus/jpeg_bounds.h"
 
 namespace pelisk {
 
@@ -39,7 +42,15 @@ bool read_gif(std::span<const std::uint8_t> bytes, com::DecodedPicture& out) {
 
 bool read_jpeg(std::span<const std::uint8_t> bytes, com::DecodedPicture& out) {
     Raster r;
-    if (!jpeg::decode_picture(bytes, r) || r.empty()) return false;
+    bool too_large = false;
+    if (!jpeg::decode_picture(bytes, r, &too_large) || r.empty()) {
+        if (too_large)
+            vb::raise(vb::ErrorNumber::OutOfMemory,
+                      "Out of memory: the JPEG picture has more than " + std::to_string(gdiplus::jpeg_bounds::kMaxPixels) +
+                          " pixels, the most a picture may have",
+                      "Picture");
+        return false;
+    }
     to_picture(r, out, false);
     return true;
 }

@@ -45,7 +45,9 @@ public:
 bool session_open();
 
 // JPEG through libjpeg: decode into a new image (top-down, opaque), encode a seen image.
-GpImage* decode_jpeg(const std::uint8_t* data, std::size_t size);
+// Decoding answers UnknownImageFormat for a damaged stream and OutOfMemory for a picture
+// larger than the bound of jpeg_bounds.h.
+Status decode_jpeg(const std::uint8_t* data, std::size_t size, GpImage** out);
 bool encode_jpeg(const GpImage& image, int quality, std::vector<std::uint8_t>& out);
 
 }  // namespace gdiplus

@@ -83,10 +83,7 @@ Status GdipLoadImageFromMemory(std::span<const std::uint8_t> bytes, GpImage** im
     // own readers.
     if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
         return UnknownImageFormat;
-    GpImage* decoded = decode_jpeg(bytes.data(), bytes.size());
-    if (!decoded) return UnknownImageFormat;
-    *image = decoded;
-    return Ok;
+    return decode_jpeg(bytes.data(), bytes.size(), image);
 }
 
 Status GdipLoadImageFromFile(std::string_view file_name, GpImage** image) {

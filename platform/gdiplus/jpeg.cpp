@@ -31,7 +31,7 @@ void on_error(j_common_ptr info) {
 
 void no_message(j_common_ptr) {}
 
-bool decode_into(const std::uint8_t* data, std::size_t size, GpImage& image) {
+Status decode_into(const std::uint8_t* data, std::size_t size, GpImage& image) {
     jpeg_decompress_struct info;
     ErrorTrap trap;
     info.err = jpeg_std_error(&trap.base);
@@ -39,26 +39,26 @@ bool decode_into(const std::uint8_t* data, std::size_t size, GpImage& image) {
     trap.base.output_message = no_message;
     if (setjmp(trap.jump)) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return UnknownImageFormat;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return UnknownImageFormat;
     }
     // Checked before decompression starts: a progressive or multi-scan picture makes libjpeg
     // allocate coefficients for the whole picture there.
-    if (!jpeg_bounds::header_acceptable(info, size)) {
+    if (const jpeg_bounds::Refusal refused = jpeg_bounds::header_refusal(info, size); refused != jpeg_bounds::Refusal::None) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return refused == jpeg_bounds::Refusal::TooLarge ? OutOfMemory : UnknownImageFormat;
     }
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     const std::uint64_t pixels = static_cast<std::uint64_t>(info.output_width) * info.output_height;
     if (!jpeg_bounds::output_acceptable(info.output_width, info.output_height) || info.output_components != 4) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return UnknownImageFormat;
     }
     image.width = static_cast<int>(info.output_width);
     image.height = static_cast<int>(info.output_height);
@@ -67,7 +67,7 @@ bool decode_into(const std::uint8_t* data, std::size_t size, GpImage& image) {
         image.owned.assign(static_cast<std::size_t>(pixels) * 4, 0);
     } catch (const std::bad_alloc&) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return OutOfMemory;
     }
     image.scan0 = image.owned.data();
     while (info.output_scanline < info.output_height) {
@@ -77,7 +77,7 @@ bool decode_into(const std::uint8_t* data, std::size_t size, GpImage& image) {
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     // libjpeg fills the fourth byte with 255: the pixels are opaque.
-    return true;
+    return Ok;
 }
 
 bool encode_into(const GpImage& image, int quality, std::vector<std::uint8_t>& row,
@@ -119,11 +119,13 @@ bool encode_into(const GpImage& image, int quality, std::vector<std::uint8_t>& r
 
 }  // namespace
 
-GpImage* decode_jpeg(const std::uint8_t* data, std::size_t size) {
-    if (!data || size == 0 || size > std::numeric_limits<unsigned long>::max()) return nullptr;
+Status decode_jpeg(const std::uint8_t* data, std::size_t size, GpImage** out) {
+    *out = nullptr;
+    if (!data || size == 0 || size > std::numeric_limits<unsigned long>::max()) return UnknownImageFormat;
     auto image = std::make_unique<GpImage>();
-    if (!decode_into(data, size, *image)) return nullptr;
-    return image.release();
+    const Status status = decode_into(data, size, *image);
+    if (status == Ok) *out = image.release();
+    return status;
 }
 
 bool encode_jpeg(const GpImage& image, int quality, std::vector<std::uint8_t>& out) {

@@ -9,9 +9,15 @@
 
 namespace gdiplus::jpeg_bounds {
 
-// Pictures beyond this many pixels are refused rather than risk a huge allocation from a
-// damaged header.
-inline constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 28;
+// Pictures beyond this many pixels (64 Mpx, 256 MiB of 32-bit pixels, the most a picture
+// of the runtime holds) are refused before anything their size is allocated: a valid file of
+// a few megabytes may declare a picture of a gigabyte and more, which a desktop program cannot
+// afford twice over (the decoded pixels and the image made of them).
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 26;
+
+// Why a header was refused: the picture is too large (the caller says so as an out-of-memory
+// error), or the header or the file is damaged.
+enum class Refusal { None, TooLarge, Damaged };
 
 // Whether `size` bytes can hold the picture the header describes. Every 8 x 8 block of every
 // component costs the coded data at least one bit (no Huffman code is shorter), so a header
@@ -31,9 +37,16 @@ bool bytes_can_hold(const DecompressInfo& info, std::size_t size) {
 // Checked after jpeg_read_header and before jpeg_start_decompress: a progressive or
 // multi-scan picture makes libjpeg allocate coefficients for the whole picture there.
 template <class DecompressInfo>
-bool header_acceptable(const DecompressInfo& info, std::size_t size) {
+Refusal header_refusal(const DecompressInfo& info, std::size_t size) {
     const std::uint64_t declared = static_cast<std::uint64_t>(info.image_width) * info.image_height;
-    return declared > 0 && declared <= kMaxPixels && bytes_can_hold(info, size);
+    if (declared == 0) return Refusal::Damaged;
+    if (!bytes_can_hold(info, size)) return Refusal::Damaged;
+    if (declared > kMaxPixels) return Refusal::TooLarge;
+    return Refusal::None;
+}
+template <class DecompressInfo>
+bool header_acceptable(const DecompressInfo& info, std::size_t size) {
+    return header_refusal(info, size) == Refusal::None;
 }
 
 // Checked after jpeg_start_decompress, on the size of the picture that will be written.

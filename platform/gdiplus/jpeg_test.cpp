@@ -110,6 +110,20 @@ TEST_F(JpegBounds, AHeaderClaimingMoreThanTheBytesHoldIsRefusedUnallocated) {
     }
 }
 
+// A file whose bytes could hold a picture larger than a picture may be (64 megapixels) is
+// refused before its pixels are allocated, as out of memory, not as a file GDI+ cannot read.
+TEST_F(JpegBounds, APictureLargerThanThePixelBoundIsOutOfMemoryUnallocated) {
+    const auto small = make_jpeg(40, 30, Coding::Baseline);
+    for (const auto [w, h] : {std::pair{8193, 8192}, std::pair{16384, 16384}}) {
+        std::vector<std::uint8_t> big = with_size(small, w, h);
+        big.insert(big.end() - 2, std::size_t(1) << 20, 0);  // coded data enough for its blocks
+        std::size_t largest = 0;
+        EXPECT_EQ(load(big, &largest), OutOfMemory) << w << " x " << h;
+        EXPECT_LT(largest, std::size_t(2) << 20);
+    }
+    EXPECT_EQ(load(with_size(small, 16384, 16384)), UnknownImageFormat) << "a file too short for its header is damaged";
+}
+
 TEST_F(JpegBounds, TheTightestHuffmanCodedPicturesStillLoad) {
     // One flat colour packs a Huffman-coded file tighter than anything else; it stays
     // within the bound, baseline and progressive, and a picture cut short that its bytes
