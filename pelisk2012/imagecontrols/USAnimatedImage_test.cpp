@@ -307,6 +307,48 @@ TEST_F(Animated, RestoreToPreviousKeepsTheMaskBitsOfTheFrameExactly) {
     EXPECT_EQ(after, before);
 }
 
+// Frames with no pixels inside the animation (0 wide, 0 high, beside or below it) are
+// composed by their disposals without touching anything: what frame 1 left stays. The file of
+// the fuzz corpus is such a case (a 0-wide frame restoring the previous one).
+TEST_F(Animated, FramesWithoutAreaInTheBufferComposeAsNothing) {
+    std::vector<std::vector<std::uint8_t>> files;
+    {
+        const char* source = std::getenv("PELISK_SOURCE_DIR");
+        ASSERT_TRUE(source) << "PELISK_SOURCE_DIR";
+        std::ifstream in(std::string(source) + "/pelisk2012/imagecontrols/testdata/gif_animation_fuzz/zero_wide_restore_previous.gif",
+                         std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(files.back().empty());
+    }
+    struct Place {
+        int left, top, width, height;
+    };
+    for (const Place p : {Place{3, 2, 0, 5}, Place{3, 2, 5, 0}, Place{3, 2, 0, 0}, Place{20, 2, 4, 4}, Place{2, 12, 4, 4}})
+        for (int disposal : {2, 3}) {
+            GifLayout s = rgb_layout();
+            s.screen_width = 10;
+            s.screen_height = 10;
+            s.frames = {with_control(solid_frame(0, 0, 10, 10, 0), 1, 0, 3),
+                        with_control(solid_frame(p.left, p.top, p.width, p.height, 1), disposal),
+                        with_control(solid_frame(0, 0, 1, 1, 2), 1)};
+            files.push_back(build_gif(s));
+        }
+    for (std::size_t n = 0; n < files.size(); ++n) {
+        SCOPED_TRACE(n);
+        auto& a = make();
+        ASSERT_EQ(a.load_bytes(files[n]), 3);
+        a.Action(2);
+        for (int round = 0; round < 2; ++round)
+            for (int k = 0; k < 3; ++k) {
+                a.Action(3);
+                painted(a, 0, 0);
+            }
+        EXPECT_EQ(a.CurrentFrame(), 1);
+        EXPECT_EQ(painted(a, 2, 3), kRed) << "what frame 1 left";
+        form->controls().remove(a);
+    }
+}
+
 // Every frame, painted once and painted again (a repaint), shows what ImageMagick's coalesce
 // shows for it: a frame's disposal (2, restore to the background; 3, restore to the previous)
 // takes effect when the animation leaves the frame, not after each paint.

@@ -343,8 +343,9 @@ void GifAnimation::ComposeFrame(std::int32_t frame_index, bool after, SavedArea&
         if (f.Disposal == 3) {
             saved.pixels.resize(std::size_t(cw) * std::size_t(ch) * 3);
             saved.mask.assign(mask ? std::size_t(cw) * std::size_t(ch) : 0, 0);
-            for (std::int32_t y = y0; y < y1; ++y) {
-                std::memcpy(&saved.pixels[std::size_t(y - y0) * cw * 3], buffer_row(y) + std::size_t(x0) * 3,
+            // A frame with no area inside the buffer (0 wide, or beside it) saves nothing.
+            for (std::int32_t y = y0; y < y1 && cw > 0; ++y) {
+                std::memcpy(saved.pixels.data() + std::size_t(y - y0) * cw * 3, buffer_row(y) + std::size_t(x0) * 3,
                             std::size_t(cw) * 3);
                 if (mask) {
                     const std::uint8_t* m = mask_row(y);
@@ -372,8 +373,8 @@ void GifAnimation::ComposeFrame(std::int32_t frame_index, bool after, SavedArea&
             }
         }
     } else if (f.Disposal == 3 && saved.pixels.size() == std::size_t(cw) * std::size_t(ch) * 3) {
-        for (std::int32_t y = y0; y < y1; ++y) {
-            std::memcpy(buffer_row(y) + std::size_t(x0) * 3, &saved.pixels[std::size_t(y - y0) * cw * 3],
+        for (std::int32_t y = y0; y < y1 && cw > 0; ++y) {
+            std::memcpy(buffer_row(y) + std::size_t(x0) * 3, saved.pixels.data() + std::size_t(y - y0) * cw * 3,
                         std::size_t(cw) * 3);
             if (mask && saved.mask.size() == std::size_t(cw) * std::size_t(ch)) {
                 std::uint8_t* m = mask_row(y);
