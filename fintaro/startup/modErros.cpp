@@ -9,6 +9,7 @@
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
+#include "platform/base/error.h"
 #include "platform/base/locale.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
@@ -52,15 +53,6 @@ std::string RelatorioDeErro(std::string_view objeto, std::string_view procedimen
 
 namespace {
 
-template <class F>
-void passo(F&& f) {
-    try {
-        f();
-    } catch (...) {
-        // A failing step is skipped; the next one runs.
-    }
-}
-
 std::string rodape(bool reinstalar) {
     return std::string("\r\n\r\nSe o problema presistir ") + (reinstalar ? "reinstale o aplicativo ou " : "") +
            "entre em contato com o suporte técnico através do e-mail: " + EmailSuporte + ".";
@@ -72,18 +64,18 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
                 std::string_view descricao, std::int32_t linha) {
     Manutencao& m = manutencao();
     bool ignorar = !FinalizarSemPerguntar.empty();
-    passo([&] { ignorar = ignorar || (m.RelatorioErrosCarregado && m.RelatorioErrosCarregado()); });
-    passo([&] { ignorar = ignorar || (m.AssistenteCarregado && m.AssistenteCarregado()); });
+    vb::step([&] { ignorar = ignorar || (m.RelatorioErrosCarregado && m.RelatorioErrosCarregado()); });
+    vb::step([&] { ignorar = ignorar || (m.AssistenteCarregado && m.AssistenteCarregado()); });
     if (ignorar) return;
 
-    passo([&] { ArquivoCapturaTela = m.CapturarTela ? m.CapturarTela() : std::string(); });
-    passo([] { vb::Screen().MousePointer = vb::vbDefault; });
+    vb::step([&] { ArquivoCapturaTela = m.CapturarTela ? m.CapturarTela() : std::string(); });
+    vb::step([] { vb::Screen().MousePointer = vb::vbDefault; });
     FinalizarSemPerguntar = "Esta variável tem que conter dados para que o sistema finalize sem perguntar";
 
     const std::string crlf = "\r\n";
     switch (ClassificarErro(numero, descricao)) {
     case ClasseErro::Componente:
-        passo([&] {
+        vb::step([&] {
             MsgBoxEx("<b>Atenção</b>: O aplicativo retornou um erro de ActiveX e para resolver este problema "
                      "recomendamos que você reinicie o seu computador." +
                          crlf + crlf + "Descrição: " + std::string(descricao) + crlf + "Módulo: " + std::string(objeto) +
@@ -93,7 +85,7 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
         });
         break;
     case ClasseErro::Memoria:
-        passo([&] {
+        vb::step([&] {
             MsgBoxEx("<b>Atenção</b>: Memória insuficiente para executar este aplicativo. Para resolver este "
                      "problema, reinicie o seu computador." +
                          rodape(true),
@@ -101,7 +93,7 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
         });
         break;
     case ClasseErro::Automacao:
-        passo([&] {
+        vb::step([&] {
             MsgBoxEx("<b>Atenção</b>: O aplicativo retornou um erro de automação e para resolver este problema "
                      "recomendamos que você reinicie o seu computador." +
                          rodape(false),
@@ -109,23 +101,23 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
         });
         break;
     case ClasseErro::ConexaoPerdida:
-        passo([&] {
+        vb::step([&] {
             MsgBoxEx("<b>Atenção</b>: O aplicativo perdeu a conexão com o servidor de dados. Por favor verifique o "
                      "status do servidor e execute este aplicativo novamente.",
                      vb::vbCritical);
         });
         break;
     case ClasseErro::Outro:
-        passo([&] { FinalizarSemPerguntar = RelatorioDeErro(objeto, procedimento, numero, descricao, linha); });
-        passo([] { FecharFormularios(nullptr, false); });
-        passo([&] {
+        vb::step([&] { FinalizarSemPerguntar = RelatorioDeErro(objeto, procedimento, numero, descricao, linha); });
+        vb::step([] { FecharFormularios(nullptr, false); });
+        vb::step([&] {
             if (m.MostrarRelatorioErros) m.MostrarRelatorioErros(FinalizarSemPerguntar);
         });
         break;
     }
     // The picture of the screen may show private data: it does not outlive the handling (the
     // report, the one user of it, is closed by now).
-    passo([] {
+    vb::step([] {
         if (ArquivoCapturaTela.empty()) return;
         std::error_code ec;
         std::filesystem::remove(ArquivoCapturaTela, ec);
@@ -133,7 +125,7 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
     });
     // Only this process ends: another instance of the program is no part of this error. The
     // connection is closed first, so the server ends the session at once.
-    passo([] { DesconectarDb(); });
+    vb::step([] { DesconectarDb(); });
     if (EncerrarProcesso) {
         EncerrarProcesso();
         return;

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "pelisk2012/propertypages/picture_sources.h"
 #include "platform/com/dispatch.h"
@@ -34,11 +35,11 @@ com::Args PicturePage::index_args() const {
 
 void PicturePage::PropertyPage_SelectionChanged() {
     vb::ByteArray bytes;
-    ignore_errors([&] { bytes = com::call(SelectedControls(0), "Picture32Dib", index_args()).to_bytes(); });
+    step([&] { bytes = com::call(SelectedControls(0), "Picture32Dib", index_args()).to_bytes(); });
     // A control without a picture leaves the preview as it is.
     if (bytes.empty()) return;
-    ignore_errors([&] { page_preview(*this).LoadImage_FromArray(bytes); });
-    ignore_errors([&] { FitPreview(*this); });
+    step([&] { page_preview(*this).LoadImage_FromArray(bytes); });
+    step([&] { FitPreview(*this); });
 }
 
 namespace {
@@ -47,10 +48,10 @@ namespace {
 // before (a failed load must not lose what the developer had).
 bool load_keeping(USAlphaImage& preview, const std::function<bool()>& load) {
     vb::ByteArray before;
-    ignore_errors([&] { preview.SaveToPNGStream(before); });
+    step([&] { preview.SaveToPNGStream(before); });
     bool ok = false;
-    ignore_errors([&] { ok = load(); });
-    if (!ok && !before.empty()) ignore_errors([&] { preview.LoadImage_FromArray(before); });
+    step([&] { ok = load(); });
+    if (!ok && !before.empty()) step([&] { preview.LoadImage_FromArray(before); });
     return ok;
 }
 
@@ -58,12 +59,12 @@ bool load_keeping(USAlphaImage& preview, const std::function<bool()>& load) {
 
 void PicturePage::cmdBrowse_Click() {
     std::string path;
-    ignore_errors([&] { path = ShowOpenImageDialog(*this); });
+    step([&] { path = ShowOpenImageDialog(*this); });
     if (path.empty()) return;
     USAlphaImage& preview = page_preview(*this);
     if (!load_keeping(preview, [&] { return preview.LoadImage_FromFile(path); })) return;
     m_bPictureCleared = false;
-    ignore_errors([&] { FitPreview(*this); });
+    step([&] { FitPreview(*this); });
     Changed(true);
 }
 
@@ -72,27 +73,27 @@ void PicturePage::cmdClipBoard_Click() {
     if (clipboard_has_picture()) {
         if (load_keeping(preview, [&] { return preview.LoadImage_FromClipboard(); })) {
             m_bPictureCleared = false;
-            ignore_errors([&] { FitPreview(*this); });
+            step([&] { FitPreview(*this); });
             Changed(true);
         }
         return;
     }
     std::vector<std::string> names;
     int n = 0;
-    ignore_errors([&] { n = GetClipboardFileNames(names); });
+    step([&] { n = GetClipboardFileNames(names); });
     if (n == 0) return;
     std::int32_t cx = 0, cy = 0, depth = 0;
-    ignore_errors([&] { preview_icon_size(*this, cx, cy); });
+    step([&] { preview_icon_size(*this, cx, cy); });
     if (load_keeping(preview, [&] { return preview.LoadImage_FromFile(names[0], cx, cy, depth); })) {
         m_bPictureCleared = false;
-        ignore_errors([&] { FitPreview(*this); });
+        step([&] { FitPreview(*this); });
     }
     Changed(true);
 }
 
 void PicturePage::Command1_Click() {
     m_bPictureCleared = true;
-    ignore_errors([&] { page_preview(*this).ClearImage(); });
+    step([&] { page_preview(*this).ClearImage(); });
     Changed(true);
 }
 
@@ -114,17 +115,17 @@ void PicturePage::PropertyPage_ApplyChanges() { ApplyPicture(); }
 
 void PicturePage::ApplyPicture() {
     vb::Control* control = nullptr;
-    ignore_errors([&] { control = &SelectedControls(0); });
+    step([&] { control = &SelectedControls(0); });
     if (!control) return;
     if (m_bPictureCleared) {
-        ignore_errors([&] { com::call(*control, "ClearPicture32Dib", index_args()); });
+        step([&] { com::call(*control, "ClearPicture32Dib", index_args()); });
         return;
     }
     vb::ByteArray bytes;
-    ignore_errors([&] { page_preview(*this).SaveToPNGStream(bytes); });
+    step([&] { page_preview(*this).SaveToPNGStream(bytes); });
     // An empty preview (nothing loaded) writes nothing: only "Clear Image" removes a picture.
     if (bytes.empty()) return;
-    ignore_errors([&] {
+    step([&] {
         com::Args args = index_args();
         args.emplace_back(std::move(bytes));
         com::invoke(*control, "Picture32Dib", com::InvokeKind::PropertyLet, args);

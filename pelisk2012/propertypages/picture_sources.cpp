@@ -34,13 +34,6 @@ std::string source_button_layout(const char* name, const char* caption, int top,
            "\n        Font = Font(Name=\"Verdana\", Size=8.25" + (bold ? ", Bold=True" : "") + ")\n    End\n";
 }
 
-void ignore_errors(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const vb::Error&) {
-    }
-}
-
 USAlphaImage& page_preview(vb::PropertyPage& page) {
     return dynamic_cast<USAlphaImage&>(page.controls().Item("USAlphaImage1"));
 }

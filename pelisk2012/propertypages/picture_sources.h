@@ -38,7 +38,4 @@ void FitPreview(vb::PropertyPage& page);
 // The preview's size in pixels: the wanted icon size of its loads.
 void preview_icon_size(vb::PropertyPage& page, std::int32_t& cx, std::int32_t& cy);
 
-// Runs one step with its run-time error ignored (handlers that go on past a failure).
-void ignore_errors(const std::function<void()>& step);
-
 }  // namespace pelisk

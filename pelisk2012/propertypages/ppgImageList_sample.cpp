@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/propertypages/ppgImageList.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
@@ -13,18 +14,6 @@
 #include "platform/vb/intrinsics.h"
 
 namespace pelisk {
-
-namespace {
-
-template <class F>
-void step(F&& f) {
-    try {
-        f();
-    } catch (const vb::Error&) {
-    }
-}
-
-}  // namespace
 
 void ppgImageList::invalidate_sample() {
     win::InvalidateRect(picBase().hWnd(), &SampleRect, win::TRUE);

@@ -338,7 +338,7 @@ void ppgTab::Form_Load() {
     connections_.push_back(button("cmdPrevious").Click.connect([this] { cmdPrevious_Click(); }));
     connections_.push_back(button("cmdAssignPic").Click.connect([this] { cmdAssignPic_Click(); }));
     connections_.push_back(button("cmdRemovePic").Click.connect([this] { cmdRemovePic_Click(); }));
-    ignore_errors([&] { button("cmdRemovePic").Picture(remove_icon()); });
+    step([&] { button("cmdRemovePic").Picture(remove_icon()); });
 }
 
 void ppgTab::edited() {
@@ -347,7 +347,7 @@ void ppgTab::edited() {
 
 void ppgTab::picked(const char* member, const char* name) {
     if (m_bLoading) return;
-    ignore_errors([&] {
+    step([&] {
         const auto index = static_cast<std::int16_t>(combo_box(*this, name).ListIndex());
         com::let_property(SelectedControls(0), member, vb::Variant(index));
         ImmediateChange();
@@ -368,14 +368,14 @@ void ppgTab::PropertyPage_ApplyChanges() {
 void ppgTab::LoadProperties() {
     FlagGuard loading(m_bLoading);
     vb::Control* tab_control = nullptr;
-    ignore_errors([&] { tab_control = &SelectedControls(0); });
+    step([&] { tab_control = &SelectedControls(0); });
     if (!tab_control) return;
     vb::Control& control = *tab_control;
-    auto load = [&](const Bound& b) { ignore_errors([&] { show(*this, control, b); }); };
+    auto load = [&](const Bound& b) { step([&] { show(*this, control, b); }); };
     load(tab_count);
     load(active_tab);
     load(tab_caption);
-    ignore_errors([&] {
+    step([&] {
         vb::Variant v = com::call(control, "TabPicture", tab_args(control));
         com::Ref<com::Picture> picture = v.is_object() ? vb::ref_cast<com::Picture>(v.to_object()) : nullptr;
         auto& remove = item<vb::CommandButton>(*this, "cmdRemovePic");
@@ -387,7 +387,7 @@ void ppgTab::LoadProperties() {
             remove.Enabled(true);
         }
     });
-    ignore_errors([&] { PositionPreview(); });
+    step([&] { PositionPreview(); });
     for (const Bound* b : {&tab_enabled, &tab_style, &active_height, &inactive_height, &focus_rect, &picture_size,
                            &picture_alignment})
         load(*b);
@@ -441,64 +441,64 @@ com::Ref<com::Picture> ppgTab::Flatten(const com::Picture& picture, std::uint32_
 
 void ppgTab::cmdAssignPic_Click() {
     std::string path;
-    ignore_errors([&] { path = ShowOpenFileDialog(win::HWND{}, "", "Supported files|*.bmp;*.jpg;*.gif;*.ico"); });
+    step([&] { path = ShowOpenFileDialog(win::HWND{}, "", "Supported files|*.bmp;*.jpg;*.gif;*.ico"); });
     if (path.empty()) return;
     vb::Control* tab_control = nullptr;
-    ignore_errors([&] { tab_control = &SelectedControls(0); });
+    step([&] { tab_control = &SelectedControls(0); });
     if (!tab_control) return;
     vb::Control& control = *tab_control;
     // A file that is no picture changes nothing: the tab and the preview keep their pictures.
     com::Ref<com::Picture> loaded;
-    ignore_errors([&] { loaded = com::Picture::load_file(path); });
+    step([&] { loaded = com::Picture::load_file(path); });
     if (!loaded || loaded->empty()) return;
     bool use_mask = false;
-    ignore_errors([&] { use_mask = com::call(control, "UseMaskColor").to_bool(); });
+    step([&] { use_mask = com::call(control, "UseMaskColor").to_bool(); });
     com::Ref<com::Picture> for_tab = loaded, for_preview;
     if (use_mask) {
-        ignore_errors([&] {
+        step([&] {
             const auto mask = static_cast<std::uint32_t>(com::call(control, "PictureMaskColor").to_int32());
             for_tab = Flatten(*loaded, mask);
         });
         if (!for_tab) return;
         for_preview = for_tab;
     } else {
-        ignore_errors([&] { for_preview = com::Picture::load_file(path); });
+        step([&] { for_preview = com::Picture::load_file(path); });
     }
-    ignore_errors([&] {
+    step([&] {
         com::Args args{com::call(control, "ActiveTab"), vb::Variant(for_tab)};
         com::invoke(control, "TabPicture", com::InvokeKind::PropertySet, args);
         ImmediateChange();
     });
-    ignore_errors([&] { preview(*this).Picture(for_preview); });
-    ignore_errors([&] { PositionPreview(); });
+    step([&] { preview(*this).Picture(for_preview); });
+    step([&] { PositionPreview(); });
 }
 
 void ppgTab::cmdRemovePic_Click() {
-    ignore_errors([&] {
+    step([&] {
         vb::Control& control = SelectedControls(0);
         com::Args args{com::call(control, "ActiveTab"), vb::Variant::nothing()};
         com::invoke(control, "TabPicture", com::InvokeKind::PropertySet, args);
         ImmediateChange();
     });
-    ignore_errors([&] { preview(*this).Picture(nullptr); });
+    step([&] { preview(*this).Picture(nullptr); });
 }
 
 void ppgTab::cmdNext_Click() { Navigate(1); }
 void ppgTab::cmdPrevious_Click() { Navigate(-1); }
 
-void ppgTab::Navigate(int step) {
+void ppgTab::Navigate(int by) {
     vb::Control* tab_control = nullptr;
-    ignore_errors([&] { tab_control = &SelectedControls(0); });
+    step([&] { tab_control = &SelectedControls(0); });
     if (!tab_control) return;
     vb::Control& control = *tab_control;
     auto can_move = [&](std::int32_t& active) {
         std::int32_t count = 0;
         active = 0;
-        ignore_errors([&] {
+        step([&] {
             active = com::call(control, "ActiveTab").to_int32();
             count = com::call(control, "TabCount").to_int32();
         });
-        return step > 0 ? active < count - 1 : active > 0;
+        return by > 0 ? active < count - 1 : active > 0;
     };
     std::int32_t active = 0;
     if (!can_move(active)) return;
@@ -515,8 +515,8 @@ void ppgTab::Navigate(int step) {
             return;
         }
     }
-    ignore_errors([&] {
-        com::let_property(control, "ActiveTab", vb::Variant(active + step));
+    step([&] {
+        com::let_property(control, "ActiveTab", vb::Variant(active + by));
         ImmediateChange();
     });
     LoadProperties();
@@ -524,21 +524,21 @@ void ppgTab::Navigate(int step) {
 
 void ppgTab::SaveGeneralProperties() {
     vb::Control* tab_control = nullptr;
-    ignore_errors([&] { tab_control = &SelectedControls(0); });
+    step([&] { tab_control = &SelectedControls(0); });
     if (!tab_control) return;
     vb::Control& control = *tab_control;
     // The caption and enabled state go to the tab they were shown for before the count
     // changes: a smaller count can move the active tab to another one.
     SaveTabProperties();
     for (const Bound* b : {&tab_count, &active_height, &inactive_height, &focus_rect})
-        ignore_errors([&] { store(*this, control, *b); });
+        step([&] { store(*this, control, *b); });
 }
 
 void ppgTab::SaveTabProperties() {
     vb::Control* tab_control = nullptr;
-    ignore_errors([&] { tab_control = &SelectedControls(0); });
+    step([&] { tab_control = &SelectedControls(0); });
     if (!tab_control) return;
-    for (const Bound* b : {&tab_caption, &tab_enabled}) ignore_errors([&] { store(*this, *tab_control, *b); });
+    for (const Bound* b : {&tab_caption, &tab_enabled}) step([&] { store(*this, *tab_control, *b); });
 }
 
 bool ppgTab::ValidateInput() {
@@ -550,13 +550,13 @@ bool ppgTab::ValidateInput() {
         text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
         b.Text(text);
         if (!vb::IsNumeric(vb::Variant(text))) {
-            ignore_errors([&] { b.SetFocus(); });
+            step([&] { b.SetFocus(); });
             vb::MsgBox("Enter a value between 1 and 32767 in active text box.", vb::vbInformation);
             return false;
         }
         const double v = vb::CDbl(vb::Variant(text));
         if (v < 0 || v > 32767) {
-            ignore_errors([&] { b.SetFocus(); });
+            step([&] { b.SetFocus(); });
             vb::MsgBox(std::string("Enter a value between 1 and 32767 in '") + (name + 3) + "' text box.",
                        vb::vbInformation);
             return false;
@@ -564,12 +564,12 @@ bool ppgTab::ValidateInput() {
     }
     double active = 0;
     std::int32_t count = 0;
-    ignore_errors([&] {
+    step([&] {
         active = vb::CDbl(vb::Variant(text_box(*this, "txtActiveTab").Text()));
         count = com::call(SelectedControls(0), "TabCount").to_int32();
     });
     if (active >= count) {
-        ignore_errors([&] { text_box(*this, "txtActiveTab").SetFocus(); });
+        step([&] { text_box(*this, "txtActiveTab").SetFocus(); });
         vb::MsgBox("Active tab should be a number between 1 to TabCount -1", vb::vbInformation, "Tab Count");
         return false;
     }

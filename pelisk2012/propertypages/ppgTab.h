@@ -36,7 +36,7 @@ private:
     void SaveTabProperties();
     bool ValidateInput();
     void PositionPreview();
-    void Navigate(int step);
+    void Navigate(int by);
     // A field edited by the developer (not while the page fills itself).
     void edited();
     void picked(const char* member, const char* combo);

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/propertypages/page_icons.h"
 #include "pelisk2012/propertypages/picture_sources.h"
 #include "pelisk2012/toolbartree/USToolBar.h"
@@ -346,9 +347,6 @@ std::string layout_text() {
     s.replace(s.find("@LABELS@"), 8, labels);
     return s;
 }
-
-// Every step of a page procedure stands alone: a failing one is skipped.
-void step(const std::function<void()>& f) { ignore_errors(f); }
 
 // The pointer shows the hourglass while the fields load.
 struct Hourglass {

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/propertypages/page_icons.h"
 #include "pelisk2012/propertypages/picture_sources.h"
@@ -276,37 +277,37 @@ void ppgUSFlexGrid::Form_Load() {
 }
 
 void ppgUSFlexGrid::PropertyPage_Initialize() {
-    ignore_errors([&] { combo(*this, "txtItemAlignment").ListIndex(1); });
-    ignore_errors([&] { combo(*this, "txtItemDataType").ListIndex(0); });
-    ignore_errors([&] { combo(*this, "txtItemImageAlign").ListIndex(1); });
+    step([&] { combo(*this, "txtItemAlignment").ListIndex(1); });
+    step([&] { combo(*this, "txtItemDataType").ListIndex(0); });
+    step([&] { combo(*this, "txtItemImageAlign").ListIndex(1); });
 }
 
 void ppgUSFlexGrid::PropertyPage_SelectionChanged() {
     vb::Control* grid = nullptr;
-    ignore_errors([&] { grid = &SelectedControls(0); });
+    step([&] { grid = &SelectedControls(0); });
     if (!grid) return;
     auto load = [&](const char* m) {
         // Checked when the member's lowest bit is set (True).
-        ignore_errors([&] { option_box(*this, m).Value((read_option(*grid, m) & 1) ? 1 : 0); });
+        step([&] { option_box(*this, m).Value((read_option(*grid, m) & 1) ? 1 : 0); });
     };
     for (const char* m : first_members()) load(m);
-    ignore_errors([&] { caption_box(*this).Text(com::call(*grid, "Caption").to_string()); });
+    step([&] { caption_box(*this).Text(com::call(*grid, "Caption").to_string()); });
     for (const char* m : second_members()) load(m);
     int last = -1;
-    ignore_errors([&] { last = last_index_of(header_of(*grid)); });
+    step([&] { last = last_index_of(header_of(*grid)); });
     set_indexes(last, last);
     ShowColumn(last);
 }
 
 void ppgUSFlexGrid::PropertyPage_ApplyChanges() {
     vb::Control* grid = nullptr;
-    ignore_errors([&] { grid = &SelectedControls(0); });
+    step([&] { grid = &SelectedControls(0); });
     if (!grid) return;
     auto write = [&](const char* m) {
-        ignore_errors([&] { write_option(*grid, m, option_box(*this, m).Value() == 1); });
+        step([&] { write_option(*grid, m, option_box(*this, m).Value() == 1); });
     };
     for (const char* m : first_members()) write(m);
-    ignore_errors([&] { com::let_property(*grid, "Caption", vb::Variant(caption_box(*this).Text())); });
+    step([&] { com::let_property(*grid, "Caption", vb::Variant(caption_box(*this).Text())); });
     for (const char* m : second_members()) write(m);
     // A column the editor cannot write keeps the page changed, so that Apply stays on.
     if (!SaveColumn()) Changed(true);
@@ -337,22 +338,22 @@ void ppgUSFlexGrid::set_indexes(int current, int last) {
 void ppgUSFlexGrid::ShowColumn(int index) {
     auto& frame = dynamic_cast<vb::Frame&>(controls().Item("fraColumn"));
     if (index < 0) {
-        ignore_errors([&] { text_box(*this, "txtItemCaption").Text(""); });
-        ignore_errors([&] { text_box(*this, "txtItemWidth").Text("3000"); });
-        ignore_errors([&] { combo(*this, "txtItemAlignment").ListIndex(1); });
-        ignore_errors([&] { combo(*this, "txtItemDataType").ListIndex(0); });
-        ignore_errors([&] { text_box(*this, "txtItemFormat").Text(""); });
-        ignore_errors([&] { combo(*this, "txtItemImageAlign").ListIndex(1); });
-        ignore_errors([&] { text_box(*this, "txtItemIndex").Text("0"); });
-        ignore_errors([&] { check(*this, "chkItemWordWrap").Value(0); });
-        ignore_errors([&] { check(*this, "chkItemVisible").Value(1); });
-        ignore_errors([&] { check(*this, "chkItemLocked").Value(0); });
+        step([&] { text_box(*this, "txtItemCaption").Text(""); });
+        step([&] { text_box(*this, "txtItemWidth").Text("3000"); });
+        step([&] { combo(*this, "txtItemAlignment").ListIndex(1); });
+        step([&] { combo(*this, "txtItemDataType").ListIndex(0); });
+        step([&] { text_box(*this, "txtItemFormat").Text(""); });
+        step([&] { combo(*this, "txtItemImageAlign").ListIndex(1); });
+        step([&] { text_box(*this, "txtItemIndex").Text("0"); });
+        step([&] { check(*this, "chkItemWordWrap").Value(0); });
+        step([&] { check(*this, "chkItemVisible").Value(1); });
+        step([&] { check(*this, "chkItemLocked").Value(0); });
         frame.Caption("Columns");
         column_edited_ = false;
         return;
     }
     std::vector<std::string> f;
-    ignore_errors([&] {
+    step([&] {
         if (vb::Control* g = grid()) {
             std::vector<std::string> columns = split(header_of(*g), '|');
             if (static_cast<std::size_t>(index) < columns.size()) f = split(columns[static_cast<std::size_t>(index)], ';');
@@ -360,17 +361,17 @@ void ppgUSFlexGrid::ShowColumn(int index) {
     });
     // Each field stands alone: a missing or unreadable one leaves its input as it was.
     auto text = [&](const char* box, std::size_t field) {
-        if (field < f.size()) ignore_errors([&] { text_box(*this, box).Text(f[field]); });
+        if (field < f.size()) step([&] { text_box(*this, box).Text(f[field]); });
     };
     auto boolean = [&](const char* box, std::size_t field) {
-        if (field < f.size()) ignore_errors([&] { check(*this, box).Value(vb::CBool(vb::Variant(f[field])) ? 1 : 0); });
+        if (field < f.size()) step([&] { check(*this, box).Value(vb::CBool(vb::Variant(f[field])) ? 1 : 0); });
     };
     text("txtItemCaption", 0);
     text("txtItemWidth", 1);
-    ignore_errors([&] { select_value(combo(*this, "txtItemAlignment"), f, 2); });
-    ignore_errors([&] { select_value(combo(*this, "txtItemDataType"), f, 3); });
+    step([&] { select_value(combo(*this, "txtItemAlignment"), f, 2); });
+    step([&] { select_value(combo(*this, "txtItemDataType"), f, 3); });
     text("txtItemFormat", 4);
-    ignore_errors([&] { select_value(combo(*this, "txtItemImageAlign"), f, 6); });
+    step([&] { select_value(combo(*this, "txtItemImageAlign"), f, 6); });
     boolean("chkItemWordWrap", 7);
     text("txtItemIndex", 8);
     boolean("chkItemVisible", 9);
@@ -415,14 +416,14 @@ std::string ppgUSFlexGrid::editor_problem() const {
 
 bool ppgUSFlexGrid::SaveColumn() {
     vb::Control* g = nullptr;
-    ignore_errors([&] { g = grid(); });
+    step([&] { g = grid(); });
     const int last = last_index();
     if (!g || last < 0) return true;
     if (std::string problem = editor_problem(); !problem.empty()) {
         vb::MsgBox(problem, vb::vbExclamation, "Columns");
         return false;
     }
-    ignore_errors([&] {
+    step([&] {
         std::vector<std::string> columns = split(header_of(*g), '|');
         const int current = current_index();
         if (current < 0 || static_cast<std::size_t>(current) >= columns.size()) return;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "pelisk2012/buttons/USButton.h"
-#include "pelisk2012/textinput/ignore_errors.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/textinput/mask.h"
 #include "platform/base/error.h"
 #include "platform/base/vbstring.h"
@@ -20,7 +20,6 @@
 
 namespace pelisk {
 
-using textinput::ignore_errors;
 
 namespace {
 
@@ -92,11 +91,11 @@ void USTextBoxBase::wire(vb::TextBox& b) {
 }
 
 void USTextBoxBase::UserControl_Resize() {
-    ignore_errors([&] {
+    step([&] {
         Cls();
         RefreshLayout();
     });
-    ignore_errors([&] {
+    step([&] {
         int h = active_box().bounds().bottom - active_box().bounds().top;
         win::RECT c{};
         win::GetClientRect(vb::Control::hWnd(), &c);
@@ -113,7 +112,7 @@ void USTextBoxBase::UserControl_Resize() {
 }
 
 void USTextBoxBase::UserControl_Show() {
-    ignore_errors([&] { CreateToolTip(); });
+    step([&] { CreateToolTip(); });
 }
 
 void USTextBoxBase::UserControl_Terminate() {
@@ -172,7 +171,7 @@ void USTextBoxBase::draw_required_marker(win::HDC dc, std::uint32_t border) {
 }
 
 void USTextBoxBase::ApplyLook(std::int16_t& look) {
-    ignore_errors([&] {
+    step([&] {
         if (!Enabled()) look = -1;
         com::Ref<com::Font> font = look == -1 ? font_disabled_ : look == 2 ? font_over_ : Font();
         std::uint32_t back = look == -1 ? back_color_disabled_ : look == 2 ? back_color_over_ : back_color_;
@@ -183,11 +182,11 @@ void USTextBoxBase::ApplyLook(std::int16_t& look) {
         // The surface takes the new colour first: clearing it then fills it with that colour.
         vb::UserControl::BackColor(back);
         Cls();
-        ignore_errors([&] {
+        step([&] {
             if (font) box.Font(font);
         });
-        ignore_errors([&] { box.BackColor(back); });
-        ignore_errors([&] { box.ForeColor(fore); });
+        step([&] { box.BackColor(back); });
+        step([&] { box.ForeColor(fore); });
         win::HDC dc = hDC();
         if (!dc) return;
         win::RECT c{};
@@ -200,16 +199,16 @@ void USTextBoxBase::ApplyLook(std::int16_t& look) {
 
 void USTextBoxBase::RefreshLayout() {
     busy_ = true;
-    ignore_errors([&] { LayoutButton(); });
-    ignore_errors([&] {
+    step([&] { LayoutButton(); });
+    step([&] {
         std::int16_t look = 1;
         ApplyLook(look);
     });
-    ignore_errors([&] {
+    step([&] {
         text_n_->Enabled(Enabled());
         text_m_->Enabled(Enabled());
     });
-    ignore_errors([&] {
+    step([&] {
         win::RECT c{};
         win::GetClientRect(vb::Control::hWnd(), &c);
         const int sw = c.right, sh = c.bottom;
@@ -225,11 +224,11 @@ void USTextBoxBase::RefreshLayout() {
                           static_cast<float>(h));
         }
     });
-    ignore_errors([&] {
+    step([&] {
         active_box().Text(last_text_);
         active_box().ToolTipText = tt_description_;
     });
-    ignore_errors([&] {
+    step([&] {
         active_box().Visible(true);
         (multiline_ ? *text_n_ : *text_m_).Visible(false);
     });
@@ -430,15 +429,15 @@ void USTextBox::apply_button_theme() {
 
 void USTextBox::LayoutButton() {
     if (!button_) return;
-    ignore_errors([&] { button_->Visible(button_visible_); });
+    step([&] { button_->Visible(button_visible_); });
     if (!button_visible_) return;
-    ignore_errors([&] {
+    step([&] {
         if (ButtonFont()) button_->Font(ButtonFont());
     });
-    ignore_errors([&] { button_->HandPointer(ButtonHandPointer()); });
-    ignore_errors([&] { button_->GradientColors(ButtonGradientColors()); });
-    ignore_errors([&] { button_->Enabled(ButtonEnabled()); });
-    ignore_errors([&] {
+    step([&] { button_->HandPointer(ButtonHandPointer()); });
+    step([&] { button_->GradientColors(ButtonGradientColors()); });
+    step([&] { button_->Enabled(ButtonEnabled()); });
+    step([&] {
         // As wide as the caption the button has now, measured in the text box's font, plus
         // a little room on each side.
         win::HDC dc = win::CreateCompatibleDC(win::HDC{});
@@ -450,28 +449,28 @@ void USTextBox::LayoutButton() {
         win::DeleteDC(dc);
         button_w_ = sz.cx + 8;
     });
-    ignore_errors([&] {
+    step([&] {
         win::RECT c{};
         win::GetClientRect(vb::Control::hWnd(), &c);
         int w = button_w_;
         button_->Move(static_cast<float>(c.right - (w + 2)), 2.0f, static_cast<float>(w),
                       static_cast<float>(c.bottom > 4 ? c.bottom - 4 : 4));
     });
-    ignore_errors([&] { button_->Caption(ButtonCaption()); });
-    ignore_errors([&] { button_->ForeColor(ButtonForeColor()); });
-    ignore_errors([&] {
+    step([&] { button_->Caption(ButtonCaption()); });
+    step([&] { button_->ForeColor(ButtonForeColor()); });
+    step([&] {
         std::uint32_t b = Enabled() ? BorderColor() : BorderColorDisabled();
         button_->BorderColor(b);
         button_->BorderColorDown(b);
         button_->BorderColorOver(b);
     });
-    ignore_errors([&] { button_->PictureAlignment(ButtonPictureAlignment()); });
-    ignore_errors([&] { button_->Picture(ButtonPicture()); });
-    ignore_errors([&] { button_->PictureOver(ButtonPictureOver()); });
-    ignore_errors([&] { button_->PictureSize(ButtonPictureSize()); });
-    ignore_errors([&] { button_->PictureSizeX(ButtonPictureSizeX()); });
-    ignore_errors([&] { button_->PictureSizeY(ButtonPictureSizeY()); });
-    ignore_errors([&] { button_->Refresh(); });
+    step([&] { button_->PictureAlignment(ButtonPictureAlignment()); });
+    step([&] { button_->Picture(ButtonPicture()); });
+    step([&] { button_->PictureOver(ButtonPictureOver()); });
+    step([&] { button_->PictureSize(ButtonPictureSize()); });
+    step([&] { button_->PictureSizeX(ButtonPictureSizeX()); });
+    step([&] { button_->PictureSizeY(ButtonPictureSizeY()); });
+    step([&] { button_->Refresh(); });
 }
 
 // ---- USTextBoxEx ----------------------------------------------------------------------------

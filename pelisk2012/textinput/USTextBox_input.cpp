@@ -4,8 +4,8 @@
 
 #include "pelisk2012/foundation/amount_in_words.h"
 #include "pelisk2012/foundation/date_text.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/textinput/USTextBox.h"
-#include "pelisk2012/textinput/ignore_errors.h"
 #include "pelisk2012/textinput/mask.h"
 #include "pelisk2012/textinput/number_text.h"
 #include "pelisk2012/textinput/text_helpers.h"
@@ -51,15 +51,15 @@ void USTextBoxBase::OnEditKeyDown(vb::TextBox& box, std::int16_t& KeyCode, std::
     cut_pending_ = false;
     last_shift_ = Shift;
     last_key_code_ = KeyCode;
-    ignore_errors([&] { close_paste_tip(); });
+    step([&] { close_paste_tip(); });
     KeyDown.raise(KeyCode, Shift);
     if (!alive()) return;
     busy_ = true;
-    ignore_errors([&] {
+    step([&] {
         // Delete pauses completion like Backspace (its character never reaches KeyPress).
         if (auto_complete_ && KeyCode == 46) auto_complete_->key_down(KeyCode);
     });
-    ignore_errors([&] {
+    step([&] {
         if (Shift == 2) {
             switch (KeyCode) {
             case 86: paste(box, KeyCode); break;
@@ -181,27 +181,27 @@ void USTextBoxBase::OnEditKeyPress(vb::TextBox& box, std::int16_t& KeyAscii) {
     busy_ = true;
     TextBoxTarget target(box);
     if (format_type_ == ENUM_FORMAT_TYPE::To_Text) {
-        ignore_errors([&] {
+        step([&] {
             if (!cut_pending_ && number_only_)
                 FilterNumericKey(KeyAscii, false, static_cast<std::int32_t>(format_type_), text_n_->Text(), decimals_);
         });
-        ignore_errors([&] {
+        step([&] {
             if (text_case_ == ENUM_TEXT_CASE::Case_Upper || text_case_ == ENUM_TEXT_CASE::Case_Lower) {
                 char32_t ch = vb::char_of_key_ascii(KeyAscii);
                 ch = text_case_ == ENUM_TEXT_CASE::Case_Upper ? vb::upper_char(ch) : vb::lower_char(ch);
                 if (auto k = vb::key_ascii_of(ch)) KeyAscii = *k;
             }
         });
-        ignore_errors([&] {
+        step([&] {
             if (auto_complete_) auto_complete_->Texto_Verificar(KeyAscii);
         });
         if (!mask_.empty() && !cut_pending_) {
-            ignore_errors([&] {
+            step([&] {
                 if (mask_type_ == ENUM_MASK_TYPE::Only_Number)
                     FilterNumericKey(KeyAscii, false, static_cast<std::int32_t>(format_type_), text_n_->Text(), decimals_);
             });
-            ignore_errors([&] { mask_caret_ = static_cast<std::int16_t>(box.SelStart()); });
-            ignore_errors([&] {
+            step([&] { mask_caret_ = static_cast<std::int16_t>(box.SelStart()); });
+            step([&] {
                 // Typing over a wholly selected field starts again from the null mask, but only
                 // for a character the mask takes.
                 bool admitted = KeyAscii != 0 && KeyAscii != 8 && KeyAscii != 13 &&
@@ -212,7 +212,7 @@ void USTextBoxBase::OnEditKeyPress(vb::TextBox& box, std::int16_t& KeyAscii) {
                 }
             });
             bool cleared = false;
-            ignore_errors([&] {
+            step([&] {
                 // Backspace over a selection blanks what is selected, as Delete does: a
                 // selected date is cleared, not kept under a caret that only moved.
                 if (KeyAscii != 8 || box.SelLength() <= 0) return;
@@ -222,7 +222,7 @@ void USTextBoxBase::OnEditKeyPress(vb::TextBox& box, std::int16_t& KeyAscii) {
                 cleared = true;
             });
             if (!cleared)
-                ignore_errors([&] {
+                step([&] {
                     // Backspace at the mask's end blanks the last character too: the edit box
                     // would remove it and leave the field shorter than its mask.
                     if (mask_caret_ < mask_length() || KeyAscii == 8)
@@ -233,16 +233,16 @@ void USTextBoxBase::OnEditKeyPress(vb::TextBox& box, std::int16_t& KeyAscii) {
     } else if (KeyAscii == 45) {
         KeyAscii = 0;
         if (allow_negative_) {
-            ignore_errors([&] {
+            step([&] {
                 if (box.Text().find('-') == std::string::npos) box.Text("-" + box.Text());
             });
-            ignore_errors([&] {
+            step([&] {
                 if (SelLength() == static_cast<std::int32_t>(vb::Len(box.Text()))) box.Text("-0");
             });
-            ignore_errors([&] { SelStart(static_cast<std::int32_t>(vb::Len(box.Text()))); });
+            step([&] { SelStart(static_cast<std::int32_t>(vb::Len(box.Text()))); });
         }
     } else if (!cut_pending_) {
-        ignore_errors([&] {
+        step([&] {
             if (!auto_format_currency_ && format_type_ == ENUM_FORMAT_TYPE::To_Currency) {
                 // An amount is typed as it is written: "," before the decimals and "." between
                 // the thousands go in as they are. No key is dropped for what came before it
@@ -268,7 +268,7 @@ void USTextBoxBase::OnEditChange(vb::TextBox& box) {
         return;
     }
     TextBoxTarget target(box);
-    ignore_errors([&] {
+    step([&] {
         if (format_type_ == ENUM_FORMAT_TYPE::To_Currency && auto_format_currency_) {
             FormatNumberAsTyped(target, decimals_);
         } else if (format_type_ == ENUM_FORMAT_TYPE::To_Number || format_type_ == ENUM_FORMAT_TYPE::To_Currency) {
@@ -290,18 +290,18 @@ void USTextBoxBase::OnEditChange(vb::TextBox& box) {
         }
     });
     if (!alive()) return;
-    ignore_errors([&] { last_text_ = box.Text(); });
+    step([&] { last_text_ = box.Text(); });
     Change.raise();
 }
 
 void USTextBoxBase::OnEditGotFocus(vb::TextBox& box) {
     const auto keep = com::hold(this);
     busy_ = true;
-    ignore_errors([&] {
+    step([&] {
         std::int16_t look = 2;
         ApplyLook(look);
     });
-    ignore_errors([&] {
+    step([&] {
         if (box.Locked()) return;
         std::string s = box.Text();
         if (format_type_ == ENUM_FORMAT_TYPE::To_Currency)
@@ -320,16 +320,16 @@ void USTextBoxBase::OnEditGotFocus(vb::TextBox& box) {
 
 void USTextBoxBase::OnEditLostFocus(vb::TextBox& box) {
     const auto keep = com::hold(this);
-    ignore_errors([&] { close_paste_tip(); });
-    ignore_errors([&] {
+    step([&] { close_paste_tip(); });
+    step([&] {
         std::int16_t look = 1;
         ApplyLook(look);
     });
     bool locked = true;
-    ignore_errors([&] { locked = box.Locked(); });
+    step([&] { locked = box.Locked(); });
     if (locked) return;
     busy_ = true;
-    ignore_errors([&] {
+    step([&] {
         if (auto_format_date_ && !format_date_.empty()) {
             // A masked field whose places are all blank keeps its text; a field without a
             // mask is re-written whenever it holds something.
@@ -340,7 +340,7 @@ void USTextBoxBase::OnEditLostFocus(vb::TextBox& box) {
             box.Text(amount_display_form(auto_format_currency_ ? box.Text() : Text(), o, auto_format_currency_));
         }
     });
-    ignore_errors([&] { last_text_ = box.Text(); });
+    step([&] { last_text_ = box.Text(); });
     busy_ = false;
 }
 
@@ -526,40 +526,40 @@ void USTextBoxBase::Text(const std::string& v) {
     com::Ref<vb::Control> keep(this);  // Change handlers may unload the form
     std::string s = v;
     bool same = false;
-    ignore_errors([&] { same = Text() == v; });
+    step([&] { same = Text() == v; });
     if (!same) {
-        ignore_errors([&] { s = laid_text(v); });
-        ignore_errors([&] {
+        step([&] { s = laid_text(v); });
+        step([&] {
             // An amount longer than the limit raises it, so the edit box takes all of it.
             auto n = static_cast<std::int32_t>(vb::Len(vb::Trim(s)));
             if (format_type_ == ENUM_FORMAT_TYPE::To_Currency && n > MaxLength()) MaxLength(n);
         });
     }
-    ignore_errors([&] {
+    step([&] {
         if (text_case_ == ENUM_TEXT_CASE::Case_Upper) s = vb::UCase(s);
         else if (text_case_ == ENUM_TEXT_CASE::Case_Lower) s = vb::LCase(s);
     });
     if (!multiline_) {
-        ignore_errors([&] { text_n_->Text(s); });
+        step([&] { text_n_->Text(s); });
         if (!alive()) return;
-        ignore_errors([&] { SelStart(0); });
-        ignore_errors([&] {
+        step([&] { SelStart(0); });
+        step([&] {
             auto len = static_cast<std::int32_t>(vb::Len(text_n_->Text()));
             if (auto_select_) SelLength(len);
             else if (s != NullMask(mask_)) SelStart(len);
             else SelStart(0);
         });
-        ignore_errors([&] { last_text_ = text_n_->Text(); });
+        step([&] { last_text_ = text_n_->Text(); });
     } else {
-        ignore_errors([&] { text_m_->Text(s); });
+        step([&] { text_m_->Text(s); });
         if (!alive()) return;
-        ignore_errors([&] {
+        step([&] {
             text_m_->SelStart(0);
             auto len = static_cast<std::int32_t>(vb::Len(text_m_->Text()));
             if (auto_select_) text_m_->SelLength(len);
             else text_m_->SelStart(len);
         });
-        ignore_errors([&] { last_text_ = text_m_->Text(); });
+        step([&] { last_text_ = text_m_->Text(); });
     }
     notify("Text");
 }
@@ -641,7 +641,7 @@ void USTextBoxBase::AutoCompleteEx(ENUM_AUTOCOMPLETEFLAGS Flags) {
 void USTextBoxBase::InitializeAutoComplete(ado::Connection* CurrentDb, const std::string& TableName,
                                            const std::string& FieldName) {
     require_live("InitializeAutoComplete");
-    ignore_errors([&] {
+    step([&] {
         auto_complete_ = com::make_ref<cTextEvents>();
         if (CurrentDb) auto_complete_->Texto_Inicializar(*CurrentDb, TableName, FieldName);
     });
@@ -649,7 +649,7 @@ void USTextBoxBase::InitializeAutoComplete(ado::Connection* CurrentDb, const std
 
 void USTextBoxBase::FinalizeAutoComplete() {
     require_live("FinalizeAutoComplete");
-    ignore_errors([&] {
+    step([&] {
         if (!auto_complete_) return;
         auto_complete_->Texto_Finalizar();
         auto_complete_ = nullptr;

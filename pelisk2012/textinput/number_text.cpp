@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "pelisk2012/foundation/date_text.h"
-#include "pelisk2012/textinput/ignore_errors.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/textinput/mask.h"
 #include "platform/base/convert.h"
 #include "platform/base/decimal_digits.h"
@@ -15,11 +15,6 @@
 namespace pelisk::textinput {
 
 namespace {
-
-template <class F>
-void step(F&& f) {
-    ignore_errors(std::forward<F>(f));
-}
 
 bool all_digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
