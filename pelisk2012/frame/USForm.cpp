@@ -848,29 +848,6 @@ void USForm::Caption(std::string v) {
     repaint_title();
 }
 
-void USForm::FadeIn(bool v) { properties().set(*this, fade_in_, v); }
-void USForm::FadeOut(bool v) { properties().set(*this, fade_out_, v); }
-void USForm::GradientColor1(std::uint32_t v) { properties().set(*this, gradient1_, v); }
-void USForm::GradientColor2(std::uint32_t v) { properties().set(*this, gradient2_, v); }
-void USForm::CaptionDelimiter(std::string v) { properties().set(*this, caption_delimiter_, std::move(v)); }
-void USForm::EnableCloseButton(bool v) { properties().set(*this, enable_close_, v); }
-void USForm::EnableMaximizeButton(bool v) { properties().set(*this, enable_max_, v); }
-void USForm::EnableMinimizeButton(bool v) { properties().set(*this, enable_min_, v); }
-void USForm::ForeColor(std::uint32_t v) { properties().set(*this, fore_color_, v); }
-void USForm::ForeColorDelimiter(std::uint32_t v) { properties().set(*this, fore_delimiter_, v); }
-void USForm::AllowMove(bool v) { properties().set(*this, allow_move_, v); }
-void USForm::AllowResize(bool v) { properties().set(*this, allow_resize_, v); }
-void USForm::ShowControlBox(bool v) { properties().set(*this, control_box_, v); }
-void USForm::ShowClose(bool v) { properties().set(*this, show_close_, v); }
-void USForm::ShowMaximize(bool v) { properties().set(*this, show_max_, v); }
-void USForm::ShowMinimize(bool v) { properties().set(*this, show_min_, v); }
-void USForm::ToolTipClose(std::string v) { properties().set(*this, tt_close_, std::move(v)); }
-void USForm::ToolTipMaximize(std::string v) { properties().set(*this, tt_max_, std::move(v)); }
-void USForm::ToolTipMinimize(std::string v) { properties().set(*this, tt_min_, std::move(v)); }
-void USForm::AutoRedraw(bool v) { properties().set(*this, auto_redraw_, v); }
-void USForm::ChangeThemeControls(bool v) { properties().set(*this, change_theme_controls_, v ? -1 : 0); }
-void USForm::UseGradient(bool v) { properties().set(*this, use_gradient_, v); }
-
 com::Ref<com::Font> USForm::Font() const { return title_ ? title_->Font() : vb::UserControl::Font(); }
 
 void USForm::Font(com::Ref<com::Font> f) {

@@ -14,13 +14,9 @@
 #include "pelisk2012/foundation/taskbar.h"
 #include "pelisk2012/foundation/tooltip.h"
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -47,57 +43,57 @@ public:
     ENUM_THEME Theme() const { return static_cast<ENUM_THEME>(theme_); }
     void Theme(ENUM_THEME v);
     bool FadeIn() const { return fade_in_; }
-    void FadeIn(bool v);
+    void FadeIn(bool v) { properties().set(*this, fade_in_, v); }
     bool FadeOut() const { return fade_out_; }
-    void FadeOut(bool v);
+    void FadeOut(bool v) { properties().set(*this, fade_out_, v); }
     std::uint32_t GradientColor1() const { return gradient1_; }
-    void GradientColor1(std::uint32_t v);
+    void GradientColor1(std::uint32_t v) { properties().set(*this, gradient1_, v); }
     std::uint32_t GradientColor2() const { return gradient2_; }
-    void GradientColor2(std::uint32_t v);
+    void GradientColor2(std::uint32_t v) { properties().set(*this, gradient2_, v); }
     // The host form's window; 0 at design time.
     win::HWND hWnd() const { return run_mode_ ? host_hwnd_ : win::HWND{}; }
     const std::string& Caption() const { return caption_; }
     void Caption(std::string v);
     const std::string& CaptionDelimiter() const { return caption_delimiter_; }
-    void CaptionDelimiter(std::string v);
+    void CaptionDelimiter(std::string v) { properties().set(*this, caption_delimiter_, std::move(v)); }
     bool EnableCloseButton() const { return enable_close_; }
-    void EnableCloseButton(bool v);
+    void EnableCloseButton(bool v) { properties().set(*this, enable_close_, v); }
     bool EnableMaximizeButton() const { return enable_max_; }
-    void EnableMaximizeButton(bool v);
+    void EnableMaximizeButton(bool v) { properties().set(*this, enable_max_, v); }
     bool EnableMinimizeButton() const { return enable_min_; }
-    void EnableMinimizeButton(bool v);
+    void EnableMinimizeButton(bool v) { properties().set(*this, enable_min_, v); }
     com::Ref<com::Font> Font() const;
     void Font(com::Ref<com::Font> f);
     std::uint32_t ForeColor() const { return fore_color_; }
-    void ForeColor(std::uint32_t v);
+    void ForeColor(std::uint32_t v) { properties().set(*this, fore_color_, v); }
     std::uint32_t ForeColorDelimiter() const { return fore_delimiter_; }
-    void ForeColorDelimiter(std::uint32_t v);
+    void ForeColorDelimiter(std::uint32_t v) { properties().set(*this, fore_delimiter_, v); }
     com::Ref<com::Picture> Icon() const { return icon_; }
     void Icon(com::Ref<com::Picture> p);
     bool AllowMove() const { return allow_move_; }
-    void AllowMove(bool v);
+    void AllowMove(bool v) { properties().set(*this, allow_move_, v); }
     bool AllowResize() const { return allow_resize_; }
-    void AllowResize(bool v);
+    void AllowResize(bool v) { properties().set(*this, allow_resize_, v); }
     bool ShowControlBox() const { return control_box_; }
-    void ShowControlBox(bool v);
+    void ShowControlBox(bool v) { properties().set(*this, control_box_, v); }
     bool ShowClose() const { return show_close_; }
-    void ShowClose(bool v);
+    void ShowClose(bool v) { properties().set(*this, show_close_, v); }
     bool ShowMaximize() const { return show_max_; }
-    void ShowMaximize(bool v);
+    void ShowMaximize(bool v) { properties().set(*this, show_max_, v); }
     bool ShowMinimize() const { return show_min_; }
-    void ShowMinimize(bool v);
+    void ShowMinimize(bool v) { properties().set(*this, show_min_, v); }
     const std::string& ToolTipClose() const { return tt_close_; }
-    void ToolTipClose(std::string v);
+    void ToolTipClose(std::string v) { properties().set(*this, tt_close_, std::move(v)); }
     const std::string& ToolTipMaximize() const { return tt_max_; }
-    void ToolTipMaximize(std::string v);
+    void ToolTipMaximize(std::string v) { properties().set(*this, tt_max_, std::move(v)); }
     const std::string& ToolTipMinimize() const { return tt_min_; }
-    void ToolTipMinimize(std::string v);
+    void ToolTipMinimize(std::string v) { properties().set(*this, tt_min_, std::move(v)); }
     bool AutoRedraw() const { return auto_redraw_; }
-    void AutoRedraw(bool v);
+    void AutoRedraw(bool v) { properties().set(*this, auto_redraw_, v); }
     bool ChangeThemeControls() const { return change_theme_controls_ != 0; }
-    void ChangeThemeControls(bool v);
+    void ChangeThemeControls(bool v) { properties().set(*this, change_theme_controls_, v ? -1 : 0); }
     bool UseGradient() const { return use_gradient_; }
-    void UseGradient(bool v);
+    void UseGradient(bool v) { properties().set(*this, use_gradient_, v); }
     // The frame control's own size in twips.
     std::int32_t Height() const;
     std::int32_t Width() const;

@@ -165,8 +165,6 @@ void USGroupBox::UserControl_Terminate() { picture_ = nullptr; }
 
 // ---- properties ---------------------------------------------------------------------------
 
-void USGroupBox::Theme(ENUM_THEME v) { properties().set(*this, theme_, static_cast<std::int32_t>(v)); }
-
 void USGroupBox::ApplyTheme() {
     if (theme_ < 0 || theme_ > 2) return;
     const Preset& p = presets[theme_];
@@ -178,8 +176,6 @@ void USGroupBox::ApplyTheme() {
     GradientHeader2(p.h2);
 }
 
-void USGroupBox::Alignment(ENUM_ALIGNMENTS v) { properties().set(*this, alignment_, static_cast<std::int32_t>(v)); }
-
 void USGroupBox::Appearance(ENUM_FRAME_APPEARANCE v) {
     appearance_ = static_cast<std::int32_t>(v);
     if (appearance_ == 0) gradient1_ = Ambient().BackColor;
@@ -188,27 +184,6 @@ void USGroupBox::Appearance(ENUM_FRAME_APPEARANCE v) {
     notify("Appearance");
     notify("GradientColor1");
     redraw();
-}
-
-void USGroupBox::RoundBorder(bool v) { properties().set(*this, round_border_, v); }
-void USGroupBox::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
-void USGroupBox::Caption(std::string v) { properties().set(*this, caption_, std::move(v)); }
-void USGroupBox::CaptionDistance(std::int32_t v) { properties().set(*this, caption_distance_, v); }
-void USGroupBox::HeaderVerticalGradient(bool v) { properties().set(*this, header_vertical_, v); }
-void USGroupBox::BodyVerticalGradient(bool v) { properties().set(*this, body_vertical_, v); }
-void USGroupBox::Enabled(bool v) { properties().let(*this, "Enabled", vb::Variant(v)); }
-void USGroupBox::Font(com::Ref<com::Font> f) { properties().let(*this, "Font", vb::Variant(std::move(f))); }
-void USGroupBox::ForeColor(std::uint32_t v) { properties().set(*this, fore_color_, v); }
-void USGroupBox::GradientColor1(std::uint32_t v) { properties().set(*this, gradient1_, v); }
-void USGroupBox::GradientColor2(std::uint32_t v) { properties().set(*this, gradient2_, v); }
-void USGroupBox::GradientHeader1(std::uint32_t v) { properties().set(*this, header1_, v); }
-void USGroupBox::GradientHeader2(std::uint32_t v) { properties().set(*this, header2_, v); }
-void USGroupBox::HeaderHeight(std::int32_t v) { properties().set(*this, header_height_, v); }
-void USGroupBox::PictureLeft(std::int32_t v) { properties().set(*this, picture_left_, v); }
-void USGroupBox::PictureTop(std::int32_t v) { properties().set(*this, picture_top_, v); }
-
-void USGroupBox::PictureOpacityLevel(std::int32_t v) {
-    properties().set(*this, picture_opacity_, v < 0 ? 0 : v > 100 ? 100 : v);
 }
 
 vb::ByteArray USGroupBox::Picture32Dib() const {

@@ -12,12 +12,8 @@
 
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/imaging/c32bppDIB.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -35,54 +31,56 @@ public:
 
     // Any value is stored; 0, 1 and 2 set the theme's six colours, one setter after the other.
     ENUM_THEME Theme() const { return static_cast<ENUM_THEME>(theme_); }
-    void Theme(ENUM_THEME v);
+    void Theme(ENUM_THEME v) { properties().set(*this, theme_, v); }
     ENUM_ALIGNMENTS Alignment() const { return static_cast<ENUM_ALIGNMENTS>(alignment_); }
-    void Alignment(ENUM_ALIGNMENTS v);
+    void Alignment(ENUM_ALIGNMENTS v) { properties().set(*this, alignment_, v); }
     // 0 GroupBox: GradientColor1 becomes the container's colour; 1 Frame: white; any other
     // value draws the Frame look and leaves GradientColor1.
     ENUM_FRAME_APPEARANCE Appearance() const { return static_cast<ENUM_FRAME_APPEARANCE>(appearance_); }
     void Appearance(ENUM_FRAME_APPEARANCE v);
     bool RoundBorder() const { return round_border_; }
-    void RoundBorder(bool v);
+    void RoundBorder(bool v) { properties().set(*this, round_border_, v); }
     std::uint32_t BorderColor() const { return border_color_; }
-    void BorderColor(std::uint32_t v);
+    void BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
     const std::string& Caption() const { return caption_; }
-    void Caption(std::string v);
+    void Caption(std::string v) { properties().set(*this, caption_, std::move(v)); }
     std::int32_t CaptionDistance() const { return caption_distance_; }
-    void CaptionDistance(std::int32_t v);
+    void CaptionDistance(std::int32_t v) { properties().set(*this, caption_distance_, v); }
     bool HeaderVerticalGradient() const { return header_vertical_; }
-    void HeaderVerticalGradient(bool v);
+    void HeaderVerticalGradient(bool v) { properties().set(*this, header_vertical_, v); }
     bool BodyVerticalGradient() const { return body_vertical_; }
-    void BodyVerticalGradient(bool v);
+    void BodyVerticalGradient(bool v) { properties().set(*this, body_vertical_, v); }
     bool Enabled() const override { return vb::UserControl::Enabled(); }
-    void Enabled(bool v) override;
+    void Enabled(bool v) override { properties().set(*this, "Enabled", v); }
     com::Ref<com::Font> Font() const { return vb::UserControl::Font(); }
-    void Font(com::Ref<com::Font> f);
+    void Font(com::Ref<com::Font> f) { properties().set(*this, "Font", std::move(f)); }
     std::uint32_t ForeColor() const { return fore_color_; }
-    void ForeColor(std::uint32_t v);
+    void ForeColor(std::uint32_t v) { properties().set(*this, fore_color_, v); }
     // Also the surface's back colour: what a clear fills with.
     std::uint32_t GradientColor1() const { return gradient1_; }
-    void GradientColor1(std::uint32_t v);
+    void GradientColor1(std::uint32_t v) { properties().set(*this, gradient1_, v); }
     std::uint32_t GradientColor2() const { return gradient2_; }
-    void GradientColor2(std::uint32_t v);
+    void GradientColor2(std::uint32_t v) { properties().set(*this, gradient2_, v); }
     std::uint32_t GradientHeader1() const { return header1_; }
-    void GradientHeader1(std::uint32_t v);
+    void GradientHeader1(std::uint32_t v) { properties().set(*this, header1_, v); }
     std::uint32_t GradientHeader2() const { return header2_; }
-    void GradientHeader2(std::uint32_t v);
+    void GradientHeader2(std::uint32_t v) { properties().set(*this, header2_, v); }
     win::HDC hDc() { return hDC(); }
     std::int32_t HeaderHeight() const { return header_height_; }
-    void HeaderHeight(std::int32_t v);
+    void HeaderHeight(std::int32_t v) { properties().set(*this, header_height_, v); }
     // The picture's file bytes; fewer than 20 bytes load nothing and keep the picture.
     vb::ByteArray Picture32Dib() const;
     void Picture32Dib(vb::ByteArray v);
     void ClearPicture32Dib();
     std::int32_t PictureLeft() const { return picture_left_; }
-    void PictureLeft(std::int32_t v);
+    void PictureLeft(std::int32_t v) { properties().set(*this, picture_left_, v); }
     // Kept within 0 to 100.
     std::int32_t PictureOpacityLevel() const { return picture_opacity_; }
-    void PictureOpacityLevel(std::int32_t v);
+    void PictureOpacityLevel(std::int32_t v) {
+        properties().set(*this, picture_opacity_, v < 0 ? 0 : v > 100 ? 100 : v);
+    }
     std::int32_t PictureTop() const { return picture_top_; }
-    void PictureTop(std::int32_t v);
+    void PictureTop(std::int32_t v) { properties().set(*this, picture_top_, v); }
     // Puts the drawn image on screen again; nothing is drawn anew.
     void Refresh() { vb::UserControl::Refresh(); }
 

@@ -141,9 +141,8 @@ const com::PropertyTable<USLabel>& USLabel::properties() {
         t.member(&P::auto_size_, "AutoSize", 0x68030007, true, shown).stored_as("Autosize");
         t.member(&P::word_wrap_, "WordWrap", 0x68030006, true, shown);
         container_font_row(t, 0x68030005, shown);
-        const std::vector<std::string> stored = {"MousePointer", "MouseIcon", "ForeColor", "BackColor", "BackStyle",
-                                                 "Font", "Caption", "NoHTMLCaption", "Autosize", "WordWrap"};
-        t.read_order(stored).write_order(stored);
+        t.stored_order({"MousePointer", "MouseIcon", "ForeColor", "BackColor", "BackStyle", "Font", "Caption",
+                        "NoHTMLCaption", "Autosize", "WordWrap"});
         return t;
     }();
     return table;
@@ -215,15 +214,6 @@ void USLabel::MouseIcon(com::Ref<com::Picture> p) {
     vb::UserControl::MousePointer(none ? vb::vbDefault : vb::vbCustom);
     notify("MouseIcon");
 }
-
-void USLabel::MousePointer(std::int16_t v) { properties().let(*this, "MousePointer", vb::Variant(v)); }
-void USLabel::BackStyle(std::int16_t v) { properties().let(*this, "BackStyle", vb::Variant(v)); }
-void USLabel::BackColor(std::uint32_t v) { properties().let(*this, "BackColor", com::PropertyValue<std::uint32_t>::to(v)); }
-void USLabel::ForeColor(std::uint32_t v) { properties().let(*this, "ForeColor", com::PropertyValue<std::uint32_t>::to(v)); }
-void USLabel::Caption(std::string v) { properties().set(*this, caption_, std::move(v)); }
-void USLabel::AutoSize(bool v) { properties().set(*this, auto_size_, v); }
-void USLabel::WordWrap(bool v) { properties().set(*this, word_wrap_, v); }
-void USLabel::Font(com::Ref<com::Font> f) { properties().let(*this, "Font", vb::Variant(std::move(f))); }
 
 // ---- measuring and drawing ----------------------------------------------------------------
 

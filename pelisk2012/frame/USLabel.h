@@ -17,12 +17,8 @@
 #include "pelisk2012/foundation/pointer_watch.h"
 #include "pelisk2012/frame/label_markup.h"
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -51,25 +47,25 @@ public:
     com::Ref<com::Picture> MouseIcon() const { return vb::UserControl::MouseIcon(); }
     void MouseIcon(com::Ref<com::Picture> p);
     std::int16_t MousePointer() const { return vb::UserControl::MousePointer(); }
-    void MousePointer(std::int16_t v);
+    void MousePointer(std::int16_t v) { properties().set(*this, "MousePointer", v); }
     std::int16_t BackStyle() const { return vb::UserControl::BackStyle(); }
-    void BackStyle(std::int16_t v);
+    void BackStyle(std::int16_t v) { properties().set(*this, "BackStyle", v); }
     std::uint32_t BackColor() const { return vb::UserControl::BackColor(); }
-    void BackColor(std::uint32_t v);
+    void BackColor(std::uint32_t v) { properties().set(*this, "BackColor", v); }
     std::uint32_t ForeColor() const { return vb::UserControl::ForeColor(); }
-    void ForeColor(std::uint32_t v);
+    void ForeColor(std::uint32_t v) { properties().set(*this, "ForeColor", v); }
     const std::string& Caption() const { return caption_; }
-    void Caption(std::string v);
+    void Caption(std::string v) { properties().set(*this, caption_, std::move(v)); }
     // The caption's text without tags, lines joined by CR LF.
     const std::string& NoHTMLCaption() const { return no_html_caption_; }
     // The measured width of the caption, twips.
     float CaptionWidth() const { return caption_width_; }
     bool AutoSize() const { return auto_size_; }
-    void AutoSize(bool v);
+    void AutoSize(bool v) { properties().set(*this, auto_size_, v); }
     bool WordWrap() const { return word_wrap_; }
-    void WordWrap(bool v);
+    void WordWrap(bool v) { properties().set(*this, word_wrap_, v); }
     com::Ref<com::Font> Font() const { return vb::UserControl::Font(); }
-    void Font(com::Ref<com::Font> f);
+    void Font(com::Ref<com::Font> f) { properties().set(*this, "Font", std::move(f)); }
     // FontBold, FontItalic, FontSize, FontStrikeThru and FontUnderline: FontMembers.
     using FontMembers::FontBold, FontMembers::FontItalic, FontMembers::FontSize, FontMembers::FontStrikeThru,
         FontMembers::FontUnderline;  // rather than the drawing surface's own

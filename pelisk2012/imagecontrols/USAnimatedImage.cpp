@@ -107,11 +107,6 @@ void USAnimatedImage::AutoSize(bool v) {
     PropertyChanged("AutoSize");
 }
 
-void USAnimatedImage::Enabled(bool v) {
-    vb::UserControl::Enabled(v);
-    PropertyChanged("Enabled");
-}
-
 void USAnimatedImage::Stretch(std::int32_t v) {
     if (v < 0 || v > 4 || v == (ScaleFlags & ~8)) return;
     ScaleFlags = v | (ScaleFlags & 8);
@@ -177,18 +172,6 @@ void USAnimatedImage::MouseIcon(const com::Ref<com::Picture>& p) {
 void USAnimatedImage::MousePointer(std::int32_t v) {
     if (v >= -32768 && v <= 32767) step([&] { vb::UserControl::MousePointer(static_cast<std::int16_t>(v)); });
     PropertyChanged("MousePointer");
-}
-
-void USAnimatedImage::OffsetX(std::int32_t v) {
-    OffsetX_ = v;
-    if (!(UserMode && PlayState == 1)) Refresh();
-    PropertyChanged("OffsetX");
-}
-
-void USAnimatedImage::OffsetY(std::int32_t v) {
-    OffsetY_ = v;
-    if (!(UserMode && PlayState == 1)) Refresh();
-    PropertyChanged("OffsetY");
 }
 
 void USAnimatedImage::BackColor(std::uint32_t v) {
@@ -759,11 +742,16 @@ const com::PropertyTable<USAnimatedImage>& USAnimatedImage::properties() {
         using T = USAnimatedImage;
         using UC = vb::UserControl;
         using vb::Variant;
+        // A still picture is drawn again at once; a playing one shows the change with its next frame.
+        constexpr std::uint32_t redrawn = com::after::refresh | com::after::changed;
         com::PropertyTable<T> t;
+        t.on(com::after::refresh, [](T& c, const auto&) {
+             if (!(c.UserMode && c.PlayState == 1)) c.Refresh();
+         }).on(com::after::changed, [](T& c, const auto& r) { c.PropertyChanged(r.name); });
         auto picture_let = [](void (T::*set)(const com::Ref<com::Picture>&)) {
             return [set](T& c, const Variant& v) { (c.*set)(picture_arg(v)); };
         };
-        // In the interface's order; every let goes through the control's own setter, which
+        // In the interface's order; most lets go through the control's own setter, which
         // bounds the value and applies it to the animation.
         t.published("hWnd", 0x68030015, [](const T& c) { return Variant(c.hWnd()); });
         // A picture of the current frame, made anew on each read.
@@ -775,9 +763,8 @@ const com::PropertyTable<USAnimatedImage>& USAnimatedImage::properties() {
         t.published("AutoSize", 0x68030012, [](const T& c) { return Variant(c.AutoSize()); },
                     [](T& c, const Variant& v) { c.AutoSize(v.to_bool()); });
         t.accessor<bool>(
-             "Enabled", 0x68030011, [](const T& c) { return c.UC::Enabled(); }, [](T& c, bool v) { c.UC::Enabled(v); },
-             true)
-            .let_by(&T::Enabled);
+            "Enabled", 0x68030011, [](const T& c) { return c.UC::Enabled(); }, [](T& c, bool v) { c.UC::Enabled(v); },
+            true);
         t.published("FrameCount", 0x68030010, [](const T& c) { return Variant(c.FrameCount()); },
                     [](T& c, const Variant& v) { c.FrameCount(v.to_int32()); });
         t.published("ActualWidth", 0x6803000F, [](const T& c) { return Variant(c.ActualWidth()); });
@@ -831,8 +818,8 @@ const com::PropertyTable<USAnimatedImage>& USAnimatedImage::properties() {
              "MousePointer", 0x68030005, [](const T& c) { return c.UC::MousePointer(); },
              [](T& c, std::int16_t v) { c.UC::MousePointer(v); }, std::int16_t{0})
             .let_by(&T::MousePointer);
-        t.member(&T::OffsetX_, "OffsetX", 0x68030004, 0).let_by(&T::OffsetX);
-        t.member(&T::OffsetY_, "OffsetY", 0x68030003, 0).let_by(&T::OffsetY);
+        t.member(&T::OffsetX_, "OffsetX", 0x68030004, 0, redrawn);
+        t.member(&T::OffsetY_, "OffsetY", 0x68030003, 0, redrawn);
         t.accessor<std::uint32_t>(
              "BackColor", 0x68030002, [](const T& c) { return c.UC::BackColor(); },
              [](T& c, std::uint32_t v) { c.UC::BackColor(v); }, 0x8000000Fu)

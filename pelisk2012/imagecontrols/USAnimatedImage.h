@@ -18,13 +18,9 @@
 #include "pelisk2012/imagecontrols/gif_animation.h"
 #include "pelisk2012/imagecontrols/timer_thunks.h"
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/async_read.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -57,7 +53,7 @@ public:
     bool AutoSize() const { return (ScaleFlags & 8) != 0; }
     void AutoSize(bool v);
     bool Enabled() const override { return vb::UserControl::Enabled(); }
-    void Enabled(bool v) override;
+    void Enabled(bool v) override { properties().set(*this, "Enabled", v); }
     std::int32_t FrameCount() const { return CurrentFrame_ ? anim_.frame_count() : 0; }
     void FrameCount(std::int32_t) {}
     std::int32_t ActualWidth() const;
@@ -80,9 +76,9 @@ public:
     std::int16_t MousePointer() const { return vb::UserControl::MousePointer(); }
     void MousePointer(std::int32_t v);
     std::int32_t OffsetX() const { return OffsetX_; }
-    void OffsetX(std::int32_t v);
+    void OffsetX(std::int32_t v) { properties().set(*this, OffsetX_, v); }
     std::int32_t OffsetY() const { return OffsetY_; }
-    void OffsetY(std::int32_t v);
+    void OffsetY(std::int32_t v) { properties().set(*this, OffsetY_, v); }
     std::uint32_t BackColor() const { return vb::UserControl::BackColor(); }
     void BackColor(std::uint32_t v);
     ENUM_GIF_BACKSTYLE BackStyle() const { return static_cast<ENUM_GIF_BACKSTYLE>(BackStyle_); }

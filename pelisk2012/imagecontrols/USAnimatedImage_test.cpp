@@ -1062,6 +1062,17 @@ TEST_F(Animated, EveryStoredKeyRoundTrips) {
                                                      {{"BkgFill", 0x102030}, {"Loops", 3}});
 }
 
+// The C++ setters that are their rows' store, redraw and report as the late-bound lets do.
+TEST_F(Animated, SettersFollowTheirRows) {
+    design_mode();
+    auto& a = make();
+    using com::testing::setter;
+    using T = USAnimatedImage;
+    com::testing::expect_setters_follow_rows<T>(
+        T::properties(), a,
+        {setter<T>("Enabled", &T::Enabled), setter<T>("OffsetX", &T::OffsetX), setter<T>("OffsetY", &T::OffsetY)});
+}
+
 TEST_F(Animated, TheDesignerTakesAGifFromAPicture) {
     design_mode();
     auto& a = make();

@@ -220,7 +220,9 @@ const com::PropertyTable<USComboBox>& USComboBox::properties() {
         t.member(&P::border_color_, "BorderColor", 0x68030036, 0xDBC9BAu, changed | repaint).in_group(switches_run);
         t.member(&P::border_color_over_, "BorderColorOver", 0x68030032, 0x80C0FFu, changed | repaint)
             .in_group(switches_run);
-        t.member(&P::theme_, "Theme", 0x68030035, ENUM_THEME::Windows_8, nothing).let_by(&P::Theme).in_group(switches_run);
+        t.member(&P::theme_, "Theme", 0x68030035, ENUM_THEME::Windows_8, changed)
+            .and_then(&P::ApplyTheme)
+            .in_group(switches_run);
         t.member(&P::show_corner_, "ShowCorner", 0x68030077, false, changed | paint_hot).in_group(switches_run);
         t.member(&P::use_gradient_, "UseGradient", 0x68030078, true, changed | paint_hot).in_group(switches_run);
         t.member(&P::gradient_mode_, "GradientMode", 0x68030030, ENUM_POSITION::Horizontal, changed | paint_hot)
@@ -365,12 +367,6 @@ void USComboBox::UserControl_Terminate() {
 
 // ---- theme presets -------------------------------------------------------------------------
 
-void USComboBox::Theme(ENUM_THEME v) {
-    theme_ = v;
-    mark("Theme");
-    ApplyTheme();
-}
-
 void USComboBox::ApplyTheme() {
     const int t = static_cast<int>(theme_);
     if (t < 0 || t > 2) return;
@@ -396,16 +392,6 @@ void USComboBox::repaint_and_refresh() {
     Refresh();
 }
 
-void USComboBox::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
-void USComboBox::BorderColorOver(std::uint32_t v) { properties().set(*this, border_color_over_, v); }
-void USComboBox::ShowCorner(bool v) { properties().set(*this, show_corner_, v); }
-void USComboBox::UseGradient(bool v) { properties().set(*this, use_gradient_, v); }
-void USComboBox::GradientMode(ENUM_POSITION v) { properties().set(*this, gradient_mode_, v); }
-void USComboBox::ShowEmptyList(bool v) { properties().set(*this, show_empty_list_, v); }
-void USComboBox::ItemHeight(std::int32_t v) { properties().set(*this, item_height_, v); }
-void USComboBox::AutoComplete(bool v) { properties().set(*this, auto_complete_, v); }
-void USComboBox::AutoOpenOnChange(bool v) { properties().set(*this, auto_open_on_change_, v); }
-
 void USComboBox::Alignment(ENUM_ALIGNMENTS v) {
     alignment_ = v;
     const int a = static_cast<int>(v) == 1 ? 1 : static_cast<int>(v) == 0 ? 0 : 2;
@@ -425,15 +411,6 @@ void USComboBox::BackColorOver(std::uint32_t v) {
     mark("BackColorOver");
     repaint_and_refresh();
 }
-
-void USComboBox::DisabledPictureUser(com::Ref<com::Picture> p) { properties().set(*this, disabled_picture_, std::move(p)); }
-void USComboBox::FocusPictureUser(com::Ref<com::Picture> p) { properties().set(*this, focus_picture_, std::move(p)); }
-void USComboBox::HighLightPictureUser(com::Ref<com::Picture> p) { properties().set(*this, highlight_picture_, std::move(p)); }
-void USComboBox::NormalPictureUser(com::Ref<com::Picture> p) { properties().set(*this, normal_picture_, std::move(p)); }
-void USComboBox::MouseIcon(com::Ref<com::Picture> p) { properties().set(*this, mouse_icon_, std::move(p)); }
-void USComboBox::MousePointer(std::int16_t v) { properties().set(*this, mouse_pointer_, v); }
-
-void USComboBox::Enabled(bool v) { properties().let(*this, "Enabled", vb::Variant(v)); }
 
 void USComboBox::Font(com::Ref<com::Font> f) {
     if (!f) return;
@@ -475,8 +452,6 @@ void USComboBox::ListColor(std::uint32_t v) {
     repaint_and_refresh();
 }
 
-void USComboBox::ListGradient(bool v) { properties().set(*this, list_gradient_, v); }
-
 void USComboBox::NumberItemsToShow(std::int32_t v) {
     number_items_ = v < 1 ? 1 : v;
     mark("NumberItemsToShow");
@@ -500,7 +475,5 @@ void USComboBox::ShadowColorText(std::uint32_t v) {
     mark("ShadowColorText");
     Refresh();
 }
-
-void USComboBox::Style(ENUM_COMBO_STYLE v) { properties().set(*this, style_, v); }
 
 }  // namespace pelisk

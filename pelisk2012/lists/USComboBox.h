@@ -21,14 +21,10 @@
 #include "pelisk2012/foundation/self_sub.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/textbox.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -121,31 +117,31 @@ public:
 
     // ---- behaviour switches --------------------------------------------------------------------
     bool AutoComplete() const { return auto_complete_; }
-    void AutoComplete(bool v);
+    void AutoComplete(bool v) { properties().set(*this, auto_complete_, v); }
     bool AutoOpenOnChange() const { return auto_open_on_change_; }
-    void AutoOpenOnChange(bool v);
+    void AutoOpenOnChange(bool v) { properties().set(*this, auto_open_on_change_, v); }
     bool ShowEmptyList() const { return show_empty_list_; }
-    void ShowEmptyList(bool v);
+    void ShowEmptyList(bool v) { properties().set(*this, show_empty_list_, v); }
     std::int32_t ItemHeight() const { return item_height_; }
-    void ItemHeight(std::int32_t v);
+    void ItemHeight(std::int32_t v) { properties().set(*this, item_height_, v); }
     std::int32_t NumberItemsToShow() const { return number_items_ < 1 ? 1 : number_items_; }
     void NumberItemsToShow(std::int32_t v);
     ENUM_COMBO_STYLE Style() const { return style_; }
-    void Style(ENUM_COMBO_STYLE v);
+    void Style(ENUM_COMBO_STYLE v) { properties().set(*this, style_, v); }
 
     // ---- appearance ----------------------------------------------------------------------------
     ENUM_THEME Theme() const { return theme_; }
-    void Theme(ENUM_THEME v);
+    void Theme(ENUM_THEME v) { properties().set(*this, theme_, v); }
     std::uint32_t BorderColor() const { return border_color_; }
-    void BorderColor(std::uint32_t v);
+    void BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
     std::uint32_t BorderColorOver() const { return border_color_over_; }
-    void BorderColorOver(std::uint32_t v);
+    void BorderColorOver(std::uint32_t v) { properties().set(*this, border_color_over_, v); }
     bool ShowCorner() const { return show_corner_; }
-    void ShowCorner(bool v);
+    void ShowCorner(bool v) { properties().set(*this, show_corner_, v); }
     bool UseGradient() const { return use_gradient_; }
-    void UseGradient(bool v);
+    void UseGradient(bool v) { properties().set(*this, use_gradient_, v); }
     ENUM_POSITION GradientMode() const { return gradient_mode_; }
-    void GradientMode(ENUM_POSITION v);
+    void GradientMode(ENUM_POSITION v) { properties().set(*this, gradient_mode_, v); }
     ENUM_ALIGNMENTS Alignment() const { return alignment_; }
     void Alignment(ENUM_ALIGNMENTS v);
     std::uint32_t BackColor() const { return back_color_; }
@@ -153,7 +149,7 @@ public:
     std::uint32_t BackColorOver() const { return back_color_over_; }
     void BackColorOver(std::uint32_t v);
     bool Enabled() const override { return vb::UserControl::Enabled(); }
-    void Enabled(bool v) override;
+    void Enabled(bool v) override { properties().set(*this, "Enabled", v); }
     com::Ref<com::Font> Font() const { return font_; }
     void Font(com::Ref<com::Font> f);
     std::uint32_t ForeColor() const { return fore_color_; }
@@ -167,7 +163,7 @@ public:
     std::uint32_t ListColor() const { return list_color_; }
     void ListColor(std::uint32_t v);
     bool ListGradient() const { return list_gradient_; }
-    void ListGradient(bool v);
+    void ListGradient(bool v) { properties().set(*this, list_gradient_, v); }
     std::uint32_t SelectListBorderColor() const { return select_list_border_; }
     void SelectListBorderColor(std::uint32_t v);
     std::uint32_t SelectListColor() const { return select_list_color_; }
@@ -175,18 +171,18 @@ public:
     std::uint32_t ShadowColorText() const { return shadow_text_; }
     void ShadowColorText(std::uint32_t v);
     std::int16_t MousePointer() const { return mouse_pointer_; }
-    void MousePointer(std::int16_t v);
+    void MousePointer(std::int16_t v) { properties().set(*this, mouse_pointer_, v); }
     com::Ref<com::Picture> MouseIcon() const { return mouse_icon_; }
-    void MouseIcon(com::Ref<com::Picture> p);
+    void MouseIcon(com::Ref<com::Picture> p) { properties().set(*this, mouse_icon_, std::move(p)); }
     // Kept, returned and saved only: nothing draws them.
     com::Ref<com::Picture> DisabledPictureUser() const { return disabled_picture_; }
-    void DisabledPictureUser(com::Ref<com::Picture> p);
+    void DisabledPictureUser(com::Ref<com::Picture> p) { properties().set(*this, disabled_picture_, std::move(p)); }
     com::Ref<com::Picture> FocusPictureUser() const { return focus_picture_; }
-    void FocusPictureUser(com::Ref<com::Picture> p);
+    void FocusPictureUser(com::Ref<com::Picture> p) { properties().set(*this, focus_picture_, std::move(p)); }
     com::Ref<com::Picture> HighLightPictureUser() const { return highlight_picture_; }
-    void HighLightPictureUser(com::Ref<com::Picture> p);
+    void HighLightPictureUser(com::Ref<com::Picture> p) { properties().set(*this, highlight_picture_, std::move(p)); }
     com::Ref<com::Picture> NormalPictureUser() const { return normal_picture_; }
-    void NormalPictureUser(com::Ref<com::Picture> p);
+    void NormalPictureUser(com::Ref<com::Picture> p) { properties().set(*this, normal_picture_, std::move(p)); }
     win::HDC hDc() { return hDC(); }
 
     // ---- what tests, benchmarks and the gallery look at -----------------------------------------

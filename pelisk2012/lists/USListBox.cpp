@@ -186,28 +186,6 @@ void USListBox::ApplyThemeColors() {
     step([&] { ListGradient(true); });
 }
 
-void USListBox::Theme(ENUM_THEME v) {
-    theme_ = v;
-    notify("Theme");
-    ApplyThemeColors();
-}
-
-void USListBox::SelectedListBorderColor(std::uint32_t v) { properties().set(*this, sel_border_color_, v); }
-
-void USListBox::SelectedListColor1(std::uint32_t v) { properties().set(*this, sel_color1_, v); }
-
-void USListBox::SelectedListColor2(std::uint32_t v) { properties().set(*this, sel_color2_, v); }
-
-void USListBox::GradientMode(ENUM_POSITION v) { properties().set(*this, gradient_mode_, v); }
-
-void USListBox::BorderStyle(ENUM_BORDER_STYLE v) {
-    border_style_ = v;
-    notify("BorderStyle");
-    step([&] { RedrawList(); });
-}
-
-void USListBox::Alignment(ENUM_ALIGNMENTS v) { properties().set(*this, alignment_, v); }
-
 void USListBox::BackNormal(std::uint32_t v) {
     back_normal_ = v;
     cache_back_normal_ = v;
@@ -286,32 +264,6 @@ void USListBox::HoverSelection(bool v) {
     step([&] { DrawSelectionFrame(list_index_); });
 }
 
-void USListBox::ItemHeight(std::int32_t v) {
-    item_height_ = v;
-    notify("ItemHeight");
-    step([&] { layout(); });
-    step([&] { repaint(); });
-}
-
-void USListBox::ItemHeightAuto(bool v) {
-    item_height_auto_ = v;
-    notify("ItemHeightAuto");
-    step([&] { layout(); });
-    step([&] { repaint(); });
-}
-
-void USListBox::ItemOffset(std::int32_t v) {
-    item_offset_ = v;
-    notify("ItemOffset");
-    remeasure_rows();
-}
-
-void USListBox::ItemTextLeft(std::int32_t v) {
-    item_text_left_ = v;
-    notify("ItemTextLeft");
-    remeasure_rows();
-}
-
 void USListBox::remeasure_rows() {
     step([&] { MeasureItems(); });
     step([&] {
@@ -319,10 +271,6 @@ void USListBox::remeasure_rows() {
     });
     step([&] { repaint(); });
 }
-
-void USListBox::WordWrap(bool v) { properties().set(*this, word_wrap_, v); }
-
-void USListBox::ListGradient(bool v) { properties().set(*this, list_gradient_, v); }
 
 std::int16_t USListBox::MousePointer() const { return iScr ? iScr->MousePointer() : 0; }
 
@@ -337,12 +285,6 @@ void USListBox::MouseIcon(com::Ref<com::Picture> p) {
     step([&] { iScr->MouseIcon(std::move(p)); });
     notify("MouseIcon");
 }
-
-void USListBox::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
-
-void USListBox::SelectionPicture(com::Ref<com::Picture> p) { properties().set(*this, selection_picture_, std::move(p)); }
-
-void USListBox::ShadowColorText(std::uint32_t v) { properties().set(*this, shadow_color_, v); }
 
 void USListBox::SetUSImageList(com::Object* ImageListControl, const vb::Variant& Key) {
     require_live("SetUSImageList");
@@ -426,11 +368,13 @@ const com::PropertyTable<USListBox>& USListBox::properties() {
         using com::after::nothing;
         using com::after::repaint;
         com::PropertyTable<P> t;
+        constexpr std::uint32_t relayout = com::after::relayout;
         t.on(changed, [](P& p, const com::PropertyRow<P>& r) { p.notify(r.name.c_str()); });
+        t.on(relayout, [](P& p, const com::PropertyRow<P>&) { step([&] { p.layout(); }); });
         t.on(repaint, [](P& p, const com::PropertyRow<P>&) { step([&] { p.repaint(); }); });
-        // In the interface's order, in its runs; a setter that does more than store, notify and
-        // repaint is the list's own.
-        t.member(&P::theme_, "Theme", 0x68030033, ENUM_THEME::Windows_8, nothing).let_by(&P::Theme).in_group(look);
+        // In the interface's order, in its runs; a setter that does more than store and follow
+        // up is the list's own.
+        t.member(&P::theme_, "Theme", 0x68030033, ENUM_THEME::Windows_8).and_then(&P::ApplyThemeColors).in_group(look);
         t.member(&P::sel_border_color_, "SelectedListBorderColor", 0x68030032, 0xE7A665u).in_group(look);
         t.member(&P::sel_color1_, "SelectedListColor1", 0x68030031, 0xFDE6CFu).in_group(look);
         t.member(&P::sel_color2_, "SelectedListColor2", 0x68030030, 0xFDE6CFu).in_group(look);
@@ -448,8 +392,8 @@ const com::PropertyTable<USListBox>& USListBox::properties() {
         t.member(&P::shadow_color_, "ShadowColorText", 0x68030003, 0x80000015u).in_group(look);
         // Not kept in a form.
         t.member(&P::gradient_mode_, "GradientMode", 0x6803002F, ENUM_POSITION::Horizontal).not_stored().in_group(look);
-        t.member(&P::border_style_, "BorderStyle", 0x6803002E, ENUM_BORDER_STYLE::Fixed_Single, nothing)
-            .let_by(&P::BorderStyle)
+        t.member(&P::border_style_, "BorderStyle", 0x6803002E, ENUM_BORDER_STYLE::Fixed_Single)
+            .and_then([](P& p) { step([&] { p.RedrawList(); }); })
             .in_group(look);
         t.member(&P::alignment_, "Alignment", 0x6803002D, ENUM_ALIGNMENTS::To_Left_Justify, changed | repaint)
             .in_group(look);
@@ -489,12 +433,11 @@ const com::PropertyTable<USListBox>& USListBox::properties() {
         t.member(&P::hover_selection_, "HoverSelection", 0x68030023, false, nothing)
             .let_by(&P::HoverSelection)
             .in_group(control);
-        t.member(&P::item_height_, "ItemHeight", 0x68030020, 21, nothing).let_by(&P::ItemHeight).in_group(items);
-        t.member(&P::item_height_auto_, "ItemHeightAuto", 0x6803001F, false, nothing)
-            .let_by(&P::ItemHeightAuto)
+        t.member(&P::item_height_, "ItemHeight", 0x68030020, 21, changed | relayout | repaint).in_group(items);
+        t.member(&P::item_height_auto_, "ItemHeightAuto", 0x6803001F, false, changed | relayout | repaint)
             .in_group(items);
-        t.member(&P::item_offset_, "ItemOffset", 0x6803001E, 0, nothing).let_by(&P::ItemOffset).in_group(items);
-        t.member(&P::item_text_left_, "ItemTextLeft", 0x6803000F, 3, nothing).let_by(&P::ItemTextLeft).in_group(items);
+        t.member(&P::item_offset_, "ItemOffset", 0x6803001E, 0).and_then(&P::remeasure_rows).in_group(items);
+        t.member(&P::item_text_left_, "ItemTextLeft", 0x6803000F, 3).and_then(&P::remeasure_rows).in_group(items);
         t.member(&P::list_gradient_, "ListGradient", 0x6803000D, true).in_group(items);
         // The pointer and its icon live on the drawing surface.
         t.accessor<std::int16_t>(

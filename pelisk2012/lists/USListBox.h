@@ -24,14 +24,10 @@
 #include "pelisk2012/lists/USScrollBar.h"
 #include "pelisk2012/lists/list_items.h"
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/textbox.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -107,13 +103,13 @@ public:
     std::int32_t FindFirst(const std::string& FindString, std::int32_t StartIndex = 0, bool StartWith = false) const;
     void Order();
     ENUM_ORDER_TYPE OrderType() const { return order_type_; }
-    void OrderType(ENUM_ORDER_TYPE v);
+    void OrderType(ENUM_ORDER_TYPE v) { properties().set(*this, order_type_, v); }
 
     // ---- scrolling -------------------------------------------------------------------------------
     std::int32_t TopIndex() const { return m_TopIndex; }
     void TopIndex(std::int32_t v);
     std::int32_t VisibleRows() const { return visible_rows_; }
-    void VisibleRows(std::int32_t v);
+    void VisibleRows(std::int32_t v) { properties().set(*this, visible_rows_, v); }
     std::int32_t ScrollBarWidth() const { return scroll_bar_width_; }
     void ScrollBarWidth(std::int32_t v);
 
@@ -121,23 +117,23 @@ public:
     void StartEdit();
     void EndEdit(bool Modify = false);
     bool WordWrap() const { return word_wrap_; }
-    void WordWrap(bool v);
+    void WordWrap(bool v) { properties().set(*this, word_wrap_, v); }
 
     // ---- theme and colours -----------------------------------------------------------------------
     ENUM_THEME Theme() const { return theme_; }
-    void Theme(ENUM_THEME v);
+    void Theme(ENUM_THEME v) { properties().set(*this, theme_, v); }
     std::uint32_t SelectedListBorderColor() const { return sel_border_color_; }
-    void SelectedListBorderColor(std::uint32_t v);
+    void SelectedListBorderColor(std::uint32_t v) { properties().set(*this, sel_border_color_, v); }
     std::uint32_t SelectedListColor1() const { return sel_color1_; }
-    void SelectedListColor1(std::uint32_t v);
+    void SelectedListColor1(std::uint32_t v) { properties().set(*this, sel_color1_, v); }
     std::uint32_t SelectedListColor2() const { return sel_color2_; }
-    void SelectedListColor2(std::uint32_t v);
+    void SelectedListColor2(std::uint32_t v) { properties().set(*this, sel_color2_, v); }
     ENUM_POSITION GradientMode() const { return gradient_mode_; }
-    void GradientMode(ENUM_POSITION v);
+    void GradientMode(ENUM_POSITION v) { properties().set(*this, gradient_mode_, v); }
     ENUM_BORDER_STYLE BorderStyle() const { return border_style_; }
-    void BorderStyle(ENUM_BORDER_STYLE v);
+    void BorderStyle(ENUM_BORDER_STYLE v) { properties().set(*this, border_style_, v); }
     ENUM_ALIGNMENTS Alignment() const { return alignment_; }
-    void Alignment(ENUM_ALIGNMENTS v);
+    void Alignment(ENUM_ALIGNMENTS v) { properties().set(*this, alignment_, v); }
     std::uint32_t BackNormal() const { return back_normal_; }
     void BackNormal(std::uint32_t v);
     std::uint32_t BackSelected() const { return back_selected_; }
@@ -162,25 +158,25 @@ public:
     void HoverSelection(bool v);
     win::HDC hDc() { return hDC(); }
     std::int32_t ItemHeight() const { return item_height_; }
-    void ItemHeight(std::int32_t v);
+    void ItemHeight(std::int32_t v) { properties().set(*this, item_height_, v); }
     bool ItemHeightAuto() const { return item_height_auto_; }
-    void ItemHeightAuto(bool v);
+    void ItemHeightAuto(bool v) { properties().set(*this, item_height_auto_, v); }
     std::int32_t ItemOffset() const { return item_offset_; }
-    void ItemOffset(std::int32_t v);
+    void ItemOffset(std::int32_t v) { properties().set(*this, item_offset_, v); }
     std::int32_t ItemTextLeft() const { return item_text_left_; }
-    void ItemTextLeft(std::int32_t v);
+    void ItemTextLeft(std::int32_t v) { properties().set(*this, item_text_left_, v); }
     bool ListGradient() const { return list_gradient_; }
-    void ListGradient(bool v);
+    void ListGradient(bool v) { properties().set(*this, list_gradient_, v); }
     std::int16_t MousePointer() const;
     void MousePointer(std::int16_t v);
     com::Ref<com::Picture> MouseIcon() const;
     void MouseIcon(com::Ref<com::Picture> p);
     std::uint32_t BorderColor() const { return border_color_; }
-    void BorderColor(std::uint32_t v);
+    void BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
     com::Ref<com::Picture> SelectionPicture() const { return selection_picture_; }
-    void SelectionPicture(com::Ref<com::Picture> p);
+    void SelectionPicture(com::Ref<com::Picture> p) { properties().set(*this, selection_picture_, std::move(p)); }
     std::uint32_t ShadowColorText() const { return shadow_color_; }
-    void ShadowColorText(std::uint32_t v);
+    void ShadowColorText(std::uint32_t v) { properties().set(*this, shadow_color_, v); }
     // Binds the image list `Key` of a USImageList control; anything else changes nothing.
     void SetUSImageList(com::Object* ImageListControl, const vb::Variant& Key = vb::Variant(std::string("Key")));
     void Refresh();

@@ -263,8 +263,6 @@ void USListBox::Order() {
     step([&] { repaint(); });
 }
 
-void USListBox::OrderType(ENUM_ORDER_TYPE v) { properties().set(*this, order_type_, v); }
-
 // ---- scrolling ----------------------------------------------------------------------------
 
 void USListBox::UpdateScrollBar() {
@@ -305,8 +303,6 @@ void USListBox::TopIndex(std::int32_t v) {
     }
     notify("TopIndex");
 }
-
-void USListBox::VisibleRows(std::int32_t v) { properties().set(*this, visible_rows_, v); }
 
 void USListBox::ScrollBarWidth(std::int32_t v) {
     const auto keep = com::hold(this);

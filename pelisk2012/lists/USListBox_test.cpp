@@ -554,4 +554,21 @@ TEST_F(ListBox, EveryStoredKeyRoundTrips) {
         {{"Font", vb::Variant(com::make_ref<com::Font>("Arial", 12.0))}});
 }
 
+// The C++ setters that are their rows' store and follow up as the late-bound lets do.
+TEST_F(ListBox, SettersFollowTheirRows) {
+    using com::testing::setter;
+    using T = USListBox;
+    com::testing::expect_setters_follow_rows<T>(
+        T::properties(), list(),
+        {setter<T>("Theme", &T::Theme), setter<T>("SelectedListBorderColor", &T::SelectedListBorderColor),
+         setter<T>("SelectedListColor1", &T::SelectedListColor1),
+         setter<T>("SelectedListColor2", &T::SelectedListColor2), setter<T>("BorderColor", &T::BorderColor),
+         setter<T>("ShadowColorText", &T::ShadowColorText), setter<T>("GradientMode", &T::GradientMode),
+         setter<T>("BorderStyle", &T::BorderStyle), setter<T>("Alignment", &T::Alignment),
+         setter<T>("OrderType", &T::OrderType), setter<T>("VisibleRows", &T::VisibleRows),
+         setter<T>("WordWrap", &T::WordWrap), setter<T>("ItemHeight", &T::ItemHeight),
+         setter<T>("ItemHeightAuto", &T::ItemHeightAuto), setter<T>("ItemOffset", &T::ItemOffset),
+         setter<T>("ItemTextLeft", &T::ItemTextLeft), setter<T>("ListGradient", &T::ListGradient)});
+}
+
 }  // namespace

@@ -187,10 +187,9 @@ const com::PropertyTable<USScrollBar>& USScrollBar::properties() {
              "ShowButtons", 0x68030001, [](const P& p) { return p.s_.m_ShowButtons; },
              [](P& p, bool v) { p.s_.m_ShowButtons = v; }, true)
             .let_by(&P::ShowButtons);
-        const std::vector<std::string> stored{"Enabled",     "Min",         "Max",         "Value",
-                                              "SmallChange", "LargeChange", "ChangeDelay", "ChangeFrequency",
-                                              "Orientation", "ShowButtons"};
-        t.read_order(stored).write_order(stored);
+        // Read and written with Min before Max.
+        t.stored_order({"Enabled", "Min", "Max", "Value", "SmallChange", "LargeChange", "ChangeDelay",
+                        "ChangeFrequency", "Orientation", "ShowButtons"});
         return t;
     }();
     return table;

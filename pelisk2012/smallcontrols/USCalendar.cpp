@@ -301,7 +301,13 @@ const com::PropertyTable<USCalendar>& USCalendar::properties() {
         using com::stored::keep_current;
         // The interface lists the rows in two runs, around Refresh and SetDate.
         constexpr int first = 0, second = 1;
+        constexpr std::uint32_t border = com::after::own, told = com::after::own << 1, fonts = com::after::own << 2;
         com::PropertyTable<P> t;
+        t.on(border, [](P& p, const auto&) { step([&] { p.PaintBorder(); }); })
+            .on(com::after::changed, [](P& p, const auto& r) { p.PropertyChanged(r.name); })
+            // Most of the calendar's changes are reported without a name.
+            .on(told, [](P& p, const auto&) { p.PropertyChanged(""); })
+            .on(fonts, [](P& p, const auto&) { p.ApplyFonts(); });
         // Most values go through the calendar's own setters, also when they are read; a
         // missing key keeps what the calendar has, and every one is written.
         auto look = [&t]<class V>(const char* name, com::DispId id, V (P::*get)() const, void (P::*set)(V),
@@ -313,9 +319,8 @@ const com::PropertyTable<USCalendar>& USCalendar::properties() {
                 .with(keep_current | always);
         };
         // Each font its own copy of the container's; written against the container's.
-        auto font = [&t](const char* name, com::DispId id, com::Ref<com::Font> P::*field,
-                         void (P::*let)(com::Ref<com::Font>)) {
-            t.member(field, name, id, 0, nothing)
+        auto font = [&t](const char* name, com::DispId id, com::Ref<com::Font> P::*field) {
+            t.member(field, name, id, 0, told | fonts)
                 .default_from([](const P& p) {
                     const com::Ref<com::Font> a = p.Ambient().Font;
                     return vb::Variant(a ? a : com::Font::default_font());
@@ -323,8 +328,7 @@ const com::PropertyTable<USCalendar>& USCalendar::properties() {
                 .starts_from([](const P& p) { return vb::Variant(copy_or_default(p.Ambient().Font)); })
                 .read_by([field](P& p, const com::PropertyBag& bag, std::string_view key, const vb::Variant& d) {
                     p.*field = bag.read_font(key, com::PropertyValue<com::Ref<com::Font>>::from(d)->clone());
-                })
-                .let_by(let);
+                });
         };
         t.accessor<std::int32_t>(
              "Theme", 0x6803001A, [](const P& p) { return p.theme_; }, [](P& p, std::int32_t v) { p.Theme(v); }, 2,
@@ -352,12 +356,11 @@ const com::PropertyTable<USCalendar>& USCalendar::properties() {
         // Stored as set on the window.
         t.accessor<bool>(
              "Enabled", 0x6803000F, [](const P& p) { return p.vb::UserControl::Enabled(); },
-             [](P& p, bool v) { p.vb::UserControl::Enabled(v); }, true, nothing)
-            .let_by(&P::Enabled);
-        font("FontColumn", 0x6803000E, &P::column_font_, &P::FontColumn);
-        font("FontDay", 0x6803000D, &P::day_font_, &P::FontDay);
-        font("FontHeader", 0x6803000C, &P::header_font_, &P::FontHeader);
-        font("FontToday", 0x6803000B, &P::today_font_, &P::FontToday);
+             [](P& p, bool v) { p.vb::UserControl::Enabled(v); }, true, told);
+        font("FontColumn", 0x6803000E, &P::column_font_);
+        font("FontDay", 0x6803000D, &P::day_font_);
+        font("FontHeader", 0x6803000C, &P::header_font_);
+        font("FontToday", 0x6803000B, &P::today_font_);
         look("ShowLastMonthButton", 0x6803000A, &P::ShowLastMonthButton, &P::ShowLastMonthButton, true).in_group(second);
         look("ShowNextMonthButton", 0x68030009, &P::ShowNextMonthButton, &P::ShowNextMonthButton, true).in_group(second);
         look("ShowLastMonthDays", 0x68030008, &P::ShowLastMonthDays, &P::ShowLastMonthDays, true).in_group(second);
@@ -367,10 +370,8 @@ const com::PropertyTable<USCalendar>& USCalendar::properties() {
         look("ShowTodayLabel", 0x68030004, &P::ShowTodayLabel, &P::ShowTodayLabel, true).in_group(second);
         look("ShowWeekNumbers", 0x68030003, &P::ShowWeekNumbers, &P::ShowWeekNumbers, false).in_group(second);
         // Read and written as they are; a new calendar's border colour comes with its theme.
-        t.member(&P::border_style_, "BorderStyle", 0x68030002, 1, nothing).let_by(&P::BorderStyle).in_group(second);
-        t.member(&P::border_colour_, "BorderColor", 0x68030001, default_border, nothing)
-            .let_by(&P::BorderColor)
-            .in_group(second);
+        t.member(&P::border_style_, "BorderStyle", 0x68030002, 1, border | com::after::changed).in_group(second);
+        t.member(&P::border_colour_, "BorderColor", 0x68030001, default_border).in_group(second);
         look("weekStartsWith", 0x68030000, &P::weekStartsWith, &P::weekStartsWith, std::int32_t{1})
             .stored_as("WeekStartsWith")
             .in_group(second);
@@ -730,42 +731,6 @@ void USCalendar::WeekNumberColor(std::uint32_t v) {
     PropertyChanged("");
 }
 
-void USCalendar::BorderStyle(std::int32_t v) {
-    border_style_ = v;
-    step([&] { PaintBorder(); });
-    PropertyChanged("BorderStyle");
-}
-
-void USCalendar::BorderColor(std::uint32_t v) {
-    border_colour_ = v;
-    PropertyChanged("BorderColor");
-}
-
-void USCalendar::Enabled(bool v) {
-    vb::UserControl::Enabled(v);
-    PropertyChanged("");
-}
-
-void USCalendar::FontColumn(com::Ref<com::Font> f) {
-    column_font_ = std::move(f);
-    PropertyChanged("");
-    ApplyFonts();
-}
-void USCalendar::FontDay(com::Ref<com::Font> f) {
-    day_font_ = std::move(f);
-    PropertyChanged("");
-    ApplyFonts();
-}
-void USCalendar::FontHeader(com::Ref<com::Font> f) {
-    header_font_ = std::move(f);
-    PropertyChanged("");
-    ApplyFonts();
-}
-void USCalendar::FontToday(com::Ref<com::Font> f) {
-    today_font_ = std::move(f);
-    PropertyChanged("");
-    ApplyFonts();
-}
 
 void USCalendar::ShowLastMonthButton(bool v) {
     show_last_button_ = v;

@@ -17,6 +17,7 @@
 #include "pelisk2012/foundation/library_types.h"
 #include "platform/base/datetime.h"
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/user_control.h"
 
 namespace vb {
@@ -26,11 +27,6 @@ class LineControl;
 class PictureBox;
 class Shape;
 }  // namespace vb
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -97,19 +93,19 @@ public:
     std::uint32_t WeekNumberColor() const { return week_number_colour_; }
     void WeekNumberColor(std::uint32_t v);
     ENUM_BORDER_STYLE BorderStyle() const { return static_cast<ENUM_BORDER_STYLE>(border_style_); }
-    void BorderStyle(std::int32_t v);
+    void BorderStyle(std::int32_t v) { properties().set(*this, border_style_, v); }
     std::uint32_t BorderColor() const { return border_colour_; }
-    void BorderColor(std::uint32_t v);
+    void BorderColor(std::uint32_t v) { properties().set(*this, border_colour_, v); }
     bool Enabled() const override { return vb::UserControl::Enabled(); }
-    void Enabled(bool v) override;
+    void Enabled(bool v) override { properties().set(*this, "Enabled", v); }
     com::Ref<com::Font> FontColumn() const { return column_font_; }
-    void FontColumn(com::Ref<com::Font> f);
+    void FontColumn(com::Ref<com::Font> f) { properties().set(*this, column_font_, std::move(f)); }
     com::Ref<com::Font> FontDay() const { return day_font_; }
-    void FontDay(com::Ref<com::Font> f);
+    void FontDay(com::Ref<com::Font> f) { properties().set(*this, day_font_, std::move(f)); }
     com::Ref<com::Font> FontHeader() const { return header_font_; }
-    void FontHeader(com::Ref<com::Font> f);
+    void FontHeader(com::Ref<com::Font> f) { properties().set(*this, header_font_, std::move(f)); }
     com::Ref<com::Font> FontToday() const { return today_font_; }
-    void FontToday(com::Ref<com::Font> f);
+    void FontToday(com::Ref<com::Font> f) { properties().set(*this, today_font_, std::move(f)); }
 
     // ---- show options ----------------------------------------------------------------------
     bool ShowLastMonthButton() const { return show_last_button_; }

@@ -500,4 +500,21 @@ TEST_F(CalendarTest, EveryStoredKeyRoundTrips) {
          {"FontToday", vb::Variant(com::make_ref<com::Font>("Arial", 9.0))}});
 }
 
+// The C++ setters that are their rows' store and report as the late-bound lets do.
+TEST_F(CalendarTest, SettersFollowTheirRows) {
+    using com::testing::setter;
+    using T = USCalendar;
+    com::testing::expect_setters_follow_rows<T>(
+        T::properties(), *cal,
+        {setter<T>("Enabled", &T::Enabled), setter<T>("FontColumn", &T::FontColumn),
+         setter<T>("FontDay", &T::FontDay), setter<T>("FontHeader", &T::FontHeader),
+         setter<T>("FontToday", &T::FontToday), setter<T>("BorderStyle", &T::BorderStyle),
+         setter<T>("BorderColor", &T::BorderColor)},
+        {{"FontColumn", vb::Variant(com::make_ref<com::Font>("Arial", 8.0))},
+         {"FontDay", vb::Variant(com::make_ref<com::Font>("Arial", 10.0))},
+         {"FontHeader", vb::Variant(com::make_ref<com::Font>("Arial", 12.0))},
+         {"FontToday", vb::Variant(com::make_ref<com::Font>("Arial", 9.0))},
+         {"BorderStyle", 0}});
+}
+
 }  // namespace

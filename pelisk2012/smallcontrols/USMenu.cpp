@@ -221,10 +221,6 @@ void USMenu::Layout() {
     laying_out_ = false;
 }
 
-void USMenu::Theme(std::int32_t v) { properties().set(*this, theme_, v); }
-
-void USMenu::ShowButtonLine(bool v) { properties().set(*this, show_button_line_, v); }
-
 // ---- titles ---------------------------------------------------------------------------------
 
 std::string USMenu::GetAccessKey(const std::string& caption) {

@@ -13,6 +13,7 @@
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/foundation/self_sub.h"
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/user_control.h"
 
 namespace vb {
@@ -20,11 +21,6 @@ class Label;
 class Menu;
 class PictureBox;
 }  // namespace vb
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -48,9 +44,9 @@ public:
 
     std::int32_t hWnd() const { return static_cast<std::int32_t>(vb::Control::hWnd().id); }
     ENUM_THEME Theme() const { return static_cast<ENUM_THEME>(theme_); }
-    void Theme(std::int32_t v);
+    void Theme(std::int32_t v) { properties().set(*this, theme_, v); }
     bool ShowButtonLine() const { return show_button_line_; }
-    void ShowButtonLine(bool v);
+    void ShowButtonLine(bool v) { properties().set(*this, show_button_line_, v); }
     // Adds a title after the others. `mnuControl` is the form's menu the title opens; anything
     // else leaves the title without a menu (it shows, but its click does nothing).
     void AddMenuObj(const std::string& mnuCaption, com::Object* mnuControl, bool mnuEnabled = true,

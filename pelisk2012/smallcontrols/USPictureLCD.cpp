@@ -126,7 +126,8 @@ const com::PropertyTable<USPictureLCD>& USPictureLCD::properties() {
         // The captions, the line and the texts' places and looks live in the constituents.
         auto label_place = [&t](const char* key, com::DispId id, vb::Label* P::*label, bool left, float start,
                                 std::int16_t (P::*shown)() const, void (P::*let)(std::int16_t)) -> auto& {
-            // Stored as the constituent's Single; published as a whole number.
+            // Stored as the constituent's Single; published, and taken by a late-bound let, as a
+            // whole number.
             return t.accessor<float>(
                  key, id, [=](const P& p) { return left ? (p.*label)->Left() : (p.*label)->Top(); },
                  [=](P& p, float v) { left ? (p.*label)->Left(v) : (p.*label)->Top(v); }, start)
@@ -137,28 +138,23 @@ const com::PropertyTable<USPictureLCD>& USPictureLCD::properties() {
         t.member(&P::theme_, "Theme", 0x68030013, 2, after::changed | theme).in_group(first);
         t.accessor<bool>(
              "ShowButtonLine", 0x68030012, [](const P& p) { return p.line_->Visible(); },
-             [](P& p, bool v) { p.line_->Visible(v); }, true)
-            .let_by(&P::ShowButtonLine);
+             [](P& p, bool v) { p.line_->Visible(v); }, true);
         t.accessor<std::uint32_t>(
              "ButtonLineColor", 0x68030011, [](const P& p) { return p.line_->BorderColor(); },
-             [](P& p, std::uint32_t v) { p.line_->BorderColor(v); }, white)
-            .let_by(&P::ButtonLineColor);
+             [](P& p, std::uint32_t v) { p.line_->BorderColor(v); }, white);
         t.member(&P::gradient1_, "GradientColor1", 0x68030010, default_gradient1, after::changed | gradient);
         t.member(&P::gradient2_, "GradientColor2", 0x6803000F, default_gradient2, after::changed | gradient);
         t.accessor<std::string>(
              "CaptionDescription", 0x6803000E, [](const P& p) { return p.description_->Caption(); },
              [](P& p, std::string v) { p.description_->Caption(std::move(v)); }, 0)
-            .default_from(name)
-            .let_by(&P::CaptionDescription);
+            .default_from(name);
         t.accessor<std::string>(
              "CaptionTitle", 0x6803000D, [](const P& p) { return p.title_->Caption(); },
              [](P& p, std::string v) { p.title_->Caption(std::move(v)); }, 0)
-            .default_from(name)
-            .let_by(&P::CaptionTitle);
+            .default_from(name);
         t.accessor<std::uint32_t>(
              "DescriptionForeColor", 0x6803000C, [](const P& p) { return p.description_->ForeColor(); },
              [](P& p, std::uint32_t v) { p.description_->ForeColor(v); }, default_description_colour)
-            .let_by(&P::DescriptionForeColor)
             .in_group(middle);
         label_place("DescriptionLeft", 0x6803000B, &P::description_, true, description_left0, &P::DescriptionLeft,
                     &P::DescriptionLeft)
@@ -171,7 +167,6 @@ const com::PropertyTable<USPictureLCD>& USPictureLCD::properties() {
              [](P& p, com::Ref<com::Font> f) { p.description_->Font(std::move(f)); }, 0)
             .default_from([ambient](const P& p) { return vb::Variant(ambient(p)); })
             .starts_from([ambient](const P& p) { return vb::Variant(ambient(p)->clone()); })
-            .let_by(&P::FontDescription)
             .in_group(middle);
         // A new panel's title is a bold copy of the container's font.
         t.accessor<com::Ref<com::Font>>(
@@ -183,14 +178,12 @@ const com::PropertyTable<USPictureLCD>& USPictureLCD::properties() {
                 f->Bold(true);
                 return vb::Variant(f);
             })
-            .let_by(&P::FontTitle)
             .in_group(middle);
         t.member(&P::picture_left_, "PictureLeft", 0x68030005, 16, after::changed | picture).in_group(last);
         t.member(&P::picture_top_, "PictureTop", 0x68030004, 5, after::changed | picture).in_group(last);
         t.accessor<std::uint32_t>(
              "TitleForeColor", 0x68030003, [](const P& p) { return p.title_->ForeColor(); },
              [](P& p, std::uint32_t v) { p.title_->ForeColor(v); }, default_title_colour)
-            .let_by(&P::TitleForeColor)
             .in_group(last);
         label_place("TitleLeft", 0x68030002, &P::title_, true, title_left0, &P::TitleLeft, &P::TitleLeft).in_group(last);
         label_place("TitleTop", 0x68030001, &P::title_, false, title_top0, &P::TitleTop, &P::TitleTop).in_group(last);
@@ -398,80 +391,25 @@ void USPictureLCD::ShowActivePicture() {
 
 std::int32_t USPictureLCD::hDc() { return static_cast<std::int32_t>(hDC().id); }
 
-void USPictureLCD::Theme(std::int32_t v) { properties().set(*this, theme_, v); }
-
 bool USPictureLCD::ShowButtonLine() const { return line_->Visible(); }
-void USPictureLCD::ShowButtonLine(bool v) {
-    line_->Visible(v);
-    PropertyChanged("ShowButtonLine");
-}
 std::uint32_t USPictureLCD::ButtonLineColor() const { return line_->BorderColor(); }
-void USPictureLCD::ButtonLineColor(std::uint32_t v) {
-    line_->BorderColor(v);
-    PropertyChanged("ButtonLineColor");
-}
-
-void USPictureLCD::GradientColor1(std::uint32_t v) { properties().set(*this, gradient1_, v); }
-void USPictureLCD::GradientColor2(std::uint32_t v) { properties().set(*this, gradient2_, v); }
 
 std::string USPictureLCD::CaptionDescription() const { return description_->Caption(); }
-void USPictureLCD::CaptionDescription(std::string v) {
-    description_->Caption(std::move(v));
-    PropertyChanged("CaptionDescription");
-}
 std::string USPictureLCD::CaptionTitle() const { return title_->Caption(); }
-void USPictureLCD::CaptionTitle(std::string v) {
-    title_->Caption(std::move(v));
-    PropertyChanged("CaptionTitle");
-}
 std::uint32_t USPictureLCD::DescriptionForeColor() const { return description_->ForeColor(); }
-void USPictureLCD::DescriptionForeColor(std::uint32_t v) {
-    description_->ForeColor(v);
-    PropertyChanged("DescriptionForeColor");
-}
 std::uint32_t USPictureLCD::TitleForeColor() const { return title_->ForeColor(); }
-void USPictureLCD::TitleForeColor(std::uint32_t v) {
-    title_->ForeColor(v);
-    PropertyChanged("TitleForeColor");
-}
 
 std::int16_t USPictureLCD::DescriptionLeft() const { return static_cast<std::int16_t>(round_even(description_->Left())); }
-void USPictureLCD::DescriptionLeft(std::int16_t v) {
-    description_->Left(v);
-    PropertyChanged("DescriptionLeft");
-}
 std::int16_t USPictureLCD::DescriptionTop() const { return static_cast<std::int16_t>(round_even(description_->Top())); }
-void USPictureLCD::DescriptionTop(std::int16_t v) {
-    description_->Top(v);
-    PropertyChanged("DescriptionTop");
-}
 std::int16_t USPictureLCD::TitleLeft() const { return static_cast<std::int16_t>(round_even(title_->Left())); }
-void USPictureLCD::TitleLeft(std::int16_t v) {
-    title_->Left(v);
-    PropertyChanged("TitleLeft");
-}
 std::int16_t USPictureLCD::TitleTop() const { return static_cast<std::int16_t>(round_even(title_->Top())); }
-void USPictureLCD::TitleTop(std::int16_t v) {
-    title_->Top(v);
-    PropertyChanged("TitleTop");
-}
 
-com::Ref<com::Font> USPictureLCD::FontDescription() const { return description_->Font(); }
-void USPictureLCD::FontDescription(com::Ref<com::Font> f) {
-    description_->Font(std::move(f));
-    PropertyChanged("FontDescription");
-}
-com::Ref<com::Font> USPictureLCD::FontTitle() const { return title_->Font(); }
-void USPictureLCD::FontTitle(com::Ref<com::Font> f) {
-    title_->Font(std::move(f));
-    PropertyChanged("FontTitle");
-}
-
-void USPictureLCD::PictureLeft(std::int32_t v) { properties().set(*this, picture_left_, v); }
-void USPictureLCD::PictureTop(std::int32_t v) { properties().set(*this, picture_top_, v); }
 void USPictureLCD::ActivePicture(std::int16_t v) {
     properties().set(*this, active_picture_, ClampToRange<std::int16_t>(v, 1, 2));
 }
+
+com::Ref<com::Font> USPictureLCD::FontDescription() const { return description_->Font(); }
+com::Ref<com::Font> USPictureLCD::FontTitle() const { return title_->Font(); }
 
 std::string USPictureLCD::display_name() const {
     std::string n = Ambient().DisplayName;

@@ -12,17 +12,13 @@
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/foundation/mem_dc.h"
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/user_control.h"
 
 namespace vb {
 class Label;
 class LineControl;
 }  // namespace vb
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -62,39 +58,39 @@ public:
     std::int32_t hWnd() const { return static_cast<std::int32_t>(vb::Control::hWnd().id); }
     std::int32_t hDc();
     ENUM_THEME Theme() const { return static_cast<ENUM_THEME>(theme_); }
-    void Theme(std::int32_t v);
+    void Theme(std::int32_t v) { properties().set(*this, theme_, v); }
     bool ShowButtonLine() const;
-    void ShowButtonLine(bool v);
+    void ShowButtonLine(bool v) { properties().set(*this, "ShowButtonLine", v); }
     std::uint32_t ButtonLineColor() const;
-    void ButtonLineColor(std::uint32_t v);
+    void ButtonLineColor(std::uint32_t v) { properties().set(*this, "ButtonLineColor", v); }
     std::uint32_t GradientColor1() const { return gradient1_; }
-    void GradientColor1(std::uint32_t v);
+    void GradientColor1(std::uint32_t v) { properties().set(*this, gradient1_, v); }
     std::uint32_t GradientColor2() const { return gradient2_; }
-    void GradientColor2(std::uint32_t v);
+    void GradientColor2(std::uint32_t v) { properties().set(*this, gradient2_, v); }
     std::string CaptionDescription() const;
-    void CaptionDescription(std::string v);
+    void CaptionDescription(std::string v) { properties().set(*this, "CaptionDescription", v); }
     std::string CaptionTitle() const;
-    void CaptionTitle(std::string v);
+    void CaptionTitle(std::string v) { properties().set(*this, "CaptionTitle", v); }
     std::uint32_t DescriptionForeColor() const;
-    void DescriptionForeColor(std::uint32_t v);
+    void DescriptionForeColor(std::uint32_t v) { properties().set(*this, "DescriptionForeColor", v); }
     std::uint32_t TitleForeColor() const;
-    void TitleForeColor(std::uint32_t v);
+    void TitleForeColor(std::uint32_t v) { properties().set(*this, "TitleForeColor", v); }
     std::int16_t DescriptionLeft() const;
-    void DescriptionLeft(std::int16_t v);
+    void DescriptionLeft(std::int16_t v) { properties().set(*this, "DescriptionLeft", v); }
     std::int16_t DescriptionTop() const;
-    void DescriptionTop(std::int16_t v);
+    void DescriptionTop(std::int16_t v) { properties().set(*this, "DescriptionTop", v); }
     std::int16_t TitleLeft() const;
-    void TitleLeft(std::int16_t v);
+    void TitleLeft(std::int16_t v) { properties().set(*this, "TitleLeft", v); }
     std::int16_t TitleTop() const;
-    void TitleTop(std::int16_t v);
+    void TitleTop(std::int16_t v) { properties().set(*this, "TitleTop", v); }
     com::Ref<com::Font> FontDescription() const;
-    void FontDescription(com::Ref<com::Font> f);
+    void FontDescription(com::Ref<com::Font> f) { properties().set(*this, "FontDescription", f); }
     com::Ref<com::Font> FontTitle() const;
-    void FontTitle(com::Ref<com::Font> f);
+    void FontTitle(com::Ref<com::Font> f) { properties().set(*this, "FontTitle", f); }
     std::int32_t PictureLeft() const { return picture_left_; }
-    void PictureLeft(std::int32_t v);
+    void PictureLeft(std::int32_t v) { properties().set(*this, picture_left_, v); }
     std::int32_t PictureTop() const { return picture_top_; }
-    void PictureTop(std::int32_t v);
+    void PictureTop(std::int32_t v) { properties().set(*this, picture_top_, v); }
     std::int16_t ActivePicture() const { return active_picture_; }
     void ActivePicture(std::int16_t v);
 

@@ -298,4 +298,23 @@ TEST_F(PictureLCDTest, EveryStoredKeyRoundTrips) {
          {"FontDescription", vb::Variant(com::make_ref<com::Font>("Arial", 9.0))}});
 }
 
+// The C++ setters that are their rows' store and follow up as the late-bound lets do.
+TEST_F(PictureLCDTest, SettersFollowTheirRows) {
+    using com::testing::setter;
+    using T = USPictureLCD;
+    com::testing::expect_setters_follow_rows<T>(
+        T::properties(), *lcd,
+        {setter<T>("Theme", &T::Theme), setter<T>("ShowButtonLine", &T::ShowButtonLine),
+         setter<T>("ButtonLineColor", &T::ButtonLineColor), setter<T>("GradientColor1", &T::GradientColor1),
+         setter<T>("GradientColor2", &T::GradientColor2), setter<T>("CaptionDescription", &T::CaptionDescription),
+         setter<T>("CaptionTitle", &T::CaptionTitle), setter<T>("DescriptionForeColor", &T::DescriptionForeColor),
+         setter<T>("DescriptionLeft", &T::DescriptionLeft), setter<T>("DescriptionTop", &T::DescriptionTop),
+         setter<T>("FontDescription", &T::FontDescription), setter<T>("FontTitle", &T::FontTitle),
+         setter<T>("PictureLeft", &T::PictureLeft), setter<T>("PictureTop", &T::PictureTop),
+         setter<T>("TitleForeColor", &T::TitleForeColor), setter<T>("TitleLeft", &T::TitleLeft),
+         setter<T>("TitleTop", &T::TitleTop)},
+        {{"FontTitle", vb::Variant(com::make_ref<com::Font>("Arial", 12.0))},
+         {"FontDescription", vb::Variant(com::make_ref<com::Font>("Arial", 9.0))}});
+}
+
 }  // namespace

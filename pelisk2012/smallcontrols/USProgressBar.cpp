@@ -117,7 +117,7 @@ const com::PropertyTable<USProgressBar>& USProgressBar::properties() {
             .on(layout, [](P& p, const auto&) { p.after_layout_change(); })
             .on(after::repaint, [](P& p, const auto&) { p.DrawProgressBar(); });
         // In the interface's order.
-        t.member(&P::theme_, "Theme", 0x68030014, ENUM_THEME::Windows_8).let_by(&P::Theme);
+        t.member(&P::theme_, "Theme", 0x68030014, ENUM_THEME::Windows_8).and_then(&P::ApplyTheme);
         t.member(&P::show_in_taskbar_, "ShowInTaskBar", 0x68030013, false, draw);
         t.member(&P::show_border_, "ShowBorder", 0x68030012, false, draw);
         // A missing key keeps the text the bar has.
@@ -125,7 +125,7 @@ const com::PropertyTable<USProgressBar>& USProgressBar::properties() {
             .with(com::stored::keep_current);
         t.member(&P::color_, "Color", 0x68030010, 0x22C203u).let_by(&P::Color);
         // A new bar keeps the font its surface has.
-        container_font_row(t, 0x6803000f, after::changed).with(com::stored::init_skipped).let_by(&P::Font);
+        container_font_row(t, 0x6803000f, draw).with(com::stored::init_skipped);
         t.member(&P::min_, "Min", 0x68030007, 0).let_by(&P::Min);
         t.member(&P::max_, "Max", 0x68030006, 100).let_by(&P::Max);
         t.member(&P::orientation_, "Orientation", 0x68030005, ENUM_POSITION::Horizontal,
@@ -135,7 +135,7 @@ const com::PropertyTable<USProgressBar>& USProgressBar::properties() {
         // Written from the range and the percent; a form's bar is placed by "Percent".
         t.published("Value", 0x0, [](const P& p) { return vb::Variant(p.Value()); },
                     [](P& p, const vb::Variant& v) { p.Value(v.to_int32()); });
-        t.member(&P::percent_, "Percent", 0x68030002, 0).let_by(&P::Percent);
+        t.member(&P::percent_, "Percent", 0x68030002, 0, after::repaint);
         t.member(&P::fore1_, "ForeColor1", 0x68030001, 0xC56A31u, after::repaint);
         t.member(&P::fore2_, "ForeColor2", 0x68030000, 0xFFFFFFu, after::repaint);
         t.read_order({"Font", "SearchText", "Theme", "Color", "Max", "Min", "Orientation", "Scrolling", "ShowText",
@@ -272,12 +272,6 @@ std::int32_t USProgressBar::TaskBar_ThumbBarAddButtons(std::int32_t h, std::int3
 
 // ---- properties ---------------------------------------------------------------------------
 
-void USProgressBar::Theme(ENUM_THEME v) {
-    theme_ = static_cast<std::int32_t>(v);
-    notify("Theme");
-    ApplyTheme();
-}
-
 void USProgressBar::ApplyTheme() {
     if (theme_ >= 0 && theme_ <= 2) {
         color_ = palettes[theme_].color;
@@ -287,18 +281,7 @@ void USProgressBar::ApplyTheme() {
     DrawProgressBar();
 }
 
-void USProgressBar::ShowInTaskBar(bool v) { properties().set(*this, show_in_taskbar_, v); }
-void USProgressBar::ShowBorder(bool v) { properties().set(*this, show_border_, v); }
-void USProgressBar::SearchText(std::string v) { properties().set(*this, search_text_, std::move(v)); }
 void USProgressBar::Color(std::uint32_t v) { color_ = TranslateSysColor(v); DrawProgressBar(); }
-void USProgressBar::ForeColor1(std::uint32_t v) { properties().set(*this, fore1_, v); }
-void USProgressBar::ForeColor2(std::uint32_t v) { properties().set(*this, fore2_, v); }
-
-void USProgressBar::Font(com::Ref<com::Font> f) {
-    vb::UserControl::Font(std::move(f));
-    notify("Font");
-    DrawProgressBar();
-}
 
 com::Font& USProgressBar::font_object() const {
     com::Ref<com::Font> f = Font();
@@ -339,10 +322,6 @@ void USProgressBar::after_layout_change() {
     UserControl_Resize();
 }
 
-void USProgressBar::Orientation(ENUM_POSITION v) { properties().set(*this, orientation_, static_cast<std::int32_t>(v)); }
-void USProgressBar::Scrolling(ENUM_SCROLLING v) { properties().set(*this, scrolling_, static_cast<std::int32_t>(v)); }
-void USProgressBar::ShowText(bool v) { properties().set(*this, show_text_, v); }
-
 std::int32_t USProgressBar::Value() const {
     return clamp32(static_cast<double>(min_) + percent_ / 100.0 * (static_cast<double>(max_) - min_));
 }
@@ -355,11 +334,6 @@ void USProgressBar::Value(std::int32_t v) {
     if (next == static_cast<double>(percent_)) return;
     percent_ = clamp32(next);
     mirror_on_taskbar();
-    DrawProgressBar();
-}
-
-void USProgressBar::Percent(std::int32_t v) {
-    percent_ = v;
     DrawProgressBar();
 }
 

@@ -15,12 +15,8 @@
 #include "pelisk2012/foundation/font_members.h"
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/foundation/taskbar.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -47,18 +43,18 @@ public:
 
     // ---- properties --------------------------------------------------------------------------
     ENUM_THEME Theme() const { return static_cast<ENUM_THEME>(theme_); }
-    void Theme(ENUM_THEME v);
+    void Theme(ENUM_THEME v) { properties().set(*this, theme_, v); }
     bool ShowInTaskBar() const { return show_in_taskbar_; }
-    void ShowInTaskBar(bool v);
+    void ShowInTaskBar(bool v) { properties().set(*this, show_in_taskbar_, v); }
     bool ShowBorder() const { return show_border_; }
-    void ShowBorder(bool v);
+    void ShowBorder(bool v) { properties().set(*this, show_border_, v); }
     void DrawProgressBar();
     const std::string& SearchText() const { return search_text_; }
-    void SearchText(std::string v);
+    void SearchText(std::string v) { properties().set(*this, search_text_, std::move(v)); }
     std::uint32_t Color() const { return color_; }
     void Color(std::uint32_t v);
     com::Ref<com::Font> Font() const { return vb::UserControl::Font(); }
-    void Font(com::Ref<com::Font> f);
+    void Font(com::Ref<com::Font> f) { properties().set(*this, "Font", f); }
     // FontBold, FontItalic, FontSize, FontStrikeThru and FontUnderline: FontMembers (they
     // need a font: without one they fail with "object variable not set").
     using FontMembers::FontBold, FontMembers::FontItalic, FontMembers::FontSize, FontMembers::FontStrikeThru,
@@ -72,19 +68,19 @@ public:
     std::int32_t Max() const { return max_; }
     void Max(std::int32_t v);
     ENUM_POSITION Orientation() const { return static_cast<ENUM_POSITION>(orientation_); }
-    void Orientation(ENUM_POSITION v);
+    void Orientation(ENUM_POSITION v) { properties().set(*this, orientation_, v); }
     ENUM_SCROLLING Scrolling() const { return static_cast<ENUM_SCROLLING>(scrolling_); }
-    void Scrolling(ENUM_SCROLLING v);
+    void Scrolling(ENUM_SCROLLING v) { properties().set(*this, scrolling_, v); }
     bool ShowText() const { return show_text_; }
-    void ShowText(bool v);
+    void ShowText(bool v) { properties().set(*this, show_text_, v); }
     std::int32_t Value() const;
     void Value(std::int32_t v);
     std::int32_t Percent() const { return percent_; }
-    void Percent(std::int32_t v);
+    void Percent(std::int32_t v) { properties().set(*this, percent_, v); }
     std::uint32_t ForeColor1() const { return fore1_; }
-    void ForeColor1(std::uint32_t v);
+    void ForeColor1(std::uint32_t v) { properties().set(*this, fore1_, v); }
     std::uint32_t ForeColor2() const { return fore2_; }
-    void ForeColor2(std::uint32_t v);
+    void ForeColor2(std::uint32_t v) { properties().set(*this, fore2_, v); }
 
     // ---- what tests look at ---------------------------------------------------------------
     win::RECT bar_rect() const { return bar_rect_; }

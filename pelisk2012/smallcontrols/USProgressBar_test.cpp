@@ -280,4 +280,19 @@ TEST_F(ProgressBarTest, EveryStoredKeyRoundTrips) {
         [](USProgressBar& b, com::PropertyBag& bag) { b.UserControl_ReadProperties(bag); });
 }
 
+// The C++ setters that are their rows' store, notify and draw as the late-bound lets do.
+TEST_F(ProgressBarTest, SettersFollowTheirRows) {
+    using com::testing::setter;
+    using T = USProgressBar;
+    com::testing::expect_setters_follow_rows<T>(
+        T::properties(), *bar,
+        {setter<T>("Theme", &T::Theme), setter<T>("ShowInTaskBar", &T::ShowInTaskBar),
+         setter<T>("ShowBorder", &T::ShowBorder), setter<T>("SearchText", &T::SearchText),
+         setter<T>("Font", &T::Font), setter<T>("Orientation", &T::Orientation),
+         setter<T>("Scrolling", &T::Scrolling), setter<T>("ShowText", &T::ShowText),
+         setter<T>("Percent", &T::Percent), setter<T>("ForeColor1", &T::ForeColor1),
+         setter<T>("ForeColor2", &T::ForeColor2)},
+        {{"Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25))}});
+}
+
 }  // namespace

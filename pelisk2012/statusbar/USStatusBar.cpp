@@ -325,11 +325,6 @@ const com::PropertyTable<USStatusBar>& USStatusBar::properties() {
     return table;
 }
 
-void USStatusBar::Theme(ENUM_THEME v) { properties().set(*this, theme_, static_cast<std::int32_t>(v)); }
-void USStatusBar::ShowGripper(bool v) { properties().set(*this, show_gripper_, v); }
-void USStatusBar::ShowSeperators(bool v) { properties().set(*this, show_seperators_, v); }
-void USStatusBar::ShowLastSeperators(bool v) { properties().set(*this, show_last_seperators_, v); }
-
 // ---- drawing --------------------------------------------------------------------------------
 
 std::uint32_t USStatusBar::shadow_color() const { return theme_ == 0 ? shadow_blue : shadow_other; }

@@ -15,13 +15,9 @@
 #include "platform/com/event.h"
 #include "platform/com/font.h"
 #include "platform/com/picture.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/textbox.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -76,7 +72,7 @@ public:
     std::int32_t hWnd() const { return static_cast<std::int32_t>(vb::Control::hWnd().id); }
     void Clear();
     ENUM_THEME Theme() const { return static_cast<ENUM_THEME>(theme_); }
-    void Theme(ENUM_THEME v);
+    void Theme(ENUM_THEME v) { properties().set(*this, theme_, v); }
     std::int32_t PanelCount() const { return static_cast<std::int32_t>(panels_.size()); }
     ENUM_ALIGNMENTS PanelAlignment(std::int32_t Index) const;
     void PanelAlignment(std::int32_t Index, ENUM_ALIGNMENTS v);
@@ -96,11 +92,11 @@ public:
     void PanelWidth(std::int32_t Index, std::int32_t v);
     void Refresh();
     bool ShowGripper() const { return show_gripper_; }
-    void ShowGripper(bool v);
+    void ShowGripper(bool v) { properties().set(*this, show_gripper_, v); }
     bool ShowSeperators() const { return show_seperators_; }
-    void ShowSeperators(bool v);
+    void ShowSeperators(bool v) { properties().set(*this, show_seperators_, v); }
     bool ShowLastSeperators() const { return show_last_seperators_; }
-    void ShowLastSeperators(bool v);
+    void ShowLastSeperators(bool v) { properties().set(*this, show_last_seperators_, v); }
     // Hosts `Control` in panel `Index` (clamped), or gives the hosted control back when
     // `Control` is nothing.
     void BoundControl(std::int32_t Index, com::Ref<com::Object>& Control, ENUM_SIZE SizeMethod);

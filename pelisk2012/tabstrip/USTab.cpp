@@ -176,8 +176,6 @@ void USTab::TabPicture(std::int32_t i, com::Ref<com::Picture> p) {
     Refresh();
 }
 
-void USTab::TabOffset(std::int32_t v) { properties().set(*this, tab_offset_, v); }
-
 void USTab::CopyTabImagesFromImageList(com::Object* oIml) {
     require_live("CopyTabImagesFromImageList");
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
@@ -287,7 +285,7 @@ const com::PropertyTable<USTab>& USTab::properties() {
         t.on(after::changed, [](P& p, const auto& row) { p.mark(row.name.c_str()); })
             .on(after::refresh, [](P& p, const auto&) { p.Refresh(); });
         // In the order of a saved form.
-        t.member(&P::theme_, "Theme", 0x6803002B, ENUM_THEME::Windows_8).let_by(&P::Theme);
+        t.member(&P::theme_, "Theme", 0x6803002B, ENUM_THEME::Windows_8).and_then(&P::apply_theme);
         t.member(&P::show_tabs_corner_, "ShowTabsCorner", 0x6803002A, false, refresh);
         t.published("TabCount", 0x6803000B, [](const P& p) { return vb::Variant(p.TabCount()); },
                     [](P& p, const vb::Variant& v) { p.TabCount(v.to_int32()); });
@@ -353,39 +351,6 @@ const com::PropertyTable<USTab>& USTab::properties() {
     return table;
 }
 
-void USTab::ShowTabsCorner(bool v) { properties().set(*this, show_tabs_corner_, v); }
-void USTab::ActiveTabBackEndColor(std::uint32_t v) { properties().set(*this, active_back_end_, v); }
-void USTab::ActiveTabBackStartColor(std::uint32_t v) { properties().set(*this, active_back_start_, v); }
-void USTab::ActiveTabForeColor(std::uint32_t v) { properties().set(*this, active_fore_, v); }
-void USTab::ActiveTabHeight(std::int32_t v) { properties().set(*this, active_height_, v); }
-void USTab::DisabledTabBackColor(std::uint32_t v) { properties().set(*this, disabled_back_, v); }
-void USTab::DisabledTabForeColor(std::uint32_t v) { properties().set(*this, disabled_fore_, v); }
-void USTab::HoverColor(std::uint32_t v) { properties().set(*this, hover_color_, v); }
-void USTab::InActiveTabBackEndColor(std::uint32_t v) { properties().set(*this, inactive_back_end_, v); }
-void USTab::InActiveTabBackStartColor(std::uint32_t v) { properties().set(*this, inactive_back_start_, v); }
-void USTab::InActiveTabForeColor(std::uint32_t v) { properties().set(*this, inactive_fore_, v); }
-void USTab::InActiveTabHeight(std::int32_t v) { properties().set(*this, inactive_height_, v); }
-void USTab::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
-void USTab::ShowFocusRect(bool v) { properties().set(*this, show_focus_rect_, v); }
-void USTab::TabStripBackColor(std::uint32_t v) { properties().set(*this, tab_strip_back_, v); }
-void USTab::TopLeftInnerBorderColor(std::uint32_t v) { properties().set(*this, top_left_inner_border_, v); }
-void USTab::UseControlBox(bool v) { properties().set(*this, use_control_box_, v); }
-void USTab::UseFocusedColor(bool v) { properties().set(*this, use_focused_color_, v); }
-void USTab::UseMaskColor(bool v) { properties().set(*this, use_mask_color_, v); }
-void USTab::XRadius(std::int32_t v) { properties().set(*this, x_radius_, v); }
-void USTab::YRadius(std::int32_t v) { properties().set(*this, y_radius_, v); }
-void USTab::PictureAlignment(ENUM_PICTURE_ALIGNMENT v) {
-    properties().set(*this, picture_alignment_, static_cast<std::int32_t>(v));
-}
-void USTab::PictureSize(ENUM_PICTURE_SIZE v) { properties().set(*this, picture_size_, static_cast<std::int32_t>(v)); }
-void USTab::TabStyle(ENUM_TAB_STYLE v) { properties().set(*this, tab_style_, static_cast<std::int32_t>(v)); }
-void USTab::PictureMaskColor(std::uint32_t v) {
-    properties().let(*this, "PictureMaskColor", com::PropertyValue<std::uint32_t>::to(v));
-}
-void USTab::FocusedColor(std::uint32_t v) { properties().set(*this, focused_color_, v); }
-void USTab::ActiveTabFont(com::Ref<com::Font> v) { properties().set(*this, active_font_, std::move(v)); }
-void USTab::InActiveTabFont(com::Ref<com::Font> v) { properties().set(*this, inactive_font_, std::move(v)); }
-
 void USTab::Enabled(bool v) {
     vb::UserControl::Enabled(v);
     enabled_ = v;
@@ -397,9 +362,7 @@ void USTab::Font(com::Ref<com::Font> f) {
     if (f) vb::UserControl::Font(std::move(f));
 }
 
-void USTab::Theme(ENUM_THEME v) {
-    theme_ = static_cast<std::int32_t>(v);
-    mark("Theme");
+void USTab::apply_theme() {
     struct Palette {
         bool use_focused, corner;
         std::uint32_t fore, back_end, back_start, in_start, in_end, border, focused, hover;

@@ -21,12 +21,8 @@
 #include "platform/com/event.h"
 #include "platform/com/font.h"
 #include "platform/com/picture.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -53,63 +49,63 @@ public:
 
     // ---- look (themes and colours) ------------------------------------------------------------
     ENUM_THEME Theme() const { return static_cast<ENUM_THEME>(theme_); }
-    void Theme(ENUM_THEME v);
+    void Theme(ENUM_THEME v) { properties().set(*this, theme_, v); }
     bool ShowTabsCorner() const { return show_tabs_corner_; }
-    void ShowTabsCorner(bool v);
+    void ShowTabsCorner(bool v) { properties().set(*this, show_tabs_corner_, v); }
     std::uint32_t ActiveTabBackEndColor() const { return active_back_end_; }
-    void ActiveTabBackEndColor(std::uint32_t v);
+    void ActiveTabBackEndColor(std::uint32_t v) { properties().set(*this, active_back_end_, v); }
     std::uint32_t ActiveTabBackStartColor() const { return active_back_start_; }
-    void ActiveTabBackStartColor(std::uint32_t v);
+    void ActiveTabBackStartColor(std::uint32_t v) { properties().set(*this, active_back_start_, v); }
     com::Ref<com::Font> ActiveTabFont() const { return active_font_; }
-    void ActiveTabFont(com::Ref<com::Font> v);
+    void ActiveTabFont(com::Ref<com::Font> v) { properties().set(*this, active_font_, std::move(v)); }
     std::uint32_t ActiveTabForeColor() const { return active_fore_; }
-    void ActiveTabForeColor(std::uint32_t v);
+    void ActiveTabForeColor(std::uint32_t v) { properties().set(*this, active_fore_, v); }
     std::int32_t ActiveTabHeight() const { return active_height_; }
-    void ActiveTabHeight(std::int32_t v);
+    void ActiveTabHeight(std::int32_t v) { properties().set(*this, active_height_, v); }
     std::uint32_t DisabledTabBackColor() const { return disabled_back_; }
-    void DisabledTabBackColor(std::uint32_t v);
+    void DisabledTabBackColor(std::uint32_t v) { properties().set(*this, disabled_back_, v); }
     std::uint32_t DisabledTabForeColor() const { return disabled_fore_; }
-    void DisabledTabForeColor(std::uint32_t v);
+    void DisabledTabForeColor(std::uint32_t v) { properties().set(*this, disabled_fore_, v); }
     std::uint32_t FocusedColor() const { return focused_color_; }
-    void FocusedColor(std::uint32_t v);
+    void FocusedColor(std::uint32_t v) { properties().set(*this, focused_color_, v); }
     std::uint32_t HoverColor() const { return hover_color_; }
-    void HoverColor(std::uint32_t v);
+    void HoverColor(std::uint32_t v) { properties().set(*this, hover_color_, v); }
     std::uint32_t InActiveTabBackEndColor() const { return inactive_back_end_; }
-    void InActiveTabBackEndColor(std::uint32_t v);
+    void InActiveTabBackEndColor(std::uint32_t v) { properties().set(*this, inactive_back_end_, v); }
     std::uint32_t InActiveTabBackStartColor() const { return inactive_back_start_; }
-    void InActiveTabBackStartColor(std::uint32_t v);
+    void InActiveTabBackStartColor(std::uint32_t v) { properties().set(*this, inactive_back_start_, v); }
     com::Ref<com::Font> InActiveTabFont() const { return inactive_font_; }
-    void InActiveTabFont(com::Ref<com::Font> v);
+    void InActiveTabFont(com::Ref<com::Font> v) { properties().set(*this, inactive_font_, std::move(v)); }
     std::uint32_t InActiveTabForeColor() const { return inactive_fore_; }
-    void InActiveTabForeColor(std::uint32_t v);
+    void InActiveTabForeColor(std::uint32_t v) { properties().set(*this, inactive_fore_, v); }
     std::int32_t InActiveTabHeight() const { return inactive_height_; }
-    void InActiveTabHeight(std::int32_t v);
+    void InActiveTabHeight(std::int32_t v) { properties().set(*this, inactive_height_, v); }
     std::uint32_t BorderColor() const { return border_color_; }
-    void BorderColor(std::uint32_t v);
+    void BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
     ENUM_PICTURE_ALIGNMENT PictureAlignment() const { return static_cast<ENUM_PICTURE_ALIGNMENT>(picture_alignment_); }
-    void PictureAlignment(ENUM_PICTURE_ALIGNMENT v);
+    void PictureAlignment(ENUM_PICTURE_ALIGNMENT v) { properties().set(*this, picture_alignment_, v); }
     std::uint32_t PictureMaskColor() const { return MaskColor(); }
-    void PictureMaskColor(std::uint32_t v);
+    void PictureMaskColor(std::uint32_t v) { properties().set(*this, "PictureMaskColor", v); }
     ENUM_PICTURE_SIZE PictureSize() const { return static_cast<ENUM_PICTURE_SIZE>(picture_size_); }
-    void PictureSize(ENUM_PICTURE_SIZE v);
+    void PictureSize(ENUM_PICTURE_SIZE v) { properties().set(*this, picture_size_, v); }
     bool ShowFocusRect() const { return show_focus_rect_; }
-    void ShowFocusRect(bool v);
+    void ShowFocusRect(bool v) { properties().set(*this, show_focus_rect_, v); }
     std::uint32_t TabStripBackColor() const { return tab_strip_back_; }
-    void TabStripBackColor(std::uint32_t v);
+    void TabStripBackColor(std::uint32_t v) { properties().set(*this, tab_strip_back_, v); }
     ENUM_TAB_STYLE TabStyle() const { return static_cast<ENUM_TAB_STYLE>(tab_style_); }
-    void TabStyle(ENUM_TAB_STYLE v);
+    void TabStyle(ENUM_TAB_STYLE v) { properties().set(*this, tab_style_, v); }
     std::uint32_t TopLeftInnerBorderColor() const { return top_left_inner_border_; }
-    void TopLeftInnerBorderColor(std::uint32_t v);
+    void TopLeftInnerBorderColor(std::uint32_t v) { properties().set(*this, top_left_inner_border_, v); }
     bool UseControlBox() const { return use_control_box_; }
-    void UseControlBox(bool v);
+    void UseControlBox(bool v) { properties().set(*this, use_control_box_, v); }
     bool UseFocusedColor() const { return use_focused_color_; }
-    void UseFocusedColor(bool v);
+    void UseFocusedColor(bool v) { properties().set(*this, use_focused_color_, v); }
     bool UseMaskColor() const { return use_mask_color_; }
-    void UseMaskColor(bool v);
+    void UseMaskColor(bool v) { properties().set(*this, use_mask_color_, v); }
     std::int32_t XRadius() const { return x_radius_; }
-    void XRadius(std::int32_t v);
+    void XRadius(std::int32_t v) { properties().set(*this, x_radius_, v); }
     std::int32_t YRadius() const { return y_radius_; }
-    void YRadius(std::int32_t v);
+    void YRadius(std::int32_t v) { properties().set(*this, y_radius_, v); }
     bool Enabled() const override { return vb::UserControl::Enabled(); }
     void Enabled(bool v) override;
     // The surface's font only (not stored).
@@ -128,7 +124,7 @@ public:
     com::Ref<com::Picture> TabPicture(std::int32_t i) const;
     void TabPicture(std::int32_t i, com::Ref<com::Picture> p);
     std::int32_t TabOffset() const { return tab_offset_; }
-    void TabOffset(std::int32_t v);
+    void TabOffset(std::int32_t v) { properties().set(*this, tab_offset_, v); }
     void CopyTabImagesFromImageList(com::Object* oIml);
     void RemoveTabImages(std::int32_t Index, bool bRemoveAll);
     void InsertTab(std::int32_t lAfterIndex, const std::string& sCaption);
@@ -208,6 +204,8 @@ private:
     std::vector<vb::Control*> contained_controls() const;
     void set_caption(std::int32_t i, const std::string& s, bool refresh);
     void select_tab(std::int32_t n);
+    // The theme's palette, through the colours' own setters.
+    void apply_theme();
 
     // Input.
     void SelectTabAt(float X, float Y);

@@ -89,4 +89,35 @@ TEST_F(TabStoredTest, EveryStoredKeyRoundTrips) {
     com::testing::expect_defaults_not_written<USTab>(USTab::properties(), b, write, {"ActiveTabFont"});
 }
 
+// The C++ setters that are their rows' store, notify and refresh as the late-bound lets do.
+TEST_F(TabStoredTest, SettersFollowTheirRows) {
+    auto form = show(stored_form);
+    auto& t = static_cast<USTab&>(form->controls().Item("tabs"));
+    using com::testing::setter;
+    using T = USTab;
+    com::testing::expect_setters_follow_rows<T>(
+        T::properties(), t,
+        {setter<T>("Theme", &T::Theme), setter<T>("ShowTabsCorner", &T::ShowTabsCorner),
+         setter<T>("ActiveTabBackEndColor", &T::ActiveTabBackEndColor),
+         setter<T>("ActiveTabBackStartColor", &T::ActiveTabBackStartColor),
+         setter<T>("ActiveTabFont", &T::ActiveTabFont), setter<T>("ActiveTabForeColor", &T::ActiveTabForeColor),
+         setter<T>("ActiveTabHeight", &T::ActiveTabHeight),
+         setter<T>("DisabledTabBackColor", &T::DisabledTabBackColor),
+         setter<T>("DisabledTabForeColor", &T::DisabledTabForeColor), setter<T>("FocusedColor", &T::FocusedColor),
+         setter<T>("HoverColor", &T::HoverColor), setter<T>("InActiveTabBackEndColor", &T::InActiveTabBackEndColor),
+         setter<T>("InActiveTabBackStartColor", &T::InActiveTabBackStartColor),
+         setter<T>("InActiveTabFont", &T::InActiveTabFont),
+         setter<T>("InActiveTabForeColor", &T::InActiveTabForeColor),
+         setter<T>("InActiveTabHeight", &T::InActiveTabHeight), setter<T>("BorderColor", &T::BorderColor),
+         setter<T>("PictureAlignment", &T::PictureAlignment), setter<T>("PictureMaskColor", &T::PictureMaskColor),
+         setter<T>("PictureSize", &T::PictureSize), setter<T>("ShowFocusRect", &T::ShowFocusRect),
+         setter<T>("TabStripBackColor", &T::TabStripBackColor), setter<T>("TabStyle", &T::TabStyle),
+         setter<T>("TopLeftInnerBorderColor", &T::TopLeftInnerBorderColor),
+         setter<T>("UseControlBox", &T::UseControlBox), setter<T>("UseFocusedColor", &T::UseFocusedColor),
+         setter<T>("UseMaskColor", &T::UseMaskColor), setter<T>("XRadius", &T::XRadius),
+         setter<T>("YRadius", &T::YRadius), setter<T>("TabOffset", &T::TabOffset)},
+        {{"ActiveTabFont", vb::Variant(com::make_ref<com::Font>("Arial", 11.25))},
+         {"InActiveTabFont", vb::Variant(com::make_ref<com::Font>("Courier New", 9.75))}});
+}
+
 }  // namespace

@@ -261,8 +261,6 @@ void USToolBar::UserControl_Paint() { present_all(); }
 
 // ---- theme and colours ---------------------------------------------------------------------
 
-void USToolBar::Theme(ENUM_THEME v) { properties().set(*this, theme_, static_cast<std::int32_t>(v)); }
-
 void USToolBar::ApplyThemeColors() {
     if (theme_ < 0 || theme_ > 2) return;
     const ToolbarPalette& p = palettes[theme_];
@@ -650,9 +648,5 @@ void USToolBar::Refresh() {
     require_live("Refresh");
     Arrange();
 }
-
-void USToolBar::IsStrech(bool v) { properties().set(*this, is_strech_, v); }
-void USToolBar::ShowGripper(bool v) { properties().set(*this, show_gripper_, v); }
-void USToolBar::ShowEndPanel(bool v) { properties().set(*this, show_end_panel_, v); }
 
 }  // namespace pelisk

@@ -16,14 +16,10 @@
 #include "pelisk2012/foundation/tooltip.h"
 #include "platform/com/font.h"
 #include "platform/com/picture.h"
+#include "platform/com/property_table.h"
 #include "platform/gdi/gdi.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -97,7 +93,7 @@ public:
 
     // ---- public members, in interface order ---------------------------------------------------
     ENUM_THEME Theme() const { return static_cast<ENUM_THEME>(theme_); }
-    void Theme(ENUM_THEME v);
+    void Theme(ENUM_THEME v) { properties().set(*this, theme_, v); }
     // The fourteen colours, by their position in `colour_names`.
     enum Colour {
         RightColor1, RightColor2, GripperColor, BorderPicture, GradientColorPressRight1, GradientColorPressRight2,
@@ -154,19 +150,19 @@ public:
     std::int32_t hDc() const { return static_cast<std::int32_t>(const_cast<USToolBar*>(this)->hDC().id); }
     std::int32_t hWnd() const { return static_cast<std::int32_t>(vb::Control::hWnd().id); }
     bool IsStrech() const { return is_strech_; }
-    void IsStrech(bool v);
+    void IsStrech(bool v) { properties().set(*this, is_strech_, v); }
     std::int16_t MoveButton(std::int16_t i, ENUM_MOVE& lDirection);
     void Refresh();
     // The colour dialog owned by `hWndParent`, with the bar's 16 custom colours (kept between
     // calls); the chosen colour, -1 when cancelled.
     std::int32_t ShowColor(std::int32_t hWndParent, std::int32_t DefColor);
     bool ShowEndPanel() const { return show_end_panel_; }
-    void ShowEndPanel(bool v);
+    void ShowEndPanel(bool v) { properties().set(*this, show_end_panel_, v); }
     // The font dialog on `MyFont`'s name and size; when confirmed the font object itself takes
     // the face, size, bold, italic, underline and strike-out chosen.
     bool ShowFont(com::Ref<com::Font>& MyFont);
     bool ShowGripper() const { return show_gripper_; }
-    void ShowGripper(bool v);
+    void ShowGripper(bool v) { properties().set(*this, show_gripper_, v); }
     // The open-file dialog; the chosen path up to its first NUL, empty when cancelled.
     std::string ShowOpen(const std::string& mFILTER = {}, std::int32_t mFlags = 0, const std::string& mINITDIR = {},
                          const std::string& mTitle = {});

@@ -158,8 +158,6 @@ void USTreeView::UserControl_Terminate() {
 
 // ---- property members ---------------------------------------------------------------------
 
-void USTreeView::Theme(ENUM_THEME v) { properties().set(*this, theme_, static_cast<std::int32_t>(v)); }
-
 void USTreeView::ApplyTreeThemeColors() {
     if (theme_ < 0 || theme_ > 2) return;
     const TreePalette& p = tree_palettes[theme_];
@@ -167,21 +165,6 @@ void USTreeView::ApplyTreeThemeColors() {
     FocusRectColor(p.focus);
     BackColorSelected1(p.selected1);
     BackColorSelected2(p.selected2);
-}
-
-void USTreeView::FocusRectColor(std::uint32_t v) { properties().set(*this, focus_rect_color_, v); }
-void USTreeView::BackColorSelected1(std::uint32_t v) { properties().set(*this, back_selected1_, v); }
-void USTreeView::BackColorSelected2(std::uint32_t v) { properties().set(*this, back_selected2_, v); }
-void USTreeView::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
-void USTreeView::BorderColorDisabled(std::uint32_t v) { properties().set(*this, border_color_disabled_, v); }
-void USTreeView::ForeColorSelected(std::uint32_t v) { properties().set(*this, fore_color_selected_, v); }
-void USTreeView::ShowHorizontalScrollbar(bool v) { properties().set(*this, show_horizontal_, v); }
-void USTreeView::IncrementalScrollBarHeight(std::int16_t v) { properties().set(*this, incremental_height_, v); }
-void USTreeView::BackGroundPicture(com::Ref<com::Picture> p) { properties().set(*this, background_, std::move(p)); }
-void USTreeView::Enabled(bool v) { properties().let(*this, "Enabled", vb::Variant(v)); }
-void USTreeView::Font(com::Ref<com::Font> f) { properties().let(*this, "Font", vb::Variant(std::move(f))); }
-void USTreeView::ForeColor(std::uint32_t v) {
-    properties().let(*this, "ForeColor", com::PropertyValue<std::uint32_t>::to(v));
 }
 
 // ---- rows ---------------------------------------------------------------------------------

@@ -16,13 +16,9 @@
 #include "pelisk2012/toolbartree/TreeNode.h"
 #include "platform/base/variant.h"
 #include "platform/com/picture.h"
+#include "platform/com/property_table.h"
 #include "platform/user/imagelist.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -39,31 +35,31 @@ public:
 
     // ---- public members, in interface order -----------------------------------------------
     ENUM_THEME Theme() const { return static_cast<ENUM_THEME>(theme_); }
-    void Theme(ENUM_THEME v);
+    void Theme(ENUM_THEME v) { properties().set(*this, theme_, v); }
     std::uint32_t FocusRectColor() const { return focus_rect_color_; }
-    void FocusRectColor(std::uint32_t v);
+    void FocusRectColor(std::uint32_t v) { properties().set(*this, focus_rect_color_, v); }
     std::uint32_t BackColorSelected1() const { return back_selected1_; }
-    void BackColorSelected1(std::uint32_t v);
+    void BackColorSelected1(std::uint32_t v) { properties().set(*this, back_selected1_, v); }
     std::uint32_t BackColorSelected2() const { return back_selected2_; }
-    void BackColorSelected2(std::uint32_t v);
+    void BackColorSelected2(std::uint32_t v) { properties().set(*this, back_selected2_, v); }
     std::uint32_t BorderColor() const { return border_color_; }
-    void BorderColor(std::uint32_t v);
+    void BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
     std::uint32_t BorderColorDisabled() const { return border_color_disabled_; }
-    void BorderColorDisabled(std::uint32_t v);
+    void BorderColorDisabled(std::uint32_t v) { properties().set(*this, border_color_disabled_, v); }
     std::int32_t hWnd() const { return static_cast<std::int32_t>(vb::Control::hWnd().id); }
     std::int32_t hDc() const { return static_cast<std::int32_t>(const_cast<USTreeView*>(this)->hDC().id); }
     com::Ref<com::Picture> BackGroundPicture() const { return background_; }
-    void BackGroundPicture(com::Ref<com::Picture> p);
+    void BackGroundPicture(com::Ref<com::Picture> p) { properties().set(*this, background_, std::move(p)); }
     vb::Variant Clear();
     vb::Variant DeleteNode(com::Ref<TreeNode>& Node);
     bool Enabled() const override { return vb::UserControl::Enabled(); }
-    void Enabled(bool v) override;
+    void Enabled(bool v) override { properties().set(*this, "Enabled", v); }
     vb::Variant EnsureVisible(com::Ref<TreeNode>& Node);
     void ExpandAllNodes(bool& bValue);
     com::Ref<com::Font> Font() const { return vb::UserControl::Font(); }
-    void Font(com::Ref<com::Font> f);
+    void Font(com::Ref<com::Font> f) { properties().set(*this, "Font", f); }
     std::uint32_t ForeColor() const { return vb::UserControl::ForeColor(); }
-    void ForeColor(std::uint32_t v);
+    void ForeColor(std::uint32_t v) { properties().set(*this, "ForeColor", v); }
     com::Ref<TreeNode> GetNode(std::string& strKey);
     com::Ref<TreeNode> GetNodebyCaption(const std::string& Caption);
     void MoveFirst();
@@ -72,14 +68,14 @@ public:
     vb::Variant Redraw();
     void RefreshData();
     std::uint32_t ForeColorSelected() const { return fore_color_selected_; }
-    void ForeColorSelected(std::uint32_t v);
+    void ForeColorSelected(std::uint32_t v) { properties().set(*this, fore_color_selected_, v); }
     com::Ref<TreeNode> SelectedNode() const { return selected_; }
     // An image-list handle (a whole number) or an image-list object reached by member names.
     void ImageList(vb::Variant& source);
     bool ShowHorizontalScrollbar() const { return show_horizontal_; }
-    void ShowHorizontalScrollbar(bool v);
+    void ShowHorizontalScrollbar(bool v) { properties().set(*this, show_horizontal_, v); }
     std::int16_t IncrementalScrollBarHeight() const { return incremental_height_; }
-    void IncrementalScrollBarHeight(std::int16_t v);
+    void IncrementalScrollBarHeight(std::int16_t v) { properties().set(*this, incremental_height_, v); }
 
     // ---- events --------------------------------------------------------------------------------
     com::Event<com::Ref<TreeNode>&, bool&> BeforeExpand;

@@ -6,8 +6,10 @@
 // the late-bound get and let, and the lists of the property pages.
 //
 // A class builds its table once (a function-local static) and keeps using its own C++
-// accessors; a plain setter hands its value to the table, which stores it and runs the
-// class's follow-up steps (PropertyChanged, relayout, repaint, refresh) as the row says.
+// accessors. A plain property's setter, in the class's header, is one call that hands its
+// value to the table (`properties().set(*this, field_, v)`), which stores it and runs the
+// class's follow-up steps (PropertyChanged, relayout, repaint, refresh) as the row says; only
+// a setter that does more than that is written out, and its row names it with `let_by`.
 
 #include <algorithm>
 #include <cstdint>
@@ -351,6 +353,12 @@ public:
         resolved_[1] = {};
         return *this;
     }
+    // Both, where the class reads and writes its keys in the same order of its own.
+    PropertyTable& stored_order(const std::vector<std::string>& keys) {
+        read_order_ = keys;
+        write_order_ = keys;
+        return *this;
+    }
     // The keys a new instance takes, in their order, where it does not take every stored row's
     // (a class whose other values its construction has set).
     PropertyTable& init_order(std::vector<std::string> keys) {
@@ -514,12 +522,23 @@ public:
         return r->published_value(self);
     }
 
-    // The class's own setter of a member row: stores the value and does what the row says.
+    // The class's own C++ setter of a plain property, written in its header as this one call:
+    // stores the value (an enumeration into the whole number that holds it) and does what the
+    // row of `field` says.
     template <class M, class V>
+        requires(!std::is_array_v<M>)
     void set(T& self, M& field, V&& value) const {
-        field = std::forward<V>(value);
+        field = static_cast<M>(std::forward<V>(value));
         for (const Row& r : rows_)
             if (r.where && r.where(self) == static_cast<const void*>(&field)) return follow(self, r);
+    }
+    // The same for a row of an accessor pair, by its name.
+    template <class V>
+    void set(T& self, std::string_view name, const V& value) const {
+        const Row* r = find(name);
+        if (!r || !r->assign) vb::raise(vb::ErrorNumber::ObjectDoesntSupport, std::string(name));
+        r->assign(self, PropertyValue<V>::to(value));
+        follow(self, *r);
     }
 
     // The steps after a change: the flags' meanings in their order, the row's own step right

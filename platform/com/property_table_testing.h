@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "platform/com/property_table.h"
 
@@ -74,6 +76,45 @@ void expect_defaults_not_written(const PropertyTable<T>& table, T& fresh,
                               std::find(written.begin(), written.end(), r.key) != written.end();
         EXPECT_EQ(bag->contains(r.key), expected) << r.key;
     }
+}
+
+// One C++ setter of a class: the name of the row it belongs to and a call of it.
+template <class T>
+struct Setter {
+    std::string name;
+    std::function<void(T&, const vb::Variant&)> set;
+};
+
+// The setter `f` of row `name`, called with a Variant converted as the row's type would be.
+template <class T, class C, class A>
+Setter<T> setter(std::string name, void (C::*f)(A)) {
+    return {std::move(name),
+            [f](T& self, const vb::Variant& v) { (self.*f)(PropertyValue<std::remove_cvref_t<A>>::from(v)); }};
+}
+
+// Each C++ setter stores its value into its own row and reports the change as the row's
+// late-bound let does: the same PropertyChanged notices, in the same order (`T` raises
+// PropertyChangedNotice). `chosen` gives the value of a row where counting up would not do.
+template <class T>
+void expect_setters_follow_rows(const PropertyTable<T>& table, T& self, const std::vector<Setter<T>>& setters,
+                                const std::map<std::string, vb::Variant>& chosen = {}) {
+    std::vector<std::string> notices;
+    auto link = self.PropertyChangedNotice.connect([&](const std::string& n) { notices.push_back(n); });
+    for (const Setter<T>& s : setters) {
+        const auto* r = table.find(s.name);
+        ASSERT_NE(r, nullptr) << s.name;
+        const auto c = chosen.find(s.name);
+        const vb::Variant by_setter = c != chosen.end() ? c->second : unlike(r->get(self));
+        notices.clear();
+        s.set(self, by_setter);
+        const std::vector<std::string> setter_notices = notices;
+        EXPECT_TRUE(property_values_equal(r->get(self), by_setter))
+            << s.name << " stored " << r->get(self).to_string() << " for " << by_setter.to_string();
+        notices.clear();
+        table.let(self, *r, unlike(by_setter));
+        EXPECT_EQ(setter_notices, notices) << s.name;
+    }
+    link.disconnect();
 }
 
 }  // namespace com::testing
