@@ -29,27 +29,11 @@ void ToggleControl::initialize_surface() {
 
 // ---- properties ---------------------------------------------------------------------------
 
-void ToggleControl::Alignment(ENUM_ALIGN_OPTION v) { properties().set(*this, alignment_, v); }
-void ToggleControl::BackColor(std::uint32_t v) {
-    properties().let(*this, "BackColor", com::PropertyValue<std::uint32_t>::to(v));
-}
-void ToggleControl::BackStyle(std::int16_t v) { properties().let(*this, "BackStyle", vb::Variant(v)); }
-void ToggleControl::Caption(std::string v) { properties().set(*this, caption_, std::move(v)); }
-void ToggleControl::Enabled(bool v) { properties().let(*this, "Enabled", vb::Variant(v)); }
-void ToggleControl::Font(com::Ref<com::Font> f) { properties().let(*this, "Font", vb::Variant(std::move(f))); }
-void ToggleControl::ForeColor(std::uint32_t v) {
-    properties().let(*this, "ForeColor", com::PropertyValue<std::uint32_t>::to(v));
-}
-void ToggleControl::MouseIcon(com::Ref<com::Picture> p) { properties().let(*this, "MouseIcon", vb::Variant(std::move(p))); }
-void ToggleControl::MousePointer(std::int16_t v) { properties().let(*this, "MousePointer", vb::Variant(v)); }
-
 void ToggleControl::Refresh() {
     require_live("Refresh");
     refresh_ = true;
     repaint_current();
 }
-
-void ToggleControl::ShowFocusRect(bool v) { properties().set(*this, show_focus_rect_, v); }
 
 // ---- persistence ----------------------------------------------------------------------------
 

@@ -37,31 +37,31 @@ public:
 
     // ---- properties ------------------------------------------------------------------------
     ENUM_ALIGN_OPTION Alignment() const { return alignment_; }
-    void Alignment(ENUM_ALIGN_OPTION v);
+    void Alignment(ENUM_ALIGN_OPTION v) { properties().set(*this, alignment_, v); }
     std::uint32_t BackColor() const { return vb::UserControl::BackColor(); }
-    void BackColor(std::uint32_t v);
+    void BackColor(std::uint32_t v) { properties().set(*this, "BackColor", v); }
     std::int16_t BackStyle() const { return vb::UserControl::BackStyle(); }
-    void BackStyle(std::int16_t v);
+    void BackStyle(std::int16_t v) { properties().set(*this, "BackStyle", v); }
     const std::string& Caption() const { return caption_; }
-    void Caption(std::string v);
+    void Caption(std::string v) { properties().set(*this, caption_, std::move(v)); }
     bool Enabled() const override { return vb::UserControl::Enabled(); }
-    void Enabled(bool v) override;
+    void Enabled(bool v) override { properties().set(*this, "Enabled", v); }
     com::Ref<com::Font> Font() const { return vb::UserControl::Font(); }
-    void Font(com::Ref<com::Font> f);
+    void Font(com::Ref<com::Font> f) { properties().set(*this, "Font", std::move(f)); }
     // FontBold, FontItalic, FontSize (whole points, the font's size rounded), FontUnderline
     // and FontStrikeThru: FontMembers.
     using FontMembers::FontBold, FontMembers::FontItalic, FontMembers::FontSize, FontMembers::FontStrikeThru,
         FontMembers::FontUnderline;  // rather than the drawing surface's own
     std::uint32_t ForeColor() const { return vb::UserControl::ForeColor(); }
-    void ForeColor(std::uint32_t v);
+    void ForeColor(std::uint32_t v) { properties().set(*this, "ForeColor", v); }
     com::Ref<com::Picture> MouseIcon() const { return vb::UserControl::MouseIcon(); }
-    void MouseIcon(com::Ref<com::Picture> p);
+    void MouseIcon(com::Ref<com::Picture> p) { properties().set(*this, "MouseIcon", std::move(p)); }
     std::int16_t MousePointer() const { return vb::UserControl::MousePointer(); }
-    void MousePointer(std::int16_t v);
+    void MousePointer(std::int16_t v) { properties().set(*this, "MousePointer", v); }
     // Allows painting again and paints the present look.
     void Refresh();
     bool ShowFocusRect() const { return show_focus_rect_; }
-    void ShowFocusRect(bool v);
+    void ShowFocusRect(bool v) { properties().set(*this, show_focus_rect_, v); }
     // Nothing is drawn until Refresh (or a property that refreshes) allows it again.
     void DisableRefresh() { refresh_ = false; }
 

@@ -82,13 +82,18 @@ const com::PropertyTable<USButton>& USButton::properties() {
     static const com::PropertyTable<USButton> table = [] {
         using P = USButton;
         using com::stored::init_skipped;
-        using PV = com::PropertyValue<std::uint32_t>;
-        constexpr std::uint32_t none = com::after::nothing;  // the setters of the class do the rest
+        namespace after = com::after;
+        constexpr std::uint32_t none = after::nothing;  // the setters of the class do the rest
+        constexpr std::uint32_t painted = after::changed | after::repaint;
+        constexpr std::uint32_t laid_out = after::changed | after::refresh;  // placed and drawn again
         com::PropertyTable<P> t;
-        // In the interface's order; a late-bound let goes through the button's own setter.
-        t.member(&P::theme_, "Theme", 0x68030041, ENUM_THEME::Windows_8, none).let_by(&P::Theme);
-        t.member(&P::gradient_colors_, "GradientColors", 0x68030040, ENUM_GRADIENT_COLORS::Two_Colors, none)
-            .let_by(&P::GradientColors);
+        t.on(after::changed, [](P& p, const auto& r) { p.notify(r.name.c_str()); })
+            .on(after::repaint, [](P& p, const auto&) { p.repaint(); })
+            .on(after::refresh, [](P& p, const auto&) { p.Refresh(); });
+        // In the interface's order; a late-bound let of a row with a setter of the button's own
+        // goes through that setter.
+        t.member(&P::theme_, "Theme", 0x68030041, ENUM_THEME::Windows_8).and_then(&P::ApplyTheme);
+        t.member(&P::gradient_colors_, "GradientColors", 0x68030040, ENUM_GRADIENT_COLORS::Two_Colors, painted);
         t.member(&P::tt_back_, "ToolTipBackColor", 0x6803003F, 0xD7FCFEu, none).let_by(&P::ToolTipBackColor);
         t.member(&P::tt_fore_, "ToolTipForeColor", 0x6803003E, 0u, none).let_by(&P::ToolTipForeColor);
         t.member(&P::tt_icon_, "ToolTipIcon", 0x6803003D, ENUM_TOOLTIP_ICON::No_Icon, none).let_by(&P::ToolTipIcon);
@@ -119,23 +124,22 @@ const com::PropertyTable<USButton>& USButton::properties() {
         for (CP c : published) {
             const int i = static_cast<int>(c);
             t.accessor<std::uint32_t>(
-                 color_names[i], id--, [i](const P& p) { return p.colors_[i]; },
-                 [i](P& p, std::uint32_t v) { p.colors_[i] = v; }, default_colors[i], none)
-                .let_with([c](P& p, const vb::Variant& v) { p.color(c, PV::from(v)); });
+                color_names[i], id--, [i](const P& p) { return p.colors_[i]; },
+                [i](P& p, std::uint32_t v) { p.colors_[i] = v; }, default_colors[i], painted);
         }
-        t.member(&P::locked_, "Locked", 0x68030021, false, none).let_by(&P::Locked);
+        t.member(&P::locked_, "Locked", 0x68030021, false);
         t.member(&P::back_color_, "BackColor", 0x68030020, 0xFFFFFFu, none).let_by(&P::BackColor);
-        t.member(&P::shape_, "ButtonShape", 0x6803001F, ENUM_BUTTON_SHAPES::Cut_Sides, none).let_by(&P::ButtonShape);
+        t.member(&P::shape_, "ButtonShape", 0x6803001F, ENUM_BUTTON_SHAPES::Cut_Sides, laid_out);
         t.member(&P::caption_, "Caption", 0, std::string(), none)
             .default_from([](const P& p) { return vb::Variant(p.Ambient().DisplayName); })
             .let_by(&P::Caption);
         t.member(&P::checkbox_mode_, "CheckBoxMode", 0x6803001E, false, none).stored_as("CheckBox").let_by(&P::CheckBoxMode);
         t.member(&P::enabled_, "Enabled", 0x6803001D, true, none).let_by(&P::Enabled);
-        container_font_row(t, 0x6803001C, none).let_by(&P::Font);
+        container_font_row(t, 0x6803001C, laid_out);
         t.member(&P::fore_color_, "ForeColor", 0x68030016, 0u, none).let_by(&P::ForeColor);
-        t.member(&P::fore_down_, "ForeColorDown", 0x68030015, 0u, none).let_by(&P::ForeColorDown);
-        t.member(&P::fore_over_, "ForeColorOver", 0x68030014, 0u, none).let_by(&P::ForeColorOver);
-        t.member(&P::fore_disabled_, "ForeColorDisabled", 0x68030013, 0x80000011u, none).let_by(&P::ForeColorDisabled);
+        t.member(&P::fore_down_, "ForeColorDown", 0x68030015, 0u);
+        t.member(&P::fore_over_, "ForeColorOver", 0x68030014, 0u);
+        t.member(&P::fore_disabled_, "ForeColorDisabled", 0x68030013, 0x80000011u, painted);
         t.member(&P::hand_pointer_, "HandPointer", 0x68030012, true, none).let_by(&P::HandPointer);
         t.member(&P::mask_color_, "MaskColor", 0x6803000F, 0xC0C0C0u, none).let_by(&P::MaskColor);
         // The hand cursor is the button's own; only a cursor the user gave is stored.
@@ -181,14 +185,12 @@ const com::PropertyTable<USButton>& USButton::properties() {
             .stored_as("PicToChange")
             .let_by(&P::PictureToChange)
             .with(init_skipped);
-        t.member(&P::show_focus_rect_, "ShowFocusRect", 0x68030003, true, none).let_by(&P::ShowFocusRect);
-        t.member(&P::show_focus_rect_down_, "ShowFocusRectDown", 0x68030002, false, none).let_by(&P::ShowFocusRectDown);
-        t.member(&P::use_mask_, "UseMaskColor", 0x68030001, true, none).stored_as("UseMask").let_by(&P::UseMaskColor);
+        t.member(&P::show_focus_rect_, "ShowFocusRect", 0x68030003, true);
+        t.member(&P::show_focus_rect_down_, "ShowFocusRectDown", 0x68030002, false);
+        t.member(&P::use_mask_, "UseMaskColor", 0x68030001, true, painted).stored_as("UseMask");
         t.member(&P::value_, "Value", 0x68030000, false, none).let_by(&P::Value);
-        t.member(&P::alignment_, "Alignment", 0x68030074, ENUM_ALIGNMENTS::On_Center, none).let_by(&P::Alignment);
-        t.member(&P::caption_distance_, "CaptionDistance", 0x68030075, std::int16_t{0}, none)
-            .let_by(&P::CaptionDistance)
-            .with(init_skipped);
+        t.member(&P::alignment_, "Alignment", 0x68030074, ENUM_ALIGNMENTS::On_Center, laid_out);
+        t.member(&P::caption_distance_, "CaptionDistance", 0x68030075, std::int16_t{0}, laid_out).with(init_skipped);
         // The look it was saved in; not published.
         t.member(&P::current_state_, "State", 0, 0, none).not_published().with(init_skipped);
         std::vector<std::string> read = {"DibPicture", "CaptionDistance", "Alignment", "Theme", "ToolTipBackColor",
@@ -274,17 +276,7 @@ void USButton::UserControl_Terminate() {
 
 // ---- properties ---------------------------------------------------------------------------
 
-void USButton::color(ColorProp p, std::uint32_t v) {
-    colors_[static_cast<int>(p)] = v;
-    notify(color_name(p));
-    repaint();
-}
-
-void USButton::Theme(ENUM_THEME v) {
-    theme_ = v;
-    notify("Theme");
-    ApplyTheme();
-}
+void USButton::color(ColorProp p, std::uint32_t v) { properties().set(*this, color_name(p), v); }
 
 void USButton::ApplyTheme() {
     struct Preset {
@@ -317,25 +309,11 @@ void USButton::ApplyTheme() {
         step([&] { color(static_cast<CP>(static_cast<int>(CP::GradientColorOver1) + i), p.go[i]); });
 }
 
-void USButton::GradientColors(ENUM_GRADIENT_COLORS v) {
-    gradient_colors_ = v;
-    notify("GradientColors");
-    repaint();
-}
-
-void USButton::Locked(bool v) { locked_ = v; notify("Locked"); }
-
 void USButton::BackColor(std::uint32_t v) {
     back_color_ = v;
     notify("BackColor");
     UpdateDerivedColors();
     repaint();
-}
-
-void USButton::ButtonShape(ENUM_BUTTON_SHAPES v) {
-    shape_ = v;
-    notify("ButtonShape");
-    Refresh();
 }
 
 void USButton::Caption(std::string v) {
@@ -359,12 +337,6 @@ void USButton::Enabled(bool v) {
     RedrawState(v ? (mouse_over_ ? 1 : 0) : 3, false);
 }
 
-void USButton::Font(com::Ref<com::Font> f) {
-    vb::UserControl::Font(std::move(f));
-    notify("Font");
-    Refresh();
-}
-
 
 void USButton::ForeColor(std::uint32_t v) {
     fore_color_ = v;
@@ -374,10 +346,6 @@ void USButton::ForeColor(std::uint32_t v) {
         repaint();
     }
 }
-
-void USButton::ForeColorDown(std::uint32_t v) { fore_down_ = v; notify("ForeColorDown"); }
-void USButton::ForeColorOver(std::uint32_t v) { fore_over_ = v; notify("ForeColorOver"); }
-void USButton::ForeColorDisabled(std::uint32_t v) { fore_disabled_ = v; notify("ForeColorDisabled"); repaint(); }
 
 void USButton::apply_hand_cursor() {
     step([&] {
@@ -425,10 +393,6 @@ void USButton::Refresh() {
     step([&] { RedrawState(-1, true); });
 }
 
-void USButton::ShowFocusRect(bool v) { show_focus_rect_ = v; notify("ShowFocusRect"); }
-void USButton::ShowFocusRectDown(bool v) { show_focus_rect_down_ = v; notify("ShowFocusRectDown"); }
-void USButton::UseMaskColor(bool v) { use_mask_ = v; notify("UseMaskColor"); repaint(); }
-
 void USButton::Value(bool v) {
     value_ = v;
     notify("Value");
@@ -443,9 +407,6 @@ void USButton::Value(bool v) {
         value_ = false;
     }
 }
-
-void USButton::Alignment(ENUM_ALIGNMENTS v) { alignment_ = v; notify("Alignment"); Refresh(); }
-void USButton::CaptionDistance(std::int16_t v) { caption_distance_ = v; notify("CaptionDistance"); Refresh(); }
 
 void USButton::CreateToolTip() {
     require_live("CreateToolTip");

@@ -15,12 +15,8 @@
 #include "pelisk2012/foundation/tooltip_members.h"
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -48,9 +44,9 @@ public:
 
     // ---- properties ----------------------------------------------------------------------
     ENUM_THEME Theme() const { return theme_; }
-    void Theme(ENUM_THEME v);
+    void Theme(ENUM_THEME v) { properties().set(*this, theme_, v); }
     ENUM_GRADIENT_COLORS GradientColors() const { return gradient_colors_; }
-    void GradientColors(ENUM_GRADIENT_COLORS v);
+    void GradientColors(ENUM_GRADIENT_COLORS v) { properties().set(*this, gradient_colors_, v); }
 
     // ToolTipBackColor, ToolTipForeColor, ToolTipIcon, ToolTipCentered, ToolTipVisibleTime,
     // ToolDelayTime, ToolTipStyle, ToolTipTitle and ToolTipDescription: TooltipMembers.
@@ -109,12 +105,12 @@ public:
     void GradientColor2(std::uint32_t v) { color(ColorProp::GradientColor2, v); }
 
     bool Locked() const { return locked_; }
-    void Locked(bool v);
+    void Locked(bool v) { properties().set(*this, locked_, v); }
     // The base colour of the toggled-on look (not the surface's colour).
     std::uint32_t BackColor() const { return back_color_; }
     void BackColor(std::uint32_t v);
     ENUM_BUTTON_SHAPES ButtonShape() const { return shape_; }
-    void ButtonShape(ENUM_BUTTON_SHAPES v);
+    void ButtonShape(ENUM_BUTTON_SHAPES v) { properties().set(*this, shape_, v); }
     const std::string& Caption() const { return caption_; }
     void Caption(std::string v);
     bool CheckBoxMode() const { return checkbox_mode_; }
@@ -122,18 +118,18 @@ public:
     bool Enabled() const override { return enabled_; }
     void Enabled(bool v) override;
     com::Ref<com::Font> Font() const { return vb::UserControl::Font(); }
-    void Font(com::Ref<com::Font> f);
+    void Font(com::Ref<com::Font> f) { properties().set(*this, "Font", f); }
     // FontBold, FontItalic, FontSize, FontStrikeThru and FontUnderline: FontMembers.
     using FontMembers::FontBold, FontMembers::FontItalic, FontMembers::FontSize, FontMembers::FontStrikeThru,
         FontMembers::FontUnderline;  // rather than the drawing surface's own
     std::uint32_t ForeColor() const { return fore_color_; }
     void ForeColor(std::uint32_t v);
     std::uint32_t ForeColorDown() const { return fore_down_; }
-    void ForeColorDown(std::uint32_t v);
+    void ForeColorDown(std::uint32_t v) { properties().set(*this, fore_down_, v); }
     std::uint32_t ForeColorOver() const { return fore_over_; }
-    void ForeColorOver(std::uint32_t v);
+    void ForeColorOver(std::uint32_t v) { properties().set(*this, fore_over_, v); }
     std::uint32_t ForeColorDisabled() const { return fore_disabled_; }
-    void ForeColorDisabled(std::uint32_t v);
+    void ForeColorDisabled(std::uint32_t v) { properties().set(*this, fore_disabled_, v); }
     bool HandPointer() const { return hand_pointer_; }
     void HandPointer(bool v);
     win::HDC hDc() { return hDC(); }
@@ -164,19 +160,19 @@ public:
     // Recomputes region and layout, then draws again.
     void Refresh();
     bool ShowFocusRect() const { return show_focus_rect_; }
-    void ShowFocusRect(bool v);
+    void ShowFocusRect(bool v) { properties().set(*this, show_focus_rect_, v); }
     bool ShowFocusRectDown() const { return show_focus_rect_down_; }
-    void ShowFocusRectDown(bool v);
+    void ShowFocusRectDown(bool v) { properties().set(*this, show_focus_rect_down_, v); }
     bool UseMaskColor() const { return use_mask_; }
-    void UseMaskColor(bool v);
+    void UseMaskColor(bool v) { properties().set(*this, use_mask_, v); }
     void DestroyToolTip();
     void CreateToolTip();
     bool Value() const { return value_; }
     void Value(bool v);
     ENUM_ALIGNMENTS Alignment() const { return alignment_; }
-    void Alignment(ENUM_ALIGNMENTS v);
+    void Alignment(ENUM_ALIGNMENTS v) { properties().set(*this, alignment_, v); }
     std::int16_t CaptionDistance() const { return caption_distance_; }
-    void CaptionDistance(std::int16_t v);
+    void CaptionDistance(std::int16_t v) { properties().set(*this, caption_distance_, v); }
 
     // ---- what tests and the gallery look at -----------------------------------------------
     ButtonVisualState current_state() const { return static_cast<ButtonVisualState>(current_state_); }

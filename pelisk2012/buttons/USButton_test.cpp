@@ -742,4 +742,21 @@ TEST_F(SavedButtonForm, EveryStoredKeyRoundTrips) {
         {{"State", vb::Variant(3)}});
 }
 
+// The C++ setters that are their rows' store, notify and draw as the late-bound lets do.
+TEST_F(SavedButtonForm, SettersFollowTheirRows) {
+    auto form = load(two_buttons);
+    using com::testing::setter;
+    using T = USButton;
+    com::testing::expect_setters_follow_rows<T>(
+        T::properties(), static_cast<T&>(form->controls().Item("btnValores")),
+        {setter<T>("Theme", &T::Theme), setter<T>("GradientColors", &T::GradientColors),
+         setter<T>("BorderColor", &T::BorderColor), setter<T>("GradientColor2", &T::GradientColor2),
+         setter<T>("Locked", &T::Locked), setter<T>("ButtonShape", &T::ButtonShape), setter<T>("Font", &T::Font),
+         setter<T>("ForeColorDown", &T::ForeColorDown), setter<T>("ForeColorOver", &T::ForeColorOver),
+         setter<T>("ForeColorDisabled", &T::ForeColorDisabled), setter<T>("ShowFocusRect", &T::ShowFocusRect),
+         setter<T>("ShowFocusRectDown", &T::ShowFocusRectDown), setter<T>("UseMaskColor", &T::UseMaskColor),
+         setter<T>("Alignment", &T::Alignment), setter<T>("CaptionDistance", &T::CaptionDistance)},
+        {{"Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25))}});
+}
+
 }  // namespace

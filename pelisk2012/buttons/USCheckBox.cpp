@@ -50,9 +50,6 @@ const com::PropertyTable<USCheckBox>& USCheckBox::own_properties() {
     return table;
 }
 
-void USCheckBox::Value(std::int16_t v) { own_properties().set(*this, value_, v); }
-void USCheckBox::Theme(ENUM_THEME v) { own_properties().set(*this, theme_, static_cast<std::int32_t>(v)); }
-
 USCheckBox::Cell USCheckBox::glyph_cell(TogglePaintState state, bool hover) const {
     // The flat column for Windows 8, the shaded one for every other theme.
     const int x = theme_ == static_cast<std::int32_t>(ENUM_THEME::Windows_8) ? 0 : cell;

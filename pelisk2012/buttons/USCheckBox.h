@@ -26,9 +26,9 @@ public:
     // Any 16-bit number is kept; -1 draws as Checked, numbers other than 0, 1, 2 and -1 as
     // Unchecked.
     std::int16_t Value() const { return value_; }
-    void Value(std::int16_t v);
+    void Value(std::int16_t v) { own_properties().set(*this, value_, v); }
     ENUM_THEME Theme() const { return static_cast<ENUM_THEME>(theme_); }
-    void Theme(ENUM_THEME v);
+    void Theme(ENUM_THEME v) { own_properties().set(*this, theme_, v); }
 
     // Where the glyph of the present look lies in the strip (tests check the cells).
     struct Cell {

@@ -516,18 +516,6 @@ void USRibbon::ButtonEnabled(std::int16_t Index, bool value) {
 
 // ---- properties ----------------------------------------------------------------------------
 
-void USRibbon::ButtonHandPointer(bool v) { properties().set(*this, ButtonHandPointer_, v); }
-void USRibbon::TabButtonHandPointer(bool v) { properties().set(*this, TabButtonHandPointer_, v); }
-void USRibbon::ShowButtonFocus(bool v) { properties().set(*this, ShowButtonFocus_, v); }
-void USRibbon::ShowTabs(bool v) { properties().set(*this, ShowTabs_, v); }
-void USRibbon::ForeColorCat(std::uint32_t v) { properties().set(*this, ForeColorCat_, v); }
-void USRibbon::ForeColorTabNormal(std::uint32_t v) { properties().set(*this, ForeColorTabNormal_, v); }
-void USRibbon::ForeColorTabSelected(std::uint32_t v) { properties().set(*this, ForeColorTabSelected_, v); }
-void USRibbon::ForeColorButton(std::uint32_t v) { properties().set(*this, ForeColorButton_, v); }
-void USRibbon::ImageList(com::Ref<com::Object> v) { properties().set(*this, ImageList_, std::move(v)); }
-void USRibbon::Theme(std::int32_t v) { properties().set(*this, Theme_, v); }
-void USRibbon::ButtonCenter(bool v) { properties().set(*this, ButtonCenter_, v); }
-
 void USRibbon::ImageListKey(const std::string& v) {
     std::size_t b = v.find_first_not_of(' ');
     std::size_t e = v.find_last_not_of(' ');

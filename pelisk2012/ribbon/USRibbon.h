@@ -16,13 +16,9 @@
 #include <vector>
 
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -60,29 +56,29 @@ public:
 
     // ---- properties ---------------------------------------------------------------------
     bool ButtonHandPointer() const { return ButtonHandPointer_; }
-    void ButtonHandPointer(bool v);
+    void ButtonHandPointer(bool v) { properties().set(*this, ButtonHandPointer_, v); }
     bool TabButtonHandPointer() const { return TabButtonHandPointer_; }
-    void TabButtonHandPointer(bool v);
+    void TabButtonHandPointer(bool v) { properties().set(*this, TabButtonHandPointer_, v); }
     bool ShowButtonFocus() const { return ShowButtonFocus_; }
-    void ShowButtonFocus(bool v);
+    void ShowButtonFocus(bool v) { properties().set(*this, ShowButtonFocus_, v); }
     bool ShowTabs() const { return ShowTabs_; }
-    void ShowTabs(bool v);
+    void ShowTabs(bool v) { properties().set(*this, ShowTabs_, v); }
     std::uint32_t ForeColorCat() const { return ForeColorCat_; }
-    void ForeColorCat(std::uint32_t v);
+    void ForeColorCat(std::uint32_t v) { properties().set(*this, ForeColorCat_, v); }
     std::uint32_t ForeColorTabNormal() const { return ForeColorTabNormal_; }
-    void ForeColorTabNormal(std::uint32_t v);
+    void ForeColorTabNormal(std::uint32_t v) { properties().set(*this, ForeColorTabNormal_, v); }
     std::uint32_t ForeColorTabSelected() const { return ForeColorTabSelected_; }
-    void ForeColorTabSelected(std::uint32_t v);
+    void ForeColorTabSelected(std::uint32_t v) { properties().set(*this, ForeColorTabSelected_, v); }
     std::uint32_t ForeColorButton() const { return ForeColorButton_; }
-    void ForeColorButton(std::uint32_t v);
+    void ForeColorButton(std::uint32_t v) { properties().set(*this, ForeColorButton_, v); }
     com::Ref<com::Object> ImageList() const { return ImageList_; }
-    void ImageList(com::Ref<com::Object> v);
+    void ImageList(com::Ref<com::Object> v) { properties().set(*this, ImageList_, std::move(v)); }
     const std::string& ImageListKey() const { return ImageListKey_; }
     void ImageListKey(const std::string& v);
     std::int32_t Theme() const { return Theme_; }
-    void Theme(std::int32_t v);
+    void Theme(std::int32_t v) { properties().set(*this, Theme_, v); }
     bool ButtonCenter() const { return ButtonCenter_; }
-    void ButtonCenter(bool v);
+    void ButtonCenter(bool v) { properties().set(*this, ButtonCenter_, v); }
     com::Ref<com::Font> Font() const { return vb::UserControl::Font(); }
     void Font(com::Ref<com::Font> f);
     std::uint32_t hDc() const;
