@@ -239,39 +239,6 @@ void USTextBoxBase::repaint_surface() { Refresh(); }
 
 // ---- frame properties -----------------------------------------------------------------------
 
-void USTextBoxBase::Theme(ENUM_THEME v) {
-    theme_ = v;
-    notify("Theme");
-    ApplyTheme();
-}
-
-void USTextBoxBase::BackColor(std::uint32_t v) { properties().set(*this, back_color_, v); }
-void USTextBoxBase::BackColorDisabled(std::uint32_t v) { properties().set(*this, back_color_disabled_, v); }
-void USTextBoxBase::BackColorOver(std::uint32_t v) { properties().set(*this, back_color_over_, v); }
-void USTextBoxBase::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
-void USTextBoxBase::BorderColorDisabled(std::uint32_t v) { properties().set(*this, border_color_disabled_, v); }
-void USTextBoxBase::BorderColorOver(std::uint32_t v) { properties().set(*this, border_color_over_, v); }
-void USTextBoxBase::ForeColor(std::uint32_t v) { properties().set(*this, fore_color_, v); }
-void USTextBoxBase::ForeColorDisabled(std::uint32_t v) { properties().set(*this, fore_color_disabled_, v); }
-void USTextBoxBase::ForeColorOver(std::uint32_t v) { properties().set(*this, fore_color_over_, v); }
-void USTextBoxBase::RequiredColor(std::uint32_t v) { properties().set(*this, required_color_, v); }
-void USTextBoxBase::ButtonForeColor(std::uint32_t v) { properties().set(*this, btn_fore_, v); }
-
-void USTextBoxBase::Enabled(bool v) {
-    vb::UserControl::Enabled(v);
-    notify("Enabled");
-    RefreshLayout();
-}
-
-void USTextBoxBase::Font(com::Ref<com::Font> f) {
-    vb::UserControl::Font(std::move(f));
-    notify("Font");
-    RefreshLayout();
-}
-
-void USTextBoxBase::FontDisabled(com::Ref<com::Font> f) { properties().set(*this, font_disabled_, std::move(f)); }
-void USTextBoxBase::FontOver(com::Ref<com::Font> f) { properties().set(*this, font_over_, std::move(f)); }
-
 void USTextBoxBase::Multiline(bool v) {
     multiline_ = v;
     if (v) {
@@ -281,8 +248,6 @@ void USTextBoxBase::Multiline(bool v) {
     notify("Multiline");
     RefreshLayout();
 }
-
-void USTextBoxBase::Required(bool v) { properties().set(*this, required_, v); }
 
 win::HWND USTextBoxBase::hWnd() const { return active_box().hWnd(); }
 
@@ -316,20 +281,6 @@ void USTextBoxBase::DestroyToolTip() {
 }
 
 // ---- side-button properties -----------------------------------------------------------------
-
-void USTextBoxBase::ButtonHandPointer(bool v) { properties().set(*this, btn_hand_, v); }
-void USTextBoxBase::ButtonEnabled(bool v) { properties().set(*this, btn_enabled_, v); }
-void USTextBoxBase::ButtonCaption(std::string v) { properties().set(*this, btn_caption_, std::move(v)); }
-void USTextBoxBase::ButtonPictureAlignment(ENUM_PIC_ALIGNMENTS v) { properties().set(*this, btn_pic_align_, v); }
-void USTextBoxBase::ButtonFont(com::Ref<com::Font> f) { properties().set(*this, btn_font_, std::move(f)); }
-void USTextBoxBase::ButtonPicture(com::Ref<com::Picture> p) { properties().set(*this, btn_picture_, std::move(p)); }
-void USTextBoxBase::ButtonPictureOver(com::Ref<com::Picture> p) {
-    properties().set(*this, btn_picture_over_, std::move(p));
-}
-void USTextBoxBase::ButtonPictureSize(ENUM_PICTURE_SIZES v) { properties().set(*this, btn_pic_size_, v); }
-void USTextBoxBase::ButtonPictureSizeX(std::int32_t v) { properties().set(*this, btn_pic_x_, v); }
-void USTextBoxBase::ButtonPictureSizeY(std::int32_t v) { properties().set(*this, btn_pic_y_, v); }
-void USTextBoxBase::ButtonGradientColors(ENUM_GRADIENT_COLORS v) { properties().set(*this, btn_gradient_, v); }
 
 // ---- caller-kept and forwarded properties ---------------------------------------------------
 

@@ -27,13 +27,9 @@
 #include "pelisk2012/textinput/edit_target.h"
 #include "pelisk2012/textinput/number_text.h"
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/textbox.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace ado {
 class Connection;
@@ -73,39 +69,39 @@ public:
 
     // ---- the frame ------------------------------------------------------------------------
     ENUM_THEME Theme() const { return theme_; }
-    void Theme(ENUM_THEME v);
+    void Theme(ENUM_THEME v) { properties().set(*this, theme_, v); }
     std::uint32_t BackColor() const { return back_color_; }
-    void BackColor(std::uint32_t v);
+    void BackColor(std::uint32_t v) { properties().set(*this, back_color_, v); }
     std::uint32_t BackColorDisabled() const { return back_color_disabled_; }
-    void BackColorDisabled(std::uint32_t v);
+    void BackColorDisabled(std::uint32_t v) { properties().set(*this, back_color_disabled_, v); }
     std::uint32_t BackColorOver() const { return back_color_over_; }
-    void BackColorOver(std::uint32_t v);
+    void BackColorOver(std::uint32_t v) { properties().set(*this, back_color_over_, v); }
     std::uint32_t BorderColor() const { return border_color_; }
-    void BorderColor(std::uint32_t v);
+    void BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
     std::uint32_t BorderColorDisabled() const { return border_color_disabled_; }
-    void BorderColorDisabled(std::uint32_t v);
+    void BorderColorDisabled(std::uint32_t v) { properties().set(*this, border_color_disabled_, v); }
     std::uint32_t BorderColorOver() const { return border_color_over_; }
-    void BorderColorOver(std::uint32_t v);
+    void BorderColorOver(std::uint32_t v) { properties().set(*this, border_color_over_, v); }
     bool Enabled() const override { return vb::UserControl::Enabled(); }
-    void Enabled(bool v) override;
+    void Enabled(bool v) override { properties().set(*this, "Enabled", v); }
     com::Ref<com::Font> Font() const { return vb::UserControl::Font(); }
-    void Font(com::Ref<com::Font> f);
+    void Font(com::Ref<com::Font> f) { properties().set(*this, "Font", f); }
     com::Ref<com::Font> FontDisabled() const { return font_disabled_; }
-    void FontDisabled(com::Ref<com::Font> f);
+    void FontDisabled(com::Ref<com::Font> f) { properties().set(*this, font_disabled_, std::move(f)); }
     com::Ref<com::Font> FontOver() const { return font_over_; }
-    void FontOver(com::Ref<com::Font> f);
+    void FontOver(com::Ref<com::Font> f) { properties().set(*this, font_over_, std::move(f)); }
     std::uint32_t ForeColor() const { return fore_color_; }
-    void ForeColor(std::uint32_t v);
+    void ForeColor(std::uint32_t v) { properties().set(*this, fore_color_, v); }
     std::uint32_t ForeColorDisabled() const { return fore_color_disabled_; }
-    void ForeColorDisabled(std::uint32_t v);
+    void ForeColorDisabled(std::uint32_t v) { properties().set(*this, fore_color_disabled_, v); }
     std::uint32_t ForeColorOver() const { return fore_color_over_; }
-    void ForeColorOver(std::uint32_t v);
+    void ForeColorOver(std::uint32_t v) { properties().set(*this, fore_color_over_, v); }
     bool Multiline() const { return multiline_; }
     void Multiline(bool v);
     bool Required() const { return required_; }
-    void Required(bool v);
+    void Required(bool v) { properties().set(*this, required_, v); }
     std::uint32_t RequiredColor() const { return required_color_; }
-    void RequiredColor(std::uint32_t v);
+    void RequiredColor(std::uint32_t v) { properties().set(*this, required_color_, v); }
     // The window of the edit box in use (balloon tips and the tooltip attach to it); the
     // control's own window is vb::Control::hWnd().
     win::HWND hWnd() const;
@@ -118,29 +114,29 @@ public:
 
     // ---- the side button's properties (applied by USTextBox only) ------------------------
     bool ButtonHandPointer() const { return btn_hand_; }
-    void ButtonHandPointer(bool v);
+    void ButtonHandPointer(bool v) { properties().set(*this, btn_hand_, v); }
     bool ButtonEnabled() const { return btn_enabled_; }
-    void ButtonEnabled(bool v);
+    void ButtonEnabled(bool v) { properties().set(*this, btn_enabled_, v); }
     const std::string& ButtonCaption() const { return btn_caption_; }
-    void ButtonCaption(std::string v);
+    void ButtonCaption(std::string v) { properties().set(*this, btn_caption_, std::move(v)); }
     std::uint32_t ButtonForeColor() const { return btn_fore_; }
-    void ButtonForeColor(std::uint32_t v);
+    void ButtonForeColor(std::uint32_t v) { properties().set(*this, btn_fore_, v); }
     ENUM_PIC_ALIGNMENTS ButtonPictureAlignment() const { return btn_pic_align_; }
-    void ButtonPictureAlignment(ENUM_PIC_ALIGNMENTS v);
+    void ButtonPictureAlignment(ENUM_PIC_ALIGNMENTS v) { properties().set(*this, btn_pic_align_, v); }
     com::Ref<com::Font> ButtonFont() const { return btn_font_; }
-    void ButtonFont(com::Ref<com::Font> f);
+    void ButtonFont(com::Ref<com::Font> f) { properties().set(*this, btn_font_, std::move(f)); }
     com::Ref<com::Picture> ButtonPicture() const { return btn_picture_; }
-    void ButtonPicture(com::Ref<com::Picture> p);
+    void ButtonPicture(com::Ref<com::Picture> p) { properties().set(*this, btn_picture_, std::move(p)); }
     com::Ref<com::Picture> ButtonPictureOver() const { return btn_picture_over_; }
-    void ButtonPictureOver(com::Ref<com::Picture> p);
+    void ButtonPictureOver(com::Ref<com::Picture> p) { properties().set(*this, btn_picture_over_, std::move(p)); }
     ENUM_PICTURE_SIZES ButtonPictureSize() const { return btn_pic_size_; }
-    void ButtonPictureSize(ENUM_PICTURE_SIZES v);
+    void ButtonPictureSize(ENUM_PICTURE_SIZES v) { properties().set(*this, btn_pic_size_, v); }
     std::int32_t ButtonPictureSizeX() const { return btn_pic_x_; }
-    void ButtonPictureSizeX(std::int32_t v);
+    void ButtonPictureSizeX(std::int32_t v) { properties().set(*this, btn_pic_x_, v); }
     std::int32_t ButtonPictureSizeY() const { return btn_pic_y_; }
-    void ButtonPictureSizeY(std::int32_t v);
+    void ButtonPictureSizeY(std::int32_t v) { properties().set(*this, btn_pic_y_, v); }
     ENUM_GRADIENT_COLORS ButtonGradientColors() const { return btn_gradient_; }
-    void ButtonGradientColors(ENUM_GRADIENT_COLORS v);
+    void ButtonGradientColors(ENUM_GRADIENT_COLORS v) { properties().set(*this, btn_gradient_, v); }
 
     // ---- caller-kept and forwarded properties --------------------------------------------
     const std::string& AditionalTag(int n) const { return tags_[static_cast<std::size_t>(n - 1)]; }
@@ -167,19 +163,19 @@ public:
     const std::string& Mask() const { return mask_; }
     void Mask(std::string v);
     ENUM_MASK_TYPE MaskType() const { return mask_type_; }
-    void MaskType(ENUM_MASK_TYPE v);
+    void MaskType(ENUM_MASK_TYPE v) { properties().set(*this, mask_type_, v); }
 
     // ---- numbers, currency, dates and the text ------------------------------------------
     ENUM_FORMAT_TYPE FormatType() const { return format_type_; }
     void FormatType(ENUM_FORMAT_TYPE v);
     bool AllowNegativeNumber() const { return allow_negative_; }
-    void AllowNegativeNumber(bool v);
+    void AllowNegativeNumber(bool v) { properties().set(*this, allow_negative_, v); }
     bool NumberOnly() const { return number_only_; }
     void NumberOnly(bool v);
     bool AutoFormatCurrency() const { return auto_format_currency_; }
-    void AutoFormatCurrency(bool v);
+    void AutoFormatCurrency(bool v) { properties().set(*this, auto_format_currency_, v); }
     bool AutoFormatDate() const { return auto_format_date_; }
-    void AutoFormatDate(bool v);
+    void AutoFormatDate(bool v) { properties().set(*this, auto_format_date_, v); }
     const std::string& FormatDate() const { return format_date_; }
     void FormatDate(std::string v);
     // Published as text: the count written out.
@@ -202,9 +198,9 @@ public:
 
     // ---- input handling -------------------------------------------------------------------
     ENUM_TEXT_CASE TextCase() const { return text_case_; }
-    void TextCase(ENUM_TEXT_CASE v);
+    void TextCase(ENUM_TEXT_CASE v) { properties().set(*this, text_case_, v); }
     bool AutoSelect() const { return auto_select_; }
-    void AutoSelect(bool v);
+    void AutoSelect(bool v) { properties().set(*this, auto_select_, v); }
     void ClearControl();
 
     // ---- text helpers and files -----------------------------------------------------------

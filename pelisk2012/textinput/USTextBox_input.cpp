@@ -346,18 +346,6 @@ void USTextBoxBase::OnEditLostFocus(vb::TextBox& box) {
 
 // ---- input members ---------------------------------------------------------------------------
 
-void USTextBoxBase::TextCase(ENUM_TEXT_CASE v) {
-    text_case_ = v;
-    notify("TextCase");
-    RefreshLayout();
-}
-
-void USTextBoxBase::AutoSelect(bool v) {
-    auto_select_ = v;
-    notify("AutoSelect");
-    RefreshLayout();
-}
-
 void USTextBoxBase::ClearControl() {
     const auto keep = com::hold(this);
     require_live("ClearControl");
@@ -390,12 +378,6 @@ void USTextBoxBase::Mask(std::string v) {
         text_n_->Text("");
     }
     notify("Mask");
-    RefreshLayout();
-}
-
-void USTextBoxBase::MaskType(ENUM_MASK_TYPE v) {
-    mask_type_ = v;
-    notify("MaskType");
     RefreshLayout();
 }
 
@@ -436,26 +418,9 @@ void USTextBoxBase::FormatType(ENUM_FORMAT_TYPE v) {
     RefreshLayout();
 }
 
-void USTextBoxBase::AllowNegativeNumber(bool v) {
-    allow_negative_ = v;
-    notify("AllowNegativeNumber");
-}
-
 void USTextBoxBase::NumberOnly(bool v) {
     number_only_ = format_type_ == ENUM_FORMAT_TYPE::To_Number || format_type_ == ENUM_FORMAT_TYPE::To_Currency ? true : v;
     notify("NumberOnly");
-}
-
-void USTextBoxBase::AutoFormatCurrency(bool v) {
-    auto_format_currency_ = v;
-    notify("AutoFormatCurrency");
-    RefreshLayout();
-}
-
-void USTextBoxBase::AutoFormatDate(bool v) {
-    auto_format_date_ = v;
-    notify("AutoFormatDate");
-    RefreshLayout();
 }
 
 void USTextBoxBase::FormatDate(std::string v) {

@@ -62,10 +62,8 @@ const com::PropertyTable<USTextBoxBase>& USTextBoxBase::properties() {
             };
         };
         // In the order of the interface, with USTextBox's DISPIDs and USTextBoxEx's.
-        t.member(&B::theme_, "Theme", 0x68030055, ENUM_THEME::Windows_8).second(0x68030048).let_by(&B::Theme);
-        t.member(&B::allow_negative_, "AllowNegativeNumber", 0x68030054, true)
-            .second(0x68030047)
-            .let_by(&B::AllowNegativeNumber);
+        t.member(&B::theme_, "Theme", 0x68030055, ENUM_THEME::Windows_8).second(0x68030048).and_then(&B::ApplyTheme);
+        t.member(&B::allow_negative_, "AllowNegativeNumber", 0x68030054, true).second(0x68030047);
         t.member(&B::tt_back_, "ToolTipBackColor", 0x68030053, 0xD7FCFEu).second(0x68030046).let_by(&B::ToolTipBackColor);
         t.member(&B::tt_fore_, "ToolTipForeColor", 0x68030052, 0u).second(0x68030045).let_by(&B::ToolTipForeColor);
         t.member(&B::tt_icon_, "ToolTipIcon", 0x68030051, ENUM_TOOLTIP_ICON::No_Icon)
@@ -119,7 +117,7 @@ const com::PropertyTable<USTextBoxBase>& USTextBoxBase::properties() {
             .second(0x68030076)
             .in_group(button);
         t.member(&B::currency_char_, "CurrencyChar", 0x6803003D, std::string("R$")).let_by(&B::CurrencyChar);
-        t.member(&B::text_case_, "TextCase", 0x6803003C, ENUM_TEXT_CASE::Case_Normal).let_by(&B::TextCase);
+        t.member(&B::text_case_, "TextCase", 0x6803003C, ENUM_TEXT_CASE::Case_Normal, layout);
         t.member(&B::number_only_, "NumberOnly", 0x6803003B, false).let_by(&B::NumberOnly);
         t.member(&B::coin_int_singular_, "CoinIntSingularText", 0x6803003A, std::string("real"))
             .let_by(&B::CoinIntSingularText);
@@ -139,10 +137,10 @@ const com::PropertyTable<USTextBoxBase>& USTextBoxBase::properties() {
              both([](vb::TextBox& x, std::int16_t v) { x.Alignment(v); }), 0)
             .with(stored::init_skipped)
             .let_by(&B::Alignment);
-        t.member(&B::auto_format_currency_, "AutoFormatCurrency", 0x68030031, false).let_by(&B::AutoFormatCurrency);
+        t.member(&B::auto_format_currency_, "AutoFormatCurrency", 0x68030031, false, layout);
         t.member(&B::decimal_simbol_, "DecimalSimbol", 0x68030030, std::string(",")).let_by(&B::DecimalSimbol);
-        t.member(&B::auto_format_date_, "AutoFormatDate", 0x6803002F, true).let_by(&B::AutoFormatDate);
-        t.member(&B::auto_select_, "AutoSelect", 0x6803002E, true).let_by(&B::AutoSelect);
+        t.member(&B::auto_format_date_, "AutoFormatDate", 0x6803002F, true, layout);
+        t.member(&B::auto_select_, "AutoSelect", 0x6803002E, true, layout);
         t.member(&B::back_color_, "BackColor", 0x6803002D, 0xFFFFFFu, layout)
             .read_by(colour_to_boxes(&B::back_color_, [](vb::TextBox& x, std::uint32_t c) { x.BackColor(c); }));
         t.member(&B::back_color_disabled_, "BackColorDisabled", 0x6803002C, 0xFFFFFFu, layout);
@@ -161,12 +159,11 @@ const com::PropertyTable<USTextBoxBase>& USTextBoxBase::properties() {
             .let_by(&B::Decimals);
         t.accessor<bool>(
              "Enabled", 0x68030025, [](const B& b) { return b.Enabled(); },
-             [](B& b, bool v) { b.vb::UserControl::Enabled(v); }, true)
-            .with(stored::init_skipped)
-            .let_by(&B::Enabled);
+             [](B& b, bool v) { b.vb::UserControl::Enabled(v); }, true, layout)
+            .with(stored::init_skipped);
         t.accessor<Ref<com::Font>>(
              "Font", 0x68030024, [](const B& b) { return b.Font(); },
-             [](B& b, Ref<com::Font> f) { b.vb::UserControl::Font(std::move(f)); }, 0)
+             [](B& b, Ref<com::Font> f) { b.vb::UserControl::Font(std::move(f)); }, 0, layout)
             .default_from(ambient_font)
             .with(stored::init_skipped)
             .read_by([](B& b, const com::PropertyBag& bag, std::string_view key, const Variant&) {
@@ -193,7 +190,7 @@ const com::PropertyTable<USTextBoxBase>& USTextBoxBase::properties() {
             .with(stored::init_skipped)
             .let_by(&B::Locked);
         t.member(&B::mask_, "Mask", 0x6803001B, std::string()).let_by(&B::Mask);
-        t.member(&B::mask_type_, "MaskType", 0x6803001A, ENUM_MASK_TYPE::Text_And_Number).let_by(&B::MaskType);
+        t.member(&B::mask_type_, "MaskType", 0x6803001A, ENUM_MASK_TYPE::Text_And_Number, layout);
         t.accessor<std::int32_t>(
              "MaxLength", 0x68030019, [](const B& b) { return b.active_box().MaxLength(); },
              both([](vb::TextBox& x, std::int32_t v) { x.MaxLength(v); }), 255)

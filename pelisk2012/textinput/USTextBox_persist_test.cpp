@@ -130,6 +130,28 @@ TEST_F(Persistence, EveryStoredKeyRoundTrips) {
                                                              {"BorderColor", "ButtonPictureSize"});
 }
 
+// The C++ setters that are their rows' store, notify and lay the box out as the late-bound
+// lets do.
+TEST_F(Persistence, SettersFollowTheirRows) {
+    com::PropertyBag empty;
+    using com::testing::setter;
+    using T = USTextBoxBase;
+    com::testing::expect_setters_follow_rows<T>(
+        T::properties(), load<USTextBox>("txtSetters", empty),
+        {setter<T>("Theme", &T::Theme), setter<T>("AllowNegativeNumber", &T::AllowNegativeNumber),
+         setter<T>("ButtonHandPointer", &T::ButtonHandPointer), setter<T>("ButtonCaption", &T::ButtonCaption),
+         setter<T>("ButtonForeColor", &T::ButtonForeColor), setter<T>("ButtonPictureSize", &T::ButtonPictureSize),
+         setter<T>("TextCase", &T::TextCase), setter<T>("AutoFormatCurrency", &T::AutoFormatCurrency),
+         setter<T>("AutoFormatDate", &T::AutoFormatDate), setter<T>("AutoSelect", &T::AutoSelect),
+         setter<T>("BackColor", &T::BackColor), setter<T>("BorderColorOver", &T::BorderColorOver),
+         setter<T>("Enabled", &T::Enabled), setter<T>("Font", &T::Font), setter<T>("FontOver", &T::FontOver),
+         setter<T>("ForeColor", &T::ForeColor), setter<T>("MaskType", &T::MaskType),
+         setter<T>("Required", &T::Required), setter<T>("RequiredColor", &T::RequiredColor)},
+        {{"Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25))},
+         {"FontOver", vb::Variant(com::make_ref<com::Font>("Arial", 9.75))},
+         {"TextCase", 1}});
+}
+
 TEST_F(Persistence, AnEmptyBagGivesEveryDefault) {
     com::PropertyBag empty;
     auto& c = load<USTextBox>("txtVazio", empty);
