@@ -30,17 +30,13 @@
 #include "pelisk2012/grid/grid_text.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/textbox.h"
 #include "platform/vb/user_control.h"
 
 namespace ado {
 class Recordset;
-}
-
-namespace com {
-template <class T>
-class PropertyTable;
 }
 
 namespace pelisk {
@@ -303,83 +299,85 @@ public:
     void Enabled(bool v) override;
 
     bool AllowColumnDrag() const { return allow_column_drag_; }
-    void AllowColumnDrag(bool v);
+    void AllowColumnDrag(bool v) { properties().set(*this, allow_column_drag_, v); }
     bool AllowColumnSwap() const { return allow_column_swap_; }
-    void AllowColumnSwap(bool v);
+    void AllowColumnSwap(bool v) { properties().set(*this, allow_column_swap_, v); }
     bool AllowColumnHover() const { return allow_column_hover_; }
-    void AllowColumnHover(bool v);
+    void AllowColumnHover(bool v) { properties().set(*this, allow_column_hover_, v); }
     bool AllowColumnResizing() const { return allow_column_resizing_; }
-    void AllowColumnResizing(bool v);
+    void AllowColumnResizing(bool v) { properties().set(*this, allow_column_resizing_, v); }
     bool AllowColumnSort() const { return allow_column_sort_; }
-    void AllowColumnSort(bool v);
+    void AllowColumnSort(bool v) { properties().set(*this, allow_column_sort_, v); }
     bool AllowDelete() const { return allow_delete_; }
-    void AllowDelete(bool v);
+    void AllowDelete(bool v) { properties().set(*this, allow_delete_, v); }
     bool AllowEdit() const { return allow_edit_; }
-    void AllowEdit(bool v);
+    void AllowEdit(bool v) { properties().set(*this, allow_edit_, v); }
     bool AllowInsert() const { return allow_insert_; }
-    void AllowInsert(bool v);
+    void AllowInsert(bool v) { properties().set(*this, allow_insert_, v); }
     bool AllowRowResizing() const { return allow_row_resizing_; }
-    void AllowRowResizing(bool v);
+    void AllowRowResizing(bool v) { properties().set(*this, allow_row_resizing_, v); }
     bool AllowWordWrap() const { return allow_word_wrap_; }
-    void AllowWordWrap(bool v);
+    void AllowWordWrap(bool v) { properties().set(*this, allow_word_wrap_, v); }
     bool AlphaBlendSelection() const { return alpha_blend_selection_; }
-    void AlphaBlendSelection(bool v);
+    void AlphaBlendSelection(bool v) { properties().set(*this, alpha_blend_selection_, v); }
     bool ApplySelectionToImages() const { return apply_selection_to_images_; }
-    void ApplySelectionToImages(bool v);
+    void ApplySelectionToImages(bool v) { properties().set(*this, apply_selection_to_images_, v); }
     bool AutoToolTips() const { return auto_tool_tips_; }
-    void AutoToolTips(bool v);
+    void AutoToolTips(bool v) { properties().set(*this, auto_tool_tips_, v); }
     bool BackColorEvenRowsEnabled() const { return back_color_even_rows_enabled_; }
-    void BackColorEvenRowsEnabled(bool v);
+    void BackColorEvenRowsEnabled(bool v) { properties().set(*this, back_color_even_rows_enabled_, v); }
     bool CaptionWordWrap() const { return caption_word_wrap_; }
-    void CaptionWordWrap(bool v);
+    void CaptionWordWrap(bool v) { properties().set(*this, caption_word_wrap_, v); }
     bool CenterRowImage() const { return center_row_image_; }
-    void CenterRowImage(bool v);
+    void CenterRowImage(bool v) { properties().set(*this, center_row_image_, v); }
     bool FocusRectHide() const { return focus_rect_hide_; }
-    void FocusRectHide(bool v);
+    void FocusRectHide(bool v) { properties().set(*this, focus_rect_hide_, v); }
     bool FocusRowHighlight() const { return focus_row_highlight_; }
-    void FocusRowHighlight(bool v);
+    void FocusRowHighlight(bool v) { properties().set(*this, focus_row_highlight_, v); }
     bool FocusRowHighlightKeepTextForeColor() const { return focus_row_highlight_keep_text_fore_color_; }
-    void FocusRowHighlightKeepTextForeColor(bool v);
+    void FocusRowHighlightKeepTextForeColor(bool v) {
+        properties().set(*this, focus_row_highlight_keep_text_fore_color_, v);
+    }
     bool ScrollTrack() const { return scroll_track_; }
-    void ScrollTrack(bool v);
+    void ScrollTrack(bool v) { properties().set(*this, scroll_track_, v); }
     bool ShowRowNumbers() const { return show_row_numbers_; }
     void ShowRowNumbers(bool v);
     bool ShowRowNumbersVary() const { return show_row_numbers_vary_; }
     void ShowRowNumbersVary(bool v);
     std::uint32_t BackColor() const { return back_color_; }
-    void BackColor(std::uint32_t v);
+    void BackColor(std::uint32_t v) { properties().set(*this, back_color_, v); }
     std::uint32_t BackColorBackground() const { return back_color_background_; }
-    void BackColorBackground(std::uint32_t v);
+    void BackColorBackground(std::uint32_t v) { properties().set(*this, back_color_background_, v); }
     std::uint32_t BackColorEdit() const { return back_color_edit_; }
-    void BackColorEdit(std::uint32_t v);
+    void BackColorEdit(std::uint32_t v) { properties().set(*this, back_color_edit_, v); }
     std::uint32_t BackColorEvenRows() const { return back_color_even_rows_; }
-    void BackColorEvenRows(std::uint32_t v);
+    void BackColorEvenRows(std::uint32_t v) { properties().set(*this, back_color_even_rows_, v); }
     std::uint32_t BackColorSelected1() const { return back_color_selected1_; }
-    void BackColorSelected1(std::uint32_t v);
+    void BackColorSelected1(std::uint32_t v) { properties().set(*this, back_color_selected1_, v); }
     std::uint32_t BackColorSelected2() const { return back_color_selected2_; }
-    void BackColorSelected2(std::uint32_t v);
+    void BackColorSelected2(std::uint32_t v) { properties().set(*this, back_color_selected2_, v); }
     std::uint32_t BorderColor() const { return border_color_; }
-    void BorderColor(std::uint32_t v);
+    void BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
     std::uint32_t ProgressBarColor1() const { return progress_bar_color1_; }
-    void ProgressBarColor1(std::uint32_t v);
+    void ProgressBarColor1(std::uint32_t v) { properties().set(*this, progress_bar_color1_, v); }
     std::uint32_t ProgressBarColor2() const { return progress_bar_color2_; }
-    void ProgressBarColor2(std::uint32_t v);
+    void ProgressBarColor2(std::uint32_t v) { properties().set(*this, progress_bar_color2_, v); }
     std::uint32_t ProgressBarBorderColor() const { return progress_bar_border_color_; }
-    void ProgressBarBorderColor(std::uint32_t v);
+    void ProgressBarBorderColor(std::uint32_t v) { properties().set(*this, progress_bar_border_color_, v); }
     std::uint32_t FocusRectColor() const { return focus_rect_color_; }
-    void FocusRectColor(std::uint32_t v);
+    void FocusRectColor(std::uint32_t v) { properties().set(*this, focus_rect_color_, v); }
     std::uint32_t ForeColor() const { return fore_color_; }
-    void ForeColor(std::uint32_t v);
+    void ForeColor(std::uint32_t v) { properties().set(*this, fore_color_, v); }
     std::uint32_t ForeColorEdit() const { return fore_color_edit_; }
-    void ForeColorEdit(std::uint32_t v);
+    void ForeColorEdit(std::uint32_t v) { properties().set(*this, fore_color_edit_, v); }
     std::uint32_t ForeColorHeader() const { return fore_color_header_; }
-    void ForeColorHeader(std::uint32_t v);
+    void ForeColorHeader(std::uint32_t v) { properties().set(*this, fore_color_header_, v); }
     std::uint32_t ForeColorHeaderOver() const { return fore_color_header_over_; }
-    void ForeColorHeaderOver(std::uint32_t v);
+    void ForeColorHeaderOver(std::uint32_t v) { properties().set(*this, fore_color_header_over_, v); }
     std::uint32_t ForeColorSelected() const { return fore_color_selected_; }
-    void ForeColorSelected(std::uint32_t v);
+    void ForeColorSelected(std::uint32_t v) { properties().set(*this, fore_color_selected_, v); }
     std::uint32_t GridColor() const { return grid_color_; }
-    void GridColor(std::uint32_t v);
+    void GridColor(std::uint32_t v) { properties().set(*this, grid_color_, v); }
     std::uint32_t CaptionGradientColor1() const { return caption_gradient_color1_; }
     void CaptionGradientColor1(std::uint32_t v);
     std::uint32_t CaptionGradientColor2() const { return caption_gradient_color2_; }
@@ -389,29 +387,29 @@ public:
     std::uint32_t HeaderGradientColor2() const { return header_gradient_color2_; }
     void HeaderGradientColor2(std::uint32_t v);
     std::int32_t BorderStyle() const { return border_style_; }
-    void BorderStyle(std::int32_t v);
+    void BorderStyle(std::int32_t v) { properties().set(*this, border_style_, v); }
     std::int32_t CacheIncrement() const { return cache_increment_; }
     void CacheIncrement(std::int32_t v);
     std::int32_t CaptionHeight() const { return caption_height_; }
     void CaptionHeight(std::int32_t v);
     std::int32_t CaptionAlignment() const { return caption_alignment_; }
-    void CaptionAlignment(std::int32_t v);
+    void CaptionAlignment(std::int32_t v) { properties().set(*this, caption_alignment_, v); }
     std::int32_t Theme() const { return theme_; }
-    void Theme(std::int32_t v);
+    void Theme(std::int32_t v) { properties().set(*this, theme_, v); }
     std::int32_t FocusRectMode() const { return focus_rect_mode_; }
-    void FocusRectMode(std::int32_t v);
+    void FocusRectMode(std::int32_t v) { properties().set(*this, focus_rect_mode_, v); }
     std::int32_t FocusRectStyle() const { return focus_rect_style_; }
-    void FocusRectStyle(std::int32_t v);
+    void FocusRectStyle(std::int32_t v) { properties().set(*this, focus_rect_style_, v); }
     std::int32_t FocusRowHighlightStyle() const { return focus_row_highlight_style_; }
-    void FocusRowHighlightStyle(std::int32_t v);
+    void FocusRowHighlightStyle(std::int32_t v) { properties().set(*this, focus_row_highlight_style_, v); }
     std::int32_t GridLines() const { return grid_lines_; }
-    void GridLines(std::int32_t v);
+    void GridLines(std::int32_t v) { properties().set(*this, grid_lines_, v); }
     std::int32_t GridLineWidth() const { return grid_line_width_; }
-    void GridLineWidth(std::int32_t v);
+    void GridLineWidth(std::int32_t v) { properties().set(*this, grid_line_width_, v); }
     std::int32_t MaxLineCount() const { return max_line_count_; }
-    void MaxLineCount(std::int32_t v);
+    void MaxLineCount(std::int32_t v) { properties().set(*this, max_line_count_, v); }
     std::int32_t SearchColumn() const { return search_column_; }
-    void SearchColumn(std::int32_t v);
+    void SearchColumn(std::int32_t v) { properties().set(*this, search_column_, v); }
     std::int32_t MinRowHeight() const { return min_row_height_; }
     void MinRowHeight(std::int32_t v);
     std::int32_t MinVerticalOffset() const { return min_vertical_offset_; }
@@ -421,7 +419,7 @@ public:
     std::int32_t ScrollBars() const { return scroll_bars_; }
     void ScrollBars(std::int32_t v);
     const std::string& Caption() const { return caption_; }
-    void Caption(const std::string& v);
+    void Caption(const std::string& v) { properties().set(*this, caption_, v); }
     com::Ref<com::Font> Font() const { return font_; }
     void Font(com::Ref<com::Font> f);
     com::Ref<com::Font> FontHeader() const { return font_header_; }

@@ -170,6 +170,42 @@ TEST_F(GridLife, NoKeysGiveTheReadDefaultsNotANewGrid) {
     EXPECT_EQ(g.FreezeAtCol(), -1);
 }
 
+// A new grid takes the table's starting values: the two where it differs from a stored form
+// without the keys, and the heights measured in its font.
+TEST_F(GridLife, ANewGridTakesTheTablesStartingValues) {
+    USFlexGrid& g = grid();
+    g.AllowColumnResizing(false);
+    g.ShowRowNumbersVary(true);
+    g.UserControl_InitProperties();
+    EXPECT_TRUE(g.AllowColumnResizing());
+    EXPECT_FALSE(g.ShowRowNumbersVary());
+    EXPECT_EQ(g.Theme(), 2);
+    EXPECT_EQ(g.CacheIncrement(), 10);
+    for (const char* name : {"CaptionHeight", "MinRowHeight", "AllowColumnResizing", "ShowRowNumbersVary"}) {
+        const auto* r = USFlexGrid::properties().find(name);
+        ASSERT_NE(r, nullptr) << name;
+        EXPECT_TRUE(com::property_values_equal(r->get(g), r->starting(g))) << name;
+    }
+}
+
+// The C++ setters that are their rows' store and follow up as the late-bound lets do.
+TEST_F(GridLife, SettersFollowTheirRows) {
+    using com::testing::setter;
+    using T = USFlexGrid;
+    com::testing::expect_setters_follow_rows<T>(
+        T::properties(), grid(),
+        {setter<T>("Theme", &T::Theme), setter<T>("BorderColor", &T::BorderColor),
+         setter<T>("ApplySelectionToImages", &T::ApplySelectionToImages), setter<T>("BackColor", &T::BackColor),
+         setter<T>("BackColorBackground", &T::BackColorBackground), setter<T>("ForeColorHeader", &T::ForeColorHeader),
+         setter<T>("ForeColorSelected", &T::ForeColorSelected), setter<T>("GridColor", &T::GridColor),
+         setter<T>("BorderStyle", &T::BorderStyle), setter<T>("GridLines", &T::GridLines),
+         setter<T>("Caption", &T::Caption), setter<T>("CaptionWordWrap", &T::CaptionWordWrap),
+         setter<T>("CaptionAlignment", &T::CaptionAlignment), setter<T>("AllowColumnResizing", &T::AllowColumnResizing),
+         setter<T>("AllowColumnDrag", &T::AllowColumnDrag), setter<T>("AllowEdit", &T::AllowEdit),
+         setter<T>("AllowColumnHover", &T::AllowColumnHover), setter<T>("FocusRowHighlight", &T::FocusRowHighlight),
+         setter<T>("MaxLineCount", &T::MaxLineCount), setter<T>("SearchColumn", &T::SearchColumn)});
+}
+
 TEST_F(GridLife, RedrawPendingRules) {
     USFlexGrid& g = grid();
     g.AddColumn("a");

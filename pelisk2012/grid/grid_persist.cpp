@@ -92,8 +92,9 @@ void USFlexGrid::UserControl_InitProperties() {
     font_header_ = amb.Font ? amb.Font->clone() : com::Font::default_font();
     vb::UserControl::Font(font_);
     font_cache_.clear();
-    caption_height_ = 2 * text_height_of("ABCDWXYZ");
-    min_row_height_ = text_height_of("A");
+    // Every stored property takes a new grid's value; the caption's and the rows' heights are
+    // measured in the font just set.
+    properties().init(*this);
     redraw_ = paint_enabled_ = false;
     CaptionGradientColor1(0xFDF7F2);
     CaptionGradientColor2(0xF9F3EF);
@@ -209,80 +210,45 @@ const com::PropertyTable<USFlexGrid>& USFlexGrid::properties() {
         // identifier the dispatch table counts.
         t.member(&T::theme_, "Theme", 0, 2)
             .with(stored::read_integer)
-            .and_then([](T& g) { g.ApplyThemeColors(); })
-            .let_by(&T::Theme);
-        t.member(&T::border_color_, "BorderColor", 0, 0xDBC9BAu)
-            .and_then(paint_border)
-            .let_by(&T::BorderColor);
-        t.member(&T::apply_selection_to_images_, "ApplySelectionToImages", 0, false, after::changed | after::repaint)
-            .let_by(&T::ApplySelectionToImages);
+            .and_then([](T& g) { g.ApplyThemeColors(); });
+        t.member(&T::border_color_, "BorderColor", 0, 0xDBC9BAu).and_then(paint_border);
+        t.member(&T::apply_selection_to_images_, "ApplySelectionToImages", 0, false, after::changed | after::repaint);
         t.member(&T::back_color_, "BackColor", 0, 0x80000005u, metrics)
             .and_then([](T& g) {
                 step([&] { g.vb::UserControl::BackColor(g.back_color_); });
-            })
-            .let_by(&T::BackColor);
+            });
         t.member(&T::back_color_background_, "BackColorBackground", 0, 0xFFFFFFu, metrics)
             .and_then([](T& g) {
                 step([&] { g.vb::UserControl::BackColor(g.back_color_background_); });
-            })
-            .let_by(&T::BackColorBackground);
-        t.member(&T::back_color_edit_, "BackColorEdit", 0, 0xD7FCFEu)
-            .let_by(&T::BackColorEdit);
-        t.member(&T::back_color_selected1_, "BackColorSelected1", 0, 0xFDF4E2u, metrics)
-            .let_by(&T::BackColorSelected1);
-        t.member(&T::back_color_selected2_, "BackColorSelected2", 0, 0xFDF4E2u, metrics)
-            .let_by(&T::BackColorSelected2);
-        t.member(&T::fore_color_, "ForeColor", 0, 0)
-            .let_by(&T::ForeColor);
-        t.member(&T::fore_color_edit_, "ForeColorEdit", 0, 0x80u)
-            .let_by(&T::ForeColorEdit);
-        t.member(&T::fore_color_header_, "ForeColorHeader", 0, 0x917069u)
-            .and_then(headers)
-            .let_by(&T::ForeColorHeader);
-        t.member(&T::fore_color_header_over_, "ForeColorHeaderOver", 0, 0x917069u)
-            .and_then(headers)
-            .let_by(&T::ForeColorHeaderOver);
-        t.member(&T::fore_color_selected_, "ForeColorSelected", 0, 0x80u, refresh)
-            .let_by(&T::ForeColorSelected);
+            });
+        t.member(&T::back_color_edit_, "BackColorEdit", 0, 0xD7FCFEu);
+        t.member(&T::back_color_selected1_, "BackColorSelected1", 0, 0xFDF4E2u, metrics);
+        t.member(&T::back_color_selected2_, "BackColorSelected2", 0, 0xFDF4E2u, metrics);
+        t.member(&T::fore_color_, "ForeColor", 0, 0);
+        t.member(&T::fore_color_edit_, "ForeColorEdit", 0, 0x80u);
+        t.member(&T::fore_color_header_, "ForeColorHeader", 0, 0x917069u).and_then(headers);
+        t.member(&T::fore_color_header_over_, "ForeColorHeaderOver", 0, 0x917069u).and_then(headers);
+        t.member(&T::fore_color_selected_, "ForeColorSelected", 0, 0x80u, refresh);
         t.member(&T::show_column_headers_, "ColumnHeaders", 0, true)
             .stored_as("ShowColumnHeaders")
             .let_by(&T::ColumnHeaders);
-        t.member(&T::center_row_image_, "CenterRowImage", 0, true)
-            .let_by(&T::CenterRowImage);
-        t.member(&T::scroll_bars_, "ScrollBars", 0, 2)
-            .let_by(&T::ScrollBars);
-        t.member(&T::min_vertical_offset_, "MinVerticalOffset", 0, 2)
-            .let_by(&T::MinVerticalOffset);
-        t.member(&T::back_color_even_rows_, "BackColorEvenRows", 0, 0xF9F9F9u)
-            .let_by(&T::BackColorEvenRows);
-        t.member(&T::back_color_even_rows_enabled_, "BackColorEvenRowsEnabled", 0, true)
-            .let_by(&T::BackColorEvenRowsEnabled);
-        t.member(&T::grid_color_, "GridColor", 0, 0xF7EADFu, after::changed | after::repaint)
-            .let_by(&T::GridColor);
-        t.member(&T::progress_bar_color1_, "ProgressBarColor1", 0, 0xFFFFFFu, after::changed | after::repaint)
-            .let_by(&T::ProgressBarColor1);
-        t.member(&T::progress_bar_color2_, "ProgressBarColor2", 0, 0xE7A665u, after::changed | after::repaint)
-            .let_by(&T::ProgressBarColor2);
-        t.member(&T::progress_bar_border_color_, "ProgressBarBorderColor", 0, 0xDBC9BAu, after::changed | after::repaint)
-            .let_by(&T::ProgressBarBorderColor);
-        t.member(&T::alpha_blend_selection_, "AlphaBlendSelection", 0, false, refresh)
-            .let_by(&T::AlphaBlendSelection);
-        t.member(&T::border_style_, "BorderStyle", 0, 1)
-            .and_then(paint_border)
-            .let_by(&T::BorderStyle);
-        t.member(&T::display_ellipsis_, "DisplayEllipsis", 0, true)
-            .let_by(&T::DisplayEllipsis);
-        t.member(&T::focus_rect_color_, "FocusRectColor", 0, 0xE7A665u)
-            .let_by(&T::FocusRectColor);
-        t.member(&T::focus_rect_mode_, "FocusRectMode", 0, 1, refresh)
-            .let_by(&T::FocusRectMode);
-        t.member(&T::focus_rect_style_, "FocusRectStyle", 0, 0, refresh)
-            .let_by(&T::FocusRectStyle);
-        t.member(&T::grid_lines_, "GridLines", 0, 1, refresh)
-            .with(stored::absolute)
-            .let_by(&T::GridLines);
-        t.member(&T::grid_line_width_, "GridLineWidth", 0, 1, after::changed | after::repaint)
-            .let_by(&T::GridLineWidth);
+        t.member(&T::center_row_image_, "CenterRowImage", 0, true);
+        t.member(&T::scroll_bars_, "ScrollBars", 0, 2).let_by(&T::ScrollBars);
+        t.member(&T::min_vertical_offset_, "MinVerticalOffset", 0, 2).let_by(&T::MinVerticalOffset);
+        t.member(&T::back_color_even_rows_, "BackColorEvenRows", 0, 0xF9F9F9u);
+        t.member(&T::back_color_even_rows_enabled_, "BackColorEvenRowsEnabled", 0, true);
+        t.member(&T::grid_color_, "GridColor", 0, 0xF7EADFu, after::changed | after::repaint);
+        t.member(&T::progress_bar_color1_, "ProgressBarColor1", 0, 0xFFFFFFu, after::changed | after::repaint);
+        t.member(&T::progress_bar_color2_, "ProgressBarColor2", 0, 0xE7A665u, after::changed | after::repaint);
+        t.member(&T::progress_bar_border_color_, "ProgressBarBorderColor", 0, 0xDBC9BAu, after::changed | after::repaint);
+        t.member(&T::alpha_blend_selection_, "AlphaBlendSelection", 0, false, refresh);
+        t.member(&T::border_style_, "BorderStyle", 0, 1).and_then(paint_border);
+        t.member(&T::display_ellipsis_, "DisplayEllipsis", 0, true).let_by(&T::DisplayEllipsis);
+        t.member(&T::focus_rect_color_, "FocusRectColor", 0, 0xE7A665u);
+        t.member(&T::focus_rect_mode_, "FocusRectMode", 0, 1, refresh);
+        t.member(&T::focus_rect_style_, "FocusRectStyle", 0, 0, refresh);
+        t.member(&T::grid_lines_, "GridLines", 0, 1, refresh).with(stored::absolute);
+        t.member(&T::grid_line_width_, "GridLineWidth", 0, 1, after::changed | after::repaint);
         t.member(&T::column_header_small_, "ColumnHeaderSmall", 0, true)
             .with(stored::always)
             .let_by(&T::ColumnHeaderSmall);
@@ -294,36 +260,31 @@ const com::PropertyTable<USFlexGrid>& USFlexGrid::properties() {
             .let_by(&T::CaptionGradientColor1);
         t.member(&T::caption_gradient_color2_, "CaptionGradientColor2", 0, 0xF9F3EFu, metrics)
             .let_by(&T::CaptionGradientColor2);
-        t.member(&T::column_header_lines_, "ColumnHeaderLines", 0, 2)
-            .let_by(&T::ColumnHeaderLines);
-        t.member(&T::caption_, "Caption", 0, std::string(), caption_tail)
-            .let_by(&T::Caption);
-        t.member(&T::caption_word_wrap_, "CaptionWordWrap", 0, false, caption_tail)
-            .let_by(&T::CaptionWordWrap);
+        t.member(&T::column_header_lines_, "ColumnHeaderLines", 0, 2).let_by(&T::ColumnHeaderLines);
+        t.member(&T::caption_, "Caption", 0, std::string(), caption_tail);
+        t.member(&T::caption_word_wrap_, "CaptionWordWrap", 0, false, caption_tail);
         t.member(&T::caption_height_, "CaptionHeight", 0, 0, caption_tail)
             .with(stored::read_single)
             .default_from([](const T& g) { return vb::Variant(2 * const_cast<T&>(g).text_height_of("ABCDWXYZ")); })
             .let_by(&T::CaptionHeight);
-        t.member(&T::caption_alignment_, "CaptionAlignment", 0, 5, caption_tail)
-            .let_by(&T::CaptionAlignment);
+        t.member(&T::caption_alignment_, "CaptionAlignment", 0, 5, caption_tail);
         t.member(&T::total_line_show_, "TotalLineShow", 0, false)
             .with(stored::always)
             .let_by(&T::TotalLineShow);
         t.member(&T::focus_row_highlight_keep_text_fore_color_, "FocusRowHighlightKeepTextForeColor", 0, true, refresh)
-            .with(stored::always)
-            .let_by(&T::FocusRowHighlightKeepTextForeColor);
+            .with(stored::always);
         t.member(&T::show_row_numbers_, "ShowRowNumbers", 0, false, after::changed | after::repaint)
             .with(stored::always)
             .let_by(&T::ShowRowNumbers);
+        // A new grid numbers its rows without varying them; a stored form without the key varies.
         t.member(&T::show_row_numbers_vary_, "ShowRowNumbersVary", 0, true, after::changed | after::repaint)
             .with(stored::always)
+            .starts_as(false)
             .let_by(&T::ShowRowNumbersVary);
-        t.member(&T::allow_column_resizing_, "AllowColumnResizing", 0, false)
-            .let_by(&T::AllowColumnResizing);
-        t.member(&T::allow_row_resizing_, "AllowRowResizing", 0, false)
-            .let_by(&T::AllowRowResizing);
-        t.member(&T::allow_word_wrap_, "AllowWordWrap", 0, false, after::changed | after::repaint)
-            .let_by(&T::AllowWordWrap);
+        // A new grid's columns can be resized; a stored form without the key keeps them fixed.
+        t.member(&T::allow_column_resizing_, "AllowColumnResizing", 0, false).starts_as(true);
+        t.member(&T::allow_row_resizing_, "AllowRowResizing", 0, false);
+        t.member(&T::allow_word_wrap_, "AllowWordWrap", 0, false, after::changed | after::repaint);
         t.member(&T::row_check_boxes_, "RowCheckBoxes", 0, false)
             .stored_as("Checkboxes")
             .let_by(&T::RowCheckBoxes);
@@ -331,52 +292,35 @@ const com::PropertyTable<USFlexGrid>& USFlexGrid::properties() {
             .stored_as("ColumnDrag")
             .and_then([](T& g) {
                 if (g.allow_column_drag_) g.allow_column_swap_ = false;
-            })
-            .let_by(&T::AllowColumnDrag);
+            });
         t.member(&T::allow_column_swap_, "AllowColumnSwap", 0, false)
             .stored_as("ColumnSwap")
             .and_then([](T& g) {
                 if (g.allow_column_swap_) g.allow_column_drag_ = false;
-            })
-            .let_by(&T::AllowColumnSwap);
-        t.member(&T::allow_column_sort_, "AllowColumnSort", 0, false)
-            .stored_as("ColumnSort")
-            .let_by(&T::AllowColumnSort);
+            });
+        t.member(&T::allow_column_sort_, "AllowColumnSort", 0, false).stored_as("ColumnSort");
         t.member(&T::allow_edit_, "AllowEdit", 0, false)
             .stored_as("Editable")
             .and_then([](T& g) {
                 if (g.allow_edit_ && g.focus_rect_mode_ == 0) g.FocusRectMode(2);
-            })
-            .let_by(&T::AllowEdit);
-        t.member(&T::allow_delete_, "AllowDelete", 0, false)
-            .let_by(&T::AllowDelete);
-        t.member(&T::allow_insert_, "AllowInsert", 0, false)
-            .let_by(&T::AllowInsert);
-        t.member(&T::edit_trigger_, "EditTrigger", 0, 52)
-            .let_by(&T::EditTrigger);
-        t.member(&T::edit_move_, "EditMove", 0, 0)
-            .let_by(&T::EditMove);
-        t.member(&T::focus_row_highlight_, "FocusRowHighlight", 0, true, refresh)
-            .stored_as("FullRowSelect")
-            .let_by(&T::FocusRowHighlight);
-        t.member(&T::focus_row_highlight_style_, "FocusRowHighlightStyle", 0, 1, refresh)
-            .let_by(&T::FocusRowHighlightStyle);
-        t.member(&T::focus_rect_hide_, "FocusRectHide", 0, false, refresh)
-            .stored_as("HideSelection")
-            .let_by(&T::FocusRectHide);
+            });
+        t.member(&T::allow_delete_, "AllowDelete", 0, false);
+        t.member(&T::allow_insert_, "AllowInsert", 0, false);
+        t.member(&T::edit_trigger_, "EditTrigger", 0, 52).let_by(&T::EditTrigger);
+        t.member(&T::edit_move_, "EditMove", 0, 0).let_by(&T::EditMove);
+        t.member(&T::focus_row_highlight_, "FocusRowHighlight", 0, true, refresh).stored_as("FullRowSelect");
+        t.member(&T::focus_row_highlight_style_, "FocusRowHighlightStyle", 0, 1, refresh);
+        t.member(&T::focus_rect_hide_, "FocusRectHide", 0, false, refresh).stored_as("HideSelection");
         t.member(&T::allow_column_hover_, "AllowColumnHover", 0, true)
             .stored_as("HotHeaderTracking")
             .and_then([](T& g) {
                 if (!g.allow_column_hover_) step([&] { g.LayoutHeaders(false); });
-            })
-            .let_by(&T::AllowColumnHover);
+            });
         t.member(&T::multi_select_, "MultiSelect", 0, 0)
             .with(stored::read_integer | stored::absolute)
             .let_by(&T::MultiSelect);
-        t.member(&T::scroll_track_, "ScrollTrack", 0, true)
-            .let_by(&T::ScrollTrack);
-        t.member(&T::auto_tool_tips_, "AutoToolTips", 0, true)
-            .let_by(&T::AutoToolTips);
+        t.member(&T::scroll_track_, "ScrollTrack", 0, true);
+        t.member(&T::auto_tool_tips_, "AutoToolTips", 0, true);
         t.member(&T::enabled_member_, "Enabled", 0, true)
             .shown_by([](const T& g) { return vb::Variant(g.Enabled()); })
             .read_by(surface_read)
@@ -388,12 +332,9 @@ const com::PropertyTable<USFlexGrid>& USFlexGrid::properties() {
             .with(stored::keep_current)
             .shown_by([](const T& g) { return vb::Variant(g.HeaderFormatString()); })
             .let_by(&T::HeaderFormatString);
-        t.member(&T::cache_increment_, "CacheIncrement", 0, 10)
-            .let_by(&T::CacheIncrement);
-        t.member(&T::max_line_count_, "MaxLineCount", 0, 0, refresh)
-            .let_by(&T::MaxLineCount);
-        t.member(&T::search_column_, "SearchColumn", 0, 0)
-            .let_by(&T::SearchColumn);
+        t.member(&T::cache_increment_, "CacheIncrement", 0, 10).let_by(&T::CacheIncrement);
+        t.member(&T::max_line_count_, "MaxLineCount", 0, 0, refresh);
+        t.member(&T::search_column_, "SearchColumn", 0, 0);
         t.member(&T::min_row_height_, "MinRowHeight", 0, 0)
             .with(stored::read_single)
             .default_from([](const T& g) { return vb::Variant(const_cast<T&>(g).text_height_of("A")); })
@@ -458,63 +399,11 @@ void USFlexGrid::rebuild_in_design() {
     if (!run_mode_) ParseHeaderFormatString();
 }
 
-void USFlexGrid::AllowColumnDrag(bool v) { properties().set(*this, allow_column_drag_, v); }
-void USFlexGrid::AllowColumnSwap(bool v) { properties().set(*this, allow_column_swap_, v); }
-void USFlexGrid::AllowColumnHover(bool v) { properties().set(*this, allow_column_hover_, v); }
-void USFlexGrid::AllowColumnResizing(bool v) { properties().set(*this, allow_column_resizing_, v); }
-void USFlexGrid::AllowColumnSort(bool v) { properties().set(*this, allow_column_sort_, v); }
-void USFlexGrid::AllowDelete(bool v) { properties().set(*this, allow_delete_, v); }
-void USFlexGrid::AllowEdit(bool v) { properties().set(*this, allow_edit_, v); }
-void USFlexGrid::AllowInsert(bool v) { properties().set(*this, allow_insert_, v); }
-void USFlexGrid::AllowRowResizing(bool v) { properties().set(*this, allow_row_resizing_, v); }
-void USFlexGrid::AllowWordWrap(bool v) { properties().set(*this, allow_word_wrap_, v); }
-void USFlexGrid::AlphaBlendSelection(bool v) { properties().set(*this, alpha_blend_selection_, v); }
-void USFlexGrid::ApplySelectionToImages(bool v) { properties().set(*this, apply_selection_to_images_, v); }
-void USFlexGrid::AutoToolTips(bool v) { properties().set(*this, auto_tool_tips_, v); }
-void USFlexGrid::BackColorEvenRowsEnabled(bool v) { properties().set(*this, back_color_even_rows_enabled_, v); }
-void USFlexGrid::CaptionWordWrap(bool v) { properties().set(*this, caption_word_wrap_, v); }
-void USFlexGrid::CenterRowImage(bool v) { properties().set(*this, center_row_image_, v); }
-void USFlexGrid::FocusRectHide(bool v) { properties().set(*this, focus_rect_hide_, v); }
-void USFlexGrid::FocusRowHighlight(bool v) { properties().set(*this, focus_row_highlight_, v); }
-void USFlexGrid::FocusRowHighlightKeepTextForeColor(bool v) {
-    properties().set(*this, focus_row_highlight_keep_text_fore_color_, v);
-}
-void USFlexGrid::ScrollTrack(bool v) { properties().set(*this, scroll_track_, v); }
-void USFlexGrid::BackColorEdit(std::uint32_t v) { properties().set(*this, back_color_edit_, v); }
-void USFlexGrid::BackColorEvenRows(std::uint32_t v) { properties().set(*this, back_color_even_rows_, v); }
-void USFlexGrid::BackColorSelected1(std::uint32_t v) { properties().set(*this, back_color_selected1_, v); }
-void USFlexGrid::BackColorSelected2(std::uint32_t v) { properties().set(*this, back_color_selected2_, v); }
-void USFlexGrid::BorderColor(std::uint32_t v) { properties().set(*this, border_color_, v); }
-void USFlexGrid::ProgressBarColor1(std::uint32_t v) { properties().set(*this, progress_bar_color1_, v); }
-void USFlexGrid::ProgressBarColor2(std::uint32_t v) { properties().set(*this, progress_bar_color2_, v); }
-void USFlexGrid::ProgressBarBorderColor(std::uint32_t v) { properties().set(*this, progress_bar_border_color_, v); }
-void USFlexGrid::FocusRectColor(std::uint32_t v) { properties().set(*this, focus_rect_color_, v); }
-void USFlexGrid::ForeColor(std::uint32_t v) { properties().set(*this, fore_color_, v); }
-void USFlexGrid::ForeColorEdit(std::uint32_t v) { properties().set(*this, fore_color_edit_, v); }
-void USFlexGrid::ForeColorSelected(std::uint32_t v) { properties().set(*this, fore_color_selected_, v); }
-void USFlexGrid::ForeColorHeader(std::uint32_t v) { properties().set(*this, fore_color_header_, v); }
-void USFlexGrid::ForeColorHeaderOver(std::uint32_t v) { properties().set(*this, fore_color_header_over_, v); }
-void USFlexGrid::GridColor(std::uint32_t v) { properties().set(*this, grid_color_, v); }
-void USFlexGrid::BorderStyle(std::int32_t v) { properties().set(*this, border_style_, v); }
-void USFlexGrid::CaptionAlignment(std::int32_t v) { properties().set(*this, caption_alignment_, v); }
-void USFlexGrid::FocusRectMode(std::int32_t v) { properties().set(*this, focus_rect_mode_, v); }
-void USFlexGrid::FocusRectStyle(std::int32_t v) { properties().set(*this, focus_rect_style_, v); }
-void USFlexGrid::FocusRowHighlightStyle(std::int32_t v) { properties().set(*this, focus_row_highlight_style_, v); }
-void USFlexGrid::GridLines(std::int32_t v) { properties().set(*this, grid_lines_, v); }
-void USFlexGrid::GridLineWidth(std::int32_t v) { properties().set(*this, grid_line_width_, v); }
-void USFlexGrid::MaxLineCount(std::int32_t v) { properties().set(*this, max_line_count_, v); }
-void USFlexGrid::SearchColumn(std::int32_t v) { properties().set(*this, search_column_, v); }
-
-void USFlexGrid::BackColor(std::uint32_t v) { properties().set(*this, back_color_, v); }
-void USFlexGrid::BackColorBackground(std::uint32_t v) { properties().set(*this, back_color_background_, v); }
 void USFlexGrid::CacheIncrement(std::int32_t v) { properties().set(*this, cache_increment_, v < 0 ? 10 : v); }
-void USFlexGrid::Caption(const std::string& v) { properties().set(*this, caption_, v); }
 void USFlexGrid::CaptionHeight(std::int32_t v) {
     const auto keep = com::hold(this);
     properties().set(*this, caption_height_, std::max(v, text_height_of("ABCDWXYZ")));
 }
-
-void USFlexGrid::Theme(std::int32_t v) { properties().set(*this, theme_, v); }
 
 void USFlexGrid::ApplyThemeColors() {
     ProgressBarColor1(0xFFFFFF);
