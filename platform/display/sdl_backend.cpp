@@ -78,7 +78,10 @@ public:
             SDL_DestroyWindow(w);
         }
         for (auto& [k, c] : cursors_) SDL_FreeCursor(c);
+        // Errors still on their way are dropped while our handling holds (see take_in_x_errors).
+        take_in_x_errors(x_display_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (x_display_) drop_errors_about_gone_windows();
     }
 
     bool start() {
@@ -135,6 +138,7 @@ public:
         if (setup.kind == WindowKind::Tip) take_no_pointer_input(win);
         windows_[id] = win;
         ids_[SDL_GetWindowID(win)] = id;
+        if (!x_display_) x_display_ = x_display_of(win);
         note_live_window(win, true);
         return true;
     }
@@ -531,6 +535,7 @@ private:
     std::unique_ptr<X11Pointer> x11_pointer_;
     int root_kind_ = 0, root_x_ = 0, root_y_ = 0;  // the last pointer event of the X server
     std::uint32_t following_ = 0;  // the window that follows the pointer
+    void* x_display_ = nullptr;    // the X connection of the windows (null: not on X)
     // The keyboard is parked on the window manager's window (see translate) until park_ends_.
     // The parks seen between two of our windows lasted a few milliseconds; a busy machine may
     // stretch them, and a desktop click shows our caption inactive this much later.

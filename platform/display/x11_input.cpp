@@ -11,6 +11,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #endif
@@ -27,13 +28,23 @@ std::set<unsigned long>& live_windows() {
 }
 
 XErrorHandler previous_handler = nullptr;
+XErrorHandler xlib_handler = nullptr;  // Xlib's own, which ends the process
 
 // Xlib reports errors late: a request made for a window (ours, or another client's that an
-// event named) can be answered after the window is gone. Such an error ends nothing; every
-// other error goes where it went before.
+// event named) can be answered after the window is gone, and the keyboard asked for a window
+// that was hidden meanwhile is refused. Such an error ends nothing; every other error goes
+// where it went before.
 int on_x_error(::Display* d, XErrorEvent* e) {
-    if (e->error_code == BadWindow && !live_windows().count(e->resourceid)) return 0;
-    return previous_handler ? previous_handler(d, e) : 0;
+    if ((e->error_code == BadWindow || e->error_code == BadDrawable) && !live_windows().count(e->resourceid)) return 0;
+    if (e->error_code == BadMatch && e->request_code == X_SetInputFocus) return 0;
+    // SDL started again after an end of its video keeps ours as the handler it hands on to: a
+    // chain that comes back here ends where Xlib's own would.
+    static bool inside = false;
+    if (inside || !previous_handler) return xlib_handler ? xlib_handler(d, e) : 0;
+    inside = true;
+    const int r = previous_handler(d, e);
+    inside = false;
+    return r;
 }
 
 XIOErrorHandler previous_io_handler = nullptr;
@@ -44,6 +55,15 @@ bool connection_lost = false;
 int on_x_io_error(::Display* d) {
     connection_lost = true;
     return previous_io_handler ? previous_io_handler(d) : 0;
+}
+
+bool x_window(SDL_Window* window, ::Display*& d, ::Window& w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    d = info.info.x11.display;
+    w = info.info.x11.window;
+    return true;
 }
 
 unsigned long x_window_of(SDL_Window* window) {
@@ -58,10 +78,34 @@ unsigned long x_window_of(SDL_Window* window) {
 
 void drop_errors_about_gone_windows() {
 #if defined(SDL_VIDEO_DRIVER_X11)
+    if (!xlib_handler) {
+        // Null stands for Xlib's own handler: asked for it, Xlib answers with that one.
+        XErrorHandler current = XSetErrorHandler(nullptr);
+        xlib_handler = XSetErrorHandler(current);
+    }
     XErrorHandler before = XSetErrorHandler(on_x_error);
     if (before != on_x_error) previous_handler = before;
     XIOErrorHandler io_before = XSetIOErrorHandler(on_x_io_error);
     if (io_before != on_x_io_error) previous_io_handler = io_before;
+#endif
+}
+
+void* x_display_of(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    return x_window(window, d, w) ? d : nullptr;
+#else
+    (void)window;
+    return nullptr;
+#endif
+}
+
+void take_in_x_errors(void* display) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (display) XSync(static_cast<::Display*>(display), False);
+#else
+    (void)display;
 #endif
 }
 
@@ -253,19 +297,6 @@ bool take_keyboard_on_press(SDL_Window* window) {
     return false;
 #endif
 }
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-namespace {
-bool x_window(SDL_Window* window, ::Display*& d, ::Window& w) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    d = info.info.x11.display;
-    w = info.info.x11.window;
-    return true;
-}
-}  // namespace
-#endif
 
 void raise_without_focus(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)

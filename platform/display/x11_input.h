@@ -68,10 +68,18 @@ bool pointer_event_root_position(const SDL_SysWMmsg* msg, int& kind, int& x, int
 
 // X errors are reported after the request that caused them, and a request may name a
 // window that is gone by then (one of ours that ended meanwhile, or another client's that an
-// event named). Such BadWindow errors are dropped; any other error keeps the handling it had
-// (SDL's, which ends the process, as Xlib's own would for these too). SDL sets its handler
-// each time its video starts, so this follows every start.
+// event named), or ask the keyboard for a window hidden meanwhile. Such errors are dropped,
+// on every connection of the process (Xlib has one handler for all); any other error keeps
+// the handling it had (SDL's, which ends the process, as Xlib's own would for these too).
+// SDL sets its handler each time its video starts, so this follows every start.
 void drop_errors_about_gone_windows();
+// The X connection of the window (null: none), and a round trip on it that takes in every
+// error still on its way while our handling is in place: SDL gives Xlib's own handling back
+// as its video ends, and that ends the process on any error, also on one about a request made
+// long before (a window that was gone by then). The video's end takes them in first and puts
+// ours back afterwards, for the connections that stay open (the program's libraries' own).
+void* x_display_of(SDL_Window* window);
+void take_in_x_errors(void* display);
 // Whether the X server's connection broke (the server or the session ended). Xlib then ends
 // the process; what runs at that end must leave the display alone, or it waits on the dead
 // connection for ever.
