@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -95,25 +98,25 @@ TEST_F(LancamentosXvfb, ParcelasDigitadasIncluidasCopiadasESalvas) {
     tecla("Tab");
     EXPECT_EQ(data.Text(), "05/03/2024");
     tecla("ctrl+a");
-    digitar("1234,5");
+    digitar("1.234,56");  // as people in Brazil write it
     foto("parcelas_1_digitado.png");
     clicar(f.controls().Item("USBtn", 13));
     auto& g = *f.GridContas();
     ASSERT_EQ(g.ListCount(), 1);
     EXPECT_EQ(g.CellText(0, 0), "05/03/2024 - Ter");
     EXPECT_EQ(g.CellText(0, 1), "NF-1");
-    EXPECT_EQ(g.CellValue(0, 3).to_double(), 1234.5);
+    EXPECT_EQ(g.CellText(0, 3), "1234,56");
     EXPECT_EQ(valor.TextCdbl(), 0);
     foto("parcelas_2_incluida.png");
     // A double-click on the row brings it back into the fields.
     clicar(g, 120, 31, 2);
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtDocumento").Text(), "NF-1");
-    EXPECT_EQ(valor.TextCdbl(), 1234.5);
+    EXPECT_EQ(valor.Amount().value, vb::Currency::from_scaled(12345600));
     clicar(f.controls().Item("USBtn", 1));
     foto("parcelas_3_salvo.png");
     EXPECT_GT(f.CodigoAtual(), 0);
     EXPECT_EQ(linhas("SELECT C_DATA, C_NUMERO_DOCUMENTO, C_VALOR FROM tbl_financeiro_comp"),
-              (std::vector<std::vector<std::string>>{{"2024-03-05", "NF-1", "1234.5"}}));
+              (std::vector<std::vector<std::string>>{{"2024-03-05", "NF-1", "1234.56"}}));
     // Many instalments, more than the grid shows, saved and cleared by "Novo".
     for (int i = 0; i < 60; ++i) g.AddItem("01/01/2025 - Qua\tD" + std::to_string(i) + "\th\t1,00\t0");
     clicar(f.controls().Item("USBtn", 1));
@@ -122,6 +125,81 @@ TEST_F(LancamentosXvfb, ParcelasDigitadasIncluidasCopiadasESalvas) {
     EXPECT_EQ(g.ListCount(), 0);
     EXPECT_EQ(f.CodigoAtual(), 0);
     f.Unload();
+}
+
+// Amounts typed on the X server into the single, instalment and transfer forms, key by key
+// and pasted, as people in Brazil write them (dots grouping thousands, the keypad's decimal
+// key for the comma): stored to the cent as the text says, or refused by the balloon with
+// why and nothing stored.
+TEST_F(LancamentosXvfb, ValoresDigitadosEColadosSaoGuardadosComoEscritosOuRecusados) {
+    const char* const invalido =
+        "Valor inválido: use a vírgula para os centavos e o ponto só para separar os milhares (1.234,56).";
+    const struct {
+        const char* teclas;  // xdotool's command; "colar:" pastes the rest
+        const char* guardado;  // nullptr: refused with `mensagem`
+        const char* mensagem;
+    } casos[] = {
+        {"type --delay 30 1.234,56", "1234.56", ""},
+        {"type --delay 30 12.345.678", "12345678.00", ""},
+        {"key --delay 30 1 2 3 4 KP_Decimal 5", "1234.50", ""},
+        {"type --delay 30 999.999.999.999,99", "999999999999.99", ""},
+        {"type --delay 30 1.000.000.000.000,00", nullptr, "O valor máximo é 999.999.999.999,99."},
+        {"type --delay 30 1,234.56", nullptr, invalido},
+        {"type --delay 30 12.5", nullptr, invalido},
+        {"type --delay 30 1,234", nullptr, "O valor tem mais de 2 casas decimais."},
+        {"colar:R$ 1.234,56", "1234.56", ""},
+        // A pasted text that says no amount leaves the box empty: there is no amount to save.
+        {"colar:1,234.56", nullptr, "Informe o valor."},
+    };
+    const std::function<FLancamento&()> formularios[] = {
+        [] () -> FLancamento& { return FLanDespesasS::Obter(); },
+        [] () -> FLancamento& { return FLanReceitas::Obter(); },
+        [] () -> FLancamento& { return FLanTransferencias::Obter(); },
+    };
+    for (const auto& obter : formularios) {
+        FLancamento& f = obter();
+        f.Show();
+        ASSERT_TRUE(t::wait_shown(f.hWnd()));
+        SCOPED_TRACE(f.Name());
+        const bool parcelado = dynamic_cast<FLanParcelado*>(&f) != nullptr;
+        auto& valor = ctl<pelisk::USTextBoxEx>(f, "txtValor");
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.teclas);
+            f.USBtn_Click(0);  // a new entry
+            ctl<pelisk::USTextBoxEx>(f, "txtData").Text("10/05/2024");
+            clicar(valor, 20);
+            tecla("ctrl+a");
+            tecla("BackSpace");
+            const std::string teclas = c.teclas;
+            if (teclas.rfind("colar:", 0) == 0) {
+                win::OpenClipboard(win::HWND{});
+                win::EmptyClipboard();
+                win::SetClipboardText(teclas.substr(6));
+                win::CloseClipboard();
+                tecla("ctrl+v");
+            } else {
+                x(teclas);
+                t::pump_until([] { return false; }, 250);
+            }
+            const std::int64_t antes = contar("tbl_financeiro_comp");
+            EsquecerBalao();
+            if (parcelado) clicar(f.controls().Item("USBtn", 13));
+            if (!c.guardado) {
+                if (!parcelado) clicar(f.controls().Item("USBtn", 1));
+                EXPECT_EQ(UltimoBalao().controle, "txtValor");
+                EXPECT_EQ(UltimoBalao().mensagem, c.mensagem) << valor.Text();
+                EXPECT_EQ(contar("tbl_financeiro_comp"), antes);
+                continue;
+            }
+            clicar(f.controls().Item("USBtn", 1));
+            ASSERT_GT(f.CodigoAtual(), 0) << valor.Text() << " " << UltimoBalao().mensagem;
+            EXPECT_EQ(linhas("SELECT CAST(C_VALOR AS CHAR) FROM tbl_financeiro_comp WHERE C_CODFIN=" +
+                             std::to_string(f.CodigoAtual())),
+                      (std::vector<std::vector<std::string>>{{c.guardado}}));
+        }
+        foto("valores_digitados.png");
+        f.Unload();
+    }
 }
 
 // The wheel scrolls the instalment grid under the pointer while the keys are in another box,
