@@ -28,7 +28,9 @@
 #include "platform/base/error.h"
 #include "platform/base/format.h"
 #include "platform/base/vbstring.h"
+#include "platform/data/command.h"
 #include "platform/data/connection.h"
+#include "platform/data/recordset.h"
 #include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
@@ -68,6 +70,33 @@ constexpr const char* ConsultaCategorias =
     "(tbl_financeiro.C_CODCTA = tbl_contas.C_CODCTA) INNER JOIN tbl_contatos ON (tbl_financeiro.C_CODCON = "
     "tbl_contatos.C_CODCON) INNER JOIN tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) Where "
     "tbl_financeiro.C_TIPO<2 And tbl_financeiro_comp.C_CONCLUIDO=1";
+
+// Marks the instalment `chave` paid only while it is as the list showed it (`lida`): another
+// program may have changed its amount, date or entry, marked it paid or deleted it since.
+bool marcar_como_listada(std::int32_t chave, const LinhaLida& lida) {
+    TransacaoDb tx;
+    vb::Ref<ado::Command> busca(new ado::Command);
+    busca->ActiveConnection(*ConexaoDb);
+    busca->CommandText = std::string(ConsultaBase) + " AND tbl_financeiro_comp.C_CODFIN_COMP=? FOR UPDATE";
+    std::vector<vb::Variant> valores{vb::Variant(chave)};
+    auto rs = busca->Execute(nullptr, &valores);
+    const bool como_listada = !rs->EOF_() && lida.igual(*rs);
+    rs->Close();
+    if (!como_listada) return false;
+    MarcarParcela(chave, true);
+    tx.confirmar();
+    return true;
+}
+
+constexpr const char* MsgLancamentoListadoAlterado =
+    "<b>Atenção</b>: Um dos lançamentos selecionados não foi marcado como concluído porque foi modificado ou "
+    "excluído por outro usuário depois que a lista foi exibida.<br><br>A lista será exibida como está agora.";
+
+std::string MsgLancamentosListadosAlterados(std::size_t n) {
+    return "<b>Atenção</b>: " + std::to_string(n) +
+           " dos lançamentos selecionados não foram marcados como concluídos porque foram modificados ou excluídos por "
+           "outro usuário depois que a lista foi exibida.<br><br>A lista será exibida como está agora.";
+}
 
 std::string texto(const vb::Variant& v) { return v.is_null() || v.is_empty() ? std::string() : v.to_string(); }
 
@@ -357,6 +386,7 @@ void TPrincipal::ListarContas() {
         g.WindowUpdate(false);
         g.ClearEx();
         g.Redraw(false);
+        lancamentos_lidos_.clear();
         passo = 2;
         while (!rs->EOF_()) {
             const std::int32_t r =
@@ -442,6 +472,7 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
         g.WindowUpdate(false);
         g.ClearEx();
         g.Redraw(false);
+        lancamentos_lidos_.clear();
         passo = 2;
         while (!rs->EOF_()) {
             const vb::Variant data = rs->Fields("C_DATA").Value();
@@ -455,6 +486,7 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
             const vb::Variant modo = rs->Fields("C_MODO_FORMULARIO").Value();
             g.CellData(r, 0, modo.is_null() ? 0 : modo.to_int32());
             g.CellData(r, 1, rs->Fields("C_CODFIN_COMP").Value().to_int32());
+            lancamentos_lidos_[g.CellData(r, 1)] = LinhaLida(*rs);
             for (int c = 0; c <= 3; ++c) g.CellAlignment(r, c, pelisk::grid::AlignToLeftCenter);
             g.CellAlignment(r, 4, pelisk::grid::AlignToRightCenter);
             g.CellFontBold(r, 4, true);
@@ -518,17 +550,27 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
         if (MsgBoxSimples("Você deseja marcar os itens selecionados como concluídos?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes) return;
         vb::DoEvents();
         vb::Screen().MousePointer = vb::vbArrowHourglass;
-        // The checked instalments are taken before the first update: a listing that runs
-        // while messages are handled cannot change what is marked.
-        std::vector<std::int32_t> chaves;
+        // The checked instalments are taken before the first update, each with the row the
+        // user saw: a listing that runs while messages are handled cannot change what is
+        // marked.
+        std::vector<std::pair<std::int32_t, LinhaLida>> marcadas;
         const std::int32_t n = g->ListCount();
         for (std::int32_t i = 0; i < n; ++i)
-            if (g->RowChecked(i)) chaves.push_back(g->CellData(i, 1));
-        for (std::int32_t chave : chaves) {
-            MarcarParcela(chave, true);
+            if (g->RowChecked(i)) {
+                const std::int32_t chave = g->CellData(i, 1);
+                auto lida = lancamentos_lidos_.find(chave);
+                marcadas.emplace_back(chave, lida != lancamentos_lidos_.end() ? lida->second : LinhaLida());
+            }
+        std::size_t alteradas = 0;
+        for (const auto& [chave, lida] : marcadas) {
+            if (!marcar_como_listada(chave, lida)) ++alteradas;
             vb::DoEvents();
         }
         InicializarFuncoes();
+        if (alteradas == 1)
+            MsgBoxEx(MsgLancamentoListadoAlterado, vb::vbExclamation);
+        else if (alteradas > 1)
+            MsgBoxEx(MsgLancamentosListadosAlterados(alteradas), vb::vbExclamation);
     });
 }
 

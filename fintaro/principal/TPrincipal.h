@@ -6,10 +6,12 @@
 // backup offered, the connection closed).
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "fintaro/reports/grafico.h"
+#include "fintaro/startup/linha_lida.h"
 #include "platform/base/datetime.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
@@ -89,6 +91,8 @@ private:
     bool carregado_ = false;
     bool listando_ = false;
     std::int32_t dias_lancamentos_ = 30;
+    // Each listed instalment (by C_CODFIN_COMP) as the list read it: what the user checked.
+    std::map<std::int32_t, LinhaLida> lancamentos_lidos_;
     DadosGrafico grafico_;
     pelisk::USRibbon* ribbon_ = nullptr;
     pelisk::USFlexGrid* grid_contas_ = nullptr;

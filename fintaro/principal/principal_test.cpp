@@ -446,6 +446,36 @@ TEST_F(PrincipalTest, MarkingPaidWritesExactlyTheCheckedInstalments) {
     EXPECT_EQ(g.CheckedCount(), 0);
 }
 
+// Another program on the server changed, deleted or paid checked instalments after the list
+// showed them: only those still as shown are marked, the user is told, and the list is new.
+TEST_F(PrincipalTest, MarkingPaidSkipsInstalmentsChangedSinceTheyWereListed) {
+    dados();
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    p.USBtn_Click(4);
+    for (int r = 0; r < g.ListCount(); ++r) g.RowChecked(r, true);
+    sql("UPDATE tbl_financeiro_comp SET C_VALOR=999 WHERE C_CODFIN_COMP=11");
+    sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN_COMP=12");
+    sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO=1 WHERE C_CODFIN_COMP=13");
+    sql("UPDATE tbl_financeiro SET C_CODCTA=1 WHERE C_CODFIN=4");
+    mensagens_.clear();
+    respostas_padrao_ = vb::vbYes;
+    p.USBtn_Click(2);
+    ASSERT_EQ(mensagens_.size(), 2u);
+    EXPECT_EQ(mensagens_[1].prompt,
+              "Atenção: 4 dos lançamentos selecionados não foram marcados como concluídos porque foram modificados ou "
+              "excluídos por outro usuário depois que a lista foi exibida.\r\n\r\nA lista será exibida como está agora.");
+    auto rs = ConexaoDb->Execute("SELECT C_CODFIN_COMP, C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP IN "
+                                 "(11, 13, 20, 40) ORDER BY 1");
+    std::vector<std::string> estado;
+    for (; !rs->EOF_(); rs->MoveNext())
+        estado.push_back(rs->Fields(std::size_t{0}).Value().to_string() + ":" + rs->Fields(std::size_t{1}).Value().to_string());
+    EXPECT_EQ(estado, (std::vector<std::string>{"11:0", "13:1", "20:1", "40:0"}));
+    // The list shows them as they are now.
+    ASSERT_EQ(g.ListCount(), 2);
+    EXPECT_EQ(g.CheckedCount(), 0);
+}
+
 TEST_F(PrincipalTest, MarkingPaidWritesWhatTheInstalmentScreensWriteForAPaidInstalment) {
     dados();
     TPrincipal& p = abrir();

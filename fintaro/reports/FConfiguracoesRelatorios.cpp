@@ -4,6 +4,7 @@
 
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
+#include "fintaro/startup/linha_lida.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
@@ -128,6 +129,7 @@ void FConfiguracoesRelatorios::CarregarTbl() {
         FecharBalao();
         ExigirConexao("FConfiguracoesRelatorios");
         auto rs = ConexaoDb->Execute("Select * From tbl_configuracoes_relatorios;");
+        lida_ = rs->EOF_() || rs->BOF() ? LinhaLida() : LinhaLida(*rs);
         if (!rs->EOF_() && !rs->BOF()) {
             for (int i = 0; i < 3; ++i)
                 if (linhas_[i]) linhas_[i]->Text(NuloParaVazio(rs->Fields("C_LINHA" + std::to_string(i + 1)).Value()));
@@ -160,8 +162,19 @@ void FConfiguracoesRelatorios::SalvarTbl() {
                 return;
             }
         if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+        // Another program on the same server may have saved the settings since this form read
+        // them (or added the first row): the row is read again under a lock, and a save over
+        // what the other saved is refused. With no row, the lock holds off a second first row.
+        TransacaoDb tx;
         auto rs = vb::make_ref<ado::Recordset>();
-        rs->Open("Select * From tbl_configuracoes_relatorios;", *ConexaoDb, 3, 3, 32);
+        rs->Open("Select * From tbl_configuracoes_relatorios For Update;", *ConexaoDb, 3, 3, 32);
+        if (rs->EOF_() ? !lida_.vazia() : !lida_.igual(*rs)) {
+            rs->Close();
+            tx.desfazer();
+            MsgBoxEx(MsgRegistroAlterado, vb::vbExclamation);
+            CarregarTbl();
+            return;
+        }
         if (rs->EOF_()) rs->AddNew();
         for (int i = 0; i < 3; ++i)
             rs->Fields("C_LINHA" + std::to_string(i + 1)).Value(vb::Variant(linhas_[i] ? linhas_[i]->TextTrim() : std::string()));
@@ -172,6 +185,7 @@ void FConfiguracoesRelatorios::SalvarTbl() {
             rs->Fields("C_FOTO").Value(vb::Variant(vb::NullValue{}));
         rs->Update();
         rs->Close();
+        tx.confirmar();
         std::string config = ArquivoConfig();
         Qj().QJ_INIGravar(config, "Exportar para PDF", "Comprimir o arquivo", std::to_string(comprimir_ ? comprimir_->Value() : 0));
         Qj().QJ_INIGravar(config, "Exportar para PDF", "Otimizar a impressão do arquivo",

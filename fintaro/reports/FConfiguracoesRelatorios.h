@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "fintaro/startup/linha_lida.h"
 #include "platform/vb/form.h"
 
 namespace pelisk {
@@ -59,6 +60,7 @@ private:
     pelisk::USCheckBox* comprimir_ = nullptr;
     pelisk::USCheckBox* otimizar_ = nullptr;
     std::vector<com::ScopedConnection> conexoes_;
+    LinhaLida lida_;  // the settings row as the form read it; empty when there was none
 };
 
 }  // namespace fintaro

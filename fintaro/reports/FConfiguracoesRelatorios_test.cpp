@@ -133,3 +133,48 @@ TEST_F(Ajustes, EmptyLineTipNoAnswerAndDrops) {
     f->lblPdf_Click();
     f->Unload();
 }
+
+// Two programs on one server: a save over settings another program saved (or first added)
+// since the form read them is refused, nothing of it written, and the form shows them as they
+// are now; the header lines there are the other's.
+TEST_F(Ajustes, SaveOverAnotherProgramsSaveIsRefused) {
+    abrir_base("rel_ajustes4");
+    vb::Ref<ado::Connection> outro(new ado::Connection());
+    outro->CursorLocation = ado::adUseClient;
+    outro->Open(ConexaoDb->ConnectionString);
+    struct Caso {
+        const char* nome;
+        const char* antes;  // the row there when the form opens (none: empty table)
+        const char* depois;  // what the other program then does
+    } casos[] = {
+        {"first row added meanwhile", nullptr,
+         "INSERT INTO tbl_configuracoes_relatorios (C_LINHA1, C_LINHA2, C_LINHA3) VALUES ('Outra', 'Rua B', 'Tel B')"},
+        {"row changed meanwhile", "INSERT INTO tbl_configuracoes_relatorios (C_LINHA1, C_LINHA2, C_LINHA3) VALUES ('Antes', 'Rua', 'Tel')",
+         "UPDATE tbl_configuracoes_relatorios SET C_LINHA1='Outra'"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ConexaoDb->Execute("DELETE FROM tbl_configuracoes_relatorios");
+        if (c.antes) ConexaoDb->Execute(c.antes);
+        FConfiguracoesRelatorios::Mostrar();
+        auto* f = FConfiguracoesRelatorios::Instancia();
+        ASSERT_TRUE(f);
+        outro->Execute(c.depois);
+        f->Linha(1)->Text("Minha");
+        mensagens_.clear();
+        respostas_padrao_ = 6;
+        f->USBtn_Click(0);
+        ASSERT_EQ(mensagens_.size(), 2u);  // the question, then why nothing was saved
+        EXPECT_EQ(mensagens_[1].prompt, fintaro::TextoSemMarcacao(fintaro::MsgRegistroAlterado));
+        EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_configuracoes_relatorios"), "1");
+        EXPECT_EQ(um("SELECT C_LINHA1 FROM tbl_configuracoes_relatorios"), "Outra");
+        ASSERT_EQ(FConfiguracoesRelatorios::Instancia(), f);  // still open, showing the row now
+        EXPECT_EQ(f->Linha(1)->Text(), "Outra");
+        // Saved again from what it shows now, it goes through.
+        f->Linha(1)->Text("Minha");
+        f->USBtn_Click(0);
+        EXPECT_EQ(um("SELECT C_LINHA1 FROM tbl_configuracoes_relatorios"), "Minha");
+        EXPECT_FALSE(FConfiguracoesRelatorios::Instancia());
+    }
+    outro->Close();
+}
