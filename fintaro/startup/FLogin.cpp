@@ -113,6 +113,18 @@ void FLogin::USBtn_Click(int Index) {
         [&] { verificando_ = false; });
 }
 
+bool TrocarCifraAntiga(std::int32_t codigo, const std::string& guardada, std::string_view digitada) {
+    vb::Ref<ado::Command> troca(new ado::Command);
+    troca->ActiveConnection(*ConexaoDb);
+    // Only while the row still holds the password that was checked: another program may have
+    // given the user a new one meanwhile, which the old one's hash must not undo.
+    troca->CommandText = "UPDATE tbl_usuarios SET C_SENHA=? WHERE C_CODUSU=? AND C_SENHA=?";
+    std::vector<vb::Variant> valores{vb::Variant(HashSenha(digitada)), vb::Variant(codigo), vb::Variant(guardada)};
+    std::int64_t afetadas = 0;
+    troca->Execute(&afetadas, &valores);
+    return afetadas > 0;
+}
+
 void FLogin::verificar() {
     if (!txtLogin || !txtSenha) return;
     if (txtSenha->TextLenEx() == 0) {
@@ -140,14 +152,9 @@ void FLogin::verificar() {
         ConferirSenha(guardada.is_null() ? std::string() : guardada.to_string(), txtSenha->Text());
     if (conferencia != ConferenciaSenha::Errada) {
         std::int32_t codigo = rs->Fields("C_CODUSU").Value().to_int32();
-        if (conferencia == ConferenciaSenha::CertaCifraAntiga) {
-            // The old enciphered password is replaced by a hash the first time it is right.
-            vb::Ref<ado::Command> troca(new ado::Command);
-            troca->ActiveConnection(*ConexaoDb);
-            troca->CommandText = "UPDATE tbl_usuarios SET C_SENHA=? WHERE C_CODUSU=?";
-            std::vector<vb::Variant> valores{vb::Variant(HashSenha(txtSenha->Text())), vb::Variant(codigo)};
-            troca->Execute(nullptr, &valores);
-        }
+        // The old enciphered password is replaced by a hash the first time it is right.
+        if (conferencia == ConferenciaSenha::CertaCifraAntiga)
+            TrocarCifraAntiga(codigo, guardada.to_string(), txtSenha->Text());
         CodigoUsuario = codigo;
         vb::Variant nome = rs->Fields("C_NOME").Value();
         NomeUsuario = nome.is_null() ? std::string() : nome.to_string();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/vb/form.h"
@@ -16,6 +17,10 @@ class USTextBoxEx;
 }  // namespace pelisk
 
 namespace fintaro {
+
+// Replaces the old enciphered password `guardada` of user `codigo` by the hash of `digitada`
+// (the password it was just found to hold); false when the row no longer holds `guardada`.
+bool TrocarCifraAntiga(std::int32_t codigo, const std::string& guardada, std::string_view digitada);
 
 class FLogin : public vb::Form {
 public:

@@ -191,6 +191,14 @@ TEST_F(Login, AnOldCipherPasswordIsCheckedOnceAndReplacedByAHash) {
     EXPECT_EQ(fintaro::ConferirSenha(guardada, "ANTIGA"), fintaro::ConferenciaSenha::Certa);
     EXPECT_EQ(fintaro::ConferirSenha(guardada, "antiga"), fintaro::ConferenciaSenha::Errada);
 
+    // Another program gave the user a new password after this one read the old cipher: the
+    // hash of the old password never takes its place.
+    std::string velha = fintaro::Qj().QJ_Criptografar("ANTIGA", "");
+    ConexaoDb->Execute("UPDATE tbl_usuarios SET C_SENHA='" + fintaro::HashSenha("NOVA") + "' WHERE C_CODUSU=2");
+    EXPECT_FALSE(fintaro::TrocarCifraAntiga(2, velha, "ANTIGA"));
+    rs = ConexaoDb->Execute("SELECT C_SENHA FROM tbl_usuarios WHERE C_CODUSU=2");
+    EXPECT_EQ(fintaro::ConferirSenha(rs->Fields(0).Value().to_string(), "NOVA"), fintaro::ConferenciaSenha::Certa);
+
     // The next showing preselects the last login.
     fintaro::PrincipalProvisorio::Instancia()->Unload();
     ASSERT_TRUE(fintaro::ConectarDb(true));
