@@ -10,6 +10,7 @@
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/error.h"
 #include "platform/base/ini.h"
+#include "platform/data/ado_error.h"
 #include "platform/data/connection_string.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/vb/runtime.h"
@@ -115,6 +116,41 @@ TEST_F(Programa, AFailedOpenShowsTheDriversMessage) {
     mensagens_.clear();
     EXPECT_FALSE(fintaro::ConectarDb(false));
     EXPECT_TRUE(mensagens_.empty());
+}
+
+// A server that does not answer, refuses the account or lacks the database: the start-up's
+// message says which, in Portuguese, after the driver's own text.
+TEST_F(Programa, AFailedOpenSaysWhichFailureItWas) {
+    abrir_base("fintaro_motivo");
+    fintaro::ConexaoDb = nullptr;
+    escrever_config("fintaro_motivo");
+    auto config = pasta_ / "Config.ini";
+    const std::string senha = vb::ini_read(config, fintaro::SecaoServidor, "Senha");
+    const std::string porta = vb::ini_read(config, fintaro::SecaoServidor, "Porta");
+    struct Caso {
+        const char* chave;
+        std::string valor;
+        std::string motivo;
+    } casos[] = {
+        {"Porta", "1", "O servidor configurado não está respondendo: verifique o endereço, a porta (1) e a rede."},
+        {"Senha", fintaro::Qj().QJ_Criptografar("errada", ""), "O servidor configurado recusou a conta \""},
+        {"Base de dados", "nao_existe", "A base de dados \"nao_existe\" não existe no servidor configurado."},
+    };
+    for (const auto& c : casos) {
+        vb::ini_write(config, fintaro::SecaoServidor, "Senha", senha);
+        vb::ini_write(config, fintaro::SecaoServidor, "Porta", porta);
+        vb::ini_write(config, fintaro::SecaoServidor, "Base de dados", "fintaro_motivo");
+        vb::ini_write(config, fintaro::SecaoServidor, c.chave, c.valor);
+        mensagens_.clear();
+        EXPECT_FALSE(fintaro::ConectarDb(true)) << c.chave;
+        ASSERT_EQ(mensagens_.size(), 1u) << c.chave;
+        EXPECT_NE(mensagens_[0].prompt.find("Erro:: "), std::string::npos) << mensagens_[0].prompt;
+        EXPECT_NE(mensagens_[0].prompt.find(c.motivo), std::string::npos) << mensagens_[0].prompt;
+    }
+    // A certificate this machine does not trust (the link refuses it before any account).
+    EXPECT_EQ(fintaro::MotivoFalhaConexao(ado::DatabaseError(-2147467259, "SSL connection error", 2026, "HY000"), "fintaro",
+                                          "fintaro", 3306),
+              "O certificado do servidor configurado não é confiável para este computador: a conexão segura foi recusada.");
 }
 
 TEST_F(Programa, TheUpdateScriptGate) {
