@@ -101,6 +101,13 @@ void VerificarVersaoDb() {
     } catch (const vb::Error&) {
         // Left as it was (one swap, whole or nothing); the next start tries again.
     }
+    // The structure script runs only when the books are made; the view of an earlier version
+    // would stay as it was.
+    try {
+        SubstituirVisoes(*ConexaoDb);
+    } catch (const vb::Error&) {
+        // An account without the right to change views keeps the view it has.
+    }
     try {
         std::string versao = VersaoTexto();
         auto rs = ConexaoDb->Execute("SELECT * From tbl_versao;");

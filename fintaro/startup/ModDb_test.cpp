@@ -270,6 +270,38 @@ TEST_F(Programa, AMigrationThatCannotFinishLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(um("SELECT GROUP_CONCAT(C_VERSAO) FROM tbl_versao"), "1016");
 }
 
+// Books made by an earlier version keep the view their structure script made: the start
+// replaces it with this version's text (the balances summed in one pass), figures unchanged.
+TEST_F(Programa, TheStartReplacesTheBalancesViewOfAnEarlierVersion) {
+    abrir_base("fintaro_visao_antiga");
+    const std::string definicao = "SELECT VIEW_DEFINITION FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() "
+                                  "AND TABLE_NAME = 'SALDOCONTAS'";
+    const std::string atual = um(definicao);
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 100), (2, 'Caixa', 0)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (1, 0, 1, NULL), "
+                       "(2, 1, 1, NULL), (3, 2, 1, 2)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+                       "(1, '2024-01-01', 500.10, 1), (2, '2024-01-02', 20.05, 1), (2, '2024-02-02', 7, 0), "
+                       "(3, '2024-01-03', 30, 1)");
+    ConexaoDb->Execute(
+        "CREATE OR REPLACE VIEW SALDOCONTAS AS SELECT c.C_CODCTA AS C_CODCTA, c.C_NOME AS C_NOME_CONTA, "
+        "c.C_LIMITE AS C_LIMITE, s.C_SALDO AS C_SALDO, s.C_SALDO + c.C_LIMITE AS C_TOTAL FROM tbl_contas c JOIN ("
+        "SELECT a.C_CODCTA AS C_CODCTA, COALESCE((SELECT SUM(CASE f.C_TIPO WHEN 0 THEN d.C_VALOR ELSE -d.C_VALOR END) "
+        "FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_CODCTA = a.C_CODCTA AND "
+        "d.C_CONCLUIDO = 1 AND f.C_TIPO IN (0, 1, 2)), 0) + COALESCE((SELECT SUM(d.C_VALOR) FROM tbl_financeiro f JOIN "
+        "tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_TIPO = 2 AND f.C_CODCTA_DEST = a.C_CODCTA AND "
+        "d.C_CONCLUIDO = 1), 0) AS C_SALDO FROM tbl_contas a) s ON s.C_CODCTA = c.C_CODCTA");
+    const std::string saldos = "SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO, ':', C_TOTAL ORDER BY C_CODCTA) FROM SALDOCONTAS";
+    ASSERT_NE(um(definicao), atual);
+    EXPECT_EQ(um(saldos), "1:450.05:550.05,2:30.00:30.00");
+
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(um(definicao), atual);
+    EXPECT_EQ(um(saldos), "1:450.05:550.05,2:30.00:30.00");
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(finais_, 0);
+}
+
 TEST_F(Programa, VersionCheckRecordsUpdatesAndWarns) {
     fintaro::VerificarVersaoDb();  // no connection: nothing
     abrir_base("fintaro_version");

@@ -54,6 +54,12 @@ void ExecutarScript(ado::Connection& conexao, std::string_view texto) {
     for (const std::string& sql : DividirScript(texto)) conexao.Execute(sql);
 }
 
+void SubstituirVisoes(ado::Connection& conexao) {
+    static constexpr std::string_view inicio = "CREATE OR REPLACE VIEW ";
+    for (const std::string& sql : DividirScript(ScriptEstrutura()))
+        if (sql.starts_with(inicio)) conexao.Execute(sql);
+}
+
 namespace {
 
 // The amount columns and the type the structure gives them.

@@ -23,6 +23,10 @@ std::vector<std::string> DividirScript(std::string_view texto);
 // Runs every statement; the first failure raises.
 void ExecutarScript(ado::Connection& conexao, std::string_view texto);
 
+// Replaces each view of the database by the structure script's text of it, so books made by
+// an earlier version read their balances the way this one does. The first failure raises.
+void SubstituirVisoes(ado::Connection& conexao);
+
 // Amounts of a database made by an earlier version (double columns) become exact: each
 // amount column turns into the structure's decimal, every value rounded to the cent. The
 // changed tables are built beside the old ones and swapped in by one RENAME, so the database
