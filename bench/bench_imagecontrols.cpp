@@ -3,6 +3,8 @@
 //   every frame's indexes) against giflib's DGifSlurp of the same bytes;
 // - playing it: composing and painting one frame at 1:1 and stretched 2x (HALFTONE), as the
 //   frame timer's paint does, cycling through the frames;
+// - the frame timer's step at rest (timer set again, frame composed and painted, event raised)
+//   over animations of many frames;
 // - a 256 x 256 alpha image painted by the control at opacity 50 against the engine's Render
 //   of the same image with the same settings onto the same canvas.
 // The ratios are printed after the runs.
@@ -11,11 +13,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
+#include "pelisk2012/imagecontrols/USAnimatedImage.h"
 #include "pelisk2012/imagecontrols/gif_animation.h"
 #include "pelisk2012/imagecontrols/gif_builder_testing.h"
 #include "platform/gdi/gdi.h"
@@ -115,6 +119,74 @@ void BM_GifPlayFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// A fresh window manager and a form of `side` x `side` pixels shown on it.
+com::Ref<vb::Form> shown_form(int side) {
+    win::testing::reset_window_manager();
+    auto form = com::make_ref<vb::Form>();
+    form->ScaleMode(vb::ScaleMode::Pixels);
+    form->client_size(side, side);
+    form->Show();
+    return form;
+}
+
+// ---- the frame timer -----------------------------------------------------------------------------
+
+// A control on a form, loaded with an animation of `frames` frames of `side` x `side` pixels
+// (built once per size), played through its frame timer.
+struct TimerScene {
+    com::Ref<vb::Form> form;
+    pelisk::USAnimatedImage* control = nullptr;
+    win::HWND timer_window;
+
+    static const std::vector<std::uint8_t>& bytes(int frames, int side) {
+        static std::map<std::pair<int, int>, std::vector<std::uint8_t>> made;
+        auto& b = made[{frames, side}];
+        if (b.empty()) b = pelisk::gifanim::testing::moving_gif(frames, side, side);
+        return b;
+    }
+    TimerScene(int frames, int side, int stretch) {
+        pelisk::USAnimatedImage::register_class();
+        form = shown_form(200);
+        com::PropertyBag bag;
+        bag.put("Width", vb::Variant(100.0f));
+        bag.put("Height", vb::Variant(100.0f));
+        bag.put("DelayLoad", vb::Variant(std::int32_t(0)));
+        bag.put("Stretch", vb::Variant(std::int32_t(stretch)));
+        control = &static_cast<pelisk::USAnimatedImage&>(form->controls().load("USAnimatedImage", "anim", -1, nullptr, bag));
+        loaded = control->load_bytes(bytes(frames, side));
+        ok = loaded > 1 && control->play_state() == 1;
+        timer_window = control->ContainerHwnd() ? control->ContainerHwnd() : control->vb::UserControl::hWnd();
+    }
+    ~TimerScene() {
+        form->Unload();
+        form = nullptr;
+        win::testing::reset_window_manager();
+    }
+    // One tick of the frame timer: the timer killed and set again, the next frame composed
+    // and painted, FrameChanged raised.
+    void tick() {
+        control->FrameTimerProc(timer_window, win::WM_TIMER, pelisk::USAnimatedImage::timer_id_of(control->own_id()), 0);
+    }
+    bool ok = false;
+    std::int32_t loaded = 0;
+};
+
+// A step of the frame timer at rest (no other work between the ticks), over the two
+// animations the timer was seen to slow down on: 65535 frames of 1 x 1 (of which the control
+// keeps the 32767 an animation may have) and 16000 of 64 x 64.
+void BM_GifTimerStep(benchmark::State& state) {
+    TimerScene s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    if (!s.ok) {
+        state.SkipWithError(("not loaded: " + std::to_string(s.loaded) + " frames, playing " +
+                             std::to_string(s.control->play_state())).c_str());
+        return;
+    }
+    for (auto _ : state) s.tick();
+    state.SetLabel(std::to_string(s.loaded) + " frames of " + std::to_string(state.range(1)) + " px, " +
+                   (state.range(2) == 0 ? "at 1:1" : "stretched to the control"));
+    state.SetItemsProcessed(state.iterations());
+}
+
 // ---- the alpha image ---------------------------------------------------------------------------
 
 struct AlphaScene {
@@ -126,12 +198,8 @@ struct AlphaScene {
     void* bits = nullptr;
 
     AlphaScene() {
-        win::testing::reset_window_manager();
         pelisk::USAlphaImage::register_class();
-        form = com::make_ref<vb::Form>();
-        form->ScaleMode(vb::ScaleMode::Pixels);
-        form->client_size(300, 300);
-        form->Show();
+        form = shown_form(300);
         com::PropertyBag bag;
         bag.put("Width", vb::Variant(256.0f));
         bag.put("Height", vb::Variant(256.0f));
@@ -191,6 +259,12 @@ void BM_AlphaPaint_EngineRender(benchmark::State& state) {
 BENCHMARK(BM_GifDecode_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifDecode_Giflib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifPlayFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GifTimerStep)
+    ->Args({65535, 1, 0})
+    ->Args({16000, 64, 0})
+    ->Args({65535, 1, 1})
+    ->Args({16000, 64, 1})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AlphaPaint_Control)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AlphaPaint_EngineRender)->Unit(benchmark::kMicrosecond);
 
@@ -203,6 +277,11 @@ public:
         if (d >= 0) std::printf("  GIF decode, ours to giflib DGifSlurp: %5.2fx (aim 2x)\n", d);
         const double p = ratio(by_name, "BM_AlphaPaint_Control", "BM_AlphaPaint_EngineRender");
         if (p >= 0) std::printf("  alpha image paint at opacity 50, control to engine Render: %5.2fx (aim 1.2x)\n", p);
+        for (const char* n : {"BM_GifTimerStep/65535/1/0", "BM_GifTimerStep/16000/64/0", "BM_GifTimerStep/65535/1/1",
+                              "BM_GifTimerStep/16000/64/1"}) {
+            const auto it = by_name.find(n);
+            if (it != by_name.end()) std::printf("  %s: %.2f us a step\n", n, it->second);
+        }
         for (const char* n : {"BM_GifPlayFrame/1", "BM_GifPlayFrame/2"}) {
             const auto it = by_name.find(n);
             if (it != by_name.end()) std::printf("  %s: %.3f ms a frame\n", n, it->second / 1000.0);
