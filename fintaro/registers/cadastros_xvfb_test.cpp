@@ -132,10 +132,25 @@ TEST_F(CadastrosXvfb, AccountBalloonEnterWalkAndSave) {
     EXPECT_EQ(f.ActiveControl(), &f.controls().Item("txtBanco"));
     clicar(caixa(f, "txtVencimentoLimite"));
     digitar("31122030");
+    // A limit written the English way is refused with why, and nothing is saved.
+    auto& limite = caixa(f, "txtLimite");
+    clicar(limite, 8);
+    digitar("1,234.56");
+    clicar(botao(f, 1));
+    EXPECT_EQ(UltimoBalao().controle, "txtLimite");
+    EXPECT_EQ(UltimoBalao().mensagem,
+              "Valor inválido: use a vírgula para os centavos e o ponto só para separar os milhares (1.234,56).");
+    EXPECT_EQ(contar("SELECT * FROM tbl_contas"), 0);
+    // Grouped by the keyboard's dot, the cents after the keypad's decimal key.
+    clicar(limite, 8);
+    tecla("ctrl+a");
+    xdo("key --delay 30 1 period 2 3 4 KP_Decimal 5 6");
+    esperar();
     foto("contas_preenchida.png");
     clicar(botao(f, 1));
-    EXPECT_EQ(um("SELECT CONCAT(C_NOME,'|',C_AGENCIA,'|',DATE_FORMAT(C_VENCIMENTO_LIMITE,'%Y-%m-%d')) FROM tbl_contas"),
-              "Conta corrente|0001|2030-12-31");
+    EXPECT_EQ(um("SELECT CONCAT(C_NOME,'|',C_AGENCIA,'|',DATE_FORMAT(C_VENCIMENTO_LIMITE,'%Y-%m-%d'),'|',C_LIMITE) "
+                 "FROM tbl_contas"),
+              "Conta corrente|0001|2030-12-31|1234.56");
 }
 
 TEST_F(CadastrosXvfb, SearchListChoosesTheRowTheArrowsReached) {
