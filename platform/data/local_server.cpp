@@ -9,9 +9,11 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -58,7 +60,35 @@ fs::path find_program(std::string_view name) {
 }
 
 // Runs a program with an argument vector (never through a shell); its output is captured.
-int run_capture(const std::vector<std::string>& args, const fs::path& cwd, std::string& output) {
+// Ends `pid` and every process under it at once (the install tool is a script whose server is
+// its grandchild, in the caller's process group).
+void kill_tree(pid_t pid) {
+    std::vector<std::pair<pid_t, pid_t>> parents;  // process, its parent
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // "pid (command) state ppid ...": the command may hold blanks and parentheses.
+        auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &ppid) == 2)
+            parents.emplace_back(static_cast<pid_t>(std::stol(name)), static_cast<pid_t>(ppid));
+    }
+    std::vector<pid_t> tree{pid};
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [p, parent] : parents)
+            if (parent == tree[i]) tree.push_back(p);
+    for (pid_t p : tree) ::kill(p, SIGKILL);
+}
+
+// Runs a tool and takes what it writes. When `stop_on` is not empty and the tool writes it, the
+// tool is ended there (it would wait for something that will not come) and -1 returned.
+int run_capture(const std::vector<std::string>& args, const fs::path& cwd, std::string& output,
+                std::string_view stop_on = {}) {
     int pipefd[2];
     if (::pipe(pipefd) != 0) return -1;
     pid_t pid = ::fork();
@@ -83,16 +113,24 @@ int run_capture(const std::vector<std::string>& args, const fs::path& cwd, std::
     }
     ::close(pipefd[1]);
     std::array<char, 4096> buf;
+    bool stopped = false;
     for (;;) {
         ssize_t n = ::read(pipefd[0], buf.data(), buf.size());
-        if (n > 0) output.append(buf.data(), static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EINTR) break;
+        if (n > 0) {
+            output.append(buf.data(), static_cast<std::size_t>(n));
+            if (!stopped && !stop_on.empty() && output.find(stop_on) != std::string::npos) {
+                stopped = true;
+                kill_tree(pid);
+            }
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
     }
     ::close(pipefd[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return !stopped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool running_as_root() { return ::geteuid() == 0; }
@@ -203,7 +241,9 @@ void create_data_folder(const fs::path& option_file, const fs::path& data_dir) {
                                   "--auth-root-authentication-method=normal", "--skip-test-db"};
     if (running_as_root()) args.push_back("--user=root");
     std::string output;
-    int rc = run_capture(args, folder, output);
+    // On a full disk the server waits, without end, for someone to free room: the tool is
+    // ended there and its words about the full disk make the failure.
+    int rc = run_capture(args, folder, output, "Waiting for someone to free space");
     if (rc != 0)
         throw vb::Error(static_cast<int>(vb::ErrorNumber::PathFileAccessError),
                         "mariadb-install-db failed (" + std::to_string(rc) + "): " + output,

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/data/ado_error.h"
@@ -128,6 +129,51 @@ TEST(LocalServer, WaitingForAServerThatCannotStartEnds) {
     EXPECT_FALSE(server.WaitUntilReady(std::chrono::seconds(30), [&] { ++idles; }));
     EXPECT_FALSE(server.running());
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The install tool on a disk that fills up: its server says so and waits for room without end
+// (a set-up stood still without a word). The tool and what it started are ended there, and
+// the failure carries the server's words. A stand-in tool of the same name comes first in PATH.
+TEST(LocalServer, AnInstallWaitingForRoomOnAFullDiskEnds) {
+    const auto folder = std::filesystem::temp_directory_path() / ("pelisk-full-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "bin");
+    const auto tool = folder / "bin" / "mariadb-install-db";
+    {
+        std::ofstream out(tool);
+        out << "#!/bin/sh\nsleep 300 &\necho $! > '" << (folder / "grandchild").string()
+            << "'\necho \"mariadbd: Disk is full writing './ibdata1' (Errcode: 28 \\\"No space left on device\\\"). "
+               "Waiting for someone to free space... (Expect up to 60 secs delay for server to continue after "
+               "freeing disk space)\"\nwait\n";
+    }
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    {
+        std::ofstream out(folder / "my.cnf");
+        out << "[mysqld]\ndatadir=data\n";
+    }
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
+    try {
+        ado::create_data_folder(folder / "my.cnf");
+        ADD_FAILURE() << "no failure";
+    } catch (const vb::Error& e) {
+        EXPECT_NE(e.description().find("No space left on device"), std::string::npos) << e.description();
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    // What the tool started is gone too (or only waits to be reaped).
+    std::ifstream grandchild(folder / "grandchild");
+    pid_t pid = 0;
+    grandchild >> pid;
+    ASSERT_GT(pid, 0);
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto end = line.rfind(')');
+    EXPECT_TRUE(line.empty() || (end != std::string::npos && line.substr(end + 2, 1) == "Z")) << line;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
