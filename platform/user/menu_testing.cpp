@@ -47,16 +47,29 @@ HMENU sample_menu() {
 }
 
 void run_steps(std::vector<std::function<void()>> steps, UINT interval_ms) {
-    auto queue = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+    std::vector<std::function<bool()>> once;
+    once.reserve(steps.size());
+    for (auto& step : steps) once.push_back([step = std::move(step)] {
+        step();
+        return true;
+    });
+    run_steps_until(std::move(once), interval_ms);
+}
+
+void run_steps_until(std::vector<std::function<bool()>> steps, UINT interval_ms) {
+    auto queue = std::make_shared<std::vector<std::function<bool()>>>(std::move(steps));
     auto next = std::make_shared<std::size_t>(0);
     SetTimer(HWND{}, 0, interval_ms, [queue, next](HWND, UINT, UINT_PTR id, DWORD) {
         if (*next >= queue->size()) {
             KillTimer(HWND{}, id);
             return;
         }
-        std::function<void()> step = (*queue)[(*next)++];
-        if (*next >= queue->size()) KillTimer(HWND{}, id);
-        step();
+        // A step runs from a copy (it may end the modal loop that holds the timer); one that
+        // asks to run again keeps its place and the timer.
+        const std::size_t at = (*next)++;
+        std::function<bool()> step = (*queue)[at];
+        if (!step()) *next = at;
+        else if (*next >= queue->size()) KillTimer(HWND{}, id);
     });
 }
 

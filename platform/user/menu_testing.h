@@ -32,5 +32,8 @@ HMENU sample_menu();
 // step typically injects input that the modal loop then handles. The default interval is
 // longer than the menu's submenu delay, so that a step finds the menu settled.
 void run_steps(std::vector<std::function<void()>> steps, UINT interval_ms = 500);
+// The same, where a step may wait for the screen: a step that returns false runs again at
+// the next tick instead of handing over to the next one (it bounds its own tries).
+void run_steps_until(std::vector<std::function<bool()>> steps, UINT interval_ms = 500);
 
 }  // namespace win::testing

@@ -117,8 +117,11 @@ TEST(XvfbDisplay, AMenuShowsAboveItsFormWhichKeepsTheActivation) {
     int differing = -1;
     bool active = false;
     std::size_t levels_after_hover = 0;
-    t::run_steps(
-        {[] { xdo("key Down Down"); },
+    t::run_steps_until(
+        {[] {
+             xdo("key Down Down");
+             return true;
+         },
          [&] {
              active = GetActiveWindow() == top;
              EXPECT_EQ(t::menu_hot_item(0), 1) << "the keys never reached the menu";
@@ -133,13 +136,21 @@ TEST(XvfbDisplay, AMenuShowsAboveItsFormWhichKeepsTheActivation) {
                  usleep(100 * 1000);
              }
              dump_screen("menu_keys");
+             return true;
          },
-         [] { xdo("mousemove " + at(t::menu_item_centre(0, 4))); },
-         [&] {
+         [] {
+             xdo("mousemove " + at(t::menu_item_centre(0, 4)));
+             return true;
+         },
+         [&, looks = 0]() mutable {
+             // The submenu opens after the menu's delay, which a busy machine can stretch:
+             // look again for a few seconds before calling it missing.
              levels_after_hover = t::menu_levels().size();
+             if (levels_after_hover < 2 && ++looks < 10) return false;
              dump_screen("menu_submenu");
              if (levels_after_hover == 2) xdo("mousemove " + at(t::menu_item_centre(1, 1)) + " click 1");
              else xdo("key Escape Escape");
+             return true;
          }},
         800);
     BOOL chosen = TrackPopupMenuEx(m, TPM_RETURNCMD, MX, MY, top, nullptr);
