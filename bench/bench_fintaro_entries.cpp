@@ -197,8 +197,8 @@ fintaro::CriteriosLancamentos um_ano() {
     return c;
 }
 
-void BM_DemonstrativoDeUmAnoEmPdf(benchmark::State& state) {
-    fintaro::ConexaoDb = base().consulta;
+void um_ano_em_pdf(benchmark::State& state, const vb::Ref<ado::Connection>& banco) {
+    fintaro::ConexaoDb = banco;
     const std::string sql = fintaro::ConsultaDemonstrativo(um_ano(), false).texto_com_valores();
     const std::string arquivo = (base().pasta / "demonstrativo.pdf").string();
     for (auto _ : state)
@@ -210,12 +210,24 @@ void BM_DemonstrativoDeUmAnoEmPdf(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(arquivo, ec));
     processadores(state);
 }
+
+void BM_DemonstrativoDeUmAnoEmPdf(benchmark::State& state) { um_ano_em_pdf(state, base().consulta); }
 BENCHMARK(BM_DemonstrativoDeUmAnoEmPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DemonstrativoDeUmAno_ClienteMariadb(benchmark::State& state) {
     pelo_cliente(state, "bench_entries", fintaro::ConsultaDemonstrativo(um_ano(), false).texto_com_valores());
 }
 BENCHMARK(BM_DemonstrativoDeUmAno_ClienteMariadb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same year of the books of 500,000 rows (about ten times the rows).
+void BM_DemonstrativoDeUmAnoEmPdf500000(benchmark::State& state) { um_ano_em_pdf(state, base().banco_grande()); }
+BENCHMARK(BM_DemonstrativoDeUmAnoEmPdf500000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DemonstrativoDeUmAno500000_ClienteMariadb(benchmark::State& state) {
+    base().banco_grande();
+    pelo_cliente(state, "bench_entries_grande", fintaro::ConsultaDemonstrativo(um_ano(), false).texto_com_valores());
+}
+BENCHMARK(BM_DemonstrativoDeUmAno500000_ClienteMariadb)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SalvarParcelado120Linhas(benchmark::State& state) {
     fintaro::ConexaoDb = base().gravacao;

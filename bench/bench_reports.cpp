@@ -127,6 +127,43 @@ void BM_FirstPreviewPage(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPreviewPage)->Unit(benchmark::kMillisecond);
 
+// The statement of the program's screens ("Demonstrativo de receitas e despesas": eight texts a
+// row, the amount in the colour of its sign) over a year of a user's books, at two sizes: the
+// time per row should not grow with the rows.
+report::Rows statement_rows(int n) {
+    report::Rows r;
+    r.columns = {"C_DATA", "C_NUMERO_DOCUMENTO", "C_HISTORICO", "C_CONTA", "C_CONTATO", "C_CATEGORIA", "C_CONCLUIDO",
+                 "C_VALOR_DOCUMENTO"};
+    // Names as the benchmarks' books have them (bench/livros_testing.h): some run out of their
+    // columns and are clipped.
+    const std::string contatos[] = {"Mercado ", "Cliente ", "Fornecedora de materiais ", "Posto "};
+    const std::string categorias[] = {"Alimentação ", "Serviços ", "Despesas gerais "};
+    for (int i = 0; i < n; ++i) {
+        const int cents = (i * 7919 % 250000 + 150) * (i % 3 == 0 ? 1 : -1);
+        r.values.push_back({vb::Variant(vb::Date{44927.0 + i * 365 / n}), vb::Variant("DOC " + std::to_string(i)),
+                            vb::Variant("Parcela " + std::to_string(1 + i % 12) + " de 12"),
+                            vb::Variant("Conta corrente " + std::to_string(1 + i % 20)),
+                            vb::Variant(contatos[i % 4] + std::to_string(i % 200)),
+                            vb::Variant(categorias[i % 3] + std::to_string(i % 30)), vb::Variant(i % 50 != 0),
+                            vb::Variant(vb::Currency{static_cast<std::int64_t>(cents) * 100})});
+    }
+    return r;
+}
+
+void BM_StatementToPdf(benchmark::State& state) {
+    report::Template t = report::load_template(source_dir() + "/fintaro/Relatórios/Demonstrativo de receitas e despesas.fr3");
+    report::Rows rows = statement_rows(static_cast<int>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        report::Document d = report::lay_out(t, rows);
+        std::string pdf = report::pdf_bytes(d);
+        bytes = pdf.size();
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_StatementToPdf)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
+
 // Nested group levels, each row opening every level: the layout's time grows with levels
 // times rows, not with the square of the levels.
 void BM_ManyGroupLevelsLayout(benchmark::State& state) {

@@ -282,6 +282,73 @@ TEST(ReportRender, PdfCarriesTheTextsInPortuguese) {
     fs::remove_all(dir);
 }
 
+// Rows whose contact and category run out of their boxes into the next column, over three
+// pages: the file carries every text whole, as its text always came out of it
+// (testdata/overflowing_columns.txt), and shows each only inside its own box.
+TEST(ReportRender, PdfOfTextsRunningOutOfTheirBoxesKeepsTheirTextAndCutsThemAtTheBox) {
+    if (!have("pdftotext") || !have("pdftoppm")) GTEST_SKIP() << "poppler's tools missing";
+    const char* src = std::getenv("PELISK_SOURCE_DIR");
+    if (!src) GTEST_SKIP() << "PELISK_SOURCE_DIR not set";
+    const Template t = parse_template(R"T(report
+page size=A4 margin=10
+font face="Arial" size=8
+band kind=pageheader height=10
+text x=0 y=0 w=190 h=8 size=12 bold=1 "Demonstrativo"
+band kind=detail height=5
+text x=0 y=0 w=17 h=5 "[C_DATA]"
+text x=17 y=0 w=27 h=5 "[C_CONTATO]"
+text x=50 y=0 w=23 h=5 "[C_CATEGORIA]"
+text x=73 y=0 w=8 h=5 align=center "[C_PAGO]"
+text x=100 y=0 w=22 h=5 align=right format="#,##0.00" sign=C_VALOR positive=#1F329C negative=#800000 "[C_VALOR]"
+band kind=pagefooter height=7
+line x=0 y=0.5 w=190 h=0 width=0.2
+text x=140 y=1.5 w=50 h=5 size=7 align=right "Página [PAGE] de [PAGES]"
+)T",
+                                      "colunas.fr3");
+    Rows rows;
+    rows.columns = {"C_DATA", "C_CONTATO", "C_CATEGORIA", "C_PAGO", "C_VALOR"};
+    for (int i = 0; i < 130; ++i)
+        rows.values.push_back({vb::Variant("0" + std::to_string(1 + i % 9) + "/03/2023"),
+                               vb::Variant(i % 3 ? "Fornecedora de materiais " + std::to_string(i) : "Posto " + std::to_string(i)),
+                               vb::Variant(i % 2 ? "Despesas gerais " + std::to_string(i) : "Serviços"),
+                               vb::Variant(i % 5 ? "Sim" : "Não"), vb::Variant(vb::Currency{(i % 4 ? -1 : 1) * (i * 7919 + 150) * 100LL})});
+    const Document d = lay_out(t, rows);
+    ASSERT_EQ(d.pages.size(), 3u);
+    const fs::path dir = temp_dir();
+    const std::string path = (dir / "colunas.pdf").string();
+    ASSERT_TRUE(write_pdf(d, path));
+
+    std::ifstream in(std::string(src) + "/platform/report/testdata/overflowing_columns.txt", std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(command_output("pdftotext '" + path + "' -"), expected);
+
+    // The first page at 10 pixels a millimetre: a contact's ink stops at its box's right edge
+    // (17 + 27 mm, the margin of 10 mm besides), though its text runs on past the gap of 6 mm
+    // before the category.
+    ASSERT_EQ(std::system(("pdftoppm -r 254 -f 1 -l 1 -gray '" + path + "' '" + (dir / "p").string() + "'").c_str()), 0);
+    std::ifstream pgm(dir / "p-1.pgm", std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    pgm >> magic >> w >> h >> max;
+    pgm.get();
+    std::string px((std::istreambuf_iterator<char>(pgm)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(magic, "P5");
+    ASSERT_EQ(px.size(), static_cast<std::size_t>(w) * h);
+    auto ink_in = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += static_cast<unsigned char>(px[static_cast<std::size_t>(y) * w + x]) < 128;
+        return n;
+    };
+    // The second row ("Fornecedora de materiais 1", "Despesas gerais 1"): 25 mm down.
+    const int top = 10 * (10 + 10 + 5), bottom = top + 50;
+    EXPECT_GT(ink_in(10 * 27, 10 * 54, top, bottom), 200);
+    EXPECT_EQ(ink_in(10 * 54, 10 * 60, top, bottom), 0);
+    EXPECT_GT(ink_in(10 * 60, 10 * 83, top, bottom), 200);
+    fs::remove_all(dir);
+}
+
 TEST(ReportRender, PdfOptionsHaveTheirEffect) {
     Template t = parse_template("report\npage width=60 height=60 margin=10\nband kind=pageheader height=40\npicture name=p x=0 y=0 w=20 h=20\n", "p");
     fs::path dir = temp_dir();
