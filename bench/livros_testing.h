@@ -18,6 +18,7 @@
 #include <string>
 
 #include "fintaro/startup/esquema.h"
+#include "fintaro/startup/servidor_local.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
 
@@ -83,7 +84,13 @@ inline vb::Ref<ado::Connection> abrir(const std::string& nome, int entradas) {
     c->CommandTimeout = 1200;
     c->Open(cs);
     fintaro::ExecutarScript(*c, fintaro::ScriptEstrutura());
-    if (entradas > 0) encher(*c, entradas);
+    if (entradas > 0) {
+        encher(*c, entradas);
+        // The program grows its own server's pool to its books at each start; the benchmarks'
+        // server starts with a small one, so it is grown the same way (the books of 500,000
+        // entries read from the disk at every refresh otherwise).
+        fintaro::AjustarBufferPool(servidor.socket(), nome);
+    }
     c->CommandTimeout = 30;
     return c;
 }
