@@ -214,6 +214,7 @@ struct Restauracao {
                 if (r.db.DefaultDatabase() != r.base) r.db.DefaultDatabase(r.base);
             } catch (...) {
             }
+            if (r.preparo.empty()) return;
             for (const std::string* n : {&r.preparo, &r.anterior}) {
                 try {
                     r.db.Execute("DROP DATABASE IF EXISTS " + nome_sql(*n));
@@ -227,16 +228,38 @@ struct Restauracao {
         }
     };
 
-    std::string executar(const fs::path& dump) {
-        base = db.DefaultDatabase();
-        descartar_preparos(db, base);
-        const std::string sufixo = "_" + parte_aleatoria();
+    // Makes the staging database of `sufixo` under its lock, and names the protective copy's
+    // to match. When the server refuses it, no name is kept (a database of that name that
+    // is there is another restore's, never dropped on the way out) and the error goes on.
+    void criar_preparo(const std::string& sufixo) {
         preparo = base + SufixoPreparo + sufixo;
         anterior = base + SufixoAnterior + sufixo;
-        Arrumar arrumar{*this};
         try {
             db.Execute("DO GET_LOCK(" + trava_do_preparo(db, preparo) + ", 0)");
             db.Execute("CREATE DATABASE " + nome_sql(preparo) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
+        } catch (const vb::Error&) {
+            try {
+                db.Execute("DO RELEASE_LOCK(" + trava_do_preparo(db, preparo) + ")");
+            } catch (const vb::Error&) {
+            }
+            preparo.clear();
+            anterior.clear();
+            throw;
+        }
+    }
+
+    std::string executar(const fs::path& dump) {
+        base = db.DefaultDatabase();
+        descartar_preparos(db, base);
+        Arrumar arrumar{*this};
+        try {
+            try {
+                criar_preparo("_" + parte_aleatoria());
+            } catch (const vb::Error&) {
+                // The program's account as the set-up made it may make only the staging
+                // databases of the fixed names (its grants name them exactly).
+                criar_preparo("");
+            }
             db.DefaultDatabase(preparo);
             // The structure is the program's own, never the file's.
             ExecutarScript(db, ScriptEstrutura());

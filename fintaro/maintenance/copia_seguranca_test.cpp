@@ -721,6 +721,38 @@ TEST_F(Restauracao, CraftedFilesAreRefusedOrRestoredAsPlainData) {
     EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_forjado\\_%'"), "");
 }
 
+// The program's account as the set-up made it: all on its database and on the two staging
+// databases of fixed names, nothing else. A restore through it comes back whole and leaves
+// no staging database.
+TEST_F(Restauracao, TheProgramsAccountAsTheSetUpMadeItRestores) {
+    const std::string cs = abrir_base("fintaro_rest_conta");
+    preencher("Da cópia");
+    const std::string copia = tudo();
+    const fs::path ict = arquivo_de_backup("conta");
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Depois'");
+    auto& servidor = ado::testing::PrivateServer::shared();
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        const std::string conta = std::string("'fintaro_conta'@'") + host + "'";
+        servidor.admin("DROP USER IF EXISTS " + conta);
+        servidor.admin("CREATE USER " + conta + " IDENTIFIED BY 'senha-da-conta'");
+        for (const char* base : {"fintaro_rest_conta", "fintaro\\_rest\\_conta\\_restauracao",
+                                 "fintaro\\_rest\\_conta\\_anterior"})
+            servidor.admin(std::string("GRANT ALL PRIVILEGES ON `") + base + "`.* TO " + conta);
+    }
+    std::string da_conta = cs;
+    da_conta.replace(da_conta.find(";User="), da_conta.find(";Port=") - da_conta.find(";User="),
+                     ";User=fintaro_conta;Pwd=senha-da-conta");
+    vb::Ref<ado::Connection> c(new ado::Connection());
+    c->CursorLocation = ado::adUseClient;
+    c->Open(da_conta);
+    ConexaoDb = c;
+    bool ok = false;
+    restaurar(ict, ok);
+    EXPECT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(tudo(), copia);
+    EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_conta\\_%'"), "");
+}
+
 TEST_F(Restauracao, ABackupOfANewerProgramIsRefusedAndChangesNothing) {
     abrir_base("fintaro_rest_nova");
     preencher("Atual");
