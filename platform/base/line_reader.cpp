@@ -51,7 +51,12 @@ bool LineReader::next_raw(std::string_view& line) {
             offset_ = 3;
         }
     }
-    if (begin_ == end_ && !fill()) return false;
+    if (begin_ == end_ && !fill()) {
+        // A file of a byte-order mark alone: its bytes are still the file's.
+        if (observer_ && start_ < begin_) observer_({}, std::string_view(buffer_.data() + start_, begin_ - start_));
+        start_ = begin_;
+        return false;
+    }
     std::size_t at;
     for (;;) {
         at = find_break(begin_);

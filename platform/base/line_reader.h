@@ -36,8 +36,8 @@ public:
     bool next(std::string& line);
 
     // Told every line as it is read, and the file's bytes it took: the line with its line
-    // end (and, for the first line, the byte-order mark before it), so that the bytes of all
-    // the calls are the file's.
+    // end (and, for the first line, the byte-order mark before it; a file of nothing else
+    // tells the mark with no line), so that the bytes of all the calls are the file's.
     using Observer = std::function<void(std::string_view line, std::string_view bytes)>;
     void set_observer(Observer observer) { observer_ = std::move(observer); }
 

@@ -26,6 +26,7 @@ TEST(LineReader, LinesComeWithoutTheirEndsAndTheObserverSeesEveryByte) {
         {"every line end", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
         {"empty lines", "\n\r\n\r", {"", "", ""}},
         {"byte-order mark", "\xEF\xBB\xBFx;\r\ny", {"x;", "y"}},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", {}},
         {"CR LF across a block", across, {std::string(block - 3, 'a'), "bb"}},
         {"longer than two blocks", "-\n" + std::string(2 * block + 5, 'z') + "\n-", {"-", std::string(2 * block + 5, 'z'), "-"}},
     };
