@@ -4,6 +4,7 @@
 // user's key would arrive.
 #include <benchmark/benchmark.h>
 
+#include "pelisk2012/dialogs/qj_msgbox.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/user/user_testing.h"
 
@@ -14,6 +15,7 @@ namespace t = win::testing;
 void answered_by_key(benchmark::State& state, bool markup, const char* prompt, std::int32_t buttons, int key,
                      std::int32_t expected) {
     t::reset_window_manager();
+    pelisk::register_message_boxes();
     auto qj = com::make_ref<pelisk::QJ>();
     for (auto _ : state) {
         t::key_down(key);

@@ -16,6 +16,7 @@
 #include "fintaro/startup/servidor_local.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
+#include "pelisk2012/dialogs/qj_msgbox.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
@@ -31,7 +32,10 @@
 namespace fintaro {
 
 pelisk::QJ& Qj() {
-    static com::Ref<pelisk::QJ> qj = com::make_ref<pelisk::QJ>();
+    static com::Ref<pelisk::QJ> qj = [] {
+        pelisk::register_message_boxes();
+        return com::make_ref<pelisk::QJ>();
+    }();
     return *qj;
 }
 

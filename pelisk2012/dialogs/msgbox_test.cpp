@@ -8,6 +8,7 @@
 
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/dialogs/frmMsg.h"
+#include "pelisk2012/dialogs/qj_msgbox.h"
 #include "pelisk2012/dialogs/msgbox_testing.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/frame/USForm.h"
@@ -31,6 +32,7 @@ float window_height(float label_height) { return snap(600 + label_height + 720);
 class MsgBox : public ::testing::Test {
 protected:
     void SetUp() override {
+        pelisk::register_message_boxes();
         win::testing::reset_window_manager();
         win::set_sound_hook([this](const win::SoundRequest& r) {
             sounds.push_back(msgbox_testing::sound_id(r));

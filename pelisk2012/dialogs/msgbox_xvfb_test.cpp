@@ -8,6 +8,7 @@
 
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/dialogs/frmMsg.h"
+#include "pelisk2012/dialogs/qj_msgbox.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/display/display.h"
 #include "platform/system/sound.h"
@@ -20,6 +21,7 @@ namespace t = win::testing;
 class MsgBoxXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
+        pelisk::register_message_boxes();
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
         auto sdl = display::make_sdl();
         if (!sdl) GTEST_SKIP() << "SDL cannot open the display";

@@ -1,5 +1,7 @@
 // QJ.USMsgBox and QJ.USMsgBoxEx: a fresh box per call, so that a box opened while another
 // waits (from a timer, say) answers its own caller.
+#include "pelisk2012/dialogs/qj_msgbox.h"
+
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/qj.h"
@@ -29,10 +31,14 @@ std::int32_t show_box(std::string_view Prompt, USMsgBoxArgs& Args, bool markup) 
     return answer;
 }
 
+// Loaded with the library: the boxes are there before the first call.
+const bool registered = [] {
+    register_message_boxes();
+    return true;
+}();
+
 }  // namespace
 
-std::int32_t QJ::USMsgBox(std::string_view Prompt, USMsgBoxArgs& Args) const { return show_box(Prompt, Args, false); }
-
-std::int32_t QJ::USMsgBoxEx(std::string_view Prompt, USMsgBoxArgs& Args) const { return show_box(Prompt, Args, true); }
+void register_message_boxes() { register_message_box(show_box); }
 
 }  // namespace pelisk

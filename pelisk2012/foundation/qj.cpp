@@ -35,6 +35,7 @@
 #include "platform/user/flash_window.h"
 #include "platform/user/user.h"
 #include "platform/vb/form.h"
+#include "platform/vb/msgbox.h"
 #include "platform/vb/runtime.h"
 
 namespace pelisk {
@@ -639,6 +640,34 @@ vb::Variant QJ::QJ_SelecionarPasta(com::Object* Formulario, std::string_view Tit
         owner = form->hWnd();
     }
     return BrowseForFolder(owner, Titulo, DiretorioInicial, CriarPasta);
+}
+
+namespace {
+
+MessageBoxForm& message_box_form() {
+    static MessageBoxForm form;
+    return form;
+}
+
+// Without the themed box the runtime's plain one asks; a Buttons value it does not know
+// answers 0, as the themed box answers a box closed without a button (nothing is raised).
+std::int32_t show_message_box(std::string_view prompt, USMsgBoxArgs& args, bool markup) {
+    if (const auto& form = message_box_form()) return form(prompt, args, markup);
+    std::int32_t answer = 0;
+    step([&] { answer = vb::MsgBox(std::string(prompt), args.Buttons, args.Title); });
+    return answer;
+}
+
+}  // namespace
+
+void register_message_box(MessageBoxForm form) { message_box_form() = std::move(form); }
+
+std::int32_t QJ::USMsgBox(std::string_view Prompt, USMsgBoxArgs& Args) const {
+    return show_message_box(Prompt, Args, false);
+}
+
+std::int32_t QJ::USMsgBoxEx(std::string_view Prompt, USMsgBoxArgs& Args) const {
+    return show_message_box(Prompt, Args, true);
 }
 
 std::string QJ::QJ_SerialHD() const { return cHDD().GetSerialNumber(); }

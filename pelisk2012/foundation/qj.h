@@ -1,7 +1,8 @@
 #pragma once
 // QJ: the library's public utility class. It holds no state; every member works on its
 // arguments. Late-bound callers reach it through its dispatch table, which lists the whole
-// interface with its DISPIDs. The message boxes are forms of pelisk2012/dialogs.
+// interface with its DISPIDs. The message boxes are forms of pelisk2012/dialogs, a module
+// above this one, which registers them (register_message_box).
 //
 // Paths: "\" reads as "/", and a path that begins with a drive letter names nothing (the
 // member answers as for a missing file: False, 0 or an empty text). A bare INI file name,
@@ -9,6 +10,7 @@
 // per-user one.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,14 @@
 #include "platform/com/object.h"
 
 namespace pelisk {
+
+// The box behind QJ.USMsgBox (markup false) and QJ.USMsgBoxEx (true): it shows the prompt
+// with the arguments, may write the title back, and returns the answer.
+using MessageBoxForm = std::function<std::int32_t(std::string_view prompt, USMsgBoxArgs& args, bool markup)>;
+// Registers the themed box (pelisk2012/dialogs/qj_msgbox.h does); registering again replaces
+// it, an empty one takes it off. Until one is registered the runtime's plain box answers,
+// with the prompt, the buttons and the title.
+void register_message_box(MessageBoxForm form);
 
 class QJ : public com::Object {
 public:

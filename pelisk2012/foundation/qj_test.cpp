@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "platform/base/datetime.h"
 #include "platform/base/error.h"
+#include "platform/vb/msgbox.h"
 
 namespace {
 
@@ -154,12 +157,45 @@ TEST_F(QjTest, DispatchTableHasTheWholeInterface) {
     std::string r = com::invoke(*qj, "QJ_GerarNumeroAleatorio", com::call_or_get, in_out).to_string();
     EXPECT_EQ(r.size(), 3u);
     EXPECT_EQ(in_out[0].to_string(), "-");  // in/out arguments come back unchanged
+}
 
-    // The message boxes (their own tests are the dialogs'): a box that nobody can answer,
-    // on a display without input, closes with 0, and an empty title comes back filled in.
-    com::Args box{"Mensagem", std::int32_t{0}, ""};
-    EXPECT_EQ(com::invoke(*qj, "USMsgBox", com::call_or_get, box).to_int32(), 0);
-    EXPECT_EQ(box[2].to_string(), "Pelisk 2012");
+// The boxes themselves are the dialogs' (and their tests); here, that a call reaches the box
+// registered, with its arguments, and the runtime's plain box while none is.
+TEST_F(QjTest, MessageBoxesGoToTheRegisteredBox) {
+    struct Seen {
+        std::string prompt;
+        std::int32_t buttons = -1;
+        bool markup = false;
+    } seen;
+    pelisk::register_message_box([&](std::string_view prompt, pelisk::USMsgBoxArgs& args, bool markup) {
+        seen = {std::string(prompt), args.Buttons, markup};
+        if (args.Title.empty()) args.Title = "Pelisk 2012";
+        return std::int32_t{6};
+    });
+    com::Args box{"Mensagem", std::int32_t{4}, ""};
+    EXPECT_EQ(com::invoke(*qj, "USMsgBox", com::call_or_get, box).to_int32(), 6);
+    EXPECT_EQ(seen.prompt, "Mensagem");
+    EXPECT_EQ(seen.buttons, 4);
+    EXPECT_FALSE(seen.markup);
+    EXPECT_EQ(box[2].to_string(), "Pelisk 2012");  // the title comes back as the box left it
+    EXPECT_EQ(qj->USMsgBoxEx("<b>Sim</b>?"), 6);
+    EXPECT_EQ(seen.prompt, "<b>Sim</b>?");
+    EXPECT_TRUE(seen.markup);
+
+    pelisk::register_message_box({});
+    std::vector<vb::MsgBoxRequest> asked;
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
+        asked.push_back(r);
+        return vb::vbNo;
+    });
+    EXPECT_EQ(qj->USMsgBox("Confirma?", {.Buttons = vb::vbYesNo, .Title = "Fintaro"}), vb::vbNo);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].prompt, "Confirma?");
+    EXPECT_EQ(asked[0].buttons, vb::vbYesNo);
+    EXPECT_EQ(asked[0].title, "Fintaro");
+    // A Buttons value the plain box refuses answers 0, as a box closed without a button.
+    EXPECT_EQ(qj->USMsgBox("Confirma?", {.Buttons = 7}), 0);
+    vb::set_msgbox_hook({});
 }
 
 }  // namespace
