@@ -17,7 +17,7 @@
 #include "pelisk2012/codecs/inflate.h"
 #include "pelisk2012/codecs/png_reader.h"
 #include "pelisk2012/codecs/png_reader_testing.h"
-#include "pelisk2012/codecs/zlib_binding.h"
+#include "pelisk2012/foundation/zlib_binding.h"
 
 namespace {
 

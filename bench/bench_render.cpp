@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pelisk2012/foundation/stand_in_libraries.h"
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "bench/ratio_reporter.h"
 #include "pelisk2012/imaging/mod_parsers.h"

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/ratio_reporter.h"
+#include "pelisk2012/foundation/stand_in_libraries.h"
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "pelisk2012/imaging/mod_parsers.h"
 

@@ -1,7 +1,7 @@
 #include "pelisk2012/codecs/cPNGwriter.h"
 
 #include "pelisk2012/codecs/bmp_host.h"
-#include "pelisk2012/codecs/zlib_binding.h"
+#include "pelisk2012/foundation/zlib_binding.h"
 
 namespace pelisk {
 

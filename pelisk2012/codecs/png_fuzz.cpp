@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "pelisk2012/codecs/png_reader.h"
-#include "pelisk2012/codecs/zlib_binding.h"
+#include "pelisk2012/foundation/zlib_binding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pelisk;

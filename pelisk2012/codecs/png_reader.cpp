@@ -11,7 +11,7 @@
 
 #include "pelisk2012/codecs/inflate.h"
 #include "pelisk2012/codecs/png_pixels.h"
-#include "pelisk2012/codecs/zlib_binding.h"
+#include "pelisk2012/foundation/zlib_binding.h"
 #include "platform/base/error.h"
 
 namespace pelisk {

@@ -6,7 +6,7 @@
 
 #include "pelisk2012/codecs/png_pixels.h"
 #include "pelisk2012/codecs/png_reader_testing.h"
-#include "pelisk2012/codecs/zlib_binding.h"
+#include "pelisk2012/foundation/zlib_binding.h"
 
 namespace pelisk {
 namespace {

@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "pelisk2012/codecs/zlib_binding.h"
+#include "pelisk2012/foundation/zlib_binding.h"
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
 #include "platform/base/text.h"

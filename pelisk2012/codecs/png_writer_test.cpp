@@ -10,7 +10,7 @@
 #include "pelisk2012/codecs/bmp_raster_testing.h"
 #include "pelisk2012/codecs/cPNGwriter.h"
 #include "pelisk2012/codecs/png_reader.h"
-#include "pelisk2012/codecs/zlib_binding.h"
+#include "pelisk2012/foundation/zlib_binding.h"
 
 namespace pelisk {
 namespace {

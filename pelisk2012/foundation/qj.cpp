@@ -12,7 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "pelisk2012/codecs/zlib_binding.h"
+#include "pelisk2012/foundation/zlib_binding.h"
 #include "pelisk2012/foundation/cHDD.h"
 #include "pelisk2012/foundation/checksum.h"
 #include "pelisk2012/foundation/qj_ajax.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "pelisk2012/codecs/zlib_binding.h"
+#include "pelisk2012/foundation/zlib_binding.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/capped_child_testing.h"
 #include "platform/base/file_io.h"

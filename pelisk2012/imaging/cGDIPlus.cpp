@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "pelisk2012/foundation/stand_in_libraries.h"
 #include "pelisk2012/imaging/mod_parsers.h"
 
 namespace pelisk {

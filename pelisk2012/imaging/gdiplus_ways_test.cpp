@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pelisk2012/foundation/stand_in_libraries.h"
 #include "pelisk2012/imaging/cGDIPlus.h"
 #include "pelisk2012/imaging/imaging_testing.h"
 #include "platform/gdiplus/gdiplus.h"

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pelisk2012/foundation/stand_in_libraries.h"
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "pelisk2012/imaging/mod_parsers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The image engine's shared routines: byte views over pixel memory, row-size arithmetic,
 // the alpha examination (with premultiplication), grey-scale weights, flattening onto a
-// solid colour, file helpers, the library-export probe, a byte-order swap and a binary
+// solid colour, file helpers, a byte-order swap and a binary
 // search. None keeps state between calls.
 
 #include <cstdint>
@@ -33,15 +33,6 @@ com::Ref<com::Picture> PictureFromHandle(std::uint32_t handle, com::PictureType 
 
 // The value with its four bytes in reverse order.
 std::int32_t SwapLongBytes(std::int32_t v) noexcept;
-
-// True when the library can be loaded and exports the function. The libraries the engine
-// asks for ("zlibwapi.dll", "gdiplus.dll") are answered by the parts that stand in for them
-// here; any other name is looked up as a shared library of this system.
-bool DllExportsFunction(std::string_view library, std::string_view function);
-
-// Whether a stand-in library counts as present (tests switch zlib off to take the paths
-// of a system without it). Names compare without regard to case.
-void set_library_present(std::string_view library, bool present);
 
 // Examines 32-bpp pixels (a two-dimensional view of rows × 4·width bytes) and reports the
 // alpha kind and the format: Image_Bitmap (no usable alpha), Image_Bitmap_ARGB (straight

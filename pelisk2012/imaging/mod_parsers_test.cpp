@@ -11,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "pelisk2012/foundation/stand_in_libraries.h"
 #include "pelisk2012/imaging/c32bppDIB.h"
 #include "platform/base/error.h"
 

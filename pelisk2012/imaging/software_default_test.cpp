@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pelisk2012/foundation/stand_in_libraries.h"
 #include "pelisk2012/imaging/mod_parsers.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pelisk2012/codecs/zlib_binding.h"
+#include "pelisk2012/foundation/zlib_binding.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/foundation/stand_in_libraries.h"
 #include "platform/base/error.h"
 
 namespace pelisk {

@@ -1,4 +1,4 @@
-#include "pelisk2012/codecs/zlib_binding.h"
+#include "pelisk2012/foundation/zlib_binding.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/foundation/stand_in_libraries.h"
 #include "platform/base/error.h"
 
 namespace pelisk {
