@@ -598,7 +598,23 @@ private:
     void PaintBorder();
     void RepaintHeaders(bool singleLine);
     bool DrawButton(win::RECT& rect, std::int32_t state);
+    // One pass, in its numbered steps.
+    struct PaintPass;
     void paint_pass(bool HideFocus, bool& request);
+    void start_columns();
+    void prepare_pass(PaintPass& p);
+    std::int32_t start_rows();
+    void measure_row_numbers(std::int32_t last);
+    std::int32_t paint_rows(PaintPass& p);
+    void paint_row_number(PaintPass& p, std::int32_t i, const grid::GridRow& row);
+    bool paint_row_band(PaintPass& p, const grid::GridRow& row, bool parity);
+    void paint_cell(PaintPass& p, std::int32_t i, std::int32_t c, const grid::GridRow& row, std::int32_t x,
+                    bool selected_look);
+    void paint_cell_text(PaintPass& p, std::int32_t i, std::int32_t c, const grid::GridRow& row, win::RECT tr,
+                         bool selected_look);
+    void paint_totals(PaintPass& p);
+    void paint_grid_lines(const PaintPass& p, bool totals_drawn);
+    void paint_focus_rect(win::HDC dc);
     std::string wrap_text_cell(const std::string& s, std::int32_t width);
 
     // ---- editing (grid_edit.cpp) -------------------------------------------------------------------

@@ -330,30 +330,29 @@ void USFlexGrid::PaintGrid(bool PaintNow, bool HideFocus) {
     wheel_draining_ = false;
 }
 
+// What the steps of one pass share: the window DC (drawing a picture may hand out another),
+// the client size, the line colours, the row-number column's width, the top of the next row,
+// and the font and text the last cell left.
+struct USFlexGrid::PaintPass {
+    win::HDC dc;
+    float sw = 0, sh = 0;
+    std::int32_t grid_rgb = 0;
+    std::int32_t header_mid = 0;
+    std::int32_t header_line = 0;
+    std::int32_t rnw = 0;
+    std::int32_t y = 0;
+    win::HFONT last_font{};
+    std::string last_text;
+};
+
 void USFlexGrid::paint_pass(bool HideFocus, bool& request) {
-    win::HDC dc = hDC();
-    if (!dc) return;
-    const float sw = scale_width(), sh = scale_height();
-    // 3. Column start.
-    first_column_ = ScrollBarPos(0);
-    if (Cols() > 0 && hbar_shown_ && !columns_[static_cast<std::size_t>(column_order_[0])].Visible) ++first_column_;
-    if (first_column_ < freeze_at_col_) {
-        first_column_ = freeze_at_col_ + 1;
-        SetScrollBarPos(0, first_column_);
-    }
-    // 4. Preparation.
-    const std::int32_t grid_rgb = TranslateGridColor(grid_color_);
-    std::int32_t y = rows_top_;
-    const std::int32_t n = VisibleRowCount();
-    const std::int32_t header_mid = BlendColors(static_cast<std::int32_t>(header_gradient_color1_),
-                                                static_cast<std::int32_t>(header_gradient_color2_), 128);
-    const std::int32_t header_line = AdjustColor(header_mid, -40);
-    {
-        win::RECT all{0, 0, static_cast<int>(sw), static_cast<int>(sh)};
-        FillOrFrameRect(dc, all, TranslateGridColor(back_color_background_), true);
-    }
-    PaintBorder();
-    win::SetBkMode(dc, win::TRANSPARENT);
+    PaintPass p;
+    p.dc = hDC();
+    if (!p.dc) return;
+    p.sw = scale_width();
+    p.sh = scale_height();
+    start_columns();
+    prepare_pass(p);
     // 5. No rows.
     if (last_row_ == -1) {
         PaintCaption();
@@ -361,11 +360,54 @@ void USFlexGrid::paint_pass(bool HideFocus, bool& request) {
         RequestRowData.raise(-1);
         return;
     }
-    // 6. Row start.
+    const std::int32_t last = start_rows();
+    measure_row_numbers(last);
+    // 9. Header.
+    PaintCaption();
+    header_right_ = LayoutHeaders(false);
+    const std::int32_t i = paint_rows(p);
+    // 12. After the rows.
+    row_last_visible_ = std::min(i, last_row_);
+    request = (i >= last_row_) || (p.sh > p.y);
+    const bool totals_drawn = total_line_show_ && i > last_row_;
+    if (totals_drawn) paint_totals(p);
+    paint_grid_lines(p, totals_drawn);
+    if (!HideFocus) paint_focus_rect(p.dc);
+    PaintBorder();
+}
+
+// 3. Column start: the first scrolled column, never one of the frozen ones.
+void USFlexGrid::start_columns() {
+    first_column_ = ScrollBarPos(0);
+    if (Cols() > 0 && hbar_shown_ && !columns_[static_cast<std::size_t>(column_order_[0])].Visible) ++first_column_;
+    if (first_column_ < freeze_at_col_) {
+        first_column_ = freeze_at_col_ + 1;
+        SetScrollBarPos(0, first_column_);
+    }
+}
+
+// 4. Preparation: the colours of the pass, the background and the border.
+void USFlexGrid::prepare_pass(PaintPass& p) {
+    p.grid_rgb = TranslateGridColor(grid_color_);
+    p.y = rows_top_;
+    p.header_mid = BlendColors(static_cast<std::int32_t>(header_gradient_color1_),
+                               static_cast<std::int32_t>(header_gradient_color2_), 128);
+    p.header_line = AdjustColor(p.header_mid, -40);
+    {
+        win::RECT all{0, 0, static_cast<int>(p.sw), static_cast<int>(p.sh)};
+        FillOrFrameRect(p.dc, all, TranslateGridColor(back_color_background_), true);
+    }
+    PaintBorder();
+    win::SetBkMode(p.dc, win::TRANSPARENT);
+}
+
+// 6. Row start and 7. keyboard follow for tall rows: the first row shown, scrolled on when
+// the row the Down key reached lies below the rows that fit; the last row the pass reaches.
+std::int32_t USFlexGrid::start_rows() {
+    const std::int32_t n = VisibleRowCount();
     row_first_visible_ = ScrollBarPos(1);
     if (row_first_visible_ < 0) row_first_visible_ = 0;
     std::int32_t L = std::min(row_first_visible_ + n, last_row_);
-    // 7. Keyboard follow for tall rows.
     if ((allow_word_wrap_ || allow_row_resizing_) && row_ > 0 && last_key_code_ == 40) {
         const std::int32_t A = nearest(VisibleHeight() / static_cast<double>(vb::twips_per_pixel) - rows_top_);
         std::int32_t k = row_first_visible_;
@@ -384,18 +426,22 @@ void USFlexGrid::paint_pass(bool HideFocus, bool& request) {
             L = row_first_visible_ + n;
         }
     }
-    L = std::min(L, last_row_);
-    // 8. Row-number column.
+    return std::min(L, last_row_);
+}
+
+// 8. Row-number column: as wide as the largest number it shows.
+void USFlexGrid::measure_row_numbers(std::int32_t last) {
     if (show_row_numbers_) {
-        const std::int32_t N = show_row_numbers_vary_ ? L + 1 : last_row_ + 1;
+        const std::int32_t N = show_row_numbers_vary_ ? last + 1 : last_row_ + 1;
         row_number_width_ = static_cast<float>(std::max(measure_width(std::to_string(N), base_font()) + 5, 19));
     } else {
         row_number_width_ = 0;
     }
-    // 9. Header.
-    PaintCaption();
-    header_right_ = LayoutHeaders(false);
-    // 10. Parity start.
+}
+
+// 10. Parity start and 11. the rows, each with its number, band, cells and line, until the
+// client area is full. Returns the display index the rows stopped at.
+std::int32_t USFlexGrid::paint_rows(PaintPass& p) {
     bool parity = false;
     for (std::int32_t r = row_first_visible_; r <= last_row_; ++r) {
         if (row_at(r).Visible) {
@@ -403,326 +449,363 @@ void USFlexGrid::paint_pass(bool HideFocus, bool& request) {
             break;
         }
     }
-    win::HFONT last_font = base_font();
-    win::SelectObject(dc, last_font);
-    const std::int32_t rnw = nearest(row_number_width_);
+    p.last_font = base_font();
+    win::SelectObject(p.dc, p.last_font);
+    p.rnw = nearest(row_number_width_);
     std::int32_t i = row_first_visible_;
-    std::string last_text;
     struct ClipOff {
         win::HDC dc;
         ~ClipOff() { win::SelectClipRgn(dc, win::HRGN{}); }
-    } clip_off{dc};
+    } clip_off{p.dc};
     for (; i <= last_row_; ++i) {
         const GridRow& row = row_at(i);
         if (!row.GroupHeader && !row.Visible) continue;
         parity = !parity;
-        if (show_row_numbers_) {
-            win::RECT nr{0, y, rnw, y + row.Height};
-            FillOrFrameRect(dc, nr, header_mid, true);
-            win::SetTextColor(dc, rgb(TranslateGridColor(fore_color_header_)));
-            nr.left += 1;
-            // In the font the column was measured in, not the last cell's (a bold one is wider).
-            win::SelectObject(dc, base_font());
-            DrawTextAuto(dc, std::to_string(i + 1), -1, nr, static_cast<win::UINT>(text_draw_flags_ | 0x825));
-            win::SelectObject(dc, last_font);
-        }
-        // Row band.
-        const bool selected_look = row.has(grid::RowSelected) && (multi_select_ > 0 || focus_row_highlight_);
-        const std::int32_t P = TranslateGridColor(back_color_even_rows_enabled_ && !parity ? back_color_even_rows_ : back_color_);
-        if (!selected_look) {
-            FillOrFrameRect(dc, win::RECT{rnw, y + 1, header_right_, y + row.Height + 1}, P, true);
-        } else {
-            std::int32_t left;
-            if (first_column_ == 0 && Cols() > 0) {
-                const std::int32_t w = std::min(columns_[static_cast<std::size_t>(column_order_[0])].PixelWidth, text_indent_);
-                win::RECT lead{rnw, y + 1, nearest(row_number_width_ + w), y + row.Height + 1};
-                FillOrFrameRect(dc, lead, P, true);
-                left = lead.right - 1;
-            } else {
-                left = rnw - 1;
-            }
-            win::RECT band{left, y + 1, header_right_, y + row.Height + 1};
-            if (row_check_boxes_) band.left -= 14;
-            if (theme_ == 2) band.bottom -= 1;
-            std::int32_t S;
-            if (alpha_blend_selection_ && !row.Cells.empty() && row.Cells[0].FormatIndex != no_format) {
-                const CellFormat& f = pool_.at(row.Cells[0].FormatIndex);
-                const std::uint32_t X = f.BackColor == back_color_ ? back_color_selected2_ : f.BackColor;
-                S = BlendColors(TranslateGridColor(X), TranslateGridColor(back_color_), 150);
-            } else {
-                S = TranslateGridColor(back_color_selected2_);
-            }
-            switch (focus_row_highlight_style_) {
-                case 0: FillOrFrameRect(dc, band, S, true); break;
-                case 1:
-                    if (theme_ == 0 || theme_ == 1) FillGradient(dc, band, S, TranslateGridColor(back_color_), true);
-                    else if (theme_ == 2)
-                        FillGradient(dc, band, static_cast<std::int32_t>(back_color_selected1_),
-                                     static_cast<std::int32_t>(back_color_selected2_), true);
-                    break;
-                case 2: FillGradient(dc, band, S, TranslateGridColor(back_color_), false); break;
-                default: break;
-            }
-        }
-        // Cells.
-        std::int32_t x = rnw;
+        if (show_row_numbers_) paint_row_number(p, i, row);
+        const bool selected_look = paint_row_band(p, row, parity);
+        std::int32_t x = p.rnw;
         for (std::int32_t c = 0; c < Cols(); ++c) {
-            win::SetTextColor(dc, rgb(TranslateGridColor(fore_color_selected_)));
+            win::SetTextColor(p.dc, rgb(TranslateGridColor(fore_color_selected_)));
             const std::int32_t ci = column_order_[static_cast<std::size_t>(c)];
             const GridColumn& col = columns_[static_cast<std::size_t>(ci)];
             if (!((c > freeze_at_col_ && c < first_column_) || !col.Visible)) {
-                win::SetRectRgn(clip_region_, x, y, x + col.PixelWidth, y + row.Height);
-                win::SelectClipRgn(dc, clip_region_);
-                const GridCell& cell = row.Cells.at(static_cast<std::size_t>(ci));
-                const CellFormat& fmt = pool_.at(cell.FormatIndex);
-                win::RECT cr{x, y, x + col.PixelWidth, y + row.Height};
-                // 1. Background and text colour.
-                if (!selected_look) {
-                    if (fmt.BackColor != back_color_) FillOrFrameRect(dc, cr, TranslateGridColor(fmt.BackColor), true);
-                    win::SetTextColor(dc, rgb(TranslateGridColor(fmt.ForeColor)));
-                } else if (focus_row_highlight_keep_text_fore_color_) {
-                    win::SetTextColor(dc, rgb(TranslateGridColor(fmt.ForeColor)));
-                }
-                win::RECT tr;
-                if (c == 0) {
-                    if (!row.GroupHeader && row_check_boxes_) {
-                        win::RECT cb{nearest(row_number_width_ + 3), y, nearest(row_number_width_ + check_box_size_),
-                                     y + row.Height};
-                        draw_check_box(dc, hWnd(), cb, row.has(grid::RowChecked));
-                    }
-                    if (has_image_list_ && row.Image != 0) {
-                        const std::int32_t off = center_row_image_ ? (row.Height - image_height_) / 2 : min_vertical_offset_;
-                        const std::int32_t ix = nearest(row_number_width_ + check_indent_);
-                        const std::int32_t style = selected_look && apply_selection_to_images_ ? 2 : 1;
-                        step([&] {
-                            vb::Variant li = com::call(*image_list_, "ListImages");
-                            com::Object& item =
-                                com::object_of(com::call(com::object_of(li), "Item", {vb::Variant(std::abs(row.Image))}));
-                            com::call(item, "Draw", {vb::Variant(static_cast<std::int32_t>(dc.id)), vb::Variant(ix),
-                                                     vb::Variant(y + off), vb::Variant(style)});
-                        });
-                    }
-                    tr = win::RECT{nearest(row_number_width_ + text_indent_ + 3), y, x + col.PixelWidth - 3, y + row.Height};
-                } else {
-                    const int a = cell.Alignment;
-                    tr = (a == 1 || a == 5 || a == 9) ? cr : win::RECT{cr.left + 3, cr.top, cr.right - 3, cr.bottom};
-                }
-                bool draw_text = true;
-                const bool group = row.GroupHeader;
-                if (col.DataType == TypeBoolean) {
-                    draw_text = false;
-                    if (!group) {
-                        win::RECT cb{};
-                        HitTest(i, c, y, cb, 1);
-                        draw_check_box(dc, hWnd(), cb, (cell.Flags & grid::CellChecked) != 0);
-                    }
-                } else if (col.DataType == TypeButton && !group) {
-                    win::RECT br = cr;
-                    const bool pressed = mouse_captured_ && mouse_down_row_ == i && col_ == c;
-                    DrawButton(br, pressed ? 3 : 1);
-                    win::SetTextColor(dc, rgb(TranslateGridColor(0x80000012u)));
-                } else if (col.DataType == TypeProgressBar && !group && cell.Flags >= 0) {
-                    const std::int32_t len = nearest((col.PixelWidth - 1) / 100.0 * ParseNumber(cell.Text));
-                    if (len > 0) {
-                        FillGradient(dc, win::RECT{x + 2, y + 1, x + len, y + row.Height - 1},
-                                     static_cast<std::int32_t>(progress_bar_color1_),
-                                     static_cast<std::int32_t>(progress_bar_color2_), true);
-                    }
-                    // The frame's bottom edge lies on the row's last pixel, inside the
-                    // cell's clip, so the frame is closed (one row lower it is clipped away).
-                    OutlineBox(dc, x + 2, y + 1, x + col.PixelWidth - 1, y + row.Height - 1,
-                               TranslateGridColor(progress_bar_border_color_), 1);
-                    tr = win::RECT{cr.left + 3, cr.top + 3, cr.right - 3, cr.bottom - 3};
-                }
-                if (draw_text) {
-                    // 5. Font.
-                    const std::int16_t styles = (col.DataType == TypeProgressBar && !group) ? 0 : cell.Flags;
-                    last_font = cell_font(fmt.FontName, styles);
-                    win::SelectObject(dc, last_font);
-                    // 6. Text.
-                    std::int32_t A = col.PixelWidth - 15;
-                    std::string s = cell.Text;
-                    if (!col.Format.empty())
-                        s = col.DataType == TypeDate ? ReformatDate(cell.Text, col.Format)
-                                                     : SafeFormat(vb::Variant(cell.Text), vb::Variant(col.Format), 1, 1);
-                    win::UINT F = static_cast<win::UINT>(cell.Alignment) | 0x20;
-                    const bool has_image = fmt.Image != 0 || (c == 0 && row.Image != 0);
-                    if (has_image) A -= image_width_;
-                    std::int32_t image = fmt.Image;
-                    bool multi = s.find('\r') != std::string::npos;
-                    // 7. Word wrap.
-                    const bool wraps = allow_word_wrap_ && (cell.Flags & grid::CellWordWrap);
-                    if (wraps && min_row_height_ > 0 && !multi) {
-                        if (wrap_text_cell(s, A).find('\r') != std::string::npos) multi = true;
-                    }
-                    if (wraps) {
-                        win::RECT m{0, 0, A - (has_image ? image_width_ : 0), row.Height};
-                        DrawTextAuto(dc, s, -1, m, static_cast<win::UINT>(text_draw_flags_ | 0xC20));
-                        const std::int32_t W = m.right - m.left;
-                        if ((W + 6 > A && default_row_height_ < row.Height) || multi) {
-                            F = static_cast<win::UINT>(cell.Alignment) | 0x10;
-                            win::RECT m2{0, 0, A, row.Height};
-                            DrawTextAuto(dc, s, -1, m2, static_cast<win::UINT>(text_draw_flags_ | 0xC10));
-                            image = (m2.bottom - m2.top) > header_text_height_ ? expand_row_image_ : 0;
-                            tr.top += min_vertical_offset_;
-                        }
-                    }
-                    // 8. Picture or image.
-                    com::Ref<com::Picture> pic;
-                    if (row.Extras && static_cast<std::size_t>(ci) < row.Extras->Pictures.size())
-                        pic = row.Extras->Pictures[static_cast<std::size_t>(ci)];
-                    if (pic && pic->Width() > 0) {
-                        win::RECT R{};
-                        HitTest(i, c, y, R, 0);
-                        const float ratio = static_cast<float>(pic->Height()) / static_cast<float>(pic->Width());
-                        float w = static_cast<float>(R.right - R.left), h = static_cast<float>(R.bottom - R.top);
-                        if (w > 0 && h / w > ratio) h = ratio * w;
-                        else w = h / ratio;
-                        const std::int32_t p = static_cast<std::int32_t>(pic->Width()) / vb::twips_per_pixel;
-                        const std::int32_t ia = col.ImageAlignment;
-                        if (ia == 5 && p < col.PixelWidth) R.left += nearest(std::abs(col.PixelWidth - w)) / 2 - 2;
-                        else if ((ia == 2 || ia == 6 || ia == 10) && p < col.PixelWidth) R.left += col.PixelWidth - p - 5;
-                        step([&] {
-                            vb::PaintPictureArea area;
-                            area.width1 = w;
-                            area.height1 = h;
-                            PaintPicture(*pic, static_cast<float>(R.left + 1), static_cast<float>(R.top + 1), area);
-                        });
-                        dc = hDC();
-                        win::SelectClipRgn(dc, clip_region_);
-                        win::SelectObject(dc, last_font);
-                        win::SetBkMode(dc, win::TRANSPARENT);
-                    } else if (image != 0) {
-                        win::RECT R{};
-                        HitTest(i, c, y, R, 2);
-                        const std::int32_t iw = R.right - R.left;
-                        std::int32_t off = 0;
-                        switch (col.ImageAlignment) {
-                            case 0: case 1: off = min_vertical_offset_; tr.left += iw; break;
-                            case 2: off = min_vertical_offset_; tr.right -= iw; break;
-                            case 4: off = (row.Height - image_height_) / 2; tr.left += iw; break;
-                            case 5: off = (row.Height - image_height_ - min_vertical_offset_) / 2; break;
-                            case 6: off = (row.Height - image_height_) / 2; tr.right -= iw; break;
-                            case 8: case 9: off = row.Height - image_height_ - min_vertical_offset_; tr.left += iw; break;
-                            case 10: off = row.Height - image_height_ - min_vertical_offset_; tr.right -= iw; break;
-                            default: off = min_vertical_offset_; break;
-                        }
-                        if (R.left >= 0 && image_list_) {
-                            const std::int32_t style = selected_look && apply_selection_to_images_ ? 2 : 1;
-                            step([&] {
-                                vb::Variant li = com::call(*image_list_, "ListImages");
-                                com::Object& item =
-                                    com::object_of(com::call(com::object_of(li), "Item", {vb::Variant(std::abs(image))}));
-                                com::call(item, "Draw", {vb::Variant(static_cast<std::int32_t>(dc.id)),
-                                                         vb::Variant(R.left), vb::Variant(y + off), vb::Variant(style)});
-                            });
-                        }
-                    }
-                    // 9. The text.
-                    DrawTextAuto(dc, s, -1, tr, F | static_cast<win::UINT>(text_draw_flags_) | 0x800);
-                    last_text = s;
-                }
+                paint_cell(p, i, c, row, x, selected_look);
                 x += col.PixelWidth;
             }
-            if (sw < x) break;
+            if (p.sw < x) break;
         }
-        win::SelectClipRgn(dc, win::HRGN{});
-        if (grid_lines_ == 1 || grid_lines_ == 3) DrawLine(dc, rnw, y, header_right_, y, grid_rgb, grid_line_width_);
-        if (show_row_numbers_) DrawLine(dc, 0, y, rnw, y, header_line, grid_line_width_);
-        y += row.Height;
-        if (sh < y) break;
+        win::SelectClipRgn(p.dc, win::HRGN{});
+        if (grid_lines_ == 1 || grid_lines_ == 3) DrawLine(p.dc, p.rnw, p.y, header_right_, p.y, p.grid_rgb, grid_line_width_);
+        if (show_row_numbers_) DrawLine(p.dc, 0, p.y, p.rnw, p.y, p.header_line, grid_line_width_);
+        p.y += row.Height;
+        if (p.sh < p.y) break;
     }
-    // 12. After the rows.
-    row_last_visible_ = std::min(i, last_row_);
-    request = (i >= last_row_) || (sh > y);
-    bool totals_drawn = false;
-    if (total_line_show_ && i > last_row_) {
-        totals_drawn = true;
-        win::RECT band{0, y + 1, header_right_, y + default_row_height_ + 1};
-        PaintHeaderBackground(dc, band, 1, false);
-        DrawLine(dc, 0, y, header_right_, y, grid_rgb, grid_line_width_);
-        // The totals in the font their column was measured in, not the last cell's (a bold
-        // amount left its font behind and cut the widest totals short).
-        win::SelectObject(dc, base_font());
-        const std::int32_t text_h = measure_height(last_text.empty() ? std::string("A") : last_text, base_font());
-        std::int32_t x = rnw;
-        for (std::int32_t c = 0; c < Cols(); ++c) {
-            const std::int32_t ci = column_order_[static_cast<std::size_t>(c)];
-            const GridColumn& col = columns_[static_cast<std::size_t>(ci)];
-            if ((c > freeze_at_col_ && c < first_column_) || !col.Visible) continue;
-            const TotalLineColumn& t = total_line_columns_[static_cast<std::size_t>(ci)];
-            win::RECT tr{x + 3, y + 3, x + col.PixelWidth - 3, y + default_row_height_};
-            tr.top += nearest(((tr.bottom - tr.top) - text_h) / 2.0);
-            if (!t.Invisible) {
-                win::SetTextColor(dc, rgb(TranslateGridColor(t.ForeColor)));
-                std::string text;
-                if (col.DataType == TypeNumeric) {
-                    const grid::ColumnTotal& total = column_totals_[static_cast<std::size_t>(ci)];
-                    // The sum as its exact text, so the format shows every digit of it.
-                    const vb::Variant v = t.Average ? vb::Variant(total.value() / (last_row_ + 1)) : vb::Variant(total.text());
-                    text = !col.Format.empty() ? SafeFormat(v, vb::Variant(col.Format), 1, 1) : vb::CStr(v);
-                    if (!t.Caption.empty()) text = t.Caption + " " + text;
-                } else {
-                    text = t.Caption;
-                }
-                if (!text.empty())
-                    DrawTextAuto(dc, text, -1, tr, static_cast<win::UINT>(text_draw_flags_ | t.Alignment | 0x800));
+    return i;
+}
+
+void USFlexGrid::paint_row_number(PaintPass& p, std::int32_t i, const GridRow& row) {
+    win::RECT nr{0, p.y, p.rnw, p.y + row.Height};
+    FillOrFrameRect(p.dc, nr, p.header_mid, true);
+    win::SetTextColor(p.dc, rgb(TranslateGridColor(fore_color_header_)));
+    nr.left += 1;
+    // In the font the column was measured in, not the last cell's (a bold one is wider).
+    win::SelectObject(p.dc, base_font());
+    DrawTextAuto(p.dc, std::to_string(i + 1), -1, nr, static_cast<win::UINT>(text_draw_flags_ | 0x825));
+    win::SelectObject(p.dc, p.last_font);
+}
+
+// The row's band: its colour by parity, or the selection's look. True when the row is drawn
+// as selected.
+bool USFlexGrid::paint_row_band(PaintPass& p, const GridRow& row, bool parity) {
+    const win::HDC dc = p.dc;
+    const std::int32_t y = p.y, rnw = p.rnw;
+    const bool selected_look = row.has(grid::RowSelected) && (multi_select_ > 0 || focus_row_highlight_);
+    const std::int32_t P = TranslateGridColor(back_color_even_rows_enabled_ && !parity ? back_color_even_rows_ : back_color_);
+    if (!selected_look) {
+        FillOrFrameRect(dc, win::RECT{rnw, y + 1, header_right_, y + row.Height + 1}, P, true);
+        return false;
+    }
+    std::int32_t left;
+    if (first_column_ == 0 && Cols() > 0) {
+        const std::int32_t w = std::min(columns_[static_cast<std::size_t>(column_order_[0])].PixelWidth, text_indent_);
+        win::RECT lead{rnw, y + 1, nearest(row_number_width_ + w), y + row.Height + 1};
+        FillOrFrameRect(dc, lead, P, true);
+        left = lead.right - 1;
+    } else {
+        left = rnw - 1;
+    }
+    win::RECT band{left, y + 1, header_right_, y + row.Height + 1};
+    if (row_check_boxes_) band.left -= 14;
+    if (theme_ == 2) band.bottom -= 1;
+    std::int32_t S;
+    if (alpha_blend_selection_ && !row.Cells.empty() && row.Cells[0].FormatIndex != no_format) {
+        const CellFormat& f = pool_.at(row.Cells[0].FormatIndex);
+        const std::uint32_t X = f.BackColor == back_color_ ? back_color_selected2_ : f.BackColor;
+        S = BlendColors(TranslateGridColor(X), TranslateGridColor(back_color_), 150);
+    } else {
+        S = TranslateGridColor(back_color_selected2_);
+    }
+    switch (focus_row_highlight_style_) {
+        case 0: FillOrFrameRect(dc, band, S, true); break;
+        case 1:
+            if (theme_ == 0 || theme_ == 1) FillGradient(dc, band, S, TranslateGridColor(back_color_), true);
+            else if (theme_ == 2)
+                FillGradient(dc, band, static_cast<std::int32_t>(back_color_selected1_),
+                             static_cast<std::int32_t>(back_color_selected2_), true);
+            break;
+        case 2: FillGradient(dc, band, S, TranslateGridColor(back_color_), false); break;
+        default: break;
+    }
+    return true;
+}
+
+// One cell of a shown column, clipped to it: its background and text colour, the first
+// column's check box and row image, a check box, button or progress bar by the column's type,
+// then its text.
+void USFlexGrid::paint_cell(PaintPass& p, std::int32_t i, std::int32_t c, const GridRow& row, std::int32_t x,
+                            bool selected_look) {
+    const win::HDC dc = p.dc;
+    const std::int32_t y = p.y;
+    const std::int32_t ci = column_order_[static_cast<std::size_t>(c)];
+    const GridColumn& col = columns_[static_cast<std::size_t>(ci)];
+    win::SetRectRgn(clip_region_, x, y, x + col.PixelWidth, y + row.Height);
+    win::SelectClipRgn(dc, clip_region_);
+    const GridCell& cell = row.Cells.at(static_cast<std::size_t>(ci));
+    const CellFormat& fmt = pool_.at(cell.FormatIndex);
+    win::RECT cr{x, y, x + col.PixelWidth, y + row.Height};
+    // 1. Background and text colour.
+    if (!selected_look) {
+        if (fmt.BackColor != back_color_) FillOrFrameRect(dc, cr, TranslateGridColor(fmt.BackColor), true);
+        win::SetTextColor(dc, rgb(TranslateGridColor(fmt.ForeColor)));
+    } else if (focus_row_highlight_keep_text_fore_color_) {
+        win::SetTextColor(dc, rgb(TranslateGridColor(fmt.ForeColor)));
+    }
+    win::RECT tr;
+    if (c == 0) {
+        if (!row.GroupHeader && row_check_boxes_) {
+            win::RECT cb{nearest(row_number_width_ + 3), y, nearest(row_number_width_ + check_box_size_),
+                         y + row.Height};
+            draw_check_box(dc, hWnd(), cb, row.has(grid::RowChecked));
+        }
+        if (has_image_list_ && row.Image != 0) {
+            const std::int32_t off = center_row_image_ ? (row.Height - image_height_) / 2 : min_vertical_offset_;
+            const std::int32_t ix = nearest(row_number_width_ + check_indent_);
+            const std::int32_t style = selected_look && apply_selection_to_images_ ? 2 : 1;
+            step([&] {
+                vb::Variant li = com::call(*image_list_, "ListImages");
+                com::Object& item =
+                    com::object_of(com::call(com::object_of(li), "Item", {vb::Variant(std::abs(row.Image))}));
+                com::call(item, "Draw", {vb::Variant(static_cast<std::int32_t>(dc.id)), vb::Variant(ix),
+                                         vb::Variant(y + off), vb::Variant(style)});
+            });
+        }
+        tr = win::RECT{nearest(row_number_width_ + text_indent_ + 3), y, x + col.PixelWidth - 3, y + row.Height};
+    } else {
+        const int a = cell.Alignment;
+        tr = (a == 1 || a == 5 || a == 9) ? cr : win::RECT{cr.left + 3, cr.top, cr.right - 3, cr.bottom};
+    }
+    bool draw_text = true;
+    const bool group = row.GroupHeader;
+    if (col.DataType == TypeBoolean) {
+        draw_text = false;
+        if (!group) {
+            win::RECT cb{};
+            HitTest(i, c, y, cb, 1);
+            draw_check_box(dc, hWnd(), cb, (cell.Flags & grid::CellChecked) != 0);
+        }
+    } else if (col.DataType == TypeButton && !group) {
+        win::RECT br = cr;
+        const bool pressed = mouse_captured_ && mouse_down_row_ == i && col_ == c;
+        DrawButton(br, pressed ? 3 : 1);
+        win::SetTextColor(dc, rgb(TranslateGridColor(0x80000012u)));
+    } else if (col.DataType == TypeProgressBar && !group && cell.Flags >= 0) {
+        const std::int32_t len = nearest((col.PixelWidth - 1) / 100.0 * ParseNumber(cell.Text));
+        if (len > 0) {
+            FillGradient(dc, win::RECT{x + 2, y + 1, x + len, y + row.Height - 1},
+                         static_cast<std::int32_t>(progress_bar_color1_),
+                         static_cast<std::int32_t>(progress_bar_color2_), true);
+        }
+        // The frame's bottom edge lies on the row's last pixel, inside the
+        // cell's clip, so the frame is closed (one row lower it is clipped away).
+        OutlineBox(dc, x + 2, y + 1, x + col.PixelWidth - 1, y + row.Height - 1,
+                   TranslateGridColor(progress_bar_border_color_), 1);
+        tr = win::RECT{cr.left + 3, cr.top + 3, cr.right - 3, cr.bottom - 3};
+    }
+    if (draw_text) paint_cell_text(p, i, c, row, tr, selected_look);
+}
+
+// Steps 5 to 9 of a cell: its font, its text (formatted by the column), the word wrap, the
+// picture or image beside it, and the text in what is left of `tr`.
+void USFlexGrid::paint_cell_text(PaintPass& p, std::int32_t i, std::int32_t c, const GridRow& row, win::RECT tr,
+                                 bool selected_look) {
+    const std::int32_t y = p.y;
+    const std::int32_t ci = column_order_[static_cast<std::size_t>(c)];
+    const GridColumn& col = columns_[static_cast<std::size_t>(ci)];
+    const GridCell& cell = row.Cells.at(static_cast<std::size_t>(ci));
+    const CellFormat& fmt = pool_.at(cell.FormatIndex);
+    const bool group = row.GroupHeader;
+    // 5. Font.
+    const std::int16_t styles = (col.DataType == TypeProgressBar && !group) ? 0 : cell.Flags;
+    p.last_font = cell_font(fmt.FontName, styles);
+    win::SelectObject(p.dc, p.last_font);
+    // 6. Text.
+    std::int32_t A = col.PixelWidth - 15;
+    std::string s = cell.Text;
+    if (!col.Format.empty())
+        s = col.DataType == TypeDate ? ReformatDate(cell.Text, col.Format)
+                                     : SafeFormat(vb::Variant(cell.Text), vb::Variant(col.Format), 1, 1);
+    win::UINT F = static_cast<win::UINT>(cell.Alignment) | 0x20;
+    const bool has_image = fmt.Image != 0 || (c == 0 && row.Image != 0);
+    if (has_image) A -= image_width_;
+    std::int32_t image = fmt.Image;
+    bool multi = s.find('\r') != std::string::npos;
+    // 7. Word wrap.
+    const bool wraps = allow_word_wrap_ && (cell.Flags & grid::CellWordWrap);
+    if (wraps && min_row_height_ > 0 && !multi) {
+        if (wrap_text_cell(s, A).find('\r') != std::string::npos) multi = true;
+    }
+    if (wraps) {
+        win::RECT m{0, 0, A - (has_image ? image_width_ : 0), row.Height};
+        DrawTextAuto(p.dc, s, -1, m, static_cast<win::UINT>(text_draw_flags_ | 0xC20));
+        const std::int32_t W = m.right - m.left;
+        if ((W + 6 > A && default_row_height_ < row.Height) || multi) {
+            F = static_cast<win::UINT>(cell.Alignment) | 0x10;
+            win::RECT m2{0, 0, A, row.Height};
+            DrawTextAuto(p.dc, s, -1, m2, static_cast<win::UINT>(text_draw_flags_ | 0xC10));
+            image = (m2.bottom - m2.top) > header_text_height_ ? expand_row_image_ : 0;
+            tr.top += min_vertical_offset_;
+        }
+    }
+    // 8. Picture or image.
+    com::Ref<com::Picture> pic;
+    if (row.Extras && static_cast<std::size_t>(ci) < row.Extras->Pictures.size())
+        pic = row.Extras->Pictures[static_cast<std::size_t>(ci)];
+    if (pic && pic->Width() > 0) {
+        win::RECT R{};
+        HitTest(i, c, y, R, 0);
+        const float ratio = static_cast<float>(pic->Height()) / static_cast<float>(pic->Width());
+        float w = static_cast<float>(R.right - R.left), h = static_cast<float>(R.bottom - R.top);
+        if (w > 0 && h / w > ratio) h = ratio * w;
+        else w = h / ratio;
+        const std::int32_t pw = static_cast<std::int32_t>(pic->Width()) / vb::twips_per_pixel;
+        const std::int32_t ia = col.ImageAlignment;
+        if (ia == 5 && pw < col.PixelWidth) R.left += nearest(std::abs(col.PixelWidth - w)) / 2 - 2;
+        else if ((ia == 2 || ia == 6 || ia == 10) && pw < col.PixelWidth) R.left += col.PixelWidth - pw - 5;
+        step([&] {
+            vb::PaintPictureArea area;
+            area.width1 = w;
+            area.height1 = h;
+            PaintPicture(*pic, static_cast<float>(R.left + 1), static_cast<float>(R.top + 1), area);
+        });
+        p.dc = hDC();
+        win::SelectClipRgn(p.dc, clip_region_);
+        win::SelectObject(p.dc, p.last_font);
+        win::SetBkMode(p.dc, win::TRANSPARENT);
+    } else if (image != 0) {
+        win::RECT R{};
+        HitTest(i, c, y, R, 2);
+        const std::int32_t iw = R.right - R.left;
+        std::int32_t off = 0;
+        switch (col.ImageAlignment) {
+            case 0: case 1: off = min_vertical_offset_; tr.left += iw; break;
+            case 2: off = min_vertical_offset_; tr.right -= iw; break;
+            case 4: off = (row.Height - image_height_) / 2; tr.left += iw; break;
+            case 5: off = (row.Height - image_height_ - min_vertical_offset_) / 2; break;
+            case 6: off = (row.Height - image_height_) / 2; tr.right -= iw; break;
+            case 8: case 9: off = row.Height - image_height_ - min_vertical_offset_; tr.left += iw; break;
+            case 10: off = row.Height - image_height_ - min_vertical_offset_; tr.right -= iw; break;
+            default: off = min_vertical_offset_; break;
+        }
+        if (R.left >= 0 && image_list_) {
+            const std::int32_t style = selected_look && apply_selection_to_images_ ? 2 : 1;
+            const win::HDC dc = p.dc;
+            step([&] {
+                vb::Variant li = com::call(*image_list_, "ListImages");
+                com::Object& item =
+                    com::object_of(com::call(com::object_of(li), "Item", {vb::Variant(std::abs(image))}));
+                com::call(item, "Draw", {vb::Variant(static_cast<std::int32_t>(dc.id)),
+                                         vb::Variant(R.left), vb::Variant(y + off), vb::Variant(style)});
+            });
+        }
+    }
+    // 9. The text.
+    DrawTextAuto(p.dc, s, -1, tr, F | static_cast<win::UINT>(text_draw_flags_) | 0x800);
+    p.last_text = s;
+}
+
+// The totals line under the last row, in the header's colours.
+void USFlexGrid::paint_totals(PaintPass& p) {
+    const win::HDC dc = p.dc;
+    const std::int32_t y = p.y;
+    win::RECT band{0, y + 1, header_right_, y + default_row_height_ + 1};
+    PaintHeaderBackground(dc, band, 1, false);
+    DrawLine(dc, 0, y, header_right_, y, p.grid_rgb, grid_line_width_);
+    // The totals in the font their column was measured in, not the last cell's (a bold
+    // amount left its font behind and cut the widest totals short).
+    win::SelectObject(dc, base_font());
+    const std::int32_t text_h = measure_height(p.last_text.empty() ? std::string("A") : p.last_text, base_font());
+    std::int32_t x = p.rnw;
+    for (std::int32_t c = 0; c < Cols(); ++c) {
+        const std::int32_t ci = column_order_[static_cast<std::size_t>(c)];
+        const GridColumn& col = columns_[static_cast<std::size_t>(ci)];
+        if ((c > freeze_at_col_ && c < first_column_) || !col.Visible) continue;
+        const TotalLineColumn& t = total_line_columns_[static_cast<std::size_t>(ci)];
+        win::RECT tr{x + 3, y + 3, x + col.PixelWidth - 3, y + default_row_height_};
+        tr.top += nearest(((tr.bottom - tr.top) - text_h) / 2.0);
+        if (!t.Invisible) {
+            win::SetTextColor(dc, rgb(TranslateGridColor(t.ForeColor)));
+            std::string text;
+            if (col.DataType == TypeNumeric) {
+                const grid::ColumnTotal& total = column_totals_[static_cast<std::size_t>(ci)];
+                // The sum as its exact text, so the format shows every digit of it.
+                const vb::Variant v = t.Average ? vb::Variant(total.value() / (last_row_ + 1)) : vb::Variant(total.text());
+                text = !col.Format.empty() ? SafeFormat(v, vb::Variant(col.Format), 1, 1) : vb::CStr(v);
+                if (!t.Caption.empty()) text = t.Caption + " " + text;
+            } else {
+                text = t.Caption;
             }
-            x += col.PixelWidth;
+            if (!text.empty())
+                DrawTextAuto(dc, text, -1, tr, static_cast<win::UINT>(text_draw_flags_ | t.Alignment | 0x800));
         }
+        x += col.PixelWidth;
     }
-    if (!total_line_show_ && (grid_lines_ == 1 || grid_lines_ == 3)) DrawLine(dc, 0, y, header_right_, y, grid_rgb, grid_line_width_);
+}
+
+// The line under the last row (when no totals line closes the rows) and the column lines, a
+// double one after the frozen columns.
+void USFlexGrid::paint_grid_lines(const PaintPass& p, bool totals_drawn) {
+    const win::HDC dc = p.dc;
+    const std::int32_t y = p.y;
+    if (!total_line_show_ && (grid_lines_ == 1 || grid_lines_ == 3)) DrawLine(dc, 0, y, header_right_, y, p.grid_rgb, grid_line_width_);
     if (grid_lines_ == 1 || grid_lines_ == 2) {
         const std::int32_t B = totals_drawn ? y + default_row_height_ : y;
-        std::int32_t x = rnw;
+        std::int32_t x = p.rnw;
         bool twice = false;
         for (std::int32_t c = 0; c < Cols(); ++c) {
             const GridColumn& col = columns_[static_cast<std::size_t>(column_order_[static_cast<std::size_t>(c)])];
             if (!((c > freeze_at_col_ && c < first_column_) || !col.Visible)) {
-                DrawLine(dc, x, rows_top_, x, B, grid_rgb, twice ? 2 * grid_line_width_ : grid_line_width_);
+                DrawLine(dc, x, rows_top_, x, B, p.grid_rgb, twice ? 2 * grid_line_width_ : grid_line_width_);
                 twice = false;
                 x += col.PixelWidth;
             }
             if (c == freeze_at_col_) twice = true;
         }
-        DrawLine(dc, x, rows_top_, x, B, grid_rgb, grid_line_width_);
+        DrawLine(dc, x, rows_top_, x, B, p.grid_rgb, grid_line_width_);
     }
-    // Focus rectangle.
-    if (!HideFocus && row_ != -1 && focus_rect_mode_ != 0) {
-        const std::int32_t top = RowTop(row_, row_first_visible_);
-        if (top != -1) {
-            const std::int32_t h = row_at(row_).Height;
-            win::RECT fr{};
-            bool shape = true;
-            if (focus_rect_mode_ == 1) {
-                fr = win::RECT{1, top + 1, header_right_, top + h};
-            } else if (focus_rect_mode_ == 2 && col_ >= 0 && col_ < Cols()) {
-                const std::int32_t left = ColumnLeft(col_);
-                // The rectangle ends at the column's right edge.
-                fr = win::RECT{left, top + 1, left + columns_[static_cast<std::size_t>(column_order_[static_cast<std::size_t>(col_)])].PixelWidth, top + h};
+}
+
+// The focus rectangle around the current row or cell, in the style chosen.
+void USFlexGrid::paint_focus_rect(win::HDC dc) {
+    if (row_ == -1 || focus_rect_mode_ == 0) return;
+    const std::int32_t top = RowTop(row_, row_first_visible_);
+    if (top == -1) return;
+    const std::int32_t h = row_at(row_).Height;
+    win::RECT fr{};
+    if (focus_rect_mode_ == 1) {
+        fr = win::RECT{1, top + 1, header_right_, top + h};
+    } else if (focus_rect_mode_ == 2 && col_ >= 0 && col_ < Cols()) {
+        const std::int32_t left = ColumnLeft(col_);
+        // The rectangle ends at the column's right edge.
+        fr = win::RECT{left, top + 1, left + columns_[static_cast<std::size_t>(column_order_[static_cast<std::size_t>(col_)])].PixelWidth, top + h};
+    } else {
+        return;
+    }
+    if (fr.right <= row_number_width_) return;
+    const std::int32_t C = focus_row_highlight_ ? static_cast<std::int32_t>(focus_rect_color_)
+                                                : AdjustOleColor(back_color_selected1_, -50);
+    switch (focus_rect_style_) {
+        case 0:
+            if (theme_ == 2) {
+                OutlineBox(dc, fr.left, fr.top, fr.right, fr.bottom, TranslateGridColor(focus_rect_color_), 1);
             } else {
-                shape = false;
+                win::SetTextColor(dc, 0);
+                win::DrawFocusRect(dc, &fr);
             }
-            if (shape && fr.right > row_number_width_) {
-                const std::int32_t C = focus_row_highlight_ ? static_cast<std::int32_t>(focus_rect_color_)
-                                                            : AdjustOleColor(back_color_selected1_, -50);
-                switch (focus_rect_style_) {
-                    case 0:
-                        if (theme_ == 2) {
-                            OutlineBox(dc, fr.left, fr.top, fr.right, fr.bottom, TranslateGridColor(focus_rect_color_), 1);
-                        } else {
-                            win::SetTextColor(dc, 0);
-                            win::DrawFocusRect(dc, &fr);
-                        }
-                        break;
-                    case 1: OutlineBox(dc, fr.left, fr.top, fr.right, fr.bottom, C, 3); break;
-                    case 2: FillOrFrameRect(dc, fr, C, false); break;
-                    default: break;
-                }
-            }
-        }
+            break;
+        case 1: OutlineBox(dc, fr.left, fr.top, fr.right, fr.bottom, C, 3); break;
+        case 2: FillOrFrameRect(dc, fr, C, false); break;
+        default: break;
     }
-    PaintBorder();
 }
 
 std::string USFlexGrid::wrap_text_cell(const std::string& s, std::int32_t width) {
