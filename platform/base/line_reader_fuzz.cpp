@@ -26,10 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (line.find_first_of("\r\n") != std::string_view::npos) __builtin_trap();
             if (++lines > size + 1) __builtin_trap();
         }
-        // Every byte of the file was handed over once, in order; a byte-order mark with nothing
-        // after it is no line, so no call hands it over.
-        const bool lone_mark = lines == 0 && bytes == "\xEF\xBB\xBF";
-        if (seen != bytes && !(lone_mark && seen.empty())) __builtin_trap();
+        // Every byte of the file was handed over once, in order.
+        if (seen != bytes) __builtin_trap();
     } catch (const vb::Error&) {
         // a line longer than the limit
     }
