@@ -168,9 +168,17 @@ TEST(LocalServer, AnInstallWaitingForRoomOnAFullDiskEnds) {
     pid_t pid = 0;
     grandchild >> pid;
     ASSERT_GT(pid, 0);
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    // The kill is sent before the failure is reported; on a busy machine the process can
+    // still be on its way out (state R) for a moment after that.
     std::string line;
-    std::getline(stat, line);
+    for (int looks = 0; looks < 100; ++looks) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        line.clear();
+        std::getline(stat, line);
+        const auto end = line.rfind(')');
+        if (line.empty() || (end != std::string::npos && line.substr(end + 2, 1) == "Z")) break;
+        ::usleep(50 * 1000);
+    }
     const auto end = line.rfind(')');
     EXPECT_TRUE(line.empty() || (end != std::string::npos && line.substr(end + 2, 1) == "Z")) << line;
     std::filesystem::remove_all(folder);
