@@ -43,6 +43,10 @@ enum class EventKind : int {
                       // activated it: a click, Alt+Tab, a task bar); `window` names it
     Deactivated = 17, // a window of another program took the keyboard: the program has no
                       // active window until the desktop or the user activates one again
+    Minimized = 18,   // the desktop minimised a top-level window (its window manager made it
+                      // iconic: a key of its own, a task bar)
+    Restored = 19,    // the desktop brought a minimised top-level window back (Alt+Tab, a
+                      // task bar, an activation)
 };
 
 enum class Button : int { Left = 1, Right = 2, Middle = 3 };
@@ -90,6 +94,10 @@ public:
     virtual bool create_window(std::uint32_t id, const WindowSetup& setup) = 0;
     virtual void destroy_window(std::uint32_t id) = 0;
     virtual void show_window(std::uint32_t id, bool visible, bool activate) = 0;
+    // Minimises the window: under a window manager it stays listed (iconic) and comes back by
+    // every road the desktop offers; without one it leaves the screen. show_window with
+    // `visible` brings it back.
+    virtual void minimize_window(std::uint32_t id) { show_window(id, false, false); }
     virtual void move_window(std::uint32_t id, const Rect& rect) = 0;
     virtual void raise_window(std::uint32_t id) = 0;
     // Puts the window above the others without asking the desktop to give it the keyboard

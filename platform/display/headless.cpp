@@ -22,7 +22,15 @@ void HeadlessBackend::show_window(std::uint32_t id, bool visible, bool activate)
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
     it->second.visible = visible;
+    if (visible) it->second.minimized = false;
     if (visible && activate) raise_window(id);
+}
+
+void HeadlessBackend::minimize_window(std::uint32_t id) {
+    auto it = windows_.find(id);
+    if (it == windows_.end()) return;
+    it->second.visible = false;
+    it->second.minimized = true;
 }
 
 void HeadlessBackend::move_window(std::uint32_t id, const Rect& rect) {

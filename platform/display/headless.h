@@ -25,6 +25,7 @@ public:
         std::optional<std::vector<Rect>> shape;
         std::uint32_t owner = 0;
         bool modal = false;
+        bool minimized = false;  // minimised (not visible) until shown again
     };
 
     const char* name() const override { return "headless"; }
@@ -34,6 +35,7 @@ public:
     bool create_window(std::uint32_t id, const WindowSetup& setup) override;
     void destroy_window(std::uint32_t id) override;
     void show_window(std::uint32_t id, bool visible, bool activate) override;
+    void minimize_window(std::uint32_t id) override;
     void move_window(std::uint32_t id, const Rect& rect) override;
     void raise_window(std::uint32_t id) override;
     void restack_above(std::uint32_t id) override { raise_window(id); }

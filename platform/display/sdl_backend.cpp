@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/display/display.h"
@@ -146,6 +147,7 @@ public:
     void destroy_window(std::uint32_t id) override {
         auto it = windows_.find(id);
         if (it == windows_.end()) return;
+        iconic_.erase(id);
         ids_.erase(SDL_GetWindowID(it->second));
         note_live_window(it->second, false);
         SDL_DestroyWindow(it->second);
@@ -154,7 +156,9 @@ public:
 
     void show_window(std::uint32_t id, bool visible, bool activate) override {
         if (auto* w = find(id)) {
-            if (visible) {
+            if (visible && iconic_.erase(id)) {
+                deiconify(w, activate);
+            } else if (visible) {
                 SDL_Window* focused = activate ? nullptr : focused_window();
                 SDL_ShowWindow(w);
                 if (activate) SDL_RaiseWindow(w);
@@ -162,9 +166,23 @@ public:
                 // window shown without activation (a menu, a tip) hands it back at once.
                 else if (focused && focused != w && has_input_focus(w)) SDL_SetWindowInputFocus(focused);
             } else {
+                iconic_.erase(id);
                 SDL_HideWindow(w);
             }
         }
+    }
+
+    void minimize_window(std::uint32_t id) override {
+        SDL_Window* w = find(id);
+        if (!w) return;
+        if (!window_manager_runs(w)) {
+            SDL_HideWindow(w);
+            return;
+        }
+        // Only a window the manager has can be made iconic: one never shown yet is mapped first.
+        if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) && !iconic_.count(id)) SDL_ShowWindow(w);
+        iconify(w);
+        iconic_.insert(id);
     }
 
     void move_window(std::uint32_t id, const Rect& rect) override {
@@ -179,8 +197,15 @@ public:
             SDL_RaiseWindow(w);
             // A window activated while nobody holds the keyboard (the dialog that had it was
             // destroyed and no window manager passed it on) takes it, as the owner of a closed
-            // message box does on Windows.
-            if ((SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) && keyboard_unowned(w)) SDL_SetWindowInputFocus(w);
+            // message box does on Windows; so does one activated while another window of ours
+            // holds it where no window manager passes it on: the keyboard follows the active
+            // window, and a late report that the other one has it is seen as late.
+            if (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) {
+                const KeyboardHolder holder = keyboard_holder(w);
+                if (holder == KeyboardHolder::Nobody ||
+                    (holder == KeyboardHolder::Ours && !has_input_focus(w) && !window_manager_runs(w)))
+                    SDL_SetWindowInputFocus(w);
+            }
         }
     }
     void restack_above(std::uint32_t id) override {
@@ -480,9 +505,20 @@ private:
                 if (!w || !ev.window) return;
                 SDL_GetWindowPosition(w, &ev.x, &ev.y);
             }
+            // The manager made the window iconic, or brought it back: told only while it still
+            // is so (a report that came after the program had asked otherwise is old news).
+            else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                SDL_Window* w = SDL_GetWindowFromID(e.window.windowID);
+                if (!w || !ev.window) return;
+                const bool minimized = e.window.event == SDL_WINDOWEVENT_MINIMIZED;
+                if (iconic_now(w) != minimized) return;
+                if (minimized) iconic_.insert(ev.window);
+                else iconic_.erase(ev.window);
+                ev.kind = minimized ? EventKind::Minimized : EventKind::Restored;
+            }
             // A new size gives the window a new surface: the whole frame goes out again.
             else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                     e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                     e.window.event == SDL_WINDOWEVENT_SHOWN)
                 ev.kind = EventKind::Exposed;
             else return;
             break;
@@ -527,6 +563,7 @@ private:
     }
 
     std::map<std::uint32_t, SDL_Window*> windows_;
+    std::set<std::uint32_t> iconic_;  // the windows the window manager has (or was asked to make) iconic
     std::map<Uint32, std::uint32_t> ids_;
     std::map<int, SDL_Cursor*> cursors_;
     std::deque<Event> queue_;

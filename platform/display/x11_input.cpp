@@ -226,18 +226,6 @@ bool has_input_focus(SDL_Window* window) {
 #endif
 }
 
-bool keyboard_unowned(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    ::Display* d = nullptr;
-    ::Window self = 0, focus = 0;
-    if (!keyboard_focus(window, d, self, focus)) return false;
-    return focus == None || focus == PointerRoot || focus == DefaultRootWindow(d);
-#else
-    (void)window;
-    return false;
-#endif
-}
-
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 // The window a window manager names on the root window as its own (0: none named).
@@ -307,6 +295,84 @@ void raise_without_focus(SDL_Window* window) {
     XFlush(d);
 #else
     (void)window;
+#endif
+}
+
+bool window_manager_runs(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    return x_window(window, d, w) && manager_window(d) != 0;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
+void iconify(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    if (!x_window(window, d, w)) return;
+    XIconifyWindow(d, w, DefaultScreen(d));
+    XFlush(d);
+#else
+    (void)window;
+#endif
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+// Asks the window manager to activate `w` (which brings an iconic window back), as a task bar
+// does when the user picks the window there (source 2: the user's own request).
+void ask_activation(::Display* d, ::Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+}  // namespace
+#endif
+
+void deiconify(SDL_Window* window, bool activate) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    if (!x_window(window, d, w)) return;
+    // Mapped again, an iconic window is normal again; the activation brings it back also when
+    // the manager had not made it iconic yet (it still had the request before this one).
+    XMapWindow(d, w);
+    if (activate) ask_activation(d, w);
+    XFlush(d);
+#else
+    (void)window, (void)activate;
+#endif
+}
+
+bool iconic_now(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    if (!x_window(window, d, w)) return false;
+    const Atom wm_state = XInternAtom(d, "WM_STATE", True);
+    if (wm_state == None) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool iconic = false;
+    if (XGetWindowProperty(d, w, wm_state, 0, 2, False, wm_state, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count >= 1)
+        iconic = reinterpret_cast<long*>(data)[0] == IconicState;
+    if (data) XFree(data);
+    return iconic;
+#else
+    (void)window;
+    return false;
 #endif
 }
 

@@ -24,10 +24,6 @@ void set_bounding_shape(SDL_Window* window, const std::optional<std::vector<Rect
 // Whether the window has the X server's keyboard focus right now (false elsewhere).
 bool has_input_focus(SDL_Window* window);
 
-// Whether no window holds the X server's keyboard (focus None, PointerRoot or the root
-// window), as after the focused window went away with no window manager to pass it on.
-bool keyboard_unowned(SDL_Window* window);
-
 // Who has the keyboard of the window's X server now.
 enum class KeyboardHolder {
     Ours,           // one of our windows (also: the window is no X window)
@@ -53,6 +49,18 @@ std::string x11_window_id(SDL_Window* window);
 // Puts the window above the others on the X server without any request for the keyboard
 // (SDL's raise also asks the window manager to activate the window).
 void raise_without_focus(SDL_Window* window);
+
+// Whether a window manager runs on the window's X server.
+bool window_manager_runs(SDL_Window* window);
+
+// Asks the window manager to minimise the window: it stays listed, iconic
+// (_NET_WM_STATE_HIDDEN), and the manager brings it back by its own roads.
+void iconify(SDL_Window* window);
+// Brings an iconic window back (and asks that it be activated): SDL's own restore does
+// nothing when its last word from the server was that the window is still normal.
+void deiconify(SDL_Window* window, bool activate);
+// Whether the window manager has the window iconic now (its WM_STATE).
+bool iconic_now(SDL_Window* window);
 
 // The window's owner for the window manager (WM_TRANSIENT_FOR; null: none), and whether it
 // is modal (_NET_WM_STATE_MODAL): the manager keeps it above its owner, takes it along, and

@@ -2,6 +2,7 @@
 // in: mouse and keyboard routing, capture, focus, activation and mouse-leave tracking.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/base/text.h"
 #include "platform/user/menu_internal.h"
@@ -554,7 +555,7 @@ void route_mouse(const display::Event& ev, UINT client_msg, WPARAM extra) {
 void activated_by_display(std::uint32_t id) {
     auto& s = state();
     Window* w = find(id);
-    if (!w || w->is_child() || !w->visible() || w->minimized || w->life != Life::Alive) return;
+    if (!w || w->is_child() || !w->on_screen() || w->life != Life::Alive) return;
     if ((w->ex_style & WS_EX_NOACTIVATE) || display_kind(*w) != display::WindowKind::Normal) return;
     if (w->style & WS_DISABLED) {
         // A window that waits on one it owns (a message box over it) hands the activation
@@ -562,7 +563,7 @@ void activated_by_display(std::uint32_t id) {
         Window* waited_on = nullptr;
         for (auto tid : s.top_levels) {
             Window* o = find(tid);
-            if (o && o != w && o->visible() && !o->minimized && !(o->style & WS_DISABLED) && owned_by(*o, *w)) {
+            if (o && o != w && o->on_screen() && !(o->style & WS_DISABLED) && owned_by(*o, *w)) {
                 waited_on = o;
                 break;
             }
@@ -572,13 +573,21 @@ void activated_by_display(std::uint32_t id) {
         else if (waited_on->backend_window) display::current().raise_window(waited_on->id);
         return;
     }
+    // Back from minimised, the window that was active in front of it takes the activation.
+    if (Window* p = find(std::exchange(w->last_active_popup, 0));
+        p && p->on_screen() && !(p->style & WS_DISABLED) && owned_by(*p, *w)) {
+        if (s.active != p->id) activate(p, WA_ACTIVE);
+        return;
+    }
     if (s.active != w->id) activate(w, WA_ACTIVE, true);
 }
 
-// Another program took the keyboard: the active window is active no more (its caption goes
-// grey) and the focus leaves its control. The desktop's activation of one of our windows
-// later makes it active again, the focus back on that control.
-void deactivated_by_display() {
+}  // namespace
+
+// The active window is active no more (its caption goes grey) and the focus leaves its
+// control. An activation of one of our windows later makes it active again, the focus back on
+// that control.
+void deactivate_program() {
     auto& s = state();
     Window* old = find(s.active);
     if (!old) return;
@@ -591,6 +600,16 @@ void deactivated_by_display() {
         s.focus = 0;
         send(HWND{f}, WM_KILLFOCUS, 0, 0);
     }
+}
+
+namespace {
+
+// The desktop minimised a window of ours, or brought one back.
+void minimized_by_display(std::uint32_t id, bool minimized) {
+    Window* w = find(id);
+    if (!w || w->is_child() || !w->visible() || w->life != Life::Alive) return;
+    if (minimized) minimize(*w, SW_MINIMIZE, true);
+    else restore_from_display(*w);
 }
 
 void route_key(const display::Event& ev, bool down) {
@@ -682,7 +701,11 @@ void process_backend_event(const display::Event& ev) {
         activated_by_display(ev.window);
         break;
     case display::EventKind::Deactivated:
-        deactivated_by_display();
+        deactivate_program();  // another program took the keyboard
+        break;
+    case display::EventKind::Minimized:
+    case display::EventKind::Restored:
+        minimized_by_display(ev.window, ev.kind == display::EventKind::Minimized);
         break;
     case display::EventKind::Exposed:
         if (Window* w = find(ev.window); w && !w->is_child()) mark_frame_dirty_all(*w);
@@ -698,7 +721,7 @@ void process_backend_event(const display::Event& ev) {
     case display::EventKind::Moved:
         // The desktop moved the window: it is where the display says, and the window hears
         // of it as of any move, so that input finds it at its new place.
-        if (Window* w = find(ev.window); w && !w->is_child() && w->backend_window && !w->minimized &&
+        if (Window* w = find(ev.window); w && !w->is_child() && w->backend_window && w->on_screen() &&
                                          (w->rect.left != ev.x || w->rect.top != ev.y)) {
             HWND h{w->id};
             s.placed_by_display = w->id;

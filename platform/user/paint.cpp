@@ -213,7 +213,7 @@ Window* next_paint_window() {
     while (!stack.empty()) {
         Window* w = find(stack.back());
         stack.pop_back();
-        if (!w || !w->visible() || w->minimized || w->life != Life::Alive) continue;
+        if (!w || !w->on_screen() || w->life != Life::Alive) continue;
         if (w->redraw_enabled && !w->painting && (!w->update.empty() || w->internal_paint || w->nc_pending)) return w;
         for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) stack.push_back(*it);
     }
@@ -251,7 +251,7 @@ void flush_frames() {
     std::vector<std::uint32_t> tops = s.top_levels;
     for (auto id : tops) {
         Window* w = find(id);
-        if (!w || !w->visible() || w->minimized || w->frame_dirty.empty()) continue;
+        if (!w || !w->on_screen() || w->frame_dirty.empty()) continue;
         if (painting_suspended(*w)) continue;
         compose(*w);
     }

@@ -21,7 +21,7 @@ void refresh_screen_image() {
     auto& s = state();
     for (auto it = s.top_levels.rbegin(); it != s.top_levels.rend(); ++it) {
         Window* w = find(*it);
-        if (!w || !w->visible() || w->minimized || w->frame.empty()) continue;
+        if (!w || !w->on_screen() || w->frame.empty()) continue;
         const int fw = w->frame_width, fh = w->frame_height;
         const bool layered = (w->ex_style & WS_EX_LAYERED) != 0;
         const int a = layered && (w->layered_flags & LWA_ALPHA) ? w->alpha : 255;

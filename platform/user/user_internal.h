@@ -96,6 +96,12 @@ struct Window {
     bool minimized = false;
     bool maximized = false;
     RECT normal_rect;
+    // Off the screen while its owner is minimised (it stays "visible" to its program, as a
+    // form that the program showed): shown again when the owner comes back.
+    bool hidden_with_owner = false;
+    // The window it owns that was active when it was minimised: the activation goes back to it
+    // when the window comes back, as it goes to a window's last active popup on the platform.
+    std::uint32_t last_active_popup = 0;
 
     // Painting. The surface covers the whole window, rows top-down, 0x00RRGGBB.
     SurfacePixels pixels;
@@ -125,6 +131,8 @@ struct Window {
     Region frame_dirty;
 
     bool visible() const { return (style & WS_VISIBLE) != 0; }
+    // Shown and on the screen: neither minimised nor gone with its minimised owner.
+    bool on_screen() const { return visible() && !minimized && !hidden_with_owner; }
     bool is_child() const { return (style & WS_CHILD) != 0 && parent != 0; }
     int width() const { return rect.right - rect.left; }
     int height() const { return rect.bottom - rect.top; }
@@ -241,6 +249,15 @@ void on_window_gone(Window& w);  // focus, capture, tracking, timers
 // `by_display`: the desktop made it active already (its window manager raised it and gave
 // it the keyboard), so nothing is asked of the display.
 void activate(Window* top, WPARAM how, bool by_display = false);
+// The program has no active window any more (the last one it had left the screen, or
+// another program took the keyboard): the active window hears so and the focus leaves it.
+void deactivate_program();
+// Minimises the top-level window as ShowWindow does with `cmd` (SW_MINIMIZE and the like),
+// or brings it back from minimised: the windows it owns leave the screen with it and come
+// back with it. `by_display`: the desktop did it already (its window manager), so nothing is
+// asked of the display.
+void minimize(Window& w, int cmd, bool by_display);
+void restore_from_display(Window& w);
 // Tells the display the top-level window's owner and whether that owner waits on it, or
 // does so for every window `owner` owns.
 void tell_display_owner(Window& w);

@@ -210,7 +210,7 @@ void raise_owned_on_display(Window& owner) {
     for (auto it = at; it != list.begin();) {
         --it;
         Window* o = find(*it);
-        if (o && o->backend_window && o->visible() && !o->minimized && owned_by(*o, owner))
+        if (o && o->backend_window && o->on_screen() && owned_by(*o, owner))
             display::current().restack_above(o->id);
     }
 }
@@ -999,7 +999,7 @@ Window* search(const std::vector<std::uint32_t>& list, POINT base, POINT screen,
     std::vector<std::uint32_t> snapshot = list;
     for (auto id : snapshot) {
         Window* w = find(id);
-        if (!w || !w->visible() || w->minimized || w->life != Life::Alive) continue;
+        if (!w || !w->on_screen() || w->life != Life::Alive) continue;
         POINT wo{base.x + w->rect.left, base.y + w->rect.top};
         if (!contains(*w, wo, screen)) continue;
         if (!w->is_child() && (w->ex_style & WS_EX_TRANSPARENT) && (w->ex_style & WS_EX_LAYERED)) continue;
@@ -1116,6 +1116,90 @@ void tell_display_owned_by(Window& owner) {
         if (Window* o = find(id); o && (o->owner ? o->owner : o->desktop_owner) == owner.id) tell_display_owner(*o);
 }
 
+namespace {
+
+// The shown windows that `owner` owns leave the screen with it, as owned windows do on the
+// platform when their owner is minimised; their program still has them shown.
+void hide_owned_with(Window& owner) {
+    for (auto id : std::vector<std::uint32_t>(state().top_levels)) {
+        Window* o = find(id);
+        if (!o || o == &owner || !o->on_screen() || !owned_by(*o, owner)) continue;
+        o->hidden_with_owner = true;
+        if (o->backend_window) display::current().show_window(o->id, false, false);
+    }
+}
+
+// ... and come back with it, above it as they were.
+void show_owned_with(Window& owner) {
+    bool any = false;
+    for (auto id : std::vector<std::uint32_t>(state().top_levels)) {
+        Window* o = find(id);
+        if (!o || !o->hidden_with_owner || !owned_by(*o, owner)) continue;
+        o->hidden_with_owner = false;
+        if (!o->visible() || o->minimized) continue;
+        if (o->backend_window) display::current().show_window(o->id, true, false);
+        mark_frame_dirty_all(*o);
+        any = true;
+    }
+    if (any && owner.backend_window) raise_owned_on_display(owner);
+}
+
+// The window that takes the activation when the active one leaves the screen: the front one
+// of those left there, if any.
+Window* next_to_activate() {
+    for (auto id : state().top_levels) {
+        Window* c = find(id);
+        if (c && c->on_screen() && c->life == Life::Alive && !(c->style & WS_DISABLED) &&
+            !(c->ex_style & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW)) && display_kind(*c) == display::WindowKind::Normal)
+            return c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void minimize(Window& w, int cmd, bool by_display) {
+    if (w.is_child() || w.minimized) return;
+    const HWND hwnd{w.id};
+    const bool was_visible = w.visible();
+    if (!w.maximized) w.normal_rect = w.rect;
+    w.minimized = true;
+    w.style |= WS_MINIMIZE;
+    if (!was_visible) send(w, WM_SHOWWINDOW, TRUE, 0);
+    if (!find(hwnd)) return;
+    w.style |= WS_VISIBLE;
+    hide_owned_with(w);
+    if (Window* active = find(state().active); active && active != &w && active->hidden_with_owner)
+        w.last_active_popup = active->id;
+    else
+        w.last_active_popup = 0;
+    if (!by_display) {
+        // A window minimised before it was ever shown is still put on the desktop, minimised:
+        // the window manager lists it.
+        ensure_backend_window(w);
+        if (w.backend_window) display::current().minimize_window(w.id);
+    }
+    send(w, WM_SIZE, SIZE_MINIMIZED, 0);
+    if (!find(hwnd) || (cmd != SW_MINIMIZE && !by_display)) return;
+    auto& s = state();
+    Window* active = find(s.active);
+    if (!active || (active != &w && !active->hidden_with_owner)) return;
+    if (Window* next = next_to_activate()) activate(next, WA_ACTIVE);
+    else deactivate_program();
+}
+
+void restore_from_display(Window& w) {
+    if (w.is_child() || !w.minimized) return;
+    const HWND hwnd{w.id};
+    w.minimized = false;
+    w.style &= ~WS_MINIMIZE;
+    mark_frame_dirty_all(w);
+    show_owned_with(w);
+    if (!find(hwnd)) return;
+    send(w, WM_SIZE, w.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+         MAKELPARAM(w.client.right - w.client.left, w.client.bottom - w.client.top));
+}
+
 }  // namespace wm
 
 void set_desktop_owner(HWND hwnd, HWND owner) {
@@ -1187,11 +1271,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
                                        wp.x == state().display_position.x && wp.y == state().display_position.y;
             if ((moved || sized) && !already_there)
                 b.move_window(w->id, display::Rect{w->rect.left, w->rect.top, w->rect.right, w->rect.bottom});
-            if (!(wp.flags & SWP_NOZORDER) && w->visible()) {
+            if (!(wp.flags & SWP_NOZORDER) && w->on_screen()) {
                 b.raise_window(w->id);
                 raise_owned_on_display(*w);
             }
-            if (wp.flags & SWP_SHOWWINDOW) b.show_window(w->id, !w->minimized, !(wp.flags & SWP_NOACTIVATE));
+            if (wp.flags & SWP_SHOWWINDOW) {
+                if (w->minimized) b.minimize_window(w->id);
+                else if (!w->hidden_with_owner) b.show_window(w->id, true, !(wp.flags & SWP_NOACTIVATE));
+            }
             if (wp.flags & SWP_HIDEWINDOW) b.show_window(w->id, false, false);
         }
         if (sized || shown) mark_frame_dirty_all(*w);
@@ -1276,28 +1363,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE:
-        if (w->is_child()) return was_visible;
-        if (!w->minimized) {
-            if (!w->maximized) w->normal_rect = w->rect;
-            w->minimized = true;
-            w->style |= WS_MINIMIZE;
-            if (!was_visible) send(*w, WM_SHOWWINDOW, TRUE, 0);
-            if (!find(hwnd)) return was_visible;
-            w->style |= WS_VISIBLE;
-            if (w->backend_window) display::current().show_window(w->id, false, false);
-            send(*w, WM_SIZE, SIZE_MINIMIZED, 0);
-            if (find(hwnd) && state().active == w->id && cmd == SW_MINIMIZE) {
-                Window* next = nullptr;
-                for (auto id : state().top_levels) {
-                    Window* c = find(id);
-                    if (c && c != w && c->visible() && !c->minimized && !(c->ex_style & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW))) {
-                        next = c;
-                        break;
-                    }
-                }
-                if (next) activate(next, WA_ACTIVE);
-            }
-        }
+        minimize(*w, cmd, false);
         return was_visible;
     case SW_MAXIMIZE: {
         if (w->is_child()) return was_visible;
@@ -1316,7 +1382,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         if (find(hwnd)) {
             if (was_min && w->backend_window) display::current().show_window(w->id, true, true);
             if (was_min) mark_frame_dirty_all(*w);
-            if (!resized) send(*w, WM_SIZE, SIZE_MAXIMIZED, client_size());
+            if (was_min) show_owned_with(*w);
+            if (find(hwnd) && !resized) send(*w, WM_SIZE, SIZE_MAXIMIZED, client_size());
         }
         return was_visible;
     }
@@ -1343,7 +1410,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             if (find(hwnd)) {
                 if (was_min && w->backend_window) display::current().show_window(w->id, true, true);
                 if (was_min) mark_frame_dirty_all(*w);
-                if (!resized) send(*w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, client_size());
+                if (was_min) show_owned_with(*w);
+                if (find(hwnd) && !resized)
+                    send(*w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, client_size());
             }
             return was_visible;
         }

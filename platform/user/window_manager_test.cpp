@@ -1118,6 +1118,46 @@ TEST_F(WindowManager, CloseFromTheDisplayAndCaptionDoubleClick) {
     EXPECT_FALSE(IsWindow(a));
 }
 
+// Minimised, by the program or by the desktop, a window takes the windows it owns off the
+// screen (their program still has them shown) and brings them back with it; the desktop's
+// activation of the window brought back goes to the owned window that was active.
+TEST_F(WindowManager, AMinimisedWindowTakesItsOwnedWindowsAlong) {
+    auto& d = t::headless_display();
+    HWND owner = top(0, 0, 400, 300);
+    HWND owned = CreateWindowEx(0, "TestWindow", "owned", WS_POPUP | WS_VISIBLE, 50, 50, 100, 100, owner, HMENU{},
+                                HINSTANCE{}, nullptr);
+    t::pump();
+    SetActiveWindow(owned);
+    auto desktop = [](display::EventKind kind, HWND h) {
+        display::Event ev;
+        ev.kind = kind;
+        ev.window = h.id;
+        display::current().post_event(ev);
+        t::pump();
+    };
+    for (const bool by_desktop : {false, true}) {
+        SCOPED_TRACE(by_desktop ? "by the desktop" : "by the program");
+        g_log.clear();
+        if (by_desktop) desktop(display::EventKind::Minimized, owner);
+        else SendMessage(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        EXPECT_TRUE(IsIconic(owner));
+        EXPECT_EQ(d.window(owner.id)->minimized, !by_desktop) << "the display is asked only by the program";
+        EXPECT_TRUE(IsWindowVisible(owned));
+        EXPECT_FALSE(d.window(owned.id)->visible);
+        EXPECT_EQ(GetActiveWindow(), HWND{});
+        EXPECT_EQ(WindowFromPoint(POINT{60, 60}), HWND{});
+        if (by_desktop) desktop(display::EventKind::Restored, owner);
+        else ShowWindow(owner, SW_RESTORE);
+        EXPECT_FALSE(IsIconic(owner));
+        EXPECT_TRUE(d.window(owned.id)->visible);
+        EXPECT_EQ(WindowFromPoint(POINT{60, 60}), owned);
+        post_activated(owner);
+        EXPECT_EQ(GetActiveWindow(), owned);
+        const auto sizes = log_of({WM_SIZE});
+        EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::pair{owner.id, UINT{WM_SIZE}}), 2);
+    }
+}
+
 TEST_F(WindowManager, MinimizedWindowGetsNoPaintAndIsRecomposedWhenRestored) {
     HWND a = top(0, 0, 50, 50);
     t::pump();

@@ -1,6 +1,10 @@
 #pragma once
 // Another program on the test's X server: a plain window of a client of its own, for tests of
-// what the program does when that program takes the keyboard.
+// what the program does when that program takes the keyboard; and what the server and its
+// window manager have of a window.
+
+#include <string>
+#include <vector>
 
 namespace win::testing {
 
@@ -10,6 +14,19 @@ namespace win::testing {
 bool park_keyboard_on_window_manager();
 // The X server's keyboard given to the window of this X id, as a window manager gives it.
 void give_keyboard(unsigned long window);
+
+// What the X server and its window manager have of a window of this X id.
+struct XWindowFacts {
+    bool viewable = false;            // on the screen
+    bool listed = false;              // in the manager's list of windows (_NET_CLIENT_LIST)
+    std::vector<std::string> states;  // its _NET_WM_STATE, by name ("_NET_WM_STATE_HIDDEN")
+    bool has(const char* state) const {
+        for (const auto& s : states)
+            if (s == state) return true;
+        return false;
+    }
+};
+XWindowFacts x_window_facts(unsigned long window);
 
 class OtherXClient {
 public:

@@ -211,4 +211,33 @@ void OtherXClient::take_keyboard() {
     }
 }
 
+XWindowFacts x_window_facts(unsigned long window) {
+    XWindowFacts f;
+    XConnection c;
+    if (!c.d || !window) return f;
+    XWindowAttributes a;
+    f.viewable = XGetWindowAttributes(c.d, window, &a) && a.map_state == IsViewable;
+    auto atoms = [&](Window on, const char* name, Atom type) {
+        std::vector<unsigned long> out;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(c.d, on, XInternAtom(c.d, name, False), 0, 4096, False, type, &actual, &format, &count,
+                               &after, &data) == Success &&
+            data && format == 32)
+            out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+        if (data) XFree(data);
+        return out;
+    };
+    const auto listed = atoms(DefaultRootWindow(c.d), "_NET_CLIENT_LIST", XA_WINDOW);
+    f.listed = std::find(listed.begin(), listed.end(), window) != listed.end();
+    for (unsigned long a : atoms(window, "_NET_WM_STATE", XA_ATOM)) {
+        char* name = XGetAtomName(c.d, a);
+        if (name) f.states.emplace_back(name);
+        if (name) XFree(name);
+    }
+    return f;
+}
+
 }  // namespace win::testing

@@ -227,6 +227,51 @@ TEST_F(DesktopXvfb, AltTabAwayAndBack) {
     form_shown_in_front();
 }
 
+// The main window minimised as its "–" does: the form it owns goes with it. Under a window
+// manager the main window stays listed, iconic, and comes back by Alt+Tab, by the task bar's
+// activation and by the program's own command; without one it leaves the screen and the
+// program's command brings it back. Either way the form comes back in front of it and takes
+// the typing in Histórico, after what was typed before.
+TEST_F(DesktopXvfb, TheMinimisedMainWindowStaysListedAndComesBackWithItsForm) {
+    auto x_id = [](win::HWND h) {
+        const std::string id = display::current().external_window_id(h.id);
+        return id.rfind("x11:", 0) == 0 ? std::stoul(id.substr(4), nullptr, 16) : 0ul;
+    };
+    click(historico->hWnd(), 20, 10);
+    ASSERT_TRUE(until([&] { return form_active(); }));
+    type_into_historico("ab");
+    const std::vector<std::string> ways = managed_ ? std::vector<std::string>{"alt+Tab", "activate", "command"}
+                                                   : std::vector<std::string>{"command", "command"};
+    for (const std::string& way : ways) {
+        SCOPED_TRACE(way);
+        t::sync_input();
+        win::SendMessage(principal->hWnd(), win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+        EXPECT_TRUE(until([&] {
+            return !t::x_window_facts(x_id(principal->hWnd())).viewable && !t::x_window_facts(x_id(form->hWnd())).viewable;
+        })) << "the main window or its form is still on the screen";
+        EXPECT_EQ(principal->WindowState(), 1);
+        EXPECT_TRUE(form->Visible()) << "the program still has its form shown";
+        if (managed_) {
+            EXPECT_TRUE(until([&] {
+                const t::XWindowFacts f = t::x_window_facts(x_id(principal->hWnd()));
+                return f.listed && f.has("_NET_WM_STATE_HIDDEN");
+            })) << "the window manager does not list the main window as minimised";
+        }
+        if (way == "alt+Tab") {
+            x("key alt+Tab");
+        } else if (way == "activate") {
+            x("windowactivate 0x" + display::current().external_window_id(principal->hWnd().id).substr(4));
+        } else {
+            principal->WindowState(0);
+        }
+        ASSERT_TRUE(until([&] { return form_active(); })) << "the form did not get the keyboard back";
+        EXPECT_EQ(principal->WindowState(), 0);
+        EXPECT_TRUE(t::x_window_facts(x_id(principal->hWnd())).viewable);
+        type_into_historico("c");
+        form_shown_in_front();
+    }
+}
+
 }  // namespace
 
 namespace {
