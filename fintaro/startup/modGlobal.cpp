@@ -202,7 +202,10 @@ void Main() {
             // One instance per program folder: a second one would start the database server
             // again and work on the same data beside the first, whose windows may be hidden.
             if (vb::App().PrevInstance) {
-                MsgBoxEx("<b>Atenção</b>: O " + std::string(NomeProduto) + " já está em execução.", vb::vbExclamation);
+                // Started again to get back to it: its window comes to the front; only when none
+                // of it is found is the user told that it runs.
+                if (!vb::bring_previous_instance_forward())
+                    MsgBoxEx("<b>Atenção</b>: O " + std::string(NomeProduto) + " já está em execução.", vb::vbExclamation);
                 return;
             }
             AdministradorWindows = DonoDaPastaPrograma();

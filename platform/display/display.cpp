@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace display {
 namespace {
@@ -9,6 +11,11 @@ namespace {
 std::unique_ptr<Backend>& slot() {
     static std::unique_ptr<Backend> backend;
     return backend;
+}
+
+std::string& name_of_instance() {
+    static std::string name;
+    return name;
 }
 
 std::unique_ptr<Backend> choose() {
@@ -28,6 +35,13 @@ std::unique_ptr<Backend> choose() {
 }
 
 }  // namespace
+
+void set_instance_name(std::string name) {
+    name_of_instance() = std::move(name);
+    if (slot()) slot()->instance_named();
+}
+
+const std::string& instance_name() { return name_of_instance(); }
 
 Backend& current() {
     auto& b = slot();

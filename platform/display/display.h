@@ -47,6 +47,8 @@ enum class EventKind : int {
                       // iconic: a key of its own, a task bar)
     Restored = 19,    // the desktop brought a minimised top-level window back (Alt+Tab, a
                       // task bar, an activation)
+    ComeForward = 20, // another start of the program asked for it: `window` got the request,
+                      // the program brings its own window to the front
 };
 
 enum class Button : int { Left = 1, Right = 2, Middle = 3 };
@@ -152,11 +154,26 @@ public:
     // Ends the wait_event under way (or the next one) with a Wake event. Safe from any thread:
     // the thread that watches for the end of the session calls it.
     virtual void wake() {}
+    // Asks the program whose windows carry `name` (another start of this program, see
+    // set_instance_name) to bring its window forward; false when no window of it is on this
+    // display.
+    virtual bool call_instance_forward(const std::string& name) { (void)name; return false; }
+    // Brings the window to the front with the keyboard at the user's request from outside the
+    // program (another start of it), as picking it in a task bar does.
+    virtual void bring_forward(std::uint32_t id) { raise_window(id); }
+    // The windows made so far take the name set_instance_name gave (those made later take it
+    // as they are made).
+    virtual void instance_named() {}
     // Waits until the display server has handed over every event it made so far (a round trip
     // on the connection): input another program sent before the call (tests drive the program
     // with xdotool) is then in the queue. Nothing to do where the queue is all there is.
     virtual void sync() {}
 };
+
+// The name by which another start of the program finds this one's windows on the desktop
+// (the program and its folder); every window of the program carries it. Empty: none.
+void set_instance_name(std::string name);
+const std::string& instance_name();
 
 // The backend in use, chosen on first use: PELISK_DISPLAY=headless|sdl; without it `sdl`
 // when DISPLAY or WAYLAND_DISPLAY is set, otherwise `headless`. A backend that cannot start

@@ -137,6 +137,10 @@ public:
         // A tip shows over the tool it explains; the pointer must still reach the tool, or
         // the tool would see it leave and take the tip away.
         if (setup.kind == WindowKind::Tip) take_no_pointer_input(win);
+        if (setup.kind == WindowKind::Normal) {
+            normal_.insert(id);
+            if (!instance_name().empty()) name_instance(win, instance_name());
+        }
         windows_[id] = win;
         ids_[SDL_GetWindowID(win)] = id;
         if (!x_display_) x_display_ = x_display_of(win);
@@ -148,6 +152,7 @@ public:
         auto it = windows_.find(id);
         if (it == windows_.end()) return;
         iconic_.erase(id);
+        normal_.erase(id);
         ids_.erase(SDL_GetWindowID(it->second));
         note_live_window(it->second, false);
         SDL_DestroyWindow(it->second);
@@ -170,6 +175,15 @@ public:
                 SDL_HideWindow(w);
             }
         }
+    }
+
+    bool call_instance_forward(const std::string& name) override { return display::call_instance_forward(name); }
+    void bring_forward(std::uint32_t id) override {
+        if (auto* w = find(id)) display::bring_forward(w);
+    }
+    void instance_named() override {
+        for (std::uint32_t id : normal_)
+            if (auto* w = find(id)) name_instance(w, instance_name());
     }
 
     void minimize_window(std::uint32_t id) override {
@@ -546,6 +560,13 @@ private:
             pointer(ev.x, ev.y);
             break;
         case SDL_SYSWMEVENT:
+            if (const unsigned long asked = come_forward_request(e.syswm.msg)) {
+                for (const auto& [id, w] : windows_)
+                    if (x_window_number(w) == asked) ev.window = id;
+                if (!ev.window) return;
+                ev.kind = EventKind::ComeForward;
+                break;
+            }
             root_kind_ = 0;
             pointer_event_root_position(e.syswm.msg, root_kind_, root_x_, root_y_);
             if (!following_ || root_kind_ != 1) return;
@@ -563,6 +584,7 @@ private:
     }
 
     std::map<std::uint32_t, SDL_Window*> windows_;
+    std::set<std::uint32_t> normal_;  // the windows that are neither popups nor tips
     std::set<std::uint32_t> iconic_;  // the windows the window manager has (or was asked to make) iconic
     std::map<Uint32, std::uint32_t> ids_;
     std::map<int, SDL_Cursor*> cursors_;

@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <set>
 #include <vector>
 
@@ -419,6 +420,140 @@ void set_transient_owner(SDL_Window* window, SDL_Window* owner, bool modal) {
     XFlush(d);
 #else
     (void)window, (void)owner, (void)modal;
+#endif
+}
+
+unsigned long x_window_number(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return x_window_of(window);
+#else
+    (void)window;
+    return 0;
+#endif
+}
+
+void bring_forward(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    if (!x_window(window, d, w)) return;
+    if (manager_window(d)) {
+        ask_activation(d, w);
+    } else {
+        XRaiseWindow(d, w);
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    }
+    XFlush(d);
+#else
+    (void)window;
+#endif
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+constexpr const char* instance_property = "_PELISK_INSTANCE";
+constexpr const char* come_forward_message = "_PELISK_COME_FORWARD";
+
+// The instance name a window carries (empty: none).
+std::string instance_of(::Display* d, ::Window w, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(d, w, property, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 8)
+        name.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return name;
+}
+
+// The process a window belongs to as its program says (_NET_WM_PID; 0: not said).
+unsigned long process_of(::Display* d, ::Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long pid = 0;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        pid = *reinterpret_cast<unsigned long*>(data);
+    if (data) XFree(data);
+    return pid;
+}
+
+// A window below `under` (the root: the programs' windows, and under a window manager its
+// frames, which hold them) that carries `name`, of another process than this one.
+::Window find_instance(::Display* d, ::Window under, Atom property, const std::string& name, int depth) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, under, &root, &parent, &children, &count)) return 0;
+    ::Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i)
+        if (instance_of(d, children[i], property) == name &&
+            process_of(d, children[i]) != static_cast<unsigned long>(::getpid()))
+            found = children[i];
+    for (unsigned int i = 0; i < count && !found && depth > 1; ++i)
+        found = find_instance(d, children[i], property, name, depth - 1);
+    if (children) XFree(children);
+    return found;
+}
+}  // namespace
+#endif
+
+void name_instance(SDL_Window* window, const std::string& name) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    if (!x_window(window, d, w)) return;
+    const Atom property = XInternAtom(d, instance_property, False);
+    if (name.empty()) XDeleteProperty(d, w, property);
+    else
+        XChangeProperty(d, w, property, XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()));
+    XFlush(d);
+#else
+    (void)window, (void)name;
+#endif
+}
+
+bool call_instance_forward(const std::string& name) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (name.empty()) return false;
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    const ::Window w = find_instance(d, DefaultRootWindow(d), XInternAtom(d, instance_property, False), name, 3);
+    if (w) {
+        // Sent with no event mask: the client that made the window gets it, whatever it asked for.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d, come_forward_message, False);
+        e.xclient.format = 32;
+        XSendEvent(d, w, False, 0, &e);
+        XSync(d, False);
+    }
+    XCloseDisplay(d);
+    return w != 0;
+#else
+    (void)name;
+    return false;
+#endif
+}
+
+unsigned long come_forward_request(const SDL_SysWMmsg* msg) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& e = msg->msg.x11.event;
+    if (e.type != ClientMessage) return 0;
+    const Atom wanted = XInternAtom(e.xclient.display, come_forward_message, True);
+    return wanted != None && e.xclient.message_type == wanted ? e.xclient.window : 0;
+#else
+    (void)msg;
+    return 0;
 #endif
 }
 

@@ -67,6 +67,22 @@ bool iconic_now(SDL_Window* window);
 // gives it the keyboard instead of an owner that waits on it.
 void set_transient_owner(SDL_Window* window, SDL_Window* owner, bool modal);
 
+// The window's X id (0: not an X window).
+unsigned long x_window_number(SDL_Window* window);
+
+// Brings the window to the front with the keyboard at the user's request from outside the
+// program: a window manager is asked as a task bar asks it; without one the window is raised
+// and takes the keyboard.
+void bring_forward(SDL_Window* window);
+
+// Another start of the program finds this one's windows by `name`, a property of each
+// (empty: takes it away), and asks the program that made one to come forward by a message to
+// it (false: no window of another process carries the name). The request as it arrives: the
+// X id of the window it was sent to, 0 when the event is none.
+void name_instance(SDL_Window* window, const std::string& name);
+bool call_instance_forward(const std::string& name);
+unsigned long come_forward_request(const SDL_SysWMmsg* msg);
+
 // Where on the screen a pointer event of the X server happened, from the event itself: SDL
 // counts its coordinates from the window's position as SDL knows it when it reads the
 // event, which is already the next position while the program moves the window under the

@@ -550,36 +550,63 @@ void route_mouse(const display::Event& ev, UINT client_msg, WPARAM extra) {
     }
 }
 
+// The window that takes the activation when `w` is activated: the one it waits on while it is
+// disabled (a message box over it), the one it owns that was active when it was minimised,
+// else itself; null when it waits on none that is on the screen.
+Window* activation_target(Window& w) {
+    if (w.style & WS_DISABLED) {
+        for (auto tid : state().top_levels) {
+            Window* o = find(tid);
+            if (o && o != &w && o->on_screen() && !(o->style & WS_DISABLED) && owned_by(*o, w)) return o;
+        }
+        return nullptr;
+    }
+    if (Window* p = find(std::exchange(w.last_active_popup, 0));
+        p && p->on_screen() && !(p->style & WS_DISABLED) && owned_by(*p, w))
+        return p;
+    return &w;
+}
+
 // The desktop's window manager gave a window of ours the keyboard: it becomes the active
-// window, as if clicked, and its focus comes back to the control that had it.
+// window, as if clicked, and its focus comes back to the control that had it. Another window
+// that takes the activation in its place is the one the desktop is told of.
 void activated_by_display(std::uint32_t id) {
     auto& s = state();
     Window* w = find(id);
     if (!w || w->is_child() || !w->on_screen() || w->life != Life::Alive) return;
     if ((w->ex_style & WS_EX_NOACTIVATE) || display_kind(*w) != display::WindowKind::Normal) return;
-    if (w->style & WS_DISABLED) {
-        // A window that waits on one it owns (a message box over it) hands the activation
-        // to that one, and the desktop is told so.
-        Window* waited_on = nullptr;
-        for (auto tid : s.top_levels) {
-            Window* o = find(tid);
-            if (o && o != w && o->on_screen() && !(o->style & WS_DISABLED) && owned_by(*o, *w)) {
-                waited_on = o;
-                break;
-            }
-        }
-        if (!waited_on) return;
-        if (s.active != waited_on->id) activate(waited_on, WA_ACTIVE);
-        else if (waited_on->backend_window) display::current().raise_window(waited_on->id);
-        return;
+    Window* t = activation_target(*w);
+    if (!t) return;
+    if (t == w) {
+        if (s.active != w->id) activate(w, WA_ACTIVE, true);
+    } else if (s.active != t->id) {
+        activate(t, WA_ACTIVE);
+    } else if (t->backend_window) {
+        display::current().raise_window(t->id);
     }
-    // Back from minimised, the window that was active in front of it takes the activation.
-    if (Window* p = find(std::exchange(w->last_active_popup, 0));
-        p && p->on_screen() && !(p->style & WS_DISABLED) && owned_by(*p, *w)) {
-        if (s.active != p->id) activate(p, WA_ACTIVE);
-        return;
-    }
-    if (s.active != w->id) activate(w, WA_ACTIVE, true);
+}
+
+// Another start of the program asked for it: the window that stands for the program (the one
+// that owns the window asked) comes back from minimised and to the front with the keyboard,
+// given to the window of it that had the keyboard when the program lost it; while it is hidden
+// (left in the tray, or for the login of a log-off) the program's front window comes instead.
+void come_forward(std::uint32_t id) {
+    auto& s = state();
+    Window* w = find(id);
+    while (w && find(w->owner)) w = find(w->owner);
+    if (!w || w->is_child() || w->life != Life::Alive) return;
+    const HWND h{w->id};
+    if (w->minimized) ShowWindow(h, SW_RESTORE);
+    if (!(w = find(h))) return;
+    Window* t = find(s.left_active);
+    if (!t || !t->on_screen() || (t->style & WS_DISABLED) || (t != w && !owned_by(*t, *w)))
+        t = w->on_screen() ? activation_target(*w) : next_to_activate();
+    if (!t) return;
+    const HWND th{t->id};
+    activate(t, WA_ACTIVE);
+    if (!(t = find(th)) || !t->backend_window) return;
+    display::current().bring_forward(t->id);
+    raise_owned_on_display(*t);
 }
 
 }  // namespace
@@ -593,6 +620,7 @@ void deactivate_program() {
     if (!old) return;
     HWND old_h{old->id};
     s.active = 0;
+    s.left_active = old->id;
     send(*old, WM_NCACTIVATE, FALSE, 0);
     if (find(old_h)) send(old_h, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
     if (s.active) return;  // the window took the activation back meanwhile
@@ -706,6 +734,9 @@ void process_backend_event(const display::Event& ev) {
     case display::EventKind::Minimized:
     case display::EventKind::Restored:
         minimized_by_display(ev.window, ev.kind == display::EventKind::Minimized);
+        break;
+    case display::EventKind::ComeForward:
+        come_forward(ev.window);
         break;
     case display::EventKind::Exposed:
         if (Window* w = find(ev.window); w && !w->is_child()) mark_frame_dirty_all(*w);

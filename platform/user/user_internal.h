@@ -168,6 +168,7 @@ struct State {
     std::uint32_t capture = 0;
     std::uint32_t focus = 0;
     std::uint32_t active = 0;
+    std::uint32_t left_active = 0;  // the window that was active when the program last had none
 
     BYTE keys[256] = {};  // 0x80 down, 0x01 toggled
     BYTE pressed_since[256] = {};  // went down since GetAsyncKeyState last asked (async_keys.cpp)
@@ -258,6 +259,9 @@ void deactivate_program();
 // asked of the display.
 void minimize(Window& w, int cmd, bool by_display);
 void restore_from_display(Window& w);
+// The window that takes the activation when the active one leaves the screen: the front one
+// of those left there, if any.
+Window* next_to_activate();
 // Tells the display the top-level window's owner and whether that owner waits on it, or
 // does so for every window `owner` owns.
 void tell_display_owner(Window& w);

@@ -1144,8 +1144,8 @@ void show_owned_with(Window& owner) {
     if (any && owner.backend_window) raise_owned_on_display(owner);
 }
 
-// The window that takes the activation when the active one leaves the screen: the front one
-// of those left there, if any.
+}  // namespace
+
 Window* next_to_activate() {
     for (auto id : state().top_levels) {
         Window* c = find(id);
@@ -1155,8 +1155,6 @@ Window* next_to_activate() {
     }
     return nullptr;
 }
-
-}  // namespace
 
 void minimize(Window& w, int cmd, bool by_display) {
     if (w.is_child() || w.minimized) return;

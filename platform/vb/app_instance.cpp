@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/base/private_files.h"
+#include "platform/display/display.h"
 #include "platform/user/session_end.h"
 #include "platform/vb/runtime.h"
 
@@ -56,9 +57,17 @@ AppObject::InstanceLockState take_lock(const std::string& path, int& fd) {
     return S::Held;
 }
 
+// The name by which another start of this program in this program folder finds this one's
+// windows (the folder only as a number: the desktop's other programs may read it).
+std::string instance_name() {
+    return App().EXEName() + "-" + std::to_string(std::hash<std::string>{}(App().Path()));
+}
+
 }  // namespace
 
 std::string Command() { return command_text(); }
+
+bool bring_previous_instance_forward() { return display::current().call_instance_forward(instance_name()); }
 
 void set_command_line(std::string text) { command_text() = std::move(text); }
 
@@ -73,6 +82,7 @@ void start_program(int argc, const char* const* argv) {
     set_command_line(std::move(text));
     // A program ends through its forms' QueryUnload and Unload, also when it is told to end.
     win::watch_session_end();
+    display::set_instance_name(instance_name());
     if (held_lock() >= 0) return;
     App().InstanceLockFile = App().Path() + "/." + App().EXEName() + ".lock";
     int fd = -1;

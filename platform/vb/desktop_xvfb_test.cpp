@@ -5,6 +5,8 @@
 // must reach the form's box that had the focus; a modal message box over the form; and what
 // the server shows of the form is the frame the program composed for it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -270,6 +272,48 @@ TEST_F(DesktopXvfb, TheMinimisedMainWindowStaysListedAndComesBackWithItsForm) {
         type_into_historico("c");
         form_shown_in_front();
     }
+}
+
+// The program started again while it runs (App.PrevInstance): the running one's window comes to
+// the front with the keyboard, minimised or behind another program's window, with the form
+// it owns in front and Histórico taking the typing after what was typed before; where no
+// window manager runs too.
+TEST_F(DesktopXvfb, AnotherStartOfTheProgramBringsItsWindowToTheFront) {
+    const std::string name = "desktop-" + std::to_string(::getpid());
+    display::set_instance_name(name);
+    std::shared_ptr<void> unname(nullptr, [](void*) { display::set_instance_name({}); });
+    // The other start: a process of its own, which has only the name to go by.
+    auto start_again = [&] {
+        t::sync_input();
+        const pid_t other = ::fork();
+        if (other == 0) ::_exit(display::current().call_instance_forward(name) ? 0 : 1);
+        int status = -1;
+        ::waitpid(other, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    click(historico->hWnd(), 20, 10);
+    ASSERT_TRUE(until([&] { return form_active(); }));
+    type_into_historico("ab");
+    for (const bool minimised : {true, false}) {
+        SCOPED_TRACE(minimised ? "minimised" : "behind another program's window");
+        std::unique_ptr<t::OtherXClient> other;
+        if (minimised) {
+            win::SendMessage(principal->hWnd(), win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+            EXPECT_TRUE(until([&] { return !win::GetActiveWindow(); }));
+        } else {
+            other = std::make_unique<t::OtherXClient>(20, 20, 700, 500);
+            ASSERT_NE(other->id(), 0u);
+            if (managed_) x("mousemove 650 480 click 1");
+            else other->take_keyboard();
+            EXPECT_TRUE(until([&] { return !win::GetActiveWindow(); }));
+        }
+        EXPECT_TRUE(start_again()) << "the other start found no window of the program";
+        ASSERT_TRUE(until([&] { return form_active(); })) << "the form did not get the keyboard back";
+        EXPECT_EQ(principal->WindowState(), 0);
+        type_into_historico("c");
+        form_shown_in_front();
+    }
+    EXPECT_FALSE(display::current().call_instance_forward(name + "-none"));
 }
 
 }  // namespace

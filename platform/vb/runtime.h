@@ -75,6 +75,11 @@ std::string Command();
 void start_program(int argc, const char* const* argv);
 // Our own: tests start from an argument text.
 void set_command_line(std::string text);
+// Asks the instance of this program that App.PrevInstance saw (same program, same program
+// folder) to bring its window to the front: the user started the program again to get back to
+// it, minimised, behind other windows, or off the screen where no window manager runs. False
+// when no window of it was found on the desktop.
+bool bring_previous_instance_forward();
 
 // Handles every pending message; returns the number of loaded forms.
 int DoEvents();
