@@ -1270,7 +1270,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
             if ((moved || sized) && !already_there)
                 b.move_window(w->id, display::Rect{w->rect.left, w->rect.top, w->rect.right, w->rect.bottom});
             if (!(wp.flags & SWP_NOZORDER) && w->on_screen()) {
-                b.raise_window(w->id);
+                // Brought to the front without activation (a tip, a list kept topmost), it is
+                // only restacked: a raise is an activation, and the keyboard would follow it
+                // where no window manager runs.
+                if ((wp.flags & SWP_NOACTIVATE) || (w->ex_style & WS_EX_NOACTIVATE)) b.restack_above(w->id);
+                else b.raise_window(w->id);
                 raise_owned_on_display(*w);
             }
             if (wp.flags & SWP_SHOWWINDOW) {
