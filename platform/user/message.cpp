@@ -550,9 +550,8 @@ void route_mouse(const display::Event& ev, UINT client_msg, WPARAM extra) {
     }
 }
 
-// The window that takes the activation when `w` is activated: the one it waits on while it is
-// disabled (a message box over it), the one it owns that was active when it was minimised,
-// else itself; null when it waits on none that is on the screen.
+}  // namespace
+
 Window* activation_target(Window& w) {
     if (w.style & WS_DISABLED) {
         for (auto tid : state().top_levels) {
@@ -566,6 +565,8 @@ Window* activation_target(Window& w) {
         return p;
     return &w;
 }
+
+namespace {
 
 // The desktop's window manager gave a window of ours the keyboard: it becomes the active
 // window, as if clicked, and its focus comes back to the control that had it. Another window

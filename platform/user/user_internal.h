@@ -262,6 +262,10 @@ void restore_from_display(Window& w);
 // The window that takes the activation when the active one leaves the screen: the front one
 // of those left there, if any.
 Window* next_to_activate();
+// The window that takes the activation when `w` is activated: the one it waits on while it is
+// disabled (a message box over it), the one it owns that was active when it was minimised,
+// else itself; null when it waits on none that is on the screen.
+Window* activation_target(Window& w);
 // Tells the display the top-level window's owner and whether that owner waits on it, or
 // does so for every window `owner` owns.
 void tell_display_owner(Window& w);

@@ -1415,6 +1415,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                 if (was_min) show_owned_with(*w);
                 if (find(hwnd) && !resized)
                     send(*w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, client_size());
+                // Restored, it is active again (the window of it that was active, when it owns that).
+                if (was_min && find(hwnd))
+                    if (Window* t = activation_target(*w)) activate(t, WA_ACTIVE);
             }
             return was_visible;
         }

@@ -592,16 +592,25 @@ win::LRESULT Control::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     case win::WM_MBUTTONUP:
         mouse_event(msg, w, l);
         return 0;
-    case win::WM_SETFOCUS:
+    case win::WM_SETFOCUS: {
         if (focus_being_restored()) return 0;
-        if (Form* f = Parent()) f->focus_changed(this);
-        if (alive_) on_got_focus();
+        const win::HWND left = focus_comes_back(hwnd_);
+        if (left && left != hwnd_)
+            if (com::Ref<Control> before(control_from_window(left)); before && before->alive()) before->on_lost_focus();
+        if (Form* f = alive_ ? Parent() : nullptr) f->focus_changed(this);
+        if (alive_ && left != hwnd_) on_got_focus();
         return 0;
-    case win::WM_KILLFOCUS:
-        if (focus_being_restored() || validation_keeps_focus(*this, win::HWND{static_cast<std::uint32_t>(w)})) return 0;
-        on_lost_focus();
+    }
+    case win::WM_KILLFOCUS: {
+        if (focus_being_restored()) return 0;
+        const win::HWND to{static_cast<std::uint32_t>(w)};
+        if (!focus_leaves_window(hwnd_, to)) {
+            if (validation_keeps_focus(*this, to)) return 0;
+            on_lost_focus();
+        }
         if (Form* f = alive_ ? Parent() : nullptr) f->focus_left();
         return 0;
+    }
     case win::WM_SIZE:
         if (resize_events_) on_resize();
         return 0;

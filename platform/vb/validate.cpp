@@ -2,6 +2,8 @@
 
 #include "platform/vb/control.h"
 
+#include <unordered_map>
+
 namespace vb {
 
 namespace {
@@ -17,9 +19,32 @@ Control* control_at(win::HWND h) {
     return nullptr;
 }
 
+// Per top-level window, the control window that had the keyboard when it was left.
+std::unordered_map<std::uint32_t, std::uint32_t>& left_behind() {
+    static std::unordered_map<std::uint32_t, std::uint32_t> m;
+    return m;
+}
+
+win::HWND window_of(win::HWND h) { return h ? win::GetAncestor(h, win::GA_ROOT) : win::HWND{}; }
+
 }  // namespace
 
 bool focus_being_restored() { return restoring; }
+
+bool focus_leaves_window(win::HWND from, win::HWND to) {
+    const win::HWND window = window_of(from);
+    if (!window || (to && window_of(to) == window)) return false;
+    left_behind()[window.id] = from.id;
+    return true;
+}
+
+win::HWND focus_comes_back(win::HWND to) {
+    auto it = left_behind().find(window_of(to).id);
+    if (it == left_behind().end()) return {};
+    const win::HWND left{it->second};
+    left_behind().erase(it);
+    return left;
+}
 
 bool validation_keeps_focus(Control& from, win::HWND to) {
     if (validating || restoring || !from.alive() || !to) return false;

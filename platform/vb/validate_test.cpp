@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/display/display.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/buttons.h"
 #include "platform/vb/form.h"
@@ -127,6 +129,63 @@ TEST_F(ValidateTest, NotForAControlThatCausesNone) {
     text << f.rdbuf();
     EXPECT_NE(text.str().find("CausesValidation = False"), std::string::npos);
     EXPECT_EQ(text.str().find("CausesValidation = True"), std::string::npos);
+}
+
+// The user leaving the window and coming back to it (another program took the keyboard, another
+// form of the program was shown and closed, the form minimised and restored): the control that
+// had the focus has it again with no LostFocus or GotFocus, nor Validate, and its text, caret
+// and selection as they were; the next move inside the form raises them as always.
+TEST_F(ValidateTest, LeavingTheWindowAndComingBackRaisesNoFocusEvents) {
+    a_->Text("123");
+    a_->SelStart(1);
+    a_->SelLength(1);
+    auto other_program = [] {
+        display::Event ev;
+        ev.kind = display::EventKind::Deactivated;
+        display::current().post_event(ev);
+        t::pump();
+    };
+    auto back_by_desktop = [this] {
+        display::Event ev;
+        ev.kind = display::EventKind::Activated;
+        ev.window = form_->hWnd().id;
+        display::current().post_event(ev);
+        t::pump();
+    };
+    auto other = com::make_ref<vb::Form>();
+    other->form_text("FOutra", "PeliskForm 1\nBegin Form FOutra\n    ClientWidth = 2000\n    ClientHeight = 1000\n"
+                               "    Begin TextBox txtC\n        Width = 1000\n        Height = 300\n    End\nEnd\n");
+    struct Road {
+        const char* what;
+        std::function<void()> away, back;
+    };
+    for (const Road& r : {Road{"another program", other_program, back_by_desktop},
+                          Road{"another form", [&] { other->Show(); }, [&] { other->Hide(); form_->Show(); }},
+                          Road{"minimised", [&] { form_->WindowState(1); }, [&] { form_->WindowState(0); }}}) {
+        SCOPED_TRACE(r.what);
+        r.away();
+        t::pump();
+        EXPECT_NE(win::GetFocus(), a_->hWnd());
+        r.back();
+        t::pump();
+        EXPECT_EQ(win::GetFocus(), a_->hWnd());
+        EXPECT_EQ(log_, std::vector<std::string>{});
+        EXPECT_EQ(a_->Text(), "123");
+        EXPECT_EQ(a_->SelStart(), 1);
+        EXPECT_EQ(a_->SelLength(), 1);
+    }
+    other->Unload();
+    b_->SetFocus();
+    EXPECT_EQ(log_, (std::vector<std::string>{"A:Validate", "A:LostFocus", "B:GotFocus"}));
+
+    // Back by another control of the window (the user clicked it): the one left behind hears
+    // its LostFocus before that one hears its GotFocus.
+    log_.clear();
+    other_program();
+    a_->SetFocus();
+    t::pump();
+    EXPECT_EQ(win::GetFocus(), a_->hWnd());
+    EXPECT_EQ(log_, (std::vector<std::string>{"B:LostFocus", "A:GotFocus"}));
 }
 
 }  // namespace
