@@ -1085,7 +1085,10 @@ void ensure_backend_window(Window& w) {
     if (w.is_child() || w.backend_window) return;
     display::WindowSetup setup;
     setup.rect = display::Rect{w.rect.left, w.rect.top, w.rect.right, w.rect.bottom};
-    setup.topmost = (w.ex_style & WS_EX_TOPMOST) != 0;
+    // A topmost window that has an owner (a message box) is kept above its owner, which the
+    // owner named to the desktop does: above other programs' windows it would hide what the
+    // user turned to.
+    setup.topmost = (w.ex_style & WS_EX_TOPMOST) && !w.owner && !w.desktop_owner;
     setup.title = w.text;
     setup.kind = display_kind(w);
     w.backend_window = display::current().create_window(w.id, setup);
