@@ -335,6 +335,23 @@ void Form::notify_controls_shown(bool shown) {
     }
 }
 
+namespace {
+
+// A form is shown whole on the work area, no larger than it: one made for a larger screen (or
+// centred on a smaller one) would have its caption above the screen, out of reach.
+void fit_on_work_area(win::HWND hwnd) {
+    if (!hwnd || win::IsZoomed(hwnd)) return;
+    win::RECT wa{}, r{};
+    if (!win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &wa, 0) || wa.right <= wa.left || wa.bottom <= wa.top) return;
+    win::GetWindowRect(hwnd, &r);
+    const int w = std::min(r.right - r.left, wa.right - wa.left), h = std::min(r.bottom - r.top, wa.bottom - wa.top);
+    const int x = std::clamp<int>(r.left, wa.left, wa.right - w), y = std::clamp<int>(r.top, wa.top, wa.bottom - h);
+    if (x == r.left && y == r.top && w == r.right - r.left && h == r.bottom - r.top) return;
+    win::SetWindowPos(hwnd, win::HWND{}, x, y, w, h, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 void Form::Show(int modal, Form* owner) {
     com::Ref<Form> keep(this);
     if (modal && loaded() && Visible()) vb::raise(400, "Form already displayed; can't show modally", "Form.Show");
@@ -364,6 +381,7 @@ void Form::Show(int modal, Form* owner) {
                   : pending_state_ == 3 ? win::SW_SHOWNORMAL
                                         : win::SW_SHOW;
         pending_state_ = 0;
+        if (cmd == win::SW_SHOW || cmd == win::SW_SHOWNORMAL) fit_on_work_area(hwnd_);
         notify_controls_shown(cmd != win::SW_SHOWMINIMIZED);
         if (!loaded()) return;
         win::ShowWindow(hwnd_, cmd);
@@ -621,6 +639,7 @@ void Form::Move(float left, float top, float width, float height) {
     }
     win::SetWindowPos(hwnd_, win::HWND{}, r.left, r.top, w, h, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }
+
 
 void Form::client_size(int width_px, int height_px) {
     if (width_px < 0 || height_px < 0) vb::raise(vb::ErrorNumber::InvalidPropertyValue, "ClientWidth");

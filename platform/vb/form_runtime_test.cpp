@@ -419,6 +419,36 @@ End
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Form:Activate"), activations);
 }
 
+// A form placed with its caption above the screen (centred on a screen smaller than it) or
+// running past the work area is shown whole on it, no larger than it; one that fits stays
+// where it was put.
+TEST_F(FormRuntime, AFormIsShownWithItsCaptionOnTheWorkArea) {
+    const display::Rect wa = t::headless_display().work_area();
+    struct Case {
+        const char* what;
+        int left, top, width, height;
+        win::RECT expected;
+    };
+    for (const Case& c : {Case{"taller than the screen, centred", 100, -60, 800, wa.bottom + 120, {100, 0, 900, wa.bottom}},
+                          Case{"past the right and bottom", wa.right - 300, wa.bottom - 100, 600, 400,
+                               {wa.right - 600, wa.bottom - 400, wa.right, wa.bottom}},
+                          Case{"on the work area", 200, 150, 640, 480, {200, 150, 840, 630}}}) {
+        SCOPED_TRACE(c.what);
+        auto form = com::make_ref<vb::Form>();
+        form->form_text("FGrande", "PeliskForm 1\nBegin Form FGrande\nEnd\n");
+        form->Load();
+        win::MoveWindow(form->hWnd(), c.left, c.top, c.width, c.height, win::FALSE);
+        form->Show();
+        win::RECT r{};
+        win::GetWindowRect(form->hWnd(), &r);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+        form->Unload();
+    }
+}
+
 TEST_F(FormRuntime, DefaultInstanceIsFreshAfterUnload) {
     vb::DefaultInstance<FlagForm> form;
     EXPECT_FALSE(form.exists());
