@@ -11,6 +11,7 @@
 #include "platform/system/dialog_paths.h"
 #include "platform/system/bus.h"
 #include "platform/system/file_dialog.h"
+#include "platform/system/paths.h"
 #include "platform/system/portal_dialogs.h"
 
 namespace win {
@@ -65,13 +66,19 @@ using detail::has_extension;
 using detail::is_folder;
 using detail::is_plain_file;
 
-std::string absolute_folder(const std::string& folder) {
-    std::error_code ec;
-    fs::path p = folder.empty() ? fs::current_path(ec) : fs::path(folder);
-    if (p.is_relative()) p = fs::absolute(p, ec);
-    std::string s = p.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
+// The folder a dialog starts in: the one given, else (none given, or one that is gone) the
+// user's documents, or home: the program's working folder means nothing to the user.
+std::string start_folder(const std::string& folder) {
+    if (!folder.empty()) {
+        std::error_code ec;
+        fs::path p = fs::path(folder);
+        if (p.is_relative()) p = fs::absolute(p, ec);
+        std::string s = p.lexically_normal().string();
+        while (s.size() > 1 && s.back() == '/') s.pop_back();
+        if (is_folder(s)) return s;
+    }
+    const std::string documents = documents_folder();
+    return is_folder(documents) ? documents : user_profile_folder();
 }
 
 std::string folder_of(const std::string& path) { return detail::folder_part(path); }
@@ -141,8 +148,7 @@ DialogRequest file_request(const OPENFILENAME& ofn, DialogKind kind) {
         if (folder.empty() || offered.front() == '/') folder = folder_of(offered);
         offered = name_of(offered);
     }
-    r.folder = absolute_folder(folder);
-    if (!is_folder(r.folder)) r.folder = absolute_folder({});
+    r.folder = start_folder(folder);
     r.file_name = kind == DialogKind::Save ? offered : std::string();
     r.default_extension = ofn.lpstrDefExt;
     r.flags = ofn.Flags;
@@ -206,7 +212,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFO* bi) {
     r.kind = DialogKind::Folder;
     r.owner = bi->hwndOwner;
     r.title = bi->lpszTitle;
-    r.folder = absolute_folder({});
+    r.folder = start_folder({});
     r.flags = bi->ulFlags;
     r.new_folder = (bi->ulFlags & BIF_NEWDIALOGSTYLE) && !(bi->ulFlags & BIF_NONEWFOLDERBUTTON);
     DialogAnswer a;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/system/paths.h"
 #include "platform/user/user_testing.h"
 
 namespace {
@@ -88,6 +89,36 @@ TEST_F(CommonDialogsTest, TheHookReceivesTheRequestAndNothingIsShown) {
     plain.lpstrInitialDir = dir.string();
     ASSERT_TRUE(win::GetOpenFileName(&plain));
     EXPECT_EQ(seen[2].title, "Abrir");
+}
+
+// With no folder given, or one that is gone, a file dialog and the folder picker start in the
+// user's documents folder (user-dirs.dirs names it), or home when it does not exist; never in
+// the program's working folder.
+TEST_F(CommonDialogsTest, WithNoFolderGivenTheDialogsStartInTheUsersDocuments) {
+    const fs::path home = win::user_profile_folder();
+    const fs::path documents = home / "Meus documentos";
+    fs::create_directories(win::config_home());
+    std::ofstream(win::config_home() / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Meus documentos\"\n";
+    std::vector<std::string> seen;
+    win::set_dialog_hook([&](const win::DialogRequest& r) {
+        seen.push_back(r.folder);
+        return win::DialogAnswer{};
+    });
+    std::error_code ec;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    for (const bool exists : {false, true}) {
+        if (exists) fs::create_directories(documents);
+        win::OPENFILENAME none, gone;
+        gone.lpstrInitialDir = (dir / "apagada").string();
+        win::GetSaveFileName(&none);
+        win::GetOpenFileName(&gone);
+        win::BROWSEINFO bi;
+        win::SHBrowseForFolder(&bi);
+    }
+    fs::current_path(before, ec);
+    const std::string h = home.string(), d = documents.string();
+    EXPECT_EQ(seen, (std::vector<std::string>{h, h, h, d, d, d}));
 }
 
 TEST_F(CommonDialogsTest, TheFlagsAreCheckedOnTheHooksAnswer) {

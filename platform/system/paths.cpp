@@ -72,7 +72,11 @@ fs::path state_home() {
     return fs::path(user_profile_folder()) / ".local" / "state";
 }
 
-std::string desktop_folder() {
+namespace {
+
+// A folder of the user's named in $XDG_CONFIG_HOME/user-dirs.dirs by `key`
+// ("XDG_DESKTOP_DIR="), else `fallback` in the home folder.
+std::string user_dir(std::string_view key, const char* fallback) {
     std::string home = user_profile_folder();
     // user-dirs.dirs holds shell assignments: XDG_DESKTOP_DIR="$HOME/Área de trabalho".
     std::ifstream in(config_home() / "user-dirs.dirs");
@@ -82,7 +86,6 @@ std::string desktop_folder() {
         if (i == std::string::npos || line[i] == '#') continue;
         std::string_view l(line);
         l.remove_prefix(i);
-        constexpr std::string_view key = "XDG_DESKTOP_DIR=";
         if (l.substr(0, key.size()) != key) continue;
         l.remove_prefix(key.size());
         while (!l.empty() && (l.back() == '\r' || l.back() == ' ' || l.back() == '\t')) l.remove_suffix(1);
@@ -104,8 +107,14 @@ std::string desktop_folder() {
         while (value.size() > 1 && value.back() == '/') value.pop_back();
         return value;
     }
-    return (fs::path(home) / "Desktop").string();
+    return (fs::path(home) / fallback).string();
 }
+
+}  // namespace
+
+std::string desktop_folder() { return user_dir("XDG_DESKTOP_DIR=", "Desktop"); }
+
+std::string documents_folder() { return user_dir("XDG_DOCUMENTS_DIR=", "Documents"); }
 
 std::string Environ(std::string_view name) {
     if (vb::ascii_iequal(name, "TEMP")) {

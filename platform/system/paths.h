@@ -26,6 +26,8 @@ std::string user_profile_folder();
 // The user's Desktop folder: XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs when set
 // there, else ~/Desktop. The folder need not exist.
 std::string desktop_folder();
+// The user's documents folder: XDG_DOCUMENTS_DIR there, else ~/Documents. Need not exist.
+std::string documents_folder();
 
 // $XDG_CONFIG_HOME, else ~/.config.
 std::filesystem::path config_home();
