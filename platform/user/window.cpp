@@ -1418,9 +1418,14 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                 if (was_min) show_owned_with(*w);
                 if (find(hwnd) && !resized)
                     send(*w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, client_size());
-                // Restored, it is active again (the window of it that was active, when it owns that).
-                if (was_min && find(hwnd))
+                // Restored, it is active again (the window of it that was active, when it owns
+                // that); the desktop's own activation of it, which follows where a window manager
+                // runs, goes there too.
+                if (was_min && find(hwnd)) {
+                    const std::uint32_t popup = w->last_active_popup;
                     if (Window* t = activation_target(*w)) activate(t, WA_ACTIVE);
+                    if (Window* again = find(hwnd)) again->last_active_popup = popup;
+                }
             }
             return was_visible;
         }
