@@ -13,6 +13,7 @@
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/servidor_local.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/frame/USForm.h"
@@ -270,6 +271,25 @@ void TPrincipal::Form_Load() {
         InicializarFuncoes();
         passo = 6;
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
+        vigiar_o_dia();
+    });
+}
+
+// The window's "today" (the calendar's mark and "Hoje:", the entries of the period, the year's
+// chart) moves on at local midnight as the forms opened afterwards do: the day is looked at
+// again each minute (a clock put forward or a machine woken from sleep counts too).
+void TPrincipal::vigiar_o_dia() {
+    dia_ = vb::Today();
+    if (!hWnd()) return;
+    win::SetTimer(hWnd(), TimerDoDia, 60000, [this](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        const vb::Date ontem = dia_;
+        if (vb::Today() == ontem) return;
+        dia_ = vb::Today();
+        if (auto* cal = dynamic_cast<pelisk::USCalendar*>(controls().find("USCalendar1"))) {
+            if (cal->CurrentDate() == ontem) cal->CurrentDate(dia_);
+            cal->Refresh();
+        }
+        InicializarFuncoes();
     });
 }
 
@@ -326,9 +346,19 @@ void TPrincipal::ligar_eventos() {
     for (int i = 0; i <= 7; ++i)
         if (auto* b = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", i)))
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(static_cast<std::int16_t>(i)); }));
-    if (grid_contas_) conexoes_.emplace_back(grid_contas_->DblClick.connect([this] { GridContas_DblClick(); }));
+    // Enter on a row opens it as a double click does: the keyboard's road to a row.
+    auto enter_abre = [](pelisk::USFlexGrid* g, void (TPrincipal::*abrir)(), TPrincipal* self) {
+        return g->KeyDown.connect([g, abrir, self](std::int16_t& KeyCode, std::int16_t& Shift) {
+            if (KeyCode == win::VK_RETURN && Shift == 0 && g->Row() >= 0) (self->*abrir)();
+        });
+    };
+    if (grid_contas_) {
+        conexoes_.emplace_back(grid_contas_->DblClick.connect([this] { GridContas_DblClick(); }));
+        conexoes_.emplace_back(enter_abre(grid_contas_, &TPrincipal::GridContas_DblClick, this));
+    }
     if (grid_lancamentos_) {
         conexoes_.emplace_back(grid_lancamentos_->DblClick.connect([this] { GridLancamentos_DblClick(); }));
+        conexoes_.emplace_back(enter_abre(grid_lancamentos_, &TPrincipal::GridLancamentos_DblClick, this));
         // "Vencimento" sorts by the date its text starts with, not by the day-first text.
         grid_lancamentos_->ColType(0, pelisk::grid::TypeCustom);
         conexoes_.emplace_back(grid_lancamentos_->CustomSort.connect(
@@ -628,7 +658,10 @@ void TPrincipal::CarregarStatusBar() {
         ScaleMode(vb::ScaleMode::Pixels);
         auto* st = dynamic_cast<pelisk::USLabel*>(controls().find("lblST"));
         if (!st) return;
-        const std::string servidor = Qj().QJ_INILer(ArquivoConfig(), SecaoServidor, "Servidor");
+        std::string servidor = Qj().QJ_INILer(ArquivoConfig(), SecaoServidor, "Servidor");
+        // The program's own server, reached by its socket, is this machine's: no address of it
+        // is used.
+        if (!SocketLocal(servidor).empty()) servidor = "localhost";
         st->Caption(TextoStatus(NomeUsuario, servidor));
         st->Move((ScaleWidth() - st->Width()) / 2 + 15, ScaleHeight() - 22);
     });

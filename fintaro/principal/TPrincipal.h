@@ -87,12 +87,15 @@ private:
     void saldo_contas();
     // The drop-down point of a ribbon button whose left edge is `PositionX` twips.
     void ponto_do_menu(std::int32_t PositionX, std::int32_t& X, std::int32_t& Y) const;
+    void vigiar_o_dia();
+    static constexpr win::UINT_PTR TimerDoDia = 0x5A1;
 
     bool carregado_ = false;
     bool listando_ = false;
     std::int32_t dias_lancamentos_ = 30;
     // Each listed instalment (by C_CODFIN_COMP) as the list read it: what the user checked.
     std::map<std::int32_t, LinhaLida> lancamentos_lidos_;
+    vb::Date dia_{};  // the day the window shows as today
     DadosGrafico grafico_;
     pelisk::USRibbon* ribbon_ = nullptr;
     pelisk::USFlexGrid* grid_contas_ = nullptr;

@@ -34,6 +34,7 @@
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/grid/grid_records.h"
 #include "pelisk2012/ribbon/USRibbon.h"
+#include "pelisk2012/smallcontrols/USCalendar.h"
 #include "pelisk2012/systray/USSysTray.h"
 #include "pelisk2012/systray/systray_testing.h"
 #include "platform/base/datetime.h"
@@ -566,6 +567,95 @@ TEST_F(PrincipalTest, TheStatusLineNamesUserServerAndVersion) {
     EXPECT_EQ(TPrincipal::TextoStatus(std::string(60, 'a'), "localhost"),
               "<b>Usuário logado:</b> " + std::string(50, 'A') + " | <b>Servidor:</b> localhost | <b>Versão:</b> 1.0.05");
     EXPECT_EQ(TPrincipal::TextoBandeja(), "Fintaro 1.0.05");
+}
+
+// By the keyboard alone: Tab reaches the ribbon, whose first button shows its focus look;
+// the arrows go from button to button and Enter runs the focused one as a click does; Enter
+// on a row of either grid opens it as a double click does (nothing on an empty grid).
+TEST_F(PrincipalTest, TheKeyboardReachesTheRibbonsButtonsAndOpensTheGridsRows) {
+    dados();
+    TPrincipal& p = abrir();
+    auto tecla = [](int vk) {
+        t::key_down(vk);
+        t::key_up(vk);
+        t::pump();
+    };
+    pelisk::USRibbon& ribbon = static_cast<pelisk::USRibbon&>(p.controls().Item("Ribbon"));
+    for (int i = 0; i < 40 && win::GetFocus() != ribbon.hWnd(); ++i) tecla(win::VK_TAB);
+    ASSERT_EQ(win::GetFocus(), ribbon.hWnd()) << "Tab never reached the ribbon";
+    auto com_foco = [&] {
+        int k = -1;
+        for (vb::Control* c : ribbon.elements("Button_center").elements())
+            if (c->Visible()) k = c->Index();
+        return k;
+    };
+    EXPECT_EQ(com_foco(), 1) << "the first button shows no focus";
+    tecla(win::VK_RIGHT);
+    tecla(win::VK_RIGHT);
+    EXPECT_EQ(com_foco(), 3);
+    tecla(win::VK_RETURN);
+    EXPECT_EQ(abertas_, std::vector<std::string>{"FCadContatos"});
+
+    p.USBtn_Click(4);
+    for (pelisk::USFlexGrid* g : {p.GridLancamentos(), p.GridContas()}) {
+        win::SetFocus(g->hWnd());
+        g->Row(0);
+        tecla(win::VK_RETURN);
+    }
+    ASSERT_EQ(abertas_.size(), 3u);
+    EXPECT_EQ(abertas_[1].substr(0, 3), "FLa");
+    EXPECT_EQ(abertas_[2], "FCadContas:" + std::to_string(p.GridContas()->RowData(0)));
+    sql("DELETE FROM tbl_financeiro_comp");
+    p.InicializarFuncoes();
+    win::SetFocus(p.GridLancamentos()->hWnd());
+    tecla(win::VK_RETURN);
+    EXPECT_EQ(abertas_.size(), 3u) << "an empty grid opened a row";
+}
+
+// The program's own server is reached by its socket: the status line names it "localhost",
+// not the address Config.ini keeps for it; another host is named as written.
+TEST_F(PrincipalTest, TheStatusLineNamesTheProgramsOwnServerLocalhost) {
+    namespace fs = std::filesystem;
+    fs::create_directories(pasta_ / "Servidor");
+    const fs::path socket = pasta_ / "Servidor" / "mariadbd.sock";
+    std::ofstream(socket) << "";
+    std::ofstream(pasta_ / "Servidor" / "my.ini") << "[mysqld]\nsocket=" << socket.string() << "\n";
+    for (const char* servidor : {"127.0.0.1", "servidor.empresa"}) {
+        SCOPED_TRACE(servidor);
+        std::ofstream((pasta_ / "Config.ini").string()) << "[Configurações do servidor]\r\nServidor=" << servidor << "\r\n";
+        TPrincipal& p = abrir();
+        p.CarregarStatusBar();
+        const std::string texto = static_cast<pelisk::USLabel&>(p.controls().Item("lblST")).Caption();
+        const std::string esperado = std::string("<b>Servidor:</b> ") + (servidor[0] == '1' ? "localhost" : servidor) + " |";
+        EXPECT_NE(texto.find(esperado), std::string::npos) << texto;
+    }
+}
+
+// Left open across local midnight, the window moves to the new day as new forms do: the
+// calendar marks it and says "Hoje:" with it, and the entries of the period start there.
+TEST_F(PrincipalTest, AcrossMidnightTheWindowsTodayMovesOn) {
+    dados();
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(22, 2, '2013-05-01', 10, 0)");  // the 31st day after 31 March
+    hoje_ = vb::DateSerial(2013, 3, 31);
+    hoje_.serial += 23.0 / 24 + 59.0 / 1440;  // 23:59
+    vb::set_clock_for_testing(&hoje_);
+    TPrincipal& p = abrir();
+    EXPECT_EQ(coluna(*p.GridLancamentos(), 0).front(), "05/04/2013 - Sex");
+    auto& cal = static_cast<pelisk::USCalendar&>(p.controls().Item("USCalendar1"));
+    auto hoje_no_calendario = [&] {
+        for (auto& c : cal.controls().items())
+            if (auto* l = dynamic_cast<vb::Label*>(c.get()); l && l->Caption().rfind("Hoje: ", 0) == 0) return l->Caption();
+        return std::string();
+    };
+    EXPECT_EQ(hoje_no_calendario(), "Hoje: 31/03/2013");
+    hoje_.serial += 2.0 / 1440;  // 00:01 of 1 April
+    vb::set_clock_for_testing(&hoje_);
+    t::headless_display().advance(61000);
+    t::pump();
+    EXPECT_EQ(hoje_no_calendario(), "Hoje: 01/04/2013");
+    EXPECT_EQ(cal.CurrentDate(), vb::DateSerial(2013, 4, 1)) << "the calendar stays on the old month";
+    EXPECT_EQ(coluna(*p.GridLancamentos(), 0).front(), "01/05/2013 - Qua") << "the period did not move on";
 }
 
 TEST_F(PrincipalTest, RibbonCommandsFollowPermissionsCountsAndOpenScreensOnce) {
