@@ -3,6 +3,7 @@
 
 #include "pelisk2012/textinput/textbox_testing.h"
 #include "platform/base/error.h"
+#include "platform/display/display.h"
 #include "platform/base/vbstring.h"
 #include "platform/com/dispatch.h"
 #include "platform/vb/textbox.h"
@@ -249,6 +250,30 @@ TEST_F(TextBoxes, AnAmountTakesItsKeysAsTyped) {
     type("56");
     EXPECT_EQ(v.Text(), "1.234,56");
     EXPECT_EQ(v.Amount().value, vb::Currency::from_scaled(12345600));
+}
+
+// "123" typed in an amount, the user away (another program took the keyboard) and back (the
+// desktop gave the form the keyboard again): the field goes on as left, not wholly selected
+// and not formatted, so the next key goes after "123".
+TEST_F(TextBoxes, AnAmountLeftForAnotherProgramGoesOnWhereItWasLeft) {
+    auto& v = box("txtValor");
+    focus(v);
+    type("123");
+    auto desktop = [this](display::EventKind kind) {
+        display::Event ev;
+        ev.kind = kind;
+        ev.window = kind == display::EventKind::Activated ? form->hWnd().id : 0;
+        t::headless_display().post_event(ev);
+        t::pump();
+    };
+    desktop(display::EventKind::Deactivated);
+    EXPECT_EQ(win::GetFocus(), win::HWND{});
+    desktop(display::EventKind::Activated);
+    EXPECT_EQ(win::GetFocus(), v.text_n().hWnd());
+    EXPECT_EQ(v.Text(), "123");
+    EXPECT_EQ(v.SelLength(), 0);
+    type("4");
+    EXPECT_EQ(v.Text(), "1234");
 }
 
 TEST_F(TextBoxes, DateReformattedOnLeaving) {

@@ -593,7 +593,7 @@ win::LRESULT Control::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         mouse_event(msg, w, l);
         return 0;
     case win::WM_SETFOCUS: {
-        if (focus_being_restored()) return 0;
+        if (focus_being_restored() || focus_back_inside(hwnd_)) return 0;
         const win::HWND left = focus_comes_back(hwnd_);
         if (left && left != hwnd_)
             if (com::Ref<Control> before(control_from_window(left)); before && before->alive()) before->on_lost_focus();

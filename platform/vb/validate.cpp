@@ -46,6 +46,23 @@ win::HWND focus_comes_back(win::HWND to) {
     return left;
 }
 
+bool focus_back_inside(win::HWND to) {
+    auto it = left_behind().find(window_of(to).id);
+    if (it == left_behind().end()) return false;
+    const win::HWND left{it->second};
+    if (left == to || !win::IsChild(to, left) || !win::IsWindowVisible(left) || !win::IsWindowEnabled(left)) return false;
+    left_behind().erase(it);
+    restoring = true;
+    try {
+        win::SetFocus(left);
+    } catch (...) {
+        restoring = false;
+        throw;
+    }
+    restoring = false;
+    return true;
+}
+
 bool validation_keeps_focus(Control& from, win::HWND to) {
     if (validating || restoring || !from.alive() || !to) return false;
     Control* target = control_at(to);

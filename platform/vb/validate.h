@@ -30,5 +30,8 @@ bool focus_leaves_window(win::HWND from, win::HWND to);
 // selection) stays; when another control takes it, the one left behind hears its LostFocus
 // first, as a move between the two.
 win::HWND focus_comes_back(win::HWND to);
+// The keyboard coming back to the control `to` that holds the one left behind (a user control
+// whose constituent had it): it goes on to that one quietly, as the user left it. True when so.
+bool focus_back_inside(win::HWND to);
 
 }  // namespace vb
