@@ -1,0 +1,192 @@
+// The main window and its forms on a real desktop, driven as a user drives them (xdotool on an X
+// server of their own), with a window manager when the run started one (PELISK_TEST_WM) and
+// without: a message box stays above its owner but not above another program; the keyboard
+// alone opens a register from the ribbon and an entry from its row; the "–" minimises the
+// window onto the desktop's list of windows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fintaro/maintenance/comum.h"
+#include "fintaro/principal/TPrincipal.h"
+#include "fintaro/principal/telas.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/controles.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/startup_testing.h"
+#include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/ribbon/USRibbon.h"
+#include "platform/base/datetime.h"
+#include "platform/data/connection.h"
+#include "platform/display/display.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/user/x_client_testing.h"
+#include "platform/vb/msgbox.h"
+
+namespace {
+
+namespace t = win::testing;
+
+class JanelaPrincipalXvfb : public fintaro::testing::ProgramaTest {
+protected:
+    void SetUp() override {
+        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+        ProgramaTest::SetUp();
+        fintaro::RegistrarControles();
+        fintaro::InstalarManutencao();
+        fintaro::InstalarPrincipal();
+        abrir_base("fintaro_janela_principal_xvfb");
+        escrever_config("fintaro_janela_principal_xvfb");
+        hoje_ = vb::DateSerial(2013, 3, 5);
+        hoje_.serial += 0.5;
+        vb::set_clock_for_testing(&hoje_);
+        auto sql = [](const char* s) { fintaro::ConexaoDb->Execute(s); };
+        sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco do Brasil', 0)");
+        sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Imobiliária', 2)");
+        sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel')");
+        sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+            "(1, 1, 1, 1, 1, 0)");
+        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (1, '2013-03-10', 900, 0)");
+        fintaro::NomeUsuario = "Ana";
+        auto sdl = display::make_sdl();
+        ASSERT_TRUE(sdl) << "SDL cannot open the display";
+        display::replace(std::move(sdl));
+        const char* wm = std::getenv("PELISK_TEST_WM");
+        managed_ = wm && *wm;
+        if (managed_) ASSERT_TRUE(t::pump_until([] { return t::window_manager_running(); }, 60000)) << wm << " never came up";
+        fintaro::TPrincipal::Mostrar();
+        principal_ = fintaro::TPrincipal::Instancia();
+        ASSERT_TRUE(principal_);
+        ASSERT_TRUE(t::wait_shown(principal_->hWnd(), 30000)) << "the main window never showed";
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); }));
+    }
+    void TearDown() override {
+        x("mousemove 5 5");
+        vb::set_clock_for_testing(nullptr);
+        ProgramaTest::TearDown();
+    }
+
+    static void x(const std::string& command) { std::system(("xdotool " + command + " 2>/dev/null").c_str()); }
+    static bool until(const std::function<bool()>& done) { return t::pump_until(done, 20000); }
+    // A click at a point of a window (window coordinates), once everything sent before was handled.
+    static void click(win::HWND hwnd, int wx, int wy) {
+        t::sync_input();
+        win::RECT r{};
+        win::GetWindowRect(hwnd, &r);
+        x("mousemove " + std::to_string(r.left + wx) + " " + std::to_string(r.top + wy) + " click 1");
+    }
+    static void keys(const std::string& names) {
+        t::sync_input();
+        x("key --delay 60 " + names);
+    }
+    static unsigned long x_id(win::HWND h) {
+        const std::string id = display::current().external_window_id(h.id);
+        return id.rfind("x11:", 0) == 0 ? std::stoul(id.substr(4), nullptr, 16) : 0ul;
+    }
+
+    vb::Date hoje_;
+    bool managed_ = false;
+    fintaro::TPrincipal* principal_ = nullptr;
+};
+
+vb::Form* aberto(const std::string& nome) {
+    for (vb::Form* f : vb::Forms())
+        if (f->loaded() && f->Name() == nome) return f;
+    return nullptr;
+}
+
+// By the keyboard alone: Tab reaches the ribbon, the arrows go to "Contatos" and Enter opens the
+// contacts register; in the main window again, Enter on the entry's row opens the entry.
+TEST_F(JanelaPrincipalXvfb, TheKeyboardAloneOpensARegisterFromTheRibbonAndAnEntryFromItsRow) {
+    auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
+    for (int i = 0; i < 40 && win::GetFocus() != ribbon.hWnd(); ++i) {
+        keys("Tab");
+        t::sync_input();
+        t::pump();
+    }
+    ASSERT_EQ(win::GetFocus(), ribbon.hWnd()) << "Tab never reached the ribbon";
+    keys("Right Right Return");
+    ASSERT_TRUE(until([] { return aberto("FCadContatos"); })) << "Enter opened no register";
+    vb::Form& contatos = *aberto("FCadContatos");
+    EXPECT_TRUE(until([&] { return win::GetActiveWindow() == contatos.hWnd(); }));
+    contatos.Unload();
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); }));
+
+    pelisk::USFlexGrid& grade = *principal_->GridLancamentos();
+    ASSERT_GT(grade.ListCount(), 0);
+    win::RECT g{}, p{};
+    win::GetWindowRect(grade.hWnd(), &g);
+    win::GetWindowRect(principal_->hWnd(), &p);
+    // The first row, under the two lines of the header.
+    click(principal_->hWnd(), g.left - p.left + 200, g.top - p.top + 50);
+    ASSERT_TRUE(until([&] { return grade.Row() == 0; }));
+    keys("Return");
+    EXPECT_TRUE(until([] { return aberto("FLanDespesasS"); })) << "Enter on the row opened nothing";
+}
+
+// The main window's "–": the window and the form it owns leave the screen, the desktop's window
+// manager still lists the main window (minimised); the program's own command brings it back.
+TEST_F(JanelaPrincipalXvfb, TheMinimiseBoxMinimisesOntoTheDesktopsList) {
+    auto& moldura = static_cast<pelisk::USForm&>(principal_->controls().Item("Formulario"));
+    win::RECT titulo{}, p{};
+    win::GetWindowRect(moldura.title_bar()->hWnd(), &titulo);
+    win::GetWindowRect(principal_->hWnd(), &p);
+    const int meio = (titulo.top + titulo.bottom) / 2;
+    int caixa = 0;
+    for (int px = titulo.right - 1; px > titulo.right - 160 && !caixa; --px) {
+        t::move_mouse(px, meio);
+        t::pump();
+        if (moldura.button_under_mouse() == 1) caixa = px - 4;
+    }
+    ASSERT_GT(caixa, 0) << "no minimise box on the title";
+    click(principal_->hWnd(), caixa - p.left, meio - p.top);
+    ASSERT_TRUE(until([&] { return principal_->WindowState() == 1; }));
+    EXPECT_TRUE(until([&] { return !t::x_window_facts(x_id(principal_->hWnd())).viewable; }));
+    if (managed_)
+        EXPECT_TRUE(until([&] {
+            const t::XWindowFacts f = t::x_window_facts(x_id(principal_->hWnd()));
+            return f.listed && f.has("_NET_WM_STATE_HIDDEN");
+        })) << "the window manager does not list the window as minimised";
+    principal_->WindowState(0);
+    EXPECT_TRUE(until([&] { return t::x_window_facts(x_id(principal_->hWnd())).viewable; }));
+    EXPECT_TRUE(t::wait_shown(principal_->hWnd(), 20000));
+}
+
+// A message box over the main window stays above it, but another program's window the user
+// turns to is drawn above the box: the box is no keep-above window of the desktop.
+TEST_F(JanelaPrincipalXvfb, AMessageBoxStaysAboveItsOwnerOnly) {
+    vb::set_msgbox_hook({});
+    bool ran = false;
+    win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        win::KillTimer(win::HWND(), id);
+        ran = true;
+        win::HWND caixa{};
+        ASSERT_TRUE(until([&] {
+            caixa = win::GetActiveWindow();
+            return caixa && caixa != principal_->hWnd();
+        }));
+        std::shared_ptr<void> fechar(nullptr, [caixa](void*) { win::PostMessage(caixa, win::WM_CLOSE, 0, 0); });
+        ASSERT_TRUE(t::wait_shown(caixa, 30000)) << "the box never showed above the main window";
+        EXPECT_FALSE(t::x_window_facts(x_id(caixa)).has("_NET_WM_STATE_ABOVE")) << "the box is kept above every window";
+        win::RECT r{};
+        win::GetWindowRect(caixa, &r);
+        t::OtherXClient outro(r.left - 20, r.top - 20, r.right - r.left + 40, r.bottom - r.top + 40);
+        ASSERT_NE(outro.id(), 0u);
+        if (managed_) x("mousemove " + std::to_string(r.left - 10) + " " + std::to_string(r.top - 10) + " click 1");
+        else outro.take_keyboard();
+        t::sync_input();
+        EXPECT_FALSE(t::wait_shown(caixa, 3000)) << "the box is drawn above the other program's window";
+    });
+    fintaro::MsgBoxEx("<b>Atenção</b>: teste.", vb::vbExclamation);
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace
