@@ -33,7 +33,9 @@ bool focus_being_restored() { return restoring; }
 
 bool focus_leaves_window(win::HWND from, win::HWND to) {
     const win::HWND window = window_of(from);
-    if (!window || (to && window_of(to) == window)) return false;
+    // Still the active window (a control disabled or hidden, the focus taken to none): a move
+    // inside the window, not the user leaving it.
+    if (!window || (to && window_of(to) == window) || win::GetActiveWindow() == window) return false;
     left_behind()[window.id] = from.id;
     return true;
 }
