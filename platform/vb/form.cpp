@@ -337,17 +337,15 @@ void Form::notify_controls_shown(bool shown) {
 
 namespace {
 
-// A form is shown whole on the work area, no larger than it: one made for a larger screen (or
-// centred on a smaller one) would have its caption above the screen, out of reach.
+// A form is shown with its caption on the work area: one taller than the screen, centred on it,
+// had its caption above the top, out of reach of the mouse.
 void fit_on_work_area(win::HWND hwnd) {
     if (!hwnd || win::IsZoomed(hwnd)) return;
     win::RECT wa{}, r{};
-    if (!win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &wa, 0) || wa.right <= wa.left || wa.bottom <= wa.top) return;
+    if (!win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &wa, 0) || wa.bottom <= wa.top) return;
     win::GetWindowRect(hwnd, &r);
-    const int w = std::min(r.right - r.left, wa.right - wa.left), h = std::min(r.bottom - r.top, wa.bottom - wa.top);
-    const int x = std::clamp<int>(r.left, wa.left, wa.right - w), y = std::clamp<int>(r.top, wa.top, wa.bottom - h);
-    if (x == r.left && y == r.top && w == r.right - r.left && h == r.bottom - r.top) return;
-    win::SetWindowPos(hwnd, win::HWND{}, x, y, w, h, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    if (r.top >= wa.top) return;
+    win::SetWindowPos(hwnd, win::HWND{}, r.left, wa.top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }
 
 }  // namespace

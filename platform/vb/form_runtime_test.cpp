@@ -419,20 +419,19 @@ End
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Form:Activate"), activations);
 }
 
-// A form placed with its caption above the screen (centred on a screen smaller than it) or
-// running past the work area is shown whole on it, no larger than it; one that fits stays
-// where it was put.
+// A form placed with its caption above the screen (centred on a screen smaller than it) is
+// shown with its caption at the top of the work area; one whose caption is on it stays where it
+// was put.
 TEST_F(FormRuntime, AFormIsShownWithItsCaptionOnTheWorkArea) {
     const display::Rect wa = t::headless_display().work_area();
     struct Case {
         const char* what;
         int left, top, width, height;
-        win::RECT expected;
+        int expected_top;
     };
-    for (const Case& c : {Case{"taller than the screen, centred", 100, -60, 800, wa.bottom + 120, {100, 0, 900, wa.bottom}},
-                          Case{"past the right and bottom", wa.right - 300, wa.bottom - 100, 600, 400,
-                               {wa.right - 600, wa.bottom - 400, wa.right, wa.bottom}},
-                          Case{"on the work area", 200, 150, 640, 480, {200, 150, 840, 630}}}) {
+    for (const Case& c : {Case{"taller than the screen, centred", 100, -60, 800, wa.bottom + 120, wa.top},
+                          Case{"past the bottom", 200, wa.bottom - 100, 600, 400, wa.bottom - 100},
+                          Case{"on the work area", 200, 150, 640, 480, 150}}) {
         SCOPED_TRACE(c.what);
         auto form = com::make_ref<vb::Form>();
         form->form_text("FGrande", "PeliskForm 1\nBegin Form FGrande\nEnd\n");
@@ -441,10 +440,10 @@ TEST_F(FormRuntime, AFormIsShownWithItsCaptionOnTheWorkArea) {
         form->Show();
         win::RECT r{};
         win::GetWindowRect(form->hWnd(), &r);
-        EXPECT_EQ(r.left, c.expected.left);
-        EXPECT_EQ(r.top, c.expected.top);
-        EXPECT_EQ(r.right, c.expected.right);
-        EXPECT_EQ(r.bottom, c.expected.bottom);
+        EXPECT_EQ(r.top, c.expected_top);
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.right - r.left, c.width);
+        EXPECT_EQ(r.bottom - r.top, c.height);
         form->Unload();
     }
 }
