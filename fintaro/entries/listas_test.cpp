@@ -237,6 +237,55 @@ TEST_F(Demonstrativo, ConcluidosComSinaisCoresETotal) {
     EXPECT_EQ(g.Row(), 0);
 }
 
+// What the statement shows of a small book, every cell with its alignment, colour and weight,
+// each column's width and the totals line: a faster fill must show the same screen.
+TEST_F(Demonstrativo, CadaCelulaLarguraETotalComoSempre) {
+    // A wide open expense (its bold amount is the widest text of the column) and cents.
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(3,'2024-03-10','D9','obra',1234567.89,0),(5,'2024-03-02','R4','troco',0.5,1)");
+    auto& f = abrir();
+    auto& g = grade(f);
+    ctl<pelisk::USOptionButton>(f, "Opcao", 0).Value(true);
+    f.USBtn_Click(0);
+    std::vector<std::string> linhas;
+    for (std::int32_t r = 0; r < g.ListCount(); ++r) {
+        std::string l = std::to_string(g.RowData(r));
+        for (std::int32_t c = 0; c < g.Cols(); ++c)
+            l += " | " + g.CellText(r, c) + " " + std::to_string(g.CellAlignment(r, c)) + " " +
+                 std::to_string(g.CellForeColor(r, c)) + (g.CellFontBold(r, c) ? " b" : "");
+        linhas.push_back(l);
+    }
+    // Texts aligned left and the amount right, the row in its kind's colour, the amount bold.
+    const struct {
+        const char *chave, *data, *documento, *conta, *contato, *categoria, *valor;
+        bool despesa;
+    } esperadas[] = {
+        {"3", "10/03/2024 - Dom", "D9", "Banco", "Fornecedor Dois", "Aluguel", "-1234567,89", true},
+        {"5", "02/03/2024 - Sáb", "R4", "Caixa", "Cliente Um", "Salário", "0,5", false},
+        {"5", "01/03/2024 - Sex", "R3", "Caixa", "Cliente Um", "Salário", "20", false},
+        {"4", "05/02/2024 - Seg", "R2", "Banco", "Cliente Um", "Salário", "1000", false},
+        {"1", "05/02/2024 - Seg", "D2", "Banco", "Fornecedor Dois", "Aluguel", "-100", true},
+        {"4", "05/01/2024 - Sex", "R1", "Banco", "Cliente Um", "Salário", "1000", false},
+        {"1", "05/01/2024 - Sex", "D1", "Banco", "Fornecedor Dois", "Aluguel", "-100", true},
+        {"2", "05/01/2024 - Sex", "D3", "Caixa", "Fornecedor Dois", "Aluguel", "-40,1", true},
+    };
+    std::vector<std::string> esperado;
+    for (const auto& e : esperadas) {
+        const std::string cor = e.despesa ? " 128" : " 10236447", texto = " 4" + cor + " | ";
+        esperado.push_back(std::string(e.chave) + " | " + e.data + texto + e.documento + texto + e.conta + texto + e.contato +
+                           texto + e.categoria + texto + e.valor + " 6" + cor + " b");
+    }
+    EXPECT_EQ(linhas, esperado);
+    // In hundredths of a twip: the columns fitted to the grid, the amounts' column then made as
+    // wide as its widest bold amount (89 pixels) and the widest text column giving it the room.
+    std::vector<long> larguras;
+    for (std::int32_t c = 0; c < g.Cols(); ++c) larguras.push_back(std::lround(g.ColWidth(c) * 100));
+    EXPECT_THAT(larguras, ::testing::ElementsAre(164475, 148036, 246671, 255146, 246671, 156000));
+    EXPECT_EQ(g.TotalColumnsUnits(5), std::optional<__int128>(-12327874900));
+    EXPECT_EQ(g.TotalLineForeColor(5), 128u);
+    EXPECT_EQ(g.TotalLineColAlignment(5), 6);
+}
+
 // The resident memory of this process, from /proc/self/statm.
 std::int64_t memoria_residente() {
     std::ifstream statm("/proc/self/statm");
