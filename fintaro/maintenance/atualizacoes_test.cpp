@@ -23,11 +23,12 @@
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/maintenance/modUpdates.h"
 #include "fintaro/startup/conexao.h"
-#include "pelisk2012/buttons/USButton.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USButton.h"
 #include "platform/base/ini.h"
 #include "platform/base/line_reader.h"
+#include "platform/base/test_folder_testing.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
 #include "platform/net/tls_server_testing.h"
@@ -42,12 +43,6 @@ using net::testing::RawServer;
 
 namespace {
 
-std::string ler(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::string hex(const unsigned char* b, std::size_t n) {
     std::string s(n * 2 + 1, '\0');
@@ -62,7 +57,7 @@ std::map<std::string, std::string> retrato(const fs::path& pasta) {
     for (auto& e : fs::recursive_directory_iterator(pasta)) {
         std::string rel = fs::relative(e.path(), pasta).string();
         if (rel.rfind("run", 0) == 0 || rel.rfind("casa", 0) == 0 || rel.rfind("cert", 0) == 0) continue;
-        m[rel] = e.is_regular_file() ? ler(e.path()) : std::string("<pasta>");
+        m[rel] = e.is_regular_file() ? vb::testing::read_file(e.path()) : std::string("<pasta>");
     }
     return m;
 }
@@ -145,7 +140,7 @@ protected:
             zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX, 0100755u << 16);
         }
         zip_close(z);
-        std::string bytes = ler(p);
+        std::string bytes = vb::testing::read_file(p);
         fs::remove(p);
         return bytes;
     }
@@ -239,7 +234,7 @@ TEST_F(Atualizacoes, TheCheckAsksItsAddressAndComparesDottedVersions) {
 
 TEST_F(Atualizacoes, AGoodPackageLandsAndLeavesTheSettingsTheServerAndTheBackups) {
     std::ofstream(pasta_ / "Config.ini", std::ios::app) << "";
-    std::string config = ler(pasta_ / "Config.ini");
+    std::string config = vb::testing::read_file(pasta_ / "Config.ini");
     publicar("1.0.17", zip({{"fintaro", "programa novo"},
                             {"forms/X.form", "form novo"},
                             {"forms/Y.form", "outro"},
@@ -248,11 +243,11 @@ TEST_F(Atualizacoes, AGoodPackageLandsAndLeavesTheSettingsTheServerAndTheBackups
                             {"Backups/b.ict", "y"}}));
     ASSERT_TRUE(fintaro::VerificarAtualizacao("013"));
     EXPECT_TRUE(instalar());
-    EXPECT_EQ(ler(pasta_ / "fintaro"), "programa novo");
+    EXPECT_EQ(vb::testing::read_file(pasta_ / "fintaro"), "programa novo");
     EXPECT_EQ(fs::status(pasta_ / "fintaro").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
-    EXPECT_EQ(ler(pasta_ / "forms" / "X.form"), "form novo");
-    EXPECT_EQ(ler(pasta_ / "forms" / "Y.form"), "outro");
-    EXPECT_EQ(ler(pasta_ / "Config.ini"), config);
+    EXPECT_EQ(vb::testing::read_file(pasta_ / "forms" / "X.form"), "form novo");
+    EXPECT_EQ(vb::testing::read_file(pasta_ / "forms" / "Y.form"), "outro");
+    EXPECT_EQ(vb::testing::read_file(pasta_ / "Config.ini"), config);
     EXPECT_FALSE(fs::exists(pasta_ / "Servidor"));
     EXPECT_FALSE(fs::exists(pasta_ / "Backups"));
     ASSERT_EQ(mensagens_.size(), 1u);
@@ -337,8 +332,8 @@ TEST_F(Atualizacoes, AnInstalledUpdateIsWhatTheNextStartRuns) {
     std::fgets(linha, sizeof linha, f);
     ::pclose(f);
     EXPECT_EQ(std::string(linha), "1.0.17\n");
-    EXPECT_EQ(ler(pasta_ / "Sql" / "update.sql"), "UPDATE tbl_x SET y = 1;\n");
-    EXPECT_EQ(ler(pasta_ / "fintaro"), "programa velho");  // the data folder's files are not the program
+    EXPECT_EQ(vb::testing::read_file(pasta_ / "Sql" / "update.sql"), "UPDATE tbl_x SET y = 1;\n");
+    EXPECT_EQ(vb::testing::read_file(pasta_ / "fintaro"), "programa velho");  // the data folder's files are not the program
     for (auto& e : fs::directory_iterator(programa)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
@@ -446,7 +441,7 @@ TEST_F(Atualizacoes, DiscardingGoesOnAndShowsTheVersions) {
     std::string nome = mostrado.substr(mostrado.find("Fintaro_"));
     EXPECT_EQ(nome.size(), std::string("Fintaro_07.93.41.12.zip").size()) << nome;
     EXPECT_EQ(pedidos().size(), 1u);  // nothing downloaded
-    EXPECT_EQ(ler(pasta_ / "fintaro"), "programa velho");
+    EXPECT_EQ(vb::testing::read_file(pasta_ / "fintaro"), "programa velho");
 }
 
 // ---- the update script --------------------------------------------------------------------------

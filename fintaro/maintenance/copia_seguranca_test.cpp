@@ -27,8 +27,8 @@
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/manutencao.h"
-#include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/dialogs/frmMsg.h"
@@ -38,11 +38,12 @@
 #include "platform/archive/zip_archive.h"
 #include "platform/base/ini.h"
 #include "platform/base/random.h"
+#include "platform/base/test_folder_testing.h"
+#include "platform/base/text.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"
 #include "platform/system/paths.h"
-#include "platform/base/text.h"
 #include "platform/user/session_end.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/runtime.h"
@@ -399,12 +400,6 @@ protected:
         }
         return texto;
     }
-    static std::string ler(const fs::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
     std::vector<std::unique_ptr<std::string>> guardados_;
 };
 
@@ -427,7 +422,7 @@ TEST_F(Restauracao, ArchivesThatCannotBeUnpackedChangeNothing) {
         vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
         ASSERT_TRUE(q->Backup(dump_bom.string(), *ConexaoDb));
     }
-    std::string bom = ler(dump_bom);
+    std::string bom = vb::testing::read_file(dump_bom);
     std::ofstream(pasta_ / "texto.ict") << "não sou um zip";
     fs::path vazio = pasta_ / "vazio.ict";  // an archive without members
     std::ofstream(vazio, std::ios::binary) << std::string("PK\x05\x06", 4) << std::string(18, '\0');
@@ -458,7 +453,7 @@ TEST_F(Restauracao, ArchivesThatCannotBeUnpackedChangeNothing) {
     }
     EXPECT_EQ(tudo(), antes);
     EXPECT_FALSE(fs::exists(pasta_ / "fora.sql"));
-    EXPECT_FALSE(fs::exists("/tmp/abs.sql") && ler("/tmp/abs.sql") == bom);
+    EXPECT_FALSE(fs::exists("/tmp/abs.sql") && vb::testing::read_file("/tmp/abs.sql") == bom);
     EXPECT_TRUE(na_pasta(temporaria()).empty());
 }
 
@@ -474,7 +469,7 @@ TEST_F(Restauracao, TheLastMemberIsReplayedThenStructureEngineFlushAndOptimiseIn
     fs::path dump_dois = pasta_ / "dois.sql";
     ASSERT_EQ(archive::extrair(dois, "dois.sql", dump_dois), archive::Ok);
     // Two members: the one listed last wins.
-    fs::path ambos = zip_com("ambos.ict", {{"dois.sql", ler(dump_dois)}, {"um.sql", ler(dump_um)}});
+    fs::path ambos = zip_com("ambos.ict", {{"dois.sql", vb::testing::read_file(dump_dois)}, {"um.sql", vb::testing::read_file(dump_um)}});
     // The program's structure archive beside it.
     fs::create_directories(pasta_ / "Sql");
     const char* bin = std::getenv("PELISK_BINARY_DIR");
@@ -528,7 +523,7 @@ TEST_F(Restauracao, AReplayThatFailsChangesNothingAndTheMessageSaysSo) {
     ASSERT_EQ(tudo(), antes);
     // A statement of the kinds a backup holds that the server refuses, after the tables were
     // dropped, made again and filled (in a dump of an earlier version, without a checksum).
-    std::string texto = sem_soma(ler(dump));
+    std::string texto = sem_soma(vb::testing::read_file(dump));
     auto fim = texto.rfind("--  Fim do arquivo:");
     ASSERT_NE(fim, std::string::npos);
     texto.insert(fim, "INSERT INTO `tbl_contatos` (`C_NAO_EXISTE`) VALUES ('1');\r\n\r\n");
@@ -560,7 +555,7 @@ TEST_F(Restauracao, RefusedFilesChangeNothing) {
         vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
         ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb));
     }
-    const std::string bom = ler(dump);
+    const std::string bom = vb::testing::read_file(dump);
     fs::path segredo = pasta_ / "segredo.txt";
     std::ofstream(segredo) << "senha do banco\n";
     fs::permissions(segredo, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
@@ -626,7 +621,7 @@ TEST_F(Restauracao, CraftedFilesAreRefusedOrRestoredAsPlainData) {
         const fs::path p = pasta_ / "completo.sql";
         EXPECT_TRUE(q->Backup(p.string(), *ConexaoDb)) << q->ErrDescription();
         std::string out;
-        std::istringstream in(ler(p));
+        std::istringstream in(vb::testing::read_file(p));
         for (std::string l; std::getline(in, l);)
             if (l.rfind("--  Data/Hora", 0) != 0 && l.rfind("--  Soma", 0) != 0 && l.rfind("--  Fim", 0) != 0) out += l + "\n";
         fs::remove(p);
@@ -638,7 +633,7 @@ TEST_F(Restauracao, CraftedFilesAreRefusedOrRestoredAsPlainData) {
         vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
         ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb));
     }
-    const std::string bom = ler(dump), antigo = sem_soma(bom);
+    const std::string bom = vb::testing::read_file(dump), antigo = sem_soma(bom);
     // `texto` with `novo` put before the first `onde`.
     const auto antes_de = [](std::string texto, const std::string& onde, const std::string& novo) {
         const auto at = texto.find(onde);
@@ -787,7 +782,7 @@ TEST_F(Restauracao, ABackupWithDoubleAmountsRestoresIntoExactCents) {
     vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
     const fs::path dump = pasta_ / "dupla.sql";
     ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
-    const std::string texto = sem_soma(ler(dump));
+    const std::string texto = sem_soma(vb::testing::read_file(dump));
     ASSERT_NE(texto.find("`C_VALOR` double"), std::string::npos);
     fs::path ict = ict_com("dupla", texto);
     ConexaoDb->Execute("DELETE FROM tbl_financeiro_comp");

@@ -9,6 +9,7 @@
 
 #include "fintaro/maintenance/DownloadCls.h"
 #include "fintaro/maintenance/maintenance_testing.h"
+#include "platform/base/test_folder_testing.h"
 #include "platform/net/tls_server_testing.h"
 #include "platform/system/disk.h"
 
@@ -25,12 +26,6 @@ std::string blob(std::size_t n) {
     return s;
 }
 
-std::string ler(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 struct Eventos {
     std::vector<std::string> erros, falas, tempos, velocidades;
@@ -97,7 +92,7 @@ TEST_F(Downloader, StatusesGiveTheirMessagesAndOnlyAWholeAnswerMakesTheFile) {
         if (c.erro.empty()) {
             EXPECT_TRUE(ok);
             EXPECT_TRUE(e.erros.empty()) << e.erros[0];
-            EXPECT_TRUE(ler(destino()) == corpo);
+            EXPECT_TRUE(vb::testing::read_file(destino()) == corpo);
             EXPECT_EQ(e.completos, 1);
             ASSERT_FALSE(e.progresso.empty());
             EXPECT_EQ(e.progresso.back(), std::make_pair(100.0, std::string("O download foi concluído com sucesso.")));
@@ -109,7 +104,7 @@ TEST_F(Downloader, StatusesGiveTheirMessagesAndOnlyAWholeAnswerMakesTheFile) {
                 EXPECT_EQ(e.erros[0], "O arquivo  " + s.url("/Fintaro.zip") + "  não foi encontrado no servidor.");
             else
                 EXPECT_EQ(e.erros[0], c.erro);
-            EXPECT_EQ(ler(destino()), "arquivo antigo");
+            EXPECT_EQ(vb::testing::read_file(destino()), "arquivo antigo");
             EXPECT_EQ(e.completos, 0);
         }
         EXPECT_TRUE(restos().empty());
@@ -130,7 +125,7 @@ TEST_F(Downloader, NoLengthReadsToTheEndOneByteChunksGoOnACutFails) {
         Eventos e(*d);
         EXPECT_TRUE(d->DownloadFile(s.url("/f"), destino().string()));
         EXPECT_TRUE(e.erros.empty());
-        EXPECT_TRUE(ler(destino()) == corpo);
+        EXPECT_TRUE(vb::testing::read_file(destino()) == corpo);
     }
     fs::remove(destino());
     {
@@ -230,7 +225,7 @@ TEST_F(Downloader, TooLittleFreeSpaceForTheAnnouncedLengthWritesNothing) {
     EXPECT_TRUE(e.progresso.empty());
     EXPECT_EQ(e.completos, 0);
     EXPECT_FALSE(d->DownloadInProgress());
-    EXPECT_EQ(ler(destino()), "arquivo antigo");
+    EXPECT_EQ(vb::testing::read_file(destino()), "arquivo antigo");
     EXPECT_TRUE(restos().empty());
 }
 

@@ -11,15 +11,16 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
-#include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/codecs/jpeg_picture.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/ini.h"
+#include "platform/base/test_folder_testing.h"
 #include "platform/net/smtp_sink_testing.h"
 #include "platform/system/paths.h"
 #include "platform/system/settings.h"
@@ -33,12 +34,6 @@ using net::testing::SmtpSink;
 
 namespace {
 
-std::string ler(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class Relatorio : public fintaro::testing::ManutencaoTest {
 protected:
@@ -188,7 +183,7 @@ TEST_F(Relatorio, TheErrorHandlerCapturesOurWindowsShowsTheReportAndEnds) {
             capturada = fintaro::ArquivoCapturaTela;
             janela_vista = fs::exists(capturada);
             if (janela_vista) {
-                std::string b = ler(capturada);
+                std::string b = vb::testing::read_file(capturada);
                 pelisk::Raster r2;
                 ASSERT_TRUE(pelisk::jpeg::decode_picture({reinterpret_cast<const std::uint8_t*>(b.data()), b.size()}, r2));
                 // The window's middle (200, 150 px from the screen's corner), bottom-up rows.

@@ -52,13 +52,14 @@
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
 #include "platform/base/format.h"
+#include "platform/base/test_folder_testing.h"
 #include "platform/com/dispatch.h"
 #include "platform/data/connection.h"
 #include "platform/display/headless.h"
 #include "platform/system/services.h"
 #include "platform/system/system_testing.h"
-#include "platform/user/user.h"
 #include "platform/user/menu_testing.h"
+#include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
@@ -126,12 +127,6 @@ int esperar_processo(pid_t pid, std::chrono::seconds limite, int* sinal = nullpt
     }
 }
 
-std::string ler(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 vb::Form* formulario(const std::string& nome) {
     for (vb::Form* f : vb::Forms())
@@ -167,7 +162,7 @@ protected:
         const fs::path log = pasta_.parent_path() / ("fintaro-setup-" + std::to_string(::getpid()) + ".log");
         pid_t pid = iniciar_processo({binario("fintaro-setup"), "--port", std::to_string(porta_), pasta.string()}, log);
         int r = esperar_processo(pid, std::chrono::seconds(120));
-        std::string saida = ler(log);
+        std::string saida = vb::testing::read_file(log);
         fs::remove(log);
         ASSERT_EQ(r, 0) << saida;
         instalado_ = true;
@@ -988,14 +983,14 @@ TEST_F(CaminhoXvfb, TheRealProgramTakesTheSameRoadAndEndsOnSigterm) {
     ASSERT_NO_FATAL_FAILURE(lancar_em_pasta_nova());
     const fs::path log = pasta_x_ / "fintaro.log";
     repetir(roteiro);
-    EXPECT_FALSE(HasFailure()) << ler(log);
+    EXPECT_FALSE(HasFailure()) << vb::testing::read_file(log);
 
     // SIGTERM: the program closes its forms (no backup offered, no question) and ends.
     ::kill(programa_, SIGTERM);
     int sinal = -1;
     const int r = esperar_processo(programa_, std::chrono::seconds(30), &sinal);
     programa_ = -1;
-    EXPECT_EQ(r, 0) << ler(log);
+    EXPECT_EQ(r, 0) << vb::testing::read_file(log);
     EXPECT_EQ(sinal, 0);
 }
 
@@ -1128,7 +1123,7 @@ TEST_F(AreaDeTrabalhoXvfb, FormsBroughtBackByTheWindowManagerTakeClicksAndTyping
     const JanelaX& p = por_nome["Fintaro - Gerenciador financeiro"];
     EXPECT_EQ(c.x - p.x, contatos_na_principal_.x);
     EXPECT_EQ(c.y - p.y, contatos_na_principal_.y);
-    EXPECT_FALSE(HasFailure()) << ler(pasta_x_ / "fintaro.log");
+    EXPECT_FALSE(HasFailure()) << vb::testing::read_file(pasta_x_ / "fintaro.log");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 #include <zlib.h>
 
+#include "platform/base/test_folder_testing.h"
 #include "platform/base/text.h"
 #include "platform/com/dispatch.h"
 #include "platform/data/ado_error.h"
@@ -24,10 +25,7 @@ namespace fs = std::filesystem;
 using ado::testing::PrivateServer;
 using pelisk::QJ_MYSQL;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using vb::testing::read_file;
 
 void write_file(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -29,12 +29,6 @@ protected:
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
-    static std::string ler(const fs::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
     // An archive made directly with libzip, with members of any name.
     fs::path arquivo_com(const std::vector<std::pair<std::string, std::string>>& membros) {
         fs::path p = pasta_ / "feito.zip";
@@ -97,14 +91,14 @@ TEST_F(Zip, OneMemberDeflatedAtLevelNineUnderItsBareNameComesBackWhole) {
 
     fs::path de_volta = pasta_ / "de_volta.sql";
     ASSERT_EQ(archive::extrair(destino, membros[0].nome, de_volta), archive::Ok);
-    EXPECT_EQ(ler(de_volta), bytes);
+    EXPECT_EQ(vb::testing::read_file(de_volta), bytes);
 }
 
 TEST_F(Zip, AnArchiveThatExistsIsNeverReplaced) {
     fs::path origem = escrever("d.sql", "x");
     fs::path destino = escrever("b.ict", "antigo");
     EXPECT_EQ(archive::compactar(origem, destino, "d.sql"), archive::ArquivoExiste);
-    EXPECT_EQ(ler(destino), "antigo");
+    EXPECT_EQ(vb::testing::read_file(destino), "antigo");
 }
 
 TEST_F(Zip, FailedOrCancelledPackingLeavesNoFile) {
@@ -155,7 +149,7 @@ TEST_F(Zip, NotAZipDamagedBytesAndMissingMembersAreToldApart) {
     EXPECT_EQ(archive::extrair(z, "b.sql", pasta_ / "b.sql"), archive::MembroAusente);
 
     // Flip bytes inside the compressed data: the checksum catches it, nothing is written.
-    std::string bytes = ler(z);
+    std::string bytes = vb::testing::read_file(z);
     for (std::size_t i = 200; i < 260; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
     fs::path estragado = escrever("estragado.zip", bytes);
     int r = archive::extrair(estragado, "a.sql", pasta_ / "a.sql");
@@ -178,7 +172,7 @@ TEST_F(Zip, WholeArchivesUnpackInsideTheirFolderOrNotAtAll) {
     ASSERT_EQ(archive::extrair_tudo(bom, pasta_ / "alvo", [](const std::string& n) { return n != "Config.ini"; }, escritos),
               archive::Ok);
     EXPECT_EQ(escritos, (std::vector<std::string>{"programa", "forms/X.form"}));
-    EXPECT_EQ(ler(pasta_ / "alvo" / "forms" / "X.form"), "form");
+    EXPECT_EQ(vb::testing::read_file(pasta_ / "alvo" / "forms" / "X.form"), "form");
     EXPECT_FALSE(fs::exists(pasta_ / "alvo" / "Config.ini"));
 
     fs::create_directories(pasta_ / "alvo2");
@@ -199,7 +193,7 @@ TEST_F(Zip, ArchivesOfOtherWritersWithDataDescriptorsAreRead) {
     ASSERT_EQ(membros.size(), 1u);
     EXPECT_EQ(membros[0].nome, "Structure.sql");
     ASSERT_EQ(archive::extrair(z, "Structure.sql", pasta_ / "s.sql"), archive::Ok);
-    EXPECT_NE(ler(pasta_ / "s.sql").find("CREATE TABLE"), std::string::npos);
+    EXPECT_NE(vb::testing::read_file(pasta_ / "s.sql").find("CREATE TABLE"), std::string::npos);
 }
 
 TEST_F(Zip, CodesAreToldInPortuguese) {

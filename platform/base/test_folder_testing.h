@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,12 @@ inline std::filesystem::path test_folder(std::string_view prefix) {
     for (char& c : name)
         if (c == '/') c = '_';
     return std::filesystem::temp_directory_path() / name;
+}
+
+// The whole of a file a test made, as bytes; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace vb::testing

@@ -24,12 +24,6 @@ std::string blob(std::size_t n) {
     return s;
 }
 
-std::string ler(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // Answers with `head` then the body, honouring "Range: bytes=N-" when asked to.
 struct Servir {
@@ -172,7 +166,7 @@ TEST_F(Baixar, ACutFileResumesFromItsEndA200StartsOverAWrongRangeIsRefused) {
         net::FileResult r = net::download_to_file(s.url("/p"), destino, true);
         EXPECT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.status, 206);
-        EXPECT_EQ(ler(destino), corpo);
+        EXPECT_EQ(vb::testing::read_file(destino), corpo);
     }
     // A server without ranges answers 200: the file starts over.
     fs::resize_file(destino, 1000);
@@ -181,7 +175,7 @@ TEST_F(Baixar, ACutFileResumesFromItsEndA200StartsOverAWrongRangeIsRefused) {
         net::FileResult r = net::download_to_file(s.url("/p"), destino, true);
         EXPECT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.status, 200);
-        EXPECT_EQ(ler(destino), corpo);
+        EXPECT_EQ(vb::testing::read_file(destino), corpo);
     }
     // A partial answer that does not start where the file ends.
     fs::resize_file(destino, 1000);
