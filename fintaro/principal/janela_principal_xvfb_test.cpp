@@ -23,6 +23,7 @@
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/ribbon/USRibbon.h"
+#include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
 #include "platform/data/connection.h"
 #include "platform/display/display.h"
@@ -180,13 +181,102 @@ TEST_F(JanelaPrincipalXvfb, AMessageBoxStaysAboveItsOwnerOnly) {
         win::GetWindowRect(caixa, &r);
         t::OtherXClient outro(r.left - 20, r.top - 20, r.right - r.left + 40, r.bottom - r.top + 40);
         ASSERT_NE(outro.id(), 0u);
-        if (managed_) x("mousemove " + std::to_string(r.left - 10) + " " + std::to_string(r.top - 10) + " click 1");
+        // Inside its bottom corner: near its top a window manager may have put its title bar,
+        // whose icon opens the manager's menu, left open over the next test.
+        if (managed_) x("mousemove " + std::to_string(r.right + 10) + " " + std::to_string(r.bottom + 10) + " click 1");
         else outro.take_keyboard();
         t::sync_input();
         EXPECT_FALSE(t::wait_shown(caixa, 3000)) << "the box is drawn above the other program's window";
     });
     fintaro::MsgBoxEx("<b>Atenção</b>: teste.", vb::vbExclamation);
     EXPECT_TRUE(ran);
+}
+
+// Typing in a field, the user turns to another window and comes back to the form by each road
+// a desktop gives: the field has the keyboard again with its caret where it was, so "4" typed
+// after "123" makes 1234 (not 4, the text wholly selected, nor nothing, the keys going nowhere).
+// The entry form's Valor, then the contacts register's Nome.
+TEST_F(JanelaPrincipalXvfb, AFieldLeftForAnotherWindowTakesTypingOnWhenTheUserComesBack) {
+    enum class Fora { Principal, OutroPrograma };
+    enum class Volta { Titulo, Vazio, OutroFecha, AltTab };
+    struct Caminho {
+        const char* nome;
+        Fora fora;
+        Volta volta;
+        bool so_com_gerenciador;
+    };
+    const Caminho caminhos[] = {
+        {"the main window, then the form's caption", Fora::Principal, Volta::Titulo, false},
+        {"the main window, then an empty part of the form", Fora::Principal, Volta::Vazio, false},
+        {"another program, then the form's caption", Fora::OutroPrograma, Volta::Titulo, false},
+        {"another program, then an empty part of the form", Fora::OutroPrograma, Volta::Vazio, false},
+        {"another program that then closes", Fora::OutroPrograma, Volta::OutroFecha, true},
+        {"another program, then Alt+Tab", Fora::OutroPrograma, Volta::AltTab, true},
+    };
+    struct Campo {
+        const char* tela;
+        const char* campo;
+    };
+    for (const Campo& campo : {Campo{"FLanDespesasS", "txtValor"}, Campo{"FCadContatos", "txtNome"}}) {
+        fintaro::AbrirTela(campo.tela, principal_, false);
+        ASSERT_TRUE(until([&] { return aberto(campo.tela); })) << campo.tela;
+        vb::Form& tela = *aberto(campo.tela);
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); })) << campo.tela;
+        ASSERT_TRUE(t::wait_shown(tela.hWnd(), 30000)) << campo.tela;
+        auto& texto = static_cast<pelisk::USTextBoxBase&>(tela.controls().Item(campo.campo));
+        auto& moldura = static_cast<pelisk::USForm&>(tela.controls().Item("Formulario"));
+        win::RECT f{}, p{}, c{}, titulo{};
+        win::GetWindowRect(tela.hWnd(), &f);
+        win::GetWindowRect(principal_->hWnd(), &p);
+        win::GetWindowRect(texto.hWnd(), &c);
+        win::GetWindowRect(moldura.title_bar()->hWnd(), &titulo);
+        // The main window to the right of the form, or below it; an empty part of the form
+        // near its bottom left corner, where no control lies.
+        win::POINT na_principal{f.right + 20, (p.top + p.bottom) / 2};
+        if (na_principal.x >= p.right - 5) na_principal = win::POINT{(p.left + p.right) / 2, f.bottom + 20};
+        ASSERT_TRUE(na_principal.x < p.right && na_principal.y < p.bottom) << "the form covers the main window";
+        for (const Caminho& caminho : caminhos) {
+            if (caminho.so_com_gerenciador && !managed_) continue;
+            SCOPED_TRACE(std::string(campo.tela) + ": " + caminho.nome);
+            click(tela.hWnd(), c.left - f.left + 10, (c.bottom - c.top) / 2 + c.top - f.top);
+            ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); }));
+            keys("End shift+Home BackSpace 1 2 3");
+            ASSERT_TRUE(until([&] { return texto.Text() == "123"; })) << texto.Text();
+            std::unique_ptr<t::OtherXClient> outro;
+            if (caminho.fora == Fora::Principal) {
+                x("mousemove " + std::to_string(na_principal.x) + " " + std::to_string(na_principal.y) + " click 1");
+                ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); }));
+            } else {
+                outro = std::make_unique<t::OtherXClient>(f.right - 100, f.top + 60, 300, 200);
+                ASSERT_NE(outro->id(), 0u);
+                t::sync_input();
+                if (managed_) x("mousemove " + std::to_string(f.right + 100) + " " + std::to_string(f.top + 120) + " click 1");
+                else outro->take_keyboard();
+                ASSERT_TRUE(until([&] { return !win::GetActiveWindow(); })) << "the program is still active";
+            }
+            switch (caminho.volta) {
+            case Volta::Titulo:
+                x("mousemove " + std::to_string(titulo.left + 60) + " " + std::to_string((titulo.top + titulo.bottom) / 2) +
+                  " click 1");
+                break;
+            case Volta::Vazio:
+                x("mousemove " + std::to_string(f.left + 6) + " " + std::to_string(f.bottom - 6) + " click 1");
+                break;
+            case Volta::OutroFecha:
+                outro.reset();
+                break;
+            case Volta::AltTab:
+                keys("alt+Tab");
+                break;
+            }
+            EXPECT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); })) << "the form is not active again";
+            keys("4");
+            EXPECT_TRUE(until([&] { return texto.Text() == "1234"; })) << "Valor reads \"" << texto.Text() << "\"";
+            outro.reset();
+        }
+        tela.Unload();
+        ASSERT_TRUE(until([&] { return !aberto(campo.tela); })) << campo.tela << " never closed";
+    }
 }
 
 }  // namespace

@@ -480,6 +480,15 @@ bool in_no_activate_window(win::HWND hwnd) {
     win::HWND top = win::GetAncestor(hwnd, win::GA_ROOT);
     return top && (win::GetWindowLong(top, win::GWL_EXSTYLE) & win::WS_EX_NOACTIVATE) != 0;
 }
+
+// The parts of a user control that never takes the focus (a frame's caption bar, a picture
+// drawn on a bar) take none either: a click on them leaves the focus in the field the user
+// was typing in, as a click on that user control itself does.
+bool inside_control_without_focus(const vb::ControlHost* host) {
+    for (auto* uc = dynamic_cast<const vb::UserControl*>(host); uc; uc = dynamic_cast<const vb::UserControl*>(uc->host()))
+        if (!uc->CanGetFocus()) return true;
+    return false;
+}
 }  // namespace
 
 void Control::mouse_event(win::UINT msg, win::WPARAM w, win::LPARAM l) {
@@ -500,7 +509,8 @@ void Control::mouse_event(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         if (button == 1) {
             mouse_down_inside_ = true;
             after_double_click_ = false;
-            if (hwnd_ && can_get_focus() && Enabled() && win::GetFocus() != hwnd_ && !in_no_activate_window(hwnd_))
+            if (hwnd_ && can_get_focus() && Enabled() && win::GetFocus() != hwnd_ && !in_no_activate_window(hwnd_) &&
+                !inside_control_without_focus(host_))
                 win::SetFocus(hwnd_);
             if (!alive_) return;
         }

@@ -9,6 +9,7 @@
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
+#include "platform/vb/textbox.h"
 #include "platform/vb/user_control.h"
 #include "platform/vb/vb_testing.h"
 
@@ -103,6 +104,28 @@ TEST_F(Input, AUserControlWithKeyPreviewSeesItsConstituentsKeysFirst) {
     panel.KeyPreview(false);
     key('A');
     EXPECT_EQ(g_log, (std::vector<std::string>{"inner:KeyDown 65", "inner:KeyUp 65"}));
+}
+
+// A click on the picture box inside a user control that never takes the focus (a frame's
+// caption bar) leaves the focus in the text box the user was typing in.
+TEST_F(Input, AClickInsideAUserControlThatTakesNoFocusLeavesTheFocusWhereItWas) {
+    auto& texto = static_cast<vb::TextBox&>(form->controls().Add("VB.TextBox", "texto"));
+    texto.Move(150, 10, 100, 24);
+    texto.Visible(true);
+    auto& panel = static_cast<Panel&>(form->controls().Add("Panel", "panel"));
+    panel.Move(0, 0, 100, 100);
+    panel.Visible(true);
+    texto.SetFocus();
+    t::pump();
+    for (bool focusable : {false, true}) {
+        panel.CanGetFocus(focusable);
+        win::SetFocus(texto.hWnd());
+        win::POINT p = t::screen_point(form->hWnd(), focusable ? 30 : 8, focusable ? 30 : 8);  // no double click
+        t::click(p.x, p.y);
+        t::pump();
+        if (focusable) EXPECT_EQ(win::GetFocus(), panel.inner->hWnd());
+        else EXPECT_EQ(win::GetFocus(), texto.hWnd()) << "the click took the focus from the text box";
+    }
 }
 
 TEST_F(Input, AnAltCombinationIsAKeyWithShiftFour) {
