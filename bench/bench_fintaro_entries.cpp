@@ -103,6 +103,7 @@ double megabytes_of(const char* field) {
 // The peer: the mariadb client running `sql` on `banco` at each iteration.
 void pelo_cliente(benchmark::State& state, const char* banco, const std::string& sql) {
     base();
+    const bench_livros::TempoCpu cpu;
     for (auto _ : state) {
         const int r = PrivateServer::shared().run_client(banco, sql);
         if (r != 0) {
@@ -110,6 +111,7 @@ void pelo_cliente(benchmark::State& state, const char* banco, const std::string&
             break;
         }
     }
+    cpu.contar(state);
     processadores(state);
 }
 
@@ -201,11 +203,13 @@ void um_ano_em_pdf(benchmark::State& state, const vb::Ref<ado::Connection>& banc
     fintaro::ConexaoDb = banco;
     const std::string sql = fintaro::ConsultaDemonstrativo(um_ano(), false).texto_com_valores();
     const std::string arquivo = (base().pasta / "demonstrativo.pdf").string();
+    const bench_livros::TempoCpu cpu;
     for (auto _ : state)
         if (!fintaro::ReportConfig("Demonstrativo de receitas e despesas", sql, true, arquivo)) {
             state.SkipWithError("the report was not written");
             break;
         }
+    cpu.contar(state);
     std::error_code ec;
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(arquivo, ec));
     processadores(state);

@@ -11,10 +11,13 @@
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "fintaro/startup/esquema.h"
@@ -101,5 +104,50 @@ inline void contar_processadores(benchmark::State& state) {
     state.counters["cpus"] = processadores();
     state.counters["cpus_servidor"] = processadores_de(ado::testing::PrivateServer::shared().server().pid());
 }
+
+// Processor time (user and system) over a benchmark's loop, per iteration: of this process
+// and the children it waited for (the client, when the client is the peer) as "cpu_ms", and
+// of the database server as "cpu_servidor_ms". On a shared machine wall time also counts the
+// other programs that ran on the same processor; these two do not.
+class TempoCpu {
+public:
+    TempoCpu() : proprio_(proprio()), servidor_(do_servidor()) {}
+    void contar(benchmark::State& state) const {
+        const double n = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1;
+        state.counters["cpu_ms"] = (proprio() - proprio_) * 1000 / n;
+        state.counters["cpu_servidor_ms"] = (do_servidor() - servidor_) * 1000 / n;
+    }
+
+private:
+    static double segundos(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+    static double proprio() {
+        rusage eu{}, filhos{};
+        ::getrusage(RUSAGE_SELF, &eu);
+        ::getrusage(RUSAGE_CHILDREN, &filhos);
+        return segundos(eu.ru_utime) + segundos(eu.ru_stime) + segundos(filhos.ru_utime) + segundos(filhos.ru_stime);
+    }
+    // Fields 14 and 15 of /proc/<pid>/stat, after the command's closing parenthesis.
+    static double do_servidor() {
+        const pid_t pid = ado::testing::PrivateServer::shared().server().pid();
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        const std::string linha((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const auto fim = linha.rfind(')');
+        if (pid <= 0 || fim == std::string::npos) return 0;
+        const char* p = linha.c_str() + fim + 1;
+        char* depois = nullptr;
+        unsigned long long campos[13] = {};
+        for (int i = 0; i < 13; ++i) {
+            while (*p == ' ') ++p;
+            if (i == 0) {  // the state letter
+                ++p;
+                continue;
+            }
+            campos[i] = std::strtoull(p, &depois, 10);
+            p = depois;
+        }
+        return static_cast<double>(campos[11] + campos[12]) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+    double proprio_, servidor_;
+};
 
 }  // namespace bench_livros

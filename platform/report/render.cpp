@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/error.h"
@@ -195,126 +198,294 @@ void draw_picture(cairo_t* cr, const Item& it, cairo_surface_t* src, double down
     cairo_restore(cr);
 }
 
-// What the context is set to, so that a run of texts in one face and colour sets them once,
-// and the glyphs of that run, shown in one call (one text operator in a PDF file).
-struct TextState {
+// Outlines as the PDF has them: no hinting, so the preview lays text out as the file does.
+cairo_font_options_t* text_options() {
+    static cairo_font_options_t* const options = [] {
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+        return o;
+    }();
+    return options;
+}
+
+// A character of a scaled font as cairo maps and measures it (user space).
+struct GlyphMetrics {
+    bool valid = false;  // cairo could map it
+    unsigned long index = 0;
+    double x_advance = 0;
+    bool inked = false;  // cairo leaves glyphs without ink out of a text's extents
+    double x_bearing = 0, y_bearing = 0, width = 0, height = 0;
+};
+
+// The characters of one scaled font, each asked of cairo once for the whole document: cairo's
+// own text-to-glyphs converts and looks up every character of every text anew.
+class GlyphTable {
+public:
+    explicit GlyphTable(cairo_scaled_font_t* font) : font_(cairo_scaled_font_reference(font)) {
+        cairo_scaled_font_extents(font_, &extents_);
+    }
+    ~GlyphTable() { cairo_scaled_font_destroy(font_); }
+    GlyphTable(const GlyphTable&) = delete;
+    GlyphTable& operator=(const GlyphTable&) = delete;
+
+    cairo_scaled_font_t* font() const { return font_; }
+    const cairo_font_extents_t& extents() const { return extents_; }
+
+    // `utf8` is the character's own bytes.
+    const GlyphMetrics& glyph(char32_t c, std::string_view utf8) {
+        if (c < latin_.size()) {
+            if (!latin_known_[c]) {
+                latin_[c] = look_up(utf8);
+                latin_known_[c] = true;
+            }
+            return latin_[c];
+        }
+        auto it = others_.find(c);
+        if (it == others_.end()) it = others_.emplace(c, look_up(utf8)).first;
+        return it->second;
+    }
+
+private:
+    GlyphMetrics look_up(std::string_view utf8) const {
+        GlyphMetrics m;
+        cairo_glyph_t* glyphs = nullptr;
+        int count = 0;
+        if (cairo_scaled_font_text_to_glyphs(font_, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
+                                             nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+            return m;
+        if (count == 1) {
+            cairo_text_extents_t te;
+            cairo_scaled_font_glyph_extents(font_, glyphs, 1, &te);
+            m.valid = true;
+            m.index = glyphs[0].index;
+            m.x_advance = te.x_advance;
+            m.inked = te.width != 0 || te.height != 0;
+            m.x_bearing = te.x_bearing;
+            m.y_bearing = te.y_bearing;
+            m.width = te.width;
+            m.height = te.height;
+        }
+        cairo_glyph_free(glyphs);
+        return m;
+    }
+
+    cairo_scaled_font_t* font_;
+    cairo_font_extents_t extents_{};
+    std::array<GlyphMetrics, 256> latin_{};
+    std::array<bool, 256> latin_known_{};
+    std::unordered_map<char32_t, GlyphMetrics> others_;
+};
+
+// What drawing one document or page keeps: each picture file read once, each face and size's
+// glyph table made once.
+struct DrawCache {
+    PictureCache pictures;
+    std::map<std::pair<cairo_font_face_t*, double>, std::unique_ptr<GlyphTable>> fonts;
+    std::vector<cairo_glyph_t> glyphs;  // of the text being drawn
+
+    GlyphTable& font(cairo_t* cr, cairo_font_face_t* face, double size) {
+        auto& t = fonts[{face, size}];
+        if (!t) {
+            // The scaled font the context makes of them (its font left as it was).
+            cairo_save(cr);
+            cairo_set_font_options(cr, text_options());
+            cairo_set_font_face(cr, face);
+            cairo_set_font_size(cr, size);
+            t = std::make_unique<GlyphTable>(cairo_get_scaled_font(cr));
+            cairo_restore(cr);
+        }
+        return *t;
+    }
+};
+
+// The length of the UTF-8 sequence at `s` and its character, or 0 for what cairo's own
+// conversion is left to judge (a malformed, overlong or out-of-range sequence, a NUL).
+std::size_t next_character(std::string_view s, std::size_t i, char32_t& c) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const unsigned char lead = b(0);
+    if (lead == 0) return 0;
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    }
+    const std::size_t n = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    c = lead & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(k) & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (b(k) & 0x3F);
+    }
+    const char32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return n;
+}
+
+// The glyphs of `text` laid from x = 0 as cairo's text-to-glyphs lays them, appended to
+// `out`, with their extents as cairo's glyph extents give them. False when cairo would draw
+// nothing of the text.
+bool glyphs_of(GlyphTable& font, std::string_view text, std::vector<cairo_glyph_t>& out, cairo_text_extents_t& te) {
+    const std::size_t start = out.size();
+    double x = 0, min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+    bool visible = false;
+    const GlyphMetrics* last = nullptr;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        const std::size_t n = next_character(text, i, c);
+        if (n == 0) {
+            // Left to cairo as a whole, as it was before.
+            out.resize(start);
+            cairo_glyph_t* glyphs = nullptr;
+            int count = 0;
+            if (cairo_scaled_font_text_to_glyphs(font.font(), 0, 0, text.data(), static_cast<int>(text.size()), &glyphs,
+                                                 &count, nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+                return false;
+            cairo_scaled_font_glyph_extents(font.font(), glyphs, count, &te);
+            out.insert(out.end(), glyphs, glyphs + count);
+            cairo_glyph_free(glyphs);
+            return true;
+        }
+        const GlyphMetrics& g = font.glyph(c, text.substr(i, n));
+        if (!g.valid) {
+            out.resize(start);
+            return false;
+        }
+        out.push_back(cairo_glyph_t{g.index, x, 0});
+        if (g.inked) {
+            const double left = g.x_bearing + x, right = left + g.width, top = g.y_bearing, bottom = top + g.height;
+            if (!visible) {
+                visible = true;
+                min_x = left, max_x = right, min_y = top, max_y = bottom;
+            } else {
+                min_x = std::min(min_x, left), max_x = std::max(max_x, right);
+                min_y = std::min(min_y, top), max_y = std::max(max_y, bottom);
+            }
+        }
+        x += g.x_advance;
+        last = &g;
+        i += n;
+    }
+    te = cairo_text_extents_t{};
+    if (visible) te = {min_x, min_y, max_x - min_x, max_y - min_y, 0, 0};
+    if (last) te.x_advance = out.back().x + last->x_advance - out[start].x;
+    return true;
+}
+
+// The face, size and colour the context is set to, and the glyphs of the texts waiting to be
+// shown in one call (one text operator in a PDF file).
+struct Pen {
     cairo_font_face_t* face = nullptr;
     double size = -1;
     Rgb colour = -2;
-    cairo_font_extents_t extents{};
-    cairo_scaled_font_t* scaled = nullptr;
     std::vector<cairo_glyph_t> pending;
 };
 
-void flush(cairo_t* cr, TextState& st) {
-    if (st.pending.empty()) return;
-    cairo_show_glyphs(cr, st.pending.data(), static_cast<int>(st.pending.size()));
-    st.pending.clear();
+void flush(cairo_t* cr, Pen& pen) {
+    if (pen.pending.empty()) return;
+    cairo_show_glyphs(cr, pen.pending.data(), static_cast<int>(pen.pending.size()));
+    pen.pending.clear();
 }
 
-void draw_text(cairo_t* cr, const Item& it, const std::string& text, TextState& st) {
+void draw_text(cairo_t* cr, const Item& it, std::string_view text, DrawCache& cache, Pen& pen) {
     if (text.empty()) return;
     cairo_font_face_t* face = face_for(it.face, it.bold, it.italic);
     const double size = it.size * 25.4 / 72.0;
-    if (face != st.face || size != st.size) {
-        flush(cr, st);
-        if (!st.face) {
-            // Outlines as the PDF has them: no hinting, so the preview lays text out as the
-            // file does.
-            static cairo_font_options_t* const options = [] {
-                cairo_font_options_t* o = cairo_font_options_create();
-                cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-                cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-                cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-                return o;
-            }();
-            cairo_set_font_options(cr, options);
-        }
+    if (face != pen.face || size != pen.size) {
+        flush(cr, pen);
         cairo_set_font_face(cr, face);
         cairo_set_font_size(cr, size);
-        cairo_font_extents(cr, &st.extents);
-        st.scaled = cairo_get_scaled_font(cr);
-        st.face = face;
-        st.size = size;
+        pen.face = face;
+        pen.size = size;
     }
-    const cairo_font_extents_t& fe = st.extents;
-    cairo_glyph_t* glyphs = nullptr;
-    int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(st.scaled, 0, 0, text.data(), static_cast<int>(text.size()), &glyphs, &count,
-                                         nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
-        return;
+    GlyphTable& font = cache.font(cr, face, size);
+    std::vector<cairo_glyph_t>& glyphs = cache.glyphs;
+    glyphs.clear();
     cairo_text_extents_t te;
-    cairo_scaled_font_glyph_extents(st.scaled, glyphs, count, &te);
+    if (!glyphs_of(font, text, glyphs, te)) return;
+    const cairo_font_extents_t& fe = font.extents();
     double x = it.x;
     if (it.align == Align::Right) x = it.x + it.w - te.x_advance;
     else if (it.align == Align::Center) x = it.x + (it.w - te.x_advance) / 2;
-    double baseline = it.y + (it.h - (fe.ascent + fe.descent)) / 2 + fe.ascent;
-    for (int i = 0; i < count; ++i) {
-        glyphs[i].x += x;
-        glyphs[i].y += baseline;
+    const double baseline = it.y + (it.h - (fe.ascent + fe.descent)) / 2 + fe.ascent;
+    for (cairo_glyph_t& g : glyphs) {
+        g.x += x;
+        g.y += baseline;
+    }
+    if (pen.colour != it.color) {
+        flush(cr, pen);
+        set_rgb(cr, it.color);
+        pen.colour = it.color;
     }
     // Only a text that runs out of its box is clipped to it (a clip costs every page of a
-    // PDF file operators of its own).
+    // PDF file operators of its own). It is shown on its own, as the texts after it: where a
+    // text starts a run, the file places it exactly, and a text extraction reads the file's
+    // places (a text joined to the run before it is placed to a thousandth of an em, and
+    // pdftotext then orders the page's blocks otherwise).
     const bool fits = x + te.x_bearing >= it.x - 1e-6 && x + te.x_bearing + te.width <= it.x + it.w + 1e-6 &&
                       baseline + te.y_bearing >= it.y - 1e-6 && baseline + te.y_bearing + te.height <= it.y + it.h + 1e-6;
-    if (st.colour != it.color) {
-        flush(cr, st);
-        set_rgb(cr, it.color);
-        st.colour = it.color;
-    }
     if (fits) {
-        st.pending.insert(st.pending.end(), glyphs, glyphs + count);
-    } else {
-        flush(cr, st);
-        cairo_save(cr);
-        cairo_rectangle(cr, it.x, it.y, it.w, it.h);
-        cairo_clip(cr);
-        cairo_show_glyphs(cr, glyphs, count);
-        cairo_restore(cr);
+        pen.pending.insert(pen.pending.end(), glyphs.begin(), glyphs.end());
+        return;
     }
-    cairo_glyph_free(glyphs);
+    flush(cr, pen);
+    cairo_save(cr);
+    cairo_rectangle(cr, it.x, it.y, it.w, it.h);
+    cairo_clip(cr);
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    cairo_restore(cr);
 }
 
-void draw_items(cairo_t* cr, const Document& doc, std::size_t page_index, PictureCache& pictures, double downsample_dpi) {
-    if (page_index >= doc.pages.size()) return;
-    TextState st;
-    for (const Item& it : doc.pages[page_index].items) {
-        if (it.kind != ObjectKind::Text) {
-            flush(cr, st);
-            st.colour = -2;  // lines, boxes and pictures set their own source
-        }
-        switch (it.kind) {
-            case ObjectKind::Text: draw_text(cr, it, doc.text(it, page_index), st); break;
-            case ObjectKind::Line:
-                if (it.width > 0) {
-                    set_rgb(cr, it.color);
-                    cairo_set_line_width(cr, it.width);
-                    cairo_move_to(cr, it.x, it.y);
-                    cairo_line_to(cr, it.x + it.w, it.y + it.h);
-                    cairo_stroke(cr);
-                }
-                break;
-            case ObjectKind::Box:
-                cairo_rectangle(cr, it.x, it.y, it.w, it.h);
-                if (it.fill >= 0) {
-                    set_rgb(cr, it.fill);
-                    cairo_fill_preserve(cr);
-                }
-                if (it.width > 0) {
-                    set_rgb(cr, it.color);
-                    cairo_set_line_width(cr, it.width);
-                    cairo_stroke(cr);
-                } else {
-                    cairo_new_path(cr);
-                }
-                break;
-            case ObjectKind::Picture:
-                if (!it.file.empty())
-                    if (cairo_surface_t* s = pictures.get(it.file)) draw_picture(cr, it, s, downsample_dpi);
-                break;
-        }
+void draw_other(cairo_t* cr, const Item& it, PictureCache& pictures, double downsample_dpi) {
+    switch (it.kind) {
+        case ObjectKind::Text: break;
+        case ObjectKind::Line:
+            if (it.width > 0) {
+                set_rgb(cr, it.color);
+                cairo_set_line_width(cr, it.width);
+                cairo_move_to(cr, it.x, it.y);
+                cairo_line_to(cr, it.x + it.w, it.y + it.h);
+                cairo_stroke(cr);
+            }
+            break;
+        case ObjectKind::Box:
+            cairo_rectangle(cr, it.x, it.y, it.w, it.h);
+            if (it.fill >= 0) {
+                set_rgb(cr, it.fill);
+                cairo_fill_preserve(cr);
+            }
+            if (it.width > 0) {
+                set_rgb(cr, it.color);
+                cairo_set_line_width(cr, it.width);
+                cairo_stroke(cr);
+            } else {
+                cairo_new_path(cr);
+            }
+            break;
+        case ObjectKind::Picture:
+            if (!it.file.empty())
+                if (cairo_surface_t* s = pictures.get(it.file)) draw_picture(cr, it, s, downsample_dpi);
+            break;
     }
-    flush(cr, st);
+}
+
+void draw_items(cairo_t* cr, const Document& doc, std::size_t page_index, DrawCache& cache, double downsample_dpi) {
+    if (page_index >= doc.pages.size()) return;
+    cairo_set_font_options(cr, text_options());
+    Pen pen;
+    std::string filled;
+    for (const Item& it : doc.pages[page_index].items) {
+        if (it.kind == ObjectKind::Text) {
+            std::string_view text = it.text;
+            if (text.find_first_of("\x01\x02") != std::string_view::npos) text = filled = doc.text(it, page_index);
+            draw_text(cr, it, text, cache, pen);
+            continue;
+        }
+        flush(cr, pen);
+        pen.colour = -2;  // lines, boxes and pictures set their own source
+        draw_other(cr, it, cache.pictures, downsample_dpi);
+    }
+    flush(cr, pen);
 }
 
 cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned int length) {
@@ -336,11 +507,11 @@ cairo_status_t emit_pdf(const Document& doc, const PdfOptions& o, cairo_write_fu
     if (!doc.title.empty()) cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, doc.title.c_str());
     cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "Fintaro");
     cairo_t* cr = cairo_create(s);
-    PictureCache pictures;
+    DrawCache cache;
     for (std::size_t p = 0; p < std::max<std::size_t>(doc.pages.size(), 1); ++p) {
         cairo_save(cr);
         cairo_scale(cr, kPointsPerMm, kPointsPerMm);
-        draw_items(cr, doc, p, pictures, o.compress ? 150.0 : 0.0);
+        draw_items(cr, doc, p, cache, o.compress ? 150.0 : 0.0);
         cairo_restore(cr);
         cairo_show_page(cr);
     }
@@ -356,12 +527,12 @@ cairo_status_t emit_pdf(const Document& doc, const PdfOptions& o, cairo_write_fu
 
 namespace {
 
-void draw_page_with(cairo_t* cr, const Document& doc, std::size_t page_index, PictureCache& pictures) {
+void draw_page_with(cairo_t* cr, const Document& doc, std::size_t page_index, DrawCache& cache) {
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, doc.page_width, doc.page_height);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_fill(cr);
-    draw_items(cr, doc, page_index, pictures, 0);
+    draw_items(cr, doc, page_index, cache, 0);
     cairo_restore(cr);
 }
 
@@ -377,8 +548,8 @@ std::int64_t pixels_for(double mm, double pixels_per_mm) {
 }  // namespace
 
 void draw_page(cairo_t* cr, const Document& doc, std::size_t page_index) {
-    PictureCache pictures;
-    draw_page_with(cr, doc, page_index, pictures);
+    DrawCache cache;
+    draw_page_with(cr, doc, page_index, cache);
 }
 
 bool page_fits(const Document& doc, double pixels_per_mm) {
@@ -405,7 +576,7 @@ PageImage render_page(const Document& doc, std::size_t page_index, double pixels
         vb::raise(vb::ErrorNumber::OutOfMemory, "report");
     }
     const int stride = img.width * 4;
-    PictureCache pictures;
+    DrawCache cache;
     for (int ty = 0; ty < img.height; ty += kTile) {
         for (int tx = 0; tx < img.width; tx += kTile) {
             const int tw = std::min(kTile, img.width - tx), th = std::min(kTile, img.height - ty);
@@ -417,7 +588,7 @@ PageImage render_page(const Document& doc, std::size_t page_index, double pixels
             if (st == CAIRO_STATUS_SUCCESS) {
                 cairo_translate(cr, -tx, -ty);
                 cairo_scale(cr, pixels_per_mm, pixels_per_mm);
-                draw_page_with(cr, doc, page_index, pictures);
+                draw_page_with(cr, doc, page_index, cache);
             }
             cairo_destroy(cr);
             cairo_surface_flush(s);

@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include "platform/base/capped_child_testing.h"
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
+#include "platform/gdi/font_match.h"
 #include "platform/report/language.h"
 #include "platform/report/layout.h"
 #include "platform/report/print.h"
@@ -263,6 +267,90 @@ TEST(ReportRender, PictureFittedKeepingAspectAndCentred) {
     EXPECT_TRUE(white(4 * 30, 4 * 41 + 1));
     EXPECT_TRUE(white(4 * 5, 4 * 30));
     fs::remove_all(dir);
+}
+
+// Arial as the report finds it, regular or bold, for drawing with cairo directly.
+cairo_font_face_t* arial(bool bold) {
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    static cairo_font_face_t* faces[2] = {};
+    if (!faces[bold]) {
+        const auto& file = win::font_detail::match_font("Arial", bold ? 700 : 400, false);
+        FT_Face ft = nullptr;
+        FT_New_Face(library, file.path.c_str(), file.index, &ft);
+        faces[bold] = cairo_ft_font_face_create_for_ft_face(ft, 0);
+    }
+    return faces[bold];
+}
+
+// Texts are made into glyphs through a table of each font's characters: the page shows them
+// as cairo's own conversion of the whole text does, in two fonts and sizes in turn, with
+// accents, signs beyond Latin-1, a character beyond the first plane, one the font lacks and
+// malformed text (nothing drawn).
+TEST(ReportRender, TextsLookAsCairoItselfMakesThemIntoGlyphs) {
+    const std::string texts[] = {"Ação e pão: R$ 1.234,56", "€ ½ “aspas” – fim", "\xF0\x9D\x84\x9E clave", "\xE4\xB8\xAD\xE6\x96\x87",
+                                 "a\xC3(b", "\xE2\x82", "sobrelongo \xC0\xAF", "x"};
+    Document d;
+    d.page_width = 120;
+    d.page_height = 10.0 * std::size(texts);
+    d.pages.emplace_back();
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        Item it;
+        it.text = texts[i];
+        it.face = "Arial";
+        it.bold = i % 2 == 1;
+        it.size = i % 2 ? 12 : 9;
+        it.x = 2;
+        it.y = 10.0 * i;
+        it.w = 110;
+        it.h = 10;
+        d.pages[0].items.push_back(it);
+    }
+    const double ppm = 4;
+    const PageImage img = render_page(d, 0, ppm);
+
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, img.width, img.height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, ppm, ppm);
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    for (const Item& it : d.pages[0].items) {
+        // A fresh context for each text: cairo's toy text call leaves a context in error after
+        // malformed text.
+        cairo_t* c = cairo_create(s);
+        cairo_scale(c, ppm, ppm);
+        cairo_set_font_options(c, o);
+        cairo_set_font_face(c, arial(it.bold));
+        cairo_set_font_size(c, it.size * 25.4 / 72.0);
+        cairo_font_extents_t fe;
+        cairo_font_extents(c, &fe);
+        cairo_set_source_rgb(c, 0, 0, 0);
+        cairo_move_to(c, it.x, it.y + (it.h - (fe.ascent + fe.descent)) / 2 + fe.ascent);
+        cairo_show_text(c, it.text.c_str());
+        cairo_destroy(c);
+    }
+    cairo_font_options_destroy(o);
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    int differing = 0, inked = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const std::uint32_t want = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
+            differing += img.at(x, y) != want;
+            inked += (want & 0xFF) < 128;
+        }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    EXPECT_GT(inked, 1000);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(ReportRender, PdfCarriesTheTextsInPortuguese) {
