@@ -22,6 +22,7 @@
 #include "pelisk2012/imagecontrols/USAnimatedImage.h"
 #include "pelisk2012/imagecontrols/gif_animation.h"
 #include "pelisk2012/imagecontrols/gif_builder_testing.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
@@ -214,7 +215,7 @@ struct AlphaScene {
                 dib->SetPixel(x, y, win::RGB(x, y, 255 - x), a);
             }
         vb::ByteArray png;
-        dib->SaveToStream_PNG(png);
+        SaveToStream_PNG(*dib, png);
         control->LoadImage_FromArray(png);
         control->Opacity(50);
         bmp = vb::make_dib(256, 256, &bits);

@@ -15,8 +15,8 @@
 
 #include "bench/ratio_reporter.h"
 #include "pelisk2012/foundation/stand_in_libraries.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/mod_parsers.h"
 
 namespace {
 

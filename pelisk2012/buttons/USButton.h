@@ -13,7 +13,7 @@
 #include "pelisk2012/foundation/pointer_watch.h"
 #include "pelisk2012/foundation/tooltip.h"
 #include "pelisk2012/foundation/tooltip_members.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 #include "platform/com/event.h"
 #include "platform/com/property_table.h"
 #include "platform/vb/user_control.h"

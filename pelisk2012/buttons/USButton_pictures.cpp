@@ -5,6 +5,7 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/button_paint.h"
 #include "pelisk2012/foundation/guarded.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
 
@@ -29,10 +30,10 @@ void USButton::default_load_size(std::int32_t& width, std::int32_t& height, std:
 bool USButton::LoadImage_FromStdPicture(const com::Picture* stdPic) {
     require_live("LoadImage_FromStdPicture");
     c32bppDIB loaded;
-    if (!loaded.LoadPicture_StdPicture(stdPic)) return false;
+    if (!LoadPicture_StdPicture(loaded, stdPic)) return false;
     // Kept as PNG, so the picture is saved with the button.
     std::vector<std::uint8_t> png;
-    if (!loaded.SaveToStream_PNG(png)) return false;
+    if (!SaveToStream_PNG(loaded, png)) return false;
     loaded.SetOriginalBytes(std::move(png));
     complete_load(loaded);
     return true;
@@ -41,9 +42,9 @@ bool USButton::LoadImage_FromStdPicture(const com::Picture* stdPic) {
 bool USButton::LoadImage_FromHandle(std::uint32_t handle) {
     require_live("LoadImage_FromHandle");
     c32bppDIB loaded;
-    if (!loaded.LoadPicture_ByHandle(handle)) return false;
+    if (!LoadPicture_ByHandle(loaded, handle)) return false;
     std::vector<std::uint8_t> png;
-    if (!loaded.SaveToStream_PNG(png)) return false;
+    if (!SaveToStream_PNG(loaded, png)) return false;
     loaded.SetOriginalBytes(std::move(png));
     complete_load(loaded);
     return true;
@@ -55,7 +56,7 @@ bool USButton::LoadImage_FromArray(vb::ByteArray& Bytes, std::int32_t& desiredIc
     default_load_size(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
     c32bppDIB loaded;
     std::vector<std::uint8_t> bytes = Bytes;
-    if (!loaded.LoadPicture_Stream(bytes, desiredIconWidth, desiredIconHeight, 0, 0, false, desiredIconBitDepth))
+    if (!LoadPicture_Stream(loaded, bytes, desiredIconWidth, desiredIconHeight, 0, 0, false, desiredIconBitDepth))
         return false;
     complete_load(loaded);
     return true;
@@ -66,7 +67,7 @@ bool USButton::LoadImage_FromFile(const std::string& FileName, std::int32_t& des
     require_live("LoadImage_FromFile");
     default_load_size(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
     c32bppDIB loaded;
-    if (!loaded.LoadPicture_File(FileName, desiredIconWidth, desiredIconHeight, false, desiredIconBitDepth)) return false;
+    if (!LoadPicture_File(loaded, FileName, desiredIconWidth, desiredIconHeight, false, desiredIconBitDepth)) return false;
     complete_load(loaded);
     return true;
 }
@@ -79,7 +80,7 @@ bool USButton::LoadImage_FromResource(com::Object* VBglobal, const vb::Variant& 
     (void)VBglobal;
     default_load_size(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
     c32bppDIB loaded;
-    if (!loaded.LoadPicture_Resource(ResID, ResSection, desiredIconWidth, desiredIconHeight, 0, 0, desiredIconBitDepth))
+    if (!LoadPicture_Resource(loaded, ResID, ResSection, desiredIconWidth, desiredIconHeight, 0, 0, desiredIconBitDepth))
         return false;
     complete_load(loaded);
     return true;
@@ -105,7 +106,7 @@ vb::ByteArray USButton::Picture32Dib() {
         if (dib_->ImageType() == ENUM_IMAGE_FORMAT::Image_Checker_Board) return;
         if (!dib_->GetOrginalFormat(bytes)) return;
         std::vector<std::uint8_t> again = bytes;
-        has_dib_ = dib_->LoadPicture_Stream(again, pic_height_, pic_width_, 0, 0, true, 32);
+        has_dib_ = LoadPicture_Stream(*dib_, again, pic_height_, pic_width_, 0, 0, true, 32);
     });
     return bytes;
 }
@@ -115,7 +116,7 @@ void USButton::Picture32Dib(vb::ByteArray v) {
         if (pic_height_ == 0) PictureSizeX(pic_width_);
     });
     step([&] {
-        has_dib_ = dib_->LoadPicture_Stream(v, pic_height_, pic_width_, 0, 0, true, 32);
+        has_dib_ = LoadPicture_Stream(*dib_, v, pic_height_, pic_width_, 0, 0, true, 32);
         if (has_dib_) picture_ = nullptr;
     });
     notify("DibPicture");

@@ -5,7 +5,8 @@
 
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/form_testing.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/com/dispatch.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
@@ -48,7 +49,7 @@ std::vector<std::uint8_t> png_of(int size, std::int32_t colour) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) image.SetPixel(x, y, colour, 255);
     std::vector<std::uint8_t> png;
-    image.SaveToStream_PNG(png);
+    SaveToStream_PNG(image, png);
     return png;
 }
 

@@ -8,6 +8,7 @@
 
 #include "pelisk2012/buttons/button_paint.h"
 #include "pelisk2012/buttons/form_testing.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_table_testing.h"
 #include "platform/base/error.h"
@@ -687,7 +688,7 @@ TEST_F(SavedButtonForm, ASavedFormKeepsItsBytes) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) red.SetPixel(x, y, 0x0000FF, 255);
     std::vector<std::uint8_t> png;
-    ASSERT_TRUE(red.SaveToStream_PNG(png));
+    ASSERT_TRUE(SaveToStream_PNG(red, png));
     com::let_property(b, "Picture32Dib", vb::Variant(vb::ByteArray(png.begin(), png.end())));
     auto picture = [](std::uint32_t colour) {
         return vb::Variant(com::Picture::from_pixels(2, 2, std::vector<std::uint32_t>(4, colour).data()));

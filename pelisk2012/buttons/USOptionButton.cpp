@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pelisk2012/foundation/guarded.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_table.h"
 #include "platform/vb/form.h"
@@ -29,7 +30,7 @@ void USOptionButton::UserControl_Initialize() {
     initialize_surface();
     sprite_ = vb::make_ref<c32bppDIB>();
     // Without its sprite the button still draws its caption and focus rectangle.
-    step([&] { sprite_->LoadPicture_Resource(vb::Variant(101), vb::Variant(std::string("OPTIONBUTTON")), 32, 32, 0, 0, 32); });
+    step([&] { LoadPicture_Resource(*sprite_, vb::Variant(101), vb::Variant(std::string("OPTIONBUTTON")), 32, 32, 0, 0, 32); });
 }
 
 void USOptionButton::UserControl_Terminate() {

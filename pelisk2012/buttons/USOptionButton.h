@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "pelisk2012/buttons/ToggleControl.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 
 namespace pelisk {
 

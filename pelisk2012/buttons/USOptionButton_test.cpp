@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "pelisk2012/buttons/toggle_testing.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/base/error.h"
 #include "platform/vb/form_file.h"
 
@@ -95,7 +96,7 @@ protected:
     // The 12 x 12 cell of the option sprite, rendered over the buttons' back colour.
     static std::vector<win::COLORREF> sprite_cell(int row) {
         auto sprite = vb::make_ref<pelisk::c32bppDIB>();
-        sprite->LoadPicture_Resource(vb::Variant(101), vb::Variant(std::string("OPTIONBUTTON")), 32, 32, 0, 0, 32);
+        LoadPicture_Resource(*sprite, vb::Variant(101), vb::Variant(std::string("OPTIONBUTTON")), 32, 32, 0, 0, 32);
         win::HDC dc = win::CreateCompatibleDC(win::HDC{});
         win::BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);

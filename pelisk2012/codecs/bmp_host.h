@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pelisk2012/codecs/bmp_raster.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 
 namespace pelisk {
 

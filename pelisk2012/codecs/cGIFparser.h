@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 
 namespace pelisk {
 

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "pelisk2012/codecs/ico_codec.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 
 namespace pelisk {
 

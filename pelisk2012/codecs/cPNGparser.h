@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/mod_parsers.h"
 
 namespace pelisk {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pelisk2012/codecs/png_writer.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 
 namespace pelisk {
 

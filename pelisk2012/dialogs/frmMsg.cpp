@@ -14,7 +14,8 @@
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/frame/USLabel.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/text.h"
 #include "platform/system/sound.h"
@@ -300,7 +301,7 @@ void frmMsg::DrawBoxIcon(std::int16_t IconNumber) {
         // Drawn into the persistent image, so it stays when the window is shown and repainted.
         AutoRedraw(true);
         c32bppDIB dib;
-        if (dib.LoadPicture_Resource(vb::Variant(static_cast<std::int16_t>(100 + IconNumber)), vb::Variant("USMSGBOX"),
+        if (LoadPicture_Resource(dib, vb::Variant(static_cast<std::int16_t>(100 + IconNumber)), vb::Variant("USMSGBOX"),
                                      32, 32, 0, 0, 32))
             dib.Render(hDC(), 18, 40, 0, 0, 0, 0, 0, 0, 100);
     });

@@ -6,6 +6,7 @@
 #include "pelisk2012/foundation/container_font_row.h"
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/platform_helpers.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/base/numeric.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_table.h"
@@ -197,7 +198,7 @@ vb::ByteArray USGroupBox::Picture32Dib() const {
 
 void USGroupBox::Picture32Dib(vb::ByteArray v) {
     step([&] {
-        if (picture_) picture_->LoadPicture_Stream(v, 32, 32, 0, 0, true, 32);
+        if (picture_) LoadPicture_Stream(*picture_, v, 32, 32, 0, 0, true, 32);
     });
     notify("DibPicture");
     redraw();

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "pelisk2012/foundation/library_types.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 #include "platform/com/property_table.h"
 #include "platform/vb/user_control.h"
 

@@ -7,6 +7,7 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/base/capped_child_testing.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_table_testing.h"
@@ -65,7 +66,7 @@ vb::ByteArray red_png(int side) {
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) red.SetPixel(x, y, 0x0000FF, 255);
     std::vector<std::uint8_t> png;
-    EXPECT_TRUE(red.SaveToStream_PNG(png));
+    EXPECT_TRUE(SaveToStream_PNG(red, png));
     return vb::ByteArray(png.begin(), png.end());
 }
 

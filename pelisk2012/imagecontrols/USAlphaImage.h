@@ -19,7 +19,7 @@
 
 #include "pelisk2012/foundation/library_types.h"
 #include "pelisk2012/imagecontrols/timer_thunks.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 #include "pelisk2012/imaging/cross_comm.h"
 #include "platform/com/event.h"
 #include "platform/vb/user_control.h"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "pelisk2012/foundation/guarded.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/vb/form.h"
 
 namespace pelisk {
@@ -163,7 +164,7 @@ void USAlphaImage::UserControl_MouseUp(std::int16_t& Button, std::int16_t& Shift
 
 void USAlphaImage::UserControl_OLEDragDrop(win::DataObject& Data, std::int32_t& Effect, std::int16_t& Button,
                                            std::int16_t& Shift, float& X, float& Y) {
-    step([&] { ImageDib->GetDroppedFileNames(&Data); });
+    step([&] { GetDroppedFileNames(&Data); });
     float x = to_container(X), y = to_container(Y);
     OLEDragDrop.raise(Data, Effect, Button, Shift, x, y);
 }

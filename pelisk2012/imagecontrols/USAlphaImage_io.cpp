@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pelisk2012/foundation/guarded.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_table.h"
@@ -42,7 +43,7 @@ void USAlphaImage::wanted_size_defaults(std::int32_t& w, std::int32_t& h, std::i
 void USAlphaImage::kept_bytes_substitute() {
     if (!KeepOriginalFormat()) return;
     std::vector<std::uint8_t> png;
-    ImageDib->SaveToStream_PNG(png);
+    SaveToStream_PNG(*ImageDib, png);
     ImageDib->SetOriginalBytes(std::move(png));
 }
 
@@ -50,7 +51,7 @@ bool USAlphaImage::LoadImage_FromFile(const std::string& FileName, std::int32_t&
                                       std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
     require_live("LoadImage_FromFile");
     wanted_size_defaults(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
-    if (!ImageDib->LoadPicture_File(FileName, desiredIconWidth, desiredIconHeight, KeepOriginalFormat(),
+    if (!LoadPicture_File(*ImageDib, FileName, desiredIconWidth, desiredIconHeight, KeepOriginalFormat(),
                                     desiredIconBitDepth) ||
         !ImageDib->handle())
         return false;
@@ -68,7 +69,7 @@ bool USAlphaImage::LoadImage_FromArray(vb::ByteArray& Bytes, std::int32_t& desir
                                        std::int32_t& desiredIconHeight, std::int32_t& desiredIconBitDepth) {
     require_live("LoadImage_FromArray");
     wanted_size_defaults(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
-    if (!ImageDib->LoadPicture_Stream(Bytes, desiredIconWidth, desiredIconHeight, 0, 0, KeepOriginalFormat(),
+    if (!LoadPicture_Stream(*ImageDib, Bytes, desiredIconWidth, desiredIconHeight, 0, 0, KeepOriginalFormat(),
                                       desiredIconBitDepth) ||
         !ImageDib->handle())
         return false;
@@ -87,7 +88,7 @@ bool USAlphaImage::LoadImage_FromResource(const vb::Variant& ResSection, const v
                                           std::int32_t& desiredIconBitDepth) {
     require_live("LoadImage_FromResource");
     wanted_size_defaults(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
-    if (!ImageDib->LoadPicture_Resource(ResID, ResSection, desiredIconWidth, desiredIconHeight, 0, 0,
+    if (!LoadPicture_Resource(*ImageDib, ResID, ResSection, desiredIconWidth, desiredIconHeight, 0, 0,
                                         desiredIconBitDepth) ||
         !ImageDib->handle())
         return false;
@@ -99,7 +100,7 @@ bool USAlphaImage::LoadImage_FromOrignalBytes(std::int32_t& desiredIconWidth, st
                                               std::int32_t& desiredIconBitDepth) {
     require_live("LoadImage_FromOrignalBytes");
     wanted_size_defaults(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
-    if (!ImageDib->LoadPicture_FromOrignalFormat(desiredIconWidth, desiredIconHeight, desiredIconBitDepth) ||
+    if (!LoadPicture_FromOrignalFormat(*ImageDib, desiredIconWidth, desiredIconHeight, desiredIconBitDepth) ||
         !ImageDib->handle())
         return false;
     AfterImageLoad();
@@ -108,7 +109,7 @@ bool USAlphaImage::LoadImage_FromOrignalBytes(std::int32_t& desiredIconWidth, st
 
 bool USAlphaImage::LoadImage_FromStdPicture(const com::Picture* stdPic) {
     require_live("LoadImage_FromStdPicture");
-    if (!ImageDib->LoadPicture_StdPicture(stdPic) || !ImageDib->handle()) return false;
+    if (!LoadPicture_StdPicture(*ImageDib, stdPic) || !ImageDib->handle()) return false;
     kept_bytes_substitute();
     AfterImageLoad();
     return true;
@@ -116,7 +117,7 @@ bool USAlphaImage::LoadImage_FromStdPicture(const com::Picture* stdPic) {
 
 bool USAlphaImage::LoadImage_FromClipboard() {
     require_live("LoadImage_FromClipboard");
-    if (!ImageDib->LoadPicture_ClipBoard() || !ImageDib->handle()) return false;
+    if (!LoadPicture_ClipBoard(*ImageDib) || !ImageDib->handle()) return false;
     kept_bytes_substitute();
     AfterImageLoad();
     return true;
@@ -124,7 +125,7 @@ bool USAlphaImage::LoadImage_FromClipboard() {
 
 bool USAlphaImage::LoadImage_FromHandle(std::uint32_t handle) {
     require_live("LoadImage_FromHandle");
-    if (!ImageDib->LoadPicture_ByHandle(handle) || !ImageDib->handle()) return false;
+    if (!LoadPicture_ByHandle(*ImageDib, handle) || !ImageDib->handle()) return false;
     kept_bytes_substitute();
     AfterImageLoad();
     return true;
@@ -154,14 +155,14 @@ bool USAlphaImage::LoadImage_FromUSImageList(com::Object& objUSImageList, const 
 bool USAlphaImage::LoadImage_FromPastedFiles(std::int32_t FileIndex, std::int32_t iconCx, std::int32_t iconCy,
                                              bool SaveFormat, std::int32_t iconBitDepth, std::int32_t& FileCount) {
     require_live("LoadImage_FromPastedFiles");
-    return ImageDib->LoadPicture_PastedFiles(FileIndex, iconCx, iconCy, SaveFormat, iconBitDepth, FileCount);
+    return LoadPicture_PastedFiles(*ImageDib, FileIndex, iconCx, iconCy, SaveFormat, iconBitDepth, FileCount);
 }
 
 bool USAlphaImage::LoadImage_FromDropedFiles(win::DataObject* DragDrop_DataObject, std::int32_t FileIndex,
                                              std::int32_t iconCx, std::int32_t iconCy, bool SaveFormat,
                                              std::int32_t iconBitDepth) {
     require_live("LoadImage_FromDropedFiles");
-    return ImageDib->LoadPicture_DropedFiles(DragDrop_DataObject, FileIndex, iconCx, iconCy, SaveFormat,
+    return LoadPicture_DropedFiles(*ImageDib, DragDrop_DataObject, FileIndex, iconCx, iconCy, SaveFormat,
                                              iconBitDepth);
 }
 
@@ -173,7 +174,7 @@ bool USAlphaImage::GetStream(vb::ByteArray& outStream) {
 
 void USAlphaImage::SetStream(vb::ByteArray& inStream, std::int32_t& cX, std::int32_t& cY, std::int32_t& bitDepth) {
     require_live("SetStream");
-    ImageDib->LoadPicture_Stream(inStream, cX, cY, 0, 0, true, bitDepth);
+    LoadPicture_Stream(*ImageDib, inStream, cX, cY, 0, 0, true, bitDepth);
     const std::int32_t method = ScaleMethod_;
     const bool auto_size = AutoSize();
     Props |= prop_auto_size;
@@ -189,47 +190,47 @@ void USAlphaImage::SetStream(vb::ByteArray& inStream, std::int32_t& cX, std::int
 bool USAlphaImage::SaveToBMP(const std::string& FileName, bool KeepPreMultipliedPixels,
                              std::int32_t TransparentFillColor) {
     require_live("SaveToBMP");
-    return ImageDib->SaveToFile_Bitmap(FileName, KeepPreMultipliedPixels, TransparentFillColor);
+    return SaveToFile_Bitmap(*ImageDib, FileName, KeepPreMultipliedPixels, TransparentFillColor);
 }
 bool USAlphaImage::SaveToGIF(const std::string& FileName, bool& UseAdaptivePalette, std::uint8_t OpaquessTolerance) {
     require_live("SaveToGIF");
-    return ImageDib->SaveToFile_GIF(FileName, UseAdaptivePalette, OpaquessTolerance);
+    return SaveToFile_GIF(*ImageDib, FileName, UseAdaptivePalette, OpaquessTolerance);
 }
 bool USAlphaImage::SaveToJPG(const std::string& FileName, std::int32_t& Quality, std::int32_t TransparentFillColor) {
     require_live("SaveToJPG");
-    return ImageDib->SaveToFile_JPG(FileName, Quality, TransparentFillColor);
+    return SaveToFile_JPG(*ImageDib, FileName, Quality, TransparentFillColor);
 }
 bool USAlphaImage::SaveToPNG(const std::string& FileName) {
     require_live("SaveToPNG");
-    return ImageDib->SaveToFile_PNG(FileName);
+    return SaveToFile_PNG(*ImageDib, FileName);
 }
 bool USAlphaImage::SaveToTGA(const vb::Variant& FileName, bool Compress, bool ReduceBitDepth,
                              bool AllowPreMultipliedPixels) {
     require_live("SaveToTGA");
-    return ImageDib->SaveToFile_TGA(FileName.to_string(), Compress, ReduceBitDepth, AllowPreMultipliedPixels);
+    return SaveToFile_TGA(*ImageDib, FileName.to_string(), Compress, ReduceBitDepth, AllowPreMultipliedPixels);
 }
 bool USAlphaImage::SaveToBMPStream(vb::ByteArray& Bytes, bool KeepPreMultipliedPixels,
                                    std::int32_t TransparentFillColor) {
     require_live("SaveToBMPStream");
-    return ImageDib->SaveToStream_Bitmap(Bytes, KeepPreMultipliedPixels, TransparentFillColor);
+    return SaveToStream_Bitmap(*ImageDib, Bytes, KeepPreMultipliedPixels, TransparentFillColor);
 }
 bool USAlphaImage::SaveToGIFStream(vb::ByteArray& Bytes, bool UseAdaptivePallet, std::int32_t OpaquenessTolerance) {
     require_live("SaveToGIFStream");
     if (OpaquenessTolerance < 0 || OpaquenessTolerance > 255) vb::raise(vb::ErrorNumber::Overflow);
-    return ImageDib->SaveToStream_GIF(Bytes, UseAdaptivePallet, OpaquenessTolerance);
+    return SaveToStream_GIF(*ImageDib, Bytes, UseAdaptivePallet, OpaquenessTolerance);
 }
 bool USAlphaImage::SaveToJPGStream(vb::ByteArray& Bytes, std::int32_t& Quality) {
     require_live("SaveToJPGStream");
-    return ImageDib->SaveToStream_JPG(Bytes, Quality);
+    return SaveToStream_JPG(*ImageDib, Bytes, Quality);
 }
 bool USAlphaImage::SaveToPNGStream(vb::ByteArray& Bytes) {
     require_live("SaveToPNGStream");
-    return ImageDib->SaveToStream_PNG(Bytes);
+    return SaveToStream_PNG(*ImageDib, Bytes);
 }
 bool USAlphaImage::SaveToTGAStream(vb::ByteArray& Bytes, bool Compress, bool ReduceBitDepth,
                                    bool AllowPreMultipliedPixels) {
     require_live("SaveToTGAStream");
-    return ImageDib->SaveToStream_TGA(Bytes, Compress, ReduceBitDepth, AllowPreMultipliedPixels);
+    return SaveToStream_TGA(*ImageDib, Bytes, Compress, ReduceBitDepth, AllowPreMultipliedPixels);
 }
 
 bool USAlphaImage::rendered_copy(vb::Ref<c32bppDIB>& out, float light) {
@@ -249,34 +250,34 @@ bool USAlphaImage::SaveRederedToBMP(const std::string& FileName, bool KeepPreMul
     require_live("SaveRederedToBMP");
     vb::Ref<c32bppDIB> r;
     rendered_copy(r, LightAdjustment);
-    return r->SaveToFile_Bitmap(FileName, KeepPreMultipliedPixels, TransparentFillColor);
+    return SaveToFile_Bitmap(*r, FileName, KeepPreMultipliedPixels, TransparentFillColor);
 }
 bool USAlphaImage::SaveRederedToGIF(const std::string& FileName, bool& UseAdaptivePalette,
                                     std::uint8_t OpaquessTolerance, float LightAdjustment) {
     require_live("SaveRederedToGIF");
     vb::Ref<c32bppDIB> r;
     rendered_copy(r, LightAdjustment);
-    return r->SaveToFile_GIF(FileName, UseAdaptivePalette, OpaquessTolerance);
+    return SaveToFile_GIF(*r, FileName, UseAdaptivePalette, OpaquessTolerance);
 }
 bool USAlphaImage::SaveRederedToJPG(const std::string& FileName, std::int32_t& Quality,
                                     std::int32_t TransparentFillColor, float LightAdjustment) {
     require_live("SaveRederedToJPG");
     vb::Ref<c32bppDIB> r;
     rendered_copy(r, LightAdjustment);
-    return r->SaveToFile_JPG(FileName, Quality, TransparentFillColor);
+    return SaveToFile_JPG(*r, FileName, Quality, TransparentFillColor);
 }
 bool USAlphaImage::SaveRederedToPNG(const std::string& FileName, float LightAdjustment) {
     require_live("SaveRederedToPNG");
     vb::Ref<c32bppDIB> r;
     rendered_copy(r, LightAdjustment);
-    return r->SaveToFile_PNG(FileName);
+    return SaveToFile_PNG(*r, FileName);
 }
 bool USAlphaImage::SaveRederedToTGA(const std::string& FileName, bool Compress, bool ReduceBitDepth,
                                     bool AllowPreMultipliedPixels, float LightAdjustment) {
     require_live("SaveRederedToTGA");
     vb::Ref<c32bppDIB> r;
     rendered_copy(r, LightAdjustment);
-    return r->SaveToFile_TGA(FileName, Compress, ReduceBitDepth, AllowPreMultipliedPixels);
+    return SaveToFile_TGA(*r, FileName, Compress, ReduceBitDepth, AllowPreMultipliedPixels);
 }
 
 // ---- pixels and format -------------------------------------------------------------------------
@@ -296,8 +297,8 @@ bool USAlphaImage::GetImageBytes(vb::ByteArray& imgBytes, std::int32_t& scanWidt
     if (is_no_image(ImageDib->ImageType()) || !ImageDib->handle()) return false;
     if (asFileFormat) {
         if (ImageDib->GetOrginalFormat(imgBytes)) return true;
-        if (ImageDib->isGDIplusEnabled() || ImageDib->isZlibEnabled()) return ImageDib->SaveToStream_PNG(imgBytes);
-        return ImageDib->SaveToStream_Bitmap(imgBytes, false, 0);
+        if (ImageDib->isGDIplusEnabled() || ImageDib->isZlibEnabled()) return SaveToStream_PNG(*ImageDib, imgBytes);
+        return SaveToStream_Bitmap(*ImageDib, imgBytes, false, 0);
     }
     scanWidth = ImageDib->scanWidth();
     ByteBlock block;
@@ -395,7 +396,7 @@ void USAlphaImage::UserControl_ReadProperties(com::PropertyBag& PropBag) {
     bool loaded = false;
     step([&] {
         loaded = !image.empty() &&
-                 ImageDib->LoadPicture_Stream(image, round_even(client_w()), round_even(client_h()), 0, 0,
+                 LoadPicture_Stream(*ImageDib, image, round_even(client_w()), round_even(client_h()), 0, 0,
                                               !UserMode || KeepOriginalFormat(), 32) &&
                  ImageDib->handle();
     });
@@ -440,7 +441,7 @@ bool USAlphaImage::stored_image_bytes(vb::ByteArray& bytes) {
     if (InversedImage()) ImageDib->MakeImageInverse();
     bool ok = false;
     try {
-        ok = ImageDib->SaveToStream_PNG(bytes);
+        ok = SaveToStream_PNG(*ImageDib, bytes);
     } catch (...) {
         ok = false;
     }

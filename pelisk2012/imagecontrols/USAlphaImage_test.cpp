@@ -12,6 +12,7 @@
 
 #include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/imagecontrols/image_controls_testing.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/base/error.h"
 #include "pelisk2012/imaging/image_lists.h"
 #include "platform/com/dispatch.h"
@@ -38,8 +39,8 @@ vb::ByteArray image_bytes(int w, int h, const std::function<Px(int, int)>& f, bo
             dib->SetPixel(x, y, win::RGB(p.r, p.g, p.b), p.a);
         }
     vb::ByteArray out;
-    if (as_bmp) EXPECT_TRUE(dib->SaveToStream_Bitmap(out, false, 0xFFFFFF));
-    else EXPECT_TRUE(dib->SaveToStream_PNG(out));
+    if (as_bmp) EXPECT_TRUE(SaveToStream_Bitmap(*dib, out, false, 0xFFFFFF));
+    else EXPECT_TRUE(SaveToStream_PNG(*dib, out));
     return out;
 }
 
@@ -502,7 +503,7 @@ TEST_F(Alpha, FileFormatBytesAreTheGifsOwn) {
     ASSERT_TRUE(dib->InitializeDIB(6, 6));
     dib->CreateCheckerBoard(2, 0xFF0000, 0x00FF00);
     vb::ByteArray gif;
-    ASSERT_TRUE(dib->SaveToStream_GIF(gif, false, 128));
+    ASSERT_TRUE(SaveToStream_GIF(*dib, gif, false, 128));
     vb::ByteArray copy = gif;
     ASSERT_TRUE(a.LoadImage_FromArray(copy));
     vb::ByteArray out;
@@ -582,7 +583,7 @@ TEST_F(Alpha, RenderedSaveIsTurnedFadedAndCropped) {
     const auto file = std::filesystem::temp_directory_path() / "alpha_rendered.png";
     ASSERT_TRUE(a.SaveRederedToPNG(file.string()));
     auto back = vb::make_ref<c32bppDIB>();
-    ASSERT_TRUE(back->LoadPicture_File(file.string()));
+    ASSERT_TRUE(LoadPicture_File(*back, file.string()));
     // Turned by 90 degrees on a 40 x 20 canvas, the 20 x 40 picture keeps 20 x 20, cropped.
     EXPECT_EQ(back->Width(), 20);
     EXPECT_EQ(back->Height(), 20);
@@ -690,7 +691,7 @@ TEST_F(Alpha, StoredBitmapsCarryNoEffectsAndStoreTheSameTwice) {
     // The stored PNG is the loaded bitmap: white top left, nothing transparent or inverted.
     auto raw = vb::make_ref<c32bppDIB>();
     vb::ByteArray bytes = first.read_bytes("Image");
-    ASSERT_TRUE(raw->LoadPicture_Stream(bytes));
+    ASSERT_TRUE(LoadPicture_Stream(*raw, bytes));
     std::int32_t alpha = 0;
     EXPECT_EQ(raw->GetPixel(0, 0, alpha, false), 0xFFFFFF);
     EXPECT_EQ(raw->GetPixel(5, 5, alpha, false), 0x0000FF);

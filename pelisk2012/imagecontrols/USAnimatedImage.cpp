@@ -5,7 +5,7 @@
 
 #include "pelisk2012/codecs/picture_readers.h"
 #include "pelisk2012/foundation/guarded.h"
-#include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/imagecore/mod_parsers.h"
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
 #include "platform/com/property_table.h"

@@ -21,7 +21,7 @@
 #include "pelisk2012/codecs/gif_codec.h"
 #include "pelisk2012/imagecontrols/gif_builder_testing.h"
 #include "pelisk2012/imagecontrols/image_controls_testing.h"
-#include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/imagecore/mod_parsers.h"
 #include "platform/base/capped_child_testing.h"
 #include "platform/base/error.h"
 #include "platform/com/property_table_testing.h"

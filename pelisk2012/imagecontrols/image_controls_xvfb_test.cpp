@@ -13,6 +13,7 @@
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "pelisk2012/imagecontrols/USAnimatedImage.h"
 #include "pelisk2012/imagecontrols/gif_builder_testing.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/display/display.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
@@ -29,7 +30,7 @@ vb::ByteArray half_red_png(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w / 2; ++x) dib->SetPixel(x, y, win::RGB(255, 0, 0), 255);
     vb::ByteArray png;
-    dib->SaveToStream_PNG(png);
+    SaveToStream_PNG(*dib, png);
     return png;
 }
 

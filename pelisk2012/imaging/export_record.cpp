@@ -18,6 +18,7 @@
 #include "pelisk2012/imaging/huffman.h"
 #include "pelisk2012/imaging/image_lists.h"
 #include "pelisk2012/imaging/image_lists_internal.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/base/text.h"
 
 namespace pelisk {
@@ -106,7 +107,7 @@ bool cListImages::WriteListData(std::vector<std::uint8_t>& outData, std::int32_t
     std::uint8_t flags = strip_file;
     if (!strip_->GetOrginalFormat(strip_bytes)) {
         if (!PrepareStrip(count_, 0, 0)) return false;
-        if (!strip_->SaveToStream_PNG(strip_bytes) || strip_bytes.empty()) {
+        if (!SaveToStream_PNG(*strip_, strip_bytes) || strip_bytes.empty()) {
             // Without a PNG encoder the pixels themselves are packed, when allowed.
             if (!Compress) return false;
             cHuffman coder;
@@ -289,7 +290,7 @@ bool cListImages::ReadListData(std::span<const std::uint8_t> in, std::int32_t H,
     } else {
         // Bytes whose size no header tells are decoded now, delay-loaded or not, so that a
         // record whose pictures are not pictures is refused here.
-        if (!strip->LoadPicture_Stream(file, 32, 32, 0, 0, false, 32) || !strip->handle() ||
+        if (!LoadPicture_Stream(*strip, file, 32, 32, 0, 0, false, 32) || !strip->handle() ||
             !strip_fits(strip->Width(), strip->Height())) {
             return false;
         }
@@ -384,13 +385,13 @@ std::int32_t cImageLists::ImageSizesFromStream(std::vector<std::uint8_t>& inStre
     c32bppDIB probe;
     bool loaded = false;
     try {
-        loaded = probe.LoadPicture_Stream(inStream, 32, 32, 0, 0, true, 32) && probe.handle();
+        loaded = LoadPicture_Stream(probe, inStream, 32, 32, 0, 0, true, 32) && probe.handle();
     } catch (const vb::Error&) {
         loaded = false;
     }
     if (!loaded) return 0;
     std::vector<std::int32_t> sizes;
-    const std::int32_t m = probe.SourceIconSizes(sizes);
+    const std::int32_t m = SourceIconSizes(probe, sizes);
     if (m > 0) {
         arraySizes = std::move(sizes);
         return m;

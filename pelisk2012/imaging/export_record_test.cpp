@@ -9,6 +9,7 @@
 #include "pelisk2012/imaging/huffman.h"
 #include "pelisk2012/imaging/image_lists.h"
 #include "pelisk2012/imaging/image_lists_testing.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/base/error.h"
 
 namespace pelisk {
@@ -156,7 +157,7 @@ TEST(ExportRecord, EntryTablesOver1024BytesArePackedAndReadBack) {
             EXPECT_EQ(static_cast<std::size_t>(read32(r, at.H + 16 + 8)), P);
             EXPECT_EQ(r.back(), 0);
             std::vector<std::uint8_t> png;
-            ASSERT_TRUE(list->Images()->ImageStrip()->SaveToStream_PNG(png));
+            ASSERT_TRUE(SaveToStream_PNG(*list->Images()->ImageStrip(), png));
             EXPECT_EQ(r.size(), at.H + 16 + P + 7 + png.size());
         }
         auto target = vb::make_ref<cImageLists>();
@@ -527,7 +528,7 @@ TEST_F(HostileRecord, RandomDamageNeverCrashesOrAddsBlankImages) {
 TEST(ImageSizesFromStream, CountsThePicturesOfAFile) {
     auto lists = vb::make_ref<cImageLists>();
     Bytes png;
-    ASSERT_TRUE(picture(1, 7, 5)->SaveToStream_PNG(png));
+    ASSERT_TRUE(SaveToStream_PNG(*picture(1, 7, 5), png));
     std::vector<std::int32_t> sizes;
     EXPECT_EQ(lists->ImageSizesFromStream(png, sizes), 1);
     EXPECT_EQ(sizes, (std::vector<std::int32_t>{7, 5, 0, 0}));

@@ -7,8 +7,9 @@
 #include <fstream>
 
 #include "pelisk2012/foundation/stand_in_libraries.h"
-#include "pelisk2012/imaging/cGDIPlus.h"
-#include "pelisk2012/imaging/imaging_testing.h"
+#include "pelisk2012/imagecore/cGDIPlus.h"
+#include "pelisk2012/imagecore/imagecore_testing.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/gdiplus/gdiplus.h"
 
 namespace pelisk {
@@ -148,11 +149,11 @@ TEST_F(GdiplusWays, JpegSavesAndLoads) {
     fill(image, {30, 140, 220, 255});
     image.Alpha(ENUM_ALPHA_TYPE::Alpha_None);
     const auto path = dir.file("photo.jpg");
-    ASSERT_TRUE(image.SaveToFile_JPG(path, 90));
+    ASSERT_TRUE(SaveToFile_JPG(image, path, 90));
 
     // Through the chain (the BMP reader's picture decoder reads JPEG before GDI+ is asked).
     c32bppDIB loaded;
-    ASSERT_TRUE(loaded.LoadPicture_File(path, 0, 0, true));
+    ASSERT_TRUE(LoadPicture_File(loaded, path, 0, 0, true));
     EXPECT_EQ(loaded.Width(), 32);
     EXPECT_NEAR(get(loaded, 10, 10)[2], 220, 4);
 
@@ -169,14 +170,14 @@ TEST_F(GdiplusWays, JpegSavesAndLoads) {
     EXPECT_NEAR(p[2], 220, 4);
 
     std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(image.SaveToStream_JPG(bytes, 80));
+    ASSERT_TRUE(SaveToStream_JPG(image, bytes, 80));
     ASSERT_EQ(bytes[0], 0xFF);
     c32bppDIB from_bytes;
     ASSERT_TRUE(bridge.LoadPicture({}, bytes, from_bytes, 0));
     EXPECT_EQ(from_bytes.Width(), 32);
     // Other formats are the library's own readers' work.
     std::vector<std::uint8_t> png;
-    ASSERT_TRUE(image.SaveToStream_PNG(png));
+    ASSERT_TRUE(SaveToStream_PNG(image, png));
     EXPECT_FALSE(bridge.LoadPicture({}, png, from_bytes, 0));
     EXPECT_EQ(from_bytes.Width(), 32);  // declined before anything was made: left as it was
 }
@@ -186,10 +187,10 @@ TEST_F(GdiplusWays, JpegQualityIsHeldToThirtyToAHundred) {
     image.InitializeDIB(16, 16);
     fill_pattern(image);
     std::vector<std::uint8_t> q10, q30, q100, q150;
-    ASSERT_TRUE(image.SaveToStream_JPG(q10, 10));
-    ASSERT_TRUE(image.SaveToStream_JPG(q30, 30));
-    ASSERT_TRUE(image.SaveToStream_JPG(q100, 100));
-    ASSERT_TRUE(image.SaveToStream_JPG(q150, 150));
+    ASSERT_TRUE(SaveToStream_JPG(image, q10, 10));
+    ASSERT_TRUE(SaveToStream_JPG(image, q30, 30));
+    ASSERT_TRUE(SaveToStream_JPG(image, q100, 100));
+    ASSERT_TRUE(SaveToStream_JPG(image, q150, 150));
     EXPECT_EQ(q10, q30);
     EXPECT_EQ(q150, q100);
     EXPECT_NE(q30, q100);
@@ -219,7 +220,7 @@ TEST_F(GdiplusWays, TranslucentJpegGoesOntoTheBackgroundAndLeavesTheCachedPictur
     ASSERT_TRUE(image.Render({}, 0, 0, -16, 16, 0, 0, 0, 0, 100, true, true, &after));
     EXPECT_EQ(differing(before, after, 0), 0);
     c32bppDIB back;
-    ASSERT_TRUE(back.LoadPicture_Stream(jpeg));
+    ASSERT_TRUE(LoadPicture_Stream(back, jpeg));
     EXPECT_GT(get(back, 8, 8)[1], 240);  // transparent pixels came out white
 }
 
@@ -283,7 +284,7 @@ TEST_F(GdiplusWays, FilesInNoFormatFailCleanly) {
     }
     c32bppDIB image;
     image.InitializeDIB(4, 4);
-    EXPECT_FALSE(image.LoadPicture_File(path));
+    EXPECT_FALSE(LoadPicture_File(image, path));
     EXPECT_FALSE(image.handle());
     EXPECT_EQ(image.ImageType(), ENUM_IMAGE_FORMAT::Image_Error);
 }

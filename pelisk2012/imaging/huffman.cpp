@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 
 namespace pelisk {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 
 namespace pelisk {
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "pelisk2012/foundation/library_types.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 #include "pelisk2012/imaging/enumerator.h"
 #include "platform/base/variant.h"
 #include "platform/com/object.h"

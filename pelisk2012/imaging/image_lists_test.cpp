@@ -7,6 +7,7 @@
 
 #include "pelisk2012/imaging/image_lists.h"
 #include "pelisk2012/imaging/image_lists_testing.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/base/error.h"
 #include "platform/com/dispatch.h"
 #include "platform/user/clipboard.h"
@@ -673,7 +674,7 @@ using namespace image_list_testing;
 
 std::vector<std::uint8_t> png_of(c32bppDIB& picture) {
     std::vector<std::uint8_t> png;
-    EXPECT_TRUE(picture.SaveToStream_PNG(png));
+    EXPECT_TRUE(SaveToStream_PNG(picture, png));
     return png;
 }
 

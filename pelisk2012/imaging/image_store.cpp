@@ -8,6 +8,7 @@
 
 #include "pelisk2012/imaging/image_lists.h"
 #include "pelisk2012/imaging/image_lists_internal.h"
+#include "pelisk2012/imaging/load_save.h"
 
 namespace pelisk {
 
@@ -208,7 +209,7 @@ bool cListImages::PrepareStrip(std::int32_t cells, std::int32_t position, std::i
         const bool has_bytes = strip_->GetOrginalFormat(kept);
         bool ok = false;
         if (has_bytes) {
-            ok = strip_->LoadPicture_FromOrignalFormat(32, 32, 32) && strip_->handle() &&
+            ok = LoadPicture_FromOrignalFormat(*strip_, 32, 32, 32) && strip_->handle() &&
                  strip_->Height() == height_ && strip_->Width() / std::max(width_, 1) >= count_;
             if (ok) {
                 strip_->SetOriginalBytes({});

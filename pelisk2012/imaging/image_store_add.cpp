@@ -7,6 +7,7 @@
 
 #include "pelisk2012/imaging/image_lists.h"
 #include "pelisk2012/imaging/image_lists_internal.h"
+#include "pelisk2012/imaging/load_save.h"
 
 namespace pelisk {
 
@@ -68,7 +69,7 @@ vb::Ref<cListImage> cListImages::AddImage_fromStream(std::vector<std::uint8_t>& 
                                                      std::int32_t streamLength, std::int32_t iconBitDepth,
                                                      bool Scaled) {
     c32bppDIB picture;
-    if (!picture.LoadPicture_Stream(inStream, width_, height_, streamStart, streamLength, false, iconBitDepth) ||
+    if (!LoadPicture_Stream(picture, inStream, width_, height_, streamStart, streamLength, false, iconBitDepth) ||
         !picture.handle()) {
         return {};
     }
@@ -78,7 +79,7 @@ vb::Ref<cListImage> cListImages::AddImage_fromStream(std::vector<std::uint8_t>& 
 vb::Ref<cListImage> cListImages::AddImage_fromClipBoard(const vb::Variant& Index, std::string Key,
                                                         std::string Tag, bool Scaled) {
     c32bppDIB picture;
-    if (!picture.LoadPicture_ClipBoard() || !picture.handle()) return {};
+    if (!LoadPicture_ClipBoard(picture) || !picture.handle()) return {};
     return AddImage(picture, Index, std::move(Key), std::move(Tag), Scaled, 1);
 }
 
@@ -86,7 +87,7 @@ vb::Ref<cListImage> cListImages::AddImage_fromFile(std::string_view FileName, co
                                                    std::string Key, std::string Tag,
                                                    std::int32_t iconBitDepth, bool Scaled) {
     c32bppDIB picture;
-    if (!picture.LoadPicture_File(FileName, width_, height_, false, iconBitDepth) || !picture.handle()) {
+    if (!LoadPicture_File(picture, FileName, width_, height_, false, iconBitDepth) || !picture.handle()) {
         return {};
     }
     return AddImage(picture, Index, std::move(Key), std::move(Tag), Scaled, 1);
@@ -101,7 +102,7 @@ vb::Ref<cListImage> cListImages::AddImage_fromResource(const vb::Variant& ResInd
                                                        bool Scaled) {
     if (!HostGlobal) return {};
     c32bppDIB picture;
-    if (!picture.LoadPicture_Resource(ResIndex, ResSection, width_, height_, streamStart, streamLength,
+    if (!LoadPicture_Resource(picture, ResIndex, ResSection, width_, height_, streamStart, streamLength,
                                       iconBitDepth) ||
         !picture.handle()) {
         return {};
@@ -113,14 +114,14 @@ vb::Ref<cListImage> cListImages::AddImage_fromStdPicture(const com::Picture* Pic
                                                          const vb::Variant& Index, std::string Key,
                                                          std::string Tag, bool Scaled) {
     c32bppDIB picture;
-    if (!Picture || !picture.LoadPicture_StdPicture(Picture) || !picture.handle()) return {};
+    if (!Picture || !LoadPicture_StdPicture(picture, Picture) || !picture.handle()) return {};
     return AddImage(picture, Index, std::move(Key), std::move(Tag), Scaled, 1);
 }
 
 vb::Ref<cListImage> cListImages::AddImage_fromHandle(std::uint32_t handle, const vb::Variant& Index,
                                                      std::string Key, std::string Tag, bool Scaled) {
     c32bppDIB picture;
-    if (!picture.LoadPicture_ByHandle(handle) || !picture.handle()) return {};
+    if (!LoadPicture_ByHandle(picture, handle) || !picture.handle()) return {};
     return AddImage(picture, Index, std::move(Key), std::move(Tag), Scaled, 1);
 }
 

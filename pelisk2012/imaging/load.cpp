@@ -14,8 +14,8 @@
 #include "pelisk2012/codecs/cPNGparser.h"
 #include "pelisk2012/codecs/cPNGwriter.h"
 #include "pelisk2012/codecs/cTGAparser.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/cGDIPlus.h"
+#include "pelisk2012/imagecore/cGDIPlus.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "pelisk2012/resources/resources.h"
 #include "platform/base/error.h"
 #include "platform/com/picture.h"
@@ -62,11 +62,11 @@ private:
 
 }  // namespace
 
-bool c32bppDIB::LoadFromSource(FileHandle handle, std::string_view FileName,
-                               std::vector<std::uint8_t>& bytes, std::int32_t iconCx,
-                               std::int32_t iconCy, std::int32_t& start, std::int32_t& length,
-                               bool SaveFormat, std::int32_t& iconBitDepth) {
-    DestroyDIB();
+bool LoadFromSource(c32bppDIB& image, FileHandle handle, std::string_view FileName,
+                    std::vector<std::uint8_t>& bytes, std::int32_t iconCx, std::int32_t iconCy,
+                    std::int32_t& start, std::int32_t& length, bool SaveFormat, std::int32_t& iconBitDepth) {
+    image.DestroyDIB();
+    GdiToken token = image.gdiToken();
     if (iconCx < 0) iconCx = 0;
     if (iconCy < 0) iconCy = 0;
     if (iconBitDepth < 0 || iconBitDepth > 32) iconBitDepth = 32;
@@ -75,8 +75,8 @@ bool c32bppDIB::LoadFromSource(FileHandle handle, std::string_view FileName,
     bool done = false;
     {
         cPNGparser png;
-        done = with_file ? png.LoadFile(handle, FileName, *this, gdi_token_)
-                         : png.LoadStream(bytes, *this, start, length, gdi_token_);
+        done = with_file ? png.LoadFile(handle, FileName, image, token)
+                         : png.LoadStream(bytes, image, start, length, token);
     }
     if (!done) {
         if (with_file) {
@@ -86,44 +86,44 @@ bool c32bppDIB::LoadFromSource(FileHandle handle, std::string_view FileName,
         }
         if (!bytes.empty()) {
             cGIFparser gif;
-            done = gif.LoadStream(bytes, *this, start, length);
+            done = gif.LoadStream(bytes, image, start, length);
             if (!done) {
                 cICOparser ico;
-                done = ico.LoadStream(bytes, iconCx, iconCy, this, start, length, iconBitDepth, gdi_token_);
+                done = ico.LoadStream(bytes, iconCx, iconCy, &image, start, length, iconBitDepth, token);
             }
             if (!done) {
                 cBMPparser bmp;
-                done = bmp.LoadStream(bytes, *this, start, length);
+                done = bmp.LoadStream(bytes, image, start, length);
             }
         }
     }
     bool file_for_bytes = with_file;
-    if (!dib_) {
-        if (isGDIplusEnabled()) {
-            vb::Ref<cGDIPlus> gdip = bridge();
+    if (!image.handle()) {
+        if (image.isGDIplusEnabled()) {
+            vb::Ref<cGDIPlus> gdip = image.bridge();
             const std::span<const std::uint8_t> all(bytes);
-            if (gdip->LoadPicture(with_file ? FileName : std::string_view{}, all, *this, gdi_token_)) {
+            if (gdip->LoadPicture(with_file ? FileName : std::string_view{}, all, image, token)) {
                 if (SaveFormat) {
                     // Kept as PNG: GDI+ first, then (our GDI+ writes no PNG) the own writer.
                     std::vector<std::uint8_t> png_bytes;
-                    if (!gdip->SaveToPNG({}, png_bytes, *this, gdi_token_)) {
+                    if (!gdip->SaveToPNG({}, png_bytes, image, token)) {
                         cPNGwriter writer;
-                        if (!writer.WritePNG(*this, {}, png_bytes)) png_bytes.clear();
+                        if (!writer.WritePNG(image, {}, png_bytes)) png_bytes.clear();
                     }
                     if (!png_bytes.empty()) {
                         bytes = std::move(png_bytes);
                         file_for_bytes = false;
                     }
                 }
-                image_type_ = ENUM_IMAGE_FORMAT::Image_PNG;
+                image.SetImageType(ENUM_IMAGE_FORMAT::Image_PNG);
             }
         }
-        if (!dib_ && !bytes.empty()) {
+        if (!image.handle() && !bytes.empty()) {
             cTGAparser tga;
-            tga.LoadStream(bytes, *this, start, length);
+            tga.LoadStream(bytes, image, start, length);
         }
     }
-    if (!dib_) return false;
+    if (!image.handle()) return false;
     if (SaveFormat) {
         std::vector<std::uint8_t> kept;
         if (bytes.empty() && file_for_bytes) {
@@ -131,15 +131,15 @@ bool c32bppDIB::LoadFromSource(FileHandle handle, std::string_view FileName,
         } else {
             kept = bytes;
         }
-        original_bytes_ = std::move(kept);
+        image.SetOriginalBytes(std::move(kept));
     }
     return true;
 }
 
-bool c32bppDIB::LoadPicture_File(std::string_view FileName, std::int32_t iconCx, std::int32_t iconCy,
-                                 bool SaveFormat, std::int32_t iconBitDepth) {
+bool LoadPicture_File(c32bppDIB& image, std::string_view FileName, std::int32_t iconCx,
+                      std::int32_t iconCy, bool SaveFormat, std::int32_t iconBitDepth) {
     if (FileName.empty()) return false;
-    const FileHandle handle = OpenFileHandle(FileName, true, (flags_ & ability_nt) != 0);
+    const FileHandle handle = OpenFileHandle(FileName, true, (image.ability_flags() & c32bppDIB::ability_nt) != 0);
     if (handle == kInvalidFileHandle) return false;
     FileCloser closer(handle);
     if (!is_regular_file(handle) || file_size(handle) <= 56) return false;
@@ -147,18 +147,17 @@ bool c32bppDIB::LoadPicture_File(std::string_view FileName, std::int32_t iconCx,
         std::vector<std::uint8_t> bytes;
         std::int32_t start = 0;
         std::int32_t length = 0;
-        return LoadFromSource(handle, FileName, bytes, iconCx, iconCy, start, length, SaveFormat,
+        return LoadFromSource(image, handle, FileName, bytes, iconCx, iconCy, start, length, SaveFormat,
                               iconBitDepth);
     } catch (const vb::Error&) {
         // Errors inside are ignored: the result is whether an image came of it.
-        return static_cast<bool>(dib_);
+        return static_cast<bool>(image.handle());
     }
 }
 
-bool c32bppDIB::LoadPicture_Stream(std::vector<std::uint8_t>& bytes, std::int32_t iconCx,
-                                   std::int32_t iconCy, std::int32_t streamStart,
-                                   std::int32_t streamLength, bool SaveFormat,
-                                   std::int32_t iconBitDepth) {
+bool LoadPicture_Stream(c32bppDIB& image, std::vector<std::uint8_t>& bytes, std::int32_t iconCx,
+                        std::int32_t iconCy, std::int32_t streamStart, std::int32_t streamLength,
+                        bool SaveFormat, std::int32_t iconBitDepth) {
     if (bytes.empty()) return false;
     if (streamStart < 0) streamStart = 0;
     const auto size = static_cast<std::int64_t>(bytes.size());
@@ -167,28 +166,27 @@ bool c32bppDIB::LoadPicture_Stream(std::vector<std::uint8_t>& bytes, std::int32_
     if (streamLength <= 0 || streamStart + static_cast<std::int64_t>(streamLength) > size)
         streamLength = static_cast<std::int32_t>(size - streamStart);
     if (streamLength < 20) return false;
-    return LoadFromSource(kInvalidFileHandle, {}, bytes, iconCx, iconCy, streamStart, streamLength,
+    return LoadFromSource(image, kInvalidFileHandle, {}, bytes, iconCx, iconCy, streamStart, streamLength,
                           SaveFormat, iconBitDepth);
 }
 
-bool c32bppDIB::LoadPicture_Resource(const vb::Variant& ResID, const vb::Variant& ResSection,
-                                     std::int32_t iconCx, std::int32_t iconCy,
-                                     std::int32_t streamStart, std::int32_t streamLength,
-                                     std::int32_t iconBitDepth) {
+bool LoadPicture_Resource(c32bppDIB& image, const vb::Variant& ResID, const vb::Variant& ResSection,
+                          std::int32_t iconCx, std::int32_t iconCy, std::int32_t streamStart,
+                          std::int32_t streamLength, std::int32_t iconBitDepth) {
     try {
         const std::int32_t id = ResID.to_int32();
         if (ResSection.is_string()) {
             const auto found = resources::find(ResSection.to_string(), id);
             if (found.empty()) return false;
             std::vector<std::uint8_t> bytes(found.begin(), found.end());
-            LoadPicture_Stream(bytes, iconCx, iconCy, streamStart, streamLength, false, iconBitDepth);
+            LoadPicture_Stream(image, bytes, iconCx, iconCy, streamStart, streamLength, false, iconBitDepth);
         } else {
             switch (ResSection.to_int32()) {
             case 0: {
                 const win::HBITMAP bitmap = resources::load_bitmap(id);
                 if (!bitmap) return false;
                 const com::Ref<com::Picture> picture = com::Picture::from_bitmap(bitmap);
-                LoadPicture_StdPicture(picture.get());
+                LoadPicture_StdPicture(image, picture.get());
                 break;
             }
             case 1:
@@ -205,81 +203,83 @@ bool c32bppDIB::LoadPicture_Resource(const vb::Variant& ResID, const vb::Variant
                 if (!handle) return false;
                 const com::Ref<com::Picture> picture =
                     icon ? com::Picture::from_icon(handle) : com::Picture::from_cursor(handle);
-                LoadPicture_StdPicture(picture.get());
+                LoadPicture_StdPicture(image, picture.get());
                 break;
             }
             default: return false;
             }
         }
-        return static_cast<bool>(dib_);
+        return static_cast<bool>(image.handle());
     } catch (const vb::Error&) {
         return false;
     }
 }
 
-bool c32bppDIB::LoadPicture_StdPicture(const com::Picture* picture) {
-    DestroyDIB();
+bool LoadPicture_StdPicture(c32bppDIB& image, const com::Picture* picture) {
+    image.DestroyDIB();
     if (!picture) return false;
     switch (picture->Type()) {
     case com::PictureType::Icon: {
         cICOparser ico;
-        ico.ConvertstdPicTo32bpp(win::HICON{picture->Handle()}, *this);
+        ico.ConvertstdPicTo32bpp(win::HICON{picture->Handle()}, image);
         break;
     }
     case com::PictureType::Bitmap: {
         cBMPparser bmp;
-        bmp.ConvertstdPicTo32bpp(win::HBITMAP{picture->Handle()}, *this, 0);
+        bmp.ConvertstdPicTo32bpp(win::HBITMAP{picture->Handle()}, image, 0);
         break;
     }
     default:
         // Metafile pictures: the platform draws none, so there is nothing to convert.
         break;
     }
-    return static_cast<bool>(dib_);
+    return static_cast<bool>(image.handle());
 }
 
-bool c32bppDIB::LoadPicture_ByHandle(std::uint32_t handle) {
-    DestroyDIB();
+bool LoadPicture_ByHandle(c32bppDIB& image, std::uint32_t handle) {
+    image.DestroyDIB();
     if (handle == 0) return false;
     const win::HGDIOBJ object{handle};
     if (win::GetObjectType(object) == win::OBJ_BITMAP) {
         cBMPparser bmp;
-        return bmp.ConvertstdPicTo32bpp(win::HBITMAP{handle}, *this, 0);
+        return bmp.ConvertstdPicTo32bpp(win::HBITMAP{handle}, image, 0);
     }
     win::ICONINFO info{};
     if (win::GetIconInfo(win::HICON{handle}, &info)) {
         if (info.hbmMask) win::DeleteObject(info.hbmMask);
         if (info.hbmColor) win::DeleteObject(info.hbmColor);
         cICOparser ico;
-        return ico.ConvertstdPicTo32bpp(win::HICON{handle}, *this);
+        return ico.ConvertstdPicTo32bpp(win::HICON{handle}, image);
     }
     return false;
 }
 
-bool c32bppDIB::LoadPicture_FromOrignalFormat(std::int32_t iconCx, std::int32_t iconCy,
-                                              std::int32_t iconBitDepth) {
-    if (original_bytes_.empty()) return false;
-    std::vector<std::uint8_t> copy = original_bytes_;
-    return LoadPicture_Stream(copy, iconCx, iconCy, 0, 0, true, iconBitDepth);
+bool LoadPicture_FromOrignalFormat(c32bppDIB& image, std::int32_t iconCx, std::int32_t iconCy,
+                                   std::int32_t iconBitDepth) {
+    if (image.original_bytes().empty()) return false;
+    std::vector<std::uint8_t> copy = image.original_bytes();
+    return LoadPicture_Stream(image, copy, iconCx, iconCy, 0, 0, true, iconBitDepth);
 }
 
-std::int32_t c32bppDIB::SourceIconSizes(std::vector<std::int32_t>& sizes) {
+std::int32_t SourceIconSizes(const c32bppDIB& image, std::vector<std::int32_t>& sizes) {
     using F = ENUM_IMAGE_FORMAT;
-    if (!dib_) return 0;
-    if (image_type_ != F::Image_Icon && image_type_ != F::Image_Cursor && image_type_ != F::Image_Icon_ARGB &&
-        image_type_ != F::Image_PNG_Icon && image_type_ != F::Image_Cursor_ARGB)
+    if (!image.handle()) return 0;
+    const F type = image.ImageType();
+    if (type != F::Image_Icon && type != F::Image_Cursor && type != F::Image_Icon_ARGB && type != F::Image_PNG_Icon &&
+        type != F::Image_Cursor_ARGB)
         return 0;
-    if (original_bytes_.empty()) {
-        sizes = {width_, height_, 32, -1};
+    const std::vector<std::uint8_t>& original = image.original_bytes();
+    if (original.empty()) {
+        sizes = {image.Width(), image.Height(), 32, -1};
         return 1;
     }
     cICOparser ico;
     std::int32_t start = 0;
-    auto length = static_cast<std::int32_t>(original_bytes_.size());
+    auto length = static_cast<std::int32_t>(original.size());
     std::int32_t depth = 32;
-    GdiToken token = gdi_token_;
+    GdiToken token = image.gdiToken();
     try {
-        if (!ico.LoadStream(original_bytes_, 32, 32, nullptr, start, length, depth, token)) return 0;
+        if (!ico.LoadStream(original, 32, 32, nullptr, start, length, depth, token)) return 0;
     } catch (const vb::Error&) {
         return 0;
     }

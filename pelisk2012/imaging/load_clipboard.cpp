@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/base/error.h"
 #include "platform/com/picture.h"
 #include "platform/user/clipboard.h"
@@ -45,7 +45,7 @@ com::Ref<com::Picture> clipboard_picture() {
 
 }  // namespace
 
-bool c32bppDIB::LoadPicture_ClipBoard() {
+bool LoadPicture_ClipBoard(c32bppDIB& image) {
     try {
         bool offered = false;
         for (win::UINT format : {win::CF_BITMAP, win::CF_DIB, win::CF_ENHMETAFILE, win::CF_METAFILEPICT})
@@ -54,13 +54,13 @@ bool c32bppDIB::LoadPicture_ClipBoard() {
         // A picture that cannot be read is refused before the current image is touched.
         const com::Ref<com::Picture> picture = clipboard_picture();
         if (!picture) return false;
-        return LoadPicture_StdPicture(picture.get());
+        return LoadPicture_StdPicture(image, picture.get());
     } catch (const vb::Error&) {
         return false;
     }
 }
 
-bool c32bppDIB::GetDroppedFileNames(win::DataObject* DragDrop_DataObject) {
+bool GetDroppedFileNames(win::DataObject* DragDrop_DataObject) {
     if (!DragDrop_DataObject || DragDrop_DataObject->empty() || !DragDrop_DataObject->GetFormat(win::CF_HDROP))
         return false;
     const win::FORMATETC format{win::CF_HDROP, nullptr, win::DVASPECT_CONTENT, -1, win::TYMED_HGLOBAL};
@@ -98,18 +98,17 @@ bool c32bppDIB::GetDroppedFileNames(win::DataObject* DragDrop_DataObject) {
     return ok;
 }
 
-bool c32bppDIB::LoadPicture_DropedFiles(win::DataObject* DragDrop_DataObject, std::int32_t FileIndex,
-                                        std::int32_t iconCx, std::int32_t iconCy, bool SaveFormat,
-                                        std::int32_t iconBitDepth) {
+bool LoadPicture_DropedFiles(c32bppDIB& image, win::DataObject* DragDrop_DataObject, std::int32_t FileIndex,
+                             std::int32_t iconCx, std::int32_t iconCy, bool SaveFormat, std::int32_t iconBitDepth) {
     if (!GetDroppedFileNames(DragDrop_DataObject)) return false;
     const auto& files = DragDrop_DataObject->Files();
     if (FileIndex > static_cast<std::int64_t>(files.size())) return false;
     if (FileIndex < 1) vb::raise(vb::ErrorNumber::SubscriptOutOfRange, "c32bppDIB");
-    return LoadPicture_File(files[static_cast<std::size_t>(FileIndex - 1)], iconCx, iconCy, SaveFormat,
+    return LoadPicture_File(image, files[static_cast<std::size_t>(FileIndex - 1)], iconCx, iconCy, SaveFormat,
                             iconBitDepth);
 }
 
-std::int32_t c32bppDIB::GetPastedFileNames(std::vector<std::string>& names) {
+std::int32_t GetPastedFileNames(std::vector<std::string>& names) {
     if (!win::OpenClipboard(win::HWND{})) return 0;
     const win::HGLOBAL block{win::GetClipboardData(win::CF_HDROP).id};
     const win::HDROP drop{block.id};
@@ -137,14 +136,13 @@ std::int32_t c32bppDIB::GetPastedFileNames(std::vector<std::string>& names) {
     return static_cast<std::int32_t>(count);
 }
 
-bool c32bppDIB::LoadPicture_PastedFiles(std::int32_t FileIndex, std::int32_t iconCx, std::int32_t iconCy,
-                                        bool SaveFormat, std::int32_t iconBitDepth,
-                                        std::int32_t& FileCount) {
+bool LoadPicture_PastedFiles(c32bppDIB& image, std::int32_t FileIndex, std::int32_t iconCx, std::int32_t iconCy,
+                             bool SaveFormat, std::int32_t iconBitDepth, std::int32_t& FileCount) {
     std::vector<std::string> names;
     FileCount = GetPastedFileNames(names);
     if (FileIndex > FileCount || FileIndex < 0) return false;
     if (FileIndex == 0) return true;
-    return LoadPicture_File(names[static_cast<std::size_t>(FileIndex - 1)], iconCx, iconCy, SaveFormat,
+    return LoadPicture_File(image, names[static_cast<std::size_t>(FileIndex - 1)], iconCx, iconCy, SaveFormat,
                             iconBitDepth);
 }
 

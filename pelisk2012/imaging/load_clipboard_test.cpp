@@ -9,8 +9,9 @@
 #include <functional>
 #include <fstream>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/imaging_testing.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/imagecore_testing.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/base/error.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/clipboard_data_object.h"
@@ -81,8 +82,8 @@ struct Files {
         b.InitializeDIB(6, 7);
         fill(b, {40, 50, 60, 255});
         names = {dir.file("primeira ação.bmp"), dir.file("второй 日本.bmp")};
-        EXPECT_TRUE(a.SaveToFile_Bitmap(names[0]));
-        EXPECT_TRUE(b.SaveToFile_Bitmap(names[1]));
+        EXPECT_TRUE(SaveToFile_Bitmap(a, names[0]));
+        EXPECT_TRUE(SaveToFile_Bitmap(b, names[1]));
     }
 };
 
@@ -112,7 +113,7 @@ TEST_F(ClipboardLoad, APictureOnTheClipboardLoads) {
         }
         c32bppDIB image;
         prepare(image);
-        ASSERT_TRUE(image.LoadPicture_ClipBoard());
+        ASSERT_TRUE(LoadPicture_ClipBoard(image));
         ASSERT_EQ(image.Width(), 2);
         ASSERT_EQ(image.Height(), 2);
         EXPECT_EQ(get(image, 0, 0), (BGRA{0, 0, 255, 255}));
@@ -143,7 +144,7 @@ TEST_F(ClipboardLoad, NoReadablePictureLeavesTheImageAsItWas) {
         c.arrange();
         c32bppDIB image;
         prepare(image);
-        EXPECT_FALSE(image.LoadPicture_ClipBoard());
+        EXPECT_FALSE(LoadPicture_ClipBoard(image));
         expect_unchanged(image);
     }
     // A clipboard another part of the program holds open.
@@ -151,7 +152,7 @@ TEST_F(ClipboardLoad, NoReadablePictureLeavesTheImageAsItWas) {
     ASSERT_TRUE(win::OpenClipboard(win::HWND{}));
     c32bppDIB image;
     prepare(image);
-    EXPECT_FALSE(image.LoadPicture_ClipBoard());
+    EXPECT_FALSE(LoadPicture_ClipBoard(image));
     expect_unchanged(image);
     win::CloseClipboard();
 }
@@ -165,24 +166,24 @@ TEST_F(ClipboardLoad, PastedFilesCountLoadAndRefuse) {
         prepare(image);
 
         std::vector<std::string> names;
-        EXPECT_EQ(image.GetPastedFileNames(names), 2);
+        EXPECT_EQ(GetPastedFileNames(names), 2);
         EXPECT_EQ(names, files.names);
 
         std::int32_t count = -1;
-        EXPECT_TRUE(image.LoadPicture_PastedFiles(0, 0, 0, false, 32, count));  // a count only
+        EXPECT_TRUE(LoadPicture_PastedFiles(image, 0, 0, 0, false, 32, count));  // a count only
         EXPECT_EQ(count, 2);
         expect_unchanged(image);
 
         count = -1;
-        EXPECT_FALSE(image.LoadPicture_PastedFiles(3, 0, 0, false, 32, count));
+        EXPECT_FALSE(LoadPicture_PastedFiles(image, 3, 0, 0, false, 32, count));
         EXPECT_EQ(count, 2);
         expect_unchanged(image);
 
-        ASSERT_TRUE(image.LoadPicture_PastedFiles(2, 0, 0, false, 32, count));
+        ASSERT_TRUE(LoadPicture_PastedFiles(image, 2, 0, 0, false, 32, count));
         EXPECT_EQ(image.Width(), 6);
         EXPECT_EQ(image.Height(), 7);
         EXPECT_EQ(get(image, 5, 6), (BGRA{40, 50, 60, 255}));
-        ASSERT_TRUE(image.LoadPicture_PastedFiles(1, 0, 0, false, 32, count));
+        ASSERT_TRUE(LoadPicture_PastedFiles(image, 1, 0, 0, false, 32, count));
         EXPECT_EQ(image.Width(), 3);
         // The clipboard is closed again after each look.
         ASSERT_TRUE(win::OpenClipboard(win::HWND{}));
@@ -194,9 +195,9 @@ TEST_F(ClipboardLoad, PastedFilesCountLoadAndRefuse) {
     c32bppDIB image;
     prepare(image);
     std::int32_t count = -1;
-    EXPECT_TRUE(image.LoadPicture_PastedFiles(0, 0, 0, false, 32, count));
+    EXPECT_TRUE(LoadPicture_PastedFiles(image, 0, 0, 0, false, 32, count));
     EXPECT_EQ(count, 0);
-    EXPECT_FALSE(image.LoadPicture_PastedFiles(1, 0, 0, false, 32, count));
+    EXPECT_FALSE(LoadPicture_PastedFiles(image, 1, 0, 0, false, 32, count));
     expect_unchanged(image);
 }
 
@@ -207,23 +208,23 @@ TEST_F(ClipboardLoad, DroppedFilesLoadByIndex) {
         auto drop = win::DataObject::from_files(files.names, wide);
         c32bppDIB image;
         prepare(image);
-        ASSERT_TRUE(image.GetDroppedFileNames(drop.get()));
+        ASSERT_TRUE(GetDroppedFileNames(drop.get()));
         EXPECT_EQ(drop->Files(), files.names);
 
-        EXPECT_FALSE(image.LoadPicture_DropedFiles(drop.get(), 3));
+        EXPECT_FALSE(LoadPicture_DropedFiles(image, drop.get(), 3));
         expect_unchanged(image);
         try {
-            image.LoadPicture_DropedFiles(drop.get(), 0);
+            LoadPicture_DropedFiles(image, drop.get(), 0);
             ADD_FAILURE() << "an index below 1 reaches the caller";
         } catch (const vb::Error& e) {
             EXPECT_EQ(e.number(), 9);
         }
         expect_unchanged(image);
 
-        ASSERT_TRUE(image.LoadPicture_DropedFiles(drop.get(), 2));
+        ASSERT_TRUE(LoadPicture_DropedFiles(image, drop.get(), 2));
         EXPECT_EQ(image.Width(), 6);
         EXPECT_EQ(get(image, 0, 0), (BGRA{40, 50, 60, 255}));
-        ASSERT_TRUE(image.LoadPicture_DropedFiles(drop.get(), 1));
+        ASSERT_TRUE(LoadPicture_DropedFiles(image, drop.get(), 1));
         EXPECT_EQ(image.Width(), 3);
     }
 
@@ -233,9 +234,9 @@ TEST_F(ClipboardLoad, DroppedFilesLoadByIndex) {
         drop->Files().push_back("/tmp/not dropped.bmp");
         c32bppDIB image;
         prepare(image);
-        ASSERT_TRUE(image.GetDroppedFileNames(drop.get()));
+        ASSERT_TRUE(GetDroppedFileNames(drop.get()));
         EXPECT_EQ(drop->Files(), files.names);
-        EXPECT_FALSE(image.LoadPicture_DropedFiles(drop.get(), 3));
+        EXPECT_FALSE(LoadPicture_DropedFiles(image, drop.get(), 3));
         expect_unchanged(image);
     }
 
@@ -243,10 +244,10 @@ TEST_F(ClipboardLoad, DroppedFilesLoadByIndex) {
     c32bppDIB image;
     prepare(image);
     win::DataObject nothing;
-    EXPECT_FALSE(image.GetDroppedFileNames(&nothing));
-    EXPECT_FALSE(image.GetDroppedFileNames(nullptr));
-    EXPECT_FALSE(image.LoadPicture_DropedFiles(&nothing, 1));
-    EXPECT_FALSE(image.LoadPicture_DropedFiles(nullptr, 1));
+    EXPECT_FALSE(GetDroppedFileNames(&nothing));
+    EXPECT_FALSE(GetDroppedFileNames(nullptr));
+    EXPECT_FALSE(LoadPicture_DropedFiles(image, &nothing, 1));
+    EXPECT_FALSE(LoadPicture_DropedFiles(image, nullptr, 1));
     expect_unchanged(image);
 }
 

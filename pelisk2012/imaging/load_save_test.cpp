@@ -9,8 +9,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/imaging_testing.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/imagecore_testing.h"
+#include "pelisk2012/imaging/load_save.h"
 
 namespace pelisk {
 namespace {
@@ -56,21 +57,21 @@ TEST(LoadSave, EveryFormatRoundTripsThroughTheChain) {
         F type;
         bool exact;
     } cases[] = {
-        {"a.png", [](c32bppDIB& i, const std::string& f) { return i.SaveToFile_PNG(f); }, F::Image_PNG, true},
-        {"a.bmp", [](c32bppDIB& i, const std::string& f) { return i.SaveToFile_Bitmap(f, true); },
+        {"a.png", [](c32bppDIB& i, const std::string& f) { return SaveToFile_PNG(i, f); }, F::Image_PNG, true},
+        {"a.bmp", [](c32bppDIB& i, const std::string& f) { return SaveToFile_Bitmap(i, f, true); },
          F::Image_Bitmap_PARGB, true},
-        {"a.tga", [](c32bppDIB& i, const std::string& f) { return i.SaveToFile_TGA(f, true, false, true); },
+        {"a.tga", [](c32bppDIB& i, const std::string& f) { return SaveToFile_TGA(i, f, true, false, true); },
          F::Image_TGA, false},
-        {"a.gif", [](c32bppDIB& i, const std::string& f) { return i.SaveToFile_GIF(f, true, 128); }, F::Image_GIF,
+        {"a.gif", [](c32bppDIB& i, const std::string& f) { return SaveToFile_GIF(i, f, true, 128); }, F::Image_GIF,
          false},
-        {"a.jpg", [](c32bppDIB& i, const std::string& f) { return i.SaveToFile_JPG(f, 90, 0xFFFFFF); },
+        {"a.jpg", [](c32bppDIB& i, const std::string& f) { return SaveToFile_JPG(i, f, 90, 0xFFFFFF); },
          F::Image_Bitmap, false},
     };
     for (const auto& c : cases) {
         const auto path = dir.file(c.name);
         ASSERT_TRUE(c.save(image, path)) << c.name;
         c32bppDIB back;
-        ASSERT_TRUE(back.LoadPicture_File(path, 0, 0, true)) << c.name;
+        ASSERT_TRUE(LoadPicture_File(back, path, 0, 0, true)) << c.name;
         EXPECT_EQ(back.ImageType(), c.type) << c.name;
         EXPECT_EQ(back.Width(), 12) << c.name;
         EXPECT_EQ(back.Height(), 9) << c.name;
@@ -86,33 +87,33 @@ TEST(LoadSave, StreamsAndArraysRoundTrip) {
     c32bppDIB image;
     sample(image);
     std::vector<std::uint8_t> png;
-    ASSERT_TRUE(image.SaveToStream_PNG(png));
+    ASSERT_TRUE(SaveToStream_PNG(image, png));
     // Embedded in a larger array: start and length pick it out; the kept bytes are the
     // whole array.
     std::vector<std::uint8_t> framed(5, 0xAA);
     framed.insert(framed.end(), png.begin(), png.end());
     framed.insert(framed.end(), 7, 0xBB);
     c32bppDIB back;
-    ASSERT_TRUE(back.LoadPicture_Stream(framed, 0, 0, 5, static_cast<std::int32_t>(png.size()), true));
+    ASSERT_TRUE(LoadPicture_Stream(back, framed, 0, 0, 5, static_cast<std::int32_t>(png.size()), true));
     EXPECT_EQ(differing(back, image, 1), 0);
     std::vector<std::uint8_t> kept;
     ASSERT_TRUE(back.GetOrginalFormat(kept));
     EXPECT_EQ(kept, framed);
 
-    for (auto save : {+[](c32bppDIB& i, std::vector<std::uint8_t>& b) { return i.SaveToStream_Bitmap(b, true); },
-                      +[](c32bppDIB& i, std::vector<std::uint8_t>& b) { return i.SaveToStream_TGA(b); },
-                      +[](c32bppDIB& i, std::vector<std::uint8_t>& b) { return i.SaveToStream_GIF(b); }}) {
+    for (auto save : {+[](c32bppDIB& i, std::vector<std::uint8_t>& b) { return SaveToStream_Bitmap(i, b, true); },
+                      +[](c32bppDIB& i, std::vector<std::uint8_t>& b) { return SaveToStream_TGA(i, b); },
+                      +[](c32bppDIB& i, std::vector<std::uint8_t>& b) { return SaveToStream_GIF(i, b); }}) {
         std::vector<std::uint8_t> bytes;
         ASSERT_TRUE(save(image, bytes));
         c32bppDIB loaded;
-        EXPECT_TRUE(loaded.LoadPicture_Stream(bytes));
+        EXPECT_TRUE(LoadPicture_Stream(loaded, bytes));
         EXPECT_EQ(loaded.Width(), 12);
     }
     // Without GDI+ a JPEG byte array cannot be made.
     std::vector<std::uint8_t> jpeg{1, 2, 3};
-    EXPECT_FALSE(image.SaveToStream_JPG(jpeg));
+    EXPECT_FALSE(SaveToStream_JPG(image, jpeg));
     c32bppDIB empty;
-    EXPECT_FALSE(empty.SaveToStream_PNG(jpeg));
+    EXPECT_FALSE(SaveToStream_PNG(empty, jpeg));
     EXPECT_EQ(jpeg, (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
@@ -123,23 +124,23 @@ TEST(LoadSave, RefusalsKeepThePictureFailuresEmptyIt) {
     // 56 bytes are refused unread; 57 reach the readers (and fail: no format).
     write(dir.file("56"), std::vector<std::uint8_t>(56, 'x'));
     write(dir.file("57"), std::vector<std::uint8_t>(57, 'x'));
-    EXPECT_FALSE(image.LoadPicture_File(dir.file("56")));
+    EXPECT_FALSE(LoadPicture_File(image, dir.file("56")));
     EXPECT_EQ(image.Width(), 12);
-    EXPECT_FALSE(image.LoadPicture_File(dir.file("missing")));
+    EXPECT_FALSE(LoadPicture_File(image, dir.file("missing")));
     EXPECT_EQ(image.Width(), 12);
     std::vector<std::uint8_t> short_array(19, 'x');
-    EXPECT_FALSE(image.LoadPicture_Stream(short_array));
+    EXPECT_FALSE(LoadPicture_Stream(image, short_array));
     EXPECT_EQ(image.Width(), 12);
-    EXPECT_FALSE(image.LoadPicture_File(dir.file("57")));
+    EXPECT_FALSE(LoadPicture_File(image, dir.file("57")));
     EXPECT_FALSE(image.handle());
     EXPECT_EQ(image.ImageType(), F::Image_Error);
 
     // A damaged file of a known format fails cleanly too.
     sample(image);
     std::vector<std::uint8_t> png;
-    ASSERT_TRUE(image.SaveToStream_PNG(png));
+    ASSERT_TRUE(SaveToStream_PNG(image, png));
     png.resize(png.size() / 2);
-    EXPECT_FALSE(image.LoadPicture_Stream(png));
+    EXPECT_FALSE(LoadPicture_Stream(image, png));
     EXPECT_FALSE(image.handle());
 }
 
@@ -150,7 +151,7 @@ TEST(LoadSave, APathThatIsNoRegularFileIsRefusedBeforeTheChain) {
     c32bppDIB image;
     sample(image);
     for (const std::string path : {dir.file("folder.png"), dir.path.string(), dir.file("pipe.png"), std::string("/dev/zero")}) {
-        EXPECT_FALSE(image.LoadPicture_File(path)) << path;
+        EXPECT_FALSE(LoadPicture_File(image, path)) << path;
         EXPECT_EQ(image.Width(), 12) << path;
         EXPECT_EQ(image.ImageType(), F::Image_None) << path;
     }
@@ -165,10 +166,10 @@ TEST(LoadSave, GifAndTgaSavesRefuseSizesBeyondSixteenBitsAndKeepThePreviousFile)
             const auto path = dir.file(name);
             write(path, {'o', 'l', 'd'});
             const bool gif = name[5] == 'g';
-            EXPECT_FALSE(gif ? image.SaveToFile_GIF(path) : image.SaveToFile_TGA(path)) << name << " " << w;
+            EXPECT_FALSE(gif ? SaveToFile_GIF(image, path) : SaveToFile_TGA(image, path)) << name << " " << w;
             EXPECT_EQ(read(path), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << name;
             std::vector<std::uint8_t> bytes{7};
-            EXPECT_FALSE(gif ? image.SaveToStream_GIF(bytes) : image.SaveToStream_TGA(bytes)) << name;
+            EXPECT_FALSE(gif ? SaveToStream_GIF(image, bytes) : SaveToStream_TGA(image, bytes)) << name;
             EXPECT_EQ(bytes, (std::vector<std::uint8_t>{7})) << name;
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2);  // no stray file
@@ -180,54 +181,54 @@ TEST(LoadSave, AFailedSaveKeepsThePreviousFile) {
     const auto path = dir.file("keep.png");
     write(path, {'o', 'l', 'd'});
     c32bppDIB empty;
-    EXPECT_FALSE(empty.SaveToFile_PNG(path));
+    EXPECT_FALSE(SaveToFile_PNG(empty, path));
     EXPECT_EQ(read(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     c32bppDIB image;
     sample(image);
-    EXPECT_FALSE(image.SaveToFile_PNG(""));
-    EXPECT_FALSE(image.SaveToFile_PNG(dir.file("no/such/folder.png")));
+    EXPECT_FALSE(SaveToFile_PNG(image, ""));
+    EXPECT_FALSE(SaveToFile_PNG(image, dir.file("no/such/folder.png")));
     // A read-only file is replaced.
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-    EXPECT_TRUE(image.SaveToFile_PNG(path));
+    EXPECT_TRUE(SaveToFile_PNG(image, path));
     EXPECT_GT(read(path).size(), 10u);
 }
 
 TEST(LoadSave, PngPropertiesReachTheFileAndSurviveNewImages) {
     c32bppDIB image;
-    EXPECT_FALSE(image.PngPropertySet(2, std::nullopt));  // nothing to remove
-    EXPECT_EQ(image.PngPropertyGet(4096).to_int32(), -1);
-    EXPECT_EQ(image.PngPropertyGet(2).to_string(), "");
-    ASSERT_TRUE(image.PngPropertySet(1, vb::Variant("Extrato mensal")));
+    EXPECT_FALSE(PngPropertySet(image, 2, std::nullopt));  // nothing to remove
+    EXPECT_EQ(PngPropertyGet(image, 4096).to_int32(), -1);
+    EXPECT_EQ(PngPropertyGet(image, 2).to_string(), "");
+    ASSERT_TRUE(PngPropertySet(image, 1, vb::Variant("Extrato mensal")));
     sample(image);
     image.DestroyDIB();
     sample(image);
     std::vector<std::uint8_t> png;
-    ASSERT_TRUE(image.SaveToStream_PNG(png));
+    ASSERT_TRUE(SaveToStream_PNG(image, png));
     const std::string text(png.begin(), png.end());
     EXPECT_NE(text.find("Extrato mensal"), std::string::npos);
-    EXPECT_TRUE(image.PngPropertySet(-1));
-    EXPECT_EQ(image.PngPropertyGet(4096).to_int32(), -1);
+    EXPECT_TRUE(PngPropertySet(image, -1));
+    EXPECT_EQ(PngPropertyGet(image, 4096).to_int32(), -1);
 }
 
 TEST(LoadSave, OriginalFormatReloadsAndIconSizes) {
     c32bppDIB image;
     sample(image);
     std::vector<std::uint8_t> png;
-    ASSERT_TRUE(image.SaveToStream_PNG(png));
+    ASSERT_TRUE(SaveToStream_PNG(image, png));
     c32bppDIB back;
-    ASSERT_TRUE(back.LoadPicture_Stream(png, 0, 0, 0, 0, true));
+    ASSERT_TRUE(LoadPicture_Stream(back, png, 0, 0, 0, 0, true));
     back.EraseDIB();
-    ASSERT_TRUE(back.LoadPicture_FromOrignalFormat());
+    ASSERT_TRUE(LoadPicture_FromOrignalFormat(back));
     EXPECT_EQ(differing(back, image, 1), 0);
     std::vector<std::int32_t> sizes{9};
-    EXPECT_EQ(back.SourceIconSizes(sizes), 0);  // a PNG has no icon entries
+    EXPECT_EQ(SourceIconSizes(back, sizes), 0);  // a PNG has no icon entries
     EXPECT_EQ(sizes, (std::vector<std::int32_t>{9}));
     c32bppDIB none;
-    EXPECT_FALSE(none.LoadPicture_FromOrignalFormat());
+    EXPECT_FALSE(LoadPicture_FromOrignalFormat(none));
     std::int32_t count = -1;
-    EXPECT_TRUE(none.LoadPicture_PastedFiles(0, 0, 0, false, 32, count));
+    EXPECT_TRUE(LoadPicture_PastedFiles(none, 0, 0, 0, false, 32, count));
     EXPECT_EQ(count, 0);
-    EXPECT_FALSE(none.LoadPicture_PastedFiles(1, 0, 0, false, 32, count));
+    EXPECT_FALSE(LoadPicture_PastedFiles(none, 1, 0, 0, false, 32, count));
 }
 
 TEST(LoadSave, GdiHandlesAndPictures) {
@@ -243,29 +244,29 @@ TEST(LoadSave, GdiHandlesAndPictures) {
     win::DeleteDC(copy_dc);
     image.LoadDIBinDC(false);
     c32bppDIB from_handle;
-    ASSERT_TRUE(from_handle.LoadPicture_ByHandle(bitmap.id));
+    ASSERT_TRUE(LoadPicture_ByHandle(from_handle, bitmap.id));
     EXPECT_EQ(from_handle.Width(), 12);
     EXPECT_EQ(get(from_handle, 5, 5)[0], get(image, 5, 5)[0]);
-    EXPECT_FALSE(from_handle.LoadPicture_ByHandle(0));
+    EXPECT_FALSE(LoadPicture_ByHandle(from_handle, 0));
     EXPECT_FALSE(from_handle.handle());
     win::DeleteObject(bitmap);
-    EXPECT_FALSE(from_handle.LoadPicture_StdPicture(nullptr));
+    EXPECT_FALSE(LoadPicture_StdPicture(from_handle, nullptr));
 }
 
 TEST(LoadSave, ResourcesOfTheLibraryByKindAndBySection) {
     c32bppDIB image;
     // The hand cursor by its picture kind (2): a cursor handle, converted.
-    ASSERT_TRUE(image.LoadPicture_Resource(vb::Variant(101), vb::Variant(2)));
+    ASSERT_TRUE(LoadPicture_Resource(image, vb::Variant(101), vb::Variant(2)));
     EXPECT_EQ(image.Width(), 32);
     EXPECT_EQ(image.Height(), 32);
     EXPECT_NE(image.Alpha(), ENUM_ALPHA_TYPE::Alpha_None);  // a cursor has a see-through part
     // A skin bitmap by kind 0 and by section text; nothing for an unknown id or kind.
-    ASSERT_TRUE(image.LoadPicture_Resource(vb::Variant(110), vb::Variant(0)));
+    ASSERT_TRUE(LoadPicture_Resource(image, vb::Variant(110), vb::Variant(0)));
     const std::int32_t width = image.Width();
     EXPECT_GT(width, 0);
-    EXPECT_FALSE(image.LoadPicture_Resource(vb::Variant(9999), vb::Variant(2)));
-    EXPECT_FALSE(image.LoadPicture_Resource(vb::Variant(101), vb::Variant(1)));
-    EXPECT_FALSE(image.LoadPicture_Resource(vb::Variant(101), vb::Variant(7)));
+    EXPECT_FALSE(LoadPicture_Resource(image, vb::Variant(9999), vb::Variant(2)));
+    EXPECT_FALSE(LoadPicture_Resource(image, vb::Variant(101), vb::Variant(1)));
+    EXPECT_FALSE(LoadPicture_Resource(image, vb::Variant(101), vb::Variant(7)));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "pelisk2012/codecs/cJPGWriter.h"
 #include "pelisk2012/codecs/cPNGwriter.h"
 #include "pelisk2012/codecs/cTGAparser.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/cGDIPlus.h"
+#include "pelisk2012/imagecore/cGDIPlus.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/base/datetime.h"
 #include "platform/base/error.h"
 
@@ -58,21 +58,19 @@ private:
 
 }  // namespace
 
-bool c32bppDIB::SaveToFile_Bitmap(std::string_view FileName, bool KeepPreMultipliedPixels,
-                                  std::int32_t TransparentFillColor) {
-    if (FileName.empty() || !dib_) return false;
+bool SaveToFile_Bitmap(c32bppDIB& image, std::string_view FileName, bool KeepPreMultipliedPixels, std::int32_t TransparentFillColor) {
+    if (FileName.empty() || !image.handle()) return false;
     std::vector<std::uint8_t> unused;
     cBMPparser bmp;
     SaveTarget target(FileName);
     if (!target) return false;
-    return target.saved(bmp.SaveAsBMP(*this, FileName, unused, KeepPreMultipliedPixels, TransparentFillColor));
+    return target.saved(bmp.SaveAsBMP(image, FileName, unused, KeepPreMultipliedPixels, TransparentFillColor));
 }
 
-bool c32bppDIB::SaveToStream_Bitmap(std::vector<std::uint8_t>& bytes, bool KeepPreMultipliedPixels,
-                                    std::int32_t TransparentFillColor) {
-    if (!dib_) return false;
+bool SaveToStream_Bitmap(c32bppDIB& image, std::vector<std::uint8_t>& bytes, bool KeepPreMultipliedPixels, std::int32_t TransparentFillColor) {
+    if (!image.handle()) return false;
     cBMPparser bmp;
-    return bmp.SaveAsBMP(*this, {}, bytes, KeepPreMultipliedPixels, TransparentFillColor);
+    return bmp.SaveAsBMP(image, {}, bytes, KeepPreMultipliedPixels, TransparentFillColor);
 }
 
 namespace {
@@ -90,91 +88,85 @@ bool write_png(c32bppDIB& image, const std::shared_ptr<cPNGwriter>& holder, vb::
 
 }  // namespace
 
-bool c32bppDIB::SaveToFile_PNG(std::string_view FileName) {
-    if (FileName.empty() || !dib_) return false;
+bool SaveToFile_PNG(c32bppDIB& image, std::string_view FileName) {
+    if (FileName.empty() || !image.handle()) return false;
     std::vector<std::uint8_t> unused;
     SaveTarget target(FileName);
     if (!target) return false;
-    return target.saved(write_png(*this, png_properties_, bridge(), FileName, unused));
+    return target.saved(write_png(image, image.png_properties(), image.bridge(), FileName, unused));
 }
 
-bool c32bppDIB::SaveToStream_PNG(std::vector<std::uint8_t>& bytes) {
-    if (!dib_) return false;
-    return write_png(*this, png_properties_, bridge(), {}, bytes);
+bool SaveToStream_PNG(c32bppDIB& image, std::vector<std::uint8_t>& bytes) {
+    if (!image.handle()) return false;
+    return write_png(image, image.png_properties(), image.bridge(), {}, bytes);
 }
 
-bool c32bppDIB::SaveToFile_JPG(std::string_view FileName, std::int32_t Quality,
-                               std::int32_t TransparentFillColor) {
-    if (FileName.empty() || !dib_) return false;
+bool SaveToFile_JPG(c32bppDIB& image, std::string_view FileName, std::int32_t Quality, std::int32_t TransparentFillColor) {
+    if (FileName.empty() || !image.handle()) return false;
     std::vector<std::uint8_t> bytes;
     SaveTarget target(FileName);
     if (!target) return false;
-    if (target.saved(bridge()->SaveToJPG(FileName, bytes, *this, Quality, TransparentFillColor, gdi_token_)))
+    if (target.saved(image.bridge()->SaveToJPG(FileName, bytes, image, Quality, TransparentFillColor, image.gdiToken())))
         return true;
     cJPGWriter writer;
-    return target.saved(writer.WriteJPG(FileName, bytes, this, tolerance_byte(Quality), TransparentFillColor));
+    return target.saved(writer.WriteJPG(FileName, bytes, &image, tolerance_byte(Quality), TransparentFillColor));
 }
 
-bool c32bppDIB::SaveToStream_JPG(std::vector<std::uint8_t>& bytes, std::int32_t Quality) {
-    if (!dib_) return false;
+bool SaveToStream_JPG(c32bppDIB& image, std::vector<std::uint8_t>& bytes, std::int32_t Quality) {
+    if (!image.handle()) return false;
     // Translucent pixels go onto white, as the file member's default fill does.
-    return bridge()->SaveToJPG({}, bytes, *this, Quality, 0xFFFFFF, gdi_token_);
+    return image.bridge()->SaveToJPG({}, bytes, image, Quality, 0xFFFFFF, image.gdiToken());
 }
 
-bool c32bppDIB::SaveToFile_GIF(std::string_view FileName, bool UseAdaptivePalette,
-                               std::int32_t OpaquenessTolerance) {
-    if (FileName.empty() || !dib_) return false;
+bool SaveToFile_GIF(c32bppDIB& image, std::string_view FileName, bool UseAdaptivePalette, std::int32_t OpaquenessTolerance) {
+    if (FileName.empty() || !image.handle()) return false;
     std::vector<std::uint8_t> unused;
     bool adaptive = UseAdaptivePalette;
     std::uint8_t tolerance = tolerance_byte(OpaquenessTolerance);
     cGIFparser gif;
     SaveTarget target(FileName);
     if (!target) return false;
-    return target.saved(gif.SaveAsGIF(*this, FileName, unused, adaptive, tolerance));
+    return target.saved(gif.SaveAsGIF(image, FileName, unused, adaptive, tolerance));
 }
 
-bool c32bppDIB::SaveToStream_GIF(std::vector<std::uint8_t>& bytes, bool UseAdaptivePalette,
-                                 std::int32_t OpaquenessTolerance) {
-    if (!dib_) return false;
+bool SaveToStream_GIF(c32bppDIB& image, std::vector<std::uint8_t>& bytes, bool UseAdaptivePalette, std::int32_t OpaquenessTolerance) {
+    if (!image.handle()) return false;
     bool adaptive = UseAdaptivePalette;
     std::uint8_t tolerance = tolerance_byte(OpaquenessTolerance);
     cGIFparser gif;
-    return gif.SaveAsGIF(*this, {}, bytes, adaptive, tolerance);
+    return gif.SaveAsGIF(image, {}, bytes, adaptive, tolerance);
 }
 
-bool c32bppDIB::SaveToFile_TGA(std::string_view FileName, bool Compress, bool ReduceBitDepth,
-                               bool AllowPreMultipliedPixels) {
-    if (FileName.empty() || !dib_) return false;
+bool SaveToFile_TGA(c32bppDIB& image, std::string_view FileName, bool Compress, bool ReduceBitDepth, bool AllowPreMultipliedPixels) {
+    if (FileName.empty() || !image.handle()) return false;
     std::vector<std::uint8_t> unused;
     cTGAparser tga;
     SaveTarget target(FileName);
     if (!target) return false;
-    return target.saved(tga.SaveAsTGA(FileName, unused, this, AllowPreMultipliedPixels, Compress, ReduceBitDepth));
+    return target.saved(tga.SaveAsTGA(FileName, unused, &image, AllowPreMultipliedPixels, Compress, ReduceBitDepth));
 }
 
-bool c32bppDIB::SaveToStream_TGA(std::vector<std::uint8_t>& bytes, bool Compress, bool ReduceBitDepth,
-                                 bool AllowPreMultipliedPixels) {
-    if (!dib_) return false;
+bool SaveToStream_TGA(c32bppDIB& image, std::vector<std::uint8_t>& bytes, bool Compress, bool ReduceBitDepth, bool AllowPreMultipliedPixels) {
+    if (!image.handle()) return false;
     cTGAparser tga;
-    return tga.SaveAsTGA({}, bytes, this, AllowPreMultipliedPixels, Compress, ReduceBitDepth);
+    return tga.SaveAsTGA({}, bytes, &image, AllowPreMultipliedPixels, Compress, ReduceBitDepth);
 }
 
-bool c32bppDIB::PngPropertySet(std::int32_t Property, const std::optional<vb::Variant>& Value,
-                               std::string_view Keyword) {
+bool PngPropertySet(c32bppDIB& image, std::int32_t Property, const std::optional<vb::Variant>& Value, std::string_view Keyword) {
     if (Property == kPngClearProps) {
-        png_properties_.reset();
+        image.png_properties().reset();
         return true;
     }
     if (Value) {
-        if (!png_properties_) png_properties_ = std::make_shared<cPNGwriter>();
-        return png_properties_->SetProperty(Property, *Value, Keyword);
+        if (!image.png_properties()) image.png_properties() = std::make_shared<cPNGwriter>();
+        return image.png_properties()->SetProperty(Property, *Value, Keyword);
     }
-    if (!png_properties_) return false;
-    return png_properties_->RemoveProperty(Property, Keyword);
+    if (!image.png_properties()) return false;
+    return image.png_properties()->RemoveProperty(Property, Keyword);
 }
 
-vb::Variant c32bppDIB::PngPropertyGet(std::int32_t Property, std::string_view Keyword) const {
-    if (png_properties_) return png_properties_->GetProperty(Property, Keyword);
+vb::Variant PngPropertyGet(const c32bppDIB& image, std::int32_t Property, std::string_view Keyword) {
+    if (image.png_properties()) return image.png_properties()->GetProperty(Property, Keyword);
     if (Property == kPngDefaultBkgColor) return vb::Variant(-1);
     if (Property == kPngDateTimeModified) return vb::Variant(vb::Date{0.0});
     return vb::Variant(std::string());

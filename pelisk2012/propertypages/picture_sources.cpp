@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/base/error.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/user/clipboard.h"
@@ -63,7 +64,7 @@ bool clipboard_has_picture() {
 int GetClipboardFileNames(std::vector<std::string>& names) {
     // The image object reads the clipboard's file list as the pages need it.
     names.clear();
-    return c32bppDIB().GetPastedFileNames(names);
+    return GetPastedFileNames(names);
 }
 
 void RestoreDroppedFileNames(win::DataObject& data) {

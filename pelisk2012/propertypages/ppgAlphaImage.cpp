@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "pelisk2012/propertypages/picture_sources.h"
 #include "platform/com/dispatch.h"
 #include "platform/vb/buttons.h"
@@ -109,7 +110,7 @@ bool ppgAlphaImage::ShowImageFormat() {
     USAlphaImage& preview = page_preview(*this);
     auto dib = preview.dibClass();
     std::vector<std::int32_t> sizes;
-    const std::int32_t n = dib->SourceIconSizes(sizes);
+    const std::int32_t n = SourceIconSizes(*dib, sizes);
     vb::ComboBox& list = icon_list(*this);
     vb::Label& line = format_label(*this);
     if (n > 0) {

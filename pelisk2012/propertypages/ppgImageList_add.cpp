@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "pelisk2012/frame/USImageList.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "pelisk2012/propertypages/ppgImageList.h"
 #include "platform/base/error.h"
 #include "platform/system/common_dialogs.h"
@@ -149,7 +150,7 @@ void ppgImageList::LoadSelectedFiles(const std::string& FileName) {
                 if (!PendingImage) PendingImage = vb::make_ref<c32bppDIB>();
                 const std::int32_t w = CurrentList ? CurrentList->Width() : 0;
                 const std::int32_t h = CurrentList ? CurrentList->Height() : 0;
-                if (PendingImage->LoadPicture_File(FileName, w, h, true, 32)) {
+                if (LoadPicture_File(*PendingImage, FileName, w, h, true, 32)) {
                     FillIconSizes();
                     cmdAct(2).Enabled(true);
                     cmdAct(5).Visible(true);
@@ -187,7 +188,7 @@ void ppgImageList::LoadSelectedFiles(const std::string& FileName) {
 void ppgImageList::PasteImage() {
     try {
         if (!PendingImage) PendingImage = vb::make_ref<c32bppDIB>();
-        if (PendingImage->LoadPicture_ClipBoard()) {
+        if (LoadPicture_ClipBoard(*PendingImage)) {
             if (PendingIndex != 0) {
                 for (int i = 0; i < 3; ++i) lblMultiSelect(i).Visible(false);
                 clear_pending_lists();
@@ -200,7 +201,7 @@ void ppgImageList::PasteImage() {
         }
         const bool several_before = PendingIndex != 0;
         std::vector<std::string> names;
-        const std::int32_t count = PendingImage->GetPastedFileNames(names);
+        const std::int32_t count = GetPastedFileNames(names);
         PendingFiles = names;
         if (count >= 2) {
             PendingKeyTags.assign(PendingFiles.size(), {});
@@ -275,7 +276,7 @@ void ppgImageList::AppendImages() {
                 lblIndex().Caption("Appending " + std::to_string(k) + " of " + std::to_string(n));
                 picBase().Refresh();
                 PendingImage = vb::make_ref<c32bppDIB>();
-                if (!PendingImage->LoadPicture_File(PendingFiles[static_cast<std::size_t>(k - 1)], W, H, false, 32)) continue;
+                if (!LoadPicture_File(*PendingImage, PendingFiles[static_cast<std::size_t>(k - 1)], W, H, false, 32)) continue;
                 const std::int32_t mask = PendingMaskColors[static_cast<std::size_t>(k - 1)];
                 if (mask != -1) PendingImage->MakeTransparent(mask, false);
                 std::int32_t mode = 0;
@@ -392,7 +393,7 @@ void ppgImageList::picBase_OLEDragDrop(win::DataObject& Data) {
     try {
         if (cboKey().ListCount() < 2) return;
         vb::Ref<c32bppDIB> checker = PendingImage ? PendingImage : vb::make_ref<c32bppDIB>();
-        if (!checker->GetDroppedFileNames(&Data)) return;
+        if (!GetDroppedFileNames(&Data)) return;
         PendingImage = checker;
         const std::vector<std::string>& files = Data.Files();
         if (files.empty()) return;
@@ -456,7 +457,7 @@ void ppgImageList::show_pending_file() {
     for (;;) {
         PendingImage = vb::make_ref<c32bppDIB>();
         const bool keep = PendingFiles.size() == 1;
-        if (PendingImage->LoadPicture_File(PendingFiles[static_cast<std::size_t>(PendingIndex - 1)], W, H, keep, 32))
+        if (LoadPicture_File(*PendingImage, PendingFiles[static_cast<std::size_t>(PendingIndex - 1)], W, H, keep, 32))
             break;
         if (PendingFiles.size() == 1) {
             cmdAct_Click(5);

@@ -1,6 +1,7 @@
 // Adding images on the image-list page: browsing one or several files, the pending files'
 // navigator, drops (unreadable ones included), pasting, appending behind the highlight,
 // deleting, and what a failure leaves behind.
+#include "pelisk2012/imaging/load_save.h"
 #include "pelisk2012/propertypages/ppgImageList_testing.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/clipboard_data_object.h"
@@ -357,7 +358,7 @@ TEST_F(AddTest, PastingPicturesAndFileNames) {
     // A picture replaces them.
     auto picture = il::solid(5, 5, {0, 0, 255, 255});
     std::vector<std::uint8_t> bmp;
-    picture->SaveToStream_Bitmap(bmp);
+    SaveToStream_Bitmap(*picture, bmp);
     win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE, bmp.size() - 14);
     std::memcpy(win::GlobalLock(block), bmp.data() + 14, bmp.size() - 14);
     win::GlobalUnlock(block);

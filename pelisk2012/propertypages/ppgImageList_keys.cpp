@@ -2,6 +2,7 @@
 // and the mask colour of a pending image.
 #include <algorithm>
 
+#include "pelisk2012/imaging/load_save.h"
 #include "pelisk2012/propertypages/ppgImageList.h"
 #include "pelisk2012/propertypages/ppgImageList_colour.h"
 #include "platform/base/error.h"
@@ -142,7 +143,7 @@ void ppgImageList::FillIconSizes() {
     list.Clear();
     if (!PendingImage) return;
     std::vector<std::int32_t> sizes;
-    if (PendingIndex == 0) PendingImage->SourceIconSizes(sizes);
+    if (PendingIndex == 0) SourceIconSizes(*PendingImage, sizes);
     const std::size_t entries = sizes.size() / 4;
     if (entries > 0) {
         for (std::size_t e = 0; e < entries; ++e) {

@@ -1,5 +1,6 @@
 // Keys and tags of list images and pending files, the icon-entry list, and the mask colour of
 // a pending image (on and off, exact to the pixel).
+#include "pelisk2012/imaging/load_save.h"
 #include "pelisk2012/propertypages/ppgImageList_testing.h"
 
 namespace {
@@ -151,8 +152,8 @@ TEST_F(KeysTest, OtherImagesGiveOneDisabledEntry) {
     pelisk::c32bppDIB png;
     png.InitializeDIB(48, 48);
     std::vector<std::uint8_t> png_bytes, tga_bytes;
-    ASSERT_TRUE(png.SaveToStream_PNG(png_bytes));
-    ASSERT_TRUE(png.SaveToStream_TGA(tga_bytes));
+    ASSERT_TRUE(SaveToStream_PNG(png, png_bytes));
+    ASSERT_TRUE(SaveToStream_TGA(png, tga_bytes));
     for (const Case& c : {Case{"um.ico", icon_file({{24, 24}}), "024x024 {24bpp, TrueColor}"},
                           Case{"x.png", std::string(png_bytes.begin(), png_bytes.end()), "48x48: PNG"},
                           Case{"x.tga", std::string(tga_bytes.begin(), tga_bytes.end()), "48x48: "},
@@ -227,7 +228,7 @@ TEST_F(KeysTest, TransparentImagesCannotBeMasked) {
     pelisk::c32bppDIB half;
     half.InitializeDIB(8, 8);  // all transparent
     std::vector<std::uint8_t> png;
-    ASSERT_TRUE(half.SaveToStream_PNG(png));
+    ASSERT_TRUE(SaveToStream_PNG(half, png));
     browse({file("t.png", std::string(png.begin(), png.end()))});
     ASSERT_TRUE(p.pending_image());
     EXPECT_FALSE(p.chkUseMask().Enabled());

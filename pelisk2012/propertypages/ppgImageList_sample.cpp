@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "pelisk2012/foundation/guarded.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "pelisk2012/propertypages/ppgImageList.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
@@ -47,7 +48,7 @@ void ppgImageList::DrawSample() {
         const auto h = static_cast<std::int32_t>(x == std::string::npos ? 0 : vb::Val(text.substr(x + 1)));
         const std::size_t brace = text.find('{');
         const auto depth = static_cast<std::int32_t>(brace == std::string::npos ? 0 : vb::Val(text.substr(brace + 1, 3)));
-        PendingImage->LoadPicture_FromOrignalFormat(w, h, depth);
+        LoadPicture_FromOrignalFormat(*PendingImage, w, h, depth);
     });
     std::int32_t w = 0, h = 0;
     step([&] { PendingImage->ScaleImage(sample_w() - 20, sample_h() - 20, w, h, ENUM_SCALE_OPTIONS::Scale_Down_As_Needed); });

@@ -8,7 +8,8 @@
 
 #include "pelisk2012/buttons/form_testing.h"
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imaging/load_save.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_bag.h"
 #include "platform/com/property_table_testing.h"
@@ -45,7 +46,7 @@ std::vector<std::uint8_t> png_of(int w, int h, std::uint32_t rgb) {
     for (int i = 0; i < w * h; ++i) px[i] = 0xFF000000u | rgb;
     dib->Alpha(pelisk::ENUM_ALPHA_TYPE::Alpha_None);
     std::vector<std::uint8_t> bytes;
-    EXPECT_TRUE(dib->SaveToStream_PNG(bytes));
+    EXPECT_TRUE(SaveToStream_PNG(*dib, bytes));
     return bytes;
 }
 

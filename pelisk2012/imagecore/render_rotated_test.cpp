@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/imaging_testing.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/imagecore_testing.h"
 #include "platform/base/error.h"
 
 namespace pelisk {

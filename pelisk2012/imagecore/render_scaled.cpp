@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/render_lines.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/render_lines.h"
 #include "platform/base/error.h"
 
 namespace pelisk {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/imaging_testing.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/imagecore_testing.h"
 #include "platform/gdi/gdi_testing.h"
 #include "platform/gdiplus/over_line.h"
 

@@ -1,4 +1,4 @@
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "pelisk2012/foundation/stand_in_libraries.h"
-#include "pelisk2012/imaging/cGDIPlus.h"
-#include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/imagecore/cGDIPlus.h"
+#include "pelisk2012/imagecore/mod_parsers.h"
 
 namespace pelisk {
 

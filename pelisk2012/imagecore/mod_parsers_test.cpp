@@ -1,4 +1,4 @@
-#include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/imagecore/mod_parsers.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pelisk2012/foundation/stand_in_libraries.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 #include "platform/base/error.h"
 
 namespace pelisk {

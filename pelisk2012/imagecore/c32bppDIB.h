@@ -15,25 +15,19 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pelisk2012/foundation/library_types.h"
-#include "pelisk2012/imaging/byte_view.h"
-#include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/imagecore/byte_view.h"
+#include "pelisk2012/imagecore/mod_parsers.h"
 #include "platform/base/object_base.h"
 #include "platform/base/variant.h"
 #include "platform/gdi/gdi.h"
 
-namespace win {
-class DataObject;
-}
-
 namespace com {
-class Picture;
 class Font;
 }
 
@@ -134,72 +128,6 @@ public:
     GdiToken CreateGDIplusToken();
     bool DestroyGDIplusToken(GdiToken token);
 
-    // --- Loading ------------------------------------------------------------------------------
-    // Each ends in the loader chain (PNG, GIF, ICO/CUR, BMP, GDI+, TGA). A load that reaches
-    // the chain first frees the current image, so a failed load there leaves the object
-    // empty; the early refusals (a file that cannot be opened, is no regular file or is 56
-    // bytes or less, fewer than 20 bytes, no such file or kept bytes) leave the current image
-    // as it was. With
-    // SaveFormat the source bytes are kept (GetOrginalFormat).
-    bool LoadPicture_File(std::string_view FileName, std::int32_t iconCx = 0, std::int32_t iconCy = 0,
-                          bool SaveFormat = false, std::int32_t iconBitDepth = 32);
-    // `bytes` may be changed: a picture GDI+ decoded is kept as its PNG encoding, which then
-    // replaces the array's contents when SaveFormat is set.
-    bool LoadPicture_Stream(std::vector<std::uint8_t>& bytes, std::int32_t iconCx = 0,
-                            std::int32_t iconCy = 0, std::int32_t streamStart = 0,
-                            std::int32_t streamLength = 0, bool SaveFormat = false,
-                            std::int32_t iconBitDepth = 32);
-    // A resource of the library: a section text names custom bytes (any image format); a
-    // number is a picture kind (0 bitmap, 1 icon, 2 cursor).
-    bool LoadPicture_Resource(const vb::Variant& ResID, const vb::Variant& ResSection,
-                              std::int32_t iconCx = 0, std::int32_t iconCy = 0,
-                              std::int32_t streamStart = 0, std::int32_t streamLength = 0,
-                              std::int32_t iconBitDepth = 32);
-    bool LoadPicture_StdPicture(const com::Picture* picture);
-    bool LoadPicture_ByHandle(std::uint32_t handle);
-    bool LoadPicture_ClipBoard();
-    // The file with that index (from 1) of a drop; an index below 1 raises error 9.
-    bool LoadPicture_DropedFiles(win::DataObject* DragDrop_DataObject, std::int32_t FileIndex,
-                                 std::int32_t iconCx = 0, std::int32_t iconCy = 0,
-                                 bool SaveFormat = false, std::int32_t iconBitDepth = 32);
-    // FileCount receives the number of file names on the clipboard; index 0 only counts.
-    bool LoadPicture_PastedFiles(std::int32_t FileIndex, std::int32_t iconCx, std::int32_t iconCy,
-                                 bool SaveFormat, std::int32_t iconBitDepth, std::int32_t& FileCount);
-    bool LoadPicture_FromOrignalFormat(std::int32_t iconCx = 0, std::int32_t iconCy = 0,
-                                       std::int32_t iconBitDepth = 32);
-    // Entries of the icon or cursor this image was read from: column i holds width, height,
-    // bit depth and a colour-count code (sizes[4 * i + row]). Returns the entry count.
-    std::int32_t SourceIconSizes(std::vector<std::int32_t>& sizes);
-    // True when the drop offers files; their names are then in its Files list, refilled
-    // from the wide list of the drop so that no character is lost.
-    bool GetDroppedFileNames(win::DataObject* DragDrop_DataObject);
-    // names[0] is file 1.
-    std::int32_t GetPastedFileNames(std::vector<std::string>& names);
-
-    // --- Saving -------------------------------------------------------------------------------
-    // Files are replaced atomically: a save that fails keeps the previous file.
-    bool SaveToFile_Bitmap(std::string_view FileName, bool KeepPreMultipliedPixels = false,
-                           std::int32_t TransparentFillColor = 0xFFFFFF);
-    bool SaveToFile_PNG(std::string_view FileName);
-    bool SaveToFile_JPG(std::string_view FileName, std::int32_t Quality = 90,
-                        std::int32_t TransparentFillColor = 0xFFFFFF);
-    bool SaveToFile_GIF(std::string_view FileName, bool UseAdaptivePalette = false,
-                        std::int32_t OpaquenessTolerance = 128);
-    bool SaveToFile_TGA(std::string_view FileName, bool Compress = false, bool ReduceBitDepth = false,
-                        bool AllowPreMultipliedPixels = false);
-    bool SaveToStream_Bitmap(std::vector<std::uint8_t>& bytes, bool KeepPreMultipliedPixels = false,
-                             std::int32_t TransparentFillColor = 0xFFFFFF);
-    bool SaveToStream_PNG(std::vector<std::uint8_t>& bytes);
-    bool SaveToStream_JPG(std::vector<std::uint8_t>& bytes, std::int32_t Quality = 90);
-    bool SaveToStream_GIF(std::vector<std::uint8_t>& bytes, bool UseAdaptivePalette = false,
-                          std::int32_t OpaquenessTolerance = 128);
-    bool SaveToStream_TGA(std::vector<std::uint8_t>& bytes, bool Compress = false,
-                          bool ReduceBitDepth = false, bool AllowPreMultipliedPixels = false);
-    // Without a value the property is removed; Png_ClearProps (-1) forgets them all.
-    bool PngPropertySet(std::int32_t Property, const std::optional<vb::Variant>& Value = std::nullopt,
-                        std::string_view Keyword = {});
-    vb::Variant PngPropertyGet(std::int32_t Property, std::string_view Keyword = {}) const;
-
     // --- Text ---------------------------------------------------------------------------------
     // Draws text (lines split at CR LF) with alpha onto the image through Render (opacity,
     // grey, angle, centring as Render takes them), or makes an image of the text block when
@@ -288,6 +216,11 @@ public:
     // --- For the library's own classes (codecs, GDI+ bridge, image controls) ---------------
     void SetImageType(ENUM_IMAGE_FORMAT type) noexcept { image_type_ = type; }
     void SetOriginalBytes(std::vector<std::uint8_t> bytes) { original_bytes_ = std::move(bytes); }
+    const std::vector<std::uint8_t>& original_bytes() const noexcept { return original_bytes_; }
+    // The PNG properties the image keeps for its next PNG save (none until one is set); the
+    // saving functions above the codecs fill and read them, the image only carries them.
+    std::shared_ptr<cPNGwriter>& png_properties() noexcept { return png_properties_; }
+    const std::shared_ptr<cPNGwriter>& png_properties() const noexcept { return png_properties_; }
 
     // --- Engine steps shared by the render and effect members -------------------------------
     // Lightens (positive) or darkens (negative) premultiplied pixels by `light` percent. With
@@ -323,11 +256,6 @@ public:
 
     // The kept GDI+ bridge, or a new one for the caller's call.
     vb::Ref<cGDIPlus> bridge();
-    // The loader chain: a file handle (read from its start) or the array's bytes from
-    // `start` for `length`.
-    bool LoadFromSource(FileHandle handle, std::string_view FileName, std::vector<std::uint8_t>& bytes,
-                        std::int32_t iconCx, std::int32_t iconCy, std::int32_t& start,
-                        std::int32_t& length, bool SaveFormat, std::int32_t& iconBitDepth);
 
     // The kept bridge (none unless KeepGDIplusActive made one).
     const vb::Ref<cGDIPlus>& kept_bridge() const noexcept { return kept_bridge_; }

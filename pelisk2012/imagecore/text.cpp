@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 #include "platform/com/font.h"
 #include "platform/gdi/text.h"
 #include "platform/gdi/text_flags.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <numbers>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/cGDIPlus.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/cGDIPlus.h"
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
 

@@ -1,9 +1,9 @@
-#include "pelisk2012/imaging/regions.h"
+#include "pelisk2012/imagecore/regions.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 
 namespace pelisk {
 

@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/cGDIPlus.h"
-#include "pelisk2012/imaging/render_lines.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/cGDIPlus.h"
+#include "pelisk2012/imagecore/render_lines.h"
 #include "platform/base/error.h"
 #include "platform/base/numeric.h"
 

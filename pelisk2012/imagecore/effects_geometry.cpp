@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/cGDIPlus.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/cGDIPlus.h"
 
 namespace pelisk {
 

@@ -1,4 +1,4 @@
-#include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/imagecore/mod_parsers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 #include "platform/base/error.h"
 
 namespace pelisk {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "pelisk2012/foundation/stand_in_libraries.h"
-#include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/imagecore/mod_parsers.h"
 
 namespace {
 

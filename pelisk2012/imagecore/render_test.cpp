@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 #include "platform/base/error.h"
 #include "platform/gdi/handles.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/mod_parsers.h"
 #include "platform/base/error.h"
 
 namespace pelisk {

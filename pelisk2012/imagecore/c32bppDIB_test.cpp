@@ -1,4 +1,4 @@
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 
 #include <gtest/gtest.h>
 

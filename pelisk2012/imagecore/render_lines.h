@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 #include "platform/gdiplus/scaled_rows.h"
 
 namespace pelisk::render_lines {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/imaging_testing.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/imagecore_testing.h"
 #include "platform/com/font.h"
 #include "platform/gdi/text.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/regions.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/regions.h"
 #include "platform/base/error.h"
 
 namespace pelisk {

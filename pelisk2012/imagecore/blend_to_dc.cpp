@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
-#include "pelisk2012/imaging/mod_parsers.h"
-#include "pelisk2012/imaging/render_lines.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/mod_parsers.h"
+#include "pelisk2012/imagecore/render_lines.h"
 #include "platform/gdiplus/over_line.h"
 
 namespace pelisk {

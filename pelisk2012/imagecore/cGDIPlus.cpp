@@ -1,4 +1,4 @@
-#include "pelisk2012/imaging/cGDIPlus.h"
+#include "pelisk2012/imagecore/cGDIPlus.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "pelisk2012/foundation/stand_in_libraries.h"
-#include "pelisk2012/imaging/mod_parsers.h"
+#include "pelisk2012/imagecore/mod_parsers.h"
 
 namespace pelisk {
 

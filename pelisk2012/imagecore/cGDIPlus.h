@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pelisk2012/foundation/library_types.h"
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 #include "platform/base/object_base.h"
 #include "platform/gdiplus/gdiplus.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pelisk2012/foundation/library_types.h"
-#include "pelisk2012/imaging/byte_view.h"
+#include "pelisk2012/imagecore/byte_view.h"
 #include "platform/com/picture.h"
 
 namespace pelisk {

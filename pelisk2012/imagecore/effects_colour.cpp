@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "pelisk2012/imaging/c32bppDIB.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
 
 namespace pelisk {
 
