@@ -277,7 +277,11 @@ private:
     }
 
     void open_page() {
+        // A page holds about as many items as the one before: room for them at once, not the
+        // moves of a list that grows item by item.
+        const std::size_t before = doc_.pages.empty() ? 0 : doc_.pages.back().items.size();
         doc_.pages.emplace_back();
+        doc_.pages.back().items.reserve(before);
         y_ = t_.margin_top;
         page_rows_ = {page_rows_.second, page_rows_.second};
         if (const Band* h = page_header_) put(*h, Scope{0, rows_.values.size(), 0});
@@ -324,7 +328,7 @@ private:
                 it.align = o.align;
                 it.text = text_of(b, o, s);
                 if (!o.sign_column.empty()) {
-                    int c = rows_.column(o.sign_column);
+                    int c = column(o.sign_column);
                     bool aggregate = b.kind == BandKind::GroupFooter || b.kind == BandKind::Summary ||
                                      b.kind == BandKind::PageFooter;
                     Sum v;
@@ -346,10 +350,10 @@ private:
             switch (p.kind) {
                 case Piece::Kind::Literal: out += p.text; break;
                 case Piece::Kind::Column:
-                    if (has_rows) out += show(value(s.row, rows_.column(p.text)), o.format);
+                    if (has_rows) out += show(value(s.row, column(p.text)), o.format);
                     break;
                 case Piece::Kind::Sum:
-                    out += vb::Format(sum(rows_.column(p.text), s.first, s.last).formattable(),
+                    out += vb::Format(sum(column(p.text), s.first, s.last).formattable(),
                                       o.format.empty() ? "#,##0.00" : o.format);
                     break;
                 case Piece::Kind::Count:
@@ -364,8 +368,17 @@ private:
         return out;
     }
 
+    // The column a name of the template reads, found among the rows' columns once for each
+    // name rather than once in every row.
+    int column(const std::string& name) const {
+        auto it = columns_.find(&name);
+        if (it == columns_.end()) it = columns_.emplace(&name, rows_.column(name)).first;
+        return it->second;
+    }
+
     const Template& t_;
     const Rows& rows_;
+    mutable std::unordered_map<const std::string*, int> columns_;
     Document doc_;
     double now_ = 0;
     std::vector<std::string> keys_;

@@ -281,6 +281,20 @@ private:
 // What drawing one document or page keeps: each picture file read once, each face and size's
 // glyph table made once.
 struct DrawCache {
+    // The face of the texts before, kept: most texts of a page are in the same one.
+    cairo_font_face_t* face(const Item& it) {
+        if (!last_face || it.face != last_family || it.bold != last_bold || it.italic != last_italic) {
+            last_face = face_for(it.face, it.bold, it.italic);
+            last_family = it.face;
+            last_bold = it.bold;
+            last_italic = it.italic;
+        }
+        return last_face;
+    }
+    cairo_font_face_t* last_face = nullptr;
+    std::string last_family;
+    bool last_bold = false, last_italic = false;
+
     PictureCache pictures;
     std::map<std::pair<cairo_font_face_t*, double>, std::unique_ptr<GlyphTable>> fonts;
     std::vector<cairo_glyph_t> glyphs;  // of the text being drawn
@@ -389,7 +403,7 @@ void flush(cairo_t* cr, Pen& pen) {
 
 void draw_text(cairo_t* cr, const Item& it, std::string_view text, DrawCache& cache, Pen& pen) {
     if (text.empty()) return;
-    cairo_font_face_t* face = face_for(it.face, it.bold, it.italic);
+    cairo_font_face_t* face = cache.face(it);
     const double size = it.size * 25.4 / 72.0;
     if (face != pen.face || size != pen.size) {
         flush(cr, pen);
