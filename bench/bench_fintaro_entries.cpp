@@ -127,10 +127,12 @@ void BM_Demonstrativo_50000Linhas(benchmark::State& state) {
     fintaro::ConexaoDb = base().consulta;
     auto& f = demonstrativo();
     auto& g = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridConsulta"));
+    const bench_livros::TempoCpu cpu;
     for (auto _ : state) {
         f.Pesquisar(true);
         benchmark::DoNotOptimize(g.ListCount());
     }
+    cpu.contar(state);
     state.counters["linhas"] = g.ListCount();
     processadores(state);
     f.Unload();
@@ -153,10 +155,12 @@ void BM_Demonstrativo_500000Linhas(benchmark::State& state) {
     {
         auto& f = demonstrativo();
         auto& g = dynamic_cast<pelisk::USFlexGrid&>(f.controls().Item("GridConsulta"));
+        const bench_livros::TempoCpu cpu;
         for (auto _ : state) {
             f.Pesquisar(true);
             benchmark::DoNotOptimize(linhas = g.ListCount());
         }
+        cpu.contar(state);
         state.counters["pico_MB"] = megabytes_of("VmHWM:");
         f.Unload();
     }

@@ -1,6 +1,7 @@
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 
 #include <cmath>
+#include <optional>
 
 #include "fintaro/entries/FLancamento.h"
 #include "fintaro/entries/pesquisa_grid.h"
@@ -116,12 +117,23 @@ CriteriosLancamentos FLanDemonstrativoFinanceiro::criterios() const {
 void FLanDemonstrativoFinanceiro::Pesquisar(bool NovaPesquisa) {
     PreenchimentoGrid p;
     p.linha_atual = NovaPesquisa || !grid_ ? 0 : grid_->Row();
-    p.celulas = [](ado::Recordset& rs) {
-        return CelulasLancamento(rs) + "\t" + CampoValor(rs, "C_VALOR_DOCUMENTO");
+    // Each row reads its fields through those found for the search.
+    std::optional<CamposLancamento> campos;
+    const ado::Field *valor = nullptr, *tipo = nullptr;
+    p.preparar = [&](ado::Recordset& rs) {
+        campos.emplace(rs);
+        valor = &rs.Fields("C_VALOR_DOCUMENTO");
+        tipo = &rs.Fields("C_TIPO");
     };
-    p.formatar = [](pelisk::USFlexGrid& g, std::int32_t r, ado::Recordset& rs) {
+    p.celulas = [&](ado::Recordset&) {
+        std::string linha = CelulasLancamento(*campos);
+        linha += '\t';
+        linha += CampoValor(*valor);
+        return linha;
+    };
+    p.formatar = [&](pelisk::USFlexGrid& g, std::int32_t r, ado::Recordset&) {
         g.CellFontBold(r, 5, true);
-        g.RowForeColor(r, CampoInteiro(rs, "C_TIPO") == 1 ? VermelhoEscuro : Azul);
+        g.RowForeColor(r, CampoInteiro(*tipo) == 1 ? VermelhoEscuro : Azul);
     };
     p.depois = [this](pelisk::USFlexGrid& g) {
         consulta_listada_ = consulta_;

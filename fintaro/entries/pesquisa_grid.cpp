@@ -41,16 +41,31 @@ CriteriosLancamentos CriteriosComuns(const vb::Form& janela) {
     return c;
 }
 
-std::string CelulaData(ado::Recordset& rs) {
-    std::string data = CampoData(rs, "C_DATA");
-    if (auto d = DataDeTexto(data)) data += " - " + Qj().QJ_NomeDia(*d, true);
+std::string CelulaData(const ado::Field& campo) {
+    std::string data = CampoData(campo);
+    if (auto d = DataDeTexto(data)) {
+        data += " - ";
+        data += Qj().QJ_NomeDia(*d, true);
+    }
     return data;
 }
 
-std::string CelulasLancamento(ado::Recordset& rs) {
-    return CelulaData(rs) + "\t" + CampoTexto(rs, "C_NUMERO_DOCUMENTO") + "\t" + CampoTexto(rs, "C_CONTA") + "\t" +
-           CampoTexto(rs, "C_CONTATO") + "\t" + CampoTexto(rs, "C_CATEGORIA");
+std::string CelulaData(ado::Recordset& rs) { return CelulaData(rs.Fields("C_DATA")); }
+
+CamposLancamento::CamposLancamento(ado::Recordset& rs)
+    : data(rs.Fields("C_DATA")), documento(rs.Fields("C_NUMERO_DOCUMENTO")), conta(rs.Fields("C_CONTA")),
+      contato(rs.Fields("C_CONTATO")), categoria(rs.Fields("C_CATEGORIA")) {}
+
+std::string CelulasLancamento(const CamposLancamento& c) {
+    std::string linha = CelulaData(c.data);
+    for (const ado::Field* campo : {&c.documento, &c.conta, &c.contato, &c.categoria}) {
+        linha += '\t';
+        linha += CampoTexto(*campo);
+    }
+    return linha;
 }
+
+std::string CelulasLancamento(ado::Recordset& rs) { return CelulasLancamento(CamposLancamento(rs)); }
 
 namespace {
 
@@ -66,9 +81,11 @@ void encher(pelisk::USFlexGrid& g, ado::Recordset& rs, const PreenchimentoGrid& 
     g.WindowUpdate(false);
     g.ClearEx();
     g.Redraw(false);
+    if (p.preparar) p.preparar(rs);
+    const ado::Field& chave = rs.Fields("C_CODFIN");
     for (; !rs.EOF_(); rs.MoveNext()) {
         std::int32_t r = g.AddItem(p.celulas(rs));
-        g.RowData(r, CampoInteiro(rs, "C_CODFIN"));
+        g.RowData(r, CampoInteiro(chave));
         for (int c = 0; c <= p.ultima_coluna_texto; ++c) g.CellAlignment(r, c, 4);
         g.CellAlignment(r, p.ultima_coluna_texto + 1, 6);
         if (p.formatar) p.formatar(g, r, rs);

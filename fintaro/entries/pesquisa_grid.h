@@ -11,6 +11,7 @@
 #include "fintaro/entries/consultas.h"
 
 namespace ado {
+class Field;
 class Recordset;
 }
 namespace pelisk {
@@ -28,14 +29,23 @@ CriteriosLancamentos CriteriosComuns(const vb::Form& janela);
 
 // "dd/mm/yyyy - Seg": the date of a row (C_DATA) with its weekday.
 std::string CelulaData(ado::Recordset& rs);
+std::string CelulaData(const ado::Field& data);
+// The fields of a row's common cells, found once for all the rows of a search.
+struct CamposLancamento {
+    explicit CamposLancamento(ado::Recordset& rs);
+    const ado::Field &data, &documento, &conta, &contato, &categoria;
+};
 // The date, document, account, contact and category of a row, joined by tabs.
 std::string CelulasLancamento(ado::Recordset& rs);
+std::string CelulasLancamento(const CamposLancamento& campos);
 
 // How a search fills its grid.
 struct PreenchimentoGrid {
     // The cells of a row, joined by tabs; the columns up to `ultima_coluna_texto` are texts
     // (aligned left), the next one the amount (aligned right).
     std::function<std::string(ado::Recordset&)> celulas;
+    // Runs once before the first row (to find the fields the others read).
+    std::function<void(ado::Recordset&)> preparar;
     int ultima_coluna_texto = 4;
     // Whatever else a row takes (colours, bold), and the grid once filled (the totals line).
     std::function<void(pelisk::USFlexGrid&, std::int32_t linha, ado::Recordset&)> formatar;

@@ -43,9 +43,18 @@ std::optional<vb::Date> DataDeTexto(std::string_view texto) {
 }
 
 std::string TextoDeData(vb::Date data) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", vb::Day(data), vb::Month(data), vb::Year(data));
-    return buf;
+    const int dia = vb::Day(data), mes = vb::Month(data), ano = vb::Year(data);
+    if (ano < 0 || ano > 9999) {
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", dia, mes, ano);
+        return buf;
+    }
+    // Every row of a list writes its date: the digits by hand rather than through printf.
+    std::string texto = "00/00/0000";
+    texto[0] = static_cast<char>('0' + dia / 10), texto[1] = static_cast<char>('0' + dia % 10);
+    texto[3] = static_cast<char>('0' + mes / 10), texto[4] = static_cast<char>('0' + mes % 10);
+    for (int i = 9, a = ano; i >= 6; --i, a /= 10) texto[static_cast<std::size_t>(i)] = static_cast<char>('0' + a % 10);
+    return texto;
 }
 
 std::string DataIso(vb::Date data) {
@@ -56,17 +65,8 @@ std::string DataIso(vb::Date data) {
 
 namespace {
 vb::Variant valor_campo(ado::Recordset& rs, std::string_view nome) { return rs.Fields(nome).Value(); }
-}  // namespace
 
-std::string CampoTexto(ado::Recordset& rs, std::string_view nome) {
-    vb::Variant v = valor_campo(rs, nome);
-    if (v.is_null() || v.is_empty()) return {};
-    if (v.is_string()) return v.to_string();
-    return vb::CStr(v);
-}
-
-double CampoNumero(ado::Recordset& rs, std::string_view nome) {
-    vb::Variant v = valor_campo(rs, nome);
+double numero_de(const vb::Variant& v) {
     if (v.is_null() || v.is_empty()) return 0;
     try {
         return v.to_double();
@@ -74,21 +74,34 @@ double CampoNumero(ado::Recordset& rs, std::string_view nome) {
         return 0;
     }
 }
+}  // namespace
 
-std::string CampoValor(ado::Recordset& rs, std::string_view nome) {
-    vb::Variant v = valor_campo(rs, nome);
+std::string CampoTexto(const ado::Field& campo) {
+    vb::Variant v = campo.Value();
+    if (v.is_null() || v.is_empty()) return {};
+    if (v.is_string()) return v.to_string();
+    return vb::CStr(v);
+}
+std::string CampoTexto(ado::Recordset& rs, std::string_view nome) { return CampoTexto(rs.Fields(nome)); }
+
+double CampoNumero(ado::Recordset& rs, std::string_view nome) { return numero_de(valor_campo(rs, nome)); }
+
+std::string CampoValor(const ado::Field& campo) {
+    vb::Variant v = campo.Value();
     if (v.is_null() || v.is_empty()) return "0";
     return vb::CStr(v);
 }
+std::string CampoValor(ado::Recordset& rs, std::string_view nome) { return CampoValor(rs.Fields(nome)); }
 
-std::int32_t CampoInteiro(ado::Recordset& rs, std::string_view nome) {
-    double d = CampoNumero(rs, nome);
+std::int32_t CampoInteiro(const ado::Field& campo) {
+    double d = numero_de(campo.Value());
     if (d > 2147483647.0 || d < -2147483648.0) return 0;
     return static_cast<std::int32_t>(d);
 }
+std::int32_t CampoInteiro(ado::Recordset& rs, std::string_view nome) { return CampoInteiro(rs.Fields(nome)); }
 
-std::string CampoData(ado::Recordset& rs, std::string_view nome) {
-    vb::Variant v = valor_campo(rs, nome);
+std::string CampoData(const ado::Field& campo) {
+    vb::Variant v = campo.Value();
     if (v.is_null() || v.is_empty()) return {};
     if (v.is_date()) return TextoDeData(v.to_date());
     std::string s = v.to_string();
@@ -96,6 +109,7 @@ std::string CampoData(ado::Recordset& rs, std::string_view nome) {
     if (s.size() >= 10 && s[4] == '-' && s[7] == '-') return s.substr(8, 2) + "/" + s.substr(5, 2) + "/" + s.substr(0, 4);
     return s;
 }
+std::string CampoData(ado::Recordset& rs, std::string_view nome) { return CampoData(rs.Fields(nome)); }
 
 vb::Currency CampoMoeda(ado::Recordset& rs, std::string_view nome) {
     vb::Variant v = valor_campo(rs, nome);

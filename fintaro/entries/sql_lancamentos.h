@@ -45,6 +45,12 @@ std::string CampoValor(ado::Recordset& rs, std::string_view nome);
 // A date field as "dd/mm/yyyy"; "" for Null.
 std::string CampoData(ado::Recordset& rs, std::string_view nome);
 
+// The same of a field found once, for lists that read it on every row.
+std::string CampoTexto(const ado::Field& campo);
+std::int32_t CampoInteiro(const ado::Field& campo);
+std::string CampoValor(const ado::Field& campo);
+std::string CampoData(const ado::Field& campo);
+
 // An amount field exactly (a DECIMAL column reads as Currency); 0 for Null.
 vb::Currency CampoMoeda(ado::Recordset& rs, std::string_view nome);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/FLanTransferencias.h"
@@ -69,6 +71,19 @@ const std::function<FLancamento&()> Formularios[] = {
 
 // A minus typed or given to the amount of any entry form never makes a negative amount; an
 // amount that still reads below zero is refused by the form's own balloon.
+// Every row's date is written without printf: the same "dd/mm/yyyy" as printf wrote it, and
+// read back as the same day, from year 1000 to 9999 and beyond that range.
+TEST(TextoDeData, EscreveOQuePrintfEscreviaELeDeVolta) {
+    for (double serial = -328716; serial <= 2958465; serial += 97) {  // 1000-01-01 .. 9999-12-31
+        const vb::Date d{serial};
+        char esperado[24];
+        std::snprintf(esperado, sizeof esperado, "%02d/%02d/%04d", vb::Day(d), vb::Month(d), vb::Year(d));
+        ASSERT_EQ(TextoDeData(d), esperado) << serial;
+        ASSERT_EQ(DataDeTexto(TextoDeData(d))->serial, serial) << serial;
+    }
+    EXPECT_EQ(TextoDeData(vb::Date{2958466}), "01/01/10000");
+}
+
 TEST_F(ValoresEDatas, NenhumFormularioGuardaValorNegativo) {
     for (const auto& obter : Formularios) {
         FLancamento& f = obter();

@@ -1,13 +1,17 @@
 // The grid's records: columns and their format string, rows and their growth, cells with
 // their shared formats and the column totals.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "pelisk2012/grid/grid_testing.h"
 #include "pelisk2012/grid/grid_records.h"
 #include "pelisk2012/grid/grid_text.h"
 #include "platform/base/allocation_probe_testing.h"
 #include "platform/base/capped_child_testing.h"
+#include "platform/base/decimal_digits.h"
 #include "platform/base/error.h"
+#include "platform/base/locale.h"
 
 namespace {
 
@@ -373,8 +377,48 @@ TEST_F(GridTest, ParseNumberUnderBrazilianSettings) {
         {"-3", -3},     {"12/05", 1205},       {"Verdadeiro", -1},     {"True", -1}, {"Falso", 0},
         {"abc", 0},     {"&H1F", 31},          {"  7  ", 7},           {"5 €", 0},   {"1.5", 15},
         {"0.5", 5},     {"£3", 3},
+        // The words in any case, and texts that only look like them.
+        {"verdadeiro", -1}, {"VERDADEIRO", -1}, {"tRuE", -1}, {"fAlSo", 0}, {"Verdadeiros", 0}, {"Tru", 0},
+        {"+", 0},       {"+x", 0},     {"+5", -1},          {"Fornecedor Dois", 0}, {"Alimentação 3", 0}, {"ÿ", 0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseNumber(c.text), c.value) << c.text;
+}
+
+// Amounts as the program writes them are read straight into their value and ten-thousandths;
+// each reads as the scan and the locale's reading of the kept text read it (the value to the
+// bit, -0 included), under either decimal symbol, with the texts beside that shape.
+TEST_F(GridTest, ParseNumberExactReadsAmountsAsTheLongWay) {
+    using pelisk::grid::ParseNumber;
+    using pelisk::grid::ParseNumberExact;
+    std::vector<std::string> texts = {"0", "-0", "0,00", "-0,0", "7", "-100", "1000", "0,5", "-1234567,89", "40,1",
+                                      "12,3456", "12,34567", "12,30000", "007", "1,", ",5", "-", "1-", "--1", "1,2,3",
+                                      "1.234,56", " 5", "5 ", "99999999999999,9999", "999999999999999", "123456789012345,5",
+                                      "0.5", "1e3", "12/05", "&H1F"};
+    std::uint64_t x = 88172645463325252ull;  // xorshift: amounts of every length and sign
+    for (int i = 0; i < 2000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        std::string t = (x & 1 ? "-" : "") + std::to_string(x % 1000000000000000000ull >> (x >> 58));
+        if (x & 2) t += "," + std::to_string(x % 10000).substr(0, 1 + (x >> 8) % 5);
+        texts.push_back(t);
+    }
+    for (const vb::Locale& loc : {vb::Locale::brazil(), vb::Locale::united_states()}) {
+        vb::LocaleScope scope(loc);
+        for (std::string t : texts) {
+            if (loc.decimal_symbol == ".") std::replace(t.begin(), t.end(), ',', '.');
+            const pelisk::grid::ParsedNumber n = ParseNumberExact(t);
+            const double v = ParseNumber(t);
+            EXPECT_EQ(std::signbit(n.value), std::signbit(v)) << t;
+            EXPECT_EQ(n.value, v) << t;
+            // The ten-thousandths of the text's own digits, when it is a plain decimal.
+            std::optional<__int128> units;
+            if (auto d = vb::parse_decimal_digits(t); d && t.find_first_of(" &") == std::string::npos)
+                if (auto u = vb::units_of_digits(*d)) units = *u;
+            if (units && v != 0) {
+                EXPECT_TRUE(n.exact) << t;
+                EXPECT_TRUE(n.units == *units) << t;
+            }
+        }
+    }
 }
 
 TEST_F(GridTest, SelectCheckAndDeleteSelected) {

@@ -1,6 +1,7 @@
 #include "pelisk2012/grid/grid_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -37,6 +38,22 @@ char32_t next_cp(std::string_view s, std::size_t& i) {
     for (int k = 1; k <= n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
     i += static_cast<std::size_t>(n) + 1;
     return cp;
+}
+
+bool is_ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// UCase(ascii) == UCase(word) for an ASCII text: the upper case keeps ASCII letters ASCII and
+// every other character out of it, so only an ASCII word of the same length can match.
+bool same_upper(std::string_view ascii, std::string_view word) {
+    if (ascii.size() != word.size()) return false;
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        if (static_cast<unsigned char>(word[i]) >= 0x80 || ascii_up(ascii[i]) != ascii_up(word[i])) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -89,12 +106,19 @@ double parse_number_text(std::string_view text, std::string* source) {
         }
         // No number was kept: only the words for true and false read (a currency amount
         // such as "R$ 5" is no Boolean); a sign in front still reads as a number.
-        const std::string up = vb::UCase(s);
         const vb::Locale& loc = vb::current_locale();
-        if (up == "TRUE" || up == vb::UCase(loc.true_text)) return -1;
-        if (up == "FALSE" || up == vb::UCase(loc.false_text)) return 0;
-        if (up[0] == '+') {
-            auto v = vb::parse_number(up);
+        if (is_ascii(s)) {
+            // Every name and word of a grid's text columns comes here: compared without the
+            // upper-cased copies, which the upper case of an ASCII text is equal to.
+            if (same_upper(s, "TRUE") || same_upper(s, loc.true_text)) return -1;
+            if (same_upper(s, "FALSE") || same_upper(s, loc.false_text)) return 0;
+        } else {
+            const std::string up = vb::UCase(s);
+            if (up == "TRUE" || up == vb::UCase(loc.true_text)) return -1;
+            if (up == "FALSE" || up == vb::UCase(loc.false_text)) return 0;
+        }
+        if (s[0] == '+') {
+            auto v = vb::parse_number(vb::UCase(s));
             return v && *v != 0 ? -1.0 : 0.0;
         }
         return 0;
@@ -105,11 +129,50 @@ double parse_number_text(std::string_view text, std::string* source) {
 
 constexpr __int128 unit_scale = vb::units_per_one;
 
+// An amount as the program writes it ("-1234,56", "1000": a sign, digits, the decimal symbol
+// and up to four places, nothing else) read straight into its value and ten-thousandths: what
+// the scan, the locale's reading and the decimal digits give it, without their copies.
+// Nothing for any other text, and for 0, whose reading goes on to a second try.
+std::optional<ParsedNumber> plain_amount(std::string_view text) {
+    const std::string& decimal = vb::current_locale().decimal_symbol;
+    if (decimal.size() != 1 || (decimal[0] != ',' && decimal[0] != '.')) return std::nullopt;
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) ++i;
+    char clean[24];
+    std::size_t n = 0, whole = 0, places = 0;
+    std::int64_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++whole) {
+        if (whole == 14) return std::nullopt;
+        clean[n++] = text[i];
+        digits = digits * 10 + (text[i] - '0');
+    }
+    if (whole == 0) return std::nullopt;
+    if (i < text.size() && text[i] == decimal[0]) {
+        clean[n++] = '.';
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++places) {
+            if (places == 4) return std::nullopt;
+            clean[n++] = text[i];
+            digits = digits * 10 + (text[i] - '0');
+        }
+        if (places == 0) return std::nullopt;
+    }
+    if (i != text.size() || digits == 0) return std::nullopt;
+    ParsedNumber out;
+    if (std::from_chars(clean, clean + n, out.value).ec != std::errc()) return std::nullopt;
+    if (negative) out.value = -out.value;
+    for (; places < 4; ++places) digits *= 10;
+    out.exact = true;
+    out.units = negative ? -static_cast<__int128>(digits) : static_cast<__int128>(digits);
+    return out;
+}
+
 }  // namespace
 
 double ParseNumber(std::string_view text) { return parse_number_text(text, nullptr); }
 
 ParsedNumber ParseNumberExact(std::string_view text) {
+    if (std::optional<ParsedNumber> amount = plain_amount(text)) return *amount;
     ParsedNumber n;
     std::string source;
     n.value = parse_number_text(text, &source);
