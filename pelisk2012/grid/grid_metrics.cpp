@@ -205,6 +205,9 @@ void USFlexGrid::AutoSizeColumn(std::int32_t c) {
     };
     std::vector<Medidas> por_fonte;
     std::unordered_map<std::int64_t, std::size_t> fonte_de;
+    // Rows come in runs of one look: the last one's font is taken again without the lookup.
+    std::int64_t ultima_chave = -1;
+    std::size_t ultima_fonte = 0;
     const vb::Variant formato(col.Format);
     for (std::int32_t r = 0; r <= last_row_; ++r) {
         const GridRow& row = rows_[static_cast<std::size_t>(r)];
@@ -212,16 +215,20 @@ void USFlexGrid::AutoSizeColumn(std::int32_t c) {
         const std::int16_t styles =
             cell.Flags & (grid::CellBold | grid::CellItalic | grid::CellUnderline | grid::CellStrikethrough);
         const std::int64_t chave = (static_cast<std::int64_t>(cell.FormatIndex) << 16) | static_cast<std::uint16_t>(styles);
-        auto achada = fonte_de.find(chave);
-        if (achada == fonte_de.end()) {
-            const CellFormat* fmt = cell.FormatIndex != no_format ? &pool_.at(cell.FormatIndex) : nullptr;
-            const win::HFONT f = cell_font(fmt ? fmt->FontName : std::string(), cell.Flags);
-            std::size_t k = 0;
-            while (k < por_fonte.size() && por_fonte[k].font != f) ++k;
-            if (k == por_fonte.size()) por_fonte.push_back({f, {}});
-            achada = fonte_de.emplace(chave, k).first;
+        if (chave != ultima_chave) {
+            auto achada = fonte_de.find(chave);
+            if (achada == fonte_de.end()) {
+                const CellFormat* fmt = cell.FormatIndex != no_format ? &pool_.at(cell.FormatIndex) : nullptr;
+                const win::HFONT f = cell_font(fmt ? fmt->FontName : std::string(), cell.Flags);
+                std::size_t k = 0;
+                while (k < por_fonte.size() && por_fonte[k].font != f) ++k;
+                if (k == por_fonte.size()) por_fonte.push_back({f, {}});
+                achada = fonte_de.emplace(chave, k).first;
+            }
+            ultima_chave = chave;
+            ultima_fonte = achada->second;
         }
-        Medidas& m = por_fonte[achada->second];
+        Medidas& m = por_fonte[ultima_fonte];
         auto [medida, nova] = m.larguras.try_emplace(std::string_view(cell.Text), 0);
         if (nova) medida->second = measure_width(SafeFormat(vb::Variant(cell.Text), formato, 1, 1), m.font);
         std::int32_t w = medida->second;

@@ -393,7 +393,9 @@ TEST_F(GridTest, ParseNumberExactReadsAmountsAsTheLongWay) {
     std::vector<std::string> texts = {"0", "-0", "0,00", "-0,0", "7", "-100", "1000", "0,5", "-1234567,89", "40,1",
                                       "12,3456", "12,34567", "12,30000", "007", "1,", ",5", "-", "1-", "--1", "1,2,3",
                                       "1.234,56", " 5", "5 ", "99999999999999,9999", "999999999999999", "123456789012345,5",
-                                      "0.5", "1e3", "12/05", "&H1F"};
+                                      "0.5", "1e3", "12/05", "&H1F", "05/01/2024 - Sex", "10/03/2024 - Dom",
+                                      "00/00/0000 - x", "R$ 5", "$ 1.234,56", "$12,5", "5-", "-5-", "1,5-", "5 €",
+                                      "0,00-", "  7  ", "Dom 5", "DOC 123", "5 - 3", "1,23456-", "£3", "12 34"};
     std::uint64_t x = 88172645463325252ull;  // xorshift: amounts of every length and sign
     for (int i = 0; i < 2000; ++i) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;
@@ -417,6 +419,8 @@ TEST_F(GridTest, ParseNumberExactReadsAmountsAsTheLongWay) {
                 EXPECT_TRUE(n.exact) << t;
                 EXPECT_TRUE(n.units == *units) << t;
             }
+            // Texts that read through what their scan keeps (a date and its weekday).
+            if (n.exact && std::fabs(v) < 1e11) EXPECT_TRUE(n.units == static_cast<__int128>(std::llround(v * 10000))) << t;
         }
     }
 }

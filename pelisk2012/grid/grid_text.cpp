@@ -129,35 +129,54 @@ double parse_number_text(std::string_view text, std::string* source) {
 
 constexpr __int128 unit_scale = vb::units_per_one;
 
-// An amount as the program writes it ("-1234,56", "1000": a sign, digits, the decimal symbol
-// and up to four places, nothing else) read straight into its value and ten-thousandths: what
-// the scan, the locale's reading and the decimal digits give it, without their copies.
-// Nothing for any other text, and for 0, whose reading goes on to a second try.
+// The usual texts of a grid read straight into their value and ten-thousandths: an amount as
+// the program writes it ("-1234,56", "1000") and any text whose scan keeps one (a date
+// "05/01/2024 - Sex" keeps "05012024-"): a sign in front or behind, digits, the decimal
+// symbol and up to four places. What the scan, the locale's reading and the decimal digits
+// give those, without their copies. Nothing for any other text (and for 0, whose reading
+// goes on to a second try): the long way reads it.
 std::optional<ParsedNumber> plain_amount(std::string_view text) {
     const std::string& decimal = vb::current_locale().decimal_symbol;
     if (decimal.size() != 1 || (decimal[0] != ',' && decimal[0] != '.')) return std::nullopt;
+    const std::string_view s = trim_spaces(text);
+    if (!s.empty() && s[0] == '&') return std::nullopt;
+    char kept[40];
+    std::size_t k = 0;
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+        if ((c >= '0' && c <= '9') || c == ',' || c == '-' || c == '.') {
+            if (k == sizeof kept) return std::nullopt;
+            kept[k++] = c;
+        } else if (c != '$' && c != ' ' && c != '/') {
+            break;
+        }
+    }
     std::size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
+    bool negative = k > 0 && kept[0] == '-';
     if (negative) ++i;
     char clean[24];
     std::size_t n = 0, whole = 0, places = 0;
     std::int64_t digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++whole) {
+    for (; i < k && kept[i] >= '0' && kept[i] <= '9'; ++i, ++whole) {
         if (whole == 14) return std::nullopt;
-        clean[n++] = text[i];
-        digits = digits * 10 + (text[i] - '0');
+        clean[n++] = kept[i];
+        digits = digits * 10 + (kept[i] - '0');
     }
     if (whole == 0) return std::nullopt;
-    if (i < text.size() && text[i] == decimal[0]) {
+    if (i < k && kept[i] == decimal[0]) {
         clean[n++] = '.';
-        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++places) {
+        for (++i; i < k && kept[i] >= '0' && kept[i] <= '9'; ++i, ++places) {
             if (places == 4) return std::nullopt;
-            clean[n++] = text[i];
-            digits = digits * 10 + (text[i] - '0');
+            clean[n++] = kept[i];
+            digits = digits * 10 + (kept[i] - '0');
         }
         if (places == 0) return std::nullopt;
     }
-    if (i != text.size() || digits == 0) return std::nullopt;
+    if (i + 1 == k && kept[i] == '-' && !negative) {
+        negative = true;
+        ++i;
+    }
+    if (i != k || digits == 0) return std::nullopt;
     ParsedNumber out;
     if (std::from_chars(clean, clean + n, out.value).ec != std::errc()) return std::nullopt;
     if (negative) out.value = -out.value;
