@@ -164,9 +164,8 @@ const com::PropertyTable<USButton>& USButton::properties() {
             .let_by(&P::MousePointer)
             .with(init_skipped);
         t.member(&P::picture_, "Picture", 0x6803000C, vb::Variant::nothing(), none).stored_as("PicNormal").let_by(&P::Picture);
-        t.member(&P::pic_align_, "PictureAlignment", 0x6803000B, ENUM_PIC_ALIGNMENTS::Picture_LeftOfCaption, none)
-            .stored_as("PicAlign")
-            .let_by(&P::PictureAlignment);
+        t.member(&P::pic_align_, "PictureAlignment", 0x6803000B, ENUM_PIC_ALIGNMENTS::Picture_LeftOfCaption, laid_out)
+            .stored_as("PicAlign");
         t.member(&P::picture_on_, "PictureOn", 0x6803000A, vb::Variant::nothing(), none).stored_as("PicHot").let_by(&P::PictureOn);
         // Stored as the fraction, published in percent.
         t.member(&P::pic_opacity_, "PictureOpacity", 0x68030009, 1.0f, none)
@@ -181,9 +180,8 @@ const com::PropertyTable<USButton>& USButton::properties() {
             .let_by(&P::PictureSize);
         t.member(&P::pic_height_, "PictureSizeX", 0x68030006, 16, none).stored_as("PicSizeH").let_by(&P::PictureSizeX);
         t.member(&P::pic_width_, "PictureSizeY", 0x68030005, 16, none).stored_as("PicSizeW").let_by(&P::PictureSizeY);
-        t.member(&P::picture_to_change_, "PictureToChange", 0x68030004, vb::Variant::nothing(), none)
+        t.member(&P::picture_to_change_, "PictureToChange", 0x68030004, vb::Variant::nothing())
             .stored_as("PicToChange")
-            .let_by(&P::PictureToChange)
             .with(init_skipped);
         t.member(&P::show_focus_rect_, "ShowFocusRect", 0x68030003, true);
         t.member(&P::show_focus_rect_down_, "ShowFocusRectDown", 0x68030002, false);

@@ -186,15 +186,10 @@ void USButton::PictureOver(com::Ref<com::Picture> p) {
 }
 
 void USButton::PictureToChange(com::Ref<com::Picture> p) {
-    picture_to_change_ = std::move(p);
-    notify("PictureToChange");
+    properties().set(*this, picture_to_change_, std::move(p));
 }
 
-void USButton::PictureAlignment(ENUM_PIC_ALIGNMENTS v) {
-    pic_align_ = v;
-    notify("PictureAlignment");
-    Refresh();
-}
+void USButton::PictureAlignment(ENUM_PIC_ALIGNMENTS v) { properties().set(*this, pic_align_, v); }
 
 std::int32_t USButton::PictureOpacity() const {
     return static_cast<std::int32_t>(std::nearbyint(pic_opacity_ * 100.0f));

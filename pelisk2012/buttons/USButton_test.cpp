@@ -756,7 +756,8 @@ TEST_F(SavedButtonForm, SettersFollowTheirRows) {
          setter<T>("ForeColorDown", &T::ForeColorDown), setter<T>("ForeColorOver", &T::ForeColorOver),
          setter<T>("ForeColorDisabled", &T::ForeColorDisabled), setter<T>("ShowFocusRect", &T::ShowFocusRect),
          setter<T>("ShowFocusRectDown", &T::ShowFocusRectDown), setter<T>("UseMaskColor", &T::UseMaskColor),
-         setter<T>("Alignment", &T::Alignment), setter<T>("CaptionDistance", &T::CaptionDistance)},
+         setter<T>("Alignment", &T::Alignment), setter<T>("CaptionDistance", &T::CaptionDistance),
+         setter<T>("PictureAlignment", &T::PictureAlignment)},
         {{"Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25))}});
 }
 

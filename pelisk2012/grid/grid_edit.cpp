@@ -18,15 +18,9 @@ namespace pelisk {
 
 using namespace grid;
 
-void USFlexGrid::EditTrigger(std::int32_t v) {
-    edit_trigger_ = v;
-    PropertyChanged("EditTrigger");
-}
+void USFlexGrid::EditTrigger(std::int32_t v) { properties().set(*this, edit_trigger_, v); }
 
-void USFlexGrid::EditMove(std::int32_t v) {
-    edit_move_ = v;
-    PropertyChanged("EditMove");
-}
+void USFlexGrid::EditMove(std::int32_t v) { properties().set(*this, edit_move_, v); }
 
 bool USFlexGrid::StartEdit(bool bAllowMove) {
     if (!CanEdit()) return false;

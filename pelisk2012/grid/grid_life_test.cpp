@@ -203,7 +203,11 @@ TEST_F(GridLife, SettersFollowTheirRows) {
          setter<T>("CaptionAlignment", &T::CaptionAlignment), setter<T>("AllowColumnResizing", &T::AllowColumnResizing),
          setter<T>("AllowColumnDrag", &T::AllowColumnDrag), setter<T>("AllowEdit", &T::AllowEdit),
          setter<T>("AllowColumnHover", &T::AllowColumnHover), setter<T>("FocusRowHighlight", &T::FocusRowHighlight),
-         setter<T>("MaxLineCount", &T::MaxLineCount), setter<T>("SearchColumn", &T::SearchColumn)});
+         setter<T>("MaxLineCount", &T::MaxLineCount), setter<T>("SearchColumn", &T::SearchColumn),
+         setter<T>("ColumnHeaders", &T::ColumnHeaders), setter<T>("ColumnHeaderSmall", &T::ColumnHeaderSmall),
+         setter<T>("DisplayEllipsis", &T::DisplayEllipsis), setter<T>("TotalLineShow", &T::TotalLineShow),
+         setter<T>("EditTrigger", &T::EditTrigger), setter<T>("EditMove", &T::EditMove),
+         setter<T>("ScrollBars", &T::ScrollBars)});
 }
 
 TEST_F(GridLife, RedrawPendingRules) {

@@ -439,18 +439,8 @@ std::int32_t USFlexGrid::column_sort_state(std::int32_t vCol) const { return col
 std::int32_t USFlexGrid::column_left(std::int32_t vCol) const { return column(vCol).Left; }
 std::int32_t USFlexGrid::column_pixel_width(std::int32_t vCol) const { return column(vCol).PixelWidth; }
 
-void USFlexGrid::ColumnHeaders(bool v) {
-    const auto keep = com::hold(this);
-    show_column_headers_ = v;
-    PropertyChanged("ShowColumnHeaders");
-    header_tail();
-}
-void USFlexGrid::ColumnHeaderSmall(bool v) {
-    const auto keep = com::hold(this);
-    column_header_small_ = v;
-    PropertyChanged("ColumnHeaderSmall");
-    header_tail();
-}
+void USFlexGrid::ColumnHeaders(bool v) { properties().set(*this, show_column_headers_, v); }
+void USFlexGrid::ColumnHeaderSmall(bool v) { properties().set(*this, column_header_small_, v); }
 void USFlexGrid::ColumnHeaderLines(std::int16_t v) {
     const auto keep = com::hold(this);
     if (v >= 1) {
@@ -461,12 +451,7 @@ void USFlexGrid::ColumnHeaderLines(std::int16_t v) {
     }
     header_tail();
 }
-void USFlexGrid::DisplayEllipsis(bool v) {
-    const auto keep = com::hold(this);
-    display_ellipsis_ = v;
-    PropertyChanged("DisplayEllipsis");
-    RefreshIfRedraw();
-}
+void USFlexGrid::DisplayEllipsis(bool v) { properties().set(*this, display_ellipsis_, v); }
 
 void USFlexGrid::header_tail() {
     if (!run_mode_) ParseHeaderFormatString();
@@ -1110,12 +1095,7 @@ std::optional<__int128> USFlexGrid::TotalColumnsUnits(std::int32_t vCol) const {
     return column_totals_[static_cast<std::size_t>(vCol)].units();
 }
 
-void USFlexGrid::TotalLineShow(bool v) {
-    const auto keep = com::hold(this);
-    total_line_show_ = v;
-    PropertyChanged("TotalLineShow");
-    repaint();
-}
+void USFlexGrid::TotalLineShow(bool v) { properties().set(*this, total_line_show_, v); }
 
 #define PELISK_TOTAL_MEMBER(T, Name, field, cast) \
     T USFlexGrid::Name(std::int32_t Index) const { \

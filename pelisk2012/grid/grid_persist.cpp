@@ -229,11 +229,9 @@ const com::PropertyTable<USFlexGrid>& USFlexGrid::properties() {
         t.member(&T::fore_color_header_, "ForeColorHeader", 0, 0x917069u).and_then(headers);
         t.member(&T::fore_color_header_over_, "ForeColorHeaderOver", 0, 0x917069u).and_then(headers);
         t.member(&T::fore_color_selected_, "ForeColorSelected", 0, 0x80u, refresh);
-        t.member(&T::show_column_headers_, "ColumnHeaders", 0, true)
-            .stored_as("ShowColumnHeaders")
-            .let_by(&T::ColumnHeaders);
+        t.member(&T::show_column_headers_, "ColumnHeaders", 0, true, metrics).stored_as("ShowColumnHeaders");
         t.member(&T::center_row_image_, "CenterRowImage", 0, true);
-        t.member(&T::scroll_bars_, "ScrollBars", 0, 2).let_by(&T::ScrollBars);
+        t.member(&T::scroll_bars_, "ScrollBars", 0, 2);
         t.member(&T::min_vertical_offset_, "MinVerticalOffset", 0, 2).let_by(&T::MinVerticalOffset);
         t.member(&T::back_color_even_rows_, "BackColorEvenRows", 0, 0xF9F9F9u);
         t.member(&T::back_color_even_rows_enabled_, "BackColorEvenRowsEnabled", 0, true);
@@ -243,15 +241,13 @@ const com::PropertyTable<USFlexGrid>& USFlexGrid::properties() {
         t.member(&T::progress_bar_border_color_, "ProgressBarBorderColor", 0, 0xDBC9BAu, after::changed | after::repaint);
         t.member(&T::alpha_blend_selection_, "AlphaBlendSelection", 0, false, refresh);
         t.member(&T::border_style_, "BorderStyle", 0, 1).and_then(paint_border);
-        t.member(&T::display_ellipsis_, "DisplayEllipsis", 0, true).let_by(&T::DisplayEllipsis);
+        t.member(&T::display_ellipsis_, "DisplayEllipsis", 0, true, refresh);
         t.member(&T::focus_rect_color_, "FocusRectColor", 0, 0xE7A665u);
         t.member(&T::focus_rect_mode_, "FocusRectMode", 0, 1, refresh);
         t.member(&T::focus_rect_style_, "FocusRectStyle", 0, 0, refresh);
         t.member(&T::grid_lines_, "GridLines", 0, 1, refresh).with(stored::absolute);
         t.member(&T::grid_line_width_, "GridLineWidth", 0, 1, after::changed | after::repaint);
-        t.member(&T::column_header_small_, "ColumnHeaderSmall", 0, true)
-            .with(stored::always)
-            .let_by(&T::ColumnHeaderSmall);
+        t.member(&T::column_header_small_, "ColumnHeaderSmall", 0, true, metrics).with(stored::always);
         t.member(&T::header_gradient_color1_, "HeaderGradientColor1", 0, 0xFDF7F2u, metrics)
             .let_by(&T::HeaderGradientColor1);
         t.member(&T::header_gradient_color2_, "HeaderGradientColor2", 0, 0xF9F3EFu, metrics)
@@ -268,9 +264,8 @@ const com::PropertyTable<USFlexGrid>& USFlexGrid::properties() {
             .default_from([](const T& g) { return vb::Variant(2 * const_cast<T&>(g).text_height_of("ABCDWXYZ")); })
             .let_by(&T::CaptionHeight);
         t.member(&T::caption_alignment_, "CaptionAlignment", 0, 5, caption_tail);
-        t.member(&T::total_line_show_, "TotalLineShow", 0, false)
-            .with(stored::always)
-            .let_by(&T::TotalLineShow);
+        t.member(&T::total_line_show_, "TotalLineShow", 0, false, after::changed | after::repaint)
+            .with(stored::always);
         t.member(&T::focus_row_highlight_keep_text_fore_color_, "FocusRowHighlightKeepTextForeColor", 0, true, refresh)
             .with(stored::always);
         t.member(&T::show_row_numbers_, "ShowRowNumbers", 0, false, after::changed | after::repaint)
@@ -306,8 +301,8 @@ const com::PropertyTable<USFlexGrid>& USFlexGrid::properties() {
             });
         t.member(&T::allow_delete_, "AllowDelete", 0, false);
         t.member(&T::allow_insert_, "AllowInsert", 0, false);
-        t.member(&T::edit_trigger_, "EditTrigger", 0, 52).let_by(&T::EditTrigger);
-        t.member(&T::edit_move_, "EditMove", 0, 0).let_by(&T::EditMove);
+        t.member(&T::edit_trigger_, "EditTrigger", 0, 52);
+        t.member(&T::edit_move_, "EditMove", 0, 0);
         t.member(&T::focus_row_highlight_, "FocusRowHighlight", 0, true, refresh).stored_as("FullRowSelect");
         t.member(&T::focus_row_highlight_style_, "FocusRowHighlightStyle", 0, 1, refresh);
         t.member(&T::focus_rect_hide_, "FocusRectHide", 0, false, refresh).stored_as("HideSelection");

@@ -169,10 +169,7 @@ bool USFlexGrid::HorizontalScrollBarVisible() {
     return hbar_shown_;
 }
 
-void USFlexGrid::ScrollBars(std::int32_t v) {
-    scroll_bars_ = v;
-    PropertyChanged("ScrollBars");
-}
+void USFlexGrid::ScrollBars(std::int32_t v) { properties().set(*this, scroll_bars_, v); }
 
 // ---- usable rows and columns -------------------------------------------------------------------
 
