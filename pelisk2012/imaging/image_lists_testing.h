@@ -6,21 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "pelisk2012/imagecore/imagecore_testing.h"
 #include "pelisk2012/imaging/image_lists.h"
 #include "platform/gdi/gdi.h"
 
 namespace pelisk::image_list_testing {
 
-using BGRA = std::array<int, 4>;
-
-inline void put(c32bppDIB& image, int x, int y, BGRA c) {
-    std::uint8_t* p = image.BitsPointer() + (image.Height() - 1 - y) * image.scanWidth() + 4 * x;
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(c[static_cast<std::size_t>(i)]);
-}
-inline BGRA get(const c32bppDIB& image, int x, int y) {
-    const std::uint8_t* p = image.BitsPointer() + (image.Height() - 1 - y) * image.scanWidth() + 4 * x;
-    return {p[0], p[1], p[2], p[3]};
-}
+using testing_util::BGRA;
+using testing_util::get;
+using testing_util::put;
 
 // An opaque picture of one colour, marked by `mark` in its blue byte.
 inline vb::Ref<c32bppDIB> solid(int w, int h, BGRA c) {
