@@ -3,8 +3,10 @@
 // entries. Its whole refresh (InicializarFuncoes: status line, the 500 balances, the open
 // instalments due up to 30 days from today, the year chart's 24 sums) against the best SQL
 // for the same figures run by the mariadb command-line client (connect, run, print every row
-// to /dev/null, through the same socket the program uses); and opening a 20-item popup menu
-// until it shows.
+// to /dev/null, through the same socket the program uses), once on the kept balances as the
+// program reads them and once adding every paid row as books without them need; and opening
+// a 20-item popup menu until it shows. Each run gives the CPU time of the program, the client
+// and the server beside the wall time.
 //
 // Each run says how many processors the program and its database server had ("cpus" and
 // "cpus_servidor"): run it once as it is and once pinned to one processor with its server,
@@ -67,18 +69,26 @@ Base& base() {
 
 void processadores(benchmark::State& state) { bench_livros::contar_processadores(state); }
 
-// The best statements found for the refresh's figures: each account's balance from one
-// GROUP BY over the paid rows (and one over the paid transfers for what came in), the open
-// rows due by the limit from the index of open rows by date, and the year's 24 sums in one
-// GROUP BY over the paid rows of the year.
-const char* const MelhorSql =
+// The best statements found for the refresh's figures on the same books: the balances read
+// from the kept balances (tbl_saldos_contas, which the program's triggers keep), the open rows
+// due by the limit from the index of open rows by date, and the year's 24 sums in one GROUP BY
+// over the paid rows of the year.
+const std::string SaldosMantidos =
+    "SELECT c.C_CODCTA, c.C_NOME AS C_NOME_CONTA, IFNULL(s.C_SALDO, 0) AS C_SALDO, c.C_LIMITE, "
+    "IFNULL(s.C_SALDO, 0) + c.C_LIMITE AS C_TOTAL FROM tbl_contas c LEFT JOIN tbl_saldos_contas s ON s.C_CODCTA = "
+    "c.C_CODCTA;\n";
+// The same balances without the kept ones: each account's balance from one GROUP BY over the
+// paid rows (and one over the paid transfers for what came in), what the server must do on
+// books without them.
+const std::string SaldosSomados =
     "SELECT c.C_CODCTA, c.C_NOME AS C_NOME_CONTA, IFNULL(s.C_SALDO, 0) AS C_SALDO, c.C_LIMITE, "
     "IFNULL(s.C_SALDO, 0) + c.C_LIMITE AS C_TOTAL FROM tbl_contas c LEFT JOIN (SELECT C_CODCTA, SUM(v) AS C_SALDO "
     "FROM (SELECT f.C_CODCTA, SUM(IF(f.C_TIPO = 0, d.C_VALOR, -d.C_VALOR)) AS v FROM tbl_financeiro_comp d JOIN "
     "tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN WHERE d.C_CONCLUIDO = 1 GROUP BY f.C_CODCTA UNION ALL SELECT "
     "f.C_CODCTA_DEST, SUM(d.C_VALOR) FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN "
     "WHERE f.C_TIPO = 2 AND d.C_CONCLUIDO = 1 GROUP BY f.C_CODCTA_DEST) u GROUP BY C_CODCTA) s ON s.C_CODCTA = "
-    "c.C_CODCTA;\n"
+    "c.C_CODCTA;\n";
+const std::string AbertasEAno =
     "SELECT f.C_CODFIN, f.C_TIPO, f.C_MODO_FORMULARIO, d.C_CODFIN_COMP, d.C_DATA, c.C_NOME AS C_CONTA, "
     "t.C_NOME AS C_CONTATO, g.C_DESCRICAO AS C_CATEGORIA, CASE WHEN f.C_TIPO = 0 THEN d.C_VALOR ELSE -d.C_VALOR END "
     "AS C_VALOR FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN JOIN tbl_contas c ON "
@@ -93,25 +103,41 @@ void BM_InicializarFuncoes(benchmark::State& state) {
     base().usar(static_cast<int>(state.range(0)));
     auto& p = fintaro::TPrincipal::Obter();
     p.Show();
+    const bench_livros::TempoCpu cpu;
     for (auto _ : state) p.InicializarFuncoes();
+    cpu.contar(state);
     state.counters["parcelas"] = p.GridLancamentos()->ListCount();
     state.counters["contas"] = p.GridContas()->ListCount();
     processadores(state);
 }
 BENCHMARK(BM_InicializarFuncoes)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_InicializarFuncoes_ClienteMariadb(benchmark::State& state) {
+void cliente_mariadb(benchmark::State& state, const std::string& sql) {
     base().usar(static_cast<int>(state.range(0)));
+    const bench_livros::TempoCpu cpu;
     for (auto _ : state) {
-        const int r = PrivateServer::shared().run_client(banco(static_cast<int>(state.range(0))), MelhorSql);
+        const int r = PrivateServer::shared().run_client(banco(static_cast<int>(state.range(0))), sql);
         if (r != 0) {
             state.SkipWithError(r < 0 ? "mariadb client not found" : "mariadb client failed");
             break;
         }
     }
+    cpu.contar(state);
     processadores(state);
 }
+
+void BM_InicializarFuncoes_ClienteMariadb(benchmark::State& state) { cliente_mariadb(state, SaldosMantidos + AbertasEAno); }
 BENCHMARK(BM_InicializarFuncoes_ClienteMariadb)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Arg(500000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_InicializarFuncoes_ClienteMariadbSomaCompleta(benchmark::State& state) {
+    cliente_mariadb(state, SaldosSomados + AbertasEAno);
+}
+BENCHMARK(BM_InicializarFuncoes_ClienteMariadbSomaCompleta)
     ->Arg(5000)
     ->Arg(50000)
     ->Arg(500000)

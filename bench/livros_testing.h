@@ -88,7 +88,12 @@ inline vb::Ref<ado::Connection> abrir(const std::string& nome, int entradas) {
     c->Open(cs);
     fintaro::ExecutarScript(*c, fintaro::ScriptEstrutura());
     if (entradas > 0) {
+        // Filled without the kept balances' triggers (a trigger for each of 1,250,000 rows),
+        // which are then made as the program's start makes them on books that lack them: the
+        // balances from the full sum.
+        fintaro::RemoverGatilhos(*c);
         encher(*c, entradas);
+        fintaro::ManterSaldos(*c);
         // The program grows its own server's pool to its books at each start; the benchmarks'
         // server starts with a small one, so it is grown the same way (the books of 500,000
         // entries read from the disk at every refresh otherwise).

@@ -166,9 +166,128 @@ CREATE TABLE IF NOT EXISTS tbl_versao (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- Balance of an account: paid income - paid expenses - paid transfers out + paid transfers in;
--- the total adds the credit limit. The paid rows are summed by account in one pass over the
--- entries (and one over the transfers for what came in), not account by account: that read
--- each entry through the account index and then its row, a second read of every entry.
+-- the total adds the credit limit.
+--
+-- SALDOCONTAS_PAGOS adds every paid row ever made, account by account: one pass over the
+-- entries and one over the transfers for what came in. The balances the program shows are
+-- kept in tbl_saldos_contas instead, so that reading them does not read every row: the
+-- triggers below change an account's figure in the same statement (and so the same
+-- transaction) as each insert, change or delete of an entry or of one of its rows, whichever
+-- program or script makes it, and a failed save takes its change back with it. Each trigger
+-- adds what the rows it touches now count minus what they counted before, as the full sum
+-- pairs an entry with its rows: a row whose entry is gone counts for nothing, as it does
+-- there. The accounts are written in key order, so two saves lock them in the same order.
+-- The table is made full (from the full sum) when it is made; the program makes it again from
+-- the full sum whenever the triggers were missing or not these, and after a restore or an
+-- update script.
+CREATE OR REPLACE VIEW SALDOCONTAS_PAGOS AS
+SELECT u.C_CODCTA AS C_CODCTA, SUM(u.C_VALOR) AS C_SALDO
+FROM (
+  SELECT f.C_CODCTA AS C_CODCTA, SUM(CASE f.C_TIPO WHEN 0 THEN d.C_VALOR ELSE -d.C_VALOR END) AS C_VALOR
+  FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN
+  WHERE d.C_CONCLUIDO = 1 AND f.C_TIPO IN (0, 1, 2)
+  GROUP BY f.C_CODCTA
+  UNION ALL
+  SELECT f.C_CODCTA_DEST, SUM(d.C_VALOR)
+  FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN
+  WHERE f.C_TIPO = 2 AND d.C_CONCLUIDO = 1 AND f.C_CODCTA_DEST IS NOT NULL
+  GROUP BY f.C_CODCTA_DEST
+) u
+GROUP BY u.C_CODCTA;
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
+INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)
+SELECT m.C_CODCTA, SUM(m.C_VALOR) FROM (
+  SELECT f.C_CODCTA AS C_CODCTA, IF(f.C_TIPO = 0, NEW.C_VALOR, -NEW.C_VALOR) AS C_VALOR
+  FROM tbl_financeiro f WHERE f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO IN (0, 1, 2)
+  UNION ALL
+  SELECT f.C_CODCTA_DEST, NEW.C_VALOR
+  FROM tbl_financeiro f WHERE f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO = 2 AND f.C_CODCTA_DEST IS NOT NULL
+) m
+WHERE NEW.C_CONCLUIDO = 1
+GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
+ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
+INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)
+SELECT m.C_CODCTA, SUM(m.C_VALOR) FROM (
+  SELECT f.C_CODCTA AS C_CODCTA, IF(f.C_TIPO = 0, -OLD.C_VALOR, OLD.C_VALOR) AS C_VALOR
+  FROM tbl_financeiro f WHERE f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO IN (0, 1, 2) AND OLD.C_CONCLUIDO = 1
+  UNION ALL
+  SELECT f.C_CODCTA_DEST, -OLD.C_VALOR
+  FROM tbl_financeiro f WHERE f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO = 2 AND f.C_CODCTA_DEST IS NOT NULL
+    AND OLD.C_CONCLUIDO = 1
+  UNION ALL
+  SELECT f.C_CODCTA, IF(f.C_TIPO = 0, NEW.C_VALOR, -NEW.C_VALOR)
+  FROM tbl_financeiro f WHERE f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO IN (0, 1, 2) AND NEW.C_CONCLUIDO = 1
+  UNION ALL
+  SELECT f.C_CODCTA_DEST, NEW.C_VALOR
+  FROM tbl_financeiro f WHERE f.C_CODFIN = NEW.C_CODFIN AND f.C_TIPO = 2 AND f.C_CODCTA_DEST IS NOT NULL
+    AND NEW.C_CONCLUIDO = 1
+) m
+WHERE NOT (OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_VALOR <=> NEW.C_VALOR AND OLD.C_CONCLUIDO <=> NEW.C_CONCLUIDO)
+GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
+ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_parcela_exclusao AFTER DELETE ON tbl_financeiro_comp FOR EACH ROW
+INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)
+SELECT m.C_CODCTA, SUM(m.C_VALOR) FROM (
+  SELECT f.C_CODCTA AS C_CODCTA, IF(f.C_TIPO = 0, -OLD.C_VALOR, OLD.C_VALOR) AS C_VALOR
+  FROM tbl_financeiro f WHERE f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO IN (0, 1, 2)
+  UNION ALL
+  SELECT f.C_CODCTA_DEST, -OLD.C_VALOR
+  FROM tbl_financeiro f WHERE f.C_CODFIN = OLD.C_CODFIN AND f.C_TIPO = 2 AND f.C_CODCTA_DEST IS NOT NULL
+) m
+WHERE OLD.C_CONCLUIDO = 1
+GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
+ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_lancamento_inclusao AFTER INSERT ON tbl_financeiro FOR EACH ROW
+INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)
+SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
+  SELECT NEW.C_CODCTA AS C_CODCTA, IF(NEW.C_TIPO = 0, 1, -1) AS C_SINAL FROM DUAL WHERE NEW.C_TIPO IN (0, 1, 2)
+  UNION ALL
+  SELECT NEW.C_CODCTA_DEST, 1 FROM DUAL WHERE NEW.C_TIPO = 2 AND NEW.C_CODCTA_DEST IS NOT NULL
+) m JOIN tbl_financeiro_comp d ON d.C_CODFIN = NEW.C_CODFIN AND d.C_CONCLUIDO = 1
+GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
+ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_lancamento_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
+INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)
+SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
+  SELECT OLD.C_CODFIN AS C_CODFIN, OLD.C_CODCTA AS C_CODCTA, IF(OLD.C_TIPO = 0, -1, 1) AS C_SINAL
+  FROM DUAL WHERE OLD.C_TIPO IN (0, 1, 2)
+  UNION ALL
+  SELECT OLD.C_CODFIN, OLD.C_CODCTA_DEST, -1 FROM DUAL WHERE OLD.C_TIPO = 2 AND OLD.C_CODCTA_DEST IS NOT NULL
+  UNION ALL
+  SELECT NEW.C_CODFIN, NEW.C_CODCTA, IF(NEW.C_TIPO = 0, 1, -1) FROM DUAL WHERE NEW.C_TIPO IN (0, 1, 2)
+  UNION ALL
+  SELECT NEW.C_CODFIN, NEW.C_CODCTA_DEST, 1 FROM DUAL WHERE NEW.C_TIPO = 2 AND NEW.C_CODCTA_DEST IS NOT NULL
+) m JOIN tbl_financeiro_comp d ON d.C_CODFIN = m.C_CODFIN AND d.C_CONCLUIDO = 1
+WHERE NOT (OLD.C_CODFIN <=> NEW.C_CODFIN AND OLD.C_TIPO <=> NEW.C_TIPO AND OLD.C_CODCTA <=> NEW.C_CODCTA
+           AND OLD.C_CODCTA_DEST <=> NEW.C_CODCTA_DEST)
+GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
+ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
+
+CREATE TRIGGER IF NOT EXISTS trg_saldos_lancamento_exclusao AFTER DELETE ON tbl_financeiro FOR EACH ROW
+INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)
+SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
+  SELECT OLD.C_CODCTA AS C_CODCTA, IF(OLD.C_TIPO = 0, -1, 1) AS C_SINAL FROM DUAL WHERE OLD.C_TIPO IN (0, 1, 2)
+  UNION ALL
+  SELECT OLD.C_CODCTA_DEST, -1 FROM DUAL WHERE OLD.C_TIPO = 2 AND OLD.C_CODCTA_DEST IS NOT NULL
+) m JOIN tbl_financeiro_comp d ON d.C_CODFIN = OLD.C_CODFIN AND d.C_CONCLUIDO = 1
+GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
+ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
+
+-- Made after its triggers: a save between the two would find no table and fail whole rather
+-- than be left out of the figures.
+CREATE TABLE IF NOT EXISTS tbl_saldos_contas (
+  C_CODCTA INT NOT NULL,
+  C_SALDO DECIMAL(30,2) NOT NULL DEFAULT 0,
+  PRIMARY KEY (C_CODCTA)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci
+SELECT C_CODCTA, C_SALDO FROM SALDOCONTAS_PAGOS;
+
 CREATE OR REPLACE VIEW SALDOCONTAS AS
 SELECT c.C_CODCTA AS C_CODCTA,
        c.C_NOME AS C_NOME_CONTA,
@@ -176,21 +295,7 @@ SELECT c.C_CODCTA AS C_CODCTA,
        COALESCE(s.C_SALDO, 0) AS C_SALDO,
        COALESCE(s.C_SALDO, 0) + c.C_LIMITE AS C_TOTAL
 FROM tbl_contas c
-LEFT JOIN (
-  SELECT u.C_CODCTA AS C_CODCTA, SUM(u.C_VALOR) AS C_SALDO
-  FROM (
-    SELECT f.C_CODCTA AS C_CODCTA, SUM(CASE f.C_TIPO WHEN 0 THEN d.C_VALOR ELSE -d.C_VALOR END) AS C_VALOR
-    FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN
-    WHERE d.C_CONCLUIDO = 1 AND f.C_TIPO IN (0, 1, 2)
-    GROUP BY f.C_CODCTA
-    UNION ALL
-    SELECT f.C_CODCTA_DEST, SUM(d.C_VALOR)
-    FROM tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN
-    WHERE f.C_TIPO = 2 AND d.C_CONCLUIDO = 1
-    GROUP BY f.C_CODCTA_DEST
-  ) u
-  GROUP BY u.C_CODCTA
-) s ON s.C_CODCTA = c.C_CODCTA;
+LEFT JOIN tbl_saldos_contas s ON s.C_CODCTA = c.C_CODCTA;
 
 INSERT IGNORE INTO tbl_bancos (C_CODBAN, C_NOME) VALUES
   (1, 'Banco do Brasil'),

@@ -9,6 +9,7 @@
 
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
@@ -157,6 +158,9 @@ ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connec
         ++r.aplicados;
         if (aplicado) aplicado(numero);
     }
+    // A script may change rows where no trigger sees it (TRUNCATE, a table made again): the
+    // kept balances are made again from the full sum after any statement ran.
+    if (r.aplicados > 0) GarantirSaldos(db, true);
     if (progresso) progresso(100);
     return r;
 }

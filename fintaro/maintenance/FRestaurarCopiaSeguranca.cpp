@@ -261,8 +261,11 @@ struct Restauracao {
                 criar_preparo("");
             }
             db.DefaultDatabase(preparo);
-            // The structure is the program's own, never the file's.
-            ExecutarScript(db, ScriptEstrutura());
+            // The structure is the program's own, never the file's. Without the triggers of
+            // the kept balances: the rows go in without them (the balances are made from the
+            // full sum once they are in), and the server moves no table with triggers to
+            // another database.
+            ExecutarScript(db, ScriptEstrutura(), false);
             CriarRegistroAtualizacoes(db);
         } catch (const vb::Error& e) {
             return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
@@ -274,7 +277,10 @@ struct Restauracao {
         }
         try {
             // What the backup's tables lacked (the banks of a backup that had none, say).
-            ExecutarScript(db, ScriptEstrutura());
+            ExecutarScript(db, ScriptEstrutura(), false);
+            // The balances from the rows restored, whatever the file held of them (a backup
+            // of an earlier version has none).
+            ReconstruirSaldos(db);
         } catch (const vb::Error& e) {
             return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
         }
@@ -331,9 +337,16 @@ struct Restauracao {
         if (cancelado) return {};
         if (sem_volta) sem_volta();
         try {
+            // The current tables go to the protective database without their triggers; the
+            // structure script makes them again on the restored ones.
+            RemoverGatilhos(db);
             db.Execute("RENAME TABLE " + renomear);
         } catch (const vb::Error& e) {
-            if (!servidor_perdido(e)) return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
+            if (!servidor_perdido(e)) {
+                // Saves made while the triggers were gone are in the full sum.
+                GarantirSaldos(db, true);
+                return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
+            }
             // The server went away during the swap: it made it whole or not at all, but which
             // is unknown here. The copy of the database as it was stays where the backups are.
             vb::make_private_folder(PastaBackups());
@@ -348,13 +361,16 @@ struct Restauracao {
                    "guardada em: " +
                    guardada.string();
         }
-        // The swap moves tables only: the view and whatever else the structure makes are
-        // there after it too, also where the database being replaced lacked them.
+        // The swap moves tables only: the views, the triggers and whatever else the structure
+        // makes are there after it too, also where the database being replaced lacked them.
         try {
             ExecutarScript(db, ScriptEstrutura());
         } catch (const vb::Error&) {
             // The restored tables stand all the same.
         }
+        // Made again now that the triggers are there: a save another program made between the
+        // swap and them is in the full sum.
+        GarantirSaldos(db, true);
         return {};
     }
 };

@@ -614,4 +614,19 @@ TEST_F(ScriptAtualizacao, TheSameScriptAgainAppliesNothingTwice) {
     EXPECT_EQ(linhas("SELECT n FROM tbl_conta_vezes"), "3|\n");
 }
 
+// An update script may change rows where no trigger sees it (TRUNCATE does not delete row by
+// row): after a script the kept balances are the full sum of the rows again.
+TEST_F(ScriptAtualizacao, TheBalancesAfterAScriptAreTheFullSumOfTheRows) {
+    abrir_base("fintaro_upd_saldos");
+    fintaro::ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco'), (2, 'Caixa')");
+    fintaro::ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 0, 1), (2, 1, 2)");
+    fintaro::ConexaoDb->Execute(
+        "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 10.5, 1), (2, 3.25, 1)");
+    const fs::path p = script("TRUNCATE TABLE tbl_financeiro_comp;\r\n"
+                              "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 1.5, 1);\r\n");
+    auto r = fintaro::AplicarScriptAtualizacao(p.string(), *fintaro::ConexaoDb);
+    EXPECT_EQ(r.aplicados, 2);
+    EXPECT_EQ(linhas("SELECT C_CODCTA, CAST(C_SALDO AS CHAR) FROM SALDOCONTAS ORDER BY C_CODCTA"), "1|1.50|\n2|0.00|\n");
+}
+
 }  // namespace

@@ -605,7 +605,10 @@ TEST_F(Restauracao, RefusedFilesChangeNothing) {
         tela->BloquearBotoes(false);
         tela->Unload();
     }
-    EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"), "0|\n");
+    // The program's own triggers (those of the kept balances) and no other.
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+                     "TRIGGER_NAME NOT LIKE 'trg\\_saldos\\_%'"),
+              "0|\n");
     EXPECT_TRUE(na_pasta(temporaria()).empty());
 }
 
@@ -795,6 +798,61 @@ TEST_F(Restauracao, ABackupWithDoubleAmountsRestoresIntoExactCents) {
     EXPECT_EQ(linhas("SELECT CAST(C_VALOR AS CHAR) FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP"),
               "100.30|\n50.10|\n50.20|\n");
     EXPECT_EQ(linhas("SELECT CAST(C_LIMITE AS CHAR), CAST(C_SALDO AS CHAR) FROM SALDOCONTAS"), "0.30|0.00|\n");
+}
+
+// The kept balances after a restore are the full sum of the rows restored, whatever the file
+// held of them: a backup of this version (its table of balances in it, here with figures
+// changed in the file), one of an earlier version (no such table), and the triggers keep
+// them on the restored tables afterwards.
+TEST_F(Restauracao, TheBalancesOfARestoreAreTheFullSumOfItsRowsAndKeptAfterwards) {
+    abrir_base("fintaro_rest_saldos");
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 100), (2, 'Caixa', 0), "
+                       "(3, 'Cartão', 50)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (1, 0, 1, NULL), "
+                       "(2, 1, 1, NULL), (3, 2, 1, 2), (4, 1, 3, NULL)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+                       "(1, '2024-01-01', 500.10, 1), (2, '2024-01-02', 20.05, 1), (2, '2024-02-02', 7, 0), "
+                       "(3, '2024-01-03', 30, 1), (4, '2024-01-04', 0.99, 1)");
+    const std::string saldos =
+        "SELECT C_CODCTA, CAST(C_SALDO AS CHAR), CAST(C_TOTAL AS CHAR) FROM SALDOCONTAS ORDER BY C_CODCTA";
+    const std::string do_arquivo = "1|450.05|550.05|\n2|30.00|30.00|\n3|-0.99|49.01|\n";
+    ASSERT_EQ(linhas(saldos), do_arquivo);
+    vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+    const fs::path dump = pasta_ / "saldos.sql";
+    ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
+    std::string texto = sem_soma(vb::testing::read_file(dump));
+    // This version's file holds the kept figures; they are not taken from it.
+    const std::string linha_do_banco = "('1', '450.05')";
+    ASSERT_NE(texto.find(linha_do_banco), std::string::npos);
+    texto.replace(texto.find(linha_do_banco), linha_do_banco.size(), "('1', '999999.99')");
+    // An earlier version's file: no section of kept figures.
+    std::string anterior = sem_soma(vb::testing::read_file(dump));
+    const std::size_t titulo = anterior.find("--  Exclui a tabela: `tbl_saldos_contas`");
+    ASSERT_NE(titulo, std::string::npos);
+    const std::size_t inicio = anterior.rfind("--", titulo - 1);
+    const std::string fim = "UNLOCK TABLES;\r\n";
+    anterior.erase(inicio, anterior.find(fim, titulo) + fim.size() - inicio);
+    ASSERT_EQ(anterior.find("`tbl_saldos_contas` WRITE"), std::string::npos);
+
+    const std::pair<const char*, std::string> arquivos[] = {{"this version's", texto}, {"an earlier version's", anterior}};
+    for (const auto& [oque, conteudo] : arquivos) {
+        SCOPED_TRACE(oque);
+        // The books change after the backup: the restore gives the file's rows back.
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+                           "(1, '2024-03-01', 1000, 1)");
+        ConexaoDb->Execute("UPDATE tbl_saldos_contas SET C_SALDO = -1 WHERE C_CODCTA = 3");
+        bool ok = false;
+        caixas_.clear();
+        restaurar(ict_com(std::string("saldos_") + (oque[0] == 't' ? "atual" : "anterior"), conteudo), ok);
+        ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+        EXPECT_EQ(linhas(saldos), do_arquivo);
+        EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"), "6|\n");
+        // The restored tables keep their balances.
+        ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN = 2 AND C_CONCLUIDO = 0");
+        EXPECT_EQ(linhas(saldos), "1|443.05|543.05|\n2|30.00|30.00|\n3|-0.99|49.01|\n");
+        ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 0 WHERE C_VALOR = 7");
+        if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) tela->Unload();
+    }
 }
 
 // The program's structure runs on the restored tables (its script has LF line ends, which the

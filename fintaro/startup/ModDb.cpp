@@ -101,13 +101,10 @@ void VerificarVersaoDb() {
     } catch (const vb::Error&) {
         // Left as it was (one swap, whole or nothing); the next start tries again.
     }
-    // The structure script runs only when the books are made; the view of an earlier version
-    // would stay as it was.
-    try {
-        SubstituirVisoes(*ConexaoDb);
-    } catch (const vb::Error&) {
-        // An account without the right to change views keeps the view it has.
-    }
+    // The structure script runs only when the books are made: the views of an earlier version
+    // would stay as they were, and its books have no kept balances yet (nor after the
+    // migration above, which leaves the rebuilt tables without their triggers).
+    GarantirSaldos(*ConexaoDb);
     try {
         std::string versao = VersaoTexto();
         auto rs = ConexaoDb->Execute("SELECT * From tbl_versao;");

@@ -204,8 +204,16 @@ TEST_F(Programa, NavigationAndCounts) {
     EXPECT_EQ(fintaro::TotalContas(), 2);  // nothing was dropped
 }
 
+// Books of an earlier version: no kept balances, the view adding every paid row.
+void livros_sem_saldos_mantidos() {
+    fintaro::RemoverGatilhos(*ConexaoDb);
+    ConexaoDb->Execute("DROP TABLE tbl_saldos_contas");
+    fintaro::SubstituirVisoes(*ConexaoDb, false);
+}
+
 // A database of an earlier version keeps its amounts as doubles.
 void colunas_duplas() {
+    livros_sem_saldos_mantidos();
     ConexaoDb->Execute("ALTER TABLE tbl_contas MODIFY C_LIMITE DOUBLE NOT NULL DEFAULT 0");
     ConexaoDb->Execute("ALTER TABLE tbl_financeiro_comp MODIFY C_VALOR DOUBLE NOT NULL DEFAULT 0");
 }
@@ -270,13 +278,15 @@ TEST_F(Programa, AMigrationThatCannotFinishLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(um("SELECT GROUP_CONCAT(C_VERSAO) FROM tbl_versao"), "1016");
 }
 
-// Books made by an earlier version keep the view their structure script made: the start
-// replaces it with this version's text (the balances summed in one pass), figures unchanged.
+// Books made by an earlier version keep the view their structure script made and have no
+// kept balances: the start replaces the view with this version's text and makes the kept
+// balances from the full sum, figures unchanged, and from then on the triggers keep them.
 TEST_F(Programa, TheStartReplacesTheBalancesViewOfAnEarlierVersion) {
     abrir_base("fintaro_visao_antiga");
     const std::string definicao = "SELECT VIEW_DEFINITION FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() "
                                   "AND TABLE_NAME = 'SALDOCONTAS'";
     const std::string atual = um(definicao);
+    livros_sem_saldos_mantidos();
     ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 100), (2, 'Caixa', 0)");
     ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (1, 0, 1, NULL), "
                        "(2, 1, 1, NULL), (3, 2, 1, 2)");
@@ -298,6 +308,95 @@ TEST_F(Programa, TheStartReplacesTheBalancesViewOfAnEarlierVersion) {
     fintaro::VerificarVersaoDb();
     EXPECT_EQ(um(definicao), atual);
     EXPECT_EQ(um(saldos), "1:450.05:550.05,2:30.00:30.00");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO ORDER BY C_CODCTA) FROM tbl_saldos_contas"),
+              "1:450.05,2:30.00");
+    ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CONCLUIDO = 0");
+    EXPECT_EQ(um(saldos), "1:443.05:543.05,2:30.00:30.00");
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(finais_, 0);
+}
+
+// The triggers of the kept balances as the structure script writes them.
+std::string gatilhos() {
+    return um("SELECT GROUP_CONCAT(TRIGGER_NAME, ':', MD5(ACTION_STATEMENT) ORDER BY TRIGGER_NAME) FROM "
+              "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()");
+}
+
+// Kept balances the start cannot trust are made again from the full sum: a trigger missing (a
+// migration rebuilds its tables without theirs) or not the script's (an earlier text), the
+// table missing. Saves made meanwhile, which no trigger kept, are in the figures.
+TEST_F(Programa, TheStartMakesTheKeptBalancesAgainWhereTheyCannotBeTrusted) {
+    abrir_base("fintaro_saldos_mantidos");
+    const std::string esperados = gatilhos();
+    ASSERT_NE(esperados.find("trg_saldos_parcela_inclusao"), std::string::npos);
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 100), (2, 'Caixa', 0)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (1, 0, 1, NULL), "
+                       "(2, 2, 1, 2)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 10, 1), (2, 3, 1)");
+    const std::string saldos = "SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO ORDER BY C_CODCTA) FROM SALDOCONTAS";
+    ASSERT_EQ(um(saldos), "1:7.00,2:3.00");
+    const struct {
+        const char* oque;
+        const char* sql;
+    } casos[] = {
+        {"a trigger missing", "DROP TRIGGER trg_saldos_parcela_inclusao"},
+        {"a trigger of another text",
+         "CREATE OR REPLACE TRIGGER trg_saldos_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW "
+         "SET @nada = 1"},
+        {"the table missing", "DROP TABLE tbl_saldos_contas"},
+    };
+    long long centavos = 300;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        ConexaoDb->Execute(c.sql);
+        const std::string linha = "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (2, 1, 1)";
+        if (c.sql[0] == 'D' && std::string(c.sql).find("TABLE") != std::string::npos) {
+            // Its triggers still there, a save fails whole rather than go uncounted.
+            EXPECT_THROW(ConexaoDb->Execute(linha), vb::Error);
+        } else {
+            // A paid row that no trigger keeps, and a figure gone wrong.
+            ConexaoDb->Execute(linha);
+            ConexaoDb->Execute("UPDATE tbl_saldos_contas SET C_SALDO = 12345 WHERE C_CODCTA = 1");
+            centavos += 100;
+        }
+        fintaro::VerificarVersaoDb();
+        EXPECT_EQ(gatilhos(), esperados);
+        const std::string conta2 = std::to_string(centavos / 100) + ".00";
+        const std::string conta1 = std::to_string(1000 - centavos);
+        EXPECT_EQ(um(saldos), "1:" + conta1.substr(0, conta1.size() - 2) + "." + conta1.substr(conta1.size() - 2) +
+                                  ",2:" + conta2);
+    }
+    // Kept as they stand on the next start, and by the triggers.
+    fintaro::VerificarVersaoDb();
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 0.5, 1)");
+    EXPECT_EQ(um(saldos), "1:5.50,2:5.00");
+    EXPECT_TRUE(mensagens_.empty());
+}
+
+// An account the server does not let make triggers cannot keep the balances where they went
+// missing: the view adds every paid row instead, so the figures stay right.
+TEST_F(Programa, WithoutTheRightToMakeTriggersTheBalancesAreTheFullSum) {
+    const std::string cs = abrir_base("fintaro_sem_gatilhos");
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 0, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 10, 1)");
+    // After a migration, say: the rows' table without its triggers.
+    ConexaoDb->Execute("DROP TRIGGER trg_saldos_parcela_inclusao");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 5, 1)");
+    auto& servidor = ado::testing::PrivateServer::shared();
+    servidor.admin("CREATE USER IF NOT EXISTS 'fintaro_sem_gatilhos'@'%' IDENTIFIED BY 'senha-sem-gatilhos'");
+    servidor.admin("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, INDEX, CREATE VIEW, SHOW VIEW ON "
+                   "`fintaro_sem_gatilhos`.* TO 'fintaro_sem_gatilhos'@'%'");
+    std::string outra = cs;
+    outra.replace(outra.find(";User="), outra.find(";Port=") - outra.find(";User="),
+                  ";User=fintaro_sem_gatilhos;Pwd=senha-sem-gatilhos");
+    ConexaoDb = vb::Ref<ado::Connection>(new ado::Connection());
+    ConexaoDb->CursorLocation = ado::adUseClient;
+    ConexaoDb->Open(outra);
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO) FROM SALDOCONTAS"), "1:15.00");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 1, 1)");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO) FROM SALDOCONTAS"), "1:16.00");
     EXPECT_TRUE(mensagens_.empty());
     EXPECT_EQ(finais_, 0);
 }

@@ -1,6 +1,10 @@
 #include "fintaro/startup/esquema.h"
 
+#include <algorithm>
+#include <map>
+
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
 
@@ -50,14 +54,163 @@ std::vector<std::string> DividirScript(std::string_view texto) {
     return out;
 }
 
-void ExecutarScript(ado::Connection& conexao, std::string_view texto) {
-    for (const std::string& sql : DividirScript(texto)) conexao.Execute(sql);
+namespace {
+
+constexpr std::string_view InicioVisao = "CREATE OR REPLACE VIEW ";
+constexpr std::string_view InicioGatilho = "CREATE TRIGGER IF NOT EXISTS ";
+constexpr std::string_view InicioTabelaSaldos = "CREATE TABLE IF NOT EXISTS tbl_saldos_contas ";
+constexpr std::string_view VisaoSaldos = "SALDOCONTAS";
+constexpr std::string_view VisaoPagos = "SALDOCONTAS_PAGOS";
+
+std::string_view aparado(std::string_view s) {
+    const std::size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-void SubstituirVisoes(ado::Connection& conexao) {
-    static constexpr std::string_view inicio = "CREATE OR REPLACE VIEW ";
-    for (const std::string& sql : DividirScript(ScriptEstrutura()))
-        if (sql.starts_with(inicio)) conexao.Execute(sql);
+// The name of the view a statement makes (empty: it makes none).
+std::string_view visao_de(std::string_view sql) {
+    if (!sql.starts_with(InicioVisao)) return {};
+    sql.remove_prefix(InicioVisao.size());
+    return sql.substr(0, sql.find_first_of(" \t\r\n"));
+}
+
+// A trigger of the structure script: "CREATE TRIGGER IF NOT EXISTS <name> <timing> <event>
+// ON <table> FOR EACH ROW <statement>".
+struct Gatilho {
+    std::string sql, nome, momento, evento, tabela, corpo;
+};
+
+std::vector<Gatilho> gatilhos_do_script() {
+    std::vector<Gatilho> out;
+    for (std::string& sql : DividirScript(ScriptEstrutura())) {
+        if (!sql.starts_with(InicioGatilho)) continue;
+        Gatilho g;
+        std::string_view resto = std::string_view(sql).substr(InicioGatilho.size());
+        auto palavra = [&] {
+            resto = aparado(resto);
+            const std::size_t fim = std::min(resto.find_first_of(" \t\r\n"), resto.size());
+            std::string p(resto.substr(0, fim));
+            resto.remove_prefix(fim);
+            return p;
+        };
+        g.nome = palavra();
+        g.momento = palavra();
+        g.evento = palavra();
+        palavra();  // ON
+        g.tabela = palavra();
+        for (int i = 0; i < 3; ++i) palavra();  // FOR EACH ROW
+        g.corpo = std::string(aparado(resto));
+        g.sql = std::move(sql);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+std::string declaracao(std::string_view inicio) {
+    for (std::string& sql : DividirScript(ScriptEstrutura()))
+        if (sql.starts_with(inicio)) return std::move(sql);
+    throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, "O script de estrutura não tem: " + std::string(inicio),
+                    "esquema");
+}
+
+}  // namespace
+
+void ExecutarScript(ado::Connection& conexao, std::string_view texto, bool gatilhos) {
+    for (const std::string& sql : DividirScript(texto))
+        if (gatilhos || !sql.starts_with(InicioGatilho)) conexao.Execute(sql);
+}
+
+void SubstituirVisoes(ado::Connection& conexao, bool saldos_mantidos) {
+    for (std::string& sql : DividirScript(ScriptEstrutura())) {
+        const std::string_view visao = visao_de(sql);
+        if (visao.empty()) continue;
+        if (visao == VisaoSaldos && !saldos_mantidos) {
+            static constexpr std::string_view mantidos = " tbl_saldos_contas ";
+            const std::size_t p = sql.find(mantidos);
+            if (p == std::string::npos)
+                throw vb::Error(vb::ErrorNumber::InvalidProcedureCall, "A visão SALDOCONTAS não lê tbl_saldos_contas",
+                                "esquema");
+            sql.replace(p, mantidos.size(), " " + std::string(VisaoPagos) + " ");
+        }
+        conexao.Execute(sql);
+    }
+}
+
+void ReconstruirSaldos(ado::Connection& conexao) {
+    conexao.BeginTrans();
+    try {
+        conexao.Execute("DELETE FROM tbl_saldos_contas");
+        conexao.Execute("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) SELECT C_CODCTA, C_SALDO FROM " +
+                        std::string(VisaoPagos));
+        conexao.CommitTrans();
+    } catch (const vb::Error&) {
+        try {
+            conexao.RollbackTrans();
+        } catch (const vb::Error&) {
+            // A link lost meanwhile took the transaction with it.
+        }
+        throw;
+    }
+}
+
+void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
+    struct Existente {
+        std::string momento, evento, tabela, corpo;
+    };
+    std::map<std::string, Existente> existentes;
+    for (auto rs = conexao.Execute("SELECT TRIGGER_NAME, ACTION_TIMING, EVENT_MANIPULATION, EVENT_OBJECT_TABLE, "
+                                   "ACTION_STATEMENT FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()");
+         !rs->EOF_(); rs->MoveNext()) {
+        auto texto = [&](std::size_t i) { return rs->Fields(i).Value().to_string(); };
+        existentes[texto(0)] = {texto(1), texto(2), texto(3), std::string(aparado(texto(4)))};
+    }
+    bool refeitos = false;
+    for (const Gatilho& g : gatilhos_do_script()) {
+        auto e = existentes.find(g.nome);
+        if (e != existentes.end() && vb::ascii_iequal(e->second.momento, g.momento) &&
+            vb::ascii_iequal(e->second.evento, g.evento) && e->second.tabela == g.tabela && e->second.corpo == g.corpo)
+            continue;
+        if (e != existentes.end()) conexao.Execute("DROP TRIGGER IF EXISTS " + g.nome);
+        conexao.Execute(g.sql);
+        refeitos = true;
+    }
+    const bool tabela = !conexao
+                             .Execute("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                                      "TABLE_NAME = 'tbl_saldos_contas'")
+                             ->EOF_();
+    if (tabela && !refeitos && !reconstruir) return;
+    // The full sum the table is made from, as this version writes it.
+    for (std::string& sql : DividirScript(ScriptEstrutura()))
+        if (visao_de(sql) == VisaoPagos) conexao.Execute(sql);
+    // Made after the triggers, it is made whole from the full sum.
+    if (!tabela)
+        conexao.Execute(declaracao(InicioTabelaSaldos));
+    else
+        ReconstruirSaldos(conexao);
+}
+
+void RemoverGatilhos(ado::Connection& conexao) {
+    for (const Gatilho& g : gatilhos_do_script()) conexao.Execute("DROP TRIGGER IF EXISTS " + g.nome);
+}
+
+void GarantirSaldos(ado::Connection& conexao, bool reconstruir) {
+    bool mantidos = false;
+    try {
+        ManterSaldos(conexao, reconstruir);
+        mantidos = true;
+    } catch (const vb::Error&) {
+        // Not to be trusted now: without its triggers the next start makes the table again.
+        try {
+            RemoverGatilhos(conexao);
+        } catch (const vb::Error&) {
+        }
+    }
+    try {
+        SubstituirVisoes(conexao, mantidos);
+    } catch (const vb::Error&) {
+        // An account without the right to change views keeps the view it has.
+    }
 }
 
 namespace {

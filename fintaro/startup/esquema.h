@@ -20,12 +20,36 @@ std::string_view ScriptEstrutura();
 // statements dropped.
 std::vector<std::string> DividirScript(std::string_view texto);
 
-// Runs every statement; the first failure raises.
-void ExecutarScript(ado::Connection& conexao, std::string_view texto);
+// Runs every statement; the first failure raises. Without `gatilhos` the script's triggers
+// are left out (a restore's staging database: its rows go in without them, and tables with
+// triggers cannot be moved to another database).
+void ExecutarScript(ado::Connection& conexao, std::string_view texto, bool gatilhos = true);
 
 // Replaces each view of the database by the structure script's text of it, so books made by
-// an earlier version read their balances the way this one does. The first failure raises.
-void SubstituirVisoes(ado::Connection& conexao);
+// an earlier version read their balances the way this one does. Without `saldos_mantidos`
+// the balances view adds every paid row (SALDOCONTAS_PAGOS) instead of reading the kept
+// balances, which then cannot be trusted. The first failure raises.
+void SubstituirVisoes(ado::Connection& conexao, bool saldos_mantidos = true);
+
+// The kept balances (tbl_saldos_contas and the triggers that keep it): made where they are
+// missing, their triggers replaced where they are not the structure script's, and the table
+// made again from the full sum of the paid rows when any of that happened or `reconstruir`
+// asks for it. A failure raises; the table may then be stale, so the caller falls back on
+// the full sum (SubstituirVisoes without `saldos_mantidos`).
+void ManterSaldos(ado::Connection& conexao, bool reconstruir = false);
+
+// tbl_saldos_contas made again from the full sum, in one transaction of its own: whole or
+// not at all, and saves made meanwhile wait for it. A failure raises.
+void ReconstruirSaldos(ado::Connection& conexao);
+
+// Drops the structure script's triggers from the database (before its tables move to another
+// database, which the server refuses for tables with triggers).
+void RemoverGatilhos(ado::Connection& conexao);
+
+// What keeps the balances right whatever went wrong: ManterSaldos (`reconstruir` passed on),
+// and where it fails, the triggers dropped (so the next start finds them missing and makes
+// the table again) and the balances view on the full sum. Raises nothing.
+void GarantirSaldos(ado::Connection& conexao, bool reconstruir = false);
 
 // Amounts of a database made by an earlier version (double columns) become exact: each
 // amount column turns into the structure's decimal, every value rounded to the cent. The
