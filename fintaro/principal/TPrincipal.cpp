@@ -416,7 +416,6 @@ void TPrincipal::ListarContas() {
         g.WindowUpdate(false);
         g.ClearEx();
         g.Redraw(false);
-        lancamentos_lidos_.clear();
         passo = 2;
         while (!rs->EOF_()) {
             const std::int32_t r =
@@ -502,9 +501,10 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
         g.WindowUpdate(false);
         g.ClearEx();
         g.Redraw(false);
-        lancamentos_lidos_.clear();
+        lancamentos_lidos_ = nullptr;
         passo = 2;
-        while (!rs->EOF_()) {
+        // The rows stay as read in the recordset, which the list keeps (no copy of each).
+        for (std::int32_t posicao = 1; !rs->EOF_(); ++posicao) {
             const vb::Variant data = rs->Fields("C_DATA").Value();
             std::string celula0 = Qj().QJ_FormatarDataEx(texto(data), "DD/MM/YYYY");
             if (!data.is_null()) celula0 += " - " + Qj().QJ_NomeDia(data.to_date(), true);
@@ -514,9 +514,10 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
                                              texto(rs->Fields("C_VALOR").Value()));
             g.RowData(r, rs->Fields("C_CODFIN").Value().to_int32());
             const vb::Variant modo = rs->Fields("C_MODO_FORMULARIO").Value();
+            // The highest cell's data first: the row's data is sized once.
+            g.CellData(r, 2, posicao);
             g.CellData(r, 0, modo.is_null() ? 0 : modo.to_int32());
             g.CellData(r, 1, rs->Fields("C_CODFIN_COMP").Value().to_int32());
-            lancamentos_lidos_[g.CellData(r, 1)] = LinhaLida(*rs);
             for (int c = 0; c <= 3; ++c) g.CellAlignment(r, c, pelisk::grid::AlignToLeftCenter);
             g.CellAlignment(r, 4, pelisk::grid::AlignToRightCenter);
             g.CellFontBold(r, 4, true);
@@ -533,6 +534,7 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
         MostrarValoresInteiros(g);
         g.Row(g.ListCount() != 0 ? linha : -1);
         g.WindowUpdate(true);
+        lancamentos_lidos_ = rs;
         listando_ = false;
     });
 }
@@ -587,9 +589,13 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
         const std::int32_t n = g->ListCount();
         for (std::int32_t i = 0; i < n; ++i)
             if (g->RowChecked(i)) {
-                const std::int32_t chave = g->CellData(i, 1);
-                auto lida = lancamentos_lidos_.find(chave);
-                marcadas.emplace_back(chave, lida != lancamentos_lidos_.end() ? lida->second : LinhaLida());
+                const std::int32_t chave = g->CellData(i, 1), posicao = g->CellData(i, 2);
+                LinhaLida lida;
+                if (lancamentos_lidos_ && posicao >= 1 && posicao <= lancamentos_lidos_->RecordCount()) {
+                    lancamentos_lidos_->AbsolutePosition(posicao);
+                    lida = LinhaLida(*lancamentos_lidos_);
+                }
+                marcadas.emplace_back(chave, std::move(lida));
             }
         std::size_t alteradas = 0;
         for (const auto& [chave, lida] : marcadas) {

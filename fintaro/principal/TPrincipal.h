@@ -13,8 +13,13 @@
 #include "fintaro/reports/grafico.h"
 #include "fintaro/startup/linha_lida.h"
 #include "platform/base/datetime.h"
+#include "platform/base/object_base.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
+
+namespace ado {
+class Recordset;
+}
 
 namespace pelisk {
 class USFlexGrid;
@@ -93,8 +98,9 @@ private:
     bool carregado_ = false;
     bool listando_ = false;
     std::int32_t dias_lancamentos_ = 30;
-    // Each listed instalment (by C_CODFIN_COMP) as the list read it: what the user checked.
-    std::map<std::int32_t, LinhaLida> lancamentos_lidos_;
+    // The open instalments' listing as it was read, kept whole: what the user checked is
+    // compared with it (each grid row holds its record's position in cell 2's data).
+    vb::Ref<ado::Recordset> lancamentos_lidos_;
     vb::Date dia_{};  // the day the window shows as today
     DadosGrafico grafico_;
     pelisk::USRibbon* ribbon_ = nullptr;

@@ -435,7 +435,13 @@ TEST_F(PrincipalTest, MarkingPaidWritesExactlyTheCheckedInstalments) {
     };
     EXPECT_EQ(pagos(), (std::vector<int>{10, 21}));
     respostas_padrao_ = vb::vbYes;
+    // After the transfer form's save, which lists the balances alone, and with the list
+    // sorted by another column, the checked rows are still the rows as the list read them.
+    p.ListarContas();
+    g.Sort(1, pelisk::grid::SortDescending);
+    mensagens_.clear();
     p.USBtn_Click(2);
+    EXPECT_EQ(mensagens_.size(), 1u);  // the question alone
     EXPECT_EQ(pagos(), (std::vector<int>{10, 13, 20, 21}));
     // The refresh lists the remembered period without them.
     EXPECT_EQ(g.ListCount(), 3);
