@@ -89,12 +89,13 @@ endfunction()
 # skip there. A part that takes long gets an entry of its own: a second call with its own
 # filter, NAME and TIMEOUT (seconds; 300 by default), its cases left out of the first filter.
 # WM names a window manager that runs on that X server too (the tests read it from
-# PELISK_TEST_WM); PROCESSORS the processors the run keeps busy (1 by default).
+# PELISK_TEST_WM); PROCESSORS the processors the run keeps busy (1 by default); SCREEN the X
+# server's screen (1280x1024x24 by default).
 #
 #   project_xvfb_tests(<module target> <gtest filter> [NAME <test name>] [TIMEOUT <seconds>]
-#                      [WM <window manager>] [PROCESSORS <n>])
+#                      [WM <window manager>] [PROCESSORS <n>] [SCREEN <width>x<height>x<depth>])
 function(project_xvfb_tests target filter)
-  cmake_parse_arguments(X "" "NAME;TIMEOUT;WM;PROCESSORS" "" ${ARGN})
+  cmake_parse_arguments(X "" "NAME;TIMEOUT;WM;PROCESSORS;SCREEN" "" ${ARGN})
   if(NOT TARGET ${target}_test)
     return()
   endif()
@@ -104,6 +105,9 @@ function(project_xvfb_tests target filter)
   if(NOT X_TIMEOUT)
     set(X_TIMEOUT 300)
   endif()
+  if(NOT X_SCREEN)
+    set(X_SCREEN 1280x1024x24)
+  endif()
   if(PELISK_SANITIZE)
     # Every program runs two to three times slower under the sanitizers, its windows too.
     math(EXPR X_TIMEOUT "${X_TIMEOUT} * 3")
@@ -112,7 +116,7 @@ function(project_xvfb_tests target filter)
   find_program(XVFB_PROGRAM Xvfb)
   if(XVFB_PROGRAM)
     add_test(NAME ${X_NAME}
-             COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/xvfb_run.sh 1280x1024x24
+             COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/xvfb_run.sh ${X_SCREEN}
                      $<TARGET_FILE:${target}_test> --gtest_filter=${filter} --gtest_brief=1
              WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     set_tests_properties(${X_NAME} PROPERTIES

@@ -2,7 +2,8 @@
 // server of their own), with a window manager when the run started one (PELISK_TEST_WM) and
 // without: a message box stays above its owner but not above another program; the keyboard
 // alone opens a register from the ribbon and an entry from its row; the "–" minimises the
-// window onto the desktop's list of windows.
+// window onto the desktop's list of windows; a field left for another window takes typing on
+// when the user comes back; on a small screen every window shows its caption.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,20 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "fintaro/maintenance/comum.h"
 #include "fintaro/principal/TPrincipal.h"
+#include "fintaro/principal/principal_xvfb_testing.h"
 #include "fintaro/principal/telas.h"
-#include "fintaro/startup/conexao.h"
-#include "fintaro/startup/controles.h"
 #include "fintaro/startup/mensagens.h"
-#include "fintaro/startup/modGlobal.h"
-#include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/ribbon/USRibbon.h"
 #include "pelisk2012/textinput/USTextBox.h"
-#include "platform/base/datetime.h"
-#include "platform/data/connection.h"
 #include "platform/display/display.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
@@ -36,33 +31,23 @@ namespace {
 
 namespace t = win::testing;
 
-class JanelaPrincipalXvfb : public fintaro::testing::ProgramaTest {
+class JanelaPrincipalXvfb : public fintaro::testing::PrincipalXvfbTeste {
 protected:
     void SetUp() override {
-        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-        ProgramaTest::SetUp();
-        fintaro::RegistrarControles();
-        fintaro::InstalarManutencao();
-        fintaro::InstalarPrincipal();
-        abrir_base("fintaro_janela_principal_xvfb");
-        escrever_config("fintaro_janela_principal_xvfb");
-        hoje_ = vb::DateSerial(2013, 3, 5);
-        hoje_.serial += 0.5;
-        vb::set_clock_for_testing(&hoje_);
-        auto sql = [](const char* s) { fintaro::ConexaoDb->Execute(s); };
-        sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco do Brasil', 0)");
-        sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Imobiliária', 2)");
-        sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel')");
-        sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
-            "(1, 1, 1, 1, 1, 0)");
-        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (1, '2013-03-10', 900, 0)");
-        fintaro::NomeUsuario = "Ana";
+        preparar("fintaro_janela_principal_xvfb",
+                 {"INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco do Brasil', 0)",
+                  "INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Imobiliária', 2)",
+                  "INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel')",
+                  "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+                  "(1, 1, 1, 1, 1, 0)",
+                  "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (1, '2013-03-10', 900, 0)"},
+                 0.5);
+        if (IsSkipped()) return;
         auto sdl = display::make_sdl();
         ASSERT_TRUE(sdl) << "SDL cannot open the display";
         display::replace(std::move(sdl));
-        const char* wm = std::getenv("PELISK_TEST_WM");
-        managed_ = wm && *wm;
-        if (managed_) ASSERT_TRUE(t::pump_until([] { return t::window_manager_running(); }, 60000)) << wm << " never came up";
+        managed_ = !gerenciador().empty();
+        ASSERT_TRUE(gerenciador_pronto()) << gerenciador() << " never came up";
         fintaro::TPrincipal::Mostrar();
         principal_ = fintaro::TPrincipal::Instancia();
         ASSERT_TRUE(principal_);
@@ -71,8 +56,7 @@ protected:
     }
     void TearDown() override {
         x("mousemove 5 5");
-        vb::set_clock_for_testing(nullptr);
-        ProgramaTest::TearDown();
+        PrincipalXvfbTeste::TearDown();
     }
 
     static void x(const std::string& command) { std::system(("xdotool " + command + " 2>/dev/null").c_str()); }
@@ -88,12 +72,30 @@ protected:
         t::sync_input();
         x("key --delay 60 " + names);
     }
+    // A message box of the program over `dono`: `passos` runs while it is up, given the box,
+    // which closes afterwards.
+    static void com_caixa(win::HWND dono, const std::function<void(win::HWND)>& passos) {
+        vb::set_msgbox_hook({});
+        bool ran = false;
+        win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+            win::KillTimer(win::HWND(), id);
+            ran = true;
+            win::HWND caixa{};
+            ASSERT_TRUE(until([&] {
+                caixa = win::GetActiveWindow();
+                return caixa && caixa != dono;
+            }));
+            std::shared_ptr<void> fechar(nullptr, [caixa](void*) { win::PostMessage(caixa, win::WM_CLOSE, 0, 0); });
+            passos(caixa);
+        });
+        fintaro::MsgBoxEx("<b>Atenção</b>: teste.", vb::vbExclamation);
+        EXPECT_TRUE(ran);
+    }
     static unsigned long x_id(win::HWND h) {
         const std::string id = display::current().external_window_id(h.id);
         return id.rfind("x11:", 0) == 0 ? std::stoul(id.substr(4), nullptr, 16) : 0ul;
     }
 
-    vb::Date hoje_;
     bool managed_ = false;
     fintaro::TPrincipal* principal_ = nullptr;
 };
@@ -164,17 +166,7 @@ TEST_F(JanelaPrincipalXvfb, TheMinimiseBoxMinimisesOntoTheDesktopsList) {
 // A message box over the main window stays above it, but another program's window the user
 // turns to is drawn above the box: the box is no keep-above window of the desktop.
 TEST_F(JanelaPrincipalXvfb, AMessageBoxStaysAboveItsOwnerOnly) {
-    vb::set_msgbox_hook({});
-    bool ran = false;
-    win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
-        win::KillTimer(win::HWND(), id);
-        ran = true;
-        win::HWND caixa{};
-        ASSERT_TRUE(until([&] {
-            caixa = win::GetActiveWindow();
-            return caixa && caixa != principal_->hWnd();
-        }));
-        std::shared_ptr<void> fechar(nullptr, [caixa](void*) { win::PostMessage(caixa, win::WM_CLOSE, 0, 0); });
+    com_caixa(principal_->hWnd(), [&](win::HWND caixa) {
         ASSERT_TRUE(t::wait_shown(caixa, 30000)) << "the box never showed above the main window";
         EXPECT_FALSE(t::x_window_facts(x_id(caixa)).has("_NET_WM_STATE_ABOVE")) << "the box is kept above every window";
         win::RECT r{};
@@ -188,8 +180,6 @@ TEST_F(JanelaPrincipalXvfb, AMessageBoxStaysAboveItsOwnerOnly) {
         t::sync_input();
         EXPECT_FALSE(t::wait_shown(caixa, 3000)) << "the box is drawn above the other program's window";
     });
-    fintaro::MsgBoxEx("<b>Atenção</b>: teste.", vb::vbExclamation);
-    EXPECT_TRUE(ran);
 }
 
 // Typing in a field, the user turns to another window and comes back to the form by each road
@@ -277,6 +267,39 @@ TEST_F(JanelaPrincipalXvfb, AFieldLeftForAnotherWindowTakesTypingOnWhenTheUserCo
         tela.Unload();
         ASSERT_TRUE(until([&] { return !aberto(campo.tela); })) << campo.tela << " never closed";
     }
+}
+
+// On a screen smaller than the windows (1024x600, the entries that run it): the main window,
+// the statement and a message box over it each show their caption on the work area, where the
+// mouse reaches it; the box keeps its size, its buttons in it.
+TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsItsCaptionOnTheWorkArea) {
+    win::RECT wa{};
+    ASSERT_TRUE(win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &wa, 0));
+    auto no_espaco = [&](win::HWND h, const char* nome) {
+        win::RECT r{};
+        win::GetWindowRect(h, &r);
+        EXPECT_GE(r.top, wa.top) << nome << "'s caption is above the work area";
+        EXPECT_GE(r.left, wa.left) << nome << "'s caption is left of the work area";
+        EXPECT_LT(r.top + 30, wa.bottom) << nome;
+        // Where the X server has it: the caption's row is on the screen.
+        EXPECT_TRUE(t::wait_shown(h, 20000)) << nome << " is not shown as composed";
+        return r;
+    };
+    no_espaco(principal_->hWnd(), "the main window");
+    fintaro::AbrirTela("FLanDemonstrativoFinanceiro", principal_, false);
+    ASSERT_TRUE(until([] { return aberto("FLanDemonstrativoFinanceiro"); }));
+    vb::Form& demonstrativo = *aberto("FLanDemonstrativoFinanceiro");
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == demonstrativo.hWnd(); }));
+    no_espaco(demonstrativo.hWnd(), "the statement");
+
+    com_caixa(demonstrativo.hWnd(), [&](win::HWND caixa) {
+        win::RECT antes{};
+        win::GetWindowRect(caixa, &antes);
+        const win::RECT r = no_espaco(caixa, "the message box");
+        EXPECT_EQ(r.bottom - r.top, antes.bottom - antes.top);
+        EXPECT_LE(r.bottom, wa.bottom) << "the box's buttons are below the screen";
+    });
+    demonstrativo.Unload();
 }
 
 }  // namespace

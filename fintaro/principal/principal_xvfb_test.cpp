@@ -8,15 +8,10 @@
 #include <fstream>
 
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
-#include "fintaro/maintenance/comum.h"
 #include "fintaro/principal/TPrincipal.h"
-#include "fintaro/startup/conexao.h"
-#include "fintaro/startup/controles.h"
-#include "fintaro/startup/modGlobal.h"
+#include "fintaro/principal/principal_xvfb_testing.h"
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/frame/USForm.h"
-#include "platform/base/datetime.h"
-#include "platform/data/connection.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
 #include "platform/user/user.h"
@@ -26,34 +21,19 @@ namespace {
 
 namespace t = win::testing;
 
-class PrincipalXvfb : public fintaro::testing::ProgramaTest {
+class PrincipalXvfb : public fintaro::testing::PrincipalXvfbTeste {
 protected:
     void SetUp() override {
-        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-        ProgramaTest::SetUp();
-        fintaro::RegistrarControles();
-        fintaro::InstalarManutencao();
-        fintaro::InstalarPrincipal();
-        abrir_base("fintaro_principal_xvfb");
-        escrever_config("fintaro_principal_xvfb");
-        hoje_ = vb::DateSerial(2013, 3, 5);
-        vb::set_clock_for_testing(&hoje_);
-        auto sql = [](const char* s) { fintaro::ConexaoDb->Execute(s); };
-        sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco do Brasil', 0), (2, 'Caixa', 500)");
-        sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Cliente Um', 1), (2, 'Imobiliária', 2)");
-        sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel'), (2, 'Salário')");
-        sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
-            "(1, 0, 1, 1, 2, 1), (2, 1, 2, 2, 1, 0)");
-        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
-            "(1, '2013-01-10', 2500, 1), (1, '2013-02-10', 2500, 1), (1, '2013-03-10', 2500, 0), "
-            "(2, '2013-02-01', 900, 1), (2, '2013-03-01', 900, 0)");
-        fintaro::NomeUsuario = "Ana";
+        preparar("fintaro_principal_xvfb",
+                 {"INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco do Brasil', 0), (2, 'Caixa', 500)",
+                  "INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Cliente Um', 1), (2, 'Imobiliária', 2)",
+                  "INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel'), (2, 'Salário')",
+                  "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+                  "(1, 0, 1, 1, 2, 1), (2, 1, 2, 2, 1, 0)",
+                  "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+                  "(1, '2013-01-10', 2500, 1), (1, '2013-02-10', 2500, 1), (1, '2013-03-10', 2500, 0), "
+                  "(2, '2013-02-01', 900, 1), (2, '2013-03-01', 900, 0)"});
     }
-    void TearDown() override {
-        vb::set_clock_for_testing(nullptr);
-        ProgramaTest::TearDown();
-    }
-    vb::Date hoje_;
 };
 
 TEST_F(PrincipalXvfb, TheMainWindowWithDataAsTheHeadlessFrame) {
@@ -83,9 +63,8 @@ TEST_F(PrincipalXvfb, AltF4ClosesTheMainWindowAndThenTheBackupWindowItLeaves) {
     if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
     t::reset_window_manager();
     display::replace(std::move(sdl));
-    const char* wm = std::getenv("PELISK_TEST_WM");
-    const bool managed = wm && *wm;
-    if (managed) ASSERT_TRUE(t::pump_until([] { return t::window_manager_running(); }, 60000)) << wm << " never came up";
+    const bool managed = !gerenciador().empty();
+    ASSERT_TRUE(gerenciador_pronto()) << gerenciador() << " never came up";
     auto x = [](const std::string& command) {
         EXPECT_EQ(std::system(("xdotool " + command + " >/dev/null 2>&1").c_str()), 0) << command;
     };

@@ -1,5 +1,6 @@
 #include "platform/user/user_testing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -212,8 +213,22 @@ bool wait_shown(HWND top, int ms) {
         RECT r{};
         int w = 0, h = 0;
         if (GetWindowRect(top, &r)) {
-            const std::vector<std::uint32_t> frame = composed_frame(top, &w, &h);
-            if (!frame.empty() && frames_equal(screen_pixels(r.left, r.top, w, h), frame, nullptr)) return true;
+            std::vector<std::uint32_t> frame = composed_frame(top, &w, &h);
+            // A window larger than the screen is compared where the screen shows it.
+            const int x0 = std::max<int>(0, -r.left), y0 = std::max<int>(0, -r.top);
+            const int vw = std::min(w, GetSystemMetrics(SM_CXSCREEN) - static_cast<int>(r.left)) - x0;
+            const int vh = std::min(h, GetSystemMetrics(SM_CYSCREEN) - static_cast<int>(r.top)) - y0;
+            if (!frame.empty() && vw > 0 && vh > 0 && (vw != w || vh != h)) {
+                std::vector<std::uint32_t> part;
+                part.reserve(static_cast<std::size_t>(vw) * vh);
+                for (int y = y0; y < y0 + vh; ++y)
+                    part.insert(part.end(), frame.begin() + static_cast<std::ptrdiff_t>(y) * w + x0,
+                                frame.begin() + static_cast<std::ptrdiff_t>(y) * w + x0 + vw);
+                frame = std::move(part);
+            }
+            if (!frame.empty() && vw > 0 && vh > 0 &&
+                frames_equal(screen_pixels(r.left + x0, r.top + y0, vw, vh), frame, nullptr))
+                return true;
         }
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

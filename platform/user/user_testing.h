@@ -70,8 +70,8 @@ std::vector<std::uint32_t> screen_pixels(int x, int y, int w, int h);
 std::vector<std::uint32_t> settled_screen_pixels(int x, int y, int w, int h, const std::vector<std::uint32_t>& expected,
                                                  int* differing, int ms = 15000);
 // Pumps until the X server shows the top-level window `top` as the program composed it (it
-// is mapped, on top where it stands and drawn), at most `ms` milliseconds. Input sent to the
-// window after this reaches it.
+// is mapped, on top where it stands and drawn; of a window larger than the screen, the part on
+// it), at most `ms` milliseconds. Input sent to the window after this reaches it.
 bool wait_shown(HWND top, int ms = 15000);
 
 }  // namespace win::testing

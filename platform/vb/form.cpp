@@ -338,14 +338,23 @@ void Form::notify_controls_shown(bool shown) {
 namespace {
 
 // A form is shown with its caption on the work area: one taller than the screen, centred on it,
-// had its caption above the top, out of reach of the mouse.
+// had its caption above the top, out of reach of the mouse. One the user can size is made to
+// fit the work area too (its Form_Resize lays it out); a fixed one (a dialog, a message box laid
+// out for its size) keeps its size and is only moved, and one placed low on purpose stays.
 void fit_on_work_area(win::HWND hwnd) {
     if (!hwnd || win::IsZoomed(hwnd)) return;
     win::RECT wa{}, r{};
-    if (!win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &wa, 0) || wa.bottom <= wa.top) return;
+    if (!win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &wa, 0) || wa.bottom <= wa.top || wa.right <= wa.left) return;
     win::GetWindowRect(hwnd, &r);
-    if (r.top >= wa.top) return;
-    win::SetWindowPos(hwnd, win::HWND{}, r.left, wa.top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    int x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+    if (win::GetWindowLong(hwnd, win::GWL_STYLE) & win::WS_THICKFRAME) {
+        if (h > wa.bottom - wa.top) h = wa.bottom - wa.top, y = wa.top;
+        if (w > wa.right - wa.left) w = wa.right - wa.left, x = wa.left;
+    }
+    y = std::max<int>(y, wa.top);
+    x = std::max<int>(x, wa.left);
+    if (x == r.left && y == r.top && w == r.right - r.left && h == r.bottom - r.top) return;
+    win::SetWindowPos(hwnd, win::HWND{}, x, y, w, h, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }
 
 }  // namespace

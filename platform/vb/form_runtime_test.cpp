@@ -419,31 +419,44 @@ End
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Form:Activate"), activations);
 }
 
-// A form placed with its caption above the screen (centred on a screen smaller than it) is
-// shown with its caption at the top of the work area; one whose caption is on it stays where it
-// was put.
+// A form placed with its caption above or left of the screen (centred on a screen smaller than
+// it) is shown with its caption on the work area. One the user can size is made to fit the work
+// area and lays itself out for that size (Form_Resize); a fixed one (a dialog, a message box)
+// keeps its size, and one whose caption is on the work area stays where it was put.
 TEST_F(FormRuntime, AFormIsShownWithItsCaptionOnTheWorkArea) {
+    struct Medida : vb::Form {
+        float altura = 0;
+        void Form_Resize() override { altura = ScaleHeight(); }
+    };
     const display::Rect wa = t::headless_display().work_area();
+    const int W = wa.right - wa.left, H = wa.bottom - wa.top;
     struct Case {
         const char* what;
-        int left, top, width, height;
-        int expected_top;
+        int border;
+        win::RECT put, expected;
     };
-    for (const Case& c : {Case{"taller than the screen, centred", 100, -60, 800, wa.bottom + 120, wa.top},
-                          Case{"past the bottom", 200, wa.bottom - 100, 600, 400, wa.bottom - 100},
-                          Case{"on the work area", 200, 150, 640, 480, 150}}) {
+    for (const Case& c : {
+             Case{"sizable, taller than the screen, centred", 2, {100, -60, 900, wa.bottom + 60}, {100, wa.top, 900, wa.bottom}},
+             Case{"sizable, wider and taller", 2, {-40, -30, wa.right + 40, wa.bottom + 30}, {wa.left, wa.top, wa.right, wa.bottom}},
+             Case{"sizable, past the bottom", 2, {200, wa.bottom - 100, 800, wa.bottom + 300}, {200, wa.bottom - 100, 800, wa.bottom + 300}},
+             Case{"fixed dialog, taller than the screen", 3, {100, -60, 500, H + 60}, {100, wa.top, 500, wa.top + H + 120}},
+             Case{"fixed dialog, left of the screen", 3, {-50, 100, W - 50, 300}, {wa.left, 100, wa.left + W, 300}},
+             Case{"on the work area", 2, {200, 150, 840, 630}, {200, 150, 840, 630}}}) {
         SCOPED_TRACE(c.what);
-        auto form = com::make_ref<vb::Form>();
-        form->form_text("FGrande", "PeliskForm 1\nBegin Form FGrande\nEnd\n");
+        auto form = com::make_ref<Medida>();
+        const std::string texto = "PeliskForm 1\nBegin Form FGrande\n    BorderStyle = " + std::to_string(c.border) + "\nEnd\n";
+        form->form_text("FGrande", texto);
         form->Load();
-        win::MoveWindow(form->hWnd(), c.left, c.top, c.width, c.height, win::FALSE);
+        win::MoveWindow(form->hWnd(), c.put.left, c.put.top, c.put.right - c.put.left, c.put.bottom - c.put.top, win::FALSE);
         form->Show();
-        win::RECT r{};
+        win::RECT r{}, client{};
         win::GetWindowRect(form->hWnd(), &r);
-        EXPECT_EQ(r.top, c.expected_top);
-        EXPECT_EQ(r.left, c.left);
-        EXPECT_EQ(r.right - r.left, c.width);
-        EXPECT_EQ(r.bottom - r.top, c.height);
+        win::GetClientRect(form->hWnd(), &client);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+        EXPECT_EQ(form->altura, static_cast<float>(client.bottom * 15)) << "Form_Resize never heard the size it has";
         form->Unload();
     }
 }
