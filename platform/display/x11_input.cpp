@@ -68,10 +68,21 @@ bool x_window(SDL_Window* window, ::Display*& d, ::Window& w) {
 }
 
 unsigned long x_window_of(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-    return static_cast<unsigned long>(info.info.x11.window);
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    return x_window(window, d, w) ? static_cast<unsigned long>(w) : 0;
+}
+
+// The window's X display and id handed to `act`, and the requests it made sent on their way;
+// false, with nothing done, when the window is no X window.
+template <class Act>
+bool with_x_window(SDL_Window* window, Act&& act) {
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    if (!x_window(window, d, w)) return false;
+    act(d, w);
+    XFlush(d);
+    return true;
 }
 
 }  // namespace
@@ -131,15 +142,12 @@ void note_live_window(SDL_Window* window, bool alive) {
 
 void take_no_pointer_input(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    int event_base = 0, error_base = 0;
-    ::Display* d = info.info.x11.display;
-    if (!XShapeQueryExtension(d, &event_base, &error_base)) return;
-    // An empty input shape: the pointer's events go to whatever lies under the window.
-    XShapeCombineRectangles(d, info.info.x11.window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-    XFlush(d);
+    with_x_window(window, [](::Display* d, ::Window w) {
+        int event_base = 0, error_base = 0;
+        if (!XShapeQueryExtension(d, &event_base, &error_base)) return;
+        // An empty input shape: the pointer's events go to whatever lies under the window.
+        XShapeCombineRectangles(d, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    });
 #else
     (void)window;
 #endif
@@ -147,11 +155,7 @@ void take_no_pointer_input(SDL_Window* window) {
 
 bool sync_with_server(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    XSync(info.info.x11.display, False);
-    return true;
+    return with_x_window(window, [](::Display* d, ::Window) { XSync(d, False); });
 #else
     (void)window;
     return false;
@@ -160,11 +164,10 @@ bool sync_with_server(SDL_Window* window) {
 
 std::string x11_window_id(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    const unsigned long id = x_window_of(window);
+    if (!id) return {};
     char text[32];
-    std::snprintf(text, sizeof text, "x11:%lx", static_cast<unsigned long>(info.info.x11.window));
+    std::snprintf(text, sizeof text, "x11:%lx", id);
     return text;
 #else
     (void)window;
@@ -174,15 +177,13 @@ std::string x11_window_id(SDL_Window* window) {
 
 void set_bounding_shape(SDL_Window* window, const std::optional<std::vector<Rect>>& rects) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    ::Display* d = info.info.x11.display;
-    int event_base = 0, error_base = 0;
-    if (!XShapeQueryExtension(d, &event_base, &error_base)) return;
-    if (!rects) {
-        XShapeCombineMask(d, info.info.x11.window, ShapeBounding, 0, 0, None, ShapeSet);
-    } else {
+    with_x_window(window, [&](::Display* d, ::Window w) {
+        int event_base = 0, error_base = 0;
+        if (!XShapeQueryExtension(d, &event_base, &error_base)) return;
+        if (!rects) {
+            XShapeCombineMask(d, w, ShapeBounding, 0, 0, None, ShapeSet);
+            return;
+        }
         std::vector<XRectangle> xr;
         xr.reserve(rects->size());
         for (const Rect& r : *rects) {
@@ -190,10 +191,8 @@ void set_bounding_shape(SDL_Window* window, const std::optional<std::vector<Rect
             xr.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
                                     static_cast<unsigned short>(r.width()), static_cast<unsigned short>(r.height())});
         }
-        XShapeCombineRectangles(d, info.info.x11.window, ShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()),
-                                ShapeSet, Unsorted);
-    }
-    XFlush(d);
+        XShapeCombineRectangles(d, w, ShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet, Unsorted);
+    });
 #else
     (void)window, (void)rects;
 #endif
@@ -204,11 +203,7 @@ namespace {
 // The X server's keyboard focus, and the window's own X id and display; false when the
 // window is not an X window.
 bool keyboard_focus(SDL_Window* window, ::Display*& d, ::Window& self, ::Window& focus) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    d = info.info.x11.display;
-    self = info.info.x11.window;
+    if (!x_window(window, d, self)) return false;
     int revert = 0;
     XGetInputFocus(d, &focus, &revert);
     return true;
@@ -289,11 +284,7 @@ bool take_keyboard_on_press(SDL_Window* window) {
 
 void raise_without_focus(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    ::Display* d = nullptr;
-    ::Window w = 0;
-    if (!x_window(window, d, w)) return;
-    XRaiseWindow(d, w);
-    XFlush(d);
+    with_x_window(window, [](::Display* d, ::Window w) { XRaiseWindow(d, w); });
 #else
     (void)window;
 #endif
@@ -312,11 +303,7 @@ bool window_manager_runs(SDL_Window* window) {
 
 void iconify(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    ::Display* d = nullptr;
-    ::Window w = 0;
-    if (!x_window(window, d, w)) return;
-    XIconifyWindow(d, w, DefaultScreen(d));
-    XFlush(d);
+    with_x_window(window, [](::Display* d, ::Window w) { XIconifyWindow(d, w, DefaultScreen(d)); });
 #else
     (void)window;
 #endif
@@ -341,14 +328,12 @@ void ask_activation(::Display* d, ::Window w) {
 
 void deiconify(SDL_Window* window, bool activate) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    ::Display* d = nullptr;
-    ::Window w = 0;
-    if (!x_window(window, d, w)) return;
-    // Mapped again, an iconic window is normal again; the activation brings it back also when
-    // the manager had not made it iconic yet (it still had the request before this one).
-    XMapWindow(d, w);
-    if (activate) ask_activation(d, w);
-    XFlush(d);
+    with_x_window(window, [&](::Display* d, ::Window w) {
+        // Mapped again, an iconic window is normal again; the activation brings it back also
+        // when the manager had not made it iconic yet (it still had the request before this one).
+        XMapWindow(d, w);
+        if (activate) ask_activation(d, w);
+    });
 #else
     (void)window, (void)activate;
 #endif
@@ -379,29 +364,30 @@ bool iconic_now(SDL_Window* window) {
 
 void set_transient_owner(SDL_Window* window, SDL_Window* owner, bool modal) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    ::Display* d = nullptr;
-    ::Window w = 0, o = 0;
-    if (!x_window(window, d, w)) return;
-    if (owner && !x_window(owner, d, o)) o = 0;
-    if (o) XSetTransientForHint(d, w, o);
-    else XDeleteProperty(d, w, XA_WM_TRANSIENT_FOR);
-    const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
-    const Atom modal_atom = XInternAtom(d, "_NET_WM_STATE_MODAL", False);
-    modal = modal && o;
-    XWindowAttributes a;
-    const bool mapped = XGetWindowAttributes(d, w, &a) && a.map_state != IsUnmapped;
-    if (mapped) {
-        // A mapped window's state belongs to the window manager: it is asked to change it.
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = state;
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = modal ? 1 : 0;  // add, remove
-        e.xclient.data.l[1] = static_cast<long>(modal_atom);
-        e.xclient.data.l[3] = 1;  // asked by the application
-        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    } else {
+    with_x_window(window, [&](::Display* d, ::Window w) {
+        ::Display* owner_display = nullptr;
+        ::Window o = 0;
+        if (owner && !x_window(owner, owner_display, o)) o = 0;
+        if (o) XSetTransientForHint(d, w, o);
+        else XDeleteProperty(d, w, XA_WM_TRANSIENT_FOR);
+        const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+        const Atom modal_atom = XInternAtom(d, "_NET_WM_STATE_MODAL", False);
+        const bool is_modal = modal && o;
+        XWindowAttributes a;
+        const bool mapped = XGetWindowAttributes(d, w, &a) && a.map_state != IsUnmapped;
+        if (mapped) {
+            // A mapped window's state belongs to the window manager: it is asked to change it.
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = w;
+            e.xclient.message_type = state;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = is_modal ? 1 : 0;  // add, remove
+            e.xclient.data.l[1] = static_cast<long>(modal_atom);
+            e.xclient.data.l[3] = 1;  // asked by the application
+            XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            return;
+        }
         // Before it is mapped the property is the program's own: the manager reads it then.
         std::vector<Atom> atoms;
         Atom type = 0;
@@ -413,11 +399,10 @@ void set_transient_owner(SDL_Window* window, SDL_Window* owner, bool modal) {
             for (unsigned long i = 0; i < count; ++i)
                 if (reinterpret_cast<Atom*>(data)[i] != modal_atom) atoms.push_back(reinterpret_cast<Atom*>(data)[i]);
         if (data) XFree(data);
-        if (modal) atoms.push_back(modal_atom);
+        if (is_modal) atoms.push_back(modal_atom);
         XChangeProperty(d, w, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()),
                         static_cast<int>(atoms.size()));
-    }
-    XFlush(d);
+    });
 #else
     (void)window, (void)owner, (void)modal;
 #endif
@@ -434,17 +419,15 @@ unsigned long x_window_number(SDL_Window* window) {
 
 void bring_forward(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    ::Display* d = nullptr;
-    ::Window w = 0;
-    if (!x_window(window, d, w)) return;
-    if (manager_window(d)) {
-        ask_activation(d, w);
-    } else {
+    with_x_window(window, [](::Display* d, ::Window w) {
+        if (manager_window(d)) {
+            ask_activation(d, w);
+            return;
+        }
         XRaiseWindow(d, w);
         XWindowAttributes a;
         if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) XSetInputFocus(d, w, RevertToParent, CurrentTime);
-    }
-    XFlush(d);
+    });
 #else
     (void)window;
 #endif
@@ -506,15 +489,13 @@ unsigned long process_of(::Display* d, ::Window w) {
 
 void name_instance(SDL_Window* window, const std::string& name) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    ::Display* d = nullptr;
-    ::Window w = 0;
-    if (!x_window(window, d, w)) return;
-    const Atom property = XInternAtom(d, instance_property, False);
-    if (name.empty()) XDeleteProperty(d, w, property);
-    else
-        XChangeProperty(d, w, property, XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()));
-    XFlush(d);
+    with_x_window(window, [&](::Display* d, ::Window w) {
+        const Atom property = XInternAtom(d, instance_property, False);
+        if (name.empty()) XDeleteProperty(d, w, property);
+        else
+            XChangeProperty(d, w, property, XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()));
+    });
 #else
     (void)window, (void)name;
 #endif
