@@ -579,6 +579,7 @@ TEST_F(Edit, RightAndCentredText) {
 // ---- the standard scroll bars ----------------------------------------------------------
 
 std::vector<std::pair<UINT, WPARAM>> g_bar_log;
+bool g_destroy_on_size = false;
 LRESULT CALLBACK_scrolled(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_VSCROLL || m == WM_HSCROLL) {
         g_bar_log.push_back({m, w});
@@ -596,6 +597,10 @@ LRESULT CALLBACK_scrolled(HWND h, UINT m, WPARAM w, LPARAM l) {
         default: break;
         }
         SetScrollPos(h, bar, pos, TRUE);
+        return 0;
+    }
+    if (m == WM_SIZE && g_destroy_on_size) {
+        DestroyWindow(h);
         return 0;
     }
     if (m == WM_SIZE) g_bar_log.push_back({m, static_cast<WPARAM>(l)});
@@ -678,6 +683,32 @@ TEST_F(ScrollBars, ValuesAreClampedAndReadBack) {
     EXPECT_TRUE(GetWindowLong(w, GWL_STYLE) & WS_HSCROLL);
     GetClientRect(w, &cr);
     EXPECT_EQ(cr.bottom, 200 - GetSystemMetrics(SM_CYHSCROLL));
+}
+
+// A window may close itself while its bar comes or goes (a form unloaded from a paint event
+// the new size raised): setting the range returns the position it set and touches nothing of
+// the window afterwards.
+TEST_F(ScrollBars, AWindowClosedByTheResizeItsBarMadeIsLeftAlone) {
+    for (UINT page : {1000u, 10u}) {
+        SCOPED_TRACE(page);
+        if (page == 10u) {
+            w = CreateWindowEx(0, "Scrolled", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 200, HWND{}, HMENU{},
+                               HINSTANCE{}, nullptr);
+            ASSERT_TRUE(IsWindow(w));
+        }
+        g_destroy_on_size = true;
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        si.nMin = 0;
+        si.nMax = 99;
+        si.nPage = page;
+        si.nPos = 5;
+        EXPECT_EQ(SetScrollInfo(w, SB_VERT, &si, TRUE), page == 10u ? 5 : 0);
+        g_destroy_on_size = false;
+        EXPECT_FALSE(IsWindow(w));
+        si.fMask = SIF_ALL;
+        EXPECT_FALSE(GetScrollInfo(w, SB_VERT, &si));
+    }
 }
 
 TEST_F(ScrollBars, HitTestAndArrowsRepeatOnTheClock) {

@@ -389,6 +389,9 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
     }
     if (info->fMask & SIF_POS) b.pos = info->nPos;
     clamp(b);
+    // Showing or hiding the bar resizes the client, and the window's WM_SIZE may run anything,
+    // down to destroying the window, which forgets its bars: `b` is not read after that.
+    int pos = b.pos;
     bool shown = (w->style & style_bit(bar)) != 0;
     if (info->fMask & (SIF_RANGE | SIF_PAGE)) {
         if (needed(b)) {
@@ -401,9 +404,10 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
             set_visible(hwnd, bar, false);
         }
     }
-    int pos = b.pos;
-    if (redraw)
-        if (Window* again = find(hwnd)) paint_bar(*again, bar);
+    Window* again = find(hwnd);
+    if (!again) return pos;
+    if (auto it = table().find(again->id); it != table().end()) pos = it->second.of(bar).pos;
+    if (redraw) paint_bar(*again, bar);
     return pos;
 }
 
