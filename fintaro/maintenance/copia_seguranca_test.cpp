@@ -686,6 +686,8 @@ TEST_F(Restauracao, CraftedFilesAreRefusedOrRestoredAsPlainData) {
     int n = 0;
     for (const auto& c : recusados) {
         SCOPED_TRACE(c.oque);
+        // A sum of digits alone reads the same in lower case: that file is the good one.
+        if (c.texto == bom) continue;
         caixas_.clear();
         bool ok = true;
         restaurar(ict_com("forjado" + std::to_string(++n), c.texto), ok);
