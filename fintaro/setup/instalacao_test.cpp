@@ -7,7 +7,6 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,12 +41,6 @@ std::string conteudo(const fs::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-double cpu_segundos() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
 
@@ -539,15 +532,19 @@ TEST_F(Instalacao, AServerThatCannotStartKeepsItsLogsAndIsWaitedForOnATimer) {
 
     fintaro::LimiteEsperaServico = std::chrono::milliseconds(1500);
     auto inicio = std::chrono::steady_clock::now();
-    double cpu = cpu_segundos();
     EXPECT_FALSE(fintaro::ConectarDb(true));
-    cpu = cpu_segundos() - cpu;
     double parede = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
 
     EXPECT_EQ(fintaro::UltimoRelatoServico.partidas, 2);
     EXPECT_TRUE(fintaro::UltimoRelatoServico.arquivos_limpos);
     EXPECT_GE(parede, 3.0);
-    EXPECT_LT(cpu, parede / 10) << "cpu " << cpu << " s of " << parede << " s";
+    // The state is read once a tick, not in a busy loop: a tick is 100 ms, so the two waits of
+    // about 1.5 s each read it some thirty times (a spinning wait reads it thousands of times).
+    // Counting the reads holds on a loaded machine, where a processor-time share does not.
+    const double ticks = parede / (fintaro::IntervaloEsperaServico.count() / 1000.0);
+    EXPECT_GE(fintaro::UltimoRelatoServico.leituras, 2);
+    EXPECT_LE(fintaro::UltimoRelatoServico.leituras, ticks + 6)
+        << fintaro::UltimoRelatoServico.leituras << " reads in " << parede << " s";
     EXPECT_FALSE(fs::exists(servidor / "mariadbd.pid"));
     EXPECT_TRUE(fs::exists(servidor / "data" / "vivo.pid"));
     EXPECT_EQ(conteudo(servidor / "data" / "ib_logfile0"), innodb);

@@ -65,6 +65,7 @@ bool esperar_servico(pelisk::QJ_NTSERVICES& servico) {
     bool pronto = false;
     const bool sem_tela = std::string_view(display::current().name()) == "headless";
     for (;;) {
+        ++UltimoRelatoServico.leituras;
         if (servico.Status() == ENUM_SERVICE_STATUS::Status_Running) {
             pronto = true;
             break;

@@ -59,6 +59,7 @@ struct RelatoServico {
     int partidas = 0;           // start commands sent
     bool arquivos_limpos = false;
     bool respondeu = false;     // running when the waits ended
+    int leituras = 0;           // times the waits read the service's state
     bool migrado = false;       // the server of an earlier version was made private
     std::string outra_pasta;    // the service runs another program folder's server
 };
