@@ -9,6 +9,7 @@
 
 #include "pelisk2012/foundation/stand_in_libraries.h"
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 
 namespace pelisk {
 
@@ -43,21 +44,12 @@ const RuntimeModule known_modules[] = {
     {kZlibDllName, zlib_exports_table},
 };
 
-bool same_text_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // A module loads while the image engine's probe reports it present (the engine's own
 // switch) and our switch leaves it on.
 const RuntimeModule* load_module(std::string_view dll_name) {
     if (!zlib_switches().library_present) return nullptr;
     for (const auto& m : known_modules) {
-        if (!same_text_ignoring_case(m.name, dll_name)) continue;
+        if (!vb::ascii_iequal(m.name, dll_name)) continue;
         for (const auto& e : m.exports) {
             if (DllExportsFunction(m.name, e.name)) return &m;
         }
@@ -141,7 +133,7 @@ cCDECL::~cCDECL() = default;
 CallResult cCDECL::CallFunc(std::string_view dll_name, int return_type,
                             std::string_view function_name, std::span<const CallArg> args) {
     bool module_changed = false;
-    if (!module_ || !same_text_ignoring_case(dll_name, module_name_)) {
+    if (!module_ || !vb::ascii_iequal(dll_name, module_name_)) {
         const RuntimeModule* loaded = load_module(dll_name);
         if (!loaded) vb::raise(kCallErrDllFailedLoad, "DLL failed load", "cCallFunc2.CallFunc");
         ++load_count_;

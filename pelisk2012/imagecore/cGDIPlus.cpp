@@ -1,12 +1,12 @@
 #include "pelisk2012/imagecore/cGDIPlus.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 
 #include "pelisk2012/foundation/stand_in_libraries.h"
 #include "pelisk2012/imagecore/mod_parsers.h"
+#include "platform/base/text.h"
 
 namespace pelisk {
 
@@ -14,14 +14,6 @@ namespace {
 
 bool gdiplus_present() {
     return DllExportsFunction("gdiplus.dll", "GdiplusStartup");
-}
-
-bool same_text(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 }  // namespace
@@ -104,7 +96,7 @@ std::int32_t cGDIPlus::GetEncoderCLSID(std::string_view mimeType, gdiplus::CLSID
         gdiplus::Ok)
         return -1;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (encoders[i].MimeType && same_text(encoders[i].MimeType, mimeType)) {
+        if (encoders[i].MimeType && vb::ascii_iequal(encoders[i].MimeType, mimeType)) {
             classId = encoders[i].Clsid;
             return static_cast<std::int32_t>(i + 1);
         }

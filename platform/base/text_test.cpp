@@ -34,4 +34,17 @@ TEST(Text, LegacyFilesFallBackToCp1252) {
     EXPECT_FALSE(vb::is_valid_utf8("\xED\xA0\x80"));  // surrogate
 }
 
+// Names of classes, members and MIME types compare so in every locale: only A to Z fold.
+TEST(Text, AsciiCaseBlindEquality) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    for (const Case& c : {Case{"image/png", "IMAGE/PNG", true}, Case{"Shell_TrayWnd", "shell_traywnd", true},
+                          Case{"", "", true}, Case{"abc", "abcd", false}, Case{"[a]", "{A}", false},
+                          Case{"ação", "AÇÃO", false}, Case{"\xC9", "\xE9", false}})
+        EXPECT_EQ(vb::ascii_iequal(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
 }  // namespace

@@ -10,19 +10,12 @@
 #include "platform/base/decimal_digits.h"
 #include "platform/base/error.h"
 #include "platform/base/format.h"
+#include "platform/base/text.h"
 #include "platform/data/recordset.h"
 
 namespace report {
 
 namespace {
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // The decimal digits of a number text in the server's form ("-1234.50") or the regional one.
 std::optional<vb::DecimalDigits> digits_of_text(const std::string& s) {
@@ -398,7 +391,7 @@ private:
 
 int Rows::column(std::string_view name) const {
     for (std::size_t i = 0; i < columns.size(); ++i)
-        if (same_name(columns[i], name)) return static_cast<int>(i);
+        if (vb::ascii_iequal(columns[i], name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "platform/base/text.h"
 #include "platform/user/desktop_owner.h"
 #include "platform/user/user_internal.h"
 
@@ -157,14 +158,6 @@ std::string lower(std::string_view s) {
     std::string r(s);
     for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return r;
-}
-
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 }  // namespace
@@ -855,7 +848,7 @@ HWND FindWindowEx(HWND parent, HWND child_after, const char* class_name, const c
         }
         Window* w = find(id);
         if (!w || w->life != Life::Alive) continue;
-        if (class_name && !iequal(w->cls->name, class_name)) continue;
+        if (class_name && !vb::ascii_iequal(w->cls->name, class_name)) continue;
         if (window_name && w->text != window_name) continue;
         return HWND{id};
     }
