@@ -107,10 +107,10 @@ BENCHMARK(BM_PageOpen_NoList)->Unit(benchmark::kMillisecond);
 // into a strip-sized DIB.
 void BM_BackupAndNineThumbnails(benchmark::State& state) {
     auto images = holder().list().Images();
-    il::Canvas canvas(288, 32);
+    il::Surface canvas(288, 32, 32);
     for (auto _ : state) {
         images->BackupImages(1);
-        images->RenderRange(vb::Variant(1), vb::Variant(9), canvas.dc(), 0, 0, 32, 32);
+        images->RenderRange(vb::Variant(1), vb::Variant(9), canvas.dc, 0, 0, 32, 32);
         state.PauseTiming();
         images->BackupImages(3);
         state.ResumeTiming();

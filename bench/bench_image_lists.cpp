@@ -65,12 +65,12 @@ BENCHMARK(BM_ImportImageList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_ImportAndDrawOnce(benchmark::State& state) {
     const bool delay_loaded = state.range(0) != 0;
     const auto& bytes = record(delay_loaded);
-    Canvas canvas(kSide, kSide);
+    Surface canvas(kSide, kSide, 32);
     for (auto _ : state) {
         auto lists = vb::make_ref<cImageLists>();
         std::string key;
         auto list = lists->ImportImageList(bytes, key);
-        list->Images()->Render(vb::Variant(1), canvas.dc());
+        list->Images()->Render(vb::Variant(1), canvas.dc);
         lists->Clear();
     }
     state.SetLabel(delay_loaded ? "delay-loaded" : "decoded on import");

@@ -6,72 +6,23 @@
 #include <vector>
 
 #include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/imagecore/imagecore_testing.h"
 #include "platform/base/error.h"
+#include "platform/gdi/gdi_testing.h"
 #include "platform/gdi/handles.h"
 
 namespace pelisk {
 namespace {
 
 using BGR = std::array<int, 3>;
-using BGRA = std::array<int, 4>;
+using testing_util::BGRA;
+using testing_util::fill;
+using testing_util::get;
+using testing_util::put;
 
-// A 24-bpp DIB section in a memory DC: what a control's surface looks like to Render.
-class Canvas {
-public:
-    Canvas(int width, int height, BGR fill) : width_(width), height_(height) {
-        dc_ = win::CreateCompatibleDC(win::HDC{});
-        win::BITMAPINFO info{};
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        void* bits = nullptr;
-        bitmap_ = win::CreateDIBSection(dc_, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
-        bits_ = static_cast<std::uint8_t*>(bits);
-        previous_ = win::SelectObject(dc_, bitmap_);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) set(x, y, fill);
-    }
-    ~Canvas() {
-        win::SelectObject(dc_, previous_);
-        win::DeleteObject(bitmap_);
-        win::DeleteDC(dc_);
-    }
-    win::HDC dc() const { return dc_; }
-    int stride() const { return (width_ * 3 + 3) & ~3; }
-    std::uint8_t* px(int x, int y) const { return bits_ + (height_ - 1 - y) * stride() + 3 * x; }
-    BGR get(int x, int y) const {
-        const std::uint8_t* p = px(x, y);
-        return {p[0], p[1], p[2]};
-    }
-    void set(int x, int y, BGR c) const {
-        std::uint8_t* p = px(x, y);
-        p[0] = static_cast<std::uint8_t>(c[0]);
-        p[1] = static_cast<std::uint8_t>(c[1]);
-        p[2] = static_cast<std::uint8_t>(c[2]);
-    }
-    std::vector<std::uint8_t> snapshot() const { return {bits_, bits_ + stride() * height_}; }
+// What a control's surface looks like to Render: 24 bits.
+using win::testing::Surface;
 
-private:
-    int width_, height_;
-    win::HDC dc_;
-    win::HBITMAP bitmap_;
-    win::HGDIOBJ previous_;
-    std::uint8_t* bits_ = nullptr;
-};
-
-void put(c32bppDIB& image, int x, int y, BGRA c) {
-    std::uint8_t* p = image.BitsPointer() + (image.Height() - 1 - y) * image.scanWidth() + 4 * x;
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(c[static_cast<std::size_t>(i)]);
-}
-BGRA get(const c32bppDIB& image, int x, int y) {
-    const std::uint8_t* p = image.BitsPointer() + (image.Height() - 1 - y) * image.scanWidth() + 4 * x;
-    return {p[0], p[1], p[2], p[3]};
-}
-void fill(c32bppDIB& image, BGRA c) {
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) put(image, x, y, c);
-}
 // Opaque pixels whose blue is the column and green the line.
 void fill_pattern(c32bppDIB& image) {
     for (int y = 0; y < image.Height(); ++y)
@@ -87,19 +38,19 @@ struct SoftwareImage : c32bppDIB {
 };
 
 TEST(Render, NothingToDrawOrNowhereToDraw) {
-    Canvas canvas(4, 4, {1, 2, 3});
+    Surface canvas(4, 4, 24, {1, 2, 3});
     const auto before = canvas.snapshot();
     c32bppDIB empty;
-    EXPECT_FALSE(empty.Render(canvas.dc()));
-    EXPECT_FALSE(empty.Render(canvas.dc(), 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_FALSE(empty.Render(canvas.dc));
+    EXPECT_FALSE(empty.Render(canvas.dc, 0, 0, 0, 0, 0, 0, 0, 0, 0));
 
     SoftwareImage image(2, 2);
     fill(image, {255, 255, 255, 255});
     EXPECT_FALSE(image.Render(win::HDC{}));
-    EXPECT_TRUE(image.Render(canvas.dc(), 0, 0, 0, 0, 0, 0, 0, 0, 0));
-    EXPECT_TRUE(image.Render(canvas.dc(), 0, 0, 0, 0, 0, 0, 0, 0, -20));
+    EXPECT_TRUE(image.Render(canvas.dc, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_TRUE(image.Render(canvas.dc, 0, 0, 0, 0, 0, 0, 0, 0, -20));
     // A source rectangle that starts beyond the picture.
-    EXPECT_FALSE(image.Render(canvas.dc(), 0, 0, 0, 0, 2, 0));
+    EXPECT_FALSE(image.Render(canvas.dc, 0, 0, 0, 0, 2, 0));
     EXPECT_EQ(canvas.snapshot(), before);
 }
 
@@ -129,11 +80,11 @@ TEST(Render, SoftwareBlendPixelRules) {
          G::GrayScale_None, {0, 0, 200}},
     };
     for (const BlendCase& c : cases) {
-        Canvas canvas(3, 1, c.below);
+        Surface canvas(3, 1, 24, c.below);
         SoftwareImage image(1, 1);
         put(image, 0, 0, c.source);
         image.Alpha(ENUM_ALPHA_TYPE::Alpha_Complex);
-        EXPECT_TRUE(image.Render(canvas.dc(), 1, 0, 0, 0, 0, 0, 0, 0, c.opacity, true, true, nullptr, c.grey))
+        EXPECT_TRUE(image.Render(canvas.dc, 1, 0, 0, 0, 0, 0, 0, 0, c.opacity, true, true, nullptr, c.grey))
             << c.name;
         EXPECT_EQ(canvas.get(1, 0), c.expected) << c.name;
         EXPECT_EQ(canvas.get(0, 0), c.below) << c.name;
@@ -192,17 +143,17 @@ TEST(Render, HostImageClipsToItsOwnPixels) {
 TEST(Render, ClippingAtTheLeftAndTopEdges) {
     SoftwareImage image(20, 3);
     fill_pattern(image);
-    Canvas canvas(20, 3, {0, 0, 0});
-    ASSERT_TRUE(image.Render(canvas.dc(), -5, 0));
+    Surface canvas(20, 3, 24, {0, 0, 0});
+    ASSERT_TRUE(image.Render(canvas.dc, -5, 0));
     for (int x = 0; x < 15; ++x) EXPECT_EQ(canvas.get(x, 1)[0], x + 5) << x;
     EXPECT_EQ(canvas.get(15, 1), (BGR{0, 0, 0}));
 
     const auto before = canvas.snapshot();
-    EXPECT_FALSE(image.Render(canvas.dc(), -20, 0));
-    EXPECT_FALSE(image.Render(canvas.dc(), 0, -3));
+    EXPECT_FALSE(image.Render(canvas.dc, -20, 0));
+    EXPECT_FALSE(image.Render(canvas.dc, 0, -3));
     EXPECT_EQ(canvas.snapshot(), before);
 
-    ASSERT_TRUE(image.Render(canvas.dc(), 0, -2));
+    ASSERT_TRUE(image.Render(canvas.dc, 0, -2));
     EXPECT_EQ(canvas.get(3, 0)[1], 2);  // picture line 2 at the top
 }
 
@@ -210,30 +161,30 @@ TEST(Render, SourceRectangleDefaultsAndMirrors) {
     SoftwareImage image(40, 30);
     fill_pattern(image);
     {
-        Canvas canvas(50, 40, {0, 0, 0});
-        ASSERT_TRUE(image.Render(canvas.dc(), 5, 6));  // 40 x 30, unscaled
+        Surface canvas(50, 40, 24, {0, 0, 0});
+        ASSERT_TRUE(image.Render(canvas.dc, 5, 6));  // 40 x 30, unscaled
         EXPECT_EQ(canvas.get(5, 6), (BGR{0, 0, 200}));
         EXPECT_EQ(canvas.get(44, 35), (BGR{39, 29, 200}));
         EXPECT_EQ(canvas.get(45, 35), (BGR{0, 0, 0}));
         EXPECT_EQ(canvas.get(44, 36), (BGR{0, 0, 0}));
     }
     {
-        Canvas canvas(40, 30, {0, 0, 0});
-        ASSERT_TRUE(image.Render(canvas.dc(), 0, 0, 30, 0, 10, 0, 0));  // columns 10 to 39
+        Surface canvas(40, 30, 24, {0, 0, 0});
+        ASSERT_TRUE(image.Render(canvas.dc, 0, 0, 30, 0, 10, 0, 0));  // columns 10 to 39
         EXPECT_EQ(canvas.get(0, 0)[0], 10);
         EXPECT_EQ(canvas.get(29, 0)[0], 39);
         EXPECT_EQ(canvas.get(30, 0), (BGR{0, 0, 0}));
     }
     {
-        Canvas canvas(40, 30, {0, 0, 0});
-        ASSERT_TRUE(image.Render(canvas.dc(), 0, 0, 20, 0, 0, 0, -20, 0));  // mirrored, width 20
+        Surface canvas(40, 30, 24, {0, 0, 0});
+        ASSERT_TRUE(image.Render(canvas.dc, 0, 0, 20, 0, 0, 0, -20, 0));  // mirrored, width 20
         EXPECT_EQ(canvas.get(0, 4)[0], 19);
         EXPECT_EQ(canvas.get(19, 4)[0], 0);
         EXPECT_EQ(canvas.get(20, 4), (BGR{0, 0, 0}));
     }
     {
-        Canvas canvas(40, 30, {0, 0, 0});
-        ASSERT_TRUE(image.Render(canvas.dc(), 0, 0, 0, -30));  // upside down
+        Surface canvas(40, 30, 24, {0, 0, 0});
+        ASSERT_TRUE(image.Render(canvas.dc, 0, 0, 0, -30));  // upside down
         EXPECT_EQ(canvas.get(7, 0)[1], 29);
         EXPECT_EQ(canvas.get(7, 29)[1], 0);
     }
@@ -242,8 +193,8 @@ TEST(Render, SourceRectangleDefaultsAndMirrors) {
 TEST(Render, CentredMirroredDraw) {
     SoftwareImage image(41, 1);
     fill_pattern(image);
-    Canvas canvas(200, 1, {0, 0, 0});
-    ASSERT_TRUE(image.Render(canvas.dc(), 100, 0, -41, 0, 0, 0, 0, 0, 100, true, true, nullptr,
+    Surface canvas(200, 1, 24, {0, 0, 0});
+    ASSERT_TRUE(image.Render(canvas.dc, 100, 0, -41, 0, 0, 0, 0, 0, 100, true, true, nullptr,
                              ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0, 0, true));
     EXPECT_EQ(canvas.get(79, 0), (BGR{0, 0, 0}));
     EXPECT_EQ(canvas.get(80, 0)[0], 40);
@@ -255,8 +206,8 @@ TEST(Render, WholeTurnsAreNoRotation) {
     SoftwareImage image(2, 1);
     fill_pattern(image);
     for (float angle : {360.0f, -720.0f, 0.0f}) {
-        Canvas canvas(2, 1, {0, 0, 0});
-        EXPECT_TRUE(image.Render(canvas.dc(), 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr,
+        Surface canvas(2, 1, 24, {0, 0, 0});
+        EXPECT_TRUE(image.Render(canvas.dc, 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr,
                                  ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0, angle))
             << angle;
         EXPECT_EQ(canvas.get(1, 0)[0], 1) << angle;
@@ -266,16 +217,16 @@ TEST(Render, WholeTurnsAreNoRotation) {
 TEST(Render, LightAdjustment) {
     SoftwareImage image(1, 1);
     put(image, 0, 0, {10, 20, 30, 255});
-    Canvas canvas(1, 1, {0, 0, 0});
-    ASSERT_TRUE(image.Render(canvas.dc(), 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr,
+    Surface canvas(1, 1, 24, {0, 0, 0});
+    ASSERT_TRUE(image.Render(canvas.dc, 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr,
                              ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 50));
     EXPECT_EQ(canvas.get(0, 0), (BGR{137, 147, 157}));
     // Beyond ±100 it counts as 0.
-    ASSERT_TRUE(image.Render(canvas.dc(), 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr,
+    ASSERT_TRUE(image.Render(canvas.dc, 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr,
                              ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 150));
     EXPECT_EQ(canvas.get(0, 0), (BGR{10, 20, 30}));
     // Applied once, also on a mirrored draw.
-    ASSERT_TRUE(image.Render(canvas.dc(), 0, 0, -1, 0, 0, 0, 0, 0, 100, true, true, nullptr,
+    ASSERT_TRUE(image.Render(canvas.dc, 0, 0, -1, 0, 0, 0, 0, 0, 100, true, true, nullptr,
                              ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 50));
     EXPECT_EQ(canvas.get(0, 0), (BGR{137, 147, 157}));
     // The image itself is not changed.
@@ -285,15 +236,15 @@ TEST(Render, LightAdjustment) {
 TEST(Render, ScaledSoftwareDraws) {
     SoftwareImage image(10, 1);
     fill_pattern(image);
-    Canvas canvas(20, 1, {0, 0, 0});
+    Surface canvas(20, 1, 24, {0, 0, 0});
     // Twice as wide, starting ten columns left of the DC: column 0 shows scaled column 10.
-    ASSERT_TRUE(image.Render(canvas.dc(), -10, 0, 20, 1));
+    ASSERT_TRUE(image.Render(canvas.dc, -10, 0, 20, 1));
     EXPECT_EQ(canvas.get(0, 0)[0], 5);
     EXPECT_EQ(canvas.get(1, 0)[0], 5);
     EXPECT_EQ(canvas.get(9, 0)[0], 9);
     EXPECT_EQ(canvas.get(10, 0), (BGR{0, 0, 0}));
     // Entirely left of the DC: nothing.
-    EXPECT_FALSE(image.Render(canvas.dc(), -20, 0, 20, 1));
+    EXPECT_FALSE(image.Render(canvas.dc, -20, 0, 20, 1));
 }
 
 TEST(Render, HighQualityScalingTakesTheSoftwareWay) {
@@ -302,8 +253,8 @@ TEST(Render, HighQualityScalingTakesTheSoftwareWay) {
     put(image, 0, 0, {0, 0, 0, 255});
     put(image, 1, 0, {200, 200, 200, 255});
     image.HighQualityInterpolation(true);
-    Canvas canvas(4, 1, {9, 9, 9});
-    ASSERT_TRUE(image.Render(canvas.dc(), 0, 0, 4, 1));
+    Surface canvas(4, 1, 24, {9, 9, 9});
+    ASSERT_TRUE(image.Render(canvas.dc, 0, 0, 4, 1));
     // Bilinear: A, the average of A and B, B, B.
     EXPECT_EQ(canvas.get(0, 0), (BGR{0, 0, 0}));
     EXPECT_EQ(canvas.get(1, 0), (BGR{100, 100, 100}));
@@ -319,10 +270,10 @@ TEST(Render, AlphaBlendWayMatchesTheSystemCall) {
         fill(image, {100, 50, 200, 255});
         put(image, 1, 1, {10, 20, 30, 128});
         image.Alpha(ENUM_ALPHA_TYPE::Alpha_Complex);
-        Canvas drawn(5, 4, {40, 80, 120});
-        Canvas direct(5, 4, {40, 80, 120});
+        Surface drawn(5, 4, 24, {40, 80, 120});
+        Surface direct(5, 4, 24, {40, 80, 120});
         const std::size_t objects = win::detail::live_object_count();
-        ASSERT_TRUE(image.Render(drawn.dc(), 1, 1, 0, 0, 0, 0, 0, 0, opacity));
+        ASSERT_TRUE(image.Render(drawn.dc, 1, 1, 0, 0, 0, 0, 0, 0, opacity));
         EXPECT_EQ(win::detail::live_object_count(), objects);  // no DC left behind
 
         const int percent = opacity % 100 == 0 ? 100 : opacity % 100;
@@ -330,7 +281,7 @@ TEST(Render, AlphaBlendWayMatchesTheSystemCall) {
         win::BLENDFUNCTION bf;
         bf.SourceConstantAlpha = static_cast<win::BYTE>(percent * 255 / 100);
         bf.AlphaFormat = win::AC_SRC_ALPHA;
-        ASSERT_TRUE(win::AlphaBlend(direct.dc(), 1, 1, 3, 2, src, 0, 0, 3, 2, bf));
+        ASSERT_TRUE(win::AlphaBlend(direct.dc, 1, 1, 3, 2, src, 0, 0, 3, 2, bf));
         image.LoadDIBinDC(false);
         EXPECT_EQ(drawn.snapshot(), direct.snapshot()) << opacity;
     }
@@ -339,10 +290,10 @@ TEST(Render, AlphaBlendWayMatchesTheSystemCall) {
 TEST(Render, NoGdiObjectsLeftBehind) {
     SoftwareImage image(8, 8);
     fill_pattern(image);
-    Canvas canvas(8, 8, {0, 0, 0});
+    Surface canvas(8, 8, 24, {0, 0, 0});
     const std::size_t objects = win::detail::live_object_count();
-    ASSERT_TRUE(image.Render(canvas.dc(), 1, 1, 6, 6));
-    ASSERT_TRUE(image.Render(canvas.dc(), 1, 1, 0, 0, 0, 0, 0, 0, 50,  true, true, nullptr,
+    ASSERT_TRUE(image.Render(canvas.dc, 1, 1, 6, 6));
+    ASSERT_TRUE(image.Render(canvas.dc, 1, 1, 0, 0, 0, 0, 0, 0, 50,  true, true, nullptr,
                              ENUM_GRAY_SCALE_FORMULAS::GrayScale_CCIR709, -20));
     c32bppDIB host;
     ASSERT_TRUE(host.InitializeDIB(4, 4));
@@ -354,10 +305,10 @@ TEST(Render, NoGdiObjectsLeftBehind) {
 
 TEST(Render, CoordinateSumsThatOverflowRaiseErrorSix) {
     SoftwareImage image(4, 4);
-    Canvas canvas(4, 4, {0, 0, 0});
+    Surface canvas(4, 4, 24, {0, 0, 0});
     int error = 0;
     try {
-        image.Render(canvas.dc(), 0, 0, 0, 0, 2, 0, INT32_MAX);
+        image.Render(canvas.dc, 0, 0, 0, 0, 2, 0, INT32_MAX);
     } catch (const vb::Error& e) {
         error = e.number();
     }
@@ -391,7 +342,7 @@ TEST(Render, ArbitraryArgumentsStayInsideThePixels) {
     SoftwareImage image(13, 9);
     fill_pattern(image);
     put(image, 3, 3, {10, 10, 10, 40});
-    Canvas canvas(16, 12, {1, 2, 3});
+    Surface canvas(16, 12, 24, {1, 2, 3});
     const std::size_t objects = win::detail::live_object_count();
     for (int round = 0; round < 3000; ++round) {
         c32bppDIB host;
@@ -405,7 +356,7 @@ TEST(Render, ArbitraryArgumentsStayInsideThePixels) {
         image.HighQualityInterpolation(next(0, 1) == 1);
         const auto grey = static_cast<ENUM_GRAY_SCALE_FORMULAS>(next(-1, 7));
         const float light = static_cast<float>(next(-3, 3) * 40);
-        image.Render(use_host ? win::HDC{} : canvas.dc(), next(-30, 30), next(-30, 30),
+        image.Render(use_host ? win::HDC{} : canvas.dc, next(-30, 30), next(-30, 30),
                      next(-40, 40), next(-40, 40), next(-5, 15), next(-5, 12), next(-20, 20),
                      next(-15, 15), next(-10, 210), true, next(0, 1) == 1,
                      use_host ? &host : nullptr, grey, light, 0, next(0, 1) == 1);
@@ -428,8 +379,8 @@ TEST(BlendToDC, WorkBlocksZeroOpacityAndEmptyRectangles) {
             p[1] = static_cast<std::uint8_t>(line);
             p[3] = 255;
         }
-    Canvas canvas(20, 10, {0, 0, 99});
-    ASSERT_TRUE(image.BlendToDC(canvas.dc(), block, 0, 0, 0, -3, 20, 10, 255, nullptr,
+    Surface canvas(20, 10, 24, {0, 0, 99});
+    ASSERT_TRUE(image.BlendToDC(canvas.dc, block, 0, 0, 0, -3, 20, 10, 255, nullptr,
                                 ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0));
     EXPECT_TRUE(block.empty());  // consumed
     EXPECT_EQ(canvas.get(4, 0)[1], 3);
@@ -443,7 +394,7 @@ TEST(BlendToDC, WorkBlocksZeroOpacityAndEmptyRectangles) {
         three.data[static_cast<std::size_t>(4 * i)] = static_cast<std::uint8_t>(10 + i);
         three.data[static_cast<std::size_t>(4 * i + 3)] = 255;
     }
-    ASSERT_TRUE(image.BlendToDC(canvas.dc(), three, 0, 0, 5, 5, 3, 2, 255, nullptr,
+    ASSERT_TRUE(image.BlendToDC(canvas.dc, three, 0, 0, 5, 5, 3, 2, 255, nullptr,
                                 ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0));
     EXPECT_EQ(canvas.get(5, 5)[0], 13);  // top line is the block's last row
     EXPECT_EQ(canvas.get(7, 5)[0], 15);
@@ -456,7 +407,7 @@ TEST(BlendToDC, WorkBlocksZeroOpacityAndEmptyRectangles) {
     WorkBlock opaque;
     opaque.make_2d(80, 10);
     std::fill(opaque.data.begin(), opaque.data.end(), std::uint8_t{255});
-    ASSERT_TRUE(image.BlendToDC(canvas.dc(), opaque, 0, 0, 0, 0, 20, 10, 0, nullptr,
+    ASSERT_TRUE(image.BlendToDC(canvas.dc, opaque, 0, 0, 0, 0, 20, 10, 0, nullptr,
                                 ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0));
     EXPECT_EQ(canvas.snapshot(), before);
 
@@ -464,10 +415,10 @@ TEST(BlendToDC, WorkBlocksZeroOpacityAndEmptyRectangles) {
     const std::size_t objects = win::detail::live_object_count();
     WorkBlock kept;
     kept.make_2d(8, 2);
-    EXPECT_FALSE(image.BlendToDC(canvas.dc(), kept, 0, 0, -2, 0, 2, 2, 255, nullptr,
+    EXPECT_FALSE(image.BlendToDC(canvas.dc, kept, 0, 0, -2, 0, 2, 2, 255, nullptr,
                                  ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0));
     EXPECT_FALSE(kept.empty());
-    EXPECT_FALSE(image.BlendToDC(canvas.dc(), kept, 0, 0, 0, 0, 0, 2, 255, nullptr,
+    EXPECT_FALSE(image.BlendToDC(canvas.dc, kept, 0, 0, 0, 0, 0, 2, 255, nullptr,
                                  ENUM_GRAY_SCALE_FORMULAS::GrayScale_None, 0));
     EXPECT_EQ(win::detail::live_object_count(), objects);
     EXPECT_EQ(canvas.snapshot(), before);

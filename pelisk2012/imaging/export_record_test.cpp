@@ -262,10 +262,10 @@ TEST(ExportRecord, DelayLoadedListsKeepTheirStripUndecodedUntilUsed) {
     EXPECT_EQ(record_of(*target, 1), r);  // the kept bytes go out unchanged
     EXPECT_FALSE(images->ImageStrip()->handle());
 
-    Canvas canvas(8, 4);
-    EXPECT_TRUE(images->Render(2, canvas.dc()));
+    Surface canvas(8, 4, 32);
+    EXPECT_TRUE(images->Render(2, canvas.dc));
     EXPECT_TRUE(images->ImageStrip()->handle());
-    EXPECT_EQ(canvas.at(3, 2), (std::array<int, 3>{40, 100, 198}));
+    EXPECT_EQ(canvas.get(3, 2), (std::array<int, 3>{40, 100, 198}));
     expect_same_list(*list, *copy);
     lists->Clear();
     target->Clear();
@@ -289,9 +289,9 @@ TEST(ExportRecord, ADelayLoadedStripIsNotDecodedOnImport) {
     auto images = copy->Images();
     EXPECT_EQ(images->Count(), 3);
     EXPECT_FALSE(images->ImageStrip()->handle());
-    Canvas canvas(8, 4);
+    Surface canvas(8, 4, 32);
     try {
-        images->Render(1, canvas.dc());
+        images->Render(1, canvas.dc);
         ADD_FAILURE() << "the damaged strip was drawn";
     } catch (const vb::Error& e) {
         EXPECT_EQ(e.number(), 1977);
@@ -508,8 +508,8 @@ TEST_F(HostileRecord, RandomDamageNeverCrashesOrAddsBlankImages) {
             // then with an error; never replaced by blank cells.
             bool refused = false;
             try {
-                Canvas canvas(8, 4);
-                images->Render(1, canvas.dc());
+                Surface canvas(8, 4, 32);
+                images->Render(1, canvas.dc);
             } catch (const vb::Error& e) {
                 EXPECT_TRUE(images->DelayLoaded());
                 EXPECT_EQ(e.number(), 1977);

@@ -385,35 +385,35 @@ TEST_F(Store, RenderDrawsOneImageAtItsSizeOrMirrored) {
     for (int y = 0; y < 2; ++y)
         for (int x = 2; x < 4; ++x) put(*halves, x, y, {0, 200, 0, 255});
     add(*images, *halves, "", "", 2);
-    Canvas canvas(10, 4);
-    EXPECT_TRUE(images->Render(2, canvas.dc(), 1, 1));
-    EXPECT_EQ(canvas.at(1, 1), (std::array<int, 3>{200, 0, 0}));
-    EXPECT_EQ(canvas.at(4, 2), (std::array<int, 3>{0, 200, 0}));
-    EXPECT_EQ(canvas.at(5, 1), (std::array<int, 3>{0, 0, 0}));  // nothing of image 3
-    EXPECT_TRUE(images->Render(2, canvas.dc(), 5, 1, 0, 0, 0, 0, -4));
-    EXPECT_EQ(canvas.at(5, 1), (std::array<int, 3>{0, 200, 0}));
-    EXPECT_EQ(canvas.at(8, 1), (std::array<int, 3>{200, 0, 0}));
+    Surface canvas(10, 4, 32);
+    EXPECT_TRUE(images->Render(2, canvas.dc, 1, 1));
+    EXPECT_EQ(canvas.get(1, 1), (std::array<int, 3>{200, 0, 0}));
+    EXPECT_EQ(canvas.get(4, 2), (std::array<int, 3>{0, 200, 0}));
+    EXPECT_EQ(canvas.get(5, 1), (std::array<int, 3>{0, 0, 0}));  // nothing of image 3
+    EXPECT_TRUE(images->Render(2, canvas.dc, 5, 1, 0, 0, 0, 0, -4));
+    EXPECT_EQ(canvas.get(5, 1), (std::array<int, 3>{0, 200, 0}));
+    EXPECT_EQ(canvas.get(8, 1), (std::array<int, 3>{200, 0, 0}));
 
-    auto e = error_of([&] { images->Render(std::string("unknown"), canvas.dc()); });
+    auto e = error_of([&] { images->Render(std::string("unknown"), canvas.dc); });
     EXPECT_EQ(e.number(), 1962);
     EXPECT_EQ(e.source(), "Images.Render");
     images->Clear();
-    EXPECT_FALSE(images->Render(std::string("unknown"), canvas.dc()));
+    EXPECT_FALSE(images->Render(std::string("unknown"), canvas.dc));
 }
 
 TEST_F(Store, RenderRangeDrawsARunOfImagesInBoxes) {
     add_numbered(5);
-    Canvas canvas(40, 4);
-    images->RenderRange(2, std::string("unknown"), canvas.dc(), 0, 0, 8, 4);
+    Surface canvas(40, 4, 32);
+    images->RenderRange(2, std::string("unknown"), canvas.dc, 0, 0, 8, 4);
     // 4 x 2 images centred in 8 x 4 boxes: images 2 … 5 at x 2, 10, 18, 26, y 1.
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(canvas.at(2 + 8 * i, 1)[0], i + 2);
-        EXPECT_EQ(canvas.at(1 + 8 * i, 1)[0], 0);
+        EXPECT_EQ(canvas.get(2 + 8 * i, 1)[0], i + 2);
+        EXPECT_EQ(canvas.get(1 + 8 * i, 1)[0], 0);
     }
-    Canvas untouched(40, 4);
-    images->RenderRange(4, 2, untouched.dc(), 0, 0, 8, 4);
-    images->RenderRange(9, 2, untouched.dc(), 0, 0, 8, 4);
-    for (int x = 0; x < 40; ++x) EXPECT_EQ(untouched.at(x, 1)[0], 0);
+    Surface untouched(40, 4, 32);
+    images->RenderRange(4, 2, untouched.dc, 0, 0, 8, 4);
+    images->RenderRange(9, 2, untouched.dc, 0, 0, 8, 4);
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(untouched.get(x, 1)[0], 0);
 }
 
 // Pictures with a given number of distinct opaque colours.
@@ -448,10 +448,10 @@ TEST(StoreIcons, ExtractIconChoosesTheSmallestDepth) {
         EXPECT_TRUE(icon) << i;
         EXPECT_EQ(depth, cases[i - 1].depth) << i;
         // The icon shows the image's own pixels.
-        Canvas canvas(20, 20);
-        win::DrawIconEx(canvas.dc(), 0, 0, icon, 0, 0, 0, win::HBRUSH{}, 3);
+        Surface canvas(20, 20, 32);
+        win::DrawIconEx(canvas.dc, 0, 0, icon, 0, 0, 0, win::HBRUSH{}, 3);
         const BGRA want = get(*cases[i - 1].picture, 5, 7);
-        EXPECT_EQ(canvas.at(5, 7), (std::array<int, 3>{want[0], want[1], want[2]})) << i;
+        EXPECT_EQ(canvas.get(5, 7), (std::array<int, 3>{want[0], want[1], want[2]})) << i;
         win::DestroyIcon(icon);
     }
     EXPECT_FALSE(images->ExtractIcon(std::string("unknown")));
@@ -496,10 +496,10 @@ TEST(StoreIcons, ExtractIconExMirrorsTheRequestedImageOnly) {
     }
     win::HICON icon = images->ExtractIconEx(2, true);
     ASSERT_TRUE(icon);
-    Canvas canvas(4, 2);
-    win::DrawIconEx(canvas.dc(), 0, 0, icon, 0, 0, 0, win::HBRUSH{}, 3);
-    EXPECT_EQ(canvas.at(3, 0), (std::array<int, 3>{0, 20, 0}));
-    EXPECT_EQ(canvas.at(0, 0), (std::array<int, 3>{20, 0, 0}));
+    Surface canvas(4, 2, 32);
+    win::DrawIconEx(canvas.dc, 0, 0, icon, 0, 0, 0, win::HBRUSH{}, 3);
+    EXPECT_EQ(canvas.get(3, 0), (std::array<int, 3>{0, 20, 0}));
+    EXPECT_EQ(canvas.get(0, 0), (std::array<int, 3>{20, 0, 0}));
     win::DestroyIcon(icon);
     lists->Clear();
 }
@@ -525,11 +525,11 @@ TEST(ImageListsLateBound, ControlsReachListsAndImagesByName) {
     EXPECT_EQ(args[1].to_int32(), 1);
     win::DestroyIcon(win::HICON(static_cast<std::uint32_t>(icon)));
 
-    Canvas canvas(4, 4);
+    Surface canvas(4, 4, 32);
     EXPECT_TRUE(com::call(com::object_of(store), "Render",
-                          {vb::Variant(1), vb::Variant(static_cast<std::int32_t>(canvas.dc().id))})
+                          {vb::Variant(1), vb::Variant(static_cast<std::int32_t>(canvas.dc.id))})
                     .to_bool());
-    EXPECT_EQ(canvas.at(0, 0), (std::array<int, 3>{4, 5, 6}));
+    EXPECT_EQ(canvas.get(0, 0), (std::array<int, 3>{4, 5, 6}));
     EXPECT_TRUE(com::call(*lists, "Item", {vb::Variant(7)}).is_nothing());
     lists->Clear();
 }

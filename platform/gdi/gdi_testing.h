@@ -2,7 +2,10 @@
 // Small fixtures for the GDI tests: a memory DC holding a DIB section whose pixels the test
 // reads directly.
 
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -61,6 +64,32 @@ struct Canvas {
             out.push_back(s);
         }
         return out;
+    }
+};
+
+// A window's drawing surface as drawing code sees it: a bottom-up DIB section of 24 or 32
+// bits in a memory DC, every pixel `fill` (blue, green, red; the fourth byte 0), its
+// pixels read and set by colour.
+struct Surface : Canvas {
+    using BGR = std::array<int, 3>;
+    Surface(int w, int h, int bits_per_pixel, BGR fill = {0, 0, 0}) : Canvas(w, h, bits_per_pixel, false) {
+        std::memset(bits, 0, bytes());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) set(x, y, fill);
+    }
+    std::uint8_t* pixel(int x, int y) const { return row(y) + x * (bpp / 8); }
+    BGR get(int x, int y) const {
+        const std::uint8_t* p = pixel(x, y);
+        return {p[0], p[1], p[2]};
+    }
+    void set(int x, int y, BGR c) const {
+        std::uint8_t* p = pixel(x, y);
+        for (int i = 0; i < 3; ++i) p[i] = static_cast<std::uint8_t>(c[static_cast<std::size_t>(i)]);
+    }
+    std::size_t bytes() const { return static_cast<std::size_t>(stride()) * static_cast<std::size_t>(height); }
+    std::vector<std::uint8_t> snapshot() const {
+        const auto* b = static_cast<const std::uint8_t*>(bits);
+        return {b, b + bytes()};
     }
 };
 
