@@ -16,6 +16,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "pelisk2012/frame/USImageList.h"
+#include "pelisk2012/frame/image_list_holder_testing.h"
 #include "pelisk2012/imaging/image_lists_testing.h"
 #include "pelisk2012/propertypages/ppgImageList.h"
 #include "pelisk2012/propertypages/property_pages.h"
@@ -29,36 +30,13 @@ namespace {
 namespace il = pelisk::image_list_testing;
 constexpr int kImages = 2000;
 
-const char* holder_form = R"(PeliskForm 1
-Begin Form FListas
-    ClientWidth = 4500
-    ClientHeight = 3000
-    Begin USImageList Imagens
-        Left = 150
-        Top = 150
-        Width = 580
-        Height = 580
-    End
-    Begin USImageList Vazia
-        Left = 1500
-        Top = 150
-        Width = 580
-        Height = 580
-    End
-End
-)";
-
 struct Holder {
     com::Ref<vb::Form> form;
     com::Ref<vb::Control> full, empty;
     Holder() {
         win::testing::reset_window_manager();
-        pelisk::USImageList::register_class();
         pelisk::register_property_pages();
-        form = com::make_ref<vb::Form>();
-        form->user_mode(false);
-        form->form_text("FListas", holder_form);
-        form->Load();
+        form = image_list_holder_testing::load_holder_form("USImageList Vazia");
         full = com::Ref<vb::Control>(&form->controls().Item("Imagens"));
         empty = com::Ref<vb::Control>(&form->controls().Item("Vazia"));
         auto list = static_cast<pelisk::USImageList&>(*full).ImageLists()->Add(16, 16, "Muitas", kImages);

@@ -4,6 +4,7 @@
 
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/form_testing.h"
+#include "pelisk2012/frame/image_list_holder_testing.h"
 #include "pelisk2012/imaging/image_lists_testing.h"
 #include "platform/base/capped_child_testing.h"
 #include "platform/base/error.h"
@@ -20,26 +21,9 @@ namespace t = win::testing;
 namespace il = pelisk::image_list_testing;
 using pelisk::USImageList;
 
-const char* holder_form = R"(PeliskForm 1
-Begin Form FListas
-    Caption = "Listas"
-    ClientWidth = 4500
-    ClientHeight = 3000
-    Begin USImageList Imagens
-        Left = 150
-        Top = 150
-        Width = 580
-        Height = 580
-    End
-    Begin USButton USBtn(0)
-        Left = 1500
-        Top = 150
-        Width = 1500
-        Height = 450
-        Caption = "Com figura"
-    End
-End
-)";
+// The holder beside a button that takes its pictures.
+const std::string with_button = image_list_holder_testing::holder_form(
+    "USButton USBtn(0)", "        Width = 1500\n        Height = 450\n        Caption = \"Com figura\"\n");
 
 class HolderForm : public form_testing::FormFileTest {
 protected:
@@ -47,7 +31,7 @@ protected:
         USImageList::register_class();
         pelisk::USButton::register_class();
     }
-    com::Ref<vb::Form> load(const std::string& text = holder_form) { return FormFileTest::load(text); }
+    com::Ref<vb::Form> load(const std::string& text = with_button) { return FormFileTest::load(text); }
     static USImageList& holder(vb::Form& f) { return static_cast<USImageList&>(f.controls().Item("Imagens")); }
     // A list of `n` 16 x 16 pictures of the given colours.
     static void add_list(pelisk::cImageLists& lists, const std::string& key, std::vector<il::BGRA> colours) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pelisk2012/frame/USImageList.h"
+#include "pelisk2012/frame/image_list_holder_testing.h"
 #include "pelisk2012/imaging/image_lists_testing.h"
 #include "pelisk2012/propertypages/page_test_files.h"
 #include "pelisk2012/propertypages/ppgImageList.h"
@@ -37,25 +38,6 @@ using pelisk::ppgImageList;
 using page_test_files::bmp_file;
 using page_test_files::icon_file;
 
-inline const char* holder_form = R"(PeliskForm 1
-Begin Form FListas
-    ClientWidth = 4500
-    ClientHeight = 3000
-    Begin USImageList Imagens
-        Left = 150
-        Top = 150
-        Width = 580
-        Height = 580
-    End
-    Begin USImageList Outras
-        Left = 1500
-        Top = 150
-        Width = 580
-        Height = 580
-    End
-End
-)";
-
 // A colour per image number, distinct and opaque.
 inline il::BGRA colour_of(int n) { return {(n * 37) & 0xFF, (n * 91 + 40) & 0xFF, (n * 53 + 90) & 0xFF, 255}; }
 
@@ -63,14 +45,10 @@ class ImageListPage : public ::testing::Test {
 protected:
     void SetUp() override {
         t::reset_window_manager();
-        pelisk::USImageList::register_class();
         pelisk::register_property_pages();
         dir_ = std::filesystem::temp_directory_path() / ("pelisk_ppgimagelist_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
-        form_ = com::make_ref<vb::Form>();
-        form_->user_mode(false);
-        form_->form_text("FListas", holder_form);
-        form_->Load();
+        form_ = image_list_holder_testing::load_holder_form("USImageList Outras");
         holder_ = com::Ref<vb::Control>(&form_->controls().Item("Imagens"));
         other_ = com::Ref<vb::Control>(&form_->controls().Item("Outras"));
         win::set_sound_hook([this](const win::SoundRequest&) { ++beeps_; });
