@@ -94,17 +94,19 @@ const com::PropertyTable<USButton>& USButton::properties() {
         // goes through that setter.
         t.member(&P::theme_, "Theme", 0x68030041, ENUM_THEME::Windows_8).and_then(&P::ApplyTheme);
         t.member(&P::gradient_colors_, "GradientColors", 0x68030040, ENUM_GRADIENT_COLORS::Two_Colors, painted);
-        t.member(&P::tt_back_, "ToolTipBackColor", 0x6803003F, 0xD7FCFEu, none).let_by(&P::ToolTipBackColor);
-        t.member(&P::tt_fore_, "ToolTipForeColor", 0x6803003E, 0u, none).let_by(&P::ToolTipForeColor);
-        t.member(&P::tt_icon_, "ToolTipIcon", 0x6803003D, ENUM_TOOLTIP_ICON::No_Icon, none).let_by(&P::ToolTipIcon);
-        t.member(&P::tt_centered_, "ToolTipCentered", 0x6803003C, false, none).let_by(&P::ToolTipCentered);
-        t.member(&P::tt_visible_, "ToolTipVisibleTime", 0x6803003B, 5000, none).let_by(&P::ToolTipVisibleTime);
-        t.member(&P::tt_delay_, "ToolDelayTime", 0x6803003A, 500, none).let_by(&P::ToolDelayTime);
-        t.member(&P::tt_style_, "ToolTipStyle", 0x68030039, ENUM_TOOLTIP_STYLE::ToolTip_Balloon, none)
-            .let_by(&P::ToolTipStyle);
-        t.member(&P::tt_title_, "ToolTipTitle", 0x68030038, std::string(), none).let_by(&P::ToolTipTitle);
-        t.member(&P::tt_description_, "ToolTipDescription", 0x68030037, std::string(), none)
-            .let_by(&P::ToolTipDescription);
+        // Each tooltip setting builds the tooltip again.
+        auto tip = [&t](auto field, const char* name, com::DispId id, auto fallback) {
+            t.member(field, name, id, std::move(fallback)).and_then(&P::CreateToolTip);
+        };
+        tip(&P::tt_back_, "ToolTipBackColor", 0x6803003F, 0xD7FCFEu);
+        tip(&P::tt_fore_, "ToolTipForeColor", 0x6803003E, 0u);
+        tip(&P::tt_icon_, "ToolTipIcon", 0x6803003D, ENUM_TOOLTIP_ICON::No_Icon);
+        tip(&P::tt_centered_, "ToolTipCentered", 0x6803003C, false);
+        tip(&P::tt_visible_, "ToolTipVisibleTime", 0x6803003B, 5000);
+        tip(&P::tt_delay_, "ToolDelayTime", 0x6803003A, 500);
+        tip(&P::tt_style_, "ToolTipStyle", 0x68030039, ENUM_TOOLTIP_STYLE::ToolTip_Balloon);
+        tip(&P::tt_title_, "ToolTipTitle", 0x68030038, std::string());
+        tip(&P::tt_description_, "ToolTipDescription", 0x68030037, std::string());
         // A stored picture is loaded as a late-bound one is.
         t.accessor<vb::ByteArray>(
              "Picture32Dib", 0x68030036, [](const P& p) { return const_cast<P&>(p).Picture32Dib(); },
@@ -128,15 +130,20 @@ const com::PropertyTable<USButton>& USButton::properties() {
                 [i](P& p, std::uint32_t v) { p.colors_[i] = v; }, default_colors[i], painted);
         }
         t.member(&P::locked_, "Locked", 0x68030021, false);
-        t.member(&P::back_color_, "BackColor", 0x68030020, 0xFFFFFFu, none).let_by(&P::BackColor);
+        t.member(&P::back_color_, "BackColor", 0x68030020, 0xFFFFFFu, painted).and_then(&P::UpdateDerivedColors);
         t.member(&P::shape_, "ButtonShape", 0x6803001F, ENUM_BUTTON_SHAPES::Cut_Sides, laid_out);
-        t.member(&P::caption_, "Caption", 0, std::string(), none)
+        t.member(&P::caption_, "Caption", 0, std::string(), laid_out)
             .default_from([](const P& p) { return vb::Variant(p.Ambient().DisplayName); })
-            .let_by(&P::Caption);
+            .and_then([](P& p) { p.AccessKeys(GetAccessKey(p.caption_)); });
         t.member(&P::checkbox_mode_, "CheckBoxMode", 0x6803001E, false, none).stored_as("CheckBox").let_by(&P::CheckBoxMode);
         t.member(&P::enabled_, "Enabled", 0x6803001D, true, none).let_by(&P::Enabled);
         container_font_row(t, 0x6803001C, laid_out);
-        t.member(&P::fore_color_, "ForeColor", 0x68030016, 0u, none).let_by(&P::ForeColor);
+        // A disabled button shows ForeColorDisabled: only an enabled one is drawn again.
+        t.member(&P::fore_color_, "ForeColor", 0x68030016, 0u).and_then([](P& p) {
+            if (!p.enabled_) return;
+            p.UpdateDerivedColors();
+            p.repaint();
+        });
         t.member(&P::fore_down_, "ForeColorDown", 0x68030015, 0u);
         t.member(&P::fore_over_, "ForeColorOver", 0x68030014, 0u);
         t.member(&P::fore_disabled_, "ForeColorDisabled", 0x68030013, 0x80000011u, painted);
@@ -307,20 +314,6 @@ void USButton::ApplyTheme() {
         step([&] { color(static_cast<CP>(static_cast<int>(CP::GradientColorOver1) + i), p.go[i]); });
 }
 
-void USButton::BackColor(std::uint32_t v) {
-    back_color_ = v;
-    notify("BackColor");
-    UpdateDerivedColors();
-    repaint();
-}
-
-void USButton::Caption(std::string v) {
-    caption_ = std::move(v);
-    notify("Caption");
-    AccessKeys(GetAccessKey(caption_));
-    Refresh();
-}
-
 void USButton::CheckBoxMode(bool v) {
     checkbox_mode_ = v;
     notify("CheckBoxMode");
@@ -335,15 +328,6 @@ void USButton::Enabled(bool v) {
     RedrawState(v ? (mouse_over_ ? 1 : 0) : 3, false);
 }
 
-
-void USButton::ForeColor(std::uint32_t v) {
-    fore_color_ = v;
-    notify("ForeColor");
-    if (enabled_) {
-        UpdateDerivedColors();
-        repaint();
-    }
-}
 
 void USButton::apply_hand_cursor() {
     step([&] {

@@ -108,11 +108,11 @@ public:
     void Locked(bool v) { properties().set(*this, locked_, v); }
     // The base colour of the toggled-on look (not the surface's colour).
     std::uint32_t BackColor() const { return back_color_; }
-    void BackColor(std::uint32_t v);
+    void BackColor(std::uint32_t v) { properties().set(*this, back_color_, v); }
     ENUM_BUTTON_SHAPES ButtonShape() const { return shape_; }
     void ButtonShape(ENUM_BUTTON_SHAPES v) { properties().set(*this, shape_, v); }
     const std::string& Caption() const { return caption_; }
-    void Caption(std::string v);
+    void Caption(std::string v) { properties().set(*this, caption_, std::move(v)); }
     bool CheckBoxMode() const { return checkbox_mode_; }
     void CheckBoxMode(bool v);
     bool Enabled() const override { return enabled_; }
@@ -123,7 +123,7 @@ public:
     using FontMembers::FontBold, FontMembers::FontItalic, FontMembers::FontSize, FontMembers::FontStrikeThru,
         FontMembers::FontUnderline;  // rather than the drawing surface's own
     std::uint32_t ForeColor() const { return fore_color_; }
-    void ForeColor(std::uint32_t v);
+    void ForeColor(std::uint32_t v) { properties().set(*this, fore_color_, v); }
     std::uint32_t ForeColorDown() const { return fore_down_; }
     void ForeColorDown(std::uint32_t v) { properties().set(*this, fore_down_, v); }
     std::uint32_t ForeColorOver() const { return fore_over_; }
@@ -211,11 +211,6 @@ public:
                   win::WPARAM wParam, win::LPARAM lParam, win::LONG_PTR& lParamUser) override;
 
 private:
-    friend class TooltipMembers<USButton>;
-    void tooltip_member_changed(const char* name) {
-        notify(name);
-        CreateToolTip();
-    }
     friend class FontMembers<USButton>;
     com::Font* member_font() const { return Font().get(); }
     void font_member_changed(const char* name) {

@@ -384,6 +384,10 @@ TEST_F(ButtonForm, PropertiesRoundTripWithTheirKeysAndDefaults) {
     b.GradientColors(pelisk::ENUM_GRADIENT_COLORS::Four_Colors);
     b.BorderColor(0x123456);
     b.Caption("Sa&ve");
+    EXPECT_EQ(b.AccessKeys(), "v");
+    com::let_property(b, "Caption", vb::Variant(std::string("&Gravar")));
+    EXPECT_EQ(b.AccessKeys(), "g");  // the late-bound let takes the access key too
+    b.Caption("Sa&ve");
     b.ToolTipDescription("Grava o registro");
     b.Locked(true);
     b.CheckBoxMode(true);
@@ -608,6 +612,11 @@ TEST_F(ButtonForm, TooltipIsBuiltOnlyWithADescription) {
     b.ToolDelayTime(100);
     EXPECT_NE(b.tooltip()->hwnd(), first);
     EXPECT_EQ(b.tooltip()->DelayTime(), 100);
+    // A late-bound let as well.
+    win::HWND second = b.tooltip()->hwnd();
+    com::let_property(b, "ToolTipTitle", vb::Variant(std::string("Mais ajuda")));
+    EXPECT_NE(b.tooltip()->hwnd(), second);
+    EXPECT_EQ(b.tooltip()->Title(), "Mais ajuda");
     b.DestroyToolTip();
     EXPECT_FALSE(win::IsWindow(b.tooltip()->hwnd()));
 }
@@ -757,7 +766,13 @@ TEST_F(SavedButtonForm, SettersFollowTheirRows) {
          setter<T>("ForeColorDisabled", &T::ForeColorDisabled), setter<T>("ShowFocusRect", &T::ShowFocusRect),
          setter<T>("ShowFocusRectDown", &T::ShowFocusRectDown), setter<T>("UseMaskColor", &T::UseMaskColor),
          setter<T>("Alignment", &T::Alignment), setter<T>("CaptionDistance", &T::CaptionDistance),
-         setter<T>("PictureAlignment", &T::PictureAlignment)},
+         setter<T>("PictureAlignment", &T::PictureAlignment), setter<T>("ToolTipBackColor", &T::ToolTipBackColor),
+         setter<T>("ToolTipForeColor", &T::ToolTipForeColor), setter<T>("ToolTipIcon", &T::ToolTipIcon),
+         setter<T>("ToolTipCentered", &T::ToolTipCentered), setter<T>("ToolTipVisibleTime", &T::ToolTipVisibleTime),
+         setter<T>("ToolDelayTime", &T::ToolDelayTime), setter<T>("ToolTipStyle", &T::ToolTipStyle),
+         setter<T>("ToolTipTitle", &T::ToolTipTitle), setter<T>("ToolTipDescription", &T::ToolTipDescription),
+         setter<T>("BackColor", &T::BackColor), setter<T>("Caption", &T::Caption),
+         setter<T>("ForeColor", &T::ForeColor)},
         {{"Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25))}});
 }
 

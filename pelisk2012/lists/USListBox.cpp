@@ -130,7 +130,7 @@ void USListBox::UserControl_InitProperties() {
         if (iScr) iScr->Font(m_Font);
     });
     step([&] { iScr->BackColor(back_normal_); });
-    CacheDrawColors();
+    rebuild_vertices();
     step([&] { Theme(theme_); });
     list_index_ = -1;
     m_TopIndex = 0;
@@ -160,11 +160,7 @@ void USListBox::rebuild_vertex(std::uint32_t colour, std::uint16_t (&rgb)[3]) {
     ColorToComponents(TranslateSysColor(colour), rgb);
 }
 
-void USListBox::CacheDrawColors() {
-    cache_back_normal_ = back_normal_;
-    cache_back_selected_ = back_selected_;
-    cache_fore_normal_ = fore_normal_;
-    cache_fore_selected_ = fore_selected_;
+void USListBox::rebuild_vertices() {
     rebuild_vertex(back_g1_, g1_rgb_);
     rebuild_vertex(back_g2_, g2_rgb_);
 }
@@ -188,30 +184,8 @@ void USListBox::ApplyThemeColors() {
 
 void USListBox::BackNormal(std::uint32_t v) {
     back_normal_ = v;
-    cache_back_normal_ = v;
     notify("BackNormal");
     step([&] { iScr->BackColor(v); });
-    step([&] { repaint(); });
-}
-
-void USListBox::BackSelected(std::uint32_t v) {
-    back_selected_ = v;
-    cache_back_selected_ = v;
-    notify("BackSelected");
-    step([&] { repaint(); });
-}
-
-void USListBox::BackSelectedG1(std::uint32_t v) {
-    back_g1_ = v;
-    notify("BackSelectedG1");
-    rebuild_vertex(v, g1_rgb_);
-    step([&] { repaint(); });
-}
-
-void USListBox::BackSelectedG2(std::uint32_t v) {
-    back_g2_ = v;
-    notify("BackSelectedG2");
-    rebuild_vertex(v, g2_rgb_);
     step([&] { repaint(); });
 }
 
@@ -225,15 +199,6 @@ void USListBox::Enabled(bool v) {
     step([&] { Bar->Enabled(v); });
 }
 
-void USListBox::Focus(bool v) {
-    focus_ = v;
-    notify("Focus");
-    step([&] {
-        if (v) DrawSelectionFrame(list_index_);
-        else DrawItem(list_index_);
-    });
-}
-
 void USListBox::Font(com::Ref<com::Font> f) {
     if (!f) return;
     m_Font = f;
@@ -244,24 +209,9 @@ void USListBox::Font(com::Ref<com::Font> f) {
 
 void USListBox::ForeColorNormal(std::uint32_t v) {
     fore_normal_ = v;
-    cache_fore_normal_ = v;
     notify("ForeColorNormal");
     step([&] { iScr->ForeColor(v); });
     step([&] { repaint(); });
-}
-
-void USListBox::ForeColorSelected(std::uint32_t v) {
-    fore_selected_ = v;
-    cache_fore_selected_ = v;
-    notify("ForeColorSelected");
-    step([&] { repaint(); });
-}
-
-void USListBox::HoverSelection(bool v) {
-    hover_selection_ = v;
-    notify("HoverSelection");
-    step([&] { DrawItem(list_index_); });
-    step([&] { DrawSelectionFrame(list_index_); });
 }
 
 void USListBox::remeasure_rows() {
@@ -379,15 +329,16 @@ const com::PropertyTable<USListBox>& USListBox::properties() {
         t.member(&P::sel_color1_, "SelectedListColor1", 0x68030031, 0xFDE6CFu).in_group(look);
         t.member(&P::sel_color2_, "SelectedListColor2", 0x68030030, 0xFDE6CFu).in_group(look);
         t.member(&P::back_normal_, "BackNormal", 0x6803002C, 0x80000005u, nothing).let_by(&P::BackNormal).in_group(look);
-        t.member(&P::back_selected_, "BackSelected", 0x6803002B, 0xC0FFFFu, nothing)
-            .let_by(&P::BackSelected)
+        t.member(&P::back_selected_, "BackSelected", 0x6803002B, 0xC0FFFFu, changed | repaint).in_group(look);
+        // The stripes' two colours are drawn from their vertex channels.
+        t.member(&P::back_g1_, "BackSelectedG1", 0x6803002A, 0xF9F9F9u, changed | repaint)
+            .and_then([](P& p) { p.rebuild_vertex(p.back_g1_, p.g1_rgb_); })
             .in_group(look);
-        t.member(&P::back_g1_, "BackSelectedG1", 0x6803002A, 0xF9F9F9u, nothing).let_by(&P::BackSelectedG1).in_group(look);
-        t.member(&P::back_g2_, "BackSelectedG2", 0x68030029, 0xF9F9F9u, nothing).let_by(&P::BackSelectedG2).in_group(look);
+        t.member(&P::back_g2_, "BackSelectedG2", 0x68030029, 0xF9F9F9u, changed | repaint)
+            .and_then([](P& p) { p.rebuild_vertex(p.back_g2_, p.g2_rgb_); })
+            .in_group(look);
         t.member(&P::fore_normal_, "ForeColorNormal", 0x68030025, 0u, nothing).let_by(&P::ForeColorNormal).in_group(look);
-        t.member(&P::fore_selected_, "ForeColorSelected", 0x68030024, 0x4080u, nothing)
-            .let_by(&P::ForeColorSelected)
-            .in_group(look);
+        t.member(&P::fore_selected_, "ForeColorSelected", 0x68030024, 0x4080u, changed | repaint).in_group(look);
         t.member(&P::border_color_, "BorderColor", 0x68030007, 0xDBC9BAu).in_group(look);
         t.member(&P::shadow_color_, "ShadowColorText", 0x68030003, 0x80000015u).in_group(look);
         // Not kept in a form.
@@ -413,7 +364,15 @@ const com::PropertyTable<USListBox>& USListBox::properties() {
             .let_by(&P::Enabled)
             .with(com::stored::init_skipped)
             .in_group(control);
-        t.member(&P::focus_, "Focus", 0x68030027, true, nothing).let_by(&P::Focus).in_group(control);
+        // The current row drawn again, with its frame or without.
+        t.member(&P::focus_, "Focus", 0x68030027, true)
+            .and_then([](P& p) {
+                step([&] {
+                    if (p.focus_) p.DrawSelectionFrame(p.list_index_);
+                    else p.DrawItem(p.list_index_);
+                });
+            })
+            .in_group(control);
         // Written against the container's font (or none), read against it or the default font;
         // a font that is no object is not taken.
         t.member(&P::m_Font, "Font", 0x68030026, 0, nothing)
@@ -430,8 +389,11 @@ const com::PropertyTable<USListBox>& USListBox::properties() {
                 if (v.is_object() && !v.is_nothing()) p.Font(vb::ref_cast<com::Font>(v.to_object()));
             })
             .in_group(control);
-        t.member(&P::hover_selection_, "HoverSelection", 0x68030023, false, nothing)
-            .let_by(&P::HoverSelection)
+        t.member(&P::hover_selection_, "HoverSelection", 0x68030023, false)
+            .and_then([](P& p) {
+                step([&] { p.DrawItem(p.list_index_); });
+                step([&] { p.DrawSelectionFrame(p.list_index_); });
+            })
             .in_group(control);
         t.member(&P::item_height_, "ItemHeight", 0x68030020, 21, changed | relayout | repaint).in_group(items);
         t.member(&P::item_height_auto_, "ItemHeightAuto", 0x6803001F, false, changed | relayout | repaint)
@@ -485,7 +447,7 @@ void USListBox::UserControl_ReadProperties(com::PropertyBag& bag) {
             } else if (key == drawing_colours_key) {
                 list_index_ = -1;
                 m_TopIndex = -1;
-                CacheDrawColors();
+                rebuild_vertices();
             }
         },
         com::each_step);

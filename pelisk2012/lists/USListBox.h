@@ -137,25 +137,25 @@ public:
     std::uint32_t BackNormal() const { return back_normal_; }
     void BackNormal(std::uint32_t v);
     std::uint32_t BackSelected() const { return back_selected_; }
-    void BackSelected(std::uint32_t v);
+    void BackSelected(std::uint32_t v) { properties().set(*this, back_selected_, v); }
     std::uint32_t BackSelectedG1() const { return back_g1_; }
-    void BackSelectedG1(std::uint32_t v);
+    void BackSelectedG1(std::uint32_t v) { properties().set(*this, back_g1_, v); }
     std::uint32_t BackSelectedG2() const { return back_g2_; }
-    void BackSelectedG2(std::uint32_t v);
+    void BackSelectedG2(std::uint32_t v) { properties().set(*this, back_g2_, v); }
 
     // ---- appearance and control properties -------------------------------------------------------
     bool Enabled() const override { return vb::UserControl::Enabled(); }
     void Enabled(bool v) override;
     bool Focus() const { return focus_; }
-    void Focus(bool v);
+    void Focus(bool v) { properties().set(*this, focus_, v); }
     com::Ref<com::Font> Font() const { return m_Font; }
     void Font(com::Ref<com::Font> f);
     std::uint32_t ForeColorNormal() const { return fore_normal_; }
     void ForeColorNormal(std::uint32_t v);
     std::uint32_t ForeColorSelected() const { return fore_selected_; }
-    void ForeColorSelected(std::uint32_t v);
+    void ForeColorSelected(std::uint32_t v) { properties().set(*this, fore_selected_, v); }
     bool HoverSelection() const { return hover_selection_; }
-    void HoverSelection(bool v);
+    void HoverSelection(bool v) { properties().set(*this, hover_selection_, v); }
     win::HDC hDc() { return hDC(); }
     std::int32_t ItemHeight() const { return item_height_; }
     void ItemHeight(std::int32_t v) { properties().set(*this, item_height_, v); }
@@ -256,7 +256,7 @@ private:
     void layout();
     // The rows laid out again after a margin changed, then the list repainted.
     void remeasure_rows();
-    void CacheDrawColors();
+    void rebuild_vertices();
     void rebuild_vertex(std::uint32_t colour, std::uint16_t (&rgb)[3]);
     void ApplyThemeColors();
     void notify(const char* name) { PropertyChanged(name); }
@@ -316,10 +316,8 @@ private:
     std::int32_t item_height_ = 21, item_offset_ = 0, item_text_left_ = 3;
     bool item_height_auto_ = false;
     com::Ref<com::Picture> selection_picture_;
-    // The stripe gradient's colours as vertex channels, and the cached drawing colours.
+    // The stripe gradient's colours as vertex channels.
     std::uint16_t g1_rgb_[3] = {0xF9, 0xF9, 0xF9}, g2_rgb_[3] = {0xF9, 0xF9, 0xF9};
-    std::uint32_t cache_back_normal_ = 0x80000005u, cache_back_selected_ = 0xC0FFFF, cache_fore_normal_ = 0,
-                  cache_fore_selected_ = 0x4080;
     // The bound image list, and the list of its key as the last drawing found it.
     com::Ref<com::Object> m_ImageList;
     vb::Variant m_ImageListKey;

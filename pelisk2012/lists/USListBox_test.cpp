@@ -568,7 +568,10 @@ TEST_F(ListBox, SettersFollowTheirRows) {
          setter<T>("OrderType", &T::OrderType), setter<T>("VisibleRows", &T::VisibleRows),
          setter<T>("WordWrap", &T::WordWrap), setter<T>("ItemHeight", &T::ItemHeight),
          setter<T>("ItemHeightAuto", &T::ItemHeightAuto), setter<T>("ItemOffset", &T::ItemOffset),
-         setter<T>("ItemTextLeft", &T::ItemTextLeft), setter<T>("ListGradient", &T::ListGradient)});
+         setter<T>("ItemTextLeft", &T::ItemTextLeft), setter<T>("ListGradient", &T::ListGradient),
+         setter<T>("BackSelected", &T::BackSelected), setter<T>("BackSelectedG1", &T::BackSelectedG1),
+         setter<T>("BackSelectedG2", &T::BackSelectedG2), setter<T>("ForeColorSelected", &T::ForeColorSelected),
+         setter<T>("Focus", &T::Focus), setter<T>("HoverSelection", &T::HoverSelection)});
 }
 
 }  // namespace

@@ -144,11 +144,6 @@ void USScrollBar::Orientation(std::int32_t New_Orientation) {
     step([&] { relayout(); });
 }
 
-void USScrollBar::ShowButtons(bool New_ShowButtons) {
-    s_.m_ShowButtons = New_ShowButtons;
-    step([&] { relayout(); });
-}
-
 // ---- life cycle -------------------------------------------------------------------------
 
 void USScrollBar::UserControl_Initialize() {
@@ -160,7 +155,9 @@ void USScrollBar::UserControl_Initialize() {
 const com::PropertyTable<USScrollBar>& USScrollBar::properties() {
     static const com::PropertyTable<USScrollBar> table = [] {
         using P = USScrollBar;
+        using com::after::relayout;
         com::PropertyTable<P> t;
+        t.on(relayout, [](P& p, const com::PropertyRow<P>&) { step([&] { p.relayout(); }); });
         // The assignments keep their limits; a stored value is taken as it is.
         auto long_row = [&t](const char* name, com::DispId id, std::int32_t ScrollBarState::*field, std::int32_t def,
                              void (P::*let)(std::int32_t)) {
@@ -185,8 +182,7 @@ const com::PropertyTable<USScrollBar>& USScrollBar::properties() {
         long_row("Orientation", 0x68030002, &ScrollBarState::m_Orientation, 0, &P::Orientation);
         t.accessor<bool>(
              "ShowButtons", 0x68030001, [](const P& p) { return p.s_.m_ShowButtons; },
-             [](P& p, bool v) { p.s_.m_ShowButtons = v; }, true)
-            .let_by(&P::ShowButtons);
+             [](P& p, bool v) { p.s_.m_ShowButtons = v; }, true, relayout);
         // Read and written with Min before Max.
         t.stored_order({"Enabled", "Min", "Max", "Value", "SmallChange", "LargeChange", "ChangeDelay",
                         "ChangeFrequency", "Orientation", "ShowButtons"});

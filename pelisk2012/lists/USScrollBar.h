@@ -18,12 +18,8 @@
 #include "pelisk2012/lists/cScrollbarDraw.h"
 #include "pelisk2012/lists/scrollbar_geometry.h"
 #include "platform/com/event.h"
+#include "platform/com/property_table.h"
 #include "platform/vb/user_control.h"
-
-namespace com {
-template <class T>
-class PropertyTable;
-}
 
 namespace pelisk {
 
@@ -64,7 +60,7 @@ public:
     ENUM_POSITION Orientation() const { return static_cast<ENUM_POSITION>(s_.m_Orientation); }
     void Orientation(std::int32_t New_Orientation);
     bool ShowButtons() const { return s_.m_ShowButtons; }
-    void ShowButtons(bool New_ShowButtons);
+    void ShowButtons(bool v) { properties().set(*this, "ShowButtons", v); }
 
     // ---- what tests, the list box and the gallery look at -----------------------------------
     const ScrollBarState& state() const { return s_; }

@@ -586,4 +586,19 @@ TEST_F(ScrollBarForm, EveryStoredKeyRoundTrips) {
         [](USScrollBar& b, com::PropertyBag& bag) { b.UserControl_ReadProperties(bag); });
 }
 
+// ShowButtons is its row: the C++ setter and the late-bound let both store it and lay the bar
+// out again (the arrows' rectangles come and go).
+TEST_F(ScrollBarForm, SettersFollowTheirRows) {
+    auto form = show();
+    USScrollBar& b = bar(*form);
+    using com::testing::setter;
+    com::testing::expect_setters_follow_rows<USScrollBar>(
+        USScrollBar::properties(), b, {setter<USScrollBar>("ShowButtons", &USScrollBar::ShowButtons)});
+    // The setter took the arrows away, the let gave them back.
+    EXPECT_TRUE(b.ShowButtons());
+    EXPECT_GT(b.state().m_rcTopLeft.bottom, 0);
+    com::let_property(b, "ShowButtons", vb::Variant(false));
+    EXPECT_EQ(b.state().m_rcTopLeft.bottom, 0);
+}
+
 }  // namespace

@@ -253,11 +253,6 @@ win::HWND USTextBoxBase::hWnd() const { return active_box().hWnd(); }
 
 // ---- tooltip ---------------------------------------------------------------------------------
 
-void USTextBoxBase::tooltip_member_changed(const char* name) {
-    notify(name);
-    if (std::string_view(name) == "ToolTipDescription") RefreshLayout();
-}
-
 void USTextBoxBase::CreateToolTip() {
     require_live("CreateToolTip");
     if (tt_description_.empty() || !Ambient().UserMode || !tooltip_) return;

@@ -287,9 +287,6 @@ protected:
     }
 
 private:
-    friend class TooltipMembers<USTextBoxBase>;
-    // Reports a tooltip setting; a new description also lays the box out again.
-    void tooltip_member_changed(const char* name);
     void ApplyTheme();
     void ApplyLook(std::int16_t& look);
     void draw_required_marker(win::HDC dc, std::uint32_t border);

@@ -5,6 +5,7 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/textinput/textbox_testing.h"
+#include "platform/com/dispatch.h"
 
 namespace {
 
@@ -183,6 +184,8 @@ TEST_F(Looks, TooltipOnTheEditBoxInUse) {
     n.CreateToolTip();
     EXPECT_FALSE(n.tooltip()->hwnd());  // no description: nothing
     n.ToolTipTitle("Nome");
+    com::let_property(n, "ToolTipDescription", vb::Variant(std::string("O nome")));
+    EXPECT_EQ(n.text_n().ToolTipText, "O nome");
     n.ToolTipDescription("O nome completo");
     EXPECT_EQ(n.text_n().ToolTipText, "O nome completo");
     n.CreateToolTip();

@@ -64,21 +64,16 @@ const com::PropertyTable<USTextBoxBase>& USTextBoxBase::properties() {
         // In the order of the interface, with USTextBox's DISPIDs and USTextBoxEx's.
         t.member(&B::theme_, "Theme", 0x68030055, ENUM_THEME::Windows_8).second(0x68030048).and_then(&B::ApplyTheme);
         t.member(&B::allow_negative_, "AllowNegativeNumber", 0x68030054, true).second(0x68030047);
-        t.member(&B::tt_back_, "ToolTipBackColor", 0x68030053, 0xD7FCFEu).second(0x68030046).let_by(&B::ToolTipBackColor);
-        t.member(&B::tt_fore_, "ToolTipForeColor", 0x68030052, 0u).second(0x68030045).let_by(&B::ToolTipForeColor);
-        t.member(&B::tt_icon_, "ToolTipIcon", 0x68030051, ENUM_TOOLTIP_ICON::No_Icon)
-            .second(0x68030044)
-            .let_by(&B::ToolTipIcon);
-        t.member(&B::tt_centered_, "ToolTipCentered", 0x68030050, false).second(0x68030043).let_by(&B::ToolTipCentered);
-        t.member(&B::tt_visible_, "ToolTipVisibleTime", 0x6803004F, 5000).second(0x68030042).let_by(&B::ToolTipVisibleTime);
-        t.member(&B::tt_delay_, "ToolDelayTime", 0x6803004E, 500).second(0x68030041).let_by(&B::ToolDelayTime);
-        t.member(&B::tt_style_, "ToolTipStyle", 0x6803004D, ENUM_TOOLTIP_STYLE::ToolTip_Balloon)
-            .second(0x68030040)
-            .let_by(&B::ToolTipStyle);
-        t.member(&B::tt_title_, "ToolTipTitle", 0x6803004C, std::string()).second(0x6803003F).let_by(&B::ToolTipTitle);
-        t.member(&B::tt_description_, "ToolTipDescription", 0x6803004B, std::string())
-            .second(0x6803003E)
-            .let_by(&B::ToolTipDescription);
+        t.member(&B::tt_back_, "ToolTipBackColor", 0x68030053, 0xD7FCFEu).second(0x68030046);
+        t.member(&B::tt_fore_, "ToolTipForeColor", 0x68030052, 0u).second(0x68030045);
+        t.member(&B::tt_icon_, "ToolTipIcon", 0x68030051, ENUM_TOOLTIP_ICON::No_Icon).second(0x68030044);
+        t.member(&B::tt_centered_, "ToolTipCentered", 0x68030050, false).second(0x68030043);
+        t.member(&B::tt_visible_, "ToolTipVisibleTime", 0x6803004F, 5000).second(0x68030042);
+        t.member(&B::tt_delay_, "ToolDelayTime", 0x6803004E, 500).second(0x68030041);
+        t.member(&B::tt_style_, "ToolTipStyle", 0x6803004D, ENUM_TOOLTIP_STYLE::ToolTip_Balloon).second(0x68030040);
+        t.member(&B::tt_title_, "ToolTipTitle", 0x6803004C, std::string()).second(0x6803003F);
+        // The layout gives the description to the edit box in use as its own tip.
+        t.member(&B::tt_description_, "ToolTipDescription", 0x6803004B, std::string(), layout).second(0x6803003E);
         // Only the box with the side button stores and publishes it.
         t.member(&B::button_visible_, "ButtonVisible", 0x6803004A, false)
             .not_in_second()

@@ -146,7 +146,12 @@ TEST_F(Persistence, SettersFollowTheirRows) {
          setter<T>("BackColor", &T::BackColor), setter<T>("BorderColorOver", &T::BorderColorOver),
          setter<T>("Enabled", &T::Enabled), setter<T>("Font", &T::Font), setter<T>("FontOver", &T::FontOver),
          setter<T>("ForeColor", &T::ForeColor), setter<T>("MaskType", &T::MaskType),
-         setter<T>("Required", &T::Required), setter<T>("RequiredColor", &T::RequiredColor)},
+         setter<T>("Required", &T::Required), setter<T>("RequiredColor", &T::RequiredColor),
+         setter<T>("ToolTipBackColor", &T::ToolTipBackColor), setter<T>("ToolTipForeColor", &T::ToolTipForeColor),
+         setter<T>("ToolTipIcon", &T::ToolTipIcon), setter<T>("ToolTipCentered", &T::ToolTipCentered),
+         setter<T>("ToolTipVisibleTime", &T::ToolTipVisibleTime), setter<T>("ToolDelayTime", &T::ToolDelayTime),
+         setter<T>("ToolTipStyle", &T::ToolTipStyle), setter<T>("ToolTipTitle", &T::ToolTipTitle),
+         setter<T>("ToolTipDescription", &T::ToolTipDescription)},
         {{"Font", vb::Variant(com::make_ref<com::Font>("Arial", 11.25))},
          {"FontOver", vb::Variant(com::make_ref<com::Font>("Arial", 9.75))},
          {"TextCase", 1}});
