@@ -69,25 +69,19 @@ std::string FRelatorioErros::LinhasSistema(const win::OsInfo& info) {
 
 void FRelatorioErros::Form_Load() {
     carregado_ = true;
-    auto passo = [](auto&& f) {
-        try {
-            f();
-        } catch (const vb::Error&) {
-        }
-    };
-    passo([&] {
+    vb::step([&] {
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1")))
             frame->Caption(std::string(NomeProduto) + " - Relatório de erros");
     });
-    passo([&] {
+    vb::step([&] {
         if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtEmail")))
             t->Text(vb::GetSetting(NomeProduto, "Principal", "E-mail"));
     });
-    passo([&] { FinalizarSemPerguntar += LinhasSistema(ValoresSistema()()); });
-    passo([&] {
+    vb::step([&] { FinalizarSemPerguntar += LinhasSistema(ValoresSistema()()); });
+    vb::step([&] {
         if (auto* t = dynamic_cast<vb::TextBox*>(controls().find("txtRelatorio"))) t->Text(FinalizarSemPerguntar);
     });
-    passo([&] {
+    vb::step([&] {
         if (auto* c = dynamic_cast<pelisk::USCheckBox*>(controls().find("txtAnexarImagem"))) {
             bool tem = !ArquivoCapturaTela.empty() && Qj().QJ_ArquivoExiste(ArquivoCapturaTela);
             c->Value(tem ? 1 : 0);
@@ -95,11 +89,11 @@ void FRelatorioErros::Form_Load() {
         }
     });
     correio_ = com::make_ref<clsSendMail>();
-    passo([&] {
+    vb::step([&] {
         LigarBotoes(*this, 1, conexoes_, [this](int i) { USBtn_Click(i); });
         if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtEmail"))) LigarBalao(*t, conexoes_);
     });
-    passo([&] {
+    vb::step([&] {
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1"))) frame->CenterOnScreenEx();
     });
 }

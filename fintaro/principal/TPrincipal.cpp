@@ -840,22 +840,16 @@ void TPrincipal::log_off() {
 void TPrincipal::Form_QueryUnload(int& Cancel, int UnloadMode) {
     (void)Cancel;
     // Never cancels; every step's error is ignored and the next step runs.
-    auto passo = [](const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const vb::Error&) {
-        }
-    };
     if (!Reiniciando && FinalizarSemPerguntar.empty()) {
-        passo([&] { FecharFormularios(this, false); });
+        vb::step([&] { FecharFormularios(this, false); });
         bool copia = false;
-        if (UnloadMode != 2 && AdministradorWindows) passo([&] { copia = opcao_ligada(ChaveCopia); });
+        if (UnloadMode != 2 && AdministradorWindows) vb::step([&] { copia = opcao_ligada(ChaveCopia); });
         if (copia && telas().CopiaSeguranca)
-            passo([&] { telas().CopiaSeguranca(); });
+            vb::step([&] { telas().CopiaSeguranca(); });
         else
-            passo([] { DesconectarDb(); });
+            vb::step([] { DesconectarDb(); });
     } else {
-        passo([] { DesconectarDb(); });
+        vb::step([] { DesconectarDb(); });
     }
 }
 
