@@ -68,6 +68,7 @@ std::string FLanDemonstrativoFinanceiro::NomePdf(const std::string& escolhido) {
 
 void FLanDemonstrativoFinanceiro::Form_Load() {
     carregado_ = true;
+    altura_.lembrar(*this);
     if (auto* c = achar<pelisk::USComboBox>(*this, "txtConta")) setComboContas(*c, true, false);
     if (auto* c = achar<pelisk::USComboBox>(*this, "txtCategoria")) setComboCategorias(*c, true);
     for (int i = 0; i <= 5; ++i)
@@ -84,8 +85,22 @@ void FLanDemonstrativoFinanceiro::Form_Load() {
             if (KeyCode == win::VK_RETURN) CarregarLancamento();
         }));
     }
+    caber_na_tela();
     if (auto* frame = achar<pelisk::USForm>(*this, "Formulario")) frame->CenterOnScreenEx();
 }
+
+// On a screen shorter than the statement (1024x600) the list gives height, down to half of it,
+// and the buttons under it move up with the window's bottom.
+void FLanDemonstrativoFinanceiro::caber_na_tela() {
+    if (!grid_ || WindowState() != 0) return;
+    const win::RECT lista = altura_.projeto(grid_);
+    const int altura = lista.bottom - lista.top;
+    const std::vector<AlturaAjustavel::Dobra> dobras{{lista.top + altura / 2, altura / 2}};
+    altura_.caber(*this, dobras);
+    altura_.dispor(*this, dobras);
+}
+
+void FLanDemonstrativoFinanceiro::Form_Resize() { caber_na_tela(); }
 
 void FLanDemonstrativoFinanceiro::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fintaro/entries/consultas.h"
+#include "fintaro/startup/altura.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
 
@@ -43,6 +44,7 @@ public:
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
+    void Form_Resize() override;
 
     // The colour of the totals line for a sum: by its sign once rounded to cents.
     static std::uint32_t CorDoTotal(int sinal);  // of the total's sign (SinalDoTotal)
@@ -56,11 +58,13 @@ private:
     CriteriosLancamentos criterios() const;
     void exportar_pdf();
     void lista_vazia();
+    void caber_na_tela();
 
     bool carregado_ = false;
     bool pesquisando_ = false;
     Consulta consulta_, consulta_listada_;
     pelisk::USFlexGrid* grid_ = nullptr;
+    AlturaAjustavel altura_;
     std::vector<com::ScopedConnection> conexoes_;
 };
 

@@ -260,6 +260,7 @@ void TPrincipal::Form_Load() {
         grid_contas_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridContas"));
         grid_lancamentos_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridLancamentos"));
         tray_ = dynamic_cast<pelisk::USSysTray*>(controls().find("USSysTray1"));
+        altura_.lembrar(*this);
         ligar_eventos();
         passo = 2;
         montar_ribbon();
@@ -270,6 +271,7 @@ void TPrincipal::Form_Load() {
         passo = 5;
         InicializarFuncoes();
         passo = 6;
+        if (WindowState() == 0) caber_na_tela();
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
         vigiar_o_dia();
     });
@@ -868,7 +870,44 @@ void TPrincipal::Form_Unload(int& Cancel) {
 
 // ---- notification area --------------------------------------------------------------------------
 
+// On a screen shorter than the window (1024x600) the balances row gives height first, down to
+// its column of buttons, then the entries list, down to a few rows; the rows below them move up
+// with the window's bottom. The calendar and the period buttons cannot give height: once the
+// entries list gives, they go up beside the chart, which narrows for them.
+void TPrincipal::caber_na_tela() {
+    vb::Control* cal = controls().find("USCalendar1");
+    vb::Control* grupo = controls().find("USGroupBox1");
+    vb::Control* chart = controls().find("RMChartX1");
+    const win::RECT contas = altura_.projeto(controls().find("GridContas")),
+                    botao = altura_.projeto(controls().find("Botao", 2)),
+                    lancamentos = altura_.projeto(controls().find("GridLancamentos")), calendario = altura_.projeto(cal),
+                    periodo = altura_.projeto(grupo), grafico = altura_.projeto(chart),
+                    status = altura_.projeto(controls().find("USStatusBar1"));
+    if (contas.bottom <= 0 || lancamentos.bottom <= 0 || calendario.bottom <= 0 || periodo.bottom <= 0 ||
+        grafico.bottom <= 0 || status.bottom <= 0)
+        return;
+    const int espaco = lancamentos.top - contas.bottom;
+    const int da_linha = std::max(0, contas.bottom - botao.bottom);
+    // Raised to the chart's top, the column must stay above the status bar.
+    const int coluna_no_alto = grafico.top + (periodo.bottom - calendario.top);
+    const int da_lista =
+        std::max(0, std::min((lancamentos.bottom - lancamentos.top) / 2, status.top - espaco - coluna_no_alto - da_linha));
+    const std::vector<AlturaAjustavel::Dobra> dobras{{(botao.bottom + contas.bottom) / 2, da_linha},
+                                                     {(calendario.bottom + periodo.top) / 2, da_lista}};
+    altura_.caber(*this, dobras);
+    const std::vector<int> dado = altura_.dispor(*this, dobras);
+    if (dado[1] > 0) {
+        const int subida = calendario.top - grafico.top;
+        cal->set_bounds({calendario.left, calendario.top - subida, calendario.right, calendario.bottom - subida});
+        grupo->set_bounds({periodo.left, periodo.top - subida, periodo.right, periodo.bottom - subida});
+    }
+    win::RECT g = chart->bounds();
+    g.right = dado[1] > 0 ? calendario.left - espaco : grafico.right;
+    if (!(g == chart->bounds())) chart->set_bounds(g);
+}
+
 void TPrincipal::Form_Resize() {
+    if (WindowState() != 1) caber_na_tela();
     if (!tray_) return;
     try {
         if (WindowState() != 1) {

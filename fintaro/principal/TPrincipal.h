@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fintaro/reports/grafico.h"
+#include "fintaro/startup/altura.h"
 #include "fintaro/startup/linha_lida.h"
 #include "platform/base/datetime.h"
 #include "platform/base/object_base.h"
@@ -93,6 +94,8 @@ private:
     // The drop-down point of a ribbon button whose left edge is `PositionX` twips.
     void ponto_do_menu(std::int32_t PositionX, std::int32_t& X, std::int32_t& Y) const;
     void vigiar_o_dia();
+    // Fits the window to a work area shorter than it and lays it out for its height.
+    void caber_na_tela();
     static constexpr win::UINT_PTR TimerDoDia = 0x5A1;
 
     bool carregado_ = false;
@@ -103,6 +106,7 @@ private:
     vb::Ref<ado::Recordset> lancamentos_lidos_;
     vb::Date dia_{};  // the day the window shows as today
     DadosGrafico grafico_;
+    AlturaAjustavel altura_;
     pelisk::USRibbon* ribbon_ = nullptr;
     pelisk::USFlexGrid* grid_contas_ = nullptr;
     pelisk::USFlexGrid* grid_lancamentos_ = nullptr;

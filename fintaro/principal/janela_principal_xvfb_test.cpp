@@ -3,7 +3,7 @@
 // without: a message box stays above its owner but not above another program; the keyboard
 // alone opens a register from the ribbon and an entry from its row; the "–" minimises the
 // window onto the desktop's list of windows; a field left for another window takes typing on
-// when the user comes back; on a small screen every window shows its caption.
+// when the user comes back; on a small screen every window shows whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -269,10 +269,12 @@ TEST_F(JanelaPrincipalXvfb, AFieldLeftForAnotherWindowTakesTypingOnWhenTheUserCo
     }
 }
 
-// On a screen smaller than the windows (1024x600, the entries that run it): the main window,
-// the statement and a message box over it each show their caption on the work area, where the
-// mouse reaches it; the box keeps its size, its buttons in it.
-TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsItsCaptionOnTheWorkArea) {
+// On a screen smaller than the windows (1024x600, the entries that run it): the main window and
+// the statement are made as tall as the work area, their captions on it and their bottom rows
+// (the status bar, the period buttons, the statement's buttons) on the screen, every control
+// whole in the window and none over another that it was not designed to lie on (the calendar
+// beside the chart, not on it); a message box over them keeps its size, its buttons in it.
+TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsWholeOnTheWorkArea) {
     win::RECT wa{};
     ASSERT_TRUE(win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &wa, 0));
     auto no_espaco = [&](win::HWND h, const char* nome) {
@@ -285,12 +287,40 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsItsCaptionOnTheWorkAre
         EXPECT_TRUE(t::wait_shown(h, 20000)) << nome << " is not shown as composed";
         return r;
     };
-    no_espaco(principal_->hWnd(), "the main window");
+    // The form whole on the work area; each of its own controls whole in it, and two of them
+    // either apart (a pixel of rounding aside) or one lying within the other (an icon on the
+    // ribbon, a label on the status bar). The frame and its border pieces lie over them all.
+    auto inteiro = [&](vb::Form& f, const char* nome) {
+        const win::RECT r = no_espaco(f.hWnd(), nome);
+        EXPECT_LE(r.bottom, wa.bottom) << nome << "'s bottom is below the work area";
+        win::RECT cliente{};
+        win::GetClientRect(f.hWnd(), &cliente);
+        std::vector<vb::Control*> vistos;
+        for (auto& c : f.controls().items())
+            if (!c->Container() && c->Visible() && (!c->hWnd() || win::IsWindowVisible(c->hWnd())) &&
+                c->Name() != "Formulario" && c->Name().rfind("QJPic", 0) != 0)
+                vistos.push_back(c.get());
+        auto dentro = [](const win::RECT& a, const win::RECT& b) {
+            return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+        };
+        for (std::size_t i = 0; i < vistos.size(); ++i) {
+            const win::RECT a = vistos[i]->bounds();
+            EXPECT_TRUE(dentro(a, cliente)) << nome << ": " << vistos[i]->display_name() << " runs out of the window";
+            for (std::size_t j = i + 1; j < vistos.size(); ++j) {
+                const win::RECT b = vistos[j]->bounds();
+                const bool apart =
+                    a.right <= b.left + 1 || b.right <= a.left + 1 || a.bottom <= b.top + 1 || b.bottom <= a.top + 1;
+                EXPECT_TRUE(apart || dentro(a, b) || dentro(b, a))
+                    << nome << ": " << vistos[i]->display_name() << " lies over " << vistos[j]->display_name();
+            }
+        }
+    };
+    inteiro(*principal_, "the main window");
     fintaro::AbrirTela("FLanDemonstrativoFinanceiro", principal_, false);
     ASSERT_TRUE(until([] { return aberto("FLanDemonstrativoFinanceiro"); }));
     vb::Form& demonstrativo = *aberto("FLanDemonstrativoFinanceiro");
     ASSERT_TRUE(until([&] { return win::GetActiveWindow() == demonstrativo.hWnd(); }));
-    no_espaco(demonstrativo.hWnd(), "the statement");
+    inteiro(demonstrativo, "the statement");
 
     com_caixa(demonstrativo.hWnd(), [&](win::HWND caixa) {
         win::RECT antes{};

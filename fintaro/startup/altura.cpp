@@ -1,0 +1,64 @@
+#include "fintaro/startup/altura.h"
+
+#include <algorithm>
+
+#include "platform/vb/control.h"
+#include "platform/vb/form.h"
+
+namespace fintaro {
+
+namespace {
+int altura_do_cliente(vb::Form& form) {
+    win::RECT c{};
+    win::GetClientRect(form.hWnd(), &c);
+    return c.bottom - c.top;
+}
+}  // namespace
+
+void AlturaAjustavel::lembrar(vb::Form& form) {
+    altura_ = altura_do_cliente(form);
+    lugares_.clear();
+    for (auto& c : form.controls().items())
+        if (c && !c->Container()) lugares_.push_back({c.get(), c->bounds()});
+}
+
+void AlturaAjustavel::caber(vb::Form& form, const std::vector<Dobra>& dobras) const {
+    win::RECT wa{}, r{};
+    if (!win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &wa, 0) || wa.bottom <= wa.top) return;
+    win::GetWindowRect(form.hWnd(), &r);
+    const int altura = r.bottom - r.top, area = wa.bottom - wa.top;
+    if (altura <= area) return;
+    int pode = 0;
+    for (const Dobra& d : dobras) pode += d.maximo;
+    form.Height(static_cast<float>(std::max(area, altura - pode) * vb::twips_per_pixel));
+}
+
+std::vector<int> AlturaAjustavel::dispor(vb::Form& form, const std::vector<Dobra>& dobras) const {
+    std::vector<int> dado(dobras.size(), 0);
+    if (altura_ <= 0) return dado;
+    int falta = std::max(0, altura_ - altura_do_cliente(form));
+    for (std::size_t i = 0; i < dobras.size() && falta > 0; ++i) {
+        dado[i] = std::min(falta, dobras[i].maximo);
+        falta -= dado[i];
+    }
+    for (const auto& [c, l] : lugares_) {
+        win::RECT r = l;
+        bool alcancado = false;
+        for (std::size_t i = 0; i < dobras.size(); ++i) {
+            if (l.top >= dobras[i].linha) r.top -= dado[i], r.bottom -= dado[i], alcancado = true;
+            else if (l.bottom > dobras[i].linha) r.bottom -= dado[i], alcancado = true;
+        }
+        // A control above every fold is left where it is: others may place it (the ribbon its
+        // icons).
+        if (alcancado && !(r == c->bounds())) c->set_bounds(r);
+    }
+    return dado;
+}
+
+win::RECT AlturaAjustavel::projeto(const vb::Control* c) const {
+    for (const auto& [k, l] : lugares_)
+        if (k == c) return l;
+    return {};
+}
+
+}  // namespace fintaro

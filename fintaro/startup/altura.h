@@ -1,0 +1,45 @@
+#pragma once
+// A fixed form of the program taller than the work area (a 1024x600 screen) is made as tall as
+// the work area and lays its controls out for that height from the places they were designed
+// at, so its bottom row (buttons, totals, the status bar) stays on the screen. The height comes
+// out at folds: a fold is a line of the design that only controls able to give height cross
+// (a grid, a chart, the window's frame); the controls wholly below it move up and those across
+// it shrink. The folds give in order, each at most what it can, until the cut is met; what they
+// cannot give leaves the form taller than the work area. At the designed height nothing moves.
+// Everything is in pixels: the form's scale may change while it runs.
+
+#include <utility>
+#include <vector>
+
+#include "platform/user/user.h"
+
+namespace vb {
+class Control;
+class Form;
+}  // namespace vb
+
+namespace fintaro {
+
+class AlturaAjustavel {
+public:
+    struct Dobra {
+        int linha;   // the line of the design, pixels from the top of the form's client area
+        int maximo;  // the most height it gives
+    };
+
+    // Remembers the form's design: its client height and the places of its own controls
+    // (those the form holds itself). Call in Form_Load, before anything moves them.
+    void lembrar(vb::Form& form);
+    // The form made no taller than the work area, nor shorter than its folds can make it.
+    void caber(vb::Form& form, const std::vector<Dobra>& dobras) const;
+    // Lays the controls out for the form's present height; what each fold gave, in order.
+    std::vector<int> dispor(vb::Form& form, const std::vector<Dobra>& dobras) const;
+    // Where the design had a control, in pixels of the form (empty for one it does not know).
+    win::RECT projeto(const vb::Control* c) const;
+
+private:
+    int altura_ = 0;
+    std::vector<std::pair<vb::Control*, win::RECT>> lugares_;
+};
+
+}  // namespace fintaro
