@@ -185,23 +185,32 @@ TEST_F(JanelaPrincipalXvfb, AMessageBoxStaysAboveItsOwnerOnly) {
 // Typing in a field, the user turns to another window and comes back to the form by each road
 // a desktop gives: the field has the keyboard again with its caret where it was, so "4" typed
 // after "123" makes 1234 (not 4, the text wholly selected, nor nothing, the keys going nowhere).
-// The entry form's Valor, then the contacts register's Nome.
+// Without a window manager the other program that took the keyboard and closes leaves it to
+// nobody (the root window, PointerRoot or None, as that program asked): the form takes it back
+// with no click. The entry form's Valor, then the contacts register's Nome.
 TEST_F(JanelaPrincipalXvfb, AFieldLeftForAnotherWindowTakesTypingOnWhenTheUserComesBack) {
     enum class Fora { Principal, OutroPrograma };
     enum class Volta { Titulo, Vazio, OutroFecha, AltTab };
+    enum class Onde { Sempre, ComGerenciador, SemGerenciador };
+    using Queda = t::OtherXClient::Fall;
     struct Caminho {
         const char* nome;
         Fora fora;
         Volta volta;
-        bool so_com_gerenciador;
+        Onde onde;
+        Queda queda = Queda::ToRoot;  // where the keyboard falls when the other program closes
     };
     const Caminho caminhos[] = {
-        {"the main window, then the form's caption", Fora::Principal, Volta::Titulo, false},
-        {"the main window, then an empty part of the form", Fora::Principal, Volta::Vazio, false},
-        {"another program, then the form's caption", Fora::OutroPrograma, Volta::Titulo, false},
-        {"another program, then an empty part of the form", Fora::OutroPrograma, Volta::Vazio, false},
-        {"another program that then closes", Fora::OutroPrograma, Volta::OutroFecha, true},
-        {"another program, then Alt+Tab", Fora::OutroPrograma, Volta::AltTab, true},
+        {"the main window, then the form's caption", Fora::Principal, Volta::Titulo, Onde::Sempre},
+        {"the main window, then an empty part of the form", Fora::Principal, Volta::Vazio, Onde::Sempre},
+        {"another program, then the form's caption", Fora::OutroPrograma, Volta::Titulo, Onde::Sempre},
+        {"another program, then an empty part of the form", Fora::OutroPrograma, Volta::Vazio, Onde::Sempre},
+        {"another program that then closes", Fora::OutroPrograma, Volta::OutroFecha, Onde::Sempre},
+        {"another program that then closes, the keyboard to PointerRoot", Fora::OutroPrograma, Volta::OutroFecha,
+         Onde::SemGerenciador, Queda::ToPointerRoot},
+        {"another program that then closes, the keyboard to None", Fora::OutroPrograma, Volta::OutroFecha,
+         Onde::SemGerenciador, Queda::ToNothing},
+        {"another program, then Alt+Tab", Fora::OutroPrograma, Volta::AltTab, Onde::ComGerenciador},
     };
     struct Campo {
         const char* tela;
@@ -226,7 +235,7 @@ TEST_F(JanelaPrincipalXvfb, AFieldLeftForAnotherWindowTakesTypingOnWhenTheUserCo
         if (na_principal.x >= p.right - 5) na_principal = win::POINT{(p.left + p.right) / 2, f.bottom + 20};
         ASSERT_TRUE(na_principal.x < p.right && na_principal.y < p.bottom) << "the form covers the main window";
         for (const Caminho& caminho : caminhos) {
-            if (caminho.so_com_gerenciador && !managed_) continue;
+            if (caminho.onde == (managed_ ? Onde::SemGerenciador : Onde::ComGerenciador)) continue;
             SCOPED_TRACE(std::string(campo.tela) + ": " + caminho.nome);
             click(tela.hWnd(), c.left - f.left + 10, (c.bottom - c.top) / 2 + c.top - f.top);
             ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); }));
@@ -241,7 +250,7 @@ TEST_F(JanelaPrincipalXvfb, AFieldLeftForAnotherWindowTakesTypingOnWhenTheUserCo
                 ASSERT_NE(outro->id(), 0u);
                 t::sync_input();
                 if (managed_) x("mousemove " + std::to_string(f.right + 100) + " " + std::to_string(f.top + 120) + " click 1");
-                else outro->take_keyboard();
+                else outro->take_keyboard(caminho.queda);
                 ASSERT_TRUE(until([&] { return !win::GetActiveWindow(); })) << "the program is still active";
             }
             switch (caminho.volta) {

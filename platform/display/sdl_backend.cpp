@@ -145,6 +145,7 @@ public:
         ids_[SDL_GetWindowID(win)] = id;
         if (!x_display_) x_display_ = x_display_of(win);
         note_live_window(win, true);
+        watch_keyboard_falls(win);
         return true;
     }
 
@@ -153,6 +154,7 @@ public:
         if (it == windows_.end()) return;
         iconic_.erase(id);
         normal_.erase(id);
+        if (keyboard_window_ == id) keyboard_window_ = 0;
         ids_.erase(SDL_GetWindowID(it->second));
         note_live_window(it->second, false);
         SDL_DestroyWindow(it->second);
@@ -208,6 +210,7 @@ public:
 
     void raise_window(std::uint32_t id) override {
         if (auto* w = find(id)) {
+            if (normal_.count(id)) keyboard_window_ = id;
             SDL_RaiseWindow(w);
             // A window activated while nobody holds the keyboard (the dialog that had it was
             // destroyed and no window manager passed it on) takes it, as the owner of a closed
@@ -400,6 +403,16 @@ private:
         queue_.push_back(ev);
     }
 
+    // Where no window manager passes the keyboard on, another program's window that took it
+    // closed (or let it go) and left it with nobody: the window of ours that is to have it
+    // takes it back, as a manager would give it back, and the control that had the focus
+    // there has it again. Never while a window has it, nor to a window hidden or minimised.
+    void take_back_fallen_keyboard(SDL_Window* w) {
+        if (!w || !(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) || (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED)) return;
+        if (window_manager_runs(w) || keyboard_holder(w) != KeyboardHolder::Nobody) return;
+        SDL_SetWindowInputFocus(w);
+    }
+
     // Our window that has the keyboard on the X server now, if any.
     SDL_Window* focused_window() {
         for (auto& [id, w] : windows_)
@@ -490,6 +503,7 @@ private:
                 // Taken by another program: the program is no longer active.
                 if (holder == KeyboardHolder::AnotherClient) {
                     parked_ = false;
+                    taken_by_other_ = true;
                     queue_.push_back(ev);
                     ev.kind = EventKind::Deactivated;
                 }
@@ -501,6 +515,10 @@ private:
                     parked_ = true;
                     park_ends_ = SDL_GetTicks() + park_ms;
                 }
+                // Already with nobody when this report is read (the other program that took
+                // it has closed meanwhile): the same as a fall seen as it happens.
+                else if (holder == KeyboardHolder::Nobody && normal_.count(ev.window))
+                    take_back_fallen_keyboard(w);
             }
             // Only while the window still has the keyboard: a report that came late, after
             // the program gave the keyboard to another window of its own, must not take
@@ -509,6 +527,8 @@ private:
                 SDL_Window* w = SDL_GetWindowFromID(e.window.windowID);
                 if (!w || !ev.window || !has_input_focus(w)) return;
                 parked_ = false;
+                taken_by_other_ = false;
+                if (normal_.count(ev.window)) keyboard_window_ = ev.window;
                 ev.kind = EventKind::Activated;
             }
             // Where the window is now, after every move the server has reported so far: a
@@ -567,6 +587,7 @@ private:
                 ev.kind = EventKind::ComeForward;
                 break;
             }
+            if (keyboard_fell(e.syswm.msg) && taken_by_other_) take_back_fallen_keyboard(find(keyboard_window_));
             root_kind_ = 0;
             pointer_event_root_position(e.syswm.msg, root_kind_, root_x_, root_y_);
             if (!following_ || root_kind_ != 1) return;
@@ -601,6 +622,10 @@ private:
     static constexpr Uint32 park_ms = 250;
     bool parked_ = false;
     Uint32 park_ends_ = 0;
+    // The window of ours that is to have the keyboard (the last one the desktop gave it to or
+    // the program activated), and whether another program's window took it from there.
+    std::uint32_t keyboard_window_ = 0;
+    bool taken_by_other_ = false;
 };
 
 }  // namespace

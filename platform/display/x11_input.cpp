@@ -267,6 +267,36 @@ KeyboardHolder keyboard_holder(SDL_Window* window) {
 #endif
 }
 
+void watch_keyboard_falls(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    with_x_window(window, [](::Display* d, ::Window) {
+        // Added to what the connection already asks of the root window, never in its place.
+        const ::Window root = DefaultRootWindow(d);
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, root, &a) && !(a.your_event_mask & FocusChangeMask))
+            XSelectInput(d, root, a.your_event_mask | FocusChangeMask);
+    });
+#else
+    (void)window;
+#endif
+}
+
+bool keyboard_fell(const SDL_SysWMmsg* msg) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& e = msg->msg.x11.event;
+    // The root window hears of the keyboard coming to it or to None or PointerRoot; a grab's
+    // beginning or end (a key the desktop binds) moves nothing.
+    return e.type == FocusIn && e.xfocus.window == DefaultRootWindow(e.xfocus.display) &&
+           e.xfocus.mode != NotifyGrab && e.xfocus.mode != NotifyUngrab &&
+           (e.xfocus.detail == NotifyInferior || e.xfocus.detail == NotifyPointerRoot ||
+            e.xfocus.detail == NotifyDetailNone);
+#else
+    (void)msg;
+    return false;
+#endif
+}
+
 bool take_keyboard_on_press(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     ::Display* d = nullptr;

@@ -33,6 +33,14 @@ enum class KeyboardHolder {
 };
 KeyboardHolder keyboard_holder(SDL_Window* window);
 
+// Where no window manager passes the keyboard on, it falls to nobody (None, PointerRoot or the
+// root window) when the window of another program that had it closes, and keys typed then go
+// nowhere. The server tells the window's connection of every such fall (the root window's
+// focus events, asked for here; they come as the X server's own events); `keyboard_fell`
+// says whether an event is one.
+void watch_keyboard_falls(SDL_Window* window);
+bool keyboard_fell(const SDL_SysWMmsg* msg);
+
 // A press of a pointer button in the window, where no window manager gives the keyboard to
 // the window clicked: while another client's window has it, the window takes it, as a click
 // on a window does on any desktop. True when it took it.

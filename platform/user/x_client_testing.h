@@ -37,8 +37,10 @@ public:
     OtherXClient& operator=(const OtherXClient&) = delete;
     // Its X id, for xdotool; 0 when no X server took it.
     unsigned long id() const { return window_; }
+    // Where the keyboard falls when the window closes while it has it.
+    enum class Fall { ToRoot, ToPointerRoot, ToNothing };  // RevertToParent, RevertToPointerRoot, RevertToNone
     // Takes the keyboard itself, as a program does where no window manager gives it.
-    void take_keyboard();
+    void take_keyboard(Fall fall = Fall::ToRoot);
 
 private:
     void* display_ = nullptr;

@@ -204,9 +204,10 @@ void give_keyboard(unsigned long window) {
     XSync(c.d, False);
 }
 
-void OtherXClient::take_keyboard() {
+void OtherXClient::take_keyboard(Fall fall) {
     if (auto* d = static_cast<Display*>(display_); d && window_) {
-        XSetInputFocus(d, window_, RevertToParent, CurrentTime);
+        const int revert = fall == Fall::ToRoot ? RevertToParent : fall == Fall::ToPointerRoot ? RevertToPointerRoot : RevertToNone;
+        XSetInputFocus(d, window_, revert, CurrentTime);
         XSync(d, False);
     }
 }
