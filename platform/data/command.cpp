@@ -1,5 +1,7 @@
 #include "platform/data/command.h"
 
+#include <mysql.h>
+
 #include "platform/base/text.h"
 #include "platform/data/ado_error.h"
 #include "platform/data/connection.h"
@@ -62,6 +64,32 @@ std::vector<detail::Param> Command::bound_values(const std::vector<vb::Variant>*
     return out;
 }
 
+// With nothing to bind the statement goes as text, as a connection's own statements go: its
+// rows arrive in the server's text form and are read as they come, where a prepared statement's
+// come in binary and the client library turns every value of every row into that text (most of
+// the reading of a large result). A text with "?" markers but no values fails to parse
+// (nothing ran) and is left to the prepared way, which says that values are missing.
+vb::Ref<Recordset> Command::execute_as_text(std::int64_t* records_affected) {
+    if (!connection_ || connection_->State() != adStateOpen)
+        raise(ErrorValue::InvalidConnection, "ADODB.Command");
+    constexpr int parse_error = 1064;  // ER_PARSE_ERROR
+    vb::Ref<Recordset> rs(new Recordset());
+    try {
+        rs->Open(CommandText, *connection_);
+    } catch (const DatabaseError& e) {
+        if (e.native_error() == parse_error && CommandText.find('?') != std::string::npos) return nullptr;
+        throw;
+    }
+    if (rs->State() == adStateOpen) {
+        if (records_affected) *records_affected = -1;
+    } else {
+        auto session = connection_->session();
+        last_insert_id_ = mysql_insert_id(session->handle());
+        if (records_affected) *records_affected = session->last_affected();
+    }
+    return rs;
+}
+
 detail::Statement& Command::statement() {
     if (!connection_ || connection_->State() != adStateOpen)
         raise(ErrorValue::InvalidConnection, "ADODB.Command");
@@ -77,6 +105,8 @@ vb::Ref<Recordset> Command::Execute(std::int64_t* records_affected, const std::v
                                     int options) {
     (void)options;
     std::vector<detail::Param> params = bound_values(values);
+    if (params.empty() && !Prepared)
+        if (auto rs = execute_as_text(records_affected)) return rs;
     detail::Statement& st = statement();
     detail::Statement::Result result = st.run(params);
     if (!Prepared) statement_.reset();

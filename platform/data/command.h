@@ -2,7 +2,7 @@
 // ado::Command: a statement with "?" markers and typed parameters, run on a connection as a
 // server-side prepared statement. Values never become part of the SQL text. With Prepared
 // set the statement is prepared once and run again as often as wanted; otherwise each
-// Execute prepares and releases its own.
+// Execute prepares and releases its own, and one run without any value goes as plain text.
 //
 //   vb::Ref<ado::Command> cmd(new ado::Command);
 //   cmd->ActiveConnection(db);
@@ -86,6 +86,8 @@ private:
     friend class Recordset;
     std::vector<detail::Param> bound_values(const std::vector<vb::Variant>* values) const;
     detail::Statement& statement();
+    // Runs a statement without values as text; nullptr when it is left to the prepared way.
+    vb::Ref<Recordset> execute_as_text(std::int64_t* records_affected);
 
     Connection* connection_ = nullptr;
     ado::Parameters parameters_;

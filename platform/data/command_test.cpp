@@ -78,6 +78,45 @@ TEST_F(CommandTest, TypedParametersTravelAsValuesAndComeBackUnchanged) {
     EXPECT_TRUE(rs->Fields("b").Value().is_null());
 }
 
+// A run without values goes as text (the server prepares nothing) and gives every value as
+// the same statement run prepared gives it; the affected rows and the new key come back; a
+// "?" left without its value is still refused as missing.
+TEST_F(CommandTest, ARunWithoutValuesGoesAsTextWithTheSameValues) {
+    auto prepares = [&] {
+        return db.Execute("SHOW SESSION STATUS LIKE 'Com_stmt_prepare'")->Fields(1).Value().to_int32();
+    };
+    std::int64_t affected = 0;
+    const int before = prepares();
+    auto insert = command("INSERT INTO t (n, d, s, dt, b) VALUES (-7, 0.1, 'Ação ''x''', '2024-02-29', 'a\\0b'), "
+                          "(NULL, 1234.5, '', NULL, NULL)");
+    EXPECT_EQ(insert->Execute(&affected)->State(), ado::adStateClosed);
+    EXPECT_EQ(affected, 2);
+    EXPECT_EQ(insert->last_insert_id(), 1u);
+    const std::string columns =
+        "SELECT id, n, d, s, dt, b, CAST(n * 1.5 AS DECIMAL(14,2)) AS m, -CAST(d AS DECIMAL(14,2)) AS negativo, "
+        "TIMESTAMP'2024-01-31 10:00:00' AS ts, TIME'-01:02:03' AS tm, CAST(1 AS UNSIGNED) AS u, n > 0 AS sim, "
+        "NULL AS nada FROM t";
+    auto rs = command(columns + " ORDER BY id")->Execute();
+    EXPECT_EQ(prepares(), before) << "the server prepared a statement without values";
+    auto prepared = command(columns + " WHERE ? = 1 ORDER BY id");
+    std::vector<vb::Variant> one{1};
+    auto expected = prepared->Execute(nullptr, &one);
+    ASSERT_EQ(rs->RecordCount(), 2);
+    ASSERT_EQ(expected->RecordCount(), 2);
+    ASSERT_EQ(rs->FieldCount(), expected->FieldCount());
+    for (; !rs->EOF_(); rs->MoveNext(), expected->MoveNext())
+        for (std::size_t i = 0; i < rs->FieldCount(); ++i) {
+            EXPECT_EQ(rs->Fields(i).raw(), expected->Fields(i).raw()) << rs->Fields(i).Name();
+            EXPECT_EQ(rs->Fields(i).Type(), expected->Fields(i).Type()) << rs->Fields(i).Name();
+        }
+    try {
+        command("SELECT * FROM t WHERE s = ?")->Execute();
+        ADD_FAILURE() << "a marker without its value ran";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), static_cast<int>(ado::ErrorValue::MissingParameters));
+    }
+}
+
 TEST_F(CommandTest, TextThatLooksLikeSqlFindsNothing) {
     db.Execute("INSERT INTO t (s) VALUES ('ANA')");
     auto select = command("SELECT * FROM t WHERE s = ?");
