@@ -1,8 +1,9 @@
-// PNG reading: the library's reader (zlib present, as users run it; and with its own
-// inflate) against libpng decoding the same files to RGBA in the same run, each into a new
-// image as a program loading a picture does. Three kinds of file, each at 64 x 64,
-// 512 x 512, 1024 x 768 and 4096 x 4096: a photo-like 24-bit image, an 8-bit palette image
-// and an RGBA sheet of icons. The ratios to libpng are printed after the runs.
+// PNG reading: the library's reader against libpng decoding the same files to RGBA in the
+// same run, each into a new image as a program loading a picture does. The reader runs as
+// users run it (zlib present: CRCs checked, the own inflate first), with zlib inflating
+// first (the other order, same images), and without zlib. Three kinds of file, each at
+// 64 x 64, 512 x 512, 1024 x 768 and 4096 x 4096: a photo-like 24-bit image, an 8-bit palette
+// image and an RGBA sheet of icons. The ratios to libpng are printed after the runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -52,21 +53,27 @@ void finish(benchmark::State& state, int kind, int size) {
     state.SetItemsProcessed(state.iterations() * k_sizes[size].first * k_sizes[size].second);
 }
 
-void read_ours(benchmark::State& state) {
+void read_ours(benchmark::State& state, const pelisk::PngReadOptions& options = {}) {
     const int kind = static_cast<int>(state.range(0)), size = static_cast<int>(state.range(1));
     const auto& file = file_of(kind, size);
     for (auto _ : state) {
         pelisk::PngPixelBuffer image;
-        pelisk::read_png(file, image);
+        pelisk::read_png(file, image, options);
         if (!image.has_image()) state.SkipWithError("no image");
         benchmark::DoNotOptimize(image.pixels.data());
     }
     finish(state, kind, size);
 }
 
-void BM_PngRead_Zlib(benchmark::State& state) { read_ours(state); }
+void BM_PngRead_Default(benchmark::State& state) { read_ours(state); }
 
-void BM_PngRead_OwnInflate(benchmark::State& state) {
+void BM_PngRead_ZlibFirst(benchmark::State& state) {
+    pelisk::PngReadOptions options;
+    options.zlib_inflates_first = true;
+    read_ours(state, options);
+}
+
+void BM_PngRead_WithoutZlib(benchmark::State& state) {
     pelisk::ScopedZlibSwitches off(pelisk::ZlibSwitches{.library_present = false});
     read_ours(state);
 }
@@ -138,8 +145,9 @@ void register_reads() {
     for (int kind = 0; kind < 3; ++kind)
         for (int size = 0; size < 4; ++size) {
             benchmark::RegisterBenchmark("BM_PngRead_Libpng", BM_PngRead_Libpng)->Args({kind, size})->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("BM_PngRead_Zlib", BM_PngRead_Zlib)->Args({kind, size})->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("BM_PngRead_OwnInflate", BM_PngRead_OwnInflate)->Args({kind, size})->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_PngRead_Default", BM_PngRead_Default)->Args({kind, size})->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_PngRead_ZlibFirst", BM_PngRead_ZlibFirst)->Args({kind, size})->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_PngRead_WithoutZlib", BM_PngRead_WithoutZlib)->Args({kind, size})->Unit(benchmark::kMillisecond);
         }
 }
 
@@ -152,7 +160,7 @@ public:
             for (int size = 0; size < 4; ++size) {
                 const std::string args = "/" + std::to_string(kind) + "/" + std::to_string(size);
                 std::printf("  %-28s", label_of(kind, size).c_str());
-                for (const char* way : {"Zlib", "OwnInflate"}) {
+                for (const char* way : {"Default", "ZlibFirst", "WithoutZlib"}) {
                     const double r = ratio(by_name, std::string("BM_PngRead_") + way + args, "BM_PngRead_Libpng" + args);
                     if (r >= 0) std::printf("  %s %5.2fx", way, r);
                 }

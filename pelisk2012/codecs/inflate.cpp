@@ -1,8 +1,10 @@
 #include "pelisk2012/codecs/inflate.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 namespace pelisk {
 namespace {
@@ -199,28 +201,44 @@ inline void refill_whole(const std::uint8_t*& in, std::uint64_t& buf, unsigned& 
     count |= 56;
 }
 
-// Bits come from the low end of each byte first. Past the end of the input the reader
+// Bits come from the low end of each byte first. The input may lie in several parts, read
+// one after another: `in` and `end` are the part being read, and a part's last bytes go in
+// one at a time before the next part is taken up. Past the end of the last part the reader
 // supplies zero bits and counts them in `pad`; having used any of them (pad > count) is a
 // stream that ends inside a block.
 struct BitReader {
-    const std::uint8_t* in;
-    const std::uint8_t* end;
+    const std::uint8_t* in = nullptr;
+    const std::uint8_t* end = nullptr;
+    const std::span<const std::uint8_t>* next_part = nullptr;
+    const std::span<const std::uint8_t>* parts_end = nullptr;
     std::uint64_t buf = 0;
     unsigned count = 0;
     unsigned pad = 0;
 
+    // Afterwards the buffer owns 56 to 63 bits (a whole refill and the masks take no more).
+    // The bits above `count` are either 0 or the bytes from `in` on (a whole refill's look
+    // ahead), so a byte put in at `count` is or-ed over itself or over zeros.
     void refill() {
         if (end - in >= 8) {
             refill_whole(in, buf, count);
-        } else {
-            while (count <= 56) {
-                if (in < end) {
-                    buf |= std::uint64_t(*in++) << count;
-                } else {
-                    pad += 8;
-                }
-                count += 8;
+            return;
+        }
+        while (count < 56) {
+            if (in == end) next();
+            if (in < end) {
+                buf |= std::uint64_t(*in++) << count;
+            } else {
+                pad += 8;
             }
+            count += 8;
+        }
+    }
+    // Moves on to the next part that holds bytes, if any.
+    void next() {
+        while (in == end && next_part != parts_end) {
+            in = next_part->data();
+            end = in + next_part->size();
+            ++next_part;
         }
     }
     void drop(unsigned n) {
@@ -243,7 +261,7 @@ inline unsigned extra_of(std::uint32_t e, std::uint64_t before) {
 }
 
 // The next entry of `table`, its bits dropped; `before` is the buffer before that drop.
-inline std::uint32_t decode(BitReader& br, const std::uint32_t* table, unsigned root_mask,
+inline std::uint32_t decode_symbol(BitReader& br, const std::uint32_t* table, unsigned root_mask,
                             std::uint64_t& before) {
     std::uint32_t e = table[br.buf & root_mask];
     if (e & (kSub << 8)) {
@@ -256,7 +274,7 @@ inline std::uint32_t decode(BitReader& br, const std::uint32_t* table, unsigned 
     return e;
 }
 
-inline std::uint32_t decode(BitReader& br, const std::uint32_t* table, unsigned root_mask) {
+inline std::uint32_t decode_symbol(BitReader& br, const std::uint32_t* table, unsigned root_mask) {
     std::uint32_t e = table[br.buf & root_mask];
     if (e & (kSub << 8)) {
         unsigned sub_bits = (e >> 8) & 0xF;
@@ -289,7 +307,7 @@ bool read_dynamic_codes(BitReader& br, std::uint32_t* lit, std::uint32_t* dist) 
     unsigned i = 0;
     while (i < total) {
         br.refill();
-        std::uint32_t e = decode(br, cl_table, kClTableSize - 1);
+        std::uint32_t e = decode_symbol(br, cl_table, kClTableSize - 1);
         if (e & (kBad << 8)) return false;
         unsigned sym = e >> 16;
         if (sym < 16) {
@@ -363,7 +381,7 @@ constexpr std::size_t kFastRoom = 258 + 16;
 // root literals (at most 20). A second literal taken without a branch (stored in any case, counted
 // only for a literal) was faster on palette pictures and much slower on photos.
 Step fast_symbols(BitReader& br, const std::uint32_t* lit, const std::uint32_t* dist,
-                  std::uint8_t* out_begin, std::uint8_t*& out_ref, std::uint8_t* out_end) {
+                  const std::uint8_t* out_begin, std::uint8_t*& out_ref, std::uint8_t* out_end) {
     constexpr unsigned lit_mask = (1u << kLitRoot) - 1, dist_mask = (1u << kDistRoot) - 1;
     constexpr std::uint32_t lit_flag = kLit << 8, sub_flag = kSub << 8;
     std::uint8_t* out = out_ref;
@@ -439,117 +457,219 @@ Step fast_symbols(BitReader& br, const std::uint32_t* lit, const std::uint32_t* 
     return step;
 }
 
-InflateResult run(const std::uint8_t* in, const std::uint8_t* in_end, std::uint8_t* out_begin,
-                  std::uint8_t* out_end) {
-    BitReader br{in, in_end};
-    std::uint8_t* out = out_begin;
+// A match's bytes one at a time: near the end of the room, where the 8-byte steps have no
+// space to overrun.
+inline void copy_match_exact(std::uint8_t* out, std::size_t distance, std::size_t length) {
+    const std::uint8_t* src = out - distance;
+    if (distance == 1) {
+        std::memset(out, *src, length);
+    } else {
+        for (std::size_t k = 0; k < length; ++k) out[k] = src[k];
+    }
+}
+
+}  // namespace
+
+struct InflateStream::State {
+    enum class Mode { ZlibHeader, BlockHeader, Stored, Codes, Done, Failed };
+    Mode mode = Mode::BlockHeader;
+    BitReader br;
+    bool last_block = false;
+    std::size_t stored_left = 0;  // bytes of the stored block still to copy
+    std::size_t match_left = 0;   // bytes of a match cut short by the end of the room
+    std::size_t match_distance = 0;
+    const std::uint32_t* lit = nullptr;
+    const std::uint32_t* dist = nullptr;
     std::uint32_t lit_dynamic[kLitTableSize];
     std::uint32_t dist_dynamic[kDistTableSize];
-    bool ok = false;
 
-    for (;;) {
+    Status fail() {
+        mode = Mode::Failed;
+        return Status::Fault;
+    }
+
+    Status run(const std::uint8_t* window, std::uint8_t*& out, std::uint8_t* out_end);
+    bool block_header();
+    bool stored(std::uint8_t*& out, std::uint8_t* out_end);
+    Step codes(const std::uint8_t* window, std::uint8_t*& out, std::uint8_t* out_end);
+};
+
+// Reads a block's header, and for a stored block its lengths, for a dynamic one its codes.
+bool InflateStream::State::block_header() {
+    br.refill();
+    last_block = br.take(1) != 0;
+    const unsigned type = br.take(2);
+    if (br.overrun() || type == 3) return false;
+    if (type == 0) {
+        // The lengths start at the next byte boundary: the bits held end on one.
+        br.drop(br.count & 7);
         br.refill();
-        unsigned final_block = br.take(1);
-        unsigned type = br.take(2);
-        if (br.overrun()) break;
-        if (type == 3) break;
-        if (type == 0) {
-            br.drop(br.count & 7);
-            br.in -= (br.count - br.pad) >> 3;
-            br.buf = 0;
-            br.count = 0;
-            br.pad = 0;
-            if (br.end - br.in < 4) break;
-            unsigned len = br.in[0] | (br.in[1] << 8);
-            unsigned nlen = br.in[2] | (br.in[3] << 8);
-            br.in += 4;
-            if (len != (~nlen & 0xFFFFu)) break;
-            if (static_cast<std::size_t>(br.end - br.in) < len) break;
-            if (static_cast<std::size_t>(out_end - out) < len) break;
-            if (len) std::memcpy(out, br.in, len);
-            br.in += len;
-            out += len;
-        } else {
-            const std::uint32_t* lit;
-            const std::uint32_t* dist;
-            if (type == 1) {
-                lit = fixed_tables().lit;
-                dist = fixed_tables().dist;
-            } else {
-                if (!read_dynamic_codes(br, lit_dynamic, dist_dynamic)) break;
-                lit = lit_dynamic;
-                dist = dist_dynamic;
-            }
-            bool block_ok = false;
-            for (;;) {
-                const Step step = fast_symbols(br, lit, dist, out_begin, out, out_end);
-                if (step != Step::MoreRoomNeeded) {
-                    block_ok = step == Step::EndOfBlock;
-                    break;
-                }
-                br.refill();
-                std::uint64_t before;
-                std::uint32_t e = decode(br, lit, (1u << kLitRoot) - 1, before);
-                unsigned kind = (e >> 8) & 0xFF;
-                if (kind & kLit) {
-                    if (br.overrun() || out == out_end) break;
-                    *out++ = static_cast<std::uint8_t>(e >> 16);
-                    continue;
-                }
-                if (kind & kEob) {
-                    block_ok = !br.overrun();
-                    break;
-                }
-                if (kind & kBad) break;
-                unsigned length = (e >> 16) + extra_of(e, before);
-                e = decode(br, dist, (1u << kDistRoot) - 1, before);
-                kind = (e >> 8) & 0xFF;
-                if (kind & (kBad | kLit | kEob)) break;
-                std::size_t distance = (e >> 16) + extra_of(e, before);
-                if (br.overrun()) break;
-                if (distance > static_cast<std::size_t>(out - out_begin)) break;
-                if (length > static_cast<std::size_t>(out_end - out)) break;
-                const std::uint8_t* src = out - distance;
-                if (distance >= 8 && static_cast<std::size_t>(out_end - out) >= length + 8) {
-                    std::uint8_t* stop = out + length;
-                    do {
-                        std::memcpy(out, src, 8);
-                        out += 8;
-                        src += 8;
-                    } while (out < stop);
-                    out = stop;
-                } else if (distance == 1) {
-                    std::memset(out, *src, length);
-                    out += length;
-                } else {
-                    for (unsigned k = 0; k < length; ++k) out[k] = src[k];
-                    out += length;
-                }
-            }
-            if (!block_ok) break;
+        const unsigned len = br.take(16);
+        const unsigned nlen = br.take(16);
+        if (br.overrun() || len != (~nlen & 0xFFFFu)) return false;
+        stored_left = len;
+        mode = Mode::Stored;
+        return true;
+    }
+    if (type == 1) {
+        lit = fixed_tables().lit;
+        dist = fixed_tables().dist;
+    } else {
+        if (!read_dynamic_codes(br, lit_dynamic, dist_dynamic)) return false;
+        lit = lit_dynamic;
+        dist = dist_dynamic;
+    }
+    mode = Mode::Codes;
+    return true;
+}
+
+// Copies what is left of a stored block while there is room: first the whole bytes the bit
+// buffer holds, then straight from the input. False when the input ends first.
+bool InflateStream::State::stored(std::uint8_t*& out, std::uint8_t* out_end) {
+    while (stored_left && out != out_end) {
+        if (br.count) {
+            if (br.count <= br.pad) return false;
+            *out++ = static_cast<std::uint8_t>(br.take(8));
+            --stored_left;
+            continue;
         }
-        if (final_block) {
-            ok = true;
-            break;
+        // The buffer is empty: its look-ahead bits are the bytes about to be copied.
+        br.buf = 0;
+        br.next();
+        if (br.in == br.end) return false;
+        const std::size_t n = std::min({stored_left, static_cast<std::size_t>(out_end - out),
+                                        static_cast<std::size_t>(br.end - br.in)});
+        std::memcpy(out, br.in, n);
+        out += n;
+        br.in += n;
+        stored_left -= n;
+    }
+    return true;
+}
+
+// The symbols of a Huffman block until its end, a fault, or the end of the room. A symbol
+// that needs room when there is none is left unread; a match longer than the room left is
+// copied as far as it goes and finished by the next call.
+Step InflateStream::State::codes(const std::uint8_t* window, std::uint8_t*& out, std::uint8_t* out_end) {
+    if (match_left) {
+        const std::size_t n = std::min(match_left, static_cast<std::size_t>(out_end - out));
+        copy_match_exact(out, match_distance, n);
+        out += n;
+        match_left -= n;
+        if (match_left) return Step::MoreRoomNeeded;
+    }
+    for (;;) {
+        const Step step = fast_symbols(br, lit, dist, window, out, out_end);
+        if (step != Step::MoreRoomNeeded) return step;
+        br.refill();
+        const BitReader before_symbol = br;
+        std::uint64_t before;
+        std::uint32_t e = decode_symbol(br, lit, (1u << kLitRoot) - 1, before);
+        unsigned kind = (e >> 8) & 0xFF;
+        if (kind & kEob) return br.overrun() ? Step::Fault : Step::EndOfBlock;
+        if (kind & kBad) return Step::Fault;
+        if (out == out_end) {
+            br = before_symbol;
+            return Step::MoreRoomNeeded;
+        }
+        if (kind & kLit) {
+            if (br.overrun()) return Step::Fault;
+            *out++ = static_cast<std::uint8_t>(e >> 16);
+            continue;
+        }
+        const std::size_t length = (e >> 16) + extra_of(e, before);
+        e = decode_symbol(br, dist, (1u << kDistRoot) - 1, before);
+        kind = (e >> 8) & 0xFF;
+        if (kind & (kBad | kLit | kEob)) return Step::Fault;
+        const std::size_t distance = (e >> 16) + extra_of(e, before);
+        if (br.overrun()) return Step::Fault;
+        if (distance > static_cast<std::size_t>(out - window)) return Step::Fault;
+        const std::size_t room = static_cast<std::size_t>(out_end - out);
+        if (length > room) {
+            copy_match_exact(out, distance, room);
+            out = out_end;
+            match_left = length - room;
+            match_distance = distance;
+            return Step::MoreRoomNeeded;
+        }
+        copy_match_exact(out, distance, length);
+        out += length;
+    }
+}
+
+InflateStream::Status InflateStream::State::run(const std::uint8_t* window, std::uint8_t*& out,
+                                                std::uint8_t* out_end) {
+    for (;;) {
+        switch (mode) {
+            case Mode::ZlibHeader:
+                // The two header bytes are skipped unchecked.
+                br.refill();
+                br.drop(16);
+                if (br.overrun()) return fail();
+                mode = Mode::BlockHeader;
+                break;
+            case Mode::BlockHeader:
+                if (!block_header()) return fail();
+                break;
+            case Mode::Stored:
+                if (!stored(out, out_end)) return fail();
+                if (stored_left) return Status::Full;
+                mode = last_block ? Mode::Done : Mode::BlockHeader;
+                break;
+            case Mode::Codes: {
+                const Step step = codes(window, out, out_end);
+                if (step == Step::Fault) return fail();
+                if (step == Step::MoreRoomNeeded) return Status::Full;
+                mode = last_block ? Mode::Done : Mode::BlockHeader;
+                break;
+            }
+            case Mode::Done: return Status::End;
+            case Mode::Failed: return Status::Fault;
         }
     }
+}
+
+InflateStream::InflateStream(std::span<const std::span<const std::uint8_t>> parts, bool zlib_header)
+    : state_(std::make_unique<State>()) {
+    BitReader& br = state_->br;
+    br.next_part = parts.data();
+    br.parts_end = parts.data() + parts.size();
+    br.next();
+    state_->mode = zlib_header ? State::Mode::ZlibHeader : State::Mode::BlockHeader;
+}
+
+InflateStream::~InflateStream() = default;
+
+InflateStream::Status InflateStream::decode(const std::uint8_t* window, std::uint8_t*& out,
+                                            std::uint8_t* out_end) {
+    return state_->run(window, out, out_end);
+}
+
+namespace {
+
+InflateResult inflate_whole(std::span<const std::uint8_t> input, bool zlib_header,
+                            std::span<std::uint8_t> output) {
+    const std::span<const std::uint8_t> parts[1] = {input};
+    InflateStream stream(parts, zlib_header);
+    std::uint8_t* const begin = output.data();
+    std::uint8_t* const end = begin + output.size();
+    std::uint8_t* out = begin;
+    const bool ok = stream.decode(begin, out, end) == InflateStream::Status::End;
     // The eight-byte copies may have run up to 7 bytes past the last byte produced; those
     // bytes were 0 for callers that hand in a cleared buffer, and stay so.
-    std::size_t tail = static_cast<std::size_t>(out_end - out);
+    const std::size_t tail = static_cast<std::size_t>(end - out);
     if (tail) std::memset(out, 0, tail < 8 ? tail : 8);
-    return InflateResult{ok, static_cast<std::size_t>(out - out_begin)};
+    return InflateResult{ok, static_cast<std::size_t>(out - begin)};
 }
 
 }  // namespace
 
 InflateResult inflate_raw(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
-    return run(input.data(), input.data() + input.size(), output.data(),
-               output.data() + output.size());
+    return inflate_whole(input, false, output);
 }
 
 InflateResult inflate_zlib(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
-    if (input.size() < 2) return {};
-    return inflate_raw(input.subspan(2), output);
+    return inflate_whole(input, true, output);
 }
 
 }  // namespace pelisk

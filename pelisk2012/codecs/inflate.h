@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace pelisk {
@@ -27,5 +28,36 @@ InflateResult inflate_zlib(std::span<const std::uint8_t> input, std::span<std::u
 
 // The same without the two header bytes: raw RFC 1951 blocks.
 InflateResult inflate_raw(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
+
+// The same decoder a stretch of output at a time, over input that lies in several parts read
+// one after another (the IDAT chunks where they lie in the file), so that the caller needs no
+// buffer of all the inflated data: a window of the last 32 KB and room for the next stretch
+// will do. The two functions above are this over one part into one stretch, and it refuses
+// exactly what they refuse.
+class InflateStream {
+public:
+    // `parts` must outlive the stream; `zlib_header` skips the two header bytes unchecked.
+    InflateStream(std::span<const std::span<const std::uint8_t>> parts, bool zlib_header);
+    ~InflateStream();
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+
+    enum class Status {
+        Full,   // `out` reached `out_end` and more output is to come: call again with room
+        End,    // the final block ended (nothing is written past it)
+        Fault,  // the stream is damaged (every later call answers the same)
+    };
+    // Decodes into [out, out_end), moving `out` past what it wrote. Back references reach as
+    // far back as `window`: the bytes from there to `out` must be the output just before
+    // `out`, all of it or at least its last 32 KB. With no room left a call still
+    // reads what needs none (block ends, empty stored blocks): a stream that is finished
+    // answers End. The copies of matches may write up to 7 bytes past a match, never past
+    // `out_end`.
+    Status decode(const std::uint8_t* window, std::uint8_t*& out, std::uint8_t* out_end);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace pelisk

@@ -5,8 +5,11 @@
 
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "pelisk2012/codecs/png_reader_testing.h"
 
 namespace pelisk {
 namespace {
@@ -15,17 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Raw DEFLATE (no wrapper) by zlib with the given settings.
 Bytes zlib_deflate_raw(const Bytes& data, int level, int strategy = Z_DEFAULT_STRATEGY) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy), Z_OK);
-    Bytes out(deflateBound(&z, static_cast<uLong>(data.size())) + 16);
-    z.next_in = const_cast<Bytef*>(data.data());
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+    return png_testing::zlib_compress(data, level, strategy, true);
 }
 
 // zlib's own raw inflate: true with the output when it reaches the stream's end.
@@ -496,6 +489,149 @@ TEST(Inflate, DistanceBeforeTheStartAndBadBlockType) {
     EXPECT_FALSE(ok);
     inflate_all(Bytes{0x07, 0, 0, 0}, 10, ok);  // BTYPE 3
     EXPECT_FALSE(ok);
+}
+
+// ---- A stretch at a time ------------------------------------------------------------------
+
+// The stream decoded as the PNG reader decodes it: its input cut into parts of `part` bytes,
+// its output made `stretch` bytes at a time behind a window of the last 32 KB, which slides
+// down when the room is used. `ok` when the stream ends within `capacity` bytes.
+Bytes inflate_in_pieces(const Bytes& raw, std::size_t part, std::size_t stretch, std::size_t capacity,
+                        bool& ok) {
+    std::vector<std::span<const std::uint8_t>> parts;
+    for (std::size_t i = 0; i < raw.size(); i += part) parts.emplace_back(raw.data() + i, std::min(part, raw.size() - i));
+    InflateStream stream(parts, false);
+    constexpr std::size_t kWindow = 32768;
+    Bytes buffer(kWindow + stretch), out;
+    std::uint8_t* at = buffer.data();
+    std::uint8_t* const end = buffer.data() + buffer.size();
+    for (;;) {
+        if (at == end) {
+            std::memcpy(buffer.data(), end - kWindow, kWindow);
+            at = buffer.data() + kWindow;
+        }
+        std::uint8_t* const from = at;
+        const InflateStream::Status status = stream.decode(buffer.data(), at, end);
+        out.insert(out.end(), from, at);
+        if (status != InflateStream::Status::Full || out.size() > capacity) {
+            ok = status == InflateStream::Status::End && out.size() <= capacity;
+            return out;
+        }
+        if (at != end) {
+            ADD_FAILURE() << "Full with room left";
+            ok = false;
+            return out;
+        }
+    }
+}
+
+// Noise whose second half repeats the first from 32,500 bytes back (the farthest zlib looks).
+Bytes far_repeats(std::size_t n) {
+    Bytes d = sample_data(n, 77);
+    for (std::size_t i = 32500; i < n; ++i)
+        if (i % 1000 != 0) d[i] = d[i - 32500];
+    return d;
+}
+
+// Whatever the whole-buffer inflate makes of a stream, whole or damaged, the stream in pieces
+// makes the same: each cut of the input and of the output, the window sliding under matches.
+TEST(InflateStream, PiecesGiveTheWholeBuffersResult) {
+    struct Sample {
+        Bytes data;
+        std::vector<std::size_t> stretches;
+    };
+    const Sample samples[] = {
+        {Bytes{}, {1, 300}},
+        {sample_data(1, 1), {1, 300}},
+        {sample_data(5000, 2), {1, 7, 300, 65536}},
+        {far_repeats(90000), {300, 65536}},
+    };
+    const std::pair<int, int> settings[] = {{0, Z_DEFAULT_STRATEGY}, {1, Z_HUFFMAN_ONLY}, {6, Z_DEFAULT_STRATEGY},
+                                            {9, Z_DEFAULT_STRATEGY}, {6, Z_FIXED}, {6, Z_RLE}};
+    std::uint32_t x = 5;
+    for (const Sample& sample : samples) {
+        for (const auto& [level, strategy] : settings) {
+            const Bytes raw = zlib_deflate_raw(sample.data, level, strategy);
+            std::vector<Bytes> streams = {raw};
+            // Damaged copies: a flipped bit, and the stream cut short.
+            for (int k = 0; k < 6; ++k) {
+                Bytes bad = raw;
+                x = x * 1664525u + 1013904223u;
+                bad[(x >> 8) % bad.size()] ^= static_cast<std::uint8_t>(1u << ((x >> 4) % 8));
+                streams.push_back(bad);
+                streams.emplace_back(raw.begin(), raw.begin() + std::ptrdiff_t((x >> 12) % raw.size()));
+            }
+            for (const Bytes& stream : streams) {
+                const std::size_t capacity = sample.data.size();
+                Bytes whole(capacity, 0);
+                const InflateResult expected = inflate_raw(stream, whole);
+                for (std::size_t part : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, stream.size() + 1}) {
+                    for (std::size_t stretch : sample.stretches) {
+                        SCOPED_TRACE(testing::Message() << sample.data.size() << " bytes, level " << level << " strategy "
+                                                        << strategy << ", stream " << (&stream - streams.data())
+                                                        << ", parts of " << part << ", stretch " << stretch);
+                        bool ok = false;
+                        const Bytes out = inflate_in_pieces(stream, part, stretch, capacity, ok);
+                        ASSERT_EQ(ok, expected.ok);
+                        if (ok) {
+                            ASSERT_EQ(out, Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(expected.produced)));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(InflateStream, MatchReachingTheFarEndOfTheWindow) {
+    // 32,768 stored bytes, then a fixed block copying 258 of them from 32,768 back: the
+    // window must hold the whole 32 KB after every slide.
+    const Bytes noise = sample_data(32768, 4);
+    Bytes raw = {0x00, 0x00, 0x80, 0xFF, 0x7F};  // stored, not final, 32,768 bytes
+    raw.insert(raw.end(), noise.begin(), noise.end());
+    BitWriter w;
+    w.bits(1, 1);
+    w.bits(1, 2);
+    w.code(0xC5, 8);            // 285: length 258
+    w.code(29, 5);              // distance code 29: 24,577 and 13 extra bits
+    w.bits(32768 - 24577, 13);
+    w.code(0, 7);
+    const Bytes fixed = w.done();
+    raw.insert(raw.end(), fixed.begin(), fixed.end());
+    Bytes expected = noise;
+    expected.insert(expected.end(), noise.begin(), noise.begin() + 258);
+    for (std::size_t stretch : {1u, 100u, 258u, 40000u}) {
+        bool ok = false;
+        EXPECT_EQ(inflate_in_pieces(raw, 5, stretch, expected.size(), ok), expected) << stretch;
+        EXPECT_TRUE(ok) << stretch;
+    }
+}
+
+TEST(InflateStream, StopsAtTheEndOfTheRoomAndAnswersEndOnlyWhenTheStreamEnds) {
+    const Bytes data = sample_data(3000, 8);
+    const Bytes raw = zlib_deflate_raw(data, 6);
+    const std::span<const std::uint8_t> parts[] = {raw};
+    Bytes out(data.size());
+    {
+        // Room for all of it: the block's end needs none, so the stream is read to its end.
+        InflateStream stream(parts, false);
+        std::uint8_t* at = out.data();
+        EXPECT_EQ(stream.decode(out.data(), at, out.data() + out.size()), InflateStream::Status::End);
+        EXPECT_EQ(at, out.data() + out.size());
+        EXPECT_EQ(out, data);
+        EXPECT_EQ(stream.decode(out.data(), at, at), InflateStream::Status::End);
+    }
+    {
+        // One byte short: Full, and with no more room Full again, nothing written.
+        InflateStream stream(parts, false);
+        std::uint8_t* at = out.data();
+        EXPECT_EQ(stream.decode(out.data(), at, out.data() + out.size() - 1), InflateStream::Status::Full);
+        std::uint8_t* const stop = at;
+        EXPECT_EQ(stream.decode(out.data(), at, at), InflateStream::Status::Full);
+        EXPECT_EQ(at, stop);
+        EXPECT_EQ(stream.decode(out.data(), at, out.data() + out.size()), InflateStream::Status::End);
+        EXPECT_EQ(out, data);
+    }
 }
 
 }  // namespace

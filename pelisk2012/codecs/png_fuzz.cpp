@@ -1,5 +1,6 @@
-// libFuzzer target for the PNG reader: every input is read once with zlib (CRCs checked)
-// and once without (CRCs skipped, the own inflate), so mutated chunks reach the decoder.
+// libFuzzer target for the PNG reader: every input is read with zlib (CRCs checked), the own
+// inflate first and then zlib first, which must give the same image, and once without zlib
+// (CRCs skipped), so mutated chunks reach the decoder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
             std::abort();
         }
+        // Which inflater runs first must not show.
+        PngReadOptions zlib_first = options;
+        zlib_first.zlib_inflates_first = true;
+        PngPixelBuffer other;
+        read_png(bytes, other, zlib_first);
+        if (other.has_image() != image.has_image() || other.pixels != image.pixels) std::abort();
     }
     {
         ScopedZlibSwitches off(ZlibSwitches{.library_present = false});

@@ -53,81 +53,116 @@ std::uint32_t be32(const std::uint8_t* p) {
 
 bool is_type(const std::uint8_t* t, const char (&name)[5]) { return std::memcmp(t, name, 4) == 0; }
 
-// zlib's inflate run over the image data where it lies (the IDAT chunks in the file), so
-// that no picture-sized buffer is made besides the image: it inflates into a small staging
-// buffer (large steps keep zlib on its fast path) and hands out the scanlines from there in
-// two scanline buffers in turn. It asks of the data what `uncompress` into a buffer of
-// exactly the expected size asks: a well-formed stream that ends, with its checksum, right
-// after the last scanline.
-class ZlibLines final : public PngLineSource {
+// Scanlines handed out from stretches of inflated data, copied into two scanline buffers in
+// turn (the decoder unfilters a scanline in place, and the inflater may still read the
+// stretch as its window). An inflater derived from it makes the stretches; the whole asks
+// of the data what `uncompress` into a buffer of exactly the expected size asks: a
+// well-formed stream that ends right after the last scanline.
+class StagedLines : public PngLineSource {
 public:
-    ZlibLines(const std::vector<std::span<const std::uint8_t>>& parts, std::size_t longest)
-        : parts_(parts), longest_(longest) {
+    explicit StagedLines(std::size_t longest) : longest_(longest) {
         try {
-            lines_.reset(new std::uint8_t[2 * longest + staging_size_]);
+            lines_.reset(new std::uint8_t[2 * longest]);
         } catch (const std::bad_alloc&) {
-            return;
+            failed_ = true;
         }
-        staging_ = lines_.get() + 2 * longest;
-        ready_ = inflateInit(&stream_) == Z_OK;
     }
-    ~ZlibLines() override {
-        if (ready_) inflateEnd(&stream_);
-    }
-    ZlibLines(const ZlibLines&) = delete;
-    ZlibLines& operator=(const ZlibLines&) = delete;
+    StagedLines(const StagedLines&) = delete;
+    StagedLines& operator=(const StagedLines&) = delete;
 
-    bool ready() const { return ready_; }
     // The stream broke down (as opposed to the decoder refusing what it gave).
     bool failed() const { return failed_; }
 
     std::uint8_t* next(std::size_t length) override {
-        if (!ready_ || failed_ || length > longest_) return fail();
+        if (failed_ || length > longest_) return fail();
         std::uint8_t* line = lines_.get() + (flip_ ? longest_ : 0);
         flip_ = !flip_;
         for (std::size_t copied = 0; copied < length;) {
-            if (staged_ == used_ && !refill()) return fail();
+            if (staged_ == used_ && !stage()) return fail();
             const std::size_t take = std::min(length - copied, staged_ - used_);
-            std::memcpy(line + copied, staging_ + used_, take);
+            std::memcpy(line + copied, stretch_ + used_, take);
             used_ += take;
             copied += take;
         }
         return line;
     }
 
-    // After the last scanline: the stream must end there, checksum read, with nothing more.
+    // After the last scanline: the stream must end there, with nothing more.
     bool finish() {
-        if (!ready_ || failed_ || used_ != staged_) {
+        if (failed_ || used_ != staged_ || !end_here()) {
             fail();
             return false;
-        }
-        std::uint8_t extra = 0;
-        while (!ended_) {
-            stream_.next_out = &extra;
-            stream_.avail_out = 1;
-            if (!step() || stream_.avail_out == 0) {
-                fail();
-                return false;
-            }
         }
         return true;
     }
 
-private:
+protected:
     std::uint8_t* fail() {
         failed_ = true;
         return nullptr;
     }
+    // Makes the next stretch: points `stretch_` at it and sets `staged_` to its size (not 0);
+    // false when nothing more comes.
+    virtual bool make_stretch() = 0;
+    // Whether the stream ends where the last stretch did.
+    virtual bool end_here() = 0;
 
-    // Inflates the next stretch into the staging buffer; false when nothing more comes.
-    bool refill() {
+    const std::uint8_t* stretch_ = nullptr;
+    std::size_t staged_ = 0;  // bytes in the stretch
+
+private:
+    bool stage() {
         used_ = staged_ = 0;
-        stream_.next_out = staging_;
-        stream_.avail_out = static_cast<uInt>(staging_size_);
-        while (stream_.avail_out == staging_size_) {
+        return make_stretch();
+    }
+
+    std::size_t longest_;
+    std::unique_ptr<std::uint8_t[]> lines_;  // two scanlines
+    std::size_t used_ = 0;  // bytes of the stretch handed out
+    bool flip_ = false;
+    bool failed_ = false;
+};
+
+// zlib's inflate run over the image data where it lies (the IDAT chunks in the file), so
+// that no picture-sized buffer is made besides the image: it inflates into a small staging
+// buffer (large steps keep zlib on its fast path). It also asks for the stream's checksum.
+class ZlibLines final : public StagedLines {
+public:
+    ZlibLines(const std::vector<std::span<const std::uint8_t>>& parts, std::size_t longest)
+        : StagedLines(longest), parts_(parts) {
+        if (failed()) return;
+        try {
+            staging_.reset(new std::uint8_t[kStagingSize]);
+        } catch (const std::bad_alloc&) {
+            fail();
+            return;
+        }
+        ready_ = inflateInit(&stream_) == Z_OK;
+        if (!ready_) fail();
+    }
+    ~ZlibLines() override {
+        if (ready_) inflateEnd(&stream_);
+    }
+
+private:
+    bool make_stretch() override {
+        stream_.next_out = staging_.get();
+        stream_.avail_out = static_cast<uInt>(kStagingSize);
+        while (stream_.avail_out == kStagingSize) {
             if (ended_ || !step()) return false;
         }
-        staged_ = staging_size_ - stream_.avail_out;
+        stretch_ = staging_.get();
+        staged_ = kStagingSize - stream_.avail_out;
+        return true;
+    }
+
+    bool end_here() override {
+        std::uint8_t extra = 0;
+        while (!ended_) {
+            stream_.next_out = &extra;
+            stream_.avail_out = 1;
+            if (!step() || stream_.avail_out == 0) return false;
+        }
         return true;
     }
 
@@ -144,19 +179,56 @@ private:
         return rc == Z_OK || rc == Z_STREAM_END;
     }
 
+    static constexpr std::size_t kStagingSize = 64 * 1024;
     const std::vector<std::span<const std::uint8_t>>& parts_;
     std::size_t part_ = 0;
-    std::size_t longest_;
-    static constexpr std::size_t staging_size_ = 64 * 1024;
-    std::unique_ptr<std::uint8_t[]> lines_;  // two scanlines, then the staging buffer
-    std::uint8_t* staging_ = nullptr;
-    std::size_t staged_ = 0;  // bytes inflated into the staging buffer
-    std::size_t used_ = 0;    // of those, bytes handed out
-    bool flip_ = false;
+    std::unique_ptr<std::uint8_t[]> staging_;
     z_stream stream_{};
     bool ready_ = false;
     bool ended_ = false;
-    bool failed_ = false;
+};
+
+// The library's own inflate over the same parts, into a window of the last 32 KB of output
+// followed by the room for the next stretch: the window slides down when the room is used.
+// Like the whole-buffer form it does not read the header bytes or the checksum.
+class OwnLines final : public StagedLines {
+public:
+    OwnLines(const std::vector<std::span<const std::uint8_t>>& parts, std::size_t longest)
+        : StagedLines(longest) {
+        if (failed()) return;
+        try {
+            stream_ = std::make_unique<InflateStream>(parts, true);
+            window_.reset(new std::uint8_t[kWindow + kStretch]);
+        } catch (const std::bad_alloc&) {
+            fail();
+            return;
+        }
+        out_ = window_.get();
+    }
+
+private:
+    bool make_stretch() override {
+        std::uint8_t* const begin = window_.get();
+        std::uint8_t* const end = begin + kWindow + kStretch;
+        if (out_ == end) {
+            std::memcpy(begin, end - kWindow, kWindow);
+            out_ = begin + kWindow;
+        }
+        std::uint8_t* const from = out_;
+        if (stream_->decode(begin, out_, end) == InflateStream::Status::Fault || out_ == from) return false;
+        stretch_ = from;
+        staged_ = static_cast<std::size_t>(out_ - from);
+        return true;
+    }
+
+    bool end_here() override { return stream_->decode(window_.get(), out_, out_) == InflateStream::Status::End; }
+
+    // The longest distance a match reaches back, and the stretch inflated between slides.
+    static constexpr std::size_t kWindow = 32 * 1024;
+    static constexpr std::size_t kStretch = 128 * 1024;
+    std::unique_ptr<InflateStream> stream_;
+    std::unique_ptr<std::uint8_t[]> window_;
+    std::uint8_t* out_ = nullptr;
 };
 
 class Reader {
@@ -297,21 +369,6 @@ private:
         trns_ = t;
     }
 
-    // The library's own inflate over all the image data at once: it must give exactly the
-    // scanlines the header describes.
-    bool own_inflate(std::uint8_t* out, std::size_t expected) {
-        trace_.own_inflate_ran = true;
-        std::vector<std::uint8_t> joined;
-        try {
-            joined.reserve(idat_size_);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        for (const auto& part : idat_) joined.insert(joined.end(), part.begin(), part.end());
-        InflateResult r = inflate_zlib(joined, std::span<std::uint8_t>(out, expected));
-        return r.ok && r.produced == expected;
-    }
-
     PngAlphaKind alpha_kind() const {
         switch (header_.colour_type) {
             case 4:
@@ -335,7 +392,6 @@ private:
         const PngHeader& h = header_;
         if (!png_decodable(h)) return;
         if (expected_ > static_cast<std::int64_t>(idat_size_) * kMaxInflateRatio + 64) return;
-        const std::size_t expected = static_cast<std::size_t>(expected_);
 
         std::span<const std::uint8_t> palette = palette_;
         std::array<std::uint8_t, 768> fallback{};
@@ -344,55 +400,52 @@ private:
             palette = fallback;
         }
 
-        // zlib first, streamed straight into the image; the own inflate when zlib is absent
-        // or refuses the data.
+        // The own inflate first, streamed straight into the image, and zlib when it refuses
+        // the data (or zlib first when asked, the own inflate taking over). Either gives the
+        // same scanlines where both accept the data, and the own inflate is the faster.
+        const bool zlib_first = zlib_ && options_.zlib_inflates_first;
         std::uint8_t* pixels = nullptr;
-        if (zlib_) {
-            ZlibLines lines(idat_, png_longest_scanline(h));
-            if (lines.ready()) {
-                trace_.image_created = true;
-                pixels = target_.create(h.width, h.height);
-                if (!pixels) return;
-                const bool decoded = png_decode_lines(h, palette, trns_, lines, pixels);
-                if (decoded && lines.finish()) {
-                    trace_.zlib_inflated = true;
-                    target_.set_alpha_kind(alpha_kind());
-                    return;
-                }
-                if (!lines.failed()) {
-                    // zlib's data was sound; the pixels were not.
-                    target_.destroy();
-                    return;
-                }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const bool use_zlib = (attempt == 0) == zlib_first;
+            if (use_zlib && !zlib_) continue;
+            Outcome outcome;
+            if (use_zlib) {
+                ZlibLines lines(idat_, png_longest_scanline(h));
+                outcome = decode_from(lines, palette, pixels);
+                if (outcome == Outcome::Decoded) trace_.zlib_inflated = true;
+            } else {
+                trace_.own_inflate_ran = true;
+                OwnLines lines(idat_, png_longest_scanline(h));
+                outcome = decode_from(lines, palette, pixels);
             }
+            if (outcome == Outcome::Decoded) {
+                target_.set_alpha_kind(alpha_kind());
+                return;
+            }
+            if (outcome == Outcome::PixelsRefused || outcome == Outcome::NoImage) break;
         }
+        if (pixels) target_.destroy();
+    }
 
-        std::unique_ptr<std::uint8_t[]> inflated;
-        try {
-            inflated = std::make_unique_for_overwrite<std::uint8_t[]>(expected);
-        } catch (const std::bad_alloc&) {
-            if (pixels) target_.destroy();
-            return;
-        }
-        if (!own_inflate(inflated.get(), expected)) {
-            if (pixels) target_.destroy();
-            return;
-        }
-        idat_ = {};
+    enum class Outcome { Decoded, PixelsRefused, StreamRefused, NoImage };
+
+    // Decodes the scanlines of `lines` into the image, made at the first attempt; an attempt
+    // after a stream that broke down starts from a cleared image again.
+    Outcome decode_from(StagedLines& lines, std::span<const std::uint8_t> palette, std::uint8_t*& pixels) {
+        const PngHeader& h = header_;
+        if (lines.failed()) return Outcome::StreamRefused;
         if (pixels) {
-            // What zlib's broken stream left behind goes; the image starts cleared again.
             std::memset(pixels, 0, static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * 4);
         } else {
             trace_.image_created = true;
             pixels = target_.create(h.width, h.height);
-            if (!pixels) return;
+            if (!pixels) return Outcome::NoImage;
         }
-        if (!png_decode_pixels(h, palette, trns_, std::span<std::uint8_t>(inflated.get(), expected),
-                               pixels)) {
-            target_.destroy();
-            return;
-        }
-        target_.set_alpha_kind(alpha_kind());
+        const bool decoded = png_decode_lines(h, palette, trns_, lines, pixels);
+        if (decoded && lines.finish()) return Outcome::Decoded;
+        // The stream's data was sound and the pixels were not: the other inflater would give the
+        // same scanlines.
+        return lines.failed() ? Outcome::StreamRefused : Outcome::PixelsRefused;
     }
 
     std::span<const std::uint8_t> data_;

@@ -44,6 +44,9 @@ struct PngReadOptions {
     // Images of more pixels than this are refused (0: only the header's own limit). The
     // fuzzer keeps its memory small with it.
     std::int64_t max_pixels = 0;
+    // zlib inflates first and the own inflate takes over when it refuses, the other way
+    // round from the default (tests and benchmarks compare the two; the image is the same).
+    bool zlib_inflates_first = false;
 };
 
 // What happened on the way (tests).
@@ -57,9 +60,9 @@ struct PngReadTrace {
 };
 
 // Reads PNG bytes. False when they do not start with the PNG signature (nothing else is
-// done); True otherwise, whether or not an image was made: the target tells. zlib checks
-// the CRCs of IHDR, PLTE, tRNS and IDAT and inflates when it is present; otherwise the
-// CRCs go unchecked and the library's own inflate runs.
+// done); True otherwise, whether or not an image was made: the target tells. zlib, when it
+// is present, checks the CRCs of IHDR, PLTE, tRNS and IDAT (without it they go unchecked)
+// and inflates the image data when the library's own inflate refuses it.
 bool read_png(std::span<const std::uint8_t> data, PngPixelTarget& target,
               const PngReadOptions& options = {}, PngReadTrace* trace = nullptr);
 

@@ -1,6 +1,7 @@
 #include "pelisk2012/codecs/png_reader.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 
@@ -436,20 +437,140 @@ TEST(PngReader, ImageDataMustFillTheImage) {
     EXPECT_FALSE(long_data.has_image());
 }
 
-TEST(PngReader, OwnInflateTakesOverWhenZlibRefuses) {
+// A file of the image data cut into IDAT chunks of `piece` bytes (0: one chunk).
+Bytes file_with_idat(const Bytes& header, const Bytes& data, std::size_t piece = 0) {
+    std::vector<Bytes> chunks{chunk("IHDR", header)};
+    if (piece == 0) piece = data.size() + 1;
+    for (std::size_t i = 0; i < data.size(); i += piece)
+        chunks.push_back(chunk("IDAT", Bytes(data.begin() + std::ptrdiff_t(i), data.begin() + std::ptrdiff_t(std::min(data.size(), i + piece)))));
+    chunks.push_back(chunk("IEND", {}));
+    return png_of(chunks);
+}
+
+// Which inflater runs first never shows: the own inflate first (the default), zlib first, and
+// the own inflate alone give the same image or the same refusal, on sound and on damaged image
+// data of every block kind.
+TEST(PngReader, EitherInflaterFirstGivesTheSameImage) {
+    // 37 x 23 RGB with some of every filter type.
+    const Bytes header = ihdr(37, 23, 8, 2);
+    PngShape shape;
+    shape.width = 37;
+    shape.height = 23;
+    shape.colour_type = 2;
+    shape.content = png_testing::Content::Photo;
+    const Bytes rows = png_testing::make_rows(shape);
+    Bytes scanlines;
+    for (int y = 0; y < 23; ++y) {
+        scanlines.push_back(static_cast<std::uint8_t>(y % 5));
+        scanlines.insert(scanlines.end(), rows.begin() + y * 111, rows.begin() + (y + 1) * 111);
+    }
+    const Bytes good = zlib_compress(scanlines, 6);
+    auto with = [](Bytes b, auto change) {
+        change(b);
+        return b;
+    };
+    Bytes short_lines(scanlines.begin(), scanlines.end() - 1), long_lines = scanlines;
+    long_lines.push_back(7);
+    struct Case {
+        const char* name;
+        Bytes file;
+        int image;  // 1 an image, 0 none, -1 either (but the same every way)
+    };
+    const Case cases[] = {
+        {"dynamic blocks", file_with_idat(header, good), 1},
+        {"fixed blocks", file_with_idat(header, zlib_compress(scanlines, 6, Z_FIXED)), 1},
+        {"stored blocks", file_with_idat(header, zlib_compress(scanlines, 0)), 1},
+        {"literals only", file_with_idat(header, zlib_compress(scanlines, 1, Z_HUFFMAN_ONLY)), 1},
+        {"in 5-byte chunks", file_with_idat(header, good, 5), 1},
+        {"stored blocks in 3-byte chunks", file_with_idat(header, zlib_compress(scanlines, 0), 3), 1},
+        {"wrong checksum", file_with_idat(header, with(good, [](Bytes& b) { b.back() ^= 1; })), 1},
+        {"checksum missing", file_with_idat(header, Bytes(good.begin(), good.end() - 4)), 1},
+        {"bytes after the stream", file_with_idat(header, with(good, [](Bytes& b) { b.insert(b.end(), {1, 2, 3}); })), 1},
+        {"wrong header bytes", file_with_idat(header, with(good, [](Bytes& b) { b[0] = 0x00; b[1] = 0x20; })), 1},
+        {"cut inside the last block", file_with_idat(header, Bytes(good.begin(), good.end() - 7)), 0},
+        {"one byte too few", file_with_idat(header, zlib_compress(short_lines, 6)), 0},
+        {"one byte too many", file_with_idat(header, zlib_compress(long_lines, 6)), 0},
+        {"a bit flipped early", file_with_idat(header, with(good, [](Bytes& b) { b[20] ^= 0x10; })), -1},
+        {"a bit flipped late", file_with_idat(header, with(good, [](Bytes& b) { b[b.size() - 12] ^= 0x02; })), -1},
+        {"stored block cut", file_with_idat(header, with(zlib_compress(scanlines, 0), [](Bytes& b) { b.resize(b.size() - 30); })), 0},
+    };
+    PngPixelBuffer reference;
+    ASSERT_TRUE(read_png(cases[0].file, reference));
+    ASSERT_TRUE(reference.has_image());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PngPixelBuffer own_first, zlib_first, own_alone;
+        PngReadOptions zlib_options;
+        zlib_options.zlib_inflates_first = true;
+        ASSERT_TRUE(read_png(c.file, own_first));
+        ASSERT_TRUE(read_png(c.file, zlib_first, zlib_options));
+        {
+            ScopedZlibSwitches off(ZlibSwitches{.library_present = false});
+            ASSERT_TRUE(read_png(c.file, own_alone));
+        }
+        if (c.image >= 0) EXPECT_EQ(own_first.has_image(), c.image == 1);
+        EXPECT_EQ(zlib_first.has_image(), own_first.has_image());
+        EXPECT_EQ(own_alone.has_image(), own_first.has_image());
+        EXPECT_EQ(zlib_first.pixels, own_first.pixels);
+        EXPECT_EQ(own_alone.pixels, own_first.pixels);
+        if (c.image == 1) EXPECT_EQ(own_first.pixels, reference.pixels);
+    }
+}
+
+TEST(PngReader, TheOwnInflateRunsFirstAndZlibWhenAsked) {
     // A wrong Adler-32 makes zlib refuse; the own inflate does not read it.
     Bytes scan = {0, 9, 8, 7};
     Bytes z = zlib_compress(scan);
-    z.back() ^= 0xFF;
-    Bytes file = png_of({chunk("IHDR", ihdr(1, 1, 8, 2)), chunk("IDAT", z), chunk("IEND", {})});
-    PngPixelBuffer img;
+    PngReadOptions zlib_options;
+    zlib_options.zlib_inflates_first = true;
+    for (bool wrong_checksum : {false, true}) {
+        if (wrong_checksum) z.back() ^= 0xFF;
+        const Bytes file = png_of({chunk("IHDR", ihdr(1, 1, 8, 2)), chunk("IDAT", z), chunk("IEND", {})});
+        PngPixelBuffer img;
+        PngReadTrace own, zlib;
+        ASSERT_TRUE(read_png(file, img, {}, &own));
+        EXPECT_TRUE(own.zlib_bound);
+        EXPECT_TRUE(own.own_inflate_ran);
+        EXPECT_FALSE(own.zlib_inflated);
+        ASSERT_TRUE(read_png(file, img, zlib_options, &zlib));
+        EXPECT_EQ(zlib.zlib_inflated, !wrong_checksum);
+        EXPECT_EQ(zlib.own_inflate_ran, wrong_checksum);
+        ASSERT_TRUE(img.has_image());
+        EXPECT_EQ(pixel_at(img, 0, 0), (Bytes{7, 8, 9, 255}));
+    }
+}
+
+TEST(PngReader, MatchesFromTheFarEndOfTheWindowAcrossItsSlides) {
+    // RGBA rows of 10,833 bytes (scanline included) repeating every third row: zlib's matches
+    // reach 32,499 bytes back, across the own inflate's stretches and the window's slides.
+    const int width = 2708, height = 40;
+    PngShape shape;
+    shape.width = width;
+    shape.height = 3;
+    shape.colour_type = 6;
+    const Bytes rows = png_testing::make_rows(shape);
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+    Bytes scanlines;
+    for (int y = 0; y < height; ++y) {
+        scanlines.push_back(0);
+        const auto row = rows.begin() + std::ptrdiff_t((y % 3) * row_bytes);
+        scanlines.insert(scanlines.end(), row, row + std::ptrdiff_t(row_bytes));
+        if (y >= 3) scanlines.back() ^= static_cast<std::uint8_t>(y);  // not a whole-row match
+    }
+    const Bytes file = file_with_idat(ihdr(width, height, 8, 6), zlib_compress(scanlines, 9), 8192);
+    PngPixelBuffer own_first, zlib_first;
+    PngReadOptions zlib_options;
+    zlib_options.zlib_inflates_first = true;
     PngReadTrace trace;
-    ASSERT_TRUE(read_png(file, img, {}, &trace));
-    EXPECT_TRUE(trace.zlib_bound);
-    EXPECT_FALSE(trace.zlib_inflated);
-    EXPECT_TRUE(trace.own_inflate_ran);
-    ASSERT_TRUE(img.has_image());
-    EXPECT_EQ(pixel_at(img, 0, 0), (Bytes{7, 8, 9, 255}));
+    ASSERT_TRUE(read_png(file, own_first, {}, &trace));
+    ASSERT_TRUE(read_png(file, zlib_first, zlib_options));
+    ASSERT_TRUE(own_first.has_image());
+    EXPECT_FALSE(trace.zlib_inflated) << "the own inflate refused the data";
+    EXPECT_EQ(own_first.pixels, zlib_first.pixels);
+    int w = 0, h = 0;
+    Bytes expected;
+    ASSERT_TRUE(png_testing::libpng_decode(file, w, h, expected));
+    EXPECT_EQ(own_first.pixels, expected);
 }
 
 TEST(PngReader, ZlibSwitchedOffUsesOnlyTheOwnInflate) {

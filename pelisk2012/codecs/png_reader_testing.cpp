@@ -265,13 +265,21 @@ std::vector<std::uint8_t> ihdr(std::uint32_t width, std::uint32_t height, int bi
             static_cast<std::uint8_t>(interlace)};
 }
 
-std::vector<std::uint8_t> zlib_compress(const std::vector<std::uint8_t>& data, int level) {
-    uLongf n = compressBound(static_cast<uLong>(data.size()));
-    std::vector<std::uint8_t> out(n);
-    if (compress2(out.data(), &n, data.data(), static_cast<uLong>(data.size()), level) != Z_OK) {
-        throw std::runtime_error("compress2 failed");
+std::vector<std::uint8_t> zlib_compress(const std::vector<std::uint8_t>& data, int level, int strategy,
+                                        bool raw) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, raw ? -15 : 15, 8, strategy) != Z_OK) {
+        throw std::runtime_error("deflateInit2 failed");
     }
-    out.resize(n);
+    std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())) + 16);
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) throw std::runtime_error("deflate failed");
     return out;
 }
 

@@ -59,8 +59,10 @@ std::vector<std::uint8_t> signature();
 std::vector<std::uint8_t> ihdr(std::uint32_t width, std::uint32_t height, int bit_depth,
                                int colour_type, int interlace = 0, int compression = 0,
                                int filter = 0);
-// zlib's compress2 of the data.
-std::vector<std::uint8_t> zlib_compress(const std::vector<std::uint8_t>& data, int level = 6);
+// zlib's deflate of the data at `level` with `strategy` (zlib's numbers, 0 its default), as
+// compress2 writes it, or as raw blocks without the zlib wrapper.
+std::vector<std::uint8_t> zlib_compress(const std::vector<std::uint8_t>& data, int level = 6,
+                                        int strategy = 0, bool raw = false);
 // A complete file of the given chunks (signature first).
 std::vector<std::uint8_t> png_of(const std::vector<std::vector<std::uint8_t>>& chunks);
 
