@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (status == pelisk::InflateStream::Status::Full) status = pieces.decode(out.data(), at, at);
         const std::size_t made = static_cast<std::size_t>(at - out.data());
         if ((status == pelisk::InflateStream::Status::End) != r.ok) std::abort();
-        if (r.ok && (made != r.produced || std::memcmp(out.data(), ours.data(), made) != 0)) std::abort();
+        if (r.ok && (made != r.produced || (made && std::memcmp(out.data(), ours.data(), made) != 0))) std::abort();
     }
     if (rc == Z_STREAM_END) {
         if (!r.ok || r.produced != produced) std::abort();
