@@ -12,7 +12,7 @@
 #include <set>
 
 #include "pelisk2012/imaging/image_lists_testing.h"
-#include "pelisk2012/propertypages/page_test_files.h"
+#include "pelisk2012/propertypages/page_files_testing.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -22,11 +22,11 @@ using namespace pelisk;
 using pelisk::ppg::ImageListIoResult;
 using image_list_testing::strip_pixel;
 
-using page_test_files::put32;
+using page_files_testing::put32;
 
 // A 24-bit bitmap file of one colour.
 std::string bmp_file(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-    return page_test_files::bmp_file(w, h, std::uint32_t(b) | std::uint32_t(g) << 8 | std::uint32_t(r) << 16);
+    return page_files_testing::bmp_file(w, h, std::uint32_t(b) | std::uint32_t(g) << 8 | std::uint32_t(r) << 16);
 }
 
 // A picture record of a binary property file: 24 bytes, the length, the picture's bytes.

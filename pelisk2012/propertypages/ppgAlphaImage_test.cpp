@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
-#include "pelisk2012/propertypages/page_test_files.h"
+#include "pelisk2012/propertypages/page_files_testing.h"
 #include "pelisk2012/propertypages/picture_sources.h"
 #include "pelisk2012/propertypages/property_pages.h"
 #include "platform/com/dispatch.h"
@@ -35,8 +35,8 @@ Begin Form FImagem
 End
 )";
 
-using page_test_files::bmp_file;
-using page_test_files::icon_file;
+using page_files_testing::bmp_file;
+using page_files_testing::icon_file;
 
 class ImageSourcePage : public ::testing::Test {
 protected:

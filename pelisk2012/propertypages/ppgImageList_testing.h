@@ -15,7 +15,7 @@
 #include "pelisk2012/frame/USImageList.h"
 #include "pelisk2012/frame/image_list_holder_testing.h"
 #include "pelisk2012/imaging/image_lists_testing.h"
-#include "pelisk2012/propertypages/page_test_files.h"
+#include "pelisk2012/propertypages/page_files_testing.h"
 #include "pelisk2012/propertypages/ppgImageList.h"
 #include "pelisk2012/propertypages/property_pages.h"
 #include "platform/system/common_dialogs.h"
@@ -35,8 +35,8 @@ namespace ppg_image_list_testing {
 namespace il = pelisk::image_list_testing;
 namespace t = win::testing;
 using pelisk::ppgImageList;
-using page_test_files::bmp_file;
-using page_test_files::icon_file;
+using page_files_testing::bmp_file;
+using page_files_testing::icon_file;
 
 // A colour per image number, distinct and opaque.
 inline il::BGRA colour_of(int n) { return {(n * 37) & 0xFF, (n * 91 + 40) & 0xFF, (n * 53 + 90) & 0xFF, 255}; }

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pelisk2012/propertypages/page_test_files.h"
+#include "pelisk2012/propertypages/page_files_testing.h"
 #include "pelisk2012/propertypages/property_pages.h"
 #include "pelisk2012/tabstrip/USTab.h"
 #include "platform/system/common_dialogs.h"
@@ -47,9 +47,9 @@ Begin Form FAbas
 End
 )";
 
-using page_test_files::bmp_file;
-using page_test_files::put16;
-using page_test_files::put32;
+using page_files_testing::bmp_file;
+using page_files_testing::put16;
+using page_files_testing::put32;
 
 // A 16 x 16 icon of 32 bits: the left half opaque red, the right half transparent.
 std::string half_icon() {

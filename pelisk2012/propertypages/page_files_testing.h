@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace page_test_files {
+namespace page_files_testing {
 
 inline void put16(std::string& s, std::uint16_t v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8); }
 inline void put32(std::string& s, std::uint32_t v) { put16(s, v & 0xFFFF), put16(s, v >> 16); }
@@ -75,4 +75,4 @@ inline std::string icon_file(const std::vector<std::pair<int, int>>& entries) {
     return f;
 }
 
-}  // namespace page_test_files
+}  // namespace page_files_testing
