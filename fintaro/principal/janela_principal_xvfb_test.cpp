@@ -135,6 +135,50 @@ TEST_F(JanelaPrincipalXvfb, TheKeyboardAloneOpensARegisterFromTheRibbonAndAnEntr
     EXPECT_TRUE(until([] { return aberto("FLanDespesasS"); })) << "Enter on the row opened nothing";
 }
 
+// Tab from the ribbon goes round the window and back to it, and every control it stops at shows
+// that it has the keyboard: its own part of the screen changes as the keyboard comes (the
+// ribbon's icon pictures, the chart, the calendar and the status bar took Tabs and showed
+// nothing, fourteen of them in a row after the ribbon). The grids outline their current row
+// whether they have the keyboard or not.
+TEST_F(JanelaPrincipalXvfb, EveryControlTabStopsAtShowsItHasTheKeyboard) {
+    auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
+    for (int i = 0; i < 60 && win::GetFocus() != ribbon.hWnd(); ++i) {
+        keys("Tab");
+        t::sync_input();
+        t::pump();
+    }
+    ASSERT_EQ(win::GetFocus(), ribbon.hWnd()) << "Tab never reached the ribbon";
+    std::string sem_sinal;
+    int paradas = 0;
+    for (; paradas < 60; ++paradas) {
+        vb::Control* antes = principal_->ActiveControl();
+        // The whole window before the key: the part of whichever control takes the keyboard.
+        win::RECT p{};
+        win::GetWindowRect(principal_->hWnd(), &p);
+        const int w = p.right - p.left, h = p.bottom - p.top;
+        const std::vector<std::uint32_t> tela = t::screen_pixels(p.left, p.top, w, h);
+        keys("Tab");
+        ASSERT_TRUE(until([&] { return principal_->ActiveControl() != antes; })) << "Tab stayed on " << antes->display_name();
+        vb::Control* c = principal_->ActiveControl();
+        if (c == &ribbon) break;
+        if (dynamic_cast<pelisk::USFlexGrid*>(c)) continue;
+        win::RECT r{};
+        win::GetWindowRect(c->hWnd(), &r);
+        auto parte = [&](const std::vector<std::uint32_t>& px, int stride, int x0, int y0) {
+            std::vector<std::uint32_t> out;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x) out.push_back(px[static_cast<std::size_t>(y - y0) * stride + (x - x0)]);
+            return out;
+        };
+        const std::vector<std::uint32_t> antes_dela = parte(tela, w, p.left, p.top);
+        const bool mudou = t::pump_until(
+            [&] { return t::screen_pixels(r.left, r.top, r.right - r.left, r.bottom - r.top) != antes_dela; }, 3000);
+        if (!mudou) sem_sinal += " " + c->display_name();
+    }
+    EXPECT_LT(paradas, 60) << "Tab never came back to the ribbon";
+    EXPECT_EQ(sem_sinal, "") << "these took the keyboard and showed nothing";
+}
+
 // The main window's "–": the window and the form it owns leave the screen, the desktop's window
 // manager still lists the main window (minimised); the program's own command brings it back.
 TEST_F(JanelaPrincipalXvfb, TheMinimiseBoxMinimisesOntoTheDesktopsList) {
