@@ -124,8 +124,10 @@ void FConfiguracoes::Form_Load() {
 }
 
 void FConfiguracoes::CarregarConfig() {
+    // Each setting is loaded on its own; a runtime error is kept and reported once all are
+    // (the last one), not resumed past as vb::step would.
     std::optional<vb::Error> pendente;
-    auto passo = [&](auto&& f) {
+    auto passo_guardando_erro = [&](auto&& f) {
         try {
             f();
         } catch (const vb::Error& e) {
@@ -133,7 +135,7 @@ void FConfiguracoes::CarregarConfig() {
         }
     };
     std::string ini = ArquivoConfig();
-    passo([&] {
+    passo_guardando_erro([&] {
         auto* c = caixa(*this, "txtMostrarOpcaoCopiaSegurancaFinalizar");
         if (!c) return;
         if (AdministradorWindows) {
@@ -143,18 +145,18 @@ void FConfiguracoes::CarregarConfig() {
             AvisarOpcaoCopiaDoDono();
         }
     });
-    passo([&] {
+    passo_guardando_erro([&] {
         if (auto* c = caixa(*this, "txtMinimizarBandeja"))
             c->Value(inteiro(Qj().QJ_INILer(ini, SecaoOperacional, ChaveBandeja)));
     });
-    passo([&] {
+    passo_guardando_erro([&] {
         if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtServidor"))) {
             std::string s = Qj().QJ_INILer(ini, SecaoServidor, "Servidor");
             t->Text(s);
             t->Tag = s;
         }
     });
-    passo([&] {
+    passo_guardando_erro([&] {
         com::Ref<pelisk::QJ_REGISTRY> reg = com::make_ref<pelisk::QJ_REGISTRY>();
         std::string valor = reg->ReadString(ChaveRun, NomeProduto, "");
         if (auto* c = caixa(*this, "txtIniciarComWindows")) c->Value(valor == ComandoIniciar() ? -1 : 0);
