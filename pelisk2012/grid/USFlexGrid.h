@@ -521,6 +521,8 @@ private:
     }
     grid::GridCell* cell_at(std::int32_t display, std::int32_t col);
     const grid::GridCell* cell_at(std::int32_t display, std::int32_t col) const;
+    // The total of column `col`, worked out from its cells the first time it is asked.
+    const grid::ColumnTotal& total_of(std::int32_t col) const;
     const grid::GridColumn& column(std::int32_t vCol) const;
     grid::GridColumn& column(std::int32_t vCol);
     grid::CellFormat grid_default_format() const;
@@ -661,7 +663,7 @@ private:
     std::vector<grid::GridColumn> columns_;
     std::vector<std::int32_t> column_order_;
     std::vector<grid::TotalLineColumn> total_line_columns_;
-    std::vector<grid::ColumnTotal> column_totals_;
+    mutable std::vector<grid::ColumnTotal> column_totals_;
     std::vector<grid::GridRow> rows_;
     std::vector<std::int32_t> row_order_;
     grid::FormatPool pool_;

@@ -290,6 +290,8 @@ void USFlexGrid::handle_space(std::int16_t& KeyCode, bool& repaint_flag, bool&) 
         if (!cell) return;
         const bool now = (cell->Flags & grid::CellChecked) == 0;
         cell->Flags = static_cast<std::int16_t>(now ? (cell->Flags | grid::CellChecked) : (cell->Flags & ~grid::CellChecked));
+        // The total goes on counting the text the cell had (a check changes no total).
+        total_of(ci);
         cell->Text = now ? "True" : "False";
         MarkCellChanged(row_, ci, true);
         std::string text = cell->Text;
@@ -421,6 +423,7 @@ void USFlexGrid::UserControl_MouseDown(std::int16_t& Button, std::int16_t& Shift
                                     if (!cancel && cell) {
                                         cell->Flags = static_cast<std::int16_t>(now ? (cell->Flags | grid::CellChecked)
                                                                                     : (cell->Flags & ~grid::CellChecked));
+                                        total_of(ci);  // counting the text it had, as above
                                         cell->Text = now ? "True" : "False";
                                         MarkCellChanged(pressed_row_, ci, true);
                                     }

@@ -294,7 +294,7 @@ void USFlexGrid::ExportGridToCsv(const std::string& strGridName, bool vbVisibleC
                 if (!shown(c)) continue;
                 const grid::TotalLineColumn& tl = total_line_columns_[static_cast<std::size_t>(c)];
                 if (columns_[static_cast<std::size_t>(c)].DataType == grid::TypeNumeric) {
-                    const grid::ColumnTotal& total = column_totals_[static_cast<std::size_t>(c)];
+                    const grid::ColumnTotal& total = total_of(c);
                     std::string s = tl.Average ? vb::CStr(vb::Variant(total.value() / static_cast<double>(last_row_ + 1)))
                                                : total.text();
                     put_field(out, tl.Caption.empty() ? s : tl.Caption + " " + s);

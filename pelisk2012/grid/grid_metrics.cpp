@@ -192,7 +192,7 @@ void USFlexGrid::AutoSizeColumn(std::int32_t c) {
     std::int32_t widest = 0;
     if (total_line_show_ && col.DataType == TypeNumeric) {
         const TotalLineColumn& t = total_line_columns_[static_cast<std::size_t>(c)];
-        widest = measure_width(t.Caption + SafeFormat(vb::Variant(column_totals_[static_cast<std::size_t>(c)].text()),
+        widest = measure_width(t.Caption + SafeFormat(vb::Variant(total_of(c).text()),
                                                       vb::Variant(col.Format), 1, 1),
                                base_font());
     }

@@ -528,9 +528,11 @@ std::int32_t USFlexGrid::AddItem(const std::string& vstrItem, std::int32_t vRow,
         if (tab == std::string_view::npos) more = false;
         else rest.remove_prefix(tab + 1);
         cell.Text.assign(text);
+        grid::ColumnTotal& total = column_totals_[static_cast<std::size_t>(k)];
+        if (col.DataType != TypeBoolean && !total.kept()) continue;
         const grid::ParsedNumber n = ParseNumberExact(text);
         if (col.DataType == TypeBoolean) cell.Flags = static_cast<std::int16_t>(n.value != 0 ? (cell.Flags | grid::CellChecked) : (cell.Flags & ~grid::CellChecked));
-        column_totals_[static_cast<std::size_t>(k)].add(n);
+        total.add(n);
     }
     row.RowData = vRowData;
     row.set(grid::RowChecked, vbRowChecked);
@@ -981,6 +983,8 @@ void USFlexGrid::CellChecked(std::int32_t vRow, std::int32_t vCol, bool v) {
     PELISK_CELL_LET_BEGIN
     if (!holds_progress(vCol)) set_bit(cell->Flags, grid::CellChecked, v);
     if (columns_[static_cast<std::size_t>(vCol)].DataType == TypeBoolean) {
+        // The total goes on counting the text the cell had (a check changes no total).
+        total_of(vCol);
         cell->Text = bool_text(v);
         step([&] { MeasureRowHeight(vRow); });
     }
@@ -1085,14 +1089,27 @@ void USFlexGrid::FormatCellsAlignment(std::int32_t RowFrom, std::int32_t RowTo, 
 
 // ---- totals ----------------------------------------------------------------------------------
 
+const grid::ColumnTotal& USFlexGrid::total_of(std::int32_t col) const {
+    grid::ColumnTotal& total = column_totals_[static_cast<std::size_t>(col)];
+    if (!total.kept()) {
+        total.start();
+        // In the order the rows were added, as the running total would have summed them.
+        for (std::int32_t r = 0; r <= last_row_; ++r) {
+            const std::vector<GridCell>& cells = rows_[static_cast<std::size_t>(r)].Cells;
+            if (static_cast<std::size_t>(col) < cells.size()) total.add(cells[static_cast<std::size_t>(col)].Text);
+        }
+    }
+    return total;
+}
+
 double USFlexGrid::TotalColumns(std::int32_t vCol) const {
     if (vCol < 0 || static_cast<std::size_t>(vCol) >= column_totals_.size()) out_of_range();
-    return column_totals_[static_cast<std::size_t>(vCol)].value();
+    return total_of(vCol).value();
 }
 
 std::optional<__int128> USFlexGrid::TotalColumnsUnits(std::int32_t vCol) const {
     if (vCol < 0 || static_cast<std::size_t>(vCol) >= column_totals_.size()) out_of_range();
-    return column_totals_[static_cast<std::size_t>(vCol)].units();
+    return total_of(vCol).units();
 }
 
 void USFlexGrid::TotalLineShow(bool v) { properties().set(*this, total_line_show_, v); }

@@ -2,6 +2,7 @@
 // their shared formats and the column totals.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "pelisk2012/grid/grid_testing.h"
@@ -9,6 +10,7 @@
 #include "pelisk2012/grid/grid_text.h"
 #include "platform/base/allocation_probe_testing.h"
 #include "platform/base/capped_child_testing.h"
+#include "platform/base/convert.h"
 #include "platform/base/decimal_digits.h"
 #include "platform/base/error.h"
 #include "platform/base/locale.h"
@@ -300,6 +302,49 @@ TEST_F(GridTest, BooleanColumnAndTotals) {
     EXPECT_DOUBLE_EQ(g.TotalColumns(1), 4 * 1234.5 + 100.5);
     EXPECT_TRUE(g.CellChanged(0, 1));
     EXPECT_TRUE(g.CellsChanged());
+}
+
+// A column's total is worked out when first asked: asked after any step of a grid's life it
+// ends as the total kept from the first row on (a check counting, as ever, the text the cell
+// had; rows removed and inserted; cells given texts and values).
+TEST_F(GridTest, ATotalAskedLateIsTheTotalKeptAllAlong) {
+    const std::vector<std::function<void(USFlexGrid&)>> steps = {
+        [](USFlexGrid& g) {
+            for (const char* s : {"1\t1.234,50\tR$ 5", "0\t-0,25\tnome", "Verdadeiro\t0,12345\t7,5", "\t10\t"})
+                g.AddItem(s);
+        },
+        [](USFlexGrid& g) { g.CellChecked(1, 0, true); },
+        [](USFlexGrid& g) { g.CellText(0, 1, "100"); },
+        [](USFlexGrid& g) { g.CellValue(3, 2, vb::Variant(2.5)); },
+        [](USFlexGrid& g) {
+            g.RowColSet(2, 0);
+            g.RemoveRow(2);
+        },
+        [](USFlexGrid& g) { g.AddItem("-1\t3\t4", 1); },
+        [](USFlexGrid& g) { g.CellChecked(0, 0, false); },
+    };
+    auto totals = [](const USFlexGrid& g) {
+        std::vector<std::string> out;
+        for (std::int32_t c = 0; c < g.Cols(); ++c) {
+            auto units = g.TotalColumnsUnits(c);
+            out.push_back(vb::CStr(vb::Variant(g.TotalColumns(c))) + (units ? " exact" : ""));
+        }
+        return out;
+    };
+    auto run = [&](std::size_t asked_after) {
+        USFlexGrid& g = grid();
+        g.AddColumn("ok", 480, 5, 3);
+        g.AddColumn("valor", 1500, 6, 1);
+        g.AddColumn("nome", 1500, 4, 0);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            steps[i](g);
+            if (i >= asked_after) totals(g);
+        }
+        return totals(g);
+    };
+    const std::vector<std::string> always = run(0);
+    EXPECT_EQ(always, (std::vector<std::string>{"0 exact", "112,75 exact", "6,5 exact"}));
+    for (std::size_t k = 1; k <= steps.size(); ++k) EXPECT_EQ(run(k), always) << "first asked after step " << k;
 }
 
 TEST_F(GridTest, CellLetsOutsideTheRowsChangeNothing) {

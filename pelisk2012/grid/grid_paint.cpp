@@ -736,7 +736,7 @@ void USFlexGrid::paint_totals(PaintPass& p) {
             win::SetTextColor(dc, rgb(TranslateGridColor(t.ForeColor)));
             std::string text;
             if (col.DataType == TypeNumeric) {
-                const grid::ColumnTotal& total = column_totals_[static_cast<std::size_t>(ci)];
+                const grid::ColumnTotal& total = total_of(ci);
                 // The sum as its exact text, so the format shows every digit of it.
                 const vb::Variant v = t.Average ? vb::Variant(total.value() / (last_row_ + 1)) : vb::Variant(total.text());
                 text = !col.Format.empty() ? SafeFormat(v, vb::Variant(col.Format), 1, 1) : vb::CStr(v);

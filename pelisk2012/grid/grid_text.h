@@ -30,12 +30,24 @@ ParsedNumber ParseNumberExact(std::string_view text);
 std::string UnitsText(__int128 units);
 
 // A column's running total: the exact numbers add up in ten-thousandths, so amounts never
-// drift; any other number is summed as a double beside them.
+// drift; any other number is summed as a double beside them. A total starts unknown: it is
+// worked out from the column's cells when first asked (start, then add each) and kept from
+// then on; until then its column's changes cost nothing (a list's text columns are filled
+// row by row and their totals mostly never asked).
 class ColumnTotal {
 public:
-    void add(std::string_view text) { change(ParseNumberExact(text), 1); }
-    void add(const ParsedNumber& n) { change(n, 1); }
-    void remove(std::string_view text) { change(ParseNumberExact(text), -1); }
+    bool kept() const { return kept_; }
+    // A kept total of nothing, to which the column's cells are then added.
+    void start() { *this = ColumnTotal{}, kept_ = true; }
+    void add(std::string_view text) {
+        if (kept_) change(ParseNumberExact(text), 1);
+    }
+    void add(const ParsedNumber& n) {
+        if (kept_) change(n, 1);
+    }
+    void remove(std::string_view text) {
+        if (kept_) change(ParseNumberExact(text), -1);
+    }
     double value() const;
     // The total in exact ten-thousandths; nothing while a number of the column is not exact.
     std::optional<__int128> units() const;
@@ -47,6 +59,7 @@ private:
     __int128 units_ = 0;
     double rest_ = 0;
     std::int64_t inexact_ = 0;
+    bool kept_ = false;
 };
 
 // Breaks `text` into lines (joined by CR LF) no wider than `max_width` as `width_of`
