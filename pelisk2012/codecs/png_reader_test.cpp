@@ -451,18 +451,21 @@ Bytes file_with_idat(const Bytes& header, const Bytes& data, std::size_t piece =
 // the own inflate alone give the same image or the same refusal, on sound and on damaged image
 // data of every block kind.
 TEST(PngReader, EitherInflaterFirstGivesTheSameImage) {
-    // 37 x 23 RGB with some of every filter type.
-    const Bytes header = ihdr(37, 23, 8, 2);
+    // Grey, 1,023 x 160 with some of every filter type: 163,840 bytes of scanlines, the own
+    // inflate's first stretch exactly, so that a byte too many shows only when the stream is
+    // asked to end there.
+    const int width = 1023, height = 160;
+    const Bytes header = ihdr(width, height, 8, 0);
     PngShape shape;
-    shape.width = 37;
-    shape.height = 23;
-    shape.colour_type = 2;
+    shape.width = width;
+    shape.height = height;
+    shape.colour_type = 0;
     shape.content = png_testing::Content::Photo;
     const Bytes rows = png_testing::make_rows(shape);
     Bytes scanlines;
-    for (int y = 0; y < 23; ++y) {
+    for (int y = 0; y < height; ++y) {
         scanlines.push_back(static_cast<std::uint8_t>(y % 5));
-        scanlines.insert(scanlines.end(), rows.begin() + y * 111, rows.begin() + (y + 1) * 111);
+        scanlines.insert(scanlines.end(), rows.begin() + y * width, rows.begin() + (y + 1) * width);
     }
     const Bytes good = zlib_compress(scanlines, 6);
     auto with = [](Bytes b, auto change) {
@@ -471,6 +474,9 @@ TEST(PngReader, EitherInflaterFirstGivesTheSameImage) {
     };
     Bytes short_lines(scanlines.begin(), scanlines.end() - 1), long_lines = scanlines;
     long_lines.push_back(7);
+    // The first 60,000 bytes of scanlines in a stored block that is not the last, and no more.
+    Bytes never_ends = {0x78, 0x01, 0x00, 0x60, 0xEA, 0x9F, 0x15};
+    never_ends.insert(never_ends.end(), scanlines.begin(), scanlines.begin() + 60000);
     struct Case {
         const char* name;
         Bytes file;
@@ -490,6 +496,7 @@ TEST(PngReader, EitherInflaterFirstGivesTheSameImage) {
         {"cut inside the last block", file_with_idat(header, Bytes(good.begin(), good.end() - 7)), 0},
         {"one byte too few", file_with_idat(header, zlib_compress(short_lines, 6)), 0},
         {"one byte too many", file_with_idat(header, zlib_compress(long_lines, 6)), 0},
+        {"no last block", file_with_idat(header, never_ends), 0},
         {"a bit flipped early", file_with_idat(header, with(good, [](Bytes& b) { b[20] ^= 0x10; })), -1},
         {"a bit flipped late", file_with_idat(header, with(good, [](Bytes& b) { b[b.size() - 12] ^= 0x02; })), -1},
         {"stored block cut", file_with_idat(header, with(zlib_compress(scanlines, 0), [](Bytes& b) { b.resize(b.size() - 30); })), 0},
