@@ -11,6 +11,7 @@
 
 #include "pelisk2012/lists/USScrollBar.h"
 #include "pelisk2012/resources/resources.h"
+#include "platform/gdi/gdi_testing.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 
@@ -51,34 +52,11 @@ private:
 };
 
 // A white 32-bpp canvas to draw on.
-class Canvas {
+class Canvas : win::testing::Canvas {
 public:
-    Canvas(int w, int h) {
-        win::BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bmp_ = win::CreateDIBSection(win::HDC{}, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
-        dc_ = win::CreateCompatibleDC(win::HDC{});
-        win::SelectObject(dc_, bmp_);
-        win::RECT r{0, 0, w, h};
-        win::HBRUSH white = win::CreateSolidBrush(win::RGB(255, 255, 255));
-        win::FillRect(dc_, &r, white);
-        win::DeleteObject(white);
-    }
-    ~Canvas() {
-        win::DeleteDC(dc_);
-        win::DeleteObject(bmp_);
-    }
-    win::HDC dc() const { return dc_; }
-    win::COLORREF px(int x, int y) const { return win::GetPixel(dc_, x, y); }
-
-private:
-    win::HBITMAP bmp_;
-    win::HDC dc_;
+    Canvas(int w, int h) : win::testing::Canvas(w, h) { fill(0x00FFFFFFu); }
+    win::HDC dc() const { return win::testing::Canvas::dc; }
+    win::COLORREF px(int x, int y) const { return win::GetPixel(win::testing::Canvas::dc, x, y); }
 };
 
 // The first row of a grip drawn into a thumb: the row whose pixels differ from the thumb

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/gdi/gdi_testing.h"
 #include "platform/user/user_testing.h"
 
 namespace {
@@ -16,35 +17,14 @@ com::Ref<com::Picture> marked_tile(int w, int h) {
     return com::Picture::from_pixels(w, h, px.data());
 }
 
-struct Canvas {
-    Canvas(int w, int h) : w(w), h(h) {
-        win::BITMAPINFO bi{};
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biBitCount = 32;
-        void* p = nullptr;
-        bm = win::CreateDIBSection(win::HDC{}, &bi, win::DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<std::uint32_t*>(p);
-        std::fill(bits, bits + w * h, 0x00FFFFFFu);
-        dc = win::CreateCompatibleDC(win::HDC{});
-        old = win::SelectObject(dc, bm);
-    }
-    ~Canvas() {
-        win::SelectObject(dc, old);
-        win::DeleteDC(dc);
-        win::DeleteObject(bm);
-    }
+struct Canvas : win::testing::Canvas {
+    Canvas(int w, int h) : win::testing::Canvas(w, h) { fill(0x00FFFFFFu); }
     // Source x and y of the pixel drawn at (x, y); -1 for an untouched pixel.
     std::pair<int, int> source(int x, int y) const {
-        std::uint32_t p = bits[y * w + x] & 0xFFFFFF;
+        std::uint32_t p = px(x, y) & 0xFFFFFF;
         if (p == 0xFFFFFF) return {-1, -1};
         return {static_cast<int>((p >> 16) & 255) / 10, static_cast<int>((p >> 8) & 255) / 10};
     }
-    int w, h;
-    win::HBITMAP bm;
-    win::HDC dc;
-    win::HGDIOBJ old;
-    std::uint32_t* bits = nullptr;
 };
 
 class TilerTest : public ::testing::Test {

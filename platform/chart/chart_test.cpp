@@ -7,6 +7,7 @@
 
 #include "platform/base/error.h"
 #include "platform/chart/chart_control.h"
+#include "platform/gdi/gdi_testing.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/vb/form.h"
 #include "platform/vb/vb_testing.h"
@@ -28,31 +29,12 @@ chart::Chart year(std::vector<double> income, std::vector<double> expense, doubl
 }
 
 // A 32-bpp picture to draw on, read back as COLORREF values.
-struct Canvas {
-    Canvas(int w, int h) : w(w), h(h) {
-        win::BITMAPINFO bi{};
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        dc = win::CreateCompatibleDC(0);
-        bmp = win::CreateDIBSection(dc, &bi, win::DIB_RGB_COLORS, &bits, 0, 0);
-        old = win::SelectObject(dc, bmp);
-    }
-    ~Canvas() {
-        win::SelectObject(dc, old);
-        win::DeleteObject(bmp);
-        win::DeleteDC(dc);
-    }
+struct Canvas : win::testing::Canvas {
+    Canvas(int w, int h) : win::testing::Canvas(w, h) {}
     win::COLORREF at(int x, int y) const {
-        const auto* p = static_cast<const std::uint8_t*>(bits) + (static_cast<std::size_t>(y) * w + x) * 4;
+        const std::uint8_t* p = row(y) + x * 4;
         return win::RGB(p[2], p[1], p[0]);
     }
-    int w, h;
-    win::HDC dc;
-    win::HBITMAP bmp;
-    win::HGDIOBJ old;
-    void* bits = nullptr;
 };
 
 }  // namespace

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include <sys/stat.h>
+
+#include "platform/gdi/gdi_testing.h"
 
 namespace {
 
@@ -25,40 +26,12 @@ public:
 };
 
 // A 32-bpp bottom-up DIB selected into a memory DC.
-class Canvas {
+class Canvas : win::testing::Canvas {
 public:
-    Canvas(int w, int h) : w_(w), h_(h) {
-        win::BITMAPINFO info{};
-        info.bmiHeader.biSize = 40;
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bmp_ = win::CreateDIBSection(win::HDC{}, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
-        bits_ = static_cast<std::uint8_t*>(bits);
-        dc_ = win::CreateCompatibleDC(win::HDC{});
-        old_ = win::SelectObject(dc_, bmp_);
-    }
-    ~Canvas() {
-        win::SelectObject(dc_, old_);
-        win::DeleteDC(dc_);
-        win::DeleteObject(bmp_);
-    }
-    win::HDC dc() const { return dc_; }
+    Canvas(int w, int h) : win::testing::Canvas(w, h, 32, false) {}
+    win::HDC dc() const { return win::testing::Canvas::dc; }
     // Pixel (x, y) from the top, as B, G, R, A in one value.
-    std::uint32_t at(int x, int y) const {
-        std::uint32_t v;
-        std::memcpy(&v, bits_ + (static_cast<std::size_t>(h_ - 1 - y) * w_ + x) * 4, 4);
-        return v;
-    }
-
-private:
-    int w_, h_;
-    win::HBITMAP bmp_{};
-    win::HDC dc_{};
-    win::HGDIOBJ old_{};
-    std::uint8_t* bits_ = nullptr;
+    std::uint32_t at(int x, int y) const { return px(x, y); }
 };
 
 constexpr std::uint32_t bgra(int b, int g, int r, int a) {
