@@ -1,6 +1,7 @@
 #include "fintaro/entries/pesquisa_grid.h"
 
 #include <algorithm>
+#include <array>
 
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/valores.h"
@@ -11,6 +12,7 @@
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/datetime.h"
 #include "platform/base/error.h"
 #include "platform/data/recordset.h"
 #include "platform/vb/form.h"
@@ -42,12 +44,40 @@ CriteriosLancamentos CriteriosComuns(const vb::Form& janela) {
 }
 
 std::string CelulaData(const ado::Field& campo) {
-    std::string data = CampoData(campo);
+    std::string data;
+    if (auto v = campo.raw_view(); v && campo.info().type == ado::adDBDate && AnexarCelulaData(*v, data)) return data;
+    data = CampoData(campo);
     if (auto d = DataDeTexto(data)) {
         data += " - ";
         data += Qj().QJ_NomeDia(*d, true);
     }
     return data;
+}
+
+bool AnexarCelulaData(std::string_view iso, std::string& linha) {
+    // The abbreviated days from Sunday as QJ_NomeDia writes them (day 1 was a Sunday).
+    static const std::array<std::string, 7> dias = [] {
+        std::array<std::string, 7> d;
+        for (int i = 0; i < 7; ++i) d[static_cast<std::size_t>(i)] = Qj().QJ_NomeDia(vb::Date{1.0 + i}, true);
+        return d;
+    }();
+    if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return false;
+    int numeros[3] = {0, 0, 0};
+    for (std::size_t i = 0, n = 0; i < 10; ++i) {
+        if (i == 4 || i == 7) {
+            ++n;
+            continue;
+        }
+        if (iso[i] < '0' || iso[i] > '9') return false;
+        numeros[n] = numeros[n] * 10 + (iso[i] - '0');
+    }
+    const int ano = numeros[0], mes = numeros[1], dia = numeros[2];
+    if (ano < 1000 || mes < 1 || mes > 12 || dia < 1 || dia > vb::days_in_month(ano, mes)) return false;
+    const std::int64_t serial = vb::days_from_civil(ano, mes, dia);
+    const char texto[] = {iso[8], iso[9], '/', iso[5], iso[6], '/', iso[0], iso[1], iso[2], iso[3], ' ', '-', ' '};
+    linha.append(texto, sizeof texto);
+    linha += dias[static_cast<std::size_t>(((serial - 1) % 7 + 7) % 7)];
+    return true;
 }
 
 std::string CelulaData(ado::Recordset& rs) { return CelulaData(rs.Fields("C_DATA")); }
@@ -60,7 +90,14 @@ std::string CelulasLancamento(const CamposLancamento& c) {
     std::string linha = CelulaData(c.data);
     for (const ado::Field* campo : {&c.documento, &c.conta, &c.contato, &c.categoria}) {
         linha += '\t';
-        linha += CampoTexto(*campo);
+        // A text column's value is the server's text itself (nothing for NULL), taken without
+        // the Variant and its copies.
+        const int tipo = campo->info().type;
+        if (tipo == ado::adVarChar || tipo == ado::adChar || tipo == ado::adLongVarChar) {
+            if (auto v = campo->raw_view()) linha += *v;
+        } else {
+            linha += CampoTexto(*campo);
+        }
     }
     return linha;
 }

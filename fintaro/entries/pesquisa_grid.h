@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "fintaro/entries/consultas.h"
 
@@ -30,6 +31,10 @@ CriteriosLancamentos CriteriosComuns(const vb::Form& janela);
 // "dd/mm/yyyy - Seg": the date of a row (C_DATA) with its weekday.
 std::string CelulaData(ado::Recordset& rs);
 std::string CelulaData(const ado::Field& data);
+// Appends to `linha` the cell of a date the server wrote "yyyy-mm-dd" (from the year 1000, a
+// day of the calendar), as CelulaData writes it; false, with nothing appended, for any other
+// text (the long way reads it).
+bool AnexarCelulaData(std::string_view iso, std::string& linha);
 // The fields of a row's common cells, found once for all the rows of a search.
 struct CamposLancamento {
     explicit CamposLancamento(ado::Recordset& rs);

@@ -10,8 +10,11 @@
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/pesquisa_grid.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/currency_text.h"
@@ -82,6 +85,28 @@ TEST(TextoDeData, EscreveOQuePrintfEscreviaELeDeVolta) {
         ASSERT_EQ(DataDeTexto(TextoDeData(d))->serial, serial) << serial;
     }
     EXPECT_EQ(TextoDeData(vb::Date{2958466}), "01/01/10000");
+}
+
+// A row's date cell straight from the server's "yyyy-mm-dd": what the long way (the date, its
+// text, its weekday's name) writes, for every day from 1900 to 2100 and one day in 97 of the
+// years 1000 to 9999; any other text is left to the long way, with nothing written.
+TEST(CelulaDeData, DoTextoDoServidorComoOCaminhoLongo) {
+    auto longo = [](vb::Date d) { return TextoDeData(d) + " - " + Qj().QJ_NomeDia(d, true); };
+    auto rapido = [](vb::Date d) {
+        char iso[16];
+        std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", vb::Year(d), vb::Month(d), vb::Day(d));
+        std::string linha = "x";
+        return AnexarCelulaData(iso, linha) ? linha.substr(1) : "recusado " + std::string(iso);
+    };
+    for (double serial = 1; serial <= 73051; ++serial) ASSERT_EQ(rapido(vb::Date{serial}), longo(vb::Date{serial}));
+    for (double serial = -328716; serial <= 2958465; serial += 97)
+        ASSERT_EQ(rapido(vb::Date{serial}), longo(vb::Date{serial}));
+    for (const char* outro : {"0000-00-00", "0999-12-31", "2023-02-29", "2024-04-31", "2024-13-01", "2024-00-10",
+                              "2024-1-05", "2024-01-05 10:00:00", "2024/01/05", "abcd-ef-gh", ""}) {
+        std::string linha = "x";
+        EXPECT_FALSE(AnexarCelulaData(outro, linha)) << outro;
+        EXPECT_EQ(linha, "x") << outro;
+    }
 }
 
 TEST_F(ValoresEDatas, NenhumFormularioGuardaValorNegativo) {
