@@ -198,10 +198,27 @@ void USFlexGrid::AutoSizeColumn(std::int32_t c) {
     }
     // Rows share their fonts and, often, their texts (an amount paid month after month): each
     // font is looked up once per format and style, and each text formatted and measured once
-    // per font. The texts stay where they are while the column is measured.
+    // per font. The texts stay where they are while the column is measured. In a font whose
+    // ten digits have one advance and one width (the fonts of lists print figures in columns)
+    // a text measures as any other with digits in the same places: amounts are measured once
+    // per shape ("-0.000,00"), not once per amount.
     struct Medidas {
         win::HFONT font;
+        bool digitos_iguais;
         std::unordered_map<std::string_view, std::int32_t> larguras;
+        std::unordered_map<std::string, std::int32_t> por_forma;
+    };
+    auto digitos_iguais = [&](win::HFONT f) {
+        win::INT avancos[10] = {};
+        win::HDC dc = measuring_dc();
+        win::HGDIOBJ antes = win::SelectObject(dc, f);
+        const bool lidos = win::GetCharWidth32(dc, '0', '9', avancos);
+        win::SelectObject(dc, antes);
+        if (!lidos) return false;
+        const std::int32_t largura = measure_width("0", f);
+        for (char d = '1'; d <= '9'; ++d)
+            if (avancos[d - '0'] != avancos[0] || measure_width(std::string(1, d), f) != largura) return false;
+        return true;
     };
     std::vector<Medidas> por_fonte;
     std::unordered_map<std::int64_t, std::size_t> fonte_de;
@@ -222,7 +239,7 @@ void USFlexGrid::AutoSizeColumn(std::int32_t c) {
                 const win::HFONT f = cell_font(fmt ? fmt->FontName : std::string(), cell.Flags);
                 std::size_t k = 0;
                 while (k < por_fonte.size() && por_fonte[k].font != f) ++k;
-                if (k == por_fonte.size()) por_fonte.push_back({f, {}});
+                if (k == por_fonte.size()) por_fonte.push_back({f, digitos_iguais(f), {}, {}});
                 achada = fonte_de.emplace(chave, k).first;
             }
             ultima_chave = chave;
@@ -230,7 +247,17 @@ void USFlexGrid::AutoSizeColumn(std::int32_t c) {
         }
         Medidas& m = por_fonte[ultima_fonte];
         auto [medida, nova] = m.larguras.try_emplace(std::string_view(cell.Text), 0);
-        if (nova) medida->second = measure_width(SafeFormat(vb::Variant(cell.Text), formato, 1, 1), m.font);
+        if (nova) {
+            std::string texto = SafeFormat(vb::Variant(cell.Text), formato, 1, 1);
+            if (m.digitos_iguais) {
+                std::replace_if(texto.begin(), texto.end(), [](char ch) { return ch >= '1' && ch <= '9'; }, '0');
+                auto [forma, sem_medida] = m.por_forma.try_emplace(std::move(texto), 0);
+                if (sem_medida) forma->second = measure_width(forma->first, m.font);
+                medida->second = forma->second;
+            } else {
+                medida->second = measure_width(texto, m.font);
+            }
+        }
         std::int32_t w = medida->second;
         if (c != 0) {
             if (cell.FormatIndex != no_format && pool_.at(cell.FormatIndex).Image != 0) w += image_width_;

@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pelisk2012/foundation/date_text.h"
 #include "pelisk2012/grid/grid_testing.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/text.h"
 
 namespace {
 
@@ -49,6 +52,50 @@ TEST_F(GridTest, AutoSizeMeasuresCellsInTheirOwnFont) {
     EXPECT_FALSE(g.Font()->Bold()) << "the grid's font is unchanged";
     g.SetColumnWidthAutoSize(0);
     EXPECT_FLOAT_EQ(g.ColWidth(0), regular);
+}
+
+// Amounts whose digits differ are measured once per shape ("0.000,00") in a font whose digits
+// all measure alike: the column still comes out as wide as its widest amount measured on its
+// own, in each face, size and style (the cells' own) a list uses.
+TEST_F(GridTest, AutoSizeOfAmountsIsTheirWidestMeasuredAlone) {
+    const std::vector<std::string> valores = {"1111,11", "8888,88", "-7,5",   "0,5",  "1000",
+                                              "-9999,99", "4040,4", "123456", "11,1", "-1234567,89"};
+    const struct {
+        const char* nome;
+        double tamanho;
+        bool negrito, italico;
+    } fontes[] = {{"Tahoma", 8.25, false, false}, {"Tahoma", 8.25, true, false}, {"Verdana", 8.25, false, true},
+                  {"Arial", 9, true, true},       {"Times New Roman", 11, false, false},
+                  {"Courier New", 10, false, false}, {"MS Sans Serif", 8.25, true, false},
+                  // Digits of many widths: each amount measured as it is.
+                  {"D050000L", 10, false, false}};
+    win::HDC dc = win::CreateCompatibleDC(0);
+    for (const auto& f : fontes) {
+        USFlexGrid& g = grid();
+        com::Ref<com::Font> fonte = g.Font();
+        fonte->Name(f.nome);
+        fonte->Size(f.tamanho);
+        g.Font(fonte);
+        g.AddColumn("Valor", 500, 6, 1, "#,##0.00");
+        for (const std::string& v : valores) {
+            const std::int32_t r = g.AddItem(v);
+            g.CellFontBold(r, 0, f.negrito);
+            g.CellFontItalic(r, 0, f.italico);
+        }
+        auto medida = com::make_ref<com::Font>(f.nome, f.tamanho, f.negrito, f.italico);
+        win::HGDIOBJ antes = win::SelectObject(dc, medida->handle());
+        int mais_larga = 0;
+        for (const std::string& v : valores) {
+            win::RECT r{0, 0, 0, 0};
+            win::DrawText(dc, pelisk::SafeFormat(vb::Variant(v), vb::Variant("#,##0.00")), -1, &r, 0x400 | 0x800 | 0x20);
+            mais_larga = std::max(mais_larga, static_cast<int>(r.right));
+        }
+        win::SelectObject(dc, antes);
+        g.SetColumnWidthAutoSize(0);
+        EXPECT_FLOAT_EQ(g.ColWidth(0), (15.0f + mais_larga) * 15.0f) << f.nome << (f.negrito ? " bold" : "")
+                                                                      << (f.italico ? " italic" : "");
+    }
+    win::DeleteDC(dc);
 }
 
 TEST_F(GridTest, MetricsPass) {
