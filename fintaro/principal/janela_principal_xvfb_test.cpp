@@ -1,7 +1,8 @@
 // The main window and its forms on a real desktop, driven as a user drives them (xdotool on an X
 // server of their own), with a window manager when the run started one (PELISK_TEST_WM) and
 // without: a message box stays above its owner but not above another program; the keyboard
-// alone opens a register from the ribbon and an entry from its row; the "–" minimises the
+// alone opens a register from the ribbon and an entry from its row, every control Tab stops at
+// shows it, and after Alt+N answered No the keyboard is back in the field; the "–" minimises the
 // window onto the desktop's list of windows; a field left for another window takes typing on
 // when the user comes back; on a small screen every window shows whole.
 #include <gtest/gtest.h>
@@ -72,6 +73,15 @@ protected:
         t::sync_input();
         x("key --delay 60 " + names);
     }
+    // Tab until `c` has the keyboard, at most once round the window.
+    static bool tab_ate(const vb::Control& c) {
+        for (int i = 0; i < 60 && win::GetFocus() != c.hWnd(); ++i) {
+            keys("Tab");
+            t::sync_input();
+            t::pump();
+        }
+        return win::GetFocus() == c.hWnd();
+    }
     // A message box of the program over `dono`: `passos` runs while it is up, given the box,
     // which closes afterwards.
     static void com_caixa(win::HWND dono, const std::function<void(win::HWND)>& passos) {
@@ -110,12 +120,7 @@ vb::Form* aberto(const std::string& nome) {
 // contacts register; in the main window again, Enter on the entry's row opens the entry.
 TEST_F(JanelaPrincipalXvfb, TheKeyboardAloneOpensARegisterFromTheRibbonAndAnEntryFromItsRow) {
     auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
-    for (int i = 0; i < 40 && win::GetFocus() != ribbon.hWnd(); ++i) {
-        keys("Tab");
-        t::sync_input();
-        t::pump();
-    }
-    ASSERT_EQ(win::GetFocus(), ribbon.hWnd()) << "Tab never reached the ribbon";
+    ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
     keys("Right Right Return");
     ASSERT_TRUE(until([] { return aberto("FCadContatos"); })) << "Enter opened no register";
     vb::Form& contatos = *aberto("FCadContatos");
@@ -142,12 +147,7 @@ TEST_F(JanelaPrincipalXvfb, TheKeyboardAloneOpensARegisterFromTheRibbonAndAnEntr
 // whether they have the keyboard or not.
 TEST_F(JanelaPrincipalXvfb, EveryControlTabStopsAtShowsItHasTheKeyboard) {
     auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
-    for (int i = 0; i < 60 && win::GetFocus() != ribbon.hWnd(); ++i) {
-        keys("Tab");
-        t::sync_input();
-        t::pump();
-    }
-    ASSERT_EQ(win::GetFocus(), ribbon.hWnd()) << "Tab never reached the ribbon";
+    ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
     std::string sem_sinal;
     int paradas = 0;
     for (; paradas < 60; ++paradas) {
@@ -177,6 +177,50 @@ TEST_F(JanelaPrincipalXvfb, EveryControlTabStopsAtShowsItHasTheKeyboard) {
     }
     EXPECT_LT(paradas, 60) << "Tab never came back to the ribbon";
     EXPECT_EQ(sem_sinal, "") << "these took the keyboard and showed nothing";
+}
+
+// Typing in a field, the user presses Alt+N ("&Novo") and answers No to "Você deseja incluir um
+// novo registro?": the keyboard is back in the field, which shows it, and the next letters land
+// there (they were lost on the button, which showed nothing). The entry form's Histórico, then the
+// contacts register's Nome.
+TEST_F(JanelaPrincipalXvfb, AfterAltNAnsweredNoTheKeyboardIsBackInTheField) {
+    struct Campo {
+        const char* tela;
+        const char* campo;
+    };
+    for (const Campo& campo : {Campo{"FLanDespesasS", "txtHistorico"}, Campo{"FCadContatos", "txtNome"}}) {
+        SCOPED_TRACE(campo.tela);
+        fintaro::AbrirTela(campo.tela, principal_, false);
+        ASSERT_TRUE(until([&] { return aberto(campo.tela); }));
+        vb::Form& tela = *aberto(campo.tela);
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); }));
+        ASSERT_TRUE(t::wait_shown(tela.hWnd(), 30000));
+        auto& texto = static_cast<pelisk::USTextBoxBase&>(tela.controls().Item(campo.campo));
+        win::RECT f{}, c{};
+        win::GetWindowRect(tela.hWnd(), &f);
+        win::GetWindowRect(texto.hWnd(), &c);
+        click(tela.hWnd(), c.left - f.left + 10, (c.bottom - c.top) / 2 + c.top - f.top);
+        keys("a b c");
+        ASSERT_TRUE(until([&] { return texto.Text() == "abc"; })) << texto.Text();
+        // The question's box comes up in the key's handling: it is answered from a timer.
+        vb::set_msgbox_hook({});
+        bool perguntou = false;
+        win::SetTimer(win::HWND(), 0, 100, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+            const win::HWND caixa = win::GetActiveWindow();
+            if (!caixa || caixa == tela.hWnd() || !t::wait_shown(caixa, 100)) return;
+            win::KillTimer(win::HWND(), id);
+            perguntou = true;
+            x("key Return");  // No, the default button
+        });
+        keys("alt+n");
+        ASSERT_TRUE(until([&] { return perguntou && win::GetActiveWindow() == tela.hWnd(); })) << "no question came";
+        EXPECT_TRUE(until([&] { return win::IsChild(texto.hWnd(), win::GetFocus()) || win::GetFocus() == texto.hWnd(); }))
+            << "the keyboard is not back in the field";
+        keys("d");
+        EXPECT_TRUE(until([&] { return texto.Text().find('d') != std::string::npos; })) << "\"d\" was lost: " << texto.Text();
+        tela.Unload();
+        ASSERT_TRUE(until([&] { return !aberto(campo.tela); }));
+    }
 }
 
 // The main window's "–": the window and the form it owns leave the screen, the desktop's window

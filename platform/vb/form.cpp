@@ -912,8 +912,19 @@ bool Form::preview_key(Control* target, win::UINT msg, win::WPARAM& w) {
             if (c->access_keys().find(ch) == std::string::npos) continue;
             com::Ref<Control> hold(c);
             swallow_char_ = static_cast<win::UINT>(vk);
+            // A command button's access key runs its command as a click does; afterwards the
+            // keyboard goes back to the field the user was in (not to another button), unless
+            // the command sent it elsewhere: left on the button (after a question answered No,
+            // a message), it showed nothing there and the letters typed next were lost.
+            Control* ativo = ActiveControl();
+            const win::HWND antes =
+                c->default_cancel() && !(ativo && ativo->default_cancel()) ? win::GetFocus() : win::HWND{};
             if (can_take_focus(c) && win::GetFocus() != c->hWnd()) win::SetFocus(c->hWnd());
             if (c->alive()) c->access_key_press(static_cast<std::int16_t>(ch));
+            if (antes && antes != c->hWnd() && c->alive() && loaded() && win::GetFocus() == c->hWnd() &&
+                win::IsWindow(antes) && win::IsWindowVisible(antes) && win::IsWindowEnabled(antes) &&
+                win::GetAncestor(antes, win::GA_ROOT) == hWnd())
+                win::SetFocus(antes);
             return true;
         }
         // Not an access key: an Alt combination is a key like any other for the previews

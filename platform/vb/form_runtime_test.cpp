@@ -563,6 +563,16 @@ TEST_F(FormRuntime, EnterAndEscapeGoToTheDefaultAndCancelControls) {
     EXPECT_EQ(g_log, (Log{"btn(1):AmbientChanged DisplayAsDefault 0", "btn(0):AmbientChanged DisplayAsDefault 1",
                           "btn(0):AccessKeyPress 115"}));
     EXPECT_EQ(focused_name(), "btn(0)");
+    // From a field, the keyboard is back in it once the command ran (it stayed on the button).
+    pic.SetFocus();
+    t::pump();
+    g_log.clear();
+    t::key_down(win::VK_MENU);
+    key('S');
+    t::key_up(win::VK_MENU);
+    t::pump();
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "btn(0):AccessKeyPress 115"), g_log.end());
+    EXPECT_EQ(focused_name(), "picBox");
     // A disabled default control takes nothing.
     form->controls().Item("btn", 0).Enabled(false);
     pic.SetFocus();
