@@ -180,8 +180,8 @@ TEST_F(JanelaPrincipalXvfb, EveryControlTabStopsAtShowsItHasTheKeyboard) {
 }
 
 // Typing in a field, the user presses Alt+N ("&Novo") and answers No to "Você deseja incluir um
-// novo registro?": the keyboard is back in the field, which shows it, and the next letters land
-// there (they were lost on the button, which showed nothing). The entry form's Histórico, then the
+// novo registro?": the keyboard is back in the field, which shows it, with its caret where it was,
+// so the next letters go on with the text (they were lost on the button, which showed nothing). The entry form's Histórico, then the
 // contacts register's Nome.
 TEST_F(JanelaPrincipalXvfb, AfterAltNAnsweredNoTheKeyboardIsBackInTheField) {
     struct Campo {
@@ -217,7 +217,7 @@ TEST_F(JanelaPrincipalXvfb, AfterAltNAnsweredNoTheKeyboardIsBackInTheField) {
         EXPECT_TRUE(until([&] { return win::IsChild(texto.hWnd(), win::GetFocus()) || win::GetFocus() == texto.hWnd(); }))
             << "the keyboard is not back in the field";
         keys("d");
-        EXPECT_TRUE(until([&] { return texto.Text().find('d') != std::string::npos; })) << "\"d\" was lost: " << texto.Text();
+        EXPECT_TRUE(until([&] { return texto.Text() == "abcd"; })) << campo.campo << " reads \"" << texto.Text() << "\"";
         tela.Unload();
         ASSERT_TRUE(until([&] { return !aberto(campo.tela); }));
     }

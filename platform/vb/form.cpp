@@ -6,6 +6,7 @@
 
 #include "platform/base/error.h"
 #include "platform/user/desktop_owner.h"
+#include "platform/user/edit.h"
 #include "platform/user/session_end.h"
 #include "platform/vb/form_file.h"
 #include "platform/vb/mouse_buttons.h"
@@ -919,12 +920,20 @@ bool Form::preview_key(Control* target, win::UINT msg, win::WPARAM& w) {
             Control* ativo = ActiveControl();
             const win::HWND antes =
                 c->default_cancel() && !(ativo && ativo->default_cancel()) ? win::GetFocus() : win::HWND{};
+            // An edit box gets its caret and selection back too, so the next letters go on with
+            // the text instead of replacing it (other windows leave the two messages alone).
+            win::DWORD inicio = 0, fim = 0;
+            if (antes)
+                win::SendMessage(antes, win::EM_GETSEL, reinterpret_cast<win::WPARAM>(&inicio),
+                                 reinterpret_cast<win::LPARAM>(&fim));
             if (can_take_focus(c) && win::GetFocus() != c->hWnd()) win::SetFocus(c->hWnd());
             if (c->alive()) c->access_key_press(static_cast<std::int16_t>(ch));
             if (antes && antes != c->hWnd() && c->alive() && loaded() && win::GetFocus() == c->hWnd() &&
                 win::IsWindow(antes) && win::IsWindowVisible(antes) && win::IsWindowEnabled(antes) &&
-                win::GetAncestor(antes, win::GA_ROOT) == hWnd())
+                win::GetAncestor(antes, win::GA_ROOT) == hWnd()) {
                 win::SetFocus(antes);
+                if (win::GetFocus() == antes) win::SendMessage(antes, win::EM_SETSEL, inicio, static_cast<win::LPARAM>(fim));
+            }
             return true;
         }
         // Not an access key: an Alt combination is a key like any other for the previews
