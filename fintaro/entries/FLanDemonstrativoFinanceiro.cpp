@@ -143,7 +143,7 @@ void FLanDemonstrativoFinanceiro::Pesquisar(bool NovaPesquisa) {
     p.celulas = [&](ado::Recordset&) {
         std::string linha = CelulasLancamento(*campos);
         linha += '\t';
-        linha += CampoValor(*valor);
+        AnexarCelulaValor(*valor, linha);
         return linha;
     };
     p.formatar = [&](pelisk::USFlexGrid& g, std::int32_t r, ado::Recordset&) {

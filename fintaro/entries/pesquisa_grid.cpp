@@ -14,6 +14,7 @@
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
 #include "platform/base/error.h"
+#include "platform/base/locale.h"
 #include "platform/data/recordset.h"
 #include "platform/vb/form.h"
 #include "platform/vb/runtime.h"
@@ -81,6 +82,39 @@ bool AnexarCelulaData(std::string_view iso, std::string& linha) {
 }
 
 std::string CelulaData(ado::Recordset& rs) { return CelulaData(rs.Fields("C_DATA")); }
+
+bool AnexarValorDecimal(std::string_view decimal, std::string& linha) {
+    std::string_view s = decimal;
+    const bool negativo = !s.empty() && s.front() == '-';
+    if (negativo) s.remove_prefix(1);
+    const std::size_t ponto = s.find('.');
+    std::string_view inteiro = s.substr(0, ponto), fracao = ponto == std::string_view::npos ? std::string_view() : s.substr(ponto + 1);
+    auto digitos = [](std::string_view d) {
+        for (char ch : d)
+            if (ch < '0' || ch > '9') return false;
+        return true;
+    };
+    // Up to 14 whole digits and 4 places: what a Currency holds, read without it.
+    if (inteiro.empty() || inteiro.size() > 14 || fracao.size() > 4 || !digitos(inteiro) || !digitos(fracao) ||
+        (ponto != std::string_view::npos && fracao.empty()))
+        return false;
+    while (inteiro.size() > 1 && inteiro.front() == '0') inteiro.remove_prefix(1);
+    while (!fracao.empty() && fracao.back() == '0') fracao.remove_suffix(1);
+    if (negativo && (inteiro != "0" || !fracao.empty())) linha += '-';
+    linha += inteiro;
+    if (!fracao.empty()) {
+        linha += vb::current_locale().decimal_symbol;
+        linha += fracao;
+    }
+    return true;
+}
+
+void AnexarCelulaValor(const ado::Field& campo, std::string& linha) {
+    const auto v = campo.raw_view();
+    const ado::ColumnInfo& info = campo.info();
+    if (v && info.type == ado::adNumeric && info.decimals <= 4 && AnexarValorDecimal(*v, linha)) return;
+    linha += CampoValor(campo);
+}
 
 CamposLancamento::CamposLancamento(ado::Recordset& rs)
     : data(rs.Fields("C_DATA")), documento(rs.Fields("C_NUMERO_DOCUMENTO")), conta(rs.Fields("C_CONTA")),

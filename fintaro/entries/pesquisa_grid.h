@@ -35,6 +35,12 @@ std::string CelulaData(const ado::Field& data);
 // day of the calendar), as CelulaData writes it; false, with nothing appended, for any other
 // text (the long way reads it).
 bool AnexarCelulaData(std::string_view iso, std::string& linha);
+// Appends to `linha` an amount as CampoValor writes it (the regional decimal symbol, no
+// trailing zeros); a decimal column's text of up to 4 places is written straight from the
+// server's text ("-1234.50": "-1234,5"), which AnexarValorDecimal does (false, with nothing
+// appended, for any other text).
+void AnexarCelulaValor(const ado::Field& campo, std::string& linha);
+bool AnexarValorDecimal(std::string_view decimal, std::string& linha);
 // The fields of a row's common cells, found once for all the rows of a search.
 struct CamposLancamento {
     explicit CamposLancamento(ado::Recordset& rs);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
@@ -18,7 +19,9 @@
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/currency_text.h"
+#include "platform/base/convert.h"
 #include "platform/base/datetime.h"
+#include "platform/base/locale.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/msgbox.h"
@@ -106,6 +109,31 @@ TEST(CelulaDeData, DoTextoDoServidorComoOCaminhoLongo) {
         std::string linha = "x";
         EXPECT_FALSE(AnexarCelulaData(outro, linha)) << outro;
         EXPECT_EQ(linha, "x") << outro;
+    }
+}
+
+// An amount straight from the server's decimal text: what the long way (a Currency, then its
+// text) writes, under either decimal symbol; a text that is not such a decimal is left to it.
+TEST(CelulaDeValor, DoTextoDoServidorComoOCaminhoLongo) {
+    for (const vb::Locale& regiao : {vb::Locale::brazil(), vb::Locale::united_states()}) {
+        vb::LocaleScope escopo(regiao);
+        auto longo = [](const std::string& t) { return vb::CStr(vb::Variant(*vb::currency_from_decimal_text(t))); };
+        auto rapido = [](const std::string& t) {
+            std::string linha = "x";
+            return AnexarValorDecimal(t, linha) ? linha.substr(1) : "recusado " + t;
+        };
+        for (long centavos = -300000; centavos <= 300000; centavos += 7) {
+            char t[32];
+            std::snprintf(t, sizeof t, "%s%ld.%02ld", centavos < 0 ? "-" : "", std::labs(centavos) / 100, std::labs(centavos) % 100);
+            ASSERT_EQ(rapido(t), longo(t)) << t;
+        }
+        for (const char* t : {"-0.00", "0", "-0", "007.10", "12.3456", "-0.0001", "99999999999999.9999", "1000", "5.5000"})
+            EXPECT_EQ(rapido(t), longo(t)) << t;
+        for (const char* outro : {"", "-", ".5", "1.", "1.23456", "+1.00", "1e5", "123456789012345.00", "1,5", " 1"}) {
+            std::string linha = "x";
+            EXPECT_FALSE(AnexarValorDecimal(outro, linha)) << outro;
+            EXPECT_EQ(linha, "x") << outro;
+        }
     }
 }
 
