@@ -277,8 +277,10 @@ std::int32_t USFlexGrid::AddColumn(const std::string& Caption, float Width, std:
             cell.Alignment = static_cast<std::int16_t>(Alignment);
             rows_[static_cast<std::size_t>(r)].Cells.push_back(std::move(cell));
         }
-        FormatCells(0, last_row_, n, n, FormatBackColor, std::to_string(back_color_), 4);
-        FormatCells(0, last_row_, n, n, FormatForeColor, std::to_string(fore_color_), 4);
+        // The colours go as the Long a caller would write: a system colour's high bit makes it
+        // negative there, where its unsigned value overflowed the Long that FormatCells reads.
+        FormatCells(0, last_row_, n, n, FormatBackColor, std::to_string(static_cast<std::int32_t>(back_color_)), 4);
+        FormatCells(0, last_row_, n, n, FormatForeColor, std::to_string(static_cast<std::int32_t>(fore_color_)), 4);
         FormatCells(0, last_row_, n, n, FormatFontName, font_ ? font_->Name() : std::string(), 4);
         SetRedraw(true);
     }

@@ -307,6 +307,19 @@ TEST_F(GridTest, BooleanColumnAndTotals) {
 // A column's total is worked out when first asked: asked after any step of a grid's life it
 // ends as the total kept from the first row on (a check counting, as ever, the text the cell
 // had; rows removed and inserted; cells given texts and values).
+// A column added to a grid that has rows takes the grid's colours, system colours too: their
+// high bit made the colour's text too large for a Long and the add failed with Overflow.
+TEST_F(GridTest, AColumnAddedToRowsTakesTheGridsSystemColours) {
+    USFlexGrid& g = grid();
+    g.AddColumn("a", 1000);
+    g.AddItem("x");
+    g.BackColor(0x80000005u);  // window background
+    g.ForeColor(0x80000008u);  // window text
+    ASSERT_NO_THROW(g.AddColumn("b", 1000));
+    EXPECT_EQ(g.CellBackColor(0, 1), 0x80000005u);
+    EXPECT_EQ(g.CellForeColor(0, 1), 0x80000008u);
+}
+
 TEST_F(GridTest, ATotalAskedLateIsTheTotalKeptAllAlong) {
     const std::vector<std::function<void(USFlexGrid&)>> steps = {
         [](USFlexGrid& g) {
