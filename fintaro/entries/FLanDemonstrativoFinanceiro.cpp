@@ -91,14 +91,7 @@ void FLanDemonstrativoFinanceiro::Form_Load() {
 
 // On a screen shorter than the statement (1024x600) the list gives height, down to half of it,
 // and the buttons under it move up with the window's bottom.
-void FLanDemonstrativoFinanceiro::caber_na_tela() {
-    if (!grid_ || WindowState() != 0) return;
-    const win::RECT lista = altura_.projeto(grid_);
-    const int altura = lista.bottom - lista.top;
-    const std::vector<AlturaAjustavel::Dobra> dobras{{lista.top + altura / 2, altura / 2}};
-    altura_.caber(*this, dobras);
-    altura_.dispor(*this, dobras);
-}
+void FLanDemonstrativoFinanceiro::caber_na_tela() { altura_.caber_pela_lista(*this, grid_); }
 
 void FLanDemonstrativoFinanceiro::Form_Resize() { caber_na_tela(); }
 

@@ -55,6 +55,7 @@ void FLancamento::preencher_combos() {
 
 void FLancamento::Form_Load() {
     carregado_ = true;
+    altura_.lembrar(*this);
     txtConta = achar<pelisk::USComboBox>("txtConta");
     txtContato = achar<pelisk::USComboBox>("txtContato");
     txtCategoria = achar<pelisk::USComboBox>("txtCategoria");
@@ -71,6 +72,9 @@ void FLancamento::Form_Load() {
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
     for (pelisk::USTextBoxEx* caixa : {txtData, txtValor})
         if (caixa) LigarBalao(*caixa, conexoes_);
+    // On a screen shorter than the form (1024x600) the instalments list gives height, down to
+    // half of it, and the remarks and buttons under it move up; the forms without the list fit.
+    altura_.caber_pela_lista(*this, controls().find("GridContas"));
     if (auto* frame = achar<pelisk::USForm>("Formulario")) frame->CenterOnScreenEx();
 }
 

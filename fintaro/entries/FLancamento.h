@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fintaro/entries/lancamentos.h"
+#include "fintaro/startup/altura.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
 
@@ -134,6 +135,7 @@ protected:
     pelisk::USTextBoxEx* txtObservacoes = nullptr;
     pelisk::USCheckBox* txtConcluido = nullptr;
     std::vector<com::ScopedConnection> conexoes_;
+    AlturaAjustavel altura_;
 };
 
 // Opens the entry in the form its type and mode choose (statement, main window): 0/0

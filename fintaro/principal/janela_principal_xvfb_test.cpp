@@ -366,9 +366,10 @@ TEST_F(JanelaPrincipalXvfb, AFieldLeftForAnotherWindowTakesTypingOnWhenTheUserCo
     }
 }
 
-// On a screen smaller than the windows (1024x600, the entries that run it): the main window and
-// the statement are made as tall as the work area, their captions on it and their bottom rows
-// (the status bar, the period buttons, the statement's buttons) on the screen, every control
+// On a screen smaller than the windows (1024x600, the entries that run it): the main window, the
+// statement, the instalment entry forms and the contacts search list are made as tall as the
+// work area, their captions on it and their bottom rows (the status bar, the period buttons, the
+// buttons under a list) on the screen, every control
 // whole in the window and none over another that it was not designed to lie on (the calendar
 // beside the chart, not on it); a message box over them keeps its size, its buttons in it.
 TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsWholeOnTheWorkArea) {
@@ -427,6 +428,31 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsWholeOnTheWorkArea) {
         EXPECT_LE(r.bottom, wa.bottom) << "the box's buttons are below the screen";
     });
     demonstrativo.Unload();
+    ASSERT_TRUE(until([] { return !aberto("FLanDemonstrativoFinanceiro"); }));
+
+    // The instalment forms from the ribbon's commands, and the contacts search list from the
+    // expense form's search button beside Contato (a click, as a user opens it): their lists
+    // give height and the buttons under them stay on the screen.
+    for (const char* tela : {"FLanReceitas", "FLanDespesas"}) {
+        fintaro::AbrirTela(tela, principal_, false);
+        ASSERT_TRUE(until([&] { return aberto(tela) && win::GetActiveWindow() == aberto(tela)->hWnd(); })) << tela;
+        inteiro(*aberto(tela), tela);
+    }
+    vb::Form& despesas = *aberto("FLanDespesas");
+    bool visto = false;
+    win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        vb::Form* lista = aberto("FFiltroContatos");
+        if (!lista || win::GetActiveWindow() != lista->hWnd()) return;
+        win::KillTimer(win::HWND(), id);
+        visto = true;
+        inteiro(*lista, "FFiltroContatos");
+        lista->Unload();
+    });
+    // The form has no border: its window and its client area start at one point.
+    const win::RECT busca = despesas.controls().find("USBtn", 10)->bounds();
+    click(despesas.hWnd(), (busca.left + busca.right) / 2, (busca.top + busca.bottom) / 2);
+    EXPECT_TRUE(until([&] { return visto && !aberto("FFiltroContatos"); })) << "the contacts search never opened";
+    for (const char* tela : {"FLanReceitas", "FLanDespesas"}) aberto(tela)->Unload();
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ std::int32_t ListaConsulta::selecionar() {
 
 void ListaConsulta::Form_Load() {
     carregado_ = true;
+    altura_.lembrar(*this);
     ligar_botoes([this](int i) { USBtn_Click(i); });
     auto& grid = GridConsulta();
     conexoes_.emplace_back(grid.SelectionChanged.connect([this] {
@@ -38,6 +39,9 @@ void ListaConsulta::Form_Load() {
         if (KeyCode == win::VK_RETURN) escolher();
     }));
     carregar();
+    // On a screen shorter than the list's window (1024x600) the rows found give height, down to
+    // half of them, and the button under them moves up.
+    altura_.caber_pela_lista(*this, &grid);
     centralizar();
 }
 

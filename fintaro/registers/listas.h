@@ -15,6 +15,7 @@
 #include <string>
 
 #include "fintaro/registers/cadastro.h"
+#include "fintaro/startup/altura.h"
 
 namespace fintaro {
 
@@ -49,6 +50,7 @@ private:
     void escolher();
     bool pesquisando_ = false;
     bool escolhido_ = false;
+    AlturaAjustavel altura_;
 };
 
 // ---- pick lists ---------------------------------------------------------------------------------

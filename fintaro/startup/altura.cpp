@@ -55,6 +55,15 @@ std::vector<int> AlturaAjustavel::dispor(vb::Form& form, const std::vector<Dobra
     return dado;
 }
 
+void AlturaAjustavel::caber_pela_lista(vb::Form& form, const vb::Control* lista) const {
+    const win::RECT l = projeto(lista);
+    if (l.bottom <= l.top || form.WindowState() != 0) return;
+    const int altura = l.bottom - l.top;
+    const std::vector<Dobra> dobras{{l.top + altura / 2, altura / 2}};
+    caber(form, dobras);
+    dispor(form, dobras);
+}
+
 win::RECT AlturaAjustavel::projeto(const vb::Control* c) const {
     for (const auto& [k, l] : lugares_)
         if (k == c) return l;

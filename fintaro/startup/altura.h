@@ -34,6 +34,10 @@ public:
     void caber(vb::Form& form, const std::vector<Dobra>& dobras) const;
     // Lays the controls out for the form's present height; what each fold gave, in order.
     std::vector<int> dispor(vb::Form& form, const std::vector<Dobra>& dobras) const;
+    // The form fitted by one list alone: its middle is the fold, and it gives down to half its
+    // height (a statement, a search list, the instalments of an entry). Nothing for a control
+    // it does not know or a form not in its normal state.
+    void caber_pela_lista(vb::Form& form, const vb::Control* lista) const;
     // Where the design had a control, in pixels of the form (empty for one it does not know).
     win::RECT projeto(const vb::Control* c) const;
 
