@@ -4,9 +4,11 @@
 // names a folder for screenshots of each step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLanParcelado.h"
@@ -80,6 +82,65 @@ protected:
             std::system(("import -window root " + std::string(pasta) + "/" + nome + " 2>/dev/null").c_str());
     }
 };
+
+// By Tab alone from the first box, once round each entry form: the "+" and search buttons come
+// right after the box they serve, as the form gives them, not after all the fields. A stop is
+// the control that holds the keyboard (a combo box's edit belongs to its box); controls the
+// form has disabled for a new entry are passed over.
+TEST_F(LancamentosXvfb, TabPercorreCadaFormularioNaOrdemDoDesenho) {
+    const std::vector<std::string> cabecalho{"txtConta",     "USBtn(7)",  "USBtn(8)",     "txtContato", "USBtn(9)",
+                                             "USBtn(10)",    "txtCategoria", "USBtn(11)", "USBtn(12)", "txtData",
+                                             "txtDocumento", "txtHistorico", "txtValor"};
+    const std::vector<std::string> barra{"USBtn(1)", "USBtn(0)", "USBtn(2)", "USBtn(3)",
+                                         "USBtn(4)", "USBtn(5)", "USBtn(6)"};
+    auto junto = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<std::string> simples = junto(junto(cabecalho, {"txtObservacoes", "txtConcluido"}), barra);
+    const std::vector<std::string> parcelado =
+        junto(junto(junto(cabecalho, {"txtConcluido", "USBtn(13)", "USBtn(14)", "USBtn(15)", "GridContas"}), barra),
+              {"txtObservacoes"});
+    const std::vector<std::string> transferencia =
+        junto({"txtContaOri", "USBtn(7)", "USBtn(8)", "txtContaDes", "USBtn(9)", "USBtn(10)", "txtData", "txtDocumento",
+               "txtHistorico", "txtValor", "txtObservacoes", "txtConcluido"},
+              barra);
+    struct Caso {
+        vb::Form* form;
+        const std::vector<std::string>* ordem;
+    };
+    for (const Caso& caso : {Caso{&FLanDespesasS::Obter(), &simples}, Caso{&FLanReceitasS::Obter(), &simples},
+                             Caso{&FLanDespesas::Obter(), &parcelado}, Caso{&FLanReceitas::Obter(), &parcelado},
+                             Caso{&FLanTransferencias::Obter(), &transferencia}}) {
+        vb::Form& f = *caso.form;
+        SCOPED_TRACE(f.Name());
+        f.Show();
+        t::pump_until([] { return false; }, 300);
+        auto com_teclado = [&]() -> std::string {
+            const win::HWND foco = win::GetFocus();
+            for (auto& c : f.controls().items())
+                if (c->hWnd() && foco && (c->hWnd() == foco || win::IsChild(c->hWnd(), foco))) return c->display_name();
+            return "";
+        };
+        std::vector<std::string> esperado;
+        for (auto& c : f.controls().items())
+            if (c->Enabled() && std::count(caso.ordem->begin(), caso.ordem->end(), c->display_name()))
+                esperado.push_back(c->display_name());
+        std::sort(esperado.begin(), esperado.end(), [&](const std::string& a, const std::string& b) {
+            return std::find(caso.ordem->begin(), caso.ordem->end(), a) < std::find(caso.ordem->begin(), caso.ordem->end(), b);
+        });
+        f.controls().Item(esperado.front().c_str()).SetFocus();
+        ASSERT_TRUE(t::pump_until([&] { return com_teclado() == esperado.front(); }, 5000)) << com_teclado();
+        std::vector<std::string> visto{com_teclado()};
+        for (std::size_t i = 1; i < esperado.size(); ++i) {
+            tecla("Tab");
+            visto.push_back(com_teclado());
+        }
+        EXPECT_EQ(visto, esperado);
+        f.Unload();
+        t::pump_until([] { return false; }, 200);
+    }
+}
 
 TEST_F(LancamentosXvfb, ParcelasDigitadasIncluidasCopiadasESalvas) {
     FLanDespesas& f = FLanDespesas::Obter();
