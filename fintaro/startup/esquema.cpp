@@ -61,6 +61,9 @@ constexpr std::string_view InicioGatilho = "CREATE TRIGGER IF NOT EXISTS ";
 constexpr std::string_view InicioTabelaSaldos = "CREATE TABLE IF NOT EXISTS tbl_saldos_contas ";
 constexpr std::string_view VisaoSaldos = "SALDOCONTAS";
 constexpr std::string_view VisaoPagos = "SALDOCONTAS_PAGOS";
+// The key of no account that marks the kept balances as waiting for a rebuild: the balances
+// view joins the accounts to the table, so the row shows nowhere.
+constexpr std::string_view ContaDaMarca = "-2147483648";
 
 std::string_view aparado(std::string_view s) {
     const std::size_t b = s.find_first_not_of(" \t\r\n");
@@ -154,6 +157,11 @@ void ReconstruirSaldos(ado::Connection& conexao) {
     }
 }
 
+void MarcarSaldosParaRefazer(ado::Connection& conexao) {
+    conexao.Execute("INSERT IGNORE INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES (" + std::string(ContaDaMarca) +
+                    ", 0)");
+}
+
 void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
     struct Existente {
         std::string momento, evento, tabela, corpo;
@@ -165,21 +173,33 @@ void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
         auto texto = [&](std::size_t i) { return rs->Fields(i).Value().to_string(); };
         existentes[texto(0)] = {texto(1), texto(2), texto(3), std::string(aparado(texto(4)))};
     }
-    bool refeitos = false;
-    for (const Gatilho& g : gatilhos_do_script()) {
+    std::vector<Gatilho> refazer;
+    for (Gatilho& g : gatilhos_do_script()) {
         auto e = existentes.find(g.nome);
-        if (e != existentes.end() && vb::ascii_iequal(e->second.momento, g.momento) &&
-            vb::ascii_iequal(e->second.evento, g.evento) && e->second.tabela == g.tabela && e->second.corpo == g.corpo)
-            continue;
-        if (e != existentes.end()) conexao.Execute("DROP TRIGGER IF EXISTS " + g.nome);
-        conexao.Execute(g.sql);
-        refeitos = true;
+        if (e == existentes.end() || !vb::ascii_iequal(e->second.momento, g.momento) ||
+            !vb::ascii_iequal(e->second.evento, g.evento) || e->second.tabela != g.tabela || e->second.corpo != g.corpo)
+            refazer.push_back(std::move(g));
     }
     const bool tabela = !conexao
                              .Execute("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
                                       "TABLE_NAME = 'tbl_saldos_contas'")
                              ->EOF_();
-    if (tabela && !refeitos && !reconstruir) return;
+    bool marcada = false;
+    if (tabela) {
+        marcada = !conexao.Execute("SELECT 1 FROM tbl_saldos_contas WHERE C_CODCTA = " + std::string(ContaDaMarca))
+                       ->EOF_();
+        // Once the triggers are made again nothing else would tell the next start that the
+        // table still waits for its rebuild, were the server to die before it.
+        if (!refazer.empty() && !marcada) {
+            MarcarSaldosParaRefazer(conexao);
+            marcada = true;
+        }
+    }
+    for (const Gatilho& g : refazer) {
+        if (existentes.count(g.nome)) conexao.Execute("DROP TRIGGER IF EXISTS " + g.nome);
+        conexao.Execute(g.sql);
+    }
+    if (tabela && !marcada && !reconstruir) return;
     // The full sum the table is made from, as this version writes it.
     for (std::string& sql : DividirScript(ScriptEstrutura()))
         if (visao_de(sql) == VisaoPagos) conexao.Execute(sql);

@@ -33,10 +33,17 @@ void SubstituirVisoes(ado::Connection& conexao, bool saldos_mantidos = true);
 
 // The kept balances (tbl_saldos_contas and the triggers that keep it): made where they are
 // missing, their triggers replaced where they are not the structure script's, and the table
-// made again from the full sum of the paid rows when any of that happened or `reconstruir`
-// asks for it. A failure raises; the table may then be stale, so the caller falls back on
+// made again from the full sum of the paid rows when any of that happened, the table is marked
+// (MarcarSaldosParaRefazer: the triggers are marked so before they are made again) or
+// `reconstruir` asks for it. A failure raises; the table may then be stale, so the caller falls back on
 // the full sum (SubstituirVisoes without `saldos_mantidos`).
 void ManterSaldos(ado::Connection& conexao, bool reconstruir = false);
+
+// Marks tbl_saldos_contas as not to be trusted until it is made again from the full sum (a
+// row of no account, which the rebuild deletes in its own transaction): written before
+// anything that may change rows where no trigger sees it, so a server that dies before the
+// rebuild leaves it to the next start. Raises when the table is missing.
+void MarcarSaldosParaRefazer(ado::Connection& conexao);
 
 // tbl_saldos_contas made again from the full sum, in one transaction of its own: whole or
 // not at all, and saves made meanwhile wait for it. A failure raises.
