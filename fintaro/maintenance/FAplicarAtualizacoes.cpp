@@ -124,6 +124,7 @@ ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connec
          rs->MoveNext())
         ++feitos[aparar(rs->Fields(0).Value().to_string())];
     std::map<std::string, std::int32_t> vistos;
+    bool marcada = false;
     std::string linha;
     for (std::int32_t numero = 1; in.next(linha); ++numero) {
         if (progresso && in.length() > 0)
@@ -137,6 +138,16 @@ ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connec
         if (feito != feitos.end() && feito->second >= vez) {
             ++r.anteriores;
             continue;
+        }
+        if (!marcada) {
+            // Before the first statement that may change rows where no trigger sees it: a
+            // server that dies before the rebuild below leaves it to the next start.
+            marcada = true;
+            try {
+                MarcarSaldosParaRefazer(db);
+            } catch (const vb::Error&) {
+                // Books without kept balances (or a server lost, which the statement tells).
+            }
         }
         try {
             db.BeginTrans();
