@@ -367,9 +367,10 @@ TEST_F(JanelaPrincipalXvfb, AFieldLeftForAnotherWindowTakesTypingOnWhenTheUserCo
 }
 
 // On a screen smaller than the windows (1024x600, the entries that run it): the main window, the
-// statement, the instalment entry forms and the contacts search list are made as tall as the
-// work area, their captions on it and their bottom rows (the status bar, the period buttons, the
-// buttons under a list) on the screen, every control
+// statement, the instalment entry forms, the contacts search list, the account and contact
+// registers and the clients report's filter are made as tall as the work area, their captions on
+// it and their bottom rows (the status bar, the period buttons, the buttons under a list or the
+// last row of fields) on the screen, every control
 // whole in the window and none over another that it was not designed to lie on (the calendar
 // beside the chart, not on it); a message box over them keeps its size, its buttons in it.
 TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsWholeOnTheWorkArea) {
@@ -453,6 +454,17 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsWholeOnTheWorkArea) {
     click(despesas.hWnd(), (busca.left + busca.right) / 2, (busca.top + busca.bottom) / 2);
     EXPECT_TRUE(until([&] { return visto && !aberto("FFiltroContatos"); })) << "the contacts search never opened";
     for (const char* tela : {"FLanReceitas", "FLanDespesas"}) aberto(tela)->Unload();
+
+    // The account and contact registers and the clients report's filter, from the commands of
+    // the ribbon and its report menu: only one-line fields, so the empty bands between their
+    // rows give the height.
+    for (const char* tela : {"FCadContas", "FCadContatos", "FFiltroClientesImp"}) {
+        fintaro::AbrirTela(tela, principal_, false);
+        ASSERT_TRUE(until([&] { return aberto(tela) && win::GetActiveWindow() == aberto(tela)->hWnd(); })) << tela;
+        inteiro(*aberto(tela), tela);
+        aberto(tela)->Unload();
+        ASSERT_TRUE(until([&] { return !aberto(tela); })) << tela;
+    }
 }
 
 }  // namespace

@@ -365,8 +365,12 @@ void CadastroLista::excluir() {
 
 void CadastroRegistro::Form_Load() {
     carregado_ = true;
+    altura_.lembrar(*this);
     ligar_botoes([this](int i) { USBtn_Click(i); });
     carregar();
+    // On a screen shorter than the register (1024x600) the empty bands between its rows give
+    // height and the buttons stay on the screen; where it fits nothing moves.
+    altura_.caber_pelos_vaos(*this);
     centralizar();
 }
 

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "fintaro/registers/cadastro.h"
+#include "fintaro/startup/altura.h"
 #include "fintaro/startup/linha_lida.h"
 #include "platform/base/error.h"
 #include "fintaro/startup/modGlobal.h"
@@ -190,6 +191,7 @@ protected:
 
     bool exibindo_ = false;
     bool tem_exibindo_ = false;  // CarregarTbl labels carry Exibindo
+    AlturaAjustavel altura_;
 };
 
 // The group of the balloon handlers and the Enter/Esc walk are the base's; these hold the

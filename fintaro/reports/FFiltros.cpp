@@ -202,6 +202,7 @@ FFiltroLista::FFiltroLista(Lista lista, const char* nome, std::function<void(FFi
 
 void FFiltroLista::Form_Load() {
     carregado_ = true;
+    altura_.lembrar(*this);
     if (lista_ == Lista::Contas) {
         if (auto* c = controle<pelisk::USComboBox>("txtTipo")) setComboTiposContas(*c, true);
         if (auto* c = controle<pelisk::USComboBox>("txtBanco")) setComboBancos(*c, true);
@@ -213,6 +214,9 @@ void FFiltroLista::Form_Load() {
         if (auto* c = controle<pelisk::USComboBox>("txtUf")) setComboUf(*c, true);
         ligar_botoes(3);
     }
+    // On a screen shorter than the filter (1024x600) the empty bands between its rows give
+    // height and the buttons stay on the screen; where it fits nothing moves.
+    altura_.caber_pelos_vaos(*this);
     if (auto* frame = controle<pelisk::USForm>("Formulario")) frame->CenterOnScreenEx();
 }
 

@@ -11,6 +11,7 @@
 
 #include "fintaro/reports/consultas.h"
 #include "fintaro/reports/exportar_pdf.h"
+#include "fintaro/startup/altura.h"
 #include "platform/vb/form.h"
 
 namespace fintaro {
@@ -115,6 +116,7 @@ protected:
 
 private:
     Lista lista_;
+    AlturaAjustavel altura_;
 };
 
 class FFiltroClientesImp : public FFiltroLista {

@@ -64,6 +64,50 @@ void AlturaAjustavel::caber_pela_lista(vb::Form& form, const vb::Control* lista)
     dispor(form, dobras);
 }
 
+void AlturaAjustavel::caber_pelos_vaos(vb::Form& form, int folga) const {
+    win::RECT wa{}, r{};
+    if (altura_ <= 0 || form.WindowState() != 0) return;
+    if (!win::SystemParametersInfo(win::SPI_GETWORKAREA, 0, &wa, 0) || wa.bottom <= wa.top) return;
+    win::GetWindowRect(form.hWnd(), &r);
+    const int falta = (r.bottom - r.top) - (wa.bottom - wa.top);
+    if (falta <= 0) return;
+    std::vector<win::RECT> lugares;
+    for (const auto& [c, l] : lugares_) lugares.push_back(l);
+    const std::vector<Dobra> dobras = vaos(lugares, altura_, falta, folga);
+    caber(form, dobras);
+    dispor(form, dobras);
+}
+
+std::vector<AlturaAjustavel::Dobra> AlturaAjustavel::vaos(const std::vector<win::RECT>& lugares,
+                                                          int altura, int falta, int folga) {
+    std::vector<std::pair<int, int>> ocupado;  // the lines each control covers, top and bottom
+    for (const win::RECT& l : lugares)
+        if (l.bottom > l.top && !(l.top <= 0 && l.bottom >= altura)) ocupado.push_back({l.top, l.bottom});
+    std::sort(ocupado.begin(), ocupado.end());
+    struct Vao {
+        int linha, tamanho, dado;
+    };
+    std::vector<Vao> vaos;
+    int fim = ocupado.empty() ? 0 : ocupado[0].second;
+    for (std::size_t i = 1; i < ocupado.size(); ++i) {
+        if (ocupado[i].first > fim) vaos.push_back({ocupado[i].first, ocupado[i].first - fim, 0});
+        fim = std::max(fim, ocupado[i].second);
+    }
+    // A pixel at a time from the biggest band (the upper one of equals), so the bands even out
+    // and no row comes nearer its neighbour than the others do.
+    for (; falta > 0; --falta) {
+        Vao* maior = nullptr;
+        for (Vao& v : vaos)
+            if (v.tamanho - v.dado > folga && (!maior || v.tamanho - v.dado > maior->tamanho - maior->dado)) maior = &v;
+        if (!maior) break;
+        ++maior->dado;
+    }
+    std::vector<Dobra> dobras;
+    for (const Vao& v : vaos)
+        if (v.dado > 0) dobras.push_back({v.linha, v.dado});
+    return dobras;
+}
+
 win::RECT AlturaAjustavel::projeto(const vb::Control* c) const {
     for (const auto& [k, l] : lugares_)
         if (k == c) return l;

@@ -38,6 +38,16 @@ public:
     // height (a statement, a search list, the instalments of an entry). Nothing for a control
     // it does not know or a form not in its normal state.
     void caber_pela_lista(vb::Form& form, const vb::Control* lista) const;
+    // The form fitted by the empty bands between its rows of controls, for a form of one-line
+    // fields with nothing that can give height: the biggest bands give first, a pixel at a
+    // time, until each keeps at least `folga` pixels or the cut is met. Nothing for a form not
+    // in its normal state.
+    void caber_pelos_vaos(vb::Form& form, int folga = 4) const;
+    // The folds the empty bands of a design give to take `falta` pixels from it, top to
+    // bottom: a band is a stretch of lines that no control crosses but the frame (a control as
+    // tall as the design); each fold is the line below its band.
+    static std::vector<Dobra> vaos(const std::vector<win::RECT>& lugares, int altura, int falta,
+                                   int folga);
     // Where the design had a control, in pixels of the form (empty for one it does not know).
     win::RECT projeto(const vb::Control* c) const;
 
