@@ -366,6 +366,26 @@ TEST_F(JanelaPrincipalXvfb, AFieldLeftForAnotherWindowTakesTypingOnWhenTheUserCo
     }
 }
 
+// On a screen they fit on, the registers and the clients filter keep their designed height and
+// their buttons stay where they were designed: the bands between rows give only on a short screen.
+TEST_F(JanelaPrincipalXvfb, WhereTheyFitTheFormsOfOneLineFieldsKeepTheirDesign) {
+    const struct {
+        const char* tela;
+        int altura, botoes;  // the designed client height and the buttons' top, in pixels
+    } casos[] = {{"FCadContas", 642, 598}, {"FCadContatos", 614, 570}, {"FFiltroClientesImp", 612, 560}};
+    for (const auto& c : casos) {
+        fintaro::AbrirTela(c.tela, principal_, false);
+        ASSERT_TRUE(until([&] { return aberto(c.tela) && win::GetActiveWindow() == aberto(c.tela)->hWnd(); })) << c.tela;
+        vb::Form& f = *aberto(c.tela);
+        win::RECT cliente{};
+        win::GetClientRect(f.hWnd(), &cliente);
+        EXPECT_EQ(cliente.bottom - cliente.top, c.altura) << c.tela;
+        EXPECT_EQ(f.controls().find("USBtn", 0)->bounds().top, c.botoes) << c.tela;
+        f.Unload();
+        ASSERT_TRUE(until([&] { return !aberto(c.tela); })) << c.tela;
+    }
+}
+
 // On a screen smaller than the windows (1024x600, the entries that run it): the main window, the
 // statement, the instalment entry forms, the contacts search list, the account and contact
 // registers and the clients report's filter are made as tall as the work area, their captions on
