@@ -279,14 +279,18 @@ void TPrincipal::Form_Load() {
 
 // The window's "today" (the calendar's mark and "Hoje:", the entries of the period, the year's
 // chart) moves on at local midnight as the forms opened afterwards do: the day is looked at
-// again each minute (a clock put forward or a machine woken from sleep counts too).
+// again just past the coming midnight, and each minute anyway (a clock put forward or a machine
+// woken from sleep counts too).
 void TPrincipal::vigiar_o_dia() {
     dia_ = vb::Today();
     if (!hWnd()) return;
-    win::SetTimer(hWnd(), TimerDoDia, 60000, [this](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+    const double agora = vb::Now().serial;
+    const double ate_meia_noite = (std::floor(agora) + 1 - agora) * 86400000.0;
+    const auto espera = static_cast<win::UINT>(std::clamp(ate_meia_noite + 1, 1.0, 60000.0));
+    win::SetTimer(hWnd(), TimerDoDia, espera, [this](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
         const vb::Date ontem = dia_;
-        if (vb::Today() == ontem) return;
-        dia_ = vb::Today();
+        vigiar_o_dia();
+        if (dia_ == ontem) return;
         if (auto* cal = dynamic_cast<pelisk::USCalendar*>(controls().find("USCalendar1"))) {
             if (cal->CurrentDate() == ontem) cal->CurrentDate(dia_);
             cal->Refresh();

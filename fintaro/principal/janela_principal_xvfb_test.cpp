@@ -31,90 +31,12 @@
 namespace {
 
 namespace t = win::testing;
+using fintaro::testing::aberto;
 
-class JanelaPrincipalXvfb : public fintaro::testing::PrincipalXvfbTeste {
+class JanelaPrincipalXvfb : public fintaro::testing::JanelaXvfbTeste {
 protected:
-    void SetUp() override {
-        preparar("fintaro_janela_principal_xvfb",
-                 {"INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco do Brasil', 0)",
-                  "INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Imobiliária', 2)",
-                  "INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel')",
-                  "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
-                  "(1, 1, 1, 1, 1, 0)",
-                  "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (1, '2013-03-10', 900, 0)"},
-                 0.5);
-        if (IsSkipped()) return;
-        auto sdl = display::make_sdl();
-        ASSERT_TRUE(sdl) << "SDL cannot open the display";
-        display::replace(std::move(sdl));
-        managed_ = !gerenciador().empty();
-        ASSERT_TRUE(gerenciador_pronto()) << gerenciador() << " never came up";
-        fintaro::TPrincipal::Mostrar();
-        principal_ = fintaro::TPrincipal::Instancia();
-        ASSERT_TRUE(principal_);
-        ASSERT_TRUE(t::wait_shown(principal_->hWnd(), 30000)) << "the main window never showed";
-        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); }));
-    }
-    void TearDown() override {
-        x("mousemove 5 5");
-        PrincipalXvfbTeste::TearDown();
-    }
-
-    static void x(const std::string& command) { std::system(("xdotool " + command + " 2>/dev/null").c_str()); }
-    static bool until(const std::function<bool()>& done) { return t::pump_until(done, 20000); }
-    // A click at a point of a window (window coordinates), once everything sent before was handled.
-    static void click(win::HWND hwnd, int wx, int wy) {
-        t::sync_input();
-        win::RECT r{};
-        win::GetWindowRect(hwnd, &r);
-        x("mousemove " + std::to_string(r.left + wx) + " " + std::to_string(r.top + wy) + " click 1");
-    }
-    static void keys(const std::string& names) {
-        t::sync_input();
-        x("key --delay 60 " + names);
-    }
-    // Tab until `c` has the keyboard, at most once round the window.
-    static bool tab_ate(const vb::Control& c) {
-        for (int i = 0; i < 60 && win::GetFocus() != c.hWnd(); ++i) {
-            keys("Tab");
-            t::sync_input();
-            t::pump();
-        }
-        return win::GetFocus() == c.hWnd();
-    }
-    // A message box of the program over `dono`: `passos` runs while it is up, given the box,
-    // which closes afterwards.
-    static void com_caixa(win::HWND dono, const std::function<void(win::HWND)>& passos) {
-        vb::set_msgbox_hook({});
-        bool ran = false;
-        win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
-            win::KillTimer(win::HWND(), id);
-            ran = true;
-            win::HWND caixa{};
-            ASSERT_TRUE(until([&] {
-                caixa = win::GetActiveWindow();
-                return caixa && caixa != dono;
-            }));
-            std::shared_ptr<void> fechar(nullptr, [caixa](void*) { win::PostMessage(caixa, win::WM_CLOSE, 0, 0); });
-            passos(caixa);
-        });
-        fintaro::MsgBoxEx("<b>Atenção</b>: teste.", vb::vbExclamation);
-        EXPECT_TRUE(ran);
-    }
-    static unsigned long x_id(win::HWND h) {
-        const std::string id = display::current().external_window_id(h.id);
-        return id.rfind("x11:", 0) == 0 ? std::stoul(id.substr(4), nullptr, 16) : 0ul;
-    }
-
-    bool managed_ = false;
-    fintaro::TPrincipal* principal_ = nullptr;
+    void SetUp() override { abrir_principal("fintaro_janela_principal_xvfb"); }
 };
-
-vb::Form* aberto(const std::string& nome) {
-    for (vb::Form* f : vb::Forms())
-        if (f->loaded() && f->Name() == nome) return f;
-    return nullptr;
-}
 
 // By the keyboard alone: Tab reaches the ribbon, the arrows go to "Contatos" and Enter opens the
 // contacts register; in the main window again, Enter on the entry's row opens the entry.
@@ -226,19 +148,10 @@ TEST_F(JanelaPrincipalXvfb, AfterAltNAnsweredNoTheKeyboardIsBackInTheField) {
 // The main window's "–": the window and the form it owns leave the screen, the desktop's window
 // manager still lists the main window (minimised); the program's own command brings it back.
 TEST_F(JanelaPrincipalXvfb, TheMinimiseBoxMinimisesOntoTheDesktopsList) {
-    auto& moldura = static_cast<pelisk::USForm&>(principal_->controls().Item("Formulario"));
-    win::RECT titulo{}, p{};
-    win::GetWindowRect(moldura.title_bar()->hWnd(), &titulo);
-    win::GetWindowRect(principal_->hWnd(), &p);
-    const int meio = (titulo.top + titulo.bottom) / 2;
-    int caixa = 0;
-    for (int px = titulo.right - 1; px > titulo.right - 160 && !caixa; --px) {
-        t::move_mouse(px, meio);
-        t::pump();
-        if (moldura.button_under_mouse() == 1) caixa = px - 4;
-    }
-    ASSERT_GT(caixa, 0) << "no minimise box on the title";
-    click(principal_->hWnd(), caixa - p.left, meio - p.top);
+    const win::POINT caixa = caixa_de_minimizar();
+    ASSERT_GT(caixa.x, 0) << "no minimise box on the title";
+    t::sync_input();
+    x("mousemove " + std::to_string(caixa.x) + " " + std::to_string(caixa.y) + " click 1");
     ASSERT_TRUE(until([&] { return principal_->WindowState() == 1; }));
     EXPECT_TRUE(until([&] { return !t::x_window_facts(x_id(principal_->hWnd())).viewable; }));
     if (managed_)

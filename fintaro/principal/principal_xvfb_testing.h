@@ -6,18 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/startup_testing.h"
+#include "pelisk2012/frame/USForm.h"
 #include "platform/base/datetime.h"
 #include "platform/data/connection.h"
+#include "platform/display/display.h"
+#include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
 
@@ -57,5 +64,111 @@ protected:
 
     vb::Date hoje_;
 };
+
+
+// The main window shown on the X server as the program shows it, active, and the user's hands
+// on it (xdotool): what the desktop tests of the main window and its forms share.
+class JanelaXvfbTeste : public PrincipalXvfbTeste {
+protected:
+    // Call from SetUp: the books `base` with an account, a contact, a category and an open
+    // instalment of 900 on 10 March, today at `hora` of 5 March 2013, and the main window shown.
+    void abrir_principal(const std::string& base, double hora = 0.5) {
+        preparar(base,
+                 {"INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco do Brasil', 0)",
+                  "INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Imobiliária', 2)",
+                  "INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel')",
+                  "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+                  "(1, 1, 1, 1, 1, 0)",
+                  "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (1, '2013-03-10', 900, 0)"},
+                 hora);
+        if (IsSkipped()) return;
+        antes_de_mostrar();
+        auto sdl = display::make_sdl();
+        ASSERT_TRUE(sdl) << "SDL cannot open the display";
+        display::replace(std::move(sdl));
+        managed_ = !gerenciador().empty();
+        ASSERT_TRUE(gerenciador_pronto()) << gerenciador() << " never came up";
+        fintaro::TPrincipal::Mostrar();
+        principal_ = fintaro::TPrincipal::Instancia();
+        ASSERT_TRUE(principal_);
+        ASSERT_TRUE(win::testing::wait_shown(principal_->hWnd(), 30000)) << "the main window never showed";
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); }));
+    }
+    // What a test sets up before the main window loads (its program folder, its clock).
+    virtual void antes_de_mostrar() {}
+    void TearDown() override {
+        x("mousemove 5 5");
+        PrincipalXvfbTeste::TearDown();
+    }
+
+    static void x(const std::string& command) { std::system(("xdotool " + command + " 2>/dev/null").c_str()); }
+    static bool until(const std::function<bool()>& done) { return win::testing::pump_until(done, 20000); }
+    // A click at a point of a window (window coordinates), once everything sent before was handled.
+    static void click(win::HWND hwnd, int wx, int wy) {
+        win::testing::sync_input();
+        win::RECT r{};
+        win::GetWindowRect(hwnd, &r);
+        x("mousemove " + std::to_string(r.left + wx) + " " + std::to_string(r.top + wy) + " click 1");
+    }
+    static void keys(const std::string& names) {
+        win::testing::sync_input();
+        x("key --delay 60 " + names);
+    }
+    // Tab until `c` has the keyboard, at most once round the window.
+    static bool tab_ate(const vb::Control& c) {
+        for (int i = 0; i < 60 && win::GetFocus() != c.hWnd(); ++i) {
+            keys("Tab");
+            win::testing::sync_input();
+            win::testing::pump();
+        }
+        return win::GetFocus() == c.hWnd();
+    }
+    // A message box of the program over `dono`: `passos` runs while it is up, given the box,
+    // which closes afterwards.
+    static void com_caixa(win::HWND dono, const std::function<void(win::HWND)>& passos) {
+        vb::set_msgbox_hook({});
+        bool ran = false;
+        win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+            win::KillTimer(win::HWND(), id);
+            ran = true;
+            win::HWND caixa{};
+            ASSERT_TRUE(until([&] {
+                caixa = win::GetActiveWindow();
+                return caixa && caixa != dono;
+            }));
+            std::shared_ptr<void> fechar(nullptr, [caixa](void*) { win::PostMessage(caixa, win::WM_CLOSE, 0, 0); });
+            passos(caixa);
+        });
+        fintaro::MsgBoxEx("<b>Atenção</b>: teste.", vb::vbExclamation);
+        EXPECT_TRUE(ran);
+    }
+    // Where on the screen the main window's "–" is (found as the pointer finds it); x 0: none.
+    win::POINT caixa_de_minimizar() {
+        auto& moldura = static_cast<pelisk::USForm&>(principal_->controls().Item("Formulario"));
+        win::RECT titulo{};
+        win::GetWindowRect(moldura.title_bar()->hWnd(), &titulo);
+        const int meio = (titulo.top + titulo.bottom) / 2;
+        for (int px = titulo.right - 1; px > titulo.right - 160; --px) {
+            win::testing::move_mouse(px, meio);
+            win::testing::pump();
+            if (moldura.button_under_mouse() == 1) return win::POINT{px - 4, meio};
+        }
+        return win::POINT{0, 0};
+    }
+    static unsigned long x_id(win::HWND h) {
+        const std::string id = display::current().external_window_id(h.id);
+        return id.rfind("x11:", 0) == 0 ? std::stoul(id.substr(4), nullptr, 16) : 0ul;
+    }
+
+    bool managed_ = false;
+    fintaro::TPrincipal* principal_ = nullptr;
+};
+
+// The loaded form named `nome`, or null.
+inline vb::Form* aberto(const std::string& nome) {
+    for (vb::Form* f : vb::Forms())
+        if (f->loaded() && f->Name() == nome) return f;
+    return nullptr;
+}
 
 }  // namespace fintaro::testing
