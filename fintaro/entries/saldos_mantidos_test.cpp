@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <random>
 #include <string>
@@ -245,6 +246,82 @@ TEST_F(SaldosMantidos, SavesFromTwoConnectionsAtOnceKeepThem) {
     EXPECT_GT(confirmadas.load(), 120);
     conferir("after " + std::to_string(confirmadas.load()) + " saves and " + std::to_string(recusadas.load()) +
              " refused");
+}
+
+// Another program holds an account's balance (a row of it marked paid) and then waits for the
+// entry a save has just written, which in turn needs that balance: the server refuses the
+// lighter of the two as a deadlock. The refused save fails whole, by its error for the
+// screen's error handler (not a refused field), nothing of it stays, and it goes through when
+// made again.
+TEST_F(SaldosMantidos, ASaveRefusedAsADeadlockLeavesNothingAndTheNextOneGoesThrough) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (50, 1, 4, 2, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (50, 10, 0)");
+    // The other program on the client library's own calls, as SavesFromTwoConnectionsAtOnce's.
+    auto& servidor = ado::testing::PrivateServer::shared();
+    const auto ligar = [&] {
+        MYSQL* m = mysql_init(nullptr);
+        if (!mysql_real_connect(m, "127.0.0.1", ado::testing::PrivateServer::user, ado::testing::PrivateServer::password,
+                                "fintaro_entries", servidor.port(), nullptr, 0))
+            ADD_FAILURE() << mysql_error(m);
+        return m;
+    };
+    // True when the statement ran (and, with `linha`, gave a row).
+    const auto q = [](MYSQL* m, const std::string& s, bool linha = false) {
+        bool ok = mysql_real_query(m, s.data(), s.size()) == 0;
+        if (MYSQL_RES* r = mysql_store_result(m)) {
+            if (linha) ok = ok && mysql_num_rows(r) > 0;
+            mysql_free_result(r);
+        }
+        return ok;
+    };
+    MYSQL* outro = ligar();
+    MYSQL* olhar = ligar();
+    ASSERT_TRUE(q(outro, "START TRANSACTION"));
+    // Heavier than the save (rows of its own), so the server takes the save back.
+    ASSERT_TRUE(q(outro, "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) SELECT 50, 0, 0 FROM "
+                         "information_schema.COLUMNS LIMIT 300"));
+    ASSERT_TRUE(q(outro, "UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN = 50 AND C_VALOR = 10"));
+    std::thread espera;
+    bool esperou = false;
+    AntesDasParcelas = [&] {
+        espera = std::thread([&] {
+            mysql_thread_init();
+            q(outro, "SELECT * FROM tbl_financeiro FOR UPDATE");
+            mysql_thread_end();
+        });
+        // The server makes the table of transactions again only when it was last read over
+        // 0.1 s before: a faster look would read the same old table for ever.
+        for (int i = 0; i < 200 && !esperou; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            esperou = q(olhar, "SELECT 1 FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'", true);
+        }
+    };
+    auto despesa = cabecalho(TipoDespesa, ContaPoupanca);
+    despesa.modo = 1;
+    std::vector<ParcelaLancamento> pp{parcela("10/01/2024", "300.00", true), parcela("10/02/2024", "300.00", true)};
+    LancamentoLido lida;
+    std::string erro;
+    try {
+        GravarLancamento(despesa, pp, GravacaoParcelas::PorChave, lida);
+    } catch (const CampoRecusado& e) {
+        erro = "a refused field: " + e.description();
+    } catch (const vb::Error& e) {
+        erro = e.description();
+    }
+    AntesDasParcelas = nullptr;
+    if (espera.joinable()) espera.join();
+    EXPECT_TRUE(esperou);
+    EXPECT_TRUE(q(outro, "COMMIT"));
+    mysql_close(outro);
+    mysql_close(olhar);
+    EXPECT_NE(erro.find("Deadlock"), std::string::npos) << erro;
+    EXPECT_EQ(despesa.codigo, 0);
+    EXPECT_EQ(pp[0].codigo, 0);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODFIN <> 50")[0][0], "0");
+    conferir("the save refused, the other program's committed");
+    ASSERT_EQ(GravarLancamento(despesa, pp, GravacaoParcelas::PorChave, lida), ResultadoGravacao::Gravado);
+    conferir("the save made again");
+    EXPECT_EQ(mostrados()[std::to_string(ContaPoupanca)], -61000);
 }
 
 }  // namespace
