@@ -401,6 +401,59 @@ TEST_F(Programa, WithoutTheRightToMakeTriggersTheBalancesAreTheFullSum) {
     EXPECT_EQ(finais_, 0);
 }
 
+// Another user of the same books whose account may change rows but not triggers (the server
+// then shows it none of them) or not views either: its start fails nothing, every figure it
+// reads and saves is right, and the owner's next start has the balances kept again.
+TEST_F(Programa, AnotherUserWithoutTheRightToTriggersKeepsTheFiguresRight) {
+    const struct {
+        const char* oque;
+        const char* direitos;
+    } casos[] = {
+        {"tables and views", "SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, INDEX, CREATE VIEW, SHOW VIEW"},
+        {"rows only", "SELECT, INSERT, UPDATE, DELETE"},
+    };
+    auto& servidor = ado::testing::PrivateServer::shared();
+    const std::string saldos = "SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO ORDER BY C_CODCTA) FROM SALDOCONTAS";
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        const std::string cs = abrir_base("fintaro_outro_usuario");
+        vb::Ref<ado::Connection> dono = ConexaoDb;
+        const std::string esperados = gatilhos();
+        ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco'), (2, 'Caixa')");
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (1, 0, 1, NULL), "
+                           "(2, 2, 1, 2)");
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 10, 1), (2, 4, 1)");
+        servidor.admin("DROP USER IF EXISTS 'fintaro_outro'@'%'");
+        servidor.admin("CREATE USER 'fintaro_outro'@'%' IDENTIFIED BY 'senha-outro'");
+        servidor.admin(std::string("GRANT ") + c.direitos + " ON `fintaro_outro_usuario`.* TO 'fintaro_outro'@'%'");
+        std::string outra = cs;
+        outra.replace(outra.find(";User="), outra.find(";Port=") - outra.find(";User="),
+                      ";User=fintaro_outro;Pwd=senha-outro");
+        ConexaoDb = vb::Ref<ado::Connection>(new ado::Connection());
+        ConexaoDb->CursorLocation = ado::adUseClient;
+        ConexaoDb->Open(outra);
+        fintaro::VerificarVersaoDb();
+        EXPECT_EQ(um(saldos), "1:6.00,2:4.00");
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (2, 1, 1)");
+        ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 12 WHERE C_CODFIN = 1");
+        EXPECT_EQ(um(saldos), "1:7.00,2:5.00");
+        // The owner's start: the triggers all there, the view on the kept balances, the table right.
+        ConexaoDb = dono;
+        fintaro::VerificarVersaoDb();
+        EXPECT_EQ(gatilhos(), esperados);
+        EXPECT_NE(um("SELECT VIEW_DEFINITION FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() AND "
+                     "TABLE_NAME = 'SALDOCONTAS'")
+                      .find("tbl_saldos_contas"),
+                  std::string::npos);
+        EXPECT_EQ(um("SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO ORDER BY C_CODCTA) FROM tbl_saldos_contas"),
+                  "1:7.00,2:5.00");
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 1, 1)");
+        EXPECT_EQ(um(saldos), "1:8.00,2:5.00");
+    }
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(finais_, 0);
+}
+
 TEST_F(Programa, VersionCheckRecordsUpdatesAndWarns) {
     fintaro::VerificarVersaoDb();  // no connection: nothing
     abrir_base("fintaro_version");
