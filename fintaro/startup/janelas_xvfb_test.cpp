@@ -149,4 +149,37 @@ TEST_F(JanelasXvfb, TheKeysTypedAsTheLoginOpensAreThePasswordAndTheListTakesHome
     t::reset_window_manager();
 }
 
+// The first login after the first start (which logged the administrator in without asking, so
+// no login is remembered): with one login in the list the keys typed as the window opens are
+// the password; with two the list has the keyboard, as a login is still to choose.
+TEST_F(JanelasXvfb, TheFirstLoginWithOneLoginTakesThePasswordAtOnce) {
+    win::testing::PrivateHome casa;
+    for (const bool um_so : {true, false}) {
+        SCOPED_TRACE(um_so ? "one login" : "two logins");
+        if (!um_so) fintaro::ConexaoDb->Execute("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN) VALUES ('Bia', 'bia')");
+        else fintaro::ConexaoDb->Execute("DELETE FROM tbl_usuarios WHERE C_LOGIN<>'ana'");
+        auto* login = login_no_x();
+        if (!login) GTEST_SKIP() << "SDL cannot open the display";
+        ASSERT_TRUE(t::wait_shown(login->hWnd()));
+        ASSERT_TRUE(t::pump_until([&] { return win::GetActiveWindow() == login->hWnd(); }, 20000));
+        auto& lista = static_cast<pelisk::USComboBox&>(login->controls().Item("txtLogin"));
+        auto& senha = static_cast<pelisk::USTextBoxEx&>(login->controls().Item("txtSenha"));
+        const std::string escolhido = lista.Text();
+        t::sync_input();
+        xdo("type --delay 30 abc123");
+        if (um_so) {
+            EXPECT_EQ(escolhido, "ANA");
+            EXPECT_TRUE(t::pump_until([&] { return senha.Text() == "ABC123"; }, 5000)) << senha.Text();
+            EXPECT_EQ(lista.Text(), "ANA");
+        } else {
+            t::sync_input();
+            t::pump_until([] { return false; }, 300);
+            EXPECT_EQ(login->ActiveControl(), &lista);
+            EXPECT_EQ(senha.Text(), "");
+        }
+        login->Unload();
+        t::reset_window_manager();
+    }
+}
+
 }  // namespace
