@@ -507,7 +507,8 @@ Bytes inflate_in_pieces(const Bytes& raw, std::size_t part, std::size_t stretch,
     std::uint8_t* const end = buffer.data() + buffer.size();
     for (;;) {
         if (at == end) {
-            std::memcpy(buffer.data(), end - kWindow, kWindow);
+            // A stretch shorter than the window slides the window onto itself.
+            std::memmove(buffer.data(), end - kWindow, kWindow);
             at = buffer.data() + kWindow;
         }
         std::uint8_t* const from = at;
