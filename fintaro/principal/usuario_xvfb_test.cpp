@@ -1,6 +1,7 @@
 // The main window and its forms on a desktop, as a user meets them (xdotool on an X server of
 // their own), without a window manager and under openbox (PELISK_TEST_WM): the "–" takes the
-// open form along and every road a desktop gives brings both back; Alt+N answered Yes leaves
+// open form along and every road a desktop gives brings both back; a selection left in a field
+// is there on coming back; Alt+N answered Yes leaves
 // the keyboard in the form's first field; the status line names the program's own server;
 // "Hoje" moves on at midnight; the PDF export asks in the user's folders.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fintaro/principal/TPrincipal.h"
@@ -173,6 +175,39 @@ TEST_F(UsuarioXvfb, AltNAnsweredYesGivesTheKeyboardToTheFormsFirstField) {
         EXPECT_TRUE(t::wait_shown(tela.hWnd(), 20000));
         tela.Unload();
         ASSERT_TRUE(until([&] { return !aberto(c.tela); }));
+    }
+}
+
+// A part of the text selected, the user goes to the main window and comes back by the form's
+// caption: the selection is as it was left, so "4" typed replaces only it ("123" with the "3"
+// selected makes 124; not 4, the whole text selected, nor 1234, the selection lost).
+TEST_F(UsuarioXvfb, ASelectionLeftForTheMainWindowIsThereOnComingBack) {
+    for (const auto& [nome, campo] : {std::pair{"FLanDespesasS", "txtValor"}, std::pair{"FCadContatos", "txtNome"}}) {
+        SCOPED_TRACE(nome);
+        vb::Form& tela = abrir_tela(nome);
+        auto& texto = static_cast<pelisk::USTextBoxBase&>(tela.controls().Item(campo));
+        auto& moldura = static_cast<pelisk::USForm&>(tela.controls().Item("Formulario"));
+        win::RECT f{}, p{}, c{}, titulo{};
+        win::GetWindowRect(tela.hWnd(), &f);
+        win::GetWindowRect(principal_->hWnd(), &p);
+        win::GetWindowRect(moldura.title_bar()->hWnd(), &titulo);
+        win::GetClientRect(texto.hWnd(), &c);
+        click(texto.hWnd(), 10, c.bottom / 2);
+        keys("End shift+Home BackSpace 1 2 3 shift+Left");
+        ASSERT_TRUE(until([&] { return texto.Text() == "123"; })) << texto.Text();
+        // The main window beside the form, or below it.
+        win::POINT fora{f.right + 20, (p.top + p.bottom) / 2};
+        if (fora.x >= p.right - 5) fora = win::POINT{(p.left + p.right) / 2, f.bottom + 20};
+        t::sync_input();
+        x("mousemove " + std::to_string(fora.x) + " " + std::to_string(fora.y) + " click 1");
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); }));
+        x("mousemove " + std::to_string(titulo.left + 60) + " " + std::to_string((titulo.top + titulo.bottom) / 2) +
+          " click 1");
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); })) << "the form is not active again";
+        keys("4");
+        EXPECT_TRUE(until([&] { return texto.Text() == "124"; })) << "the field reads \"" << texto.Text() << "\"";
+        tela.Unload();
+        ASSERT_TRUE(until([&] { return !aberto(nome); }));
     }
 }
 
