@@ -281,6 +281,10 @@ struct Restauracao {
             // The balances from the rows restored, whatever the file held of them (a backup
             // of an earlier version has none).
             ReconstruirSaldos(db);
+            // Swapped in marked: between the swap and the triggers another program's save is
+            // seen by no trigger, and if the server dies before the last rebuild below, the
+            // next start makes the balances again instead of trusting them.
+            MarcarSaldosParaRefazer(db);
         } catch (const vb::Error& e) {
             return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
         }

@@ -845,10 +845,31 @@ TEST_F(Restauracao, TheBalancesOfARestoreAreTheFullSumOfItsRowsAndKeptAfterwards
         ConexaoDb->Execute("UPDATE tbl_saldos_contas SET C_SALDO = -1 WHERE C_CODCTA = 3");
         bool ok = false;
         caixas_.clear();
+        // Once the protective copy is made, the staging tables are the ones the swap takes.
+        std::string marcas_no_preparo;
+        fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = [&](fintaro::FRestaurarCopiaSeguranca& f) {
+            if (!marcas_no_preparo.empty() || f.Log().back().rfind("O backup de", 0) != 0) return;
+            ado::Connection outra;
+            outra.Open(ado::testing::PrivateServer::shared().connection_string("fintaro_rest_saldos"));
+            auto rs = outra.Execute(
+                "SELECT TABLE_SCHEMA FROM information_schema.TABLES WHERE TABLE_NAME = 'tbl_saldos_contas' AND "
+                "TABLE_SCHEMA LIKE 'fintaro\\_rest\\_saldos\\_%'");
+            for (; !rs->EOF_(); rs->MoveNext())
+                marcas_no_preparo += outra.Execute("SELECT COUNT(*) FROM `" + rs->Fields(0).Value().to_string() +
+                                                   "`.tbl_saldos_contas WHERE C_CODCTA = -2147483648")
+                                         ->Fields(0)
+                                         .Value()
+                                         .to_string() +
+                                     "|\n";
+        };
         restaurar(ict_com(std::string("saldos_") + (oque[0] == 't' ? "atual" : "anterior"), conteudo), ok);
+        fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = nullptr;
         ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
         EXPECT_EQ(linhas(saldos), do_arquivo);
         EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"), "6|\n");
+        // The balances went in marked to be made again, and the last rebuild took the mark.
+        EXPECT_EQ(marcas_no_preparo, "1|\n");
+        EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_saldos_contas WHERE C_CODCTA < 0"), "0|\n");
         // The restored tables keep their balances.
         ConexaoDb->Execute("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN = 2 AND C_CONCLUIDO = 0");
         EXPECT_EQ(linhas(saldos), "1|443.05|543.05|\n2|30.00|30.00|\n3|-0.99|49.01|\n");
