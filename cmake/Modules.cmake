@@ -123,7 +123,17 @@ function(project_xvfb_tests target filter)
                          ENVIRONMENT "PELISK_DISPLAY=sdl;PELISK_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELISK_BINARY_DIR=${PROJECT_BINARY_DIR}"
                          TIMEOUT ${X_TIMEOUT})
     if(X_WM)
-      set_property(TEST ${X_NAME} APPEND PROPERTY ENVIRONMENT "XVFB_WM=${X_WM};PELISK_TEST_WM=${X_WM}")
+      # The run starts once the manager shows windows (cmake/x_wait_wm.cpp).
+      if(NOT TARGET pelisk_x_wait_wm)
+        if(NOT TARGET PkgConfig::PKG_x11)
+          pkg_check_modules(PKG_x11 REQUIRED IMPORTED_TARGET GLOBAL x11)
+        endif()
+        add_executable(pelisk_x_wait_wm ${PROJECT_SOURCE_DIR}/cmake/x_wait_wm.cpp)
+        target_link_libraries(pelisk_x_wait_wm PRIVATE PkgConfig::PKG_x11)
+      endif()
+      add_dependencies(${target}_test pelisk_x_wait_wm)
+      set_property(TEST ${X_NAME} APPEND PROPERTY ENVIRONMENT
+                   "XVFB_WM=${X_WM};PELISK_TEST_WM=${X_WM};XVFB_WM_WAIT=$<TARGET_FILE:pelisk_x_wait_wm>")
     endif()
     if(X_PROCESSORS)
       set_tests_properties(${X_NAME} PROPERTIES PROCESSORS ${X_PROCESSORS})

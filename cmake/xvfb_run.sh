@@ -6,7 +6,7 @@
 # and opens another would find it away for that moment). The server ends with the program;
 # the test launcher ends it too when the test is killed.
 #
-#   [XVFB_WM=openbox] xvfb_run.sh <screen, e.g. 1280x1024x24> <program> [arguments...]
+#   [XVFB_WM=openbox [XVFB_WM_WAIT=<cmake/x_wait_wm.cpp's program>]] xvfb_run.sh <screen, e.g. 1280x1024x24> <program> [arguments...]
 set -uo pipefail
 screen="$1"
 shift
@@ -31,6 +31,11 @@ if [ -n "${XVFB_WM:-}" ]; then
     HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/config" XDG_CACHE_HOME="$dir/home/cache" \
         XDG_DATA_HOME="$dir/home/data" "$XVFB_WM" --sm-disable >"$dir/wm.log" 2>&1 &
     manager=$!
+    # A manager that has only just started may lose the first window a test shows, and the
+    # test would then wait for it for good: the run starts once the manager shows windows.
+    if [ -n "${XVFB_WM_WAIT:-}" ]; then
+        "$XVFB_WM_WAIT"
+    fi
 fi
 "$@"
 status=$?
