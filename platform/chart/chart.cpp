@@ -90,6 +90,15 @@ Layout lay_out(win::HDC dc, const RECT& area, const Chart& c) {
     l.plot.bottom = std::max(l.plot.top + 1, static_cast<int>(l.footer.top - pad - th - pad / 2));
     const std::size_t n = points(c);
     const int plot_w = l.plot.right - l.plot.left, plot_h = l.plot.bottom - l.plot.top;
+    if (n > 0) {
+        int widest = 0;
+        for (const std::string& t : c.labels) widest = std::max(widest, f.width(t));
+        // A label needs its width and a gap of a quarter of the text's height to its neighbour.
+        const int need = widest + std::max(2, th / 4);
+        while (l.label_step < n && static_cast<long long>(plot_w) * static_cast<long long>(l.label_step) <
+                                       static_cast<long long>(need) * static_cast<long long>(n))
+            ++l.label_step;
+    }
     const std::size_t ns = std::max<std::size_t>(c.series.size(), 1);
     l.bars.assign(c.series.size(), {});
     for (std::size_t p = 0; p < n; ++p) {
@@ -146,8 +155,18 @@ void draw(win::HDC dc, const RECT& area, const Chart& c) {
             if (b.bottom > b.top) fill(dc, b, c.series[s].color);
     line(dc, l.plot.left, l.plot.top, l.plot.left, l.plot.bottom + 1, c.text_color);
     line(dc, l.plot.left, l.plot.bottom, l.plot.right + 1, l.plot.bottom, c.text_color);
-    for (std::size_t p = 0; p < l.label_cells.size() && p < c.labels.size(); ++p)
-        text(dc, c.labels[p], l.label_cells[p], win::DT_CENTER);
+    for (std::size_t p = 0; p < l.label_cells.size() && p < c.labels.size(); p += l.label_step) {
+        // A written label has the room of the labels it stands for, centred on its own point.
+        RECT r = l.label_cells[p];
+        if (l.label_step > 1) {
+            const int centre = (r.left + r.right) / 2;
+            const int half = static_cast<int>((l.plot.right - l.plot.left) * static_cast<long long>(l.label_step) /
+                                              static_cast<long long>(l.label_cells.size()) / 2);
+            r.left = std::max(static_cast<int>(area.left), centre - half);
+            r.right = std::min(static_cast<int>(area.right), centre + half + 1);
+        }
+        text(dc, c.labels[p], r, win::DT_CENTER);
+    }
     if (!c.footer.empty()) text(dc, c.footer, l.footer, win::DT_CENTER);
 }
 

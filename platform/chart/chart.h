@@ -37,6 +37,9 @@ struct Layout {
     std::vector<std::vector<win::RECT>> bars;   // [series][point]
     win::RECT legend{}, footer{};
     std::vector<win::RECT> label_cells;
+    // Every label_step-th label is written (from the first): on a chart too narrow for all
+    // of them side by side, the others would run into each other.
+    std::size_t label_step = 1;
 };
 
 Layout lay_out(win::HDC dc, const win::RECT& area, const Chart& c);

@@ -107,6 +107,34 @@ TEST(ChartDrawing, AnEmptyYearDrawsFlat) {
     EXPECT_GT(base, 0);
 }
 
+// Month labels on a chart too narrow for all twelve (the main window on a 600-pixel screen):
+// every second, third... label is written, so that none runs into the next; where they fit
+// every one is.
+TEST(ChartDrawing, LabelsTooManyForTheWidthAreThinnedSoNoneRunsIntoTheNext) {
+    chart::Chart c = year(std::vector<double>(12, 50), std::vector<double>(12, 25), 100);
+    for (int width : {600, 400, 190, 120}) {
+        SCOPED_TRACE(width);
+        Canvas cv(width, 200);
+        chart::Layout l = chart::lay_out(cv.dc, {0, 0, width, 200}, c);
+        chart::draw(cv.dc, {0, 0, width, 200}, c);
+        if (width >= 400) EXPECT_EQ(l.label_step, 1u);
+        else EXPECT_GT(l.label_step, 1u);
+        // Between the labels' row and the footer, the ink of each written label stays apart
+        // from the next written label's: a column of background between them.
+        const int top = l.label_cells[0].top, bottom = l.label_cells[0].bottom;
+        for (std::size_t p = 0; p + l.label_step < 12; p += l.label_step) {
+            const win::RECT a = l.label_cells[p], b = l.label_cells[p + l.label_step];
+            bool gap = false;
+            for (int x = (a.left + a.right) / 2; x < (b.left + b.right) / 2 && !gap; ++x) {
+                bool clear = true;
+                for (int y = top; y < bottom && clear; ++y) clear = cv.at(x, y) == kBack;
+                gap = clear;
+            }
+            EXPECT_TRUE(gap) << "label " << p << " runs into label " << p + l.label_step;
+        }
+    }
+}
+
 TEST(ChartDrawing, JpegDecodesWithTheChart) {
     fs::path f = fs::temp_directory_path() / ("chart_test_" + std::to_string(::getpid()) + ".jpg");
     std::vector<double> inc(12, 0), exp(12, 0);
