@@ -14,6 +14,7 @@
 
 #include "platform/base/text.h"
 #include "platform/user/x_client_testing.h"
+#include "platform/user/x_window_manager_testing.h"
 
 namespace win::testing {
 
@@ -44,57 +45,9 @@ bool x_server_reachable() {
     return XConnection{}.d != nullptr;
 }
 
-namespace {
-
-// The window a running window manager names as its own (0: none runs): a manager of today's
-// desktops names a window of its own on the root window, and the same window names itself.
-Window manager_window(Display* d) {
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    auto named = [&](Window on) -> Window {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        Window w = 0;
-        if (XGetWindowProperty(d, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-                Success &&
-            data && format == 32 && count == 1)
-            w = *reinterpret_cast<Window*>(data);
-        if (data) XFree(data);
-        return w;
-    };
-    const Window w = named(DefaultRootWindow(d));
-    if (!w) return 0;
-    // Asking a window that is gone is an error Xlib reports by ending the program.
-    XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const bool alive = named(w) == w;
-    XSync(d, False);
-    XSetErrorHandler(before);
-    return alive ? w : 0;
-}
-
-}  // namespace
-
 bool window_manager_running() {
     XConnection c;
-    if (!c.d || !manager_window(c.d)) return false;
-    // A manager that has only just started may still lose a window that asks to be shown:
-    // it runs once it has shown one of ours (within a second).
-    XSetWindowAttributes a{};
-    a.event_mask = StructureNotifyMask;
-    const Window probe = XCreateWindow(c.d, DefaultRootWindow(c.d), 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
-                                       CopyFromParent, CWEventMask, &a);
-    XMapWindow(c.d, probe);
-    XFlush(c.d);
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-        XEvent e;
-        while (!shown && XCheckTypedWindowEvent(c.d, probe, MapNotify, &e)) shown = true;
-        if (!shown) usleep(10000);
-    }
-    XDestroyWindow(c.d, probe);
-    XSync(c.d, False);
-    return shown;
+    return c.d && x_manager_shows_windows(c.d);
 }
 
 bool keys_for_text(const std::string& utf8) {
@@ -189,7 +142,7 @@ OtherXClient::~OtherXClient() {
 
 bool park_keyboard_on_window_manager() {
     XConnection c;
-    const Window w = c.d ? manager_window(c.d) : 0;
+    const Window w = c.d ? x_manager_window(c.d) : 0;
     if (w) {
         XSetInputFocus(c.d, w, RevertToPointerRoot, CurrentTime);
         XSync(c.d, False);
