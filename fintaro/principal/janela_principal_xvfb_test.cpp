@@ -22,6 +22,8 @@
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/ribbon/USRibbon.h"
 #include "pelisk2012/textinput/USTextBox.h"
+#include "platform/chart/chart_control.h"
+#include "platform/gdi/gdi_testing.h"
 #include "platform/display/display.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
@@ -398,6 +400,61 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsWholeOnTheWorkArea) {
         aberto(tela)->Unload();
         ASSERT_TRUE(until([&] { return !aberto(tela); })) << tela;
     }
+}
+
+// On a 600-pixel screen the chart narrows beside the calendar: its averages line shows whole on
+// the screen, below the month labels (it was cut at both ends), as the chart draws it where it
+// is wide enough.
+TEST_F(JanelaPrincipalXvfb, OnASmallScreenTheChartShowsItsAveragesLineWhole) {
+    // A paid income whose monthly average takes long to write.
+    fintaro::ConexaoDb->Execute(
+        "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+        "(2, 0, 1, 1, 1, 0)");
+    fintaro::ConexaoDb->Execute(
+        "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (2, '2013-02-10', 148148.04, 1)");
+    principal_->MontarGrafico();
+    auto& grafico = static_cast<chart::ChartControl&>(principal_->controls().Item("RMChartX1"));
+    const chart::Chart& c = grafico.data();
+    ASSERT_EQ(c.footer, "Média de receitas: 12.345,67 - Média de despesas: 0,00");
+    win::RECT r{};
+    win::GetWindowRect(grafico.hWnd(), &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    ASSERT_LT(w, 300) << "the chart is as wide as its design: not a small screen";
+    // Under the month labels only the averages line is drawn: its ink there, counted on a
+    // chart of this height wide enough for the line, is what the screen must show.
+    auto ink = [&](auto&& pixel, int width, int from, int* first, int* last) {
+        int n = 0;
+        for (int y = from; y < h; ++y)
+            for (int x = 0; x < width; ++x)
+                if (pixel(x, y) != pixel(1, 1)) {
+                    ++n;
+                    *first = std::min(*first, x);
+                    *last = std::max(*last, x);
+                }
+        return n;
+    };
+    win::testing::Canvas inteiro(1200, h);
+    chart::draw(inteiro.dc, {0, 0, 1200, h}, c);
+    const chart::Layout largo = chart::lay_out(inteiro.dc, {0, 0, 1200, h}, c);
+    int a = 1200, b = -1;
+    const int esperado =
+        ink([&](int x, int y) { return inteiro.px(x, y) & 0xFFFFFFu; }, 1200, largo.label_cells[0].bottom, &a, &b);
+    ASSERT_GT(esperado, 0);
+    const chart::Layout l = grafico.CurrentLayout();
+    int primeira = w, ultima = -1, visto = 0;
+    t::pump_until(
+        [&] {
+            const std::vector<std::uint32_t> tela = t::screen_pixels(r.left, r.top, w, h);
+            primeira = w, ultima = -1;
+            visto = ink([&](int x, int y) { return tela[static_cast<std::size_t>(y) * w + x] & 0xFFFFFFu; }, w,
+                        l.label_cells[0].bottom, &primeira, &ultima);
+            return visto == esperado;
+        },
+        5000);
+    EXPECT_EQ(visto, esperado) << "the averages line is cut or runs into the labels";
+    EXPECT_GT(primeira, 0) << "the averages line reaches the chart's left edge";
+    EXPECT_LT(ultima, w - 1) << "the averages line reaches the chart's right edge";
+    EXPECT_GE(l.footer.top, l.label_cells[0].bottom);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "platform/base/error.h"
 #include "platform/base/format.h"
@@ -81,6 +82,30 @@ Layout lay_out(win::HDC dc, const RECT& area, const Chart& c) {
     l.legend = {area.left, area.top + pad, area.right, area.top + pad + th};
     l.footer = c.footer.empty() ? RECT{area.left, area.bottom, area.right, area.bottom}
                                 : RECT{area.left, area.bottom - pad - th, area.right, area.bottom - pad};
+    const int room = static_cast<int>(area.right - area.left) - 2 * pad;
+    if (!c.footer.empty() && room > 0 && f.width(c.footer) > room) {
+        // A footer wider than the chart (the main window's chart, narrowed on a 600-pixel
+        // screen) is broken at its blanks into the fewest lines it needs, each about as wide
+        // as the others, so that no line ends in a lone word: the narrowest width that still
+        // needs no more lines. The plot gives the lines their height.
+        auto lines_at = [&](int w) {
+            RECT r{0, 0, w, 0};
+            win::DrawText(dc, c.footer, -1, &r, win::DT_CALCRECT | win::DT_WORDBREAK | win::DT_NOPREFIX);
+            return std::pair<int, int>((r.bottom - r.top) / std::max(th, 1), r.right - r.left);
+        };
+        const int lines = lines_at(room).first;
+        if (lines > 1) {
+            int lo = 1, hi = room;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (lines_at(mid).first <= lines) hi = mid;
+                else lo = mid + 1;
+            }
+            const int w = lines_at(lo).second;
+            const int left = area.left + (static_cast<int>(area.right - area.left) - w) / 2;
+            l.footer = {left, area.bottom - pad - lines * th, left + w, area.bottom - pad};
+        }
+    }
     int axis_w = 0;
     for (int i = 0; i <= std::max(c.axis_divisions, 1); ++i)
         axis_w = std::max(axis_w, f.width(axis_text(c.axis_max * i / std::max(c.axis_divisions, 1), c.axis_max)));
@@ -167,7 +192,12 @@ void draw(win::HDC dc, const RECT& area, const Chart& c) {
         }
         text(dc, c.labels[p], r, win::DT_CENTER);
     }
-    if (!c.footer.empty()) text(dc, c.footer, l.footer, win::DT_CENTER);
+    if (l.footer.bottom - l.footer.top > th) {
+        RECT r = l.footer;
+        win::DrawText(dc, c.footer, -1, &r, win::DT_CENTER | win::DT_WORDBREAK | win::DT_NOPREFIX);
+    } else if (!c.footer.empty()) {
+        text(dc, c.footer, l.footer, win::DT_CENTER);
+    }
 }
 
 std::vector<std::string> split_items(std::string_view t) {

@@ -35,7 +35,10 @@ struct Chart {
 struct Layout {
     win::RECT plot{};                           // the area the bars stand in
     std::vector<std::vector<win::RECT>> bars;   // [series][point]
-    win::RECT legend{}, footer{};
+    win::RECT legend{};
+    // The footer's lines: one across the chart where it fits, else as many as it takes broken
+    // at its blanks, in a rectangle as wide as the widest of them.
+    win::RECT footer{};
     std::vector<win::RECT> label_cells;
     // Every label_step-th label is written (from the first): on a chart too narrow for all
     // of them side by side, the others would run into each other.

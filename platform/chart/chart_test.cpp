@@ -135,6 +135,65 @@ TEST(ChartDrawing, LabelsTooManyForTheWidthAreThinnedSoNoneRunsIntoTheNext) {
     }
 }
 
+// The averages line under a chart narrower than it (the main window's on a 600-pixel screen):
+// broken at its blanks into lines about as wide as each other, every glyph of it drawn inside
+// the chart and below the month labels. Where it fits it stays one line across the chart.
+TEST(ChartDrawing, AFooterWiderThanTheChartIsBrokenIntoLinesThatShowItWhole) {
+    chart::Chart c = year(std::vector<double>(12, 50), std::vector<double>(12, 25), 100);
+    c.footer = "Média de receitas: 12.345,67 - Média de despesas: 1.234,56";
+    struct Footer {
+        chart::Layout layout;
+        int ink = 0, first = -1, last = -1;       // ink pixels under the labels, their columns
+        std::vector<std::pair<int, int>> lines;   // each line's first and last inked column
+    };
+    auto drawn = [&](int width) {
+        Canvas cv(width, 200);
+        Footer r;
+        r.layout = chart::lay_out(cv.dc, {0, 0, width, 200}, c);
+        chart::draw(cv.dc, {0, 0, width, 200}, c);
+        const int th = r.layout.label_cells[0].bottom - r.layout.label_cells[0].top;
+        for (int y = r.layout.label_cells[0].bottom; y < 200; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (cv.at(x, y) == kBack) continue;
+                ++r.ink;
+                if (r.first < 0 || x < r.first) r.first = x;
+                r.last = std::max(r.last, x);
+                const std::size_t line = static_cast<std::size_t>(std::max(0, y - r.layout.footer.top) / th);
+                if (r.lines.size() <= line) r.lines.resize(line + 1, {width, -1});
+                r.lines[line] = {std::min(r.lines[line].first, x), std::max(r.lines[line].second, x)};
+            }
+        return r;
+    };
+    const Footer whole = drawn(1200);
+    ASSERT_GT(whole.ink, 0);
+    struct Case {
+        int width;
+        std::size_t lines;
+    };
+    for (const Case k : {Case{600, 1}, Case{400, 1}, Case{250, 2}, Case{190, 2}, Case{120, 3}}) {
+        SCOPED_TRACE(k.width);
+        const Footer f = drawn(k.width);
+        const chart::Layout& l = f.layout;
+        const int th = l.label_cells[0].bottom - l.label_cells[0].top;
+        EXPECT_EQ(f.ink, whole.ink) << "the footer is cut off or drawn over";
+        EXPECT_GT(f.first, 0);
+        EXPECT_LT(f.last, k.width - 1);
+        EXPECT_GE(l.footer.top, l.label_cells[0].bottom);
+        EXPECT_EQ(l.footer.bottom - l.footer.top, static_cast<int>(k.lines) * th);
+        EXPECT_EQ(f.lines.size(), k.lines);
+        if (k.lines == 1) {
+            // As it always was: one line as wide as the chart.
+            EXPECT_EQ(l.footer.left, 0);
+            EXPECT_EQ(l.footer.right, k.width);
+        } else {
+            // No line much shorter than the widest: none ends in a lone word.
+            int widest = 0, narrowest = k.width;
+            for (const auto& [a, b] : f.lines) widest = std::max(widest, b - a), narrowest = std::min(narrowest, b - a);
+            EXPECT_GE(narrowest * 3, widest * 2);
+        }
+    }
+}
+
 TEST(ChartDrawing, JpegDecodesWithTheChart) {
     fs::path f = fs::temp_directory_path() / ("chart_test_" + std::to_string(::getpid()) + ".jpg");
     std::vector<double> inc(12, 0), exp(12, 0);
