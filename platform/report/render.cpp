@@ -502,10 +502,25 @@ void draw_items(cairo_t* cr, const Document& doc, std::size_t page_index, DrawCa
     flush(cr, pen);
 }
 
+// cairo hands its writer a few dozen bytes at a time (each object header, each page's
+// pieces): they go to the file in blocks, not one system call each.
+struct BufferedFile {
+    static constexpr std::size_t kBlock = 64 * 1024;
+    vb::AtomicFile& file;
+    std::string pending;
+
+    bool flush() {
+        const bool ok = pending.empty() || file.write(pending);
+        pending.clear();
+        return ok;
+    }
+};
+
 cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned int length) {
-    auto* f = static_cast<vb::AtomicFile*>(closure);
-    return f->write(std::string_view(reinterpret_cast<const char*>(data), length)) ? CAIRO_STATUS_SUCCESS
-                                                                                      : CAIRO_STATUS_WRITE_ERROR;
+    auto* f = static_cast<BufferedFile*>(closure);
+    f->pending.append(reinterpret_cast<const char*>(data), length);
+    if (f->pending.size() >= BufferedFile::kBlock && !f->flush()) return CAIRO_STATUS_WRITE_ERROR;
+    return CAIRO_STATUS_SUCCESS;
 }
 
 cairo_status_t write_to_string(void* closure, const unsigned char* data, unsigned int length) {
@@ -623,7 +638,10 @@ bool write_pdf(const Document& doc, const std::string& path, const PdfOptions& o
     bool ok = f.open(path, 0644);
     int err = errno;
     if (ok) {
-        cairo_status_t st = emit_pdf(doc, options, write_to_file, &f);
+        BufferedFile out{f, {}};
+        out.pending.reserve(BufferedFile::kBlock + 4096);
+        cairo_status_t st = emit_pdf(doc, options, write_to_file, &out);
+        if (st == CAIRO_STATUS_SUCCESS && !out.flush()) st = CAIRO_STATUS_WRITE_ERROR;
         err = errno;
         if (st != CAIRO_STATUS_SUCCESS) {
             if (error) *error = cairo_status_to_string(st);

@@ -464,23 +464,27 @@ TEST(ReportRender, ExportCutShortKeepsThePreviousFile) {
     std::string path = (dir / "r.pdf").string();
     ASSERT_TRUE(vb::write_file_atomic(path, "previous file"));
     Template t = parse_template(kGrouped, "g.fr3");
-    Document d = lay_out(t, grouped_rows(400, 0));
-    pid_t child = ::fork();
-    if (child == 0) {
-        rlimit lim{2048, 2048};
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-        std::string err;
-        bool ok = write_pdf(d, path, {}, &err);
-        ::_exit(ok ? 0 : 3);
+    Document d = lay_out(t, grouped_rows(12000, 0));
+    ASSERT_GT(pdf_bytes(d).size(), 250'000u);
+    // Cut short within the first block written, and after some blocks went to the file.
+    for (rlim_t limit : {rlim_t{2048}, rlim_t{150'000}}) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            rlimit lim{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            std::string err;
+            bool ok = write_pdf(d, path, {}, &err);
+            ::_exit(ok ? 0 : err.empty() ? 4 : 3);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << limit;
+        EXPECT_EQ(WEXITSTATUS(status), 3) << limit;
+        EXPECT_EQ(*vb::read_file_bytes(path), "previous file") << limit;
+        int files = 0;
+        for (auto& e : fs::directory_iterator(dir)) ++files, (void)e;
+        EXPECT_EQ(files, 1) << limit;  // no temporary file left
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
-    EXPECT_EQ(*vb::read_file_bytes(path), "previous file");
-    int files = 0;
-    for (auto& e : fs::directory_iterator(dir)) ++files, (void)e;
-    EXPECT_EQ(files, 1);  // no temporary file left
     // Without the limit the same export replaces it.
     ASSERT_TRUE(write_pdf(d, path));
     EXPECT_EQ(vb::read_file_bytes(path)->substr(0, 5), "%PDF-");
