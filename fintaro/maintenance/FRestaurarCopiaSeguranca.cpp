@@ -492,6 +492,15 @@ void FRestaurarCopiaSeguranca::Form_Load() {
             std::string caminho;
             for (char c : linha)
                 if (c != '"') caminho += c;
+            // A Linux folder may have a double quote in its name, which the rule above takes
+            // out: then the line as the program got it (its one argument, wrapped in quotes when
+            // it holds a blank) names the file.
+            if (!Qj().QJ_ArquivoExiste(caminho)) {
+                std::string inteiro = linha;
+                if (inteiro.size() >= 2 && inteiro.front() == '"' && inteiro.back() == '"')
+                    inteiro = inteiro.substr(1, inteiro.size() - 2);
+                if (Qj().QJ_ArquivoExiste(inteiro)) caminho = inteiro;
+            }
             if (Qj().QJ_ArquivoExiste(caminho)) {
                 if (auto* t = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"))) t->Text(caminho);
                 detalhes(caminho);

@@ -413,6 +413,27 @@ TEST_F(Restauracao, RestoreWindowStartsFromAMissingCommandLineFileWithDashes) {
     EXPECT_EQ(dynamic_cast<vb::Label*>(tela->controls().find("lblDados", 2))->Caption(), "-");
 }
 
+// The command line as the program makes it of its argument (wrapped in quotes when it holds a
+// blank): a backup in a folder whose name has blanks, accents or double quotes is filled in.
+TEST_F(Restauracao, RestoreWindowTakesACommandLineFileWhoseFolderHasQuotes) {
+    abrir_base("fintaro_rest_aspas");
+    const fs::path ict = arquivo_de_backup("aspas");
+    for (const std::string pasta : {"Meus dados ção", "Meus \"dados\" d'x", "sem\"branco"}) {
+        SCOPED_TRACE(pasta);
+        const fs::path destino = pasta_ / pasta / "Cópia.ict";
+        fs::create_directories(destino.parent_path());
+        fs::copy_file(ict, destino, fs::copy_options::overwrite_existing);
+        const std::string argumento = destino.string();
+        vb::set_command_line(argumento.find(' ') == std::string::npos ? argumento : "\"" + argumento + "\"");
+        fintaro::FRestaurarCopiaSeguranca::Mostrar();
+        auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+        ASSERT_TRUE(tela);
+        EXPECT_EQ(dynamic_cast<pelisk::USTextBoxEx*>(tela->controls().find("txtLocal"))->Text(), argumento);
+        EXPECT_NE(dynamic_cast<vb::Label*>(tela->controls().find("lblDados", 2))->Caption(), "-");
+        tela->Unload();
+    }
+}
+
 TEST_F(Restauracao, ArchivesThatCannotBeUnpackedChangeNothing) {
     abrir_base("fintaro_rest_ruim");
     preencher("Intacto");
