@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -19,12 +20,13 @@
 #include "fintaro/principal/telas.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/ribbon/USRibbon.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/chart/chart_control.h"
-#include "platform/gdi/gdi_testing.h"
 #include "platform/display/display.h"
+#include "platform/gdi/gdi_testing.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/user/x_client_testing.h"
@@ -350,6 +352,16 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsWholeOnTheWorkArea) {
         }
     };
     inteiro(*principal_, "the main window");
+    // The status line as where the window fits: as wide as its text, which it shows whole
+    // (the window laid out for the screen put it back at its designed width, cutting off the
+    // version), centred 15 pixels right of the middle, 22 above the bottom.
+    auto& status = static_cast<pelisk::USLabel&>(principal_->controls().Item("lblST"));
+    win::RECT cliente{};
+    win::GetClientRect(principal_->hWnd(), &cliente);
+    const win::RECT s = status.bounds();
+    EXPECT_EQ(s.right - s.left, static_cast<int>(std::lround(status.CaptionWidth() / vb::twips_per_pixel)));
+    EXPECT_EQ(s.left, (cliente.right - (s.right - s.left)) / 2 + 15);
+    EXPECT_EQ(s.top, cliente.bottom - 22);
     fintaro::AbrirTela("FLanDemonstrativoFinanceiro", principal_, false);
     ASSERT_TRUE(until([] { return aberto("FLanDemonstrativoFinanceiro"); }));
     vb::Form& demonstrativo = *aberto("FLanDemonstrativoFinanceiro");

@@ -637,6 +637,26 @@ TEST_F(PrincipalTest, TheStatusLineNamesTheProgramsOwnServerLocalhost) {
     }
 }
 
+// The status line as the window first shows: sized to its whole text (it stayed at its designed
+// width, cutting off the version), centred 15 pixels right of the middle, 22 above the bottom;
+// a later refresh leaves it where it is.
+TEST_F(PrincipalTest, TheStatusLineShowsWholeAndCentredFromTheFirstShowing) {
+    NomeUsuario = "Administrador do sistema";
+    TPrincipal& p = abrir();
+    auto& st = static_cast<pelisk::USLabel&>(p.controls().Item("lblST"));
+    ASSERT_NE(st.Caption().find("<b>Versão:</b> 1.0."), std::string::npos);
+    win::RECT cliente{};
+    win::GetClientRect(p.hWnd(), &cliente);
+    const win::RECT r = st.bounds();
+    EXPECT_EQ(r.right - r.left, static_cast<int>(std::lround(st.CaptionWidth() / vb::twips_per_pixel)))
+        << "the status line is not as wide as its text";
+    EXPECT_EQ(r.left, (cliente.right - (r.right - r.left)) / 2 + 15);
+    EXPECT_EQ(r.top, cliente.bottom - 22);
+    p.InicializarFuncoes();
+    t::pump();
+    EXPECT_EQ(st.bounds(), r);
+}
+
 // Left open across local midnight, the window moves to the new day as new forms do: the
 // calendar marks it and says "Hoje:" with it, and the entries of the period start there.
 TEST_F(PrincipalTest, AcrossMidnightTheWindowsTodayMovesOn) {

@@ -42,7 +42,10 @@ std::vector<int> AlturaAjustavel::dispor(vb::Form& form, const std::vector<Dobra
         falta -= dado[i];
     }
     for (const auto& [c, l] : lugares_) {
-        win::RECT r = l;
+        // Only the height is laid out: a control keeps the left and width it has now (the
+        // status line sizes itself to its text and is centred by the form's own code).
+        const win::RECT agora = c->bounds();
+        win::RECT r{agora.left, l.top, agora.right, l.bottom};
         bool alcancado = false;
         for (std::size_t i = 0; i < dobras.size(); ++i) {
             if (l.top >= dobras[i].linha) r.top -= dado[i], r.bottom -= dado[i], alcancado = true;

@@ -6,6 +6,7 @@
 // (a grid, a chart, the window's frame); the controls wholly below it move up and those across
 // it shrink. The folds give in order, each at most what it can, until the cut is met; what they
 // cannot give leaves the form taller than the work area. At the designed height nothing moves.
+// Only tops and bottoms are laid out: lefts and widths stay as the form's code left them.
 // Everything is in pixels: the form's scale may change while it runs.
 
 #include <utility>
