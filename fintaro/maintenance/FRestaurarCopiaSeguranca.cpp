@@ -129,13 +129,30 @@ std::vector<std::string> tabelas_de(ado::Connection& db, const std::string& base
     return v;
 }
 
-bool servidor_perdido(const vb::Error& e) {
+// The server's (or its client library's) own number of a failure; 0 when it was not the server's.
+int nativo(const vb::Error& e) {
     const auto* d = dynamic_cast<const ado::DatabaseError*>(&e);
-    return d && d->native_error() >= 2000 && d->native_error() < 3000;
+    return d ? d->native_error() : 0;
 }
+
+bool servidor_perdido(const vb::Error& e) { return nativo(e) >= 2000 && nativo(e) < 3000; }
 
 constexpr const char* NadaAlterado = "A base de dados não foi alterada.";
 const std::string Cancelada = std::string("A restauração foi cancelada. ") + NadaAlterado;
+
+// A table that cannot grow (1114) or a full disk (1021): the server's words name a table, so
+// the user is told first that the disk of the database server has no room.
+std::string nada_alterado(const std::string& palavras, int numero_do_servidor) {
+    const bool sem_espaco = numero_do_servidor == 1114 || numero_do_servidor == 1021;
+    return std::string("Erro: ") +
+           (sem_espaco ? std::string("Não há espaço livre bastante no disco do servidor de dados para a restauração. "
+                                     "Libere espaço e tente de novo.") +
+                             CrLf + CrLf
+                       : std::string()) +
+           palavras + CrLf + CrLf + NadaAlterado;
+}
+
+std::string nada_alterado(const vb::Error& e) { return nada_alterado(e.description(), nativo(e)); }
 
 // The staging databases of a restore: the program's database name, this suffix and a
 // random part of its own, so that a leftover nobody could drop never stands in the way.
@@ -268,12 +285,12 @@ struct Restauracao {
             ExecutarScript(db, ScriptEstrutura(), false);
             CriarRegistroAtualizacoes(db);
         } catch (const vb::Error& e) {
-            return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
+            return nada_alterado(e);
         }
         mysql.RestrictRestore(ObjetosDoPrograma());
         if (!mysql.Restore(dump.string(), db, progresso, false)) {
             if (cancelado) return {};
-            return "Erro: " + mysql.ErrDescription() + CrLf + CrLf + NadaAlterado;
+            return nada_alterado(mysql.ErrDescription(), mysql.ErrNativeNumber());
         }
         try {
             // What the backup's tables lacked (the banks of a backup that had none, say).
@@ -286,7 +303,7 @@ struct Restauracao {
             // next start makes the balances again instead of trusting them.
             MarcarSaldosParaRefazer(db);
         } catch (const vb::Error& e) {
-            return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
+            return nada_alterado(e);
         }
         std::string erro = conferir_versao();
         if (!erro.empty() || cancelado) return erro;
@@ -326,7 +343,7 @@ struct Restauracao {
                             nome_sql(base) + "." + nome_sql(t);
             }
         } catch (const vb::Error& e) {
-            return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
+            return nada_alterado(e);
         }
         fs::path sql = pasta / "protecao.sql", ict = pasta / "protecao.ict";
         if (!mysql.Backup(sql.string(), db, progresso, false, true, false, 250, vb::App().Title,
@@ -349,7 +366,7 @@ struct Restauracao {
             if (!servidor_perdido(e)) {
                 // Saves made while the triggers were gone are in the full sum.
                 GarantirSaldos(db, true);
-                return "Erro: " + e.description() + CrLf + CrLf + NadaAlterado;
+                return nada_alterado(e);
             }
             // The server went away during the swap: it made it whole or not at all, but which
             // is unknown here. The copy of the database as it was stays where the backups are.

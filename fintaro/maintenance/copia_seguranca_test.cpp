@@ -1023,6 +1023,52 @@ TEST_F(Restauracao, KillingTheServerDuringARestoreLeavesTheDatabaseWhole) {
     ConexaoDb = nullptr;
 }
 
+// The server's disk full while the rows go into the staging database: the server says that a
+// table is full (here a staging table turned into a small memory table, which fails as a full
+// disk does); the user is told that the server's disk has no room, and nothing changed.
+TEST_F(Restauracao, AServerDiskWithNoRoomIsToldAsSuchAndChangesNothing) {
+    abrir_base("fintaro_rest_cheio");
+    preencher("Do arquivo");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA) VALUES (0, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) SELECT 1, seq, 1 FROM seq_1_to_300");
+    const fs::path ict = arquivo_de_backup("cheio");
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Atual'");
+    ConexaoDb->Execute("DELETE FROM tbl_financeiro_comp WHERE C_VALOR > 10");
+    const std::string antes = tudo() + linhas("SELECT * FROM tbl_saldos_contas ORDER BY C_CODCTA");
+    auto& servidor = ado::testing::PrivateServer::shared();
+    fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = [&](fintaro::FRestaurarCopiaSeguranca& f) {
+        if (f.Log().back() != "Restaurando cópia de segurança...") return;
+        const std::string bases = linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_cheio\\_restauracao%'");
+        ASSERT_EQ(std::count(bases.begin(), bases.end(), '\n'), 1) << bases;
+        ado::Connection outra;
+        outra.Open(servidor.connection_string("fintaro_rest_cheio"));
+        outra.Execute("SET SESSION max_heap_table_size = 16384");
+        outra.Execute("ALTER TABLE `" + bases.substr(0, bases.find('|')) + "`.tbl_financeiro_comp ENGINE=MEMORY");
+        outra.Close();
+    };
+    bool ok = true;
+    restaurar(ict, ok);
+    fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = nullptr;
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_TRUE(caixas_[0].texto.starts_with("Erro: Não há espaço livre bastante no disco do servidor de dados"))
+        << caixas_[0].texto;
+    EXPECT_TRUE(caixas_[0].texto.ends_with("A base de dados não foi alterada.")) << caixas_[0].texto;
+    EXPECT_EQ(tudo() + linhas("SELECT * FROM tbl_saldos_contas ORDER BY C_CODCTA"), antes);
+    EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_cheio\\_%'"), "");
+
+    // A failure of another kind keeps the server's words alone.
+    auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+    ASSERT_TRUE(tela);
+    tela->BloquearBotoes(false);
+    tela->Unload();
+    caixas_.clear();
+    restaurar(ict_com("truncado", "INSERT INTO `tbl_contatos` VALUES ("), ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_EQ(caixas_[0].texto.find("espaço livre"), std::string::npos) << caixas_[0].texto;
+}
+
 // The frame's close button while the restore runs (its steps pump messages) leaves the window
 // where it is; the restore ends whole and closes the window itself.
 TEST_F(Restauracao, ClosingWhileTheRestoreRunsWaitsForIt) {

@@ -613,10 +613,13 @@ private:
     std::int64_t rows_ = 0;
 };
 
-bool is_lost_server(const vb::Error& e) {
+// The server's own number of a failure, 0 when it was not the server's.
+int native_of(const vb::Error& e) {
     const auto* db_error = dynamic_cast<const ado::DatabaseError*>(&e);
-    return db_error && db_error->native_error() >= 2000 && db_error->native_error() < 3000;
+    return db_error ? db_error->native_error() : 0;
 }
+
+bool is_lost_server(const vb::Error& e) { return native_of(e) >= 2000 && native_of(e) < 3000; }
 
 // The session settings a restore may change (the dump's own SET lines, or those of any file
 // given to it) and the tables it may lock: taken before the first statement and put back on
@@ -801,6 +804,7 @@ std::string QJ_MYSQL::ErrDescription() const {
 }
 
 void QJ_MYSQL::fail(int line, int number, const std::string& description, const std::string& sql) {
+    err_native_ = 0;
     err_description_ = std::string("Mensagem original de erro:") + crlf + "-" + crlf + "Linha: " +
                        std::to_string(line) + crlf + "Número: " + std::to_string(number) + crlf +
                        "Descrição: " + description;
@@ -810,6 +814,7 @@ void QJ_MYSQL::fail(int line, int number, const std::string& description, const 
 
 void QJ_MYSQL::fail(int line, const vb::Error& e, const std::string& sql) {
     fail(line, e.number(), e.description(), sql);
+    err_native_ = native_of(e);
 }
 
 void QJ_MYSQL::update_progress(const Progress& progress, std::int64_t max, std::int64_t value) {
@@ -1120,9 +1125,10 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
     std::string statement;
     int line = 10;
     std::optional<RestoreSession> session;
-    const auto failed = [&](int number, const std::string& description) {
+    const auto failed = [&](int number, const std::string& description, int native = 0) {
         if (session) session->put_back();
         fail(line, number, description, first_part(statement));
+        err_native_ = native;
         return false;
     };
     try {
@@ -1164,7 +1170,7 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
             yield_now();
         }
     } catch (const vb::Error& e) {
-        return failed(e.number(), e.description());
+        return failed(e.number(), e.description(), native_of(e));
     } catch (const std::exception& e) {
         return failed(error_number(e), e.what());
     }
@@ -1187,7 +1193,7 @@ bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, c
     int line = 15;
     std::optional<RestoreSession> session;
     bool transaction = false;
-    const auto failed = [&](int number, const std::string& description) {
+    const auto failed = [&](int number, const std::string& description, int native = 0) {
         if (transaction) {
             try {
                 db.RollbackTrans();
@@ -1196,6 +1202,7 @@ bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, c
         }
         if (session) session->put_back();
         fail(line, number, description, first_part(statement));
+        err_native_ = native;
         return false;
     };
     try {
@@ -1265,7 +1272,7 @@ bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, c
             session->lost();
             transaction = false;
         }
-        return failed(e.number(), e.description());
+        return failed(e.number(), e.description(), native_of(e));
     } catch (const std::exception& e) {
         return failed(error_number(e), e.what());
     }

@@ -68,6 +68,9 @@ public:
     // Our own: statements the last Restore skipped because the server refused them (with
     // IgnoreError), so that the caller can tell the user. Late-bound as well (0x68030001).
     std::int32_t RestoreErrors() const { return restore_errors_; }
+    // Our own: the server's own number of the last failure (MariaDB's error code), 0 when the
+    // failure was not the server's; its words alone may not say what the user can do.
+    std::int32_t ErrNativeNumber() const { return err_native_; }
 
     // Our own: from now on a restore takes only the statements Backup writes (and earlier
     // versions of it wrote), on these tables and views, and refuses any other file whole
@@ -104,6 +107,7 @@ private:
                     bool unlock_after_loop);
 
     std::string err_description_;
+    std::int32_t err_native_ = 0;
     std::int32_t restore_errors_ = 0;
     bool restricted_ = false;
     bool cancel_ = false;
