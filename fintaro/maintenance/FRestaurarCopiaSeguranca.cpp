@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -35,6 +38,7 @@
 #include "platform/base/convert.h"
 #include "platform/base/datetime.h"
 #include "platform/base/error.h"
+#include "platform/base/file_io.h"
 #include "platform/base/format.h"
 #include "platform/base/private_files.h"
 #include "platform/base/text.h"
@@ -375,8 +379,14 @@ struct Restauracao {
             fs::path guardada = fs::path(PastaBackups()) /
                                 ("Antes da restauração (" + vb::Format(vb::Variant(agora), "dd.mm.yyyy") + " " +
                                  vb::Format(vb::Variant(agora), "hh.nn.ss") + ").ict");
-            fs::copy_file(ict, guardada, ec);
-            vb::make_private_file(guardada);
+            // Written whole or not at all: a disk with no room leaves no part of it there, and
+            // the user is not told of a copy that is not.
+            const std::optional<std::string> bytes = vb::read_file_bytes(ict);
+            if (!bytes || !vb::write_file_atomic(guardada, *bytes, 0600))
+                return "Erro: " + e.description() + CrLf + CrLf +
+                       "Não foi possível confirmar se a restauração foi concluída, e a cópia da base de dados anterior "
+                       "não pôde ser guardada em: " +
+                       guardada.string() + " (" + std::strerror(errno) + ").";
             return "Erro: " + e.description() + CrLf + CrLf +
                    "Não foi possível confirmar se a restauração foi concluída. A cópia da base de dados anterior foi "
                    "guardada em: " +

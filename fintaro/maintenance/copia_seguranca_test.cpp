@@ -1069,6 +1069,50 @@ TEST_F(Restauracao, AServerDiskWithNoRoomIsToldAsSuchAndChangesNothing) {
     EXPECT_EQ(caixas_[0].texto.find("espaço livre"), std::string::npos) << caixas_[0].texto;
 }
 
+// The server killed between the protective copy and the swap while the backups' disk has no
+// room: the message does not claim a copy that is not there, and no part of one is left.
+TEST_F(Restauracao, ACopyThatCouldNotBeKeptIsNotClaimed) {
+    ado::testing::PrivateServer proprio;
+    const auto abrir = [&] {
+        vb::Ref<ado::Connection> c(new ado::Connection());
+        c->CursorLocation = ado::adUseClient;
+        c->Open(proprio.connection_string("fintaro_sem_copia"));
+        ConexaoDb = c;
+    };
+    proprio.fresh_database("fintaro_sem_copia");
+    abrir();
+    fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
+    preencher("Do arquivo");
+    fs::path ict = arquivo_de_backup("sem_copia");
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Atual'");
+    const std::string antes = tudo();
+    fs::create_directories(pasta_ / "Backups");
+    fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = [&](fintaro::FRestaurarCopiaSeguranca& f) {
+        if (f.Log().back().rfind("O backup de", 0) == 0) proprio.server().Kill();
+    };
+    bool ok = true;
+    {
+        DiscoCheio cheio(pasta_ / "Backups");
+        restaurar(ict, ok);
+    }
+    fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = nullptr;
+    if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) {
+        tela->BloquearBotoes(false);
+        tela->Unload();
+    }
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_EQ(caixas_[0].texto.find("foi guardada em"), std::string::npos) << caixas_[0].texto;
+    EXPECT_NE(caixas_[0].texto.find("não pôde ser guardada em: " + (pasta_ / "Backups").string()), std::string::npos)
+        << caixas_[0].texto;
+    EXPECT_TRUE(na_pasta(pasta_ / "Backups").empty());
+    proprio.server().Start();
+    ASSERT_TRUE(proprio.server().WaitUntilReady(std::chrono::seconds(60)));
+    abrir();
+    EXPECT_EQ(tudo(), antes);
+    ConexaoDb = nullptr;
+}
+
 // The frame's close button while the restore runs (its steps pump messages) leaves the window
 // where it is; the restore ends whole and closes the window itself.
 TEST_F(Restauracao, ClosingWhileTheRestoreRunsWaitsForIt) {
