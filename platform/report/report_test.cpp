@@ -101,6 +101,7 @@ TEST(ReportTemplate, BadTextNamesFileAndLine) {
         {"report\nband kind=detail height=5\ntext color=red\n", "#RRGGBB"},
         {"report\nband kind=detail height=5\nwidget x=1\n", "widget"},
         {"report\nband kind=detail height=5\ntext name=A\ntext name=A\n", "repetido"},
+        {"report\nband kind=detail height=5\ntext name=Total\nband kind=summary height=5\nline name=tOTAL\n", "repetido \"tOTAL\""},
         {"report\nband kind=detail height=5\ntext \"[SUM(a b)]\"\n", "[SUM(a b)]"},
         {"report\nband kind=detail height=5\ntext x=1 \"unterminated\n", "aspas"},
     };
@@ -113,6 +114,21 @@ TEST(ReportTemplate, BadTextNamesFileAndLine) {
             EXPECT_NE(e.description().find("Relatórios/X.fr3"), std::string::npos) << e.description();
         }
     }
+}
+
+TEST(ReportTemplate, ManyNamedObjectsReadInLinearTime) {
+    // A template from anywhere may hold a great many named objects; telling a repeated name
+    // must not compare each with all before it.
+    const int objects = 100000;
+    std::string text = "report\nband kind=detail height=5\n";
+    for (int i = 0; i < objects; ++i) text += "text name=Objeto" + std::to_string(i) + " w=10 h=5 \"x\"\n";
+    auto outcome = vb::testing::run_capped(
+        [&] {
+            Template t = parse_template(text, "muitos.fr3");
+            return t.bands.at(0).objects.size() == std::size_t(objects) && t.find("OBJETO99999") ? 0 : 1;
+        },
+        std::size_t(768) << 20, 8);
+    EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
 }
 
 TEST(ReportTemplate, FieldsAndEscapes) {

@@ -216,6 +216,7 @@ Template parse_template(std::string_view text, std::string file_name) {
     int line_no = 0;
     std::size_t pos = 0;
     std::unordered_set<std::string> header_keys;  // a set: templates with many levels read in linear time
+    std::unordered_set<std::string> object_names;  // lower case; a set, as for the levels: many objects
     std::vector<std::string> footer_keys;
     while (pos <= text.size()) {
         std::size_t nl = text.find('\n', pos);
@@ -333,7 +334,7 @@ Template parse_template(std::string_view text, std::string file_name) {
         o.line = line_no;
         if (auto n = take("name")) {
             if (!identifier(*n)) fail(file, line_no, "nome de objeto inválido \"" + *n + "\"");
-            if (t.find(*n)) fail(file, line_no, "objeto repetido \"" + *n + "\"");
+            if (!object_names.insert(lower(*n)).second) fail(file, line_no, "objeto repetido \"" + *n + "\"");
             o.name = *n;
         }
         num("x", o.x);
