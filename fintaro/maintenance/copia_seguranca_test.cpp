@@ -387,6 +387,18 @@ protected:
         zip_close(z);
         return p;
     }
+    // ConexaoDb on `base` of a server of the test's own, which it may kill; `reviver` starts
+    // that server again first.
+    static void abrir_em(ado::testing::PrivateServer& servidor, const std::string& base, bool reviver = false) {
+        if (reviver) {
+            servidor.server().Start();
+            ASSERT_TRUE(servidor.server().WaitUntilReady(std::chrono::seconds(60)));
+        }
+        vb::Ref<ado::Connection> c(new ado::Connection());
+        c->CursorLocation = ado::adUseClient;
+        c->Open(servidor.connection_string(base));
+        ConexaoDb = c;
+    }
     // An archive holding `texto` as its dump.
     fs::path ict_com(const std::string& nome, const std::string& texto) {
         return zip_com(nome + ".ict", {{nome + ".sql", texto}});
@@ -941,14 +953,8 @@ TEST_F(Restauracao, TheStructureRunsOnTheRestoredTablesAndNoCurrentTableStays) {
 // known, so the copy stays beside the backups, and the program's own restore takes it back.
 TEST_F(Restauracao, KillingTheServerDuringARestoreLeavesTheDatabaseWhole) {
     ado::testing::PrivateServer proprio;
-    const auto abrir = [&] {
-        vb::Ref<ado::Connection> c(new ado::Connection());
-        c->CursorLocation = ado::adUseClient;
-        c->Open(proprio.connection_string("fintaro_morte"));
-        ConexaoDb = c;
-    };
     proprio.fresh_database("fintaro_morte");
-    abrir();
+    abrir_em(proprio, "fintaro_morte");
     fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
     preencher("Do arquivo");
     ConexaoDb->Execute("INSERT INTO tbl_categorias (C_DESCRICAO) VALUES ('Mercado')");
@@ -959,11 +965,7 @@ TEST_F(Restauracao, KillingTheServerDuringARestoreLeavesTheDatabaseWhole) {
         return tudo() + linhas("SELECT * FROM tbl_tipos_contas") + linhas("SELECT * FROM tbl_categorias");
     };
     const std::string antes = estado();
-    const auto reviver = [&] {
-        proprio.server().Start();
-        ASSERT_TRUE(proprio.server().WaitUntilReady(std::chrono::seconds(60)));
-        abrir();
-    };
+    const auto reviver = [&] { abrir_em(proprio, "fintaro_morte", true); };
     const auto fechar = [&] {
         fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = nullptr;
         if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) {
@@ -1073,14 +1075,8 @@ TEST_F(Restauracao, AServerDiskWithNoRoomIsToldAsSuchAndChangesNothing) {
 // room: the message does not claim a copy that is not there, and no part of one is left.
 TEST_F(Restauracao, ACopyThatCouldNotBeKeptIsNotClaimed) {
     ado::testing::PrivateServer proprio;
-    const auto abrir = [&] {
-        vb::Ref<ado::Connection> c(new ado::Connection());
-        c->CursorLocation = ado::adUseClient;
-        c->Open(proprio.connection_string("fintaro_sem_copia"));
-        ConexaoDb = c;
-    };
     proprio.fresh_database("fintaro_sem_copia");
-    abrir();
+    abrir_em(proprio, "fintaro_sem_copia");
     fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
     preencher("Do arquivo");
     fs::path ict = arquivo_de_backup("sem_copia");
@@ -1106,9 +1102,7 @@ TEST_F(Restauracao, ACopyThatCouldNotBeKeptIsNotClaimed) {
     EXPECT_NE(caixas_[0].texto.find("não pôde ser guardada em: " + (pasta_ / "Backups").string()), std::string::npos)
         << caixas_[0].texto;
     EXPECT_TRUE(na_pasta(pasta_ / "Backups").empty());
-    proprio.server().Start();
-    ASSERT_TRUE(proprio.server().WaitUntilReady(std::chrono::seconds(60)));
-    abrir();
+    abrir_em(proprio, "fintaro_sem_copia", true);
     EXPECT_EQ(tudo(), antes);
     ConexaoDb = nullptr;
 }
