@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 #include "platform/base/private_files.h"
 #include "platform/base/text.h"
@@ -33,18 +35,59 @@ std::string env(const char* name) {
 
 }  // namespace
 
+namespace {
+
+// The folders made in place of a shared folder's usual name that was taken, by that name.
+struct StandIns {
+    std::mutex lock;
+    std::map<fs::path, fs::path> by_name;
+    pid_t owner = 0;
+};
+
+StandIns& stand_ins() {
+    static StandIns* s = new StandIns;  // outlives every static that may still ask at exit
+    return *s;
+}
+
+void remove_stand_ins() {
+    StandIns& s = stand_ins();
+    std::lock_guard<std::mutex> hold(s.lock);
+    // A child forked without exec that exits must not take its parent's folders along.
+    if (s.owner != ::getpid()) return;
+    std::error_code ec;
+    for (const auto& [name, folder] : s.by_name) fs::remove_all(folder, ec);
+}
+
+// The usual name in a folder every user shares (/tmp) can be taken first by another user:
+// this process then works in a folder of its own that nobody can foresee, made afresh
+// (mkdtemp: ours, 0700, never an existing path) and removed when the process ends.
+std::optional<fs::path> stand_in_for(const fs::path& taken) {
+    StandIns& s = stand_ins();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.owner != ::getpid()) s.by_name.clear(), s.owner = ::getpid();
+    if (auto it = s.by_name.find(taken); it != s.by_name.end() && vb::own_private_folder(it->second))
+        return it->second;
+    std::string pattern = taken.string() + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return std::nullopt;
+    static const bool registered = std::atexit(remove_stand_ins) == 0;
+    (void)registered;
+    return s.by_name[taken] = fs::path(pattern);
+}
+
+}  // namespace
+
 std::optional<fs::path> private_temp_folder() {
-    fs::path dir;
     std::string runtime = env("XDG_RUNTIME_DIR");
     if (!runtime.empty() && fs::path(runtime).is_absolute()) {
-        dir = fs::path(runtime) / "fintaro";
-    } else {
-        std::string tmp = env("TMPDIR");
-        if (tmp.empty() || !fs::path(tmp).is_absolute()) tmp = "/tmp";
-        dir = fs::path(tmp) / ("fintaro-" + std::to_string(::getuid()));
+        fs::path dir = fs::path(runtime) / "fintaro";
+        if (!vb::own_private_folder(dir)) return std::nullopt;
+        return dir;
     }
-    if (!vb::own_private_folder(dir)) return std::nullopt;
-    return dir;
+    std::string tmp = env("TMPDIR");
+    if (tmp.empty() || !fs::path(tmp).is_absolute()) tmp = "/tmp";
+    fs::path dir = fs::path(tmp) / ("fintaro-" + std::to_string(::getuid()));
+    if (vb::own_private_folder(dir)) return dir;
+    return stand_in_for(dir);
 }
 
 std::string user_profile_folder() {

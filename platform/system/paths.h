@@ -16,8 +16,10 @@ std::optional<std::filesystem::path> native_path(std::string_view path);
 
 // The private per-user temporary folder: $XDG_RUNTIME_DIR/fintaro, else
 // ${TMPDIR:-/tmp}/fintaro-<uid>; mode 0700, made on first use. A folder there that is not a
-// folder of this user's own with no access for others is refused (nullopt), so no other
-// user can read or plant our temporary files.
+// folder of this user's own with no access for others is never used, so no other user can
+// read or plant our temporary files: under $XDG_RUNTIME_DIR that is nullopt; in the shared
+// folder, where another user may have taken the name first, the process gets a fresh folder
+// of its own beside it (fintaro-<uid>-XXXXXX), removed when it ends.
 std::optional<std::filesystem::path> private_temp_folder();
 
 // The user's home folder: $HOME, else the password database's.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 
 #include "platform/system/system_testing.h"
 
@@ -55,10 +57,6 @@ TEST(Paths, ThePrivateTemporaryFolderIsOursAlone) {
     ASSERT_TRUE(other.has_value());
     EXPECT_EQ(*other, tmp / ("fintaro-" + std::to_string(::getuid())));
 
-    // A link planted in its place is refused, never followed.
-    fs::remove(*other);
-    fs::create_directory_symlink(home.folder(), *other);
-    EXPECT_FALSE(win::private_temp_folder().has_value());
     // A folder that others may enter is closed first.
     fs::remove(*other);
     fs::create_directory(*other);
@@ -70,6 +68,64 @@ TEST(Paths, ThePrivateTemporaryFolderIsOursAlone) {
         ::setenv("TMPDIR", saved.c_str(), 1);
     else
         ::unsetenv("TMPDIR");
+}
+
+// Another user who made our usual name in the shared folder first (a folder of theirs, or
+// a link to somewhere of theirs) neither stops us nor gets our files: the process works in
+// a fresh folder of its own, the same for every call, and removes it as it ends.
+TEST(Paths, AUsualTemporaryNameTakenFirstGivesAFreshFolderOfOurOwn) {
+    win::testing::PrivateHome home;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    struct TmpDirBack {
+        std::optional<std::string> was;
+        ~TmpDirBack() { was ? ::setenv("TMPDIR", was->c_str(), 1) : ::unsetenv("TMPDIR"); }
+    } back{std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt};
+    const fs::path tmp = home.folder() / "tmp", theirs = home.folder() / "theirs";
+    fs::create_directories(tmp);
+    fs::create_directories(theirs);
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const fs::path usual = tmp / ("fintaro-" + std::to_string(::getuid()));
+    const bool root = ::geteuid() == 0;
+    enum class Taken { Link, File, OthersFolder };
+    for (Taken how : {Taken::Link, Taken::File, Taken::OthersFolder}) {
+        if (how == Taken::OthersFolder && !root) continue;  // needs a folder owned by another user
+        fs::remove_all(usual);
+        if (how == Taken::Link) fs::create_directory_symlink(theirs, usual);
+        if (how == Taken::File) std::ofstream(usual) << "x";
+        if (how == Taken::OthersFolder) {
+            fs::create_directory(usual);
+            ASSERT_EQ(::chown(usual.c_str(), 65534, 65534), 0);
+        }
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe(pipe_fds), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            // In a child, so that its end (and the folder's removal) can be seen.
+            ::close(pipe_fds[0]);
+            auto first = win::private_temp_folder(), second = win::private_temp_folder();
+            struct stat st {};
+            bool ok = first && second && *first == *second && *first != usual &&
+                      first->parent_path() == tmp && ::lstat(first->c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                      st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700 && win::Environ("TEMP") == first->string();
+            if (ok) std::ofstream(*first / "relatorio.pdf") << "y";
+            std::string out = ok ? first->string() : std::string("bad");
+            (void)!::write(pipe_fds[1], out.data(), out.size());
+            ::close(pipe_fds[1]);
+            std::exit(0);  // as the program ends, through the exit handlers
+        }
+        ::close(pipe_fds[1]);
+        std::string got;
+        char buf[512];
+        for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+        ::close(pipe_fds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_NE(got, "bad") << static_cast<int>(how);
+        ASSERT_FALSE(got.empty()) << static_cast<int>(how);
+        EXPECT_FALSE(fs::exists(got)) << static_cast<int>(how);  // removed at the end
+        EXPECT_TRUE(fs::is_empty(theirs)) << static_cast<int>(how);  // nothing of ours went to them
+        fs::remove_all(usual);
+    }
 }
 
 TEST(Paths, TheDesktopFolderComesFromTheUserDirs) {
