@@ -12,17 +12,27 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vb::testing {
 
+// Removed with what it holds when the fuzzer ends normally; a crash leaves it to be looked at.
+struct FuzzFolder {
+    std::filesystem::path path;
+    ~FuzzFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 inline const std::filesystem::path& fuzz_folder(std::string_view prefix) {
-    static const std::filesystem::path folder = [&] {
+    static const FuzzFolder folder{[&] {
         const char* base = std::getenv("FUZZ_TMPDIR");
         std::string tmpl = std::string(base ? base : "/dev/shm") + "/" + std::string(prefix) + "_XXXXXX";
         if (!::mkdtemp(tmpl.data())) std::abort();
         return std::filesystem::path(tmpl);
-    }();
-    return folder;
+    }()};
+    return folder.path;
 }
 
 inline void write_fuzz_input(const std::filesystem::path& file, const void* data, std::size_t size) {
