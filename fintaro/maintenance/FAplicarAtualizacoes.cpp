@@ -74,11 +74,6 @@ std::string aparar(std::string_view s) {
 
 bool letra_ou_digito(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool servidor_perdido(const vb::Error& e) {
-    const auto* d = dynamic_cast<const ado::DatabaseError*>(&e);
-    return d && d->native_error() >= 2000 && d->native_error() < 3000;
-}
-
 // The server's own words, without the driver's bracketed prefix.
 std::string palavras_do_servidor(const std::string& descricao) {
     std::size_t fim = descricao.rfind(']');
@@ -162,7 +157,7 @@ ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connec
             } catch (const vb::Error&) {
             }
             // A lost server is no refused statement: nothing after it can run.
-            if (servidor_perdido(e)) throw;
+            if (ado::server_lost(e)) throw;
             r.recusados.push_back({numero, comando, palavras_do_servidor(e.description())});
             continue;
         }

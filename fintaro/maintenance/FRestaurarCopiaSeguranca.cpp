@@ -133,14 +133,6 @@ std::vector<std::string> tabelas_de(ado::Connection& db, const std::string& base
     return v;
 }
 
-// The server's (or its client library's) own number of a failure; 0 when it was not the server's.
-int nativo(const vb::Error& e) {
-    const auto* d = dynamic_cast<const ado::DatabaseError*>(&e);
-    return d ? d->native_error() : 0;
-}
-
-bool servidor_perdido(const vb::Error& e) { return nativo(e) >= 2000 && nativo(e) < 3000; }
-
 constexpr const char* NadaAlterado = "A base de dados não foi alterada.";
 const std::string Cancelada = std::string("A restauração foi cancelada. ") + NadaAlterado;
 
@@ -156,7 +148,7 @@ std::string nada_alterado(const std::string& palavras, int numero_do_servidor) {
            palavras + CrLf + CrLf + NadaAlterado;
 }
 
-std::string nada_alterado(const vb::Error& e) { return nada_alterado(e.description(), nativo(e)); }
+std::string nada_alterado(const vb::Error& e) { return nada_alterado(e.description(), ado::native_error_of(e)); }
 
 // The staging databases of a restore: the program's database name, this suffix and a
 // random part of its own, so that a leftover nobody could drop never stands in the way.
@@ -367,7 +359,7 @@ struct Restauracao {
             RemoverGatilhos(db);
             db.Execute("RENAME TABLE " + renomear);
         } catch (const vb::Error& e) {
-            if (!servidor_perdido(e)) {
+            if (!ado::server_lost(e)) {
                 // Saves made while the triggers were gone are in the full sum.
                 GarantirSaldos(db, true);
                 return nada_alterado(e);

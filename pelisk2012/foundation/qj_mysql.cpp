@@ -613,14 +613,6 @@ private:
     std::int64_t rows_ = 0;
 };
 
-// The server's own number of a failure, 0 when it was not the server's.
-int native_of(const vb::Error& e) {
-    const auto* db_error = dynamic_cast<const ado::DatabaseError*>(&e);
-    return db_error ? db_error->native_error() : 0;
-}
-
-bool is_lost_server(const vb::Error& e) { return native_of(e) >= 2000 && native_of(e) < 3000; }
-
 // The session settings a restore may change (the dump's own SET lines, or those of any file
 // given to it) and the tables it may lock: taken before the first statement and put back on
 // every way out, so that the connection is left as the caller had it.
@@ -814,7 +806,7 @@ void QJ_MYSQL::fail(int line, int number, const std::string& description, const 
 
 void QJ_MYSQL::fail(int line, const vb::Error& e, const std::string& sql) {
     fail(line, e.number(), e.description(), sql);
-    err_native_ = native_of(e);
+    err_native_ = ado::native_error_of(e);
 }
 
 void QJ_MYSQL::update_progress(const Progress& progress, std::int64_t max, std::int64_t value) {
@@ -1159,7 +1151,7 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
                 CurrentDb.Execute(statement);
             } catch (const vb::Error& e) {
                 // A lost server is no refused statement: nothing after it can run.
-                const bool lost = is_lost_server(e);
+                const bool lost = ado::server_lost(e);
                 if (lost) session->lost();
                 if (!IgnoreError || lost) throw;
                 // Skipped, and told: the caller learns how many statements were refused.
@@ -1170,7 +1162,7 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
             yield_now();
         }
     } catch (const vb::Error& e) {
-        return failed(e.number(), e.description(), native_of(e));
+        return failed(e.number(), e.description(), ado::native_error_of(e));
     } catch (const std::exception& e) {
         return failed(error_number(e), e.what());
     }
@@ -1268,11 +1260,11 @@ bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, c
         db.CommitTrans();
         transaction = false;
     } catch (const vb::Error& e) {
-        if (session && is_lost_server(e)) {
+        if (session && ado::server_lost(e)) {
             session->lost();
             transaction = false;
         }
-        return failed(e.number(), e.description(), native_of(e));
+        return failed(e.number(), e.description(), ado::native_error_of(e));
     } catch (const std::exception& e) {
         return failed(error_number(e), e.what());
     }

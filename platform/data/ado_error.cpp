@@ -8,6 +8,16 @@ DatabaseError::DatabaseError(int number, std::string description, int native_err
       native_error_(native_error),
       sql_state_(std::move(sql_state)) {}
 
+int native_error_of(const vb::Error& error) {
+    auto* e = dynamic_cast<const DatabaseError*>(&error);
+    return e ? e->native_error() : 0;
+}
+
+bool server_lost(const vb::Error& error) {
+    const int n = native_error_of(error);
+    return n >= 2000 && n < 3000;
+}
+
 ConnectFailure connect_failure(const vb::Error& error) {
     auto* e = dynamic_cast<const DatabaseError*>(&error);
     if (!e) return ConnectFailure::Other;

@@ -49,6 +49,13 @@ enum class ConnectFailure {
 };
 ConnectFailure connect_failure(const vb::Error& error);
 
+// The server's (or the client library's) own number of a failure; 0 when the error is not
+// the database's.
+int native_error_of(const vb::Error& error);
+// The link to the server broke or could not be made (the client library's numbers, 2000 to
+// 2999), as opposed to the server refusing a statement.
+bool server_lost(const vb::Error& error);
+
 [[noreturn]] void raise(ErrorValue number, std::string source = {});
 std::string describe(ErrorValue number);
 
