@@ -146,6 +146,12 @@ void move_size_loop(Window& win, int hit) {
                          SWP_NOZORDER | SWP_NOACTIVATE);
             break;
         }
+        // What the window uncovers as it goes (of the windows below, its owner among them) is
+        // shown again at once: the screen keeps no picture of it.
+        if (ev.kind == display::EventKind::Exposed) {
+            process_backend_event(ev);
+            continue;
+        }
         if (ev.kind != display::EventKind::MouseMove && !release) {
             if (ev.kind == display::EventKind::Close || ev.kind == display::EventKind::Quit) kept.push_back(ev);
             continue;

@@ -170,9 +170,10 @@ namespace {
 // loop has taken the one before (the window hears WM_MOVING before it moves, so the next step
 // happens while the window is still where it was), then the release.
 int g_drag_steps = 0;
+const char* g_drag_step = "xdotool mousemove_relative 5 3";
 
 void drag_on() {
-    std::system(g_drag_steps > 0 ? "xdotool mousemove_relative 5 3" : "xdotool mouseup 1");
+    std::system(g_drag_steps > 0 ? g_drag_step : "xdotool mouseup 1");
     --g_drag_steps;
 }
 
@@ -215,16 +216,42 @@ private:
     std::thread thread_;
 };
 
+// Presses the button at the screen point (px, py) and lets the drag run (the window dragged
+// sends its steps) until the window stands (dx, dy) from `before`, or stalls; false when the
+// press could not be made.
+bool drag(HWND h, int px, int py, const RECT& before, int dx, int dy) {
+    ReleaseWhenStalled watchdog;
+    const std::string press = "xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " mousedown 1";
+    if (std::system(press.c_str()) != 0) return false;
+    t::pump_until(
+        [&] {
+            t::sync_input();
+            RECT after{};
+            GetWindowRect(h, &after);
+            return g_drag_steps < 0 && after.left == before.left + dx && after.top == before.top + dy;
+        },
+        20000);
+    return true;
+}
+
+// The sdl display in use, on a fresh window manager, and the desktop's window manager up when
+// the run started one (PELISK_TEST_WM).
+::testing::AssertionResult sdl_display_up() {
+    auto sdl = display::make_sdl();
+    if (!sdl) return ::testing::AssertionFailure() << "SDL cannot open the display";
+    t::reset_window_manager();
+    display::replace(std::move(sdl));
+    const char* wm = std::getenv("PELISK_TEST_WM");
+    if (wm && *wm && !t::pump_until([] { return t::window_manager_running(); }, 60000))
+        return ::testing::AssertionFailure() << wm << " never came up";
+    return ::testing::AssertionSuccess();
+}
+
 // A drag by the caption moves the window as far as the pointer went, step by step as the
 // X server reports it, with and without a window manager (PELISK_TEST_WM).
 TEST(XvfbDrag, TheWindowFollowsThePointerExactly) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    auto sdl = display::make_sdl();
-    ASSERT_TRUE(sdl) << "SDL cannot open the display";
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
-    const char* wm = std::getenv("PELISK_TEST_WM");
-    if (wm && *wm) ASSERT_TRUE(t::pump_until([] { return t::window_manager_running(); }, 60000)) << wm << " never came up";
+    ASSERT_TRUE(sdl_display_up());
     WNDCLASS wc;
     wc.lpfnWndProc = CALLBACK_drag;
     wc.lpszClassName = "XvfbDrag";
@@ -242,19 +269,8 @@ TEST(XvfbDrag, TheWindowFollowsThePointerExactly) {
         const int px = before.left + 150, py = before.top + (caption ? 12 : 60);
         // Four steps of (5, 3) with the button held, then the release.
         g_drag_steps = 4;
+        ASSERT_TRUE(drag(h, px, py, before, 20, 12)) << "xdotool failed";
         RECT after{};
-        {
-            ReleaseWhenStalled watchdog;
-            const std::string press = "xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " mousedown 1";
-            ASSERT_EQ(std::system(press.c_str()), 0);
-            t::pump_until(
-                [&] {
-                    t::sync_input();
-                    GetWindowRect(h, &after);
-                    return g_drag_steps < 0 && after.left == before.left + 20 && after.top == before.top + 12;
-                },
-                20000);
-        }
         t::pump_until([] { return false; }, 300);  // nothing more moves it
         GetWindowRect(h, &after);
         EXPECT_EQ(after.left - before.left, 20);
@@ -264,6 +280,74 @@ TEST(XvfbDrag, TheWindowFollowsThePointerExactly) {
         DestroyWindow(h);
     }
     std::system("xdotool mousemove 5 5");
+    t::reset_window_manager();
+}
+
+// A window that shows one colour through and through: what the X server shows of it is known
+// without asking it.
+// Dragged, it lets the button go only once the X server has it at its last place, as a hand
+// does: the server's reports that the window moved come before the release.
+bool g_release_after_move = false;
+LRESULT CALLBACK_plain(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_LBUTTONDOWN && GetWindow(h, GW_OWNER)) return CALLBACK_drag(h, m, w, l);
+    if ((m == WM_ENTERSIZEMOVE || m == WM_MOVING) && g_drag_steps > 0) drag_on();
+    else if (m == WM_MOVING && g_drag_steps == 0) g_release_after_move = true;
+    if (m == WM_WINDOWPOSCHANGED && g_release_after_move) {
+        g_release_after_move = false;
+        display::current().sync();
+        drag_on();
+    }
+    return DefWindowProc(h, m, w, l);
+}
+
+// A form dragged across the window below it (its owner, disabled while the form is up, as a
+// modal form leaves it) by the form's client area: every part of the window the form uncovers
+// shows the window again as the drag goes, with and without a window manager - none keeps
+// the form's picture where the form was.
+TEST(XvfbDrag, TheWindowBelowShowsAgainWhereTheFormLeft) {
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    ASSERT_TRUE(sdl_display_up());
+    constexpr COLORREF below_colour = RGB(40, 160, 70), form_colour = RGB(30, 60, 220);
+    g_release_after_move = false;
+    WNDCLASS below_class;
+    below_class.lpfnWndProc = CALLBACK_plain;
+    below_class.lpszClassName = "XvfbBelow";
+    below_class.hbrBackground = CreateSolidBrush(below_colour);
+    RegisterClass(&below_class);
+    WNDCLASS form_class = below_class;
+    form_class.lpszClassName = "XvfbForm";
+    form_class.hbrBackground = CreateSolidBrush(form_colour);
+    RegisterClass(&form_class);
+    HWND below = CreateWindowEx(0, "XvfbBelow", "Principal", WS_POPUP | WS_VISIBLE, 40, 40, 700, 500, HWND{}, HMENU{},
+                                HINSTANCE{}, nullptr);
+    ASSERT_TRUE(t::wait_shown(below, 30000));
+    HWND form = CreateWindowEx(0, "XvfbForm", "Lançamento", WS_POPUP | WS_VISIBLE, 100, 100, 240, 180, below, HMENU{},
+                               HINSTANCE{}, nullptr);
+    EnableWindow(below, FALSE);
+    ASSERT_TRUE(t::wait_shown(form, 30000));
+    RECT before{};
+    GetWindowRect(form, &before);
+    // Four steps of (60, 50) with the button held, then the release: the form ends clear of
+    // where it started, over the window still.
+    g_drag_step = "xdotool mousemove_relative 60 50";
+    g_drag_steps = 4;
+    ASSERT_TRUE(drag(form, before.left + 30, before.top + 30, before, 240, 200)) << "xdotool failed";
+    RECT after{};
+    g_drag_step = "xdotool mousemove_relative 5 3";
+    GetWindowRect(form, &after);
+    ASSERT_EQ(after.left - before.left, 240);
+    ASSERT_EQ(after.top - before.top, 200);
+    std::system("xdotool mousemove 5 5");
+    // Where the form stood at first, all of it now uncovered, shows the window below again.
+    const int w = before.right - before.left, h = before.bottom - before.top;
+    const std::vector<std::uint32_t> expected(static_cast<std::size_t>(w) * h, 0x28A046u);
+    int differing = -1;
+    t::settled_screen_pixels(before.left, before.top, w, h, expected, &differing, 5000);
+    EXPECT_EQ(differing, 0) << "the window below still shows the form where it stood";
+    EXPECT_TRUE(t::wait_shown(form, 20000));
+    EXPECT_TRUE(IsWindow(form));
+    DestroyWindow(form);
+    DestroyWindow(below);
     t::reset_window_manager();
 }
 
