@@ -95,6 +95,10 @@ public:
         // behind our back (which would drop what was set on the first one, a tip's
         // input shape among it).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Ours before SDL's video starts: SDL keeps the handler it finds then and puts that one
+        // back as its video ends, so Xlib's own (which ends the process) is never in place,
+        // from before the first window to after the last connection closed.
+        drop_errors_about_gone_windows();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
         // Only a real display server will do; SDL's off-screen and console drivers would
         // show nothing to anyone.
@@ -320,6 +324,9 @@ public:
 
     bool wait_event(Event& out, int timeout_ms) override {
         std::uint32_t start = SDL_GetTicks();
+        // Whatever set a handler of its own meanwhile (SDL, a library of the program), the
+        // errors of what the wait takes in still find ours first.
+        if (x_display_) drop_errors_about_gone_windows();
         for (;;) {
             if (queue_.empty() && park_due()) settle_park();
             if (!queue_.empty()) {

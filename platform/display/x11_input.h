@@ -103,7 +103,10 @@ bool pointer_event_root_position(const SDL_SysWMmsg* msg, int& kind, int& x, int
 // event named), or ask the keyboard for a window hidden meanwhile. Such errors are dropped,
 // on every connection of the process (Xlib has one handler for all); any other error keeps
 // the handling it had (SDL's, which ends the process, as Xlib's own would for these too).
-// SDL sets its handler each time its video starts, so this follows every start.
+// SDL keeps the handler it finds as its video starts and puts it back once the video ended,
+// and sets its own over it: this comes before every start (so that what SDL puts back is
+// ours) and again after it, and each wait for events sets it again when another part of the
+// process replaced it.
 void drop_errors_about_gone_windows();
 // The X connection of the window (null: none), and a round trip on it that takes in every
 // error still on its way while our handling is in place: SDL gives Xlib's own handling back
