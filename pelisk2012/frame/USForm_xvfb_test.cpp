@@ -190,3 +190,210 @@ TEST(XvfbFrame, AQuickClickOnTheTitleBarLeavesTheFormWhereItWas) {
 }
 
 }  // namespace
+
+#include "platform/user/x_client_testing.h"
+#include "platform/vb/msgbox.h"
+
+namespace {
+
+// A main window and an entry form it owns, each with the frame, on a desktop: with a window
+// manager when the run started one (PELISK_TEST_WM), and without.
+const char* principal_text = R"(PeliskForm 1
+Begin Form FPrincipal
+    Caption = "Fintaro"
+    ClientWidth = 9000
+    ClientHeight = 6000
+    Left = 600
+    Top = 600
+    BorderStyle = 0
+    BackColor = &HC0C0C0
+    Begin USForm Formulario
+        Width = 9000
+        Height = 420
+        Theme = 2
+        Caption = "Fintaro"
+    End
+End
+)";
+const char* entry_text = R"(PeliskForm 1
+Begin Form FLancamento
+    Caption = "Lançamento"
+    ClientWidth = 4500
+    ClientHeight = 3000
+    Left = 3600
+    Top = 2100
+    BorderStyle = 0
+    BackColor = &HFFFFFF
+    Begin USForm Formulario
+        Width = 4500
+        Height = 420
+        Theme = 2
+        Caption = "Lançamento"
+    End
+End
+)";
+
+// The frame line along the top of a theme-2 title bar, in each look.
+constexpr std::uint32_t line_active = 0x354A59, line_inactive = 0x798288;
+
+class XvfbCaption : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+        pelisk::USForm::register_class();
+        t::reset_window_manager();
+        auto sdl = display::make_sdl();
+        ASSERT_TRUE(sdl) << "SDL cannot open the display";
+        display::replace(std::move(sdl));
+        const char* wm = std::getenv("PELISK_TEST_WM");
+        managed_ = wm && *wm;
+        if (managed_) {
+            ASSERT_TRUE(t::pump_until([] { return t::window_manager_running(); }, 60000));
+        }
+        principal = com::make_ref<vb::Form>();
+        principal->form_text("FPrincipal", principal_text);
+        principal->Show();
+        ASSERT_TRUE(t::wait_shown(principal->hWnd(), 30000));
+        form = com::make_ref<vb::Form>();
+        form->form_text("FLancamento", entry_text);
+        form->Show(0, principal.get());
+        ASSERT_TRUE(t::wait_shown(form->hWnd(), 30000));
+    }
+    void TearDown() override {
+        x("mousemove 5 5");
+        if (form) form->Unload();
+        if (principal) principal->Unload();
+        t::reset_window_manager();
+    }
+    static void x(const std::string& command) { std::system(("xdotool " + command + " 2>/dev/null").c_str()); }
+    static void click(win::HWND hwnd, int cx, int cy) {
+        t::sync_input();
+        const win::POINT p = t::screen_point(hwnd, cx, cy);
+        x("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    }
+    // What the X server shows on the frame line of a window's title bar.
+    static std::uint32_t caption_line(win::HWND top) {
+        win::RECT r{};
+        win::GetWindowRect(top, &r);
+        auto px = t::screen_pixels(r.left + 150, r.top, 1, 1);
+        return px.empty() ? 0xFFFFFFFFu : px[0];
+    }
+    // Waits until the server shows each window's caption in the look given (true: active).
+    ::testing::AssertionResult looks(const std::vector<std::pair<win::HWND, bool>>& expected) {
+        std::string seen;
+        bool ok = t::pump_until(
+            [&] {
+                seen.clear();
+                bool all = true;
+                for (auto& [h, active] : expected) {
+                    const std::uint32_t c = caption_line(h);
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, "%s%06X", seen.empty() ? "" : ", ", c);
+                    seen += buf;
+                    all = all && c == (active ? line_active : line_inactive);
+                }
+                return all;
+            },
+            20000);
+        if (ok) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "captions show " << seen;
+    }
+
+    bool managed_ = false;
+    com::Ref<vb::Form> principal, form;
+};
+
+// A caption shows the active look only while its own window has the keyboard: the owner of
+// an active form or message box shows the inactive one, and so does every window of the
+// program while another program is active.
+TEST_F(XvfbCaption, OnlyTheWindowWithTheKeyboardShowsAnActiveCaption) {
+    const win::HWND p = principal->hWnd(), f = form->hWnd();
+    click(f, 200, 150);
+    ASSERT_TRUE(t::pump_until([&] { return win::GetActiveWindow() == f; }, 20000));
+    EXPECT_TRUE(looks({{p, false}, {f, true}})) << "the form is active";
+
+    click(p, 30, 380);
+    ASSERT_TRUE(t::pump_until([&] { return win::GetActiveWindow() == p; }, 20000));
+    EXPECT_TRUE(looks({{p, true}, {f, false}})) << "the main window is active";
+
+    bool ran = false;
+    win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        win::KillTimer(win::HWND(), id);
+        ran = true;
+        const win::HWND box = win::FindWindow(vb::msgbox_class, nullptr);
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(t::wait_shown(box, 30000));
+        EXPECT_TRUE(looks({{p, false}, {f, false}})) << "a message box is active";
+        t::sync_input();
+        x("key Return");
+    });
+    vb::MsgBox("Confirma?", vb::vbOKOnly, "Fintaro");
+    EXPECT_TRUE(ran);
+    // The keyboard goes back to a window of the program (under a window manager it may choose
+    // the form): that one shows the active caption, the other the inactive one.
+    ASSERT_TRUE(t::pump_until([&] { return win::GetActiveWindow() == p || win::GetActiveWindow() == f; }, 20000));
+    t::pump_until([] { return false; }, 300);
+    const bool main_active = win::GetActiveWindow() == p;
+    EXPECT_TRUE(looks({{p, main_active}, {f, !main_active}})) << "the box closed";
+
+    {
+        t::OtherXClient other(700, 500, 300, 200);
+        ASSERT_NE(other.id(), 0u);
+        if (managed_) x("mousemove 850 600 click 1");
+        else other.take_keyboard();
+        ASSERT_TRUE(t::pump_until([&] { return !win::GetActiveWindow(); }, 20000));
+        EXPECT_TRUE(looks({{p, false}, {f, false}})) << "another program is active";
+        click(f, 200, 150);
+        ASSERT_TRUE(t::pump_until([&] { return win::GetActiveWindow() == f; }, 20000));
+        EXPECT_TRUE(looks({{p, false}, {f, true}})) << "back to the form";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The tip of a caption button goes with its window: the main window minimised by its "–"
+// while the tip shows takes the tip off the screen, and it is not there when the window
+// comes back, with the pointer resting where the button was.
+TEST_F(XvfbCaption, ACaptionButtonsTipGoesWhenItsWindowIsMinimised) {
+    form->Unload();
+    form.reset();
+    const win::HWND p = principal->hWnd();
+    auto& frame = static_cast<pelisk::USForm&>(principal->controls().Item("Formulario"));
+    win::RECT r{};
+    win::GetWindowRect(p, &r);
+    const int W = r.right - r.left;
+    const win::POINT minimise = t::screen_point(frame.title_bar()->hWnd(), W - 107 + 15, 12);
+    const win::HWND tip = frame.title_tip_window();
+    auto tip_on_server = [&] {
+        win::RECT tr{};
+        win::GetWindowRect(tip, &tr);
+        if (tr.right <= tr.left) return false;
+        auto px = t::screen_pixels(tr.left + 2, tr.top + 2, 1, 1);
+        return !px.empty() && px[0] == 0xFFFFE1u;  // the info background
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        t::sync_input();
+        // Onto the button from the middle of the window, as a hand goes.
+        x("mousemove " + std::to_string(minimise.x - 200) + " " + std::to_string(minimise.y + 150));
+        t::pump_until([] { return false; }, 300);
+        x("mousemove " + std::to_string(minimise.x) + " " + std::to_string(minimise.y));
+        ASSERT_TRUE(t::pump_until([&] { return win::tooltip_showing(tip) && tip_on_server(); }, 20000)) << "no tip";
+        EXPECT_EQ(win::tooltip_text(tip), "Minimizar");
+        x("click 1");
+        ASSERT_TRUE(t::pump_until([&] { return principal->WindowState() == 1; }, 20000)) << "not minimised";
+        // Longer than a tip's delay: nothing brings it back while the window is away.
+        t::pump_until([] { return false; }, 1500);
+        EXPECT_FALSE(win::tooltip_showing(tip));
+        EXPECT_FALSE(win::IsWindowVisible(tip));
+        principal->WindowState(0);
+        ASSERT_TRUE(t::wait_shown(p, 30000));
+        t::pump_until([] { return false; }, 1500);
+        EXPECT_FALSE(win::tooltip_showing(tip)) << "the tip came back with the window";
+        EXPECT_FALSE(tip_on_server()) << "the server still shows the tip";
+    }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "platform/user/user_internal.h"
 
@@ -40,6 +41,9 @@ struct Tip {
     int popped = -1;        // tool whose tip timed out; no new tip until the pointer leaves it
     bool tracking = false;
     POINT track_pos;
+    // Where the pointer rested when the tools' window left the screen: the window coming back
+    // under it is no hover, and no tip shows until the pointer moves.
+    std::optional<POINT> resting;
 };
 
 std::map<std::uint32_t, Tip>& tips() {
@@ -127,10 +131,18 @@ Layout measure(HWND h, Tip& tip, const std::string& text) {
     return L;
 }
 
+// The tool's window is on the screen: shown, and its window neither hidden nor minimised.
+bool tool_on_screen(const Tool& tool) {
+    wm::Window* w = wm::find(tool_window(tool));
+    if (!w || !IsWindowVisible(tool_window(tool))) return false;
+    wm::Window* top = wm::top_level_of(w);
+    return top && top->on_screen();
+}
+
 void show(HWND h, Tip& tip, int index, POINT anchor) {
     if (index < 0 || index >= static_cast<int>(tip.tools.size())) return;
     Tool& tool = tip.tools[static_cast<std::size_t>(index)];
-    if (tool.text.empty() || !tip.active) {
+    if (tool.text.empty() || !tip.active || !tool_on_screen(tool)) {
         // A tip whose text went empty shows nothing, not its old text.
         if (tip.shown == index) hide(h, tip);
         return;
@@ -247,6 +259,12 @@ void relay(HWND tip_window, HWND from, UINT msg) {
     if (index < 0) return;
     switch (msg) {
     case WM_MOUSEMOVE: {
+        if (tip->resting) {
+            POINT p;
+            GetCursorPos(&p);
+            if (p.x == tip->resting->x && p.y == tip->resting->y) return;
+            tip->resting.reset();
+        }
         if (tip->popped == index) return;
         if (tip->shown == index || tip->pending == index) return;
         if (tip->shown >= 0) hide(tip_window, *tip);
@@ -265,6 +283,13 @@ void relay(HWND tip_window, HWND from, UINT msg) {
     }
     case WM_MOUSELEAVE:
         hide(tip_window, *tip);
+        // Gone elsewhere: the next time it comes, it comes as a hover. (The window leaving
+        // the screen leaves the pointer where it rested.)
+        if (tip->resting) {
+            POINT p;
+            GetCursorPos(&p);
+            if (p.x != tip->resting->x || p.y != tip->resting->y) tip->resting.reset();
+        }
         tip->popped = -1;
         break;
     case WM_LBUTTONDOWN:
@@ -545,6 +570,22 @@ std::string tooltip_text(HWND tooltip) {
 }
 
 namespace wm {
+
+void hide_tips_of(Window& top) {
+    for (auto& [id, tip] : tips()) {
+        const bool within = std::any_of(tip.tools.begin(), tip.tools.end(), [&](const Tool& tool) {
+            Window* tw = find(tool_window(tool));
+            Window* root = tw ? top_level_of(tw) : nullptr;
+            return root && (root == &top || owned_by(*root, top));
+        });
+        if (!within) continue;
+        hide(HWND{id}, tip);
+        tip.popped = -1;
+        POINT p;
+        GetCursorPos(&p);
+        tip.resting = p;
+    }
+}
 
 void register_system_classes() {
     WNDCLASS wc;

@@ -122,6 +122,40 @@ TEST_F(Tooltip, ClickOrLeavingHidesIt) {
     EXPECT_FALSE(tooltip_showing(tip));
 }
 
+// The tool's window leaving the screen takes the tip away, shown or still due; coming back
+// under a pointer that has not moved shows none, and the next move of the pointer over the
+// tool is a hover again.
+TEST_F(Tooltip, ATipGoesWithItsWindowAndWaitsForThePointerToMove) {
+    const POINT p = t::screen_point(button, 10, 10);
+    for (int away : {SW_HIDE, SW_MINIMIZE}) {
+        for (bool shown : {true, false}) {
+            SCOPED_TRACE(std::to_string(away) + (shown ? " shown" : " due"));
+            t::move_mouse(10, 10);
+            t::pump();
+            t::move_mouse(p.x, p.y);
+            t::pump();
+            if (shown) {
+                run_until([&] { return tooltip_showing(tip); }, 2000);
+                ASSERT_TRUE(tooltip_showing(tip));
+            }
+            ShowWindow(host, away);
+            t::pump();
+            EXPECT_FALSE(tooltip_showing(tip));
+            EXPECT_FALSE(IsWindowVisible(tip));
+            run_until([] { return false; }, 1000);
+            EXPECT_FALSE(tooltip_showing(tip));
+            ShowWindow(host, away == SW_HIDE ? SW_SHOW : SW_RESTORE);
+            t::move_mouse(p.x, p.y);
+            t::pump();
+            run_until([] { return false; }, 1000);
+            EXPECT_FALSE(tooltip_showing(tip)) << "shown with the pointer resting";
+            t::move_mouse(p.x + 1, p.y);
+            run_until([&] { return tooltip_showing(tip); }, 2000);
+            EXPECT_TRUE(tooltip_showing(tip)) << "no tip after the pointer moved";
+        }
+    }
+}
+
 TEST_F(Tooltip, ColoursTitleBalloonAndTracking) {
     SendMessage(tip, TTM_SETTIPBKCOLOR, RGB(1, 2, 3), 0);
     SendMessage(tip, TTM_SETTIPTEXTCOLOR, RGB(250, 250, 0), 0);

@@ -271,6 +271,11 @@ Window* activation_target(Window& w);
 void tell_display_owner(Window& w);
 // Whether `owner` owns `w`, itself or through the owners of its owner.
 bool owned_by(const Window& w, const Window& owner);
+// A window that leaves the screen (hidden, minimised) takes down the tips shown or due over
+// it and over the windows it owns: nothing is left for them to point at, and a tip is a window
+// of its own that would stay on the screen without them. Nor do they show again when the
+// window comes back under a pointer that has not moved.
+void hide_tips_of(Window& top);
 // Topmost windows in front of the others, owned windows in front of their owners.
 void order_top_levels();
 // Puts the shown windows that `owner` owns back above it on the display, in their order.

@@ -1163,6 +1163,7 @@ void minimize(Window& w, int cmd, bool by_display) {
     if (!find(hwnd)) return;
     w.style |= WS_VISIBLE;
     hide_owned_with(w);
+    hide_tips_of(w);
     if (Window* active = find(state().active); active && active != &w && active->hidden_with_owner)
         w.last_active_popup = active->id;
     else
@@ -1279,6 +1280,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
             }
             if (wp.flags & SWP_HIDEWINDOW) b.show_window(w->id, false, false);
         }
+        if (wp.flags & SWP_HIDEWINDOW) hide_tips_of(*w);
         if (sized || shown) mark_frame_dirty_all(*w);
     } else if (top && w->visible()) {
         POINT o = origin_in_frame(*w);
