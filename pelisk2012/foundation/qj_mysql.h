@@ -99,7 +99,6 @@ private:
     struct Failure;
     void fail(int line, const vb::Error& e, const std::string& sql = {});
     void fail(int line, int number, const std::string& description, const std::string& sql = {});
-    void update_progress(const Progress& progress, std::int64_t max, std::int64_t value);
     bool restore_data(const std::string& LocalFile, ado::Connection& db, const Progress& progress);
     bool table_loop(ado::Connection& db, const Progress& progress, const std::string& lead_in,
                     const std::string& closing,

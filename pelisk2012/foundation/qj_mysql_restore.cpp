@@ -1,0 +1,730 @@
+#include "pelisk2012/foundation/qj_mysql.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "pelisk2012/foundation/dump_parser.h"
+#include "pelisk2012/foundation/qj_mysql_internal.h"
+#include "platform/base/line_reader.h"
+#include "platform/base/text.h"
+#include "platform/data/ado_error.h"
+#include "platform/data/recordset.h"
+#include "platform/data/session.h"
+
+// The restore: a dump read back, whole and checked before anything of it runs.
+
+namespace pelisk {
+
+using namespace qj;
+
+namespace {
+
+using vb::LineReader;
+
+// The next statement of a SQL file, joined from its lines: a line that starts with a letter
+// or digit starts one, and lines are added until one ends with ";" outside a block that a
+// "BEGIN" line opened and an "END;" line closes. `line_read` is told the length of every
+// line read. Cut: the file ends inside a statement (`statement` holds what there was).
+enum class NextStatement { End, Statement, Cut };
+
+NextStatement next_statement(LineReader& in, std::string& statement,
+                             const std::function<void(std::size_t)>& line_read,
+                             const std::function<void(const std::string&)>& outside = {},
+                             const std::function<void()>& started = {}) {
+    std::string next;
+    while (in.next(statement)) {
+        line_read(statement.size());
+        if (statement.empty() || !is_ascii_alnum(statement[0])) {
+            if (outside) outside(statement);
+            yield_now();
+            continue;
+        }
+        if (started) started();
+        bool in_block = false;
+        bool whole = statement.back() == ';';
+        while (!whole) {
+            if (!in.next(next)) return NextStatement::Cut;
+            if (statement.size() + next.size() >= in.line_limit())
+                throw vb::Error(invalid_file_format, "O arquivo contém um comando longo demais.");
+            if (next.size() >= 5 && upper_ascii(next.substr(0, 5)) == "BEGIN") {
+                in_block = true;
+            } else if (next.size() == 4 && upper_ascii(next) == "END;") {
+                in_block = false;
+            }
+            // Lines are joined with the line break the dump split them at, so that neither
+            // tokens nor routine texts change.
+            statement += '\n';
+            statement += next;
+            line_read(next.size());
+            whole = statement.back() == ';' && !in_block;
+            if (!whole) yield_now();
+        }
+        return NextStatement::Statement;
+    }
+    statement.clear();
+    return NextStatement::End;
+}
+
+// ------------------------------------------------------------------ what a dump is
+
+constexpr int input_past_end = static_cast<int>(vb::ErrorNumber::InputPastEnd);
+
+vb::Error incomplete() {
+    return vb::Error(input_past_end, vb::standard_description(input_past_end));
+}
+vb::Error damaged(const std::string& why = "o conteúdo não confere com a soma de verificação") {
+    return vb::Error(invalid_file_format, "O arquivo está danificado: " + why + ".");
+}
+
+// What the lines around a dump's statements say: the header, the format, the checksum of
+// every byte before its line, and the footer, which must be the last line. Told every line
+// read outside a statement (with the CRC-32 of the bytes before it) and every statement start.
+class Frame {
+public:
+    void outside(std::string_view line, std::uint32_t crc_before) {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        if (line.empty()) return;
+        if (!first_seen_) {
+            first_seen_ = true;
+            header_ = line.starts_with(header_lead);
+        }
+        if (stated_ && !line.starts_with(footer_lead)) extra_ = true;
+        if (!statements_ && line.starts_with(format_lead)) {
+            const std::string_view n = line.substr(std::strlen(format_lead));
+            if (n.empty() || n.size() > 3 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                throw damaged("versão do formato inválida");
+            format_ = std::stoi(std::string(n));
+        }
+        if (line.starts_with(checksum_lead)) {
+            const std::string_view hex = line.substr(std::strlen(checksum_lead));
+            // Written as eight upper-case digits: anything else is no checksum of ours.
+            if (stated_ || hex.size() != 8 ||
+                !std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }))
+                throw damaged("soma de verificação inválida");
+            stated_ = static_cast<std::uint32_t>(std::stoul(std::string(hex), nullptr, 16));
+            actual_ = crc_before;
+        }
+        footer_last_ = line.starts_with(footer_lead);
+    }
+    void statement() {
+        // Nothing is part of the dump after its checksum.
+        if (stated_) throw damaged("há um comando depois da soma de verificação");
+        statements_ = true;
+        footer_last_ = false;
+    }
+    // Raises unless the file ended as a whole dump. `backup`: it must be one written by
+    // Backup (its header), not a script of the program's own that got a footer.
+    void finish(bool backup) const {
+        if (!footer_last_) throw incomplete();
+        if (extra_) throw damaged("há texto depois da soma de verificação");
+        if (format_ > current_format)
+            throw vb::Error(invalid_file_format, "O arquivo foi gravado por uma versão mais nova do programa.");
+        if (format_ >= 2 && !stated_) throw damaged("falta a soma de verificação");
+        if (stated_ && *stated_ != actual_) throw damaged();
+        if (backup && !header_)
+            throw vb::Error(invalid_file_format, "O arquivo não é uma cópia de segurança: falta o cabeçalho.");
+    }
+
+private:
+    bool first_seen_ = false, header_ = false, statements_ = false, footer_last_ = false, extra_ = false;
+    int format_ = 0;
+    std::optional<std::uint32_t> stated_;
+    std::uint32_t actual_ = 0;
+};
+
+// Reads a file's lines for a Frame: the CRC-32 of the bytes before each line, and whether the
+// file is UTF-8 throughout.
+class FrameReader {
+public:
+    explicit FrameReader(LineReader& in) : in_(in) {
+        in_.set_observer([this](std::string_view raw, std::string_view bytes) {
+            before_ = static_cast<std::uint32_t>(crc_);
+            crc_ = ::crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+            if (utf8_ && !vb::is_valid_utf8(raw)) utf8_ = false;
+        });
+    }
+    ~FrameReader() { in_.set_observer(nullptr); }
+    std::uint32_t crc_before() const { return before_; }
+    bool utf8() const { return utf8_; }
+
+private:
+    LineReader& in_;
+    uLong crc_ = ::crc32(0, nullptr, 0);
+    std::uint32_t before_ = 0;
+    bool utf8_ = true;
+};
+
+std::string first_part(const std::string& statement) {
+    // A statement in a message: its start is enough to find it (pages of rows are long).
+    constexpr std::size_t most = 400;
+    if (statement.size() <= most) return statement;
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(statement[cut]) & 0xC0) == 0x80) --cut;
+    return statement.substr(0, cut) + "…";
+}
+
+// The whole file read once before anything runs: one that was cut short (a copy that
+// stopped, a full disk) would otherwise drop the tables and bring back part of their rows. It
+// must end with the footer line, outside any statement, with no statement or block left open;
+// a file that names its format must carry its checksum and the bytes before it must match.
+// Tells the reader whether the file is UTF-8 or an older Windows-1252 one, and leaves it at the
+// start.
+void check_dump(LineReader& in, std::string& statement) {
+    Frame frame;
+    bool utf8 = true;
+    in.set_legacy(false);
+    {
+        FrameReader reader(in);
+        NextStatement n;
+        while ((n = next_statement(in, statement, [](std::size_t) {},
+                                   [&](const std::string& line) { frame.outside(line, reader.crc_before()); },
+                                   [&] { frame.statement(); })) == NextStatement::Statement) {
+        }
+        if (n == NextStatement::Cut) throw incomplete();
+        frame.finish(false);
+        utf8 = reader.utf8();
+    }
+    in.rewind();
+    in.set_legacy(!utf8);
+    statement.clear();
+}
+
+bool bare_commit(std::string_view statement) {
+    while (!statement.empty() && (statement.back() == ' ' || statement.back() == ';')) statement.remove_suffix(1);
+    return statement.size() == 6 && upper_ascii(std::string(statement)) == "COMMIT";
+}
+
+// ------------------------------------------------------------------ a restore of data only
+
+// The tables and views of the database the rows go into, as its server knows them (names
+// from the restriction only).
+struct Target {
+    std::map<std::string, std::vector<std::string>> tables;  // columns in order
+    std::set<std::string> views;
+    // Without a database to look at (CheckDump): every name of the restriction may be a table
+    // or a view, of any columns.
+    bool loose = false;
+    std::set<std::string> names;
+
+    // The target's own spelling of a name the dump gives (empty: it has none such). Names
+    // match whatever the case of their ASCII letters: the servers that the first versions ran
+    // on (on Windows) kept every table and view name in lower case.
+    std::string spelling(const std::string& name) const {
+        std::string found;
+        const auto look = [&](const std::string& n) {
+            if (n == name) found = n;
+            else if (found.empty() && same_name(n, name)) found = n;
+        };
+        if (loose) {
+            for (const auto& n : names) look(n);
+        } else {
+            for (const auto& [n, columns] : tables) look(n);
+            for (const auto& n : views) look(n);
+        }
+        return found;
+    }
+    // Each column as the target spells it (column names never depend on case); those it
+    // lacks stay as they are.
+    static void spell_columns(std::vector<std::string>& columns, const std::vector<std::string>& known) {
+        for (auto& c : columns) {
+            auto it = std::find(known.begin(), known.end(), c);
+            if (it == known.end())
+                it = std::find_if(known.begin(), known.end(), [&](const std::string& k) { return same_name(k, c); });
+            if (it != known.end()) c = *it;
+        }
+    }
+    static bool same_name(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    }
+};
+
+Target read_target(ado::Connection& db, const std::vector<std::string>& objects) {
+    Target t;
+    const auto ours = [&](const std::string& n) { return std::find(objects.begin(), objects.end(), n) != objects.end(); };
+    auto kinds = db.Execute("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE();");
+    for (; !kinds->EOF_(); kinds->MoveNext()) {
+        const std::string name = text_of(kinds->Fields(0));
+        if (!ours(name)) continue;
+        if (text_of(kinds->Fields(1)) == "VIEW") t.views.insert(name);
+        else t.tables[name];
+    }
+    auto columns = db.Execute("SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA ="
+                              " DATABASE() AND IS_GENERATED <> 'ALWAYS' ORDER BY TABLE_NAME, ORDINAL_POSITION;");
+    for (; !columns->EOF_(); columns->MoveNext()) {
+        auto it = t.tables.find(text_of(columns->Fields(0)));
+        if (it != t.tables.end()) it->second.push_back(text_of(columns->Fields(1)));
+    }
+    return t;
+}
+
+vb::Error not_a_dump_statement() {
+    return vb::Error(invalid_file_format, "O arquivo contém um comando que uma cópia de segurança não contém.");
+}
+vb::Error section_not_whole(const std::string& table) {
+    return vb::Error(invalid_file_format,
+                     "O arquivo está incompleto: a seção da tabela " + quoted_name(table) + " não está inteira.");
+}
+
+// The dump's statements in order, each checked against what a dump holds and where it holds
+// it: a table's section is its DROP, its structure, then (when it has rows) LOCK, the pages
+// of rows with their COMMITs, and UNLOCK, each table once; the views come apart. (Backups are
+// written with DropTableIfExists, as the program writes them.) `act` hears
+// every statement with the columns its rows go into (inserts only).
+class DumpWalk {
+public:
+    using Act = std::function<void(dump::Statement&, const std::vector<std::string>*)>;
+    DumpWalk(const Target& target, std::size_t limit) : target_(target), limit_(limit) {}
+
+    // Reads the whole file; true when it is UTF-8 throughout. `line_read` hears the bytes of
+    // each line read.
+    bool run(LineReader& in, std::string& statement, const std::function<void(std::size_t)>& line_read,
+             const Act& act) {
+        Frame frame;
+        FrameReader reader(in);
+        std::string_view raw;
+        std::string converted;
+        statement.clear();
+        const bool legacy = in.legacy();
+        while (in.next_raw(raw)) {
+            line_read(raw.size());
+            std::string_view line = raw;
+            if (legacy) {
+                converted = vb::from_cp1252(raw);
+                line = converted;
+            }
+            if (statement.empty()) {
+                if (line.empty() || !is_ascii_alnum(line[0])) {
+                    frame.outside(line, reader.crc_before());
+                    yield_now();
+                    continue;
+                }
+                frame.statement();
+            } else {
+                statement += '\n';
+            }
+            // A statement is bounded as the server bounds one (its packet).
+            if (statement.size() + line.size() > limit_)
+                throw vb::Error(invalid_file_format, "O arquivo contém um comando longo demais.");
+            statement.append(line);
+            if (statement.back() != ';') continue;
+            take(statement, act);
+            statement.clear();
+            yield_now();
+        }
+        if (!statement.empty()) throw incomplete();
+        if (locked_ || !pending_drop_.empty()) throw section_not_whole(locked_ ? table_ : pending_drop_);
+        frame.finish(true);
+        // A backup holds its tables: a file of none is no backup of the program's data.
+        if (seen_.empty()) throw vb::Error(invalid_file_format, "O arquivo não contém nenhuma tabela.");
+        statement.clear();
+        return reader.utf8();
+    }
+
+private:
+    void take(const std::string& statement, const Act& act) {
+        std::string why;
+        if (!dump::parse(statement, st_, why)) throw not_a_dump_statement();
+        if (!st_.name.empty()) {
+            std::string n = target_.spelling(st_.name);
+            if (n.empty()) throw not_a_dump_statement();
+            st_.name = std::move(n);
+        }
+        // The table's columns in the target (nullptr: any).
+        const auto table_of = [&](const std::string& n) -> const std::vector<std::string>* {
+            if (target_.loose) {
+                if (!target_.names.count(n)) throw not_a_dump_statement();
+                return nullptr;
+            }
+            auto it = target_.tables.find(n);
+            if (it == target_.tables.end()) throw not_a_dump_statement();
+            return &it->second;
+        };
+        const std::vector<std::string>* into = nullptr;
+        switch (st_.kind) {
+        case dump::Kind::SetForeignKeyChecks:
+        case dump::Kind::SetSqlMode:
+        case dump::Kind::Commit:
+            if (locked_ && st_.kind != dump::Kind::Commit) throw section_not_whole(table_);
+            break;
+        case dump::Kind::DropTable:
+            table_of(st_.name);
+            if (locked_ || !pending_drop_.empty() || seen_.count(st_.name)) throw section_not_whole(st_.name);
+            pending_drop_ = st_.name;
+            break;
+        case dump::Kind::CreateTable:
+            table_of(st_.name);
+            // A backup drops every table before its structure: a structure alone is part of a
+            // section whose start is gone.
+            if (locked_ || seen_.count(st_.name) || pending_drop_ != st_.name) throw section_not_whole(st_.name);
+            pending_drop_.clear();
+            seen_.insert(st_.name);
+            table_ = st_.name;
+            dump_columns_ = st_.columns;
+            if (!target_.loose) Target::spell_columns(dump_columns_, target_.tables.at(table_));
+            break;
+        case dump::Kind::Lock:
+            if (locked_ || st_.name != table_ || table_.empty()) throw section_not_whole(st_.name);
+            locked_ = true;
+            break;
+        case dump::Kind::AlterKeys:
+            if (st_.name != table_ || table_.empty()) throw section_not_whole(st_.name);
+            break;
+        case dump::Kind::Unlock:
+            if (!locked_) throw section_not_whole(table_);
+            locked_ = false;
+            table_.clear();
+            break;
+        case dump::Kind::DropView:
+        case dump::Kind::CreateView:
+            if (target_.loose ? !target_.names.count(st_.name) : !target_.views.count(st_.name))
+                throw not_a_dump_statement();
+            if (locked_ || !pending_drop_.empty()) throw section_not_whole(locked_ ? table_ : pending_drop_);
+            table_.clear();
+            break;
+        case dump::Kind::Insert: {
+            const std::vector<std::string>* known = table_of(st_.name);
+            if (!locked_ || st_.name != table_) throw section_not_whole(st_.name);
+            // Rows without a column list (the first versions) follow the table's order in the
+            // dump's own structure.
+            if (known) Target::spell_columns(st_.columns, *known);
+            into = st_.columns.empty() ? &dump_columns_ : &st_.columns;
+            if (st_.width != into->size()) throw not_a_dump_statement();
+            if (known)
+                for (const auto& c : *into)
+                    if (std::find(known->begin(), known->end(), c) == known->end()) throw not_a_dump_statement();
+            break;
+        }
+        }
+        if (act) act(st_, into);
+    }
+
+    const Target& target_;
+    std::size_t limit_;
+    dump::Statement st_;
+    std::set<std::string> seen_;
+    std::string table_, pending_drop_;
+    std::vector<std::string> dump_columns_;
+    bool locked_ = false;
+};
+
+// The rows of a dump into their tables: one prepared INSERT of as many rows as the page, the
+// values bound, never part of the text; prepared once per table and page size.
+class RowWriter {
+public:
+    explicit RowWriter(ado::Connection& db) : db_(db) {}
+    ~RowWriter() { statements_.clear(); }
+
+    void insert(const std::string& table, const std::vector<std::string>& columns, dump::Statement& st) {
+        std::string key = table;
+        key += '\x01';
+        key += std::to_string(st.rows);
+        for (const auto& c : columns) (key += '\x01') += c;
+        auto it = statements_.find(key);
+        if (it == statements_.end()) {
+            std::string sql = "INSERT INTO " + quoted_name(table) + " (";
+            for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + quoted_name(columns[i]);
+            sql += ") VALUES ";
+            std::string row = "(";
+            for (std::size_t i = 0; i < columns.size(); ++i) row += i ? ",?" : "?";
+            row += ')';
+            for (std::size_t r = 0; r < st.rows; ++r) (sql += r ? "," : "") += row;
+            if (statements_.size() > 64) statements_.clear();
+            it = statements_.emplace(key, std::make_unique<ado::detail::Statement>(db_.session(), sql)).first;
+        }
+        params_.resize(st.values.size());
+        for (std::size_t i = 0; i < st.values.size(); ++i) {
+            dump::Value& v = st.values[i];
+            ado::detail::Param& p = params_[i];
+            switch (v.kind) {
+            case dump::Value::Kind::Null: p.kind = ado::detail::Param::Kind::Null; continue;
+            case dump::Value::Kind::Binary: p.kind = ado::detail::Param::Kind::Bytes; break;
+            // Numbers go as the text the dump wrote: the server reads them exactly.
+            case dump::Value::Kind::Text:
+            case dump::Value::Kind::Number: p.kind = ado::detail::Param::Kind::Text; break;
+            }
+            p.text.swap(v.bytes);
+        }
+        it->second->run(params_);
+        rows_ += st.rows;
+    }
+    std::int64_t rows() const { return rows_; }
+
+private:
+    ado::Connection& db_;
+    std::map<std::string, std::unique_ptr<ado::detail::Statement>> statements_;
+    std::vector<ado::detail::Param> params_;
+    std::int64_t rows_ = 0;
+};
+
+// The session settings a restore may change (the dump's own SET lines, or those of any file
+// given to it) and the tables it may lock: taken before the first statement and put back on
+// every way out, so that the connection is left as the caller had it.
+class RestoreSession {
+public:
+    explicit RestoreSession(ado::Connection& db) : db_(db) {
+        std::string sql = "SELECT DATABASE()";
+        for (const char* v : variables) sql += std::string(", @@SESSION.") + v;
+        auto rs = db.Execute(sql + ";");
+        database_ = rs->Fields(0).raw();
+        for (std::size_t i = 0; i < std::size(variables); ++i) saved_.push_back(rs->Fields(i + 1).raw());
+        // Old dumps do not set the mode that keeps AUTO_INCREMENT keys of 0.
+        db.Execute("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''),"
+                   " 'NO_AUTO_VALUE_ON_ZERO');");
+    }
+    ~RestoreSession() { put_back(); }
+    // The server went away: it took the session, its settings and its locks with it.
+    void lost() { done_ = true; }
+    void put_back() noexcept {
+        if (done_) return;
+        done_ = true;
+        quietly("UNLOCK TABLES;");
+        // All in one statement; should the server refuse one of them, each on its own, so
+        // that the others are still put back.
+        std::string all;
+        for (std::size_t i = 0; i < saved_.size(); ++i)
+            all += (i ? ", " : "SET SESSION ") + std::string(variables[i]) + " = " + literal(saved_[i]);
+        if (!saved_.empty() && !quietly(all + ";"))
+            for (std::size_t i = 0; i < saved_.size(); ++i)
+                quietly(std::string("SET SESSION ") + variables[i] + " = " + literal(saved_[i]) + ";");
+        if (database_) {
+            try {
+                if (db_.DefaultDatabase() != *database_) db_.DefaultDatabase(*database_);
+            } catch (...) {
+            }
+        }
+    }
+
+private:
+    static constexpr const char* variables[] = {
+        "foreign_key_checks", "unique_checks", "sql_mode", "autocommit", "time_zone",
+        "character_set_client", "character_set_results", "collation_connection",
+    };
+    std::string literal(const std::optional<std::string>& v) {
+        if (!v) return "NULL";
+        if (!v->empty() && std::all_of(v->begin(), v->end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return *v;
+        return "'" + db_.escape(*v) + "'";
+    }
+    bool quietly(const std::string& sql) noexcept {
+        try {
+            db_.Execute(sql);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+    ado::Connection& db_;
+    std::optional<std::string> database_;
+    std::vector<std::optional<std::string>> saved_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ Restore
+
+bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
+                       const Progress& progress, bool IgnoreError) {
+    restore_errors_ = 0;
+    cancel_ = false;
+    if (restricted_) return restore_data(LocalFile, CurrentDb, progress);
+    Status.raise("Restaurando cópia de segurança...");
+    std::string statement;
+    int line = 10;
+    std::optional<RestoreSession> session;
+    const auto failed = [&](int number, const std::string& description, int native = 0) {
+        if (session) session->put_back();
+        fail(line, number, description, first_part(statement));
+        err_native_ = native;
+        return false;
+    };
+    try {
+        LineReader in(LocalFile);
+        line = 15;
+        check_dump(in, statement);
+        line = 20;
+        session.emplace(CurrentDb);
+        std::int64_t count = 0;
+        const auto line_read = [&](std::size_t n) {
+            count += static_cast<std::int64_t>(n);
+            update_progress(progress, in.length(), std::min(count, in.length()));
+        };
+        for (;;) {
+            line = 20;
+            if (next_statement(in, statement, line_read) != NextStatement::Statement) break;
+            line = 30;
+            ComandoSqlOnRestore.raise(statement);
+            // A dump ends every page of rows with a COMMIT. While the server commits each
+            // statement by itself and holds no transaction, that COMMIT has nothing to do, and
+            // not sending it saves a round trip for every page.
+            if (bare_commit(statement) && CurrentDb.session()->nothing_to_commit()) {
+                statement.clear();
+                yield_now();
+                continue;
+            }
+            try {
+                CurrentDb.Execute(statement);
+            } catch (const vb::Error& e) {
+                // A lost server is no refused statement: nothing after it can run.
+                const bool lost = ado::server_lost(e);
+                if (lost) session->lost();
+                if (!IgnoreError || lost) throw;
+                // Skipped, and told: the caller learns how many statements were refused.
+                ++restore_errors_;
+                fail(line, e, first_part(statement));
+            }
+            statement.clear();
+            yield_now();
+        }
+    } catch (const vb::Error& e) {
+        return failed(e.number(), e.description(), ado::native_error_of(e));
+    } catch (const std::exception& e) {
+        return failed(error_number(e), e.what());
+    }
+    session->put_back();
+    update_progress(progress, 100, 100);
+    if (restore_errors_ > 0)
+        Status.raise("Cópia de segurança restaurada com " + std::to_string(restore_errors_) +
+                     " comando(s) recusado(s).");
+    else
+        Status.raise("Cópia de segurança restaurada com sucesso.");
+    return true;
+}
+
+// A backup is data: its statements are read by the program, which acts on them; nothing of
+// the file reaches the server as SQL. The tables must already be there (the caller's own
+// structure): each table the dump holds is emptied and gets the dump's rows, through bound
+// values. The whole file is checked first, before anything is written.
+bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, const Progress& progress) {
+    std::string statement;
+    int line = 15;
+    std::optional<RestoreSession> session;
+    bool transaction = false;
+    const auto failed = [&](int number, const std::string& description, int native = 0) {
+        if (transaction) {
+            try {
+                db.RollbackTrans();
+            } catch (...) {
+            }
+        }
+        if (session) session->put_back();
+        fail(line, number, description, first_part(statement));
+        err_native_ = native;
+        return false;
+    };
+    try {
+        LineReader in(LocalFile);
+        // A statement is never longer than the server takes in one packet; neither is a line.
+        std::size_t limit = LineReader::default_line_limit;
+        {
+            auto rs = db.Execute("SELECT @@max_allowed_packet;");
+            if (!rs->EOF_() && !rs->Fields(0).is_null())
+                limit = std::min<std::size_t>(limit, static_cast<std::size_t>(std::stoull(text_of(rs->Fields(0)))));
+        }
+        in.set_line_limit(limit);
+        const Target target = read_target(db, objects_);
+        const std::int64_t length = std::max<std::int64_t>(in.length(), 1);
+        std::int64_t count = 0, shown = -1;
+        // Both passes move the bar: the check its first half, the rows the second.
+        const auto line_read = [&](std::size_t n) {
+            count += static_cast<std::int64_t>(n);
+            const std::int64_t value = std::min(count / 2, length);
+            if (value - shown >= length / 1000 + 1) {
+                shown = value;
+                update_progress(progress, length, value);
+            }
+            if (cancel_) throw vb::Error(18, "A restauração foi cancelada.");
+        };
+        in.set_legacy(false);
+        const bool utf8 = DumpWalk(target, limit).run(in, statement, line_read, {});
+        in.rewind();
+        in.set_legacy(!utf8);
+        count = length;
+
+        line = 20;
+        Status.raise("Restaurando cópia de segurança...");
+        session.emplace(db);
+        RowWriter writer(db);
+        db.BeginTrans();
+        transaction = true;
+        std::int64_t uncommitted = 0;
+        line = 30;
+        DumpWalk(target, limit).run(in, statement, line_read, [&](dump::Statement& st, const std::vector<std::string>* columns) {
+            ComandoSqlOnRestore.raise(statement);
+            switch (st.kind) {
+            case dump::Kind::SetForeignKeyChecks:
+                db.Execute(std::string("SET SESSION foreign_key_checks = ") + (st.flag ? "1" : "0") + ";");
+                break;
+            case dump::Kind::CreateTable:
+                // The rows of a table the backup holds are the backup's alone.
+                db.Execute("DELETE FROM " + quoted_name(st.name) + ";");
+                break;
+            case dump::Kind::Insert:
+                writer.insert(st.name, *columns, st);
+                // Committed in pieces, so that the server's undo log stays small.
+                if ((uncommitted += static_cast<std::int64_t>(st.rows)) >= 20000) {
+                    db.CommitTrans();
+                    db.BeginTrans();
+                    uncommitted = 0;
+                }
+                break;
+            default: break;  // the structure is the caller's; locks and modes have no part here
+            }
+        });
+        line = 40;
+        db.CommitTrans();
+        transaction = false;
+    } catch (const vb::Error& e) {
+        if (session && ado::server_lost(e)) {
+            session->lost();
+            transaction = false;
+        }
+        return failed(e.number(), e.description(), ado::native_error_of(e));
+    } catch (const std::exception& e) {
+        return failed(error_number(e), e.what());
+    }
+    session->put_back();
+    update_progress(progress, 100, 100);
+    Status.raise("Cópia de segurança restaurada com sucesso.");
+    return true;
+}
+
+bool QJ_MYSQL::CheckDump(const std::string& LocalFile) {
+    std::string statement;
+    try {
+        LineReader in(LocalFile);
+        if (restricted_) {
+            Target loose;
+            loose.loose = true;
+            loose.names.insert(objects_.begin(), objects_.end());
+            DumpWalk(loose, in.line_limit()).run(in, statement, [](std::size_t) {}, {});
+        } else {
+            check_dump(in, statement);
+        }
+    } catch (const vb::Error& e) {
+        fail(15, e, first_part(statement));
+        return false;
+    } catch (const std::exception& e) {
+        fail(15, error_number(e), e.what());
+        return false;
+    }
+    return true;
+}
+
+void QJ_MYSQL::RestrictRestore(std::vector<std::string> objects) {
+    restricted_ = !objects.empty();
+    objects_ = std::move(objects);
+}
+
+}  // namespace pelisk
