@@ -203,8 +203,10 @@ void Main() {
             // again and work on the same data beside the first, whose windows may be hidden.
             if (vb::App().PrevInstance) {
                 // Started again to get back to it: its window comes to the front; only when none
-                // of it is found is the user told that it runs.
-                if (!vb::bring_previous_instance_forward())
+                // of it is found is the user told that it runs. Started twice at once, the
+                // other one has no window yet: a box shown now would go under the window it
+                // shows next, with no window manager to bring the box back.
+                if (!vb::bring_previous_instance_forward(std::chrono::seconds(20)))
                     MsgBoxEx("<b>Atenção</b>: O " + std::string(NomeProduto) + " já está em execução.", vb::vbExclamation);
                 return;
             }

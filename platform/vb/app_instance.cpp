@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/base/private_files.h"
 #include "platform/display/display.h"
@@ -63,11 +65,34 @@ std::string instance_name() {
     return App().EXEName() + "-" + std::to_string(std::hash<std::string>{}(App().Path()));
 }
 
+// Another process of this program still holds the program folder's lock: it runs, also while
+// it is starting and has no window yet.
+bool previous_instance_runs() {
+    const int fd = held_lock();
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_SH);
+        return false;
+    }
+    const bool other = errno == EWOULDBLOCK;
+    // A refused change of a lock may have let go of the shared one: it is taken again (only
+    // another start's instant of testing can hold it up).
+    ::flock(fd, LOCK_SH);
+    return other;
+}
+
 }  // namespace
 
 std::string Command() { return command_text(); }
 
-bool bring_previous_instance_forward() { return display::current().call_instance_forward(instance_name()); }
+bool bring_previous_instance_forward(std::chrono::milliseconds wait) {
+    const auto end = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (display::current().call_instance_forward(instance_name())) return true;
+        if (std::chrono::steady_clock::now() >= end || !previous_instance_runs()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
 
 void set_command_line(std::string text) { command_text() = std::move(text); }
 

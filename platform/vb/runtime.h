@@ -1,6 +1,7 @@
 #pragma once
 // The runtime's global objects: Screen, App, DoEvents and SendKeys.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -77,9 +78,11 @@ void start_program(int argc, const char* const* argv);
 void set_command_line(std::string text);
 // Asks the instance of this program that App.PrevInstance saw (same program, same program
 // folder) to bring its window to the front: the user started the program again to get back to
-// it, minimised, behind other windows, or off the screen where no window manager runs. False
-// when no window of it was found on the desktop.
-bool bring_previous_instance_forward();
+// it, minimised, behind other windows, or off the screen where no window manager runs. Two
+// starts at once find the first one still without a window: it is looked for again until
+// `wait` has passed, while that instance runs. False when no window of it was found on the
+// desktop.
+bool bring_previous_instance_forward(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
 
 // Handles every pending message; returns the number of loaded forms.
 int DoEvents();
