@@ -38,10 +38,10 @@ std::vector<std::string>& ultimo_log() {
     return v;
 }
 
-// The key of a statement in the ledger: the SHA-256, in hexadecimal, of its text and of which
-// time that text stands in the script. The text is the line as the reader gives it (UTF-8
-// whatever the file's encoding, without its line end) with the blanks around it gone, so the
-// same statement saved again with other line ends or in another encoding has the same key.
+// The key of a statement in the ledger: the SHA-256, in hexadecimal, of its text as the server
+// reads it (como_o_servidor_le, of the line as the reader gives it: UTF-8 whatever the file's
+// encoding) and of which time that text stands in the script, so the same statement saved
+// again with other line ends, another encoding or other blanks has the same key.
 std::string chave_do_comando(const std::string& comando, std::int32_t vez) {
     if (sodium_init() < 0) throw vb::Error(vb::ErrorNumber::InternalError, "libsodium", "FAplicarAtualizacoes");
     const std::string texto = comando + '\n' + std::to_string(vez);
@@ -73,6 +73,88 @@ std::string aparar(std::string_view s) {
 }
 
 bool letra_ou_digito(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Characters that make one word with their neighbours (names, numbers, "@var", "t.col").
+bool de_palavra(unsigned char c) {
+    return letra_ou_digito(static_cast<char>(c)) || c == '_' || c == '$' || c == '@' || c == '.' || c >= 0x80;
+}
+
+// The statement as the server reads it, for the ledger: an editor that re-indents the script,
+// puts a tab for a blank or a blank before ";", or writes the keywords in lower case changes
+// nothing the server sees, and must not make an applied statement run again. Outside quotes
+// every run of blanks goes where it cannot join or part two tokens, comments go (save those the
+// server runs, "/*!...*/"), and letters are upper case; quoted text stays byte for byte. Names
+// are upper case too: those the server tells by letter case (tables) the program has in one
+// case only, so a name in the other case names nothing.
+std::string como_o_servidor_le(std::string_view s) {
+    enum class Tipo { Nenhum, Palavra, Aspas, Sinal };
+    std::string out;
+    Tipo anterior = Tipo::Nenhum;
+    char ultimo = 0;
+    bool separado = false;
+    auto por = [&](Tipo tipo, std::string_view texto) {
+        // A blank matters between two words or quoted texts ("x '41'" is not "x'41'") and
+        // between two signs that could make one ("< =" is not "<="), save brackets, commas and ";".
+        if (separado && anterior != Tipo::Nenhum && (tipo == Tipo::Sinal) == (anterior == Tipo::Sinal)) {
+            const std::string_view soltos = "(),;";
+            if (tipo != Tipo::Sinal || (soltos.find(ultimo) == soltos.npos && soltos.find(texto[0]) == soltos.npos))
+                out += ' ';
+        }
+        out += texto;
+        anterior = tipo;
+        ultimo = texto.back();
+        separado = false;
+    };
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (branco(c)) {
+            separado = true;
+            ++i;
+        } else if (c == '#' || (c == '-' && i + 1 < s.size() && s[i + 1] == '-' &&
+                                (i + 2 == s.size() || branco(s[i + 2]) || static_cast<unsigned char>(s[i + 2]) < 0x20))) {
+            break;  // a comment to the end of the line
+        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+            std::size_t fim = s.find("*/", i + 2);
+            fim = fim == std::string_view::npos ? s.size() : fim + 2;
+            const std::string_view corpo = s.substr(i, fim - i);
+            if (corpo.starts_with("/*!") || corpo.starts_with("/*M!"))
+                por(Tipo::Palavra, corpo);
+            else
+                separado = true;
+            i = fim;
+        } else if (c == '\'' || c == '"' || c == '`') {
+            std::size_t j = i + 1;
+            while (j < s.size()) {
+                if (s[j] == '\\' && c != '`' && j + 1 < s.size()) {
+                    j += 2;
+                } else if (s[j] == c) {
+                    if (j + 1 < s.size() && s[j + 1] == c) {
+                        j += 2;
+                    } else {
+                        ++j;
+                        break;
+                    }
+                } else {
+                    ++j;
+                }
+            }
+            por(Tipo::Aspas, s.substr(i, j - i));
+            i = j;
+        } else if (de_palavra(static_cast<unsigned char>(c))) {
+            std::size_t j = i;
+            while (j < s.size() && de_palavra(static_cast<unsigned char>(s[j]))) ++j;
+            por(Tipo::Palavra, vb::ascii_upper(std::string(s.substr(i, j - i))));
+            i = j;
+        } else {
+            por(Tipo::Sinal, s.substr(i, 1));
+            ++i;
+        }
+    }
+    return out;
+}
 
 // The server's own words, without the driver's bracketed prefix.
 std::string palavras_do_servidor(const std::string& descricao) {
@@ -111,13 +193,14 @@ ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connec
     vb::LineReader& in = *aberto;
     script_utf8(in);
     CriarRegistroAtualizacoes(db);
-    // What ran already, by each statement's own text and not by the file it came in: the k-th
-    // time a text stands in the script it runs when fewer than k of it are in the ledger. Rows
-    // of earlier versions (keyed by the file's checksum and the line) count by their text too.
+    // What ran already, by each statement's own text as the server reads it and not by the file
+    // it came in: the k-th time a text stands in the script it runs when fewer than k of it are
+    // in the ledger. Rows of earlier versions (keyed by the file's checksum and the line, or by
+    // the text as it was typed) count by their text read the same way.
     std::map<std::string, std::int32_t> feitos;
     for (auto rs = db.Execute(std::string("SELECT C_COMANDO FROM ") + TabelaAtualizacoesAplicadas); !rs->EOF_();
          rs->MoveNext())
-        ++feitos[aparar(rs->Fields(0).Value().to_string())];
+        ++feitos[como_o_servidor_le(rs->Fields(0).Value().to_string())];
     std::map<std::string, std::int32_t> vistos;
     bool marcada = false;
     std::string linha;
@@ -128,8 +211,9 @@ ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connec
         const std::string comando = aparar(linha);
         if (comando.empty() || !letra_ou_digito(comando[0])) continue;
         ++r.total;
-        const std::int32_t vez = ++vistos[comando];
-        auto feito = feitos.find(comando);
+        const std::string lido = como_o_servidor_le(comando);
+        const std::int32_t vez = ++vistos[lido];
+        auto feito = feitos.find(lido);
         if (feito != feitos.end() && feito->second >= vez) {
             ++r.anteriores;
             continue;
@@ -148,7 +232,7 @@ ResultadoScript AplicarScriptAtualizacao(const std::string& arquivo, ado::Connec
             db.BeginTrans();
             db.Execute(comando);
             db.Execute(std::string("INSERT INTO ") + TabelaAtualizacoesAplicadas +
-                       " (C_SCRIPT, C_LINHA, C_COMANDO, C_APLICADO_EM) VALUES ('" + chave_do_comando(comando, vez) +
+                       " (C_SCRIPT, C_LINHA, C_COMANDO, C_APLICADO_EM) VALUES ('" + chave_do_comando(lido, vez) +
                        "', " + std::to_string(numero) + ", '" + db.escape(comando) + "', NOW())");
             db.CommitTrans();
         } catch (const vb::Error& e) {

@@ -5,10 +5,13 @@
 // user is told which, and the script stays for the next start.
 //
 // Each statement runs at most once: an applied statement is recorded in the table
-// tbl_atualizacoes_aplicadas under its own text (the SHA-256 of the trimmed line and of which
-// time that text stands in the script; the line is kept beside it), so a run that failed or was cut short goes on at the
-// next start with what did not run, and the same script saved again (other line ends, another
-// encoding, other lines around it) runs none of its applied statements a second time.
+// tbl_atualizacoes_aplicadas under its own text as the server reads it (the SHA-256 of the line
+// with its blanks outside quotes folded, its comments gone and its letters outside quotes in
+// upper case, and of which time that text stands in the script; the line is kept beside it),
+// so a run that failed or was cut short goes on at the next start with what did not run, and
+// the same script saved again (other line ends, another encoding, other lines around it, tabs
+// or blanks elsewhere, keywords in lower case) runs none of its applied statements a second
+// time. Ledgers of earlier versions are read the same way.
 
 #include <cstdint>
 #include <functional>

@@ -614,6 +614,70 @@ TEST_F(ScriptAtualizacao, TheSameScriptAgainAppliesNothingTwice) {
     EXPECT_EQ(linhas("SELECT n FROM tbl_conta_vezes"), "3|\n");
 }
 
+// An editor that saves the script again in its own way (tabs, blanks before ";", keywords in
+// lower case, a comment after a statement) changes nothing the server reads: no applied
+// statement runs again. What the server does read otherwise (the text inside quotes, a blank
+// between two quoted texts) is another statement, and runs.
+TEST_F(ScriptAtualizacao, AScriptSavedAgainInAnotherLayoutAppliesNothingTwice) {
+    abrir_base("fintaro_upd_regravado");
+    fintaro::ConexaoDb->Execute("CREATE TABLE tbl_conta_vezes (n INT, s VARCHAR(200))");
+    fintaro::ConexaoDb->Execute("INSERT INTO tbl_conta_vezes VALUES (0, '')");
+    const std::string original = "UPDATE tbl_conta_vezes SET n = n + 1, s = CONCAT(s, 'a  B;') WHERE n >= 0;\r\n"
+                                 "INSERT INTO tbl_bancos (C_NOME) VALUES ('um');\r\n";
+    script(original);
+    fintaro::manutencao().AplicarAtualizacoes();
+    ASSERT_EQ(linhas("SELECT n, s FROM tbl_conta_vezes"), "1|a  B;|\n");
+
+    const std::vector<std::string> regravados = {
+        original,
+        "UPDATE\ttbl_conta_vezes\tSET n\t=\tn + 1,\ts = CONCAT(s,\t'a  B;')\tWHERE n >= 0;\n"
+        "INSERT INTO\ttbl_bancos\t(C_NOME)\tVALUES\t('um');\n",
+        "UPDATE tbl_conta_vezes SET n = n + 1, s = CONCAT(s, 'a  B;') WHERE n >= 0 ;\n"
+        "INSERT INTO tbl_bancos (C_NOME) VALUES ('um') ;\n",
+        "update tbl_conta_vezes set n = n + 1, s = concat(s, 'a  B;') where n >= 0;\n"
+        "insert into tbl_bancos (c_nome) values ('um');\n",
+        "  Update   tbl_conta_vezes SET n=n+1,s=CONCAT( s , 'a  B;' )  WHERE n>=0;  -- já aplicado\n"
+        "\tINSERT INTO tbl_bancos(C_NOME) /* banco */ VALUES('um');\t# de novo\n",
+    };
+    for (std::size_t i = 0; i < regravados.size(); ++i) {
+        auto r = fintaro::AplicarScriptAtualizacao(script(regravados[i]).string(), *fintaro::ConexaoDb);
+        EXPECT_EQ(r.total, 2) << i;
+        EXPECT_EQ(r.anteriores, 2) << i;
+        EXPECT_EQ(r.aplicados, 0) << i;
+    }
+    EXPECT_EQ(linhas("SELECT n, s FROM tbl_conta_vezes"), "1|a  B;|\n");
+    EXPECT_EQ(bancos(), "um|1|\n");
+
+    // Each of these the server reads as a statement of its own.
+    const std::vector<std::pair<std::string, std::string>> outros = {
+        {"UPDATE tbl_conta_vezes SET n = n + 1, s = CONCAT(s, 'a B;') WHERE n >= 0;", "2|a  B;a B;|\n"},
+        {"UPDATE tbl_conta_vezes SET n = n + 1, s = CONCAT(s, 'a  b;') WHERE n >= 0;", "3|a  B;a B;a  b;|\n"},
+        {"UPDATE tbl_conta_vezes SET n = n + 1, s = CONCAT(s, 'x' '1') WHERE n >= 0;", "4|a  B;a B;a  b;x1|\n"},
+        {"UPDATE tbl_conta_vezes SET n = n + 1, s = CONCAT(s, 'x''1') WHERE n >= 0;", "5|a  B;a B;a  b;x1x'1|\n"},
+    };
+    for (const auto& [comando, depois] : outros) {
+        auto r = fintaro::AplicarScriptAtualizacao(script(comando + "\n").string(), *fintaro::ConexaoDb);
+        EXPECT_EQ(r.anteriores, 0) << comando;
+        EXPECT_EQ(linhas("SELECT n, s FROM tbl_conta_vezes"), depois) << comando;
+    }
+}
+
+// A ledger an earlier version kept holds each statement as it was typed: the same statement
+// in another layout is found there too.
+TEST_F(ScriptAtualizacao, AStatementInALedgerOfBeforeIsFoundInAnotherLayout) {
+    abrir_base("fintaro_upd_livro_antigo");
+    fintaro::ConexaoDb->Execute("CREATE TABLE tbl_conta_vezes (n INT)");
+    fintaro::ConexaoDb->Execute("INSERT INTO tbl_conta_vezes VALUES (5)");
+    fintaro::CriarRegistroAtualizacoes(*fintaro::ConexaoDb);
+    fintaro::ConexaoDb->Execute(std::string("INSERT INTO ") + fintaro::TabelaAtualizacoesAplicadas +
+                                " VALUES (REPEAT('a', 64), 7, 'update tbl_conta_vezes  set n=n+1 ;', NOW())");
+    auto r = fintaro::AplicarScriptAtualizacao(script("UPDATE tbl_conta_vezes SET n = n + 1;\r\n").string(),
+                                               *fintaro::ConexaoDb);
+    EXPECT_EQ(r.anteriores, 1);
+    EXPECT_EQ(r.aplicados, 0);
+    EXPECT_EQ(linhas("SELECT n FROM tbl_conta_vezes"), "5|\n");
+}
+
 // An update script may change rows where no trigger sees it (TRUNCATE does not delete row by
 // row): after a script the kept balances are the full sum of the rows again.
 TEST_F(ScriptAtualizacao, TheBalancesAfterAScriptAreTheFullSumOfTheRows) {
