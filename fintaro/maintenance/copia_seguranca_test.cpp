@@ -1107,6 +1107,58 @@ TEST_F(Restauracao, ACopyThatCouldNotBeKeptIsNotClaimed) {
     ConexaoDb = nullptr;
 }
 
+// The server's disk too full to make the staging tables: the server cannot make a table
+// ("errno: 135", no more room in its file; here a server whose one data file has a fixed size,
+// filled up). The user is told first that the server's disk has no room, and nothing changed.
+TEST_F(Restauracao, AServerDiskTooFullToMakeTheStagingTablesIsToldAsSuch) {
+    ado::testing::PrivateServer proprio("innodb_file_per_table=OFF\ninnodb_data_file_path=ibdata1:12M\n");
+    proprio.fresh_database("fintaro_sem_espaco");
+    abrir_em(proprio, "fintaro_sem_espaco");
+    fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
+    preencher("Do arquivo");
+    const fs::path ict = arquivo_de_backup("sem_espaco");
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Atual'");
+    const std::string antes = tudo();
+    // Every page of the data file taken: rows while a row goes in, then tables while one can be
+    // made.
+    ConexaoDb->Execute("CREATE TABLE z_enche (a LONGTEXT) ENGINE=InnoDB");
+    for (int tamanho : {8000, 100}) {
+        for (int i = 0; i < 5000; ++i) {
+            try {
+                ConexaoDb->Execute("INSERT INTO z_enche VALUES (REPEAT('x', " + std::to_string(tamanho) + "))");
+            } catch (const vb::Error&) {
+                break;
+            }
+        }
+    }
+    std::string recusa;
+    for (int i = 0; i < 2000 && recusa.empty(); ++i) {
+        try {
+            ConexaoDb->Execute("CREATE TABLE z_enche_" + std::to_string(i) +
+                               " (a INT PRIMARY KEY, b VARCHAR(20), KEY (b)) ENGINE=InnoDB");
+        } catch (const vb::Error& e) {
+            recusa = e.description();
+        }
+    }
+    ASSERT_NE(recusa.find("errno: 135"), std::string::npos) << recusa;
+
+    bool ok = true;
+    restaurar(ict, ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_TRUE(caixas_[0].texto.starts_with("Erro: Não há espaço livre bastante no disco do servidor de dados"))
+        << caixas_[0].texto;
+    EXPECT_NE(caixas_[0].texto.find("errno: 135"), std::string::npos) << caixas_[0].texto;
+    EXPECT_TRUE(caixas_[0].texto.ends_with("A base de dados não foi alterada.")) << caixas_[0].texto;
+    if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) {
+        tela->BloquearBotoes(false);
+        tela->Unload();
+    }
+    EXPECT_EQ(tudo(), antes);
+    EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_sem\\_espaco\\_%'"), "");
+    ConexaoDb = nullptr;
+}
+
 // The frame's close button while the restore runs (its steps pump messages) leaves the window
 // where it is; the restore ends whole and closes the window itself.
 TEST_F(Restauracao, ClosingWhileTheRestoreRunsWaitsForIt) {

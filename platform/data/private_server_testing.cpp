@@ -45,7 +45,9 @@ unsigned free_port() {
 
 }  // namespace
 
-PrivateServer::PrivateServer() {
+PrivateServer::PrivateServer() : PrivateServer(std::string()) {}
+
+PrivateServer::PrivateServer(std::string options) : options_(std::move(options)) {
     try {
         start();
     } catch (...) {
@@ -91,7 +93,8 @@ void PrivateServer::start() {
                 << "innodb_doublewrite=0\n"
                 << "performance_schema=OFF\n"
                 << "max_allowed_packet=64M\n"
-                << "max_connections=50\n";
+                << "max_connections=50\n"
+                << options_ << (options_.empty() || options_.ends_with('\n') ? "" : "\n");
         }
         if (!fs::exists(data / "mysql")) create_data_folder(cnf, data);
         server_ = std::make_unique<LocalServer>(cnf);

@@ -17,8 +17,11 @@ public:
     static constexpr const char* user = "pelisk";
     static constexpr const char* password = "pelisk-test";
 
-    // Creates, starts and prepares the server; raises vb::Error when that fails.
+    // Creates, starts and prepares the server; raises vb::Error when that fails. `options`:
+    // lines added to its [mysqld] section, also when its data folder is made (a small fixed
+    // system tablespace, say).
     PrivateServer();
+    explicit PrivateServer(std::string options);
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
@@ -45,6 +48,7 @@ public:
 private:
     void start();
     std::filesystem::path folder_;
+    std::string options_;
     std::string socket_;
     unsigned port_ = 0;
     std::unique_ptr<LocalServer> server_;
