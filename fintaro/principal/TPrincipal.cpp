@@ -32,6 +32,7 @@
 #include "platform/data/command.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
+#include "platform/user/session_end.h"
 #include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
@@ -74,8 +75,8 @@ constexpr const char* ConsultaCategorias =
 
 // Marks the instalment `chave` paid only while it is as the list showed it (`lida`): another
 // program may have changed its amount, date or entry, marked it paid or deleted it since.
+// Inside the caller's transaction.
 bool marcar_como_listada(std::int32_t chave, const LinhaLida& lida) {
-    TransacaoDb tx;
     vb::Ref<ado::Command> busca(new ado::Command);
     busca->ActiveConnection(*ConexaoDb);
     busca->CommandText = std::string(ConsultaBase) + " AND tbl_financeiro_comp.C_CODFIN_COMP=? FOR UPDATE";
@@ -85,7 +86,6 @@ bool marcar_como_listada(std::int32_t chave, const LinhaLida& lida) {
     rs->Close();
     if (!como_listada) return false;
     MarcarParcela(chave, true);
-    tx.confirmar();
     return true;
 }
 
@@ -603,11 +603,20 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
                 }
                 marcadas.emplace_back(chave, std::move(lida));
             }
+        // The batch is one transaction, and no message is handled until it is committed: the
+        // checked instalments are all marked or, when the link to the server is lost, none is;
+        // an end of the session (SIGTERM) waits for it as it waits for a save, instead of
+        // closing the connection after the first row.
         std::size_t alteradas = 0;
-        for (const auto& [chave, lida] : marcadas) {
-            if (!marcar_como_listada(chave, lida)) ++alteradas;
-            vb::DoEvents();
+        {
+            TransacaoDb tx;
+            for (const auto& [chave, lida] : marcadas)
+                if (!marcar_como_listada(chave, lida)) ++alteradas;
+            tx.confirmar();
         }
+        // A session that ended meanwhile ends at the next message: the refresh would hear it in
+        // its middle, with the window gone under it.
+        if (win::session_end_pending()) return;
         InicializarFuncoes();
         if (alteradas == 1)
             MsgBoxEx(MsgLancamentoListadoAlterado, vb::vbExclamation);

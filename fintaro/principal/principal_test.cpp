@@ -15,6 +15,8 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
+#include <atomic>
 
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
 #include "fintaro/entries/lancamentos.h"
@@ -1034,6 +1036,56 @@ TEST_F(PrincipalTest, SigtermClosesTheScreensWithModeTwoAndTheConnectionWithoutO
     EXPECT_FALSE(ConexaoDb);
     EXPECT_EQ(std::count(abertas_.begin(), abertas_.end(), "XTelaCopiaSeguranca"), 0);
     EXPECT_TRUE(mensagens_.empty()) << "nothing is asked";
+}
+
+// SIGTERM while many checked instalments are being marked paid: the batch ends whole (every
+// one of them paid, none half), the session end waits for it as it waits for a save, and the
+// program then ends without a word. (Here the signal comes once another link of the server
+// sees the first instalment marked, before the batch is committed.)
+TEST_F(PrincipalTest, SigtermWhileMarkingPaidWaitsForTheWholeBatch) {
+    const std::string conexao = abrir_base("fintaro_principal_sigterm");
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_LIMITE) VALUES (1, 'Banco', 0)");
+    sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (1, 'Fornecedor', 2)");
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel')");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+        "(1, 1, 1, 1, 1, 1)");
+    constexpr int parcelas = 400;
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) SELECT 1, "
+        "'2013-03-01' - INTERVAL seq DAY, seq, 0 FROM seq_1_to_" + std::to_string(parcelas));
+    win::watch_session_end();
+    TPrincipal& p = abrir();
+    pelisk::USFlexGrid& g = *p.GridLancamentos();
+    ASSERT_EQ(g.ListCount(), parcelas);
+    p.USBtn_Click(0);
+    mensagens_.clear();
+    respostas_padrao_ = vb::vbYes;
+    std::atomic<bool> enviado{false};
+    std::thread vigia([&] {
+        ado::Connection outra;
+        outra.Open(conexao);
+        outra.Execute("SET SESSION TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
+        for (int i = 0; i < 20000 && !enviado; ++i) {
+            if (outra.Execute("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_CONCLUIDO = 1")->Fields(std::size_t{0}).Value().to_int32() >
+                0) {
+                ::kill(::getpid(), SIGTERM);
+                enviado = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        outra.Close();
+    });
+    p.USBtn_Click(2);
+    vigia.join();
+    ASSERT_TRUE(enviado);
+    t::pump();
+    EXPECT_FALSE(TPrincipal::Instancia());
+    EXPECT_FALSE(ConexaoDb);
+    ASSERT_EQ(mensagens_.size(), 1u) << mensagens_.back().prompt;
+    EXPECT_EQ(mensagens_[0].prompt, "Você deseja marcar os itens selecionados como concluídos?");
+    ado::Connection depois;
+    depois.Open(conexao);
+    EXPECT_EQ(depois.Execute("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_CONCLUIDO = 1")->Fields(std::size_t{0}).Value().to_int32(),
+              parcelas);
 }
 
 // The tray on a private session bus with a stand-in desktop (watcher and notifications); the
