@@ -8,7 +8,8 @@
 //       prints what another host's database server needs for this folder's program (its
 //       database, its account with the password of Config.ini, the structure), for that
 //       server's administrator to run; PATTERN is the hosts the program connects from, as
-//       MariaDB writes them ("%", the default: any; "192.168.0.%")
+//       MariaDB writes them ("%", the default: any; "192.168.0.%"). An account that is there
+//       keeps its password
 #include <unistd.h>
 
 #include <climits>

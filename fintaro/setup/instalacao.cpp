@@ -215,9 +215,24 @@ std::string ContaRemota(const std::string& pasta, const std::string& hosts) {
     };
     const std::string conta = texto(usuario) + "@" + texto(hosts);
     std::string sql = "-- " + std::string(NomeProduto) + ": its database, its account and the structure\n";
+    // Several computers share the server through one account: an account that is there keeps
+    // its password (another would lock out the computers that use it). When it has another
+    // password than this computer's, nothing is done and the administrator reads how to give
+    // this computer the same.
+    sql += "DELIMITER //\n"
+           "BEGIN NOT ATOMIC\n"
+           "  IF EXISTS (SELECT 1 FROM mysql.user WHERE User = " + texto(usuario) + " AND Host = " + texto(hosts) +
+           " AND plugin IN ('', 'mysql_native_password') AND authentication_string <> PASSWORD(" + texto(senha) + ")) THEN\n"
+           "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = " +
+           // The server keeps at most 128 characters of it.
+           texto("A conta já existe neste servidor com outra senha: copie Usuário= e Senha= do Config.ini do outro "
+                 "computador para o deste.") +
+           ";\n"
+           "  END IF;\n"
+           "END //\n"
+           "DELIMITER ;\n";
     sql += "CREATE DATABASE IF NOT EXISTS " + nome(base) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;\n";
     sql += "CREATE USER IF NOT EXISTS " + conta + " IDENTIFIED BY " + texto(senha) + ";\n";
-    sql += "ALTER USER " + conta + " IDENTIFIED BY " + texto(senha) + ";\n";
     sql += "GRANT ALL PRIVILEGES ON " + nome(base) + ".* TO " + conta + ";\n";
     for (const char* sufixo : {"\\_restauracao", "\\_anterior"})
         sql += "GRANT ALL PRIVILEGES ON " + padrao(sufixo) + ".* TO " + conta + ";\n";

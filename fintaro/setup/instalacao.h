@@ -45,8 +45,9 @@ RelatoInstalacao Instalar(const OpcoesInstalacao& opcoes);
 // The statements that prepare, on a database server of another host, what the program of
 // `pasta` needs there: the database, the account of Config.ini (its password deciphered) for
 // the hosts `hosts` (a MariaDB host pattern, "%" for any), the grants a restore uses, and the
-// structure. For that server's administrator to run (README). Raises vb::Error when Config.ini
-// names no account.
+// structure. For that server's administrator to run (README). An account that is there keeps
+// its password (other computers may use it): when it has another, the statements stop first,
+// saying how to give this folder the same. Raises vb::Error when Config.ini names no account.
 std::string ContaRemota(const std::string& pasta, const std::string& hosts = "%");
 
 // Copies the report files of `origem` into `pasta`/Relatórios: files that are missing there or

@@ -172,6 +172,33 @@ protected:
         fintaro::DesconectarDb();
         vb::set_msgbox_hook({});
     }
+    // Runs `sql` on `servidor` through the mariadb client as its administrator does (README);
+    // its exit status, and what it wrote in `dito`.
+    int preparar(ado::testing::PrivateServer& servidor, const std::string& sql, std::string* dito = nullptr) {
+        const fs::path arquivo = pasta_ / "conta-remota.sql", saida = pasta_ / "conta-remota.txt";
+        std::ofstream(arquivo) << sql;
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int entrada = ::open(arquivo.c_str(), O_RDONLY);
+            int escrita = ::open(saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(entrada, 0);
+            ::dup2(escrita, 1);
+            ::dup2(escrita, 2);
+            ::execl("/usr/bin/mariadb", "mariadb", "--no-defaults", "--protocol=tcp", "-h127.0.0.1",
+                    ("-P" + std::to_string(servidor.port())).c_str(), ("-u" + std::string(servidor.user)).c_str(),
+                    ("-p" + std::string(servidor.password)).c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (dito) *dito = conteudo(saida);
+        fs::remove(arquivo);
+        fs::remove(saida);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static std::string senha_de(const fs::path& pasta) {
+        return fintaro::Qj().QJ_Decriptografar(vb::ini_read(pasta / "Config.ini", fintaro::SecaoServidor, "Senha"), "");
+    }
     static inline win::testing::PrivateHome* casa_ = nullptr;
     static inline fs::path pasta_;
     static inline fintaro::OpcoesInstalacao opcoes_;
@@ -453,28 +480,10 @@ TEST_F(Instalacao, TheStatementsPrintedPrepareTheAccountOnAnotherHostsServer) {
     if (::access("/usr/bin/mariadb", X_OK) != 0) GTEST_SKIP() << "no mariadb client";
     ado::testing::PrivateServer outro;
     const std::string sql = fintaro::ContaRemota(pasta_.string(), "%");
-    const fs::path arquivo = pasta_ / "conta-remota.sql";
-    std::ofstream(arquivo) << sql;
-    auto administrador = [&] {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            int entrada = ::open(arquivo.c_str(), O_RDONLY);
-            ::dup2(entrada, 0);
-            ::execl("/usr/bin/mariadb", "mariadb", "--no-defaults", "--protocol=tcp", "-h127.0.0.1",
-                    ("-P" + std::to_string(outro.port())).c_str(), ("-u" + std::string(outro.user)).c_str(),
-                    ("-p" + std::string(outro.password)).c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
-    ASSERT_EQ(administrador(), 0) << sql.substr(0, 600);
-    ASSERT_EQ(administrador(), 0) << "a second run";
-    fs::remove(arquivo);
+    ASSERT_EQ(preparar(outro, sql), 0) << sql.substr(0, 600);
+    ASSERT_EQ(preparar(outro, sql), 0) << "a second run";
 
-    const fs::path config = pasta_ / "Config.ini";
-    const std::string senha = fintaro::Qj().QJ_Decriptografar(vb::ini_read(config, fintaro::SecaoServidor, "Senha"), "");
+    const std::string senha = senha_de(pasta_);
     ado::Connection c;
     c.Open(fintaro::MontarStringConexao("127.0.0.1", opcoes_.base, opcoes_.usuario, senha,
                                         static_cast<std::int32_t>(outro.port())));
@@ -484,8 +493,53 @@ TEST_F(Instalacao, TheStatementsPrintedPrepareTheAccountOnAnotherHostsServer) {
         EXPECT_NO_THROW(c.Execute("DROP DATABASE `" + opcoes_.base + sufixo + "`")) << sufixo;
     }
     EXPECT_THROW(c.Execute("SELECT COUNT(*) FROM mysql.user"), vb::Error);
-    // The password travels in the statements only as the value of IDENTIFIED BY.
+    // The password travels in the statements only as the value of IDENTIFIED BY (and as what
+    // the account there is compared with).
     EXPECT_NE(sql.find("IDENTIFIED BY '" + senha + "'"), std::string::npos);
+}
+
+// Two computers share one server, each program folder with its own set-up (so its own random
+// password): the second's statements leave the account the first uses as it is, and say how
+// to give the second the same password; done so, both programs reach the server.
+TEST_F(Instalacao, TwoProgramFoldersShareOneServerThroughOneAccount) {
+    if (::access("/usr/bin/mariadb", X_OK) != 0) GTEST_SKIP() << "no mariadb client";
+    ado::testing::PrivateServer outro;
+    const fs::path segunda = pasta_.string() + "-segundo";
+    fs::create_directories(segunda);
+    const fs::path config2 = segunda / "Config.ini";
+    const fs::path config1 = pasta_ / "Config.ini";
+    for (const char* chave : {"Servidor", "Base de dados", "Usuário", "Porta"})
+        vb::ini_write(config2, fintaro::SecaoServidor, chave, vb::ini_read(config1, fintaro::SecaoServidor, chave));
+    vb::ini_write(config2, fintaro::SecaoServidor, "Senha", fintaro::Qj().QJ_Criptografar("a do segundo computador", ""));
+    const auto entra = [&](const fs::path& pasta) {
+        try {
+            ado::Connection c;
+            c.Open(fintaro::MontarStringConexao("127.0.0.1", opcoes_.base, opcoes_.usuario, senha_de(pasta),
+                                                static_cast<std::int32_t>(outro.port())));
+            return c.Execute("SELECT COUNT(*) FROM tbl_bancos")->Fields(0).Value().to_int32() == 27;
+        } catch (const vb::Error&) {
+            return false;
+        }
+    };
+
+    ASSERT_EQ(preparar(outro, fintaro::ContaRemota(pasta_.string(), "%")), 0);
+    ASSERT_TRUE(entra(pasta_));
+    std::string dito;
+    EXPECT_NE(preparar(outro, fintaro::ContaRemota(segunda.string(), "%"), &dito), 0);
+    EXPECT_NE(dito.find("A conta já existe neste servidor com outra senha: copie Usuário= e Senha= do Config.ini do "
+                        "outro computador para o deste."),
+              std::string::npos)
+        << dito;
+    EXPECT_TRUE(entra(pasta_));
+    EXPECT_FALSE(entra(segunda));
+
+    // The README's road: the first computer's two lines in the second's Config.ini.
+    for (const char* chave : {"Usuário", "Senha"})
+        vb::ini_write(config2, fintaro::SecaoServidor, chave, vb::ini_read(config1, fintaro::SecaoServidor, chave));
+    EXPECT_EQ(preparar(outro, fintaro::ContaRemota(segunda.string(), "%"), &dito), 0) << dito;
+    EXPECT_TRUE(entra(pasta_));
+    EXPECT_TRUE(entra(segunda));
+    fs::remove_all(segunda);
 }
 
 TEST_F(Instalacao, ServiceStatesAsTheConnectionStepMeetsThem) {
