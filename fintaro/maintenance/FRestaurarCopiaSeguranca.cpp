@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -217,6 +218,99 @@ void descartar_preparos(ado::Connection& db, const std::string& base) {
     }
 }
 
+// The rules the program keeps in its books: each entry of an account, a transfer's other
+// account and an entry's category that exist, each instalment of an entry that exists, each
+// kept balance of an account that exists, entry kinds 0 to 2, instalments open (0) or paid (1),
+// no date with a month or day of 0, one version row. A backup the program writes now never
+// breaks them; the tables of its first versions had no such checks.
+struct Regra {
+    const char* tabela;
+    const char* chave;    // the row's key column, to name the row
+    const char* motivo;   // what is wrong, before the offending value
+    const char* coluna;   // the value named
+    const char* onde;     // the rows that break it (the table as t)
+    bool sem_destino;     // a row that points nowhere (counted for a backup of the first versions)
+};
+
+const Regra Regras[] = {
+    {"tbl_financeiro", "C_CODFIN", "aponta para a conta", "C_CODCTA",
+     "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)", true},
+    {"tbl_financeiro", "C_CODFIN", "aponta para a conta de destino", "C_CODCTA_DEST",
+     "t.C_CODCTA_DEST IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA_DEST)",
+     true},
+    {"tbl_financeiro", "C_CODFIN", "aponta para a categoria", "C_CODCAT",
+     "t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)", true},
+    {"tbl_financeiro_comp", "C_CODFIN_COMP", "aponta para o lançamento", "C_CODFIN",
+     "NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = t.C_CODFIN)", true},
+    {"tbl_saldos_contas", "C_CODCTA", "guarda o saldo da conta", "C_CODCTA",
+     "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)", true},
+    {"tbl_financeiro", "C_CODFIN", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1, 2)", false},
+    {"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a situação", "C_CONCLUIDO", "t.C_CONCLUIDO NOT IN (0, 1)", false},
+};
+
+// Whether the dump is one of the first versions', whose tables kept none of these rules: one
+// that names no format.
+bool copia_da_primeira_versao(const fs::path& dump) {
+    std::ifstream in(dump, std::ios::binary);
+    std::string linha;
+    for (int i = 0; i < 40 && std::getline(in, linha); ++i)
+        if (linha.rfind("--  Versão do formato:", 0) == 0) return false;
+    return true;
+}
+
+// Where the staging database breaks a rule: the message that names the table and the row;
+// empty when it keeps them all. `sem_destino` gets the number of rows that point nowhere.
+std::string conferir_regras(ado::Connection& db, bool primeira_versao, std::int64_t& sem_destino) {
+    sem_destino = 0;
+    const std::string danificada = "Erro: A cópia de segurança está danificada: ";
+    auto valor = [](const vb::Variant& v) { return v.is_null() ? std::string("NULL") : v.to_string(); };
+    if (primeira_versao) {
+        // Counted once per row, whatever it points to (the kept balances are made again).
+        for (const char* tabela : {"tbl_financeiro", "tbl_financeiro_comp"}) {
+            std::string onde;
+            for (const Regra& r : Regras)
+                if (r.sem_destino && std::string_view(r.tabela) == tabela)
+                    onde += (onde.empty() ? "(" : " OR (") + std::string(r.onde) + ")";
+            sem_destino += static_cast<std::int64_t>(
+                db.Execute("SELECT COUNT(*) FROM " + std::string(tabela) + " t WHERE " + onde)->Fields(0).Value().to_double());
+        }
+        return {};
+    }
+    for (const Regra& r : Regras) {
+        auto rs = db.Execute("SELECT t." + std::string(r.chave) + ", t." + r.coluna + " FROM " + r.tabela + " t WHERE " +
+                             r.onde + " ORDER BY t." + r.chave + " LIMIT 1");
+        if (rs->EOF_()) continue;
+        return danificada + "na tabela " + r.tabela + ", a linha de " + r.chave + " " + valor(rs->Fields(0).Value()) +
+               " " + r.motivo + " " + r.coluna + " " + valor(rs->Fields(1).Value()) +
+               (r.sem_destino ? ", que não existe." : ", que o programa não usa.") + CrLf + CrLf + NadaAlterado;
+    }
+    // Dates with a month or a day of 0 ("0000-00-00"), in every date column of the tables.
+    auto colunas = db.Execute(
+        "SELECT c.TABLE_NAME, c.COLUMN_NAME, (SELECT k.COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE k WHERE "
+        "k.TABLE_SCHEMA = c.TABLE_SCHEMA AND k.TABLE_NAME = c.TABLE_NAME AND k.CONSTRAINT_NAME = 'PRIMARY' LIMIT 1) "
+        "FROM information_schema.COLUMNS c JOIN information_schema.TABLES b ON b.TABLE_SCHEMA = c.TABLE_SCHEMA AND "
+        "b.TABLE_NAME = c.TABLE_NAME AND b.TABLE_TYPE = 'BASE TABLE' WHERE c.TABLE_SCHEMA = DATABASE() AND "
+        "c.DATA_TYPE IN ('date', 'datetime', 'timestamp') ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION");
+    std::vector<std::array<std::string, 3>> datas;
+    for (; !colunas->EOF_(); colunas->MoveNext())
+        datas.push_back({valor(colunas->Fields(0).Value()), valor(colunas->Fields(1).Value()),
+                         colunas->Fields(2).Value().is_null() ? std::string() : colunas->Fields(2).Value().to_string()});
+    for (const auto& [tabela, coluna, chave] : datas) {
+        const std::string c = nome_sql(coluna);
+        auto rs = db.Execute("SELECT " + (chave.empty() ? std::string("NULL") : nome_sql(chave)) + ", CAST(" + c +
+                             " AS CHAR) FROM " + nome_sql(tabela) + " WHERE " + c + " IS NOT NULL AND (MONTH(" + c +
+                             ") = 0 OR DAYOFMONTH(" + c + ") = 0) LIMIT 1");
+        if (rs->EOF_()) continue;
+        return danificada + "na tabela " + tabela +
+               (chave.empty() ? std::string(", uma linha") : ", a linha de " + chave + " " + valor(rs->Fields(0).Value())) +
+               " tem a data " + coluna + " " + valor(rs->Fields(1).Value()) + ", que não existe." + CrLf + CrLf +
+               NadaAlterado;
+    }
+    if (db.Execute("SELECT COUNT(*) FROM tbl_versao")->Fields(0).Value().to_double() > 1)
+        return danificada + "a tabela tbl_versao tem mais de uma linha." + CrLf + CrLf + NadaAlterado;
+    return {};
+}
+
 // One restore: the backup's rows are read by the program and go into a staging database that
 // the program's own structure script made; there the schema version is checked; only then are
 // its tables swapped in for the current ones by one RENAME TABLE, which the server does whole
@@ -233,6 +327,8 @@ struct Restauracao {
     std::function<void()> sem_volta;
 
     std::string base, preparo, anterior;
+    // Rows of a backup of the first versions that point nowhere (told when it is restored).
+    std::int64_t sem_destino = 0;
 
     // Puts the connection back on the program's database and drops the staging databases,
     // on every way out.
@@ -305,6 +401,10 @@ struct Restauracao {
             return nada_alterado(mysql.ErrDescription(), mysql.ErrNativeNumber());
         }
         try {
+            // Before the balances are made from the rows: a kept balance of the file names its
+            // account too.
+            const std::string erro = conferir_regras(db, copia_da_primeira_versao(dump), sem_destino);
+            if (!erro.empty()) return erro;
             // What the backup's tables lacked (the banks of a backup that had none, say).
             ExecutarScript(db, ScriptEstrutura(), false);
             // The balances from the rows restored, whatever the file held of them (a backup
@@ -665,6 +765,7 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
 
             PastaPropria pasta(PastaTemporaria());
             std::string erro;
+            std::int64_t sem_destino = 0;
             fs::path dump;
             if (pasta.caminho.empty())
                 erro = "Erro: A pasta temporária não pôde ser criada.";
@@ -686,6 +787,7 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
                                   if (encerrar) encerrar->Enabled(false);
                               }};
                 erro = r.executar(dump);
+                sem_destino = r.sem_destino;
                 if (erro.empty() && !cancelado_) {
                     mysql->AlterTablesEngine(*ConexaoDb, pelisk::MYSQL_TABLE_ENGINE::INNODB, progresso);
                     mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_HOSTS);
@@ -712,7 +814,12 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
             // A session that ends meanwhile takes the window with it: no box waits for it.
             if (!encerrar_)
                 mensagem_temporizada("A cópia de segurança <u>foi restaurada com sucesso</u>. Por favor <u>reinicie o "
-                                     "aplicativo " + std::string(NomeProduto) + "</u> para verificar.",
+                                     "aplicativo " + std::string(NomeProduto) + "</u> para verificar." +
+                                         (sem_destino > 0
+                                              ? "<br><br>" + std::to_string(sem_destino) +
+                                                    (sem_destino == 1 ? " linha aponta" : " linhas apontam") +
+                                                    " para uma conta, um lançamento ou uma categoria que não existe."
+                                              : std::string()),
                                      vb::vbInformation, true);
             return true;
         },

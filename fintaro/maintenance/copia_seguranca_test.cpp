@@ -1226,7 +1226,8 @@ TEST_F(Restauracao, ABackupOfTheFirstVersionsRestoresExactly) {
              "  `C_TIPO` int(11) NOT NULL DEFAULT '0',\r\n  `C_CODCTA` int(11) NOT NULL DEFAULT '0',\r\n"
              "  `C_OBSERVACOES` text,\r\n  PRIMARY KEY (`C_CODFIN`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n\r\n" +
              com_nome(dados, "tbl_financeiro") +
-             "('1', '0', '1', 'Salário'),('2', '1', '1', NULL);\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
+             "('1', '0', '1', 'Salário'),('2', '1', '1', NULL),('3', '1', '7', 'Conta apagada');\r\n"
+             "COMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
     texto += com_nome(tabela, "tbl_financeiro_comp") +
              "CREATE TABLE IF NOT EXISTS `tbl_financeiro_comp` (\r\n  `C_CODFIN_COMP` int(11) NOT NULL AUTO_INCREMENT,\r\n"
              "  `C_CODFIN` int(11) NOT NULL DEFAULT '0',\r\n  `C_DATA` date DEFAULT NULL,\r\n"
@@ -1234,7 +1235,8 @@ TEST_F(Restauracao, ABackupOfTheFirstVersionsRestoresExactly) {
              "  PRIMARY KEY (`C_CODFIN_COMP`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n\r\n" +
              com_nome(dados, "tbl_financeiro_comp") +
              "('1', '1', '2011-03-01', '100.3', True),('2', '2', '2011-03-10', '50.1', True),"
-             "('3', '2', '2011-04-10', '50.2', False);\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
+             "('3', '2', '2011-04-10', '50.2', False),('4', '9', '2011-05-01', '1.5', False);\r\n"
+             "COMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
     texto += com_nome(tabela, "tbl_configuracoes_relatorios") +
              "CREATE TABLE IF NOT EXISTS `tbl_configuracoes_relatorios` (\r\n  `C_CODCFG` int(11) NOT NULL,\r\n"
              "  `C_LINHA1` varchar(255) NOT NULL DEFAULT '',\r\n  `C_FOTO` longblob\r\n"
@@ -1255,11 +1257,18 @@ TEST_F(Restauracao, ABackupOfTheFirstVersionsRestoresExactly) {
               "1|Conta Poupança|1500.50|0|1||\n2|Cartão D'Ávila|0.10|1|0||\n");
     EXPECT_EQ(linhas("SELECT C_CODCON, C_NOME, C_NASCIMENTO, C_OBSTELEFONE1, C_GRUPO FROM tbl_contatos ORDER BY C_CODCON"),
               "1|José da Conceição|31/05/1970|linha 1\r\nlinha 2 \\ fim|1|\n3|Zoë \"Aspas\" & ½|NULL||1|\n");
+    // Its tables kept no rules: an entry of an account that is gone and an instalment of an
+    // entry that is gone come back as they were, and the closing message counts them.
     EXPECT_EQ(linhas("SELECT C_CODFIN, C_TIPO, C_CODCTA, C_OBSERVACOES FROM tbl_financeiro ORDER BY C_CODFIN"),
-              "1|0|1|Salário|\n2|1|1|NULL|\n");
+              "1|0|1|Salário|\n2|1|1|NULL|\n3|1|7|Conta apagada|\n");
     EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, C_CODFIN, C_DATA, CAST(C_VALOR AS CHAR), C_CONCLUIDO FROM "
                      "tbl_financeiro_comp ORDER BY C_CODFIN_COMP"),
-              "1|1|01/03/2011|100.30|1|\n2|2|10/03/2011|50.10|1|\n3|2|10/04/2011|50.20|0|\n");
+              "1|1|01/03/2011|100.30|1|\n2|2|10/03/2011|50.10|1|\n3|2|10/04/2011|50.20|0|\n4|9|01/05/2011|1.50|0|\n");
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_NE(caixas_[0].texto.find("foi restaurada com sucesso"), std::string::npos) << caixas_[0].texto;
+    EXPECT_NE(caixas_[0].texto.find("2 linhas apontam para uma conta, um lançamento ou uma categoria que não existe."),
+              std::string::npos)
+        << caixas_[0].texto;
     EXPECT_EQ(linhas("SELECT C_CODCFG, C_LINHA1, HEX(C_FOTO) FROM tbl_configuracoes_relatorios"),
               "1|Minha Empresa Ltda.|89504E470D0A1A0A00FF|\n");
     // The view is the program's own, whatever the backup's said.
@@ -1268,6 +1277,78 @@ TEST_F(Restauracao, ABackupOfTheFirstVersionsRestoresExactly) {
     // The tables it does not hold are the structure's: the banks, and users none.
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_bancos"), "27|\n");
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_usuarios"), "0|\n");
+}
+
+// A backup the program writes now never holds a row that breaks the rules its books keep: a
+// file that does (each row here written into the books by hand, then backed up) is damaged,
+// refused with its table and row named, and the books stay as they were.
+TEST_F(Restauracao, ACurrentBackupWithARowBreakingTheRulesIsRefusedAsDamaged) {
+    abrir_base("fintaro_rest_regras");
+    preencher("Do arquivo");
+    ConexaoDb->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (5, 'Mercado')");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (1, 1, 1, 5)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) "
+                       "VALUES (1, 1, '2024-05-01', 10, 1)");
+    ConexaoDb->Execute("SET SESSION sql_mode = ''");
+    struct Caso {
+        const char* linha;    // written into the books before the backup
+        const char* desfaz;   // and taken out after it
+        const char* dito;     // what the message names
+    } casos[] = {
+        {"INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (901, 1, 999)",
+         "DELETE FROM tbl_financeiro WHERE C_CODFIN = 901", "tbl_financeiro, a linha de C_CODFIN 901 aponta para a conta C_CODCTA 999"},
+        {"INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (902, 2, 1, 998)",
+         "DELETE FROM tbl_financeiro WHERE C_CODFIN = 902", "tbl_financeiro, a linha de C_CODFIN 902 aponta para a conta de destino C_CODCTA_DEST 998"},
+        {"INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (903, 0, 1, 997)",
+         "DELETE FROM tbl_financeiro WHERE C_CODFIN = 903", "tbl_financeiro, a linha de C_CODFIN 903 aponta para a categoria C_CODCAT 997"},
+        {"INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_VALOR) VALUES (904, 996, 1)",
+         "DELETE FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 904",
+         "tbl_financeiro_comp, a linha de C_CODFIN_COMP 904 aponta para o lançamento C_CODFIN 996"},
+        {"INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES (995, 10)", "DELETE FROM tbl_saldos_contas WHERE C_CODCTA = 995",
+         "tbl_saldos_contas, a linha de C_CODCTA 995 guarda o saldo da conta C_CODCTA 995"},
+        {"UPDATE tbl_financeiro SET C_TIPO = 7 WHERE C_CODFIN = 1", "UPDATE tbl_financeiro SET C_TIPO = 1 WHERE C_CODFIN = 1",
+         "tbl_financeiro, a linha de C_CODFIN 1 tem o tipo C_TIPO 7"},
+        {"UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 2 WHERE C_CODFIN_COMP = 1",
+         "UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN_COMP = 1",
+         "tbl_financeiro_comp, a linha de C_CODFIN_COMP 1 tem a situação C_CONCLUIDO 2"},
+        {"UPDATE tbl_financeiro_comp SET C_DATA = '0000-00-00' WHERE C_CODFIN_COMP = 1",
+         "UPDATE tbl_financeiro_comp SET C_DATA = '2024-05-01' WHERE C_CODFIN_COMP = 1",
+         "tbl_financeiro_comp, a linha de C_CODFIN_COMP 1 tem a data C_DATA 0000-00-00"},
+        {"INSERT INTO tbl_versao (C_VERSAO) VALUES ('1.0.0'), ('1.0.1')", "DELETE FROM tbl_versao", "tbl_versao tem mais de uma linha"},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.linha);
+        ConexaoDb->Execute(c.linha);
+        const fs::path ict = arquivo_de_backup("regras" + std::to_string(++n));
+        ConexaoDb->Execute(c.desfaz);
+        ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Atual'");
+        const std::string antes = tudo() + linhas("SELECT * FROM tbl_financeiro ORDER BY C_CODFIN") +
+                                  linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP");
+        caixas_.clear();
+        bool ok = true;
+        restaurar(ict, ok);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(caixas_.size(), 1u);
+        EXPECT_TRUE(caixas_[0].texto.starts_with("Erro: A cópia de segurança está danificada: ")) << caixas_[0].texto;
+        EXPECT_NE(caixas_[0].texto.find(c.dito), std::string::npos) << caixas_[0].texto;
+        EXPECT_TRUE(caixas_[0].texto.ends_with("A base de dados não foi alterada.")) << caixas_[0].texto;
+        EXPECT_EQ(tudo() + linhas("SELECT * FROM tbl_financeiro ORDER BY C_CODFIN") +
+                      linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP"),
+                  antes);
+        auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+        ASSERT_TRUE(tela);
+        tela->BloquearBotoes(false);
+        tela->Unload();
+        ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Do arquivo' WHERE C_NOME = 'Atual'");
+    }
+    // The same books without such a row restore.
+    caixas_.clear();
+    bool ok = false;
+    restaurar(arquivo_de_backup("regras_bom"), ok);
+    EXPECT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_EQ(caixas_[0].texto.find("apont"), std::string::npos) << caixas_[0].texto;
 }
 
 // "&Encerrar" reads "&Cancelar" while the restore runs; a click on it stops the restore at its
