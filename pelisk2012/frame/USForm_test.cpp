@@ -382,6 +382,29 @@ TEST_F(FramedForm, DoubleClickMaximisesAndRestoresAndActivationIsReported) {
     EXPECT_EQ(f.last_strip(), 171);
 }
 
+// A framed form shown without the keyboard (behind the active one) shows the inactive look,
+// not the active one it was loaded with; it turns active when it is activated.
+TEST_F(FramedForm, AFormShownWithoutTheKeyboardShowsAnInactiveCaption) {
+    auto active = show();
+    ASSERT_EQ(win::GetActiveWindow(), active->hWnd());
+    auto p = (dir_ / "FAtras.form").string();
+    std::ofstream(p, std::ios::binary) << framed_form;
+    auto behind = com::make_ref<vb::Form>();
+    behind->form_file(p);
+    behind->Load();
+    ASSERT_TRUE(frame(*behind).host_active());
+    win::ShowWindow(behind->hWnd(), win::SW_SHOWNOACTIVATE);
+    t::pump();
+    EXPECT_EQ(win::GetActiveWindow(), active->hWnd());
+    EXPECT_TRUE(frame(*active).host_active());
+    EXPECT_FALSE(frame(*behind).host_active());
+    win::SetActiveWindow(behind->hWnd());
+    t::pump();
+    EXPECT_TRUE(frame(*behind).host_active());
+    EXPECT_FALSE(frame(*active).host_active());
+    behind->Unload();
+}
+
 TEST_F(FramedForm, FadingInAndOutLeavesTheFormShownThenUnloaded) {
     std::string text = framed_form;
     text.replace(text.find("        AllowResize = True\n"), 0, "        FadeIn = True\n        FadeOut = True\n");

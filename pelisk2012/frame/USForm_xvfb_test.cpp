@@ -211,7 +211,13 @@ Begin Form FPrincipal
         Width = 9000
         Height = 420
         Theme = 2
-        Caption = "Fintaro"
+        Caption = "Fintaro - Gerenciador financeiro"
+        CaptionDelimiter = " - "
+        ShowMaximize = False
+        ChangeThemeControls = 1
+        UseGradient = True
+        GradientColor1 = &HFEF9F4
+        GradientColor2 = &HF1F0EC
     End
 End
 )";

@@ -1289,6 +1289,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     if (shown && !w->is_child() && !(wp.flags & SWP_NOACTIVATE) && !(w->ex_style & WS_EX_NOACTIVATE) &&
         state().active != w->id && w->cls->name != "tooltips_class32")
         activate(w, WA_ACTIVE);
+    // Shown without the keyboard, a window that draws its own caption (drawn active from its
+    // load on) learns that it is not the active one: it is told again whenever that changes.
+    else if (shown && !w->is_child() && state().active != w->id && display_kind(*w) == display::WindowKind::Normal)
+        send(*w, WM_NCACTIVATE, FALSE, 0);
     if (!find(hwnd)) return FALSE;
     if (sized && !(old_client == w->client)) {
         int ow = old_client.right - old_client.left, oh = old_client.bottom - old_client.top;
