@@ -42,7 +42,7 @@ def colunas(cols, negrito=True):
     """cols: (title, column, width, options). A header row."""
     s, x = ["band kind=columnheader height=6"], 0
     for titulo, _, w, opts in cols:
-        al = " align=right" if "right" in opts else ""
+        al = " align=right" if "right" in opts else " align=center" if "center" in opts else ""
         s.append(f'text x={x} y=0 w={w} h=5 bold=1{al} "{titulo}"')
         x += w
     s.append("line x=0 y=5.5 w=190 h=0 width=0.2")
@@ -58,7 +58,7 @@ def detalhe(cols):
         if "signed" in opts:
             extra += f" sign={coluna} positive={POSITIVO} negative={NEGATIVO}"
         if "date" in opts:
-            extra = ' format="dd/mm/yyyy"'
+            extra = ' format="dd/mm/yyyy"' + (" align=center" if "center" in opts else "")
         if "paid" in opts:
             extra = " align=center " + PAGO
         s.append(f'text x={x} y=0 w={w} h=5{extra} "[{coluna}]"')
@@ -161,9 +161,11 @@ def main():
     escrever("Relação nominal de fornecedores",
              lista("Relação nominal de fornecedores", [c for c in pessoas if c[1] != "C_SEXO"][:4] +
                    [("Potencial", "C_POTENCIAL", 58, "")], "fornecedores"))
+    # The due date stands right after the right-aligned limit: centred, it keeps a gap from
+    # it, where a left-aligned date ran into the amount ("500,0031/01/2027").
     contas = [("Conta", "C_NOME_CONTA", 45, ""), ("Tipo", "C_TIPO_CONTA", 30, ""), ("Banco", "C_NOME_BANCO", 35, ""),
               ("Agência", "C_AGENCIA", 16, ""), ("Conta/Cartão", "C_CONTA_CARTAO", 22, ""),
-              ("Limite", "C_LIMITE", 22, "money right"), ("Vencimento", "C_VENCIMENTO_LIMITE", 20, "date")]
+              ("Limite", "C_LIMITE", 22, "money right"), ("Vencimento", "C_VENCIMENTO_LIMITE", 20, "date center")]
     escrever("Relação nominal de contas", lista("Relação nominal de contas", contas, "contas"))
     escrever("Relação nominal de categorias",
              lista("Relação nominal de categorias", [("Código", "C_CODCAT", 20, ""), ("Descrição", "C_DESCRICAO", 170, "")],

@@ -357,3 +357,177 @@ TEST_F(ModelosReais, EveryFixedTextFitsItsBox) {
     cairo_surface_destroy(s);
     EXPECT_GT(textos, 100);
 }
+
+namespace {
+
+// The widest amount the columns hold (DECIMAL(14,2)).
+constexpr const char* kA = "999999999999.99";
+
+// Every amount and date column at its widest: incomes +A, +A, +A, -A; expenses +A, -A, -A;
+// transfers +A, -A, -A; limits -A and +A; dates from 2888 to 9999. Totals run past the
+// widest amount (2A and 3A).
+std::vector<std::string> fixture_largo() {
+    const std::string a = kA, m = std::string("-") + kA;
+    return {
+        "INSERT INTO tbl_tipos_contas (C_CODTCT, C_DESCRICAO) VALUES (1,'Conta corrente')",
+        "INSERT INTO tbl_contas (C_CODCTA, C_CODTCT, C_NOME, C_CODBAN, C_AGENCIA, C_CONTA_CARTAO, C_LIMITE, C_VENCIMENTO_LIMITE, "
+        "C_INATIVO) VALUES (1,1,'Banco',1,'0001','12345-6'," + m + ",'9999-12-31',0),(2,1,'Caixa',NULL,'',''," + a +
+            ",'2888-08-28',0)",
+        "INSERT INTO tbl_contatos (C_CODCON, C_TIPO_PESSOA, C_GRUPO, C_NOME, C_CPF_CNPJ, C_RG_IE, C_SEXO, C_POTENCIAL) VALUES "
+        "(1,'PF',1,'Cliente','12345678901','MG-1',2,3),(2,'PJ',2,'Fornecedor','99888777000166','IE-9',1,2)",
+        "INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1,'Vendas'),(2147483647,'Compras')",
+        "INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT) VALUES "
+        "(1,0,1,NULL,1,1),(2,0,2,NULL,1,1),(3,1,1,NULL,2,2147483647),(4,1,2,NULL,2,2147483647),(5,2,1,2,NULL,NULL),"
+        "(6,2,2,1,NULL,NULL)",
+        "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(1,'9999-12-31','R1','Receita'," + a + ",1),(1,'2888-08-28','R2','Receita'," + a + ",0),(2,'9999-12-31','R3','Receita'," +
+            a + ",1),(2,'2888-08-28','R4','Estorno'," + m + ",1),"
+            "(3,'9999-12-31','D1','Despesa'," + a + ",1),(3,'2888-08-28','D2','Estorno'," + m + ",0),(4,'9999-12-31','D3','Estorno'," +
+            m + ",1),"
+            "(5,'9999-12-31','T1','Troco'," + a + ",1),(5,'2888-08-28','T2','Estorno'," + m + ",1),(6,'9999-12-31','T3','Estorno'," +
+            m + ",0)",
+    };
+}
+
+// A word of the page as pdftotext reads it, with its box in points.
+struct Palavra {
+    std::string texto;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+std::vector<Palavra> palavras(const std::string& pdf) {
+    const std::string xml = command_output("pdftotext -bbox '" + pdf + "' -");
+    std::vector<Palavra> out;
+    for (std::size_t p = 0; (p = xml.find("<word ", p)) != std::string::npos;) {
+        Palavra w;
+        const std::size_t fim = xml.find("</word>", p);
+        if (std::sscanf(xml.c_str() + p, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &w.x0, &w.y0, &w.x1, &w.y1) != 4 ||
+            fim == std::string::npos)
+            break;
+        const std::size_t ini = xml.find('>', p) + 1;
+        w.texto = xml.substr(ini, fim - ini);
+        out.push_back(w);
+        p = fim;
+    }
+    return out;
+}
+
+bool numero(const std::string& s) {
+    if (s.empty()) return false;
+    bool digito = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') digito = true;
+        else if (!(c == '.' || c == ',' || c == '/' || c == ':' || (c == '-' && i == 0))) return false;
+    }
+    return digito;
+}
+
+}  // namespace
+
+class ModelosLargos : public Modelos {
+protected:
+    void SetUp() override {
+        Modelos::SetUp();
+        abrir_base("rel_largos");
+        for (const auto& s : fixture_largo()) ConexaoDb->Execute(s);
+        modelos_reais();
+    }
+
+    std::vector<std::string> valores(const std::string& sql, const std::vector<std::string>& colunas) {
+        std::vector<std::string> out;
+        auto rs = ConexaoDb->Execute(sql);
+        for (; !rs->EOF_(); rs->MoveNext())
+            for (const auto& c : colunas) {
+                const vb::Variant v = rs->Fields(c).Value();
+                if (v.is_null()) continue;
+                out.push_back(v.is_date() ? vb::Format(v, "dd/mm/yyyy") : dinheiro(v.to_double()));
+            }
+        return out;
+    }
+    std::string soma(const std::string& sql) {
+        auto rs = ConexaoDb->Execute(sql);
+        return dinheiro(rs->Fields(0).Value().is_null() ? 0.0 : rs->Fields(0).Value().to_double());
+    }
+
+    // Exports the report and checks its page: each value expected is a word of it, and every
+    // number on it lies whole inside the box of the text it belongs to (the preview's page,
+    // laid out from the same template and rows, gives the boxes).
+    void conferir(const std::string& titulo, const std::string& sql, const std::vector<std::string>& esperados) {
+        SCOPED_TRACE(titulo);
+        report::Document previa;
+        report::set_preview_hook([&](const report::Document& d, const report::PreviewOptions&) { previa = d; });
+        const bool mostrou = fintaro::ReportConfig(titulo, sql);
+        report::set_preview_hook(nullptr);
+        ASSERT_TRUE(mostrou);
+        ASSERT_EQ(previa.pages.size(), 1u);
+        const std::string pdf = (pasta_ / (titulo + ".pdf")).string();
+        ASSERT_TRUE(fintaro::ReportConfig(titulo, sql, true, pdf));
+        ASSERT_TRUE(mensagens_.empty());
+        const auto ws = palavras(pdf);
+        ASSERT_FALSE(ws.empty());
+        for (const auto& e : esperados)
+            EXPECT_TRUE(std::any_of(ws.begin(), ws.end(), [&](const Palavra& w) { return w.texto == e; })) << e;
+        int vistos = 0;
+        const double pt = report::kPointsPerMm;
+        for (const auto& w : ws) {
+            if (!numero(w.texto)) continue;
+            ++vistos;
+            // Boxes of a row may meet: the word lies whole in one of those its middle is in.
+            const double mx = (w.x0 + w.x1) / 2, my = (w.y0 + w.y1) / 2;
+            bool inteiro = false;
+            for (const auto& it : previa.pages[0].items)
+                if (it.kind == report::ObjectKind::Text && mx >= it.x * pt && mx <= (it.x + it.w) * pt && my >= it.y * pt &&
+                    my <= (it.y + it.h) * pt)
+                    inteiro = inteiro || (w.x0 >= it.x * pt - 0.2 && w.x1 <= (it.x + it.w) * pt + 0.2);
+            EXPECT_TRUE(inteiro) << w.texto << " at " << w.x0 << " to " << w.x1 << " pt";
+        }
+        EXPECT_GE(vistos, static_cast<int>(esperados.size()));
+        if (const char* dump = std::getenv("REPORT_TEST_DUMP"))
+            fs::copy_file(pdf, fs::path(dump) / (titulo + ".pdf"), fs::copy_options::overwrite_existing);
+    }
+};
+
+// -999.999.999.999,99 in a column 22 mm wide printed as "9.999.999.999,99", cut at its left.
+// Every report the program prints or exports, on the queries its callers send, with the
+// widest amounts, dates and totals: each reads back whole from the file and inside its column.
+TEST_F(ModelosLargos, EveryReportShowsTheWidestAmountsDatesAndTotalsWhole) {
+    if (!have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+    struct Tipo {
+        Demonstrativo d;
+        std::string valor, expressao;
+        int grupos;
+    } tipos[] = {
+        {Demonstrativo::Receitas, "C_VALOR", "tbl_financeiro_comp.C_VALOR", 4},
+        {Demonstrativo::Despesas, "C_VALOR", "tbl_financeiro_comp.C_VALOR", 4},
+        {Demonstrativo::ReceitasDespesas, "C_VALOR_DOCUMENTO",
+         "CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END", 4},
+        {Demonstrativo::Transferencias, "C_VALOR", "tbl_financeiro_comp.C_VALOR", 2},
+    };
+    int relatorios = 0;
+    for (const auto& t : tipos) {
+        const std::string base = fintaro::ConsultaBaseDemonstrativo(t.d);
+        auto esperados = valores(base, {t.valor, "C_DATA"});
+        esperados.push_back(soma("SELECT SUM(" + t.expressao + ")" + base.substr(base.find(" FROM "))));
+        for (const char* s : {"-999.999.999.999,99", "999.999.999.999,99", "31/12/9999", "28/08/2888"})
+            EXPECT_NE(std::find(esperados.begin(), esperados.end(), s), esperados.end()) << s;
+        for (int g = 0; g < t.grupos; ++g, ++relatorios)
+            conferir(fintaro::TituloDemonstrativo(t.d, g), base + fintaro::OrdemDemonstrativo(t.d, g, false), esperados);
+    }
+    // The financial statement's print (and the main window's category report) of all rows.
+    const std::string q12 = fintaro::ConsultaBaseDemonstrativo(Demonstrativo::ReceitasDespesas) + " ORDER BY tbl_financeiro_comp.C_DATA DESC;";
+    auto esperados = valores(q12, {"C_VALOR_DOCUMENTO", "C_DATA"});
+    esperados.push_back("2.999.999.999.999,97");
+    conferir("Demonstrativo de receitas e despesas", q12, esperados);
+    // The lists, the balances.
+    fintaro::CriteriosLista nada;
+    const std::string contas = fintaro::ConsultaLista(fintaro::Lista::Contas, nada);
+    conferir("Relação nominal de contas", contas, valores(contas, {"C_LIMITE", "C_VENCIMENTO_LIMITE"}));
+    conferir("Relação nominal de categorias", "Select * From tbl_categorias Order By C_DESCRICAO;", {"2147483647"});
+    conferir("Relação nominal de clientes", fintaro::ConsultaLista(fintaro::Lista::Clientes, nada), {"12345678901"});
+    conferir("Relação nominal de fornecedores", fintaro::ConsultaLista(fintaro::Lista::Fornecedores, nada), {"99888777000166"});
+    auto saldos = valores("SELECT * FROM SALDOCONTAS", {"C_LIMITE", "C_SALDO", "C_TOTAL"});
+    for (const char* c : {"C_LIMITE", "C_SALDO", "C_TOTAL"}) saldos.push_back(soma(std::string("SELECT SUM(") + c + ") FROM SALDOCONTAS"));
+    conferir("Saldo atual das contas", "SELECT * FROM SALDOCONTAS;", saldos);
+    EXPECT_EQ(relatorios, 14);
+}

@@ -22,6 +22,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/file_io.h"
+#include "platform/base/locale.h"
 #include "platform/gdi/font_match.h"
 #include "platform/gdiplus/gdiplus.h"
 
@@ -401,10 +402,152 @@ void flush(cairo_t* cr, Pen& pen) {
     pen.pending.clear();
 }
 
+// Where a text of these extents starts in its box, as its alignment puts it.
+double start_of(const Item& it, const cairo_text_extents_t& te) {
+    if (it.align == Align::Right) return it.x + it.w - te.x_advance;
+    if (it.align == Align::Center) return it.x + (it.w - te.x_advance) / 2;
+    return it.x;
+}
+
+double baseline_of(const Item& it, const cairo_font_extents_t& fe) {
+    return it.y + (it.h - (fe.ascent + fe.descent)) / 2 + fe.ascent;
+}
+
+bool ink_inside(const Item& it, double x, double baseline, const cairo_text_extents_t& te) {
+    return x + te.x_bearing >= it.x - 1e-6 && x + te.x_bearing + te.width <= it.x + it.w + 1e-6 &&
+           baseline + te.y_bearing >= it.y - 1e-6 && baseline + te.y_bearing + te.height <= it.y + it.h + 1e-6;
+}
+
+// A number or a date as formats write them: digits with signs, separators, brackets, per
+// cent, blanks and the regional currency symbol, and nothing else.
+bool holds_number(std::string_view s) {
+    const std::string& currency = vb::current_locale().currency_symbol;
+    bool digit = false;
+    for (std::size_t i = 0; i < s.size();) {
+        if (!currency.empty() && s.substr(i, currency.size()) == currency) {
+            i += currency.size();
+            continue;
+        }
+        if (s.substr(i, 2) == "\xC2\xA0") {  // a blank that does not break
+            i += 2;
+            continue;
+        }
+        const char c = s[i++];
+        if (c >= '0' && c <= '9') digit = true;
+        else if (std::string_view(" +-.,/:()%").find(c) == std::string_view::npos) return false;
+    }
+    return digit;
+}
+
+// The size at which a number too large for its box fits it, in the same face: every size's
+// outlines are the same outlines scaled (no hinting), so the ink shrinks with the size. Its
+// ink and its advance both keep within the box's width (so a right-aligned amount still ends
+// where the column's others end), its ink within the box's height around the line's middle.
+double fitting_size(const Item& it, double size, const cairo_font_extents_t& fe, const cairo_text_extents_t& te) {
+    double f = 1;
+    const double left = std::min(0.0, te.x_bearing), right = std::max(te.x_advance, te.x_bearing + te.width);
+    if (right - left > 0) f = std::min(f, it.w / (right - left));
+    const double middle = (fe.ascent - fe.descent) / 2;  // the baseline below the box's middle
+    const double reach = std::max(std::abs(middle + te.y_bearing), std::abs(middle + te.y_bearing + te.height));
+    if (te.height > 0 && reach > 0) f = std::min(f, it.h / 2 / reach);
+    return size * f;
+}
+
+// Where a number that runs out of its box starts once drawn smaller: as its alignment puts
+// it, moved in by its ink where that sticks out of its advance.
+double start_of_fitted(const Item& it, const cairo_text_extents_t& te) {
+    const double left = std::min(0.0, te.x_bearing), right = std::max(te.x_advance, te.x_bearing + te.width);
+    if (it.align == Align::Right) return it.x + it.w - right;
+    if (it.align == Align::Center) return it.x + (it.w - (right - left)) / 2 - left;
+    return it.x - left;
+}
+
+// A text that is cut at its box never shows part of a number: where an edge of the box falls
+// inside a run of digits (with the separators between them), the cut moves to leave the run
+// out whole. [left, right] is the part of the page the text shows in.
+void keep_numbers_whole(GlyphTable& font, std::string_view text, const std::vector<cairo_glyph_t>& glyphs, double& left,
+                        double& right) {
+    struct Char {
+        char32_t c = 0;
+        double start = 0, end = 0;        // its place on the line: origin and advance
+        double ink_left = 0, ink_right = 0;
+        bool inked = false;
+    };
+    std::vector<Char> chars;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        const std::size_t n = next_character(text, i, c);
+        if (n == 0) return;  // cairo converted the text itself: no character to glyph map
+        const GlyphMetrics& g = font.glyph(c, text.substr(i, n));
+        if (chars.size() >= glyphs.size()) return;
+        const double x = glyphs[chars.size()].x;
+        chars.push_back({c, x, x + g.x_advance, x + g.x_bearing, x + g.x_bearing + g.width, g.inked});
+        i += n;
+    }
+    if (chars.size() != glyphs.size()) return;
+    const auto digit = [&](std::size_t k) { return k < chars.size() && chars[k].c >= '0' && chars[k].c <= '9'; };
+    const auto in_number = [&](std::size_t k) {
+        if (digit(k)) return true;
+        const char32_t c = chars[k].c;
+        return (c == '.' || c == ',' || c == '/' || c == ':' || c == '-') && k > 0 && digit(k - 1) && digit(k + 1);
+    };
+    for (std::size_t k = 0; k < chars.size();) {
+        if (!in_number(k)) {
+            ++k;
+            continue;
+        }
+        std::size_t end = k;
+        double ink_left = 0, ink_right = 0;
+        bool inked = false;
+        for (; end < chars.size() && in_number(end); ++end) {
+            if (!chars[end].inked) continue;
+            ink_left = inked ? std::min(ink_left, chars[end].ink_left) : chars[end].ink_left;
+            ink_right = inked ? std::max(ink_right, chars[end].ink_right) : chars[end].ink_right;
+            inked = true;
+        }
+        if (inked && ink_left < right && ink_right > left) {
+            if (ink_right > right + 1e-6) right = std::min(right, chars[k].start);
+            if (ink_left < left - 1e-6) left = std::max(left, chars[end - 1].end);
+        }
+        k = end;
+    }
+}
+
 void draw_text(cairo_t* cr, const Item& it, std::string_view text, DrawCache& cache, Pen& pen) {
     if (text.empty()) return;
     cairo_font_face_t* face = cache.face(it);
-    const double size = it.size * 25.4 / 72.0;
+    double size = it.size * 25.4 / 72.0;
+    GlyphTable* font = &cache.font(cr, face, size);
+    std::vector<cairo_glyph_t>& glyphs = cache.glyphs;
+    glyphs.clear();
+    cairo_text_extents_t te;
+    if (!glyphs_of(*font, text, glyphs, te)) return;
+    double x = start_of(it, te);
+    double baseline = baseline_of(it, font->extents());
+    bool fits = ink_inside(it, x, baseline, te);
+    // A number is never cut: one that runs out of its box is drawn smaller instead (a cut
+    // amount reads as another amount). Sizes go by tenths of a point, so the amounts of a
+    // long report share a few fonts; a few steps make up for the rounding of glyph metrics.
+    if (!fits && it.w > 0 && it.h > 0 && holds_number(text)) {
+        constexpr double step_mm = 0.1 * 25.4 / 72.0;
+        const double first = std::floor(fitting_size(it, size, font->extents(), te) / step_mm);
+        for (int step = 0; step < 8 && first - step > 0; ++step) {
+            const double smaller = (first - step) * step_mm;
+            GlyphTable& f = cache.font(cr, face, smaller);
+            glyphs.clear();
+            cairo_text_extents_t e;
+            if (!glyphs_of(f, text, glyphs, e)) return;
+            const double sx = start_of_fitted(it, e), sb = baseline_of(it, f.extents());
+            if (!ink_inside(it, sx, sb, e)) continue;
+            font = &f, size = smaller, te = e, x = sx, baseline = sb, fits = true;
+            break;
+        }
+        if (!fits) {
+            // Not even the smallest step fits (a box of a hair's width): cut as any text.
+            glyphs.clear();
+            glyphs_of(*font, text, glyphs, te);
+        }
+    }
     if (face != pen.face || size != pen.size) {
         flush(cr, pen);
         cairo_set_font_face(cr, face);
@@ -412,16 +555,6 @@ void draw_text(cairo_t* cr, const Item& it, std::string_view text, DrawCache& ca
         pen.face = face;
         pen.size = size;
     }
-    GlyphTable& font = cache.font(cr, face, size);
-    std::vector<cairo_glyph_t>& glyphs = cache.glyphs;
-    glyphs.clear();
-    cairo_text_extents_t te;
-    if (!glyphs_of(font, text, glyphs, te)) return;
-    const cairo_font_extents_t& fe = font.extents();
-    double x = it.x;
-    if (it.align == Align::Right) x = it.x + it.w - te.x_advance;
-    else if (it.align == Align::Center) x = it.x + (it.w - te.x_advance) / 2;
-    const double baseline = it.y + (it.h - (fe.ascent + fe.descent)) / 2 + fe.ascent;
     for (cairo_glyph_t& g : glyphs) {
         g.x += x;
         g.y += baseline;
@@ -436,15 +569,15 @@ void draw_text(cairo_t* cr, const Item& it, std::string_view text, DrawCache& ca
     // text starts a run, the file places it exactly, and a text extraction reads the file's
     // places (a text joined to the run before it is placed to a thousandth of an em, and
     // pdftotext then orders the page's blocks otherwise).
-    const bool fits = x + te.x_bearing >= it.x - 1e-6 && x + te.x_bearing + te.width <= it.x + it.w + 1e-6 &&
-                      baseline + te.y_bearing >= it.y - 1e-6 && baseline + te.y_bearing + te.height <= it.y + it.h + 1e-6;
     if (fits) {
         pen.pending.insert(pen.pending.end(), glyphs.begin(), glyphs.end());
         return;
     }
+    double left = it.x, right = it.x + it.w;
+    keep_numbers_whole(*font, text, glyphs, left, right);
     flush(cr, pen);
     cairo_save(cr);
-    cairo_rectangle(cr, it.x, it.y, it.w, it.h);
+    cairo_rectangle(cr, left, it.y, std::max(0.0, right - left), it.h);
     cairo_clip(cr);
     cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
     cairo_restore(cr);

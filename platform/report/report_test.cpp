@@ -453,6 +453,136 @@ text x=140 y=1.5 w=50 h=5 size=7 align=right "Página [PAGE] de [PAGES]"
     fs::remove_all(dir);
 }
 
+namespace {
+
+// One text in a box of its own on a small page.
+Document one_text(const std::string& text, Align align, double w, double h, bool bold = false, double size = 8) {
+    Document d;
+    d.page_width = 80;
+    d.page_height = 20;
+    d.pages.emplace_back();
+    Item it;
+    it.text = text;
+    it.face = "Arial";
+    it.size = size;
+    it.bold = bold;
+    it.align = align;
+    it.x = 10;
+    it.y = 5;
+    it.w = w;
+    it.h = h;
+    d.pages[0].items.push_back(it);
+    return d;
+}
+
+// The ink of a page image: its bounding box in pixels (empty when none).
+struct Ink {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool any() const { return right >= 0; }
+};
+Ink ink_of(const PageImage& img) {
+    Ink k;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if ((img.at(x, y) & 0xFF) < 160) {
+                k.left = std::min(k.left, x), k.right = std::max(k.right, x);
+                k.top = std::min(k.top, y), k.bottom = std::max(k.bottom, y);
+            }
+    return k;
+}
+
+}  // namespace
+
+// Amounts and dates larger than their boxes: the file and the preview show them whole, in the
+// same face at a smaller size, inside their box and aligned as designed; a cut would have
+// shown "9.999.999.999,99" for -999.999.999.999,99 (right-aligned, cut at the left).
+TEST(ReportRender, NumbersRunningOutOfTheirBoxesAreDrawnSmallerNeverCut) {
+    if (!have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+    struct Case {
+        std::string text;
+        Align align;
+        double w, h;
+        bool bold;
+    } cases[] = {
+        {"-999.999.999.999,99", Align::Right, 22, 5, false},
+        {"-999.999.999.999,99", Align::Right, 24, 5, true},
+        {"-1.999.999.999.999,98", Align::Right, 22, 5, true},
+        {"31/12/9999", Align::Left, 10, 5, false},
+        {"R$ -1.234.567,89", Align::Center, 12, 5, false},
+        {"12:34:56", Align::Left, 20, 1.5, false},  // too low a box
+    };
+    const fs::path dir = temp_dir();
+    const double ppm = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " in " + std::to_string(c.w) + " x " + std::to_string(c.h) + " mm");
+        const Document d = one_text(c.text, c.align, c.w, c.h, c.bold);
+        // What the box itself holds in the file: pdftotext reads a box's area only.
+        const std::string pdf = (dir / "n.pdf").string();
+        ASSERT_TRUE(write_pdf(d, pdf));
+        const double dpi = 720, px = dpi / 25.4;
+        char crop[200];
+        std::snprintf(crop, sizeof crop, "pdftotext -r %g -x %d -y %d -W %d -H %d '%s' -", dpi, static_cast<int>(10 * px),
+                      static_cast<int>(5 * px), static_cast<int>(c.w * px), static_cast<int>(c.h * px), pdf.c_str());
+        std::string read = command_output(crop);
+        while (!read.empty() && std::isspace(static_cast<unsigned char>(read.back()))) read.pop_back();
+        // (pdftotext takes a character by its whole line's height: a box lower than that is
+        // judged by its ink below.)
+        if (c.h >= 5) EXPECT_EQ(read, c.text);
+        // The preview: the ink inside the box, touching its edge on the side of its alignment
+        // (a number drawn as large as its box allows, not smaller).
+        const Ink k = ink_of(render_page(d, 0, ppm));
+        ASSERT_TRUE(k.any());
+        EXPECT_GE(k.left, 10 * ppm - 1);
+        EXPECT_LE(k.right, (10 + c.w) * ppm);
+        EXPECT_GE(k.top, 5 * ppm - 1);
+        EXPECT_LE(k.bottom, (5 + c.h) * ppm);
+        const Ink wide = ink_of(render_page(one_text(c.text, c.align, 60, 5, c.bold), 0, ppm));
+        if (c.h >= 5) {
+            EXPECT_GT(k.right - k.left, (c.w - 1) * ppm);
+            EXPECT_LT(k.bottom - k.top, wide.bottom - wide.top);
+        } else {
+            EXPECT_GT(k.bottom - k.top, (c.h - 0.5) * ppm);
+        }
+    }
+    // A number that fits is drawn exactly as before: the same pixels as in a wider box
+    // ending at the same place.
+    const PageImage fits = render_page(one_text("-12.345.678,00", Align::Right, 22, 5), 0, ppm);
+    Document moved = one_text("-12.345.678,00", Align::Right, 40, 5);
+    moved.pages[0].items[0].x = 10 - 18;
+    EXPECT_EQ(fits.pixels, render_page(moved, 0, ppm).pixels);
+    fs::remove_all(dir);
+}
+
+// A text of words cut at its box never shows part of a number inside it: the cut falls before
+// the number (or after it, for a text cut at its left), so the page shows what the same text
+// without the number shows.
+TEST(ReportRender, TextsCutAtTheirBoxLeaveOutANumberTheCutWouldSplit) {
+    struct Case {
+        std::string text, shown;
+        Align align;
+        double w;
+    } cases[] = {
+        {"Fornecedor 1234567", "Fornecedor ", Align::Left, 20},
+        {"Nota 12/03/2026 paga", "Nota ", Align::Left, 14},
+        {"Parcela 1.234,56 de", "Parcela ", Align::Left, 15},
+        {"1234567 Fornecedor", " Fornecedor", Align::Right, 18},
+        {"Conta 12345-6", "Conta ", Align::Left, 14},
+    };
+    const double ppm = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const PageImage cut = render_page(one_text(c.text, c.align, c.w, 5), 0, ppm);
+        const PageImage without = render_page(one_text(c.shown, c.align, c.w, 5), 0, ppm);
+        EXPECT_TRUE(ink_of(cut).any());
+        EXPECT_EQ(cut.pixels, without.pixels);
+    }
+    // A cut that falls between words keeps to the box as before.
+    Document words = one_text("Fornecedora de materiais", Align::Left, 24, 5);
+    const Ink k = ink_of(render_page(words, 0, ppm));
+    EXPECT_GT(k.right, 33 * ppm);
+    EXPECT_LT(k.right, 34 * ppm);
+}
+
 TEST(ReportRender, PdfOptionsHaveTheirEffect) {
     Template t = parse_template("report\npage width=60 height=60 margin=10\nband kind=pageheader height=40\npicture name=p x=0 y=0 w=20 h=20\n", "p");
     fs::path dir = temp_dir();
