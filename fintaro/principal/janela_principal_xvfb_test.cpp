@@ -517,3 +517,93 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenTheChartShowsItsAveragesLineWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a small screen under a window manager, an entry form holding a value not yet saved: the
+// desktop minimises the form and brings it back (a task bar's pick), then the main window's "–"
+// minimises the main window with its form and Alt+Tab brings them back - twenty times over.
+// Each time both windows show again as the program composed them, the form above the main
+// window, the value still in its field (the main window came back black now and then, the form
+// left off the screen: the program had taken the desktop's word that the main window was back
+// for old news, read while the window manager still had it iconic).
+// Pumps until the X server shows the window `baixo` as the program composed it wherever the
+// window `cima` above it leaves it uncovered; false when `ms` milliseconds passed first.
+bool descoberto_mostrado(win::HWND baixo, win::HWND cima, int ms = 20000) {
+    return t::pump_until(
+        [&] {
+            win::RECT b{}, c{};
+            win::GetWindowRect(baixo, &b);
+            win::GetWindowRect(cima, &c);
+            int w = 0, h = 0;
+            const std::vector<std::uint32_t> frame = t::composed_frame(baixo, &w, &h);
+            if (frame.empty() || b.left < 0 || b.top < 0) return false;
+            const std::vector<std::uint32_t> tela = t::screen_pixels(b.left, b.top, w, h);
+            if (tela.size() != frame.size()) return false;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool coberto = b.left + x >= c.left && b.left + x < c.right && b.top + y >= c.top && b.top + y < c.bottom;
+                    const std::size_t i = static_cast<std::size_t>(y) * w + x;
+                    if (!coberto && (tela[i] & 0xFFFFFF) != (frame[i] & 0xFFFFFF)) return false;
+                }
+            return true;
+        },
+        ms);
+}
+
+TEST_F(JanelaPrincipalXvfb, OnASmallScreenAWindowMinimisedWithItsFormComesBackWholeEveryTime) {
+    if (!managed_) GTEST_SKIP() << "minimising a form and Alt+Tab are a window manager's roads";
+    const win::POINT caixa = caixa_de_minimizar();
+    ASSERT_GT(caixa.x, 0) << "no minimise box on the title";
+    fintaro::AbrirTela("FLanDespesasS", principal_, false);
+    ASSERT_TRUE(until([] { return aberto("FLanDespesasS"); }));
+    vb::Form& tela = *aberto("FLanDespesasS");
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); }));
+    ASSERT_TRUE(t::wait_shown(tela.hWnd(), 30000));
+    auto& texto = static_cast<pelisk::USTextBoxBase&>(tela.controls().Item("txtValor"));
+    win::RECT f{}, c{};
+    win::GetWindowRect(tela.hWnd(), &f);
+    win::GetWindowRect(texto.hWnd(), &c);
+    click(tela.hWnd(), c.left - f.left + 10, (c.bottom - c.top) / 2 + c.top - f.top);
+    keys("End shift+Home BackSpace 1 2 3");
+    ASSERT_TRUE(until([&] { return texto.Text() == "123"; })) << texto.Text();
+    const std::string form_id = std::to_string(x_id(tela.hWnd()));
+    for (int volta = 1; volta <= 20; ++volta) {
+        SCOPED_TRACE("round " + std::to_string(volta));
+        t::sync_input();
+        x("windowminimize " + form_id);
+        ASSERT_TRUE(until([&] { return win::IsIconic(tela.hWnd()); })) << "the form never went";
+        x("windowactivate " + form_id);
+        ASSERT_TRUE(until([&] { return !win::IsIconic(tela.hWnd()) && win::GetActiveWindow() == tela.hWnd(); }))
+            << "the form never came back: minimised " << win::IsIconic(tela.hWnd()) << ", on screen "
+            << t::x_window_facts(x_id(tela.hWnd())).viewable << ", active " << (win::GetActiveWindow() == tela.hWnd());
+        ASSERT_TRUE(t::wait_shown(tela.hWnd(), 20000)) << "the form is not shown as composed";
+        t::sync_input();
+        x("mousemove " + std::to_string(caixa.x) + " " + std::to_string(caixa.y) + " click 1");
+        ASSERT_TRUE(until([&] {
+            return principal_->WindowState() == 1 && !t::x_window_facts(x_id(principal_->hWnd())).viewable &&
+                   !t::x_window_facts(x_id(tela.hWnd())).viewable;
+        })) << "the main window and its form never went";
+        keys("alt+Tab");
+        // Back, and the program active again (the form, or the main window the switch picked).
+        const auto ativa = [&] {
+            const win::HWND a = win::GetActiveWindow();
+            return a == tela.hWnd() || a == principal_->hWnd();
+        };
+        ASSERT_TRUE(until([&] { return principal_->WindowState() == 0 && !win::IsIconic(tela.hWnd()) && ativa(); }))
+            << "Alt+Tab never brought the main window back with its form: main window state "
+            << principal_->WindowState() << ", on screen " << t::x_window_facts(x_id(principal_->hWnd())).viewable
+            << "; form minimised " << win::IsIconic(tela.hWnd()) << ", on screen "
+            << t::x_window_facts(x_id(tela.hWnd())).viewable << "; the program active " << ativa();
+        EXPECT_TRUE(descoberto_mostrado(principal_->hWnd(), tela.hWnd())) << "the main window is not shown as composed";
+        ASSERT_TRUE(t::wait_shown(tela.hWnd(), 20000)) << "the form is not shown above it as composed";
+        ASSERT_EQ(texto.Text(), "123");
+    }
+    // The field takes typing on where the value was left.
+    click(tela.hWnd(), c.left - f.left + 10, (c.bottom - c.top) / 2 + c.top - f.top);
+    keys("End 4");
+    EXPECT_TRUE(until([&] { return texto.Text() == "1234"; })) << "Valor reads \"" << texto.Text() << "\"";
+    tela.Unload();
+}
+
+}  // namespace

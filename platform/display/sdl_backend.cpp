@@ -594,6 +594,21 @@ private:
                 ev.kind = EventKind::ComeForward;
                 break;
             }
+            // The manager's own word of a window iconic or normal, which comes after it made it
+            // so: the report of the map or unmap that SDL gives may have been read while that
+            // word still said the opposite, and was then taken for old news.
+            if (const unsigned long changed = wm_state_changed(e.syswm.msg)) {
+                for (const auto& [id, w] : windows_)
+                    if (normal_.count(id) && x_window_number(w) == changed) ev.window = id;
+                SDL_Window* w = find(ev.window);
+                if (!w) return;
+                const bool minimized = iconic_now(w);
+                if (minimized == (iconic_.count(ev.window) != 0)) return;
+                if (minimized) iconic_.insert(ev.window);
+                else iconic_.erase(ev.window);
+                ev.kind = minimized ? EventKind::Minimized : EventKind::Restored;
+                break;
+            }
             if (keyboard_fell(e.syswm.msg) && taken_by_other_) take_back_fallen_keyboard(find(keyboard_window_));
             root_kind_ = 0;
             pointer_event_root_position(e.syswm.msg, root_kind_, root_x_, root_y_);

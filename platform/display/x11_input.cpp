@@ -392,6 +392,19 @@ bool iconic_now(SDL_Window* window) {
 #endif
 }
 
+unsigned long wm_state_changed(const SDL_SysWMmsg* msg) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& e = msg->msg.x11.event;
+    if (e.type != PropertyNotify) return 0;
+    const Atom wm_state = XInternAtom(e.xproperty.display, "WM_STATE", True);
+    return wm_state != None && e.xproperty.atom == wm_state ? e.xproperty.window : 0;
+#else
+    (void)msg;
+    return 0;
+#endif
+}
+
 void set_transient_owner(SDL_Window* window, SDL_Window* owner, bool modal) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     with_x_window(window, [&](::Display* d, ::Window w) {

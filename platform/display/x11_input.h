@@ -69,6 +69,9 @@ void iconify(SDL_Window* window);
 void deiconify(SDL_Window* window, bool activate);
 // Whether the window manager has the window iconic now (its WM_STATE).
 bool iconic_now(SDL_Window* window);
+// The X id of the window whose WM_STATE the window manager changed, when the event is that
+// change; 0 otherwise.
+unsigned long wm_state_changed(const SDL_SysWMmsg* msg);
 
 // The window's owner for the window manager (WM_TRANSIENT_FOR; null: none), and whether it
 // is modal (_NET_WM_STATE_MODAL): the manager keeps it above its owner, takes it along, and
