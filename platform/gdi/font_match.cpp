@@ -27,8 +27,8 @@ std::string executable_dir() {
 //  1. $PELISK_SOURCE_DIR/fonts/fonts.conf (tests, and running from a source tree);
 //  2. fonts/fonts.conf beside the executable (a program folder laid out for users);
 //  3. ../share/pelisk2012/fonts/fonts.conf from the executable (an installed program);
-//  4. fonts/fonts.conf in any folder above the executable (a build folder inside the
-//     source tree).
+//  4. fonts/fonts.conf in any folder above the executable (a build folder, which holds a
+//     copy, wherever it is; or the source tree around it).
 std::string find_fonts_conf() {
     std::error_code ec;
     auto usable = [&](const fs::path& p) { return fs::is_regular_file(p, ec); };
