@@ -7,6 +7,8 @@
 #include "fintaro/entries/pesquisa_grid.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/reports/exportar_pdf.h"
+#include "fintaro/reports/relatorios.h"
 #include "fintaro/startup/valores.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/mensagens.h"
@@ -212,7 +214,7 @@ void FLanDemonstrativoFinanceiro::exportar_pdf() {
                          vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
                 Qj().QJ_AbrirArquivo(f);
         } else {
-            MsgBoxEx("<b>Atenção</b>: Ocorreu um <u>erro ao exportar</u> o arquivo para o formato PDF.", vb::vbExclamation);
+            MsgBoxEx(MensagemErroPdfComCausa(f, ErroUltimaExportacao()), vb::vbExclamation);
         }
     }
     dialogo = nullptr;

@@ -1,7 +1,9 @@
 #include "fintaro/reports/exportar_pdf.h"
 
 #include <cctype>
+#include <filesystem>
 
+#include "fintaro/reports/relatorios.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/foundation/qj.h"
@@ -18,6 +20,16 @@ std::string NomeArquivoPdf(std::string_view escolhido) {
     for (char& c : fim) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (fim != ".pdf") nome += ".pdf";
     return nome;
+}
+
+std::string MensagemErroPdfComCausa(const std::string& destino, int erro) {
+    std::string texto = MensagemErroPdf;
+    if (std::string causa = MotivoFalhaGravacao(erro); !causa.empty()) {
+        std::string pasta = std::filesystem::path(destino).parent_path().string();
+        texto += "<br><br>Não foi possível gravar o arquivo na pasta <b>" + (pasta.empty() ? std::string(".") : pasta) +
+                 "</b>: " + causa + ".";
+    }
+    return texto;
 }
 
 void ExportarParaPdf(const Pesquisa& Pesquisar, std::uint32_t dono) {
@@ -39,7 +51,7 @@ void ExportarParaPdf(const Pesquisa& Pesquisar, std::uint32_t dono) {
             if (r.relatorio) {
                 if (MsgBoxEx(MensagemPdfExportado, vb::vbYesNo + vb::vbQuestion) == vb::vbYes) Qj().QJ_AbrirArquivo(destino);
             } else {
-                MsgBoxEx(MensagemErroPdf, vb::vbExclamation);
+                MsgBoxEx(MensagemErroPdfComCausa(destino, ErroUltimaExportacao()), vb::vbExclamation);
             }
         }
     }

@@ -29,5 +29,8 @@ void ExportarParaPdf(const Pesquisa& Pesquisar, std::uint32_t dono = 0);
 inline constexpr const char* MensagemPdfExportado =
     "O arquivo foi exportado com sucesso.<br><br>Você deseja abrir o arquivo exportado?";
 inline constexpr const char* MensagemErroPdf = "<b>Atenção</b>: Ocorreu um <u>erro ao exportar</u> o arquivo para o formato PDF.";
+// That error, and when the system refused to write the file (`erro`: a full disk, a read-only
+// folder ...) the folder of `destino` and the cause after it.
+std::string MensagemErroPdfComCausa(const std::string& destino, int erro);
 
 }  // namespace fintaro

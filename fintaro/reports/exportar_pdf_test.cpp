@@ -1,8 +1,14 @@
 #include "fintaro/reports/exportar_pdf.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
+#include <filesystem>
+
+#include "fintaro/reports/relatorios.h"
 #include "fintaro/reports/reports_testing.h"
+#include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/system/settings.h"
@@ -75,5 +81,68 @@ TEST_F(Exportar, TheRoadWithItsDialogMessagesAndFolderSetting) {
     resultado = {false, false};
     fintaro::ExportarParaPdf(pesquisar);
     EXPECT_TRUE(mensagens_.empty());
+    win::set_dialog_hook({});
+}
+
+// An export the system refuses to write says why and where, after the export's own sentence:
+// a full disk and a read-only one, each a small file system of the test's own (a tmpfs in a
+// mount namespace of this test's thread); where this machine lets no process mount one, the
+// case is skipped. The real engine writes the real template.
+TEST_F(Exportar, AFullOrReadOnlyDiskIsNamedWithTheFolder) {
+    namespace fs = std::filesystem;
+    const fs::path disco = pasta_ / "disco";
+    fs::create_directories(disco);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", disco.c_str(), "tmpfs", 0, "size=8k,mode=0700") != 0)
+        GTEST_SKIP() << "this machine lets no process mount a file system of its own";
+    struct Desmontar {
+        fs::path p;
+        ~Desmontar() { ::umount2(p.c_str(), MNT_DETACH); }
+    } desmontar{disco};
+    abrir_base("rel_exportar_causa");
+    fintaro::ConexaoDb->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1,'Salário'),(2,'Aluguel')");
+    modelos_reais();
+    const fs::path saidas = disco / "saídas";
+    fs::create_directories(saidas);
+    win::set_dialog_hook([&](const win::DialogRequest&) {
+        win::DialogAnswer a;
+        a.accepted = true;
+        a.paths = {(saidas / "categorias").string()};
+        return a;
+    });
+    auto pesquisar = [](bool exportar, const std::string& caminho) {
+        ResultadoPesquisa r;
+        r.linhas = true;
+        r.relatorio = fintaro::ReportConfig("Relação nominal de categorias",
+                                            "SELECT * FROM tbl_categorias ORDER BY C_DESCRICAO;", exportar, caminho);
+        return r;
+    };
+    const std::string antes = "Atenção: Ocorreu um erro ao exportar o arquivo para o formato PDF.\r\n\r\nNão foi possível gravar o "
+                              "arquivo na pasta " + saidas.string() + ": ";
+    struct Caso {
+        const char* disco;
+        unsigned long opcoes;
+        const char* causa;
+    } casos[] = {
+        {"full", MS_REMOUNT, "o disco está cheio (não há espaço livre nele)."},
+        {"read-only", MS_REMOUNT | MS_RDONLY, "o disco é somente leitura."},
+    };
+    for (const auto& c : casos) {
+        ASSERT_EQ(::mount(nullptr, disco.c_str(), nullptr, c.opcoes, "size=8k,mode=0700"), 0) << c.disco;
+        mensagens_.clear();
+        fintaro::ExportarParaPdf(pesquisar);
+        ASSERT_EQ(mensagens_.size(), 1u) << c.disco;
+        EXPECT_EQ(mensagens_[0].buttons, 48) << c.disco;
+        EXPECT_EQ(mensagens_[0].prompt, antes + c.causa) << c.disco;
+        EXPECT_FALSE(fs::exists(saidas / "categorias.pdf")) << c.disco;
+    }
+    // With room the same export is written, and the question follows.
+    ASSERT_EQ(::mount(nullptr, disco.c_str(), nullptr, MS_REMOUNT, "size=4m,mode=0700"), 0);
+    mensagens_.clear();
+    respostas_padrao_ = 7;
+    fintaro::ExportarParaPdf(pesquisar);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].buttons, 36);
+    EXPECT_TRUE(fs::exists(saidas / "categorias.pdf"));
     win::set_dialog_hook({});
 }

@@ -48,7 +48,8 @@ public:
     // Before an export (the report's slots 39 and 9, both True).
     virtual void PrepararExportacao() = 0;
     // Runs the report and writes it as a PDF file; true only when a whole, valid file is in
-    // place (a failed export keeps any previous file).
+    // place (a failed export keeps any previous file). False with errno telling why the file
+    // could not be written (0 for any other failure).
     virtual bool ExportarPdf(const std::string& arquivo, bool comprimir, bool otimizar) = 0;
     // After the preview or the export (slot 12, then slot 63 with True).
     virtual void Encerrar() = 0;

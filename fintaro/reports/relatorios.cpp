@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -193,8 +194,15 @@ std::string CampoParaArquivo(ado::Recordset& recordset, const std::string& field
     return {};
 }
 
+namespace {
+int erro_ultima_exportacao = 0;
+}  // namespace
+
+int ErroUltimaExportacao() { return erro_ultima_exportacao; }
+
 bool ReportConfig(std::string_view title, std::string_view sql, bool pdf, std::string_view pdfPath) {
     const std::string titulo(title), consulta(sql), destino(pdfPath);
+    if (pdf) erro_ultima_exportacao = 0;
     const std::string procedimento =
         "ReportConfig(" + titulo + "," + consulta + "," + (pdf ? "True" : "False") + "," + destino + ")";
     if (!ConexaoDb) return false;
@@ -228,7 +236,9 @@ bool ReportConfig(std::string_view title, std::string_view sql, bool pdf, std::s
             std::string config = ArquivoConfig();
             bool comprimir = vb::Val(Qj().QJ_INILer(config, "Exportar para PDF", "Comprimir o arquivo")) != 0;
             bool otimizar = vb::Val(Qj().QJ_INILer(config, "Exportar para PDF", "Otimizar a impressão do arquivo")) != 0;
+            errno = 0;
             resultado = motor->ExportarPdf(destino, comprimir, otimizar);
+            if (!resultado) erro_ultima_exportacao = errno;
         }
         motor->Encerrar();
     });

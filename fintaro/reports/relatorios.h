@@ -30,6 +30,10 @@ class MotorRelatorio;
 // and renamed over it: a failed export keeps the previous file). False without a connection
 // (nothing shown), for a missing template (after its message) and for a failed export.
 bool ReportConfig(std::string_view title, std::string_view sql, bool pdf = false, std::string_view pdfPath = {});
+// Why the last export of ReportConfig wrote no file, as the system's error number (ENOSPC,
+// EROFS, EACCES ...) for the message that names the cause; 0 after a written file or another
+// failure.
+int ErroUltimaExportacao();
 
 // The picture report (the chart): the template shows `picturePath` as "picChart"; always a
 // preview. True when shown.

@@ -1,5 +1,7 @@
 #include "fintaro/startup/mensagens.h"
 
+#include <cerrno>
+
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/foundation/qj.h"
@@ -28,6 +30,18 @@ std::string TextoSemMarcacao(const std::string& prompt) {
         out += prompt[i++];
     }
     return out;
+}
+
+std::string MotivoFalhaGravacao(int erro) {
+    switch (erro) {
+    case ENOSPC: return "o disco está cheio (não há espaço livre nele)";
+    case EDQUOT: return "a cota de espaço em disco deste usuário acabou";
+    case EROFS: return "o disco é somente leitura";
+    case EACCES:
+    case EPERM: return "este usuário do sistema não tem permissão de gravação nela";
+    case EFBIG: return "o arquivo passou do tamanho máximo que o sistema permite";
+    default: return {};
+    }
 }
 
 namespace {

@@ -32,6 +32,10 @@ int MsgBoxSimples(const std::string& prompt, int botoes, const std::string& titu
 // The prompt as plain text: "<br>" (any case) as CR LF, other tags dropped.
 std::string TextoSemMarcacao(const std::string& prompt);
 
+// Why a file could not be written, from the system's error number, in words a person can act
+// on ("o disco está cheio", "o disco é somente leitura", ...); empty for any other cause.
+std::string MotivoFalhaGravacao(int erro);
+
 // The application's balloon-tip object, made at first use and kept for the whole run. Every
 // screen of the program shows its balloons through the calls below, so one balloon at most
 // is up at a time.

@@ -641,9 +641,11 @@ struct BufferedFile {
     static constexpr std::size_t kBlock = 64 * 1024;
     vb::AtomicFile& file;
     std::string pending;
+    int error = 0;  // why a write failed (cairo runs on after it, and errno with it)
 
     bool flush() {
         const bool ok = pending.empty() || file.write(pending);
+        if (!ok && !error) error = errno;
         pending.clear();
         return ok;
     }
@@ -775,7 +777,7 @@ bool write_pdf(const Document& doc, const std::string& path, const PdfOptions& o
         out.pending.reserve(BufferedFile::kBlock + 4096);
         cairo_status_t st = emit_pdf(doc, options, write_to_file, &out);
         if (st == CAIRO_STATUS_SUCCESS && !out.flush()) st = CAIRO_STATUS_WRITE_ERROR;
-        err = errno;
+        err = out.error ? out.error : errno;
         if (st != CAIRO_STATUS_SUCCESS) {
             if (error) *error = cairo_status_to_string(st);
             f.discard();
