@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <set>
 
 #include "fintaro/startup/FSplash.h"
@@ -165,6 +166,22 @@ bool TravaDaPastaTomada() {
                  std::string(NomeProduto) + " de novo.";
         break;
     case S::NoLockFile:
+        // The system refused to write there: the folder is named with the cause, whether the
+        // file exists or not (a read-only disk refuses an existing file too).
+        if (std::string causa = MotivoFalhaGravacao(app.InstanceLockError); !causa.empty()) {
+            namespace fs = std::filesystem;
+            std::error_code ec;
+            const fs::path pasta = app.Path();
+            if (fs::is_directory(pasta, ec))
+                motivo = "Não é possível gravar na pasta do programa <b>" + pasta.string() + "</b>: " + causa + ".";
+            else
+                motivo = "Não é possível criar a pasta do programa <b>" + pasta.filename().string() + "</b> na pasta <b>" +
+                         pasta.parent_path().string() + "</b>: " + causa + ".";
+            motivo += " O " + std::string(NomeProduto) + " precisa gravar nela o arquivo <b>" +
+                      fs::path(app.InstanceLockFile).filename().string() +
+                      "</b>, que impede que ele seja aberto duas vezes sobre os mesmos dados.";
+            break;
+        }
         motivo = "Não foi possível criar o arquivo <b>" + app.InstanceLockFile + "</b>, que impede que o " +
                  std::string(NomeProduto) + " seja aberto duas vezes sobre os mesmos dados.";
         break;

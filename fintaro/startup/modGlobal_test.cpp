@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -164,18 +165,25 @@ TEST_F(Programa, WithoutTheLockOfItsFolderTheProgramStartsNothing) {
     fintaro::manutencao().ExibirConfiguracoes = [&] { ++configuracoes; };
     fintaro::manutencao().MostrarRestauracao = [&] { return ++restauracao > 0; };
     const std::string pasta = vb::App().Path();
+    // The system's refusal names the folder and its cause, not a file that may well exist.
+    const std::string sem_gravar = "Atenção: Não é possível gravar na pasta do programa " + pasta + ": ";
     struct Caso {
         S estado;
-        const char* texto;
+        int erro;
+        std::string texto;
     } casos[] = {
-        {S::FolderNotOurs, "pertence a outro usuário do sistema"},
-        {S::FolderOpenToOthers, "chmod go-w"},
-        {S::NoLockFile, "/.trava"},
+        {S::FolderNotOurs, 0, "pertence a outro usuário do sistema"},
+        {S::FolderOpenToOthers, 0, "chmod go-w"},
+        {S::NoLockFile, 0, "Não foi possível criar o arquivo " + pasta + "/.trava"},
+        {S::NoLockFile, EROFS, sem_gravar + "o disco é somente leitura. O Fintaro precisa gravar nela o arquivo .trava,"},
+        {S::NoLockFile, EACCES, sem_gravar + "este usuário do sistema não tem permissão de gravação nela."},
+        {S::NoLockFile, ENOSPC, sem_gravar + "o disco está cheio"},
     };
     vb::App().InstanceLockFile = pasta + "/.trava";
     for (const auto& c : casos)
         for (const char* linha : {"", "/restore"}) {
             vb::App().InstanceLock = c.estado;
+            vb::App().InstanceLockError = c.erro;
             vb::set_command_line(linha);
             mensagens_.clear();
             fintaro::NomeUsuario.clear();
@@ -185,10 +193,14 @@ TEST_F(Programa, WithoutTheLockOfItsFolderTheProgramStartsNothing) {
             EXPECT_NE(mensagens_[0].prompt.find(c.texto), std::string::npos) << mensagens_[0].prompt;
             EXPECT_EQ(mensagens_[0].buttons, 16);
             EXPECT_TRUE(fintaro::NomeUsuario.empty());
+            if (c.erro) {
+                EXPECT_EQ(mensagens_[0].prompt.find("criar o arquivo"), std::string::npos) << mensagens_[0].prompt;
+            }
         }
     EXPECT_EQ(configuracoes, 0);
     EXPECT_EQ(restauracao, 0);
     vb::App().InstanceLock = S::NotTried;
+    vb::App().InstanceLockError = 0;
 }
 
 // The user who owns the program folder may set every option of its data, also without a sudo

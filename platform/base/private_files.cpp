@@ -28,6 +28,11 @@ bool make_private_folder(const fs::path& dir) {
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(dir, ec))) {
         if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
+        // errno tells why the parent could not be made (a read-only disk), not just ENOENT.
+        if (ec) {
+            errno = ec.value();
+            return false;
+        }
         if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
     return set_mode(dir, true, 0700);

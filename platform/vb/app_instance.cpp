@@ -35,20 +35,30 @@ int& held_lock() {
 // runtime or temporary folder differs between sessions of the same user (su, cron, a remote
 // login has no runtime folder) and may be another user's to hold. The folder must be ours and
 // closed to others' writing, else another user could remove the lock or put theirs there.
-AppObject::InstanceLockState take_lock(const std::string& path, int& fd) {
+// `error`: the system's error number when it refused the folder or the file (a read-only
+// disk, no permission, a full disk, a link in the file's place); 0 when the file is there and
+// is no plain file of ours.
+AppObject::InstanceLockState take_lock(const std::string& path, int& fd, int& error) {
     using S = AppObject::InstanceLockState;
     fd = -1;
+    error = 0;
     const std::filesystem::path folder = App().Path();
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) {
         // A program started before its folder was made makes it, the user's alone.
-        if (errno != ENOENT || !make_private_folder(folder) || ::stat(folder.c_str(), &st) != 0) return S::NoLockFile;
+        if (errno != ENOENT || !make_private_folder(folder) || ::stat(folder.c_str(), &st) != 0) {
+            error = errno;
+            return S::NoLockFile;
+        }
     }
     if (!S_ISDIR(st.st_mode)) return S::NoLockFile;
     if (st.st_uid != ::geteuid()) return S::FolderNotOurs;
     if (st.st_mode & 022) return S::FolderOpenToOthers;
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (fd < 0) return S::NoLockFile;
+    if (fd < 0) {
+        error = errno;
+        return S::NoLockFile;
+    }
     struct stat lf {};
     if (::fstat(fd, &lf) != 0 || !S_ISREG(lf.st_mode) || lf.st_uid != ::geteuid() ||
         ((lf.st_mode & 077) && ::fchmod(fd, 0600) != 0)) {
@@ -111,7 +121,7 @@ void start_program(int argc, const char* const* argv) {
     if (held_lock() >= 0) return;
     App().InstanceLockFile = App().Path() + "/." + App().EXEName() + ".lock";
     int fd = -1;
-    App().InstanceLock = take_lock(App().InstanceLockFile, fd);
+    App().InstanceLock = take_lock(App().InstanceLockFile, fd, App().InstanceLockError);
     if (fd < 0) return;  // no lock: no other instance can be seen either
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 
 #include "platform/vb/runtime.h"
 
@@ -199,6 +202,76 @@ TEST(PrevInstance, AFolderThatIsNotTheUsersAloneGivesNoLock) {
         EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
     }
     ::unsetenv("FINTARO_HOME");
+    fs::remove_all(tmp);
+}
+
+// A program folder the system will not let be written gives no lock, and the program is told
+// the system's reason, also when the lock file is there already: a read-only disk, a folder
+// and file the user may not write, a folder that cannot be made on a read-only disk. Each in a
+// child with a file system of its own (a tmpfs in a mount namespace); skipped where this
+// machine lets no process mount one.
+TEST(PrevInstance, AFolderTheSystemWillNotWriteTellsWhy) {
+    namespace fs = std::filesystem;
+    using S = vb::AppObject::InstanceLockState;
+    const fs::path tmp = fs::temp_directory_path() / ("prev-instance-ro-" + std::to_string(::getpid()));
+    const fs::path disk = tmp / "disk";
+    struct Case {
+        const char* what;
+        const char* folder;  // below the disk
+        bool read_only;
+        uid_t user;          // the user the program runs as (0: this one)
+        int error;
+    } cases[] = {
+        {"a read-only disk, the lock file there", "home", true, 0, EROFS},
+        {"a folder and lock the user may not write", "home", false, 65534, EACCES},
+        {"a folder to make on a read-only disk", "missing/home", true, 0, EROFS},
+    };
+    for (const auto& c : cases) {
+        if (c.user != 0 && ::geteuid() != 0) continue;  // only root can be another user
+        fs::remove_all(tmp);
+        fs::create_directories(disk);
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(report[0]);
+            auto say = [&](const std::string& text) {
+                (void)!::write(report[1], text.data(), text.size());
+                ::_exit(0);
+            };
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0)
+                say("SKIP");
+            const fs::path home = disk / c.folder;
+            if (std::string(c.folder) == "home") {
+                fs::create_directories(home);
+                ::chmod(home.c_str(), 0700);
+                std::ofstream(home / lock_name()) << "";
+                ::chmod((home / lock_name()).c_str(), 0600);
+            }
+            if (c.read_only && ::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=1m,mode=0755") != 0)
+                say("no read-only remount");
+            if (c.user != 0) {
+                (void)!::chown(home.c_str(), c.user, c.user);
+                (void)!::chown((home / lock_name()).c_str(), c.user, c.user);
+                ::chmod((home / lock_name()).c_str(), 0400);
+                ::chmod(home.c_str(), 0500);
+                if (::setgid(c.user) != 0 || ::setuid(c.user) != 0) say("no other user");
+            }
+            ::setenv("FINTARO_HOME", home.c_str(), 1);
+            const char* argv[] = {"prog"};
+            vb::start_program(1, argv);
+            say(std::to_string(static_cast<int>(vb::App().InstanceLock)) + " " + std::to_string(vb::App().InstanceLockError));
+        }
+        ::close(report[1]);
+        std::string got;
+        char buf[256];
+        for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+        ::close(report[0]);
+        EXPECT_EQ(exit_code(pid), 0) << c.what;
+        if (got == "SKIP") GTEST_SKIP() << "this machine lets no process mount a file system of its own";
+        EXPECT_EQ(got, std::to_string(static_cast<int>(S::NoLockFile)) + " " + std::to_string(c.error)) << c.what;
+    }
     fs::remove_all(tmp);
 }
 

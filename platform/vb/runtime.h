@@ -61,6 +61,9 @@ struct AppObject {
         NoLockFile,          // the lock file cannot be made or is not a plain file of ours
     };
     InstanceLockState InstanceLock = InstanceLockState::NotTried;
+    // With NoLockFile: the system's error number when it refused to make or write the folder
+    // or the file (EROFS, EACCES, ENOSPC ...); 0 when the file is no plain file of ours.
+    int InstanceLockError = 0;
     // The lock file (also when it could not be taken).
     std::string InstanceLockFile;
     bool TaskVisible = true;
