@@ -19,9 +19,32 @@
 #include <string>
 
 #include "fintaro/setup/instalacao.h"
+#include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/base/error.h"
 #include "platform/base/private_files.h"
+#include "platform/display/display.h"
+#include "platform/vb/msgbox.h"
+
+namespace {
+
+// Started from a desktop launcher (scripts/run.sh), the set-up has no terminal to say why it
+// stopped: where a display is there, the person sees it in the program's message box too.
+void mostrar_na_tela(const std::string& texto) {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* escolha = std::getenv("PELISK_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) return;
+    if (escolha && std::strcmp(escolha, "headless") == 0) return;
+    // Only on a display that opened: a box on no display would wait for an answer forever.
+    auto tela = display::make_sdl();
+    if (!tela) return;
+    display::replace(std::move(tela));
+    fintaro::IdentificarPrograma();
+    fintaro::MsgBoxSimples(texto, vb::vbCritical);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     fintaro::OpcoesInstalacao o;
@@ -67,6 +90,7 @@ int main(int argc, char** argv) {
                     r.dados_criados || r.servico_registrado || r.conta_criada || r.config_escrito ? "" : " (nothing changed)");
     } catch (const vb::Error& e) {
         std::fprintf(stderr, "fintaro-setup: %s\n", e.description().c_str());
+        if (!conta_remota) mostrar_na_tela(fintaro::MensagemFalhaInstalacao(e.description()));
         return 1;
     }
     return 0;

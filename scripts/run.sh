@@ -31,9 +31,11 @@ cmake --build "$build" -j "$jobs" --target fintaro fintaro-setup
 data_home="${XDG_DATA_HOME:-}"
 case "$data_home" in /*) ;; *) data_home="$HOME/.local/share" ;; esac
 export FINTARO_HOME="${FINTARO_HOME:-$data_home/fintaro}"
-# The user's alone: the program keeps its lock there.
-mkdir -p "$(dirname "$FINTARO_HOME")"
-[ -d "$FINTARO_HOME" ] || mkdir -m 0700 "$FINTARO_HOME"
+# The user's alone: the program keeps its lock there. Where it cannot be made (a read-only
+# home), the set-up below says why, also in a message box for a person who started this from
+# a desktop launcher and has no terminal.
+mkdir -p "$(dirname "$FINTARO_HOME")" 2>/dev/null || true
+[ -d "$FINTARO_HOME" ] || mkdir -m 0700 "$FINTARO_HOME" 2>/dev/null || true
 if [ ! -s "$FINTARO_HOME/Config.ini" ] || [ ! -d "$FINTARO_HOME/Relatórios" ]; then
   "$build/fintaro/fintaro-setup" "$FINTARO_HOME"
 fi

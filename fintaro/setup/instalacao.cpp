@@ -4,11 +4,14 @@
 #include <sodium.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +21,7 @@
 
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
+#include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/servidor_local.h"
 #include "pelisk2012/foundation/qj.h"
@@ -50,6 +54,10 @@ bool sem_espaco(const fs::path& pasta, const std::string& texto) {
     for (const char* sinal : {"No space left", "Errcode: 28", "errno: 28", "error 28", "Disk full", "disk full",
                               "is full"})
         if (texto.find(sinal) != std::string::npos) return true;
+    // A read-only disk's free space tells nothing of why a step failed (one of a read-only
+    // image has none at all).
+    struct statvfs v {};
+    if (::statvfs(pasta.c_str(), &v) == 0 && (v.f_flag & ST_RDONLY)) return false;
     auto livre = win::disk_free_bytes(pasta);
     return livre && *livre < (1u << 20);
 }
@@ -59,6 +67,28 @@ bool sem_espaco(const fs::path& pasta, const std::string& texto) {
     falha("não há espaço livre bastante no disco da pasta " + pasta.string() + " (restam " +
           megabytes(livre.value_or(0)) + "; o servidor de dados precisa de cerca de " +
           megabytes(EspacoDadosNovos) + "). Libere espaço e execute a instalação de novo: ela continua de onde parou.");
+}
+
+// A folder the set-up cannot write (a read-only disk, no permission) is said so at once, with
+// its cause, before a step fails on it in the system's own words.
+void exigir_pasta_gravavel(const fs::path& pasta) {
+    std::error_code ec;
+    const bool existia = fs::is_directory(pasta, ec);
+    fs::create_directories(pasta, ec);
+    int erro = ec.value();
+    if (!ec) {
+        std::string modelo = (pasta / ".fintaro-setup-XXXXXX").string();
+        const int fd = ::mkstemp(modelo.data());
+        if (fd < 0) erro = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(modelo.c_str());
+        }
+    }
+    if (erro == ENOSPC || erro == EDQUOT) falta_espaco(existia ? pasta : pasta.parent_path());
+    if (std::string causa = MotivoFalhaGravacao(erro); erro && !causa.empty())
+        falha(existia ? "não é possível gravar na pasta " + pasta.string() + ": " + causa
+                      : "não é possível criar a pasta " + pasta.string() + ": " + causa);
 }
 
 // The end of the server's error log, where it says why it did not start.
@@ -162,6 +192,12 @@ void copiar_se_mais_novo(const fs::path& origem, const fs::path& alvo) {
 
 }  // namespace
 
+std::string MensagemFalhaInstalacao(const std::string& motivo) {
+    std::string texto = "Atenção: a instalação do " + std::string(NomeProduto) + " parou: " + motivo;
+    if (!texto.ends_with('.')) texto += '.';
+    return texto;
+}
+
 bool Instalado(const std::string& pasta) {
     fs::path config = fs::path(pasta) / "Config.ini";
     return !vb::ini_read(config, SecaoServidor, "Servidor").empty() && win::FindService(NomeServico).has_value();
@@ -247,6 +283,7 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
     RelatoInstalacao relato;
     if (o.pasta.empty()) falha("a pasta do programa não foi dada");
     fs::path pasta = fs::absolute(o.pasta);
+    exigir_pasta_gravavel(pasta);
     // The reports come first: they need no server, so a rerun brings newer templates in even
     // when the server is not running.
     CopiarRelatorios(o.origem_relatorios, pasta.string());

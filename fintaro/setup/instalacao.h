@@ -42,6 +42,10 @@ inline std::uint64_t EspacoDadosNovos = 160ull << 20;
 // last, so a folder without it is one whose set-up has not finished.
 RelatoInstalacao Instalar(const OpcoesInstalacao& opcoes);
 
+// What a person is told when the set-up stops (`motivo`: the error's description): in the
+// terminal, and in a message box where a display is there.
+std::string MensagemFalhaInstalacao(const std::string& motivo);
+
 // The statements that prepare, on a database server of another host, what the program of
 // `pasta` needs there: the database, the account of Config.ini (its password deciphered) for
 // the hosts `hosts` (a MariaDB host pattern, "%" for any), the grants a restore uses, and the

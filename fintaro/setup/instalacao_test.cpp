@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <csignal>
+#include <cstring>
 #include <set>
 
 #include <chrono>
@@ -23,6 +26,9 @@
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/servidor_local.h"
 #include "fintaro/startup/startup_testing.h"
+#include "fintaro/startup/mensagens.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/error.h"
 #include "platform/base/ini.h"
@@ -30,6 +36,9 @@
 #include "platform/data/private_server_testing.h"
 #include "platform/system/services.h"
 #include "platform/system/system_testing.h"
+#include "platform/display/display.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
 #include "platform/vb/msgbox.h"
 
 namespace {
@@ -644,20 +653,17 @@ TEST(RelatoriosInstalados, NewAndNewerFilesAreCopiedOthersKept) {
     fs::remove_all(raiz);
 }
 
-// A full disk at the set-up: it says in Portuguese what is missing, leaves nothing half made,
-// and once room is made the next set-up finishes - also over a data folder that an earlier
-// version began on a full disk and never finished. The disk is a small file system of the
-// test's own (a tmpfs in a mount namespace of a child process); where this machine does not
-// let a process mount one, the case is skipped.
-TEST(InstalacaoDiscoCheio, SaysWhatIsMissingAndTheNextSetUpFinishes) {
+namespace {
+
+// Runs `passo` in a child with a small file system of its own at a new folder given to it (a
+// tmpfs with `opcoes`, in a mount namespace of the child): what it returns comes back, "" when
+// all went well, or "SKIP ..." where this machine lets no process mount one.
+std::string num_disco_proprio(const char* opcoes, const std::function<std::string(const fs::path& base)>& passo) {
     int canal[2];
-    ASSERT_EQ(::pipe(canal), 0);
+    if (::pipe(canal) != 0) return "FAIL: no pipe";
     pid_t filho = ::fork();
-    ASSERT_GE(filho, 0);
     if (filho == 0) {
         ::close(canal[0]);
-        std::string relato;
-        auto falhou = [&](const std::string& o_que) { relato += "FAIL: " + o_que + "\n"; };
         auto fim = [&](const std::string& texto) {
             (void)!::write(canal[1], texto.data(), texto.size());
             ::_exit(0);
@@ -666,10 +672,36 @@ TEST(InstalacaoDiscoCheio, SaysWhatIsMissingAndTheNextSetUpFinishes) {
         if (!::mkdtemp(modelo)) fim("SKIP no temporary folder");
         const fs::path base = modelo;
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", base.c_str(), "tmpfs", 0, "size=48m,mode=0700") != 0) {
+            ::mount("tmpfs", base.c_str(), "tmpfs", 0, opcoes) != 0) {
             fs::remove(base);
             fim("SKIP this machine lets no process mount a file system of its own");
         }
+        std::string relato = passo(base);
+        ::umount2(base.c_str(), MNT_DETACH);
+        fs::remove(base);
+        fim(relato);
+    }
+    ::close(canal[1]);
+    std::string relato;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(canal[0], buf, sizeof buf)) > 0;) relato.append(buf, static_cast<std::size_t>(n));
+    ::close(canal[0]);
+    int status = 0;
+    ::waitpid(filho, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) relato += "FAIL: the child ended abnormally";
+    return relato;
+}
+
+}  // namespace
+
+// A full disk at the set-up: it says in Portuguese what is missing, leaves nothing half made,
+// and once room is made the next set-up finishes - also over a data folder that an earlier
+// version began on a full disk and never finished. The disk is a small file system of the
+// test's own; where this machine does not let a process mount one, the case is skipped.
+TEST(InstalacaoDiscoCheio, SaysWhatIsMissingAndTheNextSetUpFinishes) {
+    std::string relato = num_disco_proprio("size=48m,mode=0700", [](const fs::path& base) {
+        std::string relato;
+        auto falhou = [&](const std::string& o_que) { relato += "FAIL: " + o_que + "\n"; };
         {
             win::testing::PrivateHome casa;
             const fs::path pasta = base / "Minhas Finanças";
@@ -723,18 +755,157 @@ TEST(InstalacaoDiscoCheio, SaysWhatIsMissingAndTheNextSetUpFinishes) {
             win::RemoveService(fintaro::NomeServico);
             ::unsetenv("FINTARO_HOME");
         }
-        ::umount2(base.c_str(), MNT_DETACH);
-        fs::remove(base);
-        fim(relato);
-    }
-    ::close(canal[1]);
-    std::string relato;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(canal[0], buf, sizeof buf)) > 0;) relato.append(buf, static_cast<std::size_t>(n));
-    ::close(canal[0]);
-    int status = 0;
-    ::waitpid(filho, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << relato;
+        return relato;
+    });
     if (relato.rfind("SKIP ", 0) == 0) GTEST_SKIP() << relato.substr(5);
     EXPECT_EQ(relato, "");
+}
+
+// A program folder on a read-only disk, or one to make there: the set-up says at once that the
+// folder cannot be written or made and why, in Portuguese, not the system's English of the
+// first step that met it. The disk has less than the 1 MB free that the set-up takes for a
+// full one.
+TEST(InstalacaoSomenteLeitura, SaysTheFolderCannotBeWrittenAndWhy) {
+    struct Caso {
+        const char* pasta;
+        bool existe;
+        const char* inicio;
+    } casos[] = {
+        {"Minhas Finanças", true, "não é possível gravar na pasta "},
+        {"casa/.local/share/fintaro", false, "não é possível criar a pasta "},
+    };
+    for (const auto& c : casos) {
+        std::string relato = num_disco_proprio("size=512k,mode=0700", [&](const fs::path& base) -> std::string {
+            const fs::path pasta = base / c.pasta;
+            if (c.existe) fs::create_directories(pasta);
+            if (::mount(nullptr, base.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=512k,mode=0700") != 0)
+                return "FAIL: no read-only remount";
+            fintaro::OpcoesInstalacao o;
+            o.pasta = pasta.string();
+            try {
+                fintaro::Instalar(o);
+                return "FAIL: the set-up went through";
+            } catch (const vb::Error& e) {
+                const std::string esperado = c.inicio + pasta.string() + ": o disco é somente leitura";
+                return e.description() == esperado ? "" : "FAIL: " + e.description() + "\n  expected: " + esperado;
+            }
+        });
+        if (relato.rfind("SKIP ", 0) == 0) GTEST_SKIP() << relato.substr(5);
+        EXPECT_EQ(relato, "") << c.pasta;
+    }
+}
+
+namespace {
+
+std::string saida_de(const std::string& comando) {
+    std::string out;
+    if (FILE* p = ::popen(comando.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        ::pclose(p);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The set-up started from a desktop launcher has no terminal: where a display is there, why it
+// stopped shows in the program's message box, as the program itself draws that box, and it
+// ends once the box is answered. The real fintaro-setup on the X server, its folder on a
+// read-only disk.
+TEST(InstalacaoXvfb, AFailedSetUpShowsWhyInABox) {
+    namespace t = win::testing;
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    const char* binarios = std::getenv("PELISK_BINARY_DIR");
+    ASSERT_TRUE(binarios) << "PELISK_BINARY_DIR";
+    const std::string programa = std::string(binarios) + "/fintaro/fintaro-setup";
+    ASSERT_EQ(::access(programa.c_str(), X_OK), 0) << programa;
+
+    char modelo[] = "/tmp/fintaro-caixa-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(modelo));
+    const fs::path base = modelo, pasta = base / "Minhas Finanças";
+    const std::string motivo = "não é possível gravar na pasta " + pasta.string() + ": o disco é somente leitura";
+
+    // The box as the program draws it, on the headless display, and where its "OK" is.
+    auto tela = display::replace(display::make_headless());
+    t::reset_window_manager();
+    fintaro::IdentificarPrograma();
+    std::vector<std::uint32_t> esperado;
+    int w = 0, h = 0;
+    win::POINT ok{};
+    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& caixa) {
+        esperado = t::composed_frame(caixa.hWnd(), &w, &h);
+        for (auto& px : esperado) px &= 0xFFFFFF;
+        win::RECT janela{}, botao{};
+        win::GetWindowRect(caixa.hWnd(), &janela);
+        win::GetClientRect(caixa.button(0).hWnd(), &botao);
+        win::POINT p = t::screen_point(caixa.button(0).hWnd(), botao.right / 2, botao.bottom / 2);
+        ok = {p.x - janela.left, p.y - janela.top};
+    });
+    fintaro::MsgBoxSimples(fintaro::MensagemFalhaInstalacao(motivo), vb::vbCritical);
+    pelisk::frmMsg::set_shown_hook({});
+    t::reset_window_manager();
+    display::replace(std::move(tela));
+    ASSERT_FALSE(esperado.empty());
+
+    int erros[2];
+    ASSERT_EQ(::pipe(erros), 0);
+    pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ::close(erros[0]);
+        ::dup2(erros[1], 2);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", base.c_str(), "tmpfs", 0, "size=64m,mode=0700") != 0)
+            ::_exit(77);
+        fs::create_directories(pasta);
+        if (::mount(nullptr, base.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64m,mode=0700") != 0) ::_exit(78);
+        ::execl(programa.c_str(), programa.c_str(), pasta.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(erros[1]);
+    auto terminar = [&]() -> std::pair<int, std::string> {
+        std::string texto;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(erros[0], buf, sizeof buf)) > 0;) texto.append(buf, static_cast<std::size_t>(n));
+        ::close(erros[0]);
+        int status = 0;
+        ::waitpid(filho, &status, 0);
+        fs::remove(base);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, texto};
+    };
+
+    std::string janela;
+    for (int i = 0; i < 600 && janela.empty(); ++i) {
+        janela = saida_de("xdotool search --onlyvisible --name '^Fintaro$' 2>/dev/null | head -1");
+        if (janela.empty()) {
+            int status = 0;
+            if (::waitpid(filho, &status, WNOHANG) == filho) break;
+            ::usleep(100 * 1000);
+        }
+    }
+    if (janela.empty()) {
+        ::kill(filho, SIGTERM);
+        auto [codigo, texto] = terminar();
+        if (codigo == 77) GTEST_SKIP() << "this machine lets no process mount a file system of its own";
+        FAIL() << "no box came; the set-up ended with " << codigo << ": " << texto;
+    }
+    while (!janela.empty() && janela.back() == '\n') janela.pop_back();
+    std::string geometria = saida_de("xdotool getwindowgeometry --shell " + janela);
+    auto valor = [&](const char* nome) {
+        auto p = geometria.find(std::string(nome) + "=");
+        return p == std::string::npos ? -1 : std::atoi(geometria.c_str() + p + std::strlen(nome) + 1);
+    };
+    const int x = valor("X"), y = valor("Y");
+    EXPECT_EQ(valor("WIDTH"), w);
+    EXPECT_EQ(valor("HEIGHT"), h);
+    int diferentes = -1;
+    t::settled_screen_pixels(x, y, w, h, esperado, &diferentes);
+    EXPECT_EQ(diferentes, 0) << "the screen does not show the box with the set-up's message";
+    // Answered, the set-up ends with its failure, told in the terminal too.
+    std::string clique = "xdotool mousemove " + std::to_string(x + ok.x) + " " + std::to_string(y + ok.y) + " click 1";
+    EXPECT_EQ(std::system(clique.c_str()), 0);
+    auto [codigo, texto] = terminar();
+    EXPECT_EQ(codigo, 1);
+    EXPECT_EQ(texto, "fintaro-setup: " + motivo + "\n");
 }
