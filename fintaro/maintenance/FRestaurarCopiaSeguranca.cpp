@@ -395,7 +395,10 @@ struct Restauracao {
         } catch (const vb::Error& e) {
             return nada_alterado(e);
         }
-        mysql.RestrictRestore(ObjetosDoPrograma());
+        // The books' tables are in every backup the program ever wrote: a file without the
+        // section of one of them was cut.
+        mysql.RestrictRestore(ObjetosDoPrograma(),
+                              {"tbl_contas", "tbl_contatos", "tbl_financeiro", "tbl_financeiro_comp"});
         if (!mysql.Restore(dump.string(), db, progresso, false)) {
             if (cancelado) return {};
             return nada_alterado(mysql.ErrDescription(), mysql.ErrNativeNumber());

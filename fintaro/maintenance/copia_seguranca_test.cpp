@@ -32,6 +32,7 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/dialogs/frmMsg.h"
+#include "pelisk2012/foundation/dump_testing.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/foundation/qj_mysql.h"
 #include "pelisk2012/textinput/USTextBox.h"
@@ -403,14 +404,10 @@ protected:
     fs::path ict_com(const std::string& nome, const std::string& texto) {
         return zip_com(nome + ".ict", {{nome + ".sql", texto}});
     }
-    // The dump as an earlier version wrote it, without the line that names its format and its
-    // checksum line.
-    static std::string sem_soma(std::string texto) {
-        for (const char* linha : {"--  Soma de verificação", "--  Versão do formato"}) {
-            const auto at = texto.find(linha);
-            if (at != std::string::npos) texto.erase(at, texto.find("\r\n", at) + 2 - at);
-        }
-        return texto;
+    // The dump with its checksum made again, as one who knows how the sum is made would change
+    // a file: what is tested is the rule after the sum.
+    static std::string com_soma_refeita(std::string texto) {
+        return pelisk::testing::dump_summed_again(std::move(texto));
     }
     std::vector<std::unique_ptr<std::string>> guardados_;
 };
@@ -555,12 +552,12 @@ TEST_F(Restauracao, AReplayThatFailsChangesNothingAndTheMessageSaysSo) {
     }
     ASSERT_EQ(tudo(), antes);
     // A statement of the kinds a backup holds that the server refuses, after the tables were
-    // dropped, made again and filled (in a dump of an earlier version, without a checksum).
-    std::string texto = sem_soma(vb::testing::read_file(dump));
-    auto fim = texto.rfind("--  Fim do arquivo:");
+    // dropped, made again and filled (its checksum made again).
+    std::string texto = vb::testing::read_file(dump);
+    auto fim = texto.rfind("--  Soma de verificação");
     ASSERT_NE(fim, std::string::npos);
     texto.insert(fim, "INSERT INTO `tbl_contatos` (`C_NAO_EXISTE`) VALUES ('1');\r\n\r\n");
-    fs::path ict = ict_com("quebrado", texto);
+    fs::path ict = ict_com("quebrado", com_soma_refeita(texto));
 
     bool ok = true;
     restaurar(ict, ok);
@@ -669,17 +666,18 @@ TEST_F(Restauracao, CraftedFilesAreRefusedOrRestoredAsPlainData) {
         vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
         ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb));
     }
-    const std::string bom = vb::testing::read_file(dump), antigo = sem_soma(bom);
+    // The crafted files carry their checksum made again: the sum is no lock.
+    const std::string bom = vb::testing::read_file(dump), antigo = bom;
     // `texto` with `novo` put before the first `onde`.
     const auto antes_de = [](std::string texto, const std::string& onde, const std::string& novo) {
         const auto at = texto.find(onde);
         EXPECT_NE(at, std::string::npos) << onde;
-        return texto.insert(at, novo);
+        return com_soma_refeita(texto.insert(at, novo));
     };
     const auto trocado = [](std::string texto, const std::string& de, const std::string& para) {
         const auto at = texto.find(de);
         EXPECT_NE(at, std::string::npos) << de;
-        return texto.replace(at, de.size(), para);
+        return com_soma_refeita(texto.replace(at, de.size(), para));
     };
     const std::string secao_contatos = "UNLOCK TABLES;\r\n\r\n--\r\n--  Exclui a tabela: `tbl_financeiro`";
     const std::string lider = "--  Soma de verificação (CRC-32): ";
@@ -707,9 +705,9 @@ TEST_F(Restauracao, CraftedFilesAreRefusedOrRestoredAsPlainData) {
         {"a table made from a query",
          trocado(antigo, "CREATE TABLE IF NOT EXISTS `tbl_versao` (", "CREATE TABLE IF NOT EXISTS `tbl_versao` SELECT 1 AS x; -- (")},
         {"the checksum taken out", trocado(bom, "--  Soma de verificação (CRC-32): " + soma + "\r\n", "")},
-        {"the checksum in lower case", trocado(bom, soma, soma_minuscula)},
-        {"the middle cut", antigo.substr(0, antigo.find("INSERT INTO `tbl_contas`")) +
-                               antigo.substr(antigo.find("INSERT INTO `tbl_contatos`"))},
+        {"the checksum in lower case", std::string(bom).replace(bom.find(lider) + lider.size(), 8, soma_minuscula)},
+        {"the middle cut", com_soma_refeita(antigo.substr(0, antigo.find("INSERT INTO `tbl_contas`")) +
+                                            antigo.substr(antigo.find("INSERT INTO `tbl_contatos`")))},
         {"a section without its start", trocado(antigo, "DROP TABLE IF EXISTS `tbl_contatos`;", "")},
         {"the footer alone", rodape},
         {"a footer line inside a text",
@@ -807,8 +805,7 @@ TEST_F(Restauracao, ABackupOfANewerProgramIsRefusedAndChangesNothing) {
     EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_nova\\_%'"), "");
 }
 
-// A backup that an earlier version made of its double amounts (no checksum line either)
-// restores with every cent, in the exact columns of today.
+// A backup made of double amounts restores with every cent, in the exact columns of today.
 TEST_F(Restauracao, ABackupWithDoubleAmountsRestoresIntoExactCents) {
     abrir_base("fintaro_rest_dupla");
     ConexaoDb->Execute("ALTER TABLE tbl_contas MODIFY C_LIMITE DOUBLE NOT NULL DEFAULT 0");
@@ -820,7 +817,7 @@ TEST_F(Restauracao, ABackupWithDoubleAmountsRestoresIntoExactCents) {
     vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
     const fs::path dump = pasta_ / "dupla.sql";
     ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
-    const std::string texto = sem_soma(vb::testing::read_file(dump));
+    const std::string texto = vb::testing::read_file(dump);
     ASSERT_NE(texto.find("`C_VALOR` double"), std::string::npos);
     fs::path ict = ict_com("dupla", texto);
     ConexaoDb->Execute("DELETE FROM tbl_financeiro_comp");
@@ -855,13 +852,13 @@ TEST_F(Restauracao, TheBalancesOfARestoreAreTheFullSumOfItsRowsAndKeptAfterwards
     vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
     const fs::path dump = pasta_ / "saldos.sql";
     ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
-    std::string texto = sem_soma(vb::testing::read_file(dump));
+    std::string texto = vb::testing::read_file(dump);
     // This version's file holds the kept figures; they are not taken from it.
     const std::string linha_do_banco = "('1', '450.05')";
     ASSERT_NE(texto.find(linha_do_banco), std::string::npos);
     texto.replace(texto.find(linha_do_banco), linha_do_banco.size(), "('1', '999999.99')");
     // An earlier version's file: no section of kept figures.
-    std::string anterior = sem_soma(vb::testing::read_file(dump));
+    std::string anterior = vb::testing::read_file(dump);
     const std::size_t titulo = anterior.find("--  Exclui a tabela: `tbl_saldos_contas`");
     ASSERT_NE(titulo, std::string::npos);
     const std::size_t inicio = anterior.rfind("--", titulo - 1);
@@ -895,7 +892,7 @@ TEST_F(Restauracao, TheBalancesOfARestoreAreTheFullSumOfItsRowsAndKeptAfterwards
                                          .to_string() +
                                      "|\n";
         };
-        restaurar(ict_com(std::string("saldos_") + (oque[0] == 't' ? "atual" : "anterior"), conteudo), ok);
+        restaurar(ict_com(std::string("saldos_") + (oque[0] == 't' ? "atual" : "anterior"), com_soma_refeita(conteudo)), ok);
         fintaro::FRestaurarCopiaSeguranca::AoRegistrar() = nullptr;
         ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
         EXPECT_EQ(linhas(saldos), do_arquivo);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace pelisk::dump {
 
@@ -97,8 +98,9 @@ public:
         if (p_ >= s_.size()) return false;
         const char c = s_[p_];
         if (c == '\'') return text(v);
-        if (c == '0' && p_ + 1 < s_.size() && (s_[p_ + 1] == 'x' || s_[p_ + 1] == 'X')) return binary(v);
-        if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) return number(v);
+        // The server reads "0x" only in lower case ("0X41" is no value).
+        if (c == '0' && p_ + 1 < s_.size() && s_[p_ + 1] == 'x') return binary(v);
+        if (c == '-' || (c >= '0' && c <= '9')) return number(v);
         if (word("NULL")) {
             v.kind = Value::Kind::Null;
             v.bytes.clear();
@@ -140,8 +142,40 @@ public:
     }
     // Whether the last skip_in_group ended at the group's ")".
     bool closed() const { return closed_; }
+    // A table's options up to the final ";": the table type and the default character set
+    // they name (empty when they name none); the rest is passed over.
+    bool table_options(std::string& engine, std::string& charset) {
+        engine.clear();
+        charset.clear();
+        for (;;) {
+            blanks();
+            if (p_ >= s_.size()) return false;
+            if (s_[p_] == ';') return end();
+            if (word("ENGINE") || word("TYPE")) {
+                symbol('=');
+                if (!name(engine)) return false;
+            } else if (word("CHARSET") || words({"CHARACTER", "SET"})) {
+                symbol('=');
+                if (!name(charset)) return false;
+            } else if (!token()) {
+                return false;
+            }
+        }
+    }
 
 private:
+    // Passes over one word, quoted text or sign; false at a comment or a quote left open.
+    bool token() {
+        const char c = s_[p_];
+        if (c == '\'' || c == '"' || c == '`') return skip_quoted(c);
+        if (comment_at(p_)) return false;
+        if (!name_char(c)) {
+            ++p_;
+            return true;
+        }
+        while (p_ < s_.size() && name_char(s_[p_])) ++p_;
+        return true;
+    }
     // Moves over quoted texts and names to the next character outside them; false at the end
     // of the statement, at a quote left open or at a comment.
     bool plain() {
@@ -221,24 +255,24 @@ private:
         p_ = e;
         return true;
     }
+    // A number without quotes: the server reads it as a number of its own type (an integer,
+    // a decimal, a double) and only then as the column's, which a text of the same digits
+    // does not always give ("+.5", "-0", "1e3", "007" differ in a text column). No dump
+    // writes one but True and False; only a whole number in the form the server itself
+    // would give back is taken, and it is bound as that integer.
     bool number(Value& v) {
         std::size_t e = p_;
-        if (s_[e] == '-' || s_[e] == '+') ++e;
-        std::size_t digits = 0;
-        while (e < s_.size() && std::isdigit(static_cast<unsigned char>(s_[e]))) ++e, ++digits;
-        if (e < s_.size() && s_[e] == '.') {
-            ++e;
-            while (e < s_.size() && std::isdigit(static_cast<unsigned char>(s_[e]))) ++e, ++digits;
-        }
-        if (digits == 0) return false;
-        if (e < s_.size() && (s_[e] == 'e' || s_[e] == 'E')) {
-            ++e;
-            if (e < s_.size() && (s_[e] == '-' || s_[e] == '+')) ++e;
-            const std::size_t exp = e;
-            while (e < s_.size() && std::isdigit(static_cast<unsigned char>(s_[e]))) ++e;
-            if (e == exp) return false;
-        }
-        if (e < s_.size() && name_char(s_[e])) return false;
+        const bool negative = s_[e] == '-';
+        if (negative) ++e;
+        const std::size_t first = e;
+        while (e < s_.size() && s_[e] >= '0' && s_[e] <= '9') ++e;
+        const std::size_t digits = e - first;
+        if (digits == 0 || (digits > 1 && s_[first] == '0') || (negative && s_[first] == '0')) return false;
+        if (e < s_.size() && (s_[e] == '.' || name_char(s_[e]))) return false;
+        // Beyond 64 bits the server reads a decimal: not a whole number of any column.
+        const std::string_view n = s_.substr(first, digits);
+        const std::string_view most = negative ? "9223372036854775808" : "18446744073709551615";
+        if (n.size() > most.size() || (n.size() == most.size() && n > most)) return false;
         v.kind = Value::Kind::Number;
         v.bytes.assign(s_.substr(p_, e - p_));
         p_ = e;
@@ -282,7 +316,13 @@ bool insert(Reader& r, Statement& out, std::string& why) {
         } while (r.symbol(','));
         if (!r.symbol(')')) return fail(why, "linha de valores inválida");
         if (out.width == 0) out.width = in_row;
-        if (in_row != out.width) return fail(why, "linha com número de valores diferente");
+        if (in_row != out.width) {
+            why = "a linha " + std::to_string(out.rows + 1) + " da tabela `" + out.name + "` tem " +
+                  std::to_string(in_row) + (in_row == 1 ? " valor" : " valores") +
+                  (out.columns.empty() ? ", e a primeira tem " : " para ") + std::to_string(out.width) +
+                  (out.columns.empty() ? "" : (out.width == 1 ? " coluna" : " colunas"));
+            return false;
+        }
         ++out.rows;
     } while (r.symbol(','));
     out.values.resize(used);
@@ -318,8 +358,9 @@ bool create_table(Reader& r, Statement& out, std::string& why) {
         r.symbol(',');
     }
     if (out.columns.empty()) return fail(why, "tabela sem colunas");
-    // The table's options are not read: the structure is the program's own.
-    if (!r.rest()) return fail(why, "estrutura de tabela inválida");
+    // The table's options are not used (the structure is the program's own), only looked at
+    // for what tells a dump of the first versions.
+    if (!r.table_options(out.engine, out.charset)) return fail(why, "estrutura de tabela inválida");
     return true;
 }
 
@@ -349,6 +390,8 @@ bool parse(std::string_view sql, Statement& out, std::string& why) {
     out.columns.clear();
     out.rows = 0;
     out.width = 0;
+    out.engine.clear();
+    out.charset.clear();
     Reader r(sql);
     if (r.words({"INSERT", "INTO"})) return insert(r, out, why);
     if (r.word("SET")) {

@@ -3,8 +3,10 @@
 // wrote them), read by the program itself: a restore of a backup acts on what they say and
 // never hands their text to the server. Anything else is refused.
 //
-// Values are only the literal forms a dump writes: NULL, True and False, numbers, quoted texts
-// ('…' with backslash escapes and doubled quotes) and 0x… binary. A quoted text is read with
+// Values are only the literal forms a dump writes: NULL, True and False, quoted texts ('…' with
+// backslash escapes and doubled quotes) and 0x… binary, and whole numbers as the server itself
+// writes them (no "+", no leading zero, no "-0"; read as integers). Others are refused, since
+// the server would read them otherwise than their text says. A quoted text is read with
 // backslash escapes on, as every dump was written; no SQL mode of the file changes that.
 
 #include <cstddef>
@@ -18,7 +20,7 @@ namespace pelisk::dump {
 struct Value {
     enum class Kind : std::uint8_t { Null, Text, Number, Binary };
     Kind kind = Kind::Null;
-    std::string bytes;  // Text: the text; Number: its digits as written; Binary: the bytes
+    std::string bytes;  // Text: the text; Number: a whole number's digits; Binary: the bytes
 };
 
 enum class Kind {
@@ -44,6 +46,9 @@ struct Statement {
     // Insert: rows × width values, row after row (width: columns' count, or the first row's).
     std::vector<Value> values;
     std::size_t width = 0;
+    // CreateTable: the table type and the default character set its options name (empty
+    // when they name none), as written.
+    std::string engine, charset;
 };
 
 // Reads one whole statement (its final ";" included). False, with `why` in Portuguese, for

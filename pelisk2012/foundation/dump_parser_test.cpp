@@ -28,7 +28,7 @@ TEST(DumpParser, RowsAreReadAsValuesInTheFormsADumpWrites) {
     Statement st;
     std::string why;
     ASSERT_TRUE(pelisk::dump::parse(
-        "INSERT INTO `t` (`a`, `b`, `c`) VALUES \n('1', 'D\\'Ávila\\r\\n\\\\x', NULL),(-2.5e3, 0x01fF, ''),"
+        "INSERT INTO `t` (`a`, `b`, `c`) VALUES \n('1', 'D\\'Ávila\\r\\n\\\\x', NULL),(-25, 0x01fF, ''),"
         "(True, False, 0xabc),('it''s', '\\0\\Z\\%\\_\\q', 12);",
         st, why))
         << why;
@@ -38,7 +38,7 @@ TEST(DumpParser, RowsAreReadAsValuesInTheFormsADumpWrites) {
     ASSERT_EQ(st.rows, 4u);
     std::vector<std::string> got;
     for (const auto& v : st.values) got.push_back(shown(v));
-    EXPECT_EQ(got, (std::vector<std::string>{"t:1", "t:D'Ávila\r\n\\x", "NULL", "n:-2.5e3", "b:01ff", "t:", "n:1",
+    EXPECT_EQ(got, (std::vector<std::string>{"t:1", "t:D'Ávila\r\n\\x", "NULL", "n:-25", "b:01ff", "t:", "n:1",
                                              "n:0", "b:0abc", "t:it's", std::string("t:\0\x1a\\%\\_q", 9), "n:12"}));
     // Read with backslash escapes on, as every dump is: a text that a server in another SQL
     // mode would end early stays one text, data and nothing else.
@@ -47,6 +47,11 @@ TEST(DumpParser, RowsAreReadAsValuesInTheFormsADumpWrites) {
         << why;
     ASSERT_EQ(st.rows, 1u);
     EXPECT_EQ(shown(st.values[1]), "t:x'), (2,(SELECT GROUP_CONCAT(senha) FROM fintaro.tbl_usuarios)) #");
+    // Whole numbers as the server writes them, up to 64 bits.
+    ASSERT_TRUE(pelisk::dump::parse("INSERT INTO t VALUES (0, 18446744073709551615, -9223372036854775808);", st, why))
+        << why;
+    EXPECT_EQ(shown(st.values[1]), "n:18446744073709551615");
+    EXPECT_EQ(shown(st.values[2]), "n:-9223372036854775808");
     // The first versions named no columns.
     ASSERT_TRUE(pelisk::dump::parse("INSERT INTO `t` VALUES ('1', 'a');", st, why)) << why;
     EXPECT_TRUE(st.columns.empty());
@@ -91,6 +96,25 @@ TEST(DumpParser, TheDumpsOwnStatementsAreRecognised) {
         << why;
     EXPECT_EQ(st.kind, Kind::CreateTable);
     EXPECT_EQ(st.columns, (std::vector<std::string>{"id", "nome", "key"}));
+    EXPECT_EQ(st.engine, "InnoDB");
+    EXPECT_EQ(st.charset, "utf8mb4");
+    // The table type and character set as the first versions' servers named them.
+    struct Options {
+        const char* options;
+        const char* engine;
+        const char* charset;
+    } options[] = {
+        {"ENGINE=MyISAM AUTO_INCREMENT=3 DEFAULT CHARSET=latin1", "MyISAM", "latin1"},
+        {"TYPE=MyISAM", "MyISAM", ""},
+        {"ENGINE = InnoDB COMMENT='ENGINE=CSV' DEFAULT CHARACTER SET = latin1 COLLATE=latin1_bin", "InnoDB", "latin1"},
+        {"", "", ""},
+    };
+    for (const auto& o : options) {
+        SCOPED_TRACE(o.options);
+        ASSERT_TRUE(pelisk::dump::parse("CREATE TABLE `t` (`a` int) " + std::string(o.options) + ";", st, why)) << why;
+        EXPECT_EQ(st.engine, o.engine);
+        EXPECT_EQ(st.charset, o.charset);
+    }
 }
 
 // What a crafted file could put where a dump has its statements: none of it is taken.
@@ -121,6 +145,18 @@ TEST(DumpParser, AnythingElseIsRefused) {
         "INSERT INTO `t` SELECT 1;",
         "INSERT INTO `t` VALUES ('1') ON DUPLICATE KEY UPDATE a = 1;",
         "INSERT INTO `t` VALUES (0x);",
+        // Numbers the server reads otherwise than as their text: refused, not stored as written.
+        "INSERT INTO `t` VALUES (+.5);",
+        "INSERT INTO `t` VALUES (.5);",
+        "INSERT INTO `t` VALUES (+5);",
+        "INSERT INTO `t` VALUES (-0);",
+        "INSERT INTO `t` VALUES (1.5);",
+        "INSERT INTO `t` VALUES (5.);",
+        "INSERT INTO `t` VALUES (1e3);",
+        "INSERT INTO `t` VALUES (007);",
+        "INSERT INTO `t` VALUES (0X41);",
+        "INSERT INTO `t` VALUES (18446744073709551616);",
+        "INSERT INTO `t` VALUES (-9223372036854775809);",
         "INSERT INTO `t` VALUES (0x1g);",
         "INSERT INTO `t` VALUES ('1')",
         "LOAD DATA LOCAL INFILE '/etc/passwd' INTO TABLE `t`;",
@@ -143,6 +179,15 @@ TEST(DumpParser, AnythingElseIsRefused) {
         "",
         ";",
     };
+    // The reason names the row, its table and its number of values.
+    {
+        Statement st;
+        std::string why;
+        EXPECT_FALSE(pelisk::dump::parse("INSERT INTO `t` (`a`, `b`) VALUES ('1', '2'),('3', '4', '5');", st, why));
+        EXPECT_EQ(why, "a linha 2 da tabela `t` tem 3 valores para 2 colunas");
+        EXPECT_FALSE(pelisk::dump::parse("INSERT INTO `t` VALUES ('1', '2'),('3');", st, why));
+        EXPECT_EQ(why, "a linha 2 da tabela `t` tem 1 valor, e a primeira tem 2");
+    }
     for (const char* sql : refused) {
         SCOPED_TRACE(sql);
         Statement st;

@@ -14,9 +14,13 @@
 // holding the CRC-32 of every byte before it, then the footer line. Restore reads the whole
 // file first (a regular file only) and refuses, changing nothing, a dump that does not end as
 // a complete one (no footer line after the last statement, a statement or BEGIN block left
-// open), one that names its format without its checksum, and one whose bytes do not match it;
-// lines may end in CR LF, LF or CR. Dumps of the first versions name no format and carry no
-// checksum: a restricted restore takes one only whole, table section by table section.
+// open), one that names its format without its checksum, one whose bytes do not match it,
+// one whose footer is not exactly as Backup writes it, and one that names a format or carries
+// a checksum without being UTF-8 throughout; lines may end in CR LF, LF or CR. Dumps of the
+// first versions name no format and carry no checksum; a restricted restore knows them by what
+// they do carry (a MySQL 3 to 5 server in the header, MyISAM or InnoDB tables in latin1), may
+// read them as Windows-1252, and takes one only whole, table section by table section. Any
+// other backup without its format line or its checksum is refused as damaged.
 // Whatever way it ends, it unlocks the tables and puts back the session settings the file
 // changed.
 
@@ -78,7 +82,9 @@ public:
     // in the connection's database already (the caller's own structure); each one the dump
     // holds gets exactly the dump's rows, read by the program's own parser and inserted with
     // bound values. An empty list takes any statement again (scripts of the program's own).
-    void RestrictRestore(std::vector<std::string> objects);
+    // `required`: the tables whose section every backup holds; a file without one of them is
+    // refused as cut.
+    void RestrictRestore(std::vector<std::string> objects, std::vector<std::string> required = {});
     // Our own: the restore under way stops at its next line, as a failure (error 18). Rows a
     // restricted restore had committed stay in their tables (the program restores into a
     // staging database of its own, which it then drops).
@@ -110,7 +116,7 @@ private:
     std::int32_t restore_errors_ = 0;
     bool restricted_ = false;
     bool cancel_ = false;
-    std::vector<std::string> objects_;
+    std::vector<std::string> objects_, required_;
 };
 
 // The dump's form of one value, by the field's type code (our own, shared with the tests).

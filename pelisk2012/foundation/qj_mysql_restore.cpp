@@ -78,31 +78,85 @@ NextStatement next_statement(LineReader& in, std::string& statement,
 
 constexpr int input_past_end = static_cast<int>(vb::ErrorNumber::InputPastEnd);
 
+// A file that ends before its last line: a copy or a download that stopped, a full disk.
 vb::Error incomplete() {
-    return vb::Error(input_past_end, vb::standard_description(input_past_end));
+    return vb::Error(input_past_end, "O arquivo está incompleto: ele termina antes do fim da cópia de segurança.");
 }
 vb::Error damaged(const std::string& why = "o conteúdo não confere com a soma de verificação") {
     return vb::Error(invalid_file_format, "O arquivo está danificado: " + why + ".");
 }
 
-// What the lines around a dump's statements say: the header, the format, the checksum of
-// every byte before its line, and the footer, which must be the last line. Told every line
-// read outside a statement (with the CRC-32 of the bytes before it) and every statement start.
+// Names and words match whatever the case of their ASCII letters.
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool digits_only(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The footer as Backup writes it: its lead, "DD/MM/YYYY HH:MM:SS", CR LF.
+bool whole_footer(std::string_view line, std::string_view end) {
+    if (end != crlf || !line.starts_with(footer_lead)) return false;
+    const std::string_view stamp = line.substr(std::strlen(footer_lead));
+    static constexpr std::string_view form = "00/00/0000 00:00:00";
+    if (stamp.size() != form.size()) return false;
+    for (std::size_t i = 0; i < form.size(); ++i)
+        if (form[i] == '0' ? !(stamp[i] >= '0' && stamp[i] <= '9') : stamp[i] != form[i]) return false;
+    return true;
+}
+
+// The server a dump's header names, as the first versions wrote it: MySQL 3 to 5 (they ran on
+// a MySQL server of their time). MariaDB names itself in its version.
+bool first_versions_server(std::string_view version) {
+    if (version.size() < 2 || version[0] < '3' || version[0] > '5' || version[1] != '.') return false;
+    std::string lower(version);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("mariadb") == std::string::npos;
+}
+
+// A table's options as the first versions' server wrote them: a MyISAM or InnoDB table (its
+// type), in latin1 or (MySQL 4.0) naming no character set.
+bool first_versions_table(std::string_view engine, std::string_view charset) {
+    return (same_name(engine, "MyISAM") || same_name(engine, "InnoDB")) &&
+           (charset.empty() || same_name(charset, "latin1"));
+}
+
+// What the lines around a dump's statements say: the header (with the server that wrote it),
+// the format, the checksum of every byte before its line, and the footer, which must be the
+// last line. Told every line read outside a statement (with its line end and the CRC-32 of the
+// bytes before it) and every statement start.
 class Frame {
 public:
-    void outside(std::string_view line, std::uint32_t crc_before) {
+    void outside(std::string_view line, std::string_view end, std::uint32_t crc_before) {
+        if (stated_) {
+            // After the checksum, only the footer as Backup writes it: the checksum does not
+            // cover it, so it is held to every byte instead.
+            if (++after_sum_ > 1 || !whole_footer(line, end)) footer_whole_ = false;
+            // A footer that stops short without its line end is a file cut, not one changed.
+            footer_cut_ = after_sum_ == 1 && end.empty() &&
+                          (std::string_view(footer_lead).starts_with(line) || line.starts_with(footer_lead));
+        }
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
         if (line.empty()) return;
         if (!first_seen_) {
             first_seen_ = true;
             header_ = line.starts_with(header_lead);
         }
-        if (stated_ && !line.starts_with(footer_lead)) extra_ = true;
+        if (!statements_) {
+            // The first versions wrote the header in Windows-1252.
+            static const std::string server_lead = "--  Versão do MySql: ";
+            static const std::string server_lead_1252 = vb::to_cp1252(server_lead);
+            if (line.starts_with(server_lead)) server_ = line.substr(server_lead.size());
+            else if (line.starts_with(server_lead_1252)) server_ = line.substr(server_lead_1252.size());
+        }
         if (!statements_ && line.starts_with(format_lead)) {
             const std::string_view n = line.substr(std::strlen(format_lead));
-            if (n.empty() || n.size() > 3 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                throw damaged("versão do formato inválida");
+            if (n.size() > 3 || !digits_only(n)) throw damaged("versão do formato inválida");
             format_ = std::stoi(std::string(n));
+            format_named_ = true;
         }
         if (line.starts_with(checksum_lead)) {
             const std::string_view hex = line.substr(std::strlen(checksum_lead));
@@ -115,34 +169,50 @@ public:
         }
         footer_last_ = line.starts_with(footer_lead);
     }
+    // The file went on to its footer line (or past its checksum, to what stands for it).
+    bool ended() const { return footer_last_ || (stated_ && after_sum_ > 0); }
     void statement() {
         // Nothing is part of the dump after its checksum.
         if (stated_) throw damaged("há um comando depois da soma de verificação");
         statements_ = true;
         footer_last_ = false;
     }
-    // Raises unless the file ended as a whole dump. `backup`: it must be one written by
-    // Backup (its header), not a script of the program's own that got a footer.
-    void finish(bool backup) const {
+    // Raises unless the file ended as a whole dump; true when it is a dump of the first
+    // versions (which may be in Windows-1252). `backup`: it must be one written by Backup (its
+    // header), not a script of the program's own that got a footer; `first_tables`: its tables'
+    // options are those the first versions' server wrote. A file that names a format, or
+    // carries a checksum, is UTF-8 throughout. A backup without either is taken only when it
+    // is what the first versions wrote: the lines' absence alone makes no file older.
+    bool finish(bool backup, bool utf8, bool first_tables = false) const {
+        if (footer_cut_) throw incomplete();
+        if (stated_ && after_sum_ > 0 && !footer_whole_) throw damaged("há texto depois da soma de verificação");
         if (!footer_last_) throw incomplete();
-        if (extra_) throw damaged("há texto depois da soma de verificação");
         if (format_ > current_format)
             throw vb::Error(invalid_file_format, "O arquivo foi gravado por uma versão mais nova do programa.");
-        if (format_ >= 2 && !stated_) throw damaged("falta a soma de verificação");
+        if (format_named_ && !stated_) throw damaged("falta a soma de verificação");
         if (stated_ && *stated_ != actual_) throw damaged();
-        if (backup && !header_)
+        if ((format_named_ || stated_) && !utf8) throw damaged("há bytes que não são texto UTF-8");
+        if (!backup) return !format_named_ && !stated_;
+        if (!header_)
             throw vb::Error(invalid_file_format, "O arquivo não é uma cópia de segurança: falta o cabeçalho.");
+        if (stated_ && !format_named_) throw damaged("falta a linha da versão do formato");
+        if (format_named_) return false;
+        if (!first_versions_server(server_) || !first_tables)
+            throw damaged("faltam a linha da versão do formato e a soma de verificação");
+        return true;
     }
 
 private:
-    bool first_seen_ = false, header_ = false, statements_ = false, footer_last_ = false, extra_ = false;
-    int format_ = 0;
+    bool first_seen_ = false, header_ = false, statements_ = false, footer_last_ = false;
+    bool format_named_ = false, footer_whole_ = true, footer_cut_ = false;
+    int format_ = 0, after_sum_ = 0;
+    std::string server_;
     std::optional<std::uint32_t> stated_;
     std::uint32_t actual_ = 0;
 };
 
-// Reads a file's lines for a Frame: the CRC-32 of the bytes before each line, and whether the
-// file is UTF-8 throughout.
+// Reads a file's lines for a Frame: the CRC-32 of the bytes before each line, the line end of
+// the last line read, and whether the file is UTF-8 throughout.
 class FrameReader {
 public:
     explicit FrameReader(LineReader& in) : in_(in) {
@@ -150,17 +220,25 @@ public:
             before_ = static_cast<std::uint32_t>(crc_);
             crc_ = ::crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
             if (utf8_ && !vb::is_valid_utf8(raw)) utf8_ = false;
+            // The bytes end with the line's own end (the line itself never ends with CR or LF).
+            end_ = bytes.ends_with("\r\n") ? std::string_view(crlf)
+                   : bytes.ends_with('\n')  ? std::string_view("\n")
+                   : bytes.ends_with('\r')  ? std::string_view("\r")
+                                            : std::string_view();
         });
     }
     ~FrameReader() { in_.set_observer(nullptr); }
     std::uint32_t crc_before() const { return before_; }
     bool utf8() const { return utf8_; }
+    // CR LF, LF, CR, or nothing at the end of the file.
+    std::string_view last_end() const { return end_; }
 
 private:
     LineReader& in_;
     uLong crc_ = ::crc32(0, nullptr, 0);
     std::uint32_t before_ = 0;
     bool utf8_ = true;
+    std::string_view end_;
 };
 
 std::string first_part(const std::string& statement) {
@@ -186,12 +264,15 @@ void check_dump(LineReader& in, std::string& statement) {
         FrameReader reader(in);
         NextStatement n;
         while ((n = next_statement(in, statement, [](std::size_t) {},
-                                   [&](const std::string& line) { frame.outside(line, reader.crc_before()); },
+                                   [&](const std::string& line) {
+                                       frame.outside(line, reader.last_end(), reader.crc_before());
+                                   },
                                    [&] { frame.statement(); })) == NextStatement::Statement) {
         }
         if (n == NextStatement::Cut) throw incomplete();
-        frame.finish(false);
         utf8 = reader.utf8();
+        // Only a file that names no format may be an older one in Windows-1252.
+        frame.finish(false, utf8);
     }
     in.rewind();
     in.set_legacy(!utf8);
@@ -242,11 +323,6 @@ struct Target {
             if (it != known.end()) c = *it;
         }
     }
-    static bool same_name(std::string_view a, std::string_view b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-               });
-    }
 };
 
 Target read_target(ado::Connection& db, const std::vector<std::string>& objects) {
@@ -268,8 +344,9 @@ Target read_target(ado::Connection& db, const std::vector<std::string>& objects)
     return t;
 }
 
-vb::Error not_a_dump_statement() {
-    return vb::Error(invalid_file_format, "O arquivo contém um comando que uma cópia de segurança não contém.");
+vb::Error not_a_dump_statement(const std::string& why = {}) {
+    return vb::Error(invalid_file_format, "O arquivo contém um comando que uma cópia de segurança não contém" +
+                                              (why.empty() ? std::string() : ": " + why) + ".");
 }
 vb::Error section_not_whole(const std::string& table) {
     return vb::Error(invalid_file_format,
@@ -284,16 +361,21 @@ vb::Error section_not_whole(const std::string& table) {
 class DumpWalk {
 public:
     using Act = std::function<void(dump::Statement&, const std::vector<std::string>*)>;
-    DumpWalk(const Target& target, std::size_t limit) : target_(target), limit_(limit) {}
+    // `required`: the tables every backup holds, whatever its format.
+    DumpWalk(const Target& target, std::size_t limit, const std::vector<std::string>& required)
+        : target_(target), limit_(limit), required_(required) {}
 
-    // Reads the whole file; true when it is UTF-8 throughout. `line_read` hears the bytes of
-    // each line read.
+    // Reads the whole file; true when it is a dump of the first versions that is not UTF-8
+    // (to be read again as Windows-1252). `line_read` hears the bytes of each line read.
     bool run(LineReader& in, std::string& statement, const std::function<void(std::size_t)>& line_read,
              const Act& act) {
         Frame frame;
         FrameReader reader(in);
         std::string_view raw;
         std::string converted;
+        // The line end of the statement's last line: its lines are joined with the break the
+        // file has between them, as the server would read them (a CR inside a text stays a CR).
+        std::string_view joint;
         statement.clear();
         const bool legacy = in.legacy();
         while (in.next_raw(raw)) {
@@ -305,49 +387,63 @@ public:
             }
             if (statement.empty()) {
                 if (line.empty() || !is_ascii_alnum(line[0])) {
-                    frame.outside(line, reader.crc_before());
+                    frame.outside(line, reader.last_end(), reader.crc_before());
                     yield_now();
                     continue;
                 }
                 frame.statement();
             } else {
-                statement += '\n';
+                statement += joint;
             }
+            joint = reader.last_end();
             // A statement is bounded as the server bounds one (its packet).
             if (statement.size() + line.size() > limit_)
                 throw vb::Error(invalid_file_format, "O arquivo contém um comando longo demais.");
             statement.append(line);
-            if (statement.back() != ';') continue;
+            // Blanks after the ";" are no part of the statement.
+            std::size_t last = statement.find_last_not_of(" \t");
+            if (last == std::string::npos || statement[last] != ';') continue;
+            statement.resize(last + 1);
             take(statement, act);
             statement.clear();
             yield_now();
         }
-        if (!statement.empty()) throw incomplete();
+        // A file that stops short is told as such, before what it left open.
+        if (!statement.empty() || !frame.ended()) throw incomplete();
         if (locked_ || !pending_drop_.empty()) throw section_not_whole(locked_ ? table_ : pending_drop_);
-        frame.finish(true);
+        const bool first_versions = frame.finish(true, reader.utf8(), !seen_.empty() && first_tables_);
         // A backup holds its tables: a file of none is no backup of the program's data.
         if (seen_.empty()) throw vb::Error(invalid_file_format, "O arquivo não contém nenhuma tabela.");
+        for (const auto& r : required_) {
+            const std::string n = target_.spelling(r);
+            if (!n.empty() && !seen_.count(n))
+                throw vb::Error(invalid_file_format,
+                                "O arquivo está incompleto: falta a seção da tabela " + quoted_name(n) + ".");
+        }
         statement.clear();
-        return reader.utf8();
+        return first_versions && !reader.utf8();
     }
 
 private:
+    static std::string not_ours(const std::string& name) {
+        return "a tabela ou visão " + quoted_name(name) + " não é do programa";
+    }
     void take(const std::string& statement, const Act& act) {
         std::string why;
-        if (!dump::parse(statement, st_, why)) throw not_a_dump_statement();
+        if (!dump::parse(statement, st_, why)) throw not_a_dump_statement(why);
         if (!st_.name.empty()) {
             std::string n = target_.spelling(st_.name);
-            if (n.empty()) throw not_a_dump_statement();
+            if (n.empty()) throw not_a_dump_statement(not_ours(st_.name));
             st_.name = std::move(n);
         }
         // The table's columns in the target (nullptr: any).
         const auto table_of = [&](const std::string& n) -> const std::vector<std::string>* {
             if (target_.loose) {
-                if (!target_.names.count(n)) throw not_a_dump_statement();
+                if (!target_.names.count(n)) throw not_a_dump_statement(not_ours(n));
                 return nullptr;
             }
             auto it = target_.tables.find(n);
-            if (it == target_.tables.end()) throw not_a_dump_statement();
+            if (it == target_.tables.end()) throw not_a_dump_statement(quoted_name(n) + " não é uma tabela");
             return &it->second;
         };
         const std::vector<std::string>* into = nullptr;
@@ -370,6 +466,7 @@ private:
             pending_drop_.clear();
             seen_.insert(st_.name);
             table_ = st_.name;
+            if (!first_versions_table(st_.engine, st_.charset)) first_tables_ = false;
             dump_columns_ = st_.columns;
             if (!target_.loose) Target::spell_columns(dump_columns_, target_.tables.at(table_));
             break;
@@ -388,7 +485,7 @@ private:
         case dump::Kind::DropView:
         case dump::Kind::CreateView:
             if (target_.loose ? !target_.names.count(st_.name) : !target_.views.count(st_.name))
-                throw not_a_dump_statement();
+                throw not_a_dump_statement(quoted_name(st_.name) + " não é uma visão");
             if (locked_ || !pending_drop_.empty()) throw section_not_whole(locked_ ? table_ : pending_drop_);
             table_.clear();
             break;
@@ -399,10 +496,16 @@ private:
             // dump's own structure.
             if (known) Target::spell_columns(st_.columns, *known);
             into = st_.columns.empty() ? &dump_columns_ : &st_.columns;
-            if (st_.width != into->size()) throw not_a_dump_statement();
+            if (st_.width != into->size())
+                throw not_a_dump_statement("as linhas da tabela " + quoted_name(st_.name) + " têm " +
+                                           std::to_string(st_.width) + (st_.width == 1 ? " valor" : " valores") +
+                                           ", e a tabela tem " + std::to_string(into->size()) +
+                                           (into->size() == 1 ? " coluna" : " colunas"));
             if (known)
                 for (const auto& c : *into)
-                    if (std::find(known->begin(), known->end(), c) == known->end()) throw not_a_dump_statement();
+                    if (std::find(known->begin(), known->end(), c) == known->end())
+                        throw not_a_dump_statement("a tabela " + quoted_name(st_.name) + " não tem a coluna " +
+                                                   quoted_name(c));
             break;
         }
         }
@@ -411,6 +514,8 @@ private:
 
     const Target& target_;
     std::size_t limit_;
+    const std::vector<std::string>& required_;
+    bool first_tables_ = true;
     dump::Statement st_;
     std::set<std::string> seen_;
     std::string table_, pending_drop_;
@@ -449,9 +554,14 @@ public:
             switch (v.kind) {
             case dump::Value::Kind::Null: p.kind = ado::detail::Param::Kind::Null; continue;
             case dump::Value::Kind::Binary: p.kind = ado::detail::Param::Kind::Bytes; break;
-            // Numbers go as the text the dump wrote: the server reads them exactly.
-            case dump::Value::Kind::Text:
-            case dump::Value::Kind::Number: p.kind = ado::detail::Param::Kind::Text; break;
+            case dump::Value::Kind::Text: p.kind = ado::detail::Param::Kind::Text; break;
+            // A whole number as the integer the server reads it as (the parser took no other).
+            case dump::Value::Kind::Number:
+                p.kind = ado::detail::Param::Kind::Integer;
+                p.is_unsigned = v.bytes[0] != '-';
+                if (p.is_unsigned) p.integer = static_cast<std::int64_t>(std::stoull(v.bytes));
+                else p.integer = std::stoll(v.bytes);
+                continue;
             }
             p.text.swap(v.bytes);
         }
@@ -647,9 +757,9 @@ bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, c
             if (cancel_) throw vb::Error(18, "A restauração foi cancelada.");
         };
         in.set_legacy(false);
-        const bool utf8 = DumpWalk(target, limit).run(in, statement, line_read, {});
+        const bool windows_1252 = DumpWalk(target, limit, required_).run(in, statement, line_read, {});
         in.rewind();
-        in.set_legacy(!utf8);
+        in.set_legacy(windows_1252);
         count = length;
 
         line = 20;
@@ -660,7 +770,7 @@ bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, c
         transaction = true;
         std::int64_t uncommitted = 0;
         line = 30;
-        DumpWalk(target, limit).run(in, statement, line_read, [&](dump::Statement& st, const std::vector<std::string>* columns) {
+        DumpWalk(target, limit, required_).run(in, statement, line_read, [&](dump::Statement& st, const std::vector<std::string>* columns) {
             ComandoSqlOnRestore.raise(statement);
             switch (st.kind) {
             case dump::Kind::SetForeignKeyChecks:
@@ -708,7 +818,7 @@ bool QJ_MYSQL::CheckDump(const std::string& LocalFile) {
             Target loose;
             loose.loose = true;
             loose.names.insert(objects_.begin(), objects_.end());
-            DumpWalk(loose, in.line_limit()).run(in, statement, [](std::size_t) {}, {});
+            DumpWalk(loose, in.line_limit(), required_).run(in, statement, [](std::size_t) {}, {});
         } else {
             check_dump(in, statement);
         }
@@ -722,9 +832,10 @@ bool QJ_MYSQL::CheckDump(const std::string& LocalFile) {
     return true;
 }
 
-void QJ_MYSQL::RestrictRestore(std::vector<std::string> objects) {
+void QJ_MYSQL::RestrictRestore(std::vector<std::string> objects, std::vector<std::string> required) {
     restricted_ = !objects.empty();
     objects_ = std::move(objects);
+    required_ = std::move(required);
 }
 
 }  // namespace pelisk

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 #include <zlib.h>
 
+#include "pelisk2012/foundation/dump_testing.h"
 #include "platform/base/test_folder_testing.h"
 #include "platform/base/text.h"
 #include "platform/com/dispatch.h"
@@ -955,6 +956,179 @@ TEST_F(QjMysqlRestoreTest, ARestrictedRestoreTakesOnlyWhatBackupWrites) {
     write_file(bad, "DELETE FROM categorias WHERE id = 10;\r\n" + footer);
     ASSERT_TRUE(qj->Restore(bad.string(), dst, {}, false)) << qj->ErrDescription();
     EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM categorias")[0][0], "3");
+}
+
+}  // namespace
+
+namespace {
+
+using pelisk::testing::dump_summed_again;
+
+using pelisk::testing::cut;
+using pelisk::testing::replaced;
+using pelisk::testing::without_line;
+
+class QjMysqlDamagedTest : public QjMysqlRestoreTest {
+protected:
+    void SetUp() override {
+        QjMysqlRestoreTest::SetUp();
+        const char* tables[] = {
+            "CREATE TABLE t (id INT PRIMARY KEY, nome VARCHAR(50), obs TEXT) DEFAULT CHARSET=utf8mb4",
+            "CREATE TABLE u (id INT PRIMARY KEY)",
+        };
+        dst.Open(dst_string);
+        for (const char* sql : tables) {
+            src.Execute(sql);
+            dst.Execute(sql);
+        }
+        src.Execute("INSERT INTO t SELECT seq, CONCAT('Alimentação ', seq), NULL FROM seq_1_to_5");
+        src.Execute("INSERT INTO u SELECT seq FROM seq_1_to_3");
+        qj->RestrictRestore({"t", "u"}, {"t", "u"});
+    }
+    // Refused whole, before anything is written: the message says why, the rows stay.
+    void refused(const std::string& text, const std::string& why) {
+        write_file(file, text);
+        const auto before = all();
+        Recorder events(*qj);
+        EXPECT_FALSE(qj->CheckDump(file.string()));
+        EXPECT_NE(qj->ErrDescription().find(why), std::string::npos) << qj->ErrDescription();
+        EXPECT_FALSE(qj->Restore(file.string(), dst, {}, false));
+        EXPECT_NE(qj->ErrDescription().find(why), std::string::npos) << qj->ErrDescription();
+        EXPECT_TRUE(events.commands.empty());
+        EXPECT_EQ(all(), before);
+    }
+    std::vector<std::vector<std::optional<std::string>>> all() {
+        auto r = rows(dst, "SELECT id, nome, obs FROM t ORDER BY id");
+        for (auto& row : rows(dst, "SELECT id, NULL, NULL FROM u ORDER BY id")) r.push_back(row);
+        return r;
+    }
+    ado::Connection dst;
+    fs::path file = dir / "file.sql";
+};
+
+// Each damaged or crafted file is refused whole with a message that says what is wrong, and
+// the books stay as they were; a file of the first versions is known by what it carries, not
+// by a line it lacks.
+TEST_F(QjMysqlDamagedTest, DamagedFilesAreRefusedWholeWithTheirReason) {
+    ASSERT_TRUE(qj->Backup(file.string(), src, {}, false, true, false, 2)) << qj->ErrDescription();
+    const std::string good = read_file(file);
+    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    dst.Execute("INSERT INTO t VALUES (100, 'marca', NULL)");
+
+    const std::string format = "--  Versão do formato:", sum = "--  Soma de verificação";
+    const std::string old = without_line(without_line(good, format), sum);
+    const std::string page = "INSERT INTO `t`", section = "--\r\n--  Exclui a tabela: `u`";
+    struct Case {
+        const char* what;
+        std::string text, why;
+    } cases[] = {
+        {"a byte that is not UTF-8 in a value", dump_summed_again(replaced(good, "Alimentação 2", "Alimenta\xe7\xe3o 2")),
+         "O arquivo está danificado: há bytes que não são texto UTF-8."},
+        {"a byte that is not UTF-8 in the footer", replaced(good, "--  Fim do arquivo: ", "--  Fim do arquivo:\xa0"),
+         "O arquivo está danificado: há texto depois da soma de verificação."},
+        {"the footer's date changed into text", good.substr(0, good.size() - 5) + "x\xe7\r\n",
+         "O arquivo está danificado: há texto depois da soma de verificação."},
+        {"a line after the footer", good + "\r\n", "O arquivo está danificado: há texto depois da soma de verificação."},
+        {"the format line removed", dump_summed_again(without_line(good, format)),
+         "O arquivo está danificado: falta a linha da versão do formato."},
+        {"the checksum removed", without_line(good, sum), "O arquivo está danificado: falta a soma de verificação."},
+        {"both removed", old, "faltam a linha da versão do formato e a soma de verificação"},
+        {"both removed and a page cut", cut(old, page, "COMMIT;\r\n", "COMMIT;\r\n"),
+         "faltam a linha da versão do formato e a soma de verificação"},
+        {"both removed and a section cut", cut(old, section, "UNLOCK TABLES;\r\n"),
+         "faltam a linha da versão do formato e a soma de verificação"},
+        {"a page cut", cut(good, page, "COMMIT;\r\n", "COMMIT;\r\n"), "O arquivo está danificado: o conteúdo não confere"},
+        {"a section cut", cut(good, section, "UNLOCK TABLES;\r\n"), "O arquivo está danificado: o conteúdo não confere"},
+        {"a section cut and the sum made again", dump_summed_again(cut(good, section, "UNLOCK TABLES;\r\n")),
+         "O arquivo está incompleto: falta a seção da tabela `u`."},
+        {"the end cut", good.substr(0, good.find("COMMIT;\r\n") + 9),
+         "O arquivo está incompleto: ele termina antes do fim da cópia de segurança."},
+        {"too many values", dump_summed_again(replaced(good, "'Alimentação 2', NULL)", "'Alimentação 2', NULL, 'x')")),
+         "O arquivo contém um comando que uma cópia de segurança não contém: a linha 2 da tabela `t` tem 4 valores "
+         "para 3 colunas."},
+        // Numbers without quotes that the server reads otherwise than their text says.
+        {"a plus sign and no digit before the point", dump_summed_again(replaced(good, "'Alimentação 1'", "+.5")),
+         "valor que uma cópia de segurança não contém"},
+        {"minus zero", dump_summed_again(replaced(good, "'Alimentação 1'", "-0")), "valor que uma cópia de segurança não contém"},
+        {"an exponent", dump_summed_again(replaced(good, "'Alimentação 1'", "1e3")), "valor que uma cópia de segurança não contém"},
+        {"a leading zero", dump_summed_again(replaced(good, "'Alimentação 1'", "007")), "valor que uma cópia de segurança não contém"},
+        {"0X in capitals", dump_summed_again(replaced(good, "'Alimentação 1'", "0X41")), "valor que uma cópia de segurança não contém"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        refused(c.text, c.why);
+    }
+}
+
+// What a good backup may hold besides what Backup writes today is still read, exactly as the
+// server would read it.
+TEST_F(QjMysqlDamagedTest, GoodBackupsAreReadAsTheServerReadsThem) {
+    ASSERT_TRUE(qj->Backup(file.string(), src, {}, false, true, false, 2)) << qj->ErrDescription();
+    const std::string good = read_file(file);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string nome;  // of row 1, as the server reads the file's text
+    } cases[] = {
+        {"blanks and tabs after the statements' \";\"",
+         dump_summed_again(replaced(replaced(good, "COMMIT;\r\n", "COMMIT; \t\r\n"), "NULL);\r\n", "NULL);  \r\n")),
+         "Alimentação 1"},
+        {"a CR, a LF and a CR LF inside a text",
+         dump_summed_again(replaced(good, "'Alimentação 1'", "'um\rdois\ntrês\r\nfim'")), "um\rdois\ntrês\r\nfim"},
+        {"a whole number without quotes", dump_summed_again(replaced(good, "'Alimentação 1'", "-12")), "-12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(file, c.text);
+        ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+        EXPECT_EQ(rows(dst, "SELECT nome FROM t WHERE id = 1")[0][0], c.nome);
+        EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM t")[0][0], "5");
+        EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM u")[0][0], "3");
+    }
+}
+
+// A backup of the first versions (a MySQL 5 server, MyISAM tables in latin1, Windows-1252
+// text, no format line, no checksum) is restored as before; the same file naming what the
+// program's own server writes is no such backup and is refused; a section missing is named.
+TEST_F(QjMysqlDamagedTest, FirstVersionsBackupsAreKnownByWhatTheyCarry) {
+    const auto first = [](const std::string& server, const std::string& options, bool with_u) {
+        std::string text = "--  Criado por: Fintaro\r\n--  Data/Hora: 14/03/2011 18:22:05\r\n--  Versão do MySql: " +
+                           server + "\r\n--  Base de dados: fintaro\r\n\r\nSET FOREIGN_KEY_CHECKS=0;\r\n\r\n"
+                           "DROP TABLE IF EXISTS `t`;\r\nCREATE TABLE IF NOT EXISTS `t` (\r\n  `id` int(11) NOT NULL,\r\n"
+                           "  `nome` varchar(50) DEFAULT NULL,\r\n  `obs` text,\r\n  PRIMARY KEY (`id`)\r\n) " +
+                           options + ";\r\n\r\nLOCK TABLES `t` WRITE;\r\nINSERT INTO `t` VALUES \r\n"
+                           "('1', 'Alimentação', NULL),('2', 'Cartão', 'x');\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
+        if (with_u)
+            text += "DROP TABLE IF EXISTS `u`;\r\nCREATE TABLE IF NOT EXISTS `u` (\r\n  `id` int(11) NOT NULL\r\n) " +
+                    options + ";\r\n\r\nLOCK TABLES `u` WRITE;\r\nINSERT INTO `u` VALUES \r\n('7');\r\nCOMMIT;\r\n"
+                    "UNLOCK TABLES;\r\n\r\n";
+        return vb::to_cp1252(text + "\r\n--  Fim do arquivo: 14/03/2011 18:22:07\r\n");
+    };
+    write_file(file, first("5.1.73-community", "ENGINE=MyISAM DEFAULT CHARSET=latin1", true));
+    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_EQ(rows(dst, "SELECT nome FROM t ORDER BY id"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"Alimentação"}, {"Cartão"}}));
+    write_file(file, first("4.0.27-nt", "TYPE=MyISAM", true));
+    EXPECT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+
+    dst.Execute("INSERT INTO t VALUES (100, 'marca', NULL)");
+    struct Case {
+        const char* what;
+        std::string text, why;
+    } cases[] = {
+        {"the program's own server", first("10.11.6-MariaDB-0+deb12u1", "ENGINE=MyISAM DEFAULT CHARSET=latin1", true),
+         "faltam a linha da versão do formato e a soma de verificação"},
+        {"a MariaDB of that time", first("5.5.68-MariaDB", "ENGINE=MyISAM DEFAULT CHARSET=latin1", true),
+         "faltam a linha da versão do formato e a soma de verificação"},
+        {"tables in utf8mb4", first("5.1.73-community", "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4", true),
+         "faltam a linha da versão do formato e a soma de verificação"},
+        {"a section missing", first("5.1.73-community", "ENGINE=MyISAM DEFAULT CHARSET=latin1", false),
+         "O arquivo está incompleto: falta a seção da tabela `u`."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        refused(c.text, c.why);
+    }
 }
 
 }  // namespace
