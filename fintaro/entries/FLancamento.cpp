@@ -299,7 +299,7 @@ void FLancamento::SalvarTbl() {
     if (exibir_formulario_) {
         Unload();
     } else if (novo) {
-        if (MsgBoxSimples(std::string("Alterações efetuadas com sucesso. Você deseja cadastrar um nova ") + perfil_.palavra +
+        if (MsgBoxSimples(std::string("Alterações efetuadas com sucesso. Você deseja cadastrar uma nova ") + perfil_.palavra +
                               "?",
                           vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
             LimparCampos();

@@ -99,7 +99,7 @@ TEST_P(CincoFormularios, NovoSalvarNavegarProcurarExcluirAteOFim) {
     f.Show();
     ASSERT_TRUE(f.Carregado());
     EXPECT_EQ(caixa(f, "txtData").Text(), "20/05/2024");
-    respostas_["cadastrar um nova"] = vb::vbNo;
+    respostas_["cadastrar uma nova"] = vb::vbNo;
 
     preencher(def, f, "10/05/2024", 150.25, "A");
     f.USBtn_Click(1);
@@ -107,7 +107,7 @@ TEST_P(CincoFormularios, NovoSalvarNavegarProcurarExcluirAteOFim) {
     ASSERT_GT(primeiro, 0) << ::testing::PrintToString(avisos());
     EXPECT_EQ(avisos(), (std::vector<std::string>{
                             "Confirma as alterações?",
-                            std::string("Alterações efetuadas com sucesso. Você deseja cadastrar um nova ") +
+                            std::string("Alterações efetuadas com sucesso. Você deseja cadastrar uma nova ") +
                                 f.perfil().palavra + "?"}));
     EXPECT_EQ(linhas("SELECT C_TIPO, C_MODO_FORMULARIO FROM tbl_financeiro"), (Linhas{{std::to_string(def.tipo), "0"}}));
     EXPECT_EQ(linhas("SELECT C_DATA, C_NUMERO_DOCUMENTO, C_VALOR FROM tbl_financeiro_comp"),
@@ -369,7 +369,7 @@ TEST_P(CincoFormularios, OutroUsuarioAlterouOLancamentoDepoisDaLeitura) {
     outro->Open(ConexaoDb->ConnectionString);
     FLancamento& f = def.obter();
     f.Show();
-    respostas_["cadastrar um nova"] = vb::vbNo;
+    respostas_["cadastrar uma nova"] = vb::vbNo;
     respostas_["igual a data atual"] = vb::vbNo;
     preencher(def, f, "10/05/2024", 50, "A");
     f.USBtn_Click(1);
@@ -534,7 +534,7 @@ TEST_F(Janelas, RegistroJaAbertoNaoEAbertoDeNovo) {
 TEST_F(Janelas, PerguntaDoDiaSegueORelogio) {
     FLanReceitasS& f = FLanReceitasS::Obter();
     f.Show();
-    respostas_["cadastrar um nova"] = vb::vbNo;
+    respostas_["cadastrar uma nova"] = vb::vbNo;
     struct Caso {
         const char* data;
         int resposta;
@@ -694,7 +694,7 @@ TEST_F(Janelas, FalhaEntreCabecalhoEParcelasNaoDeixaNadaEAvisa) {
 TEST_F(Janelas, CabecalhoExcluidoPorOutroEOferecidoComoNovo) {
     FLanDespesasS& f = FLanDespesasS::Obter();
     f.Show();
-    respostas_["cadastrar um nova"] = vb::vbNo;
+    respostas_["cadastrar uma nova"] = vb::vbNo;
     caixa(f, "txtData").Text("01/05/2024");
     caixa(f, "txtValor").Text("3");
     f.USBtn_Click(1);
@@ -710,7 +710,7 @@ TEST_F(Janelas, CabecalhoExcluidoPorOutroEOferecidoComoNovo) {
     respostas_["excluído por outro usuário"] = vb::vbYes;
     f.USBtn_Click(1);
     EXPECT_GT(f.CodigoAtual(), antigo);
-    EXPECT_EQ(avisos().back(), "Alterações efetuadas com sucesso. Você deseja cadastrar um nova despesa?");
+    EXPECT_EQ(avisos().back(), "Alterações efetuadas com sucesso. Você deseja cadastrar uma nova despesa?");
     EXPECT_EQ(contar("tbl_financeiro"), 1);
 }
 
@@ -735,7 +735,7 @@ TEST_F(Janelas, DatasEValoresIdaEVoltaEmDoisLocais) {
         sql("DELETE FROM tbl_financeiro_comp");
         FLanDespesasS& f = FLanDespesasS::Obter();
         f.Show();
-        respostas_["cadastrar um nova"] = vb::vbNo;
+        respostas_["cadastrar uma nova"] = vb::vbNo;
         caixa(f, "txtData").Text("29/02/2024");
         caixa(f, "txtValor").Text("1.234.567,89");
         f.USBtn_Click(1);
@@ -757,7 +757,7 @@ protected:
     FLanDespesas& abrir() {
         FLanDespesas& f = FLanDespesas::Obter();
         f.Show();
-        respostas_["cadastrar um nova"] = vb::vbNo;
+        respostas_["cadastrar uma nova"] = vb::vbNo;
         return f;
     }
     void incluir(FLanDespesas& f, const char* data, const char* doc, const char* valor, bool pago = false) {
@@ -956,7 +956,7 @@ TEST_F(Janelas, TransferenciaDuasContasDiferentesEConcluidaPorPadrao) {
               "As contas de origem e destino são as mesmas.\r\nClique neste botão para selecionar outra conta de destino.");
     setItemIndexByData(combo(f, "txtContaDes"), 4);
     caixa(f, "txtValor").Text("50");
-    respostas_["cadastrar um nova"] = vb::vbYes;
+    respostas_["cadastrar uma nova"] = vb::vbYes;
     f.USBtn_Click(1);
     EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT FROM tbl_financeiro"),
               (Linhas{{"2", "1", "4", "NULL", "NULL"}}));

@@ -46,7 +46,7 @@ protected:
         vb::set_clock_for_testing(&hoje);
         vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
             mensagens_.push_back(r);
-            if (r.prompt.find("cadastrar um nova") != std::string::npos) return vb::vbNo;
+            if (r.prompt.find("cadastrar uma nova") != std::string::npos) return vb::vbNo;
             return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
         });
     }

@@ -40,7 +40,7 @@ protected:
         TelasTest::SetUp();
         vb::Date hoje = vb::DateSerial(2024, 5, 20);
         vb::set_clock_for_testing(&hoje);
-        respostas_["cadastrar um nova"] = vb::vbNo;
+        respostas_["cadastrar uma nova"] = vb::vbNo;
         respostas_["marcar esta"] = vb::vbNo;
     }
     void TearDown() override {

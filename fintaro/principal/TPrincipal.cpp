@@ -320,7 +320,7 @@ void TPrincipal::montar_ribbon() {
                             {1, "Lançar\r\nTransferências", false},    {1, "Demonstrativo\r\nFinanceiro", false},
                             {2, "Aplicativo", false},                  {2, "Relatórios", false},
                             {3, "Cadastros", true},                    {3, "Financeiro", true},
-                            {4, "Trocar\r\nUsuário", false},           {4, "Retornar ao\r\nWindows", false}};
+                            {4, "Trocar\r\nUsuário", false},           {4, "Retornar ao\r\nLinux", false}};
     for (int i = 0; i < 14; ++i) {
         std::string legenda = botoes[i].legenda;
         if (botoes[i].menu)

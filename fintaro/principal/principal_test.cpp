@@ -164,7 +164,7 @@ TEST_F(PrincipalTest, TheRibbonHoldsTheCommandsInOrderAndTheWindowStartsWithThir
     const char* captions[] = {"Usuários do\r\nSistema", "Contas", "Contatos", "Categorias", "Lançar\r\nReceitas",
                               "Lançar\r\nDespesas", "Lançar\r\nTransferências", "Demonstrativo\r\nFinanceiro",
                               "Aplicativo", "Relatórios", "Cadastros", "Financeiro", "Trocar\r\nUsuário",
-                              "Retornar ao\r\nWindows"};
+                              "Retornar ao\r\nLinux"};
     const bool drop[] = {false, true, false, false, true, true, false, false, false, false, true, true, false, false};
     const int cat_of[] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 4, 4};
     for (int i = 0; i < 14; ++i) {

@@ -169,7 +169,7 @@ void FCadContas::preencher(ado::Recordset& rs, PassosDeCarga& passo) {
 
 bool FCadContas::conferir() {
     if (caixa("txtNome").TextLenEx() == 0) {
-        BalaoAtencao(caixa("txtNome"), "Informe o nome do conta.", 2);
+        BalaoAtencao(caixa("txtNome"), "Informe o nome da conta.", 2);
         return false;
     }
     if (!emails_validos()) return false;
@@ -209,7 +209,7 @@ void FCadContas::depois_de_gravar() {
 
 vb::Control& FCadContas::primeiro_campo() { return lista("txtTipo"); }
 std::string FCadContas::pergunta_novo() const {
-    return "Alterações efetuadas com sucesso. Você deseja cadastrar um nova conta?";
+    return "Alterações efetuadas com sucesso. Você deseja cadastrar uma nova conta?";
 }
 std::string FCadContas::pergunta_exclusao() const {
     return "<b>Atenção</b>: Esta operação não poderá ser desfeita. Confirma a exclusão da conta selecionada?";

@@ -163,7 +163,7 @@ TEST_F(Registros, AccountEveryColumnFromItsControlAndBack) {
     responder({vb::vbYes, vb::vbNo});
     f.USBtn_Click(1);
     ASSERT_EQ(f.Codigo(), 1);
-    EXPECT_EQ(mensagens_.back().prompt, "Alterações efetuadas com sucesso. Você deseja cadastrar um nova conta?");
+    EXPECT_EQ(mensagens_.back().prompt, "Alterações efetuadas com sucesso. Você deseja cadastrar uma nova conta?");
     auto c = [&](const char* col) { return um(std::string("SELECT ") + col + " FROM tbl_contas WHERE C_CODCTA=1"); };
     EXPECT_EQ(c("C_CODTCT"), "2");
     EXPECT_EQ(c("C_NOME"), "Conta d'Ouro");
@@ -213,7 +213,7 @@ TEST_F(Registros, AccountChecksAndTheDefaultRule) {
         int icone;
     };
     const Caso casos[] = {
-        {[&] { caixa(f, "txtNome").Text("   "); }, "txtNome", "Informe o nome do conta.", 2},
+        {[&] { caixa(f, "txtNome").Text("   "); }, "txtNome", "Informe o nome da conta.", 2},
         {[&] {
              caixa(f, "txtNome").Text("C");
              caixa(f, "txtEmail2").Text("sem-arroba");
