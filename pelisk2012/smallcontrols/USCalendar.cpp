@@ -484,6 +484,7 @@ void USCalendar::SetDate() {
         const std::string& name = locale.day_abbrevs[static_cast<std::size_t>(w - 1)];
         step([&] { headings_[c]->Caption(show_short_days_ ? vb::Left(name, 1) : name); });
     }
+    step([&] { fit_headings(); });
     vb::Date first{};
     if (!step([&] { first = vb::DateSerial(vb::Year(current_), vb::Month(current_), 1); })) return;
     const int first_weekday = vb::Weekday(first, 1);
@@ -644,6 +645,29 @@ void USCalendar::PaintBorder() {
              vb::LineBox::Box);
     });
     for (USButton* b : {back_, forward_}) step([&] { b->Refresh(); });
+}
+
+// The headings stand at fixed places a day's column apart. In a wide font (the faces that
+// stand in for Verdana are wider than it) three letters fill the column and the names ran into
+// each other ("domseg"): the headings then take a smaller size of their own font, just enough
+// for a clear gap before the next one, and never below 6 points.
+void USCalendar::fit_headings() {
+    if (!column_font_) return;
+    constexpr float gap = 3 * vb::twips_per_pixel;
+    constexpr double smallest = 6;
+    auto room = [&](int c) { return (c < 6 ? heading_left[c + 1] : days_frame_->Width()) - heading_left[c]; };
+    auto fits = [&] {
+        for (int c = 0; c < 7; ++c)
+            if (headings_[c]->Width() + gap > room(c)) return false;
+        return true;
+    };
+    auto take = [&](double size) {
+        for (vb::Label* h : headings_)
+            if (com::Ref<com::Font> f = h->Font(); f && f->Size() != size) f->Size(size);  // the label refits
+    };
+    double size = column_font_->Size();
+    take(size);
+    while (!fits() && size > smallest) take(size = std::max(smallest, size - 0.25));
 }
 
 void USCalendar::ApplyFonts() {

@@ -163,6 +163,7 @@ private:
     static bool IsMonthFirstLocale();
     void ApplyTheme();
     void ApplyFonts();
+    void fit_headings();
     void PaintBorder();
     void place_marker(vb::Shape& marker, const vb::Label& cell);
     vb::Date clicked_cell_date(int i) const;

@@ -214,6 +214,36 @@ TEST_F(CalendarTest, DayPressesMoveTheDateAndRaiseTheirEvents) {
     }
 }
 
+// The week's headings stand apart: each ends a clear gap before the next begins, whatever
+// the first weekday and the column font (a wide one takes a smaller size of itself, never
+// below 6 points); a font that fits keeps its size.
+TEST_F(CalendarTest, WeekHeadingsNeverRunIntoEachOther) {
+    struct Row {
+        const char* face;
+        double size;
+    } rows[] = {{"Verdana", 8.25}, {"Tahoma", 12}, {"Arial", 7}};
+    for (const Row& r : rows) {
+        for (int first = 1; first <= 7; ++first) {
+            SCOPED_TRACE(std::string(r.face) + " " + std::to_string(r.size) + " first " + std::to_string(first));
+            cal->FontColumn(com::make_ref<com::Font>(r.face, r.size));
+            cal->weekStartsWith(first);
+            show_month(2024, 3, 1);
+            for (int c = 0; c < 7; ++c) {
+                const vb::Label& h = cal->heading(c);
+                EXPECT_FALSE(h.Caption().empty());
+                EXPECT_GE(h.Font()->Size(), 6.0);
+                if (r.size <= 7) {
+                    EXPECT_EQ(h.Font()->Size(), r.size);
+                }
+                const win::RECT a = h.bounds();
+                if (c < 6) {
+                    EXPECT_LE(a.right + 3, cal->heading(c + 1).bounds().left) << h.Caption();
+                }
+            }
+        }
+    }
+}
+
 TEST_F(CalendarTest, DoubleClicksHeadingsWeekNumbersAndTheMonthCaption) {
     show_month(2024, 3, 1);
     double_click(cal->day_cell(cal->first_day_cell() + 6));
