@@ -224,10 +224,13 @@ TEST_F(Registros, AccountChecksAndTheDefaultRule) {
              caixa(f, "txtLimite").text_n().Text("1,234.56");
          }, "txtLimite",
          "Valor inválido: use a vírgula para os centavos e o ponto só para separar os milhares (1.234,56).", 3},
-        {[&] { caixa(f, "txtLimite").text_n().Text("-1.000.000.000.000"); }, "txtLimite",
+        {[&] { caixa(f, "txtLimite").text_n().Text("1.000.000.000.000"); }, "txtLimite",
          "O valor máximo é 999.999.999.999,99.", 3},
+        // A limit takes no sign: a negative one would lower the balances the main window adds.
+        {[&] { caixa(f, "txtLimite").text_n().Text("-50,00"); }, "txtLimite",
+         "Este campo não aceita valores negativos.", 3},
         {[&] {
-             caixa(f, "txtLimite").text_n().Text("-1.234,56");
+             caixa(f, "txtLimite").text_n().Text("1.234,56");
              marca(f, "txtInativo").Value(1);
              marca(f, "txtContaPadrao").Value(1);
          }, "txtContaPadrao", "Esta conta não pode ser definida como padrão porque está marcada como inativa.", 3},
@@ -252,7 +255,7 @@ TEST_F(Registros, AccountChecksAndTheDefaultRule) {
     EXPECT_EQ(um("SELECT C_CODTCT FROM tbl_contas WHERE C_CODCTA=3"), "0");
     EXPECT_EQ(um("SELECT C_CODBAN FROM tbl_contas WHERE C_CODCTA=3"), "0");
     EXPECT_EQ(um("SELECT C_VENCIMENTO_LIMITE FROM tbl_contas WHERE C_CODCTA=3"), "<null>");
-    EXPECT_EQ(um("SELECT CAST(C_LIMITE AS CHAR) FROM tbl_contas WHERE C_CODCTA=3"), "-1234.56");
+    EXPECT_EQ(um("SELECT CAST(C_LIMITE AS CHAR) FROM tbl_contas WHERE C_CODCTA=3"), "1234.56");
     auto padrao = std::find_if(instrucoes_.rbegin(), instrucoes_.rend(), [](const Instrucao& i) {
         return i.texto == "Update tbl_contas SET C_CONTA_PADRAO=0 WHERE C_CODCTA<>?;";
     });

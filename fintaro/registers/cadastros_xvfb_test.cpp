@@ -11,7 +11,10 @@
 #include "fintaro/registers/listas.h"
 #include "fintaro/startup/controles.h"
 #include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/dialogs/qj_tooltip.h"
+#include "pelisk2012/textinput/USTextBox.h"
 #include "platform/display/display.h"
+#include "platform/user/tooltip.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 
@@ -141,6 +144,16 @@ TEST_F(CadastrosXvfb, AccountBalloonEnterWalkAndSave) {
     EXPECT_EQ(UltimoBalao().mensagem,
               "Valor inválido: use a vírgula para os centavos e o ponto só para separar os milhares (1.234,56).");
     EXPECT_EQ(contar("SELECT * FROM tbl_contas"), 0);
+    // A typed minus is refused as it goes in, and the balloon says why while the digits follow.
+    clicar(limite, 8);
+    tecla("ctrl+a");
+    xdo("key --delay 30 minus 5 0 comma 0 0");
+    esperar();
+    EXPECT_EQ(limite.Text(), "50,00");
+    ASSERT_NE(limite.refusal_tip(), nullptr);
+    EXPECT_TRUE(win::tooltip_showing(limite.refusal_tip()->tip_window()));
+    EXPECT_EQ(win::tooltip_text(limite.refusal_tip()->tip_window()), "Este campo não aceita valores negativos.");
+    foto("contas_limite_sem_sinal.png");
     // Grouped by the keyboard's dot, the cents after the keypad's decimal key.
     clicar(limite, 8);
     tecla("ctrl+a");

@@ -118,7 +118,7 @@ void USTextBoxBase::UserControl_Show() {
 void USTextBoxBase::UserControl_Terminate() {
     busy_ = true;
     tooltip_ = nullptr;
-    paste_tip_ = nullptr;
+    refusal_tip_ = nullptr;
     auto_complete_ = nullptr;
 }
 

@@ -250,7 +250,7 @@ public:
     std::int16_t look() const { return look_; }
     const CTooltip* tooltip() const { return tooltip_.get(); }
     cTextEvents* auto_complete() const { return auto_complete_.get(); }
-    const QJ_TOOLTIP* paste_tip() const { return paste_tip_.get(); }
+    const QJ_TOOLTIP* refusal_tip() const { return refusal_tip_.get(); }
     std::int32_t persisted_value() const { return persisted_value_; }
     // The height of one line of text in TextN's font, in pixels.
     int line_height() const;
@@ -298,7 +298,8 @@ private:
     void OnEditLostFocus(vb::TextBox& box);
     void paste(vb::TextBox& box, std::int16_t& KeyCode);
     void paste_amount(const std::string& s);
-    void close_paste_tip();
+    void show_refusal(const std::string& why);
+    void close_refusal_tip();
     void mask_delete(vb::TextBox& box, std::int16_t& KeyCode);
     std::string laid_text(const std::string& v) const;
     struct AmountOptionsView;
@@ -354,7 +355,8 @@ private:
     // run-time objects
     com::Ref<CTooltip> tooltip_;
     com::Ref<cTextEvents> auto_complete_;
-    com::Ref<QJ_TOOLTIP> paste_tip_;  // says why a paste was refused
+    com::Ref<QJ_TOOLTIP> refusal_tip_;  // says why a paste or a typed sign was refused
+    bool sign_refused_ = false;          // the balloon is about a typed sign: the keys after it keep it
     std::int16_t look_ = 1;
 };
 

@@ -51,7 +51,9 @@ void USTextBoxBase::OnEditKeyDown(vb::TextBox& box, std::int16_t& KeyCode, std::
     cut_pending_ = false;
     last_shift_ = Shift;
     last_key_code_ = KeyCode;
-    step([&] { close_paste_tip(); });
+    step([&] {
+        if (!sign_refused_) close_refusal_tip();
+    });
     KeyDown.raise(KeyCode, Shift);
     if (!alive()) return;
     busy_ = true;
@@ -133,13 +135,19 @@ void USTextBoxBase::paste_amount(const std::string& s) {
         Text(a.amount);
         return;
     }
-    if (!paste_tip_) paste_tip_ = com::make_ref<QJ_TOOLTIP>();
-    com::Ref<QJ_TOOLTIP> tip = paste_tip_;
-    tip->ShowToolTip("Atenção!", refusal, *this, iIconType::TTIconWarning, false, 0xE1FFFF, 0);
+    show_refusal(refusal);
 }
 
-void USTextBoxBase::close_paste_tip() {
-    if (paste_tip_) paste_tip_->DestroyToolTip();
+void USTextBoxBase::show_refusal(const std::string& why) {
+    if (!refusal_tip_) refusal_tip_ = com::make_ref<QJ_TOOLTIP>();
+    com::Ref<QJ_TOOLTIP> tip = refusal_tip_;
+    sign_refused_ = false;
+    tip->ShowToolTip("Atenção!", why, *this, iIconType::TTIconWarning, false, 0xE1FFFF, 0);
+}
+
+void USTextBoxBase::close_refusal_tip() {
+    sign_refused_ = false;
+    if (refusal_tip_) refusal_tip_->DestroyToolTip();
 }
 
 void USTextBoxBase::mask_delete(vb::TextBox& box, std::int16_t& KeyCode) {
@@ -240,6 +248,14 @@ void USTextBoxBase::OnEditKeyPress(vb::TextBox& box, std::int16_t& KeyAscii) {
                 if (SelLength() == static_cast<std::int32_t>(vb::Len(box.Text()))) box.Text("-0");
             });
             step([&] { SelStart(static_cast<std::int32_t>(vb::Len(box.Text()))); });
+        } else {
+            // The sign is not taken, and not without a word: "-50,00" typed would otherwise
+            // read as 50,00. The balloon stays while the digits after the sign go in, so it
+            // can be read; the focus leaving or a refused paste takes it away.
+            step([&] {
+                show_refusal("Este campo não aceita valores negativos.");
+                sign_refused_ = true;
+            });
         }
     } else if (!cut_pending_) {
         step([&] {
@@ -320,7 +336,7 @@ void USTextBoxBase::OnEditGotFocus(vb::TextBox& box) {
 
 void USTextBoxBase::OnEditLostFocus(vb::TextBox& box) {
     const auto keep = com::hold(this);
-    step([&] { close_paste_tip(); });
+    step([&] { close_refusal_tip(); });
     step([&] {
         std::int16_t look = 1;
         ApplyLook(look);

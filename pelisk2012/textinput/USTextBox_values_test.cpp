@@ -16,7 +16,7 @@ class TextBoxValues : public TextBoxForm {
 protected:
     // The text of the balloon the box shows about a refused paste; empty when none shows.
     static std::string refusal(const pelisk::USTextBoxBase& b) {
-        const pelisk::QJ_TOOLTIP* tip = b.paste_tip();
+        const pelisk::QJ_TOOLTIP* tip = b.refusal_tip();
         if (!tip || !tip->tip_window() || !win::tooltip_showing(tip->tip_window())) return {};
         return win::tooltip_text(tip->tip_window());
     }
@@ -67,6 +67,45 @@ TEST_F(TextBoxValues, AnAmountTakesTheOneNumberPastedOrRefusesThePasteAndSaysWhy
     const std::string before = paste_into(v, "7", "");
     EXPECT_EQ(v.Text(), before);
     EXPECT_EQ(refusal(v), "");
+}
+
+// A sign typed where none is taken is refused as a pasted one is: the field keeps the amount
+// without it and a balloon says why while the rest is typed; leaving takes the balloon away.
+// Where a sign is taken it goes in and nothing is said.
+TEST_F(TextBoxValues, ATypedSignIsRefusedWithWhyWhereNoneIsTaken) {
+    struct Row {
+        ENUM_FORMAT_TYPE format;
+        bool allow_negative;
+        const char* typed;
+        const char* editing;  // the text while still in the field
+        const char* message;
+    } rows[] = {
+        {ENUM_FORMAT_TYPE::To_Currency, false, "-50,00", "50,00", "Este campo não aceita valores negativos."},
+        {ENUM_FORMAT_TYPE::To_Currency, false, "50-", "50", "Este campo não aceita valores negativos."},
+        {ENUM_FORMAT_TYPE::To_Number, false, "-50", "50", "Este campo não aceita valores negativos."},
+        // The sign over the selected "0" makes "-0", and the digits go after it.
+        {ENUM_FORMAT_TYPE::To_Currency, true, "-50,00", "-050,00", ""},
+        {ENUM_FORMAT_TYPE::To_Number, true, "-50", "-050", ""},
+    };
+    auto& v = box("txtValor");
+    v.CurrencyChar("");
+    v.AutoSelect(true);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        v.FormatType(r.format);
+        v.AllowNegativeNumber(r.allow_negative);
+        focus(box("txtCPF"));
+        v.Text("0");
+        focus(v);
+        type(r.typed);
+        EXPECT_EQ(v.Text(), r.editing);
+        EXPECT_EQ(refusal(v), r.message);
+        key(win::VK_TAB);
+        EXPECT_EQ(refusal(v), "");
+        const pelisk::textinput::AmountReading a = v.Amount();
+        ASSERT_TRUE(a.value.has_value());
+        EXPECT_EQ(a.value->scaled < 0, r.allow_negative);
+    }
 }
 
 // Amounts as people in Brazil write them, typed key by key into a box set up as the entry

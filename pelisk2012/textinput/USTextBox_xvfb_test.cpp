@@ -225,11 +225,11 @@ TEST_F(XvfbTextBox, APastedInvoiceLineIsRefusedWithABalloonAndBackspaceClearsASe
     settle(200);
     xdo("key ctrl+v");
     auto tip_up = [&] {
-        const pelisk::QJ_TOOLTIP* tip = valor.paste_tip();
+        const pelisk::QJ_TOOLTIP* tip = valor.refusal_tip();
         return tip && tip->tip_window() && win::tooltip_showing(tip->tip_window());
     };
     ASSERT_TRUE(t::pump_until(tip_up, 5000));
-    EXPECT_EQ(win::tooltip_text(valor.paste_tip()->tip_window()), "O texto colado não é um valor.");
+    EXPECT_EQ(win::tooltip_text(valor.refusal_tip()->tip_window()), "O texto colado não é um valor.");
     EXPECT_EQ(valor.Text(), "50");
     settle(300);
     shot("paste_refused.png");
