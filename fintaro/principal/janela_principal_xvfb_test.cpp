@@ -492,28 +492,45 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenTheChartShowsItsAveragesLineWhole) {
                 }
         return n;
     };
-    win::testing::Canvas inteiro(1200, h);
-    chart::draw(inteiro.dc, {0, 0, 1200, h}, c);
-    const chart::Layout largo = chart::lay_out(inteiro.dc, {0, 0, 1200, h}, c);
-    int a = 1200, b = -1;
-    const int esperado =
-        ink([&](int x, int y) { return inteiro.px(x, y) & 0xFFFFFFu; }, 1200, largo.label_cells[0].bottom, &a, &b);
-    ASSERT_GT(esperado, 0);
+    // Each of its lines, drawn alone on a chart wide enough for it, has the ink the screen
+    // must show; broken between the two averages, no line begins or ends with the dash.
     const chart::Layout l = grafico.CurrentLayout();
+    ASSERT_EQ(l.footer_lines.size(), 2u);
+    EXPECT_EQ(l.footer_lines[0], "Média de receitas: 12.345,67");
+    EXPECT_EQ(l.footer_lines[1], "Média de despesas: 0,00");
+    int esperado = 0;
+    for (const std::string& linha : l.footer_lines) {
+        chart::Chart so = c;
+        so.footer = linha;
+        win::testing::Canvas inteiro(1200, h);
+        chart::draw(inteiro.dc, {0, 0, 1200, h}, so);
+        const chart::Layout largo = chart::lay_out(inteiro.dc, {0, 0, 1200, h}, so);
+        int a = 1200, b = -1;
+        esperado += ink([&](int x, int y) { return inteiro.px(x, y) & 0xFFFFFFu; }, 1200,
+                        largo.label_rect(largo.label_rows - 1).bottom, &a, &b);
+    }
+    ASSERT_GT(esperado, 0);
+    const int abaixo = l.label_rect(l.label_rows - 1).bottom;
+    // Every month has its label under its bars, December too.
+    for (std::size_t p = 0; p < 12; ++p) {
+        const win::RECT rr = l.label_rect(p);
+        EXPECT_GE(rr.top, l.plot.bottom);
+        EXPECT_LE(rr.bottom, l.footer.top);
+    }
     int primeira = w, ultima = -1, visto = 0;
     t::pump_until(
         [&] {
             const std::vector<std::uint32_t> tela = t::screen_pixels(r.left, r.top, w, h);
             primeira = w, ultima = -1;
             visto = ink([&](int x, int y) { return tela[static_cast<std::size_t>(y) * w + x] & 0xFFFFFFu; }, w,
-                        l.label_cells[0].bottom, &primeira, &ultima);
+                        abaixo, &primeira, &ultima);
             return visto == esperado;
         },
         5000);
     EXPECT_EQ(visto, esperado) << "the averages line is cut or runs into the labels";
     EXPECT_GT(primeira, 0) << "the averages line reaches the chart's left edge";
     EXPECT_LT(ultima, w - 1) << "the averages line reaches the chart's right edge";
-    EXPECT_GE(l.footer.top, l.label_cells[0].bottom);
+    EXPECT_GE(l.footer.top, abaixo);
 }
 
 }  // namespace

@@ -66,6 +66,45 @@ void text(win::HDC dc, std::string_view t, RECT r, unsigned flags) {
     win::DrawText(dc, t, -1, &r, flags | win::DT_SINGLELINE | win::DT_NOPREFIX | win::DT_VCENTER);
 }
 
+// The footer's words; a lone "-" between two items stays a word of its own, the separator.
+std::vector<std::string> footer_words(std::string_view t) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < t.size()) {
+        const std::size_t j = std::min(t.find(' ', i), t.size());
+        if (j > i) out.emplace_back(t.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+bool separator(const std::string& w) { return w == "-"; }
+
+// The words laid into lines no wider than `width` where a word allows it, each line as full
+// as it goes. A break at a separator drops it: a "-" alone at a line's end (or start) would
+// read as a minus sign of the next figure or as a word cut in two.
+std::vector<std::string> wrap(const Font& f, const std::vector<std::string>& words, int width) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool pending = false;  // a separator between the line so far and the next word
+    for (const std::string& w : words) {
+        if (separator(w)) {
+            pending = !line.empty();
+            continue;
+        }
+        const std::string longer = line.empty() ? w : line + (pending ? " - " : " ") + w;
+        pending = false;
+        if (line.empty() || f.width(longer) <= width) {
+            line = longer;
+        } else {
+            lines.push_back(line);
+            line = w;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 std::size_t points(const Chart& c) {
     std::size_t n = c.labels.size();
     for (const auto& s : c.series) n = std::max(n, s.values.size());
@@ -83,27 +122,27 @@ Layout lay_out(win::HDC dc, const RECT& area, const Chart& c) {
     l.footer = c.footer.empty() ? RECT{area.left, area.bottom, area.right, area.bottom}
                                 : RECT{area.left, area.bottom - pad - th, area.right, area.bottom - pad};
     const int room = static_cast<int>(area.right - area.left) - 2 * pad;
+    if (!c.footer.empty()) l.footer_lines = {c.footer};
     if (!c.footer.empty() && room > 0 && f.width(c.footer) > room) {
         // A footer wider than the chart (the main window's chart, narrowed on a 600-pixel
         // screen) is broken at its blanks into the fewest lines it needs, each about as wide
         // as the others, so that no line ends in a lone word: the narrowest width that still
         // needs no more lines. The plot gives the lines their height.
-        auto lines_at = [&](int w) {
-            RECT r{0, 0, w, 0};
-            win::DrawText(dc, c.footer, -1, &r, win::DT_CALCRECT | win::DT_WORDBREAK | win::DT_NOPREFIX);
-            return std::pair<int, int>((r.bottom - r.top) / std::max(th, 1), r.right - r.left);
-        };
-        const int lines = lines_at(room).first;
+        const std::vector<std::string> words = footer_words(c.footer);
+        const std::size_t lines = wrap(f, words, room).size();
         if (lines > 1) {
             int lo = 1, hi = room;
             while (lo < hi) {
                 const int mid = lo + (hi - lo) / 2;
-                if (lines_at(mid).first <= lines) hi = mid;
+                if (wrap(f, words, mid).size() <= lines) hi = mid;
                 else lo = mid + 1;
             }
-            const int w = lines_at(lo).second;
+            l.footer_lines = wrap(f, words, lo);
+            int w = 0;
+            for (const std::string& t : l.footer_lines) w = std::max(w, f.width(t));
             const int left = area.left + (static_cast<int>(area.right - area.left) - w) / 2;
-            l.footer = {left, area.bottom - pad - lines * th, left + w, area.bottom - pad};
+            const int n = static_cast<int>(l.footer_lines.size());
+            l.footer = {left, area.bottom - pad - n * th, left + w, area.bottom - pad};
         }
     }
     int axis_w = 0;
@@ -112,18 +151,20 @@ Layout lay_out(win::HDC dc, const RECT& area, const Chart& c) {
     l.plot.left = area.left + pad + axis_w + pad;
     l.plot.right = std::max(l.plot.left + 1, static_cast<int>(area.right - 2 * pad));
     l.plot.top = l.legend.bottom + pad + th / 2;
-    l.plot.bottom = std::max(l.plot.top + 1, static_cast<int>(l.footer.top - pad - th - pad / 2));
     const std::size_t n = points(c);
-    const int plot_w = l.plot.right - l.plot.left, plot_h = l.plot.bottom - l.plot.top;
+    const int plot_w = l.plot.right - l.plot.left;
     if (n > 0) {
         int widest = 0;
         for (const std::string& t : c.labels) widest = std::max(widest, f.width(t));
         // A label needs its width and a gap of a quarter of the text's height to its neighbour.
         const int need = widest + std::max(2, th / 4);
-        while (l.label_step < n && static_cast<long long>(plot_w) * static_cast<long long>(l.label_step) <
+        while (l.label_rows < n && static_cast<long long>(plot_w) * static_cast<long long>(l.label_rows) <
                                        static_cast<long long>(need) * static_cast<long long>(n))
-            ++l.label_step;
+            ++l.label_rows;
     }
+    const int label_h = th * static_cast<int>(l.label_rows);
+    l.plot.bottom = std::max(l.plot.top + 1, static_cast<int>(l.footer.top - pad - label_h - pad / 2));
+    const int plot_h = l.plot.bottom - l.plot.top;
     const std::size_t ns = std::max<std::size_t>(c.series.size(), 1);
     l.bars.assign(c.series.size(), {});
     for (std::size_t p = 0; p < n; ++p) {
@@ -180,24 +221,32 @@ void draw(win::HDC dc, const RECT& area, const Chart& c) {
             if (b.bottom > b.top) fill(dc, b, c.series[s].color);
     line(dc, l.plot.left, l.plot.top, l.plot.left, l.plot.bottom + 1, c.text_color);
     line(dc, l.plot.left, l.plot.bottom, l.plot.right + 1, l.plot.bottom, c.text_color);
-    for (std::size_t p = 0; p < l.label_cells.size() && p < c.labels.size(); p += l.label_step) {
-        // A written label has the room of the labels it stands for, centred on its own point.
-        RECT r = l.label_cells[p];
-        if (l.label_step > 1) {
-            const int centre = (r.left + r.right) / 2;
-            const int half = static_cast<int>((l.plot.right - l.plot.left) * static_cast<long long>(l.label_step) /
-                                              static_cast<long long>(l.label_cells.size()) / 2);
-            r.left = std::max(static_cast<int>(area.left), centre - half);
-            r.right = std::min(static_cast<int>(area.right), centre + half + 1);
-        }
+    for (std::size_t p = 0; p < l.label_cells.size() && p < c.labels.size(); ++p) {
+        RECT r = l.label_rect(p);
+        r.left = std::max(r.left, area.left);
+        r.right = std::min(r.right, area.right);
         text(dc, c.labels[p], r, win::DT_CENTER);
     }
-    if (l.footer.bottom - l.footer.top > th) {
-        RECT r = l.footer;
-        win::DrawText(dc, c.footer, -1, &r, win::DT_CENTER | win::DT_WORDBREAK | win::DT_NOPREFIX);
-    } else if (!c.footer.empty()) {
-        text(dc, c.footer, l.footer, win::DT_CENTER);
+    for (std::size_t i = 0; i < l.footer_lines.size(); ++i) {
+        const int top = l.footer.top + static_cast<int>(i) * th;
+        text(dc, l.footer_lines[i], {l.footer.left, top, l.footer.right, top + th}, win::DT_CENTER);
     }
+}
+
+RECT Layout::label_rect(std::size_t p) const {
+    RECT r = label_cells.at(p);
+    const int h = r.bottom - r.top;
+    const int down = h * static_cast<int>(p % label_rows);
+    r.top += down;
+    r.bottom += down;
+    if (label_rows > 1) {
+        const int centre = (r.left + r.right) / 2;
+        const int half = static_cast<int>((plot.right - plot.left) * static_cast<long long>(label_rows) /
+                                          static_cast<long long>(label_cells.size()) / 2);
+        r.left = centre - half;
+        r.right = centre + half + 1;
+    }
+    return r;
 }
 
 std::vector<std::string> split_items(std::string_view t) {

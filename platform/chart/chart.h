@@ -37,12 +37,18 @@ struct Layout {
     std::vector<std::vector<win::RECT>> bars;   // [series][point]
     win::RECT legend{};
     // The footer's lines: one across the chart where it fits, else as many as it takes broken
-    // at its blanks, in a rectangle as wide as the widest of them.
+    // at its blanks, in a rectangle as wide as the widest of them. A break at a " - " between
+    // two items drops the dash: no line begins or ends with it.
     win::RECT footer{};
+    std::vector<std::string> footer_lines;
+    // Each point's cell under the plot, in the first row of labels.
     std::vector<win::RECT> label_cells;
-    // Every label_step-th label is written (from the first): on a chart too narrow for all
-    // of them side by side, the others would run into each other.
-    std::size_t label_step = 1;
+    // Every label is written. On a chart too narrow for all of them side by side (the main
+    // window on a 600-pixel screen) they take turns over label_rows rows, each with the room
+    // of label_rows points, so that none runs into the next and none is left out.
+    std::size_t label_rows = 1;
+    // Where label p is written: its cell, moved down to its row and widened to its room.
+    win::RECT label_rect(std::size_t p) const;
 };
 
 Layout lay_out(win::HDC dc, const win::RECT& area, const Chart& c);

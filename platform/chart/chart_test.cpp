@@ -107,37 +107,55 @@ TEST(ChartDrawing, AnEmptyYearDrawsFlat) {
     EXPECT_GT(base, 0);
 }
 
-// Month labels on a chart too narrow for all twelve (the main window on a 600-pixel screen):
-// every second, third... label is written, so that none runs into the next; where they fit
-// every one is.
-TEST(ChartDrawing, LabelsTooManyForTheWidthAreThinnedSoNoneRunsIntoTheNext) {
+// Month labels on a chart too narrow for all twelve side by side (the main window on a
+// 600-pixel screen): they take turns over two or more rows, so that every month, December
+// too, has its label and none runs into the next in its row; where they fit, one row.
+TEST(ChartDrawing, EveryMonthHasItsLabelAndNoneRunsIntoTheNext) {
     chart::Chart c = year(std::vector<double>(12, 50), std::vector<double>(12, 25), 100);
     for (int width : {600, 400, 190, 120}) {
         SCOPED_TRACE(width);
         Canvas cv(width, 200);
-        chart::Layout l = chart::lay_out(cv.dc, {0, 0, width, 200}, c);
+        const chart::Layout l = chart::lay_out(cv.dc, {0, 0, width, 200}, c);
         chart::draw(cv.dc, {0, 0, width, 200}, c);
-        if (width >= 400) EXPECT_EQ(l.label_step, 1u);
-        else EXPECT_GT(l.label_step, 1u);
-        // Between the labels' row and the footer, the ink of each written label stays apart
-        // from the next written label's: a column of background between them.
-        const int top = l.label_cells[0].top, bottom = l.label_cells[0].bottom;
-        for (std::size_t p = 0; p + l.label_step < 12; p += l.label_step) {
-            const win::RECT a = l.label_cells[p], b = l.label_cells[p + l.label_step];
+        if (width >= 400) {
+            EXPECT_EQ(l.label_rows, 1u);
+        } else {
+            EXPECT_GT(l.label_rows, 1u);
+        }
+        auto inked = [&](int x, int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                if (cv.at(x, y) != kBack) return true;
+            return false;
+        };
+        for (std::size_t p = 0; p < 12; ++p) {
+            const win::RECT r = l.label_rect(p);
+            // Drawn whole inside the chart, between the plot and the averages line...
+            EXPECT_GE(r.top, l.plot.bottom);
+            EXPECT_LE(r.bottom, l.footer.top);
+            int first = -1, last = -1;
+            for (int x = std::max(0, static_cast<int>(r.left)); x < std::min(width, static_cast<int>(r.right)); ++x)
+                if (inked(x, r.top, r.bottom)) last = x, first = first < 0 ? x : first;
+            ASSERT_GE(first, 0) << "no label for month " << p + 1;
+            EXPECT_GT(first, 0);
+            EXPECT_LT(last, width - 1);
+            // ...under its own bars: its ink spans the middle of its point.
+            const int centre = (l.label_cells[p].left + l.label_cells[p].right) / 2;
+            EXPECT_LE(first, centre);
+            EXPECT_GE(last, centre);
+            // A column of background between it and the next label of its row.
+            if (p + l.label_rows >= 12) continue;
+            const int next = (l.label_cells[p + l.label_rows].left + l.label_cells[p + l.label_rows].right) / 2;
             bool gap = false;
-            for (int x = (a.left + a.right) / 2; x < (b.left + b.right) / 2 && !gap; ++x) {
-                bool clear = true;
-                for (int y = top; y < bottom && clear; ++y) clear = cv.at(x, y) == kBack;
-                gap = clear;
-            }
-            EXPECT_TRUE(gap) << "label " << p << " runs into label " << p + l.label_step;
+            for (int x = centre; x < next && !gap; ++x) gap = !inked(x, r.top, r.bottom);
+            EXPECT_TRUE(gap) << "label " << p + 1 << " runs into label " << p + 1 + l.label_rows;
         }
     }
 }
 
 // The averages line under a chart narrower than it (the main window's on a 600-pixel screen):
-// broken at its blanks into lines about as wide as each other, every glyph of it drawn inside
-// the chart and below the month labels. Where it fits it stays one line across the chart.
+// broken into lines about as wide as each other, every glyph of it drawn inside the chart and
+// below the month labels; a break between the two averages takes the " - " away, so no line
+// begins or ends with a lone dash. Where it fits it stays one line across the chart.
 TEST(ChartDrawing, AFooterWiderThanTheChartIsBrokenIntoLinesThatShowItWhole) {
     chart::Chart c = year(std::vector<double>(12, 50), std::vector<double>(12, 25), 100);
     c.footer = "Média de receitas: 12.345,67 - Média de despesas: 1.234,56";
@@ -146,13 +164,14 @@ TEST(ChartDrawing, AFooterWiderThanTheChartIsBrokenIntoLinesThatShowItWhole) {
         int ink = 0, first = -1, last = -1;       // ink pixels under the labels, their columns
         std::vector<std::pair<int, int>> lines;   // each line's first and last inked column
     };
-    auto drawn = [&](int width) {
+    auto drawn = [&](const chart::Chart& chart, int width) {
         Canvas cv(width, 200);
         Footer r;
-        r.layout = chart::lay_out(cv.dc, {0, 0, width, 200}, c);
-        chart::draw(cv.dc, {0, 0, width, 200}, c);
+        r.layout = chart::lay_out(cv.dc, {0, 0, width, 200}, chart);
+        chart::draw(cv.dc, {0, 0, width, 200}, chart);
         const int th = r.layout.label_cells[0].bottom - r.layout.label_cells[0].top;
-        for (int y = r.layout.label_cells[0].bottom; y < 200; ++y)
+        const int below = r.layout.label_rect(r.layout.label_rows - 1).bottom;
+        for (int y = below; y < 200; ++y)
             for (int x = 0; x < width; ++x) {
                 if (cv.at(x, y) == kBack) continue;
                 ++r.ink;
@@ -164,27 +183,43 @@ TEST(ChartDrawing, AFooterWiderThanTheChartIsBrokenIntoLinesThatShowItWhole) {
             }
         return r;
     };
-    const Footer whole = drawn(1200);
-    ASSERT_GT(whole.ink, 0);
     struct Case {
         int width;
         std::size_t lines;
     };
     for (const Case k : {Case{600, 1}, Case{400, 1}, Case{250, 2}, Case{190, 2}, Case{120, 3}}) {
         SCOPED_TRACE(k.width);
-        const Footer f = drawn(k.width);
+        const Footer f = drawn(c, k.width);
         const chart::Layout& l = f.layout;
         const int th = l.label_cells[0].bottom - l.label_cells[0].top;
-        EXPECT_EQ(f.ink, whole.ink) << "the footer is cut off or drawn over";
+        ASSERT_EQ(l.footer_lines.size(), k.lines);
+        // Each line, drawn alone on a chart wide enough for it, has the ink it has here: no
+        // line is cut off or drawn over.
+        int whole = 0;
+        std::string joined;
+        for (const std::string& t : l.footer_lines) {
+            chart::Chart alone = c;
+            alone.footer = t;
+            whole += drawn(alone, 1200).ink;
+            EXPECT_NE(t.front(), '-') << t;
+            EXPECT_NE(t.back(), '-') << t;
+            EXPECT_EQ(t.find("  "), std::string::npos) << t;
+            joined += (joined.empty() ? "" : "|") + t;
+        }
+        EXPECT_EQ(f.ink, whole) << "the footer is cut off or drawn over";
+        if (k.lines == 2) {
+            EXPECT_EQ(joined, "Média de receitas: 12.345,67|Média de despesas: 1.234,56");
+        }
         EXPECT_GT(f.first, 0);
         EXPECT_LT(f.last, k.width - 1);
-        EXPECT_GE(l.footer.top, l.label_cells[0].bottom);
+        EXPECT_GE(l.footer.top, l.label_rect(l.label_rows - 1).bottom);
         EXPECT_EQ(l.footer.bottom - l.footer.top, static_cast<int>(k.lines) * th);
         EXPECT_EQ(f.lines.size(), k.lines);
         if (k.lines == 1) {
             // As it always was: one line as wide as the chart.
             EXPECT_EQ(l.footer.left, 0);
             EXPECT_EQ(l.footer.right, k.width);
+            EXPECT_EQ(l.footer_lines[0], c.footer);
         } else {
             // No line much shorter than the widest: none ends in a lone word.
             int widest = 0, narrowest = k.width;
