@@ -93,7 +93,11 @@ void FLanDemonstrativoFinanceiro::Form_Load() {
 
 // On a screen shorter than the statement (1024x600) the list gives height, down to half of it,
 // and the buttons under it move up with the window's bottom.
-void FLanDemonstrativoFinanceiro::caber_na_tela() { altura_.caber_pela_lista(*this, grid_); }
+void FLanDemonstrativoFinanceiro::caber_na_tela() {
+    altura_.caber_pela_lista(*this, grid_);
+    // Before the first search too, no column lies beyond the grid's right edge.
+    if (grid_ && grid_->ListCount() == 0) grid_->ColumnsForceFit();
+}
 
 void FLanDemonstrativoFinanceiro::Form_Resize() { caber_na_tela(); }
 

@@ -33,6 +33,8 @@ void FLanParcelado::Form_Load() {
     FLancamento::Form_Load();
     grid_ = achar<pelisk::USFlexGrid>("GridContas");
     if (grid_) {
+        // The total stands under the amounts it adds up, right-aligned as they are.
+        grid_->TotalLineColAlignment(3, AlinhaDireita);
         conexoes_.emplace_back(grid_->DblClick.connect([this] { GridContas_DblClick(); }));
         conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {
             if (KeyCode == win::VK_RETURN) GridContas_DblClick();

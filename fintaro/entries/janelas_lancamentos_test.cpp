@@ -197,9 +197,18 @@ TEST_P(CincoFormularios, OMaiorValorApareceInteiroEUmMaiorEhRecusado) {
         auto& g = ctl<pelisk::USFlexGrid>(f, "GridContas");
         ASSERT_EQ(g.ListCount(), 1);
         EXPECT_EQ(pelisk::SafeFormat(vb::Variant(g.CellText(0, 3)), vb::Variant(g.ColFormat(3)), 1, 1), "999.999.999.999,99");
-        const float largura = g.ColWidth(3);
-        g.SetColumnWidthAutoSize(3);
-        EXPECT_LE(g.ColWidth(3), largura) << "the column is as wide as its widest amount";
+        // The dates and the amounts whole, every column inside the grid, and the total under
+        // the amounts right-aligned as they are.
+        EXPECT_EQ(g.TotalLineColAlignment(3), 6);
+        float soma = 0;
+        for (std::int32_t c = 0; c < g.Cols(); ++c) soma += g.ColVisible(c) ? g.ColWidth(c) : 0;
+        EXPECT_LE(soma, g.VisibleWidth() + 1.0f);
+        for (std::int32_t c : {0, 3}) {
+            SCOPED_TRACE(c);
+            const float largura = g.ColWidth(c);
+            g.SetColumnWidthAutoSize(c);
+            EXPECT_LE(g.ColWidth(c), largura) << "the column is as wide as its widest text";
+        }
         valor.Text(g.CellText(0, 3));
     }
     EXPECT_EQ(valor.Text(), "999.999.999.999,99");

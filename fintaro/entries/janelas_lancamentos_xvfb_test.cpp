@@ -19,11 +19,13 @@
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
+#include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
 #include "platform/display/display.h"
 #include "platform/user/scrollbar.h"
+#include "platform/user/tooltip.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/msgbox.h"
@@ -158,6 +160,15 @@ TEST_F(LancamentosXvfb, ParcelasDigitadasIncluidasCopiadasESalvas) {
     digitar("primeira");
     tecla("Tab");
     EXPECT_EQ(data.Text(), "05/03/2024");
+    // A minus typed into the amount does not go in, and the balloon says why.
+    tecla("ctrl+a");
+    tecla("minus");
+    digitar("50,00");
+    EXPECT_EQ(valor.Text(), "50,00");
+    ASSERT_NE(valor.refusal_tip(), nullptr);
+    EXPECT_TRUE(win::tooltip_showing(valor.refusal_tip()->tip_window()));
+    EXPECT_EQ(win::tooltip_text(valor.refusal_tip()->tip_window()), "Este campo não aceita valores negativos.");
+    foto("parcelas_0_sinal_recusado.png");
     tecla("ctrl+a");
     digitar("1.234,56");  // as people in Brazil write it
     foto("parcelas_1_digitado.png");
@@ -317,15 +328,24 @@ TEST_F(LancamentosXvfb, ExcluirAteUmParceladoMostraOParceladoAcimaDoSimples) {
 }
 
 TEST_F(LancamentosXvfb, DemonstrativoDuploCliqueAbreOLancamento) {
-    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (1, 1, 1, 2, 1), (2, 0, 2, 1, 2)");
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT) VALUES (1, 1, 1, 2, 1), (2, 0, 2, 1, 2), (3, 1, 1, 2, 1)");
+    // The widest amount the program takes, on the longest date, below the two clicked rows.
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_VALOR, C_CONCLUIDO) VALUES "
-        "(1, '2024-05-01', 'A', 10, 1), (2, '2024-05-02', 'B', 30, 1)");
+        "(1, '2024-05-01', 'A', 10, 1), (2, '2024-05-02', 'B', 30, 1), (3, '2024-04-24', 'C', 999999999999.99, 1)");
     auto& f = FLanDemonstrativoFinanceiro::Obter();
     f.Show();
     t::pump_until([] { return false; }, 300);
-    clicar(f.controls().Item("USBtn", 0));
     auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
-    ASSERT_EQ(g.ListCount(), 2);
+    // Before the first search every column lies inside the grid, the amounts' too.
+    auto soma = [&] {
+        float s = 0;
+        for (std::int32_t c = 0; c < g.Cols(); ++c) s += g.ColVisible(c) ? g.ColWidth(c) : 0;
+        return s;
+    };
+    EXPECT_LE(soma(), g.VisibleWidth() + 1.0f);
+    foto("demonstrativo_0_antes_da_pesquisa.png");
+    clicar(f.controls().Item("USBtn", 0));
+    ASSERT_EQ(g.ListCount(), 3);
     foto("demonstrativo_1.png");
     // The second row (the expense), a double-click on it.
     clicar(g, 200, 70, 2);

@@ -276,14 +276,43 @@ TEST_F(Demonstrativo, CadaCelulaLarguraETotalComoSempre) {
                            texto + e.categoria + texto + e.valor + " 6" + cor + " b");
     }
     EXPECT_EQ(linhas, esperado);
-    // In hundredths of a twip: the columns fitted to the grid, the amounts' column then made as
-    // wide as its widest bold amount (89 pixels) and the widest text column giving it the room.
+    // In hundredths of a twip: the columns fitted to the grid, the dates' column then made as
+    // wide as its widest date (117 pixels) and the amounts' as its widest bold amount (89
+    // pixels), the widest text column giving them the room.
     std::vector<long> larguras;
     for (std::int32_t c = 0; c < g.Cols(); ++c) larguras.push_back(std::lround(g.ColWidth(c) * 100));
-    EXPECT_THAT(larguras, ::testing::ElementsAre(164475, 148036, 246671, 255146, 246671, 156000));
+    EXPECT_THAT(larguras, ::testing::ElementsAre(175500, 148024, 246652, 244075, 246652, 156000));
     EXPECT_EQ(g.TotalColumnsUnits(5), std::optional<__int128>(-12327874900));
     EXPECT_EQ(g.TotalLineForeColor(5), 128u);
     EXPECT_EQ(g.TotalLineColAlignment(5), 6);
+}
+
+// The statement shows every date and amount whole: before the first search its columns lie
+// inside the grid; after it the dates (the widest weekday too) and the widest amount the
+// program takes, negative and bold, fit their columns, and the columns still fit the grid.
+TEST_F(Demonstrativo, DatasEValoresInteirosEColunasDentroDaGrade) {
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(3,'2024-03-13','D9','obra',999999999999.99,1),(5,'2024-03-09','R4','extra',999999999999.99,1),"
+        "(5,'2024-03-10','R5','extra',0.01,1),(5,'2024-03-11','R6','extra',0.01,1),"
+        "(5,'2024-03-12','R7','extra',0.01,1),(5,'2024-03-14','R8','extra',0.01,1)");
+    auto& f = abrir();
+    auto& g = grade(f);
+    auto dentro = [&] {
+        float soma = 0;
+        for (std::int32_t c = 0; c < g.Cols(); ++c) soma += g.ColVisible(c) ? g.ColWidth(c) : 0;
+        EXPECT_LE(soma, g.VisibleWidth() + 1.0f) << "a column lies beyond the grid's right edge";
+    };
+    dentro();
+    f.USBtn_Click(0);
+    ASSERT_EQ(g.ListCount(), 10);
+    EXPECT_EQ(g.CellText(1, 5), "-999999999999,99");
+    dentro();
+    for (std::int32_t c : {0, 5}) {
+        SCOPED_TRACE(c);
+        const float largura = g.ColWidth(c);
+        g.SetColumnWidthAutoSize(c);
+        EXPECT_LE(g.ColWidth(c), largura) << "a date or an amount is cut";
+    }
 }
 
 // The resident memory of this process, from /proc/self/statm.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -22,25 +23,34 @@ std::optional<vb::Currency> ValorDaCaixa(pelisk::USTextBoxBase& caixa) {
 }
 
 void MostrarValoresInteiros(pelisk::USFlexGrid& grade) {
-    constexpr std::int32_t TipoNumerico = 1;
+    constexpr std::int32_t TipoTexto = 0, TipoNumerico = 1, TipoData = 2;
     // A text column keeps at least this much (twips) for its names.
     constexpr float MenorColunaTexto = 900;
     float falta = 0;
-    std::int32_t texto = -1;
+    std::vector<std::int32_t> textos;
     for (std::int32_t c = 0; c < grade.Cols(); ++c) {
         if (!grade.ColVisible(c)) continue;
-        if (grade.ColType(c) != TipoNumerico) {
-            if (texto < 0 || grade.ColWidth(c) > grade.ColWidth(texto)) texto = c;
-            continue;
-        }
+        const std::int32_t tipo = grade.ColType(c);
+        if (tipo == TipoTexto) textos.push_back(c);
+        if (tipo != TipoNumerico && tipo != TipoData) continue;
         const float antes = grade.ColWidth(c);
         grade.SetColumnWidthAutoSize(c);
         const float depois = grade.ColWidth(c);
         if (depois < antes) grade.ColWidth(c, antes);
         else falta += depois - antes;
     }
-    if (falta > 0 && texto >= 0)
-        grade.ColWidth(texto, std::max(grade.ColWidth(texto) - falta, std::min(grade.ColWidth(texto), MenorColunaTexto)));
+    // The room comes from the widest text columns first, each down to its useful width.
+    std::sort(textos.begin(), textos.end(),
+              [&](std::int32_t a, std::int32_t b) { return grade.ColWidth(a) > grade.ColWidth(b); });
+    for (std::int32_t c : textos) {
+        if (falta <= 0) break;
+        const float largura = grade.ColWidth(c);
+        const float menor = std::min(largura, MenorColunaTexto);
+        const float tirar = std::min(falta, largura - menor);
+        if (tirar <= 0) continue;
+        grade.ColWidth(c, largura - tirar);
+        falta -= tirar;
+    }
 }
 
 int SinalDoTotal(const pelisk::USFlexGrid& grade, std::int32_t coluna) {

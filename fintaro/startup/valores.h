@@ -24,9 +24,10 @@ inline constexpr const char* TextoValorMaximo = "O valor máximo é 999.999.999.
 // typed.
 std::optional<vb::Currency> ValorDaCaixa(pelisk::USTextBoxBase& caixa);
 
-// After the columns were fitted to the grid: a numeric column narrower than its widest text
-// (its cells and its totals line) gets the width it needs, taken from the widest text column
-// while that keeps a useful width, so every amount shows whole and never cut short.
+// After the columns were fitted to the grid: a column of amounts or dates narrower than its
+// widest text (its cells and, for amounts, its totals line) gets the width it needs, taken
+// from the widest text columns while they keep a useful width, so every amount and every
+// date shows whole and never cut short.
 void MostrarValoresInteiros(pelisk::USFlexGrid& grade);
 
 // The sign of a grid column's total (-1, 0 or 1), read exactly for amounts, so that the
