@@ -528,6 +528,8 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenTheChartShowsItsAveragesLineWhole) {
         },
         5000);
     EXPECT_EQ(visto, esperado) << "the averages line is cut or runs into the labels";
+    if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
+        std::system(("import -window root " + std::string(pasta) + "/principal_grafico.png 2>/dev/null").c_str());
     EXPECT_GT(primeira, 0) << "the averages line reaches the chart's left edge";
     EXPECT_LT(ultima, w - 1) << "the averages line reaches the chart's right edge";
     EXPECT_GE(l.footer.top, abaixo);
