@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -218,38 +217,39 @@ void descartar_preparos(ado::Connection& db, const std::string& base) {
     }
 }
 
-// The rules the program keeps in its books: each entry of an account, a transfer's other
-// account and an entry's category that exist, each instalment of an entry that exists, each
-// kept balance of an account that exists, entry kinds 0 to 2, instalments open (0) or paid (1),
-// no date with a month or day of 0, one version row. A backup the program writes now never
-// breaks them; the tables of its first versions had no such checks.
+// Rows the books may hold although they break what the program means them to keep: an entry of
+// an account, other account or category that is gone, an instalment of an entry that is gone,
+// a date with a month or day of 0. A restore of a file of the first versions (whose tables had
+// no such checks) brings them, and two computers on one server can delete an account or a
+// category between another's check that it is unused and its save; the program's next backup
+// then holds them. They are restored as data and counted.
+const char* const SemDestino[][2] = {
+    {"tbl_financeiro",
+     "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA) OR (t.C_CODCTA_DEST IS NOT NULL AND NOT "
+     "EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA_DEST)) OR (t.C_CODCAT IS NOT NULL AND NOT "
+     "EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT))"},
+    {"tbl_financeiro_comp", "NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = t.C_CODFIN)"},
+};
+
+// What the program never writes: an entry kind outside 0 to 2, an instalment neither open (0)
+// nor paid (1). A backup of the current format that holds one is damaged; a file of the first
+// versions is taken as it was.
 struct Regra {
     const char* tabela;
     const char* chave;    // the row's key column, to name the row
     const char* motivo;   // what is wrong, before the offending value
     const char* coluna;   // the value named
     const char* onde;     // the rows that break it (the table as t)
-    bool sem_destino;     // a row that points nowhere (counted for a backup of the first versions)
 };
 
 const Regra Regras[] = {
-    {"tbl_financeiro", "C_CODFIN", "aponta para a conta", "C_CODCTA",
-     "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)", true},
-    {"tbl_financeiro", "C_CODFIN", "aponta para a conta de destino", "C_CODCTA_DEST",
-     "t.C_CODCTA_DEST IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA_DEST)",
-     true},
-    {"tbl_financeiro", "C_CODFIN", "aponta para a categoria", "C_CODCAT",
-     "t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT)", true},
-    {"tbl_financeiro_comp", "C_CODFIN_COMP", "aponta para o lançamento", "C_CODFIN",
-     "NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = t.C_CODFIN)", true},
-    {"tbl_saldos_contas", "C_CODCTA", "guarda o saldo da conta", "C_CODCTA",
-     "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)", true},
-    {"tbl_financeiro", "C_CODFIN", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1, 2)", false},
-    {"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a situação", "C_CONCLUIDO", "t.C_CONCLUIDO NOT IN (0, 1)", false},
+    {"tbl_financeiro", "C_CODFIN", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1, 2)"},
+    {"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a situação", "C_CONCLUIDO", "t.C_CONCLUIDO NOT IN (0, 1)"},
 };
 
 // Whether the dump is one of the first versions', whose tables kept none of these rules: one
-// that names no format.
+// that names no format. Asked after the restricted restore took it, which takes a file without
+// that line only when it carries what the first versions' files carry.
 bool copia_da_primeira_versao(const fs::path& dump) {
     std::ifstream in(dump, std::ios::binary);
     std::string linha;
@@ -258,55 +258,56 @@ bool copia_da_primeira_versao(const fs::path& dump) {
     return true;
 }
 
-// Where the staging database breaks a rule: the message that names the table and the row;
-// empty when it keeps them all. `sem_destino` gets the number of rows that point nowhere.
-std::string conferir_regras(ado::Connection& db, bool primeira_versao, std::int64_t& sem_destino) {
-    sem_destino = 0;
+// The rows of the staging database that the books may hold but point nowhere or carry a date
+// that is not one, told when the restore ends.
+struct LinhasSoltas {
+    std::int64_t sem_destino = 0;
+    std::int64_t data_zero = 0;
+};
+
+std::int64_t contar(ado::Connection& db, const std::string& sql) {
+    return static_cast<std::int64_t>(db.Execute(sql)->Fields(0).Value().to_double());
+}
+
+LinhasSoltas contar_soltas(ado::Connection& db) {
+    LinhasSoltas n;
+    for (const auto& [tabela, onde] : SemDestino)
+        n.sem_destino += contar(db, "SELECT COUNT(*) FROM " + std::string(tabela) + " t WHERE " + onde);
+    // Every date column of every table, a row counted once.
+    auto colunas = db.Execute(
+        "SELECT c.TABLE_NAME, c.COLUMN_NAME FROM information_schema.COLUMNS c JOIN information_schema.TABLES b ON "
+        "b.TABLE_SCHEMA = c.TABLE_SCHEMA AND b.TABLE_NAME = c.TABLE_NAME AND b.TABLE_TYPE = 'BASE TABLE' WHERE "
+        "c.TABLE_SCHEMA = DATABASE() AND c.DATA_TYPE IN ('date', 'datetime', 'timestamp') ORDER BY c.TABLE_NAME, "
+        "c.ORDINAL_POSITION");
+    std::vector<std::pair<std::string, std::string>> datas;  // table, condition on its date columns
+    for (; !colunas->EOF_(); colunas->MoveNext()) {
+        const std::string tabela = colunas->Fields(0).Value().to_string();
+        const std::string c = nome_sql(colunas->Fields(1).Value().to_string());
+        const std::string zero = "(MONTH(" + c + ") = 0 OR DAYOFMONTH(" + c + ") = 0)";
+        if (datas.empty() || datas.back().first != tabela)
+            datas.emplace_back(tabela, zero);
+        else
+            datas.back().second += " OR " + zero;
+    }
+    for (const auto& [tabela, onde] : datas)
+        n.data_zero += contar(db, "SELECT COUNT(*) FROM " + nome_sql(tabela) + " WHERE " + onde);
+    return n;
+}
+
+// Where a backup of the current format holds what the program never writes: the message that
+// names the table and the row; empty when it holds none.
+std::string conferir_regras(ado::Connection& db) {
     const std::string danificada = "Erro: A cópia de segurança está danificada: ";
     auto valor = [](const vb::Variant& v) { return v.is_null() ? std::string("NULL") : v.to_string(); };
-    if (primeira_versao) {
-        // Counted once per row, whatever it points to (the kept balances are made again).
-        for (const char* tabela : {"tbl_financeiro", "tbl_financeiro_comp"}) {
-            std::string onde;
-            for (const Regra& r : Regras)
-                if (r.sem_destino && std::string_view(r.tabela) == tabela)
-                    onde += (onde.empty() ? "(" : " OR (") + std::string(r.onde) + ")";
-            sem_destino += static_cast<std::int64_t>(
-                db.Execute("SELECT COUNT(*) FROM " + std::string(tabela) + " t WHERE " + onde)->Fields(0).Value().to_double());
-        }
-        return {};
-    }
     for (const Regra& r : Regras) {
         auto rs = db.Execute("SELECT t." + std::string(r.chave) + ", t." + r.coluna + " FROM " + r.tabela + " t WHERE " +
                              r.onde + " ORDER BY t." + r.chave + " LIMIT 1");
         if (rs->EOF_()) continue;
         return danificada + "na tabela " + r.tabela + ", a linha de " + r.chave + " " + valor(rs->Fields(0).Value()) +
-               " " + r.motivo + " " + r.coluna + " " + valor(rs->Fields(1).Value()) +
-               (r.sem_destino ? ", que não existe." : ", que o programa não usa.") + CrLf + CrLf + NadaAlterado;
+               " " + r.motivo + " " + r.coluna + " " + valor(rs->Fields(1).Value()) + ", que o programa não usa." +
+               CrLf + CrLf + NadaAlterado;
     }
-    // Dates with a month or a day of 0 ("0000-00-00"), in every date column of the tables.
-    auto colunas = db.Execute(
-        "SELECT c.TABLE_NAME, c.COLUMN_NAME, (SELECT k.COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE k WHERE "
-        "k.TABLE_SCHEMA = c.TABLE_SCHEMA AND k.TABLE_NAME = c.TABLE_NAME AND k.CONSTRAINT_NAME = 'PRIMARY' LIMIT 1) "
-        "FROM information_schema.COLUMNS c JOIN information_schema.TABLES b ON b.TABLE_SCHEMA = c.TABLE_SCHEMA AND "
-        "b.TABLE_NAME = c.TABLE_NAME AND b.TABLE_TYPE = 'BASE TABLE' WHERE c.TABLE_SCHEMA = DATABASE() AND "
-        "c.DATA_TYPE IN ('date', 'datetime', 'timestamp') ORDER BY c.TABLE_NAME, c.ORDINAL_POSITION");
-    std::vector<std::array<std::string, 3>> datas;
-    for (; !colunas->EOF_(); colunas->MoveNext())
-        datas.push_back({valor(colunas->Fields(0).Value()), valor(colunas->Fields(1).Value()),
-                         colunas->Fields(2).Value().is_null() ? std::string() : colunas->Fields(2).Value().to_string()});
-    for (const auto& [tabela, coluna, chave] : datas) {
-        const std::string c = nome_sql(coluna);
-        auto rs = db.Execute("SELECT " + (chave.empty() ? std::string("NULL") : nome_sql(chave)) + ", CAST(" + c +
-                             " AS CHAR) FROM " + nome_sql(tabela) + " WHERE " + c + " IS NOT NULL AND (MONTH(" + c +
-                             ") = 0 OR DAYOFMONTH(" + c + ") = 0) LIMIT 1");
-        if (rs->EOF_()) continue;
-        return danificada + "na tabela " + tabela +
-               (chave.empty() ? std::string(", uma linha") : ", a linha de " + chave + " " + valor(rs->Fields(0).Value())) +
-               " tem a data " + coluna + " " + valor(rs->Fields(1).Value()) + ", que não existe." + CrLf + CrLf +
-               NadaAlterado;
-    }
-    if (db.Execute("SELECT COUNT(*) FROM tbl_versao")->Fields(0).Value().to_double() > 1)
+    if (contar(db, "SELECT COUNT(*) FROM tbl_versao") > 1)
         return danificada + "a tabela tbl_versao tem mais de uma linha." + CrLf + CrLf + NadaAlterado;
     return {};
 }
@@ -327,8 +328,8 @@ struct Restauracao {
     std::function<void()> sem_volta;
 
     std::string base, preparo, anterior;
-    // Rows of a backup of the first versions that point nowhere (told when it is restored).
-    std::int64_t sem_destino = 0;
+    // Rows restored that point nowhere or carry a date that is not one (told at the end).
+    LinhasSoltas soltas;
 
     // Puts the connection back on the program's database and drops the staging databases,
     // on every way out.
@@ -404,14 +405,17 @@ struct Restauracao {
             return nada_alterado(mysql.ErrDescription(), mysql.ErrNativeNumber());
         }
         try {
-            // Before the balances are made from the rows: a kept balance of the file names its
-            // account too.
-            const std::string erro = conferir_regras(db, copia_da_primeira_versao(dump), sem_destino);
-            if (!erro.empty()) return erro;
+            if (!copia_da_primeira_versao(dump)) {
+                const std::string erro = conferir_regras(db);
+                if (!erro.empty()) return erro;
+            }
+            soltas = contar_soltas(db);
             // What the backup's tables lacked (the banks of a backup that had none, say).
             ExecutarScript(db, ScriptEstrutura(), false);
             // The balances from the rows restored, whatever the file held of them (a backup
-            // of an earlier version has none).
+            // of an earlier version has none; one of an account that is gone goes too). Rows
+            // of an account that is gone still add up under its number, as the triggers keep
+            // them: a new account given that number shows what its rows hold.
             ReconstruirSaldos(db);
             // Swapped in marked: between the swap and the triggers another program's save is
             // seen by no trigger, and if the server dies before the last rebuild below, the
@@ -768,7 +772,7 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
 
             PastaPropria pasta(PastaTemporaria());
             std::string erro;
-            std::int64_t sem_destino = 0;
+            LinhasSoltas soltas;
             fs::path dump;
             if (pasta.caminho.empty())
                 erro = "Erro: A pasta temporária não pôde ser criada.";
@@ -790,7 +794,7 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
                                   if (encerrar) encerrar->Enabled(false);
                               }};
                 erro = r.executar(dump);
-                sem_destino = r.sem_destino;
+                soltas = r.soltas;
                 if (erro.empty() && !cancelado_) {
                     mysql->AlterTablesEngine(*ConexaoDb, pelisk::MYSQL_TABLE_ENGINE::INNODB, progresso);
                     mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_HOSTS);
@@ -818,10 +822,15 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
             if (!encerrar_)
                 mensagem_temporizada("A cópia de segurança <u>foi restaurada com sucesso</u>. Por favor <u>reinicie o "
                                      "aplicativo " + std::string(NomeProduto) + "</u> para verificar." +
-                                         (sem_destino > 0
-                                              ? "<br><br>" + std::to_string(sem_destino) +
-                                                    (sem_destino == 1 ? " linha aponta" : " linhas apontam") +
+                                         (soltas.sem_destino > 0
+                                              ? "<br><br>" + std::to_string(soltas.sem_destino) +
+                                                    (soltas.sem_destino == 1 ? " linha aponta" : " linhas apontam") +
                                                     " para uma conta, um lançamento ou uma categoria que não existe."
+                                              : std::string()) +
+                                         (soltas.data_zero > 0
+                                              ? "<br><br>" + std::to_string(soltas.data_zero) +
+                                                    (soltas.data_zero == 1 ? " linha tem" : " linhas têm") +
+                                                    " uma data com o dia ou o mês 0."
                                               : std::string()),
                                      vb::vbInformation, true);
             return true;

@@ -1232,8 +1232,8 @@ TEST_F(Restauracao, ABackupOfTheFirstVersionsRestoresExactly) {
              "  PRIMARY KEY (`C_CODFIN_COMP`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n\r\n" +
              com_nome(dados, "tbl_financeiro_comp") +
              "('1', '1', '2011-03-01', '100.3', True),('2', '2', '2011-03-10', '50.1', True),"
-             "('3', '2', '2011-04-10', '50.2', False),('4', '9', '2011-05-01', '1.5', False);\r\n"
-             "COMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
+             "('3', '2', '2011-04-10', '50.2', False),('4', '9', '2011-05-01', '1.5', False),"
+             "('5', '1', '0000-00-00', '2', False);\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
     texto += com_nome(tabela, "tbl_configuracoes_relatorios") +
              "CREATE TABLE IF NOT EXISTS `tbl_configuracoes_relatorios` (\r\n  `C_CODCFG` int(11) NOT NULL,\r\n"
              "  `C_LINHA1` varchar(255) NOT NULL DEFAULT '',\r\n  `C_FOTO` longblob\r\n"
@@ -1254,18 +1254,34 @@ TEST_F(Restauracao, ABackupOfTheFirstVersionsRestoresExactly) {
               "1|Conta Poupança|1500.50|0|1||\n2|Cartão D'Ávila|0.10|1|0||\n");
     EXPECT_EQ(linhas("SELECT C_CODCON, C_NOME, C_NASCIMENTO, C_OBSTELEFONE1, C_GRUPO FROM tbl_contatos ORDER BY C_CODCON"),
               "1|José da Conceição|31/05/1970|linha 1\r\nlinha 2 \\ fim|1|\n3|Zoë \"Aspas\" & ½|NULL||1|\n");
-    // Its tables kept no rules: an entry of an account that is gone and an instalment of an
-    // entry that is gone come back as they were, and the closing message counts them.
-    EXPECT_EQ(linhas("SELECT C_CODFIN, C_TIPO, C_CODCTA, C_OBSERVACOES FROM tbl_financeiro ORDER BY C_CODFIN"),
-              "1|0|1|Salário|\n2|1|1|NULL|\n3|1|7|Conta apagada|\n");
-    EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, C_CODFIN, C_DATA, CAST(C_VALOR AS CHAR), C_CONCLUIDO FROM "
-                     "tbl_financeiro_comp ORDER BY C_CODFIN_COMP"),
-              "1|1|01/03/2011|100.30|1|\n2|2|10/03/2011|50.10|1|\n3|2|10/04/2011|50.20|0|\n4|9|01/05/2011|1.50|0|\n");
-    ASSERT_EQ(caixas_.size(), 1u);
-    EXPECT_NE(caixas_[0].texto.find("foi restaurada com sucesso"), std::string::npos) << caixas_[0].texto;
-    EXPECT_NE(caixas_[0].texto.find("2 linhas apontam para uma conta, um lançamento ou uma categoria que não existe."),
-              std::string::npos)
-        << caixas_[0].texto;
+    // Its tables kept no rules: an entry of an account that is gone, an instalment of an entry
+    // that is gone and a date of zeros come back as they were, and the closing message counts
+    // them. The program's own backup of the books so restored holds them too, and restores
+    // the same way.
+    const auto conferir = [&] {
+        EXPECT_EQ(linhas("SELECT C_CODFIN, C_TIPO, C_CODCTA, C_OBSERVACOES FROM tbl_financeiro ORDER BY C_CODFIN"),
+                  "1|0|1|Salário|\n2|1|1|NULL|\n3|1|7|Conta apagada|\n");
+        EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, C_CODFIN, CAST(C_DATA AS CHAR), CAST(C_VALOR AS CHAR), C_CONCLUIDO FROM "
+                         "tbl_financeiro_comp ORDER BY C_CODFIN_COMP"),
+                  "1|1|2011-03-01|100.30|1|\n2|2|2011-03-10|50.10|1|\n3|2|2011-04-10|50.20|0|\n4|9|2011-05-01|1.50|0|\n"
+                  "5|1|0000-00-00|2.00|0|\n");
+        ASSERT_EQ(caixas_.size(), 1u);
+        EXPECT_NE(caixas_[0].texto.find("foi restaurada com sucesso"), std::string::npos) << caixas_[0].texto;
+        EXPECT_NE(caixas_[0].texto.find("2 linhas apontam para uma conta, um lançamento ou uma categoria que não existe."),
+                  std::string::npos)
+            << caixas_[0].texto;
+        EXPECT_NE(caixas_[0].texto.find("1 linha tem uma data com o dia ou o mês 0."), std::string::npos)
+            << caixas_[0].texto;
+    };
+    conferir();
+    if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) tela->Unload();
+    const fs::path propria = arquivo_de_backup("primeira_de_novo");
+    ConexaoDb->Execute("DELETE FROM tbl_financeiro WHERE C_CODFIN = 3");
+    caixas_.clear();
+    ok = false;
+    restaurar(propria, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    conferir();
     EXPECT_EQ(linhas("SELECT C_CODCFG, C_LINHA1, HEX(C_FOTO) FROM tbl_configuracoes_relatorios"),
               "1|Minha Empresa Ltda.|89504E470D0A1A0A00FF|\n");
     // The view is the program's own, whatever the backup's said.
@@ -1276,9 +1292,14 @@ TEST_F(Restauracao, ABackupOfTheFirstVersionsRestoresExactly) {
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_usuarios"), "0|\n");
 }
 
-// A backup the program writes now never holds a row that breaks the rules its books keep: a
-// file that does (each row here written into the books by hand, then backed up) is damaged,
-// refused with its table and row named, and the books stay as they were.
+// Each row here is written into the books by hand, then backed up by the program. What no
+// program writes nor any restore lets in (an entry kind outside 0-2, an instalment neither open
+// nor paid, a second version row) makes the file damaged: refused with its table and row
+// named, and the books stay as they were. What the books may hold all the same (rows pointing
+// to an account, entry or category that is gone, a date of zeros: restored from a file of the
+// first versions, or one computer deleting an account while another saves an entry of it)
+// restores as data, counted in the closing message; a kept balance of an account that is gone
+// is not kept.
 TEST_F(Restauracao, ACurrentBackupWithARowBreakingTheRulesIsRefusedAsDamaged) {
     abrir_base("fintaro_rest_regras");
     preencher("Do arquivo");
@@ -1290,52 +1311,65 @@ TEST_F(Restauracao, ACurrentBackupWithARowBreakingTheRulesIsRefusedAsDamaged) {
     struct Caso {
         const char* linha;    // written into the books before the backup
         const char* desfaz;   // and taken out after it
-        const char* dito;     // what the message names
+        const char* dito;     // what the message names (of a restored file: the count it tells)
+        bool recusada = false;
     } casos[] = {
         {"INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (901, 1, 999)",
-         "DELETE FROM tbl_financeiro WHERE C_CODFIN = 901", "tbl_financeiro, a linha de C_CODFIN 901 aponta para a conta C_CODCTA 999"},
+         "DELETE FROM tbl_financeiro WHERE C_CODFIN = 901", "1 linha aponta para uma conta, um lançamento ou uma categoria que não existe."},
         {"INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (902, 2, 1, 998)",
-         "DELETE FROM tbl_financeiro WHERE C_CODFIN = 902", "tbl_financeiro, a linha de C_CODFIN 902 aponta para a conta de destino C_CODCTA_DEST 998"},
+         "DELETE FROM tbl_financeiro WHERE C_CODFIN = 902", "1 linha aponta para uma conta"},
         {"INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (903, 0, 1, 997)",
-         "DELETE FROM tbl_financeiro WHERE C_CODFIN = 903", "tbl_financeiro, a linha de C_CODFIN 903 aponta para a categoria C_CODCAT 997"},
+         "DELETE FROM tbl_financeiro WHERE C_CODFIN = 903", "1 linha aponta para uma conta"},
         {"INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_VALOR) VALUES (904, 996, 1)",
          "DELETE FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 904",
-         "tbl_financeiro_comp, a linha de C_CODFIN_COMP 904 aponta para o lançamento C_CODFIN 996"},
+         "1 linha aponta para uma conta"},
         {"INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES (995, 10)", "DELETE FROM tbl_saldos_contas WHERE C_CODCTA = 995",
-         "tbl_saldos_contas, a linha de C_CODCTA 995 guarda o saldo da conta C_CODCTA 995"},
+         "foi restaurada com sucesso"},
         {"UPDATE tbl_financeiro SET C_TIPO = 7 WHERE C_CODFIN = 1", "UPDATE tbl_financeiro SET C_TIPO = 1 WHERE C_CODFIN = 1",
-         "tbl_financeiro, a linha de C_CODFIN 1 tem o tipo C_TIPO 7"},
+         "tbl_financeiro, a linha de C_CODFIN 1 tem o tipo C_TIPO 7", true},
         {"UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 2 WHERE C_CODFIN_COMP = 1",
          "UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN_COMP = 1",
-         "tbl_financeiro_comp, a linha de C_CODFIN_COMP 1 tem a situação C_CONCLUIDO 2"},
+         "tbl_financeiro_comp, a linha de C_CODFIN_COMP 1 tem a situação C_CONCLUIDO 2", true},
         {"UPDATE tbl_financeiro_comp SET C_DATA = '0000-00-00' WHERE C_CODFIN_COMP = 1",
          "UPDATE tbl_financeiro_comp SET C_DATA = '2024-05-01' WHERE C_CODFIN_COMP = 1",
-         "tbl_financeiro_comp, a linha de C_CODFIN_COMP 1 tem a data C_DATA 0000-00-00"},
-        {"INSERT INTO tbl_versao (C_VERSAO) VALUES ('1.0.0'), ('1.0.1')", "DELETE FROM tbl_versao", "tbl_versao tem mais de uma linha"},
+         "1 linha tem uma data com o dia ou o mês 0."},
+        {"INSERT INTO tbl_versao (C_VERSAO) VALUES ('1.0.0'), ('1.0.1')", "DELETE FROM tbl_versao", "tbl_versao tem mais de uma linha", true},
     };
+    const std::string livros = "SELECT * FROM tbl_financeiro ORDER BY C_CODFIN";
+    const std::string parcelas =
+        "SELECT C_CODFIN_COMP, C_CODFIN, CAST(C_DATA AS CHAR), C_VALOR, C_CONCLUIDO FROM tbl_financeiro_comp ORDER BY "
+        "C_CODFIN_COMP";
     int n = 0;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.linha);
         ConexaoDb->Execute(c.linha);
+        const std::string do_arquivo = tudo() + linhas(livros) + linhas(parcelas);
         const fs::path ict = arquivo_de_backup("regras" + std::to_string(++n));
         ConexaoDb->Execute(c.desfaz);
         ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Atual'");
-        const std::string antes = tudo() + linhas("SELECT * FROM tbl_financeiro ORDER BY C_CODFIN") +
-                                  linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP");
+        const std::string antes = tudo() + linhas(livros) + linhas(parcelas);
         caixas_.clear();
-        bool ok = true;
+        bool ok = !c.recusada;
         restaurar(ict, ok);
-        EXPECT_FALSE(ok);
         ASSERT_EQ(caixas_.size(), 1u);
-        EXPECT_TRUE(caixas_[0].texto.starts_with("Erro: A cópia de segurança está danificada: ")) << caixas_[0].texto;
         EXPECT_NE(caixas_[0].texto.find(c.dito), std::string::npos) << caixas_[0].texto;
-        EXPECT_TRUE(caixas_[0].texto.ends_with("A base de dados não foi alterada.")) << caixas_[0].texto;
-        EXPECT_EQ(tudo() + linhas("SELECT * FROM tbl_financeiro ORDER BY C_CODFIN") +
-                      linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP"),
-                  antes);
         auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
         ASSERT_TRUE(tela);
-        tela->BloquearBotoes(false);
+        if (c.recusada) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(caixas_[0].texto.starts_with("Erro: A cópia de segurança está danificada: ")) << caixas_[0].texto;
+            EXPECT_TRUE(caixas_[0].texto.ends_with("A base de dados não foi alterada.")) << caixas_[0].texto;
+            EXPECT_EQ(tudo() + linhas(livros) + linhas(parcelas), antes);
+            tela->BloquearBotoes(false);
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(tudo() + linhas(livros) + linhas(parcelas), do_arquivo);
+            // The balances are made from the rows; none is kept for an account that is not there.
+            EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_saldos_contas s WHERE NOT EXISTS (SELECT 1 FROM tbl_contas c "
+                             "WHERE c.C_CODCTA = s.C_CODCTA)"),
+                      "0|\n");
+            ConexaoDb->Execute(c.desfaz);
+        }
         tela->Unload();
         ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Do arquivo' WHERE C_NOME = 'Atual'");
     }
