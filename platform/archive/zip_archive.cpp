@@ -1,6 +1,7 @@
 #include "platform/archive/zip_archive.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -65,6 +66,14 @@ int abrir_leitura(const fs::path& arquivo, Zip& z) {
     z.reset(zip_open(arquivo.c_str(), ZIP_RDONLY, &ze));
     if (!z) return codigo_abertura(ze);
     return Ok;
+}
+
+// Whether `bytes` more fit on the file system of `pasta`, as an unprivileged user may fill it.
+bool cabe(const fs::path& pasta, std::uint64_t bytes) {
+    struct statvfs v {};
+    if (::statvfs(pasta.c_str(), &v) != 0) return true;  // unknown: the writes will tell
+    const std::uint64_t livre = static_cast<std::uint64_t>(v.f_bavail) * v.f_frsize;
+    return bytes <= livre;
 }
 
 std::string nome_do(zip_t* z, zip_uint64_t i) {
@@ -144,7 +153,8 @@ int listar(const fs::path& arquivo, std::vector<Membro>& membros) {
     return Ok;
 }
 
-int extrair(const fs::path& arquivo, std::string_view membro, const fs::path& destino, const Progresso& progresso) {
+int extrair(const fs::path& arquivo, std::string_view membro, const fs::path& destino, const Progresso& progresso,
+            const Conteudo& conteudo) {
     if (!nome_simples(membro)) return NomeInvalido;
     Zip z;
     if (int r = abrir_leitura(arquivo, z)) return r;
@@ -155,8 +165,12 @@ int extrair(const fs::path& arquivo, std::string_view membro, const fs::path& de
     if (achado < 0) return MembroAusente;
     zip_stat_t st;
     zip_stat_init(&st);
-    zip_stat_index(z.get(), static_cast<zip_uint64_t>(achado), 0, &st);
-    std::uint64_t total = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(achado), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return NaoEArquivoZip;
+    // What the archive says the member holds is all it may write, and it must fit first.
+    const std::uint64_t total = st.size;
+    fs::path pasta = destino.parent_path().empty() ? fs::path(".") : destino.parent_path();
+    if (!cabe(pasta, total)) return DiscoCheio;
 
     zip_file_t* f = zip_fopen_index(z.get(), static_cast<zip_uint64_t>(achado), 0);
     if (!f) {
@@ -166,7 +180,6 @@ int extrair(const fs::path& arquivo, std::string_view membro, const fs::path& de
     }
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> fecha(f, zip_fclose);
 
-    fs::path pasta = destino.parent_path().empty() ? fs::path(".") : destino.parent_path();
     std::string modelo = (pasta / ("." + destino.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(modelo.data());
     if (fd < 0) return ErroEscrita;
@@ -186,6 +199,9 @@ int extrair(const fs::path& arquivo, std::string_view membro, const fs::path& de
                                                                                                  : ErroLeitura);
         }
         if (lidos == 0) break;
+        if (static_cast<std::uint64_t>(lidos) > total - feito) return descartar(DadosCorrompidos);
+        if (conteudo && !conteudo(std::string_view(buf.data(), static_cast<std::size_t>(lidos))))
+            return descartar(ConteudoRecusado);
         for (zip_int64_t escrito = 0; escrito < lidos;) {
             ssize_t w = ::write(fd, buf.data() + escrito, static_cast<std::size_t>(lidos - escrito));
             if (w < 0) {
@@ -234,8 +250,12 @@ int extrair_tudo(const fs::path& arquivo, const fs::path& pasta, const std::func
     escritos.clear();
     std::vector<Membro> membros;
     if (int r = listar(arquivo, membros)) return r;
-    for (const auto& m : membros)
+    std::uint64_t soma = 0;
+    for (const auto& m : membros) {
         if (!caminho_confinado(m.nome)) return NomeInvalido;
+        soma += m.tamanho;
+    }
+    if (!cabe(pasta, soma)) return DiscoCheio;
     Zip z;
     if (int r = abrir_leitura(arquivo, z)) return r;
     std::error_code ec;
@@ -257,20 +277,25 @@ int extrair_tudo(const fs::path& arquivo, const fs::path& pasta, const std::func
         if (!out) return ErroEscrita;
         std::vector<char> buf(1 << 16);
         int r = Ok;
+        std::uint64_t resta = membros[static_cast<std::size_t>(i)].tamanho;
         for (;;) {
             zip_int64_t lidos = zip_fread(f, buf.data(), buf.size());
-            if (lidos < 0) {
+            if (lidos < 0 || static_cast<std::uint64_t>(lidos) > resta) {
                 r = DadosCorrompidos;
                 break;
             }
             if (lidos == 0) break;
+            resta -= static_cast<std::uint64_t>(lidos);
             if (std::fwrite(buf.data(), 1, static_cast<std::size_t>(lidos), out) != static_cast<std::size_t>(lidos)) {
                 r = ErroEscrita;
                 break;
             }
         }
         if (std::fclose(out) != 0 && r == Ok) r = ErroEscrita;
-        if (r != Ok) return r;
+        if (r != Ok) {
+            fs::remove(alvo, ec);  // no member is left half written
+            return r;
+        }
         // Programs keep their right to run (a mode of the archive's Unix side).
         zip_uint8_t sistema = 0;
         zip_uint32_t atributos = 0;
@@ -295,6 +320,7 @@ std::string descrever(int codigo) {
     case ArquivoExiste: return "O arquivo de destino já existe";
     case Cancelado: return "Operação cancelada";
     case DiscoCheio: return "Disco cheio: não há espaço livre para gravar o arquivo";
+    case ConteudoRecusado: return "O arquivo compactado não contém uma cópia de segurança";
     default: return "Erro desconhecido (" + std::to_string(codigo) + ")";
     }
 }

@@ -31,6 +31,7 @@ enum Resultado : int {
     ArquivoExiste = 7,     // the archive to make exists already
     Cancelado = 8,         // the progress callback asked to stop
     DiscoCheio = 9,        // the target's disk has no room left
+    ConteudoRecusado = 10, // the member's bytes are not what the caller takes
 };
 
 // Percent done (0 to 100); answering false cancels.
@@ -54,9 +55,16 @@ int compactar(const std::filesystem::path& origem, const std::filesystem::path& 
 // The members of the archive in the archive's order.
 int listar(const std::filesystem::path& arquivo, std::vector<Membro>& membros);
 
-// Writes the bytes of member `membro` to `destino` (replacing it when it exists).
+// Looks at a member's bytes as they come out, in order, before they are written; answering
+// false stops the unpacking (ConteudoRecusado) with nothing left behind.
+using Conteudo = std::function<bool(std::string_view bytes)>;
+
+// Writes the bytes of member `membro` to `destino` (replacing it when it exists). A member
+// is never written beyond the size the archive gives it (a larger one is damaged) nor when
+// that size does not fit in the room left beside `destino` (DiscoCheio, before a byte is
+// written): a small archive cannot fill the disk.
 int extrair(const std::filesystem::path& arquivo, std::string_view membro, const std::filesystem::path& destino,
-            const Progresso& progresso = {});
+            const Progresso& progresso = {}, const Conteudo& conteudo = {});
 
 // True when `nome` is a relative path inside a folder: parts joined by "/", each a bare
 // name (no "", ".", "..", "\", ":"); a trailing "/" marks a folder.

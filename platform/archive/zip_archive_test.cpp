@@ -196,6 +196,82 @@ TEST_F(Zip, ArchivesOfOtherWritersWithDataDescriptorsAreRead) {
     EXPECT_NE(vb::testing::read_file(pasta_ / "s.sql").find("CREATE TABLE"), std::string::npos);
 }
 
+// Patches what the archive says its first member holds (uncompressed size), in the local
+// header and in the central directory alike.
+std::string com_tamanho_declarado(std::string z, std::uint32_t tamanho) {
+    auto poe = [&](std::size_t at) {
+        for (int k = 0; k < 4; ++k) z[at + k] = static_cast<char>((tamanho >> (8 * k)) & 0xff);
+    };
+    poe(22);
+    const std::size_t central = z.find(std::string("PK\x01\x02", 4));
+    poe(central + 24);
+    return z;
+}
+
+// An archive of one stored member whose zip64 record says it holds `declarado` bytes, more
+// than any disk here has.
+std::string zip64_declarando(std::uint64_t declarado) {
+    std::string out;
+    auto u16 = [&](std::uint16_t v) { out += static_cast<char>(v & 0xff), out += static_cast<char>(v >> 8); };
+    auto u32 = [&](std::uint32_t v) { u16(v & 0xffff), u16(v >> 16); };
+    auto u64 = [&](std::uint64_t v) { u32(static_cast<std::uint32_t>(v)), u32(static_cast<std::uint32_t>(v >> 32)); };
+    const std::string nome = "d.sql", dados = "--  Criado por: x\r\n";
+    const std::uint32_t crc = 0;
+    u32(0x04034b50); u16(45); u16(0); u16(0); u16(0); u16(0); u32(crc); u32(0xffffffff); u32(0xffffffff);
+    u16(static_cast<std::uint16_t>(nome.size())); u16(20);
+    out += nome;
+    u16(1); u16(16); u64(declarado); u64(dados.size());
+    out += dados;
+    const std::size_t central = out.size();
+    u32(0x02014b50); u16(45); u16(45); u16(0); u16(0); u16(0); u16(0); u32(crc); u32(0xffffffff); u32(0xffffffff);
+    u16(static_cast<std::uint16_t>(nome.size())); u16(20); u16(0); u16(0); u16(0); u32(0); u32(0);
+    out += nome;
+    u16(1); u16(16); u64(declarado); u64(dados.size());
+    const std::size_t fim_central = out.size();
+    u32(0x06054b50); u16(0); u16(0); u16(1); u16(1);
+    u32(static_cast<std::uint32_t>(fim_central - central)); u32(static_cast<std::uint32_t>(central)); u16(0);
+    return out;
+}
+
+TEST_F(Zip, ASmallArchiveCannotFillTheDisk) {
+    // 64 MiB of NULs pack into a few dozen KiB: the caller's look at the first bytes stops it
+    // there, and nothing of it stays.
+    fs::create_directories(pasta_ / "alvo");
+    const fs::path bomba = arquivo_com({{"d.sql", std::string(64u << 20, '\0')}});
+    ASSERT_LT(fs::file_size(bomba), 1u << 20);
+    std::uint64_t visto = 0;
+    EXPECT_EQ(archive::extrair(bomba, "d.sql", pasta_ / "alvo" / "d.sql", {},
+                               [&](std::string_view b) {
+                                   visto += b.size();
+                                   return b.find('\0') == std::string_view::npos;
+                               }),
+              archive::ConteudoRecusado);
+    EXPECT_LE(visto, 1u << 16);
+    EXPECT_TRUE(fs::is_empty(pasta_ / "alvo"));
+
+    // An archive that says less than it unpacks is damaged: never written past what it said.
+    const std::string texto = dump_de(1u << 20);
+    const fs::path mente = escrever("mente.zip", com_tamanho_declarado(vb::testing::read_file(arquivo_com({{"d.sql", texto}})), 1000));
+    std::vector<archive::Membro> membros;
+    ASSERT_EQ(archive::listar(mente, membros), archive::Ok);
+    ASSERT_EQ(membros[0].tamanho, 1000u);
+    const int r = archive::extrair(mente, "d.sql", pasta_ / "alvo" / "d.sql");
+    EXPECT_TRUE(r == archive::DadosCorrompidos || r == archive::NaoEArquivoZip) << r;
+    std::vector<std::string> escritos;
+    fs::create_directories(pasta_ / "alvo2");
+    EXPECT_NE(archive::extrair_tudo(mente, pasta_ / "alvo2", {}, escritos), archive::Ok);
+    EXPECT_TRUE(fs::is_empty(pasta_ / "alvo"));
+    EXPECT_TRUE(fs::is_empty(pasta_ / "alvo2"));
+
+    // One that says more than the room beside the target is refused before a byte is written.
+    const fs::path enorme = escrever("enorme.zip", zip64_declarando(std::uint64_t(1) << 55));
+    ASSERT_EQ(archive::listar(enorme, membros), archive::Ok);
+    ASSERT_EQ(membros[0].tamanho, std::uint64_t(1) << 55);
+    EXPECT_EQ(archive::extrair(enorme, "d.sql", pasta_ / "alvo" / "d.sql"), archive::DiscoCheio);
+    EXPECT_EQ(archive::extrair_tudo(enorme, pasta_ / "alvo", {}, escritos), archive::DiscoCheio);
+    EXPECT_TRUE(fs::is_empty(pasta_ / "alvo"));
+}
+
 TEST_F(Zip, CodesAreToldInPortuguese) {
     EXPECT_EQ(archive::descrever(archive::NaoEArquivoZip), "O arquivo não é um arquivo zip válido ou está corrompido");
     EXPECT_EQ(archive::descrever(archive::NomeInvalido), "O arquivo compactado contém um nome de arquivo inválido");

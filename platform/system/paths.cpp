@@ -10,6 +10,7 @@
 
 #include "platform/base/private_files.h"
 #include "platform/base/text.h"
+#include "platform/base/work_folder.h"
 
 namespace win {
 
@@ -67,11 +68,21 @@ std::optional<fs::path> stand_in_for(const fs::path& taken) {
     if (s.owner != ::getpid()) s.by_name.clear(), s.owner = ::getpid();
     if (auto it = s.by_name.find(taken); it != s.by_name.end() && vb::own_private_folder(it->second))
         return it->second;
-    std::string pattern = taken.string() + "-XXXXXX";
-    if (!::mkdtemp(pattern.data())) return std::nullopt;
+    // Locked for the process's life: a process killed before its exit leaves it for the next
+    // start to remove (remove_cut_stand_ins), as long as nothing holds it.
+    vb::WorkFolder made(taken.parent_path(), taken.filename().string() + "-");
+    if (made.path().empty()) return std::nullopt;
+    fs::path folder = made.path();
+    made.keep_for_process();
     static const bool registered = std::atexit(remove_stand_ins) == 0;
     (void)registered;
-    return s.by_name[taken] = fs::path(pattern);
+    return s.by_name[taken] = folder;
+}
+
+fs::path usual_temp_folder() {
+    std::string tmp = env("TMPDIR");
+    if (tmp.empty() || !fs::path(tmp).is_absolute()) tmp = "/tmp";
+    return fs::path(tmp) / ("fintaro-" + std::to_string(::getuid()));
 }
 
 }  // namespace
@@ -83,11 +94,14 @@ std::optional<fs::path> private_temp_folder() {
         if (!vb::own_private_folder(dir)) return std::nullopt;
         return dir;
     }
-    std::string tmp = env("TMPDIR");
-    if (tmp.empty() || !fs::path(tmp).is_absolute()) tmp = "/tmp";
-    fs::path dir = fs::path(tmp) / ("fintaro-" + std::to_string(::getuid()));
+    fs::path dir = usual_temp_folder();
     if (vb::own_private_folder(dir)) return dir;
     return stand_in_for(dir);
+}
+
+int remove_cut_stand_ins() {
+    const fs::path usual = usual_temp_folder();
+    return vb::remove_cut_work_folders(usual.parent_path(), usual.filename().string() + "-");
 }
 
 std::string user_profile_folder() {

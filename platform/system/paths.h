@@ -22,6 +22,10 @@ std::optional<std::filesystem::path> native_path(std::string_view path);
 // of its own beside it (fintaro-<uid>-XXXXXX), removed when it ends.
 std::optional<std::filesystem::path> private_temp_folder();
 
+// Removes the stand-in folders of this user's processes that were killed before they could
+// remove theirs (none that a living process holds); the number removed.
+int remove_cut_stand_ins();
+
 // The user's home folder: $HOME, else the password database's.
 std::string user_profile_folder();
 
