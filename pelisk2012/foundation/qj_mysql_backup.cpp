@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "pelisk2012/foundation/dump_format.h"
 #include "pelisk2012/foundation/qj_mysql_internal.h"
 #include "platform/base/convert.h"
 #include "platform/base/file_io.h"
@@ -298,7 +299,7 @@ private:
         line = 90;
         ado::Connection& src = snapshot_->connection();
         DumpFile& out = *out_;
-        // Rows go out as they are read, a page of RecordsInBlock rows to each
+        // Rows go out as they are read, a page of at most RecordsInBlock rows to each
         // INSERT; the last row of a page or of the table ends with ");".
         // The columns are named, and generated ones left out: the server
         // computes those and refuses values for them. Named columns also
@@ -315,9 +316,8 @@ private:
             }
         }
         std::vector<int> types;
-        std::int64_t index = 0;
-        const std::int64_t block = options_.block;
-        std::string values;
+        std::int64_t index = 0, page_rows = 0, rows_per_page = options_.block;
+        std::string values, row;
         const std::string insert = "INSERT INTO " + quoted_name(name) + " (" + column_list + ") VALUES ";
         // A page ends with ");" and its COMMIT once full or when the table ends.
         const auto end_page = [&] {
@@ -330,29 +330,37 @@ private:
                 "SELECT " + column_list + " FROM " + quoted_name(name) + ";",
                 [&](const std::vector<ado::ColumnInfo>& columns) {
                     for (const auto& c : columns) types.push_back(c.type);
+                    // A restore binds every value of a page to a placeholder of one statement,
+                    // and the server takes no more placeholders than this.
+                    const auto most = static_cast<std::int64_t>(dump_values_per_statement / types.size());
+                    rows_per_page = std::max<std::int64_t>(1, std::min(options_.block, most));
                 },
-                [&](const ado::Connection::RowView& row) {
+                [&](const ado::Connection::RowView& fields) {
                     if (index == 0) {
                         heading("Dados da tabela: " + quoted_name(name));
                         out.line("LOCK TABLES " + quoted_name(name) + " WRITE;");
                     }
-                    if (index % block == 0) {
-                        if (index > 0) end_page();
+                    write_row_text(row, types, fields);
+                    // A row no restore takes is not written: the backup fails and says which,
+                    // rather than leave a file that cannot come back.
+                    if (insert.size() + row.size() + 2 > dump_statement_limit)
+                        throw vb::Error(static_cast<int>(vb::ErrorNumber::Overflow),
+                                        "A linha " + std::to_string(index + 1) + " da tabela " + quoted_name(name) +
+                                            " é longa demais para uma cópia de segurança (" +
+                                            std::to_string(row.size() >> 20) + " MiB).");
+                    // A page also ends before a row that would take its line past a long line's
+                    // worth, so that its values stay a packet any server takes.
+                    if (page_rows == 0 || page_rows >= rows_per_page || values.size() + row.size() + 1 > dump_page_target) {
+                        if (page_rows > 0) end_page();
                         update_progress(progress_, std::max(estimate, index + 1), index + 1);
                         out.line(insert);
                         values.clear();
+                        page_rows = 0;
                     } else {
                         values += ',';
                     }
-                    values += '(';
-                    for (std::size_t c = 0; c < types.size(); ++c) {
-                        if (c) values += ", ";
-                        const int t = types[c];
-                        if (t == ado::adBinary || t == ado::adVarBinary || t == ado::adLongVarBinary)
-                            owner_.Status.raise("Preparando campo blob...");
-                        append_dump_value(values, t, row[c]);
-                    }
-                    values += ')';
+                    values += row;
+                    ++page_rows;
                     ++index;
                     yield_now();
                 });
@@ -361,6 +369,19 @@ private:
             end_page();
             out.line("UNLOCK TABLES;");
         }
+    }
+
+    // One row as a page holds it: "(" its values ")".
+    void write_row_text(std::string& row, const std::vector<int>& types, const ado::Connection::RowView& fields) {
+        row.assign(1, '(');
+        for (std::size_t c = 0; c < types.size(); ++c) {
+            if (c) row += ", ";
+            const int t = types[c];
+            if (t == ado::adBinary || t == ado::adVarBinary || t == ado::adLongVarBinary)
+                owner_.Status.raise("Preparando campo blob...");
+            append_dump_value(row, t, fields[c]);
+        }
+        row += ')';
     }
 
     // A view is written after the views it reads from, so that each one can be created

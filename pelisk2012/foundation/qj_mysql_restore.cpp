@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pelisk2012/foundation/dump_parser.h"
+#include "pelisk2012/foundation/dump_format.h"
 #include "pelisk2012/foundation/qj_mysql_internal.h"
 #include "platform/base/line_reader.h"
 #include "platform/base/text.h"
@@ -735,13 +736,9 @@ bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, c
     };
     try {
         LineReader in(LocalFile);
-        // A statement is never longer than the server takes in one packet; neither is a line.
-        std::size_t limit = LineReader::default_line_limit;
-        {
-            auto rs = db.Execute("SELECT @@max_allowed_packet;");
-            if (!rs->EOF_() && !rs->Fields(0).is_null())
-                limit = std::min<std::size_t>(limit, static_cast<std::size_t>(std::stoull(text_of(rs->Fields(0)))));
-        }
+        // A statement is never longer than Backup writes one; neither is a line. Its values
+        // go to the server bound, in pages Backup keeps to a packet any server takes.
+        const std::size_t limit = dump_statement_limit;
         in.set_line_limit(limit);
         const Target target = read_target(db, objects_);
         const std::int64_t length = std::max<std::int64_t>(in.length(), 1);
@@ -818,7 +815,8 @@ bool QJ_MYSQL::CheckDump(const std::string& LocalFile) {
             Target loose;
             loose.loose = true;
             loose.names.insert(objects_.begin(), objects_.end());
-            DumpWalk(loose, in.line_limit(), required_).run(in, statement, [](std::size_t) {}, {});
+            in.set_line_limit(dump_statement_limit);
+            DumpWalk(loose, dump_statement_limit, required_).run(in, statement, [](std::size_t) {}, {});
         } else {
             check_dump(in, statement);
         }
