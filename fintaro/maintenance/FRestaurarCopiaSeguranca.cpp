@@ -30,6 +30,7 @@
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/foundation/qj_commondialogs.h"
+#include "pelisk2012/foundation/dump_format.h"
 #include "pelisk2012/foundation/qj_mysql.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/smallcontrols/USProgressBar.h"
@@ -43,6 +44,7 @@
 #include "platform/base/private_files.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
+#include "platform/base/work_folder.h"
 #include "platform/data/ado_error.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
@@ -58,29 +60,30 @@ namespace {
 
 constexpr const char* CrLf = "\r\n";
 
-// A folder of its own in the private temporary folder; removed with everything in it. While
-// the restore runs it holds a lock on its file ".em_uso": what a killed restore left is known
-// by a lock nobody holds, and goes at the next start (LimparRestauracaoInterrompida).
+// A folder of its own in the private temporary folder, removed with everything in it; a
+// killed restore's goes at the next start (LimparRestauracaoInterrompida).
 constexpr const char* PrefixoPasta = "restaurar.";
-constexpr const char* ArquivoEmUso = ".em_uso";
 
 struct PastaPropria {
-    fs::path caminho;
-    int trava = -1;
-    explicit PastaPropria(const std::string& base) {
-        if (base.empty()) return;
-        std::string modelo = base + "/" + PrefixoPasta + "XXXXXX";
-        if (!::mkdtemp(modelo.data())) return;
-        caminho = modelo;
-        trava = ::open((caminho / ArquivoEmUso).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (trava >= 0) ::flock(trava, LOCK_EX);
-    }
-    ~PastaPropria() {
-        std::error_code ec;
-        if (!caminho.empty()) fs::remove_all(caminho, ec);
-        if (trava >= 0) ::close(trava);
-    }
+    vb::WorkFolder pasta;
+    const fs::path& caminho;
+    explicit PastaPropria(const std::string& base) : pasta(base, PrefixoPasta), caminho(pasta.path()) {}
 };
+
+// Looks at a member's bytes as they unpack: a dump starts with its header line and holds no
+// NUL byte (values write it escaped), so anything else stops at its first bytes instead of
+// filling the temporary folder first.
+archive::Conteudo PareceCopia() {
+    return [visto = std::string()](std::string_view bytes) mutable {
+        if (bytes.find('\0') != std::string_view::npos) return false;
+        const std::string_view inicio = pelisk::dump_header_lead;
+        if (visto.size() < inicio.size()) {
+            visto.append(bytes.substr(0, inicio.size() - visto.size()));
+            if (inicio.substr(0, visto.size()) != visto) return false;
+        }
+        return true;
+    };
+}
 
 // The last member of the archive, unpacked under its bare name into `pasta`. An error text
 // when that failed.
@@ -93,7 +96,7 @@ std::string desempacotar(const std::string& arquivo, const fs::path& pasta, fs::
         if (!archive::nome_simples(membros.back().nome))
             r = archive::NomeInvalido;
         else
-            r = archive::extrair(arquivo, membros.back().nome, saida, progresso);
+            r = archive::extrair(arquivo, membros.back().nome, saida, progresso, PareceCopia());
     }
     if (r != archive::Ok)
         return "Erro: " + archive::descrever(r) + "." + CrLf + CrLf + "Este erro ocorreu ao extrair o Arq: " + arquivo;
@@ -579,21 +582,8 @@ void FRestaurarCopiaSeguranca::Form_QueryUnload(int& Cancel, int UnloadMode) {
 
 void LimparRestauracaoInterrompida() {
     // Its unpacked copy: every row of the user's data, in a folder no restore holds.
-    std::error_code ec;
-    const std::string temporaria = PastaTemporaria();
-    if (!temporaria.empty() && fs::is_directory(temporaria, ec)) {
-        for (const auto& e : fs::directory_iterator(temporaria, ec)) {
-            if (!e.is_directory(ec) || e.is_symlink(ec) || e.path().filename().string().rfind(PrefixoPasta, 0) != 0)
-                continue;
-            const int fd = ::open((e.path() / ArquivoEmUso).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                ::close(fd);
-                continue;  // a restore under way holds it
-            }
-            fs::remove_all(e.path(), ec);
-            if (fd >= 0) ::close(fd);
-        }
-    }
+    if (const std::string temporaria = PastaTemporaria(); !temporaria.empty())
+        vb::remove_cut_work_folders(temporaria, PrefixoPasta);
     // Its staging databases.
     if (!ConexaoDb) return;
     try {

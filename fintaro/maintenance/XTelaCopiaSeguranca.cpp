@@ -1,7 +1,12 @@
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/startup/conexao.h"
@@ -24,6 +29,8 @@
 #include "platform/base/format.h"
 #include "platform/base/private_files.h"
 #include "platform/base/random.h"
+#include "platform/base/work_folder.h"
+#include "platform/system/paths.h"
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
@@ -33,7 +40,42 @@ using Padrao = InstanciaPadrao<XTelaCopiaSeguranca>;
 namespace {
 constexpr const char* SecaoOperacional = "Configurações operacionais";
 constexpr const char* ChaveOpcao = "Mostrar opção de cópia de segurança ao finalizar";
+
+// A backup works in a folder of its own in the temporary folder (the dump, whole or being
+// written, holds every row of the books), which notes there the archive it packs into
+// before it starts it: what a killed backup left, in both places, goes at the next start.
+constexpr const char* PrefixoPasta = "copia.";
+constexpr const char* NotaArquivo = "arquivo";
+
+// The packing writes the archive under its name and six random characters, and renames it.
+bool ArquivoEmConstrucao(const std::string& nome, const std::string& arquivo) {
+    if (nome.size() != arquivo.size() + 7 || nome.compare(0, arquivo.size(), arquivo) != 0 || nome[arquivo.size()] != '.')
+        return false;
+    for (std::size_t i = arquivo.size() + 1; i < nome.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(nome[i]))) return false;
+    return true;
+}
 }  // namespace
+
+void LimparCopiaInterrompida() {
+    namespace fs = std::filesystem;
+    if (const std::string temp = PastaTemporaria(); !temp.empty())
+        vb::remove_cut_work_folders(temp, PrefixoPasta, [](const fs::path& pasta) {
+            std::string arquivo;
+            std::getline(std::ifstream(pasta / NotaArquivo), arquivo);
+            if (arquivo.empty()) return;
+            const fs::path alvo(arquivo);
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(alvo.parent_path(), ec)) {
+                struct stat st {};
+                if (ArquivoEmConstrucao(e.path().filename().string(), alvo.filename().string()) &&
+                    ::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+                    fs::remove(e.path(), ec);
+            }
+        });
+    // A killed process's stand-in temporary folder, with whatever a backup or a restore left in it.
+    win::remove_cut_stand_ins();
+}
 
 XTelaCopiaSeguranca::XTelaCopiaSeguranca() {
     Name("XTelaCopiaSeguranca");
@@ -128,7 +170,9 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
             // process's umask.
             vb::make_private_folder(PastaBackups());
             std::string temp = PastaTemporaria();
-            std::string dump = temp + "/~" + TextoAleatorio() + "-" +
+            vb::WorkFolder pasta(temp, PrefixoPasta);
+            if (pasta.path().empty()) temp.clear();
+            std::string dump = pasta.path().string() + "/~" + TextoAleatorio() + "-" +
                                std::to_string(static_cast<long>(std::nearbyint(vb::Rnd() * 99999.0))) + ".zip";
             ultimo_dump_ = dump;
             com::Ref<com::Object> progresso;
@@ -150,6 +194,7 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
                 std::string arquivo = PastaBackups() + "/Backup (" + vb::Format(vb::Variant(agora), "dd.mm.yyyy") +
                                       " " + vb::Format(vb::Variant(agora), "hh.nn.ss") + ").ict";
                 ultimo_arquivo_ = arquivo;
+                std::ofstream(pasta.path() / NotaArquivo) << arquivo << '\n';
                 int r = CompactarArquivo(dump, arquivo);
                 if (r == archive::Ok) vb::make_private_file(arquivo);
                 // A full disk is named with the file it could not hold.

@@ -52,4 +52,8 @@ private:
     bool copiando_ = false;  // a backup runs: further clicks and closing wait for it
 };
 
+// Removes what backups of this user that were killed left (their dump, a partial archive),
+// and the temporary folder of a killed process; never what a backup under way holds.
+void LimparCopiaInterrompida();
+
 }  // namespace fintaro

@@ -278,7 +278,7 @@ TEST_F(Manutencao, AFullDiskIsToldAsSuchWithTheFile) {
     EXPECT_EQ(dump.rfind("Atenção: Erro ao efetuar a cópia de segurança.\r\n\r\nMensagem original de erro:", 0), 0u)
         << dump;
     EXPECT_NE(dump.find("\r\nNúmero: 61\r\nDescrição: Disco cheio: não há espaço livre para gravar o arquivo " +
-                        temp.string() + "/~"),
+                        temp.string() + "/copia."),
               std::string::npos)
         << dump;
     EXPECT_TRUE(dump.ends_with(".zip.")) << dump;

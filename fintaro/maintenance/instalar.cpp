@@ -4,6 +4,7 @@
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 #include "fintaro/maintenance/XScreen.h"
 #include "fintaro/maintenance/XTelaAssistenteAtualizacoes.h"
+#include "fintaro/maintenance/XTelaCopiaSeguranca.h"
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/maintenance/modUpdates.h"
 #include "fintaro/startup/manutencao.h"
@@ -18,7 +19,10 @@ void InstalarManutencao() {
     m.AssistenteCarregado = [] { return XTelaAssistenteAtualizacoes::Carregado(); };
     m.ExibirConfiguracoes = [] { FConfiguracoes::Exibir(); };
     m.AplicarAtualizacoes = [] { FAplicarAtualizacoes::Mostrar(); };
-    m.LimparRestauracao = [] { LimparRestauracaoInterrompida(); };
+    m.LimparRestauracao = [] {
+        LimparRestauracaoInterrompida();
+        LimparCopiaInterrompida();
+    };
     m.MostrarRestauracao = [] {
         FRestaurarCopiaSeguranca::Mostrar();
         return true;
