@@ -30,7 +30,6 @@
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/foundation/qj_commondialogs.h"
-#include "pelisk2012/foundation/dump_format.h"
 #include "pelisk2012/foundation/qj_mysql.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/smallcontrols/USProgressBar.h"
@@ -70,19 +69,11 @@ struct PastaPropria {
     explicit PastaPropria(const std::string& base) : pasta(base, PrefixoPasta), caminho(pasta.path()) {}
 };
 
-// Looks at a member's bytes as they unpack: a dump starts with its header line and holds no
-// NUL byte (values write it escaped), so anything else stops at its first bytes instead of
-// filling the temporary folder first.
+// Looks at a member's bytes as they unpack: a dump holds no NUL byte (values write it
+// escaped), so a member of them stops at its first bytes instead of filling the temporary
+// folder first; anything else is judged whole by the restore's own check.
 archive::Conteudo PareceCopia() {
-    return [visto = std::string()](std::string_view bytes) mutable {
-        if (bytes.find('\0') != std::string_view::npos) return false;
-        const std::string_view inicio = pelisk::dump_header_lead;
-        if (visto.size() < inicio.size()) {
-            visto.append(bytes.substr(0, inicio.size() - visto.size()));
-            if (inicio.substr(0, visto.size()) != visto) return false;
-        }
-        return true;
-    };
+    return [](std::string_view bytes) { return bytes.find('\0') == std::string_view::npos; };
 }
 
 // The last member of the archive, unpacked under its bare name into `pasta`. An error text

@@ -4,12 +4,8 @@
 // whatever server either of them runs against.
 
 #include <cstddef>
-#include <string_view>
 
 namespace pelisk {
-
-// The first bytes of every dump Backup wrote, in every version.
-inline constexpr std::string_view dump_header_lead = "--  Criado por: ";
 
 // The longest statement of a dump, its lines and line breaks included; a page of rows is one
 // line. It holds one row of the largest values a server with a 32 MiB packet stores (binary
