@@ -72,8 +72,11 @@ void FFiltroLancamentos::Form_Load() {
             if (KeyCode == win::VK_RETURN) escolher(true);
         }));
     }
+    ColunasDentroDaGrade(grid_);
     if (auto* frame = achar<pelisk::USForm>(*this, "Formulario")) frame->CenterOnScreenEx();
 }
+
+void FFiltroLancamentos::Form_Resize() { ColunasDentroDaGrade(grid_); }
 
 void FFiltroLancamentos::Form_Activate() {
     vb::Screen().MousePointer = vb::vbDefault;

@@ -95,8 +95,7 @@ void FLanDemonstrativoFinanceiro::Form_Load() {
 // and the buttons under it move up with the window's bottom.
 void FLanDemonstrativoFinanceiro::caber_na_tela() {
     altura_.caber_pela_lista(*this, grid_);
-    // Before the first search too, no column lies beyond the grid's right edge.
-    if (grid_ && grid_->ListCount() == 0) grid_->ColumnsForceFit();
+    ColunasDentroDaGrade(grid_);
 }
 
 void FLanDemonstrativoFinanceiro::Form_Resize() { caber_na_tela(); }

@@ -211,6 +211,55 @@ TEST_F(Listas, SelecionarModalDevolveAChaveEALiberaALista) {
 
 // ---- the financial statement -----------------------------------------------------------------
 
+// Each list shows every date and amount whole: before the first search its columns lie inside
+// the grid (their design widths reached past its right edge, "Valor" with them); after it the
+// dates of every weekday and the widest amount the program takes fit their columns, and the
+// columns still fit the grid.
+TEST_F(Listas, DatasEValoresInteirosEColunasDentroDaGrade) {
+    // Rows for the expense 3, the income 5 and the transfer 6 on every weekday, the widest amount
+    // among them.
+    std::string linhas;
+    for (int codigo : {3, 5, 6})
+        for (int dia = 9; dia <= 15; ++dia)
+            linhas += std::string(linhas.empty() ? "" : ",") + "(" + std::to_string(codigo) + ",'2024-03-" +
+                      std::to_string(dia) + "','X" + std::to_string(dia) + "','obra'," +
+                      (dia == 13 ? "999999999999.99" : "0.01") + ",1)";
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES " +
+        linhas);
+    const std::vector<std::function<com::Ref<FFiltroLancamentos>()>> listas = {
+        [] { return com::Ref<FFiltroLancamentos>(com::make_ref<FFiltroDespesas>()); },
+        [] { return com::Ref<FFiltroLancamentos>(com::make_ref<FFiltroReceitas>()); },
+        [] { return com::Ref<FFiltroLancamentos>(com::make_ref<FFiltroTransferencias>()); },
+    };
+    for (const auto& abrir : listas) {
+        com::Ref<FFiltroLancamentos> ref = abrir();
+        auto& f = *ref;
+        SCOPED_TRACE(f.Name());
+        f.Show();
+        auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
+        auto dentro = [&] {
+            float soma = 0;
+            for (std::int32_t c = 0; c < g.Cols(); ++c) soma += g.ColVisible(c) ? g.ColWidth(c) : 0;
+            EXPECT_LE(soma, g.VisibleWidth() + 1.0f) << "a column lies beyond the grid's right edge";
+        };
+        dentro();
+        ctl<pelisk::USTextBoxEx>(f, "txtDataIni").Text("09/03/2024");
+        ctl<pelisk::USTextBoxEx>(f, "txtDataFim").Text("15/03/2024");
+        f.USBtn_Click(0);
+        ASSERT_EQ(g.ListCount(), 7);
+        const std::int32_t valor = f.tipo() == 2 ? 4 : 5;
+        EXPECT_EQ(g.CellText(2, valor), "999999999999,99");
+        dentro();
+        for (std::int32_t c : {0, valor}) {
+            SCOPED_TRACE(c);
+            const float largura = g.ColWidth(c);
+            g.SetColumnWidthAutoSize(c);
+            EXPECT_LE(g.ColWidth(c), largura) << "a date or an amount is cut";
+        }
+        f.Unload();
+    }
+}
+
 class Demonstrativo : public Listas {
 protected:
     FLanDemonstrativoFinanceiro& abrir() {

@@ -171,6 +171,10 @@ void encher(pelisk::USFlexGrid& g, ado::Recordset& rs, const PreenchimentoGrid& 
 
 }  // namespace
 
+void ColunasDentroDaGrade(pelisk::USFlexGrid* grid) {
+    if (grid && grid->ListCount() == 0) grid->ColumnsForceFit();
+}
+
 bool PesquisarNoGrid(bool& pesquisando, pelisk::USFlexGrid* const& grid, const std::function<const Consulta&()>& montar,
                      const std::function<void()>& durante, const std::string& sem_linhas,
                      const PreenchimentoGrid& preenchimento, const std::string& janela) {

@@ -70,6 +70,12 @@ struct PreenchimentoGrid {
 // `grid` is gone) nothing more happens; no row shows `sem_linhas` (buttons 48); else the grid
 // is filled. A run-time error goes to the central handler under `janela` and "Pesquisar".
 // True when rows were listed.
+// A window's grid before its first search: the columns' design widths may add up to more than
+// the grid shows, so they are fitted to it and none lies beyond its right edge. A search fits
+// them again by what it listed, so a grid with rows is left as it is. On the screen a fit
+// during the load does not hold, so windows call this on every resize too.
+void ColunasDentroDaGrade(pelisk::USFlexGrid* grid);
+
 bool PesquisarNoGrid(bool& pesquisando, pelisk::USFlexGrid* const& grid, const std::function<const Consulta&()>& montar,
                      const std::function<void()>& durante, const std::string& sem_linhas,
                      const PreenchimentoGrid& preenchimento, const std::string& janela);
