@@ -29,6 +29,7 @@
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/servidor_local.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/dialogs/frmMsg.h"
@@ -803,6 +804,58 @@ TEST_F(Restauracao, ABackupOfANewerProgramIsRefusedAndChangesNothing) {
               "Atualize o aplicativo para restaurá-la.\r\n\r\nA base de dados não foi alterada.");
     EXPECT_EQ(tudo() + linhas("SELECT * FROM tbl_versao"), antes);
     EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_nova\\_%'"), "");
+}
+
+// A large restore that fails at its end gives the server back what it took: the rows went into
+// the staging tables, which are dropped, and nothing of it stays in the server's shared
+// system tablespace (ibdata1), which never shrinks. A fresh server of the test's own, its data
+// folder made with the undo options the set-up gives the program's, so that its ibdata1 is
+// only this test's. (The rows' commits every 20,000 do not keep ibdata1 from growing: the
+// server frees undo only once purged, which lags behind a load.)
+TEST_F(Restauracao, ALargeRestoreThatFailsLeavesTheSystemTablespaceAsItWas) {
+    std::string opcoes;
+    for (const fintaro::OpcaoServidor& o : fintaro::OpcoesDesfazer) opcoes += std::string(o.chave) + "=" + o.valor + "\n";
+    ado::testing::PrivateServer proprio(opcoes);
+    proprio.fresh_database("fintaro_ibdata");
+    abrir_em(proprio, "fintaro_ibdata");
+    fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
+    preencher("Do arquivo");
+    ConexaoDb->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (5, 'Mercado')");
+    // Written a page at a time: one transaction of all of them would itself grow ibdata1 by
+    // their undo, which the restore would then find free to use.
+    constexpr int lancamentos = 60000, pagina = 2000;
+    for (int de = 1; de <= lancamentos; de += pagina) {
+        const std::string seq = "seq_" + std::to_string(de) + "_to_" + std::to_string(de + pagina - 1);
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT, C_OBSERVACOES) "
+                           "SELECT seq, 1, 1, 5, CONCAT('Observação do lançamento ', seq) FROM " + seq);
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, "
+                           "C_CONCLUIDO) SELECT seq, seq, '2024-05-01' + INTERVAL seq MOD 700 DAY, CONCAT('Parcela ', seq), "
+                           "seq / 100, seq MOD 2 FROM " + seq);
+    }
+    // Refused after every row is in: a backup of a newer program.
+    ConexaoDb->Execute("DELETE FROM tbl_versao");
+    ConexaoDb->Execute("INSERT INTO tbl_versao (C_VERSAO) VALUES ('99999')");
+    fs::path ict = arquivo_de_backup("ibdata");
+    ConexaoDb->Execute("UPDATE tbl_versao SET C_VERSAO='" + fintaro::VersaoTexto() + "'");
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Atual'");
+    const std::string antes = tudo();
+    const fs::path ibdata = proprio.folder() / "data" / "ibdata1";
+    const auto tamanho = [&] { return static_cast<std::int64_t>(fs::file_size(ibdata)); };
+    const std::int64_t antes_bytes = tamanho();
+    bool ok = true;
+    restaurar(ict, ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_NE(caixas_[0].texto.find("versão mais nova"), std::string::npos) << caixas_[0].texto;
+    EXPECT_EQ(tudo(), antes);
+    // The server's own bookkeeping may take a few extents; a restore that loaded its rows in
+    // one transaction kept their undo there and grew the 12 MiB file to 76 MiB.
+    EXPECT_LE(tamanho() - antes_bytes, 4 << 20) << "ibdata1 " << antes_bytes << " -> " << tamanho();
+    if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) {
+        tela->BloquearBotoes(false);
+        tela->Unload();
+    }
+    ConexaoDb = nullptr;
 }
 
 // A backup made of double amounts restores with every cent, in the exact columns of today.

@@ -349,6 +349,8 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
         {
             std::ofstream out(temporario);
             out << "[mysqld]\ntmpdir=../" << tabelas.filename().string() << "\n";
+            // Undo tablespaces are made with the data folder or never.
+            for (const OpcaoServidor& o : OpcoesDesfazer) out << o.chave << "=" << o.valor << "\n";
         }
         try {
             ado::create_data_folder(temporario, nova);

@@ -228,6 +228,10 @@ TEST_F(Instalacao, FromAnEmptyFolderTheServerRunsOnTheWrittenMyIniAndTheProgramC
     EXPECT_EQ(vb::ini_read(my_ini, "mysqld", "table_cache"), "256");
     EXPECT_EQ(ado::read_server_option(my_ini, "socket"), (pasta_ / "Servidor" / "mariadbd.sock").string());
     EXPECT_EQ(ado::read_server_option(my_ini, "datadir"), (pasta_ / "Servidor" / "data").string());
+    // The server's undo in tablespaces of their own, made with the data folder.
+    EXPECT_EQ(ado::read_server_option(my_ini, "innodb_undo_tablespaces"), "3");
+    EXPECT_EQ(ado::read_server_option(my_ini, "innodb_undo_log_truncate"), "ON");
+    EXPECT_TRUE(fs::exists(pasta_ / "Servidor" / "data" / "undo001"));
 
     // Config.ini: only this user may read it; the password is not there in clear.
     auto config = pasta_ / "Config.ini";

@@ -136,12 +136,15 @@ bool EscreverMyIni(const std::string& pasta_programa) {
     };
     bool todas = true;
     pelisk::QJ& qj = Qj();
-    for (const auto& e : entradas) {
-        qj.QJ_INIGravar(arquivo, e[0], e[1], e[2]);
+    const auto gravar = [&](const std::string& secao, const std::string& chave, const std::string& valor) {
+        qj.QJ_INIGravar(arquivo, secao, chave, valor);
         // QJ_INIGravar reports nothing; a refused write is seen by reading back.
-        if (qj.QJ_INILer(arquivo, e[0], e[1]) != (e[2].size() >= 2 && e[2].front() == '"' ? e[2].substr(1, e[2].size() - 2) : e[2]))
+        if (qj.QJ_INILer(arquivo, secao, chave) !=
+            (valor.size() >= 2 && valor.front() == '"' ? valor.substr(1, valor.size() - 2) : valor))
             todas = false;
-    }
+    };
+    for (const auto& e : entradas) gravar(e[0], e[1], e[2]);
+    for (const OpcaoServidor& o : OpcoesDesfazer) gravar("mysqld", o.chave, o.valor);
     return todas;
 }
 

@@ -34,6 +34,17 @@ std::uint64_t TamanhoBufferPoolParaDados(std::uint64_t dados, std::uint64_t memo
 // server cannot be reached or refuses.
 void AjustarBufferPool(const std::string& socket, const std::string& base);
 
+// The server's undo in tablespaces of its own, which it truncates once they are purged, and
+// not in its system tablespace (ibdata1): that grows to hold the undo of a large load (a
+// restore's rows) and never gives the room back. Only a data folder made with them has them;
+// an older folder starts as before with them in its my.ini (the server says it keeps its
+// own).
+struct OpcaoServidor {
+    const char* chave;
+    const char* valor;
+};
+inline constexpr OpcaoServidor OpcoesDesfazer[] = {{"innodb_undo_tablespaces", "3"}, {"innodb_undo_log_truncate", "ON"}};
+
 // Sets `chave` of `secao` in my.ini to `valor` (a path goes through OpcaoCaminho) unless it
 // holds that already. True when the file changed; raises vb::Error when it cannot be written.
 bool GarantirOpcao(const std::string& my_ini, const char* secao, const char* chave, const std::string& valor);
