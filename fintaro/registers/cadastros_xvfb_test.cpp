@@ -144,6 +144,23 @@ TEST_F(CadastrosXvfb, AccountBalloonEnterWalkAndSave) {
     EXPECT_EQ(UltimoBalao().mensagem,
               "Valor inválido: use a vírgula para os centavos e o ponto só para separar os milhares (1.234,56).");
     EXPECT_EQ(contar("SELECT * FROM tbl_contas"), 0);
+    // One balloon at a time: the box's refusal of a typed minus takes the place of the refused
+    // save's, and a save refused again takes the place of the box's.
+    const win::HWND recusa_do_salvar = QjBalao().tip_window();
+    ASSERT_TRUE(win::tooltip_showing(recusa_do_salvar));
+    tecla("ctrl+a");
+    tecla("minus");
+    ASSERT_NE(limite.refusal_tip(), nullptr);
+    const win::HWND recusa_da_caixa = limite.refusal_tip()->tip_window();
+    EXPECT_TRUE(win::tooltip_showing(recusa_da_caixa));
+    EXPECT_EQ(win::tooltip_text(recusa_da_caixa), "Este campo não aceita valores negativos.");
+    EXPECT_FALSE(win::IsWindow(recusa_do_salvar) && win::tooltip_showing(recusa_do_salvar)) << "two balloons";
+    foto("contas_um_balao.png");
+    clicar(botao(f, 1));
+    EXPECT_EQ(UltimoBalao().mensagem,
+              "Valor inválido: use a vírgula para os centavos e o ponto só para separar os milhares (1.234,56).");
+    EXPECT_TRUE(win::tooltip_showing(QjBalao().tip_window()));
+    EXPECT_FALSE(win::IsWindow(recusa_da_caixa) && win::tooltip_showing(recusa_da_caixa)) << "two balloons";
     // A typed minus is refused as it goes in, and the balloon says why while the digits follow.
     clicar(limite, 8);
     tecla("ctrl+a");

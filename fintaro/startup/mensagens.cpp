@@ -73,16 +73,24 @@ int MsgBoxSimples(const std::string& prompt, int botoes, const std::string& titu
     return Qj().USMsgBox(prompt, padrao(botoes, titulo));
 }
 
-pelisk::QJ_TOOLTIP& QjBalao() {
-    // Never released: the run's end must not reach a window manager already gone.
-    static auto* b = new com::Ref<pelisk::QJ_TOOLTIP>(com::make_ref<pelisk::QJ_TOOLTIP>());
-    return **b;
-}
+// The boxes' own balloon: one balloon at a time, whether a field failed its check or a box
+// refused what was typed or pasted into it.
+pelisk::QJ_TOOLTIP& QjBalao() { return pelisk::USTextBoxBase::refusal_balloon(); }
 
 namespace {
 BalaoMostrado& ultimo_balao() {
     static BalaoMostrado b;
     return b;
+}
+// The tip window of the program's latest balloon: the one balloon may since show a box's own
+// refusal, which the program's handlers leave to the box.
+win::HWND& janela_do_balao() {
+    static win::HWND j{};
+    return j;
+}
+bool balao_proprio() {
+    const win::HWND tip = QjBalao().tip_window();
+    return tip && tip == janela_do_balao();
 }
 }  // namespace
 
@@ -91,9 +99,12 @@ void BalaoAtencao(vb::Control& controle, const std::string& mensagem, int icone)
     // Noted before it shows: the focus it gives may already run the fields' handlers.
     ultimo_balao() = {controle.display_name(), "Atenção!", mensagem, icone, fundo, 0, false};
     QjBalao().ShowToolTip("Atenção!", mensagem, controle, static_cast<pelisk::iIconType>(icone), false, fundo, 0);
+    janela_do_balao() = QjBalao().tip_window();
 }
 
-void FecharBalao() { QjBalao().DestroyToolTip(); }
+void FecharBalao() {
+    if (balao_proprio()) QjBalao().DestroyToolTip();
+}
 
 void FecharBalaoDeOutro(vb::Control& controle) {
     // The control's window as the balloon read it: by name (a text box answers its edit box).
@@ -121,12 +132,12 @@ void LigarBalao(pelisk::USTextBoxBase& caixa, std::vector<com::ScopedConnection>
 BalaoMostrado UltimoBalao() {
     BalaoMostrado b = ultimo_balao();
     win::HWND tip = QjBalao().tip_window();
-    b.visivel = tip && win::IsWindow(tip);
+    b.visivel = balao_proprio() && win::IsWindow(tip);
     return b;
 }
 
 void EsquecerBalao() {
-    FecharBalao();
+    QjBalao().DestroyToolTip();
     ultimo_balao() = {};
 }
 

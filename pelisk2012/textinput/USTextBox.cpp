@@ -118,6 +118,7 @@ void USTextBoxBase::UserControl_Show() {
 void USTextBoxBase::UserControl_Terminate() {
     busy_ = true;
     tooltip_ = nullptr;
+    step([&] { close_refusal_tip(); });
     refusal_tip_ = nullptr;
     auto_complete_ = nullptr;
 }

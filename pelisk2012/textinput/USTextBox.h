@@ -251,6 +251,10 @@ public:
     const CTooltip* tooltip() const { return tooltip_.get(); }
     cTextEvents* auto_complete() const { return auto_complete_.get(); }
     const QJ_TOOLTIP* refusal_tip() const { return refusal_tip_.get(); }
+    // The one balloon all boxes say their refusals with, for the whole run. An application
+    // that points at its fields with a balloon of its own uses this one, so that one balloon
+    // shows at a time: a box's refusal takes the place of the application's, and back.
+    static QJ_TOOLTIP& refusal_balloon();
     std::int32_t persisted_value() const { return persisted_value_; }
     // The height of one line of text in TextN's font, in pixels.
     int line_height() const;
@@ -357,6 +361,7 @@ private:
     com::Ref<cTextEvents> auto_complete_;
     com::Ref<QJ_TOOLTIP> refusal_tip_;  // says why a paste or a typed sign was refused
     bool sign_refused_ = false;          // the balloon is about a typed sign: the keys after it keep it
+    win::HWND refusal_window_{};         // the tip of this box's latest refusal, while shown
     std::int16_t look_ = 1;
 };
 

@@ -138,16 +138,25 @@ void USTextBoxBase::paste_amount(const std::string& s) {
     show_refusal(refusal);
 }
 
+QJ_TOOLTIP& USTextBoxBase::refusal_balloon() {
+    // Never released: the run's end must not reach a window manager already gone.
+    static auto* b = new com::Ref<QJ_TOOLTIP>(com::make_ref<QJ_TOOLTIP>());
+    return **b;
+}
+
 void USTextBoxBase::show_refusal(const std::string& why) {
-    if (!refusal_tip_) refusal_tip_ = com::make_ref<QJ_TOOLTIP>();
+    if (!refusal_tip_) refusal_tip_ = com::Ref<QJ_TOOLTIP>(&refusal_balloon());
     com::Ref<QJ_TOOLTIP> tip = refusal_tip_;
     sign_refused_ = false;
     tip->ShowToolTip("Atenção!", why, *this, iIconType::TTIconWarning, false, 0xE1FFFF, 0);
+    refusal_window_ = tip->tip_window();
 }
 
+// Only the box's own refusal goes: a balloon shown since in its place (the application's) stays.
 void USTextBoxBase::close_refusal_tip() {
     sign_refused_ = false;
-    if (refusal_tip_) refusal_tip_->DestroyToolTip();
+    if (refusal_tip_ && refusal_window_ && refusal_tip_->tip_window() == refusal_window_) refusal_tip_->DestroyToolTip();
+    refusal_window_ = win::HWND{};
 }
 
 void USTextBoxBase::mask_delete(vb::TextBox& box, std::int16_t& KeyCode) {
