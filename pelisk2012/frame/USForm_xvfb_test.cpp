@@ -2,20 +2,18 @@
 // display): what the server shows equals the frame the headless display gets for the same
 // form. Without an X server the test skips.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/frame/USForm.h"
 #include "platform/display/display.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/runtime.h"
 
@@ -74,13 +72,12 @@ TEST(XvfbFrame, FramedFormOnTheServerLooksAsTheHeadlessFrame) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
     pelisk::USForm::register_class();
     pelisk::USButton::register_class();
-    auto dir = std::filesystem::temp_directory_path() / ("pelisk_frame_xvfb_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const t::ScreenshotFolder dir("pelisk_frame_xvfb");
 
     t::reset_window_manager();
     std::vector<std::uint32_t> reference;
     {
-        auto form = show_form(dir);
+        auto form = show_form(dir.path());
         t::pump();
         auto* w = t::headless_display().window(form->hWnd().id);
         ASSERT_NE(w, nullptr);
@@ -88,20 +85,17 @@ TEST(XvfbFrame, FramedFormOnTheServerLooksAsTheHeadlessFrame) {
         ASSERT_EQ(w->frame_height, H);
         for (auto p : w->frame) reference.push_back(p & 0xFFFFFF);
         form->Unload();
-        t::reset_window_manager();
     }
 
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    display::replace(std::move(sdl));
-    auto form = show_form(dir);
-    std::system("xdotool mousemove 5 5");
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+    auto form = show_form(dir.path());
+    t::xdo("mousemove 5 5");
     std::vector<std::uint32_t> shown;
     int differing = -1;
     for (int attempt = 0; attempt < 20 && differing != 0; ++attempt) {
-        t::pump_until([] { return false; }, 250);
+        t::settle(250);
         win::SendMessage(form->hWnd(), win::WM_NCACTIVATE, 1, 0);
-        t::pump_until([] { return false; }, 100);
+        t::settle(100);
         shown = t::screen_pixels(X, Y, W, H);
         ASSERT_EQ(shown.size(), static_cast<std::size_t>(W * H)) << "cannot read the screen";
         differing = 0;
@@ -112,33 +106,27 @@ TEST(XvfbFrame, FramedFormOnTheServerLooksAsTheHeadlessFrame) {
     EXPECT_EQ(shown[static_cast<std::size_t>(0 * W + 200)], 0x354A59u);
     form->Unload();
     t::reset_window_manager();
-    std::filesystem::remove_all(dir);
 }
 
 TEST(XvfbFrame, AQuickClickOnTheTitleBarLeavesTheFormWhereItWas) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
     pelisk::USForm::register_class();
     pelisk::USButton::register_class();
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
-    auto dir = std::filesystem::temp_directory_path() / ("pelisk_frame_click_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto form = show_form(dir);
-    std::system("xdotool mousemove 5 5");
-    t::pump_until([] { return false; }, 300);  // the server maps the window
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+    const t::ScreenshotFolder dir("pelisk_frame_click");
+    auto form = show_form(dir.path());
+    t::xdo("mousemove 5 5");
+    t::settle(300);  // the server maps the window
     win::RECT before{};
     win::GetWindowRect(form->hWnd(), &before);
     ASSERT_EQ(before.left, X);
 
     // A click on the caption, then the pointer wanders with no button held; a second click
     // far away would end a move that had started, so the test cannot hang on one.
-    std::string cmd = "xdotool mousemove " + std::to_string(X + 150) + " " + std::to_string(Y + 14) +
-                      " click 1 sleep 0.5 mousemove " + std::to_string(X + 250) + " " + std::to_string(Y + 140) +
-                      " sleep 0.5 mousemove 700 600 sleep 0.5 click 1 &";
+    std::string cmd = "xdotool mousemove " + t::xdo_at({X + 150, Y + 14}) + " click 1 sleep 0.5 mousemove " +
+                      t::xdo_at({X + 250, Y + 140}) + " sleep 0.5 mousemove 700 600 sleep 0.5 click 1 &";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    t::pump_until([] { return false; }, 3000);
+    t::settle(3000);
     win::RECT after{};
     win::GetWindowRect(form->hWnd(), &after);
     EXPECT_EQ(after.left, before.left);
@@ -147,12 +135,11 @@ TEST(XvfbFrame, AQuickClickOnTheTitleBarLeavesTheFormWhereItWas) {
     auto shown = t::screen_pixels(X + 200, Y, 1, 1);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], 0x354A59u);
-    std::system(("import -window root " + (dir / "quick_click.png").string() + " 2>/dev/null").c_str());
+    dir.shot("quick_click.png");
 
     // A real drag still moves it.
-    cmd = "xdotool mousemove " + std::to_string(X + 150) + " " + std::to_string(Y + 14) +
-          " mousedown 1 sleep 0.3 mousemove " + std::to_string(X + 170) + " " + std::to_string(Y + 24) +
-          " sleep 0.3 mousemove " + std::to_string(X + 190) + " " + std::to_string(Y + 34) +
+    cmd = "xdotool mousemove " + t::xdo_at({X + 150, Y + 14}) + " mousedown 1 sleep 0.3 mousemove " +
+          t::xdo_at({X + 170, Y + 24}) + " sleep 0.3 mousemove " + t::xdo_at({X + 190, Y + 34}) +
           " sleep 0.3 mouseup 1 &";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_TRUE(t::pump_until(
@@ -162,31 +149,30 @@ TEST(XvfbFrame, AQuickClickOnTheTitleBarLeavesTheFormWhereItWas) {
             return r.left == X + 40 && r.top == Y + 20;
         },
         5000));
-    t::pump_until([] { return false; }, 300);
+    t::settle(300);
     win::GetWindowRect(form->hWnd(), &after);
     EXPECT_EQ(after.left, X + 40);
 
     // Resting on the close button brings up its tooltip, below the pointer (after the
     // pointer has left the title bar: the press put the title bar's tip to sleep).
-    std::system(("xdotool mousemove " + std::to_string(X + 40 + 200) + " " + std::to_string(Y + 20 + 150)).c_str());
-    t::pump_until([] { return false; }, 200);
+    t::x_move_to({X + 40 + 200, Y + 20 + 150});
+    t::settle(200);
     auto& frame = static_cast<pelisk::USForm&>(form->controls().Item("Formulario"));
     win::POINT p = t::screen_point(frame.title_bar()->hWnd(), W - 107 + 80, 12);
-    std::system(("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)).c_str());
+    t::x_move_to(p);
     win::HWND tip = frame.title_tip_window();
     ASSERT_TRUE(t::pump_until([&] { return win::tooltip_showing(tip); }, 5000)) << "no tooltip";
     EXPECT_EQ(win::tooltip_text(tip), "Fechar");
-    t::pump_until([] { return false; }, 300);
+    t::settle(300);
     win::RECT tr{};
     win::GetWindowRect(tip, &tr);
     EXPECT_GT(tr.top, p.y);
     auto inside = t::screen_pixels(tr.left + 2, tr.top + 2, 1, 1);
     ASSERT_EQ(inside.size(), 1u);
     EXPECT_EQ(inside[0], static_cast<std::uint32_t>(0xFFFFE1));  // the info background
-    std::system(("import -window root " + (dir / "close_tip.png").string() + " 2>/dev/null").c_str());
+    dir.shot("close_tip.png");
     form->Unload();
     t::reset_window_manager();
-    if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -247,14 +233,10 @@ protected:
     void SetUp() override {
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
         pelisk::USForm::register_class();
-        t::reset_window_manager();
-        auto sdl = display::make_sdl();
-        ASSERT_TRUE(sdl) << "SDL cannot open the display";
-        display::replace(std::move(sdl));
-        const char* wm = std::getenv("PELISK_TEST_WM");
-        managed_ = wm && *wm;
+        ASSERT_TRUE(t::use_sdl_display()) << "SDL cannot open the display";
+        managed_ = !t::test_window_manager().empty();
         if (managed_) {
-            ASSERT_TRUE(t::pump_until([] { return t::window_manager_running(); }, 60000));
+            ASSERT_TRUE(t::wait_for_window_manager());
         }
         principal = com::make_ref<vb::Form>();
         principal->form_text("FPrincipal", principal_text);
@@ -266,16 +248,10 @@ protected:
         ASSERT_TRUE(t::wait_shown(form->hWnd(), 30000));
     }
     void TearDown() override {
-        x("mousemove 5 5");
+        t::xdo("mousemove 5 5");
         if (form) form->Unload();
         if (principal) principal->Unload();
         t::reset_window_manager();
-    }
-    static void x(const std::string& command) { std::system(("xdotool " + command + " 2>/dev/null").c_str()); }
-    static void click(win::HWND hwnd, int cx, int cy) {
-        t::sync_input();
-        const win::POINT p = t::screen_point(hwnd, cx, cy);
-        x("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
     }
     // What the X server shows on the frame line of a window's title bar.
     static std::uint32_t caption_line(win::HWND top) {
@@ -314,11 +290,11 @@ protected:
 // program while another program is active.
 TEST_F(XvfbCaption, OnlyTheWindowWithTheKeyboardShowsAnActiveCaption) {
     const win::HWND p = principal->hWnd(), f = form->hWnd();
-    click(f, 200, 150);
+    t::x_click(f, 200, 150);
     ASSERT_TRUE(t::pump_until([&] { return win::GetActiveWindow() == f; }, 20000));
     EXPECT_TRUE(looks({{p, false}, {f, true}})) << "the form is active";
 
-    click(p, 30, 380);
+    t::x_click(p, 30, 380);
     ASSERT_TRUE(t::pump_until([&] { return win::GetActiveWindow() == p; }, 20000));
     EXPECT_TRUE(looks({{p, true}, {f, false}})) << "the main window is active";
 
@@ -331,25 +307,25 @@ TEST_F(XvfbCaption, OnlyTheWindowWithTheKeyboardShowsAnActiveCaption) {
         ASSERT_TRUE(t::wait_shown(box, 30000));
         EXPECT_TRUE(looks({{p, false}, {f, false}})) << "a message box is active";
         t::sync_input();
-        x("key Return");
+        t::xdo("key Return");
     });
     vb::MsgBox("Confirma?", vb::vbOKOnly, "Fintaro");
     EXPECT_TRUE(ran);
     // The keyboard goes back to a window of the program (under a window manager it may choose
     // the form): that one shows the active caption, the other the inactive one.
     ASSERT_TRUE(t::pump_until([&] { return win::GetActiveWindow() == p || win::GetActiveWindow() == f; }, 20000));
-    t::pump_until([] { return false; }, 300);
+    t::settle(300);
     const bool main_active = win::GetActiveWindow() == p;
     EXPECT_TRUE(looks({{p, main_active}, {f, !main_active}})) << "the box closed";
 
     {
         t::OtherXClient other(700, 500, 300, 200);
         ASSERT_NE(other.id(), 0u);
-        if (managed_) x("mousemove 850 600 click 1");
+        if (managed_) t::xdo("mousemove 850 600 click 1");
         else other.take_keyboard();
         ASSERT_TRUE(t::pump_until([&] { return !win::GetActiveWindow(); }, 20000));
         EXPECT_TRUE(looks({{p, false}, {f, false}})) << "another program is active";
-        click(f, 200, 150);
+        t::x_click(f, 200, 150);
         ASSERT_TRUE(t::pump_until([&] { return win::GetActiveWindow() == f; }, 20000));
         EXPECT_TRUE(looks({{p, false}, {f, true}})) << "back to the form";
     }
@@ -383,20 +359,20 @@ TEST_F(XvfbCaption, ACaptionButtonsTipGoesWhenItsWindowIsMinimised) {
         SCOPED_TRACE(round);
         t::sync_input();
         // Onto the button from the middle of the window, as a hand goes.
-        x("mousemove " + std::to_string(minimise.x - 200) + " " + std::to_string(minimise.y + 150));
-        t::pump_until([] { return false; }, 300);
-        x("mousemove " + std::to_string(minimise.x) + " " + std::to_string(minimise.y));
+        t::x_move_to({minimise.x - 200, minimise.y + 150});
+        t::settle(300);
+        t::x_move_to(minimise);
         ASSERT_TRUE(t::pump_until([&] { return win::tooltip_showing(tip) && tip_on_server(); }, 20000)) << "no tip";
         EXPECT_EQ(win::tooltip_text(tip), "Minimizar");
-        x("click 1");
+        t::xdo("click 1");
         ASSERT_TRUE(t::pump_until([&] { return principal->WindowState() == 1; }, 20000)) << "not minimised";
         // Longer than a tip's delay: nothing brings it back while the window is away.
-        t::pump_until([] { return false; }, 1500);
+        t::settle(1500);
         EXPECT_FALSE(win::tooltip_showing(tip));
         EXPECT_FALSE(win::IsWindowVisible(tip));
         principal->WindowState(0);
         ASSERT_TRUE(t::wait_shown(p, 30000));
-        t::pump_until([] { return false; }, 1500);
+        t::settle(1500);
         EXPECT_FALSE(win::tooltip_showing(tip)) << "the tip came back with the window";
         EXPECT_FALSE(tip_on_server()) << "the server still shows the tip";
     }

@@ -4,10 +4,7 @@
 // elsewhere closes the list. Without an X server the test skips. With PELISK_KEEP_SCREENSHOTS
 // set the screenshots stay in the temporary folder.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -15,6 +12,7 @@
 #include "pelisk2012/lists/USListBox.h"
 #include "platform/display/display.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 
 namespace {
@@ -58,19 +56,13 @@ Begin Form FOutra
 End
 )";
 
-void xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
-
 TEST(XvfbComboBox, TheListPopsUpAboveTheFormStaysActiveAClickElsewhereCloses) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
     pelisk::USComboBox::register_class();
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
-    auto dir = std::filesystem::temp_directory_path() / ("pelisk_combo_xvfb_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+    const t::ScreenshotFolder dir("pelisk_combo_xvfb");
     auto load = [&](const char* name, const char* text) {
-        auto path = (dir / name).string();
+        auto path = (dir.path() / name).string();
         std::ofstream(path, std::ios::binary) << text;
         auto f = com::make_ref<vb::Form>();
         f->form_file(path);
@@ -82,21 +74,16 @@ TEST(XvfbComboBox, TheListPopsUpAboveTheFormStaysActiveAClickElsewhereCloses) {
     auto& c = static_cast<pelisk::USComboBox&>(form->controls().Item("txtConta"));
     for (const char* s : {"Banco do Brasil", "Caixa", "Carteira", "Poupança", "Investimentos"})
         c.AddItem(vb::Variant(std::string(s)));
-    auto settle = [](int ms) { t::pump_until([] { return false; }, ms); };
-    settle(400);
-    auto shot = [&](const char* name) { std::system(("import -window root " + (dir / name).string() + " 2>/dev/null").c_str()); };
-    auto click_at = [&](win::POINT p) {
-        xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
-    };
+    t::settle(400);
     ASSERT_EQ(win::GetActiveWindow(), form->hWnd());
 
     // A click on the arrow opens the list below the control, over the other form.
     win::RECT r{};
     win::GetClientRect(c.hWnd(), &r);
-    click_at(t::screen_point(c.hWnd(), r.right - 9, r.bottom / 2));
+    t::x_click_at(t::screen_point(c.hWnd(), r.right - 9, r.bottom / 2));
     ASSERT_TRUE(t::pump_until([&] { return c.list()->Visible(); }, 5000));
-    settle(300);
-    shot("open.png");
+    t::settle(300);
+    dir.shot("open.png");
     EXPECT_EQ(win::GetActiveWindow(), form->hWnd()) << "the list never takes the activation";
     EXPECT_EQ(win::GetFocus(), c.edit_part()->hWnd());
     win::RECT l{};
@@ -113,26 +100,25 @@ TEST(XvfbComboBox, TheListPopsUpAboveTheFormStaysActiveAClickElsewhereCloses) {
     EXPECT_EQ(win::WindowFromPoint(win::POINT{l.left + 100, row4_y}), c.list()->surface()->hWnd());
 
     // A click on the third row takes "Carteira" and closes the list.
-    click_at(win::POINT{l.left + 40, l.top + 2 * 21 + 10});
+    t::x_click_at(win::POINT{l.left + 40, l.top + 2 * 21 + 10});
     ASSERT_TRUE(t::pump_until([&] { return !c.list()->Visible(); }, 5000));
     EXPECT_EQ(c.Text(), "Carteira");
-    settle(300);
-    shot("taken.png");
+    t::settle(300);
+    dir.shot("taken.png");
 
     // Open again (after the double-click time), then a click on the other form closes it.
-    settle(600);
-    click_at(t::screen_point(c.hWnd(), r.right - 9, r.bottom / 2));
+    t::settle(600);
+    t::x_click_at(t::screen_point(c.hWnd(), r.right - 9, r.bottom / 2));
     ASSERT_TRUE(t::pump_until([&] { return c.list()->Visible(); }, 5000));
     win::POINT elsewhere = t::screen_point(other->hWnd(), 350, 280);
-    click_at(elsewhere);
+    t::x_click_at(elsewhere);
     EXPECT_TRUE(t::pump_until([&] { return !c.list()->Visible(); }, 5000)) << "a click elsewhere closes it";
     EXPECT_FALSE(c.list_open());
     EXPECT_FALSE(c.poll_timer()->Enabled());
-    shot("closed.png");
+    dir.shot("closed.png");
     form->Unload();
     other->Unload();
     t::reset_window_manager();
-    if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
 }
 
 }  // namespace

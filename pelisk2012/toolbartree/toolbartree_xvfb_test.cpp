@@ -4,12 +4,10 @@
 // the screen shows what the program composed. Without an X server the tests skip. With
 // PELISK_KEEP_SCREENSHOTS set the screenshots stay in the temporary folder.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,20 +19,16 @@
 #include "platform/system/font_dialog.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace t = win::testing;
 using pelisk::IAPP_ScrollBars;
 using pelisk::TreeNode;
 using pelisk::USToolBar;
 using pelisk::USTreeView;
-
-void xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
-void settle(int ms) { t::pump_until([] { return false; }, ms); }
-std::string at(win::POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
 const char* toolbar_form = R"(PeliskForm 1
 Begin Form FBarra
@@ -94,24 +88,23 @@ protected:
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
         USToolBar::register_class();
         USTreeView::register_class();
-        dir = fs::temp_directory_path() / ("pelisk_toolbartree_xvfb_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        dir = std::make_unique<t::ScreenshotFolder>("pelisk_toolbartree_xvfb");
     }
     void TearDown() override {
         if (form) form->Unload();
         form = nullptr;
         t::reset_window_manager();
-        xdo("mousemove 5 5");
-        if (!dir.empty() && !std::getenv("PELISK_KEEP_SCREENSHOTS")) fs::remove_all(dir);
+        t::xdo("mousemove 5 5");
+        dir.reset();
     }
     com::Ref<vb::Form> load(const char* name, const char* text) {
-        const std::string path = (dir / name).string();
+        const std::string path = (dir->path() / name).string();
         std::ofstream(path, std::ios::binary) << text;
         auto f = com::make_ref<vb::Form>();
         f->form_file(path);
         return f;
     }
-    void shot(const std::string& name) { std::system(("import -window root " + (dir / name).string() + " 2>/dev/null").c_str()); }
+    void shot(const std::string& name) { dir->shot(name); }
     // The form's whole frame as the program composes it.
     std::vector<std::uint32_t> frame(int* w, int* h) {
         std::vector<std::uint32_t> f = t::composed_frame(form->hWnd(), w, h);
@@ -143,18 +136,15 @@ protected:
         headless = frame(&w, &h);
         form->Unload();
         form = nullptr;
-        t::reset_window_manager();
-        auto sdl = display::make_sdl();
-        if (!sdl) return false;
-        display::replace(std::move(sdl));
+        if (!t::use_sdl_display()) return false;
         form = load(name, text);
         form->Show();
         prepare();
-        settle(400);
+        t::settle(400);
         return true;
     }
 
-    fs::path dir;
+    std::unique_ptr<t::ScreenshotFolder> dir;
     com::Ref<vb::Form> form;
 };
 
@@ -182,27 +172,27 @@ TEST_F(XvfbToolbarTree, ToolbarHoverTipPressClickToggleAndDropDown) {
 
     // Hover: the button lights on screen, then its tip shows.
     const win::POINT p1 = centre(1);
-    xdo("mousemove " + std::to_string(p1.x - 3) + " " + std::to_string(p1.y));
-    settle(80);
-    xdo("mousemove " + at(p1));
+    t::x_move_to({p1.x - 3, p1.y});
+    t::settle(80);
+    t::x_move_to(p1);
     ASSERT_TRUE(t::pump_until([&] { return bar->HotIndex() == 1 && bar->HotState() == 1; }, 5000)) << "no hover";
     EXPECT_EQ(screen_differs_from_program(), 0);
     EXPECT_NE(t::screen_pixels(face.x, face.y, 1, 1).at(0), resting) << "the hover look never reached the screen";
     shot("toolbar-hover.png");
     // On a busy machine the comparison above can outlast the tip, which pops by itself: rest
     // on the button afresh, coming from off the bar.
-    xdo("mousemove " + at(t::screen_point(h, 2, 50)));
-    settle(300);
-    xdo("mousemove " + std::to_string(p1.x - 3) + " " + std::to_string(p1.y));
-    settle(80);
-    xdo("mousemove " + at(p1));
+    t::x_move_to(t::screen_point(h, 2, 50));
+    t::settle(300);
+    t::x_move_to({p1.x - 3, p1.y});
+    t::settle(80);
+    t::x_move_to(p1);
     ASSERT_TRUE(t::pump_until([&] { return bar->tooltip_window() && win::tooltip_showing(bar->tooltip_window()); }, 5000))
         << "no tip after resting on the button";
     EXPECT_EQ(win::tooltip_text(bar->tooltip_window()), "Abrir um arquivo");
     win::RECT tip{};
     win::GetWindowRect(bar->tooltip_window(), &tip);
     EXPECT_GT(tip.top, p1.y) << "below the pointer";
-    settle(200);
+    t::settle(200);
     shot("toolbar-tip.png");
     // What the screen shows where the tip is, is the tip as the program drew it.
     std::vector<std::uint32_t> tip_frame = t::composed_frame(bar->tooltip_window());
@@ -212,37 +202,37 @@ TEST_F(XvfbToolbarTree, ToolbarHoverTipPressClickToggleAndDropDown) {
     EXPECT_EQ(tip_differs, 0) << "the tip is not on the screen";
 
     // Press shows the pressed look; the release raises ButtonClick once.
-    xdo("mousedown 1");
+    t::xdo("mousedown 1");
     ASSERT_TRUE(t::pump_until([&] { return bar->HotState() == 2; }, 5000)) << "no pressed look";
     EXPECT_EQ(screen_differs_from_program(), 0);
     shot("toolbar-pressed.png");
-    xdo("mouseup 1");
+    t::xdo("mouseup 1");
     ASSERT_TRUE(t::pump_until([&] { return !clicks.empty(); }, 5000));
     EXPECT_EQ(clicks, std::vector<std::string>{"1 abrir"});
 
     // The check button toggles down and up again; the drop-down button toggles the same way.
     for (int i : {2, 3}) {
-        settle(600);  // past the double-click time
-        xdo("mousemove " + at(centre(i)) + " click 1");
+        t::settle(600);  // past the double-click time
+        t::x_click_at(centre(i));
         ASSERT_TRUE(t::pump_until([&] { return bar->ButtonValue(static_cast<std::int16_t>(i)); }, 5000)) << i;
         EXPECT_EQ(bar->runtime(static_cast<std::int16_t>(i)).CurrentState, 4);
-        xdo("mousemove " + at(t::screen_point(h, 2, 50)));  // off the bar: the stored look alone
-        t::pump_until([&] { return false; }, 300);
+        t::x_move_to(t::screen_point(h, 2, 50));  // off the bar: the stored look alone
+        t::settle(300);
         EXPECT_EQ(screen_differs_from_program(), 0) << i;
         shot("toolbar-down" + std::to_string(i) + ".png");
     }
-    settle(600);
-    xdo("mousemove " + at(centre(2)) + " click 1");
+    t::settle(600);
+    t::x_click_at(centre(2));
     ASSERT_TRUE(t::pump_until([&] { return !bar->ButtonValue(2); }, 5000));
     EXPECT_EQ(clicks, (std::vector<std::string>{"1 abrir", "2 negrito", "3 mais", "2 negrito"}));
 
     // The disabled button and the separator take no click; leaving the bar restores it.
-    settle(600);
-    xdo("mousemove " + at(centre(5)) + " click 1");
-    settle(300);
+    t::settle(600);
+    t::x_click_at(centre(5));
+    t::settle(300);
     EXPECT_EQ(clicks.size(), 4u);
-    xdo("mousemove " + at(t::screen_point(h, 2, 60)));
-    settle(400);
+    t::x_move_to(t::screen_point(h, 2, 60));
+    t::settle(400);
     EXPECT_FALSE(win::tooltip_showing(bar->tooltip_window()));
     EXPECT_EQ(screen_differs_from_program(), 0);
     shot("toolbar-left.png");
@@ -272,19 +262,19 @@ TEST_F(XvfbToolbarTree, ToolbarDialogsAnsweredByTheKeyboard) {
         });
     };
     when_up(win::color_dialog_class, [&](win::HWND h) {
-        xdo("key alt+d");
+        t::xdo("key alt+d");
         ASSERT_TRUE(t::pump_until([&] { return win::color_dialog_state(h)->full_open; }, 3000)) << "Alt+D";
-        xdo("type 255");
-        xdo("key Tab");
-        xdo("type 0");
-        xdo("key Tab");
-        xdo("type 255");
+        t::xdo("type 255");
+        t::xdo("key Tab");
+        t::xdo("type 0");
+        t::xdo("key Tab");
+        t::xdo("type 255");
         ASSERT_TRUE(t::pump_until([&] { return win::color_dialog_state(h)->color == win::RGB(255, 0, 255); }, 3000));
-        xdo("key alt+a");
+        t::xdo("key alt+a");
         ASSERT_TRUE(t::pump_until([&] { return win::color_dialog_state(h)->custom[0] == win::RGB(255, 0, 255); }, 3000));
-        settle(200);
+        t::settle(200);
         shot("showcolor.png");
-        xdo("key Return");
+        t::xdo("key Return");
     });
     EXPECT_EQ(bar->ShowColor(bar->hWnd(), 0), static_cast<std::int32_t>(win::RGB(255, 0, 255)));
     EXPECT_TRUE(win::IsWindowEnabled(form->hWnd())) << "the owner is given back";
@@ -293,20 +283,20 @@ TEST_F(XvfbToolbarTree, ToolbarDialogsAnsweredByTheKeyboard) {
     auto font = com::make_ref<com::Font>("Tahoma", 8.25);
     when_up(win::font_dialog_class, [&](win::HWND h) {
         EXPECT_EQ(win::font_dialog_state(h)->size_text, "8,2") << "82 tenths (82.5, halves to even)";
-        xdo("type 'Liberation Mono'");
-        xdo("key Tab Down Down");  // the styles: Negrito
-        xdo("key Tab");
-        xdo("type 20");
-        xdo("key alt+u");
+        t::xdo("type 'Liberation Mono'");
+        t::xdo("key Tab Down Down");  // the styles: Negrito
+        t::xdo("key Tab");
+        t::xdo("type 20");
+        t::xdo("key alt+u");
         ASSERT_TRUE(t::pump_until(
             [&] {
                 auto s = win::font_dialog_state(h);
                 return s->face_text == "Liberation Mono" && s->weight == 700 && s->size_text == "20" && s->underline;
             },
             3000));
-        settle(200);
+        t::settle(200);
         shot("showfont.png");
-        xdo("key Return");
+        t::xdo("key Return");
     });
     EXPECT_TRUE(bar->ShowFont(font));
     EXPECT_EQ(font->Name(), "Liberation Mono");
@@ -315,7 +305,7 @@ TEST_F(XvfbToolbarTree, ToolbarDialogsAnsweredByTheKeyboard) {
     EXPECT_TRUE(font->Underline());
     EXPECT_FALSE(font->Italic());
     // Escape cancels and leaves the font alone.
-    when_up(win::font_dialog_class, [&](win::HWND) { xdo("key Escape"); });
+    when_up(win::font_dialog_class, [&](win::HWND) { t::xdo("key Escape"); });
     EXPECT_FALSE(bar->ShowFont(font));
     EXPECT_EQ(font->Name(), "Liberation Mono");
     win::set_dialog_way_for_testing(std::nullopt);
@@ -352,7 +342,7 @@ TEST_F(XvfbToolbarTree, TreeExpandsByClicksAndKeysAndScrolls) {
         const win::RECT r = n->ItemRect();
         return t::screen_point(h, r.left + 30, (r.top + r.bottom) / 2);
     };
-    xdo("mousemove " + at(glyph(contas)) + " click 1");
+    t::x_click_at(glyph(contas));
     ASSERT_TRUE(t::pump_until([&] { return contas->Expanded(); }, 5000)) << "the glyph click did not expand";
     EXPECT_EQ(tree->RowCount(), 7);
     EXPECT_EQ(tree->SelectedKey(), "contas") << "the first row, selected silently at the start";
@@ -361,32 +351,32 @@ TEST_F(XvfbToolbarTree, TreeExpandsByClicksAndKeysAndScrolls) {
 
     // A click on Despesas' caption selects it; Right expands it, Down moves, Left on a child
     // does not collapse its parent; Up and Left collapse Despesas again.
-    settle(600);
-    xdo("mousemove " + at(caption(despesas)) + " click 1");
+    t::settle(600);
+    t::x_click_at(caption(despesas));
     ASSERT_TRUE(t::pump_until([&] { return tree->SelectedKey() == "despesas"; }, 5000));
-    xdo("key Right");
+    t::xdo("key Right");
     ASSERT_TRUE(t::pump_until([&] { return despesas->Expanded(); }, 5000)) << "Right did not expand";
     EXPECT_EQ(tree->RowCount(), 19);
-    xdo("key Down");
+    t::xdo("key Down");
     ASSERT_TRUE(t::pump_until([&] { return tree->SelectedKey() == "d1"; }, 5000));
-    xdo("key Down Down");
+    t::xdo("key Down Down");
     ASSERT_TRUE(t::pump_until([&] { return tree->SelectedKey() == "d3"; }, 5000));
     EXPECT_EQ(screen_differs_from_program(), 0);
     shot("tree-keys.png");
-    xdo("key Up Up Up");
+    t::xdo("key Up Up Up");
     ASSERT_TRUE(t::pump_until([&] { return tree->SelectedKey() == "despesas"; }, 5000));
-    xdo("key Left");
+    t::xdo("key Left");
     ASSERT_TRUE(t::pump_until([&] { return !despesas->Expanded(); }, 5000)) << "Left did not collapse";
     EXPECT_EQ(tree->RowCount(), 7);
 
     // A double click on a caption toggles its node (the wheel first brings Contas back into
     // view, should the keys have scrolled it away).
-    xdo("key Right");
+    t::xdo("key Right");
     ASSERT_TRUE(t::pump_until([&] { return tree->RowCount() == 19; }, 5000));
-    xdo("mousemove " + at(t::screen_point(h, 100, 80)) + " click 4 click 4 click 4");
+    t::xdo("mousemove " + t::xdo_at(t::screen_point(h, 100, 80)) + " click 4 click 4 click 4");
     ASSERT_TRUE(t::pump_until([&] { return tree->FirstRow() == 1; }, 5000));
-    settle(600);
-    xdo("mousemove " + at(caption(contas)) + " click --repeat 2 --delay 80 1");
+    t::settle(600);
+    t::xdo("mousemove " + t::xdo_at(caption(contas)) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(t::pump_until([&] { return !contas->Expanded(); }, 5000)) << "the double click did not collapse";
     EXPECT_EQ(tree->RowCount(), 15);
 
@@ -395,7 +385,7 @@ TEST_F(XvfbToolbarTree, TreeExpandsByClicksAndKeysAndScrolls) {
     ASSERT_TRUE(bars);
     ASSERT_TRUE(bars->Visible(1));
     EXPECT_EQ(tree->FirstRow(), 1);
-    xdo("mousemove " + at(t::screen_point(h, 100, 80)) + " click 5");
+    t::xdo("mousemove " + t::xdo_at(t::screen_point(h, 100, 80)) + " click 5");
     ASSERT_TRUE(t::pump_until([&] { return tree->FirstRow() > 1; }, 5000)) << "the wheel did not scroll";
     const int after_wheel = tree->FirstRow();
     EXPECT_EQ(screen_differs_from_program(), 0);
@@ -403,11 +393,11 @@ TEST_F(XvfbToolbarTree, TreeExpandsByClicksAndKeysAndScrolls) {
     win::RECT wr{};
     win::GetWindowRect(h, &wr);
     const int arrow = win::GetSystemMetrics(win::SM_CXVSCROLL);
-    xdo("mousemove " + std::to_string(wr.right - arrow / 2 - 1) + " " + std::to_string(wr.bottom - arrow / 2 - 1) + " click 1");
+    t::x_click_at({wr.right - arrow / 2 - 1, wr.bottom - arrow / 2 - 1});
     ASSERT_TRUE(t::pump_until([&] { return tree->FirstRow() > after_wheel; }, 5000)) << "the arrow did not scroll";
     EXPECT_EQ(screen_differs_from_program(), 0);
     shot("tree-arrow.png");
-    xdo("mousemove " + at(t::screen_point(h, 100, 80)) + " click 4 click 4 click 4 click 4");
+    t::xdo("mousemove " + t::xdo_at(t::screen_point(h, 100, 80)) + " click 4 click 4 click 4 click 4");
     ASSERT_TRUE(t::pump_until([&] { return tree->FirstRow() == 1; }, 5000)) << "the wheel did not scroll back";
 }
 

@@ -9,6 +9,7 @@
 #include "platform/display/display.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/textbox.h"
 
@@ -31,24 +32,14 @@ class DesktopPointerXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-        const char* wm = std::getenv("PELISK_TEST_WM");
-        if (wm && *wm) GTEST_SKIP() << "the X server's stacking is the window manager's there";
-        t::reset_window_manager();
-        auto sdl = display::make_sdl();
-        ASSERT_TRUE(sdl) << "SDL cannot open the display";
-        display::replace(std::move(sdl));
+        if (!t::test_window_manager().empty()) GTEST_SKIP() << "the X server's stacking is the window manager's there";
+        ASSERT_TRUE(t::use_sdl_display()) << "SDL cannot open the display";
     }
     void TearDown() override {
-        x("mousemove 5 5");
+        t::xdo("mousemove 5 5");
         for (auto* f : {&below, &above})
             if (*f) (*f)->Unload();
         t::reset_window_manager();
-    }
-    static void x(const std::string& command) { std::system(("xdotool " + command + " 2>/dev/null").c_str()); }
-    static void click(win::HWND hwnd, int cx, int cy) {
-        t::sync_input();
-        const win::POINT p = t::screen_point(hwnd, cx, cy);
-        x("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
     }
     com::Ref<vb::Form> below, above;
 };
@@ -69,14 +60,14 @@ TEST_F(DesktopPointerXvfb, AClickGoesToTheWindowTheServerShowsNotOneHiddenBeneat
     auto& nome = static_cast<vb::TextBox&>(above->controls().Item("txtNome"));
     // A click on the first where the second does not cover it brings it to the front; then
     // the X server alone raises the second again, as a desktop may.
-    click(below->hWnd(), 10, 10);
+    t::x_click(below->hWnd(), 10, 10);
     ASSERT_TRUE(t::pump_until([&] { return win::GetActiveWindow() == below->hWnd(); }, 20000));
-    const std::string id = display::current().external_window_id(above->hWnd().id);
-    ASSERT_EQ(id.rfind("x11:", 0), 0u);
-    x("windowraise 0x" + id.substr(4));
+    const unsigned long id = t::x_window_id(above->hWnd());
+    ASSERT_NE(id, 0ul);
+    t::xdo("windowraise " + std::to_string(id));
     t::sync_input();
-    t::pump_until([] { return false; }, 300);
-    click(nome.hWnd(), 20, 10);
+    t::settle(300);
+    t::x_click(nome.hWnd(), 20, 10);
     EXPECT_TRUE(t::pump_until([&] { return win::GetFocus() == nome.hWnd(); }, 20000))
         << "the click went to the window beneath";
     EXPECT_EQ(win::GetActiveWindow(), above->hWnd());

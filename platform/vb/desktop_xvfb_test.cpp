@@ -18,6 +18,7 @@
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/user/x_client_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/msgbox.h"
 #include "platform/vb/textbox.h"
@@ -72,13 +73,10 @@ class DesktopXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-        t::reset_window_manager();
-        auto sdl = display::make_sdl();
-        ASSERT_TRUE(sdl) << "SDL cannot open the display";
-        display::replace(std::move(sdl));
-        const char* wm = std::getenv("PELISK_TEST_WM");
-        managed_ = wm && *wm;
-        if (managed_) ASSERT_TRUE(t::pump_until([] { return t::window_manager_running(); }, 60000)) << wm << " never came up";
+        ASSERT_TRUE(t::use_sdl_display()) << "SDL cannot open the display";
+        const std::string wm = t::test_window_manager();
+        managed_ = !wm.empty();
+        if (managed_) ASSERT_TRUE(t::wait_for_window_manager()) << wm << " never came up";
         principal = com::make_ref<vb::Form>();
         principal->form_text("FPrincipal", main_form);
         principal->Move(40 * 15, 40 * 15);
@@ -91,22 +89,15 @@ protected:
         historico = &static_cast<vb::TextBox&>(form->controls().Item("txtHistorico"));
     }
     void TearDown() override {
-        x("mousemove 5 5");
+        t::xdo("mousemove 5 5");
         if (form) form->Unload();
         if (principal) principal->Unload();
         t::reset_window_manager();
     }
 
-    static void x(const std::string& command) { std::system(("xdotool " + command + " 2>/dev/null").c_str()); }
     static bool until(const std::function<bool()>& done) { return t::pump_until(done, 20000); }
 
-    // A click at a client point of a window, once everything sent before has been handled.
-    static void click(win::HWND hwnd, int cx, int cy) {
-        t::sync_input();
-        const win::POINT p = t::screen_point(hwnd, cx, cy);
-        x("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
-    }
-    static void type(const std::string& text) { x("type --delay 20 '" + text + "'"); }
+    static void type(const std::string& text) { t::xdo("type --delay 20 '" + text + "'"); }
 
     bool form_active() const {
         return win::GetActiveWindow() == form->hWnd() && win::GetFocus() == historico->hWnd();
@@ -134,7 +125,7 @@ protected:
     // The main window clicked where the form does not cover it: it becomes the active window
     // and the form, which it owns, stays in front of it.
     void click_the_main_window() {
-        click(principal->hWnd(), 30, 380);
+        t::x_click(principal->hWnd(), 30, 380);
         EXPECT_TRUE(until([&] { return win::GetActiveWindow() == principal->hWnd(); })) << "the click did not reach it";
         form_shown_in_front();
     }
@@ -145,7 +136,7 @@ protected:
 };
 
 TEST_F(DesktopXvfb, TypingReachesTheFormAfterTheMainWindowWasClickedAndTheFormBroughtBack) {
-    click(historico->hWnd(), 20, 10);
+    t::x_click(historico->hWnd(), 20, 10);
     ASSERT_TRUE(until([&] { return form_active(); }));
     type_into_historico("ab");
     form_shown_in_front();
@@ -158,20 +149,20 @@ TEST_F(DesktopXvfb, TypingReachesTheFormAfterTheMainWindowWasClickedAndTheFormBr
         SCOPED_TRACE(way);
         click_the_main_window();
         if (way == "alt+Tab") {
-            x("key alt+Tab");
+            t::xdo("key alt+Tab");
         } else if (way == "activate") {
-            const std::string id = display::current().external_window_id(form->hWnd().id);
-            ASSERT_EQ(id.rfind("x11:", 0), 0u);
-            x("windowactivate 0x" + id.substr(4));
+            const unsigned long id = t::x_window_id(form->hWnd());
+            ASSERT_NE(id, 0ul);
+            t::xdo("windowactivate " + std::to_string(id));
         } else if (way == "command") {
             form->Show();
         } else {
-            click(form->hWnd(), 280, 180);
+            t::x_click(form->hWnd(), 280, 180);
         }
         // The keyboard comes back to the box that had it.
         ASSERT_TRUE(until([&] { return form_active(); })) << "the form did not become active again";
         type_into_historico("c");
-        click(historico->hWnd(), 200, 10);
+        t::x_click(historico->hWnd(), 200, 10);
         type_into_historico("d");
         form_shown_in_front();
     }
@@ -180,7 +171,7 @@ TEST_F(DesktopXvfb, TypingReachesTheFormAfterTheMainWindowWasClickedAndTheFormBr
 }
 
 TEST_F(DesktopXvfb, AModalMessageBoxOverTheFormThenTypingInTheForm) {
-    click(historico->hWnd(), 20, 10);
+    t::x_click(historico->hWnd(), 20, 10);
     ASSERT_TRUE(until([&] { return form_active(); }));
     bool ran = false;
     win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
@@ -191,18 +182,18 @@ TEST_F(DesktopXvfb, AModalMessageBoxOverTheFormThenTypingInTheForm) {
         EXPECT_EQ(win::GetWindow(box, win::GW_OWNER), form->hWnd());
         ASSERT_TRUE(t::wait_shown(box, 30000)) << "the box never showed";
         // Clicks on the windows it waits on do nothing; typing does not reach them.
-        click(principal->hWnd(), 30, 380);
-        click(historico->hWnd(), 20, 10);
+        t::x_click(principal->hWnd(), 30, 380);
+        t::x_click(historico->hWnd(), 20, 10);
         type("x");
         if (managed_) {
             // Alt+Tab away and back: the box keeps the keyboard in front of its owners.
-            x("key alt+Tab");
+            t::xdo("key alt+Tab");
             t::sync_input();
-            x("key alt+Tab");
+            t::xdo("key alt+Tab");
         }
         EXPECT_TRUE(until([&] { return win::GetActiveWindow() == box; }));
         t::sync_input();
-        x("key Return");
+        t::xdo("key Return");
     });
     EXPECT_EQ(vb::MsgBox("Confirma as alterações?", vb::vbYesNo | vb::vbQuestion, "Fintaro"), vb::vbYes);
     EXPECT_TRUE(ran);
@@ -214,16 +205,16 @@ TEST_F(DesktopXvfb, AModalMessageBoxOverTheFormThenTypingInTheForm) {
 
 TEST_F(DesktopXvfb, AltTabAwayAndBack) {
     if (!managed_) GTEST_SKIP() << "Alt+Tab belongs to a window manager";
-    click(historico->hWnd(), 20, 10);
+    t::x_click(historico->hWnd(), 20, 10);
     ASSERT_TRUE(until([&] { return form_active(); }));
     type_into_historico("a");
-    x("key alt+Tab");
+    t::xdo("key alt+Tab");
     EXPECT_TRUE(until([&] { return win::GetActiveWindow() == principal->hWnd(); }));
     type("p");
     EXPECT_TRUE(until([&] {
         return static_cast<vb::TextBox&>(principal->controls().Item("txtPesquisa")).Text() == "p";
     })) << "the main window's box did not take the typing";
-    x("key alt+Tab");
+    t::xdo("key alt+Tab");
     ASSERT_TRUE(until([&] { return form_active(); }));
     type_into_historico("b");
     form_shown_in_front();
@@ -235,11 +226,7 @@ TEST_F(DesktopXvfb, AltTabAwayAndBack) {
 // program's command brings it back. Either way the form comes back in front of it and takes
 // the typing in Histórico, after what was typed before.
 TEST_F(DesktopXvfb, TheMinimisedMainWindowStaysListedAndComesBackWithItsForm) {
-    auto x_id = [](win::HWND h) {
-        const std::string id = display::current().external_window_id(h.id);
-        return id.rfind("x11:", 0) == 0 ? std::stoul(id.substr(4), nullptr, 16) : 0ul;
-    };
-    click(historico->hWnd(), 20, 10);
+    t::x_click(historico->hWnd(), 20, 10);
     ASSERT_TRUE(until([&] { return form_active(); }));
     type_into_historico("ab");
     const std::vector<std::string> ways = managed_ ? std::vector<std::string>{"alt+Tab", "activate", "command"}
@@ -249,26 +236,27 @@ TEST_F(DesktopXvfb, TheMinimisedMainWindowStaysListedAndComesBackWithItsForm) {
         t::sync_input();
         win::SendMessage(principal->hWnd(), win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
         EXPECT_TRUE(until([&] {
-            return !t::x_window_facts(x_id(principal->hWnd())).viewable && !t::x_window_facts(x_id(form->hWnd())).viewable;
+            return !t::x_window_facts(t::x_window_id(principal->hWnd())).viewable &&
+                   !t::x_window_facts(t::x_window_id(form->hWnd())).viewable;
         })) << "the main window or its form is still on the screen";
         EXPECT_EQ(principal->WindowState(), 1);
         EXPECT_TRUE(form->Visible()) << "the program still has its form shown";
         if (managed_) {
             EXPECT_TRUE(until([&] {
-                const t::XWindowFacts f = t::x_window_facts(x_id(principal->hWnd()));
+                const t::XWindowFacts f = t::x_window_facts(t::x_window_id(principal->hWnd()));
                 return f.listed && f.has("_NET_WM_STATE_HIDDEN");
             })) << "the window manager does not list the main window as minimised";
         }
         if (way == "alt+Tab") {
-            x("key alt+Tab");
+            t::xdo("key alt+Tab");
         } else if (way == "activate") {
-            x("windowactivate 0x" + display::current().external_window_id(principal->hWnd().id).substr(4));
+            t::xdo("windowactivate " + std::to_string(t::x_window_id(principal->hWnd())));
         } else {
             principal->WindowState(0);
         }
         ASSERT_TRUE(until([&] { return form_active(); })) << "the form did not get the keyboard back";
         EXPECT_EQ(principal->WindowState(), 0);
-        EXPECT_TRUE(t::x_window_facts(x_id(principal->hWnd())).viewable);
+        EXPECT_TRUE(t::x_window_facts(t::x_window_id(principal->hWnd())).viewable);
         type_into_historico("c");
         form_shown_in_front();
     }
@@ -291,7 +279,7 @@ TEST_F(DesktopXvfb, AnotherStartOfTheProgramBringsItsWindowToTheFront) {
         ::waitpid(other, &status, 0);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     };
-    click(historico->hWnd(), 20, 10);
+    t::x_click(historico->hWnd(), 20, 10);
     ASSERT_TRUE(until([&] { return form_active(); }));
     type_into_historico("ab");
     for (const bool minimised : {true, false}) {
@@ -303,7 +291,7 @@ TEST_F(DesktopXvfb, AnotherStartOfTheProgramBringsItsWindowToTheFront) {
         } else {
             other = std::make_unique<t::OtherXClient>(20, 20, 700, 500);
             ASSERT_NE(other->id(), 0u);
-            if (managed_) x("mousemove 650 480 click 1");
+            if (managed_) t::xdo("mousemove 650 480 click 1");
             else other->take_keyboard();
             EXPECT_TRUE(until([&] { return !win::GetActiveWindow(); }));
         }
@@ -344,7 +332,7 @@ TEST_F(DesktopXvfb, AModalFormOfNoOwnerStaysInFrontOfTheWindowItWasCalledFrom) {
     for (const bool from_form : {true, false}) {
         SCOPED_TRACE(from_form ? "from the entry form" : "from the main window");
         if (from_form) {
-            click(historico->hWnd(), 20, 10);
+            t::x_click(historico->hWnd(), 20, 10);
             ASSERT_TRUE(until([&] { return form_active(); }));
         } else {
             form->Unload();
@@ -362,14 +350,14 @@ TEST_F(DesktopXvfb, AModalFormOfNoOwnerStaysInFrontOfTheWindowItWasCalledFrom) {
             std::shared_ptr<void> hide(nullptr, [&](void*) { question->Hide(); });
             ASSERT_TRUE(t::wait_shown(question->hWnd(), 30000)) << "the form never showed in front";
             if (from_form) {
-                click(form->hWnd(), 20, 20);
+                t::x_click(form->hWnd(), 20, 20);
                 t::sync_input();
                 shown_in_front(*question);
             }
-            click(principal->hWnd(), 30, 380);
+            t::x_click(principal->hWnd(), 30, 380);
             t::sync_input();
             shown_in_front(*question);
-            click(resposta.hWnd(), 20, 10);
+            t::x_click(resposta.hWnd(), 20, 10);
             type("sim");
             EXPECT_TRUE(until([&] { return resposta.Text() == "sim"; })) << "Resposta holds \"" << resposta.Text() << "\"";
         });
@@ -385,7 +373,7 @@ TEST_F(DesktopXvfb, AModalFormOfNoOwnerStaysInFrontOfTheWindowItWasCalledFrom) {
 // itself, and nothing but the click on the form gives it back; a click on the empty desktop
 // there leaves the keyboard with the form.
 TEST_F(DesktopXvfb, AnotherProgramOrTheEmptyDesktopTakesTheKeyboardAndTheFormGetsItBack) {
-    click(historico->hWnd(), 20, 10);
+    t::x_click(historico->hWnd(), 20, 10);
     ASSERT_TRUE(until([&] { return form_active(); }));
     type_into_historico("a");
     struct Case {
@@ -400,11 +388,11 @@ TEST_F(DesktopXvfb, AnotherProgramOrTheEmptyDesktopTakesTheKeyboardAndTheFormGet
                      (c.way ? c.way : "nothing"));
         std::unique_ptr<t::OtherXClient> other;
         if (c.desktop) {
-            x("mousemove 1200 980 click 1");
+            t::xdo("mousemove 1200 980 click 1");
         } else {
             other = std::make_unique<t::OtherXClient>(700, 500, 300, 200);
             ASSERT_NE(other->id(), 0u);
-            if (managed_) x("mousemove 850 600 click 1");
+            if (managed_) t::xdo("mousemove 850 600 click 1");
             else other->take_keyboard();
         }
         if (!c.way) {
@@ -418,11 +406,11 @@ TEST_F(DesktopXvfb, AnotherProgramOrTheEmptyDesktopTakesTheKeyboardAndTheFormGet
         type("z");
         t::sync_input();
         if (std::string(c.way) == "activate") {
-            const std::string id = display::current().external_window_id(form->hWnd().id);
-            ASSERT_EQ(id.rfind("x11:", 0), 0u);
-            x("windowactivate 0x" + id.substr(4));
+            const unsigned long id = t::x_window_id(form->hWnd());
+            ASSERT_NE(id, 0ul);
+            t::xdo("windowactivate " + std::to_string(id));
         } else {
-            click(historico->hWnd(), 200, 10);
+            t::x_click(historico->hWnd(), 200, 10);
         }
         ASSERT_TRUE(until([&] { return form_active(); })) << "the form did not become active again";
         type_into_historico("b");
@@ -457,10 +445,6 @@ TEST_F(DesktopXvfb, PassingTheKeyboardBetweenTheProgramsWindowsNeverDeactivatesI
     };
     watch(principal->hWnd(), before_principal);
     watch(form->hWnd(), before_form);
-    auto x_id = [](win::HWND h) {
-        const std::string id = display::current().external_window_id(h.id);
-        return id.rfind("x11:", 0) == 0 ? std::stoul(id.substr(4), nullptr, 16) : 0ul;
-    };
     // Runs `inside` once a modal window's loop has started.
     auto soon = [](std::function<void()> inside) {
         auto f = std::make_shared<std::function<void()>>(std::move(inside));
@@ -477,11 +461,11 @@ TEST_F(DesktopXvfb, PassingTheKeyboardBetweenTheProgramsWindowsNeverDeactivatesI
         bool to_form;  // the form has the keyboard afterwards, else the main window
     };
     const std::vector<Step> steps = {
-        {"a click on the form", false, [&] { click(historico->hWnd(), 20, 10); }, true},
-        {"a click on the main window", false, [&] { click(pesquisa.hWnd(), 20, 10); }, false},
-        {"a click back on the form", false, [&] { click(historico->hWnd(), 200, 10); }, true},
-        {"Alt+Tab", true, [&] { x("key alt+Tab"); }, false},
-        {"Alt+Tab back", true, [&] { x("key alt+Tab"); }, true},
+        {"a click on the form", false, [&] { t::x_click(historico->hWnd(), 20, 10); }, true},
+        {"a click on the main window", false, [&] { t::x_click(pesquisa.hWnd(), 20, 10); }, false},
+        {"a click back on the form", false, [&] { t::x_click(historico->hWnd(), 200, 10); }, true},
+        {"Alt+Tab", true, [&] { t::xdo("key alt+Tab"); }, false},
+        {"Alt+Tab back", true, [&] { t::xdo("key alt+Tab"); }, true},
         {"a message box closing",
          false,
          [&] {
@@ -489,7 +473,7 @@ TEST_F(DesktopXvfb, PassingTheKeyboardBetweenTheProgramsWindowsNeverDeactivatesI
                  const win::HWND box = win::FindWindow(vb::msgbox_class, nullptr);
                  ASSERT_TRUE(t::wait_shown(box, 30000)) << "the box never showed";
                  t::sync_input();
-                 x("key Return");
+                 t::xdo("key Return");
              });
              EXPECT_EQ(vb::MsgBox("Confirma as alterações?", vb::vbYesNo | vb::vbQuestion, "Fintaro"), vb::vbYes);
          },
@@ -504,7 +488,7 @@ TEST_F(DesktopXvfb, PassingTheKeyboardBetweenTheProgramsWindowsNeverDeactivatesI
                  std::shared_ptr<void> hide(nullptr, [&](void*) { question->Hide(); });
                  ASSERT_TRUE(t::wait_shown(question->hWnd(), 30000)) << "the form never showed";
                  auto& resposta = static_cast<vb::TextBox&>(question->controls().Item("txtResposta"));
-                 click(resposta.hWnd(), 20, 10);
+                 t::x_click(resposta.hWnd(), 20, 10);
                  type("sim");
                  EXPECT_TRUE(until([&] { return resposta.Text() == "sim"; }));
              });
@@ -518,7 +502,7 @@ TEST_F(DesktopXvfb, PassingTheKeyboardBetweenTheProgramsWindowsNeverDeactivatesI
              ASSERT_TRUE(t::park_keyboard_on_window_manager());
              // The program sees the form lose the keyboard to it before the form gets it back.
              t::sync_input();
-             t::give_keyboard(x_id(form->hWnd()));
+             t::give_keyboard(t::x_window_id(form->hWnd()));
          },
          true},
         {"the form closing",

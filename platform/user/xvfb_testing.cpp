@@ -1,0 +1,67 @@
+// The X server side of the test helpers that need no Xlib of their own: xdotool does the
+// input, ImageMagick's import the screenshots.
+
+#include "platform/user/xvfb_testing.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/display/display.h"
+#include "platform/user/user_testing.h"
+
+namespace win::testing {
+
+bool use_sdl_display() {
+    reset_window_manager();
+    auto sdl = display::make_sdl();
+    if (!sdl) return false;
+    display::replace(std::move(sdl));
+    return true;
+}
+
+std::string test_window_manager() {
+    const char* wm = std::getenv("PELISK_TEST_WM");
+    return wm ? wm : "";
+}
+
+bool wait_for_window_manager(int ms) {
+    return pump_until([] { return window_manager_running(); }, ms);
+}
+
+bool xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string xdo_at(POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+
+void x_move_to(POINT p) { xdo("mousemove " + xdo_at(p)); }
+
+void x_click_at(POINT p) { xdo("mousemove " + xdo_at(p) + " click 1"); }
+
+void x_click(HWND hwnd, int cx, int cy) {
+    sync_input();
+    x_click_at(screen_point(hwnd, cx, cy));
+}
+
+void settle(int ms) { pump_until([] { return false; }, ms); }
+
+unsigned long x_window_id(HWND top) {
+    const std::string id = display::current().external_window_id(top.id);
+    return id.rfind("x11:", 0) == 0 ? std::stoul(id.substr(4), nullptr, 16) : 0ul;
+}
+
+void screenshot(const std::filesystem::path& file) {
+    std::system(("import -window root '" + file.string() + "' 2>/dev/null").c_str());
+}
+
+ScreenshotFolder::ScreenshotFolder(const std::string& prefix)
+    : path_(std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_);
+}
+
+ScreenshotFolder::~ScreenshotFolder() {
+    std::error_code ec;
+    if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace win::testing

@@ -1,0 +1,58 @@
+#pragma once
+// Test helpers for the cases that drive the program through the sdl display on a real X server
+// (the `_xvfb` entries): the server's own input through xdotool, its screen saved as a picture,
+// the X id of a window, and the sdl display put in place of the headless one.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/user/user.h"
+
+namespace win::testing {
+
+// Puts the sdl display in place of the headless one, after a fresh window manager (every
+// window of the case before is gone); false when SDL cannot open the X server.
+bool use_sdl_display();
+// The window manager the run started on the X server (PELISK_TEST_WM); empty where none runs.
+std::string test_window_manager();
+// Pumps until that window manager shows windows, at most `ms` milliseconds.
+bool wait_for_window_manager(int ms = 60000);
+
+// Runs `xdotool <args>` with its output silenced; true when it ended well.
+bool xdo(const std::string& args);
+// A screen point as xdotool's mousemove takes it ("x y").
+std::string xdo_at(POINT p);
+// The server's pointer moved to a screen point.
+void x_move_to(POINT p);
+// The pointer moved to a screen point and the first button clicked there.
+void x_click_at(POINT p);
+// A click at a client point of a window, once everything sent before has been handled.
+void x_click(HWND hwnd, int cx, int cy);
+// Pumps messages in real time for `ms` milliseconds, whatever comes.
+void settle(int ms);
+
+// The X id of a top-level window shown through the sdl display, as xdotool takes it; 0 when
+// the window is not on an X server.
+unsigned long x_window_id(HWND top);
+
+// What the X server shows, saved as a picture (the file's ending names its kind).
+void screenshot(const std::filesystem::path& file);
+
+// A temporary folder of a case's screenshots, removed with the object unless
+// PELISK_KEEP_SCREENSHOTS is set (then it stays for a person to look at).
+class ScreenshotFolder {
+public:
+    // `prefix` names the folder, with the process id after it.
+    explicit ScreenshotFolder(const std::string& prefix);
+    ~ScreenshotFolder();
+    ScreenshotFolder(const ScreenshotFolder&) = delete;
+    ScreenshotFolder& operator=(const ScreenshotFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    // The screen saved as `name` in the folder.
+    void shot(const std::string& name) const { screenshot(path_ / name); }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace win::testing
