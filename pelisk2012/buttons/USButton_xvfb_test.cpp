@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "platform/display/display.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/runtime.h"
 
@@ -61,14 +61,10 @@ std::string output_of(const std::string& cmd) {
 
 TEST(XvfbButton, BalloonTipTakesNoPointerAndStaysUntilItsTimeIsOver) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
     pelisk::USButton::register_class();
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
-    auto dir = std::filesystem::temp_directory_path() / ("pelisk_button_xvfb_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto path = (dir / "FDica.form").string();
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+    const t::ScreenshotFolder dir("pelisk_button_xvfb");
+    auto path = (dir.path() / "FDica.form").string();
     std::ofstream(path, std::ios::binary) << form_text;
     auto form = com::make_ref<vb::Form>();
     form->form_file(path);
@@ -77,12 +73,12 @@ TEST(XvfbButton, BalloonTipTakesNoPointerAndStaysUntilItsTimeIsOver) {
     ASSERT_TRUE(b.tooltip());
     win::HWND tip = b.tooltip()->hwnd();
     ASSERT_TRUE(win::IsWindow(tip));
-    std::system("xdotool mousemove 5 5");
-    t::pump_until([] { return false; }, 300);  // the server maps the window
+    t::xdo("mousemove 5 5");
+    t::settle(300);  // the server maps the window
 
     // The pointer rests on the button (100 + 40 + 20, 100 + 40 + 10 on the screen).
     win::POINT p = t::screen_point(b.hWnd(), 20, 10);
-    std::system(("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)).c_str());
+    t::x_move_to(p);
     ASSERT_TRUE(t::pump_until([&] { return win::tooltip_showing(tip); }, 5000)) << "the tip never came up";
     auto shown_at = std::chrono::steady_clock::now();
     win::RECT r{};
@@ -99,7 +95,7 @@ TEST(XvfbButton, BalloonTipTakesNoPointerAndStaysUntilItsTimeIsOver) {
     auto corner = t::screen_pixels(r.left, r.top + 15, 1, 1);
     ASSERT_EQ(corner.size(), 1u);
     EXPECT_EQ(corner[0], 0xF9F9F9u);
-    std::system(("import -window root " + (dir / "balloon.png").string() + " 2>/dev/null").c_str());
+    dir.shot("balloon.png");
 
     // It goes when its visible time is over, not before.
     ASSERT_TRUE(t::pump_until([&] { return !win::tooltip_showing(tip); }, 6000));
@@ -108,9 +104,9 @@ TEST(XvfbButton, BalloonTipTakesNoPointerAndStaysUntilItsTimeIsOver) {
 
     // Back on the button after leaving it, the tip comes again; the pointer put on the
     // tip's body reaches the window below it.
-    std::system("xdotool mousemove 5 5");
-    t::pump_until([] { return false; }, 200);
-    std::system(("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)).c_str());
+    t::xdo("mousemove 5 5");
+    t::settle(200);
+    t::x_move_to(p);
     ASSERT_TRUE(t::pump_until([&] { return win::tooltip_showing(tip); }, 5000));
     win::GetWindowRect(tip, &r);
     std::string below = output_of("xdotool mousemove " + std::to_string(r.left + 6) + " " +
@@ -121,7 +117,6 @@ TEST(XvfbButton, BalloonTipTakesNoPointerAndStaysUntilItsTimeIsOver) {
         << below << " / " << form_window << output_of("xwininfo -root -tree");
     form->Unload();
     t::reset_window_manager();
-    if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 // through the sdl display): the pointer's hover, a press held and released, Space held and
 // released, and option groups, each seen on the screen. Without an X server the test skips.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +11,7 @@
 #include "pelisk2012/buttons/USOptionButton.h"
 #include "platform/display/display.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 
 namespace {
@@ -80,7 +79,6 @@ Begin Form FCaixas
 End
 )";
 
-void xdotool(const std::string& args) { std::system(("xdotool " + args).c_str()); }
 
 std::uint32_t on_screen(win::HWND h, int x, int y) {
     win::POINT p = t::screen_point(h, x, y);
@@ -90,27 +88,21 @@ std::uint32_t on_screen(win::HWND h, int x, int y) {
 
 TEST(XvfbToggle, HoverPressSpaceAndGroupsOnTheScreen) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
     pelisk::USCheckBox::register_class();
     pelisk::USOptionButton::register_class();
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
-    auto dir = std::filesystem::temp_directory_path() / ("pelisk_toggles_xvfb_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto path = (dir / "FCaixas.form").string();
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+    const t::ScreenshotFolder dir("pelisk_toggles_xvfb");
+    auto path = (dir.path() / "FCaixas.form").string();
     std::ofstream(path, std::ios::binary) << form_text;
     auto form = com::make_ref<vb::Form>();
     // Whatever way the test ends, the form and the display go before the program does.
     struct Cleanup {
         com::Ref<vb::Form>& form;
-        std::filesystem::path dir;
         ~Cleanup() {
             if (form) form->Unload();
             t::reset_window_manager();
-            if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
         }
-    } cleanup{form, dir};
+    } cleanup{form};
     form->form_file(path);
     form->Show();
     auto& box = static_cast<pelisk::USCheckBox&>(form->controls().Item("chkAtivo"));
@@ -119,34 +111,34 @@ TEST(XvfbToggle, HoverPressSpaceAndGroupsOnTheScreen) {
     };
     int clicks = 0;
     box.Click.connect([&] { ++clicks; });
-    xdotool("mousemove 5 5");
-    t::pump_until([] { return false; }, 300);  // the server maps the window
+    t::xdo("mousemove 5 5");
+    t::settle(300);  // the server maps the window
     const win::RECT glyph = box.check_rect();
 
     // Hover: the flat glyph's blue border on the screen. The box is transparent: only its
     // glyph and text take the pointer, so the pointer goes on the glyph.
     win::POINT p = t::screen_point(box.hWnd(), glyph.left + 6, glyph.top + 6);
-    xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+    t::x_move_to(p);
     ASSERT_TRUE(t::pump_until([&] { return box.hovering(); }, 3000)) << "no MouseEnter";
     ASSERT_TRUE(t::pump_until([&] { return on_screen(box.hWnd(), glyph.left, glyph.top + 6) == 0x009AFFu; }, 2000))
         << std::hex << on_screen(box.hWnd(), glyph.left, glyph.top + 6);
 
     // A press held shows the pressed border; the release checks the box.
-    xdotool("mousedown 1");
+    t::xdo("mousedown 1");
     EXPECT_TRUE(t::pump_until([&] { return on_screen(box.hWnd(), glyph.left, glyph.top + 6) == 0x007EE2u; }, 2000))
         << std::hex << on_screen(box.hWnd(), glyph.left, glyph.top + 6);
     EXPECT_EQ(box.Value(), 0);
-    xdotool("mouseup 1");
+    t::xdo("mouseup 1");
     ASSERT_TRUE(t::pump_until([&] { return box.Value() == 1; }, 2000));
     EXPECT_EQ(clicks, 1);
-    std::system(("import -window root " + (dir / "checked.png").string() + " 2>/dev/null").c_str());
+    dir.shot("checked.png");
 
     // Space held: pressed once; released: unchecked, one more Click.
-    xdotool("keydown space");
+    t::xdo("keydown space");
     EXPECT_TRUE(t::pump_until([&] { return box.painted_state() == pelisk::TogglePaintState::Pressed; }, 2000));
-    t::pump_until([] { return false; }, 300);
+    t::settle(300);
     EXPECT_EQ(box.Value(), 1);
-    xdotool("keyup space");
+    t::xdo("keyup space");
     ASSERT_TRUE(t::pump_until([&] { return box.Value() == 0; }, 2000));
     EXPECT_EQ(clicks, 2);
 
@@ -154,7 +146,7 @@ TEST(XvfbToggle, HoverPressSpaceAndGroupsOnTheScreen) {
     auto click_on = [&](pelisk::USOptionButton& o) {
         win::RECT g = o.check_rect();
         win::POINT q = t::screen_point(o.hWnd(), g.left + 6, g.top + 6);
-        xdotool("mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) + " click 1");
+        t::x_click_at(q);
         return t::pump_until([&] { return o.Value(); }, 2000);
     };
     ASSERT_TRUE(click_on(option("Opcao", 1)));
@@ -166,13 +158,13 @@ TEST(XvfbToggle, HoverPressSpaceAndGroupsOnTheScreen) {
     // The selected cell's blue centre on the screen.
     pelisk::USOptionButton& mes = option("Opcao", 1);
     win::RECT dot = mes.check_rect();
-    xdotool("mousemove 5 5");
+    t::xdo("mousemove 5 5");
     EXPECT_TRUE(t::pump_until([&] { return !mes.hovering(); }, 2000));
     EXPECT_TRUE(t::pump_until([&] {
         std::uint32_t c = on_screen(mes.hWnd(), dot.left + 6, dot.top + 6);
         return (c & 0xFF) > 0xB0 && ((c >> 16) & 0xFF) < 0x60;  // blue, no red
     }, 2000)) << std::hex << on_screen(mes.hWnd(), dot.left + 6, dot.top + 6);
-    std::system(("import -window root " + (dir / "options.png").string() + " 2>/dev/null").c_str());
+    dir.shot("options.png");
 }
 
 }  // namespace

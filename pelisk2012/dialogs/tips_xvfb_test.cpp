@@ -5,11 +5,9 @@
 // manager composed. Without an X server the test skips. With PELISK_KEEP_SCREENSHOTS set
 // the screenshots stay in the temporary folder named on the output.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <iostream>
+#include <optional>
 #include <string>
 
 #include "pelisk2012/dialogs/qj_infotip.h"
@@ -17,6 +15,7 @@
 #include "platform/display/display.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 
 namespace {
 
@@ -24,8 +23,7 @@ namespace t = win::testing;
 using pelisk::QJ_INFOTIP;
 using pelisk::QJ_TOOLTIP;
 
-void xdo(const std::string& args) { EXPECT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args; }
-std::string at(win::POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+void xdo(const std::string& args) { EXPECT_TRUE(t::xdo(args)) << args; }
 
 // What the form's fields do: hovering shows the info tip, leaving hides it, a press takes
 // the balloon away (the application's mouse-down handlers call DestroyToolTip).
@@ -85,22 +83,15 @@ class TipsXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-        auto sdl = display::make_sdl();
-        if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-        t::reset_window_manager();
-        display::replace(std::move(sdl));
-        dir_ = std::filesystem::temp_directory_path() / ("pelisk_tips_xvfb_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
+        if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+        dir_.emplace("pelisk_tips_xvfb");
     }
     void TearDown() override {
         g_scene = nullptr;
         t::reset_window_manager();
-        if (std::getenv("PELISK_KEEP_SCREENSHOTS")) std::cout << "screenshots in " << dir_ << "\n";
-        else std::filesystem::remove_all(dir_);
+        dir_.reset();
     }
-    void shot(const char* name) {
-        std::system(("import -window root " + (dir_ / name).string() + " 2>/dev/null").c_str());
-    }
+    void shot(const char* name) { dir_->shot(name); }
     // The screen shows the window's composed frame (0 pixels differ).
     static int differing_from_frame(win::HWND top) {
         win::RECT r{};
@@ -130,9 +121,8 @@ protected:
         win::DeleteObject(rgn);
         return differing;
     }
-    static void settle(int ms) { t::pump_until([] { return false; }, ms); }
 
-    std::filesystem::path dir_;
+    std::optional<t::ScreenshotFolder> dir_;
 };
 
 TEST_F(TipsXvfb, HoverShowsTheInfoTipAndTheBalloonGoesOnAClick) {
@@ -157,16 +147,16 @@ TEST_F(TipsXvfb, HoverShowsTheInfoTipAndTheBalloonGoesOnAClick) {
                                          {}, nullptr);
     win::HWND value = win::CreateWindowEx(0, "TipsField", "", win::WS_CHILD | win::WS_VISIBLE, 40, 120, 200, 24, form,
                                           {}, {}, nullptr);
-    settle(300);
+    t::settle(300);
     xdo("mousemove 100 100");  // off the form
-    settle(200);
+    t::settle(200);
 
     // Hover over the first field: the info tip comes under the pointer, over the form.
     win::POINT p = t::screen_point(name, 100, 12);
-    xdo("mousemove " + at(p));
+    xdo("mousemove " + t::xdo_at(p));
     ASSERT_TRUE(t::pump_until([&] { return scene.info->hWnd() != 0; }, 3000));
     win::HWND tip{static_cast<std::uint32_t>(scene.info->hWnd())};
-    settle(200);
+    t::settle(200);
     shot("info_tip.png");
     win::RECT r{};
     win::GetWindowRect(tip, &r);
@@ -183,13 +173,13 @@ TEST_F(TipsXvfb, HoverShowsTheInfoTipAndTheBalloonGoesOnAClick) {
                          (static_cast<std::uint32_t>(win::GetGValue(dark)) << 8) | win::GetBValue(dark));
     // Exposed again (the form repainted under it), it comes back from its buffer.
     win::RedrawWindow(form, nullptr, win::HRGN{}, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN);
-    settle(100);
+    t::settle(100);
     EXPECT_EQ(differing_from_frame(tip), 0);
 
     // Leaving the field hides it; the form shows again where it was.
-    xdo("mousemove " + at(t::screen_point(form, 400, 250)));
+    xdo("mousemove " + t::xdo_at(t::screen_point(form, 400, 250)));
     ASSERT_TRUE(t::pump_until([&] { return scene.info->hWnd() == 0; }, 3000));
-    settle(200);
+    t::settle(200);
     shot("info_tip_gone.png");
     EXPECT_EQ(differing_from_frame(form), 0);
     auto under = t::screen_pixels(r.left + 2, r.top + 2, 1, 1);
@@ -200,7 +190,7 @@ TEST_F(TipsXvfb, HoverShowsTheInfoTipAndTheBalloonGoesOnAClick) {
     // the focus.
     auto field = com::make_ref<Field>(value);
     scene.balloon->ShowToolTip("Atenção!", "Informe o valor.", *field, pelisk::iIconType::TTIconWarning);
-    settle(300);
+    t::settle(300);
     shot("balloon.png");
     win::HWND balloon = scene.balloon->tip_window();
     ASSERT_TRUE(win::IsWindowVisible(balloon));
@@ -213,11 +203,11 @@ TEST_F(TipsXvfb, HoverShowsTheInfoTipAndTheBalloonGoesOnAClick) {
     EXPECT_EQ(win::GetActiveWindow(), form);
 
     // A click in the first field takes the balloon away.
-    xdo("mousemove " + at(t::screen_point(name, 20, 12)) + " click 1");
+    xdo("mousemove " + t::xdo_at(t::screen_point(name, 20, 12)) + " click 1");
     ASSERT_TRUE(t::pump_until([&] { return !scene.balloon->tip_window(); }, 3000));
     EXPECT_FALSE(win::IsWindow(balloon));
-    xdo("mousemove " + at(t::screen_point(form, 400, 250)));
-    settle(300);
+    xdo("mousemove " + t::xdo_at(t::screen_point(form, 400, 250)));
+    t::settle(300);
     shot("balloon_gone.png");
     EXPECT_EQ(differing_from_frame(form), 0);
     EXPECT_GE(scene.hovers, 1);
@@ -232,11 +222,11 @@ TEST_F(TipsXvfb, TheInfoTipGoesAfterItsTimeOutAndFollowsTheFormWhenShownAgain) {
     int hides = 0;
     scene.info->HideEvent.connect([&] { ++hides; });
     xdo("mousemove 1200 1000");  // near the corner: the tip goes left and above the pointer
-    settle(200);
+    t::settle(200);
     scene.info->Show("Perto do canto da tela");
     win::HWND tip{static_cast<std::uint32_t>(scene.info->hWnd())};
     ASSERT_TRUE(tip);
-    settle(100);
+    t::settle(100);
     win::RECT r{};
     win::GetWindowRect(tip, &r);
     const int sw = win::GetSystemMetrics(win::SM_CXSCREEN), sh = win::GetSystemMetrics(win::SM_CYSCREEN);

@@ -5,9 +5,7 @@
 // over its cell and picked from. Without an X server the tests skip. With
 // PELISK_KEEP_SCREENSHOTS set the screenshots stay in the temporary folder.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,6 +16,7 @@
 #include "platform/base/locale.h"
 #include "platform/display/display.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/combobox.h"
 #include "platform/vb/form.h"
 
@@ -45,7 +44,6 @@ Begin Form FLancamentos
 End
 )";
 
-void xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
 
 // The form of the grid shown on the sdl display of an X server, in a folder of its own that
 // also takes the screenshots; gone again (screenshots kept with PELISK_KEEP_SCREENSHOTS) at
@@ -54,17 +52,12 @@ class XvfbGrid : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-        auto sdl = display::make_sdl();
-        if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
         locale.emplace(vb::Locale::brazil());
         pelisk::USFlexGrid::register_class();
-        t::reset_window_manager();
-        display::replace(std::move(sdl));
+        if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              ("pelisk_grid_xvfb_" + std::string(test->name()).substr(0, 12) + "_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        const auto path = (dir / "FLancamentos.form").string();
+        dir.emplace("pelisk_grid_xvfb_" + std::string(test->name()).substr(0, 12));
+        const auto path = (dir->path() / "FLancamentos.form").string();
         std::ofstream(path, std::ios::binary) << form_text;
         form = com::make_ref<vb::Form>();
         form->form_file(path);
@@ -75,15 +68,13 @@ protected:
         if (!shown) return;
         form->Unload();
         t::reset_window_manager();
-        if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
+        dir.reset();
     }
     pelisk::USFlexGrid& grid() { return static_cast<pelisk::USFlexGrid&>(form->controls().Item("grd")); }
-    static void settle(int ms) { t::pump_until([] { return false; }, ms); }
-    void shot(const char* name) { std::system(("import -window root " + (dir / name).string() + " 2>/dev/null").c_str()); }
-    static void move_to(win::POINT p) { xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)); }
+    void shot(const char* name) { dir->shot(name); }
 
     std::optional<vb::LocaleScope> locale;
-    std::filesystem::path dir;
+    std::optional<t::ScreenshotFolder> dir;
     com::Ref<vb::Form> form;
     bool shown = false;
 };
@@ -99,60 +90,60 @@ TEST_F(XvfbGrid, ClicksTypingDragsWheelAndTipsAsAUserMakesThem) {
         const win::RECT r = g.column_rect(col);
         return t::screen_point(g.hWnd(), (r.left + r.right) / 2, g.row_top(row) + static_cast<int>(g.RowHeight(row)) / 2);
     };
-    settle(500);
+    t::settle(500);
     shot("start.png");
 
     // A click makes a row current.
-    move_to(cell(4, 0));
-    xdo("click 1");
+    t::x_move_to(cell(4, 0));
+    t::xdo("click 1");
     ASSERT_TRUE(t::pump_until([&] { return g.Row() == 4; }, 5000));
-    settle(700);
+    t::settle(700);
 
     // A quick double click opens the editor; typing replaces the text and Enter commits it.
-    move_to(cell(5, 0));
-    xdo("click --repeat 2 --delay 80 1");
+    t::x_move_to(cell(5, 0));
+    t::xdo("click --repeat 2 --delay 80 1");
     ASSERT_TRUE(t::pump_until([&] { return g.EditPending(); }, 5000));
     EXPECT_EQ(g.edit_row(), 5);
-    xdo("type --delay 30 Novo");
-    settle(300);
+    t::xdo("type --delay 30 Novo");
+    t::settle(300);
     shot("typing.png");
-    xdo("key Return");
+    t::xdo("key Return");
     ASSERT_TRUE(t::pump_until([&] { return !g.EditPending(); }, 5000));
     EXPECT_EQ(g.CellText(5, 0), "Novo") << "the typed text replaced the selected one";
-    settle(300);
+    t::settle(300);
 
     // The divider of the first column dragged 40 pixels to the right.
     const int before = g.column_pixel_width(0);
     const win::RECT c0 = g.column_rect(0);
     const win::POINT d = t::screen_point(g.hWnd(), c0.right, g.rows_top() - 5);
-    move_to(win::POINT{d.x - 10, d.y});
-    settle(100);
-    move_to(d);
-    settle(200);
-    xdo("mousedown 1");
-    settle(100);
+    t::x_move_to(win::POINT{d.x - 10, d.y});
+    t::settle(100);
+    t::x_move_to(d);
+    t::settle(200);
+    t::xdo("mousedown 1");
+    t::settle(100);
     for (int k = 1; k <= 4; ++k) {
-        move_to(win::POINT{d.x + 10 * k, d.y});
-        settle(60);
+        t::x_move_to(win::POINT{d.x + 10 * k, d.y});
+        t::settle(60);
     }
-    xdo("mouseup 1");
-    settle(300);
+    t::xdo("mouseup 1");
+    t::settle(300);
     shot("resized.png");
     EXPECT_EQ(g.column_pixel_width(0), before + 40);
 
     // The wheel moves three rows a notch.
-    move_to(cell(6, 1));
-    settle(200);
-    xdo("click 5");
+    t::x_move_to(cell(6, 1));
+    t::settle(200);
+    t::xdo("click 5");
     ASSERT_TRUE(t::pump_until([&] { return g.scroll_pos(1) == 3; }, 5000));
-    settle(300);
-    xdo("click 4");
+    t::settle(300);
+    t::xdo("click 4");
     ASSERT_TRUE(t::pump_until([&] { return g.scroll_pos(1) == 0; }, 5000));
 
     // Resting on a clipped cell shows its tip over the cell; a click there reaches the grid.
-    move_to(cell(2, 3));
+    t::x_move_to(cell(2, 3));
     ASSERT_TRUE(t::pump_until([&] { return g.tool_tip()->Visible(); }, 5000));
-    settle(300);
+    t::settle(300);
     shot("tip.png");
     win::RECT tip{};
     win::GetWindowRect(g.tool_tip()->hWnd(), &tip);
@@ -161,28 +152,28 @@ TEST_F(XvfbGrid, ClicksTypingDragsWheelAndTipsAsAUserMakesThem) {
     const win::COLORREF info = win::GetSysColor(win::COLOR_INFOBK);
     const std::uint32_t info_rgb = ((info & 0xFF) << 16) | (info & 0xFF00) | ((info >> 16) & 0xFF);
     EXPECT_EQ(seen[0], info_rgb) << "the tip shows above the grid";
-    xdo("click 1");
+    t::xdo("click 1");
     ASSERT_TRUE(t::pump_until([&] { return g.Row() == 2; }, 5000)) << "the click went through the tip";
     EXPECT_FALSE(g.tool_tip()->Visible());
-    settle(300);
+    t::settle(300);
     shot("after_tip.png");
 
     // Keys: Down moves the current row, Page Down scrolls without moving it.
-    xdo("key Down");
+    t::xdo("key Down");
     ASSERT_TRUE(t::pump_until([&] { return g.Row() == 3; }, 5000));
-    xdo("key Next");
+    t::xdo("key Next");
     ASSERT_TRUE(t::pump_until([&] { return g.scroll_pos(1) > 0; }, 5000));
     EXPECT_EQ(g.Row(), 3);
-    settle(700);
+    t::settle(700);
 
     // A click on a header sorts by it; the arrow shows in the header.
     const win::RECT v = g.column_rect(1);
-    move_to(t::screen_point(g.hWnd(), (v.left + v.right) / 2, g.rows_top() - 6));
-    settle(200);
-    xdo("click 1");
+    t::x_move_to(t::screen_point(g.hWnd(), (v.left + v.right) / 2, g.rows_top() - 6));
+    t::settle(200);
+    t::xdo("click 1");
     ASSERT_TRUE(t::pump_until([&] { return g.column_sort_state(1) == 2; }, 5000));
     EXPECT_EQ(g.CellText(0, 1), "0,5");
-    settle(300);
+    t::settle(300);
     shot("sorted.png");
 }
 
@@ -206,11 +197,11 @@ TEST_F(XvfbGrid, ExpandImageClickedFoldsAndUnfoldsAWrappedRow) {
         return t::screen_point(g.hWnd(), g.column_rect(0).left + 7, g.row_top(1) + static_cast<int>(g.RowHeight(1)) / 2);
     };
     auto click_at = [&](win::POINT p) {
-        move_to(p);
-        settle(200);
-        xdo("click 1");
+        t::x_move_to(p);
+        t::settle(200);
+        t::xdo("click 1");
     };
-    settle(500);
+    t::settle(500);
     shot("expand_tall.png");
     const win::POINT p = glyph();
     int differing = -1;
@@ -218,12 +209,12 @@ TEST_F(XvfbGrid, ExpandImageClickedFoldsAndUnfoldsAWrappedRow) {
     EXPECT_EQ(differing, 0) << "the red expand image is on the screen";
     click_at(p);
     ASSERT_TRUE(t::pump_until([&] { return g.RowHeight(1) == one_line; }, 5000));
-    settle(300);
+    t::settle(300);
     shot("expand_folded.png");
     EXPECT_EQ(g.Row(), 1);
     click_at(glyph());
     ASSERT_TRUE(t::pump_until([&] { return g.RowHeight(1) == tall; }, 5000));
-    settle(300);
+    t::settle(300);
     shot("expand_unfolded.png");
 }
 
@@ -244,12 +235,12 @@ TEST_F(XvfbGrid, BoundComboBoxOpensOverTheCellAndItsPickFillsIt) {
     g.BindControl(3, com::Ref<com::Object>(&combo));
     com::ScopedConnection after(g.AfterEdit.connect([&](std::int32_t, std::int32_t, std::string& v, bool&) { v = combo.Text(); }));
     com::ScopedConnection pick(combo.Click.connect([&] { g.UpdateCell(); }));
-    settle(300);
+    t::settle(300);
     const win::RECT r = g.column_rect(3);
-    move_to(t::screen_point(g.hWnd(), (r.left + r.right) / 2, g.row_top(2) + 5));
-    xdo("click --repeat 2 --delay 80 1");
+    t::x_move_to(t::screen_point(g.hWnd(), (r.left + r.right) / 2, g.row_top(2) + 5));
+    t::xdo("click --repeat 2 --delay 80 1");
     ASSERT_TRUE(t::pump_until([&] { return g.EditPending() && combo.dropped(); }, 5000));
-    settle(400);
+    t::settle(400);
     shot("combo_open.png");
     // Over the cell: one pixel in from the column's line and the grid's border, as wide as
     // the cell; the list hangs below it.
@@ -266,9 +257,9 @@ TEST_F(XvfbGrid, BoundComboBoxOpensOverTheCellAndItsPickFillsIt) {
     int differing = -1;
     t::settled_screen_pixels(list.right - 4, list.top + 3, 1, 1, {window_rgb}, &differing);
     EXPECT_EQ(differing, 0) << "the list is on the screen";
-    xdo("key Down Down Return");
+    t::xdo("key Down Down Return");
     ASSERT_TRUE(t::pump_until([&] { return !g.EditPending(); }, 5000));
-    settle(300);
+    t::settle(300);
     shot("combo_picked.png");
     EXPECT_EQ(g.CellText(2, 3), "Caixa");
     EXPECT_FALSE(combo.Visible());

@@ -3,9 +3,7 @@
 // over them and give it up when it leaves the shape, what the server shows is their pixels,
 // and an animated GIF moves on by its frame timer. Without an X server the tests skip.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "pelisk2012/imaging/load_save.h"
 #include "platform/display/display.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 
 namespace pelisk {
@@ -45,18 +44,12 @@ C& load(vb::Form& form, const char* cls, const char* name, int left, int top, in
     return static_cast<C&>(form.controls().load(cls, name, -1, nullptr, bag));
 }
 
-void xdotool(const std::string& args) { std::system(("xdotool " + args).c_str()); }
-
 TEST(XvfbImages, HoverMovesFromImageToImageAndTheAnimationPlays) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
     USAlphaImage::register_class();
     USAnimatedImage::register_class();
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
-    auto dir = std::filesystem::temp_directory_path() / ("pelisk_images_xvfb_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+    const t::ScreenshotFolder dir("pelisk_images_xvfb");
 
     auto form = com::make_ref<vb::Form>();
     form->BorderStyle(0);
@@ -89,20 +82,20 @@ TEST(XvfbImages, HoverMovesFromImageToImageAndTheAnimationPlays) {
     }
     form->Show();
     ASSERT_EQ(anim.load_bytes(gifanim::testing::build_gif(layout)), 2);
-    xdotool("mousemove 5 5");
-    t::pump_until([] { return false; }, 500);
+    t::xdo("mousemove 5 5");
+    t::settle(500);
 
     const win::POINT origin = t::screen_point(form->hWnd(), 0, 0);
-    auto move_to = [&](int x, int y) {
-        xdotool("mousemove " + std::to_string(origin.x + x) + " " + std::to_string(origin.y + y));
-        t::pump_until([] { return false; }, 250);
+    auto rest_at = [&](int x, int y) {
+        t::x_move_to({origin.x + x, origin.y + y});
+        t::settle(250);
     };
-    move_to(30, 50);   // a's red half
-    move_to(120, 50);  // b's red half: a gives the hover up first
+    rest_at(30, 50);   // a's red half
+    rest_at(120, 50);  // b's red half: a gives the hover up first
     EXPECT_TRUE(b.isMouseOver()) << ::testing::PrintToString(log);
-    std::system(("import -window root " + (dir / "hover_b.png").string() + " 2>/dev/null").c_str());
-    move_to(160, 50);  // b's transparent half: its poll lets go
-    t::pump_until([] { return false; }, 300);
+    dir.shot("hover_b.png");
+    rest_at(160, 50);  // b's transparent half: its poll lets go
+    t::settle(300);
     EXPECT_EQ(log, (std::vector<std::string>{"enter a", "exit a", "enter b", "exit b"}));
     EXPECT_FALSE(b.isMouseOver());
 
@@ -126,10 +119,9 @@ TEST(XvfbImages, HoverMovesFromImageToImageAndTheAnimationPlays) {
         3000);
     EXPECT_TRUE(saw_red);
     EXPECT_TRUE(saw_blue);
-    std::system(("import -window root " + (dir / "images.png").string() + " 2>/dev/null").c_str());
+    dir.shot("images.png");
     form->Unload();
     t::reset_window_manager();
-    if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 // found under the pointer. Without an X server the test skips. With PELISK_KEEP_SCREENSHOTS
 // set the screenshots stay in the temporary folder.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +14,7 @@
 #include "platform/display/display.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 
 namespace {
@@ -38,18 +37,12 @@ Begin Form FPrincipal
 End
 )";
 
-void xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
-
 TEST(XvfbRibbon, HoverLightsAndTipsAButtonAClickRaisesItAndAMovedWindowStillHits) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
     pelisk::USRibbon::register_class();
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
-    auto dir = std::filesystem::temp_directory_path() / ("pelisk_ribbon_xvfb_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto path = (dir / "FPrincipal.form").string();
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+    const t::ScreenshotFolder dir("pelisk_ribbon_xvfb");
+    auto path = (dir.path() / "FPrincipal.form").string();
     std::ofstream(path, std::ios::binary) << form_text;
     auto form = com::make_ref<vb::Form>();
     form->form_file(path);
@@ -70,9 +63,7 @@ TEST(XvfbRibbon, HoverLightsAndTipsAButtonAClickRaisesItAndAMovedWindowStillHits
     r.Refresh();
     std::vector<int> clicked;
     auto link = r.ButtonClick.connect([&](std::int16_t i, std::int32_t, std::int32_t) { clicked.push_back(i); });
-    auto settle = [](int ms) { t::pump_until([] { return false; }, ms); };
-    settle(400);
-    auto shot = [&](const char* name) { std::system(("import -window root " + (dir / name).string() + " 2>/dev/null").c_str()); };
+    t::settle(400);
     auto centre = [&](int n) {
         vb::Control& hit = r.label("ButMouse", n);
         return t::screen_point(r.hWnd(), static_cast<int>((hit.Left() + hit.Width() / 2) / 15),
@@ -88,28 +79,28 @@ TEST(XvfbRibbon, HoverLightsAndTipsAButtonAClickRaisesItAndAMovedWindowStillHits
     const win::POINT rest = face(2);
     const std::uint32_t before = t::screen_pixels(rest.x, rest.y, 1, 1).at(0);
     win::POINT p = centre(2);
-    xdo("mousemove " + std::to_string(p.x - 4) + " " + std::to_string(p.y - 4));
-    settle(100);
-    xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+    t::x_move_to({p.x - 4, p.y - 4});
+    t::settle(100);
+    t::x_move_to(p);
     ASSERT_TRUE(t::pump_until([&] { return r.image("Button_center", 2).Visible(); }, 5000)) << "no hover look";
-    settle(200);
-    shot("hover.png");
+    t::settle(200);
+    dir.shot("hover.png");
     EXPECT_NE(t::screen_pixels(rest.x, rest.y, 1, 1).at(0), before) << "the hover look never reached the screen";
     // Resting there shows the button's tip.
     ASSERT_TRUE(t::pump_until([&] { return r.tooltip_window() && win::tooltip_showing(r.tooltip_window()); }, 5000))
         << "no tip after resting on the button";
-    shot("tip.png");
+    dir.shot("tip.png");
 
-    xdo("click 1");
+    t::xdo("click 1");
     ASSERT_TRUE(t::pump_until([&] { return !clicked.empty(); }, 5000));
-    settle(300);
+    t::settle(300);
     EXPECT_EQ(clicked, std::vector<int>{1});
 
     // The X window moved behind the program's back (as a window manager does): the pointer
     // over the first button's new place still hits the first button.
     win::RECT wr{};
     win::GetWindowRect(form->hWnd(), &wr);
-    xdo("search --name '^Fintaro$' windowmove " + std::to_string(wr.left + 120) + " " + std::to_string(wr.top + 60));
+    t::xdo("search --name '^Fintaro$' windowmove " + t::xdo_at({wr.left + 120, wr.top + 60}));
     ASSERT_TRUE(t::pump_until(
         [&] {
             win::RECT now{};
@@ -118,17 +109,16 @@ TEST(XvfbRibbon, HoverLightsAndTipsAButtonAClickRaisesItAndAMovedWindowStillHits
         },
         5000))
         << "the move never reached the program";
-    settle(300);
+    t::settle(300);
     win::POINT q = centre(1);
-    xdo("mousemove " + std::to_string(q.x - 4) + " " + std::to_string(q.y));
-    settle(100);
-    xdo("mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) + " click 1");
+    t::x_move_to({q.x - 4, q.y});
+    t::settle(100);
+    t::x_click_at(q);
     ASSERT_TRUE(t::pump_until([&] { return clicked.size() == 2; }, 5000));
     EXPECT_EQ(clicked.back(), 0);
-    shot("moved.png");
+    dir.shot("moved.png");
     form->Unload();
     t::reset_window_manager();
-    if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 // quick clicks, keys and hovering. Without an X server the tests skip. With
 // PELISK_KEEP_SCREENSHOTS set the screenshots stay in the temporary folder.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "platform/display/display.h"
 #include "platform/user/menu_testing.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
 #include "platform/vb/menu.h"
@@ -28,43 +29,33 @@ namespace {
 
 namespace t = win::testing;
 
-void xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
-std::string at(win::POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
-
 class XvfbSmallControls : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-        auto sdl = display::make_sdl();
-        if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
         pelisk::USMenu::register_class();
         pelisk::USCalendar::register_class();
         pelisk::USProgressBar::register_class();
-        t::reset_window_manager();
-        display::replace(std::move(sdl));
-        dir_ = std::filesystem::temp_directory_path() / ("pelisk_small_xvfb_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        xdo("mousemove 5 5");
+        if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+        dir_.emplace("pelisk_small_xvfb");
+        t::xdo("mousemove 5 5");
     }
     void TearDown() override {
         for (vb::Form* f : vb::Forms()) f->Unload();
         t::reset_window_manager();
-        if (!dir_.empty() && !std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir_);
+        dir_.reset();
     }
     com::Ref<vb::Form> load(const std::string& text) {
-        auto path = (dir_ / "Form.form").string();
+        auto path = (dir_->path() / "Form.form").string();
         std::ofstream(path, std::ios::binary) << text;
         auto f = com::make_ref<vb::Form>();
         f->form_file(path);
         f->Show();
-        settle(400);
+        t::settle(400);
         return f;
     }
-    static void settle(int ms) { t::pump_until([] { return false; }, ms); }
-    void shot(const std::string& name) {
-        std::system(("import -window root " + (dir_ / (name + ".png")).string() + " 2>/dev/null").c_str());
-    }
-    std::filesystem::path dir_;
+    void shot(const std::string& name) { dir_->shot(name + ".png"); }
+    std::optional<t::ScreenshotFolder> dir_;
 };
 
 const char* menu_form = R"(PeliskForm 1
@@ -142,13 +133,13 @@ TEST_F(XvfbSmallControls, MenuBarOpensUnderItsTitleWorksByKeysAndPutsTheTitleBac
     std::vector<std::string> chosen;
     for (const char* n : {"mnuNovo", "mnuSair", "mnuGrade", "mnuAzul", "mnuPrata"})
         menu(n)->Click.connect([&chosen, n] { chosen.push_back(n); });
-    settle(300);
+    t::settle(300);
     const win::POINT title2 = t::screen_point(bar.title(2).hWnd(), 8, 10);
 
     // Hovering highlights the title.
-    xdo("mousemove " + at(title2));
+    t::x_move_to(title2);
     ASSERT_TRUE(t::pump_until([&] { return bar.hovered_title() == 2; }, 5000));
-    settle(200);
+    t::settle(200);
     EXPECT_EQ(differing_pixels(*form, bar.bounds()), 0) << "the bar on the screen differs from its frame";
     shot("hover");
 
@@ -161,19 +152,19 @@ TEST_F(XvfbSmallControls, MenuBarOpensUnderItsTitleWorksByKeysAndPutsTheTitleBac
                       win::GetWindowRect(t::menu_levels().at(0), &level0);
                       active = win::GetActiveWindow() == form->hWnd();
                       shot("open");
-                      xdo("key Down Down");
+                      t::xdo("key Down Down");
                   },
                   [&] {
                       hot_after_down = t::menu_hot_item(0);
-                      xdo("key Right");
+                      t::xdo("key Right");
                   },
                   [&] {
                       levels_after_right = static_cast<int>(t::menu_levels().size());
                       shot("submenu");
-                      xdo("key Down Return");
+                      t::xdo("key Down Return");
                   }},
                  700);
-    xdo("click 1");
+    t::xdo("click 1");
     ASSERT_TRUE(t::pump_until([&] { return !chosen.empty(); }, 8000)) << "nothing was chosen";
     EXPECT_EQ(chosen, (std::vector<std::string>{"mnuPrata"}));
     EXPECT_TRUE(active);
@@ -188,21 +179,21 @@ TEST_F(XvfbSmallControls, MenuBarOpensUnderItsTitleWorksByKeysAndPutsTheTitleBac
     win::ClientToScreen(form->hWnd(), &origin);
     EXPECT_EQ(level0.left, title_rect.left);
     EXPECT_EQ(level0.top, origin.y + 20);
-    settle(300);
+    t::settle(300);
     EXPECT_EQ(bar.hovered_title(), 0) << "the menu's end puts the title back";
 
     // A click outside closes it and chooses nothing; the title goes back.
     chosen.clear();
-    settle(700);
-    t::run_steps({[&] { xdo("mousemove " + at(t::screen_point(form->hWnd(), 300, 150)) + " click 1"); }}, 600);
-    xdo("mousemove " + at(t::screen_point(bar.title(1).hWnd(), 8, 10)) + " click 1");
+    t::settle(700);
+    t::run_steps({[&] { t::x_click_at(t::screen_point(form->hWnd(), 300, 150)); }}, 600);
+    t::x_click_at(t::screen_point(bar.title(1).hWnd(), 8, 10));
     ASSERT_TRUE(t::pump_until([&] { return t::menu_levels().empty() && bar.hovered_title() == 0; }, 8000));
     EXPECT_TRUE(chosen.empty());
 
     // Its access key opens the first menu.
-    settle(300);
-    t::run_steps({[&] { xdo("key Down Return"); }}, 700);
-    xdo("key alt+a");
+    t::settle(300);
+    t::run_steps({[&] { t::xdo("key Down Return"); }}, 700);
+    t::xdo("key alt+a");
     ASSERT_TRUE(t::pump_until([&] { return !chosen.empty(); }, 8000)) << "Alt+A opened nothing";
     EXPECT_EQ(chosen, (std::vector<std::string>{"mnuNovo"}));
     shot("after");
@@ -216,9 +207,9 @@ TEST_F(XvfbSmallControls, MenuKeysArriveWhileNoTimerRuns) {
     bar.AddMenuObj("&Arquivo", &dynamic_cast<vb::Menu&>(form->controls().Item("mnuArquivo")));
     std::vector<std::string> chosen;
     dynamic_cast<vb::Menu&>(form->controls().Item("mnuSair")).Click.connect([&] { chosen.push_back("mnuSair"); });
-    settle(300);
+    t::settle(300);
     std::system("(sleep 1.5; xdotool key Down Down Return) >/dev/null 2>&1 &");
-    xdo("mousemove " + at(t::screen_point(bar.title(1).hWnd(), 8, 10)) + " click 1");
+    t::x_click_at(t::screen_point(bar.title(1).hWnd(), 8, 10));
     ASSERT_TRUE(t::pump_until([&] { return !chosen.empty(); }, 8000)) << "the keys never reached the menu";
     EXPECT_EQ(bar.hovered_title(), 0);
 }
@@ -242,7 +233,7 @@ TEST_F(XvfbSmallControls, CalendarClicksQuickClicksAndMonthNavigation) {
     cal.TodayClicked.connect(dated("TodayClicked"));
     cal.CurrentDate(vb::DateSerial(2024, 3, 1));
     cal.SetDate();
-    settle(300);
+    t::settle(300);
     auto point_of = [&](vb::Control& c) {
         const win::RECT r = c.bounds();
         win::HWND host = c.Container() ? c.Container()->hWnd() : cal.hWnd();
@@ -255,51 +246,51 @@ TEST_F(XvfbSmallControls, CalendarClicksQuickClicksAndMonthNavigation) {
 
     // A click on 12 March, then a quick double click on 20 March.
     const int lead = cal.first_day_cell();
-    xdo("mousemove " + at(point_of(cal.day_cell(lead + 11))) + " click 1");
+    t::x_click_at(point_of(cal.day_cell(lead + 11)));
     ASSERT_TRUE(t::pump_until([&] { return !events.empty(); }, 5000));
-    settle(700);
-    xdo("mousemove " + at(point_of(cal.day_cell(lead + 19))) + " click --repeat 2 --delay 80 1");
+    t::settle(700);
+    t::xdo("mousemove " + t::xdo_at(point_of(cal.day_cell(lead + 19))) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(t::pump_until([&] { return events.size() >= 3; }, 5000));
     EXPECT_EQ(events, (std::vector<std::string>{"DateClicked 2024-3-12", "DateClicked 2024-3-20",
                                                 "DateDblClicked 2024-3-20"}));
     // Hovering the month button lights it; two clicks a second apart move two months on.
     events.clear();
-    settle(700);
+    t::settle(700);
     const win::POINT forward = t::screen_point(cal.forward_button().hWnd(), 12, 10);
-    xdo("mousemove " + at(forward));
-    settle(400);
+    t::x_move_to(forward);
+    t::settle(400);
     shot("button_hover");
-    xdo("click 1");
+    t::xdo("click 1");
     ASSERT_TRUE(t::pump_until([&] { return events.size() == 1; }, 5000));
-    settle(700);
-    xdo("click 1");
+    t::settle(700);
+    t::xdo("click 1");
     ASSERT_TRUE(t::pump_until([&] { return events.size() == 2; }, 5000));
     EXPECT_EQ(events, (std::vector<std::string>{"NextButtonClicked 2024-4-20", "NextButtonClicked 2024-5-20"}));
     EXPECT_EQ(cal.month_caption().Caption(), "Maio 2024");
     // Two quick clicks on a month button are the button's click and double click: the
     // calendar follows the click alone, so the month moves once.
     events.clear();
-    settle(700);
-    xdo("click --repeat 2 --delay 90 1");
+    t::settle(700);
+    t::xdo("click --repeat 2 --delay 90 1");
     t::pump_until([&] { return events.size() == 2; }, 1500);
     EXPECT_EQ(events, (std::vector<std::string>{"NextButtonClicked 2024-6-20"}));
     cal.CurrentDate(vb::DateSerial(2024, 5, 20));
     cal.SetDate();
     // A neighbour month's day, then the today line.
     events.clear();
-    settle(700);
-    xdo("mousemove " + at(point_of(cal.day_cell(1))) + " click 1");
+    t::settle(700);
+    t::x_click_at(point_of(cal.day_cell(1)));
     ASSERT_TRUE(t::pump_until([&] { return !events.empty(); }, 5000));
     EXPECT_EQ(events[0].rfind("MonthChanged 2024-4-", 0), 0u) << events[0];
-    settle(700);
+    t::settle(700);
     // The day is read around the click, so a run that crosses midnight still agrees.
     const vb::Date before_click = vb::Today();
-    xdo("mousemove " + at(point_of(cal.today_label())) + " click 1");
+    t::x_click_at(point_of(cal.today_label()));
     ASSERT_TRUE(t::pump_until([&] { return events.size() == 2; }, 5000));
     const vb::Date after_click = vb::Today();
     EXPECT_TRUE(cal.CurrentDate() == before_click || cal.CurrentDate() == after_click)
         << vb::date_parts(cal.CurrentDate()).day;
-    settle(300);
+    t::settle(300);
     EXPECT_EQ(differing_pixels(*form, area), 0) << "after the clicks";
     shot("calendar_today");
 }
@@ -329,13 +320,13 @@ TEST_F(XvfbSmallControls, ProgressBarFillsOnTheScreenAsTheValueMoves) {
     const win::RECT area = pb.bounds();
     for (int v : {0, 125, 500, 999, 1000}) {
         pb.Value(v);
-        settle(150);
+        t::settle(150);
         EXPECT_EQ(differing_pixels(*form, area), 0) << "value " << v;
     }
     shot("progress_full");
     // Hovering and clicking the bar change nothing.
-    xdo("mousemove " + at(t::screen_point(pb.vb::Control::hWnd(), 40, 10)) + " click 1");
-    settle(300);
+    t::x_click_at(t::screen_point(pb.vb::Control::hWnd(), 40, 10));
+    t::settle(300);
     EXPECT_EQ(pb.Value(), 1000);
     EXPECT_EQ(differing_pixels(*form, area), 0);
 }

@@ -2,9 +2,7 @@
 // worked with xdotool as a person would: clicks, quick clicks on two tabs, keys, hovering
 // until the band shows, and a close box. Without an X server the test skips.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +10,7 @@
 #include "pelisk2012/tabstrip/USTab.h"
 #include "platform/display/display.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 
 namespace {
@@ -55,18 +54,12 @@ Begin Form FGuias
 End
 )";
 
-void xdo(const std::string& args) { std::system(("xdotool " + args).c_str()); }
-
 TEST(XvfbTab, ClicksQuickClicksKeysHoverAndCloseBoxes) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
     pelisk::USTab::register_class();
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
-    auto dir = std::filesystem::temp_directory_path() / ("pelisk_tab_xvfb_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto path = (dir / "FGuias.form").string();
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+    const t::ScreenshotFolder dir("pelisk_tab_xvfb");
+    auto path = (dir.path() / "FGuias.form").string();
     std::ofstream(path, std::ios::binary) << form_text;
     auto form = com::make_ref<vb::Form>();
     form->form_file(path);
@@ -74,42 +67,36 @@ TEST(XvfbTab, ClicksQuickClicksKeysHoverAndCloseBoxes) {
     auto& tab = static_cast<pelisk::USTab&>(form->controls().Item("tabs"));
     auto& pic = form->controls().Item("picUm");
     const win::HWND h = tab.vb::Control::hWnd();
-    xdo("mousemove 5 5");
-    t::pump_until([] { return false; }, 300);
-    auto shot = [&](const char* name) {
-        std::system(("import -window root " + (dir / name).string() + " 2>/dev/null").c_str());
-    };
+    t::xdo("mousemove 5 5");
+    t::settle(300);
     auto point = [&](int tab_index, int dy) {
         const win::RECT r = tab.tab(tab_index).TabRect;
         return t::screen_point(h, (r.left + r.right) / 2, r.top + dy);
     };
-    auto click = [&](win::POINT p) {
-        xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
-    };
 
     // A click on a tab: it comes forward and its picture box into the page.
-    click(point(1, 8));
+    t::x_click_at(point(1, 8));
     ASSERT_TRUE(t::pump_until([&] { return tab.ActiveTab() == 1; }, 3000));
-    t::pump_until([] { return false; }, 200);
+    t::settle(200);
     EXPECT_EQ(pic.Left(), 120.0f);
     win::POINT in_pic = t::screen_point(pic.hWnd(), 10, 10);
     auto seen = t::screen_pixels(in_pic.x, in_pic.y, 1, 1);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], 0x00C000u);
-    shot("tab1.png");
+    dir.shot("tab1.png");
 
     // Two quick clicks on two tabs: each one counts (they are no double click).
-    click(point(3, 8));
-    click(point(0, 8));
+    t::x_click_at(point(3, 8));
+    t::x_click_at(point(0, 8));
     ASSERT_TRUE(t::pump_until([&] { return tab.ActiveTab() == 0; }, 3000)) << tab.ActiveTab();
     EXPECT_EQ(tab.LastActiveTab(), 3);
 
     // Keys: Right and Ctrl+Page Down step on, Alt+U takes its tab.
-    xdo("key Right");
+    t::xdo("key Right");
     ASSERT_TRUE(t::pump_until([&] { return tab.ActiveTab() == 1; }, 3000));
-    xdo("key ctrl+Next");
+    t::xdo("key ctrl+Next");
     ASSERT_TRUE(t::pump_until([&] { return tab.ActiveTab() == 2; }, 3000));
-    xdo("key alt+u");
+    t::xdo("key alt+u");
     ASSERT_TRUE(t::pump_until([&] { return tab.ActiveTab() == 3; }, 3000));
 
     // Resting on an inactive tab brings the band; leaving takes it away.
@@ -117,29 +104,28 @@ TEST(XvfbTab, ClicksQuickClicksKeysHoverAndCloseBoxes) {
     const win::POINT band = t::screen_point(h, (r0.left + r0.right) / 2, r0.top + 1);
     const auto before = t::screen_pixels(band.x, band.y, 1, 1);
     win::POINT over = point(0, 10);
-    xdo("mousemove " + std::to_string(over.x) + " " + std::to_string(over.y));
+    t::x_move_to(over);
     ASSERT_TRUE(t::pump_until([&] { return tab.hover_shown(); }, 3000));
-    t::pump_until([] { return false; }, 200);
+    t::settle(200);
     EXPECT_NE(t::screen_pixels(band.x, band.y, 1, 1), before);
-    shot("hover.png");
+    dir.shot("hover.png");
     win::POINT away = t::screen_point(h, 200, 150);
-    xdo("mousemove " + std::to_string(away.x) + " " + std::to_string(away.y));
+    t::x_move_to(away);
     ASSERT_TRUE(t::pump_until([&] { return !tab.hover_shown(); }, 3000));
-    t::pump_until([] { return false; }, 200);
+    t::settle(200);
     EXPECT_EQ(t::screen_pixels(band.x, band.y, 1, 1), before);
 
     // A close box takes its tab away.
     tab.UseControlBox(true);
-    t::pump_until([] { return false; }, 200);
+    t::settle(200);
     const win::RECT b = tab.tab(1).ControlBoxRect;
-    click(t::screen_point(h, (b.left + b.right) / 2, (b.top + b.bottom) / 2));
+    t::x_click_at(t::screen_point(h, (b.left + b.right) / 2, (b.top + b.bottom) / 2));
     ASSERT_TRUE(t::pump_until([&] { return tab.TabCount() == 3; }, 3000));
     EXPECT_EQ(tab.TabCaption(1), "Co&ntatos");
-    shot("closed.png");
+    dir.shot("closed.png");
 
     form->Unload();
     t::reset_window_manager();
-    if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
 }
 
 }  // namespace

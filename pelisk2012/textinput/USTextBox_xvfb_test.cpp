@@ -3,9 +3,7 @@
 // cycle with Tab and the side button clicked. Without an X server the test skips. With
 // PELISK_KEEP_SCREENSHOTS set the screenshots stay in the temporary folder.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,6 +16,7 @@
 #include "platform/display/display.h"
 #include "platform/user/tooltip.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 
 namespace {
@@ -68,43 +67,36 @@ Begin Form FCampos
 End
 )";
 
-void xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
-
 class XvfbTextBox : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-        auto sdl = display::make_sdl();
-        if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
         brazil.emplace(vb::Locale::brazil());
         pelisk::USTextBox::register_class();
         pelisk::USTextBoxEx::register_class();
-        t::reset_window_manager();
-        display::replace(std::move(sdl));
-        dir = std::filesystem::temp_directory_path() / ("pelisk_textbox_xvfb_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        auto path = (dir / "FCampos.form").string();
+        if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+        dir.emplace("pelisk_textbox_xvfb");
+        auto path = (dir->path() / "FCampos.form").string();
         std::ofstream(path, std::ios::binary) << form_text;
         form = com::make_ref<vb::Form>();
         form->form_file(path);
         form->Show();
-        settle(400);
+        t::settle(400);
     }
     void TearDown() override {
         if (!form) return;
         form->Unload();
         t::reset_window_manager();
-        if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(dir);
+        dir.reset();
     }
     template <class T = pelisk::USTextBoxEx>
     T& box(const char* name) {
         return static_cast<T&>(form->controls().Item(name));
     }
-    static void settle(int ms) { t::pump_until([] { return false; }, ms); }
-    void shot(const char* name) { std::system(("import -window root " + (dir / name).string() + " 2>/dev/null").c_str()); }
+    void shot(const char* name) { dir->shot(name); }
 
     std::optional<vb::LocaleScope> brazil;
-    std::filesystem::path dir;
+    std::optional<t::ScreenshotFolder> dir;
     com::Ref<vb::Form> form;
 };
 
@@ -115,21 +107,21 @@ TEST_F(XvfbTextBox, TypingPasteFocusCycleAndSideButton) {
 
     // The form opens with the focus in the mask, the whole null mask selected.
     ASSERT_EQ(win::GetFocus(), cpf.hWnd());
-    xdo("type --delay 30 98765432100");
+    t::xdo("type --delay 30 98765432100");
     ASSERT_TRUE(t::pump_until([&] { return cpf.Text() == "987.654.321-00"; }, 5000)) << cpf.Text();
-    xdo("key BackSpace BackSpace");
+    t::xdo("key BackSpace BackSpace");
     ASSERT_TRUE(t::pump_until([&] { return cpf.Text() == "987.654.321-  "; }, 5000)) << cpf.Text();
     shot("mask.png");
 
     // Tab into the amount: its editing form, the digits and the comma typed, then Tab out
     // shows it formatted.
-    xdo("key Tab");
+    t::xdo("key Tab");
     ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == valor.hWnd(); }, 5000));
     EXPECT_EQ(valor.Text(), "0");
-    xdo("type --delay 30 1234,5");
+    t::xdo("type --delay 30 1234,5");
     ASSERT_TRUE(t::pump_until([&] { return valor.Text() == "1234,5"; }, 5000)) << valor.Text();
     shot("amount_editing.png");
-    xdo("key Tab");
+    t::xdo("key Tab");
     ASSERT_TRUE(t::pump_until([&] { return valor.Text() == "R$ 1.234,50"; }, 5000)) << valor.Text();
     EXPECT_EQ(win::GetFocus(), arquivo.hWnd());
 
@@ -138,36 +130,36 @@ TEST_F(XvfbTextBox, TypingPasteFocusCycleAndSideButton) {
     win::EmptyClipboard();
     win::SetClipboardText("/tmp/relatorio.pdf");
     win::CloseClipboard();
-    settle(200);
-    xdo("key ctrl+v");
+    t::settle(200);
+    t::xdo("key ctrl+v");
     ASSERT_TRUE(t::pump_until([&] { return arquivo.Text() == "/tmp/relatorio.pdf"; }, 5000)) << arquivo.Text();
     int clicks = 0;
     com::ScopedConnection link = arquivo.ButtonClick.connect([&] { ++clicks; });
     win::RECT br = arquivo.side_button()->bounds();
     win::POINT p = t::screen_point(arquivo.vb::Control::hWnd(), (br.left + br.right) / 2, (br.top + br.bottom) / 2);
-    xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    t::x_click_at(p);
     EXPECT_TRUE(t::pump_until([&] { return clicks == 1; }, 5000));
     shot("all.png");
 
     // Shift+Tab goes back to the amount, in its editing form again, selected.
-    xdo("key shift+Tab");
+    t::xdo("key shift+Tab");
     ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == valor.hWnd(); }, 5000));
     EXPECT_EQ(valor.Text(), "1234,5");
     EXPECT_EQ(valor.SelLength(), 6);
 
     // A click on the amount's empty left side, coming from another field, selects the
     // amount as Tab does: the digits typed replace it.
-    xdo("key Tab");
+    t::xdo("key Tab");
     ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == arquivo.hWnd(); }, 5000));
     valor.Text("0");
     EXPECT_EQ(valor.Text(), "R$ 0,00");
-    settle(200);
+    t::settle(200);
     p = t::screen_point(valor.vb::Control::hWnd(), 8, 8);
-    xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    t::x_click_at(p);
     ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == valor.hWnd(); }, 5000));
-    xdo("type --delay 30 150075");
+    t::xdo("type --delay 30 150075");
     ASSERT_TRUE(t::pump_until([&] { return valor.Text() == "150075"; }, 5000)) << valor.Text();
-    xdo("key Tab");
+    t::xdo("key Tab");
     ASSERT_TRUE(t::pump_until([&] { return valor.Text() == "R$ 150.075,00"; }, 5000)) << valor.Text();
     shot("amount_clicked.png");
 }
@@ -179,7 +171,7 @@ TEST_F(XvfbTextBox, AmountsTypedAsWrittenInBrazilKeepTheirValueOrAreRefused) {
     auto& valor = box("txtValor");
     valor.CurrencyChar("");
     valor.AllowNegativeNumber(false);
-    xdo("key Tab");
+    t::xdo("key Tab");
     ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == valor.hWnd(); }, 5000));
     const struct {
         const char* keys;  // xdotool's command
@@ -195,13 +187,13 @@ TEST_F(XvfbTextBox, AmountsTypedAsWrittenInBrazilKeepTheirValueOrAreRefused) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.keys);
         ASSERT_EQ(valor.SelLength(), static_cast<std::int32_t>(valor.Text().size())) << valor.Text();
-        xdo(r.keys);
-        xdo("key Tab");
+        t::xdo(r.keys);
+        t::xdo("key Tab");
         ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() != valor.hWnd(); }, 5000));
         EXPECT_TRUE(t::pump_until([&] { return valor.Text() == r.shown; }, 5000)) << valor.Text();
         const auto a = valor.Amount();
         EXPECT_EQ(a.value ? a.value->scaled / 100 : -1, r.cents) << a.message;
-        xdo("key shift+Tab");
+        t::xdo("key shift+Tab");
         ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == valor.hWnd(); }, 5000));
     }
     shot("amounts.png");
@@ -212,18 +204,18 @@ TEST_F(XvfbTextBox, AmountsTypedAsWrittenInBrazilKeepTheirValueOrAreRefused) {
 TEST_F(XvfbTextBox, APastedInvoiceLineIsRefusedWithABalloonAndBackspaceClearsASelection) {
     auto& cpf = box("txtCPF");
     auto& valor = box("txtValor");
-    xdo("type --delay 30 98765432100");
+    t::xdo("type --delay 30 98765432100");
     ASSERT_TRUE(t::pump_until([&] { return cpf.Text() == "987.654.321-00"; }, 5000)) << cpf.Text();
-    xdo("key Tab");
+    t::xdo("key Tab");
     ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == valor.hWnd(); }, 5000));
-    xdo("type --delay 30 50");
+    t::xdo("type --delay 30 50");
     ASSERT_TRUE(t::pump_until([&] { return valor.Text() == "50"; }, 5000)) << valor.Text();
     win::OpenClipboard(win::HWND{});
     win::EmptyClipboard();
     win::SetClipboardText("Fatura 2025 total 1.234,56");
     win::CloseClipboard();
-    settle(200);
-    xdo("key ctrl+v");
+    t::settle(200);
+    t::xdo("key ctrl+v");
     auto tip_up = [&] {
         const pelisk::QJ_TOOLTIP* tip = valor.refusal_tip();
         return tip && tip->tip_window() && win::tooltip_showing(tip->tip_window());
@@ -231,15 +223,15 @@ TEST_F(XvfbTextBox, APastedInvoiceLineIsRefusedWithABalloonAndBackspaceClearsASe
     ASSERT_TRUE(t::pump_until(tip_up, 5000));
     EXPECT_EQ(win::tooltip_text(valor.refusal_tip()->tip_window()), "O texto colado não é um valor.");
     EXPECT_EQ(valor.Text(), "50");
-    settle(300);
+    t::settle(300);
     shot("paste_refused.png");
-    xdo("key End");
+    t::xdo("key End");
     EXPECT_TRUE(t::pump_until([&] { return !tip_up(); }, 5000));
     EXPECT_EQ(valor.Text(), "50");
 
-    xdo("key shift+Tab");
+    t::xdo("key shift+Tab");
     ASSERT_TRUE(t::pump_until([&] { return win::GetFocus() == cpf.hWnd() && cpf.SelLength() == 14; }, 5000));
-    xdo("key BackSpace");
+    t::xdo("key BackSpace");
     EXPECT_TRUE(t::pump_until([&] { return cpf.Text() == "   .   .   -  "; }, 5000)) << cpf.Text();
 }
 

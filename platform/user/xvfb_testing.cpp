@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <system_error>
 
 #include "platform/display/display.h"
@@ -61,7 +62,8 @@ ScreenshotFolder::ScreenshotFolder(const std::string& prefix)
 
 ScreenshotFolder::~ScreenshotFolder() {
     std::error_code ec;
-    if (!std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::remove_all(path_, ec);
+    if (std::getenv("PELISK_KEEP_SCREENSHOTS")) std::cout << "screenshots in " << path_ << "\n";
+    else std::filesystem::remove_all(path_, ec);
 }
 
 }  // namespace win::testing

@@ -39,7 +39,7 @@ unsigned long x_window_id(HWND top);
 void screenshot(const std::filesystem::path& file);
 
 // A temporary folder of a case's screenshots, removed with the object unless
-// PELISK_KEEP_SCREENSHOTS is set (then it stays for a person to look at).
+// PELISK_KEEP_SCREENSHOTS is set (then it stays for a person to look at, named on the output).
 class ScreenshotFolder {
 public:
     // `prefix` names the folder, with the process id after it.
