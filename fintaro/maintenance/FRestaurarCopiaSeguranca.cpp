@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <fstream>
 #include <functional>
 #include <random>
 
@@ -226,8 +225,8 @@ const char* const SemDestino[][2] = {
 };
 
 // What the program never writes: an entry kind outside 0 to 2, an instalment neither open (0)
-// nor paid (1). A backup of the current format that holds one is damaged; a file of the first
-// versions is taken as it was.
+// nor paid (1). A backup of the current format that holds one is damaged; in a file of the first
+// versions such rows are set right (acertar_primeira_versao).
 struct Regra {
     const char* tabela;
     const char* chave;    // the row's key column, to name the row
@@ -236,21 +235,10 @@ struct Regra {
     const char* onde;     // the rows that break it (the table as t)
 };
 
-const Regra Regras[] = {
-    {"tbl_financeiro", "C_CODFIN", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1, 2)"},
-    {"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a situação", "C_CONCLUIDO", "t.C_CONCLUIDO NOT IN (0, 1)"},
-};
-
-// Whether the dump is one of the first versions', whose tables kept none of these rules: one
-// that names no format. Asked after the restricted restore took it, which takes a file without
-// that line only when it carries what the first versions' files carry.
-bool copia_da_primeira_versao(const fs::path& dump) {
-    std::ifstream in(dump, std::ios::binary);
-    std::string linha;
-    for (int i = 0; i < 40 && std::getline(in, linha); ++i)
-        if (linha.rfind("--  Versão do formato:", 0) == 0) return false;
-    return true;
-}
+const Regra RegraTipo{"tbl_financeiro", "C_CODFIN", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1, 2)"};
+const Regra RegraSituacao{"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a situação", "C_CONCLUIDO",
+                          "t.C_CONCLUIDO NOT IN (0, 1)"};
+const Regra* const Regras[] = {&RegraTipo, &RegraSituacao};
 
 // The rows of the staging database that the books may hold but point nowhere or carry a date
 // that is not one, told when the restore ends.
@@ -293,7 +281,8 @@ LinhasSoltas contar_soltas(ado::Connection& db) {
 std::string conferir_regras(ado::Connection& db) {
     const std::string danificada = "Erro: A cópia de segurança está danificada: ";
     auto valor = [](const vb::Variant& v) { return v.is_null() ? std::string("NULL") : v.to_string(); };
-    for (const Regra& r : Regras) {
+    for (const Regra* regra : Regras) {
+        const Regra& r = *regra;
         auto rs = db.Execute("SELECT t." + std::string(r.chave) + ", t." + r.coluna + " FROM " + r.tabela + " t WHERE " +
                              r.onde + " ORDER BY t." + r.chave + " LIMIT 1");
         if (rs->EOF_()) continue;
@@ -304,6 +293,69 @@ std::string conferir_regras(ado::Connection& db) {
     if (contar(db, "SELECT COUNT(*) FROM tbl_versao") > 1)
         return danificada + "a tabela tbl_versao tem mais de uma linha." + CrLf + CrLf + NadaAlterado;
     return {};
+}
+
+// What a restore of a file of the first versions set right in its rows, so that the program's
+// next backup of these books, which keeps the rules, restores: told when the restore ends.
+struct Acertos {
+    std::int64_t situacao = 0;         // instalments of a state other than 0 and 1, now paid
+    std::int64_t tipo = 0;             // entries of a kind the program does not know, left out
+    std::int64_t parcelas_do_tipo = 0;  // and their instalments
+    std::int64_t versoes = 0;          // version rows the table had (only the first stays)
+};
+
+// The first versions' tables kept none of the rules, and their files may break them:
+// - an instalment's state other than 0 and 1 is paid: the entry forms tick their box for any
+//   value but 0 and save it as 1;
+// - of several version rows the first stays, the one the program reads;
+// - an entry kind outside 0 to 2 means nothing to the program (no form opens it, no balance,
+//   search, report or chart counts it; a negative one is listed as an expense in the colour of
+//   an income), so no kind is made up for it: the entry and its instalments are left out of the
+//   books and told, and the file still holds them.
+Acertos acertar_primeira_versao(ado::Connection& db) {
+    Acertos n;
+    const std::string tipo_errado = std::string(" WHERE ") + RegraTipo.onde;
+    n.tipo = contar(db, "SELECT COUNT(*) FROM tbl_financeiro t" + tipo_errado);
+    if (n.tipo > 0) {
+        const std::string parcelas = " FROM tbl_financeiro_comp p JOIN tbl_financeiro t ON t.C_CODFIN = p.C_CODFIN";
+        n.parcelas_do_tipo = contar(db, "SELECT COUNT(*)" + parcelas + tipo_errado);
+        db.Execute("DELETE p" + parcelas + tipo_errado);
+        db.Execute("DELETE t FROM tbl_financeiro t" + tipo_errado);
+    }
+    const std::string situacao_errada = std::string(" WHERE ") + RegraSituacao.onde;
+    n.situacao = contar(db, "SELECT COUNT(*) FROM tbl_financeiro_comp t" + situacao_errada);
+    if (n.situacao > 0) db.Execute("UPDATE tbl_financeiro_comp t SET t.C_CONCLUIDO = 1" + situacao_errada);
+    n.versoes = contar(db, "SELECT COUNT(*) FROM tbl_versao");
+    if (n.versoes > 1) {
+        // The first row as the program reads it, by the same query.
+        const vb::Variant primeira = db.Execute("SELECT C_VERSAO FROM tbl_versao")->Fields(0).Value();
+        db.Execute("DELETE FROM tbl_versao");
+        db.Execute("INSERT INTO tbl_versao (C_VERSAO) VALUES ('" + db.escape(primeira.to_string()) + "')");
+    }
+    return n;
+}
+
+// What the closing message says of them, each after a blank line.
+std::string dizer_acertos(const Acertos& n) {
+    std::string texto;
+    if (n.situacao > 0)
+        texto += "<br><br>" + std::to_string(n.situacao) +
+                 (n.situacao == 1 ? " parcela tinha uma situação (C_CONCLUIDO) diferente de 0 e 1 e foi restaurada como paga, "
+                                    "como o programa a mostra."
+                                  : " parcelas tinham uma situação (C_CONCLUIDO) diferente de 0 e 1 e foram restauradas como "
+                                    "pagas, como o programa as mostra.");
+    if (n.tipo > 0)
+        texto += "<br><br>" + std::to_string(n.tipo) +
+                 (n.tipo == 1 ? " lançamento" : " lançamentos") + " de um tipo que o programa não usa (C_TIPO fora de 0, 1 e 2)" +
+                 (n.parcelas_do_tipo == 0 ? std::string()
+                                          : ", com " + std::to_string(n.parcelas_do_tipo) +
+                                                (n.parcelas_do_tipo == 1 ? " parcela," : " parcelas,")) +
+                 (n.tipo == 1 ? " não foi restaurado; ele continua no arquivo da cópia de segurança."
+                              : " não foram restaurados; eles continuam no arquivo da cópia de segurança.");
+    if (n.versoes > 1)
+        texto += "<br><br>A tabela tbl_versao tinha " + std::to_string(n.versoes) +
+                 " linhas; foi restaurada só a primeira, a que o programa lê.";
+    return texto;
 }
 
 // One restore: the backup's rows are read by the program and go into a staging database that
@@ -322,8 +374,10 @@ struct Restauracao {
     std::function<void()> sem_volta;
 
     std::string base, preparo, anterior;
-    // Rows restored that point nowhere or carry a date that is not one (told at the end).
+    // Rows restored that point nowhere or carry a date that is not one, and rows of a file of
+    // the first versions set right (told at the end).
     LinhasSoltas soltas;
+    Acertos acertos;
 
     // Puts the connection back on the program's database and drops the staging databases,
     // on every way out.
@@ -399,7 +453,9 @@ struct Restauracao {
             return nada_alterado(mysql.ErrDescription(), mysql.ErrNativeNumber());
         }
         try {
-            if (!copia_da_primeira_versao(dump)) {
+            if (mysql.FirstVersionsDump()) {
+                acertos = acertar_primeira_versao(db);
+            } else {
                 const std::string erro = conferir_regras(db);
                 if (!erro.empty()) return erro;
             }
@@ -754,6 +810,7 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
             PastaPropria pasta(PastaTemporaria());
             std::string erro;
             LinhasSoltas soltas;
+            Acertos acertos;
             fs::path dump;
             if (pasta.caminho.empty())
                 erro = "Erro: A pasta temporária não pôde ser criada.";
@@ -776,6 +833,7 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
                               }};
                 erro = r.executar(dump);
                 soltas = r.soltas;
+                acertos = r.acertos;
                 if (erro.empty() && !cancelado_) {
                     mysql->AlterTablesEngine(*ConexaoDb, pelisk::MYSQL_TABLE_ENGINE::INNODB, progresso);
                     mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_HOSTS);
@@ -803,6 +861,7 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
             if (!encerrar_)
                 mensagem_temporizada("A cópia de segurança <u>foi restaurada com sucesso</u>. Por favor <u>reinicie o "
                                      "aplicativo " + std::string(NomeProduto) + "</u> para verificar." +
+                                         dizer_acertos(acertos) +
                                          (soltas.sem_destino > 0
                                               ? "<br><br>" + std::to_string(soltas.sem_destino) +
                                                     (soltas.sem_destino == 1 ? " linha aponta" : " linhas apontam") +

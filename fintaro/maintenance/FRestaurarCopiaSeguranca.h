@@ -4,9 +4,10 @@
 // gets the program's own structure script; the backup's rows are read by the program (the
 // whole file checked first: complete, unchanged, only what the program's backup writes, on the
 // program's tables) and inserted with bound values - nothing of the file reaches the server as
-// SQL. The schema version is checked there, and then the staging tables are swapped in for the
-// current ones with one RENAME TABLE; a refusal, a failure or a cancel before the swap leaves
-// the database as it was. Then the engine conversion, the flush and the optimisation run. The
+// SQL. Rows of a file of the first versions that break the program's rules are set right there
+// (and told at the end), the schema version is checked, and then the staging tables are swapped
+// in for the current ones with one RENAME TABLE; a refusal, a failure or a cancel before the swap
+// leaves the database as it was. Then the engine conversion, the flush and the optimisation run. The
 // only window of its run: unloading it ends the program.
 
 #include <functional>

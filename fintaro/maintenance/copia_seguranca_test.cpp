@@ -405,6 +405,60 @@ protected:
     fs::path ict_com(const std::string& nome, const std::string& texto) {
         return zip_com(nome + ".ict", {{nome + ".sql", texto}});
     }
+    // A file of the first versions, in Windows-1252 as they wrote it: the header of a MySQL 5
+    // server, each table's section (`estrutura` its CREATE TABLE statement, `valores` the rows of
+    // its one INSERT), then `depois` and the footer.
+    struct TabelaAntiga {
+        std::string nome, estrutura, valores;
+    };
+    static std::string primeira_versao(const std::vector<TabelaAntiga>& tabelas, const std::string& depois = {}) {
+        std::string texto =
+            "--  Criado por: Fintaro\r\n--  Data/Hora: 14/03/2011 18:22:05\r\n--  Versão do MySql: 5.1.73-community\r\n"
+            "--  Base de dados: fintaro\r\n--  Informações adicionais: Pelisk 2012 - Interface gráfica de objetos\r\n"
+            "\r\nSET FOREIGN_KEY_CHECKS=0;\r\n\r\n";
+        for (const TabelaAntiga& t : tabelas) {
+            const std::string nome = "`" + t.nome + "`";
+            texto += "--\r\n--  Exclui a tabela: " + nome + "\r\n--\r\n\r\nDROP TABLE IF EXISTS " + nome +
+                     ";\r\n\r\n--\r\n--  Estrutura da tabela: " + nome + "\r\n--\r\n\r\n" + t.estrutura +
+                     ";\r\n\r\n--\r\n--  Dados da tabela: " + nome + "\r\n--\r\n\r\nLOCK TABLES " + nome +
+                     " WRITE;\r\nINSERT INTO " + nome + " VALUES \r\n" + t.valores +
+                     ";\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
+        }
+        return vb::to_cp1252(texto + depois + "\r\n--  Fim do arquivo: 14/03/2011 18:22:07\r\n");
+    }
+    // The books' tables as the first versions wrote them, with the rows given.
+    static std::vector<TabelaAntiga> livros_antigos(const std::string& contatos, const std::string& financeiro,
+                                                    const std::string& parcelas, const std::string& versoes = {}) {
+        std::vector<TabelaAntiga> v = {
+            {"tbl_contatos",
+             "CREATE TABLE IF NOT EXISTS `tbl_contatos` (\r\n  `C_CODCON` int(11) NOT NULL AUTO_INCREMENT,\r\n"
+             "  `C_NOME` varchar(150) NOT NULL DEFAULT '',\r\n  `C_OBSTELEFONE1` varchar(100) NOT NULL DEFAULT '',\r\n"
+             "  PRIMARY KEY (`C_CODCON`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=latin1",
+             contatos},
+            {"tbl_contas",
+             "CREATE TABLE IF NOT EXISTS `tbl_contas` (\r\n  `C_CODCTA` int(11) NOT NULL AUTO_INCREMENT,\r\n"
+             "  `C_NOME` varchar(100) NOT NULL DEFAULT '',\r\n  PRIMARY KEY (`C_CODCTA`)\r\n"
+             ") ENGINE=MyISAM DEFAULT CHARSET=latin1",
+             "('1', 'Conta')"},
+            {"tbl_financeiro",
+             "CREATE TABLE IF NOT EXISTS `tbl_financeiro` (\r\n  `C_CODFIN` int(11) NOT NULL AUTO_INCREMENT,\r\n"
+             "  `C_TIPO` int(11) NOT NULL DEFAULT '0',\r\n  `C_CODCTA` int(11) NOT NULL DEFAULT '0',\r\n"
+             "  `C_OBSERVACOES` text,\r\n  PRIMARY KEY (`C_CODFIN`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=latin1",
+             financeiro},
+            {"tbl_financeiro_comp",
+             "CREATE TABLE IF NOT EXISTS `tbl_financeiro_comp` (\r\n  `C_CODFIN_COMP` int(11) NOT NULL AUTO_INCREMENT,\r\n"
+             "  `C_CODFIN` int(11) NOT NULL DEFAULT '0',\r\n  `C_DATA` date DEFAULT NULL,\r\n"
+             "  `C_VALOR` double NOT NULL DEFAULT '0',\r\n  `C_CONCLUIDO` tinyint(4) NOT NULL DEFAULT '0',\r\n"
+             "  PRIMARY KEY (`C_CODFIN_COMP`)\r\n) ENGINE=InnoDB DEFAULT CHARSET=latin1",
+             parcelas},
+        };
+        if (!versoes.empty())
+            v.push_back({"tbl_versao",
+                         "CREATE TABLE IF NOT EXISTS `tbl_versao` (\r\n  `C_VERSAO` varchar(20) NOT NULL DEFAULT ''\r\n"
+                         ") ENGINE=MyISAM DEFAULT CHARSET=latin1",
+                         versoes});
+        return v;
+    }
     // The dump with its checksum made again, as one who knows how the sum is made would change
     // a file: what is tested is the rule after the sum.
     static std::string com_soma_refeita(std::string texto) {
@@ -1243,64 +1297,44 @@ TEST_F(Restauracao, ClosingWhileTheRestoreRunsWaitsForIt) {
 TEST_F(Restauracao, ABackupOfTheFirstVersionsRestoresExactly) {
     abrir_base("fintaro_rest_primeira");
     preencher("Atual");
-    const std::string tabela = "--\r\n--  Exclui a tabela: `%1`\r\n--\r\n\r\nDROP TABLE IF EXISTS `%1`;\r\n\r\n"
-                               "--\r\n--  Estrutura da tabela: `%1`\r\n--\r\n\r\n";
-    const std::string dados = "--\r\n--  Dados da tabela: `%1`\r\n--\r\n\r\nLOCK TABLES `%1` WRITE;\r\n"
-                              "INSERT INTO `%1` VALUES \r\n";
-    const auto com_nome = [](std::string modelo, const std::string& nome) {
-        for (auto at = modelo.find("%1"); at != std::string::npos; at = modelo.find("%1")) modelo.replace(at, 2, nome);
-        return modelo;
-    };
-    std::string texto =
-        "--  Criado por: Fintaro\r\n--  Data/Hora: 14/03/2011 18:22:05\r\n--  Versão do MySql: 5.1.73-community\r\n"
-        "--  Base de dados: fintaro\r\n--  Informações adicionais: Pelisk 2012 - Interface gráfica de objetos\r\n"
-        "\r\nSET FOREIGN_KEY_CHECKS=0;\r\n\r\n";
-    texto += com_nome(tabela, "tbl_contas") +
-             "CREATE TABLE IF NOT EXISTS `tbl_contas` (\r\n  `C_CODCTA` int(11) NOT NULL AUTO_INCREMENT,\r\n"
-             "  `C_NOME` varchar(100) NOT NULL DEFAULT '',\r\n  `C_LIMITE` double NOT NULL DEFAULT '0',\r\n"
-             "  `C_INATIVO` bit(1) NOT NULL DEFAULT b'0',\r\n  `C_CONTA_PADRAO` bit(1) NOT NULL DEFAULT b'0',\r\n"
-             "  PRIMARY KEY (`C_CODCTA`)\r\n) ENGINE=MyISAM AUTO_INCREMENT=3 DEFAULT CHARSET=latin1;\r\n\r\n" +
-             com_nome(dados, "tbl_contas") +
-             "('1', 'Conta Poupança', '1500.5', False, True),('2', 'Cartão D\\'Ávila', '0.1', True, False);\r\n"
-             "COMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
-    texto += com_nome(tabela, "tbl_contatos") +
-             "CREATE TABLE IF NOT EXISTS `tbl_contatos` (\r\n  `C_CODCON` int(11) NOT NULL AUTO_INCREMENT,\r\n"
-             "  `C_NOME` varchar(150) NOT NULL DEFAULT '',\r\n  `C_NASCIMENTO` date DEFAULT NULL,\r\n"
-             "  `C_OBSTELEFONE1` varchar(100) NOT NULL DEFAULT '',\r\n  PRIMARY KEY (`C_CODCON`)\r\n"
-             ") ENGINE=MyISAM AUTO_INCREMENT=4 DEFAULT CHARSET=latin1;\r\n\r\n" +
-             com_nome(dados, "tbl_contatos") +
-             "('1', 'José da Conceição', '1970-05-31', 'linha 1\\r\\nlinha 2 \\\\ fim'),"
-             "('3', 'Zoë \"Aspas\" & ½', NULL, '');\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
-    texto += com_nome(tabela, "tbl_financeiro") +
-             "CREATE TABLE IF NOT EXISTS `tbl_financeiro` (\r\n  `C_CODFIN` int(11) NOT NULL AUTO_INCREMENT,\r\n"
-             "  `C_TIPO` int(11) NOT NULL DEFAULT '0',\r\n  `C_CODCTA` int(11) NOT NULL DEFAULT '0',\r\n"
-             "  `C_OBSERVACOES` text,\r\n  PRIMARY KEY (`C_CODFIN`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n\r\n" +
-             com_nome(dados, "tbl_financeiro") +
-             "('1', '0', '1', 'Salário'),('2', '1', '1', NULL),('3', '1', '7', 'Conta apagada');\r\n"
-             "COMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
-    texto += com_nome(tabela, "tbl_financeiro_comp") +
-             "CREATE TABLE IF NOT EXISTS `tbl_financeiro_comp` (\r\n  `C_CODFIN_COMP` int(11) NOT NULL AUTO_INCREMENT,\r\n"
-             "  `C_CODFIN` int(11) NOT NULL DEFAULT '0',\r\n  `C_DATA` date DEFAULT NULL,\r\n"
-             "  `C_VALOR` double NOT NULL DEFAULT '0',\r\n  `C_CONCLUIDO` bit(1) NOT NULL DEFAULT b'0',\r\n"
-             "  PRIMARY KEY (`C_CODFIN_COMP`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n\r\n" +
-             com_nome(dados, "tbl_financeiro_comp") +
-             "('1', '1', '2011-03-01', '100.3', True),('2', '2', '2011-03-10', '50.1', True),"
-             "('3', '2', '2011-04-10', '50.2', False),('4', '9', '2011-05-01', '1.5', False),"
-             "('5', '1', '0000-00-00', '2', False);\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
-    texto += com_nome(tabela, "tbl_configuracoes_relatorios") +
-             "CREATE TABLE IF NOT EXISTS `tbl_configuracoes_relatorios` (\r\n  `C_CODCFG` int(11) NOT NULL,\r\n"
-             "  `C_LINHA1` varchar(255) NOT NULL DEFAULT '',\r\n  `C_FOTO` longblob\r\n"
-             ") ENGINE=MyISAM DEFAULT CHARSET=latin1;\r\n\r\n" +
-             com_nome(dados, "tbl_configuracoes_relatorios") +
-             "('1', 'Minha Empresa Ltda.', 0x89504e470d0a1a0a00ff);\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
-    texto +=
+    const std::string texto = primeira_versao(
+        {{"tbl_contas",
+          "CREATE TABLE IF NOT EXISTS `tbl_contas` (\r\n  `C_CODCTA` int(11) NOT NULL AUTO_INCREMENT,\r\n"
+          "  `C_NOME` varchar(100) NOT NULL DEFAULT '',\r\n  `C_LIMITE` double NOT NULL DEFAULT '0',\r\n"
+          "  `C_INATIVO` bit(1) NOT NULL DEFAULT b'0',\r\n  `C_CONTA_PADRAO` bit(1) NOT NULL DEFAULT b'0',\r\n"
+          "  PRIMARY KEY (`C_CODCTA`)\r\n) ENGINE=MyISAM AUTO_INCREMENT=3 DEFAULT CHARSET=latin1",
+          "('1', 'Conta Poupança', '1500.5', False, True),('2', 'Cartão D\\'Ávila', '0.1', True, False)"},
+         {"tbl_contatos",
+          "CREATE TABLE IF NOT EXISTS `tbl_contatos` (\r\n  `C_CODCON` int(11) NOT NULL AUTO_INCREMENT,\r\n"
+          "  `C_NOME` varchar(150) NOT NULL DEFAULT '',\r\n  `C_NASCIMENTO` date DEFAULT NULL,\r\n"
+          "  `C_OBSTELEFONE1` varchar(100) NOT NULL DEFAULT '',\r\n  PRIMARY KEY (`C_CODCON`)\r\n"
+          ") ENGINE=MyISAM AUTO_INCREMENT=4 DEFAULT CHARSET=latin1",
+          "('1', 'José da Conceição', '1970-05-31', 'linha 1\\r\\nlinha 2 \\\\ fim'),"
+          "('3', 'Zoë \"Aspas\" & ½', NULL, '')"},
+         {"tbl_financeiro",
+          "CREATE TABLE IF NOT EXISTS `tbl_financeiro` (\r\n  `C_CODFIN` int(11) NOT NULL AUTO_INCREMENT,\r\n"
+          "  `C_TIPO` int(11) NOT NULL DEFAULT '0',\r\n  `C_CODCTA` int(11) NOT NULL DEFAULT '0',\r\n"
+          "  `C_OBSERVACOES` text,\r\n  PRIMARY KEY (`C_CODFIN`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=latin1",
+          "('1', '0', '1', 'Salário'),('2', '1', '1', NULL),('3', '1', '7', 'Conta apagada')"},
+         {"tbl_financeiro_comp",
+          "CREATE TABLE IF NOT EXISTS `tbl_financeiro_comp` (\r\n  `C_CODFIN_COMP` int(11) NOT NULL AUTO_INCREMENT,\r\n"
+          "  `C_CODFIN` int(11) NOT NULL DEFAULT '0',\r\n  `C_DATA` date DEFAULT NULL,\r\n"
+          "  `C_VALOR` double NOT NULL DEFAULT '0',\r\n  `C_CONCLUIDO` bit(1) NOT NULL DEFAULT b'0',\r\n"
+          "  PRIMARY KEY (`C_CODFIN_COMP`)\r\n) ENGINE=MyISAM DEFAULT CHARSET=latin1",
+          "('1', '1', '2011-03-01', '100.3', True),('2', '2', '2011-03-10', '50.1', True),"
+          "('3', '2', '2011-04-10', '50.2', False),('4', '9', '2011-05-01', '1.5', False),"
+          "('5', '1', '0000-00-00', '2', False)"},
+         {"tbl_configuracoes_relatorios",
+          "CREATE TABLE IF NOT EXISTS `tbl_configuracoes_relatorios` (\r\n  `C_CODCFG` int(11) NOT NULL,\r\n"
+          "  `C_LINHA1` varchar(255) NOT NULL DEFAULT '',\r\n  `C_FOTO` longblob\r\n"
+          ") ENGINE=MyISAM DEFAULT CHARSET=latin1",
+          "('1', 'Minha Empresa Ltda.', 0x89504e470d0a1a0a00ff)"}},
         "--\r\n--  Exclui a view: `saldocontas`\r\n--\r\n\r\nDROP VIEW IF EXISTS `saldocontas`;\r\n\r\n"
         "--\r\n--  Estrutura da tabela: `saldocontas`\r\n--\r\n\r\n"
         "CREATE ALGORITHM=UNDEFINED DEFINER=`root`@`localhost` SQL SECURITY DEFINER VIEW `saldocontas` AS select "
-        "`c`.`C_CODCTA` AS `C_CODCTA`,`c`.`C_NOME` AS `C_NOME_CONTA` from `tbl_contas` `c`;\r\n\r\n"
-        "\r\n--  Fim do arquivo: 14/03/2011 18:22:07\r\n";
+        "`c`.`C_CODCTA` AS `C_CODCTA`,`c`.`C_NOME` AS `C_NOME_CONTA` from `tbl_contas` `c`;\r\n\r\n");
     bool ok = false;
-    restaurar(ict_com("primeira", vb::to_cp1252(texto)), ok);
+    restaurar(ict_com("primeira", texto), ok);
     ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
     EXPECT_EQ(linhas("SELECT C_CODCTA, C_NOME, CAST(C_LIMITE AS CHAR), C_INATIVO, C_CONTA_PADRAO, C_AGENCIA FROM "
                      "tbl_contas ORDER BY C_CODCTA"),
@@ -1343,6 +1377,121 @@ TEST_F(Restauracao, ABackupOfTheFirstVersionsRestoresExactly) {
     // The tables it does not hold are the structure's: the banks, and users none.
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_bancos"), "27|\n");
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_usuarios"), "0|\n");
+}
+
+// A file of the first versions may hold what the program never writes (their tables kept no
+// rules): an instalment's state other than 0 and 1, an entry kind outside 0 to 2, a second
+// version row. It restores set right as the program takes such rows, and the closing message
+// says what was done: a state the entry forms show as paid (not 0) is paid; of the version rows
+// the first, which the program reads, stays (the second here is of a newer program); an entry of
+// a kind the program gives no meaning is left out with its instalments (also one of them in a
+// state out of range, then not counted), not made into a kind. The program's own backup of the
+// books so restored then restores whole, with nothing to say.
+TEST_F(Restauracao, AFirstVersionsFileBreakingTheRulesRestoresSetRightAndItsNextBackupRestores) {
+    abrir_base("fintaro_rest_primeira_regras");
+    preencher("Atual");
+    const std::string texto = primeira_versao(livros_antigos(
+        "('1', 'José', '')",
+        "('1', '0', '1', 'Salário'),('2', '7', '1', 'Tipo sete'),('3', '1', '1', 'Mercado'),('4', '-1', '1', 'Negativo')",
+        "('1', '1', '2011-03-01', '100', '1'),('2', '2', '2011-03-02', '7', '1'),('3', '2', '2011-03-03', '8', '5'),"
+        "('4', '3', '2011-03-04', '30', '5'),('5', '3', '2011-03-05', '31', '-1'),('6', '3', '2011-03-06', '32', '0'),"
+        "('7', '4', '2011-03-07', '9', '0')",
+        "('1010'),('2000')"));
+    const auto conferir = [&](bool acertada) {
+        EXPECT_EQ(linhas("SELECT C_CODFIN, C_TIPO, C_CODCTA, C_OBSERVACOES FROM tbl_financeiro ORDER BY C_CODFIN"),
+                  "1|0|1|Salário|\n3|1|1|Mercado|\n");
+        EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, C_CODFIN, C_CONCLUIDO FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP"),
+                  "1|1|1|\n4|3|1|\n5|3|1|\n6|3|0|\n");
+        EXPECT_EQ(linhas("SELECT C_VERSAO FROM tbl_versao"), "1010|\n");
+        // Paid: the income of 100 less the expenses of 30 and 31.
+        EXPECT_EQ(linhas("SELECT C_CODCTA, CAST(C_SALDO AS CHAR) FROM SALDOCONTAS"), "1|39.00|\n");
+        ASSERT_EQ(caixas_.size(), 1u);
+        const std::string& caixa = caixas_[0].texto;
+        EXPECT_NE(caixa.find("foi restaurada com sucesso"), std::string::npos) << caixa;
+        EXPECT_EQ(caixa.find("apont"), std::string::npos) << caixa;
+        for (const char* dito :
+             {"<br><br>2 parcelas tinham uma situação (C_CONCLUIDO) diferente de 0 e 1 e foram restauradas como pagas, "
+              "como o programa as mostra.",
+              "<br><br>2 lançamentos de um tipo que o programa não usa (C_TIPO fora de 0, 1 e 2), com 3 parcelas, não "
+              "foram restaurados; eles continuam no arquivo da cópia de segurança.",
+              "<br><br>A tabela tbl_versao tinha 2 linhas; foi restaurada só a primeira, a que o programa lê."})
+            EXPECT_EQ(caixa.find(dito) != std::string::npos, acertada) << caixa;
+    };
+    bool ok = false;
+    restaurar(ict_com("primeira_regras", texto), ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    conferir(true);
+    if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) tela->Unload();
+
+    const fs::path propria = arquivo_de_backup("primeira_regras_de_novo");
+    ConexaoDb->Execute("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = 6");
+    caixas_.clear();
+    ok = false;
+    restaurar(propria, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    conferir(false);
+}
+
+// What is set right is what the restore took for a file of the first versions, by all that the
+// file carries: a current backup that lost its format line (its checksum made again, or gone
+// too) is still refused as damaged and changes nothing, and a file of the first versions whose
+// value holds a line that reads like a format line is one all the same.
+TEST_F(Restauracao, OnlyWhatTheRestoreTookForAFirstVersionsFileIsSetRight) {
+    abrir_base("fintaro_rest_primeira_decisao");
+    preencher("Do arquivo");
+    ConexaoDb->Execute("SET SESSION sql_mode = ''");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 7, 1)");
+    const fs::path dump = pasta_ / "tipo_sete.sql";
+    {
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
+    }
+    const std::string atual = vb::testing::read_file(dump);
+    ConexaoDb->Execute("DELETE FROM tbl_financeiro");
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Atual'");
+    const std::string antes = tudo() + linhas("SELECT * FROM tbl_financeiro");
+    using pelisk::testing::without_line;
+    const std::string formato = "--  Versão do formato:";
+    struct {
+        const char* caso;
+        std::string texto, dito;
+    } recusados[] = {
+        {"the format line removed, the sum made again", com_soma_refeita(without_line(atual, formato)),
+         "O arquivo está danificado: falta a linha da versão do formato."},
+        {"the format line and the checksum removed", without_line(without_line(atual, formato), "--  Soma de verificação"),
+         "O arquivo está danificado: faltam a linha da versão do formato e a soma de verificação."},
+    };
+    for (const auto& c : recusados) {
+        SCOPED_TRACE(c.caso);
+        caixas_.clear();
+        bool ok = true;
+        restaurar(ict_com("sem_formato", c.texto), ok);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(caixas_.size(), 1u);
+        EXPECT_NE(caixas_[0].texto.find(c.dito), std::string::npos) << caixas_[0].texto;
+        EXPECT_TRUE(caixas_[0].texto.ends_with("A base de dados não foi alterada.")) << caixas_[0].texto;
+        EXPECT_EQ(tudo() + linhas("SELECT * FROM tbl_financeiro"), antes);
+        auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+        ASSERT_TRUE(tela);
+        tela->BloquearBotoes(false);
+        tela->Unload();
+    }
+
+    caixas_.clear();
+    bool ok = false;
+    restaurar(ict_com("primeira_nota",
+                      primeira_versao(livros_antigos("('1', 'José', 'Recado:\r\n--  Versão do formato: 3')",
+                                                     "('1', '0', '1', NULL),('2', '7', '1', NULL)",
+                                                     "('1', '1', '2011-03-01', '10', '1'),('2', '2', '2011-03-02', '20', '1')"))),
+              ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(linhas("SELECT C_OBSTELEFONE1 FROM tbl_contatos"), "Recado:\r\n--  Versão do formato: 3|\n");
+    EXPECT_EQ(linhas("SELECT C_CODFIN, C_TIPO FROM tbl_financeiro"), "1|0|\n");
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_NE(caixas_[0].texto.find("<br><br>1 lançamento de um tipo que o programa não usa (C_TIPO fora de 0, 1 e 2), "
+                                    "com 1 parcela, não foi restaurado; ele continua no arquivo da cópia de segurança."),
+              std::string::npos)
+        << caixas_[0].texto;
 }
 
 // Each row here is written into the books by hand, then backed up by the program. What no

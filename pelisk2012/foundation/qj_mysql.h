@@ -93,6 +93,12 @@ public:
     // unchanged where it carries a checksum, and within the restriction above), without
     // running it. False with ErrDescription and Status as Restore gives them.
     bool CheckDump(const std::string& LocalFile);
+    // Our own: the file that the last restricted Restore or CheckDump read whole is a backup
+    // of the first versions, known by what those files carry (a MySQL 3 to 5 server in the
+    // header, latin1 MyISAM or InnoDB tables, no format line and no checksum). Their tables
+    // kept none of the rules the program keeps today, so the caller may have rows to set
+    // right. False when the file was refused before it was read whole.
+    bool FirstVersionsDump() const { return first_versions_dump_; }
 
     // The message pump the long members yield to, the user interface's DoEvents unless
     // replaced; run at most about every 15 ms, so pumping costs little however fine-grained
@@ -116,6 +122,7 @@ private:
     std::int32_t restore_errors_ = 0;
     bool restricted_ = false;
     bool cancel_ = false;
+    bool first_versions_dump_ = false;
     std::vector<std::string> objects_, required_;
 };
 

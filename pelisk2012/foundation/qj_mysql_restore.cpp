@@ -412,7 +412,7 @@ public:
         // A file that stops short is told as such, before what it left open.
         if (!statement.empty() || !frame.ended()) throw incomplete();
         if (locked_ || !pending_drop_.empty()) throw section_not_whole(locked_ ? table_ : pending_drop_);
-        const bool first_versions = frame.finish(true, reader.utf8(), !seen_.empty() && first_tables_);
+        first_versions_ = frame.finish(true, reader.utf8(), !seen_.empty() && first_tables_);
         // A backup holds its tables: a file of none is no backup of the program's data.
         if (seen_.empty()) throw vb::Error(invalid_file_format, "O arquivo não contém nenhuma tabela.");
         for (const auto& r : required_) {
@@ -422,8 +422,10 @@ public:
                                 "O arquivo está incompleto: falta a seção da tabela " + quoted_name(n) + ".");
         }
         statement.clear();
-        return first_versions && !reader.utf8();
+        return first_versions_ && !reader.utf8();
     }
+    // The file, read whole, is a backup of the first versions (whatever its encoding).
+    bool first_versions() const { return first_versions_; }
 
 private:
     static std::string not_ours(const std::string& name) {
@@ -521,7 +523,7 @@ private:
     std::set<std::string> seen_;
     std::string table_, pending_drop_;
     std::vector<std::string> dump_columns_;
-    bool locked_ = false;
+    bool locked_ = false, first_versions_ = false;
 };
 
 // The rows of a dump into their tables: one prepared INSERT of as many rows as the page, the
@@ -649,6 +651,7 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
                        const Progress& progress, bool IgnoreError) {
     restore_errors_ = 0;
     cancel_ = false;
+    first_versions_dump_ = false;
     if (restricted_) return restore_data(LocalFile, CurrentDb, progress);
     Status.raise("Restaurando cópia de segurança...");
     std::string statement;
@@ -754,7 +757,9 @@ bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, c
             if (cancel_) throw vb::Error(18, "A restauração foi cancelada.");
         };
         in.set_legacy(false);
-        const bool windows_1252 = DumpWalk(target, limit, required_).run(in, statement, line_read, {});
+        DumpWalk check(target, limit, required_);
+        const bool windows_1252 = check.run(in, statement, line_read, {});
+        first_versions_dump_ = check.first_versions();
         in.rewind();
         in.set_legacy(windows_1252);
         count = length;
@@ -809,6 +814,7 @@ bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, c
 
 bool QJ_MYSQL::CheckDump(const std::string& LocalFile) {
     std::string statement;
+    first_versions_dump_ = false;
     try {
         LineReader in(LocalFile);
         if (restricted_) {
@@ -816,7 +822,9 @@ bool QJ_MYSQL::CheckDump(const std::string& LocalFile) {
             loose.loose = true;
             loose.names.insert(objects_.begin(), objects_.end());
             in.set_line_limit(dump_statement_limit);
-            DumpWalk(loose, dump_statement_limit, required_).run(in, statement, [](std::size_t) {}, {});
+            DumpWalk walk(loose, dump_statement_limit, required_);
+            walk.run(in, statement, [](std::size_t) {}, {});
+            first_versions_dump_ = walk.first_versions();
         } else {
             check_dump(in, statement);
         }

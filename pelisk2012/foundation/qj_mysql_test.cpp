@@ -992,8 +992,12 @@ protected:
         Recorder events(*qj);
         EXPECT_FALSE(qj->CheckDump(file.string()));
         EXPECT_NE(qj->ErrDescription().find(why), std::string::npos) << qj->ErrDescription();
+        EXPECT_FALSE(qj->FirstVersionsDump());
         EXPECT_FALSE(qj->Restore(file.string(), dst, {}, false));
         EXPECT_NE(qj->ErrDescription().find(why), std::string::npos) << qj->ErrDescription();
+        // Nothing of a refused file is told as known (a file without its format line is no
+        // file of the first versions for that).
+        EXPECT_FALSE(qj->FirstVersionsDump());
         EXPECT_TRUE(events.commands.empty());
         EXPECT_EQ(all(), before);
     }
@@ -1013,6 +1017,7 @@ TEST_F(QjMysqlDamagedTest, DamagedFilesAreRefusedWholeWithTheirReason) {
     ASSERT_TRUE(qj->Backup(file.string(), src, {}, false, true, false, 2)) << qj->ErrDescription();
     const std::string good = read_file(file);
     ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_FALSE(qj->FirstVersionsDump());
     dst.Execute("INSERT INTO t VALUES (100, 'marca', NULL)");
 
     const std::string format = "--  Versão do formato:", sum = "--  Soma de verificação";
@@ -1091,13 +1096,14 @@ TEST_F(QjMysqlDamagedTest, GoodBackupsAreReadAsTheServerReadsThem) {
 // text, no format line, no checksum) is restored as before; the same file naming what the
 // program's own server writes is no such backup and is refused; a section missing is named.
 TEST_F(QjMysqlDamagedTest, FirstVersionsBackupsAreKnownByWhatTheyCarry) {
-    const auto first = [](const std::string& server, const std::string& options, bool with_u) {
+    const auto first = [](const std::string& server, const std::string& options, bool with_u,
+                          const std::string& nome = "Alimentação") {
         std::string text = "--  Criado por: Fintaro\r\n--  Data/Hora: 14/03/2011 18:22:05\r\n--  Versão do MySql: " +
                            server + "\r\n--  Base de dados: fintaro\r\n\r\nSET FOREIGN_KEY_CHECKS=0;\r\n\r\n"
                            "DROP TABLE IF EXISTS `t`;\r\nCREATE TABLE IF NOT EXISTS `t` (\r\n  `id` int(11) NOT NULL,\r\n"
                            "  `nome` varchar(50) DEFAULT NULL,\r\n  `obs` text,\r\n  PRIMARY KEY (`id`)\r\n) " +
                            options + ";\r\n\r\nLOCK TABLES `t` WRITE;\r\nINSERT INTO `t` VALUES \r\n"
-                           "('1', 'Alimentação', NULL),('2', 'Cartão', 'x');\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
+                           "('1', '" + nome + "', NULL),('2', 'Cartão', 'x');\r\nCOMMIT;\r\nUNLOCK TABLES;\r\n\r\n";
         if (with_u)
             text += "DROP TABLE IF EXISTS `u`;\r\nCREATE TABLE IF NOT EXISTS `u` (\r\n  `id` int(11) NOT NULL\r\n) " +
                     options + ";\r\n\r\nLOCK TABLES `u` WRITE;\r\nINSERT INTO `u` VALUES \r\n('7');\r\nCOMMIT;\r\n"
@@ -1108,8 +1114,20 @@ TEST_F(QjMysqlDamagedTest, FirstVersionsBackupsAreKnownByWhatTheyCarry) {
     ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
     EXPECT_EQ(rows(dst, "SELECT nome FROM t ORDER BY id"),
               (std::vector<std::vector<std::optional<std::string>>>{{"Alimentação"}, {"Cartão"}}));
+    // The restore tells its caller what it took the file for: its tables kept no rules.
+    EXPECT_TRUE(qj->FirstVersionsDump());
     write_file(file, first("4.0.27-nt", "TYPE=MyISAM", true));
     EXPECT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_TRUE(qj->FirstVersionsDump());
+    EXPECT_TRUE(qj->CheckDump(file.string())) << qj->ErrDescription();
+    EXPECT_TRUE(qj->FirstVersionsDump());
+    // Known by what it carries as a whole, not by a line alone: a value's line that reads like
+    // a format line is part of its row.
+    write_file(file, first("5.0.51b-community-nt", "ENGINE=InnoDB DEFAULT CHARSET=latin1", true,
+                           "Nota\r\n--  Versão do formato: 3\r\nfim"));
+    EXPECT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_TRUE(qj->FirstVersionsDump());
+    EXPECT_EQ(rows(dst, "SELECT nome FROM t WHERE id = 1")[0][0], "Nota\r\n--  Versão do formato: 3\r\nfim");
 
     dst.Execute("INSERT INTO t VALUES (100, 'marca', NULL)");
     struct Case {
