@@ -525,6 +525,7 @@ void draw_text(cairo_t* cr, const Item& it, std::string_view text, DrawCache& ca
     double x = start_of(it, te);
     double baseline = baseline_of(it, font->extents());
     bool fits = ink_inside(it, x, baseline, te);
+    bool past_the_edge = false;  // a number drawn whole past a box too thin for it
     // A number is never cut: one that runs out of its box is drawn smaller instead (a cut
     // amount reads as another amount). Sizes go by tenths of a point, so the amounts of a
     // long report share a few fonts; a few steps make up for the rounding of glyph metrics.
@@ -543,9 +544,16 @@ void draw_text(cairo_t* cr, const Item& it, std::string_view text, DrawCache& ca
             break;
         }
         if (!fits) {
-            // Not even the smallest step fits (a box of a hair's width): cut as any text.
+            // A box too thin or too low even for the smallest step holds nothing legible, and
+            // a cut there would still show a sliver of a digit. The number is drawn whole at
+            // the smallest step where a fitted one stands, a hair past the box's edge: the
+            // page holds it whole and true for whoever zooms in or copies it, and it covers
+            // no figure of a neighbouring box, as a mark large enough to see would.
+            GlyphTable& f = cache.font(cr, face, step_mm);
             glyphs.clear();
-            glyphs_of(*font, text, glyphs, te);
+            if (!glyphs_of(f, text, glyphs, te)) return;
+            font = &f, size = step_mm, x = start_of_fitted(it, te), baseline = baseline_of(it, f.extents());
+            past_the_edge = true;
         }
     }
     if (face != pen.face || size != pen.size) {
@@ -569,7 +577,7 @@ void draw_text(cairo_t* cr, const Item& it, std::string_view text, DrawCache& ca
     // text starts a run, the file places it exactly, and a text extraction reads the file's
     // places (a text joined to the run before it is placed to a thousandth of an em, and
     // pdftotext then orders the page's blocks otherwise).
-    if (fits) {
+    if (fits || past_the_edge) {
         pen.pending.insert(pen.pending.end(), glyphs.begin(), glyphs.end());
         return;
     }

@@ -553,6 +553,60 @@ TEST(ReportRender, NumbersRunningOutOfTheirBoxesAreDrawnSmallerNeverCut) {
     fs::remove_all(dir);
 }
 
+// A box too thin or too low for a number even at the smallest size step (a tenth of a point)
+// never shows part of it: the number is drawn whole at that size where a fitted one stands, a
+// hair past the box's edge, and reads back whole from there. A cut drew the number at its
+// own size and showed a sliver of a digit across the box's height.
+TEST(ReportRender, NumbersInBoxesTooSmallForAnySizeAreDrawnWholeAtTheSmallest) {
+    if (!have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+    struct Case {
+        std::string text;
+        Align align;
+        double w, h;
+    } cases[] = {
+        {"-999.999.999.999,99", Align::Right, 0.01, 5},
+        {"31/12/9999", Align::Left, 0.01, 5},
+        {"7", Align::Center, 0.01, 5},
+        {"-1.234,56", Align::Right, 20, 0.005},
+    };
+    const fs::path dir = temp_dir();
+    const double smallest = 0.1 * 25.4 / 72;  // mm
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " in " + std::to_string(c.w) + " x " + std::to_string(c.h) + " mm");
+        const Document d = one_text(c.text, c.align, c.w, c.h);
+        // The file: one word, the whole number, within a smallest-size line of the box.
+        const std::string pdf = (dir / "n.pdf").string();
+        ASSERT_TRUE(write_pdf(d, pdf));
+        const std::string xml = command_output("pdftotext -bbox '" + pdf + "' -");
+        std::vector<std::string> words;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        for (std::size_t p = 0; (p = xml.find("<word ", p)) != std::string::npos; ++p) {
+            ASSERT_EQ(std::sscanf(xml.c_str() + p, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &x0, &y0,
+                                  &x1, &y1),
+                      4);
+            const std::size_t start = xml.find('>', p) + 1;
+            words.push_back(xml.substr(start, xml.find("</word>", p) - start));
+        }
+        EXPECT_EQ(words, std::vector<std::string>{c.text});
+        const double pt = kPointsPerMm, width = 30 * smallest;  // the widest number's width at that size
+        if (words.size() == 1) {
+            EXPECT_GE(x0, (10 - width) * pt);
+            EXPECT_LE(x1, (10 + c.w + width) * pt);
+            EXPECT_GE(y0, (5 - 2 * smallest) * pt);
+            EXPECT_LE(y1, (5 + c.h + 2 * smallest) * pt);
+        }
+        // The preview: no ink but what a number of that size leaves, about the box.
+        const double ppm = 50;
+        const Ink k = ink_of(render_page(d, 0, ppm));
+        if (k.any()) {
+            EXPECT_GE(k.left, (10 - width) * ppm - 1);
+            EXPECT_LE(k.right, (10 + c.w + width) * ppm + 1);
+            EXPECT_LE(k.bottom - k.top, 3 * smallest * ppm + 1) << "a sliver of a digit at its own size";
+        }
+    }
+    fs::remove_all(dir);
+}
+
 // A text of words cut at its box never shows part of a number inside it: the cut falls before
 // the number (or after it, for a text cut at its left), so the page shows what the same text
 // without the number shows.
