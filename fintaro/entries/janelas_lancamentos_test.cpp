@@ -173,6 +173,20 @@ void entrada_cinco(const Formulario& def, const std::string& valor) {
     db.Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (5, '2024-01-02', " + valor + ")");
 }
 
+// Entry 5 loaded into its form, and its one instalment row's amount as the grid shows it
+// (empty on the forms without instalments).
+FLancamento& carregar_cinco(const Formulario& def, bool exibir, std::string& na_grade) {
+    def.obter().CarregarTbl(5, exibir, nullptr);
+    FLancamento& f = *def.instancia();
+    na_grade.clear();
+    if (def.parcelado) {
+        auto& g = ctl<pelisk::USFlexGrid>(f, "GridContas");
+        EXPECT_EQ(g.ListCount(), 1);
+        if (g.ListCount() > 0) na_grade = pelisk::SafeFormat(vb::Variant(g.CellText(0, 3)), vb::Variant(g.ColFormat(3)), 1, 1);
+    }
+    return f;
+}
+
 // Whether the edit box shows its whole text: the first character not scrolled out on the
 // left, the end within its width.
 bool inteiro_na_caixa(pelisk::USTextBoxEx& c) {
@@ -190,13 +204,12 @@ bool inteiro_na_caixa(pelisk::USTextBoxEx& c) {
 TEST_P(CincoFormularios, OMaiorValorApareceInteiroEUmMaiorEhRecusado) {
     const Formulario& def = GetParam();
     entrada_cinco(def, "999999999999.99");
-    def.obter().CarregarTbl(5, true, nullptr);
-    FLancamento& f = *def.instancia();
+    std::string na_grade;
+    FLancamento& f = carregar_cinco(def, true, na_grade);
     auto& valor = caixa(f, "txtValor");
     if (def.parcelado) {
         auto& g = ctl<pelisk::USFlexGrid>(f, "GridContas");
-        ASSERT_EQ(g.ListCount(), 1);
-        EXPECT_EQ(pelisk::SafeFormat(vb::Variant(g.CellText(0, 3)), vb::Variant(g.ColFormat(3)), 1, 1), "999.999.999.999,99");
+        ASSERT_EQ(na_grade, "999.999.999.999,99");
         // The dates and the amounts whole, every column inside the grid, and the total under
         // the amounts right-aligned as they are.
         EXPECT_EQ(g.TotalLineColAlignment(3), 6);
@@ -222,6 +235,41 @@ TEST_P(CincoFormularios, OMaiorValorApareceInteiroEUmMaiorEhRecusado) {
     EXPECT_EQ(UltimoBalao().controle, "txtValor");
     EXPECT_EQ(UltimoBalao().mensagem, "O valor máximo é 999.999.999.999,99.");
     EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp"), (Linhas{{"999999999999.99"}}));
+}
+
+// An amount stored negative (restored from an older file, or written by another program) is
+// shown with its sign in the box that takes none, and that box never passes it on made
+// positive: the save of a single entry and the adding of an instalment stop at the box with
+// its balloon, nothing written, until the person corrects it.
+TEST_P(CincoFormularios, ValorNegativoGuardadoApareceComSinalENaoEGravadoPositivo) {
+    const Formulario& def = GetParam();
+    entrada_cinco(def, "-50");
+    std::string na_grade;
+    FLancamento& f = carregar_cinco(def, false, na_grade);
+    auto& valor = caixa(f, "txtValor");
+    if (def.parcelado) {
+        ASSERT_EQ(na_grade, "-50,00");
+        ctl<pelisk::USFlexGrid>(f, "GridContas").Row(0);
+        dynamic_cast<FLanParcelado&>(f).GridContas_DblClick();
+    }
+    EXPECT_EQ(valor.Text(), "-50,00");
+    avisos();
+    EsquecerBalao();
+    f.USBtn_Click(def.parcelado ? 13 : 1);
+    EXPECT_TRUE(avisos().empty());
+    EXPECT_EQ(UltimoBalao().controle, "txtValor");
+    EXPECT_EQ(UltimoBalao().mensagem, "Este campo não aceita valores negativos.");
+    EXPECT_EQ(UltimoBalao().icone, 3);
+    EXPECT_EQ(f.ActiveControl(), &valor);
+    EXPECT_EQ(valor.Text(), "-50") << "edited plain, the sign still there";
+    if (def.parcelado) EXPECT_EQ(ctl<pelisk::USFlexGrid>(f, "GridContas").ListCount(), 1);
+    EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp"), (Linhas{{"-50"}}));
+    if (def.parcelado) return;
+    // Corrected, the save goes.
+    valor.Text("50,00");
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos().front(), "Confirma as alterações?");
+    EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp"), (Linhas{{"50"}}));
 }
 
 TEST_P(CincoFormularios, AbertoParaUmLancamentoFechaAoSalvarEFicaAposNavegar) {

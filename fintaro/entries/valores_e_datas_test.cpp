@@ -146,11 +146,10 @@ TEST_F(ValoresEDatas, NenhumFormularioGuardaValorNegativo) {
         focar(valor);
         digitar("-50");
         EXPECT_EQ(valor.TextCdbl(), 50) << valor.Text();
+        // A figure the program gives keeps its sign (a stored one is never shown as another),
+        // and whatever the box holds, the save takes no amount below zero.
         valor.Text("-80");
-        EXPECT_EQ(valor.TextCdbl(), 80) << valor.Text();
-        // Whatever the box holds, the save takes no amount below zero.
-        valor.text_n().Text("-80,00");
-        ASSERT_LT(valor.TextCdbl(), 0);
+        ASSERT_EQ(valor.Text(), "-80,00");
         caixa(f, "txtData").Text("10/05/2024");
         EsquecerBalao();
         f.USBtn_Click(dynamic_cast<FLanParcelado*>(&f) ? 13 : 1);

@@ -269,6 +269,35 @@ TEST_F(Registros, AccountChecksAndTheDefaultRule) {
     EXPECT_EQ(chaves("SELECT C_CODCTA FROM tbl_contas WHERE C_CONTA_PADRAO=1"), (std::vector<std::int32_t>{3}));
 }
 
+// A limit stored negative (the box once took a sign) is shown as stored, and the save stops at
+// the box until the person corrects it: nothing of the record is written meanwhile, neither
+// the limit made positive nor the other fields.
+TEST_F(Registros, AStoredNegativeLimitShowsItsSignAndHoldsTheSaveUntilCorrected) {
+    tipos_e_contas();
+    sql("INSERT INTO tbl_contas (C_CODTCT, C_NOME, C_LIMITE) VALUES (1, 'Cartão', -50.00)");
+    auto& f = contas();
+    f.CarregarTbl(1);
+    auto& limite = caixa(f, "txtLimite");
+    EXPECT_EQ(limite.Text(), "-50,00");
+    caixa(f, "txtNome").Text("Cartão novo");
+    mensagens_.clear();
+    instrucoes_.clear();
+    f.USBtn_Click(1);
+    EXPECT_TRUE(mensagens_.empty()) << "no question before the limit is corrected";
+    EXPECT_EQ(UltimoBalao().controle, "txtLimite");
+    EXPECT_EQ(UltimoBalao().mensagem, "Este campo não aceita valores negativos.");
+    EXPECT_EQ(UltimoBalao().icone, 3);
+    EXPECT_EQ(f.ActiveControl(), &limite);
+    EXPECT_EQ(limite.Text(), "-50") << "edited plain, the sign still there";
+    for (const auto& i : instrucoes_) EXPECT_EQ(i.texto.rfind("Select", 0), 0u) << i.texto;
+    EXPECT_EQ(um("SELECT CONCAT(C_NOME, '|', C_LIMITE) FROM tbl_contas WHERE C_CODCTA=1"), "Cartão|-50.00");
+    // Corrected, the save goes.
+    limite.Text("50,00");
+    f.USBtn_Click(1);
+    EXPECT_EQ(mensagens_.back().prompt, "Alterações efetuadas com sucesso.");
+    EXPECT_EQ(um("SELECT CONCAT(C_NOME, '|', C_LIMITE) FROM tbl_contas WHERE C_CODCTA=1"), "Cartão novo|50.00");
+}
+
 TEST_F(Registros, PreviousAndNextAtBothEndsForEveryRecordRegister) {
     sql("INSERT INTO tbl_contas (C_CODTCT, C_NOME) VALUES (1,'A'),(1,'B'),(1,'C')");
     sql("INSERT INTO tbl_contatos (C_NOME) VALUES ('A'),('B'),('C')");

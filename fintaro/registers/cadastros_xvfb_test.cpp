@@ -183,6 +183,36 @@ TEST_F(CadastrosXvfb, AccountBalloonEnterWalkAndSave) {
               "Conta corrente|0001|2030-12-31|1234.56");
 }
 
+// A limit stored negative, on the screen: the box shows it with its sign, the save stops at the
+// box with its balloon and the keys there, and what the person then types over it is saved.
+TEST_F(CadastrosXvfb, AStoredNegativeLimitIsShownAndCorrectedBeforeTheSave) {
+    sql("INSERT INTO tbl_tipos_contas (C_DESCRICAO) VALUES ('Cartão')");
+    sql("INSERT INTO tbl_contas (C_CODTCT, C_NOME, C_LIMITE) VALUES (1, 'Cartão', -50.00)");
+    FCadContas::Mostrar();
+    auto& f = *FCadContas::Instancia();
+    f.CarregarTbl(1);
+    esperar(500);
+    auto& limite = caixa(f, "txtLimite");
+    EXPECT_EQ(limite.Text(), "-50,00");
+    foto("contas_limite_negativo.png");
+    clicar(botao(f, 1));
+    EXPECT_TRUE(UltimoBalao().visivel);
+    EXPECT_EQ(UltimoBalao().controle, "txtLimite");
+    EXPECT_EQ(UltimoBalao().mensagem, "Este campo não aceita valores negativos.");
+    EXPECT_EQ(win::GetFocus(), limite.hWnd());
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(um("SELECT CAST(C_LIMITE AS CHAR) FROM tbl_contas WHERE C_CODCTA=1"), "-50.00");
+    foto("contas_limite_negativo_recusado.png");
+    // The box took the focus with its text selected: the amount typed replaces it.
+    xdo("key --delay 30 5 0 comma 0 0");
+    esperar();
+    EXPECT_EQ(limite.Text(), "50,00");
+    clicar(botao(f, 1));
+    ASSERT_FALSE(mensagens_.empty());
+    EXPECT_EQ(mensagens_.back().prompt, "Alterações efetuadas com sucesso.");
+    EXPECT_EQ(um("SELECT CAST(C_LIMITE AS CHAR) FROM tbl_contas WHERE C_CODCTA=1"), "50.00");
+}
+
 TEST_F(CadastrosXvfb, SearchListChoosesTheRowTheArrowsReached) {
     sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN) VALUES ('Ana','a'),('Bia','b'),('Caio','c')");
     std::int32_t escolhido = -1;

@@ -118,10 +118,12 @@ TEST_F(TextBoxes, CurrencyTextLet) {
         EXPECT_EQ(v.Text(), r.shown) << r.given;
         EXPECT_EQ(v.last_text(), r.shown) << r.given;
     }
+    // A field that takes no sign still shows the figure it is given, sign and all: its reading
+    // refuses it (the values tests follow it through editing).
     v.AllowNegativeNumber(false);
     v.Text("-50");
-    EXPECT_EQ(v.Text(), "R$ 50,00");
-    EXPECT_DOUBLE_EQ(v.Value(), 50.0);
+    EXPECT_EQ(v.Text(), "-R$ 50,00");
+    EXPECT_DOUBLE_EQ(v.Value(), -50.0);
 }
 
 TEST_F(TextBoxes, NumberTextLet) {

@@ -108,6 +108,60 @@ TEST_F(TextBoxValues, ATypedSignIsRefusedWithWhyWhereNoneIsTaken) {
     }
 }
 
+// A figure the program gives a field that takes no sign (a limit or an entry stored before the
+// field refused one) shows with its sign, given, edited and left, in every form the program
+// hands it over: dropping the sign showed another amount, which a save then stored. Its reading
+// refuses it, so the form's check holds the save; the person's own correction is taken.
+TEST_F(TextBoxValues, AStoredNegativeKeepsItsSignWhereNoneIsTaken) {
+    struct Row {
+        const char* currency_char;
+        const char* given;
+        const char* shown;    // as given, and again after the field is entered and left
+        const char* editing;  // while in the field
+    } rows[] = {
+        {"", "-50", "-50,00", "-50"},
+        {"", "-50,00", "-50,00", "-50"},
+        {"", "-1234,5", "-1.234,50", "-1234,5"},
+        {"", "-0,01", "-0,01", "-0,01"},
+        {"", "-999999999999,99", "-999.999.999.999,99", "-999999999999,99"},
+        {"R$", "-50", "-R$ 50,00", "-50"},
+        {"R$", "-1234.56", "-R$ 1.234,56", "-1234,56"},  // the older reading keeps the sign too
+    };
+    auto& v = box("txtValor");
+    v.AllowNegativeNumber(false);
+    v.AutoSelect(true);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.currency_char) + " " + r.given);
+        v.CurrencyChar(r.currency_char);
+        focus(box("txtCPF"));
+        v.Text(r.given);
+        EXPECT_EQ(v.Text(), r.shown);
+        const pelisk::textinput::AmountReading a = v.Amount();
+        EXPECT_FALSE(a.value.has_value());
+        EXPECT_EQ(a.refusal, pelisk::textinput::AmountRefusal::Negative);
+        EXPECT_EQ(a.message, "Este campo não aceita valores negativos.");
+        focus(v);
+        EXPECT_EQ(v.Text(), r.editing);
+        key(win::VK_TAB);
+        EXPECT_EQ(v.Text(), r.shown);
+        EXPECT_EQ(refusal(v), "") << "nothing was typed";
+    }
+    // The person takes the sign away: the amount reads.
+    v.CurrencyChar("");
+    v.Text("-50,00");
+    focus(v);
+    key(win::VK_HOME);
+    key(win::VK_DELETE);
+    key(win::VK_TAB);
+    EXPECT_EQ(v.Text(), "50,00");
+    ASSERT_TRUE(v.Amount().value.has_value());
+    EXPECT_EQ(v.Amount().value->scaled, 500000);
+    // "-0" is no figure below zero: it shows and reads as zero.
+    v.Text("-0");
+    EXPECT_EQ(v.Text(), "0,00");
+    EXPECT_TRUE(v.Amount().value.has_value());
+}
+
 // Amounts as people in Brazil write them, typed key by key into a box set up as the entry
 // forms' amount (no currency character, no sign) and pasted into it: each keeps its value or
 // is refused with why, never read as another amount.

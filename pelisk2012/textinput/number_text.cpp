@@ -104,6 +104,14 @@ AmountReading refused(AmountRefusal why, std::string message) {
     return r;
 }
 
+// The options a field shows a figure by: its sign kept even where the field takes none, since
+// a figure the program gives (a stored amount) is never shown as another; the field's check
+// refuses the sign when the figure is saved.
+AmountOptions showing(AmountOptions o) {
+    o.allow_negative = true;
+    return o;
+}
+
 }  // namespace
 
 std::string repeat_char(char c, int count) {
@@ -124,7 +132,8 @@ std::string GroupDigits(std::string_view s) {
     return r;
 }
 
-std::string currency_text(std::string_view value, const AmountOptions& o) {
+std::string currency_text(std::string_view value, const AmountOptions& field) {
+    const AmountOptions o = showing(field);
     // What reads as an amount written the Brazilian way is shown as exactly that amount.
     if (reads_amounts(o))
         if (const AmountReading r = read_amount(value, o); r.value) return amount_text(*r.value, o);
@@ -138,7 +147,6 @@ std::string currency_text(std::string_view value, const AmountOptions& o) {
     p.whole.erase(std::remove(p.whole.begin(), p.whole.end(), ','), p.whole.end());
     n = GroupDigits(p.whole) + o.decimal_symbol + dec;
     step([&] { n = SafeFormat(vb::Variant(n), vb::Variant(NumberFormatMask(o.decimals))); });
-    if (!n.empty() && n.front() == '-' && !o.allow_negative) n.erase(0, 1);
     return with_currency(n, o.currency_char);
 }
 
@@ -295,8 +303,9 @@ std::string amount_display_form(std::string_view text, const AmountOptions& o, b
     }
     std::string s(text);
     if (reads_amounts(o) && !vb::Trim(s).empty()) {
-        // An amount that does not read is left as typed: another amount would be a lie.
-        const AmountReading r = read_amount(s, o);
+        // An amount that does not read is left as typed: another amount would be a lie. A
+        // stored figure whose sign the field refuses is shown whole, sign and all.
+        const AmountReading r = read_amount(s, showing(o));
         if (r.value) return amount_text(*r.value, o);
         return s;
     }

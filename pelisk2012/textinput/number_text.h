@@ -60,7 +60,9 @@ bool reads_amounts(const AmountOptions& o);
 // The amount as a field of "," decimals shows it ('-R$ 1.234,50'), every digit kept.
 std::string amount_text(vb::Currency amount, const AmountOptions& o);
 
-// A value given to a currency field, as the field shows it ("1234,5" -> "R$ 1.234,50").
+// A value given to a currency field, as the field shows it ("1234,5" -> "R$ 1.234,50"), its
+// sign kept even where the field takes none ("-50" -> "-R$ 50,00"): a stored figure is shown
+// as it is, and the field's reading (read_amount) refuses the sign when it is saved.
 // Without a "," a text whose dots group thousands ("1.000", "R$ 12.345.678") keeps them as
 // grouping; otherwise the last "," or "." is the decimal separator.
 std::string currency_text(std::string_view value, const AmountOptions& o);
