@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 namespace pelisk::dump {
@@ -103,14 +104,14 @@ public:
         if (c == '-' || (c >= '0' && c <= '9')) return number(v);
         if (word("NULL")) {
             v.kind = Value::Kind::Null;
-            v.bytes.clear();
+            v.written = {};
             return true;
         }
         // Boolean fields, as the first versions wrote them.
         const bool is_true = word("TRUE");
         if (is_true || word("FALSE")) {
             v.kind = Value::Kind::Number;
-            v.bytes.assign(1, is_true ? '1' : '0');
+            v.written = is_true ? "1" : "0";
             return true;
         }
         return false;
@@ -206,37 +207,22 @@ private:
         }
         return false;
     }
+    // A quoted text, checked whole; decode() reads its escapes.
     bool text(Value& v) {
-        v.kind = Value::Kind::Text;
-        v.bytes.clear();
-        std::size_t i = p_ + 1, run = i;
-        for (; i < s_.size(); ++i) {
+        for (std::size_t i = p_ + 1; i < s_.size(); ++i) {
             const char c = s_[i];
-            if (c != '\\' && c != '\'') continue;
-            v.bytes.append(s_, run, i - run);
-            if (c == '\'') {
+            if (c == '\\') {
+                if (++i >= s_.size()) return false;
+            } else if (c == '\'') {
                 if (i + 1 < s_.size() && s_[i + 1] == '\'') {
-                    v.bytes += '\'';
-                    run = ++i + 1;
+                    ++i;
                     continue;
                 }
+                v.kind = Value::Kind::Text;
+                v.written = s_.substr(p_ + 1, i - (p_ + 1));
                 p_ = i + 1;
                 return true;
             }
-            if (++i >= s_.size()) return false;
-            switch (s_[i]) {
-            case '0': v.bytes += '\0'; break;
-            case 'b': v.bytes += '\b'; break;
-            case 'n': v.bytes += '\n'; break;
-            case 'r': v.bytes += '\r'; break;
-            case 't': v.bytes += '\t'; break;
-            case 'Z': v.bytes += '\x1a'; break;
-            // The server keeps the backslash of these two (they are wildcards in LIKE).
-            case '%': v.bytes += "\\%"; break;
-            case '_': v.bytes += "\\_"; break;
-            default: v.bytes += s_[i]; break;
-            }
-            run = i + 1;
         }
         return false;
     }
@@ -246,12 +232,7 @@ private:
         const std::size_t digits = e - (p_ + 2);
         if (digits == 0 || (e < s_.size() && name_char(s_[e]))) return false;
         v.kind = Value::Kind::Binary;
-        v.bytes.clear();
-        v.bytes.reserve((digits + 1) / 2);
-        std::size_t i = p_ + 2;
-        // An odd count has an implied 0 in front, as the server reads it.
-        if (digits % 2) v.bytes += static_cast<char>(hex_digit(s_[i++]));
-        for (; i < e; i += 2) v.bytes += static_cast<char>(hex_digit(s_[i]) * 16 + hex_digit(s_[i + 1]));
+        v.written = s_.substr(p_ + 2, digits);
         p_ = e;
         return true;
     }
@@ -274,7 +255,7 @@ private:
         const std::string_view most = negative ? "9223372036854775808" : "18446744073709551615";
         if (n.size() > most.size() || (n.size() == most.size() && n > most)) return false;
         v.kind = Value::Kind::Number;
-        v.bytes.assign(s_.substr(p_, e - p_));
+        v.written = s_.substr(p_, e - p_);
         p_ = e;
         return true;
     }
@@ -384,6 +365,64 @@ bool create_view(Reader& r, Statement& out, std::string& why) {
 
 }  // namespace
 
+std::size_t Value::decode(char* out) const {
+    const std::string_view s = written;
+    std::size_t n = 0;
+    switch (kind) {
+    case Kind::Null: return 0;
+    case Kind::Number:
+        // Already in place when `out` is the value's own.
+        if (out != s.data()) std::copy(s.begin(), s.end(), out);
+        return s.size();
+    case Kind::Binary: {
+        std::size_t i = 0;
+        // An odd count has an implied 0 in front, as the server reads it.
+        if (s.size() % 2) out[n++] = static_cast<char>(hex_digit(s[i++]));
+        for (; i < s.size(); i += 2) out[n++] = static_cast<char>(hex_digit(s[i]) * 16 + hex_digit(s[i + 1]));
+        return n;
+    }
+    case Kind::Text: break;
+    }
+    // Only escapes and doubled quotes are shorter than what they stand for; the runs between
+    // them are moved along as a whole.
+    std::size_t run = 0;
+    const auto flush = [&](std::size_t to) {
+        if (to > run && out + n != s.data() + run) std::memmove(out + n, s.data() + run, to - run);
+        n += to - run;
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c != '\\' && c != '\'') continue;
+        flush(i);
+        ++i;  // the quote doubled, or the escaped character
+        if (c == '\'') {
+            out[n++] = '\'';
+        } else {
+            switch (s[i]) {
+            case '0': out[n++] = '\0'; break;
+            case 'b': out[n++] = '\b'; break;
+            case 'n': out[n++] = '\n'; break;
+            case 'r': out[n++] = '\r'; break;
+            case 't': out[n++] = '\t'; break;
+            case 'Z': out[n++] = '\x1a'; break;
+            // The server keeps the backslash of these two (they are wildcards in LIKE).
+            case '%': out[n++] = '\\', out[n++] = '%'; break;
+            case '_': out[n++] = '\\', out[n++] = '_'; break;
+            default: out[n++] = s[i]; break;
+            }
+        }
+        run = i + 1;
+    }
+    flush(s.size());
+    return n;
+}
+
+std::string Value::bytes() const {
+    std::string out(written.size(), '\0');
+    out.resize(decode(out.data()));
+    return out;
+}
+
 bool parse(std::string_view sql, Statement& out, std::string& why) {
     out.name.clear();
     out.flag = false;
@@ -408,9 +447,10 @@ bool parse(std::string_view sql, Statement& out, std::string& why) {
             // texts end (NO_BACKSLASH_ESCAPES, ANSI_QUOTES…) is no dump's.
             Value v;
             if (!r.symbol('=') || !r.value(v) || v.kind != Value::Kind::Text) return fail(why, "SET inválido");
-            if (!v.bytes.empty() && v.bytes != "NO_AUTO_VALUE_ON_ZERO")
+            const std::string mode = v.bytes();
+            if (!mode.empty() && mode != "NO_AUTO_VALUE_ON_ZERO")
                 return fail(why, "modo SQL que uma cópia de segurança não usa");
-            out.flag = !v.bytes.empty();
+            out.flag = !mode.empty();
             return r.end() || fail(why, "SET inválido");
         }
         return fail(why, "SET que uma cópia de segurança não contém");

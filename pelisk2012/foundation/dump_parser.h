@@ -20,7 +20,18 @@ namespace pelisk::dump {
 struct Value {
     enum class Kind : std::uint8_t { Null, Text, Number, Binary };
     Kind kind = Kind::Null;
-    std::string bytes;  // Text: the text; Number: a whole number's digits; Binary: the bytes
+    // The value as the statement writes it, in the text given to parse (a picture is tens of
+    // MiB, and a copy of it costs as much again): Text: what stands between its quotes,
+    // escapes and all; Number: a whole number's digits, with its sign (True and False are 1
+    // and 0); Binary: the hexadecimal digits after "0x".
+    std::string_view written;
+
+    // Text: the text; Number: the digits; Binary: the bytes.
+    std::string bytes() const;
+    // Writes bytes() to `out`, which has room for written.size() bytes, and returns how many
+    // it wrote. They are never more, and each goes at or before the place of what it is read
+    // from: `out` may be the value's own place in the statement (read once, then overwritten).
+    std::size_t decode(char* out) const;
 };
 
 enum class Kind {
@@ -53,7 +64,8 @@ struct Statement {
 
 // Reads one whole statement (its final ";" included). False, with `why` in Portuguese, for
 // anything that is not one of the statements above in the form a dump writes. `out` may be
-// reused from call to call (its buffers are kept).
+// reused from call to call (its buffers are kept); its values view `sql`, which must outlive
+// them.
 bool parse(std::string_view sql, Statement& out, std::string& why);
 
 }  // namespace pelisk::dump

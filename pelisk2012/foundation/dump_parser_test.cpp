@@ -13,13 +13,13 @@ using pelisk::dump::Value;
 std::string shown(const Value& v) {
     switch (v.kind) {
     case Value::Kind::Null: return "NULL";
-    case Value::Kind::Number: return "n:" + v.bytes;
+    case Value::Kind::Number: return "n:" + v.bytes();
     case Value::Kind::Binary: {
         std::string out = "b:";
-        for (unsigned char c : v.bytes) out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15];
+        for (unsigned char c : v.bytes()) out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15];
         return out;
     }
-    case Value::Kind::Text: return "t:" + v.bytes;
+    case Value::Kind::Text: return "t:" + v.bytes();
     }
     return {};
 }

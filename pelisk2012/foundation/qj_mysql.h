@@ -49,7 +49,8 @@ public:
     ~QJ_MYSQL() override;
 
     com::Event<std::string> Status;
-    com::Event<std::string> ComandoSqlOnRestore;
+    // Told each statement as it runs, by reference: a page of rows is tens of MiB.
+    com::Event<const std::string&> ComandoSqlOnRestore;
     com::Event<std::int32_t, std::int32_t> ErrorsOnExecuteSqlByLines;
 
     bool AlterTablesEngine(ado::Connection& CurrentDb, MYSQL_TABLE_ENGINE TableEngine,

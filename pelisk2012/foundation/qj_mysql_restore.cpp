@@ -217,15 +217,15 @@ private:
 class FrameReader {
 public:
     explicit FrameReader(LineReader& in) : in_(in) {
-        in_.set_observer([this](std::string_view raw, std::string_view bytes) {
+        in_.set_observer([this](std::string_view raw, std::string_view lead, std::string_view end) {
             before_ = static_cast<std::uint32_t>(crc_);
-            crc_ = ::crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+            for (std::string_view bytes : {lead, raw, end})
+                crc_ = ::crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
             if (utf8_ && !vb::is_valid_utf8(raw)) utf8_ = false;
-            // The bytes end with the line's own end (the line itself never ends with CR or LF).
-            end_ = bytes.ends_with("\r\n") ? std::string_view(crlf)
-                   : bytes.ends_with('\n')  ? std::string_view("\n")
-                   : bytes.ends_with('\r')  ? std::string_view("\r")
-                                            : std::string_view();
+            end_ = end == "\r\n" ? std::string_view(crlf)
+                   : end == "\n"  ? std::string_view("\n")
+                   : end == "\r"  ? std::string_view("\r")
+                                  : std::string_view();
         });
     }
     ~FrameReader() { in_.set_observer(nullptr); }
@@ -372,41 +372,53 @@ public:
              const Act& act) {
         Frame frame;
         FrameReader reader(in);
-        std::string_view raw;
         std::string converted;
         // The line end of the statement's last line: its lines are joined with the break the
         // file has between them, as the server would read them (a CR inside a text stays a CR).
         std::string_view joint;
         statement.clear();
         const bool legacy = in.legacy();
-        while (in.next_raw(raw)) {
-            line_read(raw.size());
-            std::string_view line = raw;
-            if (legacy) {
-                converted = vb::from_cp1252(raw);
-                line = converted;
+        for (;;) {
+            // Each line is read straight into the statement: a page of rows is held once.
+            const std::size_t before = statement.size();
+            if (before > 0) statement += joint;
+            const std::size_t at = statement.size();
+            if (!in.next_into(statement)) {
+                statement.resize(before);
+                break;
             }
-            if (statement.empty()) {
-                if (line.empty() || !is_ascii_alnum(line[0])) {
+            std::string_view line(statement.data() + at, statement.size() - at);
+            try {
+                line_read(line.size());
+                if (legacy && std::any_of(line.begin(), line.end(), [](char c) { return c & 0x80; })) {
+                    converted = vb::from_cp1252(line);
+                    statement.replace(at, std::string::npos, converted);
+                    line = std::string_view(statement.data() + at, statement.size() - at);
+                }
+                if (before == 0 && (line.empty() || !is_ascii_alnum(line[0]))) {
                     frame.outside(line, reader.last_end(), reader.crc_before());
+                    statement.clear();
                     yield_now();
                     continue;
                 }
-                frame.statement();
-            } else {
-                statement += joint;
+                if (before == 0) frame.statement();
+                // A statement is bounded as the server bounds one (its packet).
+                if (statement.size() > limit_)
+                    throw vb::Error(invalid_file_format, "O arquivo contém um comando longo demais.");
+            } catch (...) {
+                // What failed is told with the statement up to the line.
+                statement.resize(at);
+                throw;
             }
             joint = reader.last_end();
-            // A statement is bounded as the server bounds one (its packet).
-            if (statement.size() + line.size() > limit_)
-                throw vb::Error(invalid_file_format, "O arquivo contém um comando longo demais.");
-            statement.append(line);
             // Blanks after the ";" are no part of the statement.
             std::size_t last = statement.find_last_not_of(" \t");
             if (last == std::string::npos || statement[last] != ';') continue;
             statement.resize(last + 1);
             take(statement, act);
-            statement.clear();
+            // A long statement's room is given back rather than kept for the rest of the file.
+            if (statement.capacity() > 2 * dump_page_target) std::string().swap(statement);
+            else statement.clear();
             yield_now();
         }
         // A file that stops short is told as such, before what it left open.
@@ -533,7 +545,11 @@ public:
     explicit RowWriter(ado::Connection& db) : db_(db) {}
     ~RowWriter() { statements_.clear(); }
 
-    void insert(const std::string& table, const std::vector<std::string>& columns, dump::Statement& st) {
+    // `statement` is the text `st` was read from: each value is written over its own place in
+    // it (what a value stands for is never longer than the value as written) and bound from
+    // there, so that a picture is not held a second time; it is no longer the statement after.
+    void insert(const std::string& table, const std::vector<std::string>& columns, dump::Statement& st,
+                std::string& statement) {
         std::string key = table;
         key += '\x01';
         key += std::to_string(st.rows);
@@ -551,22 +567,27 @@ public:
             it = statements_.emplace(key, std::make_unique<ado::detail::Statement>(db_.session(), sql)).first;
         }
         params_.resize(st.values.size());
+        char* const text = statement.data();
         for (std::size_t i = 0; i < st.values.size(); ++i) {
-            dump::Value& v = st.values[i];
+            const dump::Value& v = st.values[i];
             ado::detail::Param& p = params_[i];
+            p.view = {};
             switch (v.kind) {
             case dump::Value::Kind::Null: p.kind = ado::detail::Param::Kind::Null; continue;
             case dump::Value::Kind::Binary: p.kind = ado::detail::Param::Kind::Bytes; break;
             case dump::Value::Kind::Text: p.kind = ado::detail::Param::Kind::Text; break;
             // A whole number as the integer the server reads it as (the parser took no other).
-            case dump::Value::Kind::Number:
+            case dump::Value::Kind::Number: {
                 p.kind = ado::detail::Param::Kind::Integer;
-                p.is_unsigned = v.bytes[0] != '-';
-                if (p.is_unsigned) p.integer = static_cast<std::int64_t>(std::stoull(v.bytes));
-                else p.integer = std::stoll(v.bytes);
+                const std::string digits(v.written);
+                p.is_unsigned = digits[0] != '-';
+                if (p.is_unsigned) p.integer = static_cast<std::int64_t>(std::stoull(digits));
+                else p.integer = std::stoll(digits);
                 continue;
             }
-            p.text.swap(v.bytes);
+            }
+            char* const place = text + (v.written.data() - statement.data());
+            p.view = std::string_view(place, v.decode(place));
         }
         it->second->run(params_);
         rows_ += st.rows;
@@ -721,7 +742,7 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
 // structure): each table the dump holds is emptied and gets the dump's rows, through bound
 // values. The whole file is checked first, before anything is written.
 bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, const Progress& progress) {
-    std::string statement;
+    std::string statement, as_read;
     int line = 15;
     std::optional<RestoreSession> session;
     bool transaction = false;
@@ -733,7 +754,7 @@ bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, c
             }
         }
         if (session) session->put_back();
-        fail(line, number, description, first_part(statement));
+        fail(line, number, description, as_read.empty() ? first_part(statement) : as_read);
         err_native_ = native;
         return false;
     };
@@ -783,7 +804,10 @@ bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, c
                 db.Execute("DELETE FROM " + quoted_name(st.name) + ";");
                 break;
             case dump::Kind::Insert:
-                writer.insert(st.name, *columns, st);
+                // The rows' values are written over the statement: a failure shows it as read.
+                as_read = first_part(statement);
+                writer.insert(st.name, *columns, st, statement);
+                as_read.clear();
                 // Committed in pieces, so that the server's undo log stays small.
                 if ((uncommitted += static_cast<std::int64_t>(st.rows)) >= 20000) {
                     db.CommitTrans();

@@ -1,7 +1,10 @@
 #pragma once
 // A look at the memory a piece of code asks for, for tests that show a decoder allocates no
-// more than its input can fill. A program that uses it gets its own operator new, which
-// counts while a probe lives.
+// more than its input can fill, or that a reader holds no more than a few copies of what it
+// reads. A program that uses it gets its own operator new, and its own malloc family (which
+// hands on to the C library's), so that the bytes the C libraries it calls take (a database
+// client's packets) count as well. Under the address sanitizer, whose malloc is its own, only
+// operator new counts.
 
 #include <cstddef>
 
@@ -19,6 +22,9 @@ public:
 
     // The largest request since the probe was made, refused ones included.
     std::size_t largest() const;
+    // The most heap bytes that were taken at one moment since the probe was made, beyond those
+    // taken when it was made (what a piece of code holds at its worst, all its copies at once).
+    std::size_t peak() const;
 };
 
 }  // namespace vb::testing

@@ -34,11 +34,18 @@ public:
     bool next_raw(std::string_view& line);
     // The next line as text.
     bool next(std::string& line);
+    // The next line's bytes as the file holds them, added at the end of `out`. A line longer
+    // than the buffer goes to `out` as it is read, and `out` is made room for the whole of it
+    // at once (it is looked ahead for), so that a long line is held once, not in the buffer
+    // and again in `out`, and `out` does not grow by doubling past it. The line limit holds
+    // as for next_raw.
+    bool next_into(std::string& out);
 
-    // Told every line as it is read, and the file's bytes it took: the line with its line
-    // end (and, for the first line, the byte-order mark before it; a file of nothing else
-    // tells the mark with no line), so that the bytes of all the calls are the file's.
-    using Observer = std::function<void(std::string_view line, std::string_view bytes)>;
+    // Told every line as it is read, and the file's bytes it took: `lead` (for the first
+    // line, the byte-order mark before it), the line, and its line `end`, so that the bytes of
+    // all the calls are the file's. A file of a byte-order mark alone tells the mark as the
+    // lead of no line.
+    using Observer = std::function<void(std::string_view line, std::string_view lead, std::string_view end)>;
     void set_observer(Observer observer) { observer_ = std::move(observer); }
 
     void set_legacy(bool legacy) { legacy_ = legacy; }
@@ -58,6 +65,15 @@ private:
 
     std::size_t find_break(std::size_t from);
     bool fill();
+    // The line from begin_: its break found, or the file's end; with `sink`, a line that
+    // fills the buffer goes on into it (`taken` bytes of it). Returns where the break is.
+    std::size_t find_line(std::string* sink, std::size_t& taken, std::string& lead);
+    // The bytes of the line still in the file after what is read, up to its break.
+    std::size_t rest_of_line();
+    void too_long(std::size_t bytes) const;
+    [[noreturn]] void refuse_line() const;
+    bool end_of_file();
+    void give_line(std::size_t at, std::string_view line, std::string_view lead, std::size_t taken);
 
     int fd_ = -1;
     std::vector<char> buffer_;

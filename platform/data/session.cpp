@@ -46,8 +46,8 @@ struct ParamBinds {
             case Param::Kind::Text:
             case Param::Kind::Bytes:
                 b.buffer_type = p.kind == Param::Kind::Text ? MYSQL_TYPE_STRING : MYSQL_TYPE_BLOB;
-                b.buffer = const_cast<char*>(p.text.data());
-                lengths[i] = static_cast<unsigned long>(p.text.size());
+                b.buffer = const_cast<char*>(p.bytes().data());
+                lengths[i] = static_cast<unsigned long>(p.bytes().size());
                 b.buffer_length = lengths[i];
                 b.length = &lengths[i];
                 break;
@@ -416,6 +416,38 @@ void Statement::prepare() {
     }
     thread_ = mysql_thread_id(m);
     param_count_ = static_cast<unsigned>(mysql_stmt_param_count(stmt_));
+    server_packet_ = -1;
+}
+
+void Statement::bind(const std::vector<Param>& params, std::vector<MYSQL_BIND>& binds) {
+    if (binds.empty()) return;
+    if (mysql_stmt_bind_param(stmt_, binds.data()) != 0) fail();
+    constexpr std::size_t piece = std::size_t(1) << 20;
+    // What the run's packet would hold at most: every value with its length, and its type.
+    std::size_t packet = 64, longest = 0;
+    for (const Param& p : params) {
+        packet += p.bytes().size() + 16;
+        if (p.kind == Param::Kind::Text || p.kind == Param::Kind::Bytes) longest = std::max(longest, p.bytes().size());
+    }
+    if (longest <= piece) return;
+    if (server_packet_ < 0) {
+        std::int64_t affected = 0;
+        MYSQL_RES* res = session_->query("SELECT @@SESSION.max_allowed_packet", &affected);
+        MYSQL_ROW row = res ? mysql_fetch_row(res) : nullptr;
+        server_packet_ = row && row[0] ? std::stoll(row[0]) : 0;
+        if (res) mysql_free_result(res);
+    }
+    if (packet > static_cast<std::uint64_t>(server_packet_)) return;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const Param& p = params[i];
+        if ((p.kind != Param::Kind::Text && p.kind != Param::Kind::Bytes) || p.bytes().size() <= piece) continue;
+        const std::string_view v = p.bytes();
+        for (std::size_t at = 0; at < v.size(); at += piece) {
+            const std::size_t n = std::min(piece, v.size() - at);
+            if (mysql_stmt_send_long_data(stmt_, static_cast<unsigned>(i), v.data() + at, static_cast<unsigned long>(n)) != 0)
+                fail();
+        }
+    }
 }
 
 Statement::Result Statement::run(const std::vector<Param>& params) {
@@ -426,13 +458,13 @@ Statement::Result Statement::run(const std::vector<Param>& params) {
 
     ParamBinds pb(params);
     std::vector<MYSQL_BIND>& binds = pb.binds;
-    if (!binds.empty() && mysql_stmt_bind_param(stmt_, binds.data()) != 0) fail();
+    bind(params, binds);
     if (mysql_stmt_execute(stmt_) != 0) {
         // The server forgot the statement with a link the client re-made on the way (outside a
         // transaction): the statement did not run, so it is made again and run once more.
         if (mysql_stmt_errno(stmt_) == 1243 /* ER_UNKNOWN_STMT_HANDLER */ && !session_->in_transaction()) {
             prepare();
-            if (!binds.empty() && mysql_stmt_bind_param(stmt_, binds.data()) != 0) fail();
+            bind(params, binds);
             if (mysql_stmt_execute(stmt_) != 0) fail();
         } else {
             fail();

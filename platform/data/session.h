@@ -18,6 +18,7 @@
 typedef struct st_mysql MYSQL;
 typedef struct st_mysql_res MYSQL_RES;
 typedef struct st_mysql_stmt MYSQL_STMT;
+typedef struct st_mysql_bind MYSQL_BIND;
 
 namespace ado::detail {
 
@@ -42,6 +43,10 @@ struct Param {
     bool is_unsigned = false;
     double real = 0;
     std::string text;  // Text: UTF-8; Bytes: raw bytes
+    // Text, Bytes: the value in the caller's memory instead of `text` (when it has a data
+    // pointer), held by the caller until the run returns; a long value need not be copied.
+    std::string_view view;
+    std::string_view bytes() const { return view.data() ? view : std::string_view(text); }
 };
 
 class Session {
@@ -137,6 +142,10 @@ public:
         std::vector<ColumnInfo> columns;
         RowBlock rows;
     };
+    // A text or binary value longer than a MiB goes to the server in pieces ahead of the run,
+    // so that no packet holding all the values is made (it would cost as much memory again),
+    // when the run would fit the server's packet anyway; a run that would not fits is sent
+    // whole, for the server to refuse as it always has.
     Result run(const std::vector<Param>& params);
     const std::string& sql() const noexcept { return sql_; }
 
@@ -149,6 +158,8 @@ private:
     MYSQL_STMT* stmt_ = nullptr;
     unsigned long thread_ = 0;
     unsigned param_count_ = 0;
+    std::int64_t server_packet_ = -1;  // the server's max_allowed_packet, once asked
+    void bind(const std::vector<Param>& params, std::vector<MYSQL_BIND>& binds);
 };
 
 // The driver's text for a failure: client-library texts are given the wording the program
