@@ -558,6 +558,17 @@ Window* activation_target(Window& w) {
             Window* o = find(tid);
             if (o && o != &w && o->on_screen() && !(o->style & WS_DISABLED) && owned_by(*o, w)) return o;
         }
+        // A box or modal form that another window of the program waits on: the desktop gave
+        // the keyboard to a window it does not own (and raised that one over it), and the
+        // program would look hung with the box hidden under it.
+        for (auto tid : state().top_levels) {
+            Window* o = find(tid);
+            if (!o || o == &w || !o->on_screen() || (o->style & WS_DISABLED) || o->life != Life::Alive ||
+                display_kind(*o) != display::WindowKind::Normal)
+                continue;
+            const Window* waits_on = find(o->owner ? o->owner : o->desktop_owner);
+            if (waits_on && (waits_on->style & WS_DISABLED)) return o;
+        }
         return nullptr;
     }
     if (Window* p = find(std::exchange(w.last_active_popup, 0));

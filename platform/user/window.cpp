@@ -1205,6 +1205,17 @@ void set_desktop_owner(HWND hwnd, HWND owner) {
     tell_display_owner(*w);
 }
 
+HWND box_owner(HWND shown) {
+    auto usable = [&](const Window* w) {
+        return w && w->id != shown.id && !w->is_child() && w->on_screen() && w->life == Life::Alive &&
+               display_kind(*w) == display::WindowKind::Normal;
+    };
+    if (Window* a = find(state().active); usable(a)) return HWND{a->id};
+    for (auto id : state().top_levels)
+        if (Window* w = find(id); usable(w)) return HWND{w->id};
+    return HWND{};
+}
+
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
     WindowPtr keep = find_shared(hwnd);
     if (!keep) return FALSE;

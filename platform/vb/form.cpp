@@ -62,16 +62,6 @@ bool can_take_focus(const Control* c) {
 // speak of moves between the program's own forms, so the trip away and back raises neither.
 std::uint32_t left_for_other_program = 0;
 
-// The window a modal form of no owner of its own is kept above on the desktop: the active
-// window, else the first form shown.
-win::HWND stand_in_owner(const Form* form) {
-    const win::HWND active = win::GetActiveWindow();
-    if (active && active != form->hWnd() && win::IsWindowVisible(active)) return active;
-    for (auto& f : forms_list())
-        if (f.get() != form && f->loaded() && win::IsWindowVisible(f->hWnd())) return f->hWnd();
-    return win::HWND{};
-}
-
 }  // namespace
 
 std::vector<Form*> Forms() {
@@ -371,8 +361,8 @@ void Form::Show(int modal, Form* owner) {
         win::SetWindowLong(hwnd_, win::GWL_HWNDPARENT, static_cast<win::LONG_PTR>(owner->hWnd().id));
     }
     // A modal form of no owner still stays above the window it was called from: the desktop's
-    // window manager is told that window (else the first form shown) owns it.
-    if (!owner_) win::set_desktop_owner(hwnd_, modal ? stand_in_owner(this) : win::HWND{});
+    // window manager is told that window (else the program's front window) owns it.
+    if (!owner_) win::set_desktop_owner(hwnd_, modal ? win::box_owner(hwnd_) : win::HWND{});
     if (!shown_once_) {
         shown_once_ = true;
         // A window shown for the first time hears its size, Form_Resize and whoever

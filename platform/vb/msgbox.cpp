@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/base/error.h"
+#include "platform/user/desktop_owner.h"
 #include "platform/user/session_end.h"
 #include "platform/user/user.h"
 #include "platform/vb/runtime.h"
@@ -441,6 +442,9 @@ int run_box(const MsgBoxRequest& req, const Parsed& parsed, const MsgBoxLayout& 
                                       nullptr);
     if (h) {
         win::SetWindowLong(h, win::GWL_USERDATA, reinterpret_cast<win::LONG_PTR>(&b));
+        // Without an active window the box still stays above the program's windows for the
+        // desktop, which the program brings it back in front of when one of them is clicked.
+        if (!owner) win::set_desktop_owner(h, win::box_owner(h));
         win::ShowWindow(h, win::SW_SHOW);
         win::SetActiveWindow(h);
         win::SetFocus(h);

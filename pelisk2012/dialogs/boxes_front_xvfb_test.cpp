@@ -1,0 +1,192 @@
+// Every kind of message box stays in front of the program's windows it waits on, on a real
+// desktop: with a window manager (PELISK_TEST_WM) and without. Another window of the program
+// lies where the box shows and the user clicks it beside the box (a window manager raises it
+// then); the box must be what the server shows afterwards, with the keyboard, and Enter must
+// answer it. The box comes while a window of
+// the program is active, while none is (another program has the keyboard, as after a long
+// wait), and after the active window was hidden (a work that ends by hiding its window and
+// saying how it went).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pelisk2012/dialogs/frmMsg.h"
+#include "pelisk2012/dialogs/qj_msgbox.h"
+#include "pelisk2012/foundation/qj.h"
+#include "platform/display/display.h"
+#include "platform/system/sound.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/user/x_client_testing.h"
+#include "platform/user/xvfb_testing.h"
+#include "platform/vb/form.h"
+#include "platform/vb/msgbox.h"
+
+namespace {
+
+namespace t = win::testing;
+
+// The form's text lives as long as the test program: a form reads it when it loads.
+const char* plain_form(const std::string& name, int width, int height, const char* color) {
+    static std::vector<std::unique_ptr<std::string>> texts;
+    texts.push_back(std::make_unique<std::string>("PeliskForm 1\nBegin Form " + name + "\n    Caption = \"" + name +
+                                                  "\"\n    ClientWidth = " + std::to_string(width * 15) +
+                                                  "\n    ClientHeight = " + std::to_string(height * 15) +
+                                                  "\n    BorderStyle = 0\n    BackColor = " + color + "\nEnd\n"));
+    return texts.back()->c_str();
+}
+
+// The kinds of box the program shows: the runtime's plain one and the library's themed ones.
+enum class Kind { Plain, Themed, ThemedMarkup };
+const char* kind_name(Kind k) {
+    return k == Kind::Plain ? "the plain box" : k == Kind::Themed ? "the themed box" : "the themed box with mark-up";
+}
+
+// The box shown now, of either kind (null: none).
+win::HWND shown_box() {
+    for (vb::Form* f : vb::Forms())
+        if (f->loaded() && dynamic_cast<pelisk::frmMsg*>(f)) return f->hWnd();
+    return win::FindWindow(vb::msgbox_class, nullptr);
+}
+
+class BoxesFrontXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pelisk::register_message_boxes();
+        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+        ASSERT_TRUE(t::use_sdl_display()) << "SDL cannot open the display";
+        win::set_sound_hook([](const win::SoundRequest&) {});
+        const std::string wm = t::test_window_manager();
+        managed_ = !wm.empty();
+        if (managed_) {
+            ASSERT_TRUE(t::wait_for_window_manager()) << wm << " never came up";
+        }
+        vb::set_msgbox_hook({});
+        const display::Rect screen = display::current().screen_rect();
+        main_ = com::make_ref<vb::Form>();
+        main_->form_text("Principal", plain_form("Principal", 700, 500, "&HC0C0C0"));
+        main_->Move(20 * 15, 20 * 15);
+        main_->Show();
+        ASSERT_TRUE(t::wait_shown(main_->hWnd(), 30000));
+        // The other window covers the middle of the screen, where boxes show.
+        other_ = com::make_ref<vb::Form>();
+        other_->form_text("Outra", plain_form("Outra", 500, 300, "&H80FF80"));
+        other_->Move((screen.width() / 2 - 250) * 15, (screen.height() / 2 - 150) * 15);
+    }
+    void TearDown() override {
+        t::xdo("mousemove 5 5");
+        if (other_) other_->Unload();
+        if (main_) main_->Unload();
+        win::set_sound_hook({});
+        t::reset_window_manager();
+    }
+
+    static bool until(const std::function<bool()>& done) { return t::pump_until(done, 20000); }
+    // The server shows the whole window as the program composed it.
+    static void shown_in_front(win::HWND h, const std::string& what) {
+        win::RECT r{};
+        win::GetWindowRect(h, &r);
+        int w = 0, hh = 0;
+        const std::vector<std::uint32_t> frame = t::composed_frame(h, &w, &hh);
+        std::vector<std::uint32_t> expected;
+        for (auto p : frame) expected.push_back(p & 0xFFFFFF);
+        int differing = -1;
+        t::settled_screen_pixels(r.left, r.top, w, hh, expected, &differing, 20000);
+        EXPECT_EQ(differing, 0) << "the screen does not show " << what << " in front";
+    }
+
+    // Shows a box of each kind; while it waits, clicks `covering` beside the box, then checks
+    // the box is in front with the keyboard and answers it by Enter.
+    void box_stays_in_front(const std::function<win::HWND()>& covering, const std::function<void()>& before = {}) {
+        for (Kind kind : {Kind::Plain, Kind::Themed, Kind::ThemedMarkup}) {
+            SCOPED_TRACE(kind_name(kind));
+            if (before) before();
+            bool ran = false;
+            win::SetTimer(win::HWND(), 0, 50, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+                win::KillTimer(win::HWND(), id);
+                ran = true;
+                win::HWND box{};
+                ASSERT_TRUE(until([&] { return bool(box = shown_box()); })) << "no box";
+                // Closed a while after this whatever fails below, or the box would wait for ever.
+                std::shared_ptr<void> close(nullptr, [box](void*) {
+                    win::SetTimer(win::HWND(), 0, 10000, [box](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+                        win::KillTimer(win::HWND(), id);
+                        if (win::IsWindow(box)) win::PostMessage(box, win::WM_CLOSE, 0, 0);
+                    });
+                });
+                ASSERT_TRUE(t::wait_shown(box, 30000)) << "the box never showed";
+                const win::HWND under = covering();
+                win::RECT b{}, u{};
+                win::GetWindowRect(box, &b);
+                win::GetWindowRect(under, &u);
+                // On the covering window beside the box: the window the desktop raises, which
+                // lies over the box then unless the box comes back in front of it.
+                win::POINT at{u.left + 10, u.bottom - 10};
+                if (win::PtInRect(&b, at)) at = win::POINT{u.right - 10, u.bottom - 10};
+                t::x_click(under, at.x - u.left, at.y - u.top);
+                t::sync_input();
+                shown_in_front(box, "the box after a click on the window under it");
+                EXPECT_TRUE(until([&] { return win::GetActiveWindow() == box; })) << "the box does not have the keyboard";
+                t::sync_input();
+                t::xdo("key Return");
+            });
+            const std::string prompt = "A cópia de segurança foi restaurada.";
+            int answer = 0;
+            if (kind == Kind::Plain) answer = vb::MsgBox(prompt, vb::vbOKCancel | vb::vbInformation, "Fintaro");
+            else if (kind == Kind::Themed) answer = pelisk::QJ().USMsgBox(prompt, {.Buttons = vb::vbOKCancel, .Title = "Fintaro"});
+            else answer = pelisk::QJ().USMsgBoxEx("<b>" + prompt + "</b>", {.Buttons = vb::vbOKCancel, .Title = "Fintaro"});
+            EXPECT_EQ(answer, vb::vbOK) << "Enter did not answer the box";
+            EXPECT_TRUE(ran);
+        }
+    }
+
+    bool managed_ = false;
+    com::Ref<vb::Form> main_, other_;
+};
+
+// The other window is a second window of the program, not owned by the one the box comes over.
+TEST_F(BoxesFrontXvfb, OverTheActiveWindowWhenAnotherOfTheProgramIsClicked) {
+    other_->Show();
+    ASSERT_TRUE(t::wait_shown(other_->hWnd(), 30000));
+    box_stays_in_front([&] { return other_->hWnd(); }, [&] {
+        t::x_click(main_->hWnd(), 20, 480);
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == main_->hWnd(); }));
+    });
+}
+
+// The window that was active is hidden just before the box (a work that ends hides its window).
+TEST_F(BoxesFrontXvfb, AfterTheActiveWindowWasHidden) {
+    other_->Show();
+    ASSERT_TRUE(t::wait_shown(other_->hWnd(), 30000));
+    auto work = com::make_ref<vb::Form>();
+    work->form_text("Trabalho", plain_form("Trabalho", 300, 200, "&HFFFFFF"));
+    box_stays_in_front([&] { return other_->hWnd(); }, [&] {
+        work->Show();
+        ASSERT_TRUE(t::wait_shown(work->hWnd(), 30000));
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == work->hWnd(); }));
+        work->Hide();
+    });
+    work->Unload();
+}
+
+// Another program has the keyboard when the box comes (the user turned to it during a long
+// wait), and the user clicks the program's window that lies over the box, then the main one.
+TEST_F(BoxesFrontXvfb, WhileAnotherProgramHasTheKeyboard) {
+    other_->Show();
+    ASSERT_TRUE(t::wait_shown(other_->hWnd(), 30000));
+    t::OtherXClient another(0, 0, 60, 60);
+    ASSERT_TRUE(another.id());
+    auto away = [&] {
+        if (managed_) t::xdo("windowactivate --sync " + std::to_string(another.id()));
+        else another.take_keyboard();
+        ASSERT_TRUE(until([&] { return !win::GetActiveWindow(); })) << "the program is still active";
+    };
+    box_stays_in_front([&] { return other_->hWnd(); }, away);
+    box_stays_in_front([&] { return main_->hWnd(); }, away);
+}
+
+}  // namespace
