@@ -199,6 +199,59 @@ TEST_F(LancamentosXvfb, ParcelasDigitadasIncluidasCopiadasESalvas) {
     f.Unload();
 }
 
+// Amounts stored negative, on the screen: the single entry's box and the instalment copied
+// from the grid show the sign; the save and the adding stop at the box with its balloon and the
+// keys there; what the person types over it is what goes.
+TEST_F(LancamentosXvfb, ValorNegativoGuardadoApareceComSinalEEhCorrigidoNaCaixa) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+        "(9, 1, 1, 2, 1, 1), (10, 1, 1, 2, 1, 0)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (9, '2024-01-01', -50), "
+        "(10, '2024-03-01', -50)");
+    struct Caso {
+        FLancamento* form;
+        std::int32_t codigo;
+        int botao;  // the button that checks the amount
+    };
+    for (const Caso& c : {Caso{&FLanDespesasS::Obter(), 10, 1}, Caso{&FLanDespesas::Obter(), 9, 13}}) {
+        FLancamento& f = *c.form;
+        SCOPED_TRACE(f.Name());
+        f.Show();
+        f.CarregarTbl(c.codigo, false, nullptr);
+        t::pump_until([] { return false; }, 300);
+        auto& valor = ctl<pelisk::USTextBoxEx>(f, "txtValor");
+        if (auto* parcelado = dynamic_cast<FLanParcelado*>(&f)) {
+            auto& g = *parcelado->GridContas();
+            ASSERT_EQ(g.ListCount(), 1);
+            clicar(g, 120, 31, 2);
+        }
+        EXPECT_EQ(valor.Text(), "-50,00");
+        mensagens_.clear();
+        clicar(f.controls().Item("USBtn", c.botao));
+        EXPECT_TRUE(mensagens_.empty());
+        EXPECT_TRUE(UltimoBalao().visivel);
+        EXPECT_EQ(UltimoBalao().controle, "txtValor");
+        EXPECT_EQ(UltimoBalao().mensagem, "Este campo não aceita valores negativos.");
+        EXPECT_EQ(win::GetFocus(), valor.hWnd());
+        EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp WHERE C_CODFIN=" + std::to_string(c.codigo)),
+                  (std::vector<std::vector<std::string>>{{"-50"}}));
+        foto(c.botao == 1 ? "valor_negativo_simples.png" : "valor_negativo_parcela.png");
+        // The box took the focus with its text selected: the amount typed replaces it.
+        digitar("50,00");
+        EXPECT_EQ(valor.Text(), "50,00");
+        clicar(f.controls().Item("USBtn", c.botao));
+        if (auto* parcelado = dynamic_cast<FLanParcelado*>(&f)) {
+            auto& g = *parcelado->GridContas();
+            ASSERT_EQ(g.ListCount(), 2);
+            EXPECT_EQ(g.CellText(1, 3), "50");
+        } else {
+            EXPECT_EQ(linhas("SELECT C_VALOR FROM tbl_financeiro_comp WHERE C_CODFIN=10"),
+                      (std::vector<std::vector<std::string>>{{"50"}}));
+        }
+        f.Unload();
+        t::pump_until([] { return false; }, 200);
+    }
+}
+
 // Amounts typed on the X server into the single, instalment and transfer forms, key by key
 // and pasted, as people in Brazil write them (dots grouping thousands, the keypad's decimal
 // key for the comma): stored to the cent as the text says, or refused by the balloon with
