@@ -113,6 +113,10 @@ private:
     void fail(int line, const vb::Error& e, const std::string& sql = {});
     void fail(int line, int number, const std::string& description, const std::string& sql = {});
     bool restore_data(const std::string& LocalFile, ado::Connection& db, const Progress& progress);
+    // Called from the handler of what stopped a restore: `undo` leaves the connection as the
+    // restore found it (told whether the server went away), then the failure is told, at
+    // `line`, with the statement it stopped at. False; what is no error is thrown on.
+    bool restore_failed(int line, const std::string& statement, const std::function<void(bool lost)>& undo);
     bool table_loop(ado::Connection& db, const Progress& progress, const std::string& lead_in,
                     const std::string& closing,
                     const std::function<void(ado::Connection&, const std::string&)>& statements,

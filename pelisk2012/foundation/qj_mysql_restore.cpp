@@ -678,12 +678,6 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
     std::string statement;
     int line = 10;
     std::optional<RestoreSession> session;
-    const auto failed = [&](int number, const std::string& description, int native = 0) {
-        if (session) session->put_back();
-        fail(line, number, description, first_part(statement));
-        err_native_ = native;
-        return false;
-    };
     try {
         LineReader in(LocalFile);
         line = 15;
@@ -722,10 +716,10 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
             statement.clear();
             yield_now();
         }
-    } catch (const vb::Error& e) {
-        return failed(e.number(), e.description(), ado::native_error_of(e));
-    } catch (const std::exception& e) {
-        return failed(error_number(e), e.what());
+    } catch (...) {
+        return restore_failed(line, first_part(statement), [&](bool) {
+            if (session) session->put_back();
+        });
     }
     session->put_back();
     update_progress(progress, 100, 100);
@@ -746,18 +740,6 @@ bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, c
     int line = 15;
     std::optional<RestoreSession> session;
     bool transaction = false;
-    const auto failed = [&](int number, const std::string& description, int native = 0) {
-        if (transaction) {
-            try {
-                db.RollbackTrans();
-            } catch (...) {
-            }
-        }
-        if (session) session->put_back();
-        fail(line, number, description, as_read.empty() ? first_part(statement) : as_read);
-        err_native_ = native;
-        return false;
-    };
     try {
         LineReader in(LocalFile);
         // A statement is never longer than Backup writes one; neither is a line. Its values
@@ -821,19 +803,39 @@ bool QJ_MYSQL::restore_data(const std::string& LocalFile, ado::Connection& db, c
         line = 40;
         db.CommitTrans();
         transaction = false;
-    } catch (const vb::Error& e) {
-        if (session && ado::server_lost(e)) {
-            session->lost();
-            transaction = false;
-        }
-        return failed(e.number(), e.description(), ado::native_error_of(e));
-    } catch (const std::exception& e) {
-        return failed(error_number(e), e.what());
+    } catch (...) {
+        return restore_failed(line, as_read.empty() ? first_part(statement) : as_read, [&](bool lost) {
+            if (session && lost) {
+                // The server took the session and its transaction with it.
+                session->lost();
+                transaction = false;
+            }
+            if (transaction) {
+                try {
+                    db.RollbackTrans();
+                } catch (...) {
+                }
+            }
+            if (session) session->put_back();
+        });
     }
     session->put_back();
     update_progress(progress, 100, 100);
     Status.raise("Cópia de segurança restaurada com sucesso.");
     return true;
+}
+
+bool QJ_MYSQL::restore_failed(int line, const std::string& statement, const std::function<void(bool lost)>& undo) {
+    try {
+        throw;
+    } catch (const vb::Error& e) {
+        undo(ado::server_lost(e));
+        fail(line, e, statement);
+    } catch (const std::exception& e) {
+        undo(false);
+        fail(line, error_number(e), e.what(), statement);
+    }
+    return false;
 }
 
 bool QJ_MYSQL::CheckDump(const std::string& LocalFile) {
