@@ -1,6 +1,7 @@
 // Rows as large as a backup holds: one near the statement limit comes back through a restore
 // that holds about one copy of its statement at a time (a picture of 32 MiB is a line of 64 MiB,
-// and each copy of it costs as much again).
+// and each copy of it costs as much again); one past the limit is refused by Backup, with its
+// table and row named, instead of becoming a file no restore takes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,6 +78,24 @@ TEST_F(QjMysqlLargeRowTest, ARowNearTheLimitIsRestoredHoldingAboutOneCopyOfItsSt
         << "peak " << (peak >> 20) << " MiB for a statement of " << (longest >> 20) << " MiB";
     const std::string sum = "SELECT CONCAT(id, ' ', LENGTH(foto), ' ', MD5(foto)) FROM fotos";
     EXPECT_EQ(value(dst, sum), value(src, sum));
+}
+
+TEST_F(QjMysqlLargeRowTest, BackupRefusesARowPastTheLimitNamingItsTableAndRow) {
+    src.Execute("INSERT INTO fotos VALUES (1, 0x00)");
+    const fs::path file = dir / "copia.sql";
+    ASSERT_TRUE(qj->Backup(file.string(), src)) << qj->ErrDescription();
+    const std::string before = vb::testing::read_file(file);
+    // Its line just past the limit.
+    picture(2, pelisk::dump_statement_limit / 2 + (std::size_t(64) << 10));
+    EXPECT_FALSE(qj->Backup(file.string(), src));
+    EXPECT_NE(qj->ErrDescription().find(
+                  "Descrição: A linha 2 da tabela `fotos` é longa demais para uma cópia de segurança (64 MiB)."),
+              std::string::npos)
+        << qj->ErrDescription();
+    // The backup before it stays, and nothing is left beside it that a restore would refuse.
+    EXPECT_TRUE(vb::testing::read_file(file) == before);
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path() != file) ADD_FAILURE() << "left behind: " << e.path();
 }
 
 }  // namespace
