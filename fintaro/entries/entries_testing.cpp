@@ -16,6 +16,17 @@
 
 namespace fintaro::testing {
 
+std::string LinhasDeCadaDiaDaSemana(const std::vector<int>& codigos) {
+    std::string linhas;
+    for (int codigo : codigos)
+        for (int dia = 9; dia <= 15; ++dia)
+            linhas += std::string(linhas.empty() ? "" : ",") + "(" + std::to_string(codigo) + ",'2024-03-" +
+                      std::to_string(dia) + "','X" + std::to_string(dia) + "','obra'," +
+                      (dia == 13 ? "999999999999.99" : "0.01") + ",1)";
+    return "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES " +
+           linhas;
+}
+
 std::vector<std::function<com::Ref<vb::Form>()>> TelasDeLancamentos() {
     return {
         [] { return com::Ref<vb::Form>(&FLanDespesasS::Obter()); },

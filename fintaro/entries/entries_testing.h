@@ -39,6 +39,11 @@ protected:
 // three search lists and the statement.
 std::vector<std::function<com::Ref<vb::Form>()>> TelasDeLancamentos();
 
+// The statement that adds to each of these entries a row on every weekday from 09/03/2024 to
+// 15/03/2024, document "X<day>", paid, of 0,01 but on the 13th of the widest amount the
+// program takes (999.999.999.999,99).
+std::string LinhasDeCadaDiaDaSemana(const std::vector<int>& codigos);
+
 // A control of a form, by name (and index).
 template <class T>
 T& ctl(vb::Form& f, const char* nome, int indice = -1) {

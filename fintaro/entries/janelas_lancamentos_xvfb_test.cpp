@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/entries/FFiltroLancamentos.h"
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
 #include "fintaro/entries/FLanParcelado.h"
 #include "fintaro/entries/FLanSimples.h"
@@ -407,6 +408,57 @@ TEST_F(LancamentosXvfb, DemonstrativoDuploCliqueAbreOLancamento) {
     EXPECT_EQ(FLanDespesasS::Instancia()->CodigoAtual(), 1);
     FLanDespesasS::Instancia()->Unload();
     f.Unload();
+}
+
+// On a small screen (1024x600) the search lists and the statement show every heading, date,
+// amount and name whole where the grid has room for them all, before the first search and
+// after one listing the widest amount and every weekday: each column at least as wide as its
+// heading and, with rows, its widest text, all of them inside the grid. "Nº documento" read
+// "Nº docume...", and a name could be cut while another column had room to spare.
+TEST_F(LancamentosXvfb, ListasNumaTelaPequenaMostramCabecalhosDatasEValoresInteiros) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT) VALUES "
+        "(1, 1, 1, NULL, 2, 1), (2, 0, 2, NULL, 1, 2), (3, 2, 1, 2, NULL, NULL)");
+    sql(LinhasDeCadaDiaDaSemana({1, 2, 3}));
+    const std::vector<std::function<com::Ref<vb::Form>()>> telas = {
+        [] { return com::Ref<vb::Form>(com::make_ref<FFiltroDespesas>()); },
+        [] { return com::Ref<vb::Form>(com::make_ref<FFiltroReceitas>()); },
+        [] { return com::Ref<vb::Form>(com::make_ref<FFiltroTransferencias>()); },
+        [] { return com::Ref<vb::Form>(&FLanDemonstrativoFinanceiro::Obter()); },
+    };
+    for (const auto& abrir : telas) {
+        com::Ref<vb::Form> tela = abrir();
+        vb::Form& f = *tela;
+        SCOPED_TRACE(f.Name());
+        f.Show();
+        t::pump_until([] { return false; }, 300);
+        auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
+        auto inteiros = [&](const char* quando) {
+            SCOPED_TRACE(quando);
+            float soma = 0;
+            for (std::int32_t c = 0; c < g.Cols(); ++c) {
+                if (!g.ColVisible(c)) continue;
+                soma += g.ColWidth(c);
+                EXPECT_GE(g.ColWidth(c) + 0.5f, g.HeadingWidth(c)) << "the heading \"" << g.ColHeading(c) << "\" is cut";
+                if (g.ListCount() == 0 || g.ColType(c) > 2) continue;
+                const float largura = g.ColWidth(c);
+                g.SetColumnWidthAutoSize(c);
+                EXPECT_LE(g.ColWidth(c), largura + 0.5f) << "a text of \"" << g.ColHeading(c) << "\" is cut";
+                g.ColWidth(c, largura);
+            }
+            EXPECT_LE(soma, g.VisibleWidth() + 1.0f) << "a column lies beyond the grid's right edge";
+        };
+        inteiros("before the first search");
+        foto((f.Name() + "_0_antes.png").c_str());
+        ctl<pelisk::USTextBoxEx>(f, "txtDataIni").Text("09/03/2024");
+        ctl<pelisk::USTextBoxEx>(f, "txtDataFim").Text("15/03/2024");
+        clicar(f.controls().Item("USBtn", 0));
+        ASSERT_TRUE(t::pump_until([&] { return g.ListCount() >= 7; }, 5000));
+        t::pump_until([] { return false; }, 300);
+        inteiros("after a search");
+        foto((f.Name() + "_1_depois.png").c_str());
+        f.Unload();
+        t::pump_until([] { return false; }, 200);
+    }
 }
 
 }  // namespace

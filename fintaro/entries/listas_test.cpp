@@ -211,21 +211,15 @@ TEST_F(Listas, SelecionarModalDevolveAChaveEALiberaALista) {
 
 // ---- the financial statement -----------------------------------------------------------------
 
-// Each list shows every date and amount whole: before the first search its columns lie inside
-// the grid (their design widths reached past its right edge, "Valor" with them); after it the
-// dates of every weekday and the widest amount the program takes fit their columns, and the
-// columns still fit the grid.
+// Each list shows every heading, date and amount whole: before the first search its columns lie
+// inside the grid (their design widths reached past its right edge, "Valor" with them) with
+// their headings whole ("Nº documento" read "Nº docume..."); after it the dates of every
+// weekday and the widest amount the program takes fit their columns, and the columns, their
+// headings whole, still fit the grid.
 TEST_F(Listas, DatasEValoresInteirosEColunasDentroDaGrade) {
     // Rows for the expense 3, the income 5 and the transfer 6 on every weekday, the widest amount
     // among them.
-    std::string linhas;
-    for (int codigo : {3, 5, 6})
-        for (int dia = 9; dia <= 15; ++dia)
-            linhas += std::string(linhas.empty() ? "" : ",") + "(" + std::to_string(codigo) + ",'2024-03-" +
-                      std::to_string(dia) + "','X" + std::to_string(dia) + "','obra'," +
-                      (dia == 13 ? "999999999999.99" : "0.01") + ",1)";
-    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES " +
-        linhas);
+    sql(LinhasDeCadaDiaDaSemana({3, 5, 6}));
     const std::vector<std::function<com::Ref<FFiltroLancamentos>()>> listas = {
         [] { return com::Ref<FFiltroLancamentos>(com::make_ref<FFiltroDespesas>()); },
         [] { return com::Ref<FFiltroLancamentos>(com::make_ref<FFiltroReceitas>()); },
@@ -239,7 +233,11 @@ TEST_F(Listas, DatasEValoresInteirosEColunasDentroDaGrade) {
         auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
         auto dentro = [&] {
             float soma = 0;
-            for (std::int32_t c = 0; c < g.Cols(); ++c) soma += g.ColVisible(c) ? g.ColWidth(c) : 0;
+            for (std::int32_t c = 0; c < g.Cols(); ++c) {
+                if (!g.ColVisible(c)) continue;
+                soma += g.ColWidth(c);
+                EXPECT_GE(g.ColWidth(c) + 0.5f, g.HeadingWidth(c)) << "the heading \"" << g.ColHeading(c) << "\" is cut";
+            }
             EXPECT_LE(soma, g.VisibleWidth() + 1.0f) << "a column lies beyond the grid's right edge";
         };
         dentro();
@@ -336,9 +334,10 @@ TEST_F(Demonstrativo, CadaCelulaLarguraETotalComoSempre) {
     EXPECT_EQ(g.TotalLineColAlignment(5), 6);
 }
 
-// The statement shows every date and amount whole: before the first search its columns lie
-// inside the grid; after it the dates (the widest weekday too) and the widest amount the
-// program takes, negative and bold, fit their columns, and the columns still fit the grid.
+// The statement shows every heading, date and amount whole: before the first search its columns
+// lie inside the grid, their headings whole; after it the dates (the widest weekday too) and the
+// widest amount the program takes, negative and bold, fit their columns, and the columns, their
+// headings whole ("Cliente/Fornecedor" was cut), still fit the grid.
 TEST_F(Demonstrativo, DatasEValoresInteirosEColunasDentroDaGrade) {
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
         "(3,'2024-03-13','D9','obra',999999999999.99,1),(5,'2024-03-09','R4','extra',999999999999.99,1),"
@@ -348,7 +347,11 @@ TEST_F(Demonstrativo, DatasEValoresInteirosEColunasDentroDaGrade) {
     auto& g = grade(f);
     auto dentro = [&] {
         float soma = 0;
-        for (std::int32_t c = 0; c < g.Cols(); ++c) soma += g.ColVisible(c) ? g.ColWidth(c) : 0;
+        for (std::int32_t c = 0; c < g.Cols(); ++c) {
+            if (!g.ColVisible(c)) continue;
+            soma += g.ColWidth(c);
+            EXPECT_GE(g.ColWidth(c) + 0.5f, g.HeadingWidth(c)) << "the heading \"" << g.ColHeading(c) << "\" is cut";
+        }
         EXPECT_LE(soma, g.VisibleWidth() + 1.0f) << "a column lies beyond the grid's right edge";
     };
     dentro();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/valores.h"
@@ -165,14 +166,83 @@ void encher(pelisk::USFlexGrid& g, ado::Recordset& rs, const PreenchimentoGrid& 
     g.Redraw(true);
     g.ColumnsForceFit();
     MostrarValoresInteiros(g);
+    CabecalhosETextosInteiros(g);
     g.Row(g.ListCount() != 0 ? std::clamp(p.linha_atual, 0, g.ListCount() - 1) : -1);
     g.WindowUpdate(true);
 }
 
 }  // namespace
 
+namespace {
+
+// The width (twips) a column needs to show its heading and its widest text whole. The dates
+// and amounts of a filled grid were just given their widest (MostrarValoresInteiros): they
+// keep what they have, unmeasured again (an amount column of many rows takes long).
+float LarguraNecessaria(pelisk::USFlexGrid& grade, std::int32_t coluna) {
+    constexpr std::int32_t TipoTexto = 0, TipoLogico = 3;
+    float textos = 0;
+    const std::int32_t tipo = grade.ColType(coluna);
+    if (tipo == TipoLogico) {
+        textos = 480;  // the grid's width for a column of check boxes
+    } else if (grade.ListCount() != 0 && tipo == TipoTexto) {
+        // As the grid sizes a column to its texts, the width it had put back.
+        const float largura = grade.ColWidth(coluna);
+        grade.SetColumnWidthAutoSize(coluna);
+        textos = grade.ColWidth(coluna);
+        grade.ColWidth(coluna, largura);
+    } else if (grade.ListCount() != 0) {
+        textos = grade.ColWidth(coluna);
+    }
+    return std::max(textos, grade.HeadingWidth(coluna));
+}
+
+}  // namespace
+
+void CabecalhosETextosInteiros(pelisk::USFlexGrid& g) {
+    constexpr std::int32_t TipoTexto = 0, TipoLogico = 3;
+    struct Coluna {
+        std::int32_t c;
+        float largura, precisa, cabecalho;
+    };
+    std::vector<Coluna> curtas, outras;
+    float sobra = 0;
+    for (std::int32_t c = 0; c < g.Cols(); ++c) {
+        const std::int32_t tipo = g.ColType(c);
+        if (!g.ColVisible(c) || tipo < TipoTexto || tipo > TipoLogico) continue;
+        const Coluna col{c, g.ColWidth(c), LarguraNecessaria(g, c), g.HeadingWidth(c)};
+        if (col.largura < col.precisa) {
+            curtas.push_back(col);
+        } else {
+            outras.push_back(col);
+            sobra += col.largura - col.precisa;
+        }
+    }
+    // The columns short of the least first: each whole, else its heading whole, else as it is.
+    std::sort(curtas.begin(), curtas.end(),
+              [](const Coluna& a, const Coluna& b) { return a.precisa - a.largura < b.precisa - b.largura; });
+    for (const Coluna& col : curtas) {
+        const float alvo = col.precisa - col.largura <= sobra ? col.precisa
+                           : col.cabecalho - col.largura <= sobra ? std::max(col.largura, col.cabecalho)
+                                                                   : col.largura;
+        float pede = alvo - col.largura;
+        if (pede <= 0) continue;
+        sobra -= pede;
+        for (Coluna& doa : outras) {
+            const float tirar = std::min(pede, doa.largura - doa.precisa);
+            if (tirar <= 0) continue;
+            doa.largura -= tirar;
+            pede -= tirar;
+            g.ColWidth(doa.c, doa.largura);
+            if (pede <= 0) break;
+        }
+        g.ColWidth(col.c, alvo);
+    }
+}
+
 void ColunasDentroDaGrade(pelisk::USFlexGrid* grid) {
-    if (grid && grid->ListCount() == 0) grid->ColumnsForceFit();
+    if (!grid || grid->ListCount() != 0) return;
+    grid->ColumnsForceFit();
+    CabecalhosETextosInteiros(*grid);
 }
 
 bool PesquisarNoGrid(bool& pesquisando, pelisk::USFlexGrid* const& grid, const std::function<const Consulta&()>& montar,

@@ -75,6 +75,12 @@ struct PreenchimentoGrid {
 // them again by what it listed, so a grid with rows is left as it is. On the screen a fit
 // during the load does not hold, so windows call this on every resize too.
 void ColunasDentroDaGrade(pelisk::USFlexGrid* grid);
+// After the columns were fitted, and the dates and amounts made whole: a column whose heading
+// or widest text is cut short gets the width it needs from what other columns hold beyond
+// their own heading and widest text (none gives what it shows whole), the columns short of
+// the least first; where the room is too little for its texts, its heading is made whole if
+// it can be, and what stays cut ends in the grid's ellipsis.
+void CabecalhosETextosInteiros(pelisk::USFlexGrid& grid);
 
 bool PesquisarNoGrid(bool& pesquisando, pelisk::USFlexGrid* const& grid, const std::function<const Consulta&()>& montar,
                      const std::function<void()>& durante, const std::string& sem_linhas,

@@ -130,6 +130,9 @@ public:
     void DisplayEllipsis(bool v);
     void ColumnsForceFit();
     void SetColumnWidthAutoSize(std::int32_t vCol = -1);
+    // The width (twips) at which the column shows its heading whole on one line, as the header
+    // paints it: the text in the header font, its margins and, in a sort column, the arrow.
+    float HeadingWidth(std::int32_t vCol);
     void BindControl(std::int32_t vCol, com::Ref<com::Object> Ctrl, std::int32_t MoveControl = 15);
 
     // ---- rows -----------------------------------------------------------------------------------

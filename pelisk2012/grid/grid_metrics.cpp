@@ -182,6 +182,16 @@ void USFlexGrid::SetColumnWidthAutoSize(std::int32_t vCol) {
     }
 }
 
+float USFlexGrid::HeadingWidth(std::int32_t vCol) {
+    const GridColumn& c = column(vCol);
+    // The header's text lies 5 pixels in from the column's left and 6 (13 beside an arrow)
+    // from its right; a pixel more keeps the rounding of a left edge at half a pixel from
+    // taking one.
+    const bool arrow = vCol == sort_column1_ || vCol == sort_column2_;
+    const std::int32_t text = c.Heading.empty() ? 0 : measure_width(c.Heading, header_font());
+    return static_cast<float>(text + 5 + (arrow ? 13 : 6) + 1) * vb::twips_per_pixel;
+}
+
 void USFlexGrid::AutoSizeColumn(std::int32_t c) {
     const GridColumn& col = column(c);
     if (col.DataType == TypeBoolean) {

@@ -83,6 +83,30 @@ protected:
     }
 };
 
+// A column as wide as HeadingWidth shows its heading whole: its header draws the same pixels as
+// in a far wider column, and two pixels less (one is kept for rounding) end it in an ellipsis.
+TEST_F(GridPixels, HeadingWidthShowsTheHeadingWhole) {
+    USFlexGrid& g = grid();
+    g.AddColumn("Nº documento", 3000, 4);
+    g.AddColumn("Conta", 3000, 4);
+    g.Redraw(true);
+    const float whole = g.HeadingWidth(0);
+    EXPECT_GT(whole, 60 * 15.0f);
+    EXPECT_LT(whole, 120 * 15.0f);
+    auto header = [&](float width) {
+        g.ColWidth(0, width);
+        g.Refresh();
+        std::vector<win::COLORREF> out;
+        const int text_end = static_cast<int>(whole / 15) - 6;  // where the heading's text area ends
+        for (int y = g.caption_band_height() + 2; y < g.rows_top() - 2; ++y)
+            for (int x = 0; x < text_end; ++x) out.push_back(px(g, x, y));
+        return out;
+    };
+    const std::vector<win::COLORREF> wide = header(3000);
+    EXPECT_EQ(header(whole), wide);
+    EXPECT_NE(header(whole - 30), wide) << "two pixels less: the heading is cut";
+}
+
 TEST_F(GridPixels, HeaderLooksPerThemeAndState) {
     USFlexGrid& g = sheet();
     g.AllowColumnSort(true);
