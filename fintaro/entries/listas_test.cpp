@@ -14,6 +14,7 @@
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/pesquisa_grid.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/modCombo.h"
@@ -255,6 +256,46 @@ TEST_F(Listas, DatasEValoresInteirosEColunasDentroDaGrade) {
             EXPECT_LE(g.ColWidth(c), largura) << "a date or an amount is cut";
         }
         f.Unload();
+    }
+}
+
+// A heading or a text cut short takes only what other columns hold beyond their own heading
+// and widest text: a heading short of 20 pixels beside an account column 40 pixels wider than
+// it needs is made whole from it; a name longer than all the room there is stays as it was
+// (cut, with the grid's ellipsis) and takes nothing; with no room anywhere nothing moves.
+TEST_F(Listas, CabecalhosETextosInteirosSoComOQueSobraNasOutras) {
+    auto ref = com::make_ref<FFiltroDespesas>();
+    auto& f = *ref;
+    f.Show();
+    auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
+    const std::string longo(60, 'W');
+    g.AddItem("05/01/2024 - Sex\tX1\tBanco\t" + longo + "\tAluguel\t100\tTrue");
+    // What each column needs for its heading and its widest text.
+    std::vector<float> precisa;
+    for (std::int32_t c = 0; c < g.Cols(); ++c) {
+        g.SetColumnWidthAutoSize(c);
+        precisa.push_back(std::max(g.ColWidth(c), g.HeadingWidth(c)));
+    }
+    constexpr std::int32_t Documento = 1, Conta = 2, Contato = 3;
+    const float curto = 300, sobra = 600;  // 20 and 40 pixels
+    struct Caso {
+        const char* nome;
+        float conta;                 // the account column's room beyond its need
+        std::vector<float> depois;   // the widths expected, beyond each column's need
+    } casos[] = {
+        {"room beside", sobra, {0, 0, sobra - curto, -3000, 0, 0, 0}},
+        {"no room", 0, {0, -curto, 0, -3000, 0, 0, 0}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        for (std::int32_t c = 0; c < g.Cols(); ++c) g.ColWidth(c, precisa[static_cast<std::size_t>(c)]);
+        g.ColWidth(Documento, g.HeadingWidth(Documento) - curto);
+        g.ColWidth(Conta, precisa[Conta] + caso.conta);
+        g.ColWidth(Contato, precisa[Contato] - 3000);  // the long name: far more than any room
+        CabecalhosETextosInteiros(g);
+        for (std::int32_t c = 0; c < g.Cols(); ++c)
+            EXPECT_NEAR(g.ColWidth(c), precisa[static_cast<std::size_t>(c)] + caso.depois[static_cast<std::size_t>(c)], 0.5f)
+                << g.ColHeading(c);
     }
 }
 
