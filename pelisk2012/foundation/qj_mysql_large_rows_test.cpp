@@ -98,4 +98,69 @@ TEST_F(QjMysqlLargeRowTest, BackupRefusesARowPastTheLimitNamingItsTableAndRow) {
         if (e.path() != file) ADD_FAILURE() << "left behind: " << e.path();
 }
 
+// A row the server's packet cannot hold is refused as the server always refused it, and one it
+// holds comes in, whether the long values go to the server in pieces or not.
+TEST_F(QjMysqlLargeRowTest, ARowPastTheServersPacketIsRefusedAsBefore) {
+    const std::size_t mib = std::size_t(1) << 20;
+    src.Execute("CREATE TABLE duas (id INT PRIMARY KEY, a LONGBLOB, b LONGBLOB)");
+    auto& server = PrivateServer::shared();
+    const std::string packet = value(src, "SELECT @@GLOBAL.max_allowed_packet");
+    struct Case {
+        const char* what;
+        std::string row;  // the SQL that puts it in
+        bool restored;
+    } cases[] = {
+        {"a picture past the packet", "INSERT INTO fotos VALUES (1, REPEAT('x', " + std::to_string(20 * mib) + "))", false},
+        {"two values that fit the packet apart, not together",
+         "INSERT INTO duas VALUES (1, REPEAT('x', " + std::to_string(9 * mib) + "), REPEAT('y', " + std::to_string(9 * mib) + "))",
+         false},
+        {"two long values within the packet",
+         "INSERT INTO duas VALUES (1, REPEAT('x', " + std::to_string(6 * mib) + "), REPEAT('y', " + std::to_string(6 * mib) + "))",
+         true},
+    };
+    const fs::path file = dir / "pacote.sql";
+    qj->RestrictRestore({"fotos", "duas"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        src.Execute("DELETE FROM fotos");
+        src.Execute("DELETE FROM duas");
+        src.Execute(c.row);
+        ASSERT_TRUE(qj->Backup(file.string(), src)) << qj->ErrDescription();
+        // The server as the program runs its own: a packet of 16 MiB (a link keeps the packet
+        // it was opened with).
+        const std::string books = server.fresh_database("qj_large_packet");
+        ado::Connection db;
+        {
+            server.admin("SET GLOBAL max_allowed_packet = " + std::to_string(16 * mib));
+            struct Back {
+                ado::testing::PrivateServer& server;
+                const std::string& packet;
+                ~Back() { server.admin("SET GLOBAL max_allowed_packet = " + packet); }
+            } back{server, packet};
+            db.Open(books);
+        }
+        ASSERT_EQ(value(db, "SELECT @@SESSION.max_allowed_packet"), std::to_string(16 * mib));
+        db.Execute("CREATE TABLE fotos (id INT PRIMARY KEY, foto LONGBLOB)");
+        db.Execute("CREATE TABLE duas (id INT PRIMARY KEY, a LONGBLOB, b LONGBLOB)");
+        db.Execute("INSERT INTO fotos VALUES (9, 0x01)");
+        const bool restored = qj->Restore(file.string(), db, {}, false);
+        EXPECT_EQ(restored, c.restored) << qj->ErrDescription();
+        if (c.restored) {
+            const std::string sum = "SELECT CONCAT(id, ' ', MD5(a), ' ', MD5(b)) FROM duas";
+            EXPECT_EQ(value(db, sum), value(src, sum));
+            EXPECT_EQ(value(db, "SELECT COUNT(*) FROM fotos"), "0");
+        } else {
+            // The server refuses the packet, and may close the link before the client reads why.
+            const std::string why = qj->ErrDescription();
+            EXPECT_TRUE((why.find("Descrição: [MySQL][ODBC 5.1 Driver][mysqld-") != std::string::npos &&
+                         why.find("]Got a packet bigger than 'max_allowed_packet' bytes\r\n") != std::string::npos) ||
+                        why.find("Descrição: [MySQL][ODBC 5.1 Driver]MySQL server has gone away\r\n") != std::string::npos)
+                << why;
+            ado::Connection after;
+            after.Open(books);
+            EXPECT_EQ(value(after, "SELECT COUNT(*) FROM fotos"), "1");
+        }
+    }
+}
+
 }  // namespace
