@@ -3,7 +3,6 @@
 // person would, it shows the very pixels the headless display gets for the same input.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "platform/user/scrollbar.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 
 using namespace win;
 namespace t = win::testing;
@@ -48,6 +48,11 @@ EditScene build() {
 // Where the down arrow of the edit's scroll bar is, on the screen.
 POINT down_arrow() { return POINT{X + EX + EW - 2 - 8, Y + EY + EH - 2 - 8}; }
 
+// The text typed through the X server, the pointer resting on the form away from the edit.
+bool x_type(const std::string& text) {
+    return t::xdo("mousemove " + t::xdo_at({X + W - 5, Y + H - 5}) + " type --delay 30 '" + text + "'");
+}
+
 TEST(XvfbDisplay, EditTypedAndScrolledMatchesTheHeadlessFrame) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
     const std::string typed = "Ola mundo";
@@ -71,21 +76,16 @@ TEST(XvfbDisplay, EditTypedAndScrolledMatchesTheHeadlessFrame) {
         t::reset_window_manager();
     }
 
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    display::replace(std::move(sdl));
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
     EditScene s = build();
-    t::pump_until([] { return false; }, 300);
-    std::string type = "xdotool mousemove " + std::to_string(X + W - 5) + " " + std::to_string(Y + H - 5) + " type --delay 30 '" + typed + "'";
-    ASSERT_EQ(std::system(type.c_str()), 0);
+    t::settle(300);
+    ASSERT_TRUE(x_type(typed));
     ASSERT_TRUE(t::pump_until([&] { return GetWindowText(s.edit).rfind(typed, 0) == 0; }, 10000))
         << "the typing never arrived: " << GetWindowText(s.edit).substr(0, 20);
-    POINT a = down_arrow();
-    std::string click = "xdotool mousemove " + std::to_string(a.x) + " " + std::to_string(a.y) + " click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0);
+    ASSERT_TRUE(t::x_click_at(down_arrow()));
     ASSERT_TRUE(t::pump_until([&] { return GetScrollPos(s.edit, SB_VERT) == 1 && GetCapture() == HWND{}; }, 10000))
         << "the click on the arrow never arrived";
-    std::system("xdotool mousemove 5 5");
+    t::x_move_to({5, 5});
     SetFocus(s.top);
 
     int differing = -1;
@@ -107,17 +107,12 @@ TEST(XvfbDisplay, EditTypedAndScrolledMatchesTheHeadlessFrame) {
 TEST(XvfbDisplay, LettersTheKeyboardLacksArriveWhenTheStrokesAreReadLate) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
     const std::string typed = "Alimentação Poupança ÇÃ ü";
-    t::reset_window_manager();
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    display::replace(std::move(sdl));
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
     EditScene s = build();
     SetWindowText(s.edit, "");
-    t::pump_until([] { return false; }, 300);
+    t::settle(300);
     ASSERT_TRUE(t::keys_for_text(typed));
-    const std::string type = "xdotool mousemove " + std::to_string(X + W - 5) + " " + std::to_string(Y + H - 5) +
-                             " type --delay 30 '" + typed + "'";
-    ASSERT_EQ(std::system(type.c_str()), 0);
+    ASSERT_TRUE(x_type(typed));
     t::pump_until([&] { return GetWindowText(s.edit) == typed; }, 10000);
     EXPECT_EQ(GetWindowText(s.edit), typed);
     t::reset_window_manager();

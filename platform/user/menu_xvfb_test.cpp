@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "platform/user/menu_testing.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 
 using namespace win;
 namespace t = win::testing;
@@ -48,33 +48,12 @@ HWND build() {
     HWND top = CreateWindowEx(0, "XvfbMenuHost", "Fintaro", WS_POPUP, X, Y, W, H, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
     CreateWindowEx(0, "XvfbMenuChild", "", WS_CHILD | WS_VISIBLE, 300, 200, 100, 80, top, HMENU{1u}, HINSTANCE{}, nullptr);
     ShowWindow(top, SW_SHOW);
-    t::pump_until([] { return false; }, 400);
-    if (std::getenv("DISPLAY")) std::system("xdotool mousemove 5 5");
+    t::settle(400);
+    if (std::getenv("DISPLAY")) t::x_move_to({5, 5});
     return top;
 }
 
-// The sdl display in place of the headless one; false when SDL cannot open the X server.
-bool on_sdl() {
-    auto sdl = display::make_sdl();
-    if (!sdl) return false;
-    display::replace(std::move(sdl));
-    return true;
-}
-
-void xdo(const std::string& args) {
-    std::string cmd = "xdotool " + args;
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-}
-
-std::string at(POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
-
-// MENU_DUMP=folder keeps a picture of the whole screen, to look at by eye.
-void dump_screen(const std::string& name) {
-    const char* dir = std::getenv("MENU_DUMP");
-    if (!dir) return;
-    std::string cmd = "import -window root " + std::string(dir) + "/" + name + ".png";
-    std::system(cmd.c_str());
-}
+void xdo(const std::string& args) { EXPECT_TRUE(t::xdo(args)) << args; }
 
 TEST(XvfbDisplay, AMenuShowsAboveItsFormWhichKeepsTheActivation) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
@@ -111,7 +90,9 @@ TEST(XvfbDisplay, AMenuShowsAboveItsFormWhichKeepsTheActivation) {
     ASSERT_FALSE(reference.empty());
     const int mw = shown_at.right - shown_at.left, mh = shown_at.bottom - shown_at.top;
 
-    if (!on_sdl()) GTEST_SKIP() << "SDL cannot open the display";
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+    // With PELISK_KEEP_SCREENSHOTS set, pictures of the whole screen stay to look at by eye.
+    const t::ScreenshotFolder shots("platform_menu_xvfb");
     HWND top = build();
     HMENU m = t::sample_menu();
     int differing = -1;
@@ -135,11 +116,11 @@ TEST(XvfbDisplay, AMenuShowsAboveItsFormWhichKeepsTheActivation) {
                  }
                  usleep(100 * 1000);
              }
-             dump_screen("menu_keys");
+             shots.shot("menu_keys.png");
              return true;
          },
          [] {
-             xdo("mousemove " + at(t::menu_item_centre(0, 4)));
+             xdo("mousemove " + t::xdo_at(t::menu_item_centre(0, 4)));
              return true;
          },
          [&, looks = 0]() mutable {
@@ -147,8 +128,8 @@ TEST(XvfbDisplay, AMenuShowsAboveItsFormWhichKeepsTheActivation) {
              // look again for a few seconds before calling it missing.
              levels_after_hover = t::menu_levels().size();
              if (levels_after_hover < 2 && ++looks < 10) return false;
-             dump_screen("menu_submenu");
-             if (levels_after_hover == 2) xdo("mousemove " + at(t::menu_item_centre(1, 1)) + " click 1");
+             shots.shot("menu_submenu.png");
+             if (levels_after_hover == 2) xdo("mousemove " + t::xdo_at(t::menu_item_centre(1, 1)) + " click 1");
              else xdo("key Escape Escape");
              return true;
          }},
@@ -162,9 +143,9 @@ TEST(XvfbDisplay, AMenuShowsAboveItsFormWhichKeepsTheActivation) {
     // A click outside closes the menu and reaches nothing below it.
     child_clicks = 0;
     POINT outside{X + 350, Y + 240};
-    t::run_steps({[&] { xdo("mousemove " + at(outside) + " click 1"); }, [] {}}, 600);
+    t::run_steps({[&] { xdo("mousemove " + t::xdo_at(outside) + " click 1"); }, [] {}}, 600);
     EXPECT_EQ(TrackPopupMenuEx(m, TPM_RETURNCMD, MX, MY, top, nullptr), 0);
-    t::pump_until([] { return false; }, 300);
+    t::settle(300);
     EXPECT_EQ(child_clicks, 0);
     xdo("click 1");
     EXPECT_TRUE(t::pump_until([] { return child_clicks == 2; }, 5000)) << "the next click never reached the window";
@@ -176,20 +157,19 @@ TEST(XvfbDisplay, AMenuShowsAboveItsFormWhichKeepsTheActivation) {
 // an item, and a menu opened by a press whose release comes in the menu without a move.
 TEST(XvfbDisplay, QuickClicksAndAReleaseOfTheOpeningPressOnAMenu) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    t::reset_window_manager();
-    if (!on_sdl()) GTEST_SKIP() << "SDL cannot open the display";
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
     HWND top = build();
     HMENU m = t::sample_menu();
 
     // The jump and the click in one go, as soon as the menu shows.
-    t::run_steps({[] { xdo("mousemove " + at(t::menu_item_centre(0, 0)) + " click 1"); }}, 200);
+    t::run_steps({[] { xdo("mousemove " + t::xdo_at(t::menu_item_centre(0, 0)) + " click 1"); }}, 200);
     EXPECT_EQ(TrackPopupMenuEx(m, TPM_RETURNCMD, MX, MY, top, nullptr), 11);
 
     // A double click: the first click chooses, the second finds no menu left.
-    t::run_steps({[] { xdo("mousemove " + at(t::menu_item_centre(0, 1)) + " click --repeat 2 --delay 30 1"); }},
+    t::run_steps({[] { xdo("mousemove " + t::xdo_at(t::menu_item_centre(0, 1)) + " click --repeat 2 --delay 30 1"); }},
                  200);
     EXPECT_EQ(TrackPopupMenuEx(m, TPM_RETURNCMD, MX, MY, top, nullptr), 12);
-    t::pump_until([] { return false; }, 300);
+    t::settle(300);
     EXPECT_TRUE(t::menu_levels().empty());
 
     // Opened by a press on the form (as a context menu is): the release where the menu now
@@ -216,12 +196,12 @@ TEST(XvfbDisplay, QuickClicksAndAReleaseOfTheOpeningPressOnAMenu) {
     HWND opener = CreateWindowEx(0, "XvfbMenuOpener", "", WS_CHILD | WS_VISIBLE, 20, 20, 120, 80, top, HMENU{2u},
                                  HINSTANCE{}, nullptr);
     ASSERT_TRUE(opener);
-    t::pump_until([] { return false; }, 300);
+    t::settle(300);
     std::size_t levels_after_release = 0;
     t::run_steps({[&] { levels_after_release = t::menu_levels().size(); },
-                  [] { xdo("mousemove " + at(t::menu_item_centre(0, 0)) + " click 1"); }},
+                  [] { xdo("mousemove " + t::xdo_at(t::menu_item_centre(0, 0)) + " click 1"); }},
                  500);
-    xdo("mousemove " + std::to_string(X + 60) + " " + std::to_string(Y + 50) + " click 1");
+    xdo("mousemove " + t::xdo_at({X + 60, Y + 50}) + " click 1");
     EXPECT_TRUE(t::pump_until([] { return from_press != -1; }, 8000));
     EXPECT_EQ(levels_after_release, 1u) << "the release of the opening press closed the menu";
     EXPECT_EQ(from_press, 11);

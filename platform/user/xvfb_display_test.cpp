@@ -2,14 +2,9 @@
 // with child windows is shown, painted and clicked through the X server, and what the
 // server shows equals the frame the headless display gets for the same window.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +12,7 @@
 
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 
 using namespace win;
 namespace t = win::testing;
@@ -100,19 +96,16 @@ TEST(XvfbDisplay, WindowShownPaintedAndClickedMatchesTheHeadlessFrame) {
     }
 
     // The same window on the X server through SDL.
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    display::replace(std::move(sdl));
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
     ASSERT_STREQ(display::current().name(), "sdl");
     Scene on_screen;
     build(on_screen);
     ASSERT_TRUE(IsWindowVisible(on_screen.top));
-    t::pump_until([] { return false; }, 300);  // the server maps the window
+    t::settle(300);  // the server maps the window
 
-    std::string click = "xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0);
+    ASSERT_TRUE(t::x_click_at({cx, cy}));
     ASSERT_TRUE(t::pump_until([&] { return on_screen.clicks == 1; }, 10000)) << "the click never arrived";
-    std::system("xdotool mousemove 5 5");  // keep the pointer out of the picture
+    t::x_move_to({5, 5});  // keep the pointer out of the picture
 
     // A loaded machine may take a while to show the last frame; look again until it does.
     int differing = -1;
@@ -130,17 +123,12 @@ TEST(XvfbDisplay, WindowShownPaintedAndClickedMatchesTheHeadlessFrame) {
 
 TEST(XvfbDisplay, AWindowMovedByTheDesktopTakesClicksAtItsNewPlace) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
     Scene s;
     build(s);
-    t::pump_until([] { return false; }, 300);
+    t::settle(300);
     // Moved the way a window manager moves it: by the X server, behind the program's back.
-    std::string id = "xdotool search --name '^Fintaro$' | head -1";
-    std::string cmd = "xdotool windowmove $(" + id + ") 400 300";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(t::xdo("windowmove " + std::to_string(t::x_window_id(s.top)) + " 400 300"));
     ASSERT_TRUE(t::pump_until(
         [&] {
             RECT r;
@@ -149,12 +137,10 @@ TEST(XvfbDisplay, AWindowMovedByTheDesktopTakesClicksAtItsNewPlace) {
         },
         5000))
         << "the move was never seen";
-    std::string click = "xdotool mousemove " + std::to_string(400 + 20 + 30) + " " + std::to_string(300 + 20 + 20) +
-                        " click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0);
+    ASSERT_TRUE(t::x_click_at({400 + 20 + 30, 300 + 20 + 20}));
     EXPECT_TRUE(t::pump_until([&] { return s.clicks == 1; }, 5000)) << "the click landed elsewhere";
-    std::system("xdotool mousemove 5 5");
-    t::pump_until([] { return false; }, 300);
+    t::x_move_to({5, 5});
+    t::settle(300);
     auto shown = t::screen_pixels(400 + 25, 300 + 25, 1, 1);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], 0xFFDC00u);  // the red child, turned yellow by the click
@@ -170,10 +156,10 @@ namespace {
 // loop has taken the one before (the window hears WM_MOVING before it moves, so the next step
 // happens while the window is still where it was), then the release.
 int g_drag_steps = 0;
-const char* g_drag_step = "xdotool mousemove_relative 5 3";
+const char* g_drag_step = "mousemove_relative 5 3";
 
 void drag_on() {
-    std::system(g_drag_steps > 0 ? g_drag_step : "xdotool mouseup 1");
+    t::xdo(g_drag_steps > 0 ? g_drag_step : "mouseup 1");
     --g_drag_steps;
 }
 
@@ -198,7 +184,7 @@ public:
         : thread_([this] {
               std::unique_lock<std::mutex> lock(mutex_);
               if (!done_cv_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; }))
-                  std::system("xdotool mouseup 1");
+                  t::xdo("mouseup 1");
           }) {}
     ~ReleaseWhenStalled() {
         {
@@ -221,8 +207,7 @@ private:
 // press could not be made.
 bool drag(HWND h, int px, int py, const RECT& before, int dx, int dy) {
     ReleaseWhenStalled watchdog;
-    const std::string press = "xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " mousedown 1";
-    if (std::system(press.c_str()) != 0) return false;
+    if (!t::xdo("mousemove " + t::xdo_at({px, py}) + " mousedown 1")) return false;
     t::pump_until(
         [&] {
             t::sync_input();
@@ -237,13 +222,9 @@ bool drag(HWND h, int px, int py, const RECT& before, int dx, int dy) {
 // The sdl display in use, on a fresh window manager, and the desktop's window manager up when
 // the run started one (PELISK_TEST_WM).
 ::testing::AssertionResult sdl_display_up() {
-    auto sdl = display::make_sdl();
-    if (!sdl) return ::testing::AssertionFailure() << "SDL cannot open the display";
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
-    const char* wm = std::getenv("PELISK_TEST_WM");
-    if (wm && *wm && !t::pump_until([] { return t::window_manager_running(); }, 60000))
-        return ::testing::AssertionFailure() << wm << " never came up";
+    if (!t::use_sdl_display()) return ::testing::AssertionFailure() << "SDL cannot open the display";
+    const std::string wm = t::test_window_manager();
+    if (!wm.empty() && !t::wait_for_window_manager()) return ::testing::AssertionFailure() << wm << " never came up";
     return ::testing::AssertionSuccess();
 }
 
@@ -271,7 +252,7 @@ TEST(XvfbDrag, TheWindowFollowsThePointerExactly) {
         g_drag_steps = 4;
         ASSERT_TRUE(drag(h, px, py, before, 20, 12)) << "xdotool failed";
         RECT after{};
-        t::pump_until([] { return false; }, 300);  // nothing more moves it
+        t::settle(300);  // nothing more moves it
         GetWindowRect(h, &after);
         EXPECT_EQ(after.left - before.left, 20);
         EXPECT_EQ(after.top - before.top, 12);
@@ -279,7 +260,7 @@ TEST(XvfbDrag, TheWindowFollowsThePointerExactly) {
         EXPECT_TRUE(t::wait_shown(h, 20000));
         DestroyWindow(h);
     }
-    std::system("xdotool mousemove 5 5");
+    t::x_move_to({5, 5});
     t::reset_window_manager();
 }
 
@@ -329,15 +310,15 @@ TEST(XvfbDrag, TheWindowBelowShowsAgainWhereTheFormLeft) {
     GetWindowRect(form, &before);
     // Four steps of (60, 50) with the button held, then the release: the form ends clear of
     // where it started, over the window still.
-    g_drag_step = "xdotool mousemove_relative 60 50";
+    g_drag_step = "mousemove_relative 60 50";
     g_drag_steps = 4;
     ASSERT_TRUE(drag(form, before.left + 30, before.top + 30, before, 240, 200)) << "xdotool failed";
     RECT after{};
-    g_drag_step = "xdotool mousemove_relative 5 3";
+    g_drag_step = "mousemove_relative 5 3";
     GetWindowRect(form, &after);
     ASSERT_EQ(after.left - before.left, 240);
     ASSERT_EQ(after.top - before.top, 200);
-    std::system("xdotool mousemove 5 5");
+    t::x_move_to({5, 5});
     // Where the form stood at first, all of it now uncovered, shows the window below again.
     const int w = before.right - before.left, h = before.bottom - before.top;
     const std::vector<std::uint32_t> expected(static_cast<std::size_t>(w) * h, 0x28A046u);

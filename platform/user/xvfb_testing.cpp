@@ -35,9 +35,9 @@ bool xdo(const std::string& args) { return std::system(("xdotool " + args + " >/
 
 std::string xdo_at(POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
-void x_move_to(POINT p) { xdo("mousemove " + xdo_at(p)); }
+bool x_move_to(POINT p) { return xdo("mousemove " + xdo_at(p)); }
 
-void x_click_at(POINT p) { xdo("mousemove " + xdo_at(p) + " click 1"); }
+bool x_click_at(POINT p) { return xdo("mousemove " + xdo_at(p) + " click 1"); }
 
 void x_click(HWND hwnd, int cx, int cy) {
     sync_input();
@@ -49,6 +49,22 @@ void settle(int ms) { pump_until([] { return false; }, ms); }
 unsigned long x_window_id(HWND top) {
     const std::string id = display::current().external_window_id(top.id);
     return id.rfind("x11:", 0) == 0 ? std::stoul(id.substr(4), nullptr, 16) : 0ul;
+}
+
+std::vector<std::uint32_t> shown_frame(HWND top, int* width, int* height) {
+    std::vector<std::uint32_t> frame = composed_frame(top, width, height);
+    for (std::uint32_t& p : frame) p &= 0xFFFFFFu;
+    return frame;
+}
+
+int screen_differs_from_frame(HWND top, int ms) {
+    RECT r{};
+    GetWindowRect(top, &r);
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> frame = shown_frame(top, &w, &h);
+    int differing = -1;
+    settled_screen_pixels(r.left, r.top, w, h, frame, &differing, ms);
+    return differing;
 }
 
 void screenshot(const std::filesystem::path& file) {

@@ -3,8 +3,10 @@
 // (the `_xvfb` entries): the server's own input through xdotool, its screen saved as a picture,
 // the X id of a window, and the sdl display put in place of the headless one.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/user/user.h"
 
@@ -22,10 +24,11 @@ bool wait_for_window_manager(int ms = 60000);
 bool xdo(const std::string& args);
 // A screen point as xdotool's mousemove takes it ("x y").
 std::string xdo_at(POINT p);
-// The server's pointer moved to a screen point.
-void x_move_to(POINT p);
-// The pointer moved to a screen point and the first button clicked there.
-void x_click_at(POINT p);
+// The server's pointer moved to a screen point; true when xdotool ended well.
+bool x_move_to(POINT p);
+// The pointer moved to a screen point and the first button clicked there; true when xdotool
+// ended well.
+bool x_click_at(POINT p);
 // A click at a client point of a window, once everything sent before has been handled.
 void x_click(HWND hwnd, int cx, int cy);
 // Pumps messages in real time for `ms` milliseconds, whatever comes.
@@ -34,6 +37,13 @@ void settle(int ms);
 // The X id of a top-level window shown through the sdl display, as xdotool takes it; 0 when
 // the window is not on an X server.
 unsigned long x_window_id(HWND top);
+
+// The composed frame of a top-level window in the colours the X server shows (its alpha bytes,
+// which the icons and blits leave, cleared), rows top-down.
+std::vector<std::uint32_t> shown_frame(HWND top, int* width = nullptr, int* height = nullptr);
+// How many pixels of the screen under a top-level window still differ from its composed frame
+// once the server has had up to `ms` milliseconds to show it; -1 when the screen cannot be read.
+int screen_differs_from_frame(HWND top, int ms = 15000);
 
 // What the X server shows, saved as a picture (the file's ending names its kind).
 void screenshot(const std::filesystem::path& file);
