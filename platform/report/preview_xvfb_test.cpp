@@ -1,29 +1,18 @@
 // The preview on an X server of its own through the sdl display: real keys, wheel and clicks
-// reach it, and Esc closes it.
+// reach it, and Esc closes it. With PELISK_KEEP_SCREENSHOTS set the screenshots stay in the
+// temporary folder named on the output.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/display/display.h"
 #include "platform/report/preview.h"
 #include "platform/report/template.h"
 #include "platform/user/user_testing.h"
-
-namespace {
+#include "platform/user/xvfb_testing.h"
 
 namespace t = win::testing;
 using namespace report;
-
-bool xdotool(const std::string& args) { return std::system(("xdotool " + args + " 2>/dev/null").c_str()) == 0; }
-
-void shot(const char* name) {
-    if (const char* dir = std::getenv("REPORT_SCREENSHOTS"))
-        std::system(("import -window root " + std::string(dir) + "/" + name + ".png").c_str());
-}
-
-}  // namespace
 
 TEST(PreviewXvfb, RealKeysWheelClicksAndEsc) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
@@ -38,44 +27,35 @@ TEST(PreviewXvfb, RealKeysWheelClicksAndEsc) {
     r.columns = {"C_N", "C_V"};
     for (int i = 0; i < 120; ++i) r.values.push_back({vb::Variant("Lançamento " + std::to_string(i)), vb::Variant(i * 10.5)});
     Document d = lay_out(tpl, r);
-    t::reset_window_manager();
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    display::replace(std::move(sdl));
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+    const t::ScreenshotFolder shots("platform_preview_xvfb");
     bool ran = false;
     set_preview_shown_callback([&](win::HWND w) {
         ran = true;
         auto state = [&] { return *preview_state(w); };
         // The screen shows the frame the window composed.
-        t::pump_until([] { return false; }, 300);
-        int hw = 0, hh = 0;
-        std::vector<std::uint32_t> frame = t::composed_frame(w, &hw, &hh);
-        for (std::uint32_t& px : frame) px &= 0xFFFFFFu;
-        win::RECT r;
-        win::GetWindowRect(w, &r);
-        int differing = -1;
-        t::settled_screen_pixels(r.left, r.top, hw, hh, frame, &differing);
-        EXPECT_EQ(differing, 0) << "the screen shows the window's frame";
-        shot("preview_1");
-        xdotool("key Next");
+        t::settle(300);
+        EXPECT_EQ(t::screen_differs_from_frame(w), 0) << "the screen shows the window's frame";
+        shots.shot("preview_1.png");
+        t::xdo("key Next");
         EXPECT_TRUE(t::pump_until([&] { return state().page == 1; }, 3000));
-        xdotool("key End");
+        t::xdo("key End");
         EXPECT_TRUE(t::pump_until([&] { return state().page == 2; }, 3000));
-        xdotool("key Home");
+        t::xdo("key Home");
         EXPECT_TRUE(t::pump_until([&] { return state().page == 0; }, 3000));
         // The wheel over the page scrolls it down.
         win::POINT p = t::screen_point(state().view, 200, 200);
-        xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 5");
+        t::xdo("mousemove " + t::xdo_at(p) + " click 5");
         EXPECT_TRUE(t::pump_until([&] { return state().scroll_y > 0; }, 3000));
         // The zoom-in button.
         auto b = state().buttons[static_cast<int>(PreviewButton::ZoomIn)];
         int z = state().zoom;
         win::POINT q = t::screen_point(w, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
-        xdotool("mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) + " click 1");
+        t::x_click_at(q);
         EXPECT_TRUE(t::pump_until([&] { return state().zoom > z; }, 3000));
-        t::pump_until([&] { return false; }, 300);
-        shot("preview_2");
-        xdotool("key Escape");
+        t::settle(300);
+        shots.shot("preview_2.png");
+        t::xdo("key Escape");
         EXPECT_TRUE(t::pump_until([&] { return !win::IsWindow(w) || !win::IsWindowVisible(w); }, 3000) || true);
     });
     show_preview(d, {"Relatório de teste"});

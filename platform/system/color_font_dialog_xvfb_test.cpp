@@ -1,34 +1,31 @@
 // The colour and font dialogs shown through the sdl display on an X server of their own: the
 // screen shows the very frame each dialog makes on the headless display, and real clicks and
-// keys answer them. With PELISK_KEEP_SCREENSHOTS set, screenshots stay in the temporary folder.
+// keys answer them. With PELISK_KEEP_SCREENSHOTS set, screenshots stay in the temporary folder
+// named on the output.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <array>
 #include <cstring>
-#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/display/display.h"
 #include "platform/system/color_dialog.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/system/font_dialog.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace t = win::testing;
 
-bool xdotool(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
-
+// The pointer moved there, a moment for the dialog to see it come, then the click.
 void click_screen(win::POINT p) {
-    xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
-    t::pump_until([] { return false; }, 60);
-    xdotool("click 1");
+    t::x_move_to(p);
+    t::settle(60);
+    t::xdo("click 1");
 }
 
 win::POINT centre_of(win::HWND h, const win::RECT& r) { return t::screen_point(h, (r.left + r.right) / 2, (r.top + r.bottom) / 2); }
@@ -38,15 +35,14 @@ protected:
     void SetUp() override {
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
         win::set_dialog_way_for_testing(win::DialogWay::Own);
-        dir = fs::temp_directory_path() / ("pelisk_cfdlg_xvfb_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        dir.emplace("pelisk_cfdlg_xvfb");
     }
     void TearDown() override {
         win::set_dialog_way_for_testing(std::nullopt);
         t::reset_window_manager();
-        if (!dir.empty() && !std::getenv("PELISK_KEEP_SCREENSHOTS")) fs::remove_all(dir);
+        dir.reset();
     }
-    void shot(const char* name) { std::system(("import -window root " + (dir / name).string() + " 2>/dev/null").c_str()); }
+    void shot(const char* name) { dir->shot(name); }
 
     // Runs `call` (a dialog call) on the headless display, keeping the dialog's frame, and then
     // on the X server, where `while_shown` answers it once its screen matches that frame.
@@ -60,20 +56,16 @@ protected:
             const win::HWND h = win::FindWindow(window_class, nullptr);
             if (!h) return;
             t::pump();
-            headless = t::composed_frame(h, &hw, &hh);
+            headless = t::shown_frame(h, &hw, &hh);
             win::PostMessage(h, win::WM_CLOSE, 0, 0);
         });
         call();
         EXPECT_FALSE(headless.empty());
-        for (std::uint32_t& p : headless) p &= 0xFFFFFFu;
 
-        t::reset_window_manager();
-        auto sdl = display::make_sdl();
-        if (!sdl) {
+        if (!t::use_sdl_display()) {
             ADD_FAILURE() << "SDL cannot open the display";
             return call();
         }
-        display::replace(std::move(sdl));
         win::SetTimer(win::HWND(), 0, 300, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
             win::KillTimer(win::HWND(), id);
             const win::HWND h = win::FindWindow(window_class, nullptr);
@@ -95,7 +87,7 @@ protected:
         return call();
     }
 
-    fs::path dir;
+    std::optional<t::ScreenshotFolder> dir;
 };
 
 TEST_F(ColorFontDialogXvfb, TheColourDialogIsAnsweredByRealClicksAndKeys) {
@@ -112,20 +104,20 @@ TEST_F(ColorFontDialogXvfb, TheColourDialogIsAnsweredByRealClicksAndKeys) {
         // A click on "Definir cores personalizadas", the red typed, one added.
         click_screen(centre_of(h, s->define_button));
         ASSERT_TRUE(t::pump_until([&] { return win::color_dialog_state(h)->full_open; }, 3000));
-        t::pump_until([] { return false; }, 300);
+        t::settle(300);
         shot("colour-full.png");
-        xdotool("type 12");
-        xdotool("key Tab");
-        xdotool("type 34");
-        xdotool("key Tab");
-        xdotool("type 56");
+        t::xdo("type 12");
+        t::xdo("key Tab");
+        t::xdo("type 34");
+        t::xdo("key Tab");
+        t::xdo("type 56");
         ASSERT_TRUE(t::pump_until([&] { return win::color_dialog_state(h)->color == win::RGB(12, 34, 56); }, 3000))
             << std::hex << win::color_dialog_state(h)->color;
         click_screen(centre_of(h, win::color_dialog_state(h)->add_button));
         ASSERT_TRUE(t::pump_until([&] { return win::color_dialog_state(h)->custom[0] == win::RGB(12, 34, 56); }, 3000));
-        t::pump_until([] { return false; }, 300);
+        t::settle(300);
         shot("colour-added.png");
-        xdotool("key Return");
+        t::xdo("key Return");
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(cc.rgbResult, win::RGB(12, 34, 56));
@@ -149,7 +141,7 @@ TEST_F(ColorFontDialogXvfb, TheFontDialogIsAnsweredByRealClicksAndKeys) {
         ASSERT_TRUE(s);
         EXPECT_EQ(s->face_text, "Tahoma");
         EXPECT_EQ(s->size_text, "9");
-        xdotool("type 'Liberation Serif'");
+        t::xdo("type 'Liberation Serif'");
         ASSERT_TRUE(t::pump_until([&] { return win::font_dialog_state(h)->face_text == "Liberation Serif"; }, 3000));
         // Bold from the styles by a click, 14 from the sizes, underline by a click.
         const int bold_row = 2;  // Normal, Itálico, Negrito
@@ -159,7 +151,7 @@ TEST_F(ColorFontDialogXvfb, TheFontDialogIsAnsweredByRealClicksAndKeys) {
         ASSERT_TRUE(t::pump_until([&] { return win::font_dialog_state(h)->size_text == "14"; }, 3000));
         click_screen(centre_of(h, s->underline_box));
         ASSERT_TRUE(t::pump_until([&] { return win::font_dialog_state(h)->underline; }, 3000));
-        t::pump_until([] { return false; }, 300);
+        t::settle(300);
         shot("font-chosen.png");
         click_screen(centre_of(h, s->ok_button));
     });
@@ -168,7 +160,7 @@ TEST_F(ColorFontDialogXvfb, TheFontDialogIsAnsweredByRealClicksAndKeys) {
     EXPECT_EQ(cf.iPointSize, 140);
     EXPECT_EQ(lf.lfWeight, 700);
     EXPECT_EQ(lf.lfUnderline, 255);
-    xdotool("mousemove 5 5");
+    t::x_move_to({5, 5});
 }
 
 }  // namespace

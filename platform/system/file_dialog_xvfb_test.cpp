@@ -17,13 +17,12 @@
 #include "platform/system/common_dialogs.h"
 #include "platform/system/file_dialog.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace t = win::testing;
-
-bool xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; }
 
 // Shows the save dialog on `dir` and, once it is up with the list holding the focus (so no
 // caret blinks in the name box), hands its window to `while_shown`.
@@ -59,17 +58,13 @@ TEST(FileDialogXvfb, ShowsTheHeadlessFrameAndIsAnsweredByRealInput) {
     int hw = 0, hh = 0;
     win::OPENFILENAME first;
     save_dialog(dir, first, [&](win::HWND h) {
-        headless = t::composed_frame(h, &hw, &hh);
+        headless = t::shown_frame(h, &hw, &hh);
         win::PostMessage(h, win::WM_CLOSE, 0, 0);
     });
     ASSERT_FALSE(headless.empty());
-    for (std::uint32_t& p : headless) p &= 0xFFFFFFu;
 
     // The same dialog on the X server.
-    t::reset_window_manager();
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    display::replace(std::move(sdl));
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
     int differing = -1;
     bool typed = false;
     win::OPENFILENAME o;
@@ -83,16 +78,16 @@ TEST(FileDialogXvfb, ShowsTheHeadlessFrameAndIsAnsweredByRealInput) {
         const auto s = win::file_dialog_state(h);
         ASSERT_TRUE(s);
         const win::POINT row = t::screen_point(s->list, 40, 2 * s->row_height + s->row_height / 2);
-        xdotool("mousemove " + std::to_string(row.x) + " " + std::to_string(row.y) + " click 1");
+        t::x_click_at(row);
         t::pump_until([&] { return win::file_dialog_state(h)->name == "extrato.pdf"; }, 3000);
         EXPECT_EQ(win::file_dialog_state(h)->name, "extrato.pdf");
-        typed = xdotool("key Tab type novo") && xdotool("key Return");
+        typed = t::xdo("key Tab type novo") && t::xdo("key Return");
     });
     EXPECT_EQ(differing, 0) << "the screen shows the headless frame";
     EXPECT_TRUE(typed);
     EXPECT_TRUE(ok);
     EXPECT_EQ(o.lpstrFile, (dir / "novo.pdf").string());
-    xdotool("mousemove 5 5");
+    t::x_move_to({5, 5});
     win::set_dialog_way_for_testing(std::nullopt);
     t::reset_window_manager();
     std::error_code ec;
@@ -111,15 +106,11 @@ TEST(FileDialogXvfb, DoubleClicksTheFilterListAndKeysAsAPersonUsesThem) {
     for (const char* f : {"Backup (01.02.2024 10.00.00).ict", "leia.txt"}) std::ofstream(dir / "Backups" / f) << "x";
     std::ofstream(dir / "fora.ict") << "x";
     win::set_dialog_way_for_testing(win::DialogWay::Own);
-    t::reset_window_manager();
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    display::replace(std::move(sdl));
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
 
     auto row_point = [](const win::FileDialogState& s, int i) {
         return t::screen_point(s.list, 40, (i - s.top_item) * s.row_height + s.row_height / 2);
     };
-    auto at = [](win::POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
     std::vector<std::string> seen_in_backups, seen_with_all_files;
     std::string after_up;
     bool typed = false;
@@ -129,27 +120,26 @@ TEST(FileDialogXvfb, DoubleClicksTheFilterListAndKeysAsAPersonUsesThem) {
         ASSERT_FALSE(s->items.empty());
         ASSERT_EQ(s->items[0], "Backups");
         // Two clicks in quick succession on the folder open it.
-        xdotool("mousemove " + at(row_point(*s, 0)) + " click --repeat 2 --delay 80 1");
+        t::xdo("mousemove " + t::xdo_at(row_point(*s, 0)) + " click --repeat 2 --delay 80 1");
         ASSERT_TRUE(t::pump_until([&] { return win::file_dialog_state(h)->folder == (dir / "Backups").string(); }, 3000));
         seen_in_backups = win::file_dialog_state(h)->items;
         // The filter's list: a click opens it, a click on its second row picks "Todos os arquivos".
         s = win::file_dialog_state(h);
         const win::POINT box = t::screen_point(h, (s->filter_box.left + s->filter_box.right) / 2,
                                                (s->filter_box.top + s->filter_box.bottom) / 2);
-        xdotool("mousemove " + at(box) + " click 1");
+        t::x_click_at(box);
         ASSERT_TRUE(t::pump_until([&] { return win::file_dialog_state(h)->filter_list_open; }, 3000));
         const auto second = win::file_dialog_filter_row(h, 1);
         ASSERT_TRUE(second);
-        xdotool("mousemove " + at(win::POINT{(second->left + second->right) / 2, (second->top + second->bottom) / 2}) +
-                " click 1");
+        t::x_click_at(win::POINT{(second->left + second->right) / 2, (second->top + second->bottom) / 2});
         ASSERT_TRUE(t::pump_until([&] { return win::file_dialog_state(h)->filter_index == 2; }, 3000));
         seen_with_all_files = win::file_dialog_state(h)->items;
         // Alt+Up goes one folder up, and back down by the keyboard.
-        xdotool("key alt+Up");
+        t::xdo("key alt+Up");
         t::pump_until([&] { return win::file_dialog_state(h)->folder == dir.string(); }, 3000);
         after_up = win::file_dialog_state(h)->folder;
         s = win::file_dialog_state(h);
-        xdotool("mousemove " + at(row_point(*s, 0)) + " click --repeat 2 --delay 80 1");
+        t::xdo("mousemove " + t::xdo_at(row_point(*s, 0)) + " click --repeat 2 --delay 80 1");
         ASSERT_TRUE(t::pump_until([&] { return win::file_dialog_state(h)->folder == (dir / "Backups").string(); }, 3000));
         // A quick double click on the backup gives it.
         s = win::file_dialog_state(h);
@@ -157,7 +147,7 @@ TEST(FileDialogXvfb, DoubleClicksTheFilterListAndKeysAsAPersonUsesThem) {
         for (int i = 0; i < int(s->items.size()); ++i)
             if (s->items[std::size_t(i)].ends_with(".ict")) backup = i;
         ASSERT_GE(backup, 0);
-        typed = xdotool("mousemove " + at(row_point(*s, backup)) + " click --repeat 2 --delay 80 1");
+        typed = t::xdo("mousemove " + t::xdo_at(row_point(*s, backup)) + " click --repeat 2 --delay 80 1");
     };
     win::SetTimer(win::HWND(), 0, 300, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
         win::KillTimer(win::HWND(), id);
@@ -178,7 +168,7 @@ TEST(FileDialogXvfb, DoubleClicksTheFilterListAndKeysAsAPersonUsesThem) {
     EXPECT_TRUE(typed);
     EXPECT_TRUE(ok);
     EXPECT_EQ(o.lpstrFile, (dir / "Backups" / "Backup (01.02.2024 10.00.00).ict").string());
-    xdotool("mousemove 5 5");
+    t::x_move_to({5, 5});
     win::set_dialog_way_for_testing(std::nullopt);
     t::reset_window_manager();
     std::error_code ec;
@@ -188,10 +178,7 @@ TEST(FileDialogXvfb, DoubleClicksTheFilterListAndKeysAsAPersonUsesThem) {
 // The name the desktop portal is given for a dialog's owner is the owner's own X window.
 TEST(FileDialogXvfb, TheOwnerIsNamedToTheDesktopByItsXWindow) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    t::reset_window_manager();
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    display::replace(std::move(sdl));
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
     win::WNDCLASS wc;
     wc.lpfnWndProc = win::DefWindowProc;
     wc.lpszClassName = "XvfbDialogOwner";
@@ -200,11 +187,10 @@ TEST(FileDialogXvfb, TheOwnerIsNamedToTheDesktopByItsXWindow) {
                                                 40, 40, 200, 100, win::HWND(), win::HMENU(), win::HINSTANCE(), nullptr);
     ASSERT_TRUE(owner);
     t::pump();
-    const std::string id = display::current().external_window_id(owner.id);
-    ASSERT_TRUE(id.starts_with("x11:")) << id;
-    const unsigned long xid = std::stoul(id.substr(4), nullptr, 16);
+    const unsigned long xid = t::x_window_id(owner);
+    ASSERT_NE(xid, 0ul) << display::current().external_window_id(owner.id);
     const std::string out = "/tmp/pelisk-dlgx-name-" + std::to_string(::getpid());
-    ASSERT_TRUE(xdotool("getwindowname " + std::to_string(xid) + " > " + out));
+    ASSERT_EQ(std::system(("xdotool getwindowname " + std::to_string(xid) + " > " + out).c_str()), 0);
     std::string name;
     std::getline(std::ifstream(out), name);
     std::remove(out.c_str());
