@@ -3,16 +3,12 @@
 #include "platform/vb/combobox.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-
-#include "platform/display/display.h"
 
 #include "platform/base/error.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/vb_testing.h"
 
@@ -162,13 +158,10 @@ namespace {
 // an item picks it.
 TEST(ComboXvfb, TheListOpensOnTheScreenAndPicks) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    t::reset_window_manager();
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    display::replace(std::move(sdl));
-    auto dir = std::filesystem::temp_directory_path() / ("pelisk_comboxvfb_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "FCombo.form").string();
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+    // The form's file, and the screenshot kept with PELISK_KEEP_SCREENSHOTS.
+    const t::ScreenshotFolder dir("pelisk_comboxvfb");
+    const std::string path = (dir.path() / "FCombo.form").string();
     std::ofstream(path) << combo_form;
     auto form = com::make_ref<vb::Form>();
     form->form_file(path);
@@ -176,23 +169,17 @@ TEST(ComboXvfb, TheListOpensOnTheScreenAndPicks) {
     auto& c = dynamic_cast<vb::ComboBox&>(form->controls().Item("cboTipo"));
     for (const char* s : {"Receita", "Despesa", "Transferência"}) c.AddItem(s);
     form->Show();
-    t::pump_until([] { return false; }, 300);
+    t::settle(300);
     win::RECT r{};
     win::GetWindowRect(c.hWnd(), &r);
-    auto click = [](int x, int y) {
-        std::string cmd = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
-        return std::system(cmd.c_str()) == 0;
-    };
-    ASSERT_TRUE(click(r.right - 5, (r.top + r.bottom) / 2));
+    ASSERT_TRUE(t::x_click_at({r.right - 5, (r.top + r.bottom) / 2}));
     ASSERT_TRUE(t::pump_until([&] { return c.dropped(); }, 3000));
-    t::pump_until([] { return false; }, 300);
-    if (const char* shot = std::getenv("PELISK_SCREENSHOT"))
-        (void)std::system(("import -window root " + std::string(shot)).c_str());
-    ASSERT_TRUE(click(r.left + 20, r.bottom + 1 + c.item_height() + c.item_height() / 2));
+    t::settle(300);
+    dir.shot("combo_list.png");
+    ASSERT_TRUE(t::x_click_at({r.left + 20, r.bottom + 1 + c.item_height() + c.item_height() / 2}));
     EXPECT_TRUE(t::pump_until([&] { return c.ListIndex() == 1; }, 3000));
     EXPECT_FALSE(c.dropped());
     form->Unload();
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/base/error.h"
 #include "platform/display/display.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/runtime.h"
 
 namespace {
@@ -323,10 +324,7 @@ namespace {
 // answers it.
 TEST(MsgBoxXvfb, ShownAndClickedOnTheXServer) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    t::reset_window_manager();
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    display::replace(std::move(sdl));
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
     ASSERT_STREQ(display::current().name(), "sdl");
 
     const vb::MsgBoxRequest req{"Confirma as alterações?", vb::vbYesNo | vb::vbQuestion, "Fintaro"};
@@ -337,26 +335,18 @@ TEST(MsgBoxXvfb, ShownAndClickedOnTheXServer) {
         win::KillTimer(win::HWND(), id);
         const win::HWND box = find_box();
         ASSERT_TRUE(box);
-        int w = 0, h = 0;
-        const std::vector<std::uint32_t> frame = t::composed_frame(box, &w, &h);
+        int w = 0;
+        t::composed_frame(box, &w);
         ASSERT_EQ(w, l.window.right - l.window.left);
-        // A loaded machine may take a while to show the frame; look again until it does.
-        for (int attempt = 0; attempt < 20 && differing != 0; ++attempt) {
-            t::pump_until([] { return false; }, 250);
-            const auto shown = t::screen_pixels(l.window.left, l.window.top, w, h);
-            ASSERT_EQ(shown.size(), frame.size()) << "cannot read the screen";
-            differing = 0;
-            for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != (frame[i] & 0xFFFFFFu);
-        }
+        // A loaded machine may take a while to show the frame; it looks again until it does.
+        differing = t::screen_differs_from_frame(box);
         const win::RECT& no = l.buttons[1];
-        const win::POINT c = t::screen_point(box, (no.left + no.right) / 2, (no.top + no.bottom) / 2);
-        const std::string cmd = "xdotool mousemove " + std::to_string(c.x) + " " + std::to_string(c.y) + " click 1";
-        clicked = std::system(cmd.c_str()) == 0;
+        clicked = t::x_click_at(t::screen_point(box, (no.left + no.right) / 2, (no.top + no.bottom) / 2));
     });
     EXPECT_EQ(MsgBox(req.prompt, req.buttons, req.title), vb::vbNo);
     EXPECT_TRUE(clicked);
     EXPECT_EQ(differing, 0);
-    std::system("xdotool mousemove 5 5");
+    t::x_move_to({5, 5});
     t::reset_window_manager();
 }
 
