@@ -604,19 +604,23 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenAWindowMinimisedWithItsFormComesBackWh
                    !t::x_window_facts(x_id(tela.hWnd())).viewable;
         })) << "the main window and its form never went";
         keys("alt+Tab");
-        // Back, and the program active again (the form, or the main window the switch picked).
-        const auto ativa = [&] {
-            const win::HWND a = win::GetActiveWindow();
-            return a == tela.hWnd() || a == principal_->hWnd();
-        };
-        ASSERT_TRUE(until([&] { return principal_->WindowState() == 0 && !win::IsIconic(tela.hWnd()) && ativa(); }))
-            << "Alt+Tab never brought the main window back with its form: main window state "
+        // Back, and the keyboard with the form in front (the main window the switch picked
+        // passes it on), in the field it was left in.
+        ASSERT_TRUE(until([&] {
+            return principal_->WindowState() == 0 && !win::IsIconic(tela.hWnd()) && win::GetActiveWindow() == tela.hWnd();
+        })) << "Alt+Tab never brought the main window back with its form active: main window state "
             << principal_->WindowState() << ", on screen " << t::x_window_facts(x_id(principal_->hWnd())).viewable
             << "; form minimised " << win::IsIconic(tela.hWnd()) << ", on screen "
-            << t::x_window_facts(x_id(tela.hWnd())).viewable << "; the program active " << ativa();
+            << t::x_window_facts(x_id(tela.hWnd())).viewable << "; active "
+            << (win::GetActiveWindow() == principal_->hWnd() ? "the main window"
+                : win::GetActiveWindow() == tela.hWnd() ? "the form" : "another window");
         EXPECT_TRUE(descoberto_mostrado(principal_->hWnd(), tela.hWnd())) << "the main window is not shown as composed";
         ASSERT_TRUE(t::wait_shown(tela.hWnd(), 20000)) << "the form is not shown above it as composed";
         ASSERT_EQ(texto.Text(), "123");
+        keys("End 4");
+        ASSERT_TRUE(until([&] { return texto.Text() == "1234"; })) << "typed after Alt+Tab, Valor reads \"" << texto.Text() << "\"";
+        keys("BackSpace");
+        ASSERT_TRUE(until([&] { return texto.Text() == "123"; })) << texto.Text();
     }
     // The field takes typing on where the value was left.
     click(tela.hWnd(), c.left - f.left + 10, (c.bottom - c.top) / 2 + c.top - f.top);

@@ -83,9 +83,9 @@ protected:
 // The main window's "–" with an entry form open, "123" typed in its Valor: both leave the
 // screen (the window manager lists the main window, minimised). Each road back (Alt+Tab and a
 // task bar's activation where a window manager runs; the program started again, with or
-// without one) brings both, the form in front of the main window and the program active; when
-// the form has the keyboard, Valor has it as it was left: "4" makes 1234. (The click on the
-// "–" made the main window the active one, so it may be the one that comes back active.)
+// without one) brings both, the form in front of the main window with the keyboard (the click
+// on the "–" made the main window the active one, yet the form in front takes the keyboard when
+// the program comes back), Valor as it was left: "4" makes 1234.
 TEST_F(UsuarioXvfb, TheMinimiseBoxTakesTheOpenFormAlongAndEveryRoadBringsBothBack) {
     const std::string nome = "usuario-" + std::to_string(::getpid());
     display::set_instance_name(nome);
@@ -130,15 +130,14 @@ TEST_F(UsuarioXvfb, TheMinimiseBoxTakesTheOpenFormAlongAndEveryRoadBringsBothBac
             ::waitpid(outro, &status, 0);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other start found no window";
         }
-        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd() || win::GetActiveWindow() == principal_->hWnd(); }))
-            << "the program is not active again";
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); }))
+            << "the form is not active again: "
+            << (win::GetActiveWindow() == principal_->hWnd() ? "the main window is" : "none of the program's windows is");
         EXPECT_EQ(principal_->WindowState(), 0);
         EXPECT_TRUE(t::x_window_facts(x_id(principal_->hWnd())).viewable);
         EXPECT_TRUE(t::wait_shown(tela.hWnd(), 20000)) << "the form is not back in front of the main window";
-        if (win::GetActiveWindow() == tela.hWnd()) {
-            keys("4");
-            EXPECT_TRUE(until([&] { return valor.Text() == "1234"; })) << "Valor reads \"" << valor.Text() << "\"";
-        }
+        keys("4");
+        EXPECT_TRUE(until([&] { return valor.Text() == "1234"; })) << "Valor reads \"" << valor.Text() << "\"";
     }
 }
 

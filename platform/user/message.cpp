@@ -552,29 +552,39 @@ void route_mouse(const display::Event& ev, UINT client_msg, WPARAM extra) {
 
 }  // namespace
 
+namespace {
+
+// A window in front of `w` that it owns (or that waits in front of it as a modal window of no
+// owner of its own does), shown and able to take the keyboard.
+bool stands_in_front_for(const Window& o, const Window& w) {
+    if (&o == &w || !o.on_screen() || (o.style & WS_DISABLED) || o.life != Life::Alive) return false;
+    if ((o.ex_style & WS_EX_NOACTIVATE) || display_kind(o) != display::WindowKind::Normal) return false;
+    if (owned_by(o, w)) return true;
+    const Window* d = find(o.desktop_owner);
+    return d && (d == &w || owned_by(*d, w));
+}
+
+}  // namespace
+
 Window* activation_target(Window& w) {
-    if (w.style & WS_DISABLED) {
-        for (auto tid : state().top_levels) {
-            Window* o = find(tid);
-            if (o && o != &w && o->on_screen() && !(o->style & WS_DISABLED) && owned_by(*o, w)) return o;
-        }
-        // A box or modal form that another window of the program waits on: the desktop gave
-        // the keyboard to a window it does not own (and raised that one over it), and the
-        // program would look hung with the box hidden under it.
-        for (auto tid : state().top_levels) {
-            Window* o = find(tid);
-            if (!o || o == &w || !o->on_screen() || (o->style & WS_DISABLED) || o->life != Life::Alive ||
-                display_kind(*o) != display::WindowKind::Normal)
-                continue;
-            const Window* waits_on = find(o->owner ? o->owner : o->desktop_owner);
-            if (waits_on && (waits_on->style & WS_DISABLED)) return o;
-        }
-        return nullptr;
+    if (Window* p = find(std::exchange(w.last_active_popup, 0)); p && stands_in_front_for(*p, w)) return p;
+    // The front one of the windows it owns: the form the user sees in front of it (top_levels
+    // runs from the front).
+    for (auto tid : state().top_levels)
+        if (Window* o = find(tid); o && stands_in_front_for(*o, w)) return o;
+    if (!(w.style & WS_DISABLED)) return &w;
+    // A box or modal form that another window of the program waits on: the desktop gave
+    // the keyboard to a window it does not own (and raised that one over it), and the
+    // program would look hung with the box hidden under it.
+    for (auto tid : state().top_levels) {
+        Window* o = find(tid);
+        if (!o || o == &w || !o->on_screen() || (o->style & WS_DISABLED) || o->life != Life::Alive ||
+            display_kind(*o) != display::WindowKind::Normal)
+            continue;
+        const Window* waits_on = find(o->owner ? o->owner : o->desktop_owner);
+        if (waits_on && (waits_on->style & WS_DISABLED)) return o;
     }
-    if (Window* p = find(std::exchange(w.last_active_popup, 0));
-        p && p->on_screen() && !(p->style & WS_DISABLED) && owned_by(*p, w))
-        return p;
-    return &w;
+    return nullptr;
 }
 
 namespace {
@@ -587,21 +597,29 @@ void activated_by_display(std::uint32_t id) {
     Window* w = find(id);
     if (!w || w->is_child() || !w->on_screen() || w->life != Life::Alive) return;
     if ((w->ex_style & WS_EX_NOACTIVATE) || display_kind(*w) != display::WindowKind::Normal) return;
-    Window* t = activation_target(*w);
+    // Active already: the desktop only follows what the program did (a click on it activated
+    // it, and the manager's focus came after).
+    if (s.active == w->id && !(w->style & WS_DISABLED)) return;
+    // A window that waits on a form in front of it (a modal one) passes the activation on to
+    // that form. So does one the desktop brings forward while the program has no active window
+    // (Alt+Tab or a task bar from another program, a restore from minimised): the form the user
+    // left in front of it takes the keyboard again, whichever of the two the manager picked.
+    // Picked while the program is active (Alt+Tab from the form to it, a click on it), the
+    // window itself is meant, unless the program has just brought it back from minimised and
+    // activated the form it owns, which the manager's activation follows.
+    const bool own_choice = !(w->style & WS_DISABLED) && find(s.active) && !w->last_active_popup;
+    Window* t = own_choice ? w : activation_target(*w);
     if (!t) return;
-    if (t == w) {
-        if (s.active != w->id) activate(w, WA_ACTIVE, true);
-    } else if (s.active != t->id) {
-        activate(t, WA_ACTIVE);
-    } else if (t->backend_window) {
-        display::current().raise_window(t->id);
-    }
+    if (s.active != t->id) activate(t, WA_ACTIVE, t == w);
+    else if (t->backend_window) display::current().raise_window(t->id);  // the keyboard to the form waited on
 }
 
 // Another start of the program asked for it: the window that stands for the program (the one
 // that owns the window asked) comes back from minimised and to the front with the keyboard,
-// given to the window of it that had the keyboard when the program lost it; while it is hidden
-// (left in the tray, or for the login of a log-off) the program's front window comes instead.
+// given to the window of it that had the keyboard when the program lost it (when that was the
+// window itself, to the form it owns in front of it, as on the desktop's own roads back); while it
+// is hidden (left in the tray, or for the login of a log-off) the program's front window comes
+// instead.
 void come_forward(std::uint32_t id) {
     auto& s = state();
     Window* w = find(id);
@@ -611,7 +629,7 @@ void come_forward(std::uint32_t id) {
     if (w->minimized) ShowWindow(h, SW_RESTORE);
     if (!(w = find(h))) return;
     Window* t = find(s.left_active);
-    if (!t || !t->on_screen() || (t->style & WS_DISABLED) || (t != w && !owned_by(*t, *w)))
+    if (!t || t == w || !t->on_screen() || (t->style & WS_DISABLED) || !owned_by(*t, *w))
         t = w->on_screen() ? activation_target(*w) : next_to_activate();
     if (!t) return;
     const HWND th{t->id};

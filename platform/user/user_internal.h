@@ -262,9 +262,10 @@ void restore_from_display(Window& w);
 // The window that takes the activation when the active one leaves the screen: the front one
 // of those left there, if any.
 Window* next_to_activate();
-// The window that takes the activation when `w` is activated: the one it waits on while it is
-// disabled (a message box over it), the one it owns that was active when it was minimised,
-// else itself; null when it waits on none that is on the screen.
+// The window that takes the activation when `w` is activated: the one it owns that was active
+// when it was minimised, else the front one of those it owns (or that wait in front of it, a
+// message box over it), else itself; disabled, a box or modal form that another window of the
+// program waits on; null when none of them is on the screen.
 Window* activation_target(Window& w);
 // Tells the display the top-level window's owner and whether that owner waits on it, or
 // does so for every window `owner` owns.
