@@ -88,15 +88,7 @@ protected:
     static bool until(const std::function<bool()>& done) { return t::pump_until(done, 20000); }
     // The server shows the whole window as the program composed it.
     static void shown_in_front(win::HWND h, const std::string& what) {
-        win::RECT r{};
-        win::GetWindowRect(h, &r);
-        int w = 0, hh = 0;
-        const std::vector<std::uint32_t> frame = t::composed_frame(h, &w, &hh);
-        std::vector<std::uint32_t> expected;
-        for (auto p : frame) expected.push_back(p & 0xFFFFFF);
-        int differing = -1;
-        t::settled_screen_pixels(r.left, r.top, w, hh, expected, &differing, 20000);
-        EXPECT_EQ(differing, 0) << "the screen does not show " << what << " in front";
+        EXPECT_EQ(t::screen_differs_from_frame(h, 20000), 0) << "the screen does not show " << what << " in front";
     }
 
     // Shows a box of each kind; while it waits, clicks `covering` beside the box, then checks

@@ -92,23 +92,13 @@ protected:
         dir_.reset();
     }
     void shot(const char* name) { dir_->shot(name); }
-    // The screen shows the window's composed frame (0 pixels differ).
-    static int differing_from_frame(win::HWND top) {
-        win::RECT r{};
-        win::GetWindowRect(top, &r);
-        int w = 0, h = 0;
-        auto composed = t::composed_frame(top, &w, &h);
-        for (auto& px : composed) px &= 0xFFFFFF;
-        int differing = -1;
-        t::settled_screen_pixels(r.left, r.top, w, h, composed, &differing);
-        return differing;
-    }
-    // The same for a shaped window (the balloon), inside its window region only.
+    // The pixels of the screen that differ from a shaped window's (the balloon's) composed frame,
+    // inside its window region only; -1 when the screen cannot be read.
     static int differing_inside_region(win::HWND top) {
         win::RECT r{};
         win::GetWindowRect(top, &r);
         int w = 0, h = 0;
-        auto composed = t::composed_frame(top, &w, &h);
+        const auto composed = t::shown_frame(top, &w, &h);
         win::HRGN rgn = win::CreateRectRgn(0, 0, 0, 0);
         const bool shaped = win::GetWindowRgn(top, rgn) != win::ERROR;
         auto screen = t::screen_pixels(r.left, r.top, w, h);
@@ -116,7 +106,7 @@ protected:
         for (int y = 0; y < h && !screen.empty(); ++y)
             for (int x = 0; x < w; ++x)
                 if ((!shaped || win::PtInRegion(rgn, x, y)) &&
-                    (composed[std::size_t(y) * w + x] & 0xFFFFFF) != screen[std::size_t(y) * w + x])
+                    composed[std::size_t(y) * w + x] != screen[std::size_t(y) * w + x])
                     ++differing;
         win::DeleteObject(rgn);
         return differing;
@@ -163,7 +153,7 @@ TEST_F(TipsXvfb, HoverShowsTheInfoTipAndTheBalloonGoesOnAClick) {
     EXPECT_EQ(r.left, p.x);
     EXPECT_EQ(r.top, p.y + 22);
     EXPECT_EQ(r.right - r.left, scene.info->body_width() + 4);
-    EXPECT_EQ(differing_from_frame(tip), 0);
+    EXPECT_EQ(t::screen_differs_from_frame(tip), 0);
     // Its shadow darkens the form's colour it lies on.
     const int w = r.right - r.left, h = r.bottom - r.top;
     auto px = t::screen_pixels(r.left + w - 4, r.top + h / 2, 1, 1);
@@ -174,14 +164,14 @@ TEST_F(TipsXvfb, HoverShowsTheInfoTipAndTheBalloonGoesOnAClick) {
     // Exposed again (the form repainted under it), it comes back from its buffer.
     win::RedrawWindow(form, nullptr, win::HRGN{}, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN);
     t::settle(100);
-    EXPECT_EQ(differing_from_frame(tip), 0);
+    EXPECT_EQ(t::screen_differs_from_frame(tip), 0);
 
     // Leaving the field hides it; the form shows again where it was.
     xdo("mousemove " + t::xdo_at(t::screen_point(form, 400, 250)));
     ASSERT_TRUE(t::pump_until([&] { return scene.info->hWnd() == 0; }, 3000));
     t::settle(200);
     shot("info_tip_gone.png");
-    EXPECT_EQ(differing_from_frame(form), 0);
+    EXPECT_EQ(t::screen_differs_from_frame(form), 0);
     auto under = t::screen_pixels(r.left + 2, r.top + 2, 1, 1);
     ASSERT_EQ(under.size(), 1u);
     EXPECT_EQ(under[0], 0x285AA0u);
@@ -209,7 +199,7 @@ TEST_F(TipsXvfb, HoverShowsTheInfoTipAndTheBalloonGoesOnAClick) {
     xdo("mousemove " + t::xdo_at(t::screen_point(form, 400, 250)));
     t::settle(300);
     shot("balloon_gone.png");
-    EXPECT_EQ(differing_from_frame(form), 0);
+    EXPECT_EQ(t::screen_differs_from_frame(form), 0);
     EXPECT_GE(scene.hovers, 1);
 }
 
@@ -234,7 +224,7 @@ TEST_F(TipsXvfb, TheInfoTipGoesAfterItsTimeOutAndFollowsTheFormWhenShownAgain) {
     EXPECT_EQ(sh, 1024);
     EXPECT_EQ(r.left, sw - scene.info->body_width() - scene.info->Padding);
     EXPECT_EQ(r.top, 1000 - scene.info->Padding - scene.info->body_height());
-    EXPECT_EQ(differing_from_frame(tip), 0);
+    EXPECT_EQ(t::screen_differs_from_frame(tip), 0);
     shot("corner.png");
     scene.info->TimeOut = 400;
     scene.info->Show("Perto do canto da tela");

@@ -24,9 +24,9 @@
 #include "platform/com/property_table_testing.h"
 #include "platform/system/bus_testing.h"
 #include "platform/system/notify_icon.h"
-#include "platform/display/display.h"
 #include "platform/user/menu.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/intrinsics.h"
 
@@ -572,15 +572,12 @@ End
 // own connection, as a panel's would.
 TEST_F(SysTrayTest, XvfbTrayMinimiseRestoreAndMenu) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
     desktop_.emplace();
     auto f = com::make_ref<vb::Form>();
     f->form_file(write("FPrincipal.form", main_window_form));
     f->Show();
-    t::pump_until([] { return false; }, 300);
+    t::settle(300);
     tray = &static_cast<USSysTray&>(f->controls().Item("USSysTray1"));
     std::vector<std::string> seen;
     int chosen = -1;
@@ -625,20 +622,25 @@ TEST_F(SysTrayTest, XvfbTrayMinimiseRestoreAndMenu) {
     EXPECT_EQ(desktop_->closed_on_request().size(), 1u);
 
     // Back to the tray; the menu opens at the pointer over the hidden window, and the keys
-    // choose its second item.
+    // choose its second item: sent from a thread of their own, for the menu's loop holds the
+    // test's until it is answered. The screenshot is kept with PELISK_KEEP_SCREENSHOTS.
     go_to_tray();
-    std::system("xdotool mousemove 600 500");
-    t::pump_until([] { return false; }, 200);
-    const std::string shot = (dir_ / "tray_menu.png").string();
-    std::system(("(sleep 1.0; import -window root " + shot +
-                 " 2>/dev/null; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Return) &")
-                    .c_str());
+    t::x_move_to({600, 500});
+    t::settle(200);
+    const t::ScreenshotFolder shots("pelisk_systray_xvfb");
+    const std::jthread keys([&shots] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        shots.shot("tray_menu.png");
+        t::xdo("key Down");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        t::xdo("key Down");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        t::xdo("key Return");
+    });
     ASSERT_TRUE(host_call("ContextMenu", "ii", 600, 500));
     ASSERT_TRUE(t::pump_until([&] { return chosen != -1; }, 8000));
     EXPECT_EQ(chosen, 3);
     EXPECT_NE(std::find(seen.begin(), seen.end(), "MouseUp(2)"), seen.end());
-    if (std::getenv("PELISK_KEEP_SCREENSHOTS")) std::filesystem::copy_file(shot, "/tmp/tray_menu.png",
-                                                                          std::filesystem::copy_options::overwrite_existing);
     tray->SysTrayRemoveIcon();
     f->Unload();
     tray = nullptr;
