@@ -187,51 +187,11 @@ TEST_F(JanelaPrincipalXvfb, AMessageBoxStaysAboveItsOwnerOnly) {
     });
 }
 
-// Only the window with the keyboard shows an active caption (the frame line along the top of
-// the title bar, in the theme's active or inactive colour): the main window's caption goes
-// grey while a register it opened, a message box or another program has the keyboard, and is
-// active again when the main window is.
+// Only the window with the keyboard shows an active caption: the main window's caption goes grey
+// while a register it opened, a message box or another program has the keyboard, and is active
+// again when the main window is.
 TEST_F(JanelaPrincipalXvfb, TheMainWindowsCaptionIsActiveOnlyWhileItHasTheKeyboard) {
-    constexpr std::uint32_t ativa = 0x354A59, inativa = 0x798288;
-    auto linha = [](win::HWND h) {
-        win::RECT r{};
-        win::GetWindowRect(h, &r);
-        auto px = t::screen_pixels(r.left + 150, r.top, 1, 1);
-        return px.empty() ? 0xFFFFFFFFu : px[0];
-    };
-    auto mostra = [&](win::HWND h, std::uint32_t cor) {
-        return t::pump_until([&] { return linha(h) == cor; }, 20000);
-    };
-    const win::HWND p = principal_->hWnd();
-    EXPECT_TRUE(mostra(p, ativa)) << std::hex << linha(p);
-
-    auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
-    ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
-    keys("Right Right Return");
-    ASSERT_TRUE(until([] { return aberto("FCadContatos"); })) << "Enter opened no register";
-    vb::Form& contatos = *aberto("FCadContatos");
-    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == contatos.hWnd(); }));
-    EXPECT_TRUE(mostra(contatos.hWnd(), ativa)) << "register: " << std::hex << linha(contatos.hWnd());
-    EXPECT_TRUE(mostra(p, inativa)) << "main window under the register: " << std::hex << linha(p);
-    contatos.Unload();
-    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == p; }));
-    EXPECT_TRUE(mostra(p, ativa)) << std::hex << linha(p);
-
-    com_caixa(p, [&](win::HWND caixa) {
-        ASSERT_TRUE(t::wait_shown(caixa, 30000));
-        EXPECT_TRUE(mostra(p, inativa)) << "main window under a message box: " << std::hex << linha(p);
-    });
-    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == p; }));
-    EXPECT_TRUE(mostra(p, ativa)) << std::hex << linha(p);
-
-    {
-        t::OtherXClient outro(700, 500, 300, 200);
-        ASSERT_NE(outro.id(), 0u);
-        if (managed_) x("mousemove 850 600 click 1");
-        else outro.take_keyboard();
-        ASSERT_TRUE(until([] { return !win::GetActiveWindow(); }));
-        EXPECT_TRUE(mostra(p, inativa)) << "another program has the keyboard: " << std::hex << linha(p);
-    }
+    legenda_ativa_so_com_o_teclado(700, 500);
 }
 
 // Typing in a field, the user turns to another window and comes back to the form by each road

@@ -19,14 +19,23 @@
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/frame/USForm.h"
+#include "pelisk2012/ribbon/USRibbon.h"
 #include "platform/base/datetime.h"
 #include "platform/data/connection.h"
 #include "platform/display/display.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/x_client_testing.h"
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
+
+// The loaded form named `nome`, or null.
+inline vb::Form* aberto(const std::string& nome) {
+    for (vb::Form* f : vb::Forms())
+        if (f->loaded() && f->Name() == nome) return f;
+    return nullptr;
+}
 
 class PrincipalXvfbTeste : public ProgramaTest {
 protected:
@@ -155,6 +164,52 @@ protected:
         }
         return win::POINT{0, 0};
     }
+    // The frame line along the top of a window's title bar, in the theme's active or inactive
+    // colour, as the X server shows it; and a wait until it shows `cor`.
+    static constexpr std::uint32_t legenda_ativa = 0x354A59, legenda_inativa = 0x798288;
+    static std::uint32_t legenda(win::HWND h) {
+        win::RECT r{};
+        win::GetWindowRect(h, &r);
+        auto px = win::testing::screen_pixels(r.left + 150, r.top, 1, 1);
+        return px.empty() ? 0xFFFFFFFFu : px[0];
+    }
+    static bool legenda_mostra(win::HWND h, std::uint32_t cor) {
+        return win::testing::pump_until([&] { return legenda(h) == cor; }, 20000);
+    }
+    // Only the window with the keyboard shows an active caption (the frame line along the top of
+    // the title bar, in the theme's active or inactive colour): from the active main window, a
+    // register opened from the ribbon by the keyboard, then a message box over the main window,
+    // then another program (a window of its own at `outro_x`, `outro_y`, 300 x 100) has it.
+    void legenda_ativa_so_com_o_teclado(int outro_x, int outro_y) {
+        const win::HWND p = principal_->hWnd();
+        EXPECT_TRUE(legenda_mostra(p, legenda_ativa)) << "the active main window: " << std::hex << legenda(p);
+
+        auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
+        ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
+        keys("Right Right Return");
+        ASSERT_TRUE(until([] { return aberto("FCadContatos"); })) << "Enter opened no register";
+        vb::Form& contatos = *aberto("FCadContatos");
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == contatos.hWnd(); }));
+        EXPECT_TRUE(legenda_mostra(contatos.hWnd(), legenda_ativa)) << "register: " << std::hex << legenda(contatos.hWnd());
+        EXPECT_TRUE(legenda_mostra(p, legenda_inativa)) << "main window under the register: " << std::hex << legenda(p);
+        contatos.Unload();
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == p; }));
+        EXPECT_TRUE(legenda_mostra(p, legenda_ativa)) << "the register closed: " << std::hex << legenda(p);
+
+        com_caixa(p, [&](win::HWND caixa) {
+            ASSERT_TRUE(win::testing::wait_shown(caixa, 30000));
+            EXPECT_TRUE(legenda_mostra(p, legenda_inativa)) << "main window under a message box: " << std::hex << legenda(p);
+        });
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == p; }));
+        EXPECT_TRUE(legenda_mostra(p, legenda_ativa)) << "the message box answered: " << std::hex << legenda(p);
+
+        win::testing::OtherXClient outro(outro_x, outro_y, 300, 100);
+        ASSERT_NE(outro.id(), 0u);
+        if (managed_) x("mousemove " + std::to_string(outro_x + 150) + " " + std::to_string(outro_y + 50) + " click 1");
+        else outro.take_keyboard();
+        ASSERT_TRUE(until([] { return !win::GetActiveWindow(); }));
+        EXPECT_TRUE(legenda_mostra(p, legenda_inativa)) << "another program has the keyboard: " << std::hex << legenda(p);
+    }
     static unsigned long x_id(win::HWND h) {
         const std::string id = display::current().external_window_id(h.id);
         return id.rfind("x11:", 0) == 0 ? std::stoul(id.substr(4), nullptr, 16) : 0ul;
@@ -164,11 +219,5 @@ protected:
     fintaro::TPrincipal* principal_ = nullptr;
 };
 
-// The loaded form named `nome`, or null.
-inline vb::Form* aberto(const std::string& nome) {
-    for (vb::Form* f : vb::Forms())
-        if (f->loaded() && f->Name() == nome) return f;
-    return nullptr;
-}
 
 }  // namespace fintaro::testing

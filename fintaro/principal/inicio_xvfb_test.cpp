@@ -1,0 +1,93 @@
+// The program's own start on a desktop at 1024x600, as a user meets it: the splash, the login
+// (a user with a password) and then the main window, on an X server with a window manager when
+// the run started one (PELISK_TEST_WM) and without. The main window's caption is active only
+// while it has the keyboard: grey under a register, under a message box and while another
+// program has the keyboard.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fintaro/principal/TPrincipal.h"
+#include "fintaro/principal/principal_xvfb_testing.h"
+#include "fintaro/startup/FLogin.h"
+#include "fintaro/startup/FSplash.h"
+#include "fintaro/startup/senha.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/display/display.h"
+#include "platform/system/system_testing.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/runtime.h"
+
+namespace {
+
+namespace t = win::testing;
+using fintaro::testing::aberto;
+
+class InicioXvfb : public fintaro::testing::JanelaXvfbTeste {
+protected:
+    void SetUp() override {
+        casa_ = std::make_unique<t::PrivateHome>();
+        preparar("fintaro_inicio_xvfb",
+                 {"DELETE FROM tbl_usuarios",
+                  "INSERT INTO tbl_usuarios (C_CODUSU, C_NOME, C_LOGIN, C_SENHA) VALUES (1, 'Ana Souza', 'ana', '" +
+                      fintaro::HashSenha("SEGREDO1") + "')"},
+                 0.5);
+        if (IsSkipped()) return;
+        auto sdl = display::make_sdl();
+        ASSERT_TRUE(sdl) << "SDL cannot open the display";
+        t::reset_window_manager();
+        display::replace(std::move(sdl));
+        managed_ = !gerenciador().empty();
+        ASSERT_TRUE(gerenciador_pronto()) << gerenciador() << " never came up";
+    }
+    void TearDown() override {
+        JanelaXvfbTeste::TearDown();
+        casa_.reset();
+    }
+
+    // The start as the program's Main makes it on its normal road: the splash, which connects
+    // and hands over to the login; the password typed there and Enter; the main window.
+    void entrar() {
+        fintaro::FSplash::Mostrar();
+        ASSERT_TRUE(until([] { return fintaro::FLogin::Instancia() && fintaro::FLogin::Instancia()->Visible(); }))
+            << "the splash never handed over to the login";
+        fintaro::FLogin& login = *fintaro::FLogin::Instancia();
+        ASSERT_TRUE(t::wait_shown(login.hWnd(), 30000)) << "the login never showed";
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == login.hWnd(); })) << "the login never had the keyboard";
+        auto& senha = static_cast<pelisk::USTextBoxEx&>(login.controls().Item("txtSenha"));
+        t::sync_input();
+        x("type --delay 40 segredo1");
+        ASSERT_TRUE(until([&] { return senha.Text() == "SEGREDO1"; })) << "the password reads \"" << senha.Text() << "\"";
+        keys("Return");
+        ASSERT_TRUE(until([] { return fintaro::TPrincipal::Instancia() && !fintaro::FLogin::Instancia(); }))
+            << "the login never let the user in";
+        principal_ = fintaro::TPrincipal::Instancia();
+        ASSERT_TRUE(t::wait_shown(principal_->hWnd(), 30000)) << "the main window never showed";
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); }))
+            << "the main window is not the active one after the login";
+    }
+
+    std::unique_ptr<t::PrivateHome> casa_;
+};
+
+TEST_F(InicioXvfb, AfterTheLoginTheMainWindowsCaptionIsActiveOnlyWhileItHasTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(entrar());
+    // Another program takes the keyboard first thing after the login, then the main window is
+    // clicked again.
+    const win::HWND p = principal_->hWnd();
+    {
+        t::OtherXClient outro(700, 420, 300, 100);
+        ASSERT_NE(outro.id(), 0u);
+        if (managed_) x("mousemove 850 470 click 1");
+        else outro.take_keyboard();
+        ASSERT_TRUE(until([] { return !win::GetActiveWindow(); })) << "the program never heard of the other one";
+        EXPECT_TRUE(legenda_mostra(p, legenda_inativa)) << "another program has the keyboard: " << std::hex << legenda(p);
+        click(p, 300, 250);
+        ASSERT_TRUE(until([&] { return win::GetActiveWindow() == p; })) << "the click did not bring the main window back";
+        EXPECT_TRUE(legenda_mostra(p, legenda_ativa)) << "clicked again: " << std::hex << legenda(p);
+    }
+    legenda_ativa_so_com_o_teclado(700, 420);
+}
+
+}  // namespace
