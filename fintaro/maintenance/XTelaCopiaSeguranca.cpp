@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,19 @@ bool ArquivoEmConstrucao(const std::string& nome, const std::string& arquivo) {
     for (std::size_t i = arquivo.size() + 1; i < nome.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(nome[i]))) return false;
     return true;
+}
+
+// Why the packing failed. A full disk is named with the file it could not hold; a write the
+// system refused otherwise (a folder made read-only, taken away or closed to the user while
+// the dump ran) with the file and its folder, and the system's reason.
+std::string FalhaAoCompactar(int r, int erro, const std::string& arquivo) {
+    if (r == archive::DiscoCheio) return archive::descrever(r) + " " + arquivo + ".";
+    if (r != archive::ErroEscrita || erro == 0) return archive::descrever(r) + ".";
+    const std::filesystem::path p(arquivo);
+    std::string causa = erro == ENOENT || erro == ENOTDIR ? "a pasta não existe mais" : MotivoFalhaGravacao(erro);
+    if (causa.empty()) causa = std::strerror(erro);
+    return "Não foi possível gravar o arquivo " + p.filename().string() + " na pasta " + p.parent_path().string() +
+           ": " + causa + ".";
 }
 }  // namespace
 
@@ -133,9 +148,11 @@ void XTelaCopiaSeguranca::txtMostrarOpcaoCopiaSegurancaFinalizar_Click() {
     Qj().QJ_INIGravar(ArquivoConfig(), SecaoOperacional, ChaveOpcao, std::to_string(opcao->Value()));
 }
 
-int XTelaCopiaSeguranca::CompactarArquivo(const std::string& ArquivoOrigem, const std::string& ArquivoDestino) {
+int XTelaCopiaSeguranca::CompactarArquivo(const std::string& ArquivoOrigem, const std::string& ArquivoDestino,
+                                          int& erro_do_sistema) {
     auto* barra = dynamic_cast<pelisk::USProgressBar*>(controls().find("XPProgressBar"));
     int r = archive::Ok;
+    erro_do_sistema = 0;
     try {
         std::string membro = std::filesystem::path(ArquivoOrigem).filename().string();
         r = archive::compactar(ArquivoOrigem, ArquivoDestino, membro, [&](int pct) {
@@ -145,7 +162,7 @@ int XTelaCopiaSeguranca::CompactarArquivo(const std::string& ArquivoOrigem, cons
             }
             vb::DoEvents();
             return true;
-        });
+        }, &erro_do_sistema);
     } catch (const std::exception&) {
         r = archive::ErroEscrita;
     }
@@ -195,12 +212,12 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
                                       " " + vb::Format(vb::Variant(agora), "hh.nn.ss") + ").ict";
                 ultimo_arquivo_ = arquivo;
                 std::ofstream(pasta.path() / NotaArquivo) << arquivo << '\n';
-                int r = CompactarArquivo(dump, arquivo);
+                int erro = 0;
+                int r = CompactarArquivo(dump, arquivo, erro);
                 if (r == archive::Ok) vb::make_private_file(arquivo);
-                // A full disk is named with the file it could not hold.
                 if (r != archive::Ok)
-                    MsgBoxEx("<b>Atenção</b>: Erro ao compactar a cópia de segurança.<br><br>" + archive::descrever(r) +
-                                 (r == archive::DiscoCheio ? " " + arquivo : std::string()) + ".",
+                    MsgBoxEx("<b>Atenção</b>: Erro ao compactar a cópia de segurança.<br><br>" +
+                                 FalhaAoCompactar(r, erro, arquivo),
                              vb::vbCritical);
             }
             copiando_ = false;

@@ -38,7 +38,8 @@ public:
 
     // Packs ArquivoOrigem alone into the new archive ArquivoDestino; the source is deleted
     // either way, a partial archive too. The result code of the packing (0 success).
-    int CompactarArquivo(const std::string& ArquivoOrigem, const std::string& ArquivoDestino);
+    // The archive result code; `erro_do_sistema` gets the system's reason for a write it refused.
+    int CompactarArquivo(const std::string& ArquivoOrigem, const std::string& ArquivoDestino, int& erro_do_sistema);
 
     pelisk::QJ_MYSQL* mySql() const { return mySql_.get(); }
     // The dump and the archive of the last backup (tests).

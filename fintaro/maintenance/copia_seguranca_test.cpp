@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "fintaro/maintenance/FAplicarAtualizacoes.h"
@@ -302,6 +306,68 @@ TEST_F(Manutencao, AFullDiskIsToldAsSuchWithTheFile) {
               "arquivo " + (pasta_ / "Backups" / "Backup (05.03.2013 18.07.42).ict").string() + ".");
     EXPECT_TRUE(na_pasta(pasta_ / "Backups").empty());
     EXPECT_TRUE(na_pasta(temp).empty());
+}
+
+// The backups folder refuses the archive once the dump is made: taken away while the dump ran, a
+// read-only disk, a disk filled to the last byte (each disk a small file system of the test's own,
+// a tmpfs in a mount namespace of this test's thread; where this machine lets no process mount
+// one, those cases are skipped). The user reads which file could not be written, in which folder,
+// and why; no archive, whole or partial, is left there, nor the dump.
+TEST_F(Manutencao, ABackupsFolderThatRefusesTheArchiveIsNamedWithWhy) {
+    abrir_base("fintaro_backup_pasta");
+    preencher("Ana");
+    fintaro::AdministradorWindows = true;
+    relogio(2013, 3, 5, 18, 7, 42);
+    const fs::path backups = pasta_ / "Backups";
+    const std::string arquivo = "Backup (05.03.2013 18.07.42).ict";
+    const bool montavel = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    const auto montar = [&](unsigned long opcoes) {
+        fs::create_directories(backups);
+        ASSERT_EQ(::mount("tmpfs", backups.c_str(), "tmpfs", opcoes, "size=64k,mode=0700"), 0) << std::strerror(errno);
+    };
+    const std::string nao_gravou = "Não foi possível gravar o arquivo " + arquivo + " na pasta " + backups.string() + ": ";
+    struct Caso {
+        const char* nome;
+        bool disco;  // needs a file system of its own
+        std::function<void()> antes, durante_o_dump;
+        std::string mensagem;
+    } casos[] = {
+        {"taken away", false, [] {}, [&] { fs::remove_all(backups); }, nao_gravou + "a pasta não existe mais."},
+        {"read-only", true, [&] { montar(MS_RDONLY); }, [] {}, nao_gravou + "o disco é somente leitura."},
+        {"full", true,
+         [&] {
+             montar(0);
+             std::ofstream enche(backups / "outro arquivo", std::ios::binary);
+             for (int i = 0; i < 64 && enche; ++i) enche << std::string(1024, 'x') << std::flush;
+         },
+         [] {}, "Disco cheio: não há espaço livre para gravar o arquivo " + (backups / arquivo).string() + "."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.disco && !montavel) {
+            std::cout << "skipped (this machine lets no process mount a file system of its own): " << c.nome << "\n";
+            continue;
+        }
+        abrir_base("fintaro_backup_pasta");
+        c.antes();
+        mensagens_.clear();
+        fintaro::XTelaCopiaSeguranca::Mostrar();
+        auto* tela = fintaro::XTelaCopiaSeguranca::Instancia();
+        bool feito = false;
+        com::ScopedConnection ligacao = tela->mySql()->Status.connect([&](const std::string& m) {
+            if (feito || m.find("tbl_contatos") == std::string::npos) return;
+            feito = true;
+            c.durante_o_dump();
+        });
+        tela->USBtn_Click(0);
+        ASSERT_EQ(mensagens_.size(), 1u);
+        EXPECT_EQ(mensagens_[0].buttons, 16);
+        EXPECT_EQ(mensagens_[0].prompt, "Atenção: Erro ao compactar a cópia de segurança.\r\n\r\n" + c.mensagem);
+        for (const fs::path& p : na_pasta(backups)) EXPECT_EQ(p.filename(), "outro arquivo");
+        EXPECT_TRUE(na_pasta(temporaria()).empty());
+        if (c.disco) ::umount2(backups.c_str(), MNT_DETACH);
+        fs::remove_all(backups);
+    }
 }
 
 TEST_F(Manutencao, TheOptionFollowsTheCheckBoxAndNeedsAnAdministrator) {

@@ -90,7 +90,11 @@ bool nome_simples(std::string_view nome) {
     return true;
 }
 
-int compactar(const fs::path& origem, const fs::path& destino, std::string_view membro, const Progresso& progresso) {
+int compactar(const fs::path& origem, const fs::path& destino, std::string_view membro, const Progresso& progresso,
+              int* erro_do_sistema) {
+    int sem_numero = 0;
+    int& sistema = erro_do_sistema ? *erro_do_sistema : sem_numero;
+    sistema = 0;
     if (!nome_simples(membro)) return NomeInvalido;
     std::error_code ec;
     if (fs::exists(destino, ec) || fs::is_symlink(destino, ec)) return ArquivoExiste;
@@ -120,14 +124,17 @@ int compactar(const fs::path& origem, const fs::path& destino, std::string_view 
     // it when complete; a failed close leaves nothing there.
     if (zip_close(z.get()) != 0) {
         int erro = zip_error_code_zip(zip_get_error(z.get()));
-        const int sistema = erro == ZIP_ER_WRITE || erro == ZIP_ER_CLOSE || erro == ZIP_ER_TMPOPEN
-                                ? zip_error_code_system(zip_get_error(z.get()))
-                                : 0;
+        // Whatever step the system refused tells why: a write, the seek after a write a full
+        // disk refused, the temporary file, or its rename once the folder is gone.
+        const int recusa = zip_error_system_type(zip_get_error(z.get())) == ZIP_ET_SYS
+                               ? zip_error_code_system(zip_get_error(z.get()))
+                               : 0;
         z.reset();  // discards
         fs::remove(destino, ec);
         if (estado.cancelar || erro == ZIP_ER_CANCELLED) return Cancelado;
         if (erro == ZIP_ER_READ || erro == ZIP_ER_OPEN || erro == ZIP_ER_NOENT || erro == ZIP_ER_CHANGED)
             return ErroLeitura;
+        sistema = recusa;
         return falha_de_escrita(sistema);
     }
     z.release();

@@ -48,9 +48,11 @@ struct Membro {
 bool nome_simples(std::string_view nome);
 
 // Packs the file `origem` into a new archive `destino` as its only member `membro` (a bare
-// name), deflated at level 9. An existing `destino` is not replaced (ArquivoExiste).
+// name), deflated at level 9. An existing `destino` is not replaced (ArquivoExiste). When the
+// system refused a write (ErroEscrita, DiscoCheio), `erro_do_sistema` gets its error number
+// (ENOENT for a folder that is gone, EROFS, EACCES ...), else 0.
 int compactar(const std::filesystem::path& origem, const std::filesystem::path& destino,
-              std::string_view membro, const Progresso& progresso = {});
+              std::string_view membro, const Progresso& progresso = {}, int* erro_do_sistema = nullptr);
 
 // The members of the archive in the archive's order.
 int listar(const std::filesystem::path& arquivo, std::vector<Membro>& membros);
