@@ -57,27 +57,34 @@ TEST_F(QjMysqlLargeRowTest, ARowNearTheLimitIsRestoredHoldingAboutOneCopyOfItsSt
     picture(1, pelisk::dump_statement_limit / 2 - (std::size_t(64) << 10));
     const fs::path file = dir / "grande.sql";
     ASSERT_TRUE(qj->Backup(file.string(), src)) << qj->ErrDescription();
-    qj->RestrictRestore({"fotos"});
-
-    std::size_t longest = 0;
-    com::ScopedConnection seen = qj->ComandoSqlOnRestore.connect([&](const std::string& statement) {
-        longest = std::max(longest, statement.size());
-    });
-    std::size_t peak = 0;
-    {
-        vb::testing::AllocationProbe probe(std::numeric_limits<std::size_t>::max());
-        ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
-        peak = probe.peak();
+    const struct Road {
+        const char* what;
+        bool backup;
+    } roads[] = {{"a backup: its rows read and bound", true}, {"a script of the program's own: run as it is", false}};
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        dst.Execute("DELETE FROM fotos");
+        qj->RestrictRestore(road.backup ? std::vector<std::string>{"fotos"} : std::vector<std::string>{});
+        std::size_t longest = 0;
+        com::ScopedConnection seen = qj->ComandoSqlOnRestore.connect([&](const std::string& statement) {
+            longest = std::max(longest, statement.size());
+        });
+        std::size_t peak = 0;
+        {
+            vb::testing::AllocationProbe probe(std::numeric_limits<std::size_t>::max());
+            ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+            peak = probe.peak();
+        }
+        RecordProperty(road.backup ? "backup_peak_bytes" : "script_peak_bytes", std::to_string(peak));
+        RecordProperty("statement_bytes", std::to_string(longest));
+        EXPECT_GT(longest, pelisk::dump_statement_limit - (std::size_t(1) << 20));
+        EXPECT_LE(longest, pelisk::dump_statement_limit);
+        // The statement itself, half of it again at most, and a few MiB of buffers.
+        EXPECT_LE(peak, longest + longest / 2 + (std::size_t(4) << 20))
+            << "peak " << (peak >> 20) << " MiB for a statement of " << (longest >> 20) << " MiB";
+        const std::string sum = "SELECT CONCAT(id, ' ', LENGTH(foto), ' ', MD5(foto)) FROM fotos";
+        EXPECT_EQ(value(dst, sum), value(src, sum));
     }
-    RecordProperty("peak_bytes", std::to_string(peak));
-    RecordProperty("statement_bytes", std::to_string(longest));
-    EXPECT_GT(longest, pelisk::dump_statement_limit - (std::size_t(1) << 20));
-    EXPECT_LE(longest, pelisk::dump_statement_limit);
-    // The statement itself, half of it again at most, and a few MiB of buffers.
-    EXPECT_LE(peak, longest + longest / 2 + (std::size_t(4) << 20))
-        << "peak " << (peak >> 20) << " MiB for a statement of " << (longest >> 20) << " MiB";
-    const std::string sum = "SELECT CONCAT(id, ' ', LENGTH(foto), ' ', MD5(foto)) FROM fotos";
-    EXPECT_EQ(value(dst, sum), value(src, sum));
 }
 
 TEST_F(QjMysqlLargeRowTest, BackupRefusesARowPastTheLimitNamingItsTableAndRow) {

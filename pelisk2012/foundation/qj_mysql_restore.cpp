@@ -31,18 +31,57 @@ namespace {
 
 using vb::LineReader;
 
+// A statement in a message: its start is enough to find it (pages of rows are long).
+constexpr std::size_t shown_most = 400;
+
+std::string first_part(const std::string& statement) {
+    if (statement.size() <= shown_most) return statement;
+    std::size_t cut = shown_most;
+    while (cut > 0 && (static_cast<unsigned char>(statement[cut]) & 0xC0) == 0x80) --cut;
+    return statement.substr(0, cut) + "…";
+}
+
+// The next line added to `out` as text (a file of the first versions is Windows-1252); false
+// at the end of the file. `raw` is told the length the line has in the file.
+bool next_text_line(LineReader& in, std::string& out, std::size_t& raw) {
+    const std::size_t at = out.size();
+    if (!in.next_into(out)) return false;
+    const std::string_view line(out.data() + at, out.size() - at);
+    raw = line.size();
+    if (in.legacy() && std::any_of(line.begin(), line.end(), [](char c) { return c & 0x80; })) {
+        const std::string text = vb::from_cp1252(line);
+        out.replace(at, std::string::npos, text);
+    }
+    return true;
+}
+
+// A statement that is done with: a long one's room is given back rather than kept for the
+// rest of the file.
+void done_with(std::string& statement) {
+    if (statement.capacity() > 2 * dump_page_target) std::string().swap(statement);
+    else statement.clear();
+}
+
 // The next statement of a SQL file, joined from its lines: a line that starts with a letter
 // or digit starts one, and lines are added until one ends with ";" outside a block that a
 // "BEGIN" line opened and an "END;" line closes. `line_read` is told the length of every
-// line read. Cut: the file ends inside a statement (`statement` holds what there was).
+// line read. Cut: the file ends inside a statement (`statement` holds what there was). Each
+// line is read straight into the statement, so that a long one is held once.
 enum class NextStatement { End, Statement, Cut };
 
 NextStatement next_statement(LineReader& in, std::string& statement,
                              const std::function<void(std::size_t)>& line_read,
                              const std::function<void(const std::string&)>& outside = {},
                              const std::function<void()>& started = {}) {
-    std::string next;
-    while (in.next(statement)) {
+    std::size_t raw = 0;
+    for (;;) {
+        // What the statement held stays for a message should the line be refused; enough of
+        // it for the message, the rest of its room given back.
+        const std::size_t kept = std::min(statement.size(), shown_most + 1);
+        statement.resize(kept);
+        if (statement.capacity() > 2 * dump_page_target) statement.shrink_to_fit();
+        if (!next_text_line(in, statement, raw)) break;
+        statement.erase(0, kept);
         line_read(statement.size());
         if (statement.empty() || !is_ascii_alnum(statement[0])) {
             if (outside) outside(statement);
@@ -53,18 +92,27 @@ NextStatement next_statement(LineReader& in, std::string& statement,
         bool in_block = false;
         bool whole = statement.back() == ';';
         while (!whole) {
-            if (!in.next(next)) return NextStatement::Cut;
-            if (statement.size() + next.size() >= in.line_limit())
-                throw vb::Error(invalid_file_format, "O arquivo contém um comando longo demais.");
-            if (next.size() >= 5 && upper_ascii(next.substr(0, 5)) == "BEGIN") {
-                in_block = true;
-            } else if (next.size() == 4 && upper_ascii(next) == "END;") {
-                in_block = false;
-            }
             // Lines are joined with the line break the dump split them at, so that neither
             // tokens nor routine texts change.
+            const std::size_t before = statement.size();
             statement += '\n';
-            statement += next;
+            try {
+                if (!next_text_line(in, statement, raw)) {
+                    statement.resize(before);
+                    return NextStatement::Cut;
+                }
+                if (statement.size() - 1 >= in.line_limit())
+                    throw vb::Error(invalid_file_format, "O arquivo contém um comando longo demais.");
+            } catch (...) {
+                statement.resize(before);
+                throw;
+            }
+            const std::string_view next(statement.data() + before + 1, statement.size() - before - 1);
+            if (next.size() >= 5 && upper_ascii(std::string(next.substr(0, 5))) == "BEGIN") {
+                in_block = true;
+            } else if (next.size() == 4 && upper_ascii(std::string(next)) == "END;") {
+                in_block = false;
+            }
             line_read(next.size());
             whole = statement.back() == ';' && !in_block;
             if (!whole) yield_now();
@@ -242,15 +290,6 @@ private:
     std::string_view end_;
 };
 
-std::string first_part(const std::string& statement) {
-    // A statement in a message: its start is enough to find it (pages of rows are long).
-    constexpr std::size_t most = 400;
-    if (statement.size() <= most) return statement;
-    std::size_t cut = most;
-    while (cut > 0 && (static_cast<unsigned char>(statement[cut]) & 0xC0) == 0x80) --cut;
-    return statement.substr(0, cut) + "…";
-}
-
 // The whole file read once before anything runs: one that was cut short (a copy that
 // stopped, a full disk) would otherwise drop the tables and bring back part of their rows. It
 // must end with the footer line, outside any statement, with no statement or block left open;
@@ -372,29 +411,23 @@ public:
              const Act& act) {
         Frame frame;
         FrameReader reader(in);
-        std::string converted;
         // The line end of the statement's last line: its lines are joined with the break the
         // file has between them, as the server would read them (a CR inside a text stays a CR).
         std::string_view joint;
         statement.clear();
-        const bool legacy = in.legacy();
         for (;;) {
             // Each line is read straight into the statement: a page of rows is held once.
             const std::size_t before = statement.size();
             if (before > 0) statement += joint;
             const std::size_t at = statement.size();
-            if (!in.next_into(statement)) {
+            std::size_t raw = 0;
+            if (!next_text_line(in, statement, raw)) {
                 statement.resize(before);
                 break;
             }
-            std::string_view line(statement.data() + at, statement.size() - at);
+            const std::string_view line(statement.data() + at, statement.size() - at);
             try {
-                line_read(line.size());
-                if (legacy && std::any_of(line.begin(), line.end(), [](char c) { return c & 0x80; })) {
-                    converted = vb::from_cp1252(line);
-                    statement.replace(at, std::string::npos, converted);
-                    line = std::string_view(statement.data() + at, statement.size() - at);
-                }
+                line_read(raw);
                 if (before == 0 && (line.empty() || !is_ascii_alnum(line[0]))) {
                     frame.outside(line, reader.last_end(), reader.crc_before());
                     statement.clear();
@@ -416,9 +449,7 @@ public:
             if (last == std::string::npos || statement[last] != ';') continue;
             statement.resize(last + 1);
             take(statement, act);
-            // A long statement's room is given back rather than kept for the rest of the file.
-            if (statement.capacity() > 2 * dump_page_target) std::string().swap(statement);
-            else statement.clear();
+            done_with(statement);
             yield_now();
         }
         // A file that stops short is told as such, before what it left open.
@@ -703,7 +734,10 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
                 continue;
             }
             try {
-                CurrentDb.Execute(statement);
+                // Run without a recordset, which would keep a copy of the statement as its
+                // source; rows a statement of the file gives are read and dropped.
+                CurrentDb.ReadRows(statement, [](const std::vector<ado::ColumnInfo>&) {},
+                                   [](const ado::Connection::RowView&) {});
             } catch (const vb::Error& e) {
                 // A lost server is no refused statement: nothing after it can run.
                 const bool lost = ado::server_lost(e);
@@ -713,7 +747,7 @@ bool QJ_MYSQL::Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
                 ++restore_errors_;
                 fail(line, e, first_part(statement));
             }
-            statement.clear();
+            done_with(statement);
             yield_now();
         }
     } catch (...) {
