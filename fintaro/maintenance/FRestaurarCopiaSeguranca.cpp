@@ -75,21 +75,24 @@ archive::Conteudo PareceCopia() {
     return [](std::string_view bytes) { return bytes.find('\0') == std::string_view::npos; };
 }
 
-// The last member of the archive, unpacked under its bare name into `pasta`. An error text
-// when that failed.
+// The last member of the archive, unpacked into `pasta` under a name of the restore's own: the
+// member's name (a backup's own is random) may be one the restore writes there later, or longer
+// than a file name may be. An archive with a member whose name is a path is refused whole, though
+// that member is never unpacked. An error text when that failed; a folder that could not take the
+// dump is named (the temporary folder, not the archive's).
 std::string desempacotar(const std::string& arquivo, const fs::path& pasta, fs::path& saida,
                          const std::function<bool(int)>& progresso) {
     std::vector<archive::Membro> membros;
     int r = archive::listar(arquivo, membros);
+    for (const archive::Membro& m : membros)
+        if (r == archive::Ok && !archive::nome_simples(m.nome)) r = archive::NomeInvalido;
     if (r == archive::Ok && !membros.empty()) {
-        saida = pasta / membros.back().nome;
-        if (!archive::nome_simples(membros.back().nome))
-            r = archive::NomeInvalido;
-        else
-            r = archive::extrair(arquivo, membros.back().nome, saida, progresso, PareceCopia());
+        saida = pasta / "copia.sql";
+        r = archive::extrair(arquivo, membros.back().nome, saida, progresso, PareceCopia());
     }
     if (r != archive::Ok)
-        return "Erro: " + archive::descrever(r) + "." + CrLf + CrLf + "Este erro ocorreu ao extrair o Arq: " + arquivo;
+        return "Erro: " + archive::descrever(r) + (r == archive::DiscoCheio || r == archive::ErroEscrita ? " na pasta " + pasta.parent_path().string() : std::string()) +
+               "." + CrLf + CrLf + "Este erro ocorreu ao extrair o Arq: " + arquivo;
     return {};
 }
 
@@ -515,11 +518,15 @@ struct Restauracao {
             return nada_alterado(e);
         }
         fs::path sql = pasta / "protecao.sql", ict = pasta / "protecao.ict";
+        std::string motivo;
         if (!mysql.Backup(sql.string(), db, progresso, false, true, false, 250, vb::App().Title,
-                          "Cópia de proteção antes da restauração") ||
-            archive::compactar(sql, ict, sql.filename().string()) != archive::Ok)
+                          "Cópia de proteção antes da restauração"))
+            motivo = mysql.ErrDescription();
+        else if (int r = archive::compactar(sql, ict, sql.filename().string()); r != archive::Ok)
+            motivo = archive::descrever(r) + " na pasta " + pasta.parent_path().string() + ".";
+        if (!motivo.empty())
             return "Erro: Não foi possível guardar a base de dados atual antes da restauração." + std::string(CrLf) +
-                   CrLf + mysql.ErrDescription() + CrLf + CrLf + NadaAlterado;
+                   CrLf + motivo + CrLf + CrLf + NadaAlterado;
         std::error_code ec;
         fs::remove(sql, ec);
         // A cancel asked while the copy was made still changes nothing; after this one it

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "fintaro/maintenance/FAplicarAtualizacoes.h"
@@ -580,17 +581,28 @@ TEST_F(Restauracao, ArchivesThatCannotBeUnpackedChangeNothing) {
     struct Caso {
         fs::path arquivo;
         std::string erro;
+        bool temporaria_cheia = false;  // the temporary folder's disk has no room
     } casos[] = {
         {pasta_ / "texto.ict", "O arquivo não é um arquivo zip válido ou está corrompido"},
         {zip_com("fuga.ict", {{"../fora.sql", bom}}), "O arquivo compactado contém um nome de arquivo inválido"},
         {zip_com("absoluto.ict", {{"/tmp/abs.sql", bom}}), "O arquivo compactado contém um nome de arquivo inválido"},
+        // The member that leaves the folder is not the one restored: the archive is refused all the same.
+        {zip_com("fuga_antes.ict", {{"../fora.sql", bom}, {"bom.sql", bom}}),
+         "O arquivo compactado contém um nome de arquivo inválido"},
         {vazio, ""},
+        // The folder without room is named, not the archive's.
+        {zip_com("cheia.ict", {{"bom.sql", bom}}),
+         "Disco cheio: não há espaço livre para gravar o arquivo na pasta " + temporaria(), true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.arquivo.string());
         caixas_.clear();
         bool ok = true;
-        restaurar(c.arquivo, ok);
+        {
+            std::optional<DiscoCheio> cheio;
+            if (c.temporaria_cheia) cheio.emplace(temporaria());
+            restaurar(c.arquivo, ok);
+        }
         EXPECT_FALSE(ok);
         ASSERT_EQ(caixas_.size(), 1u);
         if (c.erro.empty())
@@ -606,6 +618,34 @@ TEST_F(Restauracao, ArchivesThatCannotBeUnpackedChangeNothing) {
     EXPECT_FALSE(fs::exists(pasta_ / "fora.sql"));
     EXPECT_FALSE(fs::exists("/tmp/abs.sql") && vb::testing::read_file("/tmp/abs.sql") == bom);
     EXPECT_TRUE(na_pasta(temporaria()).empty());
+}
+
+// The dump's member may have any bare name: the restore unpacks it under a name of its own, so a
+// member named as a file the restore writes beside it (its protective copy) or longer than a file
+// name may be restores as its contents say.
+TEST_F(Restauracao, AMemberOfAnyBareNameRestores) {
+    abrir_base("fintaro_rest_nomes");
+    preencher("Do arquivo");
+    const std::string do_arquivo = tudo();
+    fs::path dump = pasta_ / "bom.sql";
+    {
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb));
+    }
+    const std::string bom = vb::testing::read_file(dump);
+    for (const std::string& nome : std::vector<std::string>{"protecao.ict", "protecao.sql", "copia.sql", std::string(250, 'a') + ".sql"}) {
+        SCOPED_TRACE(nome.substr(0, 20));
+        ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Atual'");
+        caixas_.clear();
+        bool ok = false;
+        restaurar(zip_com("nome.ict", {{nome, bom}}), ok);
+        EXPECT_TRUE(ok);
+        ASSERT_EQ(caixas_.size(), 1u);
+        EXPECT_NE(caixas_[0].texto.find("foi restaurada com sucesso"), std::string::npos) << caixas_[0].texto;
+        EXPECT_EQ(tudo(), do_arquivo);
+        EXPECT_TRUE(na_pasta(temporaria()).empty());
+        if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) tela->Unload();
+    }
 }
 
 TEST_F(Restauracao, TheLastMemberIsReplayedThenStructureEngineFlushAndOptimiseInOrder) {
