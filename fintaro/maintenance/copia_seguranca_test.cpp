@@ -371,6 +371,56 @@ TEST_F(Manutencao, ABackupsFolderThatRefusesTheArchiveIsNamedWithWhy) {
     }
 }
 
+// The database server killed (SIGKILL) in the middle of the dump: the box says that the backup
+// failed and why, no archive and no dump are left, and once the server is back the next backup
+// runs whole.
+TEST_F(Manutencao, KillingTheServerDuringABackupLeavesNoArchiveAndTheNextOneRuns) {
+    ado::testing::PrivateServer proprio;
+    proprio.fresh_database("fintaro_copia_morte");
+    const auto abrir = [&] {
+        vb::Ref<ado::Connection> c(new ado::Connection());
+        c->CursorLocation = ado::adUseClient;
+        c->Open(proprio.connection_string("fintaro_copia_morte"));
+        ConexaoDb = c;
+    };
+    abrir();
+    fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
+    preencher("Ana");
+    fintaro::AdministradorWindows = true;
+    fintaro::XTelaCopiaSeguranca::Mostrar();
+    auto* tela = fintaro::XTelaCopiaSeguranca::Instancia();
+    com::ScopedConnection ligacao = tela->mySql()->Status.connect([&](const std::string& m) {
+        if (m.find("tbl_contatos") != std::string::npos && proprio.server().running()) proprio.server().Kill();
+    });
+    tela->USBtn_Click(0);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_EQ(mensagens_[0].buttons, 16);
+    EXPECT_EQ(mensagens_[0].prompt.rfind("Atenção: Erro ao efetuar a cópia de segurança.", 0), 0u) << mensagens_[0].prompt;
+    EXPECT_NE(mensagens_[0].prompt.find("MySQL server has gone away"), std::string::npos) << mensagens_[0].prompt;
+    EXPECT_TRUE(na_pasta(pasta_ / "Backups").empty());
+    EXPECT_TRUE(na_pasta(temporaria()).empty());
+
+    proprio.server().Start();
+    ASSERT_TRUE(proprio.server().WaitUntilReady(std::chrono::seconds(60)));
+    abrir();
+    const std::string antes = tudo();
+    mensagens_.clear();
+    fintaro::XTelaCopiaSeguranca::Mostrar();
+    fintaro::XTelaCopiaSeguranca::Instancia()->USBtn_Click(0);
+    EXPECT_TRUE(mensagens_.empty()) << mensagens_[0].prompt;
+    const auto ict = na_pasta(pasta_ / "Backups", ".ict");
+    ASSERT_EQ(ict.size(), 1u);
+    abrir();
+    ConexaoDb->Execute("DELETE FROM tbl_contatos");
+    bool ok = false;
+    vb::set_command_line("\"" + ict[0].string() + "\"");
+    fintaro::FRestaurarCopiaSeguranca::Mostrar();
+    ok = fintaro::FRestaurarCopiaSeguranca::Instancia()->RestaurarDb();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(tudo(), antes);
+    ConexaoDb = nullptr;
+}
+
 TEST_F(Manutencao, TheOptionFollowsTheCheckBoxAndNeedsAnAdministrator) {
     abrir_base("fintaro_opcao");
     fs::path config = pasta_ / "Config.ini";
