@@ -16,6 +16,9 @@
 #include <cstring>
 
 #include <cmath>
+#include <chrono>
+#include <thread>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -28,6 +31,7 @@
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/maintenance/maintenance_testing.h"
+#include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/formularios.h"
@@ -1282,6 +1286,74 @@ TEST_F(Restauracao, KillingTheServerDuringARestoreLeavesTheDatabaseWhole) {
     EXPECT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
     EXPECT_EQ(estado(), antes);
     EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_morte\\_%'"), "");
+    ConexaoDb = nullptr;
+}
+
+// The server killed during the swap itself: the RENAME TABLE waits for a table another session
+// holds locked, and the server dies while it waits. The server does such a rename whole or not at
+// all, so the books are the current ones whole (the triggers the swap took off them are gone); the
+// user is told that the outcome is not known and where the copy of the books is. The next start
+// (its leftovers, then the start's check of the books) drops the staging databases and makes the
+// triggers and the kept balances again.
+TEST_F(Restauracao, KillingTheServerDuringTheSwapLeavesTheCurrentBooksWhole) {
+    ado::testing::PrivateServer proprio;
+    proprio.fresh_database("fintaro_troca");
+    abrir_em(proprio, "fintaro_troca");
+    fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
+    preencher("Do arquivo");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA) VALUES (0, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 7, 1)");
+    const fs::path ict = arquivo_de_backup("troca");
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Atual'");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 5, 1)");
+    const auto estado = [&] { return tudo() + linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP"); };
+    const std::string antes = estado();
+    const std::string gatilhos = "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()";
+    const std::string com_gatilhos = linhas(gatilhos);
+    ASSERT_NE(com_gatilhos, "0|\n");
+
+    ado::Connection trava;
+    trava.Open(proprio.connection_string("fintaro_troca"));
+    trava.Execute("LOCK TABLES tbl_contatos READ");
+    std::atomic<bool> fim{false};
+    std::thread vigia([&] {
+        ado::Connection olho;
+        olho.Open(proprio.connection_string("fintaro_troca"));
+        while (!fim) {
+            auto rs = olho.Execute("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'RENAME TABLE%' "
+                                   "AND STATE LIKE '%metadata lock%'");
+            if (rs->Fields(0).Value().to_int32() > 0) {
+                proprio.server().Kill();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    bool ok = true;
+    restaurar(ict, ok);
+    fim = true;
+    vigia.join();
+    if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) {
+        tela->BloquearBotoes(false);
+        tela->Unload();
+    }
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(caixas_.size(), 1u);
+    const std::string chave = "Não foi possível confirmar se a restauração foi concluída. A cópia da base de dados anterior foi "
+                              "guardada em: ";
+    const auto at = caixas_[0].texto.find(chave);
+    ASSERT_NE(at, std::string::npos) << caixas_[0].texto;
+    EXPECT_TRUE(fs::exists(caixas_[0].texto.substr(at + chave.size())));
+
+    abrir_em(proprio, "fintaro_troca", true);
+    EXPECT_EQ(estado(), antes);
+    EXPECT_EQ(linhas(gatilhos), "0|\n");
+    fintaro::LimparRestauracaoInterrompida();
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(linhas(gatilhos), com_gatilhos);
+    EXPECT_EQ(linhas("SELECT * FROM tbl_saldos_contas ORDER BY C_CODCTA"), "1|12|\n");
+    EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_troca\\_%'"), "");
+    EXPECT_EQ(estado(), antes);
     ConexaoDb = nullptr;
 }
 
