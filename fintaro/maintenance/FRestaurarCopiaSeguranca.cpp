@@ -554,11 +554,15 @@ struct Restauracao {
             // Written whole or not at all: a disk with no room leaves no part of it there, and
             // the user is not told of a copy that is not.
             const std::optional<std::string> bytes = vb::read_file_bytes(ict);
-            if (!bytes || !vb::write_file_atomic(guardada, *bytes, 0600))
+            if (!bytes || !vb::write_file_atomic(guardada, *bytes, 0600)) {
+                const int erro = errno;
+                std::string causa = MotivoFalhaGravacao(erro);
+                if (causa.empty()) causa = std::strerror(erro);
                 return "Erro: " + e.description() + CrLf + CrLf +
                        "Não foi possível confirmar se a restauração foi concluída, e a cópia da base de dados anterior "
                        "não pôde ser guardada em: " +
-                       guardada.string() + " (" + std::strerror(errno) + ").";
+                       guardada.string() + ": " + causa + ".";
+            }
             return "Erro: " + e.description() + CrLf + CrLf +
                    "Não foi possível confirmar se a restauração foi concluída. A cópia da base de dados anterior foi "
                    "guardada em: " +

@@ -1433,6 +1433,8 @@ TEST_F(Restauracao, ACopyThatCouldNotBeKeptIsNotClaimed) {
     EXPECT_EQ(caixas_[0].texto.find("foi guardada em"), std::string::npos) << caixas_[0].texto;
     EXPECT_NE(caixas_[0].texto.find("não pôde ser guardada em: " + (pasta_ / "Backups").string()), std::string::npos)
         << caixas_[0].texto;
+    // Why, in the user's words.
+    EXPECT_TRUE(caixas_[0].texto.ends_with(".ict: o disco está cheio (não há espaço livre nele).")) << caixas_[0].texto;
     EXPECT_TRUE(na_pasta(pasta_ / "Backups").empty());
     abrir_em(proprio, "fintaro_sem_copia", true);
     EXPECT_EQ(tudo(), antes);
