@@ -1,8 +1,9 @@
 // The program's own start on a desktop at 1024x600, as a user meets it: the splash, the login
 // (a user with a password) and then the main window, on an X server with a window manager when
-// the run started one (PELISK_TEST_WM) and without. The main window's caption is active only
-// while it has the keyboard: grey under a register, under a message box and while another
-// program has the keyboard.
+// the run started one (PELISK_TEST_WM) and without; also the first start (no user yet: the
+// splash hands over to the main window) and the user switched (the login again over the hidden
+// main window). Each time the main window's caption is active only while it has the keyboard:
+// grey under a register, under a message box and while another program has the keyboard.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,6 +88,57 @@ TEST_F(InicioXvfb, AfterTheLoginTheMainWindowsCaptionIsActiveOnlyWhileItHasTheKe
         ASSERT_TRUE(until([&] { return win::GetActiveWindow() == p; })) << "the click did not bring the main window back";
         EXPECT_TRUE(legenda_mostra(p, legenda_ativa)) << "clicked again: " << std::hex << legenda(p);
     }
+    legenda_ativa_so_com_o_teclado(700, 420);
+}
+
+// The user switched ("Trocar Usuário", answered Yes): the main window hides, the login comes
+// again (modal, over the hidden main window) and the main window comes back after it.
+TEST_F(InicioXvfb, AfterTheUserIsSwitchedTheMainWindowsCaptionIsActiveOnlyWhileItHasTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(entrar());
+    auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
+    ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
+    // The question and the login wait inside the command: each is answered as it comes up.
+    bool perguntou = false, entrou = false;
+    win::HWND vista{};
+    const win::UINT_PTR vigia = win::SetTimer(win::HWND(), 0, 100, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        const win::HWND ativa = win::GetActiveWindow();
+        if (!ativa || ativa == principal_->hWnd() || ativa == vista || !t::wait_shown(ativa, 20000)) return;
+        vista = ativa;
+        t::sync_input();
+        fintaro::FLogin* login = fintaro::FLogin::Instancia();
+        if (login && ativa == login->hWnd()) {
+            entrou = true;
+            x("type --delay 40 segredo1");
+            keys("Return");
+        } else {
+            perguntou = true;
+            keys("s");
+        }
+    });
+    keys("Right Right Right Right Right Right Right Right Right Right Right Right Return");
+    ASSERT_TRUE(until([&] { return entrou && !fintaro::FLogin::Instancia() && principal_->Visible(); }))
+        << "the switch never ended with the main window: asked " << perguntou << ", login " << entrou;
+    win::KillTimer(win::HWND(), vigia);
+    EXPECT_EQ(fintaro::NomeUsuario, "Ana Souza");
+    ASSERT_TRUE(t::wait_shown(principal_->hWnd(), 30000)) << "the main window never showed again";
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); }))
+        << "the main window is not the active one after the login";
+    // The ribbon back on its first button, where the register's road starts.
+    ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
+    keys("Left Left Left Left Left Left Left Left Left Left Left Left");
+    legenda_ativa_so_com_o_teclado(700, 420);
+}
+
+// The first start, before any user: the splash hands over to the main window itself.
+TEST_F(InicioXvfb, OnTheFirstStartTheMainWindowsCaptionIsActiveOnlyWhileItHasTheKeyboard) {
+    fintaro::ConexaoDb->Execute("DELETE FROM tbl_usuarios");
+    fintaro::FSplash::Mostrar();
+    ASSERT_TRUE(until([] { return fintaro::TPrincipal::Instancia() && !fintaro::FSplash::Carregado(); }))
+        << "the splash never handed over to the main window";
+    principal_ = fintaro::TPrincipal::Instancia();
+    ASSERT_TRUE(t::wait_shown(principal_->hWnd(), 30000)) << "the main window never showed";
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); }))
+        << "the main window is not the active one after the splash";
     legenda_ativa_so_com_o_teclado(700, 420);
 }
 
