@@ -788,6 +788,7 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
             // Only now does the window hold on while it works: the question above ends with
             // the session as every box does.
             pelisk::FlagGuard restaurando(restaurando_);
+            LimiteDeTamanhoSemFim limite;
             cancelado_ = sem_volta_ = false;
             auto* encerrar = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", 1));
             const std::string legenda = encerrar ? encerrar->Caption() : std::string();

@@ -180,6 +180,7 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
         if (Index == 0) {
             com::Ref<XTelaCopiaSeguranca> manter(this);
             pelisk::FlagGuard copiando(copiando_);
+            LimiteDeTamanhoSemFim limite;
             vb::Randomize();
             if (auto* c = controls().find("XPProgressBar")) c->Visible(true);
             if (auto* c = controls().find("USAnimatedImage1")) c->Visible(true);

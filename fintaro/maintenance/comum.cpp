@@ -1,5 +1,7 @@
 #include "fintaro/maintenance/comum.h"
 
+#include <csignal>
+
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
@@ -26,6 +28,11 @@ void AvisarOpcaoCopiaDoDono() {
 }
 
 std::string PastaTemporaria() { return win::Environ("TEMP"); }
+
+LimiteDeTamanhoSemFim::LimiteDeTamanhoSemFim() : antes_(std::signal(SIGXFSZ, SIG_IGN)) {}
+LimiteDeTamanhoSemFim::~LimiteDeTamanhoSemFim() {
+    if (antes_ != SIG_ERR) std::signal(SIGXFSZ, antes_);
+}
 
 std::string TextoAleatorio() { return Qj().QJ_GerarNumeroAleatorio(".", 4, 99); }
 

@@ -29,6 +29,20 @@ std::string PastaTemporaria();
 // Four two-digit groups joined by "." (QJ_GerarNumeroAleatorio(".", 4, 99)).
 std::string TextoAleatorio();
 
+// While it lives, a file-size limit the user's session sets (ulimit -f) makes a write past it
+// fail (EFBIG), which the backup and the restore tell, instead of ending the program on the spot
+// (SIGXFSZ) with the user told nothing.
+class LimiteDeTamanhoSemFim {
+public:
+    LimiteDeTamanhoSemFim();
+    ~LimiteDeTamanhoSemFim();
+    LimiteDeTamanhoSemFim(const LimiteDeTamanhoSemFim&) = delete;
+    LimiteDeTamanhoSemFim& operator=(const LimiteDeTamanhoSemFim&) = delete;
+
+private:
+    void (*antes_)(int) = nullptr;
+};
+
 // Connects the Click of the form's button array "USBtn", indexes 0 to `ultimo`, to `clique`.
 void LigarBotoes(vb::Form& f, int ultimo, std::vector<com::ScopedConnection>& conexoes,
                  const std::function<void(int)>& clique);

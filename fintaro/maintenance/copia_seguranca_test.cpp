@@ -8,7 +8,9 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -1439,6 +1441,73 @@ TEST_F(Restauracao, ACopyThatCouldNotBeKeptIsNotClaimed) {
     abrir_em(proprio, "fintaro_sem_copia", true);
     EXPECT_EQ(tudo(), antes);
     ConexaoDb = nullptr;
+}
+
+// A file-size limit of the user's session (ulimit -f) smaller than the dump: the backup window's
+// dump and the restore's unpacking fail and say so, instead of the program ending on the spot
+// (SIGXFSZ) with nothing told and the books' rows left in the temporary folder. Each runs in a
+// child process of its own, with a connection of its own, under the limit.
+TEST_F(Restauracao, AFileSizeLimitFailsTheWriteWithAMessageInsteadOfEndingTheProgram) {
+    const std::string cs = abrir_base("fintaro_limite_arquivo");
+    preencher("Ana");
+    const fs::path ict = arquivo_de_backup("limite");
+    fintaro::AdministradorWindows = true;
+    struct Caso {
+        const char* nome;
+        std::function<void()> trabalho;
+        std::string inicio;  // how the one message starts
+        std::string motivo;  // and why it says it failed
+    } casos[] = {
+        {"backup",
+         [] {
+             fintaro::XTelaCopiaSeguranca::Mostrar();
+             fintaro::XTelaCopiaSeguranca::Instancia()->USBtn_Click(0);
+         },
+         "Atenção: Erro ao efetuar a cópia de segurança.",
+         ": ele passou do tamanho máximo de arquivo que o sistema permite."},
+        {"restore", [&] { bool ok = true; restaurar(ict, ok); },
+         "Erro: Não foi possível gravar o arquivo na pasta " + temporaria() + ".", "Este erro ocorreu ao extrair o Arq: " + ict.string()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        int tubo[2];
+        ASSERT_EQ(::pipe(tubo), 0);
+        const pid_t filho = ::fork();
+        ASSERT_NE(filho, -1);
+        if (filho == 0) {
+            ::close(tubo[0]);
+            std::string dito;
+            try {
+                vb::Ref<ado::Connection> conexao(new ado::Connection());
+                conexao->CursorLocation = ado::adUseClient;
+                conexao->Open(cs);
+                ConexaoDb = conexao;
+                const rlimit limite{8192, 8192};
+                ::setrlimit(RLIMIT_FSIZE, &limite);
+                c.trabalho();
+                for (const auto& m : mensagens_)
+                    if (m.prompt.rfind("Atenção: Esta operação", 0) != 0) dito += m.prompt + "\x1e";
+                for (const auto& m : caixas_) dito += m.texto + "\x1e";
+            } catch (...) {
+                dito = "exception";
+            }
+            (void)!::write(tubo[1], dito.data(), dito.size());
+            ::_exit(0);
+        }
+        ::close(tubo[1]);
+        std::string dito;
+        char bloco[4096];
+        for (ssize_t n; (n = ::read(tubo[0], bloco, sizeof bloco)) > 0;) dito.append(bloco, static_cast<std::size_t>(n));
+        ::close(tubo[0]);
+        int estado = 0;
+        ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+        ASSERT_TRUE(WIFEXITED(estado)) << "ended by signal " << (WIFSIGNALED(estado) ? WTERMSIG(estado) : 0);
+        EXPECT_EQ(std::count(dito.begin(), dito.end(), '\x1e'), 1) << dito;
+        EXPECT_EQ(dito.rfind(c.inicio, 0), 0u) << dito;
+        EXPECT_NE(dito.find(c.motivo), std::string::npos) << dito;
+        EXPECT_TRUE(na_pasta(temporaria()).empty());
+        EXPECT_TRUE(na_pasta(pasta_ / "Backups", ".ict").empty());
+    }
 }
 
 // The server's disk too full to make the staging tables: the server cannot make a table

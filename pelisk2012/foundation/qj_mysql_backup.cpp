@@ -70,6 +70,10 @@ private:
         if (e == ENOSPC || e == EDQUOT)
             throw vb::Error(static_cast<int>(vb::ErrorNumber::DiskFull),
                             "Disco cheio: não há espaço livre para gravar o arquivo " + destination_ + ".");
+        if (e == EFBIG)
+            throw vb::Error(static_cast<int>(vb::ErrorNumber::PathFileAccessError),
+                            "Não foi possível gravar o arquivo " + destination_ +
+                                ": ele passou do tamanho máximo de arquivo que o sistema permite.");
         throw vb::Error(static_cast<int>(vb::ErrorNumber::PathFileAccessError),
                         "Não foi possível gravar o arquivo " + destination_ + " (" + std::strerror(e) + ").");
     }
