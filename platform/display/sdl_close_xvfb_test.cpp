@@ -57,6 +57,15 @@ void ask_to_close(unsigned long window) {
     XCloseDisplay(d);
 }
 
+// Another client destroys a window (a tool of the desktop that closes windows by force).
+void destroy_from_outside(unsigned long window) {
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    XDestroyWindow(d, window);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+
 unsigned long x_id(display::Backend& b, std::uint32_t id) {
     const std::string s = b.external_window_id(id);
     return s.rfind("x11:", 0) == 0 ? std::stoul(s.substr(4), nullptr, 16) : 0;
@@ -137,6 +146,44 @@ TEST(XvfbSdl, TheLastWindowClosedByAltF4AfterMinimiseRoundsEndsTheProgramWell) {
     const display::testing::ProgramEnd end = display::testing::run_as_program([managed] { return program(managed); });
     EXPECT_TRUE(end.exited) << "the program did not end by itself\n" << end.said;
     EXPECT_EQ(end.status, 0) << "the program ended on an X error (1) or a step failed (3-6)\n" << end.said;
+    EXPECT_EQ(end.said.find("X Error"), std::string::npos) << end.said;
+}
+
+}  // namespace
+
+namespace {
+
+// A window of the program destroyed by another client: what SDL and the program still ask of it
+// (SDL gives up its grab as it sees the window unmapped; the program raises, moves, names, hides
+// and destroys it) earns errors about a window that is gone, which end nothing.
+TEST(XvfbSdl, AWindowDestroyedByAnotherClientEndsNothing) {
+    const char* display_name = std::getenv("DISPLAY");
+    if (!display_name || !*display_name) GTEST_SKIP() << "no X server";
+    const display::testing::ProgramEnd end = display::testing::run_as_program([] {
+        auto b = display::make_sdl();
+        if (!b) return 3;
+        display::WindowSetup setup;
+        setup.rect = {40, 40, 340, 240};
+        if (!b->create_window(main_id, setup) || !b->create_window(form_id, setup)) return 4;
+        b->show_window(main_id, true, true);
+        b->show_window(form_id, true, true);
+        auto noop = [] { return false; };
+        take_events(*b, 300, noop);
+        destroy_from_outside(x_id(*b, form_id));
+        take_events(*b, 300, noop);
+        b->raise_window(form_id);
+        b->move_window(form_id, {60, 60, 360, 260});
+        b->set_title(form_id, "Fintaro");
+        b->show_window(form_id, false, false);
+        take_events(*b, 300, noop);
+        b->destroy_window(form_id);
+        take_events(*b, 300, noop);
+        display::replace(nullptr);
+        b.reset();
+        return 0;
+    });
+    EXPECT_TRUE(end.exited) << "the program did not end by itself\n" << end.said;
+    EXPECT_EQ(end.status, 0) << "the program ended on an X error (1) or could not set up (3, 4)\n" << end.said;
     EXPECT_EQ(end.said.find("X Error"), std::string::npos) << end.said;
 }
 

@@ -34,9 +34,12 @@ XErrorHandler xlib_handler = nullptr;  // Xlib's own, which ends the process
 // Xlib reports errors late: a request made for a window (ours, or another client's that an
 // event named) can be answered after the window is gone, and the keyboard asked for a window
 // that was hidden meanwhile is refused. Such an error ends nothing; every other error goes
-// where it went before.
+// where it went before. A window of ours that is still alive for us is gone all the same when
+// the server says so: another client destroyed it (a tool that closes windows by force), and
+// SDL asked something of it (its touch grab given up as it saw the window unmapped) before the
+// news of its end was read.
 int on_x_error(::Display* d, XErrorEvent* e) {
-    if ((e->error_code == BadWindow || e->error_code == BadDrawable) && !live_windows().count(e->resourceid)) return 0;
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
     if (e->error_code == BadMatch && e->request_code == X_SetInputFocus) return 0;
     // SDL started again after an end of its video keeps ours as the handler it hands on to: a
     // chain that comes back here ends where Xlib's own would.
