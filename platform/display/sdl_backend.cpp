@@ -161,12 +161,14 @@ public:
         if (keyboard_window_ == id) keyboard_window_ = 0;
         ids_.erase(SDL_GetWindowID(it->second));
         note_live_window(it->second, false);
+        let_gone_window_go(it->second);
         SDL_DestroyWindow(it->second);
         windows_.erase(it);
     }
 
     void show_window(std::uint32_t id, bool visible, bool activate) override {
         if (auto* w = find(id)) {
+            if (x_window_gone(w)) return;
             if (visible && iconic_.erase(id)) {
                 deiconify(w, activate);
             } else if (visible) {
@@ -194,7 +196,7 @@ public:
 
     void minimize_window(std::uint32_t id) override {
         SDL_Window* w = find(id);
-        if (!w) return;
+        if (!w || x_window_gone(w)) return;
         if (!window_manager_runs(w)) {
             SDL_HideWindow(w);
             return;

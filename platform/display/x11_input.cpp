@@ -323,6 +323,37 @@ void raise_without_focus(SDL_Window* window) {
 #endif
 }
 
+bool x_window_gone(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    if (!x_window(window, d, w)) return false;
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(d, w, &attributes) == 0;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
+void let_gone_window_go(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    if (!x_window(window, d, w)) return;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, w, &attributes) != 0) return;
+    XEvent unmapped{};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.display = d;
+    unmapped.xunmap.event = w;
+    unmapped.xunmap.window = w;
+    XPutBackEvent(d, &unmapped);
+#else
+    (void)window;
+#endif
+}
+
 bool window_manager_runs(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     ::Display* d = nullptr;

@@ -58,6 +58,15 @@ std::string x11_window_id(SDL_Window* window);
 // (SDL's raise also asks the window manager to activate the window).
 void raise_without_focus(SDL_Window* window);
 
+// Whether the X window behind the window is gone (another client destroyed it). SDL's show and
+// hide read the window's state and then wait for the server's word that it changed; of a window
+// that is gone that read fails, SDL looks at a state it never got, and may wait for good.
+bool x_window_gone(SDL_Window* window);
+// Before SDL destroys a window that is gone: SDL hides a window it still thinks shown and waits
+// for the server's word that it was unmapped, a word that never comes for a window already gone
+// when the unmapping was not read yet. That word is given here, on SDL's own connection.
+void let_gone_window_go(SDL_Window* window);
+
 // Whether a window manager runs on the window's X server.
 bool window_manager_runs(SDL_Window* window);
 
