@@ -340,9 +340,7 @@ void let_gone_window_go(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     ::Display* d = nullptr;
     ::Window w = 0;
-    if (!x_window(window, d, w)) return;
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(d, w, &attributes) != 0) return;
+    if (!x_window_gone(window) || !x_window(window, d, w)) return;
     XEvent unmapped{};
     unmapped.xunmap.type = UnmapNotify;
     unmapped.xunmap.display = d;
