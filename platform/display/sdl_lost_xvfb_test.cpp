@@ -1,6 +1,6 @@
-// The sdl display when its X server goes away: the program ends (as Xlib ends it) instead of
-// waiting on the dead connection for ever. The test starts an X server of its own, runs a
-// window on it in a child process and ends the server.
+// The sdl display when its X server goes away: the program ends (as Xlib ends it, saying so once
+// on its standard error) instead of waiting on the dead connection for ever. The test starts an
+// X server of its own, runs a window on it in a child process and ends the server.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -55,9 +57,13 @@ TEST(XvfbSdl, ALostXServerEndsTheProgram) {
     }
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
+    char said_path[] = "/tmp/sdl_lost_said_XXXXXX";
+    const int said_fd = ::mkstemp(said_path);
+    ASSERT_GE(said_fd, 0);
     pid_t program = ::fork();
     if (program == 0) {
         ::close(ready[0]);
+        ::dup2(said_fd, 2);
         ::setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
         auto b = display::make_sdl();
         if (!b) ::_exit(3);
@@ -76,6 +82,7 @@ TEST(XvfbSdl, ALostXServerEndsTheProgram) {
         for (;;) display::current().wait_event(ev, -1);
     }
     ::close(ready[1]);
+    ::close(said_fd);
     char c = 0;
     bool up = ::read(ready[0], &c, 1) == 1;
     ::close(ready[0]);
@@ -87,9 +94,21 @@ TEST(XvfbSdl, ALostXServerEndsTheProgram) {
         ::kill(program, SIGKILL);
         ::waitpid(program, &status, 0);
     }
+    std::stringstream said;
+    said << std::ifstream(said_path).rdbuf();
+    ::unlink(said_path);
     ASSERT_TRUE(up) << "the window never came up";
     EXPECT_TRUE(ended) << "the program went on without its X server";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    // Said once: the program's end (its display, its windows and connections let go as the
+    // process ends) asks the dead server nothing more, which would end the ending again.
+    // Xlib's word is "X connection to :N broken" or "XIO: fatal IO error", after how it found out.
+    std::istringstream lines(said.str());
+    int times = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("XIO:", 0) == 0 || (line.rfind("X connection to", 0) == 0 && line.find("broken") != std::string::npos))
+            ++times;
+    EXPECT_EQ(times, 1) << said.str();
 }
 
 }  // namespace

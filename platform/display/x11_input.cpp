@@ -639,7 +639,9 @@ X11Pointer::X11Pointer() {
 
 X11Pointer::~X11Pointer() {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (display_) XCloseDisplay(static_cast<::Display*>(display_));
+    // With the server gone this runs inside the end Xlib gave the process: a close would ask the
+    // dead server once more and end the ending again (its word said twice, exit run inside exit).
+    if (display_ && !connection_lost) XCloseDisplay(static_cast<::Display*>(display_));
 #endif
 }
 
