@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "pelisk2012/foundation/dump_format.h"
+
 namespace pelisk::dump {
 
 namespace {
@@ -270,6 +272,19 @@ bool fail(std::string& why, const char* text) {
     return false;
 }
 
+// A name that the list has twice. Sorted, not compared pair by pair: a file may name tens of
+// thousands, and a restore costs about the time its file takes to read.
+bool repeated(const std::vector<std::string>& names) {
+    std::vector<std::string_view> sorted(names.begin(), names.end());
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+}
+
+// No dump holds more: a page of rows is read back as one statement whose every value is bound
+// (Backup writes no more), and a table of more columns could not have one row written.
+constexpr const char* too_many_values = "mais valores num comando do que uma cópia de segurança contém";
+constexpr const char* too_many_columns = "mais colunas do que uma tabela de uma cópia de segurança tem";
+
 bool insert(Reader& r, Statement& out, std::string& why) {
     out.kind = Kind::Insert;
     if (!r.name(out.name)) return fail(why, "nome de tabela inválido");
@@ -277,11 +292,11 @@ bool insert(Reader& r, Statement& out, std::string& why) {
         std::string c;
         do {
             if (!r.name(c)) return fail(why, "nome de coluna inválido");
-            if (std::find(out.columns.begin(), out.columns.end(), c) != out.columns.end())
-                return fail(why, "coluna repetida");
+            if (out.columns.size() == dump_values_per_statement) return fail(why, too_many_columns);
             out.columns.push_back(c);
         } while (r.symbol(','));
         if (!r.symbol(')')) return fail(why, "lista de colunas incompleta");
+        if (repeated(out.columns)) return fail(why, "coluna repetida");
     }
     if (!r.word("VALUES")) return fail(why, "INSERT sem VALUES");
     std::size_t used = 0;
@@ -290,6 +305,7 @@ bool insert(Reader& r, Statement& out, std::string& why) {
         if (!r.symbol('(')) return fail(why, "linha de valores inválida");
         std::size_t in_row = 0;
         do {
+            if (used == dump_values_per_statement) return fail(why, too_many_values);
             if (used == out.values.size()) out.values.emplace_back();
             if (!r.value(out.values[used])) return fail(why, "valor que uma cópia de segurança não contém");
             ++used;
@@ -330,8 +346,7 @@ bool create_table(Reader& r, Statement& out, std::string& why) {
         bool quoted = false;
         if (!r.name(n, &quoted)) return fail(why, "estrutura de tabela inválida");
         if (quoted || !key_word(n)) {
-            if (std::find(out.columns.begin(), out.columns.end(), n) != out.columns.end())
-                return fail(why, "coluna repetida");
+            if (out.columns.size() == dump_values_per_statement) return fail(why, too_many_columns);
             out.columns.push_back(n);
         }
         if (!r.skip_in_group(true)) return fail(why, "estrutura de tabela inválida");
@@ -339,6 +354,7 @@ bool create_table(Reader& r, Statement& out, std::string& why) {
         r.symbol(',');
     }
     if (out.columns.empty()) return fail(why, "tabela sem colunas");
+    if (repeated(out.columns)) return fail(why, "coluna repetida");
     // The table's options are not used (the structure is the program's own), only looked at
     // for what tells a dump of the first versions.
     if (!r.table_options(out.engine, out.charset)) return fail(why, "estrutura de tabela inválida");

@@ -8,6 +8,8 @@
 // writes them (no "+", no leading zero, no "-0"; read as integers). Others are refused, since
 // the server would read them otherwise than their text says. A quoted text is read with
 // backslash escapes on, as every dump was written; no SQL mode of the file changes that.
+// A statement holds at most dump_values_per_statement values, and a table or a list as many
+// columns (dump_format.h): the restore binds them all to one statement.
 
 #include <cstddef>
 #include <cstdint>

@@ -197,4 +197,42 @@ TEST(DumpParser, AnythingElseIsRefused) {
     }
 }
 
+// A statement binds every value it holds to one statement of the server, which takes at most
+// 65,535: a file with more is refused as no dump, whichever list holds them, with the repeated
+// column still found however far apart the two are.
+TEST(DumpParser, StatementsAreBoundedAsTheRestoreBindsThem) {
+    // `n` items, each a number between `lead` and `tail`; the last one the first again when
+    // `again`.
+    const auto list = [](std::size_t n, const std::string& lead, const std::string& tail, bool again = false) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i)
+            out += (i ? ", " : "") + lead + std::to_string(again && i + 1 == n ? 0 : i) + tail;
+        return out;
+    };
+    const std::string most = "mais valores num comando do que uma cópia de segurança contém";
+    const std::string columns = "mais colunas do que uma tabela de uma cópia de segurança tem";
+    struct Case {
+        const char* what;
+        std::string sql;
+        std::string why;  // empty: read
+    } cases[] = {
+        {"65,535 values", "INSERT INTO `t` VALUES (" + list(65535, "", "") + ");", ""},
+        {"one value more", "INSERT INTO `t` VALUES (" + list(65536, "", "") + ");", most},
+        {"one row more", "INSERT INTO `t` VALUES " + list(65536, "(", ")") + ";", most},
+        {"65,536 columns named", "INSERT INTO `t` (" + list(65536, "`c", "`") + ") VALUES (1);", columns},
+        {"a table of 65,536 columns", "CREATE TABLE `t` (" + list(65536, "`c", "`") + ");", columns},
+        {"a column named again at the end of the list",
+         "INSERT INTO `t` (" + list(60000, "`c", "`", true) + ") VALUES (1);", "coluna repetida"},
+        {"a table's column named again at its end", "CREATE TABLE `t` (" + list(60000, "`c", "`", true) + ");",
+         "coluna repetida"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Statement st;
+        std::string why;
+        EXPECT_EQ(pelisk::dump::parse(c.sql, st, why), c.why.empty()) << why;
+        EXPECT_EQ(why, c.why);
+    }
+}
+
 }  // namespace
