@@ -524,6 +524,21 @@ protected:
         c->Open(servidor.connection_string(base));
         ConexaoDb = c;
     }
+    // Books of 60,000 entries, each with its instalment, in ConexaoDb. Written a page at a
+    // time: one transaction of all of them would itself grow ibdata1 by their undo, which a
+    // restore would then find free to use.
+    static void lancamentos_em_massa() {
+        ConexaoDb->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (5, 'Mercado')");
+        constexpr int lancamentos = 60000, pagina = 2000;
+        for (int de = 1; de <= lancamentos; de += pagina) {
+            const std::string seq = "seq_" + std::to_string(de) + "_to_" + std::to_string(de + pagina - 1);
+            ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT, C_OBSERVACOES) "
+                               "SELECT seq, 1, 1, 5, CONCAT('Observação do lançamento ', seq) FROM " + seq);
+            ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, "
+                               "C_CONCLUIDO) SELECT seq, seq, '2024-05-01' + INTERVAL seq MOD 700 DAY, CONCAT('Parcela ', seq), "
+                               "seq / 100, seq MOD 2 FROM " + seq);
+        }
+    }
     // An archive holding `texto` as its dump.
     fs::path ict_com(const std::string& nome, const std::string& texto) {
         return zip_com(nome + ".ict", {{nome + ".sql", texto}});
@@ -1026,8 +1041,10 @@ TEST_F(Restauracao, ABackupOfANewerProgramIsRefusedAndChangesNothing) {
 // the staging tables, which are dropped, and nothing of it stays in the server's shared
 // system tablespace (ibdata1), which never shrinks. A fresh server of the test's own, its data
 // folder made with the undo options the set-up gives the program's, so that its ibdata1 is
-// only this test's. (The rows' commits every 20,000 do not keep ibdata1 from growing: the
-// server frees undo only once purged, which lags behind a load.)
+// only this test's. (Without the options ibdata1 grew from 12 to 76 MiB, by the server's step
+// of 64 MiB, as soon as the staging tables' entries in its dictionary found it full of the undo
+// of the books just written, not yet purged; the restore's rows, committed every 20,000, took
+// no room there.)
 TEST_F(Restauracao, ALargeRestoreThatFailsLeavesTheSystemTablespaceAsItWas) {
     std::string opcoes;
     for (const fintaro::OpcaoServidor& o : fintaro::OpcoesDesfazer) opcoes += std::string(o.chave) + "=" + o.valor + "\n";
@@ -1036,18 +1053,7 @@ TEST_F(Restauracao, ALargeRestoreThatFailsLeavesTheSystemTablespaceAsItWas) {
     abrir_em(proprio, "fintaro_ibdata");
     fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
     preencher("Do arquivo");
-    ConexaoDb->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (5, 'Mercado')");
-    // Written a page at a time: one transaction of all of them would itself grow ibdata1 by
-    // their undo, which the restore would then find free to use.
-    constexpr int lancamentos = 60000, pagina = 2000;
-    for (int de = 1; de <= lancamentos; de += pagina) {
-        const std::string seq = "seq_" + std::to_string(de) + "_to_" + std::to_string(de + pagina - 1);
-        ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT, C_OBSERVACOES) "
-                           "SELECT seq, 1, 1, 5, CONCAT('Observação do lançamento ', seq) FROM " + seq);
-        ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, "
-                           "C_CONCLUIDO) SELECT seq, seq, '2024-05-01' + INTERVAL seq MOD 700 DAY, CONCAT('Parcela ', seq), "
-                           "seq / 100, seq MOD 2 FROM " + seq);
-    }
+    lancamentos_em_massa();
     // Refused after every row is in: a backup of a newer program.
     ConexaoDb->Execute("DELETE FROM tbl_versao");
     ConexaoDb->Execute("INSERT INTO tbl_versao (C_VERSAO) VALUES ('99999')");
@@ -1064,12 +1070,106 @@ TEST_F(Restauracao, ALargeRestoreThatFailsLeavesTheSystemTablespaceAsItWas) {
     ASSERT_EQ(caixas_.size(), 1u);
     EXPECT_NE(caixas_[0].texto.find("versão mais nova"), std::string::npos) << caixas_[0].texto;
     EXPECT_EQ(tudo(), antes);
-    // The server's own bookkeeping may take a few extents; a restore that loaded its rows in
-    // one transaction kept their undo there and grew the 12 MiB file to 76 MiB.
+    // The server's own bookkeeping may take a few extents.
     EXPECT_LE(tamanho() - antes_bytes, 4 << 20) << "ibdata1 " << antes_bytes << " -> " << tamanho();
     if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) {
         tela->BloquearBotoes(false);
         tela->Unload();
+    }
+    ConexaoDb = nullptr;
+}
+
+// A data folder of an older version: no undo tablespaces of its own, and its system tablespace
+// (ibdata1) full, as the tables a server of the first versions kept there and years of undo
+// leave it. A large restore that is refused, at the checksum of its last page (before anything
+// is written) or at the version check once every row is in, leaves the books as they were and
+// grows ibdata1 by no more than the small step the program's start puts into such a folder's
+// my.ini: the server's own step took 64 MB for the little the staging tables needed there and
+// never gave them back.
+TEST_F(Restauracao, ALargeRestoreThatFailsOnAnOlderFullDataFolderGrowsItsSystemTablespaceBySmallSteps) {
+    // The my.ini of an older version, as the program's start leaves it.
+    const fs::path programa = pasta_ / "versao_antiga";
+    fs::create_directories(programa / "Servidor");
+    { std::ofstream(programa / "Servidor" / "my.ini") << "[mysqld]\nport=3370\ninnodb_buffer_pool_size=46M\n"; }
+    fintaro::PrepararMyIniPrivado(programa.string());
+    const std::string passo = ado::read_server_option(programa / "Servidor" / "my.ini", "innodb_autoextend_increment");
+
+    // The books of the backups, on the test's shared server: 60,000 entries and their instalments.
+    abrir_base("fintaro_ibdata_antiga_copia");
+    preencher("Do arquivo");
+    lancamentos_em_massa();
+    const fs::path com_danos = pasta_ / "danificada.sql";
+    {
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        ASSERT_TRUE(q->Backup(com_danos.string(), *ConexaoDb)) << q->ErrDescription();
+    }
+    std::string texto = vb::testing::read_file(com_danos);
+    const std::size_t ultima = texto.rfind("Parcela 6");
+    ASSERT_NE(ultima, std::string::npos);
+    texto[ultima + 8] = '7';
+    const fs::path danificada = ict_com("danificada", texto);
+    ConexaoDb->Execute("DELETE FROM tbl_versao");
+    ConexaoDb->Execute("INSERT INTO tbl_versao (C_VERSAO) VALUES ('99999')");
+    const fs::path nova = arquivo_de_backup("nova");
+
+    // The older folder: its system tablespace of a fixed size while the tables kept there fill it.
+    ado::testing::PrivateServer proprio("innodb_data_file_path=ibdata1:12M\n");
+    proprio.fresh_database("fintaro_antiga");
+    abrir_em(proprio, "fintaro_antiga");
+    fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
+    preencher("Atual");
+    ConexaoDb = nullptr;
+    proprio.admin("SET GLOBAL innodb_file_per_table = 0");
+    proprio.admin("CREATE TABLE fintaro_antiga.tbl_da_primeira_versao (C_COD INT AUTO_INCREMENT PRIMARY KEY, "
+                  "C_DADOS MEDIUMBLOB) ENGINE=InnoDB");
+    bool cheio = false;
+    for (int i = 0; i < 1000 && !cheio; ++i) {
+        try {
+            proprio.admin("INSERT INTO fintaro_antiga.tbl_da_primeira_versao (C_DADOS) VALUES (REPEAT('x', 65536))");
+        } catch (const vb::Error& e) {
+            ASSERT_NE(e.description().find("is full"), std::string::npos) << e.description();
+            cheio = true;
+        }
+    }
+    ASSERT_TRUE(cheio);
+    // Started again as the program's server: the file grows when it must, by the step of my.ini.
+    {
+        std::ofstream cnf(proprio.folder() / "my.cnf", std::ios::app);
+        cnf << "innodb_data_file_path=ibdata1:12M:autoextend\n";
+        if (!passo.empty()) cnf << "innodb_autoextend_increment=" << passo << "\n";
+    }
+    proprio.server().Stop(std::chrono::seconds(60));
+    abrir_em(proprio, "fintaro_antiga", true);
+    const fs::path ibdata = proprio.folder() / "data" / "ibdata1";
+    const auto tamanho = [&] { return static_cast<std::int64_t>(fs::file_size(ibdata)); };
+
+    struct Caso {
+        const char* nome;
+        fs::path arquivo;
+        const char* mensagem;
+    };
+    // Both take the staging tables' room in ibdata1 (made before the file is read): the first
+    // finds it full (the server's own step grew it from 12 to 76 MB), the second finds the room
+    // the first gave back.
+    for (const Caso& caso : {Caso{"a newer program's, refused once every row is in", nova, "versão mais nova"},
+                             Caso{"the last page damaged", danificada, "danificado"}}) {
+        SCOPED_TRACE(caso.nome);
+        caixas_.clear();
+        const std::string antes = tudo() + linhas("SELECT * FROM tbl_versao");
+        const std::int64_t antes_bytes = tamanho();
+        bool ok = true;
+        restaurar(caso.arquivo, ok);
+        if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) {
+            tela->BloquearBotoes(false);
+            tela->Unload();
+        }
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(caixas_.size(), 1u);
+        EXPECT_NE(caixas_[0].texto.find(caso.mensagem), std::string::npos) << caixas_[0].texto;
+        EXPECT_EQ(tudo() + linhas("SELECT * FROM tbl_versao"), antes);
+        EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_antiga\\_%'"), "");
+        // A step or two of the program's 4 MB.
+        EXPECT_LE(tamanho() - antes_bytes, 8 << 20) << "ibdata1 " << antes_bytes << " -> " << tamanho();
     }
     ConexaoDb = nullptr;
 }

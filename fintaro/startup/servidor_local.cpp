@@ -145,6 +145,7 @@ bool PrepararMyIniPrivado(const std::string& pasta) {
     fs::path temporario = servidor / "tmp";
     if (!vb::make_private_folder(temporario)) falha("não foi possível criar " + temporario.string());
     garantir("mysqld", "tmpdir", OpcaoCaminho(temporario.string()));
+    garantir("mysqld", PassoTablespaceSistema.chave, PassoTablespaceSistema.valor);
     return mudou;
 }
 

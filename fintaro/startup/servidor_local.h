@@ -36,14 +36,20 @@ void AjustarBufferPool(const std::string& socket, const std::string& base);
 
 // The server's undo in tablespaces of its own, which it truncates once they are purged, and
 // not in its system tablespace (ibdata1): that grows to hold the undo of a large load (a
-// restore's rows) and never gives the room back. Only a data folder made with them has them;
-// an older folder starts as before with them in its my.ini (the server says it keeps its
-// own).
+// restore's rows) and never gives the room back. A data folder made with them has them; an
+// older one whose my.ini gets them makes them at a start after a shutdown that left no undo
+// to purge (else it keeps its own and says so).
 struct OpcaoServidor {
     const char* chave;
     const char* valor;
 };
 inline constexpr OpcaoServidor OpcoesDesfazer[] = {{"innodb_undo_tablespaces", "3"}, {"innodb_undo_log_truncate", "ON"}};
+
+// The step (MB) the system tablespace grows by when it is full. The server's own step of 64 MB
+// was taken whole for the little a restore's staging tables needed there (their entries in
+// the server's dictionary, the undo not yet purged) and never given back: 64 MB gone from a
+// small disk for a restore that was refused. The room it takes is used again by the server.
+inline constexpr OpcaoServidor PassoTablespaceSistema = {"innodb_autoextend_increment", "4"};
 
 // Sets `chave` of `secao` in my.ini to `valor` (a path goes through OpcaoCaminho) unless it
 // holds that already. True when the file changed; raises vb::Error when it cannot be written.
@@ -55,7 +61,7 @@ std::string OpcaoCaminho(const std::string& caminho);
 // Puts the server's private settings into `pasta`/Servidor/my.ini: its socket, no TCP
 // (skip-networking), no LOCAL INFILE, the buffer pool a fresh server starts with and the most
 // it may grow to, its temporary tables
-// in Servidor/tmp (made 0700). True when the file changed (a running server then needs a
+// in Servidor/tmp (made 0700), the system tablespace's small step (PassoTablespaceSistema). True when the file changed (a running server then needs a
 // restart to take it). Raises vb::Error when a value cannot be written.
 bool PrepararMyIniPrivado(const std::string& pasta);
 
