@@ -34,7 +34,10 @@ LineReader::LineReader(const std::string& path) {
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     length_ = static_cast<std::int64_t>(st.st_size);
-    buffer_.resize(block);
+    // A file smaller than a block is read whole into room of its size and a byte more (its
+    // end is then seen without growing): a settings file does not take a block, and a reader
+    // made for each of a fuzzer's inputs does not clear a mebibyte each time.
+    buffer_.resize(static_cast<std::size_t>(std::min<std::int64_t>(block, length_ + 1)));
 }
 
 LineReader::~LineReader() {

@@ -100,4 +100,25 @@ TEST(LineReader, ALinePastTheLimitIsRefusedHoweverItIsRead) {
     fs::remove(path);
 }
 
+// A file that grows once its reader is made (a log still written) is read to its new end,
+// lines that cross what it held at first whole, whichever way they are read.
+TEST(LineReader, AFileThatGrowsIsReadToItsNewEnd) {
+    const fs::path path = fs::temp_directory_path() / ("line-reader-grows-" + std::to_string(::getpid()));
+    const std::string later = std::string(2 * vb::LineReader::block + 3, 'y') + "\r\nz\r";
+    for (const bool into : {false, true}) {
+        SCOPED_TRACE(into ? "into a string" : "as lines");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "ab\r";
+        vb::LineReader in(path.string());
+        std::ofstream(path, std::ios::binary | std::ios::app) << "\ncd" << later;
+        std::vector<std::string> lines;
+        std::string line;
+        while (into ? in.next_into(line) : in.next(line)) {
+            lines.push_back(line);
+            line.clear();
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"ab", "cd" + std::string(2 * vb::LineReader::block + 3, 'y'), "z"}));
+    }
+    fs::remove(path);
+}
+
 }  // namespace
