@@ -158,6 +158,8 @@ public:
         if (it == windows_.end()) return;
         iconic_.erase(id);
         normal_.erase(id);
+        owner_told_.erase(id);
+        owner_pending_.erase(id);
         if (keyboard_window_ == id) keyboard_window_ = 0;
         ids_.erase(SDL_GetWindowID(it->second));
         note_live_window(it->second, false);
@@ -167,6 +169,7 @@ public:
     }
 
     void show_window(std::uint32_t id, bool visible, bool activate) override {
+        tell_owners();
         if (auto* w = find(id)) {
             if (x_window_gone(w)) return;
             if (visible && iconic_.erase(id)) {
@@ -187,6 +190,7 @@ public:
 
     bool call_instance_forward(const std::string& name) override { return display::call_instance_forward(name); }
     void bring_forward(std::uint32_t id) override {
+        tell_owners();
         if (auto* w = find(id)) display::bring_forward(w);
     }
     void instance_named() override {
@@ -195,6 +199,7 @@ public:
     }
 
     void minimize_window(std::uint32_t id) override {
+        tell_owners();
         SDL_Window* w = find(id);
         if (!w || x_window_gone(w)) return;
         if (!window_manager_runs(w)) {
@@ -215,6 +220,7 @@ public:
     }
 
     void raise_window(std::uint32_t id) override {
+        tell_owners();
         if (auto* w = find(id)) {
             if (normal_.count(id)) keyboard_window_ = id;
             SDL_RaiseWindow(w);
@@ -232,10 +238,26 @@ public:
         }
     }
     void restack_above(std::uint32_t id) override {
+        tell_owners();
         if (auto* w = find(id); w && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN)) raise_without_focus(w);
     }
+    // A window manager restacks a window whose modality changes (openbox raises it above the
+    // other windows of its owner). A modal loop that starts disables its owner's windows one by
+    // one, and each step changes which owned window the owner waits on: a form owned by the
+    // main window is its modal one for a moment, until the form is disabled in turn. Told each
+    // step, the manager raised that form over the message box that had just come up, which was
+    // left active behind it, out of sight, with the keyboard. A shown window's owner is
+    // therefore told once things settle (before the next wait, a show or a raise), and only
+    // when it differs from what the manager was last told.
     void set_owner(std::uint32_t id, std::uint32_t owner, bool modal) override {
-        if (auto* w = find(id)) set_transient_owner(w, owner ? find(owner) : nullptr, modal);
+        auto* w = find(id);
+        if (!w) return;
+        if ((SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) || iconic_.count(id)) {
+            owner_pending_[id] = {owner, modal};
+            return;
+        }
+        owner_pending_.erase(id);
+        tell_owner(id, {owner, modal});
     }
     void set_opacity(std::uint32_t id, std::uint8_t alpha) override {
         // Without a compositor the X server cannot blend; the window then stays opaque.
@@ -325,6 +347,7 @@ public:
     std::uint32_t now() const override { return SDL_GetTicks(); }
 
     bool wait_event(Event& out, int timeout_ms) override {
+        tell_owners();
         std::uint32_t start = SDL_GetTicks();
         // Whatever set a handler of its own meanwhile (SDL, a library of the program), the
         // errors of what the wait takes in still find ours first.
@@ -363,6 +386,7 @@ public:
     }
 
     void sync() override {
+        tell_owners();
         for (const auto& [id, w] : windows_)
             if (sync_with_server(w)) break;
         SDL_PumpEvents();
@@ -374,6 +398,25 @@ public:
     }
 
 private:
+    struct Owner {
+        std::uint32_t owner = 0;
+        bool modal = false;
+        bool operator==(const Owner&) const = default;
+    };
+    void tell_owner(std::uint32_t id, Owner o) {
+        if (auto* w = find(id)) set_transient_owner(w, o.owner ? find(o.owner) : nullptr, o.modal);
+        owner_told_[id] = o;
+    }
+    void tell_owners() {
+        if (owner_pending_.empty()) return;
+        auto pending = std::move(owner_pending_);
+        owner_pending_.clear();
+        for (const auto& [id, o] : pending) {
+            const auto told = owner_told_.find(id);
+            if (told == owner_told_.end() || !(told->second == o)) tell_owner(id, o);
+        }
+    }
+
     // Where the pointer is and which buttons are down, as the server has it now.
     int pointer(int& x, int& y) const {
         int buttons = 0;
@@ -631,6 +674,8 @@ private:
     std::map<std::uint32_t, SDL_Window*> windows_;
     std::set<std::uint32_t> normal_;  // the windows that are neither popups nor tips
     std::set<std::uint32_t> iconic_;  // the windows the window manager has (or was asked to make) iconic
+    std::map<std::uint32_t, Owner> owner_told_;     // each window's owner as the window manager last heard it
+    std::map<std::uint32_t, Owner> owner_pending_;  // shown windows' owners not told yet
     std::map<Uint32, std::uint32_t> ids_;
     std::map<int, SDL_Cursor*> cursors_;
     std::deque<Event> queue_;
