@@ -35,6 +35,17 @@ namespace {
 
 using Linhas = std::vector<std::vector<std::string>>;
 
+// Every visible column of the grid shows its heading whole, and the columns together lie inside
+// the grid.
+void ColunasDentroDaGrade(pelisk::USFlexGrid& g) {
+    float soma = 0;
+    for (std::int32_t c = 0; c < g.Cols(); ++c) {
+        if (!g.ColVisible(c)) continue;
+        soma += g.ColWidth(c);
+        EXPECT_GE(g.ColWidth(c) + 0.5f, g.HeadingWidth(c)) << "the heading \"" << g.ColHeading(c) << "\" is cut";
+    }
+    EXPECT_LE(soma, g.VisibleWidth() + 1.0f) << "a column lies beyond the grid's right edge";
+}
 
 class Listas : public TelasTest {
 protected:
@@ -232,23 +243,14 @@ TEST_F(Listas, DatasEValoresInteirosEColunasDentroDaGrade) {
         SCOPED_TRACE(f.Name());
         f.Show();
         auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
-        auto dentro = [&] {
-            float soma = 0;
-            for (std::int32_t c = 0; c < g.Cols(); ++c) {
-                if (!g.ColVisible(c)) continue;
-                soma += g.ColWidth(c);
-                EXPECT_GE(g.ColWidth(c) + 0.5f, g.HeadingWidth(c)) << "the heading \"" << g.ColHeading(c) << "\" is cut";
-            }
-            EXPECT_LE(soma, g.VisibleWidth() + 1.0f) << "a column lies beyond the grid's right edge";
-        };
-        dentro();
+        ColunasDentroDaGrade(g);
         ctl<pelisk::USTextBoxEx>(f, "txtDataIni").Text("09/03/2024");
         ctl<pelisk::USTextBoxEx>(f, "txtDataFim").Text("15/03/2024");
         f.USBtn_Click(0);
         ASSERT_EQ(g.ListCount(), 7);
         const std::int32_t valor = f.tipo() == 2 ? 4 : 5;
         EXPECT_EQ(g.CellText(2, valor), "999999999999,99");
-        dentro();
+        ColunasDentroDaGrade(g);
         for (std::int32_t c : {0, valor}) {
             SCOPED_TRACE(c);
             const float largura = g.ColWidth(c);
@@ -386,20 +388,11 @@ TEST_F(Demonstrativo, DatasEValoresInteirosEColunasDentroDaGrade) {
         "(5,'2024-03-12','R7','extra',0.01,1),(5,'2024-03-14','R8','extra',0.01,1)");
     auto& f = abrir();
     auto& g = grade(f);
-    auto dentro = [&] {
-        float soma = 0;
-        for (std::int32_t c = 0; c < g.Cols(); ++c) {
-            if (!g.ColVisible(c)) continue;
-            soma += g.ColWidth(c);
-            EXPECT_GE(g.ColWidth(c) + 0.5f, g.HeadingWidth(c)) << "the heading \"" << g.ColHeading(c) << "\" is cut";
-        }
-        EXPECT_LE(soma, g.VisibleWidth() + 1.0f) << "a column lies beyond the grid's right edge";
-    };
-    dentro();
+    ColunasDentroDaGrade(g);
     f.USBtn_Click(0);
     ASSERT_EQ(g.ListCount(), 10);
     EXPECT_EQ(g.CellText(1, 5), "-999999999999,99");
-    dentro();
+    ColunasDentroDaGrade(g);
     for (std::int32_t c : {0, 5}) {
         SCOPED_TRACE(c);
         const float largura = g.ColWidth(c);
