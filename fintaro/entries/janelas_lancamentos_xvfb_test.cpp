@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +28,7 @@
 #include "platform/user/tooltip.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
@@ -42,9 +42,7 @@ protected:
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
         LancamentosTest::SetUp();
         RestaurarServicosPadrao();
-        auto sdl = display::make_sdl();
-        ASSERT_TRUE(sdl);
-        display::replace(std::move(sdl));
+        ASSERT_TRUE(t::use_sdl_display());
         vb::Date hoje = vb::DateSerial(2024, 5, 20);
         vb::set_clock_for_testing(&hoje);
         vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
@@ -58,32 +56,21 @@ protected:
         LancamentosTest::TearDown();
         RestaurarServicosPadrao();
     }
-    static void x(const std::string& comando) { std::system(("xdotool " + comando + " 2>/dev/null").c_str()); }
-    // The screen point of a control's pixel (dx, dy).
-    static win::POINT ponto(vb::Control& c, int dx, int dy) {
-        win::POINT p{dx, dy};
-        win::ClientToScreen(c.hWnd(), &p);
-        return p;
-    }
     void clicar(vb::Control& c, int dx = 8, int dy = 8, int vezes = 1) {
-        win::POINT p = ponto(c, dx, dy);
-        x("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
-        t::pump_until([] { return false; }, 60);
-        x("click --repeat " + std::to_string(vezes) + " --delay 80 1");
-        t::pump_until([] { return false; }, 250);
+        t::x_move_to(t::screen_point(c.hWnd(), dx, dy));
+        t::settle(60);
+        t::xdo("click --repeat " + std::to_string(vezes) + " --delay 80 1");
+        t::settle(250);
     }
     void digitar(const std::string& texto) {
-        x("type --delay 30 '" + texto + "'");
-        t::pump_until([] { return false; }, 250);
+        t::xdo("type --delay 30 '" + texto + "'");
+        t::settle(250);
     }
     void tecla(const std::string& k) {
-        x("key " + k);
-        t::pump_until([] { return false; }, 150);
+        t::xdo("key " + k);
+        t::settle(150);
     }
-    void foto(const char* nome) {
-        if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
-            std::system(("import -window root " + std::string(pasta) + "/" + nome + " 2>/dev/null").c_str());
-    }
+    void foto(const char* nome) { t::screenshot_if_asked(nome); }
 };
 
 // By Tab alone from the first box, once round each entry form: the "+" and search buttons come
@@ -118,7 +105,7 @@ TEST_F(LancamentosXvfb, TabPercorreCadaFormularioNaOrdemDoDesenho) {
         vb::Form& f = *caso.form;
         SCOPED_TRACE(f.Name());
         f.Show();
-        t::pump_until([] { return false; }, 300);
+        t::settle(300);
         auto com_teclado = [&]() -> std::string {
             const win::HWND foco = win::GetFocus();
             for (auto& c : f.controls().items())
@@ -141,14 +128,14 @@ TEST_F(LancamentosXvfb, TabPercorreCadaFormularioNaOrdemDoDesenho) {
         }
         EXPECT_EQ(visto, esperado);
         f.Unload();
-        t::pump_until([] { return false; }, 200);
+        t::settle(200);
     }
 }
 
 TEST_F(LancamentosXvfb, ParcelasDigitadasIncluidasCopiadasESalvas) {
     FLanDespesas& f = FLanDespesas::Obter();
     f.Show();
-    t::pump_until([] { return false; }, 300);
+    t::settle(300);
     auto& data = ctl<pelisk::USTextBoxEx>(f, "txtData");
     auto& valor = ctl<pelisk::USTextBoxEx>(f, "txtValor");
     clicar(data, 6);
@@ -218,7 +205,7 @@ TEST_F(LancamentosXvfb, ValorNegativoGuardadoApareceComSinalEEhCorrigidoNaCaixa)
         SCOPED_TRACE(f.Name());
         f.Show();
         f.CarregarTbl(c.codigo, false, nullptr);
-        t::pump_until([] { return false; }, 300);
+        t::settle(300);
         auto& valor = ctl<pelisk::USTextBoxEx>(f, "txtValor");
         if (auto* parcelado = dynamic_cast<FLanParcelado*>(&f)) {
             auto& g = *parcelado->GridContas();
@@ -249,7 +236,7 @@ TEST_F(LancamentosXvfb, ValorNegativoGuardadoApareceComSinalEEhCorrigidoNaCaixa)
                       (std::vector<std::vector<std::string>>{{"50"}}));
         }
         f.Unload();
-        t::pump_until([] { return false; }, 200);
+        t::settle(200);
     }
 }
 
@@ -304,8 +291,8 @@ TEST_F(LancamentosXvfb, ValoresDigitadosEColadosSaoGuardadosComoEscritosOuRecusa
                 win::CloseClipboard();
                 tecla("ctrl+v");
             } else {
-                x(teclas);
-                t::pump_until([] { return false; }, 250);
+                t::xdo(teclas);
+                t::settle(250);
             }
             const std::int64_t antes = contar("tbl_financeiro_comp");
             EsquecerBalao();
@@ -346,11 +333,10 @@ TEST_F(LancamentosXvfb, ARodaRolaAsParcelasAteALinhaDeTotais) {
     ASSERT_EQ(g.scroll_pos(1), 0);
     win::RECT r{};
     win::GetClientRect(g.hWnd(), &r);
-    const win::POINT totais = ponto(g, 120, r.bottom - 6);
-    x("mousemove " + std::to_string(totais.x) + " " + std::to_string(totais.y));
-    t::pump_until([] { return false; }, 100);
+    t::x_move_to(t::screen_point(g.hWnd(), 120, r.bottom - 6));
+    t::settle(100);
     // A quick turn of the wheel: its notches come in one after another while the grid paints.
-    x("click --repeat 15 --delay 30 5");
+    t::xdo("click --repeat 15 --delay 30 5");
     const std::int32_t ultima = g.ListCount() - 1;
     win::SCROLLINFO barra{};
     barra.fMask = win::SIF_RANGE;
@@ -388,7 +374,7 @@ TEST_F(LancamentosXvfb, DemonstrativoDuploCliqueAbreOLancamento) {
         "(1, '2024-05-01', 'A', 10, 1), (2, '2024-05-02', 'B', 30, 1), (3, '2024-04-24', 'C', 999999999999.99, 1)");
     auto& f = FLanDemonstrativoFinanceiro::Obter();
     f.Show();
-    t::pump_until([] { return false; }, 300);
+    t::settle(300);
     auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
     // Before the first search every column lies inside the grid, the amounts' too.
     auto soma = [&] {
@@ -430,7 +416,7 @@ TEST_F(LancamentosXvfb, ListasNumaTelaPequenaMostramCabecalhosDatasEValoresIntei
         vb::Form& f = *tela;
         SCOPED_TRACE(f.Name());
         f.Show();
-        t::pump_until([] { return false; }, 300);
+        t::settle(300);
         auto& g = ctl<pelisk::USFlexGrid>(f, "GridConsulta");
         auto inteiros = [&](const char* quando) {
             SCOPED_TRACE(quando);
@@ -453,11 +439,11 @@ TEST_F(LancamentosXvfb, ListasNumaTelaPequenaMostramCabecalhosDatasEValoresIntei
         ctl<pelisk::USTextBoxEx>(f, "txtDataFim").Text("15/03/2024");
         clicar(f.controls().Item("USBtn", 0));
         ASSERT_TRUE(t::pump_until([&] { return g.ListCount() >= 7; }, 5000));
-        t::pump_until([] { return false; }, 300);
+        t::settle(300);
         inteiros("after a search");
         foto((f.Name() + "_1_depois.png").c_str());
         f.Unload();
-        t::pump_until([] { return false; }, 200);
+        t::settle(200);
     }
 }
 

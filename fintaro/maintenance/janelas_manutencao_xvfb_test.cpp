@@ -3,7 +3,6 @@
 // click with the mouse reaches the window's button. Without an X server they skip.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -28,6 +27,7 @@
 #include "platform/system/system_testing.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/runtime.h"
 
 namespace {
@@ -79,9 +79,7 @@ TEST_F(JanelasManutencaoXvfb, RestoreWindowAndAClickOnItsButton) {
     ASSERT_TRUE(b);
     win::RECT r{};
     win::GetWindowRect(b->hWnd(), &r);
-    std::string cmd = "xdotool mousemove " + std::to_string((r.left + r.right) / 2) + " " +
-                      std::to_string((r.top + r.bottom) / 2) + " click 1";
-    std::system(cmd.c_str());
+    t::x_click_at({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     t::pump_until([] { return fintaro::UltimoBalao().visivel; }, 3000);
     EXPECT_EQ(fintaro::UltimoBalao().controle, "USBtn(2)");
     fechar();
@@ -120,10 +118,7 @@ TEST_F(JanelasManutencaoXvfb, UpdateWizardWindow) {
 // The update window, shown modally, runs at once and closes itself; its busy animation turns
 // while it runs and stands at the end, when the screen shows the window's own frame.
 TEST_F(JanelasManutencaoXvfb, UpdateWindowRunsAtOnceItsAnimationTurnsAndTheScreenShowsItsFrame) {
-    t::reset_window_manager();
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    display::replace(std::move(sdl));
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
     fs::create_directories(pasta_ / "Sql");
     const fs::path script = pasta_ / "Sql" / "update.sql";
     std::ofstream(script, std::ios::binary) << "INSERT INTO tbl_bancos (C_NOME) VALUES ('Xvfb');\r\n";
@@ -160,15 +155,13 @@ TEST_F(JanelasManutencaoXvfb, UpdateWindowRunsAtOnceItsAnimationTurnsAndTheScree
         // At the end the animation stands: the screen settles on the window's own frame.
         parada = true;
         int w = 0, h = 0;
-        auto quadro = t::composed_frame(f.hWnd(), &w, &h);
-        for (auto& p : quadro) p &= 0xFFFFFFu;
+        const auto quadro = t::shown_frame(f.hWnd(), &w, &h);
         win::RECT r{};
         win::GetWindowRect(f.hWnd(), &r);
         EXPECT_EQ(r.right - r.left, w);
         EXPECT_EQ(r.bottom - r.top, h);
         t::settled_screen_pixels(r.left, r.top, w, h, quadro, &diferentes);
-        if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
-            std::system(("import -window root " + std::string(pasta) + "/atualizacao.png 2>/dev/null").c_str());
+        t::screenshot_if_asked("atualizacao.png");
     };
     fintaro::manutencao().AplicarAtualizacoes();  // modal: returns when the window closed itself
     fintaro::FAplicarAtualizacoes::AoMostrarMensagem() = nullptr;

@@ -94,7 +94,7 @@ int programa(bool gerenciado) {
 }
 
 TEST_F(FecharXvfb, TheBackupQuestionClosedByAltF4AfterMinimiseRoundsEndsTheProgramWell) {
-    const bool gerenciado = !gerenciador().empty();
+    const bool gerenciado = !t::test_window_manager().empty();
     const display::testing::ProgramEnd fim =
         display::testing::run_as_program([gerenciado] { return programa(gerenciado); }, 240);
     EXPECT_TRUE(fim.exited) << "the program did not end by itself\n" << fim.said;

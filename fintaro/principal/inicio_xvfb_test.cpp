@@ -18,6 +18,7 @@
 #include "platform/system/system_testing.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/runtime.h"
 
 namespace {
@@ -35,12 +36,7 @@ protected:
                       fintaro::HashSenha("SEGREDO1") + "')"},
                  0.5);
         if (IsSkipped()) return;
-        auto sdl = display::make_sdl();
-        ASSERT_TRUE(sdl) << "SDL cannot open the display";
-        t::reset_window_manager();
-        display::replace(std::move(sdl));
-        managed_ = !gerenciador().empty();
-        ASSERT_TRUE(gerenciador_pronto()) << gerenciador() << " never came up";
+        ASSERT_NO_FATAL_FAILURE(sdl_e_gerenciador());
     }
     void TearDown() override {
         JanelaXvfbTeste::TearDown();
@@ -58,9 +54,9 @@ protected:
         ASSERT_TRUE(until([&] { return win::GetActiveWindow() == login.hWnd(); })) << "the login never had the keyboard";
         auto& senha = static_cast<pelisk::USTextBoxEx&>(login.controls().Item("txtSenha"));
         t::sync_input();
-        x("type --delay 40 segredo1");
+        t::xdo("type --delay 40 segredo1");
         ASSERT_TRUE(until([&] { return senha.Text() == "SEGREDO1"; })) << "the password reads \"" << senha.Text() << "\"";
-        keys("Return");
+        t::x_keys("Return");
         ASSERT_TRUE(until([] { return fintaro::TPrincipal::Instancia() && !fintaro::FLogin::Instancia(); }))
             << "the login never let the user in";
         principal_ = fintaro::TPrincipal::Instancia();
@@ -80,11 +76,11 @@ TEST_F(InicioXvfb, AfterTheLoginTheMainWindowsCaptionIsActiveOnlyWhileItHasTheKe
     {
         t::OtherXClient outro(700, 420, 300, 100);
         ASSERT_NE(outro.id(), 0u);
-        if (managed_) x("mousemove 850 470 click 1");
+        if (managed_) t::x_click_at({850, 470});
         else outro.take_keyboard();
         ASSERT_TRUE(until([] { return !win::GetActiveWindow(); })) << "the program never heard of the other one";
         EXPECT_TRUE(legenda_mostra(p, legenda_inativa)) << "another program has the keyboard: " << std::hex << legenda(p);
-        click(p, 300, 250);
+        t::x_click_window(p, 300, 250);
         ASSERT_TRUE(until([&] { return win::GetActiveWindow() == p; })) << "the click did not bring the main window back";
         EXPECT_TRUE(legenda_mostra(p, legenda_ativa)) << "clicked again: " << std::hex << legenda(p);
     }
@@ -108,14 +104,14 @@ TEST_F(InicioXvfb, AfterTheUserIsSwitchedTheMainWindowsCaptionIsActiveOnlyWhileI
         fintaro::FLogin* login = fintaro::FLogin::Instancia();
         if (login && ativa == login->hWnd()) {
             entrou = true;
-            x("type --delay 40 segredo1");
-            keys("Return");
+            t::xdo("type --delay 40 segredo1");
+            t::x_keys("Return");
         } else {
             perguntou = true;
-            keys("s");
+            t::x_keys("s");
         }
     });
-    keys("Right Right Right Right Right Right Right Right Right Right Right Right Return");
+    t::x_keys("Right Right Right Right Right Right Right Right Right Right Right Right Return");
     ASSERT_TRUE(until([&] { return entrou && !fintaro::FLogin::Instancia() && principal_->Visible(); }))
         << "the switch never ended with the main window: asked " << perguntou << ", login " << entrou;
     win::KillTimer(win::HWND(), vigia);
@@ -125,7 +121,7 @@ TEST_F(InicioXvfb, AfterTheUserIsSwitchedTheMainWindowsCaptionIsActiveOnlyWhileI
         << "the main window is not the active one after the login";
     // The ribbon back on its first button, where the register's road starts.
     ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
-    keys("Left Left Left Left Left Left Left Left Left Left Left Left");
+    t::x_keys("Left Left Left Left Left Left Left Left Left Left Left Left");
     legenda_ativa_so_com_o_teclado(700, 420);
 }
 

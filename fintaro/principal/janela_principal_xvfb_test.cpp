@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +28,7 @@
 #include "platform/gdi/gdi_testing.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/user/x_client_testing.h"
 #include "platform/vb/msgbox.h"
 
@@ -47,7 +47,7 @@ protected:
 TEST_F(JanelaPrincipalXvfb, TheKeyboardAloneOpensARegisterFromTheRibbonAndAnEntryFromItsRow) {
     auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
     ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
-    keys("Right Right Return");
+    t::x_keys("Right Right Return");
     ASSERT_TRUE(until([] { return aberto("FCadContatos"); })) << "Enter opened no register";
     vb::Form& contatos = *aberto("FCadContatos");
     EXPECT_TRUE(until([&] { return win::GetActiveWindow() == contatos.hWnd(); }));
@@ -60,9 +60,9 @@ TEST_F(JanelaPrincipalXvfb, TheKeyboardAloneOpensARegisterFromTheRibbonAndAnEntr
     win::GetWindowRect(grade.hWnd(), &g);
     win::GetWindowRect(principal_->hWnd(), &p);
     // The first row, under the two lines of the header.
-    click(principal_->hWnd(), g.left - p.left + 200, g.top - p.top + 50);
+    t::x_click_window(principal_->hWnd(), g.left - p.left + 200, g.top - p.top + 50);
     ASSERT_TRUE(until([&] { return grade.Row() == 0; }));
-    keys("Return");
+    t::x_keys("Return");
     EXPECT_TRUE(until([] { return aberto("FLanDespesasS"); })) << "Enter on the row opened nothing";
 }
 
@@ -83,7 +83,7 @@ TEST_F(JanelaPrincipalXvfb, EveryControlTabStopsAtShowsItHasTheKeyboard) {
         win::GetWindowRect(principal_->hWnd(), &p);
         const int w = p.right - p.left, h = p.bottom - p.top;
         const std::vector<std::uint32_t> tela = t::screen_pixels(p.left, p.top, w, h);
-        keys("Tab");
+        t::x_keys("Tab");
         ASSERT_TRUE(until([&] { return principal_->ActiveControl() != antes; })) << "Tab stayed on " << antes->display_name();
         vb::Control* c = principal_->ActiveControl();
         if (c == &ribbon) break;
@@ -122,11 +122,8 @@ TEST_F(JanelaPrincipalXvfb, AfterAltNAnsweredNoTheKeyboardIsBackInTheField) {
         ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); }));
         ASSERT_TRUE(t::wait_shown(tela.hWnd(), 30000));
         auto& texto = static_cast<pelisk::USTextBoxBase&>(tela.controls().Item(campo.campo));
-        win::RECT f{}, c{};
-        win::GetWindowRect(tela.hWnd(), &f);
-        win::GetWindowRect(texto.hWnd(), &c);
-        click(tela.hWnd(), c.left - f.left + 10, (c.bottom - c.top) / 2 + c.top - f.top);
-        keys("a b c");
+        clicar_no_campo(texto);
+        t::x_keys("a b c");
         ASSERT_TRUE(until([&] { return texto.Text() == "abc"; })) << texto.Text();
         // The question's box comes up in the key's handling: it is answered from a timer.
         vb::set_msgbox_hook({});
@@ -136,13 +133,13 @@ TEST_F(JanelaPrincipalXvfb, AfterAltNAnsweredNoTheKeyboardIsBackInTheField) {
             if (!caixa || caixa == tela.hWnd() || !t::wait_shown(caixa, 100)) return;
             win::KillTimer(win::HWND(), id);
             perguntou = true;
-            x("key Return");  // No, the default button
+            t::xdo("key Return");  // No, the default button
         });
-        keys("alt+n");
+        t::x_keys("alt+n");
         ASSERT_TRUE(until([&] { return perguntou && win::GetActiveWindow() == tela.hWnd(); })) << "no question came";
         EXPECT_TRUE(until([&] { return win::IsChild(texto.hWnd(), win::GetFocus()) || win::GetFocus() == texto.hWnd(); }))
             << "the keyboard is not back in the field";
-        keys("d");
+        t::x_keys("d");
         EXPECT_TRUE(until([&] { return texto.Text() == "abcd"; })) << campo.campo << " reads \"" << texto.Text() << "\"";
         tela.Unload();
         ASSERT_TRUE(until([&] { return !aberto(campo.tela); }));
@@ -155,16 +152,16 @@ TEST_F(JanelaPrincipalXvfb, TheMinimiseBoxMinimisesOntoTheDesktopsList) {
     const win::POINT caixa = caixa_de_minimizar();
     ASSERT_GT(caixa.x, 0) << "no minimise box on the title";
     t::sync_input();
-    x("mousemove " + std::to_string(caixa.x) + " " + std::to_string(caixa.y) + " click 1");
+    t::x_click_at(caixa);
     ASSERT_TRUE(until([&] { return principal_->WindowState() == 1; }));
-    EXPECT_TRUE(until([&] { return !t::x_window_facts(x_id(principal_->hWnd())).viewable; }));
+    EXPECT_TRUE(until([&] { return !t::x_window_facts(t::x_window_id(principal_->hWnd())).viewable; }));
     if (managed_)
         EXPECT_TRUE(until([&] {
-            const t::XWindowFacts f = t::x_window_facts(x_id(principal_->hWnd()));
+            const t::XWindowFacts f = t::x_window_facts(t::x_window_id(principal_->hWnd()));
             return f.listed && f.has("_NET_WM_STATE_HIDDEN");
         })) << "the window manager does not list the window as minimised";
     principal_->WindowState(0);
-    EXPECT_TRUE(until([&] { return t::x_window_facts(x_id(principal_->hWnd())).viewable; }));
+    EXPECT_TRUE(until([&] { return t::x_window_facts(t::x_window_id(principal_->hWnd())).viewable; }));
     EXPECT_TRUE(t::wait_shown(principal_->hWnd(), 20000));
 }
 
@@ -173,14 +170,14 @@ TEST_F(JanelaPrincipalXvfb, TheMinimiseBoxMinimisesOntoTheDesktopsList) {
 TEST_F(JanelaPrincipalXvfb, AMessageBoxStaysAboveItsOwnerOnly) {
     com_caixa(principal_->hWnd(), [&](win::HWND caixa) {
         ASSERT_TRUE(t::wait_shown(caixa, 30000)) << "the box never showed above the main window";
-        EXPECT_FALSE(t::x_window_facts(x_id(caixa)).has("_NET_WM_STATE_ABOVE")) << "the box is kept above every window";
+        EXPECT_FALSE(t::x_window_facts(t::x_window_id(caixa)).has("_NET_WM_STATE_ABOVE")) << "the box is kept above every window";
         win::RECT r{};
         win::GetWindowRect(caixa, &r);
         t::OtherXClient outro(r.left - 20, r.top - 20, r.right - r.left + 40, r.bottom - r.top + 40);
         ASSERT_NE(outro.id(), 0u);
         // Inside its bottom corner: near its top a window manager may have put its title bar,
         // whose icon opens the manager's menu, left open over the next test.
-        if (managed_) x("mousemove " + std::to_string(r.right + 10) + " " + std::to_string(r.bottom + 10) + " click 1");
+        if (managed_) t::x_click_at({r.right + 10, r.bottom + 10});
         else outro.take_keyboard();
         t::sync_input();
         EXPECT_FALSE(t::wait_shown(caixa, 3000)) << "the box is drawn above the other program's window";
@@ -236,10 +233,9 @@ TEST_F(JanelaPrincipalXvfb, AFieldLeftForAnotherWindowTakesTypingOnWhenTheUserCo
         ASSERT_TRUE(t::wait_shown(tela.hWnd(), 30000)) << campo.tela;
         auto& texto = static_cast<pelisk::USTextBoxBase&>(tela.controls().Item(campo.campo));
         auto& moldura = static_cast<pelisk::USForm&>(tela.controls().Item("Formulario"));
-        win::RECT f{}, p{}, c{}, titulo{};
+        win::RECT f{}, p{}, titulo{};
         win::GetWindowRect(tela.hWnd(), &f);
         win::GetWindowRect(principal_->hWnd(), &p);
-        win::GetWindowRect(texto.hWnd(), &c);
         win::GetWindowRect(moldura.title_bar()->hWnd(), &titulo);
         // The main window to the right of the form, or below it; an empty part of the form
         // near its bottom left corner, where no control lies.
@@ -249,39 +245,38 @@ TEST_F(JanelaPrincipalXvfb, AFieldLeftForAnotherWindowTakesTypingOnWhenTheUserCo
         for (const Caminho& caminho : caminhos) {
             if (caminho.onde == (managed_ ? Onde::SemGerenciador : Onde::ComGerenciador)) continue;
             SCOPED_TRACE(std::string(campo.tela) + ": " + caminho.nome);
-            click(tela.hWnd(), c.left - f.left + 10, (c.bottom - c.top) / 2 + c.top - f.top);
+            clicar_no_campo(texto);
             ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); }));
-            keys("End shift+Home BackSpace 1 2 3");
+            t::x_keys("End shift+Home BackSpace 1 2 3");
             ASSERT_TRUE(until([&] { return texto.Text() == "123"; })) << texto.Text();
             std::unique_ptr<t::OtherXClient> outro;
             if (caminho.fora == Fora::Principal) {
-                x("mousemove " + std::to_string(na_principal.x) + " " + std::to_string(na_principal.y) + " click 1");
+                t::x_click_at(na_principal);
                 ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); }));
             } else {
                 outro = std::make_unique<t::OtherXClient>(f.right - 100, f.top + 60, 300, 200);
                 ASSERT_NE(outro->id(), 0u);
                 t::sync_input();
-                if (managed_) x("mousemove " + std::to_string(f.right + 100) + " " + std::to_string(f.top + 120) + " click 1");
+                if (managed_) t::x_click_at({f.right + 100, f.top + 120});
                 else outro->take_keyboard(caminho.queda);
                 ASSERT_TRUE(until([&] { return !win::GetActiveWindow(); })) << "the program is still active";
             }
             switch (caminho.volta) {
             case Volta::Titulo:
-                x("mousemove " + std::to_string(titulo.left + 60) + " " + std::to_string((titulo.top + titulo.bottom) / 2) +
-                  " click 1");
+                t::x_click_at({titulo.left + 60, (titulo.top + titulo.bottom) / 2});
                 break;
             case Volta::Vazio:
-                x("mousemove " + std::to_string(f.left + 6) + " " + std::to_string(f.bottom - 6) + " click 1");
+                t::x_click_at({f.left + 6, f.bottom - 6});
                 break;
             case Volta::OutroFecha:
                 outro.reset();
                 break;
             case Volta::AltTab:
-                keys("alt+Tab");
+                t::x_keys("alt+Tab");
                 break;
             }
             EXPECT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); })) << "the form is not active again";
-            keys("4");
+            t::x_keys("4");
             EXPECT_TRUE(until([&] { return texto.Text() == "1234"; })) << "Valor reads \"" << texto.Text() << "\"";
             outro.reset();
         }
@@ -405,7 +400,7 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsWholeOnTheWorkArea) {
     });
     // The form has no border: its window and its client area start at one point.
     const win::RECT busca = despesas.controls().find("USBtn", 10)->bounds();
-    click(despesas.hWnd(), (busca.left + busca.right) / 2, (busca.top + busca.bottom) / 2);
+    t::x_click_window(despesas.hWnd(), (busca.left + busca.right) / 2, (busca.top + busca.bottom) / 2);
     EXPECT_TRUE(until([&] { return visto && !aberto("FFiltroContatos"); })) << "the contacts search never opened";
     for (const char* tela : {"FLanReceitas", "FLanDespesas"}) aberto(tela)->Unload();
 
@@ -488,8 +483,7 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenTheChartShowsItsAveragesLineWhole) {
         },
         5000);
     EXPECT_EQ(visto, esperado) << "the averages line is cut or runs into the labels";
-    if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
-        std::system(("import -window root " + std::string(pasta) + "/principal_grafico.png 2>/dev/null").c_str());
+    t::screenshot_if_asked("principal_grafico.png");
     EXPECT_GT(primeira, 0) << "the averages line reaches the chart's left edge";
     EXPECT_LT(ultima, w - 1) << "the averages line reaches the chart's right edge";
     EXPECT_GE(l.footer.top, abaixo);
@@ -540,51 +534,48 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenAWindowMinimisedWithItsFormComesBackWh
     ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); }));
     ASSERT_TRUE(t::wait_shown(tela.hWnd(), 30000));
     auto& texto = static_cast<pelisk::USTextBoxBase&>(tela.controls().Item("txtValor"));
-    win::RECT f{}, c{};
-    win::GetWindowRect(tela.hWnd(), &f);
-    win::GetWindowRect(texto.hWnd(), &c);
-    click(tela.hWnd(), c.left - f.left + 10, (c.bottom - c.top) / 2 + c.top - f.top);
-    keys("End shift+Home BackSpace 1 2 3");
+    clicar_no_campo(texto);
+    t::x_keys("End shift+Home BackSpace 1 2 3");
     ASSERT_TRUE(until([&] { return texto.Text() == "123"; })) << texto.Text();
-    const std::string form_id = std::to_string(x_id(tela.hWnd()));
+    const std::string form_id = std::to_string(t::x_window_id(tela.hWnd()));
     for (int volta = 1; volta <= 20; ++volta) {
         SCOPED_TRACE("round " + std::to_string(volta));
         t::sync_input();
-        x("windowminimize " + form_id);
+        t::xdo("windowminimize " + form_id);
         ASSERT_TRUE(until([&] { return win::IsIconic(tela.hWnd()); })) << "the form never went";
-        x("windowactivate " + form_id);
+        t::xdo("windowactivate " + form_id);
         ASSERT_TRUE(until([&] { return !win::IsIconic(tela.hWnd()) && win::GetActiveWindow() == tela.hWnd(); }))
             << "the form never came back: minimised " << win::IsIconic(tela.hWnd()) << ", on screen "
-            << t::x_window_facts(x_id(tela.hWnd())).viewable << ", active " << (win::GetActiveWindow() == tela.hWnd());
+            << t::x_window_facts(t::x_window_id(tela.hWnd())).viewable << ", active " << (win::GetActiveWindow() == tela.hWnd());
         ASSERT_TRUE(t::wait_shown(tela.hWnd(), 20000)) << "the form is not shown as composed";
         t::sync_input();
-        x("mousemove " + std::to_string(caixa.x) + " " + std::to_string(caixa.y) + " click 1");
+        t::x_click_at(caixa);
         ASSERT_TRUE(until([&] {
-            return principal_->WindowState() == 1 && !t::x_window_facts(x_id(principal_->hWnd())).viewable &&
-                   !t::x_window_facts(x_id(tela.hWnd())).viewable;
+            return principal_->WindowState() == 1 && !t::x_window_facts(t::x_window_id(principal_->hWnd())).viewable &&
+                   !t::x_window_facts(t::x_window_id(tela.hWnd())).viewable;
         })) << "the main window and its form never went";
-        keys("alt+Tab");
+        t::x_keys("alt+Tab");
         // Back, and the keyboard with the form in front (the main window the switch picked
         // passes it on), in the field it was left in.
         ASSERT_TRUE(until([&] {
             return principal_->WindowState() == 0 && !win::IsIconic(tela.hWnd()) && win::GetActiveWindow() == tela.hWnd();
         })) << "Alt+Tab never brought the main window back with its form active: main window state "
-            << principal_->WindowState() << ", on screen " << t::x_window_facts(x_id(principal_->hWnd())).viewable
+            << principal_->WindowState() << ", on screen " << t::x_window_facts(t::x_window_id(principal_->hWnd())).viewable
             << "; form minimised " << win::IsIconic(tela.hWnd()) << ", on screen "
-            << t::x_window_facts(x_id(tela.hWnd())).viewable << "; active "
+            << t::x_window_facts(t::x_window_id(tela.hWnd())).viewable << "; active "
             << (win::GetActiveWindow() == principal_->hWnd() ? "the main window"
                 : win::GetActiveWindow() == tela.hWnd() ? "the form" : "another window");
         EXPECT_TRUE(descoberto_mostrado(principal_->hWnd(), tela.hWnd())) << "the main window is not shown as composed";
         ASSERT_TRUE(t::wait_shown(tela.hWnd(), 20000)) << "the form is not shown above it as composed";
         ASSERT_EQ(texto.Text(), "123");
-        keys("End 4");
+        t::x_keys("End 4");
         ASSERT_TRUE(until([&] { return texto.Text() == "1234"; })) << "typed after Alt+Tab, Valor reads \"" << texto.Text() << "\"";
-        keys("BackSpace");
+        t::x_keys("BackSpace");
         ASSERT_TRUE(until([&] { return texto.Text() == "123"; })) << texto.Text();
     }
     // The field takes typing on where the value was left.
-    click(tela.hWnd(), c.left - f.left + 10, (c.bottom - c.top) / 2 + c.top - f.top);
-    keys("End 4");
+    clicar_no_campo(texto);
+    t::x_keys("End 4");
     EXPECT_TRUE(until([&] { return texto.Text() == "1234"; })) << "Valor reads \"" << texto.Text() << "\"";
     tela.Unload();
 }

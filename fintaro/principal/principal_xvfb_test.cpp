@@ -4,7 +4,6 @@
 // there.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
@@ -16,6 +15,7 @@
 #include "platform/display/headless.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 
 namespace {
 
@@ -59,15 +59,12 @@ TEST_F(PrincipalXvfb, AltF4ClosesTheMainWindowAndThenTheBackupWindowItLeaves) {
     std::ofstream((pasta_ / "Config.ini").string(), std::ios::app)
         << "[Configurações operacionais]\r\nMostrar opção de cópia de segurança ao finalizar=1\r\n";
     fintaro::AdministradorWindows = true;
-    auto sdl = display::make_sdl();
-    if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-    t::reset_window_manager();
-    display::replace(std::move(sdl));
-    const bool managed = !gerenciador().empty();
-    ASSERT_TRUE(gerenciador_pronto()) << gerenciador() << " never came up";
-    auto x = [](const std::string& command) {
-        EXPECT_EQ(std::system(("xdotool " + command + " >/dev/null 2>&1").c_str()), 0) << command;
-    };
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+    const bool managed = !t::test_window_manager().empty();
+    if (managed) {
+        ASSERT_TRUE(t::wait_for_window_manager()) << t::test_window_manager() << " never came up";
+    }
+    auto x = [](const std::string& command) { EXPECT_TRUE(t::xdo(command)) << command; };
     struct Caso {
         const char* como;
         bool caixa_de_fechar;  // the main window closed by its close box, else by Alt+F4
@@ -105,10 +102,9 @@ TEST_F(PrincipalXvfb, AltF4ClosesTheMainWindowAndThenTheBackupWindowItLeaves) {
             }
             ASSERT_GT(caixa, 0) << "no close box on the title";
             t::sync_input();
-            fechar = "mousemove " + std::to_string(caixa) + " " + std::to_string(meio) + " click 1 mousemove " +
-                     std::to_string(ponteiro.x) + " " + std::to_string(ponteiro.y);
+            fechar = "mousemove " + t::xdo_at({caixa, meio}) + " click 1 mousemove " + t::xdo_at(ponteiro);
         } else {
-            x("mousemove " + std::to_string(ponteiro.x) + " " + std::to_string(ponteiro.y));
+            x("mousemove " + t::xdo_at(ponteiro));
             t::sync_input();
         }
         if (c.de_uma_vez) {

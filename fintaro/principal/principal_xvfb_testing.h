@@ -1,7 +1,9 @@
 #pragma once
 // What the main window's X server tests share: the program's controls and screens set up as the
 // program sets them up, books of the test's own holding the rows given, 5 March 2013 as today
-// and "Ana" logged in; and whether the run started a window manager (PELISK_TEST_WM).
+// and "Ana" logged in; the main window shown and the program's own ways about it. What any X
+// server test does (the sdl display, the window manager, xdotool, the screen's pixels) is in
+// platform/user/xvfb_testing.h.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/user/x_client_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
@@ -61,16 +64,6 @@ protected:
         ProgramaTest::TearDown();
     }
 
-    // The window manager the run started, if any ("openbox"; empty: none).
-    static std::string gerenciador() {
-        const char* wm = std::getenv("PELISK_TEST_WM");
-        return wm ? wm : "";
-    }
-    // Waits until the window manager the run started has come up; true at once without one.
-    static bool gerenciador_pronto() {
-        return gerenciador().empty() || win::testing::pump_until([] { return win::testing::window_manager_running(); }, 60000);
-    }
-
     vb::Date hoje_;
 };
 
@@ -92,11 +85,7 @@ protected:
                  hora);
         if (IsSkipped()) return;
         antes_de_mostrar();
-        auto sdl = display::make_sdl();
-        ASSERT_TRUE(sdl) << "SDL cannot open the display";
-        display::replace(std::move(sdl));
-        managed_ = !gerenciador().empty();
-        ASSERT_TRUE(gerenciador_pronto()) << gerenciador() << " never came up";
+        ASSERT_NO_FATAL_FAILURE(sdl_e_gerenciador());
         fintaro::TPrincipal::Mostrar();
         principal_ = fintaro::TPrincipal::Instancia();
         ASSERT_TRUE(principal_);
@@ -105,28 +94,32 @@ protected:
     }
     // What a test sets up before the main window loads (its program folder, its clock).
     virtual void antes_de_mostrar() {}
+    // The sdl display in place of the headless one, and the window manager the run started (if
+    // any) up; managed_ says whether one runs.
+    void sdl_e_gerenciador() {
+        ASSERT_TRUE(win::testing::use_sdl_display()) << "SDL cannot open the display";
+        managed_ = !win::testing::test_window_manager().empty();
+        if (managed_) {
+            ASSERT_TRUE(win::testing::wait_for_window_manager()) << win::testing::test_window_manager() << " never came up";
+        }
+    }
     void TearDown() override {
-        x("mousemove 5 5");
+        win::testing::x_move_to({5, 5});
         PrincipalXvfbTeste::TearDown();
     }
 
-    static void x(const std::string& command) { std::system(("xdotool " + command + " 2>/dev/null").c_str()); }
     static bool until(const std::function<bool()>& done) { return win::testing::pump_until(done, 20000); }
-    // A click at a point of a window (window coordinates), once everything sent before was handled.
-    static void click(win::HWND hwnd, int wx, int wy) {
-        win::testing::sync_input();
-        win::RECT r{};
-        win::GetWindowRect(hwnd, &r);
-        x("mousemove " + std::to_string(r.left + wx) + " " + std::to_string(r.top + wy) + " click 1");
-    }
-    static void keys(const std::string& names) {
-        win::testing::sync_input();
-        x("key --delay 60 " + names);
+    // A click in a field, 10 pixels from its left edge and halfway down, once everything sent
+    // before was handled.
+    static void clicar_no_campo(const vb::Control& campo) {
+        win::RECT c{};
+        win::GetWindowRect(campo.hWnd(), &c);
+        win::testing::x_click_window(campo.hWnd(), 10, (c.bottom - c.top) / 2);
     }
     // Tab until `c` has the keyboard, at most once round the window.
     static bool tab_ate(const vb::Control& c) {
         for (int i = 0; i < 60 && win::GetFocus() != c.hWnd(); ++i) {
-            keys("Tab");
+            win::testing::x_keys("Tab");
             win::testing::sync_input();
             win::testing::pump();
         }
@@ -186,7 +179,7 @@ protected:
 
         auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
         ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
-        keys("Right Right Return");
+        win::testing::x_keys("Right Right Return");
         ASSERT_TRUE(until([] { return aberto("FCadContatos"); })) << "Enter opened no register";
         vb::Form& contatos = *aberto("FCadContatos");
         ASSERT_TRUE(until([&] { return win::GetActiveWindow() == contatos.hWnd(); }));
@@ -205,16 +198,11 @@ protected:
 
         win::testing::OtherXClient outro(outro_x, outro_y, 300, 100);
         ASSERT_NE(outro.id(), 0u);
-        if (managed_) x("mousemove " + std::to_string(outro_x + 150) + " " + std::to_string(outro_y + 50) + " click 1");
+        if (managed_) win::testing::x_click_at({outro_x + 150, outro_y + 50});
         else outro.take_keyboard();
         ASSERT_TRUE(until([] { return !win::GetActiveWindow(); }));
         EXPECT_TRUE(legenda_mostra(p, legenda_inativa)) << "another program has the keyboard: " << std::hex << legenda(p);
     }
-    static unsigned long x_id(win::HWND h) {
-        const std::string id = display::current().external_window_id(h.id);
-        return id.rfind("x11:", 0) == 0 ? std::stoul(id.substr(4), nullptr, 16) : 0ul;
-    }
-
     bool managed_ = false;
     fintaro::TPrincipal* principal_ = nullptr;
 };

@@ -34,6 +34,7 @@
 #include "platform/system/system_testing.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/user/x_client_testing.h"
 #include "platform/vb/msgbox.h"
 
@@ -102,26 +103,26 @@ TEST_F(UsuarioXvfb, TheMinimiseBoxTakesTheOpenFormAlongAndEveryRoadBringsBothBac
         win::GetClientRect(valor.hWnd(), &c);
         const win::POINT v = t::screen_point(valor.hWnd(), 10, c.bottom / 2);
         t::sync_input();
-        x("mousemove " + std::to_string(v.x) + " " + std::to_string(v.y) + " click 1");
+        t::x_click_at(v);
         ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); }));
-        keys("End shift+Home BackSpace 1 2 3");
+        t::x_keys("End shift+Home BackSpace 1 2 3");
         ASSERT_TRUE(until([&] { return valor.Text() == "123"; })) << valor.Text();
-        x("mousemove " + std::to_string(caixa.x) + " " + std::to_string(caixa.y) + " click 1");
+        t::x_click_at(caixa);
         ASSERT_TRUE(until([&] { return principal_->WindowState() == 1; })) << "the \"–\" did not minimise";
         EXPECT_TRUE(until([&] {
-            return !t::x_window_facts(x_id(principal_->hWnd())).viewable && !t::x_window_facts(x_id(tela.hWnd())).viewable;
+            return !t::x_window_facts(t::x_window_id(principal_->hWnd())).viewable && !t::x_window_facts(t::x_window_id(tela.hWnd())).viewable;
         })) << "the main window or its form is still on the screen";
         if (managed_) {
             EXPECT_TRUE(until([&] {
-                const t::XWindowFacts f = t::x_window_facts(x_id(principal_->hWnd()));
+                const t::XWindowFacts f = t::x_window_facts(t::x_window_id(principal_->hWnd()));
                 return f.listed && f.has("_NET_WM_STATE_HIDDEN");
             })) << "the window manager does not list the main window as minimised";
         }
         t::sync_input();
         if (caminho == "alt+Tab") {
-            keys("alt+Tab");
+            t::x_keys("alt+Tab");
         } else if (caminho == "activate") {
-            x("windowactivate " + std::to_string(x_id(principal_->hWnd())));
+            t::xdo("windowactivate " + std::to_string(t::x_window_id(principal_->hWnd())));
         } else {
             // Another start of the program, a process of its own, which has only the name.
             const pid_t outro = ::fork();
@@ -134,9 +135,9 @@ TEST_F(UsuarioXvfb, TheMinimiseBoxTakesTheOpenFormAlongAndEveryRoadBringsBothBac
             << "the form is not active again: "
             << (win::GetActiveWindow() == principal_->hWnd() ? "the main window is" : "none of the program's windows is");
         EXPECT_EQ(principal_->WindowState(), 0);
-        EXPECT_TRUE(t::x_window_facts(x_id(principal_->hWnd())).viewable);
+        EXPECT_TRUE(t::x_window_facts(t::x_window_id(principal_->hWnd())).viewable);
         EXPECT_TRUE(t::wait_shown(tela.hWnd(), 20000)) << "the form is not back in front of the main window";
-        keys("4");
+        t::x_keys("4");
         EXPECT_TRUE(until([&] { return valor.Text() == "1234"; })) << "Valor reads \"" << valor.Text() << "\"";
     }
 }
@@ -156,15 +157,15 @@ TEST_F(UsuarioXvfb, AltNAnsweredYesGivesTheKeyboardToTheFormsFirstField) {
         auto& campo = static_cast<pelisk::USTextBoxBase&>(tela.controls().Item(c.campo));
         win::RECT r{};
         win::GetClientRect(campo.hWnd(), &r);
-        click(campo.hWnd(), 10, r.bottom / 2);
-        keys("End shift+Home BackSpace 1 2 3");
+        t::x_click_window(campo.hWnd(), 10, r.bottom / 2);
+        t::x_keys("End shift+Home BackSpace 1 2 3");
         ASSERT_TRUE(until([&] { return campo.Text() == "123"; })) << campo.Text();
         bool respondida = false;
         responder_caixas(tela.hWnd(), [&](win::HWND) {
-            keys("s");
+            t::x_keys("s");
             respondida = true;
         });
-        keys("alt+n");
+        t::x_keys("alt+n");
         ASSERT_TRUE(until([&] { return respondida && win::GetActiveWindow() == tela.hWnd(); })) << "Alt+N asked nothing";
         win::KillTimer(win::HWND(), vigia_);
         // An amount box left empty reads 0,00 once it has lost the keyboard.
@@ -191,19 +192,18 @@ TEST_F(UsuarioXvfb, ASelectionLeftForTheMainWindowIsThereOnComingBack) {
         win::GetWindowRect(principal_->hWnd(), &p);
         win::GetWindowRect(moldura.title_bar()->hWnd(), &titulo);
         win::GetClientRect(texto.hWnd(), &c);
-        click(texto.hWnd(), 10, c.bottom / 2);
-        keys("End shift+Home BackSpace 1 2 3 shift+Left");
+        t::x_click_window(texto.hWnd(), 10, c.bottom / 2);
+        t::x_keys("End shift+Home BackSpace 1 2 3 shift+Left");
         ASSERT_TRUE(until([&] { return texto.Text() == "123"; })) << texto.Text();
         // The main window beside the form, or below it.
         win::POINT fora{f.right + 20, (p.top + p.bottom) / 2};
         if (fora.x >= p.right - 5) fora = win::POINT{(p.left + p.right) / 2, f.bottom + 20};
         t::sync_input();
-        x("mousemove " + std::to_string(fora.x) + " " + std::to_string(fora.y) + " click 1");
+        t::x_click_at(fora);
         ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); }));
-        x("mousemove " + std::to_string(titulo.left + 60) + " " + std::to_string((titulo.top + titulo.bottom) / 2) +
-          " click 1");
+        t::x_click_at({titulo.left + 60, (titulo.top + titulo.bottom) / 2});
         ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); })) << "the form is not active again";
-        keys("4");
+        t::x_keys("4");
         EXPECT_TRUE(until([&] { return texto.Text() == "124"; })) << "the field reads \"" << texto.Text() << "\"";
         tela.Unload();
         ASSERT_TRUE(until([&] { return !aberto(nome); }));
@@ -232,13 +232,13 @@ TEST_F(UsuarioXvfb, ThePdfExportAsksInTheUsersFolderThenInTheLastOneUsed) {
     auto& todas = static_cast<pelisk::USOptionButton&>(tela.controls().Item("Opcao", 0));
     win::RECT o{};
     win::GetClientRect(todas.hWnd(), &o);
-    click(todas.hWnd(), 8, o.bottom / 2);
+    t::x_click_window(todas.hWnd(), 8, o.bottom / 2);
     ASSERT_TRUE(until([&] { return todas.Value(); }));
     auto& pesquisar = static_cast<pelisk::USButton&>(tela.controls().Item("USBtn", 0));
     auto& grade = static_cast<pelisk::USFlexGrid&>(tela.controls().Item("GridConsulta"));
     win::RECT b{};
     win::GetClientRect(pesquisar.hWnd(), &b);
-    click(pesquisar.hWnd(), b.right / 2, b.bottom / 2);
+    t::x_click_window(pesquisar.hWnd(), b.right / 2, b.bottom / 2);
     ASSERT_TRUE(until([&] { return grade.ListCount() > 0; })) << "the search listed nothing";
     std::vector<std::string> pastas;
     for (const bool escolher : {true, false}) {
@@ -247,17 +247,17 @@ TEST_F(UsuarioXvfb, ThePdfExportAsksInTheUsersFolderThenInTheLastOneUsed) {
         responder_caixas(tela.hWnd(), [&](win::HWND janela) {
             if (auto estado = win::file_dialog_state(janela)) {
                 pastas.push_back(estado->folder);
-                if (escolher) x("type --delay 30 '" + (relatorios / "extrato").string() + "'"), keys("Return");
-                else keys("Escape"), feito = true;
+                if (escolher) t::xdo("type --delay 30 '" + (relatorios / "extrato").string() + "'"), t::x_keys("Return");
+                else t::x_keys("Escape"), feito = true;
             } else {
                 // What the export then says (here, without the program's reports installed,
                 // that the report is missing).
-                keys("Escape");
+                t::x_keys("Escape");
                 feito = true;
             }
         });
         win::GetClientRect(pdf.hWnd(), &b);
-        click(pdf.hWnd(), b.right / 2, b.bottom / 2);
+        t::x_click_window(pdf.hWnd(), b.right / 2, b.bottom / 2);
         ASSERT_TRUE(until([&] { return feito && win::GetActiveWindow() == tela.hWnd(); })) << "the PDF button asked no file";
         win::KillTimer(win::HWND(), vigia_);
     }

@@ -17,6 +17,7 @@
 #include "platform/user/tooltip.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 
 namespace fintaro {
 namespace {
@@ -28,35 +29,29 @@ protected:
     void SetUp() override {
         if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
         CadastroTest::SetUp();
-        auto sdl = display::make_sdl();
-        if (!sdl) GTEST_SKIP() << "SDL cannot open the display";
-        display::replace(std::move(sdl));
+        if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
     }
-    static void xdo(const std::string& args) { std::system(("xdotool " + args + " 2>/dev/null").c_str()); }
-    static void esperar(int ms = 250) { t::pump_until([] { return false; }, ms); }
+    static void esperar(int ms = 250) { t::settle(ms); }
     // Clicks the middle of a control (or a point inside it, in pixels from its top-left).
     static void clicar(vb::Control& c, int x = -1, int y = -1, int vezes = 1) {
         win::RECT r{};
         win::GetWindowRect(c.hWnd(), &r);
         int px = x < 0 ? (r.left + r.right) / 2 : r.left + x;
         int py = y < 0 ? (r.top + r.bottom) / 2 : r.top + y;
-        xdo("mousemove " + std::to_string(px) + " " + std::to_string(py));
+        t::x_move_to({px, py});
         esperar(100);
-        xdo("click --repeat " + std::to_string(vezes) + " --delay 80 1");
+        t::xdo("click --repeat " + std::to_string(vezes) + " --delay 80 1");
         esperar();
     }
     static void digitar(const std::string& s) {
-        xdo("type --delay 30 '" + s + "'");
+        t::xdo("type --delay 30 '" + s + "'");
         esperar();
     }
     static void tecla(const std::string& k) {
-        xdo("key " + k);
+        t::xdo("key " + k);
         esperar();
     }
-    static void foto(const char* nome) {
-        if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
-            std::system(("import -window root " + std::string(pasta) + "/" + nome + " 2>/dev/null").c_str());
-    }
+    static void foto(const char* nome) { t::screenshot_if_asked(nome); }
     static vb::Control& botao(vb::Form& f, int i) { return f.controls().Item("USBtn", i); }
 };
 
@@ -164,7 +159,7 @@ TEST_F(CadastrosXvfb, AccountBalloonEnterWalkAndSave) {
     // A typed minus is refused as it goes in, and the balloon says why while the digits follow.
     clicar(limite, 8);
     tecla("ctrl+a");
-    xdo("key --delay 30 minus 5 0 comma 0 0");
+    t::xdo("key --delay 30 minus 5 0 comma 0 0");
     esperar();
     EXPECT_EQ(limite.Text(), "50,00");
     ASSERT_NE(limite.refusal_tip(), nullptr);
@@ -174,7 +169,7 @@ TEST_F(CadastrosXvfb, AccountBalloonEnterWalkAndSave) {
     // Grouped by the keyboard's dot, the cents after the keypad's decimal key.
     clicar(limite, 8);
     tecla("ctrl+a");
-    xdo("key --delay 30 1 period 2 3 4 KP_Decimal 5 6");
+    t::xdo("key --delay 30 1 period 2 3 4 KP_Decimal 5 6");
     esperar();
     foto("contas_preenchida.png");
     clicar(botao(f, 1));
@@ -204,7 +199,7 @@ TEST_F(CadastrosXvfb, AStoredNegativeLimitIsShownAndCorrectedBeforeTheSave) {
     EXPECT_EQ(um("SELECT CAST(C_LIMITE AS CHAR) FROM tbl_contas WHERE C_CODCTA=1"), "-50.00");
     foto("contas_limite_negativo_recusado.png");
     // The box took the focus with its text selected: the amount typed replaces it.
-    xdo("key --delay 30 5 0 comma 0 0");
+    t::xdo("key --delay 30 5 0 comma 0 0");
     esperar();
     EXPECT_EQ(limite.Text(), "50,00");
     clicar(botao(f, 1));

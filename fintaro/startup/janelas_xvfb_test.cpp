@@ -3,7 +3,6 @@
 // an X server they skip.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/FLogin.h"
@@ -28,6 +27,7 @@
 #include "platform/system/system_testing.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/runtime.h"
 
 namespace {
@@ -46,16 +46,13 @@ protected:
     }
     // The login on the X server through the sdl display; nullptr when SDL cannot open it.
     static fintaro::FLogin* login_no_x() {
-        auto sdl = display::make_sdl();
-        if (!sdl) return nullptr;
-        t::reset_window_manager();
-        display::replace(std::move(sdl));
+        if (!t::use_sdl_display()) return nullptr;
         fintaro::ConexaoDb = nullptr;
         EXPECT_TRUE(fintaro::ConectarDb(true));
         fintaro::FLogin::Mostrar();
         return fintaro::FLogin::Instancia();
     }
-    static void xdo(const std::string& a) { EXPECT_EQ(std::system(("xdotool " + a + " >/dev/null 2>&1").c_str()), 0) << a; }
+    static void xdo(const std::string& a) { EXPECT_TRUE(t::xdo(a)) << a; }
 };
 
 TEST_F(JanelasXvfb, SplashAsTheHeadlessFrame) {
@@ -87,18 +84,13 @@ TEST_F(JanelasXvfb, LoginAsTheHeadlessFrame) {
 TEST_F(JanelasXvfb, TheLoginsBalloonShowsOnTheScreenAndGoesWhenTyping) {
     auto* login = login_no_x();
     if (!login) GTEST_SKIP() << "SDL cannot open the display";
-    t::pump_until([] { return false; }, 400);
-    auto ponto = [](win::HWND h, int x, int y) {
-        win::POINT p = t::screen_point(h, x, y);
-        return std::to_string(p.x) + " " + std::to_string(p.y);
-    };
+    t::settle(400);
     // A click on "Login" with no password: the balloon hangs from the password box.
     auto& botao = static_cast<pelisk::USButton&>(login->controls().Item("USBtn", 0));
-    xdo("mousemove " + ponto(botao.hWnd(), 20, 10) + " click 1");
+    xdo("mousemove " + t::xdo_at(t::screen_point(botao.hWnd(), 20, 10)) + " click 1");
     ASSERT_TRUE(t::pump_until([] { return fintaro::QjBalao().tip_window() && win::IsWindowVisible(fintaro::QjBalao().tip_window()); }, 3000));
-    t::pump_until([] { return false; }, 300);
-    if (const char* pasta = std::getenv("PELISK_SCREENSHOTS"))
-        std::system(("import -window root " + std::string(pasta) + "/login_balao.png 2>/dev/null").c_str());
+    t::settle(300);
+    t::screenshot_if_asked("login_balao.png");
     auto& senha = static_cast<pelisk::USTextBoxEx&>(login->controls().Item("txtSenha"));
     win::HWND balao = fintaro::QjBalao().tip_window();
     win::RECT b{};
@@ -173,7 +165,7 @@ TEST_F(JanelasXvfb, TheFirstLoginWithOneLoginTakesThePasswordAtOnce) {
             EXPECT_EQ(lista.Text(), "ANA");
         } else {
             t::sync_input();
-            t::pump_until([] { return false; }, 300);
+            t::settle(300);
             EXPECT_EQ(login->ActiveControl(), &lista);
             EXPECT_EQ(senha.Text(), "");
         }

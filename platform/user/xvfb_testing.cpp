@@ -44,6 +44,18 @@ void x_click(HWND hwnd, int cx, int cy) {
     x_click_at(screen_point(hwnd, cx, cy));
 }
 
+void x_click_window(HWND hwnd, int wx, int wy) {
+    sync_input();
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    x_click_at(POINT{r.left + wx, r.top + wy});
+}
+
+void x_keys(const std::string& names, int delay_ms) {
+    sync_input();
+    xdo("key --delay " + std::to_string(delay_ms) + " " + names);
+}
+
 void settle(int ms) { pump_until([] { return false; }, ms); }
 
 unsigned long x_window_id(HWND top) {
@@ -69,6 +81,10 @@ int screen_differs_from_frame(HWND top, int ms) {
 
 void screenshot(const std::filesystem::path& file) {
     std::system(("import -window root '" + file.string() + "' 2>/dev/null").c_str());
+}
+
+void screenshot_if_asked(const std::string& name, const char* folder_variable) {
+    if (const char* folder = std::getenv(folder_variable)) screenshot(std::filesystem::path(folder) / name);
 }
 
 ScreenshotFolder::ScreenshotFolder(const std::string& prefix)

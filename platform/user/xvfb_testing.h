@@ -31,6 +31,11 @@ bool x_move_to(POINT p);
 bool x_click_at(POINT p);
 // A click at a client point of a window, once everything sent before has been handled.
 void x_click(HWND hwnd, int cx, int cy);
+// The same at a window point (its frame included: window coordinates).
+void x_click_window(HWND hwnd, int wx, int wy);
+// The keys named (xdotool's names, "Tab", "alt+n") pressed one after another, `delay_ms` apart,
+// once everything sent before has been handled.
+void x_keys(const std::string& names, int delay_ms = 60);
 // Pumps messages in real time for `ms` milliseconds, whatever comes.
 void settle(int ms);
 
@@ -47,6 +52,9 @@ int screen_differs_from_frame(HWND top, int ms = 15000);
 
 // What the X server shows, saved as a picture (the file's ending names its kind).
 void screenshot(const std::filesystem::path& file);
+// The same saved as `name` in the folder the environment variable `folder_variable` names,
+// where it names one: the steps of a case kept for a person to look at.
+void screenshot_if_asked(const std::string& name, const char* folder_variable = "PELISK_SCREENSHOTS");
 
 // A temporary folder of a case's screenshots, removed with the object unless
 // PELISK_KEEP_SCREENSHOTS is set (then it stays for a person to look at, named on the output).
