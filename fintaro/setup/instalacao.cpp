@@ -298,27 +298,25 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
               "instalar nesta.");
     if (!vb::make_private_folder(servidor)) falha("não foi possível criar " + servidor.string());
 
-    // my.ini: the program's own entries, then what this machine needs: its own socket in the
-    // private folder and no TCP at all, process-id file and error log beside it.
+    // my.ini: the program's own entries, then what this machine needs: no TCP at all,
+    // process-id file and error log in the private folder, and its socket (in a folder of
+    // its own when the program folder's path is too long for one).
     fs::path my_ini = servidor / "my.ini";
     if (!fs::exists(my_ini)) EscreverMyIni(pasta.string());
     std::string porta = std::to_string(o.porta);
     garantir(my_ini, "client", "port", porta);
     garantir(my_ini, "mysqld", "port", porta);
-    std::string socket = (servidor / "mariadbd.sock").string();
-    garantir(my_ini, "client", "socket", OpcaoCaminho(socket));
-    garantir(my_ini, "mysqld", "socket", OpcaoCaminho(socket));
     garantir(my_ini, "mysqld", "pid-file", OpcaoCaminho((servidor / "mariadbd.pid").string()));
     garantir(my_ini, "mysqld", "log-error", OpcaoCaminho((servidor / "mariadbd.err").string()));
     garantir(my_ini, "mysqld", "bind-address", "127.0.0.1");
     garantir(my_ini, "mysqld", "skip-name-resolve", "1");
     for (const auto& [chave, valor] : pastas_do_servidor())
         garantir(my_ini, "mysqld", chave.c_str(), OpcaoCaminho(valor));
-    if (socket.size() > 100) falha("o caminho do socket é longo demais: " + socket);
     // A server that runs with other settings (one made by an earlier version listens on
     // TCP) is restarted below to take these.
     bool reiniciar = PrepararMyIniPrivado(pasta.string());
     ProtegerPastaPrograma(pasta.string());
+    const std::string socket = SocketLocal("localhost", pasta.string());
 
     // The data folder is made beside under another name and takes its own only when whole: a
     // set-up cut short (a full disk, the set-up ended) leaves no half folder that the server

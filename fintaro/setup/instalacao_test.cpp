@@ -271,6 +271,34 @@ TEST_F(Instalacao, ARerunChangesNothing) {
     EXPECT_TRUE(fintaro::Instalado(pasta_.string()));
 }
 
+// A socket that my.ini names and that fits stays where it is: the set-up keeps it as the
+// start does, registers the service to wait for it there, and the program reaches it there.
+TEST_F(Instalacao, TheSetUpKeepsTheSocketMyIniNames) {
+    const auto my_ini = pasta_ / "Servidor" / "my.ini";
+    const std::string antes = conteudo(my_ini);
+    const std::string outro = (pasta_ / "Servidor" / "outro.sock").string();
+    ASSERT_TRUE(win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60)));
+    for (const char* secao : {"client", "mysqld"})
+        fintaro::GarantirOpcao(my_ini.string(), secao, "socket", fintaro::OpcaoCaminho(outro));
+    auto r = fintaro::Instalar(opcoes_);
+    EXPECT_TRUE(r.servico_registrado);
+    EXPECT_EQ(ado::read_server_option(my_ini, "socket"), outro);
+    EXPECT_EQ(vb::ini_read(my_ini, "client", "socket"), vb::ini_read(my_ini, "mysqld", "socket"));
+    EXPECT_EQ(win::FindService(fintaro::NomeServico)->ready, "unix:" + outro);
+    ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_[0].prompt);
+    EXPECT_NE(fintaro::StringConexao.find("Socket=" + outro), std::string::npos);
+    EXPECT_EQ(fintaro::ConexaoDb->Execute("SELECT @@socket")->Fields(0).Value().to_string(), outro);
+    fintaro::DesconectarDb();
+
+    // my.ini as it was: the next start follows it, the service too.
+    ASSERT_TRUE(win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60)));
+    std::ofstream(my_ini, std::ios::binary) << antes;
+    ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_[0].prompt);
+    fintaro::DesconectarDb();
+    EXPECT_EQ(win::FindService(fintaro::NomeServico)->ready, "unix:" + (pasta_ / "Servidor" / "mariadbd.sock").string());
+    EXPECT_EQ(conteudo(my_ini), antes);
+}
+
 TEST_F(Instalacao, TheServerIsTheUsersAloneNoTcpRootBySocketCredentialsOnly) {
     auto servidor = pasta_ / "Servidor";
     std::string socket = (servidor / "mariadbd.sock").string();
@@ -655,6 +683,125 @@ TEST(RelatoriosInstalados, NewAndNewerFilesAreCopiedOthersKept) {
     fintaro::CopiarRelatorios((raiz / "nada").string(), (raiz / "outra").string());
     EXPECT_FALSE(fs::exists(raiz / "outra"));
     fs::remove_all(raiz);
+}
+
+// A HOME of 150 bytes with blanks and accents: the program folder in it is too long for the
+// server's socket (a socket's path has at most 107 bytes), which goes to a folder of the user's
+// own in $XDG_RUNTIME_DIR. The set-up and the program's start agree on it, make it again when a
+// reboot or the user's logout emptied it, move it to /tmp when the session has no runtime
+// folder, and never use one that others may reach.
+TEST(InstalacaoCaminhoLongo, TheServerRunsFromAProgramFolderUnderAHomeOf150Bytes) {
+    win::testing::PrivateHome casa;
+    fintaro::RestaurarManutencaoPadrao();
+    fintaro::LimiteEsperaServico = std::chrono::seconds(60);
+    fintaro::ConexaoDb = nullptr;
+    std::vector<vb::MsgBoxRequest> mensagens;
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
+        mensagens.push_back(r);
+        return vb::vbOK;
+    });
+    std::string nome = "Usuário de Finanças Pessoais ";
+    while ((casa.folder() / nome).native().size() + 2 <= 150) nome += "ç";
+    if ((casa.folder() / nome).native().size() < 150) nome += "x";
+    const fs::path home = casa.folder() / nome;
+    ASSERT_EQ(home.native().size(), 150u);
+    const fs::path pasta = home / ".local" / "share" / "fintaro";
+    const fs::path my_ini = pasta / "Servidor" / "my.ini";
+    fs::create_directories(pasta);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("FINTARO_HOME", pasta.c_str(), 1);
+    const fs::path runtime = std::getenv("XDG_RUNTIME_DIR");
+    const fs::path lugar = fintaro::PastaSocketPrivada(pasta.string(), runtime);
+    const fs::path em_tmp = fintaro::PastaSocketPrivada(pasta.string(), "/tmp");
+    struct Limpeza {
+        fs::path em_tmp;
+        ~Limpeza() {
+            win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60));
+            win::RemoveService(fintaro::NomeServico);
+            fintaro::DesconectarDb();
+            vb::set_msgbox_hook({});
+            ::unsetenv("FINTARO_HOME");
+            std::error_code ec;
+            fs::remove_all(em_tmp, ec);
+        }
+    } limpeza{em_tmp};
+    auto prompt = [&] { return mensagens.empty() ? std::string() : mensagens.back().prompt; };
+    auto conectar_e_contar = [&]() -> int {
+        if (!fintaro::ConectarDb(true)) return -1;
+        int bancos = fintaro::ConexaoDb->Execute("SELECT COUNT(*) FROM tbl_bancos")->Fields(0).Value().to_int32();
+        fintaro::DesconectarDb();
+        return bancos;
+    };
+
+    fintaro::OpcoesInstalacao o;
+    o.pasta = pasta.string();
+    o.porta = fintaro::testing::PortaLivre();
+    fintaro::RelatoInstalacao r;
+    ASSERT_NO_THROW(r = fintaro::Instalar(o));
+    EXPECT_TRUE(r.dados_criados && r.servico_registrado && r.conta_criada && r.config_escrito);
+    const std::string socket = (lugar / "mariadbd.sock").string();
+    EXPECT_EQ(ado::read_server_option(my_ini, "socket"), socket);
+    EXPECT_EQ(vb::ini_read(my_ini, "client", "socket"), socket);
+    EXPECT_EQ(modo(lugar), 0700u);
+    auto def = win::FindService(fintaro::NomeServico);
+    ASSERT_TRUE(def);
+    EXPECT_EQ(def->ready, "unix:" + socket);
+    EXPECT_EQ(win::ServiceState(fintaro::NomeServico), win::SERVICE_RUNNING);
+
+    // The program's start reaches it through that socket, and so does the administrator's link.
+    EXPECT_EQ(conectar_e_contar(), 27) << prompt();
+    EXPECT_NE(fintaro::StringConexao.find("Socket=" + socket), std::string::npos) << fintaro::StringConexao;
+    EXPECT_EQ(fintaro::AdministradorServidor(socket).valor("SELECT @@socket"), socket);
+    // The server's own tools find it through my.ini, as the README shows.
+    if (::access("/usr/bin/mariadb-admin", X_OK) == 0)
+        EXPECT_EQ(executar_como(::geteuid(), {"/usr/bin/mariadb-admin", "--defaults-file=" + my_ini.string(), "ping"}), 0);
+
+    // A reboot: no server, no folder in /run. The start makes the folder and starts the server.
+    ASSERT_TRUE(win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60)));
+    fs::remove_all(lugar);
+    EXPECT_EQ(conectar_e_contar(), 27) << prompt();
+    EXPECT_EQ(fintaro::UltimoRelatoServico.partidas, 1);
+    EXPECT_EQ(modo(lugar), 0700u);
+    // The user's logout took the folder away under the running server: the start starts it again.
+    fs::remove_all(lugar);
+    EXPECT_EQ(conectar_e_contar(), 27) << prompt();
+    EXPECT_EQ(fintaro::UltimoRelatoServico.partidas, 1);
+    // A session without a runtime folder: the socket moves to /tmp, and the service waits there.
+    fs::remove_all(runtime);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(conectar_e_contar(), 27) << prompt();
+    const std::string socket_tmp = (em_tmp / "mariadbd.sock").string();
+    EXPECT_EQ(ado::read_server_option(my_ini, "socket"), socket_tmp);
+    EXPECT_EQ(win::FindService(fintaro::NomeServico)->ready, "unix:" + socket_tmp);
+    EXPECT_EQ(modo(em_tmp), 0700u);
+    // The set-up run again agrees and changes nothing.
+    const std::string antes = conteudo(my_ini);
+    ASSERT_NO_THROW(r = fintaro::Instalar(o));
+    EXPECT_FALSE(r.dados_criados || r.servico_registrado || r.conta_criada || r.config_escrito);
+    EXPECT_EQ(conteudo(my_ini), antes);
+
+    // That name in /tmp taken by a folder others may reach (another user's, made before the
+    // reboot ended ours): the server is neither started nor reached, and both roads say why.
+    ASSERT_TRUE(win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60)));
+    fs::remove_all(em_tmp);
+    ASSERT_TRUE(fs::create_directory(em_tmp));
+    ::chmod(em_tmp.c_str(), 0777);
+    if (::geteuid() == 0) ASSERT_EQ(::chown(em_tmp.c_str(), usuario_estranho(), usuario_estranho()), 0);
+    mensagens.clear();
+    EXPECT_FALSE(fintaro::ConectarDb(true));
+    EXPECT_EQ(fintaro::UltimoRelatoServico.partidas, 0);
+    EXPECT_EQ(win::ServiceState(fintaro::NomeServico), win::SERVICE_STOPPED);
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_NE(mensagens[0].prompt.find("não pode iniciar"), std::string::npos) << mensagens[0].prompt;
+    EXPECT_NE(mensagens[0].prompt.find(em_tmp.string()), std::string::npos) << mensagens[0].prompt;
+    try {
+        fintaro::Instalar(o);
+        ADD_FAILURE() << "the set-up used a folder others may reach";
+    } catch (const vb::Error& e) {
+        EXPECT_NE(e.description().find(em_tmp.string()), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(win::ServiceState(fintaro::NomeServico), win::SERVICE_STOPPED);
+    EXPECT_TRUE(fs::is_empty(em_tmp));
 }
 
 namespace {

@@ -197,10 +197,21 @@ bool ConectarDb(bool MostrarErro) {
     bool migrar = false;
     try {
         if (!SocketLocal(servidor).empty()) migrar = MigrarServidorAntesDePartir(vb::App().Path());
-    } catch (const vb::Error&) {
+    } catch (const vb::Error& e) {
         migrar = false;
+        UltimoRelatoServico.sem_socket = e.description();
     }
     UltimoRelatoServico.migrado = migrar;
+    // Neither started nor reached: the socket would be in a folder someone else may hold.
+    if (!UltimoRelatoServico.sem_socket.empty()) {
+        ConexaoDb = nullptr;
+        if (MostrarErro) {
+            if (FSplash::Carregado()) FSplash::Esconder();
+            MsgBoxEx("<b>Atenção</b>: O servidor de dados não pode iniciar: " + UltimoRelatoServico.sem_socket + ".",
+                     vb::vbCritical);
+        }
+        return false;
+    }
 
     StringConexao = MontarStringConexao(servidor, base, usuario, senha, porta, SocketLocal(servidor));
 

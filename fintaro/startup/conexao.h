@@ -62,6 +62,7 @@ struct RelatoServico {
     int leituras = 0;           // times the waits read the service's state
     bool migrado = false;       // the server of an earlier version was made private
     std::string outra_pasta;    // the service runs another program folder's server
+    std::string sem_socket;     // why the server has no place for its socket
 };
 inline RelatoServico UltimoRelatoServico;
 

@@ -2,10 +2,13 @@
 
 #include <mysql.h>
 #include <pwd.h>
+#include <sodium.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -53,6 +56,82 @@ bool mesma_pasta(const fs::path& a, const fs::path& b) {
 }
 
 }  // namespace
+
+static_assert(LimiteCaminhoSocket == sizeof(sockaddr_un::sun_path) - 1);
+
+namespace {
+
+bool cabe_num_socket(const fs::path& socket) { return socket.native().size() <= LimiteCaminhoSocket; }
+
+std::string prefixo_pasta_socket() { return "fintaro-servidor-" + std::to_string(::geteuid()) + "-"; }
+
+// Whether `socket` is the server's socket in a folder of its own that PastaSocketPrivada
+// named (for this folder or, when the folder was moved, for its old path).
+bool em_pasta_socket_privada(const fs::path& socket) {
+    return socket.filename() == "mariadbd.sock" &&
+           socket.parent_path().filename().string().rfind(prefixo_pasta_socket(), 0) == 0;
+}
+
+// A folder where nobody else can remove or replace what is ours: ours or the system's, and
+// open to others' writing only with the sticky bit (/tmp).
+bool base_segura(const fs::path& base) {
+    struct stat st {};
+    if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return false;
+    return (st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX) != 0;
+}
+
+}  // namespace
+
+fs::path PastaSocketPrivada(const std::string& pasta, const fs::path& base) {
+    std::error_code ec;
+    std::string caminho = fs::weakly_canonical(fs::absolute(pasta, ec), ec).lexically_normal().string();
+    while (caminho.size() > 1 && caminho.back() == '/') caminho.pop_back();
+    unsigned char resumo[crypto_generichash_BYTES_MIN];
+    crypto_generichash(resumo, sizeof resumo, reinterpret_cast<const unsigned char*>(caminho.data()), caminho.size(),
+                       nullptr, 0);
+    char hexa[2 * 8 + 1];
+    sodium_bin2hex(hexa, sizeof hexa, resumo, 8);
+    return base / (prefixo_pasta_socket() + hexa);
+}
+
+bool PrepararPastaSocket(const fs::path& pasta_socket) {
+    return pasta_socket.has_parent_path() && base_segura(pasta_socket.parent_path()) &&
+           vb::own_private_folder(pasta_socket, vb::WhenOpenToOthers::refuse);
+}
+
+std::string SocketDoServidor(const std::string& pasta) {
+    const fs::path atual = socket_de(my_ini_de(pasta));
+    const bool privado = em_pasta_socket_privada(atual);
+    if (!atual.empty() && cabe_num_socket(atual) && !privado) return atual.string();
+    const fs::path proprio = fs::absolute(pasta) / "Servidor" / "mariadbd.sock";
+    if (cabe_num_socket(proprio)) return proprio.string();
+
+    // The path of the program folder is too long for a socket in it.
+    std::vector<fs::path> lugares;
+    if (privado) lugares.push_back(atual.parent_path());
+    if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && fs::path(r).is_absolute())
+        lugares.push_back(PastaSocketPrivada(pasta, r));
+    lugares.push_back(PastaSocketPrivada(pasta, "/tmp"));
+    std::string recusadas;
+    for (const fs::path& lugar : lugares) {
+        const fs::path socket = lugar / "mariadbd.sock";
+        if (!cabe_num_socket(socket)) continue;
+        if (PrepararPastaSocket(lugar)) return socket.string();
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(lugar, ec)) && recusadas.find(lugar.string()) == std::string::npos)
+            recusadas += (recusadas.empty() ? "" : ", ") + lugar.string();
+    }
+    std::string texto = "não há onde criar o socket do servidor de dados: o caminho da pasta do programa é longo "
+                        "demais para ele (o de um socket tem no máximo " + std::to_string(LimiteCaminhoSocket) + " bytes)";
+    if (!recusadas.empty())
+        texto += ", e a pasta " + recusadas +
+                 " não é só deste usuário (é de outro usuário, é um link ou outros podem entrar nela). Apague-a e "
+                 "inicie de novo";
+    else
+        texto += ", e não foi possível criar a pasta " + lugares.back().string();
+    falha(texto);
+}
 
 std::string SocketLocal(const std::string& servidor) { return SocketLocal(servidor, vb::App().Path()); }
 
@@ -127,12 +206,10 @@ bool PrepararMyIniPrivado(const std::string& pasta) {
     auto garantir = [&](const char* secao, const char* chave, const std::string& valor) {
         mudou = GarantirOpcao(my_ini.string(), secao, chave, valor) || mudou;
     };
-    std::string socket = socket_de(my_ini);
-    if (socket.empty()) {
-        socket = (servidor / "mariadbd.sock").string();
-        garantir("client", "socket", OpcaoCaminho(socket));
-        garantir("mysqld", "socket", OpcaoCaminho(socket));
-    }
+    const std::string socket = SocketDoServidor(pasta);
+    if (socket != socket_de(my_ini)) garantir("mysqld", "socket", OpcaoCaminho(socket));
+    // The server does not read [client]: a change there alone needs no restart.
+    GarantirOpcao(my_ini.string(), "client", "socket", OpcaoCaminho(socket));
     // Only this user reaches the server: through the socket in this 0700 folder, never TCP.
     garantir("mysqld", "skip-networking", "1");
     // The server never reads a file of the client's.
@@ -290,6 +367,8 @@ bool MigrarServidorAntesDePartir(const std::string& pasta) {
     if (!fs::is_regular_file(my_ini_de(pasta), ec)) return false;
     auto def = win::FindService(NomeServico);
     if (!def || !mesma_pasta(def->working_folder, fs::path(pasta) / "Servidor")) return false;
+    // Without a place for its socket the server cannot start: the caller says why.
+    SocketDoServidor(pasta);
     bool mudou = false;
     try {
         mudou = PrepararMyIniPrivado(pasta);
@@ -297,8 +376,18 @@ bool MigrarServidorAntesDePartir(const std::string& pasta) {
     } catch (const vb::Error&) {
         // A read-only my.ini stays as it is; the connection goes on through the socket.
     }
-    if (mudou && win::ServiceState(NomeServico) != win::SERVICE_STOPPED)
+    const std::string socket = socket_de(my_ini_de(pasta));
+    const win::DWORD estado = win::ServiceState(NomeServico);
+    struct stat st {};
+    const bool sem_socket = estado == win::SERVICE_RUNNING && !socket.empty() &&
+                            (::lstat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode));
+    if ((mudou && estado != win::SERVICE_STOPPED) || sem_socket)
         win::StopServiceAndWait(NomeServico, std::chrono::seconds(60));
+    // The service is up when the socket my.ini names answers.
+    if (!socket.empty() && def->ready != "unix:" + socket) {
+        def->ready = "unix:" + socket;
+        win::RegisterService(*def);
+    }
     return mudou;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The program's own database server, private to its user: it listens on a Unix socket in
-// the program folder's Servidor/ (mode 0700) and on no TCP port; its root account
+// the program folder's Servidor/ (mode 0700), or in a 0700 folder of the user's outside it when
+// that path is too long for a socket (SocketDoServidor), and on no TCP port; its root account
 // authenticates by socket credentials only, and the administrator's work is done through an
 // account of the same name as the system user, also by socket credentials. Folders that
 // earlier versions made (TCP on a fixed port, root without a password, files others could
 // read) are brought to that form by the set-up and at the program's next start.
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -19,6 +22,27 @@ namespace fintaro {
 // "127.0.0.1", "::1") and the file exists; empty otherwise (another host: TCP).
 std::string SocketLocal(const std::string& servidor);
 std::string SocketLocal(const std::string& servidor, const std::string& pasta_programa);
+
+// The longest path a Unix socket may have (the system's sun_path, less its closing zero).
+inline constexpr std::size_t LimiteCaminhoSocket = 107;
+
+// The socket the server of `pasta` listens on, one rule for the set-up and every start:
+// - the socket Servidor/my.ini names, when its path fits a socket (an install keeps its own);
+// - else Servidor/mariadbd.sock, when that fits;
+// - else (a program folder whose path is too long for a socket there) mariadbd.sock in the
+//   folder of its own that PastaSocketPrivada names: the one my.ini names already while it can
+//   still be used, else the one in $XDG_RUNTIME_DIR, else the one in /tmp.
+// That folder is made again when a reboot emptied /run or /tmp, and checked every time: one
+// that is not ours, a link, or open to others is never used. Raises vb::Error, naming the
+// folder, when no place can be used.
+std::string SocketDoServidor(const std::string& pasta);
+// The folder of its own in `base` for the socket of the server of `pasta`:
+// fintaro-servidor-<uid>-<16 hexadecimal digits of a hash of the program folder's path>, so
+// that each program folder of a user has one, and the same one at every start.
+std::filesystem::path PastaSocketPrivada(const std::string& pasta, const std::filesystem::path& base);
+// Makes that folder (0700) or checks the one there. False when it is not a folder of ours (a
+// link, another user's), others may reach it, or it sits where others may replace it.
+bool PrepararPastaSocket(const std::filesystem::path& pasta_socket);
 
 // The InnoDB buffer pool: a fresh server starts with one that holds books of 50,000 entries
 // ("64M", as my.ini writes it), and the program grows it to its books at each start
@@ -58,7 +82,8 @@ bool GarantirOpcao(const std::string& my_ini, const char* secao, const char* cha
 // quotes and accents of the user's folder).
 std::string OpcaoCaminho(const std::string& caminho);
 
-// Puts the server's private settings into `pasta`/Servidor/my.ini: its socket, no TCP
+// Puts the server's private settings into `pasta`/Servidor/my.ini: its socket (SocketDoServidor,
+// in [mysqld] and [client]; its folder made), no TCP
 // (skip-networking), no LOCAL INFILE, the buffer pool a fresh server starts with and the most
 // it may grow to, its temporary tables
 // in Servidor/tmp (made 0700), the system tablespace's small step (PassoTablespaceSistema). True when the file changed (a running server then needs a
@@ -112,7 +137,11 @@ std::string UsuarioDoSistema();
 // At the program's start, for a folder whose own server the service runs: a my.ini of an
 // earlier version is brought to the private form (the running server is stopped, so that
 // the start that follows takes it), the files are made private, and after the start the
-// root account is locked. Each step that fails is left for the next start.
+// root account is locked. Each step that fails is left for the next start, but for the
+// socket's place: with none that can be used the server cannot start, and vb::Error says why.
+// A server whose socket is gone (its folder in /run was removed at the user's logout) is
+// stopped, so that the start that follows makes it again; the service waits for the socket
+// my.ini names.
 bool MigrarServidorAntesDePartir(const std::string& pasta);
 void MigrarServidorDepoisDePartir(const std::string& pasta);
 

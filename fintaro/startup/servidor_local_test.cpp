@@ -1,14 +1,62 @@
 #include "fintaro/startup/servidor_local.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+
+#include "platform/base/error.h"
+#include "platform/base/ini.h"
+#include "platform/data/local_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+mode_t modo(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & (S_IFMT | 07777)) : 0;
+}
+
+// A folder of the test's own in /tmp, removed at its end.
+struct PastaTemporaria {
+    fs::path p;
+    PastaTemporaria() {
+        std::string modelo = "/tmp/fintaro-sock-XXXXXX";
+        p = ::mkdtemp(modelo.data());
+    }
+    ~PastaTemporaria() {
+        std::error_code ec;
+        fs::remove_all(p, ec);
+    }
+};
+
+// A home whose path is `bytes` long, with blanks and accents, in `base`; the program folder
+// in it as the program takes it by default.
+fs::path casa_longa(const fs::path& base, std::size_t bytes) {
+    std::string nome = "Usuário de Finanças ";
+    while ((base / nome).native().size() + 2 <= bytes) nome += "ç";
+    if ((base / nome).native().size() < bytes) nome += "x";
+    return base / nome;
+}
+
+std::optional<std::string> variavel(const char* nome) {
+    const char* v = std::getenv(nome);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+void repor(const char* nome, const std::optional<std::string>& v) {
+    if (v)
+        ::setenv(nome, v->c_str(), 1);
+    else
+        ::unsetenv(nome);
+}
 
 // A fresh server starts with a pool that holds books of 50,000 entries; the program grows it
 // to its books, never past an eighth of the machine's memory in 128 MB steps (at least
@@ -58,6 +106,165 @@ TEST(ServidorLocal, TheSocketIsTakenForThisMachineOnly) {
                                                  << "\nsocket=s.sock\n";
     EXPECT_EQ(fintaro::SocketLocal("127.0.0.1", pasta.string()), (pasta / "d" / "s.sock").string());
     fs::remove_all(pasta);
+}
+
+}  // namespace
+
+namespace {
+
+// The folder of the socket is used only when it is a folder of ours alone, and no link, in a
+// folder where nobody else can replace it; what is refused is left as it was.
+TEST(PastaSocket, IsUsedOnlyWhenItIsOursAloneAndNoLinkWhereNobodyCanReplaceIt) {
+    PastaTemporaria base;
+    ASSERT_FALSE(base.p.empty());
+    const uid_t outro = ::geteuid() == 65534 ? 65533 : 65534;
+    struct Caso {
+        const char* nome;
+        std::function<bool(const fs::path&)> preparar;  // false: the case cannot be made here
+        bool usada;
+    } casos[] = {
+        {"missing: made", [](const fs::path&) { return true; }, true},
+        {"ours, 0700", [](const fs::path& p) { return fs::create_directory(p) && ::chmod(p.c_str(), 0700) == 0; }, true},
+        {"ours, group may write", [](const fs::path& p) { return fs::create_directory(p) && ::chmod(p.c_str(), 0770) == 0; }, false},
+        {"ours, anyone may write", [](const fs::path& p) { return fs::create_directory(p) && ::chmod(p.c_str(), 0777) == 0; }, false},
+        {"ours, others may enter", [](const fs::path& p) { return fs::create_directory(p) && ::chmod(p.c_str(), 0705) == 0; }, false},
+        {"another user's", [&](const fs::path& p) {
+             return ::geteuid() == 0 && fs::create_directory(p) && ::chmod(p.c_str(), 0700) == 0 &&
+                    ::chown(p.c_str(), outro, outro) == 0;
+         }, false},
+        {"a link to a folder of ours", [](const fs::path& p) {
+             fs::path alvo = p.string() + "-alvo";
+             return fs::create_directory(alvo) && ::chmod(alvo.c_str(), 0700) == 0 && ::symlink(alvo.c_str(), p.c_str()) == 0;
+         }, false},
+        {"a link to nowhere", [](const fs::path& p) { return ::symlink((p.string() + "-nada").c_str(), p.c_str()) == 0; }, false},
+        {"a file", [](const fs::path& p) { return bool(std::ofstream(p)) && ::chmod(p.c_str(), 0600) == 0; }, false},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        const fs::path pasta = base.p / ("caso-" + std::to_string(n++));
+        if (!c.preparar(pasta)) {
+            std::cout << "[ skipped  ] " << c.nome << ": cannot be made here\n";
+            continue;
+        }
+        const mode_t antes = modo(pasta);
+        EXPECT_EQ(fintaro::PrepararPastaSocket(pasta), c.usada) << c.nome;
+        if (c.usada) {
+            EXPECT_EQ(modo(pasta), S_IFDIR | 0700u) << c.nome;
+        } else {
+            EXPECT_EQ(modo(pasta), antes) << c.nome << ": changed";
+            EXPECT_FALSE(fs::exists(pasta.string() + "-nada")) << c.nome << ": the link was followed";
+        }
+    }
+
+    // Where it sits: a folder others may write to holds it only with the sticky bit (/tmp).
+    struct Base {
+        mode_t modo;
+        bool usada;
+    } bases[] = {{0700, true}, {0755, true}, {01777, true}, {0777, false}, {0770, false}};
+    for (const auto& b : bases) {
+        const fs::path dentro = base.p / ("base-" + std::to_string(b.modo));
+        ASSERT_TRUE(fs::create_directory(dentro));
+        ASSERT_EQ(::chmod(dentro.c_str(), b.modo), 0);
+        EXPECT_EQ(fintaro::PrepararPastaSocket(dentro / "fintaro-servidor"), b.usada) << std::oct << b.modo;
+    }
+}
+
+// Where the server's socket is, by one rule for the set-up and every start: what my.ini names
+// when it fits a socket, else Servidor/mariadbd.sock when that fits, else a folder of the
+// user's own named after the program folder - in $XDG_RUNTIME_DIR, else in /tmp - that a
+// reboot may empty and the next start makes again.
+TEST(PastaSocket, TheSocketsPlaceByOneRule) {
+    PastaTemporaria base;
+    ASSERT_FALSE(base.p.empty());
+    const auto runtime_antes = variavel("XDG_RUNTIME_DIR");
+    const fs::path runtime = base.p / "run";
+    fs::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    auto my_ini = [](const fs::path& pasta, const std::string& socket) {
+        fs::create_directories(pasta / "Servidor");
+        std::ofstream out(pasta / "Servidor" / "my.ini");
+        out << "[client]\nport=3370\n";
+        if (!socket.empty()) out << "socket=" << ado::option_value(socket) << "\n";
+        out << "[mysqld]\ndatadir=" << ado::option_value((pasta / "Servidor" / "data").string()) << "\n";
+        if (!socket.empty()) out << "socket=" << ado::option_value(socket) << "\n";
+    };
+    auto socket_escrito = [](const fs::path& pasta) {
+        const fs::path ini = pasta / "Servidor" / "my.ini";
+        std::string mysqld = ado::read_server_option(ini, "socket"), client = vb::ini_read(ini, "client", "socket");
+        return mysqld == client ? mysqld : "[mysqld] " + mysqld + " [client] " + client;
+    };
+    const std::string sufixo = "/Servidor/mariadbd.sock";
+
+    // A folder whose socket fits, to the byte, keeps it in Servidor; one byte more does not.
+    const fs::path no_limite = casa_longa(base.p, fintaro::LimiteCaminhoSocket - sufixo.size());
+    const fs::path passa = casa_longa(base.p, fintaro::LimiteCaminhoSocket - sufixo.size() + 1);
+    ASSERT_EQ((no_limite / "Servidor" / "mariadbd.sock").native().size(), fintaro::LimiteCaminhoSocket);
+    for (const fs::path& p : {no_limite, passa}) my_ini(p, "");
+    EXPECT_EQ(fintaro::SocketDoServidor(no_limite.string()), no_limite.string() + sufixo);
+    const fs::path privada = fintaro::PastaSocketPrivada(passa.string(), runtime);
+    EXPECT_EQ(fintaro::SocketDoServidor(passa.string()), (privada / "mariadbd.sock").string());
+    EXPECT_EQ(modo(privada), S_IFDIR | 0700u);
+    EXPECT_EQ(privada.filename().string().rfind("fintaro-servidor-" + std::to_string(::geteuid()) + "-", 0), 0u)
+        << privada;
+
+    // A program folder under a home of 150 bytes with blanks and accents; my.ini as a set-up of
+    // an earlier version left it, naming a socket in Servidor that no server could make.
+    const fs::path longa = casa_longa(base.p, 150) / ".local" / "share" / "fintaro";
+    my_ini(longa, longa.string() + sufixo);
+    EXPECT_TRUE(fintaro::PrepararMyIniPrivado(longa.string()));
+    const fs::path sua = fintaro::PastaSocketPrivada(longa.string(), runtime);
+    EXPECT_EQ(socket_escrito(longa), (sua / "mariadbd.sock").string());
+    EXPECT_LE((sua / "mariadbd.sock").native().size(), fintaro::LimiteCaminhoSocket);
+    EXPECT_NE(sua, privada) << "two program folders, one folder for their sockets";
+    // The same folder again, nothing to change; written with a trailing "/", the same name.
+    EXPECT_FALSE(fintaro::PrepararMyIniPrivado(longa.string()));
+    EXPECT_EQ(socket_escrito(longa), (sua / "mariadbd.sock").string());
+    EXPECT_EQ(fintaro::PastaSocketPrivada(longa.string() + "/", runtime), sua);
+
+    // A reboot empties /run: the next start makes the folder again, at the same place.
+    fs::remove_all(sua);
+    EXPECT_FALSE(fintaro::PrepararMyIniPrivado(longa.string()));
+    EXPECT_EQ(modo(sua), S_IFDIR | 0700u);
+    // A start without $XDG_RUNTIME_DIR keeps the folder while it can be used ...
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(fintaro::SocketDoServidor(longa.string()), (sua / "mariadbd.sock").string());
+    // ... and once it is gone with its /run, takes one in /tmp.
+    fs::remove_all(runtime);
+    const fs::path em_tmp = fintaro::PastaSocketPrivada(longa.string(), "/tmp");
+    EXPECT_TRUE(fintaro::PrepararMyIniPrivado(longa.string()));
+    EXPECT_EQ(socket_escrito(longa), (em_tmp / "mariadbd.sock").string());
+    EXPECT_EQ(modo(em_tmp), S_IFDIR | 0700u);
+    fs::remove_all(em_tmp);
+    // Another user took the name in /tmp first (or opened it to others): never used, and the
+    // refusal names it. my.ini is left as it was.
+    ASSERT_TRUE(fs::create_directory(em_tmp));
+    ::chmod(em_tmp.c_str(), 0777);
+    try {
+        fintaro::PrepararMyIniPrivado(longa.string());
+        ADD_FAILURE() << "a folder open to others was taken";
+    } catch (const vb::Error& e) {
+        EXPECT_NE(e.description().find(em_tmp.string()), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(modo(em_tmp), S_IFDIR | 0777u);
+    EXPECT_EQ(socket_escrito(longa), (em_tmp / "mariadbd.sock").string());
+    fs::remove_all(em_tmp);
+
+    // An install whose my.ini names a socket that fits keeps it, wherever it is.
+    const fs::path curta = base.p / "Minhas Finanças";
+    for (const std::string socket : {curta.string() + sufixo, std::string("/tmp/outro.sock")}) {
+        my_ini(curta, socket);
+        EXPECT_EQ(fintaro::SocketDoServidor(curta.string()), socket);
+        fintaro::PrepararMyIniPrivado(curta.string());
+        EXPECT_EQ(socket_escrito(curta), socket);
+        EXPECT_FALSE(fintaro::PrepararMyIniPrivado(curta.string()));
+    }
+    // A my.ini without one (an earlier version's) gets Servidor's.
+    my_ini(curta, "");
+    EXPECT_TRUE(fintaro::PrepararMyIniPrivado(curta.string()));
+    EXPECT_EQ(socket_escrito(curta), curta.string() + sufixo);
+
+    repor("XDG_RUNTIME_DIR", runtime_antes);
 }
 
 }  // namespace

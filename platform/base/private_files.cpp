@@ -38,13 +38,13 @@ bool make_private_folder(const fs::path& dir) {
     return set_mode(dir, true, 0700);
 }
 
-bool own_private_folder(const fs::path& dir) {
+bool own_private_folder(const fs::path& dir, WhenOpenToOthers open) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return false;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
-    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
-    return true;
+    if ((st.st_mode & 077) == 0) return true;
+    return open == WhenOpenToOthers::close && ::chmod(dir.c_str(), 0700) == 0;
 }
 
 bool make_private_file(const fs::path& file) {

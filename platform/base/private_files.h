@@ -16,11 +16,16 @@ void use_private_umask();
 // it cannot be made, is not a folder, or is not ours.
 bool make_private_folder(const std::filesystem::path& dir);
 
+// What own_private_folder does with a folder of ours that others may reach: closes it, or
+// refuses it where what others may have put in it meanwhile must not be used (the folder of a
+// server's socket).
+enum class WhenOpenToOthers { close, refuse };
+
 // A folder of ours that only we can reach, in a folder where others may create things too
 // (the temporary folder): `dir` is made 0700 when missing; true only when it is a folder of
-// ours and no link (one of ours open to others is closed first). Another user could have made
-// it, or a link of that name, before us.
-bool own_private_folder(const std::filesystem::path& dir);
+// ours and no link (one of ours open to others is closed first, or refused). Another user
+// could have made it, or a link of that name, before us.
+bool own_private_folder(const std::filesystem::path& dir, WhenOpenToOthers open = WhenOpenToOthers::close);
 
 // Gives an existing file of ours mode 0600 (a missing one is no failure).
 bool make_private_file(const std::filesystem::path& file);
