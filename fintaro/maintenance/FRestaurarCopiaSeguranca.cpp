@@ -538,6 +538,7 @@ struct Restauracao {
             // structure script makes them again on the restored ones.
             RemoverGatilhos(db);
             db.Execute("RENAME TABLE " + renomear);
+            if (FRestaurarCopiaSeguranca::AposTroca()) FRestaurarCopiaSeguranca::AposTroca()();
         } catch (const vb::Error& e) {
             if (!ado::server_lost(e)) {
                 // Saves made while the triggers were gone are in the full sum.
@@ -617,6 +618,11 @@ const std::vector<std::string>& FRestaurarCopiaSeguranca::UltimoLog() { return u
 
 std::function<void(FRestaurarCopiaSeguranca&)>& FRestaurarCopiaSeguranca::AoRegistrar() {
     static std::function<void(FRestaurarCopiaSeguranca&)> f;
+    return f;
+}
+
+std::function<void()>& FRestaurarCopiaSeguranca::AposTroca() {
+    static std::function<void()> f;
     return f;
 }
 

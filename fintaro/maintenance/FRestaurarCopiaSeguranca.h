@@ -51,6 +51,9 @@ public:
     static const std::vector<std::string>& UltimoLog();
     // Runs after each line of the log shows (tests act while the restore runs).
     static std::function<void(FRestaurarCopiaSeguranca&)>& AoRegistrar();
+    // Runs the moment the swap is done, before the structure is made on the restored tables
+    // (tests stop the server there).
+    static std::function<void()>& AposTroca();
     // While the restore runs the window stays: closing it would end the program half-way.
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;
 

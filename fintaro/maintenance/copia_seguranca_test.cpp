@@ -539,6 +539,37 @@ protected:
                                "seq / 100, seq MOD 2 FROM " + seq);
         }
     }
+    // The books of the tests that stop the server at the swap, in `base` of a server of the
+    // test's own: an entry of 7, paid; their backup is returned.
+    fs::path livros_da_troca(ado::testing::PrivateServer& servidor, const std::string& base) {
+        servidor.fresh_database(base);
+        abrir_em(servidor, base);
+        fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
+        preencher("Do arquivo");
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA) VALUES (0, 1)");
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 7, 1)");
+        return arquivo_de_backup(base);
+    }
+    // Those books changed after their backup: another name, 5 more paid.
+    static void mudar_livros_da_troca() {
+        ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Atual'");
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 5, 1)");
+    }
+    static std::string estado_da_troca() {
+        return tudo() + linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP");
+    }
+    static constexpr const char* gatilhos =
+        "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()";
+    // The next start after a restore cut short: what it left goes (the databases named like
+    // `restos`), and the check of the books makes the triggers and the kept balances
+    // (`saldos`) again.
+    static void proxima_partida(const std::string& com_gatilhos, const std::string& saldos, const std::string& restos) {
+        fintaro::LimparRestauracaoInterrompida();
+        fintaro::VerificarVersaoDb();
+        EXPECT_EQ(linhas(gatilhos), com_gatilhos);
+        EXPECT_EQ(linhas("SELECT * FROM tbl_saldos_contas ORDER BY C_CODCTA"), saldos);
+        EXPECT_EQ(linhas("SHOW DATABASES LIKE '" + restos + "'"), "");
+    }
     // An archive holding `texto` as its dump.
     fs::path ict_com(const std::string& nome, const std::string& texto) {
         return zip_com(nome + ".ict", {{nome + ".sql", texto}});
@@ -1399,18 +1430,9 @@ TEST_F(Restauracao, KillingTheServerDuringARestoreLeavesTheDatabaseWhole) {
 // triggers and the kept balances again.
 TEST_F(Restauracao, KillingTheServerDuringTheSwapLeavesTheCurrentBooksWhole) {
     ado::testing::PrivateServer proprio;
-    proprio.fresh_database("fintaro_troca");
-    abrir_em(proprio, "fintaro_troca");
-    fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
-    preencher("Do arquivo");
-    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA) VALUES (0, 1)");
-    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 7, 1)");
-    const fs::path ict = arquivo_de_backup("troca");
-    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Atual'");
-    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 5, 1)");
-    const auto estado = [&] { return tudo() + linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP"); };
-    const std::string antes = estado();
-    const std::string gatilhos = "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()";
+    const fs::path ict = livros_da_troca(proprio, "fintaro_troca");
+    mudar_livros_da_troca();
+    const std::string antes = estado_da_troca();
     const std::string com_gatilhos = linhas(gatilhos);
     ASSERT_NE(com_gatilhos, "0|\n");
 
@@ -1448,14 +1470,55 @@ TEST_F(Restauracao, KillingTheServerDuringTheSwapLeavesTheCurrentBooksWhole) {
     EXPECT_TRUE(fs::exists(caixas_[0].texto.substr(at + chave.size())));
 
     abrir_em(proprio, "fintaro_troca", true);
-    EXPECT_EQ(estado(), antes);
+    EXPECT_EQ(estado_da_troca(), antes);
     EXPECT_EQ(linhas(gatilhos), "0|\n");
-    fintaro::LimparRestauracaoInterrompida();
-    fintaro::VerificarVersaoDb();
-    EXPECT_EQ(linhas(gatilhos), com_gatilhos);
-    EXPECT_EQ(linhas("SELECT * FROM tbl_saldos_contas ORDER BY C_CODCTA"), "1|12|\n");
-    EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_troca\\_%'"), "");
-    EXPECT_EQ(estado(), antes);
+    proxima_partida(com_gatilhos, "1|12|\n", "fintaro\\_troca\\_%");
+    EXPECT_EQ(estado_da_troca(), antes);
+    ConexaoDb = nullptr;
+}
+
+// The server killed the moment the swap is done, before the structure, the triggers and the
+// kept balances are made on the restored tables. The swap stands: the books are the backup's,
+// whole. The next start (its leftovers, then its check of the books) drops the staging
+// database and the one the replaced tables went to, and makes the triggers and the balances
+// again.
+TEST_F(Restauracao, KillingTheServerRightAfterTheSwapLeavesTheRestoredBooksWhole) {
+    ado::testing::PrivateServer proprio;
+    const fs::path ict = livros_da_troca(proprio, "fintaro_apos");
+    const std::string da_copia = estado_da_troca();
+    const auto linhas_dos_livros = [&] {
+        return linhas("SELECT * FROM tbl_contatos ORDER BY C_CODCON") + linhas("SELECT * FROM tbl_contas ORDER BY C_CODCTA") +
+               linhas("SELECT * FROM tbl_financeiro ORDER BY C_CODFIN") +
+               linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP");
+    };
+    const std::string linhas_da_copia = linhas_dos_livros();
+    const std::string com_gatilhos = linhas(gatilhos);
+    ASSERT_NE(com_gatilhos, "0|\n");
+    mudar_livros_da_troca();
+    ASSERT_NE(estado_da_troca(), da_copia);
+
+    fintaro::FRestaurarCopiaSeguranca::AposTroca() = [&] { proprio.server().Kill(); };
+    bool ok = true;
+    restaurar(ict, ok);
+    fintaro::FRestaurarCopiaSeguranca::AposTroca() = nullptr;
+    if (auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia()) {
+        tela->BloquearBotoes(false);
+        tela->Unload();
+    }
+    // The restore is done (what is left of it is the next start's): the user is told so, and
+    // to start the program again.
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_NE(caixas_[0].texto.find("foi restaurada com sucesso"), std::string::npos) << caixas_[0].texto;
+
+    abrir_em(proprio, "fintaro_apos", true);
+    // The backup's rows, as the swap left them, and no trigger yet.
+    EXPECT_EQ(linhas_dos_livros(), linhas_da_copia);
+    EXPECT_EQ(linhas(gatilhos), "0|\n");
+    // Left behind by the restore cut short: the staging database and the replaced tables'.
+    EXPECT_NE(linhas("SHOW DATABASES LIKE 'fintaro\\_apos\\_%'"), "");
+    proxima_partida(com_gatilhos, "1|7|\n", "fintaro\\_apos\\_%");
+    EXPECT_EQ(estado_da_troca(), da_copia);
     ConexaoDb = nullptr;
 }
 
