@@ -91,9 +91,10 @@ protected:
         EXPECT_EQ(t::screen_differs_from_frame(h, 20000), 0) << "the screen does not show " << what << " in front";
     }
 
-    // Shows a box of each kind; while it waits, clicks `covering` beside the box, then checks
-    // the box is in front with the keyboard and answers it by Enter.
-    void box_stays_in_front(const std::function<win::HWND()>& covering, const std::function<void()>& before = {}) {
+    // Shows a box of each kind (`before` runs before each); while it waits, `act` does to it
+    // what the case is about and says what it did; the box must then be what the screen shows,
+    // with the keyboard, and Enter must answer it.
+    void each_box(const std::function<std::string(win::HWND box)>& act, const std::function<void()>& before = {}) {
         for (Kind kind : {Kind::Plain, Kind::Themed, Kind::ThemedMarkup}) {
             SCOPED_TRACE(kind_name(kind));
             if (before) before();
@@ -111,17 +112,9 @@ protected:
                     });
                 });
                 ASSERT_TRUE(t::wait_shown(box, 30000)) << "the box never showed";
-                const win::HWND under = covering();
-                win::RECT b{}, u{};
-                win::GetWindowRect(box, &b);
-                win::GetWindowRect(under, &u);
-                // On the covering window beside the box: the window the desktop raises, which
-                // lies over the box then unless the box comes back in front of it.
-                win::POINT at{u.left + 10, u.bottom - 10};
-                if (win::PtInRect(&b, at)) at = win::POINT{u.right - 10, u.bottom - 10};
-                t::x_click(under, at.x - u.left, at.y - u.top);
+                const std::string done = act(box);
                 t::sync_input();
-                shown_in_front(box, "the box after a click on the window under it");
+                shown_in_front(box, "the box after " + done);
                 EXPECT_TRUE(until([&] { return win::GetActiveWindow() == box; })) << "the box does not have the keyboard";
                 t::sync_input();
                 t::xdo("key Return");
@@ -136,9 +129,51 @@ protected:
         }
     }
 
+    // While the box waits, clicks `covering` beside it.
+    void box_stays_in_front(const std::function<win::HWND()>& covering, const std::function<void()>& before = {}) {
+        each_box(
+            [&](win::HWND box) {
+                const win::HWND under = covering();
+                win::RECT b{}, u{};
+                win::GetWindowRect(box, &b);
+                win::GetWindowRect(under, &u);
+                // On the covering window beside the box: the window the desktop raises, which
+                // lies over the box then unless the box comes back in front of it.
+                win::POINT at{u.left + 10, u.bottom - 10};
+                if (win::PtInRect(&b, at)) at = win::POINT{u.right - 10, u.bottom - 10};
+                t::x_click(under, at.x - u.left, at.y - u.top);
+                return std::string("a click on the window under it");
+            },
+            before);
+    }
+
     bool managed_ = false;
     com::Ref<vb::Form> main_, other_;
 };
+
+// No window of the program is on the screen (a second start that tells about the first one):
+// while its box waits, another program maps a window over it and, where no window manager
+// decides, takes the keyboard as it maps, as a program's new window does there. The box must
+// come back in front with the keyboard, or the person never sees what the program waits for.
+TEST_F(BoxesFrontXvfb, WithNoWindowOfTheProgramWhenAnotherProgramMapsOneOverIt) {
+    main_->Hide();
+    ASSERT_TRUE(until([&] { return !win::IsWindowVisible(main_->hWnd()); }));
+    const display::Rect screen = display::current().screen_rect();
+    std::unique_ptr<t::OtherXClient> cover;
+    each_box([&](win::HWND box) {
+        EXPECT_TRUE(until([&] { return win::GetActiveWindow() == box; })) << "the box never had the keyboard";
+        cover = std::make_unique<t::OtherXClient>(screen.width() / 2 - 350, screen.height() / 2 - 250, 700, 500);
+        EXPECT_TRUE(cover->id());
+        if (!managed_) cover->take_keyboard();
+        // Under a window manager the keyboard goes to the new window a moment later, and comes
+        // back: the box is looked at once it is back.
+        const unsigned long mine = t::x_window_id(box);
+        if (managed_) t::pump_until([&] { return t::keyboard_window() != mine; }, 3000);
+        EXPECT_TRUE(until([&] { return t::keyboard_window() == mine && win::GetActiveWindow() == box; }))
+            << "the keyboard did not come back to the box";
+        return std::string("another program mapped a window over it");
+    });
+}
 
 // The other window is a second window of the program, not owned by the one the box comes over.
 TEST_F(BoxesFrontXvfb, OverTheActiveWindowWhenAnotherOfTheProgramIsClicked) {

@@ -144,6 +144,7 @@ public:
         if (setup.kind == WindowKind::Normal) {
             normal_.insert(id);
             if (!instance_name().empty()) name_instance(win, instance_name());
+            if (setup.topmost) keep_above(id, win, true);
         }
         windows_[id] = win;
         ids_[SDL_GetWindowID(win)] = id;
@@ -160,6 +161,7 @@ public:
         normal_.erase(id);
         owner_told_.erase(id);
         owner_pending_.erase(id);
+        keep_above(id, it->second, false);
         if (keyboard_window_ == id) keyboard_window_ = 0;
         ids_.erase(SDL_GetWindowID(it->second));
         note_live_window(it->second, false);
@@ -264,7 +266,10 @@ public:
         if (auto* w = find(id)) SDL_SetWindowOpacity(w, alpha / 255.0f);
     }
     void set_topmost(std::uint32_t id, bool topmost) override {
-        if (auto* w = find(id)) SDL_SetWindowAlwaysOnTop(w, topmost ? SDL_TRUE : SDL_FALSE);
+        if (auto* w = find(id)) {
+            SDL_SetWindowAlwaysOnTop(w, topmost ? SDL_TRUE : SDL_FALSE);
+            if (normal_.count(id)) keep_above(id, w, topmost);
+        }
     }
     void set_title(std::uint32_t id, const std::string& title) override {
         if (auto* w = find(id)) SDL_SetWindowTitle(w, title.c_str());
@@ -432,6 +437,64 @@ private:
         if (have) x = root_x_, y = root_y_;
         root_kind_ = 0;
         return have;
+    }
+
+    // Whether the window is kept above the other programs' windows (a topmost window of no
+    // owner: a box of a program that has no window on the screen).
+    void keep_above(std::uint32_t id, SDL_Window* w, bool above) {
+        if (!above) {
+            above_.erase(id);
+            std::erase_if(newcomers_, [id](const auto& n) { return n.second == id; });
+            return;
+        }
+        above_.insert(id);
+        watch_covering(w);
+    }
+
+    // A window manager keeps those windows above the others itself. Without one, such a window
+    // comes back over a window another program maps or raises over it. And the keyboard that
+    // a window another program mapped took from it as it came (a program's new window takes
+    // it there as it maps where no window manager runs, and openbox gives it to it) comes back
+    // to it, once: the person may still turn to that window.
+    // True when the event was one of those words of the server, which nothing else needs.
+    bool keep_above_others(const SDL_SysWMmsg* msg) {
+        if (above_.empty()) return false;
+        if (const unsigned long mapped = window_mapped(msg)) {
+            for (std::uint32_t id : above_) {
+                SDL_Window* w = find(id);
+                if (!w) continue;
+                // Had it as the window came, which may have taken it before this is read.
+                if (holding_ == x_window_number(w)) {
+                    if (newcomers_.size() > 64) newcomers_.clear();
+                    newcomers_[mapped] = id;
+                }
+                if (!window_manager_runs(w) && under_another_program(w)) raise_without_focus(w);
+            }
+            return true;
+        }
+        if (const unsigned long covered = window_covered(msg)) {
+            for (std::uint32_t id : above_)
+                if (SDL_Window* w = find(id); w && x_window_number(w) == covered && !window_manager_runs(w) &&
+                                              under_another_program(w))
+                    raise_without_focus(w);
+            return true;
+        }
+        if (const unsigned long came = keyboard_came(msg)) {
+            holding_ = came;
+            return false;
+        }
+        if (const unsigned long left = keyboard_left(msg)) {
+            if (holding_ == left) holding_ = 0;
+            for (std::uint32_t id : above_) {
+                SDL_Window* w = find(id);
+                if (!w || x_window_number(w) != left || keyboard_holder(w) != KeyboardHolder::AnotherClient) continue;
+                const auto it = newcomers_.find(keyboard_top_level(w));
+                if (it == newcomers_.end() || it->second != id) continue;
+                newcomers_.erase(it);
+                display::bring_forward(w);
+            }
+        }
+        return false;
     }
 
     bool park_due() const { return parked_ && SDL_TICKS_PASSED(SDL_GetTicks(), park_ends_); }
@@ -654,6 +717,7 @@ private:
                 ev.kind = minimized ? EventKind::Minimized : EventKind::Restored;
                 break;
             }
+            if (keep_above_others(e.syswm.msg)) return;
             if (keyboard_fell(e.syswm.msg) && taken_by_other_) take_back_fallen_keyboard(find(keyboard_window_));
             root_kind_ = 0;
             pointer_event_root_position(e.syswm.msg, root_kind_, root_x_, root_y_);
@@ -676,6 +740,11 @@ private:
     std::set<std::uint32_t> iconic_;  // the windows the window manager has (or was asked to make) iconic
     std::map<std::uint32_t, Owner> owner_told_;     // each window's owner as the window manager last heard it
     std::map<std::uint32_t, Owner> owner_pending_;  // shown windows' owners not told yet
+    std::set<std::uint32_t> above_;   // the windows kept above the other programs' windows
+    // Other programs' windows mapped while a window kept above had the keyboard (their X ids),
+    // with that window: the first time the keyboard goes to one, it was its mapping that took it.
+    std::map<unsigned long, std::uint32_t> newcomers_;
+    unsigned long holding_ = 0;  // the X id of our window that had the keyboard, by the events read so far
     std::map<Uint32, std::uint32_t> ids_;
     std::map<int, SDL_Cursor*> cursors_;
     std::deque<Event> queue_;

@@ -352,6 +352,159 @@ void let_gone_window_go(SDL_Window* window) {
 #endif
 }
 
+void watch_covering(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    with_x_window(window, [](::Display* d, ::Window w) {
+        // Added to what the connection already asks of each window, never in its place.
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, w, &a) && !(a.your_event_mask & VisibilityChangeMask))
+            XSelectInput(d, w, a.your_event_mask | VisibilityChangeMask);
+        const ::Window root = DefaultRootWindow(d);
+        if (XGetWindowAttributes(d, root, &a) && !(a.your_event_mask & SubstructureNotifyMask))
+            XSelectInput(d, root, a.your_event_mask | SubstructureNotifyMask);
+    });
+#else
+    (void)window;
+#endif
+}
+
+unsigned long window_covered(const SDL_SysWMmsg* msg) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& e = msg->msg.x11.event;
+    return e.type == VisibilityNotify && e.xvisibility.state != VisibilityUnobscured ? e.xvisibility.window : 0;
+#else
+    (void)msg;
+    return 0;
+#endif
+}
+
+unsigned long window_mapped(const SDL_SysWMmsg* msg) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& e = msg->msg.x11.event;
+    if (e.type != MapNotify || e.xmap.event != DefaultRootWindow(e.xmap.display) || e.xmap.override_redirect) return 0;
+    return live_windows().count(e.xmap.window) ? 0 : e.xmap.window;
+#else
+    (void)msg;
+    return 0;
+#endif
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+// The window of ours that the event says got (`type` FocusIn) or lost (FocusOut) the keyboard;
+// 0 otherwise. A grab's beginning or end (a key the desktop binds) moves nothing, nor does the
+// keyboard going to or coming from a window inside it, or the pointer's window.
+unsigned long keyboard_moved(const SDL_SysWMmsg* msg, int type) {
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& e = msg->msg.x11.event;
+    if (e.type != type || e.xfocus.mode != NotifyNormal || e.xfocus.detail == NotifyInferior ||
+        e.xfocus.detail == NotifyPointer)
+        return 0;
+    return live_windows().count(e.xfocus.window) ? e.xfocus.window : 0;
+}
+}  // namespace
+#endif
+
+unsigned long keyboard_came(const SDL_SysWMmsg* msg) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return keyboard_moved(msg, FocusIn);
+#else
+    (void)msg;
+    return 0;
+#endif
+}
+
+unsigned long keyboard_left(const SDL_SysWMmsg* msg) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return keyboard_moved(msg, FocusOut);
+#else
+    (void)msg;
+    return 0;
+#endif
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+// Whether the window says it is kept above the others (_NET_WM_STATE_ABOVE).
+bool kept_above(::Display* d, ::Window w) {
+    const Atom state = XInternAtom(d, "_NET_WM_STATE", True), above = XInternAtom(d, "_NET_WM_STATE_ABOVE", True);
+    if (state == None || above == None) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool is = false;
+    if (XGetWindowProperty(d, w, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count && !is; ++i) is = reinterpret_cast<Atom*>(data)[i] == above;
+    if (data) XFree(data);
+    return is;
+}
+
+// The child of the root that holds `w` (itself when it is one; 0: none, or `w` is the root).
+::Window top_level_holding(::Display* d, ::Window w) {
+    const ::Window root_window = DefaultRootWindow(d);
+    for (int depth = 0; w && w != root_window && depth < 64; ++depth) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root_window) return w;
+        w = parent;
+    }
+    return 0;
+}
+}  // namespace
+#endif
+
+bool under_another_program(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window self = 0;
+    if (!x_window(window, d, self)) return false;
+    XWindowAttributes mine;
+    if (!XGetWindowAttributes(d, self, &mine) || mine.map_state != IsViewable) return false;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
+    bool under = false, above_self = false;
+    // Bottom to top: the windows after ours lie over it.
+    for (unsigned int i = 0; i < count && !under; ++i) {
+        const ::Window w = children[i];
+        if (w == self) {
+            above_self = true;
+            continue;
+        }
+        XWindowAttributes a;
+        if (!above_self || live_windows().count(w) || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable ||
+            a.override_redirect || a.c_class != InputOutput)
+            continue;
+        const bool overlaps = a.x < mine.x + mine.width && mine.x < a.x + a.width + 2 * a.border_width &&
+                              a.y < mine.y + mine.height && mine.y < a.y + a.height + 2 * a.border_width;
+        under = overlaps && !kept_above(d, w);
+    }
+    if (children) XFree(children);
+    return under;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
+unsigned long keyboard_top_level(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* d = nullptr;
+    ::Window self = 0, focus = 0;
+    if (!keyboard_focus(window, d, self, focus) || focus == None || focus == PointerRoot) return 0;
+    return top_level_holding(d, focus);
+#else
+    (void)window;
+    return 0;
+#endif
+}
+
 bool window_manager_runs(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     ::Display* d = nullptr;

@@ -67,6 +67,27 @@ bool x_window_gone(SDL_Window* window);
 // when the unmapping was not read yet. That word is given here, on SDL's own connection.
 void let_gone_window_go(SDL_Window* window);
 
+// A window kept above the other programs' windows (topmost) where no window manager keeps it
+// there: the server tells its connection when the window is covered in part or whole and when
+// another program maps a top-level window (they come as the X server's own events).
+void watch_covering(SDL_Window* window);
+// The X id of the window the event says is now covered in part or whole (0: no such event).
+unsigned long window_covered(const SDL_SysWMmsg* msg);
+// The X id of the top-level window of another program that the event says was mapped (0: no
+// such event; a menu or tip that the desktop leaves alone is none).
+unsigned long window_mapped(const SDL_SysWMmsg* msg);
+// The X id of the window of ours the event says got the keyboard, or lost it (0: no such
+// event). Read in turn, they tell who had it when another event was made.
+unsigned long keyboard_came(const SDL_SysWMmsg* msg);
+unsigned long keyboard_left(const SDL_SysWMmsg* msg);
+// Whether a top-level window of another program lies over the window now, one that is not
+// kept above the others itself (_NET_WM_STATE_ABOVE): two windows kept above take turns as
+// the user raises them, never by themselves.
+bool under_another_program(SDL_Window* window);
+// The top-level window (a child of the root) that holds the keyboard now; 0: none holds it,
+// or no X server.
+unsigned long keyboard_top_level(SDL_Window* window);
+
 // Whether a window manager runs on the window's X server.
 bool window_manager_runs(SDL_Window* window);
 

@@ -14,6 +14,8 @@ namespace win::testing {
 bool park_keyboard_on_window_manager();
 // The X server's keyboard given to the window of this X id, as a window manager gives it.
 void give_keyboard(unsigned long window);
+// The X id of the window that has the X server's keyboard (0: none, or no X server).
+unsigned long keyboard_window();
 
 // What the X server and its window manager have of a window of this X id.
 struct XWindowFacts {

@@ -157,6 +157,15 @@ void give_keyboard(unsigned long window) {
     XSync(c.d, False);
 }
 
+unsigned long keyboard_window() {
+    XConnection c;
+    if (!c.d) return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(c.d, &focus, &revert);
+    return focus;
+}
+
 void OtherXClient::take_keyboard(Fall fall) {
     if (auto* d = static_cast<Display*>(display_); d && window_) {
         const int revert = fall == Fall::ToRoot ? RevertToParent : fall == Fall::ToPointerRoot ? RevertToPointerRoot : RevertToNone;

@@ -4,9 +4,6 @@
 // Each start is a fresh process of this test program (the role in PELISK_INSTANCE_ROLE), so
 // that each has an X connection and a program lock of its own.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,14 +17,16 @@
 #include "platform/display/display.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
+#include "platform/vb/instance_testing.h"
 #include "platform/vb/runtime.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace t = win::testing;
+using vb::testing::ended;
+using vb::testing::file_there;
+using vb::testing::program_folder;
 using namespace std::chrono_literals;
 
 const char* window_text = R"(PeliskForm 1
@@ -41,60 +40,14 @@ Begin Form FPrincipal
 End
 )";
 
+// This test program again as one start of the program, in the role given.
+pid_t start_in_role(const std::string& role, const fs::path& folder) {
+    return vb::testing::start_in_role("InstanceXvfbRole.*", role, folder);
+}
+
 const char* role() {
     const char* r = std::getenv("PELISK_INSTANCE_ROLE");
     return r ? r : "";
-}
-
-// This test program again as one start of the program, in the role given.
-pid_t start(const std::string& role_name, const fs::path& folder) {
-    const std::string exe = fs::read_symlink("/proc/self/exe").string();
-    const std::string filter = "--gtest_filter=InstanceXvfbRole.*";
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("PELISK_INSTANCE_ROLE=", 0) != 0 && std::string(*e).rfind("FINTARO_HOME=", 0) != 0)
-            env.emplace_back(*e);
-    env.push_back("PELISK_INSTANCE_ROLE=" + role_name);
-    env.push_back("FINTARO_HOME=" + folder.string());
-    std::vector<char*> argv{const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    return pid;
-}
-
-// The exit code of a start, or -1 when it did not end within the limit (it is then ended).
-int ended(pid_t pid, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A program folder of the test's own, the user's alone as the lock wants it.
-fs::path program_folder(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() / (name + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-    return folder;
-}
-
-bool file_there(const fs::path& p, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!fs::exists(p))
-        if (std::chrono::steady_clock::now() > end) return false;
-        else std::this_thread::sleep_for(20ms);
-    return true;
 }
 
 // The roles. "first": takes the lock, says so, is slow to show its window (as a start that
@@ -134,10 +87,10 @@ TEST(InstanceXvfb, ASecondStartWaitsForTheFirstOnesWindowAndEnds) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
     const fs::path folder = program_folder("instance-xvfb-");
 
-    const pid_t first = start("first", folder);
+    const pid_t first = start_in_role("first", folder);
     ASSERT_GT(first, 0);
     ASSERT_TRUE(file_there(folder / "locked", 30s)) << "the first start never took its lock";
-    const pid_t second = start("second", folder);
+    const pid_t second = start_in_role("second", folder);
     ASSERT_GT(second, 0);
     EXPECT_EQ(ended(second, 60s), 0) << "the second start did not find the first one's window";
     std::ofstream(folder / "end").put('1');
@@ -151,11 +104,11 @@ TEST(InstanceXvfb, ASecondStartStopsWaitingWhenTheFirstEnds) {
     if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
     const fs::path folder = program_folder("instance-xvfb-w-");
 
-    const pid_t first = start("windowless", folder);
+    const pid_t first = start_in_role("windowless", folder);
     ASSERT_GT(first, 0);
     ASSERT_TRUE(file_there(folder / "locked", 30s));
     const auto began = std::chrono::steady_clock::now();
-    const pid_t second = start("second", folder);
+    const pid_t second = start_in_role("second", folder);
     ASSERT_GT(second, 0);
     EXPECT_EQ(ended(second, 60s), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - began, 15s);

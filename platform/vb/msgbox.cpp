@@ -444,7 +444,15 @@ int run_box(const MsgBoxRequest& req, const Parsed& parsed, const MsgBoxLayout& 
         win::SetWindowLong(h, win::GWL_USERDATA, reinterpret_cast<win::LONG_PTR>(&b));
         // Without an active window the box still stays above the program's windows for the
         // desktop, which the program brings it back in front of when one of them is clicked.
-        if (!owner) win::set_desktop_owner(h, win::box_owner(h));
+        // With no window of the program on the screen at all (a second start that tells about
+        // the first one) the box is topmost, as the themed box always is: it stays above the
+        // windows other programs show later, until it is answered.
+        if (!owner) {
+            const win::HWND front = win::box_owner(h);
+            win::set_desktop_owner(h, front);
+            if (!front)
+                win::SetWindowPos(h, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+        }
         win::ShowWindow(h, win::SW_SHOW);
         win::SetActiveWindow(h);
         win::SetFocus(h);
