@@ -45,11 +45,9 @@ protected:
 // By the keyboard alone: Tab reaches the ribbon, the arrows go to "Contatos" and Enter opens the
 // contacts register; in the main window again, Enter on the entry's row opens the entry.
 TEST_F(JanelaPrincipalXvfb, TheKeyboardAloneOpensARegisterFromTheRibbonAndAnEntryFromItsRow) {
-    auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
-    ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
-    t::x_keys("Right Right Return");
-    ASSERT_TRUE(until([] { return aberto("FCadContatos"); })) << "Enter opened no register";
-    vb::Form& contatos = *aberto("FCadContatos");
+    vb::Form* registro = contatos_pelo_teclado();
+    ASSERT_TRUE(registro);
+    vb::Form& contatos = *registro;
     EXPECT_TRUE(until([&] { return win::GetActiveWindow() == contatos.hWnd(); }));
     contatos.Unload();
     ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); }));

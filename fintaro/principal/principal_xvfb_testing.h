@@ -125,6 +125,18 @@ protected:
         }
         return win::GetFocus() == c.hWnd();
     }
+    // By the keyboard alone from the main window: Tab to the ribbon, the arrows to "Contatos" and
+    // Enter; the contacts register that opens, or null (the failure said).
+    vb::Form* contatos_pelo_teclado() {
+        auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
+        if (!tab_ate(ribbon)) {
+            ADD_FAILURE() << "Tab never reached the ribbon";
+            return nullptr;
+        }
+        win::testing::x_keys("Right Right Return");
+        if (!until([] { return aberto("FCadContatos"); })) ADD_FAILURE() << "Enter opened no register";
+        return aberto("FCadContatos");
+    }
     // A message box of the program over `dono`: `passos` runs while it is up, given the box,
     // which closes afterwards.
     static void com_caixa(win::HWND dono, const std::function<void(win::HWND)>& passos) {
@@ -177,11 +189,9 @@ protected:
         const win::HWND p = principal_->hWnd();
         EXPECT_TRUE(legenda_mostra(p, legenda_ativa)) << "the active main window: " << std::hex << legenda(p);
 
-        auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
-        ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
-        win::testing::x_keys("Right Right Return");
-        ASSERT_TRUE(until([] { return aberto("FCadContatos"); })) << "Enter opened no register";
-        vb::Form& contatos = *aberto("FCadContatos");
+        vb::Form* registro = contatos_pelo_teclado();
+        ASSERT_TRUE(registro);
+        vb::Form& contatos = *registro;
         ASSERT_TRUE(until([&] { return win::GetActiveWindow() == contatos.hWnd(); }));
         EXPECT_TRUE(legenda_mostra(contatos.hWnd(), legenda_ativa)) << "register: " << std::hex << legenda(contatos.hWnd());
         EXPECT_TRUE(legenda_mostra(p, legenda_inativa)) << "main window under the register: " << std::hex << legenda(p);
