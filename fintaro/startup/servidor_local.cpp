@@ -87,6 +87,9 @@ fs::path PastaSocketPrivada(const std::string& pasta, const fs::path& base) {
     std::error_code ec;
     std::string caminho = fs::weakly_canonical(fs::absolute(pasta, ec), ec).lexically_normal().string();
     while (caminho.size() > 1 && caminho.back() == '/') caminho.pop_back();
+    // libsodium asks to be started before any of its calls (it picks its code for this processor).
+    static const bool sodio = sodium_init() >= 0;
+    (void)sodio;
     unsigned char resumo[crypto_generichash_BYTES_MIN];
     crypto_generichash(resumo, sizeof resumo, reinterpret_cast<const unsigned char*>(caminho.data()), caminho.size(),
                        nullptr, 0);
