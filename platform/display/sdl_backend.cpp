@@ -444,7 +444,6 @@ private:
     void keep_above(std::uint32_t id, SDL_Window* w, bool above) {
         if (!above) {
             above_.erase(id);
-            std::erase_if(newcomers_, [id](const auto& n) { return n.second == id; });
             return;
         }
         above_.insert(id);
@@ -453,23 +452,20 @@ private:
 
     // A window manager keeps those windows above the others itself. Without one, such a window
     // comes back over a window another program maps or raises over it. And the keyboard that
-    // a window another program mapped took from it as it came (a program's new window takes
-    // it there as it maps where no window manager runs, and openbox gives it to it) comes back
-    // to it, once: the person may still turn to that window.
+    // a window another program just mapped takes from it (a program's new window takes it
+    // there as it maps where no window manager runs; openbox gives it to a new window, and its
+    // program asks for it again as it shows it) comes back to it while that window is new: the
+    // person may turn to that window afterwards.
     // True when the event was one of those words of the server, which nothing else needs.
     bool keep_above_others(const SDL_SysWMmsg* msg) {
         if (above_.empty()) return false;
         if (const unsigned long mapped = window_mapped(msg)) {
-            for (std::uint32_t id : above_) {
-                SDL_Window* w = find(id);
-                if (!w) continue;
-                // Had it as the window came, which may have taken it before this is read.
-                if (holding_ == x_window_number(w)) {
-                    if (newcomers_.size() > 64) newcomers_.clear();
-                    newcomers_[mapped] = id;
-                }
-                if (!window_manager_runs(w) && under_another_program(w)) raise_without_focus(w);
-            }
+            const Uint32 now = SDL_GetTicks();
+            std::erase_if(newcomers_, [now](const auto& n) { return now - n.second >= newcomer_ms; });
+            newcomers_[mapped] = now;
+            for (std::uint32_t id : above_)
+                if (SDL_Window* w = find(id); w && !window_manager_runs(w) && under_another_program(w))
+                    raise_without_focus(w);
             return true;
         }
         if (const unsigned long covered = window_covered(msg)) {
@@ -479,19 +475,12 @@ private:
                     raise_without_focus(w);
             return true;
         }
-        if (const unsigned long came = keyboard_came(msg)) {
-            holding_ = came;
-            return false;
-        }
         if (const unsigned long left = keyboard_left(msg)) {
-            if (holding_ == left) holding_ = 0;
             for (std::uint32_t id : above_) {
                 SDL_Window* w = find(id);
                 if (!w || x_window_number(w) != left || keyboard_holder(w) != KeyboardHolder::AnotherClient) continue;
                 const auto it = newcomers_.find(keyboard_top_level(w));
-                if (it == newcomers_.end() || it->second != id) continue;
-                newcomers_.erase(it);
-                display::bring_forward(w);
+                if (it != newcomers_.end() && SDL_GetTicks() - it->second < newcomer_ms) display::bring_forward(w);
             }
         }
         return false;
@@ -741,10 +730,11 @@ private:
     std::map<std::uint32_t, Owner> owner_told_;     // each window's owner as the window manager last heard it
     std::map<std::uint32_t, Owner> owner_pending_;  // shown windows' owners not told yet
     std::set<std::uint32_t> above_;   // the windows kept above the other programs' windows
-    // Other programs' windows mapped while a window kept above had the keyboard (their X ids),
-    // with that window: the first time the keyboard goes to one, it was its mapping that took it.
-    std::map<unsigned long, std::uint32_t> newcomers_;
-    unsigned long holding_ = 0;  // the X id of our window that had the keyboard, by the events read so far
+    // Other programs' top-level windows mapped lately (their X ids), with when. A program that
+    // shows a window takes the keyboard for it at once, as it maps, and maybe again as it
+    // activates it; a person who turns to it does so later.
+    std::map<unsigned long, Uint32> newcomers_;
+    static constexpr Uint32 newcomer_ms = 2000;
     std::map<Uint32, std::uint32_t> ids_;
     std::map<int, SDL_Cursor*> cursors_;
     std::deque<Event> queue_;

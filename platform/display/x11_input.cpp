@@ -391,34 +391,14 @@ unsigned long window_mapped(const SDL_SysWMmsg* msg) {
 #endif
 }
 
-#if defined(SDL_VIDEO_DRIVER_X11)
-namespace {
-// The window of ours that the event says got (`type` FocusIn) or lost (FocusOut) the keyboard;
-// 0 otherwise. A grab's beginning or end (a key the desktop binds) moves nothing, nor does the
-// keyboard going to or coming from a window inside it, or the pointer's window.
-unsigned long keyboard_moved(const SDL_SysWMmsg* msg, int type) {
-    if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;
-    const XEvent& e = msg->msg.x11.event;
-    if (e.type != type || e.xfocus.mode != NotifyNormal || e.xfocus.detail == NotifyInferior ||
-        e.xfocus.detail == NotifyPointer)
-        return 0;
-    return live_windows().count(e.xfocus.window) ? e.xfocus.window : 0;
-}
-}  // namespace
-#endif
-
-unsigned long keyboard_came(const SDL_SysWMmsg* msg) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    return keyboard_moved(msg, FocusIn);
-#else
-    (void)msg;
-    return 0;
-#endif
-}
-
 unsigned long keyboard_left(const SDL_SysWMmsg* msg) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    return keyboard_moved(msg, FocusOut);
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& e = msg->msg.x11.event;
+    // A grab's beginning or end (a key the desktop binds) moves nothing, nor does the keyboard
+    // going to a window inside it.
+    if (e.type != FocusOut || e.xfocus.mode != NotifyNormal || e.xfocus.detail == NotifyInferior) return 0;
+    return live_windows().count(e.xfocus.window) ? e.xfocus.window : 0;
 #else
     (void)msg;
     return 0;

@@ -76,9 +76,7 @@ unsigned long window_covered(const SDL_SysWMmsg* msg);
 // The X id of the top-level window of another program that the event says was mapped (0: no
 // such event; a menu or tip that the desktop leaves alone is none).
 unsigned long window_mapped(const SDL_SysWMmsg* msg);
-// The X id of the window of ours the event says got the keyboard, or lost it (0: no such
-// event). Read in turn, they tell who had it when another event was made.
-unsigned long keyboard_came(const SDL_SysWMmsg* msg);
+// The X id of the window of ours the event says lost the keyboard (0: no such event).
 unsigned long keyboard_left(const SDL_SysWMmsg* msg);
 // Whether a top-level window of another program lies over the window now, one that is not
 // kept above the others itself (_NET_WM_STATE_ABOVE): two windows kept above take turns as
