@@ -388,6 +388,10 @@ void Form::Show(int modal, Form* owner) {
     if (win::GetActiveWindow() != hwnd_) win::SetActiveWindow(hwnd_);
     if (!loaded()) return;
     if (modal) run_modal(caller);
+    // Shown while the session ends (nobody is left to answer it): it goes as the others went,
+    // modal or not, else a window opened after the end keeps the program running. A form that
+    // will not go takes the end back, and the program goes on as before.
+    if (win::session_ending() && loaded() && !Unload(UnloadMode::AppWindows)) win::cancel_session_end();
 }
 
 void Form::run_modal(win::HWND caller) {
@@ -435,8 +439,6 @@ void Form::run_modal(win::HWND caller) {
     if (!win::session_ending() && caller && caller != hwnd_ && !win::GetActiveWindow() &&
         win::IsWindowVisible(caller) && win::IsWindowEnabled(caller))
         win::SetActiveWindow(caller);
-    // Shown while the session ends (nobody is left to answer it): it goes as the others went.
-    if (win::session_ending() && loaded() && !Unload(UnloadMode::AppWindows)) win::cancel_session_end();
 }
 
 void Form::Hide() {

@@ -13,6 +13,7 @@
 #include "platform/user/user_testing.h"
 #include "platform/vb/form.h"
 #include "platform/vb/msgbox.h"
+#include "platform/vb/runtime.h"
 #include "platform/vb/user_control.h"
 #include "platform/vb/vb_testing.h"
 
@@ -145,6 +146,45 @@ TEST_F(SessionEndTest, AMessageBoxUpWhenTheSignalComesGoesWithTheSession) {
     signal_soon();
     EXPECT_EQ(vb::MsgBox("Erro ao conectar", 16, "Erro"), 1);
     EXPECT_EQ(g_log, (std::vector<std::string>{"main:QueryUnload 2", "main:Unload"}));
+}
+
+// The start-up with its server unreachable: the signal closes the error box, and the start
+// goes on to open its settings window modeless. Nobody is left to answer it: it goes at once,
+// and the program's loop (it runs while a form is loaded) ends without the watchdog.
+TEST_F(SessionEndTest, AModelessFormShownAfterTheSessionEndedGoesAtOnceAndTheProgramEnds) {
+    auto splash = com::make_ref<Logged>("splash");
+    splash->Show();
+    start_watchdog(*splash);
+    signal_soon();
+    EXPECT_EQ(vb::MsgBox("Erro ao conectar", 16, "Erro"), 1);
+    auto settings = com::make_ref<Logged>("settings");
+    start_watchdog(*settings);
+    settings->Show();
+    EXPECT_FALSE(settings->loaded());
+    while (vb::DoEvents() > 0) win::WaitMessage();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"splash:QueryUnload 2", "splash:Unload", "settings:QueryUnload 2",
+                                               "settings:Unload"}))
+        << "the program waited for the watchdog";
+    EXPECT_TRUE(vb::Forms().empty());
+}
+
+// A window that will not go takes the end back: it stays shown, and the windows shown after
+// it are shown as ever.
+TEST_F(SessionEndTest, AModelessFormThatRefusesTheEndStaysAndLaterShowsWork) {
+    ::raise(SIGTERM);
+    t::pump();
+    ASSERT_TRUE(win::session_ending());
+    auto keeper = com::make_ref<Logged>("keeper", true);
+    keeper->Show();
+    EXPECT_TRUE(keeper->loaded());
+    EXPECT_TRUE(keeper->Visible());
+    EXPECT_FALSE(win::session_ending());
+    auto next = com::make_ref<Logged>("next");
+    next->Show(0, keeper.get());
+    t::pump();
+    EXPECT_TRUE(next->loaded());
+    EXPECT_TRUE(next->Visible());
+    EXPECT_EQ(g_log, std::vector<std::string>{"keeper:QueryUnload 2"});
 }
 
 // A control that notes when its object goes.
