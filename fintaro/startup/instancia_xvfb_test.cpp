@@ -51,6 +51,18 @@ Begin Form FPrincipal
 End
 )";
 
+const char* splash_text = R"(PeliskForm 1
+Begin Form FSplash
+    Caption = "Fintaro"
+    ClientWidth = 6000
+    ClientHeight = 3000
+    Left = 4680
+    Top = 2250
+    BorderStyle = 0
+    BackColor = &HFFFFFF
+End
+)";
+
 std::string env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
@@ -83,6 +95,10 @@ TEST(InstanciaXvfbRole, Run) {
     if (r.empty()) GTEST_SKIP() << "run by InstanciaXvfb only";
     const fs::path folder = env("FINTARO_HOME");
     win::set_sound_hook([](const win::SoundRequest&) {});
+    // Mapped on the server (the box may lie over it: the screen need not show it).
+    const auto on_server = [](win::HWND h) {
+        t::pump_until([&] { return t::x_window_facts(t::x_window_id(h)).viewable; }, 30000);
+    };
     if (r == "first") {
         const char* argv[] = {"fintaro"};
         vb::start_program(1, argv);
@@ -91,10 +107,16 @@ TEST(InstanciaXvfbRole, Run) {
         auto sdl = display::make_sdl();
         if (!sdl) ::_exit(3);
         display::replace(std::move(sdl));
+        // A splash first, then the window it hands over to, as the program starts.
+        auto splash = com::make_ref<vb::Form>();
+        splash->form_text("FSplash", splash_text);
+        splash->Show();
+        on_server(splash->hWnd());
         auto form = com::make_ref<vb::Form>();
         form->form_text("FPrincipal", window_text);
         form->Show();
-        t::wait_shown(form->hWnd(), 30000);
+        splash->Unload();
+        on_server(form->hWnd());
         touch(folder / "mapped");
         t::pump_until([&] { return fs::exists(folder / "end"); }, 120000);
         form->Unload();

@@ -444,6 +444,7 @@ private:
     void keep_above(std::uint32_t id, SDL_Window* w, bool above) {
         if (!above) {
             above_.erase(id);
+            lost_at_.erase(id);
             return;
         }
         above_.insert(id);
@@ -463,9 +464,15 @@ private:
             const Uint32 now = SDL_GetTicks();
             std::erase_if(newcomers_, [now](const auto& n) { return now - n.second >= newcomer_ms; });
             newcomers_[mapped] = now;
-            for (std::uint32_t id : above_)
-                if (SDL_Window* w = find(id); w && !window_manager_runs(w) && under_another_program(w))
-                    raise_without_focus(w);
+            for (std::uint32_t id : above_) {
+                SDL_Window* w = find(id);
+                if (!w) continue;
+                if (!window_manager_runs(w) && under_another_program(w)) raise_without_focus(w);
+                // The window may have taken the keyboard before its mapping is read here (a
+                // program that shows two windows at once): it was lost to one not known then.
+                if (const auto lost = lost_at_.find(id); lost != lost_at_.end() && now - lost->second < newcomer_ms)
+                    take_back_from_newcomer(w);
+            }
             return true;
         }
         if (const unsigned long covered = window_covered(msg)) {
@@ -478,12 +485,19 @@ private:
         if (const unsigned long left = keyboard_left(msg)) {
             for (std::uint32_t id : above_) {
                 SDL_Window* w = find(id);
-                if (!w || x_window_number(w) != left || keyboard_holder(w) != KeyboardHolder::AnotherClient) continue;
-                const auto it = newcomers_.find(keyboard_top_level(w));
-                if (it != newcomers_.end() && SDL_GetTicks() - it->second < newcomer_ms) display::bring_forward(w);
+                if (!w || x_window_number(w) != left) continue;
+                lost_at_[id] = SDL_GetTicks();
+                take_back_from_newcomer(w);
             }
         }
         return false;
+    }
+
+    // The keyboard went from `w` to a window another program mapped lately: it comes back.
+    void take_back_from_newcomer(SDL_Window* w) {
+        if (keyboard_holder(w) != KeyboardHolder::AnotherClient) return;
+        const auto it = newcomers_.find(keyboard_top_level(w));
+        if (it != newcomers_.end() && SDL_GetTicks() - it->second < newcomer_ms) display::bring_forward(w);
     }
 
     bool park_due() const { return parked_ && SDL_TICKS_PASSED(SDL_GetTicks(), park_ends_); }
@@ -735,6 +749,7 @@ private:
     // activates it; a person who turns to it does so later.
     std::map<unsigned long, Uint32> newcomers_;
     static constexpr Uint32 newcomer_ms = 2000;
+    std::map<std::uint32_t, Uint32> lost_at_;  // when each window kept above last lost the keyboard
     std::map<Uint32, std::uint32_t> ids_;
     std::map<int, SDL_Cursor*> cursors_;
     std::deque<Event> queue_;
