@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/startup_testing.h"
 #include "platform/base/ini.h"
+#include "platform/user/session_end.h"
+#include "platform/user/user_testing.h"
 #include "platform/vb/runtime.h"
 
 namespace {
@@ -155,6 +158,45 @@ TEST_F(Programa, MainRoads) {
     fintaro::NomeUsuario.clear();
     fintaro::Main();
     EXPECT_TRUE(fintaro::NomeUsuario.empty());
+}
+
+// The server unreachable and the session ending (SIGTERM) while the connection's error box
+// is up: the start still opens its settings window, which nobody can answer now; it must go
+// at once so that the program's loop ends, not wait for a second signal.
+TEST_F(Programa, ASignalWhileTheStartsErrorBoxIsUpEndsTheProgram) {
+    win::watch_session_end();
+    // Config.ini names a port where no server listens.
+    escrever_config("fintaro_main");
+    vb::ini_write(pasta_ / "Config.ini", fintaro::SecaoServidor, "Porta", std::to_string(fintaro::testing::PortaLivre()));
+    auto configuracoes = com::make_ref<vb::Form>();
+    int caixas = 0;
+    fintaro::manutencao().ExibirConfiguracoes = [&] { configuracoes->Show(); };
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
+        mensagens_.push_back(r);
+        // The signal comes while the box waits; the pump answers it before the box ends.
+        if (caixas++ == 0) {
+            ::raise(SIGTERM);
+            win::testing::pump();
+        }
+        return vb::vbOK;
+    });
+    // Should a window stay, the loop below would wait for ever: the watchdog ends it.
+    bool cao_de_guarda = false;
+    win::SetTimer(win::HWND{}, 0, 5000, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        win::KillTimer(win::HWND{}, id);
+        cao_de_guarda = true;
+        fintaro::testing::FecharTodos();
+    });
+    vb::set_command_line("/M");
+    fintaro::Main();
+    while (vb::DoEvents() > 0) win::WaitMessage();
+    const bool terminando = win::session_ending();
+    win::testing::reset_session_end();
+    EXPECT_EQ(caixas, 1) << "the connection's error box";
+    EXPECT_FALSE(cao_de_guarda) << "a window kept the program running";
+    EXPECT_FALSE(configuracoes->loaded());
+    EXPECT_TRUE(terminando);
+    EXPECT_TRUE(vb::Forms().empty());
 }
 
 // Without the lock of its program folder the program cannot tell whether another instance
