@@ -39,6 +39,9 @@ inline pid_t start_in_role(const std::string& filter, const std::string& role, c
 
 // The exit code of a start, or -1 when it did not end within the limit (it is then ended).
 inline int ended(pid_t pid, std::chrono::seconds limit) {
+    // A start that failed has no process to wait for; waiting on -1 would take any child,
+    // and the kill after the limit would reach every process of the user.
+    if (pid <= 0) return -1;
     const auto end = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
