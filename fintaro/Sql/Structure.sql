@@ -165,6 +165,55 @@ CREATE TABLE IF NOT EXISTS tbl_versao (
   C_VERSAO VARCHAR(20) NOT NULL DEFAULT ''
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- Recurring income and expenses: each series makes its occurrences as open entries. Dates of
+-- a series follow C_PERIODO (0 monthly, 1 yearly) every C_INTERVALO months or years, on day
+-- C_DIA_DO_MES (0: C_INICIO's day) or with C_ULTIMO_DIA_UTIL on the month's last business
+-- day, moved off days without banking by C_AJUSTE (0 kept, 1 to the next business day, 2 to
+-- the one before); C_FIM says how it ends (0 never, 1 at C_ATE, 2 after C_QUANTIDADE times).
+CREATE TABLE IF NOT EXISTS tbl_recorrencias (
+  C_CODREC INT NOT NULL AUTO_INCREMENT,
+  C_TIPO INT NOT NULL DEFAULT 1,
+  C_CODCTA INT NOT NULL DEFAULT 0,
+  C_CODCON INT NULL DEFAULT NULL,
+  C_CODCAT INT NULL DEFAULT NULL,
+  C_HISTORICO VARCHAR(255) NOT NULL DEFAULT '',
+  C_NUMERO_DOCUMENTO VARCHAR(50) NOT NULL DEFAULT '',
+  C_OBSERVACOES TEXT NULL DEFAULT NULL,
+  C_VALOR DECIMAL(14,2) NOT NULL DEFAULT 0,
+  C_INICIO DATE NOT NULL,
+  C_DIA_DO_MES INT NOT NULL DEFAULT 0,
+  C_PERIODO INT NOT NULL DEFAULT 0,
+  C_INTERVALO INT NOT NULL DEFAULT 1,
+  C_ULTIMO_DIA_UTIL TINYINT NOT NULL DEFAULT 0,
+  C_AJUSTE INT NOT NULL DEFAULT 1,
+  C_FIM INT NOT NULL DEFAULT 0,
+  C_ATE DATE NULL DEFAULT NULL,
+  C_QUANTIDADE INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (C_CODREC)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- Each occurrence a series made, by its number: the key makes it once when two programs
+-- extend the series at the same moment. C_CODFIN is its entry; NULL once the person deleted
+-- that one occurrence, which is then not made again.
+CREATE TABLE IF NOT EXISTS tbl_recorrencias_ocorrencias (
+  C_CODREC INT NOT NULL,
+  C_NUMERO INT NOT NULL,
+  C_CODFIN INT NULL DEFAULT NULL,
+  PRIMARY KEY (C_CODREC, C_NUMERO),
+  KEY ix_recorrencias_ocorrencias_lancamento (C_CODFIN)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- Holidays the person adds to the national ones (a state's, a city's): C_ANO 0 is every year.
+CREATE TABLE IF NOT EXISTS tbl_feriados (
+  C_CODFER INT NOT NULL AUTO_INCREMENT,
+  C_ANO INT NOT NULL DEFAULT 0,
+  C_MES INT NOT NULL DEFAULT 1,
+  C_DIA INT NOT NULL DEFAULT 1,
+  C_NOME VARCHAR(100) NOT NULL DEFAULT '',
+  PRIMARY KEY (C_CODFER),
+  UNIQUE KEY ux_feriados_dia (C_ANO, C_MES, C_DIA)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
 -- Balance of an account: paid income - paid expenses - paid transfers out + paid transfers in;
 -- the total adds the credit limit.
 --

@@ -942,7 +942,12 @@ TEST_F(Restauracao, CraftedFilesAreRefusedOrRestoredAsPlainData) {
         EXPECT_NE(at, std::string::npos) << de;
         return com_soma_refeita(texto.replace(at, de.size(), para));
     };
-    const std::string secao_contatos = "UNLOCK TABLES;\r\n\r\n--\r\n--  Exclui a tabela: `tbl_financeiro`";
+    // The end of the contacts' section and the start of the next table's, whichever it is.
+    const std::string secao_contatos = [&] {
+        const std::string fim = "UNLOCK TABLES;\r\n\r\n--\r\n--  Exclui a tabela: `";
+        const auto at = bom.find(fim, bom.find("`tbl_contatos` WRITE"));
+        return bom.substr(at, bom.find('`', at + fim.size()) + 1 - at);
+    }();
     const std::string lider = "--  Soma de verificação (CRC-32): ";
     const std::string soma = bom.substr(bom.find(lider) + lider.size(), 8);
     std::string soma_minuscula = soma;
@@ -1225,7 +1230,8 @@ TEST_F(Restauracao, ABackupWithDoubleAmountsRestoresIntoExactCents) {
     restaurar(ict, ok);
     ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
     EXPECT_EQ(linhas("SELECT COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
-                     "COLUMN_NAME IN ('C_LIMITE', 'C_VALOR') AND TABLE_NAME LIKE 'tbl%' ORDER BY TABLE_NAME"),
+                     "COLUMN_NAME IN ('C_LIMITE', 'C_VALOR') AND TABLE_NAME IN ('tbl_contas', 'tbl_financeiro_comp') "
+                     "ORDER BY TABLE_NAME"),
               "decimal(14,2)|\ndecimal(14,2)|\n");
     EXPECT_EQ(linhas("SELECT CAST(C_VALOR AS CHAR) FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP"),
               "100.30|\n50.10|\n50.20|\n");

@@ -220,7 +220,8 @@ void colunas_duplas() {
 
 std::string tipos_dos_valores() {
     return um("SELECT GROUP_CONCAT(COLUMN_TYPE ORDER BY TABLE_NAME) FROM information_schema.COLUMNS WHERE "
-              "TABLE_SCHEMA = DATABASE() AND COLUMN_NAME IN ('C_LIMITE', 'C_VALOR') AND TABLE_NAME LIKE 'tbl%'");
+              "TABLE_SCHEMA = DATABASE() AND COLUMN_NAME IN ('C_LIMITE', 'C_VALOR') AND "
+              "TABLE_NAME IN ('tbl_contas', 'tbl_financeiro_comp')");
 }
 
 // The tables a migration builds beside the old ones, left behind.

@@ -1,0 +1,99 @@
+#pragma once
+// Recurring income and expenses. A series (tbl_recorrencias) makes each of its occurrences as
+// an open entry like one the single-entry form writes (one tbl_financeiro header, one
+// tbl_financeiro_comp row, not paid), over a horizon of twelve months from today, extended as
+// time passes. Each occurrence made is named by its series and number in
+// tbl_recorrencias_ocorrencias, whose key makes it once even when two programs extend the
+// same series at the same moment; an occurrence the person deleted keeps its name there
+// (without an entry) and is not made again.
+//
+// A paid occurrence belongs to the person's books: no edit or delete of its series changes it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fintaro/vencimentos/calendario.h"
+#include "fintaro/vencimentos/serie.h"
+#include "platform/base/currency.h"
+
+namespace fintaro::recorrencias {
+
+using vencimentos::Dia;
+
+// How far ahead occurrences are made.
+inline constexpr int MesesDeHorizonte = 12;
+
+struct Recorrencia {
+    std::int32_t codigo = 0;  // C_CODREC; 0 for a new series
+    std::int32_t tipo = 1;    // 0 income, 1 expense (as tbl_financeiro.C_TIPO)
+    std::int32_t conta = 0;
+    std::optional<std::int32_t> contato, categoria;
+    std::string historico, documento, observacoes;
+    vb::Currency valor;
+    vencimentos::Serie serie;
+};
+
+// Today plus the horizon.
+Dia Horizonte(Dia hoje);
+
+// The holidays the person added (state, city), and the calendar with them.
+std::vector<vencimentos::Feriado> FeriadosDoUsuario();
+vencimentos::Calendario CalendarioAtual();
+// Adds or changes one (codigo 0 adds); returns its key. Raises vb::Error on a day that does
+// not exist or a holiday already there.
+std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f);
+void ExcluirFeriado(std::int32_t codigo);
+
+std::optional<Recorrencia> LerRecorrencia(std::int32_t codigo);
+
+// Saves a new series and makes its occurrences up to the horizon; returns its key.
+// Raises vb::Error (InvalidProcedureCall) with the reason in Portuguese when its fields do
+// not make a series.
+std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje);
+
+// Makes every series' missing occurrences up to the horizon of `hoje` (at start, and at
+// midnight for a program left running); returns how many entries were made. Each occurrence
+// is made in a transaction of its own.
+int GerarOcorrencias(Dia hoje);
+
+// The series and number of the entry `codfin`, when it is an occurrence.
+struct Ocorrencia {
+    std::int32_t recorrencia = 0;
+    int numero = 0;
+};
+std::optional<Ocorrencia> OcorrenciaDoLancamento(std::int32_t codfin);
+
+enum class Alcance { SoEsta, EstaESeguintes };
+
+// Changes the occurrence of entry `codfin` (SoEsta: its amount, text, contact, category and
+// due date, as `novos` holds them, the series left as it is) or it and the following ones
+// (EstaESeguintes: the series ends before it, and a new series from it on with `novos`'
+// fields and rule makes them again; paid ones after it keep their entries and go to the new
+// series under the same month). Nothing changes a paid occurrence. Raises vb::Error when the
+// entry is no occurrence or is paid (SoEsta).
+void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje);
+
+// Deletes the occurrence (SoEsta) or it and the following open ones (EstaESeguintes, which
+// also ends the series before it). Paid ones after it are kept. Raises vb::Error when the
+// entry is no occurrence.
+void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance);
+
+// Open entries (income and expenses, not transfers) overdue, due today and in the next
+// seven days.
+struct Vencimento {
+    std::int32_t codfin = 0, codfin_comp = 0;
+    std::int32_t tipo = 1;
+    Dia data = 0;
+    std::string historico, conta, contato;
+    vb::Currency valor;
+};
+struct AVencer {
+    std::vector<Vencimento> atrasados, hoje, proximos;  // each by date
+    vb::Currency total_despesas, total_receitas;         // of all three
+    bool vazio() const { return atrasados.empty() && hoje.empty() && proximos.empty(); }
+};
+AVencer ContasAVencer(Dia hoje);
+
+}  // namespace fintaro::recorrencias
