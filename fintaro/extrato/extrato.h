@@ -39,7 +39,8 @@ struct Mapeamento {                 // the user's column mapping for an unknown 
         coluna_descricao = -1, coluna_documento = -1;     // 0-based columns
     std::string formato_data = "dd/mm/aaaa";             // also "aaaa-mm-dd", "dd/mm/aa", "mm/dd/aaaa"
     char separador_decimal = ',';
-    int linhas_a_pular = 0;
+    int linhas_a_pular = 0;                              // lines before the first entry (the header too)
+    char separador = 0;                                  // ';', ',' or '\t'; 0: found from the file
 
     // The stored form (one line of "nome=valor" pairs), read back by de_texto; nothing when
     // the text is not such a mapping.
@@ -56,11 +57,18 @@ struct Resultado {
     std::vector<Extrato> extratos;  // empty when erro is set
     std::optional<Erro> erro;
     std::string formato;            // "OFX", "Nubank conta", "Nubank cartão", "Inter", "Banco do Brasil", "CSV"
+    bool precisa_mapeamento = false;  // a CSV of no known bank read without a Mapeamento: ask for one
 };
 
 // Reads a statement file (OFX or CSV, recognised by its content). An unknown CSV needs the
 // user's mapping; without one it is refused with a message saying so. Refuses the whole file
 // on any error.
 Resultado ler(std::string_view bytes, const Mapeamento* mapeamento = nullptr);
+
+// The first rows of a CSV split into columns (UTF-8), for the user to make a Mapeamento on;
+// the separator is the mapping's when given, else found from the file. Empty when the bytes
+// are not such a file.
+std::vector<std::vector<std::string>> primeiras_linhas(std::string_view bytes, int quantas = 10,
+                                                       char separador = 0);
 
 }  // namespace fintaro::extrato

@@ -1,0 +1,289 @@
+#include "fintaro/extrato/leitura.h"
+
+#include <limits>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <cstdio>
+
+#include "platform/base/text.h"
+
+namespace fintaro::extrato::detalhe {
+
+namespace {
+
+bool digito(char c) { return c >= '0' && c <= '9'; }
+bool branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Beyond this many cents an amount is not a statement's (and Currency keeps four decimals).
+constexpr std::int64_t max_centavos = 9'000'000'000'000'000 / 100;
+
+}  // namespace
+
+std::optional<std::int64_t> centavos(std::string_view t, char decimal, char agrupamento) {
+    t = apara(t);
+    bool negativo = false;
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+        negativo = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    if (t.empty()) return std::nullopt;
+    std::int64_t inteiro = 0;
+    std::size_t i = 0, digitos = 0, grupo = 0;
+    bool agrupado = false;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (digito(c)) {
+            if (inteiro > max_centavos / 10) return std::nullopt;
+            inteiro = inteiro * 10 + (c - '0');
+            ++digitos;
+            ++grupo;
+            continue;
+        }
+        if (agrupamento && c == agrupamento) {
+            // Groups of three after a first group of one to three digits.
+            if (digitos == 0 || (agrupado ? grupo != 3 : grupo > 3)) return std::nullopt;
+            agrupado = true;
+            grupo = 0;
+            continue;
+        }
+        break;
+    }
+    if (agrupado && grupo != 3) return std::nullopt;
+    std::int64_t fracao = 0;
+    if (i < t.size()) {
+        const char c = t[i];
+        const bool marca = decimal ? c == decimal : (c == '.' || c == ',');
+        if (!marca) return std::nullopt;
+        const std::string_view resto = t.substr(i + 1);
+        if (resto.empty() || resto.size() > 2) return std::nullopt;
+        for (char d : resto)
+            if (!digito(d)) return std::nullopt;
+        fracao = (resto[0] - '0') * 10 + (resto.size() == 2 ? resto[1] - '0' : 0);
+    } else if (digitos == 0) {
+        return std::nullopt;
+    }
+    if (inteiro > (max_centavos - fracao) / 100) return std::nullopt;
+    const std::int64_t v = inteiro * 100 + fracao;
+    return negativo ? -v : v;
+}
+
+std::optional<vb::Date> data(int ano, int mes, int dia) {
+    if (ano < 1900 || ano > 9999 || mes < 1 || mes > 12 || dia < 1 || dia > vb::days_in_month(ano, mes))
+        return std::nullopt;
+    return vb::Date{static_cast<double>(vb::days_from_civil(ano, mes, dia))};
+}
+
+namespace {
+
+bool numero(std::string_view t, std::size_t de, std::size_t n, int& v) {
+    if (de + n > t.size()) return false;
+    v = 0;
+    for (std::size_t i = de; i < de + n; ++i) {
+        if (!digito(t[i])) return false;
+        v = v * 10 + (t[i] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<vb::Date> data_ofx(std::string_view t) {
+    t = apara(t);
+    int a, m, d;
+    if (!numero(t, 0, 4, a) || !numero(t, 4, 2, m) || !numero(t, 6, 2, d)) return std::nullopt;
+    // What follows is the time, its fraction and the zone; a ninth digit is part of the time.
+    return data(a, m, d);
+}
+
+std::optional<vb::Date> data_formato(std::string_view t, std::string_view f) {
+    t = apara(t);
+    int a, m, d;
+    if (f == "aaaa-mm-dd") {
+        if (t.size() != 10 || t[4] != '-' || t[7] != '-' || !numero(t, 0, 4, a) || !numero(t, 5, 2, m) ||
+            !numero(t, 8, 2, d))
+            return std::nullopt;
+        return data(a, m, d);
+    }
+    // The day and month may be written with one digit ("5/3/2026").
+    std::size_t p = 0;
+    int partes[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t de = p;
+        while (p < t.size() && digito(t[p]) && p - de < 4) partes[k] = partes[k] * 10 + (t[p++] - '0');
+        if (p == de) return std::nullopt;
+        if (k < 2) {
+            if (p >= t.size() || t[p] != '/') return std::nullopt;
+            ++p;
+        }
+        if (k == 2 && p != t.size()) return std::nullopt;
+    }
+    const std::size_t digitos_ano = t.size() - t.rfind('/') - 1;
+    if (f == "dd/mm/aaaa") {
+        if (digitos_ano != 4) return std::nullopt;
+        return data(partes[2], partes[1], partes[0]);
+    }
+    if (f == "mm/dd/aaaa") {
+        if (digitos_ano != 4) return std::nullopt;
+        return data(partes[2], partes[0], partes[1]);
+    }
+    if (f == "dd/mm/aa") {
+        if (digitos_ano != 2) return std::nullopt;
+        return data(2000 + partes[2], partes[1], partes[0]);
+    }
+    return std::nullopt;
+}
+
+vb::Currency moeda(std::int64_t c) { return vb::Currency::from_scaled(c * 100); }
+std::int64_t em_centavos(vb::Currency c) { return c.scaled / 100; }
+
+std::string texto_valor(vb::Currency c) {
+    std::int64_t v = em_centavos(c);
+    std::string s;
+    if (v < 0) {
+        s = "-";
+        v = -v;
+    }
+    s += std::to_string(v / 100);
+    s += '.';
+    s += static_cast<char>('0' + (v % 100) / 10);
+    s += static_cast<char>('0' + v % 10);
+    return s;
+}
+
+std::string texto_data(vb::Date d) {
+    int a, m, dia;
+    vb::civil_from_days(static_cast<std::int64_t>(d.serial), a, m, dia);
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d", a, m, dia);
+    return b;
+}
+
+std::string_view apara(std::string_view s) {
+    while (!s.empty() && branco(s.front())) s.remove_prefix(1);
+    while (!s.empty() && branco(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string limpo(std::string_view s) {
+    s = apara(s);
+    std::string r;
+    r.reserve(s.size());
+    bool espaco = false;
+    for (char c : s) {
+        if (branco(c)) {
+            espaco = true;
+            continue;
+        }
+        if (espaco) r += ' ';
+        espaco = false;
+        r += c;
+    }
+    return r;
+}
+
+std::string dobrado(std::string_view s) {
+    static const std::map<char32_t, char> sem_acento = {
+        {U'á', 'a'}, {U'à', 'a'}, {U'â', 'a'}, {U'ã', 'a'}, {U'ä', 'a'}, {U'é', 'e'}, {U'ê', 'e'},
+        {U'è', 'e'}, {U'í', 'i'}, {U'ì', 'i'}, {U'ó', 'o'}, {U'ô', 'o'}, {U'õ', 'o'}, {U'ò', 'o'},
+        {U'ú', 'u'}, {U'ü', 'u'}, {U'ç', 'c'}, {U'Á', 'a'}, {U'À', 'a'}, {U'Â', 'a'}, {U'Ã', 'a'},
+        {U'É', 'e'}, {U'Ê', 'e'}, {U'Í', 'i'}, {U'Ó', 'o'}, {U'Ô', 'o'}, {U'Õ', 'o'}, {U'Ú', 'u'},
+        {U'Ç', 'c'}};
+    std::string r;
+    for (char32_t c : vb::utf8_to_u32(limpo(s))) {
+        if (c == U'º' || c == U'°' || c == U'ª' || c == 0xFEFF) continue;
+        if (c < 0x80) {
+            r += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        } else if (auto it = sem_acento.find(c); it != sem_acento.end()) {
+            r += it->second;
+        } else {
+            vb::append_utf8(r, c);
+        }
+    }
+    return r;
+}
+
+bool linha_de_saldo(std::string_view descricao) {
+    const std::string d = dobrado(descricao);
+    return d == "saldo anterior" || d == "saldo do dia" || d == "s a l d o" || d == "saldo" ||
+           d == "saldo final" || d == "saldo inicial";
+}
+
+std::string juntar(std::string_view a, std::string_view b) {
+    std::string x = limpo(a), y = limpo(b);
+    if (x.empty()) return y;
+    if (y.empty() || x == y) return x;
+    return x + " - " + y;
+}
+
+std::string_view texto_utf8(std::string_view bytes, std::string& guarda) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    if (vb::is_valid_utf8(bytes)) return bytes;
+    guarda = vb::from_cp1252(bytes);
+    return guarda;
+}
+
+int Linhas::em(std::size_t pos) {
+    if (pos > t_.size()) pos = t_.size();
+    for (; feito_ < pos; ++feito_) {
+        const char c = t_[feito_];
+        if (c == '\n') ++linha_;
+        else if (c == '\r' && (feito_ + 1 >= t_.size() || t_[feito_ + 1] != '\n')) ++linha_;
+    }
+    return linha_;
+}
+
+Erro erro(int linha, std::string motivo) {
+    if (linha > 0) motivo = "Linha " + std::to_string(linha) + ": " + motivo;
+    return Erro{linha, std::move(motivo)};
+}
+
+std::string entre_aspas(std::string_view s) {
+    std::string r = "\"";
+    if (vb::char_count(s) > 60) {
+        r += vb::substr_chars(s, 0, 60);
+        r += "…";
+    } else {
+        r += s;
+    }
+    return r + "\"";
+}
+
+namespace {
+
+std::string_view ate(std::string_view s, std::size_t n) {
+    if (s.size() <= n) return s;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n);
+}
+
+}  // namespace
+
+std::string chave_fitid(std::string_view fitid, vb::Currency valor) {
+    std::string k = "F";
+    k += ate(fitid, 200);
+    k += '|';
+    k += texto_valor(valor);
+    return k;
+}
+
+std::string chave_linha(vb::Date d, vb::Currency valor, std::string_view descricao) {
+    std::string k = "D" + texto_data(d) + "|" + texto_valor(valor) + "|";
+    k += ate(descricao, 160);
+    return k;
+}
+
+void numerar_chaves(std::vector<Extrato>& extratos) {
+    using Conta = std::tuple<std::string, std::string, std::string, bool>;
+    std::map<Conta, std::unordered_map<std::string, int>> vistas;
+    for (Extrato& e : extratos) {
+        auto& contagem = vistas[Conta{e.banco, e.agencia, e.conta, e.cartao}];
+        for (Lancamento& l : e.lancamentos) {
+            const int n = ++contagem[l.chave];
+            l.chave += '#';
+            l.chave += std::to_string(n);
+        }
+    }
+}
+
+}  // namespace fintaro::extrato::detalhe

@@ -1,0 +1,78 @@
+#pragma once
+// What the OFX and CSV readers share: amounts, dates, descriptions and the import keys.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fintaro/extrato/extrato.h"
+
+namespace fintaro::extrato::detalhe {
+
+// An amount to the cent, in cents. `decimal` is the decimal mark; with `agrupamento` set,
+// that mark may group thousands ("1.234,56"); 0 allows either '.' or ',' as the decimal mark
+// and no grouping (OFX). A sign in front ("+15", "-500.5"); one or two decimals or none.
+// Nothing for any other text, so no amount is ever read as another.
+std::optional<std::int64_t> centavos(std::string_view texto, char decimal, char agrupamento);
+
+// A calendar date checked for the month's days; nothing when it is not one.
+std::optional<vb::Date> data(int ano, int mes, int dia);
+// The first eight digits of an OFX date (YYYYMMDD...), whatever time and zone follow.
+std::optional<vb::Date> data_ofx(std::string_view texto);
+// A date in one of the mapping's forms: "dd/mm/aaaa", "aaaa-mm-dd", "dd/mm/aa", "mm/dd/aaaa".
+std::optional<vb::Date> data_formato(std::string_view texto, std::string_view formato);
+
+vb::Currency moeda(std::int64_t centavos);
+std::int64_t em_centavos(vb::Currency c);
+// "-1234.50": the amount as the tool and the import keys write it.
+std::string texto_valor(vb::Currency c);
+// "2026-03-05".
+std::string texto_data(vb::Date d);
+
+// Blanks (spaces, tabs, line breaks) cut from both ends and runs of them inside made one space.
+std::string limpo(std::string_view s);
+std::string_view apara(std::string_view s);
+// For comparing header names: ASCII lower case, accents of Portuguese letters dropped,
+// blanks made single, "º"/"°" dropped.
+std::string dobrado(std::string_view s);
+// A row that is a balance and not an entry ("Saldo Anterior", "Saldo do dia", "S A L D O").
+bool linha_de_saldo(std::string_view descricao);
+
+// NAME and MEMO (or two CSV columns) joined with " - " when both are given and differ.
+std::string juntar(std::string_view a, std::string_view b);
+
+// The file's text in UTF-8: valid UTF-8 as it is (a byte-order mark dropped), anything else
+// read as Windows-1252. `guarda` holds the converted text when there is one.
+std::string_view texto_utf8(std::string_view bytes, std::string& guarda);
+
+// Counts lines as the reader moves forward: CR LF, a lone CR and a lone LF each end one.
+class Linhas {
+public:
+    explicit Linhas(std::string_view t) : t_(t) {}
+    int em(std::size_t pos);
+
+private:
+    std::string_view t_;
+    std::size_t feito_ = 0;
+    int linha_ = 1;
+};
+
+Erro erro(int linha, std::string motivo);
+std::string entre_aspas(std::string_view s);  // "\"12,3,4\"", cut when very long
+
+// The base keys a reader gives a line: "F" FITID "|" amount where the file names each line
+// (OFX's FITID, Nubank's Identificador), else "D" date "|" amount "|" description (the
+// FITID cut to 200 bytes and the description to 160, so a key stays under 300 bytes
+// whatever the file holds).
+std::string chave_fitid(std::string_view fitid, vb::Currency valor);
+std::string chave_linha(vb::Date data, vb::Currency valor, std::string_view descricao);
+// Then "#n" after each: the line's occurrence among equal keys of the same account (bank,
+// agency, account, card or not) in the file, so identical lines stay apart and the same file
+// gives the same keys every time.
+void numerar_chaves(std::vector<Extrato>& extratos);
+
+Resultado ler_ofx(std::string_view texto);
+Resultado ler_csv(std::string_view texto, const Mapeamento* mapeamento);
+
+}  // namespace fintaro::extrato::detalhe

@@ -1,0 +1,34 @@
+// fintaro-extrato ler ARQUIVO: what the statement readers read from a bank's file, one line
+// per statement line (date, amount, import key, description), then the statement's balance.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fintaro/extrato/extrato.h"
+#include "fintaro/extrato/listagem.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3 || std::string(argv[1]) != "ler") {
+        std::fprintf(stderr, "uso: fintaro-extrato ler ARQUIVO\n");
+        return 2;
+    }
+    std::ifstream f(argv[2], std::ios::binary);
+    if (!f) {
+        std::fprintf(stderr, "%s: não foi possível abrir o arquivo\n", argv[2]);
+        return 1;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (f.bad()) {
+        std::fprintf(stderr, "%s: erro ao ler o arquivo\n", argv[2]);
+        return 1;
+    }
+    const auto r = fintaro::extrato::ler(bytes);
+    if (r.erro) {
+        std::fprintf(stderr, "%s: %s\n", argv[2], r.erro->motivo.c_str());
+        return 1;
+    }
+    const std::string saida = fintaro::extrato::listagem(r);
+    std::fwrite(saida.data(), 1, saida.size(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
