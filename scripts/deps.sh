@@ -24,6 +24,8 @@ PACKAGES=(
   libsystemd-dev dbus-daemon
   # entries: dates and amounts are checked under the Brazilian process locale too
   locales
+  # The statement reader's benchmark compares it with libofx
+  libofx-dev
 )
 
 # One query for all of them: one per package took seconds of every start of the program.

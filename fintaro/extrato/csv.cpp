@@ -115,8 +115,10 @@ Perfil perfil_de(const std::vector<std::string>& h) {
 Cabecalho cabecalho(std::string_view t) {
     Cabecalho c;
     for (char sep : {';', ',', '\t'}) {
+        // The records before a fault still show the header; the fault is told when the whole
+        // file is read.
         std::vector<Registro> rs;
-        if (registros(t, sep, rs, 30)) continue;
+        (void)registros(t, sep, rs, 30);
         for (std::size_t i = 0; i < rs.size(); ++i) {
             const Perfil p = perfil_de(dobrados(rs[i]));
             if (p != Perfil::Nenhum) {
@@ -153,6 +155,18 @@ struct Leitor {
     std::optional<Erro> falha;
 
     Extrato& extrato() { return r.extratos.back(); }
+
+    // A row of a bank's export wider than its header: a description with an unquoted
+    // separator, which would be read cut.
+    bool largura(const Registro& reg, std::size_t colunas) {
+        std::size_t n = reg.campos.size();
+        while (n > colunas && apara(reg.campos[n - 1]).empty()) --n;
+        if (n <= colunas) return true;
+        if (!falha)
+            falha = erro(reg.linha, "colunas a mais (a linha tem " + std::to_string(n) + ", o cabeçalho tem " +
+                                        std::to_string(colunas) + ")");
+        return false;
+    }
 
     const std::string* coluna(const Registro& reg, int i, std::size_t esperadas) {
         if (i < 0) return nullptr;
@@ -203,6 +217,7 @@ struct Leitor {
         r.formato = "Nubank conta";
         for (std::size_t i = de; i < rs.size() && !falha; ++i) {
             const Registro& reg = rs[i];
+            if (!largura(reg, 4)) return;
             const std::string *d = coluna(reg, 0, 4), *v = coluna(reg, 1, 4), *id = coluna(reg, 2, 4),
                               *desc = coluna(reg, 3, 4);
             if (falha) return;
@@ -220,6 +235,7 @@ struct Leitor {
         const std::size_t n = com_categoria ? 4 : 3;
         for (std::size_t i = de; i < rs.size() && !falha; ++i) {
             const Registro& reg = rs[i];
+            if (!largura(reg, n)) return;
             const std::string *d = coluna(reg, 0, n), *titulo = coluna(reg, com_categoria ? 2 : 1, n),
                               *v = coluna(reg, com_categoria ? 3 : 2, n);
             if (falha) return;
@@ -245,6 +261,7 @@ struct Leitor {
         std::vector<Visto> vistos;
         for (std::size_t i = de; i < rs.size() && !falha; ++i) {
             const Registro& reg = rs[i];
+            if (!largura(reg, 5)) return;
             const std::string *d = coluna(reg, 0, 5), *hist = coluna(reg, 1, 5), *desc = coluna(reg, 2, 5),
                               *v = coluna(reg, 3, 5);
             if (falha) return;
@@ -274,6 +291,7 @@ struct Leitor {
         std::optional<vb::Date> data_saldo, ultima;
         for (std::size_t i = de; i < rs.size() && !falha; ++i) {
             const Registro& reg = rs[i];
+            if (!largura(reg, 6)) return;
             const std::string *d = coluna(reg, 0, 6), *lanc = coluna(reg, 1, 6), *det = coluna(reg, 2, 6),
                               *doc = coluna(reg, 3, 6), *v = coluna(reg, 4, 6);
             if (falha) return;

@@ -1,0 +1,168 @@
+// Reading a bank's OFX statement: the program's reader against libofx's libofx_proc_file on the
+// same file in the same run, each as its users call it: ours reads the file and hands back the
+// statement's lines; libofx parses the file with its transaction callback collecting each line
+// (date, amount, FITID, name, memo). The file is a checking account's SGML export as the banks
+// write it (no closing leaf tags, Windows-1252 accents, dates with their zone), of 10,000 and
+// 100,000 lines. The ratios to libofx are printed after the runs; ours must be at least 10x
+// faster on the 100,000-line file.
+#include <benchmark/benchmark.h>
+#include <libofx/libofx.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "fintaro/extrato/extrato.h"
+
+namespace {
+
+const int k_linhas[] = {10000, 100000};
+
+// A private folder for the files, removed when the program ends.
+const std::filesystem::path& pasta() {
+    static const std::filesystem::path p = [] {
+        std::string modelo = (std::filesystem::temp_directory_path() / "bench_extrato.XXXXXX").string();
+        if (!::mkdtemp(modelo.data())) std::abort();
+        return std::filesystem::path(modelo);
+    }();
+    return p;
+}
+
+struct Limpa {
+    ~Limpa() {
+        std::error_code ec;
+        std::filesystem::remove_all(pasta(), ec);
+    }
+};
+
+// The statement file of about `linhas` lines; its number of entries.
+const std::string& arquivo(int linhas, int* lancamentos = nullptr) {
+    static std::map<int, std::pair<std::string, int>> feitos;
+    auto& f = feitos[linhas];
+    if (f.first.empty()) {
+        std::string t =
+            "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
+            "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>\r\n<SIGNONMSGSRSV1>\r\n<SONRS>\r\n"
+            "<STATUS>\r\n<CODE>0\r\n<SEVERITY>INFO\r\n</STATUS>\r\n<DTSERVER>20260105120000[-3:BRT]\r\n<LANGUAGE>POR\r\n"
+            "</SONRS>\r\n</SIGNONMSGSRSV1>\r\n<BANKMSGSRSV1>\r\n<STMTTRNRS>\r\n<TRNUID>1\r\n<STATUS>\r\n<CODE>0\r\n"
+            "<SEVERITY>INFO\r\n</STATUS>\r\n<STMTRS>\r\n<CURDEF>BRL\r\n<BANKACCTFROM>\r\n<BANKID>001\r\n"
+            "<BRANCHID>1234-5\r\n<ACCTID>12345-6\r\n<ACCTTYPE>CHECKING\r\n</BANKACCTFROM>\r\n<BANKTRANLIST>\r\n"
+            "<DTSTART>20200101000000[-3:BRT]\r\n<DTEND>20261231000000[-3:BRT]\r\n";
+        const char* const memos[] = {"Pix enviado - JOS\xC9 CONCEI\xC7\xC3O", "Pagamento de boleto - Energia El\xE9trica",
+                                     "Compra cart\xE3o d\xE9" "bito - PADARIA S\xC3O JO\xC3O", "Tarifa pacote servi\xE7os",
+                                     "Pix recebido - MARIA ANT\xD4NIA"};
+        int n = 0, linha = 38;
+        long long saldo = 0;
+        char b[512];
+        while (linha + 8 + 9 <= linhas) {
+            const int dia = n % 28 + 1, mes = n / 28 % 12 + 1, ano = 2020 + n / 336 % 7;
+            const long long centavos = (n % 7 == 0 ? 1 : -1) * (1000 + (n * 7919) % 250000);
+            saldo += centavos;
+            std::snprintf(b, sizeof b,
+                          "<STMTTRN>\r\n<TRNTYPE>%s\r\n<DTPOSTED>%04d%02d%02d120000[-3:BRT]\r\n<TRNAMT>%s%lld.%02lld\r\n"
+                          "<FITID>%04d%02d%02d%06d\r\n<CHECKNUM>%06d\r\n<MEMO>%s\r\n</STMTTRN>\r\n",
+                          centavos > 0 ? "CREDIT" : "DEBIT", ano, mes, dia, centavos < 0 ? "-" : "",
+                          (centavos < 0 ? -centavos : centavos) / 100, (centavos < 0 ? -centavos : centavos) % 100, ano,
+                          mes, dia, n, n, memos[n % 5]);
+            t += b;
+            linha += 8;
+            ++n;
+        }
+        std::snprintf(b, sizeof b,
+                      "</BANKTRANLIST>\r\n<LEDGERBAL>\r\n<BALAMT>%s%lld.%02lld\r\n<DTASOF>20261231\r\n</LEDGERBAL>\r\n"
+                      "</STMTRS>\r\n</STMTTRNRS>\r\n</BANKMSGSRSV1>\r\n</OFX>\r\n",
+                      saldo < 0 ? "-" : "", (saldo < 0 ? -saldo : saldo) / 100, (saldo < 0 ? -saldo : saldo) % 100);
+        t += b;
+        f.first = (pasta() / ("extrato_" + std::to_string(linhas) + ".ofx")).string();
+        f.second = n;
+        std::ofstream(f.first, std::ios::binary) << t;
+    }
+    if (lancamentos) *lancamentos = f.second;
+    return f.first;
+}
+
+void BM_Extrato_Ler(benchmark::State& state) {
+    int esperados = 0;
+    const std::string& caminho = arquivo(static_cast<int>(state.range(0)), &esperados);
+    for (auto _ : state) {
+        std::ifstream f(caminho, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const auto r = fintaro::extrato::ler(bytes);
+        if (r.erro || r.extratos.size() != 1 || static_cast<int>(r.extratos[0].lancamentos.size()) != esperados)
+            state.SkipWithError(r.erro ? r.erro->motivo.c_str() : "wrong number of lines");
+        benchmark::DoNotOptimize(r.extratos.data());
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " lines");
+    state.SetItemsProcessed(state.iterations() * esperados);
+}
+
+struct Linha {
+    time_t data;
+    double valor;
+    std::string fitid, nome, memo;
+};
+
+int coleta(const struct OfxTransactionData d, void* dados) {
+    auto* linhas = static_cast<std::vector<Linha>*>(dados);
+    linhas->push_back({d.date_posted_valid ? d.date_posted : 0, d.amount_valid ? d.amount : 0,
+                       d.fi_id_valid ? d.fi_id : "", d.name_valid ? d.name : "", d.memo_valid ? d.memo : ""});
+    return 0;
+}
+
+void BM_Extrato_Libofx(benchmark::State& state) {
+    int esperados = 0;
+    const std::string& caminho = arquivo(static_cast<int>(state.range(0)), &esperados);
+    // Its console messages off: they only cost it time.
+    for (int* m : {&ofx_PARSER_msg, &ofx_DEBUG_msg, &ofx_DEBUG1_msg, &ofx_DEBUG2_msg, &ofx_DEBUG3_msg, &ofx_DEBUG4_msg,
+                   &ofx_DEBUG5_msg, &ofx_STATUS_msg, &ofx_INFO_msg, &ofx_WARNING_msg, &ofx_ERROR_msg})
+        *m = 0;
+    for (auto _ : state) {
+        std::vector<Linha> linhas;
+        LibofxContextPtr ctx = libofx_get_new_context();
+        ofx_set_transaction_cb(ctx, coleta, &linhas);
+        libofx_proc_file(ctx, caminho.c_str(), OFX);
+        libofx_free_context(ctx);
+        if (static_cast<int>(linhas.size()) != esperados) state.SkipWithError("libofx: wrong number of lines");
+        benchmark::DoNotOptimize(linhas.data());
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " lines");
+    state.SetItemsProcessed(state.iterations() * esperados);
+}
+
+// Each file's two readers one after the other, so that they meet the same load of the machine.
+void registrar() {
+    for (int n : k_linhas) {
+        benchmark::RegisterBenchmark("BM_Extrato_Libofx", BM_Extrato_Libofx)->Arg(n)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Extrato_Ler", BM_Extrato_Ler)->Arg(n)->Unit(benchmark::kMillisecond);
+    }
+}
+
+class Razoes : public RatioReporter {
+public:
+    void Finalize() override {
+        RatioReporter::Finalize();
+        std::printf("\nratio to libofx (lower is better; 0.10 or lower is the aim on 100000 lines):\n");
+        for (int n : k_linhas) {
+            const std::string arg = "/" + std::to_string(n);
+            const double r = ratio(by_name, "BM_Extrato_Ler" + arg, "BM_Extrato_Libofx" + arg);
+            if (r >= 0) std::printf("  %6d lines  %6.3fx  (%.0f times faster)%s\n", n, r, 1 / r,
+                                    n == 100000 && r > 0.1 ? "  BELOW THE AIM" : "");
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Limpa limpa;
+    registrar();
+    Razoes reporter;
+    return run_benchmarks(argc, argv, reporter);
+}

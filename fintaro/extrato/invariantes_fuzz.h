@@ -1,0 +1,48 @@
+#pragma once
+// What every file read must hold, whatever its bytes: a refused file says why and gives
+// nothing; a file taken gives keys unique per account, amounts to the cent that print and read
+// back the same, and sums that are exact.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "fintaro/extrato/extrato.h"
+#include "fintaro/extrato/leitura.h"
+#include "fintaro/extrato/listagem.h"
+#include "platform/base/text.h"
+
+namespace fintaro::extrato::fuzz {
+
+inline void verificar(const Resultado& r) {
+    using namespace detalhe;
+    if (r.erro) {
+        if (r.erro->motivo.empty() || !r.extratos.empty() || r.erro->linha < 0) __builtin_trap();
+        if (!vb::is_valid_utf8(r.erro->motivo)) __builtin_trap();
+        return;
+    }
+    std::set<std::tuple<std::string, std::string, std::string, bool, std::string>> chaves;
+    for (const Extrato& e : r.extratos) {
+        __int128 soma = 0;
+        std::int64_t centavos_soma = 0;
+        for (const Lancamento& l : e.lancamentos) {
+            if (!chaves.insert({e.banco, e.agencia, e.conta, e.cartao, l.chave}).second) __builtin_trap();
+            if (l.chave.find('#') == std::string::npos || l.chave.size() > 300) __builtin_trap();
+            if (l.valor.scaled % 100 != 0) __builtin_trap();
+            const auto de_volta = centavos(texto_valor(l.valor), '.', 0);
+            if (!de_volta || *de_volta != em_centavos(l.valor)) __builtin_trap();
+            if (!vb::is_valid_utf8(l.descricao) || !vb::is_valid_utf8(l.chave) || !vb::is_valid_utf8(l.documento))
+                __builtin_trap();
+            if (l.linha <= 0) __builtin_trap();
+            soma += l.valor.scaled;
+            centavos_soma += em_centavos(l.valor);
+            if (texto_data(l.data).size() != 10) __builtin_trap();
+        }
+        if (soma != static_cast<__int128>(centavos_soma) * 100) __builtin_trap();
+        if (e.saldo && e.saldo->valor.scaled % 100 != 0) __builtin_trap();
+    }
+    const std::string lista = listagem(r);
+    if (!vb::is_valid_utf8(lista)) __builtin_trap();
+}
+
+}  // namespace fintaro::extrato::fuzz
