@@ -92,8 +92,10 @@ void BM_Extrato_Ler(benchmark::State& state) {
     int esperados = 0;
     const std::string& caminho = arquivo(static_cast<int>(state.range(0)), &esperados);
     for (auto _ : state) {
-        std::ifstream f(caminho, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::ifstream f(caminho, std::ios::binary | std::ios::ate);
+        std::string bytes(static_cast<std::size_t>(f.tellg()), '\0');
+        f.seekg(0);
+        f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         const auto r = fintaro::extrato::ler(bytes);
         if (r.erro || r.extratos.size() != 1 || static_cast<int>(r.extratos[0].lancamentos.size()) != esperados)
             state.SkipWithError(r.erro ? r.erro->motivo.c_str() : "wrong number of lines");

@@ -204,6 +204,8 @@ std::string dobrado(std::string_view s) {
 }
 
 bool linha_de_saldo(std::string_view descricao) {
+    // Every such row begins with an S and is short; most lines are neither.
+    if (descricao.empty() || (descricao[0] != 'S' && descricao[0] != 's') || descricao.size() > 20) return false;
     const std::string d = dobrado(descricao);
     return d == "saldo anterior" || d == "saldo do dia" || d == "s a l d o" || d == "saldo" ||
            d == "saldo final" || d == "saldo inicial";
@@ -219,7 +221,19 @@ std::string juntar(std::string_view a, std::string_view b) {
 std::string_view texto_utf8(std::string_view bytes, std::string& guarda) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     if (vb::is_valid_utf8(bytes)) return bytes;
-    guarda = vb::from_cp1252(bytes);
+    // Windows-1252, the ASCII between its accents copied in runs: a statement is mostly ASCII.
+    guarda.clear();
+    guarda.reserve(bytes.size() + bytes.size() / 8 + 16);
+    const char* p = bytes.data();
+    const char* const fim = p + bytes.size();
+    while (p < fim) {
+        const char* q = p;
+        while (q < fim && static_cast<unsigned char>(*q) < 0x80) ++q;
+        guarda.append(p, q);
+        if (q == fim) break;
+        vb::append_utf8(guarda, vb::cp1252_char(static_cast<std::uint8_t>(*q)));
+        p = q + 1;
+    }
     return guarda;
 }
 

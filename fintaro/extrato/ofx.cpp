@@ -18,7 +18,7 @@ enum class Marca {
 };
 
 struct Nome {
-    const char* texto;
+    std::string_view texto;
     Marca marca;
 };
 
@@ -41,7 +41,7 @@ Marca marca_de(std::string_view n) {
         maiusculas[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     for (const Nome& x : nomes) {
-        if (std::strlen(x.texto) == n.size() && std::memcmp(x.texto, maiusculas, n.size()) == 0) return x.marca;
+        if (x.texto.size() == n.size() && std::memcmp(x.texto.data(), maiusculas, n.size()) == 0) return x.marca;
     }
     return Marca::Outra;
 }
