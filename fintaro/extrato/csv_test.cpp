@@ -55,6 +55,14 @@ TEST(Csv, InterAfterItsMetadataWithTheLastBalance) {
               "2026-03-03\t-84.56\tD2026-03-03|-84.56|Pix enviado - MARIA#1\tPix enviado - MARIA\n"
               "saldo\t2026-03-03\t1150.00\n");
     EXPECT_EQ(r.extratos[0].lancamentos[0].linha, 7);
+
+    // Listed newest first, the balance after the latest line is the first row's.
+    const Resultado inverso = ler("Data Lançamento;Histórico;Descrição;Valor;Saldo\n"
+                                  "03/03/2026;Pix enviado;MARIA;-84,56;1.150,00\n"
+                                  "02/03/2026;Pix recebido;JOÃO PEREIRA;1.234,56;1.234,56\n");
+    ASSERT_FALSE(inverso.erro) << inverso.erro->motivo;
+    ASSERT_TRUE(inverso.extratos[0].saldo);
+    EXPECT_EQ(inverso.extratos[0].saldo->valor, vb::Currency::from_scaled(11500000));
 }
 
 TEST(Csv, BancoDoBrasilLatin1WithBalanceRowsAndTheSignFromItsType) {

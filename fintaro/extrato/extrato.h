@@ -18,7 +18,9 @@ struct Lancamento {                 // one line of a statement
     std::string descricao;          // UTF-8 (OFX NAME and MEMO joined with " - " when both given and differ)
     std::string documento;          // FITID / Identificador / N° documento; may be empty
     std::string chave;              // import key: FITID+amount when there is a FITID, else date+amount+description,
-                                    // then "#n": the line's occurrence number among equal keys of that file (1-based)
+                                    // then "#n": the line's occurrence number among equal keys of that file (1-based),
+                                    // counted per account; "F" FITID "|" amount or "D" date "|" amount "|" text,
+                                    // at most 300 bytes
     int linha = 0;                  // line of the file where it starts
 };
 

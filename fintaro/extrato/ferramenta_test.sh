@@ -9,8 +9,9 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 falhou=0
 for f in bb.ofx bradesco.ofx caixa_xml.ofx nubank_cartao.ofx inter.csv bb.csv nubank.csv nubank_cartao.csv; do
-  if ! "$tool" ler "$dados/$f" >"$tmp/saida" 2>"$tmp/erro"; then
-    echo "FAIL: $f exited $? ($(cat "$tmp/erro"))"; falhou=1; continue
+  "$tool" ler "$dados/$f" >"$tmp/saida" 2>"$tmp/erro"; rc=$?
+  if [ "$rc" != 0 ]; then
+    echo "FAIL: $f exited $rc ($(cat "$tmp/erro"))"; falhou=1; continue
   fi
   if ! cmp -s "$tmp/saida" "$dados/$f.esperado"; then
     echo "FAIL: $f read otherwise than $f.esperado:"; diff "$tmp/saida" "$dados/$f.esperado" | head -20; falhou=1
