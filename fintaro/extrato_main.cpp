@@ -1,6 +1,8 @@
 // fintaro-extrato ler ARQUIVO: what the statement readers read from a bank's file, one line
 // per statement line (date, amount, import key, description), then the statement's balance.
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +14,17 @@ int main(int argc, char** argv) {
     if (argc != 3 || std::string(argv[1]) != "ler") {
         std::fprintf(stderr, "uso: fintaro-extrato ler ARQUIVO\n");
         return 2;
+    }
+    // A folder or a device (/dev/zero never ends) is no statement; nor is a file of gigabytes.
+    std::error_code ec;
+    const auto tamanho = std::filesystem::file_size(argv[2], ec);
+    if (ec || !std::filesystem::is_regular_file(argv[2], ec)) {
+        std::fprintf(stderr, "%s: não é um arquivo que se possa ler\n", argv[2]);
+        return 1;
+    }
+    if (tamanho > (std::uintmax_t{1} << 30)) {
+        std::fprintf(stderr, "%s: arquivo grande demais para um extrato\n", argv[2]);
+        return 1;
     }
     std::ifstream f(argv[2], std::ios::binary);
     if (!f) {

@@ -29,4 +29,8 @@ grep -qF 'Linha 3: valor inválido "12,3,4"' "$tmp/erro" || { echo "FAIL: messag
 # A file that is not there, and a call without a file.
 "$tool" ler "$tmp/nao_existe.ofx" >/dev/null 2>&1 && { echo "FAIL: missing file accepted"; falhou=1; }
 "$tool" >/dev/null 2>&1 && { echo "FAIL: no arguments accepted"; falhou=1; }
+# A folder and a device that never ends are refused at once.
+"$tool" ler "$tmp" >/dev/null 2>&1 && { echo "FAIL: a folder accepted"; falhou=1; }
+timeout 20 "$tool" ler /dev/zero >/dev/null 2>&1; rc=$?
+[ "$rc" = 1 ] || { echo "FAIL: /dev/zero gave $rc"; falhou=1; }
 exit $falhou
