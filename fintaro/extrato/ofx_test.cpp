@@ -1,6 +1,8 @@
 // The OFX reader on small files that each show one trait of the banks' files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,43 @@ TEST(Ofx, ADailyBalanceAmongTheEntriesIsNotAnEntry) {
     const Resultado r = ler(ofx(trn("20260405", "-1", "A", "Tarifa") + trn("20260405", "99.00", "", "SALDO DO DIA")));
     ASSERT_FALSE(r.erro);
     EXPECT_EQ(r.extratos[0].lancamentos.size(), 1u);
+}
+
+}  // namespace
+}  // namespace fintaro::extrato
+
+namespace fintaro::extrato {
+namespace {
+
+// Three monthly files and one 90-day file over them give each line the same key, so the import
+// adds from the long file only what the monthly ones did not hold: identical lines (with and
+// without FITID) stay apart by their number and get the same numbers in both.
+TEST(Ofx, MonthlyFilesAndAQuarterOverThemGiveTheSameKeys) {
+    std::string meses[3], trimestre;
+    for (int mes = 1; mes <= 3; ++mes) {
+        for (int dia = 1; dia <= 28; dia += 3) {
+            char d[16];
+            std::snprintf(d, sizeof d, "2026%02d%02d", mes, dia);
+            std::string linhas = trn(d, "-10.00", std::string(d) + "1", "Tarifa") +
+                                 "<STMTTRN><DTPOSTED>" + d + "<TRNAMT>-4.50<NAME>Café</STMTTRN>\n";
+            if (dia % 2 == 0) linhas += linhas;  // identical lines on the same day
+            meses[mes - 1] += linhas;
+            trimestre += linhas;
+        }
+    }
+    std::set<std::string> mensais, longo;
+    for (const std::string& m : meses) {
+        const Resultado r = ler(ofx(m));
+        ASSERT_FALSE(r.erro) << r.erro->motivo;
+        for (const auto& l : r.extratos[0].lancamentos) EXPECT_TRUE(mensais.insert(l.chave).second) << l.chave;
+    }
+    const Resultado r = ler(ofx(trimestre));
+    ASSERT_FALSE(r.erro) << r.erro->motivo;
+    for (const auto& l : r.extratos[0].lancamentos) EXPECT_TRUE(longo.insert(l.chave).second) << l.chave;
+    EXPECT_EQ(mensais, longo);
+    EXPECT_TRUE(longo.count("D2026-01-04|-4.50|Café#2"));
+    // The same file read again gives the same keys in the same order.
+    EXPECT_EQ(listagem(ler(ofx(trimestre))), listagem(r));
 }
 
 }  // namespace
