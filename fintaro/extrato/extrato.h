@@ -44,7 +44,7 @@ struct Mapeamento {                 // the user's column mapping for an unknown 
     int linhas_a_pular = 0;                              // lines before the first entry (the header too)
     char separador = 0;                                  // ';', ',' or '\t'; 0: found from the file
 
-    // The stored form (one line of "nome=valor" pairs), read back by de_texto; nothing when
+    // The stored form (one line of "nome=valor" pairs joined by "|"), read back by de_texto; nothing when
     // the text is not such a mapping.
     std::string para_texto() const;
     static std::optional<Mapeamento> de_texto(std::string_view);
