@@ -9,7 +9,10 @@
 //       database, its account with the password of Config.ini, the structure), for that
 //       server's administrator to run; PATTERN is the hosts the program connects from, as
 //       MariaDB writes them ("%", the default: any; "192.168.0.%"). An account that is there
-//       keeps its password
+//       keeps its password: when an account of that name has another, the statements stop,
+//       changing nothing, and say to copy Usuário= and Senha= from the first computer
+//   fintaro-setup --parar-servidor [folder]
+//       stops the folder's database server (the user's service), without talking to its socket
 #include <unistd.h>
 
 #include <climits>
@@ -50,11 +53,13 @@ int main(int argc, char** argv) {
     fintaro::OpcoesInstalacao o;
     if (const char* home = std::getenv("FINTARO_HOME"); home && *home) o.pasta = home;
     bool conta_remota = false;
+    bool parar = false;
     std::string hosts = "%";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::printf("usage: fintaro-setup [--port N] [folder]\n"
-                        "       fintaro-setup --conta-remota [--hosts PATTERN] [folder]\n");
+                        "       fintaro-setup --conta-remota [--hosts PATTERN] [folder]\n"
+                        "       fintaro-setup --parar-servidor [folder]\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
@@ -63,6 +68,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--conta-remota") == 0) {
             conta_remota = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--parar-servidor") == 0) {
+            parar = true;
             continue;
         }
         if (std::strcmp(argv[i], "--hosts") == 0 && i + 1 < argc) {
@@ -75,6 +84,10 @@ int main(int argc, char** argv) {
     try {
         if (conta_remota) {
             std::fputs(fintaro::ContaRemota(o.pasta, hosts).c_str(), stdout);
+            return 0;
+        }
+        if (parar) {
+            std::printf("fintaro-setup: %s\n", fintaro::PararServidor(o.pasta).c_str());
             return 0;
         }
         char buf[PATH_MAX];
@@ -90,7 +103,7 @@ int main(int argc, char** argv) {
                     r.dados_criados || r.servico_registrado || r.conta_criada || r.config_escrito ? "" : " (nothing changed)");
     } catch (const vb::Error& e) {
         std::fprintf(stderr, "fintaro-setup: %s\n", e.description().c_str());
-        if (!conta_remota) mostrar_na_tela(fintaro::MensagemFalhaInstalacao(e.description()));
+        if (!conta_remota && !parar) mostrar_na_tela(fintaro::MensagemFalhaInstalacao(e.description()));
         return 1;
     }
     return 0;

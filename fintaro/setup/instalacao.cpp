@@ -1,6 +1,7 @@
 #include "fintaro/setup/instalacao.h"
 
 #include <mysql.h>
+#include <openssl/sha.h>
 #include <sodium.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -217,13 +218,52 @@ void CopiarRelatorios(const std::string& origem, const std::string& pasta) {
     }
 }
 
+std::string PararServidor(const std::string& pasta_dada) {
+    const fs::path pasta = fs::absolute(pasta_dada);
+    std::error_code ec;
+    if (!fs::is_regular_file(pasta / "Servidor" / "my.ini", ec))
+        falha("a pasta " + pasta.string() + " não tem servidor de dados (Servidor/my.ini)");
+    if (auto outra = OutraPastaDoServico(pasta.string()))
+        falha("o serviço de dados \"" + std::string(NomeServico) + "\" deste usuário é o da pasta " + *outra +
+              "; para parar aquele servidor, indique aquela pasta");
+    auto def = win::FindService(NomeServico);
+    if (!def || !fs::equivalent(def->working_folder, pasta / "Servidor", ec))
+        falha("o servidor de dados da pasta " + pasta.string() + " não é o serviço \"" + std::string(NomeServico) +
+              "\" deste usuário; execute a instalação nesta pasta");
+    // The stop goes to the process the user's service started, by its recorded process (never
+    // through the socket, whose folder another user may have made after a reboot).
+    if (win::ServiceState(NomeServico) == win::SERVICE_STOPPED)
+        return "o servidor de dados da pasta " + pasta.string() + " já está parado.";
+    if (!win::StopServiceAndWait(NomeServico, std::chrono::seconds(60)))
+        falha("o servidor de dados não parou em 60 segundos; veja " + (pasta / "Servidor" / "mariadbd.err").string());
+    return "o servidor de dados da pasta " + pasta.string() + " parou.";
+}
+
+std::string HashSenhaNativa(const std::string& senha) {
+    if (senha.empty()) return {};
+    unsigned char uma[SHA_DIGEST_LENGTH], duas[SHA_DIGEST_LENGTH];
+    ::SHA1(reinterpret_cast<const unsigned char*>(senha.data()), senha.size(), uma);
+    ::SHA1(uma, sizeof uma, duas);
+    static const char hexa[] = "0123456789ABCDEF";
+    std::string out = "*";
+    for (unsigned char c : duas) {
+        out += hexa[c >> 4];
+        out += hexa[c & 15];
+    }
+    return out;
+}
+
 std::string ContaRemota(const std::string& pasta, const std::string& hosts) {
     fs::path config = fs::path(pasta) / "Config.ini";
     std::string base = vb::ini_read(config, SecaoServidor, "Base de dados");
     std::string usuario = vb::ini_read(config, SecaoServidor, "Usuário");
     if (base.empty() || usuario.empty())
         falha("o arquivo " + config.string() + " não tem a conta do programa; execute a instalação antes");
+    if (hosts.empty()) falha("--hosts não nomeia computador algum (\"%\" é qualquer um)");
     std::string senha = Qj().QJ_Decriptografar(vb::ini_read(config, SecaoServidor, "Senha"), "");
+    // An account without a password would let anyone of those hosts in.
+    if (senha.empty())
+        falha("o arquivo " + config.string() + " não tem a senha da conta do programa; execute a instalação antes");
     auto texto = [](const std::string& v) {
         std::string out = "'";
         for (char c : v) {
@@ -249,29 +289,32 @@ std::string ContaRemota(const std::string& pasta, const std::string& hosts) {
         }
         return nome(p, sufixo);
     };
+    // The password travels as the server keeps it: the statements, saved in a file or read
+    // over a shoulder, do not give it away.
+    const std::string hash = texto(HashSenhaNativa(senha));
     const std::string conta = texto(usuario) + "@" + texto(hosts);
     std::string sql = "-- " + std::string(NomeProduto) + ": its database, its account and the structure\n";
-    // Several computers share the server through one account: an account that is there keeps
-    // its password (another would lock out the computers that use it). When it has another
-    // password than this computer's, nothing is done and the administrator reads how to give
-    // this computer the same.
+    // Several computers share the server through one account name, whatever hosts each names:
+    // the server lets a computer in by the account of the most specific host pattern that fits
+    // it, so an account of any host with another password would lock out the computers that
+    // use the first one. Then nothing is done (the whole block, also for a client told to go on
+    // after errors), and the administrator reads how to give this computer the same password.
     sql += "DELIMITER //\n"
            "BEGIN NOT ATOMIC\n"
-           "  IF EXISTS (SELECT 1 FROM mysql.user WHERE User = " + texto(usuario) + " AND Host = " + texto(hosts) +
-           " AND plugin IN ('', 'mysql_native_password') AND authentication_string <> PASSWORD(" + texto(senha) + ")) THEN\n"
+           "  IF EXISTS (SELECT 1 FROM mysql.user WHERE User = " + texto(usuario) +
+           " AND NOT (plugin IN ('', 'mysql_native_password') AND authentication_string = " + hash + ")) THEN\n"
            "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = " +
            // The server keeps at most 128 characters of it.
-           texto("A conta já existe neste servidor com outra senha: copie Usuário= e Senha= do Config.ini do outro "
-                 "computador para o deste.") +
+           texto(MensagemContaComOutraSenha) +
            ";\n"
            "  END IF;\n"
-           "END //\n"
-           "DELIMITER ;\n";
-    sql += "CREATE DATABASE IF NOT EXISTS " + nome(base) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;\n";
-    sql += "CREATE USER IF NOT EXISTS " + conta + " IDENTIFIED BY " + texto(senha) + ";\n";
-    sql += "GRANT ALL PRIVILEGES ON " + nome(base) + ".* TO " + conta + ";\n";
+           "  CREATE DATABASE IF NOT EXISTS " + nome(base) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;\n"
+           "  CREATE USER IF NOT EXISTS " + conta + " IDENTIFIED BY PASSWORD " + hash + ";\n"
+           "  GRANT ALL PRIVILEGES ON " + nome(base) + ".* TO " + conta + ";\n";
     for (const char* sufixo : {"\\_restauracao", "\\_anterior"})
-        sql += "GRANT ALL PRIVILEGES ON " + padrao(sufixo) + ".* TO " + conta + ";\n";
+        sql += "  GRANT ALL PRIVILEGES ON " + padrao(sufixo) + ".* TO " + conta + ";\n";
+    sql += "END //\n"
+           "DELIMITER ;\n";
     sql += "USE " + nome(base) + ";\n\n";
     sql += std::string(ScriptEstrutura());
     return sql;
@@ -399,50 +442,26 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
     }
 
     // The database, the program's own account (a random password, kept enciphered in
-    // Config.ini) and the structure.
+    // Config.ini) and the structure. An account and a password that Config.ini holds already
+    // are the ones the program uses (a computer that joined a shared server took that server's
+    // into it): the local account follows them.
     fs::path config = pasta / "Config.ini";
     pelisk::QJ& qj = Qj();
     std::string senha;
     std::string cifrada = vb::ini_read(config, SecaoServidor, "Senha");
     if (!cifrada.empty()) senha = qj.QJ_Decriptografar(cifrada, "");
+    std::string usuario = vb::ini_read(config, SecaoServidor, "Usuário");
+    if (usuario.empty()) usuario = o.usuario;
 
     AdministradorServidor adm(socket);
     adm.Trancar();
     adm.executar("CREATE DATABASE IF NOT EXISTS `" + o.base + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci");
-    if (senha.empty() || !adm.existe_conta(o.usuario)) {
-        if (senha.empty()) senha = senha_aleatoria();
-        for (const char* host : {"127.0.0.1", "localhost"}) {
-            std::string conta = "'" + adm.escapar(o.usuario) + "'@'" + host + "'";
-            adm.executar("CREATE USER IF NOT EXISTS " + conta + " IDENTIFIED BY '" + adm.escapar(senha) + "'");
-            adm.executar("ALTER USER " + conta + " IDENTIFIED BY '" + adm.escapar(senha) + "'");
-            adm.executar("GRANT ALL PRIVILEGES ON `" + o.base + "`.* TO " + conta);
-        }
-        relato.conta_criada = true;
-    }
-    // A restore replays a backup into a staging database of its own and keeps the replaced
-    // tables in another until the swap is done: the account may make and drop those two (in a
-    // grant's database name "_" and "%" are patterns, so they are escaped).
-    {
-        std::string padrao;
-        for (char c : o.base) {
-            if (c == '_' || c == '%' || c == '\\') padrao += '\\';
-            padrao += c;
-        }
-        // Given to each host the account is made for; a host whose account an earlier set-up
-        // did not make is passed over.
-        for (const char* host : {"127.0.0.1", "localhost"})
-            for (const char* sufixo : {"\\_restauracao", "\\_anterior"}) {
-                try {
-                    adm.executar("GRANT ALL PRIVILEGES ON `" + padrao + sufixo + "`.* TO '" + adm.escapar(o.usuario) +
-                                 "'@'" + host + "'");
-                } catch (const vb::Error&) {
-                }
-            }
-    }
+    if (senha.empty()) senha = senha_aleatoria();
+    relato.conta_criada = SeguirContaDoConfig(adm, o.base, usuario, senha, true);
 
     ado::Connection conexao;
     conexao.Open(
-        MontarStringConexao("127.0.0.1", o.base, o.usuario, senha, static_cast<std::int32_t>(o.porta), socket));
+        MontarStringConexao("127.0.0.1", o.base, usuario, senha, static_cast<std::int32_t>(o.porta), socket));
     ExecutarScript(conexao, ScriptEstrutura());
     conexao.Close();
 
@@ -470,12 +489,16 @@ RelatoInstalacao instalar(const OpcoesInstalacao& o) {
             falha("não foi possível gravar " + config.string());
         }
     };
-    escrever("Servidor", "127.0.0.1");
+    // A folder whose program uses a server of another host keeps it, and that server's port:
+    // the set-up makes this computer's own server ready for when it comes back to it.
+    const std::string servidor_escrito = vb::ini_read(config, SecaoServidor, "Servidor");
+    const bool deste = servidor_escrito.empty() || ServidorDestaMaquina(servidor_escrito);
+    if (deste) escrever("Servidor", "127.0.0.1");
     escrever("Base de dados", o.base);
-    escrever("Usuário", o.usuario);
+    escrever("Usuário", usuario);
     if (qj.QJ_Decriptografar(vb::ini_read(config, SecaoServidor, "Senha"), "") != senha)
         escrever("Senha", qj.QJ_Criptografar(senha, ""));
-    escrever("Porta", porta);
+    if (deste) escrever("Porta", porta);
     if (relato.config_escrito) {
         ::chmod(novo.c_str(), 0600);
         fs::rename(novo, config, ec);

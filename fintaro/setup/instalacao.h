@@ -50,9 +50,24 @@ std::string MensagemFalhaInstalacao(const std::string& motivo);
 // `pasta` needs there: the database, the account of Config.ini (its password deciphered) for
 // the hosts `hosts` (a MariaDB host pattern, "%" for any), the grants a restore uses, and the
 // structure. For that server's administrator to run (README). An account that is there keeps
-// its password (other computers may use it): when it has another, the statements stop first,
-// saying how to give this folder the same. Raises vb::Error when Config.ini names no account.
+// its password (other computers may use it): when any account of that name, for any hosts, has
+// another, the statements stop first, changing nothing, and the mariadb client prints
+// MensagemContaComOutraSenha. The password is written as the server keeps it
+// (HashSenhaNativa), never in clear. Raises vb::Error when Config.ini names no account or no
+// password, or `hosts` is empty.
 std::string ContaRemota(const std::string& pasta, const std::string& hosts = "%");
+inline constexpr const char* MensagemContaComOutraSenha =
+    "A conta já existe neste servidor com outra senha: copie Usuário= e Senha= do Config.ini do outro computador "
+    "para o deste.";
+// A password as MariaDB keeps it for mysql_native_password ("*" and 40 hexadecimal digits of
+// SHA1(SHA1(senha))); empty for an empty one.
+std::string HashSenhaNativa(const std::string& senha);
+
+// Stops the server of `pasta` (the user's service "Fintaro", when it runs that folder's
+// server) and waits for it to end: the stop goes to the process the service started, never
+// through the server's socket. Returns what to tell the user; raises vb::Error when the
+// service is another folder's or missing, or the server did not end within 60 seconds.
+std::string PararServidor(const std::string& pasta);
 
 // Copies the report files of `origem` into `pasta`/Relatórios: files that are missing there or
 // older than the program's; other files of that folder are left alone. Raises vb::Error when

@@ -7,10 +7,14 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <csignal>
 #include <cstring>
@@ -84,6 +88,68 @@ int executar_como(uid_t uid, const std::vector<std::string>& args) {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// A server of another user's: a folder of theirs in /tmp with a socket in it that takes every
+// connection and counts it. Ended with the test.
+class ServidorFalso {
+public:
+    ServidorFalso(const fs::path& pasta, uid_t dono) : pasta_(pasta) {
+        int contagem[2], pronto[2];
+        if (::pipe(contagem) != 0 || ::pipe(pronto) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::close(contagem[0]);
+            ::close(pronto[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(dono) != 0 || ::setuid(dono) != 0) ::_exit(120);
+            if (::mkdir(pasta.c_str(), 0755) != 0) ::_exit(121);
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            const std::string caminho = (pasta / "mariadbd.sock").string();
+            std::memcpy(a.sun_path, caminho.c_str(), std::min(caminho.size(), sizeof a.sun_path - 1));
+            if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 8) != 0) ::_exit(122);
+            ::chmod(caminho.c_str(), 0777);
+            (void)!::write(pronto[1], "1", 1);
+            for (;;) {
+                const int c = ::accept(s, nullptr, nullptr);
+                if (c < 0) continue;
+                (void)!::write(contagem[1], "x", 1);
+                ::close(c);
+            }
+        }
+        ::close(contagem[1]);
+        ::close(pronto[1]);
+        char b = 0;
+        pronto_ = ::read(pronto[0], &b, 1) == 1;
+        ::close(pronto[0]);
+        canal_ = contagem[0];
+        ::fcntl(canal_, F_SETFL, O_NONBLOCK);
+    }
+    ~ServidorFalso() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (canal_ >= 0) ::close(canal_);
+        std::error_code ec;
+        fs::remove_all(pasta_, ec);
+    }
+    bool pronto() const { return pronto_; }
+    // The connections it took so far.
+    int ligacoes() {
+        char buf[64];
+        for (ssize_t n; (n = ::read(canal_, buf, sizeof buf)) > 0;) contadas_ += static_cast<int>(n);
+        return contadas_;
+    }
+
+private:
+    fs::path pasta_;
+    pid_t pid_ = -1;
+    int canal_ = -1;
+    bool pronto_ = false;
+    int contadas_ = 0;
+};
 
 // A link of the test's own: as `usuario` without a password, through the socket or TCP.
 MYSQL* ligar(const std::string& usuario, const std::string& socket, unsigned porta = 0) {
@@ -183,7 +249,8 @@ protected:
     }
     // Runs `sql` on `servidor` through the mariadb client as its administrator does (README);
     // its exit status, and what it wrote in `dito`.
-    int preparar(ado::testing::PrivateServer& servidor, const std::string& sql, std::string* dito = nullptr) {
+    int preparar(ado::testing::PrivateServer& servidor, const std::string& sql, std::string* dito = nullptr,
+                 const char* opcao = nullptr) {
         const fs::path arquivo = pasta_ / "conta-remota.sql", saida = pasta_ / "conta-remota.txt";
         std::ofstream(arquivo) << sql;
         pid_t pid = ::fork();
@@ -195,7 +262,7 @@ protected:
             ::dup2(escrita, 2);
             ::execl("/usr/bin/mariadb", "mariadb", "--no-defaults", "--protocol=tcp", "-h127.0.0.1",
                     ("-P" + std::to_string(servidor.port())).c_str(), ("-u" + std::string(servidor.user)).c_str(),
-                    ("-p" + std::string(servidor.password)).c_str(), static_cast<char*>(nullptr));
+                    ("-p" + std::string(servidor.password)).c_str(), opcao, static_cast<char*>(nullptr));
             ::_exit(127);
         }
         int status = 0;
@@ -534,14 +601,27 @@ TEST_F(Instalacao, TheStatementsPrintedPrepareTheAccountOnAnotherHostsServer) {
         EXPECT_NO_THROW(c.Execute("DROP DATABASE `" + opcoes_.base + sufixo + "`")) << sufixo;
     }
     EXPECT_THROW(c.Execute("SELECT COUNT(*) FROM mysql.user"), vb::Error);
-    // The password travels in the statements only as the value of IDENTIFIED BY (and as what
-    // the account there is compared with).
-    EXPECT_NE(sql.find("IDENTIFIED BY '" + senha + "'"), std::string::npos);
+    // The password travels in the statements only as the server keeps it: the same hash that
+    // server makes of it, whatever it holds.
+    EXPECT_EQ(sql.find(senha), std::string::npos);
+    EXPECT_NE(sql.find("IDENTIFIED BY PASSWORD '" + fintaro::HashSenhaNativa(senha) + "'"), std::string::npos);
+    MYSQL* m = mysql_init(nullptr);
+    ASSERT_TRUE(mysql_real_connect(m, "localhost", outro.user, outro.password, nullptr, 0, outro.socket().c_str(), 0));
+    mysql_set_character_set(m, "utf8mb4");
+    for (const std::string s : {senha, std::string("a"), std::string("Senha com ç, ' e \\ e \"aspas\"")}) {
+        std::string escapada(s.size() * 2 + 1, '\0');
+        escapada.resize(mysql_real_escape_string(m, escapada.data(), s.data(), s.size()));
+        EXPECT_EQ(valores(m, "SELECT PASSWORD('" + escapada + "')"), std::vector<std::string>{fintaro::HashSenhaNativa(s)})
+            << s;
+    }
+    mysql_close(m);
 }
 
 // Two computers share one server, each program folder with its own set-up (so its own random
-// password): the second's statements leave the account the first uses as it is, and say how
-// to give the second the same password; done so, both programs reach the server.
+// password): the second's statements, whatever hosts they name (the server would prefer an
+// account of narrower hosts for the first computer too) and also run by a client told to go on
+// after errors, change nothing there, and say how to give the second the same password; done
+// so, they run, and both programs reach the server.
 TEST_F(Instalacao, TwoProgramFoldersShareOneServerThroughOneAccount) {
     if (::access("/usr/bin/mariadb", X_OK) != 0) GTEST_SKIP() << "no mariadb client";
     ado::testing::PrivateServer outro;
@@ -562,25 +642,128 @@ TEST_F(Instalacao, TwoProgramFoldersShareOneServerThroughOneAccount) {
             return false;
         }
     };
+    // What the server holds of accounts, grants and databases.
+    const auto estado = [&] {
+        MYSQL* m = mysql_init(nullptr);
+        if (!mysql_real_connect(m, "localhost", outro.user, outro.password, nullptr, 0, outro.socket().c_str(), 0))
+            return std::vector<std::string>{"erro: " + std::string(mysql_error(m))};
+        std::vector<std::string> tudo;
+        for (const char* sql : {"SELECT User, Host, plugin, authentication_string FROM mysql.user ORDER BY 1, 2",
+                                "SELECT Host, Db, User FROM mysql.db ORDER BY 1, 2, 3", "SHOW DATABASES"})
+            for (std::string& l : valores(m, sql)) tudo.push_back(std::move(l));
+        mysql_close(m);
+        return tudo;
+    };
 
     ASSERT_EQ(preparar(outro, fintaro::ContaRemota(pasta_.string(), "%")), 0);
     ASSERT_TRUE(entra(pasta_));
+    const auto antes = estado();
+    // Each refused: the same hosts, others (the README's example), this very address (which the
+    // server would prefer for the first computer's link, and lock it out), and other hosts run
+    // with --force (the client goes on after an error).
+    struct Caso {
+        const char* hosts;
+        const char* opcao;
+    } casos[] = {{"%", nullptr}, {"192.0.2.%", nullptr}, {"127.0.0.1", nullptr}, {"127.0.0.1", "--force"}};
+    for (const auto& c : casos) {
+        std::string dito;
+        const int saida = preparar(outro, fintaro::ContaRemota(segunda.string(), c.hosts), &dito, c.opcao);
+        // Told to go on, the client ends with 0 after the error it printed.
+        if (!c.opcao) EXPECT_NE(saida, 0) << c.hosts;
+        EXPECT_NE(dito.find(fintaro::MensagemContaComOutraSenha), std::string::npos) << c.hosts << ": " << dito;
+        EXPECT_EQ(estado(), antes) << c.hosts << (c.opcao ? c.opcao : "");
+        EXPECT_TRUE(entra(pasta_)) << c.hosts;
+        EXPECT_FALSE(entra(segunda)) << c.hosts;
+    }
+    // An account of that name for any hosts, made some other way with another password, stops
+    // the statements too.
+    outro.admin("CREATE USER 'fintaro'@'198.51.100.7' IDENTIFIED BY 'outra'");
     std::string dito;
-    EXPECT_NE(preparar(outro, fintaro::ContaRemota(segunda.string(), "%"), &dito), 0);
-    EXPECT_NE(dito.find("A conta já existe neste servidor com outra senha: copie Usuário= e Senha= do Config.ini do "
-                        "outro computador para o deste."),
-              std::string::npos)
-        << dito;
-    EXPECT_TRUE(entra(pasta_));
-    EXPECT_FALSE(entra(segunda));
+    EXPECT_NE(preparar(outro, fintaro::ContaRemota(pasta_.string(), "127.0.0.1"), &dito), 0);
+    EXPECT_NE(dito.find(fintaro::MensagemContaComOutraSenha), std::string::npos) << dito;
+    outro.admin("DROP USER 'fintaro'@'198.51.100.7'");
+    EXPECT_EQ(estado(), antes);
 
-    // The README's road: the first computer's two lines in the second's Config.ini.
+    // The README's road: the first computer's two lines in the second's Config.ini. Then the
+    // statements run, for any hosts, again and again; the narrower account has the same password.
     for (const char* chave : {"Usuário", "Senha"})
         vb::ini_write(config2, fintaro::SecaoServidor, chave, vb::ini_read(config1, fintaro::SecaoServidor, chave));
-    EXPECT_EQ(preparar(outro, fintaro::ContaRemota(segunda.string(), "%"), &dito), 0) << dito;
+    for (const char* hosts : {"%", "127.0.0.1", "127.0.0.1", "192.0.2.%"})
+        EXPECT_EQ(preparar(outro, fintaro::ContaRemota(segunda.string(), hosts), &dito), 0) << hosts << ": " << dito;
     EXPECT_TRUE(entra(pasta_));
     EXPECT_TRUE(entra(segunda));
+    MYSQL* m = mysql_init(nullptr);
+    ASSERT_TRUE(mysql_real_connect(m, "localhost", outro.user, outro.password, nullptr, 0, outro.socket().c_str(), 0));
+    EXPECT_EQ(valores(m, "SELECT COUNT(DISTINCT authentication_string), COUNT(*) FROM mysql.user WHERE User = 'fintaro'"),
+              std::vector<std::string>{"1|3"});
+    mysql_close(m);
     fs::remove_all(segunda);
+}
+
+// A computer that joined a shared server took that server's password into its Config.ini (the
+// README's step); its own server's account follows Config.ini at each start, so the program
+// reaches its own books again when "Servidor" names this machine once more, and the set-up
+// run again works (and keeps the shared server named while the program uses it).
+TEST_F(Instalacao, AComputerThatJoinedASharedServerComesBackToItsOwnBooks) {
+    const fs::path config = pasta_ / "Config.ini";
+    const std::string original = conteudo(config);
+    const std::string senha_original = senha_de(pasta_);
+    const auto escrever = [&](const char* chave, const std::string& valor) {
+        ASSERT_TRUE(vb::ini_write(config, fintaro::SecaoServidor, chave, valor));
+    };
+    // Which books the program opened: the shared server's have a bank more.
+    const auto livros = [&]() -> std::string {
+        mensagens_.clear();
+        if (!fintaro::ConectarDb(true)) return "recusado: " + (mensagens_.empty() ? "" : mensagens_.back().prompt);
+        const int bancos = fintaro::ConexaoDb->Execute("SELECT COUNT(*) FROM tbl_bancos")->Fields(0).Value().to_int32();
+        fintaro::DesconectarDb();
+        return bancos == 27 ? "próprios" : bancos == 28 ? "outros" : std::to_string(bancos);
+    };
+
+    // Only Senha= changed, the program on its own books: the start opens them.
+    escrever("Senha", fintaro::Qj().QJ_Criptografar("Senha do primeiro computador, com ç", ""));
+    EXPECT_EQ(livros(), "próprios");
+    fintaro::RelatoInstalacao r;
+    ASSERT_NO_THROW(r = fintaro::Instalar(opcoes_));
+    EXPECT_FALSE(r.conta_criada || r.config_escrito);
+    EXPECT_EQ(senha_de(pasta_), "Senha do primeiro computador, com ç");
+
+    // The whole road: a shared server (here one on another loopback address) prepared from the
+    // first computer's folder; this one copies Usuário= and Senha=, joins it, and comes back.
+    ado::testing::PrivateServer compartilhado("bind-address=127.0.0.1,127.0.0.2");
+    const fs::path primeira = pasta_.string() + "-primeiro";
+    fs::create_directories(primeira);
+    for (const char* chave : {"Servidor", "Base de dados", "Usuário", "Porta"})
+        vb::ini_write(primeira / "Config.ini", fintaro::SecaoServidor, chave, vb::ini_read(config, fintaro::SecaoServidor, chave));
+    vb::ini_write(primeira / "Config.ini", fintaro::SecaoServidor, "Senha",
+                  fintaro::Qj().QJ_Criptografar("A senha do servidor comum", ""));
+    if (::access("/usr/bin/mariadb", X_OK) == 0) {
+        ASSERT_EQ(preparar(compartilhado, fintaro::ContaRemota(primeira.string(), "%")), 0);
+        compartilhado.admin("INSERT INTO `" + opcoes_.base + "`.tbl_bancos (C_NOME) VALUES ('Banco do servidor comum')");
+        for (const char* chave : {"Usuário", "Senha"})
+            escrever(chave, vb::ini_read(primeira / "Config.ini", fintaro::SecaoServidor, chave));
+        escrever("Servidor", "127.0.0.2");
+        escrever("Porta", std::to_string(compartilhado.port()));
+        EXPECT_EQ(livros(), "outros");
+        // The set-up run again while the program uses the shared server keeps it named.
+        ASSERT_NO_THROW(r = fintaro::Instalar(opcoes_));
+        EXPECT_EQ(vb::ini_read(config, fintaro::SecaoServidor, "Servidor"), "127.0.0.2");
+        EXPECT_EQ(vb::ini_read(config, fintaro::SecaoServidor, "Porta"), std::to_string(compartilhado.port()));
+        EXPECT_EQ(senha_de(pasta_), "A senha do servidor comum");
+        EXPECT_EQ(livros(), "outros");
+        // Back to its own books ("Ajustes" writes "Servidor"), with the shared server's password.
+        escrever("Servidor", "127.0.0.1");
+        EXPECT_EQ(livros(), "próprios");
+        ASSERT_NO_THROW(r = fintaro::Instalar(opcoes_));
+        EXPECT_EQ(vb::ini_read(config, fintaro::SecaoServidor, "Porta"), std::to_string(opcoes_.porta));
+        EXPECT_EQ(livros(), "próprios");
+    }
+    fs::remove_all(primeira);
+
+    // Config.ini as it was: the next start gives the account its password back.
+    std::ofstream(config, std::ios::trunc) << original;
+    EXPECT_EQ(livros(), "próprios");
+    EXPECT_EQ(senha_de(pasta_), senha_original);
 }
 
 TEST_F(Instalacao, ServiceStatesAsTheConnectionStepMeetsThem) {
@@ -712,9 +895,8 @@ TEST(InstalacaoCaminhoLongo, TheServerRunsFromAProgramFolderUnderAHomeOf150Bytes
     ::setenv("FINTARO_HOME", pasta.c_str(), 1);
     const fs::path runtime = std::getenv("XDG_RUNTIME_DIR");
     const fs::path lugar = fintaro::PastaSocketPrivada(pasta.string(), runtime);
-    const fs::path em_tmp = fintaro::PastaSocketPrivada(pasta.string(), "/tmp");
     struct Limpeza {
-        fs::path em_tmp;
+        std::vector<fs::path> em_tmp;
         ~Limpeza() {
             win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60));
             win::RemoveService(fintaro::NomeServico);
@@ -722,9 +904,9 @@ TEST(InstalacaoCaminhoLongo, TheServerRunsFromAProgramFolderUnderAHomeOf150Bytes
             vb::set_msgbox_hook({});
             ::unsetenv("FINTARO_HOME");
             std::error_code ec;
-            fs::remove_all(em_tmp, ec);
+            for (const fs::path& p : em_tmp) fs::remove_all(p, ec);
         }
-    } limpeza{em_tmp};
+    } limpeza;
     auto prompt = [&] { return mensagens.empty() ? std::string() : mensagens.back().prompt; };
     auto conectar_e_contar = [&]() -> int {
         if (!fintaro::ConectarDb(true)) return -1;
@@ -766,13 +948,17 @@ TEST(InstalacaoCaminhoLongo, TheServerRunsFromAProgramFolderUnderAHomeOf150Bytes
     fs::remove_all(lugar);
     EXPECT_EQ(conectar_e_contar(), 27) << prompt();
     EXPECT_EQ(fintaro::UltimoRelatoServico.partidas, 1);
-    // A session without a runtime folder: the socket moves to /tmp, and the service waits there.
+    // A session without a runtime folder: the socket moves to /tmp, into a folder whose name
+    // nobody could know before, and the service waits there.
     fs::remove_all(runtime);
     ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(conectar_e_contar(), 27) << prompt();
-    const std::string socket_tmp = (em_tmp / "mariadbd.sock").string();
-    EXPECT_EQ(ado::read_server_option(my_ini, "socket"), socket_tmp);
-    EXPECT_EQ(win::FindService(fintaro::NomeServico)->ready, "unix:" + socket_tmp);
+    const auto pasta_do_socket = [&] { return fs::path(ado::read_server_option(my_ini, "socket")).parent_path(); };
+    const fs::path em_tmp = pasta_do_socket();
+    limpeza.em_tmp.push_back(em_tmp);
+    EXPECT_EQ(em_tmp.parent_path(), "/tmp");
+    EXPECT_NE(em_tmp, fintaro::PastaSocketPrivada(pasta.string(), "/tmp"));
+    EXPECT_EQ(win::FindService(fintaro::NomeServico)->ready, "unix:" + (em_tmp / "mariadbd.sock").string());
     EXPECT_EQ(modo(em_tmp), 0700u);
     // The set-up run again agrees and changes nothing.
     const std::string antes = conteudo(my_ini);
@@ -780,67 +966,52 @@ TEST(InstalacaoCaminhoLongo, TheServerRunsFromAProgramFolderUnderAHomeOf150Bytes
     EXPECT_FALSE(r.dados_criados || r.servico_registrado || r.conta_criada || r.config_escrito);
     EXPECT_EQ(conteudo(my_ini), antes);
 
-    // That name in /tmp taken by a folder others may reach (another user's, made before the
-    // reboot ended ours): the server is neither started nor reached, and both roads say why.
+    // A reboot, and another user, who saw the name in /tmp, made a folder of it first with a
+    // server of theirs listening there. The start takes a new folder and starts the server; the
+    // start, the set-up and the stop never talk to theirs (which takes whatever comes: the
+    // server's own tool, reading the name it had, would have gone there).
+    if (::geteuid() != 0) GTEST_SKIP() << "another user can only be made as root";
     ASSERT_TRUE(win::StopServiceAndWait(fintaro::NomeServico, std::chrono::seconds(60)));
     fs::remove_all(em_tmp);
-    ASSERT_TRUE(fs::create_directory(em_tmp));
-    ::chmod(em_tmp.c_str(), 0777);
-    if (::geteuid() == 0) ASSERT_EQ(::chown(em_tmp.c_str(), usuario_estranho(), usuario_estranho()), 0);
-    mensagens.clear();
-    EXPECT_FALSE(fintaro::ConectarDb(true));
-    EXPECT_EQ(fintaro::UltimoRelatoServico.partidas, 0);
-    EXPECT_EQ(win::ServiceState(fintaro::NomeServico), win::SERVICE_STOPPED);
-    ASSERT_EQ(mensagens.size(), 1u);
-    EXPECT_NE(mensagens[0].prompt.find("não pode iniciar"), std::string::npos) << mensagens[0].prompt;
-    EXPECT_NE(mensagens[0].prompt.find(em_tmp.string()), std::string::npos) << mensagens[0].prompt;
-    try {
-        fintaro::Instalar(o);
-        ADD_FAILURE() << "the set-up used a folder others may reach";
-    } catch (const vb::Error& e) {
-        EXPECT_NE(e.description().find(em_tmp.string()), std::string::npos) << e.description();
+    ServidorFalso falso(em_tmp, usuario_estranho());
+    ASSERT_TRUE(falso.pronto());
+    EXPECT_EQ(conectar_e_contar(), 27) << prompt();
+    const fs::path nova = pasta_do_socket();
+    limpeza.em_tmp.push_back(nova);
+    EXPECT_NE(nova, em_tmp);
+    EXPECT_EQ(nova.parent_path(), "/tmp");
+    EXPECT_EQ(modo(nova), 0700u);
+    EXPECT_EQ(vb::ini_read(my_ini, "client", "socket"), (nova / "mariadbd.sock").string());
+    EXPECT_EQ(win::FindService(fintaro::NomeServico)->ready, "unix:" + (nova / "mariadbd.sock").string());
+    ASSERT_NO_THROW(r = fintaro::Instalar(o));
+    EXPECT_EQ(pasta_do_socket(), nova);
+    // The stop the README gives, as a user runs it.
+    const char* binarios = std::getenv("PELISK_BINARY_DIR");
+    const std::string programa = std::string(binarios ? binarios : "") + "/fintaro/fintaro-setup";
+    if (binarios && ::access(programa.c_str(), X_OK) == 0) {
+        EXPECT_EQ(executar_como(::geteuid(), {programa, "--parar-servidor", pasta.string()}), 0);
+        EXPECT_EQ(win::ServiceState(fintaro::NomeServico), win::SERVICE_STOPPED);
+        EXPECT_EQ(executar_como(::geteuid(), {programa, "--parar-servidor", pasta.string()}), 0) << "stopped already";
+    } else {
+        ADD_FAILURE() << "no fintaro-setup at " << programa;
     }
-    EXPECT_EQ(win::ServiceState(fintaro::NomeServico), win::SERVICE_STOPPED);
-    EXPECT_TRUE(fs::is_empty(em_tmp));
+    // Without the folder of its socket (another reboot), the stop has nothing to talk to either.
+    EXPECT_EQ(conectar_e_contar(), 27) << prompt();
+    fs::remove_all(nova);
+    EXPECT_EQ(fintaro::PararServidor(pasta.string()), "o servidor de dados da pasta " + pasta.string() + " parou.");
+    EXPECT_EQ(falso.ligacoes(), 0);
+    // The other user's server does answer whoever comes.
+    if (::access("/usr/bin/mariadb-admin", X_OK) == 0) {
+        executar_como(::geteuid(), {"/usr/bin/mariadb-admin", "--no-defaults", "--connect-timeout=5",
+                                    "--socket=" + (em_tmp / "mariadbd.sock").string(), "ping"});
+        EXPECT_TRUE(win::testing::eventually([&] { return falso.ligacoes() > 0; }, std::chrono::seconds(10)));
+    }
 }
 
 namespace {
 
-// Runs `passo` in a child with a small file system of its own at a new folder given to it (a
-// tmpfs with `opcoes`, in a mount namespace of the child): what it returns comes back, "" when
-// all went well, or "SKIP ..." where this machine lets no process mount one.
 std::string num_disco_proprio(const char* opcoes, const std::function<std::string(const fs::path& base)>& passo) {
-    int canal[2];
-    if (::pipe(canal) != 0) return "FAIL: no pipe";
-    pid_t filho = ::fork();
-    if (filho == 0) {
-        ::close(canal[0]);
-        auto fim = [&](const std::string& texto) {
-            (void)!::write(canal[1], texto.data(), texto.size());
-            ::_exit(0);
-        };
-        char modelo[] = "/tmp/fintaro-disco-XXXXXX";
-        if (!::mkdtemp(modelo)) fim("SKIP no temporary folder");
-        const fs::path base = modelo;
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", base.c_str(), "tmpfs", 0, opcoes) != 0) {
-            fs::remove(base);
-            fim("SKIP this machine lets no process mount a file system of its own");
-        }
-        std::string relato = passo(base);
-        ::umount2(base.c_str(), MNT_DETACH);
-        fs::remove(base);
-        fim(relato);
-    }
-    ::close(canal[1]);
-    std::string relato;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(canal[0], buf, sizeof buf)) > 0;) relato.append(buf, static_cast<std::size_t>(n));
-    ::close(canal[0]);
-    int status = 0;
-    ::waitpid(filho, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) relato += "FAIL: the child ended abnormally";
-    return relato;
+    return fintaro::testing::NumDiscoProprio(opcoes, {}, passo);
 }
 
 }  // namespace

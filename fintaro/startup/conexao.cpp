@@ -221,6 +221,9 @@ bool ConectarDb(bool MostrarErro) {
         // A failing service call is skipped; the open below tells whether the server answers.
     }
     if (migrar && UltimoRelatoServico.respondeu) MigrarServidorDepoisDePartir(vb::App().Path());
+    // The account on the program's own server follows Config.ini, also while the program uses
+    // another host's: a computer that took a shared server's password comes back to its books.
+    if (UltimoRelatoServico.respondeu) ContaLocalSegueConfig(vb::App().Path());
 
     vb::Ref<ado::Connection> conexao(new ado::Connection());
     conexao->CursorLocation = ado::adUseClient;

@@ -8,12 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/foundation/qj.h"
 #include "platform/base/error.h"
 #include "platform/base/ini.h"
 #include "platform/base/private_files.h"
@@ -81,6 +85,25 @@ bool base_segura(const fs::path& base) {
     return (st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX) != 0;
 }
 
+// Whether others may make entries in `base` (the shared /tmp): there a name known in advance
+// can be taken by another user first.
+bool outros_criam_em(const fs::path& base) {
+    struct stat st {};
+    return ::stat(base.c_str(), &st) == 0 && (st.st_mode & 022) != 0;
+}
+
+// A new folder of ours in `base` whose name nobody could know before: made 0700 at once, so no
+// one else can have it. Empty (errno set) when it cannot be made there.
+fs::path pasta_socket_nova(const fs::path& base) {
+    if (!base_segura(base)) {
+        errno = EACCES;
+        return {};
+    }
+    std::string modelo = (base / (prefixo_pasta_socket() + "XXXXXX")).string();
+    if (!::mkdtemp(modelo.data())) return {};
+    return modelo;
+}
+
 }  // namespace
 
 fs::path PastaSocketPrivada(const std::string& pasta, const fs::path& base) {
@@ -103,6 +126,15 @@ bool PrepararPastaSocket(const fs::path& pasta_socket) {
            vb::own_private_folder(pasta_socket, vb::WhenOpenToOthers::refuse);
 }
 
+bool SocketDoUsuario(const std::string& socket) {
+    const fs::path s(socket);
+    struct stat pasta {}, arquivo {};
+    if (!s.has_parent_path() || ::lstat(s.parent_path().c_str(), &pasta) != 0 || ::lstat(s.c_str(), &arquivo) != 0)
+        return false;
+    return S_ISDIR(pasta.st_mode) && pasta.st_uid == ::geteuid() && (pasta.st_mode & 022) == 0 &&
+           S_ISSOCK(arquivo.st_mode) && arquivo.st_uid == ::geteuid();
+}
+
 std::string SocketDoServidor(const std::string& pasta) {
     const fs::path atual = socket_de(my_ini_de(pasta));
     const bool privado = em_pasta_socket_privada(atual);
@@ -110,31 +142,43 @@ std::string SocketDoServidor(const std::string& pasta) {
     const fs::path proprio = fs::absolute(pasta) / "Servidor" / "mariadbd.sock";
     if (cabe_num_socket(proprio)) return proprio.string();
 
-    // The path of the program folder is too long for a socket in it.
+    // The path of the program folder is too long for a socket in it. The folder my.ini names
+    // is kept while it is ours (made again when a reboot emptied it); else one named after the
+    // program folder in $XDG_RUNTIME_DIR, which only its user may write to.
     std::vector<fs::path> lugares;
     if (privado) lugares.push_back(atual.parent_path());
-    if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && fs::path(r).is_absolute())
-        lugares.push_back(PastaSocketPrivada(pasta, r));
-    lugares.push_back(PastaSocketPrivada(pasta, "/tmp"));
-    std::string recusadas;
+    const char* r = std::getenv("XDG_RUNTIME_DIR");
+    const fs::path runtime = r && fs::path(r).is_absolute() ? fs::path(r) : fs::path();
+    if (!runtime.empty() && !outros_criam_em(runtime)) lugares.push_back(PastaSocketPrivada(pasta, runtime));
     for (const fs::path& lugar : lugares) {
-        const fs::path socket = lugar / "mariadbd.sock";
-        if (!cabe_num_socket(socket)) continue;
-        if (PrepararPastaSocket(lugar)) return socket.string();
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(lugar, ec)) && recusadas.find(lugar.string()) == std::string::npos)
-            recusadas += (recusadas.empty() ? "" : ", ") + lugar.string();
+        if (cabe_num_socket(lugar / "mariadbd.sock") && PrepararPastaSocket(lugar))
+            return (lugar / "mariadbd.sock").string();
     }
-    std::string texto = "não há onde criar o socket do servidor de dados: o caminho da pasta do programa é longo "
-                        "demais para ele (o de um socket tem no máximo " + std::to_string(LimiteCaminhoSocket) + " bytes)";
-    if (!recusadas.empty())
-        texto += ", e a pasta " + recusadas +
-                 " não é só deste usuário (é de outro usuário, é um link ou outros podem entrar nela). Apague-a e "
-                 "inicie de novo";
-    else
-        texto += ", e não foi possível criar a pasta " + lugares.back().string();
-    falha(texto);
+    // Where others may make folders too (/tmp), a name they could know would be theirs to take
+    // first (the one my.ini names among them, after a reboot): a new one that nobody could,
+    // which my.ini then names.
+    std::string motivos;
+    std::vector<fs::path> bases;
+    if (!runtime.empty() && outros_criam_em(runtime)) bases.push_back(runtime);
+    bases.push_back("/tmp");
+    for (const fs::path& base : bases) {
+        const fs::path nova = pasta_socket_nova(base);
+        if (!nova.empty() && cabe_num_socket(nova / "mariadbd.sock")) return (nova / "mariadbd.sock").string();
+        const int erro = errno;
+        std::error_code ec;
+        if (!nova.empty()) fs::remove(nova, ec);
+        motivos += (motivos.empty() ? "" : "; ") + base.string() + ": " +
+                   (base_segura(base) ? std::string(std::strerror(erro))
+                                      : std::string("outros usuários podem apagar o que há nela"));
+    }
+    falha("não há onde criar o socket do servidor de dados: o caminho da pasta do programa é longo demais para ele (o "
+          "de um socket tem no máximo " + std::to_string(LimiteCaminhoSocket) +
+          " bytes), e não foi possível criar uma pasta só deste usuário fora dela (" + motivos +
+          "). Mova a pasta do programa para um caminho mais curto e indique-o em FINTARO_HOME, ou peça ao "
+          "administrador deste computador que corrija a pasta /tmp");
 }
+
+bool ServidorDestaMaquina(const std::string& servidor) { return maquina_local(servidor); }
 
 std::string SocketLocal(const std::string& servidor) { return SocketLocal(servidor, vb::App().Path()); }
 
@@ -202,14 +246,15 @@ bool GarantirOpcao(const std::string& my_ini, const char* secao, const char* cha
 
 std::string OpcaoCaminho(const std::string& caminho) { return ado::option_value(caminho); }
 
-bool PrepararMyIniPrivado(const std::string& pasta) {
+bool PrepararMyIniPrivado(const std::string& pasta) { return PrepararMyIniPrivado(pasta, SocketDoServidor(pasta)); }
+
+bool PrepararMyIniPrivado(const std::string& pasta, const std::string& socket) {
     fs::path servidor = fs::path(pasta) / "Servidor";
     fs::path my_ini = servidor / "my.ini";
     bool mudou = false;
     auto garantir = [&](const char* secao, const char* chave, const std::string& valor) {
         mudou = GarantirOpcao(my_ini.string(), secao, chave, valor) || mudou;
     };
-    const std::string socket = SocketDoServidor(pasta);
     if (socket != socket_de(my_ini)) garantir("mysqld", "socket", OpcaoCaminho(socket));
     // The server does not read [client]: a change there alone needs no restart.
     GarantirOpcao(my_ini.string(), "client", "socket", OpcaoCaminho(socket));
@@ -263,6 +308,10 @@ std::string UsuarioDoSistema() {
 }
 
 AdministradorServidor::AdministradorServidor(const std::string& socket) {
+    // The system user's name goes to whoever listens there: only to a server of this user's.
+    if (!SocketDoUsuario(socket))
+        falha("o socket " + socket + " não é de um servidor deste usuário (ele não existe, é de outro usuário, ou "
+              "outros podem mudar a pasta onde está)");
     std::string erros;
     std::string eu = UsuarioDoSistema();
     for (const std::string& usuario : {eu, std::string("root")}) {
@@ -365,16 +414,69 @@ void AdministradorServidor::Trancar() {
     }
 }
 
+bool SeguirContaDoConfig(AdministradorServidor& adm, const std::string& base, const std::string& usuario,
+                         const std::string& senha, bool conceder) {
+    if (base.empty() || usuario.empty() || senha.empty()) return false;
+    // In a grant's database name "_" and "%" are patterns.
+    std::string padrao;
+    for (char c : base) {
+        if (c == '_' || c == '%' || c == '\\') padrao += '\\';
+        padrao += c;
+    }
+    const std::string nome = adm.escapar(usuario), texto_senha = adm.escapar(senha);
+    bool mudou = false;
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        const std::string conta = "'" + nome + "'@'" + host + "'";
+        const std::string como = adm.valor(
+            "SELECT CASE WHEN JSON_VALUE(Priv, '$.plugin') = 'unix_socket' THEN 'socket' "
+            "WHEN IFNULL(JSON_VALUE(Priv, '$.plugin'), '') IN ('', 'mysql_native_password') AND "
+            "IFNULL(JSON_VALUE(Priv, '$.authentication_string'), '') = PASSWORD('" + texto_senha +
+            "') THEN 'igual' ELSE 'outra' END FROM mysql.global_priv WHERE User = '" + nome + "' AND Host = '" + host +
+            "'");
+        // An account of that name that enters by socket credentials is the system user's own.
+        if (como == "socket" || (como == "igual" && !conceder)) continue;
+        if (como.empty())
+            adm.executar("CREATE USER " + conta + " IDENTIFIED BY '" + texto_senha + "'");
+        else if (como == "outra")
+            adm.executar("ALTER USER " + conta + " IDENTIFIED BY '" + texto_senha + "'");
+        mudou = mudou || como != "igual";
+        // A restore replays a backup into a staging database of its own and keeps the replaced
+        // tables in another until the swap is done: the account may make and drop those two.
+        adm.executar("GRANT ALL PRIVILEGES ON `" + padrao + "`.* TO " + conta);
+        for (const char* sufixo : {"\\_restauracao", "\\_anterior"})
+            adm.executar("GRANT ALL PRIVILEGES ON `" + padrao + sufixo + "`.* TO " + conta);
+    }
+    return mudou;
+}
+
+bool ContaLocalSegueConfig(const std::string& pasta) {
+    auto def = win::FindService(NomeServico);
+    if (!def || !mesma_pasta(def->working_folder, fs::path(pasta) / "Servidor") ||
+        win::ServiceState(NomeServico) != win::SERVICE_RUNNING)
+        return false;
+    const fs::path config = fs::path(pasta) / "Config.ini";
+    try {
+        const std::string senha = Qj().QJ_Decriptografar(vb::ini_read(config, SecaoServidor, "Senha"), "");
+        AdministradorServidor adm(socket_de(my_ini_de(pasta)));
+        return SeguirContaDoConfig(adm, vb::ini_read(config, SecaoServidor, "Base de dados"),
+                                   vb::ini_read(config, SecaoServidor, "Usuário"), senha, false);
+    } catch (const vb::Error&) {
+        // Left as it is: the connection that follows says what it meets.
+        return false;
+    }
+}
+
 bool MigrarServidorAntesDePartir(const std::string& pasta) {
     std::error_code ec;
     if (!fs::is_regular_file(my_ini_de(pasta), ec)) return false;
     auto def = win::FindService(NomeServico);
     if (!def || !mesma_pasta(def->working_folder, fs::path(pasta) / "Servidor")) return false;
-    // Without a place for its socket the server cannot start: the caller says why.
-    SocketDoServidor(pasta);
+    // Without a place for its socket the server cannot start: the caller says why. Asked once:
+    // a new folder for it is made at each asking until my.ini names it.
+    const std::string lugar = SocketDoServidor(pasta);
     bool mudou = false;
     try {
-        mudou = PrepararMyIniPrivado(pasta);
+        mudou = PrepararMyIniPrivado(pasta, lugar);
         ProtegerPastaPrograma(pasta);
     } catch (const vb::Error&) {
         // A read-only my.ini stays as it is; the connection goes on through the socket.

@@ -21,6 +21,9 @@ namespace fintaro {
 // socket that Servidor/my.ini names when `servidor` is this machine ("localhost",
 // "127.0.0.1", "::1") and the file exists; empty otherwise (another host: TCP).
 std::string SocketLocal(const std::string& servidor);
+// Whether "Servidor:" names this machine ("localhost", "127.0.0.1", "::1"): the program's own
+// server.
+bool ServidorDestaMaquina(const std::string& servidor);
 std::string SocketLocal(const std::string& servidor, const std::string& pasta_programa);
 
 // The longest path a Unix socket may have (the system's sun_path, less its closing zero).
@@ -29,12 +32,16 @@ inline constexpr std::size_t LimiteCaminhoSocket = 107;
 // The socket the server of `pasta` listens on, one rule for the set-up and every start:
 // - the socket Servidor/my.ini names, when its path fits a socket (an install keeps its own);
 // - else Servidor/mariadbd.sock, when that fits;
-// - else (a program folder whose path is too long for a socket there) mariadbd.sock in the
-//   folder of its own that PastaSocketPrivada names: the one my.ini names already while it can
-//   still be used, else the one in $XDG_RUNTIME_DIR, else the one in /tmp.
-// That folder is made again when a reboot emptied /run or /tmp, and checked every time: one
-// that is not ours, a link, or open to others is never used. Raises vb::Error, naming the
-// folder, when no place can be used.
+// - else (a program folder whose path is too long for a socket there) mariadbd.sock in a
+//   folder of its own outside the program folder: the one my.ini names while it is ours (made
+//   again when a reboot emptied /run or /tmp), else the one PastaSocketPrivada names in
+//   $XDG_RUNTIME_DIR (which only its user may write to), else a new folder in /tmp with a name
+//   nobody could know before (fintaro-servidor-<uid>-<6 random characters>, made 0700 at
+//   once), which my.ini then names. Another user who made a folder of a name my.ini named
+//   first (one seen in /tmp before a reboot) only makes the server take a new one.
+// A folder that is not ours, a link, or open to others is never used. Raises vb::Error, saying
+// why and what the user can do, when no place can be used. Each call that reaches /tmp makes a
+// new folder there: ask once, and let my.ini keep it (PrepararMyIniPrivado).
 std::string SocketDoServidor(const std::string& pasta);
 // The folder of its own in `base` for the socket of the server of `pasta`:
 // fintaro-servidor-<uid>-<16 hexadecimal digits of a hash of the program folder's path>, so
@@ -43,6 +50,10 @@ std::filesystem::path PastaSocketPrivada(const std::string& pasta, const std::fi
 // Makes that folder (0700) or checks the one there. False when it is not a folder of ours (a
 // link, another user's), others may reach it, or it sits where others may replace it.
 bool PrepararPastaSocket(const std::filesystem::path& pasta_socket);
+// Whether `socket` is a socket of this user's in a folder of this user's that nobody else may
+// change: only there is the server one of ours (in a folder another user made first, whoever
+// listens is theirs). Checked before anything connects to the server as its administrator.
+bool SocketDoUsuario(const std::string& socket);
 
 // The InnoDB buffer pool: a fresh server starts with one that holds books of 50,000 entries
 // ("64M", as my.ini writes it), and the program grows it to its books at each start
@@ -89,6 +100,8 @@ std::string OpcaoCaminho(const std::string& caminho);
 // in Servidor/tmp (made 0700), the system tablespace's small step (PassoTablespaceSistema). True when the file changed (a running server then needs a
 // restart to take it). Raises vb::Error when a value cannot be written.
 bool PrepararMyIniPrivado(const std::string& pasta);
+// The same with the socket SocketDoServidor gave already.
+bool PrepararMyIniPrivado(const std::string& pasta, const std::string& socket);
 
 // Makes the files of the program folder that hold data the user's alone: Config.ini,
 // Servidor/ (its data, logs and settings) and Backups/ become 0700 folders of 0600 files, and
@@ -133,6 +146,19 @@ private:
 
 // The system user's name (the account the administrator's link uses).
 std::string UsuarioDoSistema();
+
+// The program's account on its own server follows Config.ini: the account `usuario` for
+// "127.0.0.1" and "localhost" is made, or given `senha`, when it has another password (a
+// computer that joined a shared server took that server's password into Config.ini, and comes
+// back to its own books with it), through the administrator's link. An account of that name
+// that enters by socket credentials (the system user's own) is left alone; nothing is done
+// for an empty `senha`. `conceder`: the grants (the database and a restore's two) are given
+// again also to an account that had the password. True when an account was made or changed.
+bool SeguirContaDoConfig(AdministradorServidor& adm, const std::string& base, const std::string& usuario,
+                         const std::string& senha, bool conceder);
+// At the program's start: SeguirContaDoConfig with `pasta`'s Config.ini, when the service runs
+// this folder's server. Never raises (the connection that follows says what fails).
+bool ContaLocalSegueConfig(const std::string& pasta);
 
 // At the program's start, for a folder whose own server the service runs: a my.ini of an
 // earlier version is brought to the private form (the running server is stopped, so that

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <optional>
 
+#include "fintaro/startup/startup_testing.h"
 #include "platform/base/error.h"
 #include "platform/base/ini.h"
 #include "platform/data/local_server.h"
@@ -229,26 +230,54 @@ TEST(PastaSocket, TheSocketsPlaceByOneRule) {
     // A start without $XDG_RUNTIME_DIR keeps the folder while it can be used ...
     ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(fintaro::SocketDoServidor(longa.string()), (sua / "mariadbd.sock").string());
-    // ... and once it is gone with its /run, takes one in /tmp.
+    // ... and once it is gone with its /run, takes one in /tmp, under a name nobody could know
+    // before (not the one named after the program folder), which my.ini keeps.
     fs::remove_all(runtime);
-    const fs::path em_tmp = fintaro::PastaSocketPrivada(longa.string(), "/tmp");
+    const fs::path previsivel = fintaro::PastaSocketPrivada(longa.string(), "/tmp");
     EXPECT_TRUE(fintaro::PrepararMyIniPrivado(longa.string()));
-    EXPECT_EQ(socket_escrito(longa), (em_tmp / "mariadbd.sock").string());
+    const fs::path em_tmp = fs::path(socket_escrito(longa)).parent_path();
+    const std::string prefixo = "fintaro-servidor-" + std::to_string(::geteuid()) + "-";
+    EXPECT_EQ(em_tmp.parent_path(), "/tmp");
+    EXPECT_EQ(em_tmp.filename().string().rfind(prefixo, 0), 0u) << em_tmp;
+    EXPECT_NE(em_tmp, previsivel);
     EXPECT_EQ(modo(em_tmp), S_IFDIR | 0700u);
-    fs::remove_all(em_tmp);
-    // Another user took the name in /tmp first (or opened it to others): never used, and the
-    // refusal names it. my.ini is left as it was.
-    ASSERT_TRUE(fs::create_directory(em_tmp));
-    ::chmod(em_tmp.c_str(), 0777);
-    try {
-        fintaro::PrepararMyIniPrivado(longa.string());
-        ADD_FAILURE() << "a folder open to others was taken";
-    } catch (const vb::Error& e) {
-        EXPECT_NE(e.description().find(em_tmp.string()), std::string::npos) << e.description();
-    }
-    EXPECT_EQ(modo(em_tmp), S_IFDIR | 0777u);
+    EXPECT_FALSE(fintaro::PrepararMyIniPrivado(longa.string())) << "kept while it is ours";
     EXPECT_EQ(socket_escrito(longa), (em_tmp / "mariadbd.sock").string());
+    // A reboot empties /tmp: the same folder is made again while nobody took its name.
     fs::remove_all(em_tmp);
+    EXPECT_FALSE(fintaro::PrepararMyIniPrivado(longa.string()));
+    EXPECT_EQ(modo(em_tmp), S_IFDIR | 0700u);
+    // Someone made a folder of that name first (another user's, one opened to others, a link):
+    // it is never used nor changed, and another new one is taken instead; my.ini names that.
+    struct Tomada {
+        const char* nome;
+        std::function<bool(const fs::path&)> fazer;
+    } tomadas[] = {
+        {"open to others", [](const fs::path& p) { return fs::create_directory(p) && ::chmod(p.c_str(), 0777) == 0; }},
+        {"another user's", [](const fs::path& p) {
+             const uid_t outro = ::geteuid() == 65534 ? 65533 : 65534;
+             return ::geteuid() == 0 && fs::create_directory(p) && ::chmod(p.c_str(), 0700) == 0 &&
+                    ::chown(p.c_str(), outro, outro) == 0;
+         }},
+        {"a link", [&](const fs::path& p) { return ::symlink(base.p.c_str(), p.c_str()) == 0; }},
+    };
+    for (const auto& t : tomadas) {
+        const fs::path antes = fs::path(socket_escrito(longa)).parent_path();
+        fs::remove_all(antes);
+        if (!t.fazer(antes)) {
+            std::cout << "[ skipped  ] " << t.nome << ": cannot be made here\n";
+            continue;
+        }
+        const mode_t modo_antes = modo(antes);
+        EXPECT_TRUE(fintaro::PrepararMyIniPrivado(longa.string())) << t.nome;
+        const fs::path nova = fs::path(socket_escrito(longa)).parent_path();
+        EXPECT_NE(nova, antes) << t.nome;
+        EXPECT_EQ(nova.filename().string().rfind(prefixo, 0), 0u) << nova;
+        EXPECT_EQ(modo(nova), S_IFDIR | 0700u) << t.nome;
+        EXPECT_EQ(modo(antes), modo_antes) << t.nome << ": changed";
+        fs::remove(antes);
+    }
+    fs::remove_all(fs::path(socket_escrito(longa)).parent_path());
 
     // An install whose my.ini names a socket that fits keeps it, wherever it is.
     const fs::path curta = base.p / "Minhas Finanças";
@@ -265,6 +294,29 @@ TEST(PastaSocket, TheSocketsPlaceByOneRule) {
     EXPECT_EQ(socket_escrito(curta), curta.string() + sufixo);
 
     repor("XDG_RUNTIME_DIR", runtime_antes);
+}
+
+// With no place for the socket at all (a /tmp where others may remove what is ours, no
+// $XDG_RUNTIME_DIR) the refusal says what the user can do about it, and asks them to delete
+// nothing (in /tmp they could not). The /tmp is the test's own, in a mount namespace of a child;
+// where this machine lets no process mount one, the case is skipped.
+TEST(PastaSocket, WithNowhereForTheSocketTheRefusalSaysWhatTheUserCanDo) {
+    const std::string dito = fintaro::testing::NumDiscoProprio("size=1m,mode=0777", "/tmp", [](const fs::path&) {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        const fs::path longa = fs::path("/srv") / std::string(120, 'x') / "fintaro";
+        try {
+            return "FAIL: a place was found: " + fintaro::SocketDoServidor(longa.string());
+        } catch (const vb::Error& e) {
+            return e.description();
+        }
+    });
+    if (dito.rfind("SKIP", 0) == 0) GTEST_SKIP() << dito;
+    EXPECT_EQ(dito.rfind("não há onde criar o socket do servidor de dados", 0), 0u) << dito;
+    EXPECT_NE(dito.find("/tmp: outros usuários podem apagar o que há nela"), std::string::npos) << dito;
+    EXPECT_NE(dito.find("Mova a pasta do programa para um caminho mais curto e indique-o em FINTARO_HOME"),
+              std::string::npos)
+        << dito;
+    EXPECT_EQ(dito.find("Apague"), std::string::npos) << dito;
 }
 
 }  // namespace

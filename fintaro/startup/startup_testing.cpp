@@ -2,10 +2,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
 
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
@@ -205,6 +211,48 @@ unsigned PortaLivre() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     ::close(fd);
     return ntohs(a.sin_port);
+}
+
+std::string NumDiscoProprio(const char* opcoes, const std::filesystem::path& onde,
+                            const std::function<std::string(const std::filesystem::path& base)>& passo) {
+    namespace fs = std::filesystem;
+    int canal[2];
+    if (::pipe(canal) != 0) return "FAIL: no pipe";
+    pid_t filho = ::fork();
+    if (filho == 0) {
+        ::close(canal[0]);
+        auto fim = [&](const std::string& texto) {
+            (void)!::write(canal[1], texto.data(), texto.size());
+            ::_exit(0);
+        };
+        fs::path base = onde;
+        char modelo[] = "/tmp/fintaro-disco-XXXXXX";
+        if (base.empty()) {
+            if (!::mkdtemp(modelo)) fim("SKIP no temporary folder");
+            base = modelo;
+        }
+        auto limpar = [&] {
+            if (onde.empty()) fs::remove(base);
+        };
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", base.c_str(), "tmpfs", 0, opcoes) != 0) {
+            limpar();
+            fim("SKIP this machine lets no process mount a file system of its own");
+        }
+        std::string relato = passo(base);
+        ::umount2(base.c_str(), MNT_DETACH);
+        limpar();
+        fim(relato);
+    }
+    ::close(canal[1]);
+    std::string relato;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(canal[0], buf, sizeof buf)) > 0;) relato.append(buf, static_cast<std::size_t>(n));
+    ::close(canal[0]);
+    int status = 0;
+    ::waitpid(filho, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) relato += "FAIL: the child ended abnormally";
+    return relato;
 }
 
 int ComparacaoComXvfb(const std::function<void()>& mostrar, const std::function<win::HWND()>& janela,

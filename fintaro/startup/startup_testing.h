@@ -63,6 +63,13 @@ void FecharTodos();
 // A TCP port on 127.0.0.1 that nothing listens on now (for a database server of a test's own).
 unsigned PortaLivre();
 
+// Runs `passo` in a child with a small file system of its own (a tmpfs with `opcoes`, in a
+// mount namespace of the child) at `onde`, or at a new folder when `onde` is empty, given to
+// `passo`: what it returns comes back, "" when all went well, or "SKIP ..." where this machine
+// lets no process mount one.
+std::string NumDiscoProprio(const char* opcoes, const std::filesystem::path& onde,
+                            const std::function<std::string(const std::filesystem::path& base)>& passo);
+
 // A window on a real X server against the frame the headless display composes for it:
 // `mostrar` shows it (once on each display), `janela` gives its handle then. Between the two
 // every form is closed; the sdl display stays in place afterwards. With PELISK_SCREENSHOTS
