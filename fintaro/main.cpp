@@ -4,13 +4,16 @@
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/pasta_instalada.h"
 #include "platform/base/private_files.h"
 #include "platform/user/user.h"
 #include "platform/vb/runtime.h"
 
 int main(int argc, char** argv) {
     fintaro::IdentificarPrograma();
+    if (auto fim = fintaro::OpcaoDeLinhaDeComando(argc, argv)) return *fim;
     fintaro::FixarPastaPrograma();
+    if (int falha = fintaro::PrepararPastaInstalada()) return falha;
     vb::start_program(argc, argv);
     fintaro::RegistrarControles();
     fintaro::InstalarManutencao();

@@ -26,6 +26,7 @@
 #include "fintaro/startup/modGlobal.h"
 #include "platform/base/error.h"
 #include "platform/base/private_files.h"
+#include "platform/base/program_files.h"
 #include "platform/display/display.h"
 #include "platform/vb/msgbox.h"
 
@@ -90,12 +91,9 @@ int main(int argc, char** argv) {
             std::printf("fintaro-setup: %s\n", fintaro::PararServidor(o.pasta).c_str());
             return 0;
         }
-        char buf[PATH_MAX];
-        ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (n > 0) {
-            std::string exe(buf, static_cast<std::size_t>(n));
-            o.origem_sql = exe.substr(0, exe.rfind('/')) + "/Sql";
-            o.origem_relatorios = exe.substr(0, exe.rfind('/')) + "/Relatórios";
+        if (const auto arquivos = vb::program_files_folder(); !arquivos.empty()) {
+            o.origem_sql = (arquivos / "Sql").string();
+            o.origem_relatorios = (arquivos / "Relatórios").string();
         }
         vb::use_private_umask();
         auto r = fintaro::Instalar(o);

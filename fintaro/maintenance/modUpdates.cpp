@@ -12,6 +12,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/foundation/qj.h"
+#include "platform/base/program_files.h"
 #include "platform/base/random.h"
 #include "platform/base/text.h"
 #include "platform/base/vbstring.h"
@@ -158,9 +159,7 @@ std::string& pasta_instalacao_definida() {
 
 std::string PastaInstalacao() {
     if (!pasta_instalacao_definida().empty()) return pasta_instalacao_definida();
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
+    return vb::executable_folder().string();
 }
 
 void DefinirPastaInstalacao(std::string pasta) { pasta_instalacao_definida() = std::move(pasta); }

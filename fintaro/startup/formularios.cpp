@@ -1,9 +1,8 @@
 #include "fintaro/startup/formularios.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdlib>
+
+#include "platform/base/program_files.h"
 
 namespace fintaro {
 
@@ -12,11 +11,8 @@ std::string ArquivoFormulario(const std::string& nome) {
     if (const char* f = std::getenv("FINTARO_FORMS"); f && *f) {
         pasta = f;
     } else {
-        char buf[PATH_MAX];
-        ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-        std::string exe = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-        auto barra = exe.rfind('/');
-        pasta = (barra == std::string::npos ? std::string(".") : exe.substr(0, barra)) + "/forms";
+        const auto arquivos = vb::program_files_folder();
+        pasta = (arquivos.empty() ? std::string(".") : arquivos.string()) + "/forms";
     }
     return pasta + "/" + nome + ".form";
 }

@@ -11,23 +11,19 @@
 #include <mutex>
 #include <tuple>
 
+#include "platform/base/program_files.h"
+
 namespace win::font_detail {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string executable_dir() {
-    std::error_code ec;
-    auto exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return exe.parent_path().string();
-}
-
 // The configuration is looked for, in this order:
 //  1. $PELISK_SOURCE_DIR/fonts/fonts.conf (tests, and running from a source tree);
-//  2. fonts/fonts.conf beside the executable (a program folder laid out for users);
-//  3. ../share/pelisk2012/fonts/fonts.conf from the executable (an installed program);
-//  4. fonts/fonts.conf in any folder above the executable (a build folder, which holds a
+//  2. fonts/fonts.conf among the program's own files (beside the executable in a program
+//     folder laid out for users, under share/ for an installed program: one rule,
+//     vb::program_files_folder);
+//  3. fonts/fonts.conf in any folder above the executable (a build folder, which holds a
 //     copy, wherever it is; or the source tree around it).
 std::string find_fonts_conf() {
     std::error_code ec;
@@ -36,12 +32,10 @@ std::string find_fonts_conf() {
         fs::path p = fs::path(src) / "fonts" / "fonts.conf";
         if (usable(p)) return p.string();
     }
-    std::string exe_dir = executable_dir();
-    if (exe_dir.empty()) return {};
-    fs::path dir(exe_dir);
+    const fs::path dir = vb::executable_folder();
+    if (dir.empty()) return {};
     if (usable(dir / "fonts" / "fonts.conf")) return (dir / "fonts" / "fonts.conf").string();
-    fs::path installed = dir.parent_path() / "share" / "pelisk2012" / "fonts" / "fonts.conf";
-    if (usable(installed)) return installed.string();
+    if (fs::path own = vb::program_files_folder() / "fonts" / "fonts.conf"; usable(own)) return own.string();
     for (fs::path up = dir.parent_path(); !up.empty(); up = up.parent_path()) {
         fs::path p = up / "fonts" / "fonts.conf";
         if (usable(p)) return p.string();
