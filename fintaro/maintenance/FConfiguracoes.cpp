@@ -95,7 +95,7 @@ void FConfiguracoes::Form_Load() {
                     if (servico_box) servico_box->Value(0);
                     if (vb::Val(vb::GetSetting(NomeProduto, "Principal", "Configurações gerais do aplicativo")) == 0) {
                         MsgBoxEx("<b>Atenção</b>: Se você estiver utilizando este aplicativo em rede e este <u>não for o "
-                                 "computador servidor</u>, recomendamos que você desmarque a opção <b>Desativar o serviço "
+                                 "computador servidor</u>, recomendamos que você marque a opção <b>Desativar o serviço "
                                  "da base de dados</b>.",
                                  vb::vbExclamation);
                         vb::SaveSetting(NomeProduto, "Principal", "Configurações gerais do aplicativo", "1");
@@ -218,7 +218,7 @@ bool FConfiguracoes::TestarServidor() {
         auto porta_usada = static_cast<std::int32_t>(porta > 0 && porta < 65536 ? porta : 3306);
         // Each value travels apart, so none can add or change another key.
         std::string cs = MontarStringConexao(vb::Trim(t->Text()), base, usuario, senha, porta_usada,
-                                             SocketLocal(vb::Trim(t->Text())));
+                                             SocketLocal(vb::Trim(t->Text())), ConexaoSemTlsPermitida());
         vb::Ref<ado::Connection> c(new ado::Connection());
         try {
             c->Open(cs);

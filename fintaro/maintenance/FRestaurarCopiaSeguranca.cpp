@@ -132,32 +132,12 @@ std::vector<std::string> tabelas_de(ado::Connection& db, const std::string& base
 constexpr const char* NadaAlterado = "A base de dados não foi alterada.";
 const std::string Cancelada = std::string("A restauração foi cancelada. ") + NadaAlterado;
 
-// The server tells a full disk in several ways: a table that cannot grow (1114), a full disk
-// (1021), or a table or database it cannot make or write, with the storage engine's "errno: 135"
-// (no more room in the file) or the system's 28 (no space left on the device) in its words.
-bool sem_espaco_no_servidor(const std::string& palavras, int numero_do_servidor) {
-    if (numero_do_servidor == 1114 || numero_do_servidor == 1021) return true;
-    for (std::string_view marca : {"errno: ", "error "}) {
-        for (std::size_t at = palavras.find(marca); at != std::string::npos; at = palavras.find(marca, at + 1)) {
-            std::size_t fim = at + marca.size();
-            while (fim < palavras.size() && palavras[fim] >= '0' && palavras[fim] <= '9') ++fim;
-            const std::string_view numero = std::string_view(palavras).substr(at + marca.size(), fim - at - marca.size());
-            if (numero == "135" || numero == "28") return true;
-        }
-    }
-    return false;
-}
-
-// When the disk of the database server has no room, the server's words name a table or a
-// number: the user is told that first.
+// The cause first, in Portuguese (a full disk at the server, a value too large for it ...),
+// then the server's words, kept within the box.
 std::string nada_alterado(const std::string& palavras, int numero_do_servidor) {
-    const bool sem_espaco = sem_espaco_no_servidor(palavras, numero_do_servidor);
-    return std::string("Erro: ") +
-           (sem_espaco ? std::string("Não há espaço livre bastante no disco do servidor de dados para a restauração. "
-                                     "Libere espaço e tente de novo.") +
-                             CrLf + CrLf
-                       : std::string()) +
-           palavras + CrLf + CrLf + NadaAlterado;
+    const std::string causa = CausaFalhaServidor(numero_do_servidor, palavras);
+    return "Erro: " + (causa.empty() ? std::string() : causa + CrLf + CrLf) + TextoTecnico(palavras, false) + CrLf +
+           CrLf + NadaAlterado;
 }
 
 std::string nada_alterado(const vb::Error& e) { return nada_alterado(e.description(), ado::native_error_of(e)); }

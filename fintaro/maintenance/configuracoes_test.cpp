@@ -83,7 +83,7 @@ TEST_F(Configuracoes, TheServiceStartTypeShowsInTheBoxAndTheNetworkHintComesOnce
     auto& g = abrir();
     EXPECT_EQ(caixa(g, "txtDesativarServico").Value(), 0);
     ASSERT_EQ(mensagens_.size(), 1u);
-    EXPECT_NE(mensagens_[0].prompt.find("recomendamos que você desmarque a opção Desativar o serviço"), std::string::npos);
+    EXPECT_NE(mensagens_[0].prompt.find("recomendamos que você marque a opção Desativar o serviço"), std::string::npos);
     g.Unload();
     abrir().Unload();
     EXPECT_EQ(mensagens_.size(), 1u);  // never again for this user

@@ -1,6 +1,7 @@
 #include "fintaro/startup/conexao.h"
 
 #include <signal.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "pelisk2012/foundation/qj_ntservices.h"
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
+#include "platform/base/vbstring.h"
 #include "platform/data/ado_error.h"
 #include "platform/data/ado_types.h"
 #include "platform/data/connection.h"
@@ -41,11 +43,20 @@ std::string ValorConexao(std::string_view valor) {
 }
 
 std::string MontarStringConexao(const std::string& servidor, const std::string& base, const std::string& usuario,
-                                const std::string& senha, std::int32_t porta, const std::string& socket) {
+                                const std::string& senha, std::int32_t porta, const std::string& socket,
+                                bool sem_tls) {
     return "Driver={MySQL ODBC 5.1 Driver}" + std::string(";Server=") + ValorConexao(servidor) +
            ";Database=" + ValorConexao(base) + ";User=" + ValorConexao(usuario) + ";Pwd=" + ValorConexao(senha) +
            ";Port=" + std::to_string(porta) + (socket.empty() ? "" : ";Socket=" + ValorConexao(socket)) +
-           ";Auto_Reconnect=1" + ";FOUND_ROWS=1";
+           ";Auto_Reconnect=1" + ";FOUND_ROWS=1" + (sem_tls ? ";Allow_Plain_Link=1" : "");
+}
+
+bool ConexaoSemTlsPermitida() {
+    try {
+        return vb::Trim(Qj().QJ_INILer(ArquivoConfig(), SecaoServidor, ChaveSemTls)) == "1";
+    } catch (const vb::Error&) {
+        return false;
+    }
 }
 
 std::string ArquivoConfig() { return vb::App().Path() + "/Config.ini"; }
@@ -160,8 +171,11 @@ std::string MotivoFalhaConexao(const vb::Error& erro, const std::string& usuario
         return "O servidor configurado não está respondendo: verifique o endereço, a porta (" + std::to_string(porta) +
                ") e a rede.";
     case ado::ConnectFailure::Certificate:
-        return "O certificado do servidor configurado não é confiável para este computador: a conexão segura foi "
-               "recusada.";
+        return "O certificado do servidor configurado não é confiável para este computador, ou não traz o nome do "
+               "servidor como ele foi escrito em \"Servidor:\": a conexão segura foi recusada.";
+    case ado::ConnectFailure::NoTls:
+        return "O servidor configurado não oferece conexão segura (TLS): a conexão foi recusada, porque sem ela quem "
+               "estiver no caminho da rede poderia ler e alterar os dados. Ative o TLS no servidor.";
     case ado::ConnectFailure::AccountRefused:
         return "O servidor configurado recusou a conta \"" + usuario +
                "\": ela não existe nele, a senha é outra ou ela não pode entrar deste computador.";
@@ -170,6 +184,28 @@ std::string MotivoFalhaConexao(const vb::Error& erro, const std::string& usuario
     case ado::ConnectFailure::Other: break;
     }
     return {};
+}
+
+std::string PromptFalhaConexao(const vb::Error& erro, const std::string& usuario, const std::string& base,
+                               std::int32_t porta, const std::string& servico) {
+    std::string causa = MotivoFalhaConexao(erro, usuario, base, porta);
+    if (causa.empty()) causa = CausaFalhaServidor(erro);
+    if (causa.empty()) causa = "Não foi possível conectar ao servidor de dados.";
+    // What the start saw of the program's own server belongs to the cause (a path in it may
+    // be long: it is wrapped as technical text is).
+    if (!servico.empty()) causa += "<br>" + TextoTecnico(servico, true);
+    return PromptDeFalha(causa, erro.description());
+}
+
+bool DiscoDoServidorLocalCheio() {
+    // Only the program's own server: its data are in the program folder.
+    if (StringConexao.find(";Socket=") == std::string::npos) return false;
+    struct statvfs v {};
+    const std::string dados = vb::App().Path() + "/Servidor/data";
+    if (::statvfs(dados.c_str(), &v) != 0) return false;
+    // The server needs room for its logs and temporary files to go on: a few MiB are none.
+    constexpr unsigned long long pouco = 8ull << 20;
+    return static_cast<unsigned long long>(v.f_bavail) * v.f_frsize < pouco;
 }
 
 bool ConectarDb(bool MostrarErro) {
@@ -213,7 +249,8 @@ bool ConectarDb(bool MostrarErro) {
         return false;
     }
 
-    StringConexao = MontarStringConexao(servidor, base, usuario, senha, porta, SocketLocal(servidor));
+    StringConexao =
+        MontarStringConexao(servidor, base, usuario, senha, porta, SocketLocal(servidor), ConexaoSemTlsPermitida());
 
     try {
         servico_local();
@@ -234,18 +271,18 @@ bool ConectarDb(bool MostrarErro) {
         ConexaoDb = nullptr;
         if (MostrarErro) {
             if (FSplash::Carregado()) FSplash::Esconder();
-            std::string prompt = e.description() + "<br><br><b>Posição</b>: 0<br><b>Erro:</b>: " +
-                                 std::to_string(e.number()) + "<br>";
-            if (std::string motivo = MotivoFalhaConexao(e, usuario, base, porta); !motivo.empty())
-                prompt += "<br>" + motivo;
+            // The cause first, in words the user can act on; the driver's text below it.
+            std::string servico;
             if (!UltimoRelatoServico.outra_pasta.empty())
-                prompt += "<br>O serviço de dados \"" + std::string(NomeServico) +
-                          "\" deste usuário é o da pasta " + UltimoRelatoServico.outra_pasta + ".";
+                servico += "O serviço de dados \"" + std::string(NomeServico) + "\" deste usuário é o da pasta " +
+                           UltimoRelatoServico.outra_pasta + ".";
             if (UltimoRelatoServico.partidas > 0 && !UltimoRelatoServico.respondeu) {
                 std::string log = registro_de_erros();
                 if (!log.empty())
-                    prompt += "<br>O servidor de dados não iniciou. Veja o registro de erros do servidor: " + log;
+                    servico += std::string(servico.empty() ? "" : "\n") +
+                               "O servidor de dados não iniciou. Veja o registro de erros do servidor: " + log;
             }
+            const std::string prompt = PromptFalhaConexao(e, usuario, base, porta, servico);
             MsgBoxEx(prompt, vb::vbCritical, "Erro: " + std::to_string(e.number()));
         }
         return false;

@@ -20,6 +20,11 @@ inline std::string VersaoAdo;
 
 inline constexpr const char* NomeServico = "Fintaro";
 inline constexpr const char* SecaoServidor = "Configurações do servidor";
+// Config.ini, [Configurações do servidor]: "1" lets the program reach a server on another host
+// without TLS when that server offers none. Anyone on the way can then read the books and
+// pose as the server (and say "no TLS" for a server that has it). Missing or "0": such a
+// server is refused.
+inline constexpr const char* ChaveSemTls = "Permitir conexão sem TLS";
 
 // How long each of the two waits for the service lasts (15 s; tests shorten it), and how
 // often the state is read while the program's messages are handled.
@@ -30,9 +35,12 @@ inline std::chrono::milliseconds IntervaloEsperaServico{100};
 // inside doubled), so that it cannot add or change another key.
 std::string ValorConexao(std::string_view valor);
 // `socket`: the program's own server's socket (SocketLocal), which the link then takes
-// instead of TCP.
+// instead of TCP. `sem_tls`: a server on another host may be reached without TLS.
 std::string MontarStringConexao(const std::string& servidor, const std::string& base, const std::string& usuario,
-                                const std::string& senha, std::int32_t porta, const std::string& socket = {});
+                                const std::string& senha, std::int32_t porta, const std::string& socket = {},
+                                bool sem_tls = false);
+// Whether Config.ini allows a link without TLS (ChaveSemTls is "1").
+bool ConexaoSemTlsPermitida();
 
 // The program folder's Config.ini and Servidor/my.ini.
 std::string ArquivoConfig();
@@ -42,6 +50,16 @@ std::string ArquivoMyIni();
 // refused account or a missing database it was, in Portuguese; empty for any other failure.
 std::string MotivoFalhaConexao(const vb::Error& erro, const std::string& usuario, const std::string& base,
                                std::int32_t porta);
+
+// The prompt of the box of a failed open: the cause in Portuguese first (MotivoFalhaConexao,
+// else the server's failure as CausaFalhaServidor tells it) with `servico` (what the start saw
+// of the program's own server, plain text), the driver's text below it.
+std::string PromptFalhaConexao(const vb::Error& erro, const std::string& usuario, const std::string& base,
+                               std::int32_t porta, const std::string& servico = {});
+
+// The program's own server (the configured one is reached through its socket) has its data
+// on a disk with next to no room left: a server whose link was lost may have stopped for it.
+bool DiscoDoServidorLocalCheio();
 
 bool ConectarDb(bool MostrarErro);
 void DesconectarDb();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
@@ -12,6 +15,7 @@
 #include "platform/base/ini.h"
 #include "platform/data/ado_error.h"
 #include "platform/data/connection_string.h"
+#include "platform/data/other_host_testing.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/vb/runtime.h"
 
@@ -102,7 +106,9 @@ TEST_F(Programa, APasswordWithSemicolonAndBraceConnects) {
     EXPECT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_[0].prompt);
 }
 
-TEST_F(Programa, AFailedOpenShowsTheDriversMessage) {
+// The box of a failed open says the cause in Portuguese first and the driver's text below it,
+// without the position and number a person cannot use.
+TEST_F(Programa, AFailedOpenSaysTheCauseFirstAndTheDriversTextBelow) {
     escrever_config("fintaro_fail");
     vb::ini_write(pasta_ / "Config.ini", fintaro::SecaoServidor, "Porta", "1");  // nothing listens there
     EXPECT_FALSE(fintaro::ConectarDb(true));
@@ -110,9 +116,14 @@ TEST_F(Programa, AFailedOpenShowsTheDriversMessage) {
     ASSERT_EQ(mensagens_.size(), 1u);
     EXPECT_EQ(mensagens_[0].title, "Erro: -2147467259");
     EXPECT_EQ(mensagens_[0].buttons, 16);
-    EXPECT_NE(mensagens_[0].prompt.find("Can't connect to MySQL server on '127.0.0.1'"), std::string::npos);
-    EXPECT_NE(mensagens_[0].prompt.find("\r\n\r\nPosição: 0\r\nErro:: -2147467259\r\n"), std::string::npos)
-        << mensagens_[0].prompt;
+    const std::string& p = mensagens_[0].prompt;
+    EXPECT_EQ(p.rfind("Atenção: O servidor configurado não está respondendo: verifique o endereço, a porta (1) e a rede."
+                      "\r\n\r\nDetalhes técnicos: [MySQL][ODBC 5.1 Driver]Can't connect to MySQL server on '127.0.0.1'",
+                      0),
+              0u)
+        << p;
+    EXPECT_EQ(p.find("Posição"), std::string::npos) << p;
+    EXPECT_EQ(p.find("Erro:"), std::string::npos) << p;
     mensagens_.clear();
     EXPECT_FALSE(fintaro::ConectarDb(false));
     EXPECT_TRUE(mensagens_.empty());
@@ -144,13 +155,74 @@ TEST_F(Programa, AFailedOpenSaysWhichFailureItWas) {
         mensagens_.clear();
         EXPECT_FALSE(fintaro::ConectarDb(true)) << c.chave;
         ASSERT_EQ(mensagens_.size(), 1u) << c.chave;
-        EXPECT_NE(mensagens_[0].prompt.find("Erro:: "), std::string::npos) << mensagens_[0].prompt;
-        EXPECT_NE(mensagens_[0].prompt.find(c.motivo), std::string::npos) << mensagens_[0].prompt;
+        EXPECT_EQ(mensagens_[0].prompt.rfind("Atenção: " + c.motivo, 0), 0u) << mensagens_[0].prompt;
+        EXPECT_NE(mensagens_[0].prompt.find("Detalhes técnicos: [MySQL][ODBC 5.1 Driver]"), std::string::npos)
+            << mensagens_[0].prompt;
     }
     // A certificate this machine does not trust (the link refuses it before any account).
     EXPECT_EQ(fintaro::MotivoFalhaConexao(ado::DatabaseError(-2147467259, "SSL connection error", 2026, "HY000"), "fintaro",
                                           "fintaro", 3306),
-              "O certificado do servidor configurado não é confiável para este computador: a conexão segura foi recusada.");
+              "O certificado do servidor configurado não é confiável para este computador, ou não traz o nome do "
+              "servidor como ele foi escrito em \"Servidor:\": a conexão segura foi recusada.");
+}
+
+// The start's road to a server on another host (an address in a network namespace of the
+// test's own): TLS with a certificate of an authority this machine trusts; the same server
+// restarted without TLS refused, saying why, until Config.ini allows a plain link.
+TEST_F(Programa, AServerOffThisMachineWithoutTlsIsRefusedUnlessConfigIniAllowsIt) {
+    if (!ado::testing::have_openssl()) GTEST_SKIP() << "no openssl";
+    using ado::testing::OtherHost;
+    std::optional<OtherHost> outro;
+    outro.emplace();
+    if (!outro->ready()) GTEST_SKIP() << outro->why();
+    char modelo[] = "/tmp/fintaro-outro-XXXXXX";
+    ASSERT_NE(::mkdtemp(modelo), nullptr);
+    const std::filesystem::path pasta = modelo;
+    {
+        ado::testing::TestAuthority autoridade(pasta);
+        const auto [certificado, chave] = autoridade.issue("servidor", {"IP:" + std::string(OtherHost::address)});
+        ado::testing::TrustedAuthority confia(autoridade.certificate());
+        PrivateServer servidor("bind-address=" + std::string(OtherHost::address) + "\nssl-cert=" +
+                               certificado.string() + "\nssl-key=" + chave.string() + "\n");
+        servidor.admin("CREATE USER 'pelisk'@'" + std::string(OtherHost::address) + "' IDENTIFIED BY '" +
+                       PrivateServer::password + "'");
+        servidor.admin("GRANT ALL PRIVILEGES ON *.* TO 'pelisk'@'" + std::string(OtherHost::address) + "'");
+        servidor.fresh_database("fintaro_remoto");
+        escrever_config("fintaro_remoto");
+        const auto config = pasta_ / "Config.ini";
+        vb::ini_write(config, fintaro::SecaoServidor, "Servidor", OtherHost::address);
+        vb::ini_write(config, fintaro::SecaoServidor, "Porta", std::to_string(servidor.port()));
+        auto cifra = [] {
+            auto rs = fintaro::ConexaoDb->Execute(
+                "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME = 'Ssl_cipher'");
+            return rs->Fields(0).Value().to_string();
+        };
+
+        ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_[0].prompt);
+        EXPECT_NE(cifra(), "");
+        fintaro::DesconectarDb();
+
+        servidor.restart("skip-ssl");
+        mensagens_.clear();
+        EXPECT_FALSE(fintaro::ConectarDb(true));
+        ASSERT_EQ(mensagens_.size(), 1u);
+        EXPECT_EQ(mensagens_[0].prompt.rfind("Atenção: O servidor configurado não oferece conexão segura (TLS): a "
+                                             "conexão foi recusada",
+                                             0),
+                  0u)
+            << mensagens_[0].prompt;
+        for (const char* valor : {"0", "sim", ""}) {
+            vb::ini_write(config, fintaro::SecaoServidor, fintaro::ChaveSemTls, valor);
+            EXPECT_FALSE(fintaro::ConectarDb(false)) << valor;
+        }
+
+        vb::ini_write(config, fintaro::SecaoServidor, fintaro::ChaveSemTls, "1");
+        ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.size() > 1 ? mensagens_[1].prompt : "");
+        EXPECT_EQ(cifra(), "");
+        fintaro::DesconectarDb();
+    }
+    outro.reset();
+    std::filesystem::remove_all(pasta);
 }
 
 TEST_F(Programa, TheUpdateScriptGate) {

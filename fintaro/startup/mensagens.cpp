@@ -1,12 +1,16 @@
 #include "fintaro/startup/mensagens.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
+#include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/dialogs/qj_tooltip.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/error.h"
+#include "platform/data/ado_error.h"
 #include "platform/base/text.h"
 #include "platform/user/user.h"
 #include "platform/vb/control.h"
@@ -42,6 +46,131 @@ std::string MotivoFalhaGravacao(int erro) {
     case EFBIG: return "o arquivo passou do tamanho máximo que o sistema permite";
     default: return {};
     }
+}
+
+namespace {
+
+bool contem(const std::string& texto, std::string_view parte) { return texto.find(parte) != std::string::npos; }
+
+// The server tells a full disk in several ways: a table that cannot grow (1114), a full disk
+// (1021), a file it cannot write (3), or the storage engine's "errno: 135" (no more room in
+// the file) or the system's 28 (no space left on the device) in its words.
+bool disco_cheio(int numero, const std::string& texto) {
+    if (numero == 1114 || numero == 1021) return true;
+    if (contem(texto, "No space left on device") || contem(texto, "Disk full")) return true;
+    for (std::string_view marca : {"errno: ", "error ", "Errcode: "}) {
+        for (std::size_t at = texto.find(marca); at != std::string::npos; at = texto.find(marca, at + 1)) {
+            std::size_t fim = at + marca.size();
+            while (fim < texto.size() && texto[fim] >= '0' && texto[fim] <= '9') ++fim;
+            const std::string_view n = std::string_view(texto).substr(at + marca.size(), fim - at - marca.size());
+            if (n == "135" || n == "28") return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string CausaFalhaServidor(int numero, const std::string& texto) {
+    if (numero == 1153 || numero == 2020 || contem(texto, "max_allowed_packet"))
+        return "Um valor é grande demais para o servidor de dados: passa do tamanho que ele aceita de uma vez "
+               "(max_allowed_packet). Use um valor menor (uma imagem menor, por exemplo).";
+    if (disco_cheio(numero, texto))
+        return "Não há espaço livre bastante no disco do servidor de dados: libere espaço nele e tente de novo.";
+    const bool perdida = numero == 2006 || numero == 2013 || numero == 2055 ||
+                         contem(texto, "MySQL server has gone away") || contem(texto, "Lost connection to MySQL server");
+    if (perdida) {
+        // The server's own words are gone with the link; a full disk of the program's own
+        // server shows on that disk.
+        if (DiscoDoServidorLocalCheio())
+            return "O disco do servidor de dados está cheio e ele parou de responder: libere espaço nele e abra o "
+                   "aplicativo de novo.";
+        return CausaConexaoPerdida;
+    }
+    switch (numero) {
+    case 2002:
+    case 2003:
+    case 2004:
+    case 2005:
+        return "O servidor de dados não está respondendo: verifique se ele está em execução, o endereço, a porta e a "
+               "rede.";
+    case 2026:
+        return contem(texto, ado::no_tls_text)
+                   ? "O servidor de dados não oferece conexão segura (TLS): a conexão foi recusada."
+                   : "O certificado do servidor de dados não é confiável para este computador: a conexão segura foi "
+                     "recusada.";
+    case 1044:
+    case 1045:
+    case 1130:
+    case 1698:
+    case 4151: return "O servidor de dados recusou a conta configurada.";
+    case 1049: return "A base de dados configurada não existe no servidor de dados.";
+    case 1040: return "O servidor de dados recusou a conexão: há conexões demais abertas nele.";
+    case 1205:
+    case 1213: return "Outro usuário estava alterando os mesmos dados ao mesmo tempo: tente de novo.";
+    case 1290:
+    case 1036: return "O servidor de dados está somente para leitura: nada pode ser gravado nele agora.";
+    case 1406: return "Um texto é mais longo do que o campo em que ele é gravado.";
+    case 1366: return "Um valor tem caracteres ou um formato que o servidor de dados não aceita nesse campo.";
+    default: return {};
+    }
+}
+
+std::string CausaFalhaServidor(const vb::Error& erro) {
+    return CausaFalhaServidor(ado::native_error_of(erro), erro.description());
+}
+
+std::string TextoTecnico(const std::string& texto, bool marcacao) {
+    // What a box shows at most, and the longest run of characters without a blank that one
+    // of its lines holds (a line of a box is about 470 pixels; its widest characters ~9).
+    constexpr std::size_t maximo = 600, linha = 48;
+    std::string out;
+    std::size_t letras = 0, seguidas = 0;
+    for (std::size_t i = 0; i < texto.size();) {
+        const auto c = static_cast<unsigned char>(texto[i]);
+        std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        n = std::min(n, texto.size() - i);
+        if (letras == maximo) {
+            out += "…";
+            break;
+        }
+        if (c == ' ' || c == '\r' || c == '\n' || c == '\t') {
+            seguidas = 0;
+        } else if (++seguidas > linha) {
+            out += ' ';
+            seguidas = 1;
+        }
+        if (marcacao && c == '<') {
+            // "< " is no tag, and reads the same.
+            out += "< ";
+            seguidas = 0;
+        } else {
+            out.append(texto, i, n);
+        }
+        i += n;
+        ++letras;
+    }
+    if (marcacao) {
+        std::string com_quebras;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') ++i;
+            if (out[i] == '\r' || out[i] == '\n')
+                com_quebras += "<br>";
+            else
+                com_quebras += out[i];
+        }
+        return com_quebras;
+    }
+    return out;
+}
+
+std::string PromptDeFalha(const std::string& causa, const std::string& tecnico, bool marcacao) {
+    const std::string quebra = marcacao ? "<br>" : "\r\n";
+    std::string prompt = (marcacao ? "<b>Atenção</b>: " : "Atenção: ") + causa;
+    if (!tecnico.empty())
+        prompt += quebra + quebra + (marcacao ? "<b>Detalhes técnicos</b>: " : "Detalhes técnicos: ") +
+                  TextoTecnico(tecnico, marcacao);
+    return prompt;
 }
 
 namespace {

@@ -19,6 +19,7 @@ class ScopedConnection;
 }
 namespace vb {
 class Control;
+class Error;
 }
 
 namespace fintaro {
@@ -35,6 +36,27 @@ std::string TextoSemMarcacao(const std::string& prompt);
 // Why a file could not be written, from the system's error number, in words a person can act
 // on ("o disco está cheio", "o disco é somente leitura", ...); empty for any other cause.
 std::string MotivoFalhaGravacao(int erro);
+
+// Why the database server or the link to it failed, in words a person can act on, from the
+// server's (or the client library's) own error number and its text: a value too large for
+// the server's packet, a full disk at the server, a lost link, a refused account ... Empty
+// when the failure is none the program knows. Every box that shows a database failure says
+// this first.
+std::string CausaFalhaServidor(int numero_do_servidor, const std::string& texto);
+// Its words for a lost link, when nothing tells why it was lost.
+inline constexpr const char* CausaConexaoPerdida =
+    "A conexão com o servidor de dados foi perdida: o servidor parou ou a rede entre ele e este computador caiu.";
+std::string CausaFalhaServidor(const vb::Error& erro);
+
+// A technical text (a driver's message, a statement) as a box shows it below the cause: a
+// run without blanks longer than a box's line is broken where the box may wrap it, the text
+// is cut (with "…") past what a box can show, and, for a prompt with mark-up, a "<" that
+// would start a tag cannot.
+std::string TextoTecnico(const std::string& texto, bool marcacao);
+
+// A box's prompt for a failure: the cause in Portuguese first ("<b>Atenção</b>: " and
+// `causa`, with mark-up), then `tecnico` below it as TextoTecnico gives it.
+std::string PromptDeFalha(const std::string& causa, const std::string& tecnico, bool marcacao = true);
 
 // The application's balloon-tip object, made at first use and kept for the whole run. Every
 // screen of the program shows its balloons through the calls below, so one balloon at most

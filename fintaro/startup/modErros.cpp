@@ -60,6 +60,16 @@ std::string rodape(bool reinstalar) {
 
 }  // namespace
 
+std::string MensagemConexaoPerdida(std::int32_t numero, std::string_view descricao) {
+    (void)numero;  // the data component's number: the server's own is in the text
+    const std::string texto(descricao);
+    std::string causa = CausaFalhaServidor(0, texto);
+    if (causa.empty() || causa == CausaConexaoPerdida)
+        causa = "O aplicativo perdeu a conexão com o servidor de dados. Por favor verifique o status do servidor e "
+                "execute este aplicativo novamente.";
+    return PromptDeFalha(causa, texto);
+}
+
 void TratarErro(std::string_view objeto, std::string_view procedimento, std::int32_t numero,
                 std::string_view descricao, std::int32_t linha) {
     Manutencao& m = manutencao();
@@ -102,9 +112,7 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
         break;
     case ClasseErro::ConexaoPerdida:
         vb::step([&] {
-            MsgBoxEx("<b>Atenção</b>: O aplicativo perdeu a conexão com o servidor de dados. Por favor verifique o "
-                     "status do servidor e execute este aplicativo novamente.",
-                     vb::vbCritical);
+            MsgBoxEx(MensagemConexaoPerdida(numero, descricao), vb::vbCritical);
         });
         break;
     case ClasseErro::Outro:

@@ -25,6 +25,11 @@ ClasseErro ClassificarErro(std::int32_t numero, std::string_view descricao);
 std::string RelatorioDeErro(std::string_view objeto, std::string_view procedimento, std::int32_t numero,
                             std::string_view descricao, std::int32_t linha);
 
+// The prompt of the box of a lost connection: the cause in Portuguese first (a full disk of
+// the program's own server, a value too large for the server, or the lost link itself), what
+// to do, then the driver's text below it.
+std::string MensagemConexaoPerdida(std::int32_t numero, std::string_view descricao);
+
 // Returns only when the error is ignored (an ending is under way, or the error report or the
 // update wizard is open); otherwise the program ends inside it: the connection is closed and
 // this process (and only this one) ends.

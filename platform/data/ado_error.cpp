@@ -30,7 +30,8 @@ ConnectFailure connect_failure(const vb::Error& error) {
     case 2013:  // CR_SERVER_LOST: the link closed before the server greeted
         return ConnectFailure::NoAnswer;
     case 2026:  // CR_SSL_CONNECTION_ERROR
-        return ConnectFailure::Certificate;
+        return e->description().find(no_tls_text) != std::string::npos ? ConnectFailure::NoTls
+                                                                         : ConnectFailure::Certificate;
     case 1044:  // ER_DBACCESS_DENIED_ERROR
     case 1045:  // ER_ACCESS_DENIED_ERROR
     case 1130:  // ER_HOST_NOT_PRIVILEGED

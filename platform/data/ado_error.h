@@ -44,10 +44,14 @@ enum class ConnectFailure {
     Other,
     NoAnswer,        // no server at that address and port (or the name is unknown)
     Certificate,     // the server's certificate is not trusted here (or names another host)
+    NoTls,           // a server on another host offers no TLS (or someone between says so)
     AccountRefused,  // the server refused the account: user, password or the host it came from
     NoDatabase,      // the account got in, the database does not exist
 };
 ConnectFailure connect_failure(const vb::Error& error);
+// The text (after the driver's prefix) of a link refused because the server on another host
+// offers no TLS.
+inline constexpr const char* no_tls_text = "SSL connection error: TLS is required, but the server does not offer it";
 
 // The server's (or the client library's) own number of a failure; 0 when the error is not
 // the database's.

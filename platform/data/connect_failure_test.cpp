@@ -18,6 +18,7 @@
 #include "platform/data/ado_error.h"
 #include "platform/data/connection.h"
 #include "platform/data/local_server.h"
+#include "platform/data/other_host_testing.h"
 #include "platform/data/private_server_testing.h"
 
 namespace {
@@ -36,23 +37,6 @@ unsigned closed_port() {
     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     ::close(s);
     return ntohs(a.sin_port);
-}
-
-int run(const std::vector<std::string>& args) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 ConnectFailure failure_of(const std::string& connection_string) {
@@ -95,21 +79,19 @@ TEST(ConnectFailure, NoServerARefusedAccountAndAMissingDatabase) {
 // machine; it is named by its address as one number, which the link does not take for this
 // machine's own (it asks this machine's server for no TLS).
 TEST(ConnectFailure, AnUntrustedCertificate) {
-    if (::access("/usr/bin/openssl", X_OK) != 0) GTEST_SKIP() << "no openssl";
+    if (!ado::testing::have_openssl()) GTEST_SKIP() << "no openssl";
     char templ[] = "/tmp/pelisk-tls-XXXXXX";
     ASSERT_NE(::mkdtemp(templ), nullptr);
     const fs::path folder = templ;
-    ASSERT_EQ(run({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                   "/CN=servidor-proprio", "-keyout", (folder / "key.pem").string(), "-out",
-                   (folder / "cert.pem").string()}),
-              0);
+    // A certificate of its own making: no authority of this machine signed it.
+    const auto [cert, key] = ado::testing::TestAuthority(folder).issue("servidor-proprio", {}, true);
     const unsigned port = closed_port();
     {
         std::ofstream out(folder / "my.cnf");
         out << "[mysqld]\ndatadir=data\nsocket=mysqld.sock\nport=" << port
             << "\nbind-address=127.0.0.1\nskip-name-resolve\ntmpdir=..\nlog-error=error.log\n"
                "innodb_buffer_pool_size=16M\ninnodb_log_file_size=8M\nperformance_schema=OFF\n"
-               "ssl-cert=../cert.pem\nssl-key=../key.pem\n";
+            << "ssl-cert=" << cert.string() << "\nssl-key=" << key.string() << "\n";
     }
     ado::create_data_folder(folder / "my.cnf");
     ado::LocalServer server(folder / "my.cnf");

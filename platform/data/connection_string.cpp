@@ -101,6 +101,8 @@ ConnectionSettings parse_connection_string(std::string_view text) {
             s.auto_reconnect = flag(value);
         } else if (key == "FOUND_ROWS") {
             s.found_rows = flag(value);
+        } else if (key == "ALLOW_PLAIN_LINK") {
+            s.allow_plain_link = flag(value);
         }
     }
     return s;

@@ -19,13 +19,17 @@ struct ConnectionSettings {
     std::string socket;
     bool auto_reconnect = false;
     bool found_rows = false;
+    // A server off this machine may be reached without TLS when it offers none (the user
+    // wrote so): anyone between the two can then read the books and pose as the server.
+    // Without it such a server is refused.
+    bool allow_plain_link = false;
 };
 
 // Every key with its value, keys upper-cased.
 std::map<std::string, std::string> split_connection_string(std::string_view text);
 
 // The settings that the program's string carries (Server, Database, User/Uid, Pwd/Password,
-// Port, Socket, Auto_Reconnect, FOUND_ROWS); the driver name and unknown keys are accepted and
+// Port, Socket, Auto_Reconnect, FOUND_ROWS, Allow_Plain_Link); the driver name and unknown keys are accepted and
 // ignored. A port that is not a number in 1..65535 raises the provider's error.
 ConnectionSettings parse_connection_string(std::string_view text);
 

@@ -117,6 +117,23 @@ void PrivateServer::start() {
     admin("GRANT ALL PRIVILEGES ON *.* TO '" + u + "'@'localhost' WITH GRANT OPTION");
 }
 
+void PrivateServer::restart(std::string_view options) {
+    if (server_) server_->Stop(std::chrono::seconds(30));
+    server_.reset();
+    {
+        std::ofstream out(folder_ / "my.cnf", std::ios::app);
+        out << options << (options.empty() || options.ends_with('\n') ? "" : "\n");
+    }
+    server_ = std::make_unique<LocalServer>(folder_ / "my.cnf");
+    server_->set_die_with_parent(true);
+    server_->Start();
+    if (!server_->WaitUntilReady(std::chrono::seconds(60))) {
+        std::ifstream log(folder_ / "error.log");
+        std::string text((std::istreambuf_iterator<char>(log)), {});
+        fail("the private server did not start again: " + text.substr(text.size() > 2000 ? text.size() - 2000 : 0));
+    }
+}
+
 PrivateServer::~PrivateServer() {
     if (server_) server_->Stop(std::chrono::seconds(30));
     std::error_code ec;

@@ -38,6 +38,10 @@ public:
     std::string connection_string(std::string_view database) const;
     // Drops and creates `database` (utf8mb4); returns its connection string.
     std::string fresh_database(std::string_view database);
+    // Stops the server and starts it again on the same data, port and socket with `options`
+    // added to its [mysqld] section (after the earlier ones, so they win); raises vb::Error
+    // when it does not come back.
+    void restart(std::string_view options);
     // Runs administrative SQL as root through the socket.
     void admin(std::string_view sql);
     // Runs `sql` on `database` with the mariadb command-line client as a user starts it

@@ -10,31 +10,38 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/base/error.h"
 #include "platform/data/connection.h"
+#include "platform/data/ado_error.h"
 #include "platform/data/connection_string.h"
+#include "platform/data/other_host_testing.h"
 #include "platform/data/private_server_testing.h"
+#include "platform/data/session.h"
 #include "platform/data/recordset.h"
 
 namespace {
 
+using ado::testing::OtherHost;
 using ado::testing::PrivateServer;
+namespace fs = std::filesystem;
 
 // A server that greets as MariaDB and asks for the password by the method given: at once
 // (the greeting names it) or by switching to it after the client's first answer. It keeps
 // every byte the client sends.
 class FakeServer {
 public:
-    FakeServer(std::string first_plugin, std::string switch_to)
+    FakeServer(std::string first_plugin, std::string switch_to, const char* address = "127.0.0.1")
         : first_(std::move(first_plugin)), switch_(std::move(switch_to)) {
         listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::inet_pton(AF_INET, address, &a.sin_addr);
         ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
         ::listen(listen_, 1);
         socklen_t len = sizeof a;
@@ -176,6 +183,120 @@ TEST(SecureLink, TheSocketKeyTakesTheLinkThroughTheSocket) {
     auto rs = db.Execute("SELECT @@socket = '" + s.socket() + "', USER() LIKE '%@localhost'");
     EXPECT_EQ(rs->Fields(0).Value().to_int32(), 1);
     EXPECT_EQ(rs->Fields(1).Value().to_int32(), 1);
+}
+
+// Which hosts are this machine's own, and so get no TLS: only those surely are.
+TEST(SecureLink, OnlyWhatSurelyNamesThisMachineIsTheLoopback) {
+    struct Case {
+        const char* host;
+        bool loopback;
+    } cases[] = {
+        {"localhost", true},         {"LocalHost", true},      {"127.0.0.1", true},       {"127.8.9.10", true},
+        {"::1", true},               {"[::1]", true},          {"", true},                {"127.example.com", false},
+        {"127.0.0.1.example", false}, {"2130706433", false},   {"127.1", false},          {"0x7f.0.0.1", false},
+        {"192.0.2.10", false},       {"servidor", false},      {"::ffff:192.0.2.1", false}, {"128.0.0.1", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ado::detail::is_loopback(c.host), c.loopback) << c.host;
+}
+
+// A server off this machine is reached through TLS or not at all: a trusted certificate that
+// names the host is taken; the same server without TLS, or with a certificate for another
+// host or of an authority this machine does not know, is refused; a plain link only where the
+// settings allow it, and even then TLS where the server offers it. The other host is an
+// address in a network namespace of the test's own (the program takes every loopback address
+// for its own machine, which never gets TLS).
+class OffTheLoopback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ado::testing::have_openssl()) GTEST_SKIP() << "no openssl";
+        other_.emplace();
+        if (!other_->ready()) GTEST_SKIP() << other_->why();
+        char templ[] = "/tmp/pelisk-outro-XXXXXX";
+        ASSERT_NE(::mkdtemp(templ), nullptr);
+        folder_ = templ;
+        ca_.emplace(folder_);
+        std::tie(cert_, key_) = ca_->issue("servidor", {"IP:" + std::string(OtherHost::address)});
+    }
+    void TearDown() override {
+        server_.reset();
+        other_.reset();
+        if (!folder_.empty()) fs::remove_all(folder_);
+    }
+    void start(const fs::path& cert, const fs::path& key) {
+        server_.emplace("bind-address=" + std::string(OtherHost::address) + "\nssl-cert=" + cert.string() +
+                        "\nssl-key=" + key.string() + "\n");
+        const std::string u = PrivateServer::user, p = PrivateServer::password;
+        server_->admin("CREATE USER '" + u + "'@'" + OtherHost::address + "' IDENTIFIED BY '" + p + "'");
+        server_->admin("GRANT ALL PRIVILEGES ON *.* TO '" + u + "'@'" + OtherHost::address + "'");
+    }
+    std::string link(bool allow_plain = false) const {
+        return "Server=" + std::string(OtherHost::address) + ";Port=" + std::to_string(server_->port()) +
+               ";User=" + PrivateServer::user + ";Pwd=" + PrivateServer::password +
+               (allow_plain ? ";Allow_Plain_Link=1" : "");
+    }
+    // "tls", "plain", or why the link was refused.
+    std::string outcome(bool allow_plain = false) const {
+        try {
+            ado::Connection db;
+            db.ConnectionTimeout = 10;
+            db.Open(link(allow_plain));
+            auto rs = db.Execute("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                                 "WHERE VARIABLE_NAME = 'Ssl_cipher'");
+            return rs->Fields(0).Value().to_string().empty() ? "plain" : "tls";
+        } catch (const vb::Error& e) {
+            switch (ado::connect_failure(e)) {
+            case ado::ConnectFailure::NoTls: return "no TLS";
+            case ado::ConnectFailure::Certificate: return "certificate";
+            default: return e.description();
+            }
+        }
+    }
+    std::optional<OtherHost> other_;
+    fs::path folder_, cert_, key_;
+    std::optional<ado::testing::TestAuthority> ca_;
+    std::optional<PrivateServer> server_;
+};
+
+TEST_F(OffTheLoopback, TlsIsNeverDroppedForTheServer) {
+    start(cert_, key_);
+    {
+        ado::testing::TrustedAuthority trust(ca_->certificate());
+        EXPECT_EQ(outcome(), "tls");
+        EXPECT_EQ(outcome(true), "tls");
+    }
+    // The same certificate where the test's authority is not one of this machine's.
+    EXPECT_EQ(outcome(), "certificate");
+    EXPECT_EQ(outcome(true), "certificate");
+
+    ado::testing::TrustedAuthority trust(ca_->certificate());
+    server_->restart("skip-ssl");
+    EXPECT_EQ(outcome(), "no TLS");
+    EXPECT_EQ(outcome(true), "plain");
+
+    // A certificate of the trusted authority for another host.
+    const auto [outro, outra_chave] = ca_->issue("outro", {"IP:192.0.2.99", "DNS:outro.exemplo"});
+    server_->restart("ssl\nssl-cert=" + outro.string() + "\nssl-key=" + outra_chave.string());
+    EXPECT_EQ(outcome(), "certificate");
+    EXPECT_EQ(outcome(true), "certificate");
+}
+
+// Whoever holds the other host's port and says it has no TLS learns nothing: the link ends
+// before the account's name, let alone a proof of its password, is sent.
+TEST_F(OffTheLoopback, AnAnswerOfNoTlsGetsNeitherTheAccountNorThePassword) {
+    const std::string secret = "Segredo-DoPrograma-123";
+    FakeServer fake("mysql_native_password", "", OtherHost::address);
+    try {
+        ado::Connection db;
+        db.ConnectionTimeout = 5;
+        db.Open("Server=" + std::string(OtherHost::address) + ";Port=" + std::to_string(fake.port()) +
+                ";User=fintaro;Pwd=" + secret);
+        ADD_FAILURE() << "connected";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(ado::connect_failure(e), ado::ConnectFailure::NoTls) << e.description();
+    }
+    const std::string got = fake.received();
+    EXPECT_EQ(got.find("fintaro"), std::string::npos);
+    EXPECT_EQ(got.find(secret), std::string::npos);
 }
 
 }  // namespace

@@ -2,8 +2,13 @@
 
 #include <mysql.h>
 #include <errmsg.h>
+#include <mysqld_error.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/data/ado_error.h"
@@ -84,8 +89,18 @@ std::string driver_message(unsigned code, std::string_view message, std::string_
 }
 
 bool is_loopback(std::string_view host) {
-    return host.empty() || host == "localhost" || host == "127.0.0.1" || host == "::1" ||
-           host.rfind("127.", 0) == 0;
+    // Only what surely names this machine: "localhost" and the loopback addresses written out
+    // in full. A name that only begins like one ("127.example.com") or an address in another
+    // notation is taken for another host, so it gets TLS rather than losing it.
+    std::string h(host);
+    for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (h.empty() || h == "localhost") return true;
+    if (h.size() > 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+    in_addr v4{};
+    if (::inet_pton(AF_INET, h.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, h.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6) != 0;
+    return false;
 }
 
 void secure_link(MYSQL* m, bool tls) {
@@ -98,9 +113,13 @@ void secure_link(MYSQL* m, bool tls) {
     unsigned local_infile = 0;
     mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &local_infile);
     if (tls) {
+        // TLS or no link: a server (or whoever answers for it) that says it has none is
+        // refused by the client library, and the certificate must be one of the system's
+        // authorities' and name the host as written.
         mysql_ssl_set(m, nullptr, nullptr, nullptr, nullptr, nullptr);
-        my_bool verify = 1;
-        mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+        my_bool on = 1;
+        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
+        mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
     }
 }
 
@@ -168,20 +187,25 @@ void Session::open(const ConnectionSettings& s, int connect_timeout, int command
         mysql_close(m);
         return nullptr;
     };
-    // A server on another host is asked for TLS, its certificate checked against the
-    // system's authorities and its name; only a server that offers no TLS at all is used
-    // without (the password still never travels: see secure_link).
+    // A server on another host is reached through TLS only, its certificate checked against
+    // the system's authorities and its name. One that offers no TLS is refused, unless the
+    // settings allow a plain link to it: anyone between the two could say so for it.
     const bool remote = !by_socket && !is_loopback(host);
     MYSQL* m = attempt(remote);
-    if (!m && remote && failure.code == CR_SSL_CONNECTION_ERROR &&
-        failure.message.find("does not support") != std::string::npos)
-        m = attempt(false);
+    const bool no_tls = !m && remote && failure.code == CR_SSL_CONNECTION_ERROR &&
+                        failure.message.find("does not support") != std::string::npos;
+    if (no_tls && s.allow_plain_link) m = attempt(false);
+    if (!m && no_tls && !s.allow_plain_link)
+        throw DatabaseError(static_cast<int>(ErrorValue::ProviderFailure),
+                            driver_message(CR_SSL_CONNECTION_ERROR, no_tls_text, host_, server_version_),
+                            CR_SSL_CONNECTION_ERROR, "08004");
     if (!m) raise_last(failure.code, failure.message.c_str(), failure.state.c_str());
     mysql_ = m;
     found_rows_ = s.found_rows;
     auto_reconnect_ = s.auto_reconnect;
     in_transaction_ = false;
     link_lost_ = false;
+    server_packet_ = -1;
     settings_ = s;
     connect_timeout_ = connect_timeout;
     command_timeout_ = command_timeout;
@@ -191,6 +215,7 @@ void Session::open(const ConnectionSettings& s, int connect_timeout, int command
 MYSQL_RES* Session::query(std::string_view sql, std::int64_t* affected) {
     MYSQL* m = handle();
     check_transaction_link();
+    check_packet(sql.size() + 1);
     if (mysql_real_query(m, sql.data(), sql.size()) != 0)
         raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
     MYSQL_RES* first = nullptr;
@@ -229,6 +254,7 @@ bool Session::query_rows(std::string_view sql, std::int64_t* affected,
                          const std::function<void(MYSQL_RES*)>& consume) {
     MYSQL* m = handle();
     check_transaction_link();
+    check_packet(sql.size() + 1);
     if (mysql_real_query(m, sql.data(), sql.size()) != 0)
         raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
     bool had_rows = false;
@@ -262,6 +288,10 @@ bool Session::query_rows(std::string_view sql, std::int64_t* affected,
 Session::Outcome Session::execute(std::string_view sql, const std::vector<Param>& params) {
     MYSQL* m = handle();
     check_transaction_link();
+    check_packet(sql.size() + 1);
+    std::uint64_t values = 64;
+    for (const Param& p : params) values += p.bytes().size() + 16;
+    check_packet(values);
     MYSQL_STMT* stmt = mysql_stmt_init(m);
     if (!stmt) raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
     struct Closer {
@@ -280,6 +310,32 @@ Session::Outcome Session::execute(std::string_view sql, const std::vector<Param>
     out.affected = static_cast<std::int64_t>(mysql_stmt_affected_rows(stmt));
     out.insert_id = mysql_stmt_insert_id(stmt);
     return out;
+}
+
+std::int64_t Session::server_packet() {
+    MYSQL* m = handle();
+    if (server_packet_ >= 0 && packet_thread_ == mysql_thread_id(m)) return server_packet_;
+    server_packet_ = -1;
+    if (mysql_real_query(m, "SELECT @@SESSION.max_allowed_packet", 35) != 0)
+        raise_last(mysql_errno(m), mysql_error(m), mysql_sqlstate(m));
+    MYSQL_RES* res = mysql_store_result(m);
+    MYSQL_ROW row = res ? mysql_fetch_row(res) : nullptr;
+    const std::int64_t packet = row && row[0] ? std::stoll(row[0]) : 0;
+    if (res) mysql_free_result(res);
+    server_packet_ = packet;
+    packet_thread_ = mysql_thread_id(m);
+    return packet;
+}
+
+void Session::check_packet(std::uint64_t bytes) {
+    constexpr std::uint64_t small = std::uint64_t(1) << 20;
+    if (bytes <= small) return;
+    const std::int64_t packet = server_packet();
+    if (packet <= 0 || bytes <= static_cast<std::uint64_t>(packet)) return;
+    throw DatabaseError(static_cast<int>(ErrorValue::ProviderFailure),
+                        driver_message(ER_NET_PACKET_TOO_LARGE, "Got a packet bigger than 'max_allowed_packet' bytes",
+                                       host_, server_version_),
+                        ER_NET_PACKET_TOO_LARGE, "08S01");
 }
 
 std::string Session::escape(std::string_view text) {
@@ -416,7 +472,6 @@ void Statement::prepare() {
     }
     thread_ = mysql_thread_id(m);
     param_count_ = static_cast<unsigned>(mysql_stmt_param_count(stmt_));
-    server_packet_ = -1;
 }
 
 void Statement::bind(const std::vector<Param>& params, std::vector<MYSQL_BIND>& binds) {
@@ -429,15 +484,8 @@ void Statement::bind(const std::vector<Param>& params, std::vector<MYSQL_BIND>& 
         packet += p.bytes().size() + 16;
         if (p.kind == Param::Kind::Text || p.kind == Param::Kind::Bytes) longest = std::max(longest, p.bytes().size());
     }
+    session_->check_packet(packet);
     if (longest <= piece) return;
-    if (server_packet_ < 0) {
-        std::int64_t affected = 0;
-        MYSQL_RES* res = session_->query("SELECT @@SESSION.max_allowed_packet", &affected);
-        MYSQL_ROW row = res ? mysql_fetch_row(res) : nullptr;
-        server_packet_ = row && row[0] ? std::stoll(row[0]) : 0;
-        if (res) mysql_free_result(res);
-    }
-    if (packet > static_cast<std::uint64_t>(server_packet_)) return;
     for (std::size_t i = 0; i < params.size(); ++i) {
         const Param& p = params[i];
         if ((p.kind != Param::Kind::Text && p.kind != Param::Kind::Bytes) || p.bytes().size() <= piece) continue;

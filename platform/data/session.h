@@ -97,6 +97,14 @@ public:
     // Rows changed by the last statement run through query() that returned no rows.
     std::int64_t last_affected() const noexcept { return last_affected_; }
 
+    // A statement (or a run's values) of `bytes` that the server would not take in one packet
+    // is refused here, as the server refuses it, without sending it: the server would
+    // refuse it and drop the link, and the client would then know only that the link went.
+    // Longer than a MiB, the server's limit is asked once per link.
+    void check_packet(std::uint64_t bytes);
+    // The server's max_allowed_packet, asked once per link.
+    std::int64_t server_packet();
+
     // Raises the provider error for the last failure of `mysql` (or of a statement).
     [[noreturn]] void raise_last(unsigned code, const char* message, const char* sql_state);
 
@@ -111,6 +119,8 @@ private:
     bool in_transaction_ = false;
     unsigned long transaction_thread_ = 0;
     bool link_lost_ = false;  // the link broke inside the transaction
+    std::int64_t server_packet_ = -1;
+    unsigned long packet_thread_ = 0;  // the link server_packet_ was asked on
     ConnectionSettings settings_;
     int connect_timeout_ = 0, command_timeout_ = 0;
     void set_reconnect(bool on);
@@ -143,9 +153,9 @@ public:
         RowBlock rows;
     };
     // A text or binary value longer than a MiB goes to the server in pieces ahead of the run,
-    // so that no packet holding all the values is made (it would cost as much memory again),
-    // when the run would fit the server's packet anyway; a run that would not fits is sent
-    // whole, for the server to refuse as it always has.
+    // so that no packet holding all the values is made (it would cost as much memory again);
+    // a run whose values would not fit the server's packet is refused as the server refuses
+    // it, without being sent (the link stays).
     Result run(const std::vector<Param>& params);
     const std::string& sql() const noexcept { return sql_; }
 
@@ -158,7 +168,6 @@ private:
     MYSQL_STMT* stmt_ = nullptr;
     unsigned long thread_ = 0;
     unsigned param_count_ = 0;
-    std::int64_t server_packet_ = -1;  // the server's max_allowed_packet, once asked
     void bind(const std::vector<Param>& params, std::vector<MYSQL_BIND>& binds);
 };
 
