@@ -171,11 +171,11 @@ std::string MotivoFalhaConexao(const vb::Error& erro, const std::string& usuario
         return "O servidor configurado não está respondendo: verifique o endereço, a porta (" + std::to_string(porta) +
                ") e a rede.";
     case ado::ConnectFailure::Certificate:
-        return "O certificado do servidor configurado não é confiável para este computador, ou não traz o nome do "
-               "servidor como ele foi escrito em \"Servidor:\": a conexão segura foi recusada.";
+        return "O certificado do servidor configurado não é confiável neste computador ou não traz o nome escrito em "
+               "\"Servidor:\": a conexão segura foi recusada.";
     case ado::ConnectFailure::NoTls:
-        return "O servidor configurado não oferece conexão segura (TLS): a conexão foi recusada, porque sem ela quem "
-               "estiver no caminho da rede poderia ler e alterar os dados. Ative o TLS no servidor.";
+        return "O servidor configurado não oferece conexão segura (TLS): a conexão foi recusada. Ative o TLS no "
+               "servidor.";
     case ado::ConnectFailure::AccountRefused:
         return "O servidor configurado recusou a conta \"" + usuario +
                "\": ela não existe nele, a senha é outra ou ela não pode entrar deste computador.";
