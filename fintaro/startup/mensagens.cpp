@@ -74,7 +74,7 @@ bool disco_cheio(int numero, const std::string& texto) {
 std::string CausaFalhaServidor(int numero, const std::string& texto) {
     if (numero == 1153 || numero == 2020 || contem(texto, "max_allowed_packet"))
         return "Um valor é grande demais para o servidor de dados: passa do tamanho que ele aceita de uma vez "
-               "(max_allowed_packet). Use um valor menor (uma imagem menor, por exemplo).";
+               "(max_allowed_packet).";
     if (disco_cheio(numero, texto))
         return "Não há espaço livre bastante no disco do servidor de dados: libere espaço nele e tente de novo.";
     const bool perdida = numero == 2006 || numero == 2013 || numero == 2055 ||
