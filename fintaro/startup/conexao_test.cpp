@@ -172,6 +172,9 @@ TEST_F(Programa, AFailedOpenSaysWhichFailureItWas) {
 TEST_F(Programa, AServerOffThisMachineWithoutTlsIsRefusedUnlessConfigIniAllowsIt) {
     if (!ado::testing::have_openssl()) GTEST_SKIP() << "no openssl";
     using ado::testing::OtherHost;
+    // The test program's shared server is started (if it is not yet) in this machine's own
+    // network, where the other tests reach it, before this thread leaves it.
+    PrivateServer::shared();
     std::optional<OtherHost> outro;
     outro.emplace();
     if (!outro->ready()) GTEST_SKIP() << outro->why();
