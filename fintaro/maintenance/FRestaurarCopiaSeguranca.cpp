@@ -925,13 +925,14 @@ bool FRestaurarCopiaSeguranca::RestaurarDb() {
             pelisk::FlagGuard restaurando(restaurando_);
             LimiteDeTamanhoSemFim limite;
             cancelado_ = sem_volta_ = false;
-            Passos::BotaoCancelar cancelar(*this);
-            vb::DoEvents();
-            auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"));
-            auto* barra = dynamic_cast<pelisk::USProgressBar*>(controls().find("pgbTotal"));
-            com::Ref<com::Object> progresso;
-            if (barra) progresso = com::Ref<com::Object>(barra);
             {
+                // "&Encerrar" is itself again by the time the closing box shows.
+                Passos::BotaoCancelar cancelar(*this);
+                vb::DoEvents();
+                auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"));
+                auto* barra = dynamic_cast<pelisk::USProgressBar*>(controls().find("pgbTotal"));
+                com::Ref<com::Object> progresso;
+                if (barra) progresso = com::Ref<com::Object>(barra);
                 // The folder goes with the dump in it (after a success and after a failure alike).
                 PastaPropria pasta(PastaTemporaria());
                 const fs::path dump = passos.desempacotar(txt ? txt->Text() : std::string(), pasta.caminho, barra);
