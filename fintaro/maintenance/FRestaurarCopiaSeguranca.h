@@ -54,6 +54,9 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_versao", SecaoDaCopia::Sempre},
     {"tbl_atualizacoes_aplicadas", SecaoDaCopia::Posterior},
     {"tbl_saldos_contas", SecaoDaCopia::Posterior},
+    {"tbl_recorrencias", SecaoDaCopia::Posterior},
+    {"tbl_recorrencias_ocorrencias", SecaoDaCopia::Posterior},
+    {"tbl_feriados", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of
