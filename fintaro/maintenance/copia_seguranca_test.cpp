@@ -1363,11 +1363,14 @@ TEST_F(Restauracao, TheStructureRunsOnTheRestoredTablesAndNoCurrentTableStays) {
     abrir_base("fintaro_rest_estrutura");
     preencher("Do arquivo");
     ConexaoDb->Execute("DELETE FROM tbl_bancos");
-    ConexaoDb->Execute("DROP TABLE tbl_configuracoes_relatorios");  // a backup of an older database
+    // A backup of an older database, made before a table was added (the report settings were
+    // this test's table once; every backup of the current format holds them now, and one
+    // without them is refused as cut).
+    ConexaoDb->Execute("DROP TABLE tbl_feriados");
     fs::path ict = arquivo_de_backup("estrutura");
     const std::string esperado = tudo();
-    ConexaoDb->Execute("CREATE TABLE tbl_configuracoes_relatorios (C_CODCFG INT, C_LINHA1 VARCHAR(255))");
-    ConexaoDb->Execute("INSERT INTO tbl_configuracoes_relatorios VALUES (1, 'de agora')");
+    ConexaoDb->Execute("CREATE TABLE tbl_feriados (C_CODFER INT, C_NOME VARCHAR(255))");
+    ConexaoDb->Execute("INSERT INTO tbl_feriados VALUES (1, 'de agora')");
     ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Agora'");
     fs::create_directories(pasta_ / "Sql");
     const char* bin = std::getenv("PELISK_BINARY_DIR");
@@ -1386,9 +1389,9 @@ TEST_F(Restauracao, TheStructureRunsOnTheRestoredTablesAndNoCurrentTableStays) {
     EXPECT_EQ(tudo(), esperado);
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_bancos"), "27|\n");  // the structure's banks
     // The table the backup lacked is the structure's, empty, with its own columns.
-    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_configuracoes_relatorios"), "0|\n");
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_feriados"), "0|\n");
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
-                     "TABLE_NAME = 'tbl_configuracoes_relatorios' AND COLUMN_NAME = 'C_FOTO'"),
+                     "TABLE_NAME = 'tbl_feriados' AND COLUMN_NAME = 'C_ANO'"),
               "1|\n");
     EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_estrutura\\_%'"), "");
 }
