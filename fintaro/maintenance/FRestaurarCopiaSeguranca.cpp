@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/foundation/dump_parser.h"
 #include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/foundation/qj_commondialogs.h"
@@ -69,10 +71,17 @@ struct PastaPropria {
 };
 
 // Looks at a member's bytes as they unpack: a dump holds no NUL byte (values write it
-// escaped), so a member of them stops at its first bytes instead of filling the temporary
-// folder first; anything else is judged whole by the restore's own check.
-archive::Conteudo PareceCopia() {
-    return [](std::string_view bytes) { return bytes.find('\0') == std::string_view::npos; };
+// escaped) and little besides its statements, so a member of other bytes, or an archive of
+// blank lines that unpacks a thousand times its size, stops at its first bytes instead of
+// filling the temporary folder first; anything else is judged whole by the restore's own
+// check. `motivo` is told what stopped it.
+archive::Conteudo PareceCopia(std::string& motivo) {
+    auto olhar = std::make_shared<pelisk::dump::Outside>();
+    return [olhar, &motivo](std::string_view bytes) {
+        if (olhar->take(bytes)) return true;
+        motivo = olhar->why();
+        return false;
+    };
 }
 
 // The last member of the archive, unpacked into `pasta` under a name of the restore's own: the
@@ -83,21 +92,24 @@ archive::Conteudo PareceCopia() {
 std::string desempacotar(const std::string& arquivo, const fs::path& pasta, fs::path& saida,
                          const std::function<bool(int)>& progresso) {
     std::vector<archive::Membro> membros;
+    std::string motivo;
     int r = archive::listar(arquivo, membros);
     for (const archive::Membro& m : membros)
         if (r == archive::Ok && !archive::nome_simples(m.nome)) r = archive::NomeInvalido;
     if (r == archive::Ok && !membros.empty()) {
         saida = pasta / "copia.sql";
-        r = archive::extrair(arquivo, membros.back().nome, saida, progresso, PareceCopia());
+        r = archive::extrair(arquivo, membros.back().nome, saida, progresso, PareceCopia(motivo));
     }
+    if (r == archive::ConteudoRecusado && !motivo.empty())
+        return "Erro: " + archive::descrever(r) + ": " + motivo + "." + CrLf + CrLf + "Este erro ocorreu ao extrair o Arq: " + arquivo;
     if (r != archive::Ok)
         return "Erro: " + archive::descrever(r) + (r == archive::DiscoCheio || r == archive::ErroEscrita ? " na pasta " + pasta.parent_path().string() : std::string()) +
                "." + CrLf + CrLf + "Este erro ocorreu ao extrair o Arq: " + arquivo;
     return {};
 }
 
-// The tables and views of the program's own database: those the structure script makes,
-// and the record of the update scripts applied to it.
+}  // namespace
+
 std::vector<std::string> ObjetosDoPrograma() {
     std::vector<std::string> v;
     for (const std::string& sql : DividirScript(ScriptEstrutura())) {
@@ -109,6 +121,18 @@ std::vector<std::string> ObjetosDoPrograma() {
         }
     }
     v.push_back(TabelaAtualizacoesAplicadas);
+    return v;
+}
+
+namespace {
+
+// The tables whose section a backup must hold: every backup (`secao` Livros), or every backup
+// that names its format (Sempre, with the Livros).
+std::vector<std::string> SecoesExigidas(SecaoDaCopia secao) {
+    std::vector<std::string> v;
+    for (const TabelaDaCopia& t : TabelasDaCopia)
+        if (t.secao == SecaoDaCopia::Livros || (secao == SecaoDaCopia::Sempre && t.secao == SecaoDaCopia::Sempre))
+            v.push_back(t.nome);
     return v;
 }
 
@@ -427,16 +451,16 @@ struct Restauracao {
         } catch (const vb::Error& e) {
             return nada_alterado(e);
         }
-        // The books' tables are in every backup the program ever wrote: a file without the
-        // section of one of them was cut.
-        mysql.RestrictRestore(ObjetosDoPrograma(),
-                              {"tbl_contas", "tbl_contatos", "tbl_financeiro", "tbl_financeiro_comp"});
-        if (!mysql.Restore(dump.string(), db, progresso, false)) {
+        // A file without the section of a table its version wrote was cut.
+        mysql.RestrictRestore(ObjetosDoPrograma(), SecoesExigidas(SecaoDaCopia::Livros),
+                              SecoesExigidas(SecaoDaCopia::Sempre));
+        const pelisk::QJ_MYSQL::RestoreOutcome restaurada = mysql.Restore(dump.string(), db, progresso, false);
+        if (!restaurada) {
             if (cancelado) return {};
-            return nada_alterado(mysql.ErrDescription(), mysql.ErrNativeNumber());
+            return nada_alterado(restaurada.description, restaurada.native);
         }
         try {
-            if (mysql.FirstVersionsDump()) {
+            if (restaurada.first_versions) {
                 acertos = acertar_primeira_versao(db);
             } else {
                 const std::string erro = conferir_regras(db);
@@ -755,123 +779,149 @@ void FRestaurarCopiaSeguranca::Cancelar() {
     log("Cancelando a restauração...");
 }
 
+// The steps of one restore, in the order RestaurarDb takes them.
+struct FRestaurarCopiaSeguranca::Passos {
+    FRestaurarCopiaSeguranca& f;
+    std::string erro;       // why it stopped, as the box tells it; empty: restored
+    LinhasSoltas soltas;    // told when it ends
+    Acertos acertos;
+
+    std::string legenda(const char* nome, int i) const {
+        auto* l = dynamic_cast<vb::Label*>(f.controls().find(nome, i));
+        return l ? l->Caption() : std::string();
+    }
+
+    // The user confirms, seeing which file it is.
+    bool confirmar() {
+        return MsgBoxEx("<b>Atenção</b>: Esta operação não poderá ser desfeita. Por favor verifique as informações "
+                        "abaixo antes de prosseguir.<br><br>Data/hora do Arq: " +
+                            legenda("lblDados", 1) + "<br>Tamanho do Arq: " + legenda("lblDados", 2) +
+                            "<br><br>Deseja realmente iniciar a restauração da cópia de segurança?",
+                        vb::vbYesNo + vb::vbQuestion) == vb::vbYes;
+    }
+
+    // While it runs, "&Encerrar" reads "&Cancelar" (and cancels); put back on every way out.
+    struct BotaoCancelar {
+        pelisk::USButton* b;
+        std::string texto;
+        explicit BotaoCancelar(FRestaurarCopiaSeguranca& f)
+            : b(dynamic_cast<pelisk::USButton*>(f.controls().find("USBtn", 1))), texto(b ? b->Caption() : std::string()) {
+            if (!b) return;
+            b->Caption("&Cancelar");
+            b->Enabled(true);
+        }
+        ~BotaoCancelar() {
+            if (b) b->Caption(texto);
+        }
+    };
+
+    // The archive's dump into a folder of the restore's own (`pasta`), the bar showing how far.
+    fs::path desempacotar(const std::string& arquivo, const fs::path& pasta, pelisk::USProgressBar* barra) {
+        fs::path dump;
+        if (pasta.empty()) {
+            erro = "Erro: A pasta temporária não pôde ser criada.";
+            return dump;
+        }
+        erro = fintaro::desempacotar(arquivo, pasta, dump, [&](int pct) {
+            f.log("Descompactando arquivo, por favor aguarde...");
+            if (barra) {
+                barra->Max(100);
+                barra->Value(pct);
+            }
+            vb::DoEvents();
+            return true;
+        });
+        if (erro.empty() && (dump.empty() || !fs::is_regular_file(dump)))
+            erro = "Erro: O Arq não foi descompactado corretamente. Por favor entre em contato com o suporte técnico.";
+        if (erro.empty() && !ConexaoDb) erro = "Erro: Não há conexão com a base de dados.";
+        return dump;
+    }
+
+    // A backup is data: its rows are read by the program into a staging database of the
+    // program's own structure, swapped in whole; a file that holds anything else is refused
+    // whole before a row is written. Then the tables' upkeep.
+    void restaurar(const fs::path& dump, const fs::path& pasta, const com::Ref<com::Object>& progresso) {
+        f.mySql_ = com::make_ref<pelisk::QJ_MYSQL>();
+        com::Ref<pelisk::QJ_MYSQL> mysql = f.mySql_;
+        f.conexoes_.emplace_back(mysql->Status.connect([this](const std::string& m) { f.log(m); }));
+        Restauracao r{*ConexaoDb, *mysql, progresso, pasta, f.cancelado_, [this] {
+                          f.sem_volta_ = true;
+                          if (auto* b = dynamic_cast<pelisk::USButton*>(f.controls().find("USBtn", 1))) b->Enabled(false);
+                      }};
+        erro = r.executar(dump);
+        soltas = r.soltas;
+        acertos = r.acertos;
+        if (erro.empty() && !f.cancelado_) manter_tabelas(*mysql, progresso);
+        f.conexoes_.pop_back();
+        f.mySql_ = nullptr;
+    }
+
+    static void manter_tabelas(pelisk::QJ_MYSQL& mysql, const com::Ref<com::Object>& progresso) {
+        mysql.AlterTablesEngine(*ConexaoDb, pelisk::MYSQL_TABLE_ENGINE::INNODB, progresso);
+        for (auto tipo : {pelisk::MYSQL_FLUSH::FLUSH_HOSTS, pelisk::MYSQL_FLUSH::FLUSH_LOGS, pelisk::MYSQL_FLUSH::FLUSH_TABLES,
+                          pelisk::MYSQL_FLUSH::FLUSH_QUERY_CACHE})
+            mysql.Flush(*ConexaoDb, tipo);
+        mysql.OptimizeTables(*ConexaoDb, progresso);
+    }
+
+    // The closing box. The window stays under it until it is answered (its caller unloads it
+    // then); a session that ends meanwhile takes the window with it, and no box waits.
+    bool avisar() {
+        if (!erro.empty()) {
+            if (!f.encerrar_) mensagem_temporizada(erro, erro == Cancelada ? vb::vbInformation : vb::vbCritical, false);
+            return false;
+        }
+        if (!f.encerrar_)
+            mensagem_temporizada("A cópia de segurança <u>foi restaurada com sucesso</u>. Por favor <u>reinicie o "
+                                 "aplicativo " + std::string(NomeProduto) + "</u> para verificar." +
+                                     dizer_acertos(acertos) + dizer_soltas(soltas),
+                                 vb::vbInformation, true);
+        return true;
+    }
+
+    static std::string dizer_soltas(const LinhasSoltas& soltas) {
+        std::string texto;
+        if (soltas.sem_destino > 0)
+            texto += "<br><br>" + std::to_string(soltas.sem_destino) +
+                     (soltas.sem_destino == 1 ? " linha aponta" : " linhas apontam") +
+                     " para uma conta, um lançamento ou uma categoria que não existe.";
+        if (soltas.data_zero > 0)
+            texto += "<br><br>" + std::to_string(soltas.data_zero) + (soltas.data_zero == 1 ? " linha tem" : " linhas têm") +
+                     " uma data com o dia ou o mês 0.";
+        return texto;
+    }
+};
+
 bool FRestaurarCopiaSeguranca::RestaurarDb() {
     ultimo_log().clear();
     return Rotina(
         Name(), "RestaurarDb", 0,
         [&] {
             FecharBalao();
-            auto texto_de = [&](const char* nome, int i) {
-                auto* l = dynamic_cast<vb::Label*>(controls().find(nome, i));
-                return l ? l->Caption() : std::string();
-            };
-            if (MsgBoxEx("<b>Atenção</b>: Esta operação não poderá ser desfeita. Por favor verifique as informações "
-                         "abaixo antes de prosseguir.<br><br>Data/hora do Arq: " +
-                             texto_de("lblDados", 1) + "<br>Tamanho do Arq: " + texto_de("lblDados", 2) +
-                             "<br><br>Deseja realmente iniciar a restauração da cópia de segurança?",
-                         vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
-                return false;
+            Passos passos{*this};
+            if (!passos.confirmar()) return false;
             // Only now does the window hold on while it works: the question above ends with
             // the session as every box does.
             pelisk::FlagGuard restaurando(restaurando_);
             LimiteDeTamanhoSemFim limite;
             cancelado_ = sem_volta_ = false;
-            auto* encerrar = dynamic_cast<pelisk::USButton*>(controls().find("USBtn", 1));
-            const std::string legenda = encerrar ? encerrar->Caption() : std::string();
-            if (encerrar) {
-                encerrar->Caption("&Cancelar");
-                encerrar->Enabled(true);
-            }
-            struct Legenda {
-                pelisk::USButton* b;
-                std::string texto;
-                ~Legenda() {
-                    if (b) b->Caption(texto);
-                }
-            } devolver{encerrar, legenda};
-            vb::DoEvents();
-            auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"));
-            std::string arquivo = txt ? txt->Text() : std::string();
-            auto* barra = dynamic_cast<pelisk::USProgressBar*>(controls().find("pgbTotal"));
-            com::Ref<com::Object> progresso;
-            if (barra) progresso = com::Ref<com::Object>(barra);
-            auto ao_descompactar = [&](int pct) {
-                log("Descompactando arquivo, por favor aguarde...");
-                if (barra) {
-                    barra->Max(100);
-                    barra->Value(pct);
-                }
-                vb::DoEvents();
-                return true;
-            };
-
-            PastaPropria pasta(PastaTemporaria());
-            std::string erro;
-            LinhasSoltas soltas;
-            Acertos acertos;
-            fs::path dump;
-            if (pasta.caminho.empty())
-                erro = "Erro: A pasta temporária não pôde ser criada.";
-            else
-                erro = desempacotar(arquivo, pasta.caminho, dump, ao_descompactar);
-            if (erro.empty() && (dump.empty() || !fs::is_regular_file(dump)))
-                erro = "Erro: O Arq não foi descompactado corretamente. Por favor entre em contato com o suporte técnico.";
-            if (erro.empty() && !ConexaoDb) erro = "Erro: Não há conexão com a base de dados.";
-
-            if (erro.empty() && !cancelado_) {
-                mySql_ = com::make_ref<pelisk::QJ_MYSQL>();
-                com::Ref<pelisk::QJ_MYSQL> mysql = mySql_;
-                conexoes_.emplace_back(mysql->Status.connect([this](const std::string& m) { log(m); }));
-                // A backup is data: its rows are read by the program into a staging database
-                // of the program's own structure; a file that holds anything else is refused
-                // whole before a row is written.
-                Restauracao r{*ConexaoDb, *mysql, progresso, pasta.caminho, cancelado_, [&] {
-                                  sem_volta_ = true;
-                                  if (encerrar) encerrar->Enabled(false);
-                              }};
-                erro = r.executar(dump);
-                soltas = r.soltas;
-                acertos = r.acertos;
-                if (erro.empty() && !cancelado_) {
-                    mysql->AlterTablesEngine(*ConexaoDb, pelisk::MYSQL_TABLE_ENGINE::INNODB, progresso);
-                    mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_HOSTS);
-                    mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_LOGS);
-                    mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_TABLES);
-                    mysql->Flush(*ConexaoDb, pelisk::MYSQL_FLUSH::FLUSH_QUERY_CACHE);
-                    mysql->OptimizeTables(*ConexaoDb, progresso);
-                }
-                conexoes_.pop_back();
-                mySql_ = nullptr;
-            }
-            if (cancelado_ && erro.empty()) erro = Cancelada;
-            // The folder goes with the dump in it (after a success and after a failure alike).
             {
+                // "&Encerrar" is itself again by the time the closing box shows.
+                Passos::BotaoCancelar cancelar(*this);
+                vb::DoEvents();
+                auto* txt = dynamic_cast<pelisk::USTextBoxEx*>(controls().find("txtLocal"));
+                auto* barra = dynamic_cast<pelisk::USProgressBar*>(controls().find("pgbTotal"));
+                com::Ref<com::Object> progresso;
+                if (barra) progresso = com::Ref<com::Object>(barra);
+                // The folder goes with the dump in it (after a success and after a failure alike).
+                PastaPropria pasta(PastaTemporaria());
+                const fs::path dump = passos.desempacotar(txt ? txt->Text() : std::string(), pasta.caminho, barra);
+                if (passos.erro.empty() && !cancelado_) passos.restaurar(dump, pasta.caminho, progresso);
                 std::error_code ec;
                 if (!pasta.caminho.empty()) fs::remove_all(pasta.caminho, ec);
             }
-            if (!erro.empty()) {
-                // A session that ends takes the window with it: no box waits for an answer.
-                if (!encerrar_) mensagem_temporizada(erro, erro == Cancelada ? vb::vbInformation : vb::vbCritical, false);
-                return false;
-            }
-            Hide();
-            // A session that ends meanwhile takes the window with it: no box waits for it.
-            if (!encerrar_)
-                mensagem_temporizada("A cópia de segurança <u>foi restaurada com sucesso</u>. Por favor <u>reinicie o "
-                                     "aplicativo " + std::string(NomeProduto) + "</u> para verificar." +
-                                         dizer_acertos(acertos) +
-                                         (soltas.sem_destino > 0
-                                              ? "<br><br>" + std::to_string(soltas.sem_destino) +
-                                                    (soltas.sem_destino == 1 ? " linha aponta" : " linhas apontam") +
-                                                    " para uma conta, um lançamento ou uma categoria que não existe."
-                                              : std::string()) +
-                                         (soltas.data_zero > 0
-                                              ? "<br><br>" + std::to_string(soltas.data_zero) +
-                                                    (soltas.data_zero == 1 ? " linha tem" : " linhas têm") +
-                                                    " uma data com o dia ou o mês 0."
-                                              : std::string()),
-                                     vb::vbInformation, true);
-            return true;
+            if (cancelado_ && passos.erro.empty()) passos.erro = Cancelada;
+            return passos.avisar();
         },
         [&] { mySql_ = nullptr; });
 }

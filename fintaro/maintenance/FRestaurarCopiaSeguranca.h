@@ -23,6 +23,46 @@ class QJ_MYSQL;
 
 namespace fintaro {
 
+// Which backups hold a table's section.
+enum class SecaoDaCopia {
+    Livros,     // every backup the program ever wrote, those of the first versions too
+    Sempre,     // every backup that names its format (those of the first versions may lack it)
+    Posterior,  // added in a later version: the backups of every version before lack it, and
+                // restore it empty
+};
+
+struct TabelaDaCopia {
+    const char* nome;
+    SecaoDaCopia secao;
+};
+
+// Every table a backup of the program writes, and which backups hold its section: a backup
+// without the section of a table they must hold was cut, and is refused. A table added to the
+// structure goes at the end of the list, one line, as Posterior. A test holds the list against
+// the structure script (a table there missing here would be restored empty from every backup
+// without a word).
+inline constexpr TabelaDaCopia TabelasDaCopia[] = {
+    {"tbl_contas", SecaoDaCopia::Livros},
+    {"tbl_contatos", SecaoDaCopia::Livros},
+    {"tbl_financeiro", SecaoDaCopia::Livros},
+    {"tbl_financeiro_comp", SecaoDaCopia::Livros},
+    {"tbl_bancos", SecaoDaCopia::Sempre},
+    {"tbl_categorias", SecaoDaCopia::Sempre},
+    {"tbl_tipos_contas", SecaoDaCopia::Sempre},
+    {"tbl_usuarios", SecaoDaCopia::Sempre},
+    {"tbl_configuracoes_relatorios", SecaoDaCopia::Sempre},
+    {"tbl_versao", SecaoDaCopia::Sempre},
+    {"tbl_atualizacoes_aplicadas", SecaoDaCopia::Posterior},
+    {"tbl_saldos_contas", SecaoDaCopia::Posterior},
+    {"tbl_recorrencias", SecaoDaCopia::Posterior},
+    {"tbl_recorrencias_ocorrencias", SecaoDaCopia::Posterior},
+    {"tbl_feriados", SecaoDaCopia::Posterior},
+};
+
+// The tables and views a restore takes: those the structure script makes, and the record of
+// the update scripts applied.
+std::vector<std::string> ObjetosDoPrograma();
+
 class FRestaurarCopiaSeguranca : public vb::Form {
 public:
     FRestaurarCopiaSeguranca();
@@ -58,6 +98,7 @@ public:
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;
 
 private:
+    struct Passos;  // the steps of RestaurarDb
     bool restaurando_ = false;
     bool cancelado_ = false;
     bool sem_volta_ = false;  // the swap began: too late to cancel

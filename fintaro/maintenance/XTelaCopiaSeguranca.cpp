@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,7 @@
 #include "platform/base/random.h"
 #include "platform/base/work_folder.h"
 #include "platform/system/paths.h"
+#include "platform/system/processes.h"
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
@@ -224,10 +226,27 @@ void XTelaCopiaSeguranca::USBtn_Click(int Index) {
             copiando_ = false;
             Unload();
         } else if (Index == 1) {
-            vb::make_private_folder(PastaBackups());
-            Qj().QJ_AbrirPasta(PastaBackups());
+            AbrirPastaBackups();
         }
     });
+}
+
+void XTelaCopiaSeguranca::AbrirPastaBackups() {
+    const std::string pasta = PastaBackups();
+    std::string motivo;
+    if (!vb::make_private_folder(pasta)) {
+        const int erro = errno;
+        motivo = MotivoFalhaGravacao(erro);
+        if (motivo.empty()) motivo = std::strerror(erro);
+        motivo = "ela não pôde ser criada (" + motivo + ")";
+    } else {
+        // The desktop's opener answers within moments when it has no program for folders.
+        motivo = win::ShellOpenFailure(pasta, std::chrono::milliseconds(3000), [] { vb::DoEvents(); });
+    }
+    if (motivo.empty()) return;
+    MsgBoxEx("<b>Atenção</b>: Não foi possível abrir o diretório de backups: " + motivo +
+                 ".<br><br>As cópias de segurança ficam em:<br>" + pasta,
+             vb::vbExclamation);
 }
 
 }  // namespace fintaro

@@ -34,6 +34,9 @@ public:
     void Form_Unload(int& Cancel) override;
 
     void USBtn_Click(int Index);
+    // Opens the backups' folder with the desktop's program for folders; where that cannot be
+    // done, says why and where the folder is.
+    void AbrirPastaBackups();
     void txtMostrarOpcaoCopiaSegurancaFinalizar_Click();
 
     // Packs ArquivoOrigem alone into the new archive ArquivoDestino; the source is deleted

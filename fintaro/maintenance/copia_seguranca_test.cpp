@@ -26,6 +26,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "fintaro/maintenance/FAplicarAtualizacoes.h"
@@ -44,6 +45,8 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/dialogs/frmMsg.h"
+#include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/foundation/dump_parser.h"
 #include "pelisk2012/foundation/dump_testing.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/foundation/qj_mysql.h"
@@ -486,6 +489,45 @@ TEST_F(Manutencao, ClicksAndClosingWhileTheBackupRunsWaitForIt) {
     EXPECT_EQ(membros.size(), 1u);
     EXPECT_TRUE(mensagens_.empty()) << mensagens_[0].prompt;
     EXPECT_TRUE(na_pasta(temporaria(), ".zip").empty());
+}
+
+// "Abrir diretório de backups" where the desktop cannot open a folder (no xdg-open, or one that
+// finds no program for folders): a box says why and where the folder is.
+TEST_F(Manutencao, OpeningTheBackupsFolderWhereTheDesktopCannotSaysWhyAndWhereItIs) {
+    abrir_base("fintaro_abrir_pasta");
+    const std::string caminho = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const fs::path programas = pasta_ / "programas";
+    fs::create_directories(programas);
+    struct Caso {
+        const char* oque;
+        const char* script;  // the desktop's xdg-open; none when null
+        const char* motivo;
+    } casos[] = {
+        {"no xdg-open", nullptr, "esta área de trabalho não tem o programa xdg-open, com que o sistema abre pastas e arquivos"},
+        {"xdg-open without a program for folders", "#!/bin/sh\nexit 4\n",
+         "não há nesta área de trabalho um programa que abra pastas, ou ele falhou"},
+    };
+    fintaro::AdministradorWindows = true;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        fs::remove(programas / "xdg-open");
+        if (c.script) {
+            std::ofstream(programas / "xdg-open") << c.script;
+            fs::permissions(programas / "xdg-open", fs::perms::owner_all);
+        }
+        ::setenv("PATH", programas.c_str(), 1);
+        mensagens_.clear();
+        fintaro::XTelaCopiaSeguranca::Mostrar();
+        auto* tela = fintaro::XTelaCopiaSeguranca::Instancia();
+        ASSERT_TRUE(tela);
+        tela->USBtn_Click(1);
+        ::setenv("PATH", caminho.c_str(), 1);
+        ASSERT_EQ(mensagens_.size(), 1u);
+        EXPECT_EQ(mensagens_[0].prompt, "Atenção: Não foi possível abrir o diretório de backups: " + std::string(c.motivo) +
+                                            ".\r\n\r\nAs cópias de segurança ficam em:\r\n" + fintaro::PastaBackups());
+        EXPECT_TRUE(fs::is_directory(fintaro::PastaBackups()));
+        tela->Unload();
+    }
 }
 
 class Restauracao : public Manutencao {
@@ -1321,11 +1363,14 @@ TEST_F(Restauracao, TheStructureRunsOnTheRestoredTablesAndNoCurrentTableStays) {
     abrir_base("fintaro_rest_estrutura");
     preencher("Do arquivo");
     ConexaoDb->Execute("DELETE FROM tbl_bancos");
-    ConexaoDb->Execute("DROP TABLE tbl_configuracoes_relatorios");  // a backup of an older database
+    // A backup of an older database, made before a table was added (the report settings were
+    // this test's table once; every backup of the current format holds them now, and one
+    // without them is refused as cut).
+    ConexaoDb->Execute("DROP TABLE tbl_feriados");
     fs::path ict = arquivo_de_backup("estrutura");
     const std::string esperado = tudo();
-    ConexaoDb->Execute("CREATE TABLE tbl_configuracoes_relatorios (C_CODCFG INT, C_LINHA1 VARCHAR(255))");
-    ConexaoDb->Execute("INSERT INTO tbl_configuracoes_relatorios VALUES (1, 'de agora')");
+    ConexaoDb->Execute("CREATE TABLE tbl_feriados (C_CODFER INT, C_NOME VARCHAR(255))");
+    ConexaoDb->Execute("INSERT INTO tbl_feriados VALUES (1, 'de agora')");
     ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Agora'");
     fs::create_directories(pasta_ / "Sql");
     const char* bin = std::getenv("PELISK_BINARY_DIR");
@@ -1344,9 +1389,9 @@ TEST_F(Restauracao, TheStructureRunsOnTheRestoredTablesAndNoCurrentTableStays) {
     EXPECT_EQ(tudo(), esperado);
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_bancos"), "27|\n");  // the structure's banks
     // The table the backup lacked is the structure's, empty, with its own columns.
-    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_configuracoes_relatorios"), "0|\n");
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_feriados"), "0|\n");
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
-                     "TABLE_NAME = 'tbl_configuracoes_relatorios' AND COLUMN_NAME = 'C_FOTO'"),
+                     "TABLE_NAME = 'tbl_feriados' AND COLUMN_NAME = 'C_ANO'"),
               "1|\n");
     EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_estrutura\\_%'"), "");
 }
@@ -2239,6 +2284,170 @@ TEST_F(Restauracao, AKilledRestoresLeftoversGoAtTheNextStart) {
                           "fintaro_rest_resto_restauracao_x"})
         servidor.admin(std::string("DROP DATABASE `") + n + "`");
     fs::remove_all(viva);
+}
+
+// The list of the tables a backup writes holds every table the structure makes (and the record
+// of the update scripts), each once, and names no other: a table added without its line would
+// be restored empty from every backup without a word.
+TEST(TabelasDaCopia, TheListHoldsEveryTableOfTheStructureOnce) {
+    std::set<std::string> estrutura = {fintaro::TabelaAtualizacoesAplicadas};
+    for (const std::string& sql : fintaro::DividirScript(fintaro::ScriptEstrutura())) {
+        const std::string cabeca = "CREATE TABLE IF NOT EXISTS ";
+        if (vb::ascii_upper(sql).rfind(cabeca, 0) != 0) continue;
+        estrutura.insert(sql.substr(cabeca.size(), sql.find_first_of(" (\r\n", cabeca.size()) - cabeca.size()));
+    }
+    std::multiset<std::string> lista;
+    for (const auto& t : fintaro::TabelasDaCopia) lista.insert(t.nome);
+    EXPECT_EQ(std::set<std::string>(lista.begin(), lista.end()), estrutura);
+    EXPECT_EQ(lista.size(), estrutura.size()) << "a table is in the list twice";
+    // The restore takes each of them.
+    const auto objetos = fintaro::ObjetosDoPrograma();
+    for (const auto& t : estrutura) EXPECT_NE(std::find(objetos.begin(), objetos.end(), t), objetos.end()) << t;
+}
+
+// The dump without the section of `tabela` (its comment lines, structure and rows), its
+// checksum made again.
+std::string sem_secao(const std::string& texto, const std::string& tabela) {
+    const std::size_t de = texto.find("--\r\n--  Exclui a tabela: `" + tabela + "`");
+    EXPECT_NE(de, std::string::npos) << tabela;
+    std::size_t ate = texto.find("--  Soma de verificação", de);
+    for (const char* proxima : {"--\r\n--  Exclui a tabela: ", "--\r\n--  Exclui a view: "})
+        ate = std::min(ate, texto.find(proxima, de + 1));
+    return pelisk::testing::dump_summed_again(texto.substr(0, de) + texto.substr(ate));
+}
+
+// A backup whose checksum is right but lacks the section of a table every backup of its format
+// holds (the categories, the report settings, the version) was cut: refused, nothing changes. A
+// table added in a later version may be missing (a backup of an earlier version): it restores
+// empty. Values a hand-edited file carries that the server would refuse are named in Portuguese
+// before anything changes.
+TEST_F(Restauracao, ABackupWithoutATableItsVersionWroteOrWithAValueTheServerRefusesChangesNothing) {
+    abrir_base("fintaro_rest_secoes");
+    fintaro::CriarRegistroAtualizacoes(*ConexaoDb);
+    preencher("Do arquivo");
+    ConexaoDb->Execute("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (5, 'Mercado')");
+    ConexaoDb->Execute("INSERT INTO tbl_configuracoes_relatorios (C_LINHA1) VALUES ('Empresa')");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCAT) VALUES (1, 1, 1, 5)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) "
+                       "VALUES (1, 1, '2024-02-29', 10, 1)");
+    fs::path dump = pasta_ / "secoes.sql";
+    {
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
+    }
+    const std::string bom = vb::testing::read_file(dump);
+    const auto estado = [] {
+        return tudo() + linhas("SELECT * FROM tbl_categorias") + linhas("SELECT C_LINHA1 FROM tbl_configuracoes_relatorios") +
+               linhas("SELECT * FROM tbl_financeiro_comp") + linhas("SELECT COUNT(*) FROM tbl_versao");
+    };
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Atual' WHERE C_CODCON = 1");
+    const std::string antes = estado();
+    struct Caso {
+        const char* oque;
+        std::string texto, erro;
+    } casos[] = {
+        {"without the categories", sem_secao(bom, "tbl_categorias"),
+         "O arquivo está incompleto: falta a seção da tabela `tbl_categorias`."},
+        {"without the report settings", sem_secao(bom, "tbl_configuracoes_relatorios"),
+         "O arquivo está incompleto: falta a seção da tabela `tbl_configuracoes_relatorios`."},
+        {"without the version", sem_secao(bom, "tbl_versao"), "O arquivo está incompleto: falta a seção da tabela `tbl_versao`."},
+        {"without the accounts", sem_secao(bom, "tbl_contas"), "O arquivo está incompleto: falta a seção da tabela `tbl_contas`."},
+        {"a day that does not exist", pelisk::testing::dump_summed_again(pelisk::testing::replaced(bom, "'2024-02-29'", "'2026-02-30'")),
+         "O arquivo contém um valor que a base de dados não aceita: na tabela `tbl_financeiro_comp`, a linha 1 "
+         "(`C_CODFIN_COMP` '1') tem na coluna `C_DATA` '2026-02-30', uma data que não existe."},
+        {"a hexadecimal amount", pelisk::testing::dump_summed_again(pelisk::testing::replaced(bom, "'10.00'", "0x3130")),
+         "na coluna `C_VALOR` um valor hexadecimal numa coluna de números."},
+        {"a category past its column",
+         pelisk::testing::dump_summed_again(pelisk::testing::replaced(bom, "'Mercado'", "'" + std::string(300, 'M') + "'")),
+         "tem na coluna `C_DESCRICAO` 'MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM…', um texto de 300 caracteres"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        caixas_.clear();
+        bool ok = true;
+        restaurar(ict_com("secoes", c.texto), ok);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(caixas_.size(), 1u);
+        EXPECT_NE(caixas_[0].texto.find(c.erro), std::string::npos) << caixas_[0].texto;
+        EXPECT_NE(caixas_[0].texto.find("A base de dados não foi alterada."), std::string::npos);
+        for (const auto& l : fintaro::FRestaurarCopiaSeguranca::UltimoLog()) EXPECT_NE(l, "Restaurando cópia de segurança...");
+        EXPECT_EQ(estado(), antes);
+        auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+        ASSERT_TRUE(tela);
+        tela->BloquearBotoes(false);
+        tela->Unload();
+    }
+
+    // Tables added later: a backup of a version before them restores, each of them empty.
+    std::string anterior = bom;
+    for (const auto& t : fintaro::TabelasDaCopia)
+        if (t.secao == fintaro::SecaoDaCopia::Posterior) anterior = sem_secao(anterior, t.nome);
+    ConexaoDb->Execute("INSERT INTO " + std::string(fintaro::TabelaAtualizacoesAplicadas) +
+                       " (C_SCRIPT, C_LINHA, C_COMANDO, C_APLICADO_EM) VALUES ('x', 1, '', NOW())");
+    caixas_.clear();
+    bool ok = false;
+    restaurar(ict_com("anterior", anterior), ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(linhas("SELECT C_NOME FROM tbl_contatos WHERE C_CODCON = 1"), "Do arquivo|\n");
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM " + std::string(fintaro::TabelaAtualizacoesAplicadas)), "0|\n");
+    // The balances are made from the rows restored.
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_saldos_contas WHERE C_CODCTA = 1"), "1|\n");
+}
+
+// An archive of a megabyte of blank lines unpacks a thousand times its size: it is judged at its
+// first megabytes, and nothing of it stays in the temporary folder.
+TEST_F(Restauracao, AnArchiveOfBlankLinesIsRefusedAsItUnpacks) {
+    abrir_base("fintaro_rest_brancas");
+    preencher("Intacto");
+    const std::string antes = tudo();
+    std::string brancas;
+    brancas.reserve(std::size_t(200) << 20);
+    brancas = "--  Criado por: Fintaro\r\n";
+    while (brancas.size() < (std::size_t(200) << 20)) brancas += "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+    const fs::path ict = ict_com("brancas", brancas);
+    brancas = std::string();
+    EXPECT_LT(fs::file_size(ict), std::uintmax_t(1) << 20);
+    caixas_.clear();
+    bool ok = true;
+    restaurar(ict, ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(caixas_.size(), 1u);
+    EXPECT_EQ(caixas_[0].texto, "Erro: O arquivo compactado não contém uma cópia de segurança: " +
+                                    std::string(pelisk::dump::too_much_outside) +
+                                    ".\r\n\r\nEste erro ocorreu ao extrair o Arq: " + ict.string());
+    EXPECT_EQ(tudo(), antes);
+    EXPECT_TRUE(na_pasta(temporaria()).empty());
+}
+
+// The window stays under its closing box until the box is answered; closing it meanwhile does
+// not take it away from the box either. Then it goes.
+TEST_F(Restauracao, TheWindowStaysUnderItsClosingBoxUntilItIsAnswered) {
+    abrir_base("fintaro_rest_fica");
+    preencher("Do arquivo");
+    const fs::path ict = arquivo_de_backup("fica");
+    vb::set_command_line("\"" + ict.string() + "\"");
+    fintaro::FRestaurarCopiaSeguranca::Mostrar();
+    com::Ref<fintaro::FRestaurarCopiaSeguranca> tela(fintaro::FRestaurarCopiaSeguranca::Instancia());
+    ASSERT_TRUE(tela);
+    bool visivel = false, fechou = true, viu = false;
+    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& box) {
+        fintaro::testing::CaixaMostrada c;
+        c.texto = box.markup_box() ? box.markup_label().Caption() : box.plain_label().Caption();
+        caixas_.push_back(c);
+        if (c.texto.find("foi restaurada com sucesso") != std::string::npos) {
+            viu = true;
+            visivel = tela->Visible() && fintaro::FRestaurarCopiaSeguranca::Instancia() == tela.get();
+            fechou = tela->Unload();
+        }
+        box.Answer = vb::vbOK;
+        box.Unload();
+    });
+    respostas_padrao_ = vb::vbYes;
+    tela->USBtn_Click(0);
+    EXPECT_TRUE(viu);
+    EXPECT_TRUE(visivel) << "the window was gone while its box was up";
+    EXPECT_FALSE(fechou) << "the window closed under its box";
+    EXPECT_FALSE(fintaro::FRestaurarCopiaSeguranca::Instancia());  // gone once answered
 }
 
 TEST_F(Restauracao, NoFileOrAVanishedFileGivesABalloonAndNoAnswerChangesNothing) {

@@ -21,12 +21,17 @@
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/mensagens.h"
+#include "pelisk2012/dialogs/frmMsg.h"
+#include "pelisk2012/frame/USLabel.h"
+#include "pelisk2012/foundation/qj_mysql.h"
 #include "pelisk2012/imagecontrols/USAnimatedImage.h"
+#include "platform/archive/zip_archive.h"
 #include "platform/display/display.h"
 #include "platform/display/headless.h"
 #include "platform/system/system_testing.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
+#include "platform/user/x_client_testing.h"
 #include "platform/user/xvfb_testing.h"
 #include "platform/vb/runtime.h"
 
@@ -173,6 +178,47 @@ TEST_F(JanelasManutencaoXvfb, UpdateWindowRunsAtOnceItsAnimationTurnsAndTheScree
     EXPECT_TRUE(parada);
     EXPECT_EQ(diferentes, 0);
     EXPECT_GT(quadros_animacao.size(), 1u) << "the busy animation did not turn";
+    fechar();
+}
+
+// The restore's closing box on the X server: the window stays mapped under it until it is
+// answered, then goes (it used to vanish the moment the box showed, leaving the box alone).
+TEST_F(JanelasManutencaoXvfb, TheRestoreWindowStaysOnTheScreenUnderItsClosingBox) {
+    if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
+    const fs::path dump = pasta_ / "fica.sql", ict = pasta_ / "fica.ict";
+    {
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        ASSERT_TRUE(q->Backup(dump.string(), *fintaro::ConexaoDb)) << q->ErrDescription();
+    }
+    ASSERT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
+    vb::set_command_line("\"" + ict.string() + "\"");
+    fintaro::FRestaurarCopiaSeguranca::Mostrar();
+    com::Ref<fintaro::FRestaurarCopiaSeguranca> tela(fintaro::FRestaurarCopiaSeguranca::Instancia());
+    ASSERT_TRUE(tela);
+    const unsigned long janela = t::x_window_id(tela->hWnd());
+    ASSERT_NE(janela, 0u);
+    t::pump_until([&] { return t::x_window_facts(janela).viewable; }, 5000);
+    ASSERT_TRUE(t::x_window_facts(janela).viewable);
+    bool viu = false, na_tela = false;
+    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& box) {
+        const std::string texto = box.markup_box() ? box.markup_label().Caption() : box.plain_label().Caption();
+        if (texto.find("foi restaurada com sucesso") != std::string::npos) {
+            viu = true;
+            // Time for an unmapping to reach the server, had there been one.
+            t::settle(300);
+            na_tela = t::x_window_facts(janela).viewable;
+            t::screenshot_if_asked("restaurada.png");
+        }
+        box.Answer = vb::vbOK;
+        box.Unload();
+    });
+    respostas_padrao_ = vb::vbYes;
+    tela->USBtn_Click(0);
+    EXPECT_TRUE(viu);
+    EXPECT_TRUE(na_tela) << "the window left the screen while its box was up";
+    EXPECT_FALSE(fintaro::FRestaurarCopiaSeguranca::Instancia());
+    t::pump_until([&] { return !t::x_window_facts(janela).viewable; }, 5000);
+    EXPECT_FALSE(t::x_window_facts(janela).viewable);
     fechar();
 }
 

@@ -1,6 +1,8 @@
 #include "fintaro/reports/FConfiguracoesRelatorios.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
@@ -45,6 +47,7 @@ int inteiro(double v) { return static_cast<int>(std::nearbyint(v)); }
 }  // namespace
 
 std::pair<int, int> TamanhoAjustado(int w0, int h0, int W, int H) {
+    if (W <= 0 || H <= 0) return {w0, h0};
     std::int16_t k = 1;
     for (;;) {
         float h = static_cast<float>(static_cast<double>(h0) / k);
@@ -52,7 +55,16 @@ std::pair<int, int> TamanhoAjustado(int w0, int h0, int W, int H) {
         if (H > h || W > w) break;
         k = static_cast<std::int16_t>(k + (k % 2 ? 2 : 1));
     }
-    return {inteiro(static_cast<double>(w0) / k), inteiro(static_cast<double>(h0) / k)};
+    int w = inteiro(static_cast<double>(w0) / k), h = inteiro(static_cast<double>(h0) / k);
+    // Both sides bounded: the steps above stop once one side is inside the box, and a side
+    // still past it (a picture one pixel high and thousands wide) brings the picture down to
+    // the box in proportion, never below one pixel.
+    if (w > W || h > H) {
+        const double f = std::min(static_cast<double>(W) / w0, static_cast<double>(H) / h0);
+        w = std::clamp(static_cast<int>(std::floor(w0 * f + 1e-6)), 1, W);
+        h = std::clamp(static_cast<int>(std::floor(h0 * f + 1e-6)), 1, H);
+    }
+    return {w, h};
 }
 
 void RedimencionarImagem(pelisk::USAlphaImage& image) {
@@ -62,6 +74,50 @@ void RedimencionarImagem(pelisk::USAlphaImage& image) {
         auto [w, h] = TamanhoAjustado(image.imageWidth(), image.imageHeight(), W, H);
         image.ResizeImage(h, w);
     });
+}
+
+std::string FotoGrandeDemais(std::size_t bytes) {
+    std::int64_t pacote = 0;
+    try {
+        if (ConexaoDb) pacote = static_cast<std::int64_t>(ConexaoDb->Execute("SELECT @@max_allowed_packet")->Fields(0).Value().to_double());
+    } catch (const vb::Error&) {
+    }
+    // The picture goes to the server in one packet, with the rest of the row, and may be
+    // written as two hexadecimal digits a byte.
+    if (pacote <= 0) pacote = std::int64_t(1) << 20;
+    const std::int64_t cabe = (pacote - (std::int64_t(64) << 10)) / 2;
+    if (static_cast<std::int64_t>(bytes) <= cabe) return {};
+    return "A imagem tem " + Qj().QJ_FormatarBytes(static_cast<double>(bytes)) +
+           " mesmo reduzida, mais do que o servidor de dados recebe de uma vez (" +
+           Qj().QJ_FormatarBytes(static_cast<double>(cabe)) + "). Escolha uma imagem mais simples.";
+}
+
+std::string CarregarFoto(pelisk::USAlphaImage& foto, const std::string& arquivo) {
+    std::error_code ec;
+    const auto tamanho = std::filesystem::file_size(arquivo, ec);
+    if (ec) return "O arquivo " + arquivo + " não pôde ser lido.";
+    if (tamanho > MaiorArquivoDeFoto)
+        return "O arquivo tem " + Qj().QJ_FormatarBytes(static_cast<double>(tamanho)) +
+               ", mais do que uma imagem de logotipo precisa (até " +
+               Qj().QJ_FormatarBytes(static_cast<double>(MaiorArquivoDeFoto)) + ").";
+    // The picture shown stays should the new one not do.
+    vb::ByteArray antes;
+    const bool tinha = foto.imageWidth() > 0 && foto.SaveToPNGStream(antes);
+    const auto voltar = [&] {
+        foto.ClearImage();
+        if (tinha) foto.LoadImage_FromArray(antes);
+    };
+    if (!foto.LoadImage_FromFile(arquivo) || foto.imageWidth() <= 0 || foto.imageHeight() <= 0) {
+        voltar();
+        return "O arquivo " + arquivo + " não é uma imagem que o programa consiga abrir, ou está danificado.";
+    }
+    RedimencionarImagem(foto);
+    vb::ByteArray png;
+    std::string motivo;
+    if (!foto.SaveToPNGStream(png)) motivo = "A imagem não pôde ser convertida para ser guardada.";
+    else motivo = FotoGrandeDemais(png.size());
+    if (!motivo.empty()) voltar();
+    return motivo;
 }
 
 std::string EnderecoLeitorPdf() { return vb::GetSetting(NomeProduto, "Relatórios", "Endereço do leitor de PDF"); }
@@ -179,7 +235,15 @@ void FConfiguracoesRelatorios::SalvarTbl() {
         for (int i = 0; i < 3; ++i)
             rs->Fields("C_LINHA" + std::to_string(i + 1)).Value(vb::Variant(linhas_[i] ? linhas_[i]->TextTrim() : std::string()));
         vb::ByteArray png;
-        if (txtFoto_ && txtFoto_->SaveToPNGStream(png))
+        const bool com_foto = txtFoto_ && txtFoto_->imageWidth() > 0 && txtFoto_->SaveToPNGStream(png);
+        // A picture read from the table was stored by an earlier version as it was.
+        if (const std::string motivo = com_foto ? FotoGrandeDemais(png.size()) : std::string(); !motivo.empty()) {
+            rs->Close();
+            tx.desfazer();
+            MsgBoxEx("<b>Atenção</b>: As alterações não foram salvas.<br><br>" + motivo, vb::vbExclamation);
+            return;
+        }
+        if (com_foto)
             rs->Fields("C_FOTO").AppendChunk(vb::Variant(png));
         else
             rs->Fields("C_FOTO").Value(vb::Variant(vb::NullValue{}));
@@ -212,10 +276,7 @@ void FConfiguracoesRelatorios::USBtn_Click(int Index) {
                 if (!dialogo->Cancel().to_bool() && !vb::Trim(dialogo->FullPath()).empty()) {
                     win::DoEvents();
                     vb::SaveSetting(NomeProduto, "Principal", "Último arquivo aberto", dialogo->Path());
-                    if (txtFoto_) {
-                        txtFoto_->LoadImage_FromFile(vb::Trim(dialogo->FullPath()));
-                        RedimencionarImagem(*txtFoto_);
-                    }
+                    EscolherFoto(vb::Trim(dialogo->FullPath()));
                 }
                 dialogo = nullptr;
                 win::DoEvents();
@@ -236,11 +297,14 @@ void FConfiguracoesRelatorios::picDrag_OLEDragDrop(const std::vector<std::string
         const std::string& primeiro = arquivos.front();
         auto barra = primeiro.find_last_of('/');
         vb::SaveSetting(NomeProduto, "Principal", "Último arquivo aberto", barra == std::string::npos ? "" : primeiro.substr(0, barra));
-        if (txtFoto_) {
-            txtFoto_->LoadImage_FromFile(primeiro);
-            RedimencionarImagem(*txtFoto_);
-        }
+        EscolherFoto(primeiro);
     });
+}
+
+void FConfiguracoesRelatorios::EscolherFoto(const std::string& arquivo) {
+    if (!txtFoto_) return;
+    const std::string motivo = CarregarFoto(*txtFoto_, arquivo);
+    if (!motivo.empty()) MsgBoxEx("<b>Atenção</b>: A imagem não foi usada.<br><br>" + motivo, vb::vbExclamation);
 }
 
 void FConfiguracoesRelatorios::lblPdf_Click() {

@@ -28,6 +28,28 @@ namespace {
 
 std::string png(int w, int h) { return fintaro::testing::png_liso(w, h, 0x3366CC); }
 
+// A picture of noise, which no compression makes small: at 2400 x 1800 its PNG is about 13 MB.
+std::string png_ruido(int w, int h) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_flush(s);
+    unsigned char* d = cairo_image_surface_get_data(s);
+    std::uint32_t x = 2463534242u;
+    for (int i = 0, n = cairo_image_surface_get_stride(s) * h; i < n; ++i) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        d[i] = static_cast<unsigned char>(x);
+    }
+    cairo_surface_mark_dirty(s);
+    std::string out;
+    cairo_surface_write_to_png_stream(
+        s, [](void* c, const unsigned char* b, unsigned n) {
+            static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(b), n);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    cairo_surface_destroy(s);
+    return out;
+}
+
 std::string um(const std::string& sql) {
     auto rs = ConexaoDb->Execute(sql);
     if (rs->EOF_()) return "<none>";
@@ -40,7 +62,11 @@ std::string um(const std::string& sql) {
 TEST(RedimencionarImagem, TheFitExamples) {
     struct Caso {
         int w0, h0, w, h;
-    } casos[] = {{100, 50, 100, 50}, {168, 68, 56, 23}, {500, 500, 167, 167}, {1000, 400, 143, 57}, {0, 0, 0, 0}, {170, 60, 170, 60}};
+    } casos[] = {{100, 50, 100, 50}, {168, 68, 56, 23}, {1000, 400, 143, 57}, {0, 0, 0, 0},
+                 // The odd steps leave one side past the box: it is brought down to the box.
+                 {500, 500, 68, 68}, {170, 60, 168, 59},
+                 // One pixel high or wide, and huge: never below a pixel, never past the box.
+                 {1, 100000, 1, 68}, {100000, 1, 168, 1}, {3, 9000, 1, 68}, {40000, 30000, 90, 68}};
     for (const auto& c : casos) EXPECT_EQ(fintaro::TamanhoAjustado(c.w0, c.h0, 168, 68), std::make_pair(c.w, c.h)) << c.w0 << "x" << c.h0;
 }
 
@@ -79,8 +105,9 @@ TEST_F(Ajustes, LogoFittedRemovedAndOptionsRoundTrip) {
     auto* f = FConfiguracoesRelatorios::Instancia();
     ASSERT_TRUE(f);
     EXPECT_EQ(f->Linha(2)->Text(), "B");
-    EXPECT_EQ(f->Foto()->imageWidth(), 167);
-    EXPECT_EQ(f->Foto()->imageHeight(), 167);
+    // Fitted to the box, both sides.
+    EXPECT_EQ(f->Foto()->imageWidth(), 68);
+    EXPECT_EQ(f->Foto()->imageHeight(), 68);
     auto* c = dynamic_cast<pelisk::USCheckBox*>(f->controls().find("txtComprimirArquivo"));
     auto* o = dynamic_cast<pelisk::USCheckBox*>(f->controls().find("txtOtimizarImpressao"));
     ASSERT_TRUE(c && o);
@@ -177,4 +204,73 @@ TEST_F(Ajustes, SaveOverAnotherProgramsSaveIsRefused) {
         EXPECT_FALSE(FConfiguracoesRelatorios::Instancia());
     }
     outro->Close();
+}
+
+// Any picture chosen for the logo is fitted to the box (both sides, never below a pixel) and
+// saved under the server's packet, or refused with a box that says why, the picture shown
+// before left as it was; nothing ends the program, and Salvar stores what the form shows.
+TEST_F(Ajustes, EveryPictureIsFittedToWhatTheFormStoresOrRefusedWithItsReason) {
+    abrir_base("rel_ajustes_fotos");
+    fs::path d = pasta_ / "fotos";
+    fs::create_directories(d);
+    std::ofstream(d / "anterior.png", std::ios::binary) << png(40, 20);
+    struct Caso {
+        const char* oque;
+        std::string bytes;
+        int largura, altura;  // fitted; 0: refused
+        std::string motivo;
+    } casos[] = {
+        {"one pixel high", png(6000, 1), 168, 1, ""},
+        {"one pixel wide", png(1, 6000), 1, 68, ""},
+        {"huge", png(8000, 6000), 90, 68, ""},
+        {"noise that makes a 13 MB PNG", png_ruido(2400, 1800), 90, 68, ""},
+        {"a PNG cut in half", png(300, 300).substr(0, 200), 0, 0, "não é uma imagem que o programa consiga abrir"},
+        {"a text file", "isto não é uma imagem\n", 0, 0, "não é uma imagem que o programa consiga abrir"},
+        {"an empty file", "", 0, 0, "não é uma imagem que o programa consiga abrir"},
+    };
+    FConfiguracoesRelatorios::Mostrar();
+    auto* f = FConfiguracoesRelatorios::Instancia();
+    ASSERT_TRUE(f);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        f->picDrag_OLEDragDrop({(d / "anterior.png").string()});
+        ASSERT_EQ(f->Foto()->imageWidth(), 40);
+        const fs::path arquivo = d / (std::string(c.oque) + ".png");
+        std::ofstream(arquivo, std::ios::binary) << c.bytes;
+        mensagens_.clear();
+        f->picDrag_OLEDragDrop({arquivo.string()});
+        if (c.largura == 0) {
+            ASSERT_EQ(mensagens_.size(), 1u);
+            EXPECT_NE(mensagens_[0].prompt.find("A imagem não foi usada."), std::string::npos) << mensagens_[0].prompt;
+            EXPECT_NE(mensagens_[0].prompt.find(c.motivo), std::string::npos) << mensagens_[0].prompt;
+            EXPECT_EQ(f->Foto()->imageWidth(), 40);  // the picture before stays
+            EXPECT_EQ(f->Foto()->imageHeight(), 20);
+            continue;
+        }
+        EXPECT_TRUE(mensagens_.empty()) << mensagens_[0].prompt;
+        EXPECT_EQ(f->Foto()->imageWidth(), c.largura);
+        EXPECT_EQ(f->Foto()->imageHeight(), c.altura);
+    }
+    // A file past what a logo needs is refused before it is read.
+    const fs::path enorme = d / "enorme.png";
+    {
+        std::ofstream(enorme, std::ios::binary) << png(10, 10);
+    }
+    fs::resize_file(enorme, fintaro::MaiorArquivoDeFoto + 1);
+    mensagens_.clear();
+    f->picDrag_OLEDragDrop({enorme.string()});
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("mais do que uma imagem de logotipo precisa"), std::string::npos) << mensagens_[0].prompt;
+    // What the form shows is what it stores, under the server's packet.
+    f->picDrag_OLEDragDrop({(d / "noise that makes a 13 MB PNG.png").string()});
+    respostas_padrao_ = 6;
+    mensagens_.clear();
+    f->USBtn_Click(0);
+    ASSERT_EQ(mensagens_.size(), 1u);  // the question only
+    EXPECT_FALSE(FConfiguracoesRelatorios::Instancia());
+    const std::string guardada = um("SELECT LENGTH(C_FOTO) FROM tbl_configuracoes_relatorios");
+    EXPECT_GT(std::stoll(guardada), 0);
+    EXPECT_LT(std::stoll(guardada), std::stoll(um("SELECT @@max_allowed_packet")) / 2);
+    // Past the packet, the box says why and nothing is saved (a picture an earlier version stored).
+    EXPECT_EQ(fintaro::FotoGrandeDemais(std::size_t(1) << 30).rfind("A imagem tem ", 0), 0u);
 }

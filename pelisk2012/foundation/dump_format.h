@@ -21,4 +21,11 @@ inline constexpr std::size_t dump_page_target = std::size_t(4) << 20;
 // of one prepared statement, and the server takes no more placeholders than this.
 inline constexpr std::size_t dump_values_per_statement = 65535;
 
+// What a dump holds besides its statements: its header, a few comment lines around each table
+// and view, blank lines between them, its checksum and footer (a few hundred lines in all).
+// A file of far more is none that Backup wrote: it is refused once it passes either bound
+// (an archive of blank lines unpacks a thousand times its size).
+inline constexpr std::size_t dump_outside_lines = 20000;
+inline constexpr std::size_t dump_outside_bytes = std::size_t(1) << 20;
+
 }  // namespace pelisk

@@ -381,6 +381,48 @@ bool create_view(Reader& r, Statement& out, std::string& why) {
 
 }  // namespace
 
+bool Outside::take(std::string_view bytes) {
+    if (why_) return false;
+    for (const char c : bytes) {
+        if (c == '\0') {
+            why_ = "há um byte nulo, que uma cópia de segurança não contém";
+            return false;
+        }
+        if (c == '\n' && after_cr_) {
+            // The LF of a CR LF: its line ended at the CR.
+            after_cr_ = false;
+            if (ended_outside_) ++bytes_;
+        } else if (c == '\r' || c == '\n') {
+            ended_outside_ = line_ == Line::Outside || (line_ == Line::Start && !in_statement_);
+            if (ended_outside_) {
+                ++lines_;
+                ++bytes_;
+            } else if (last_ == ';') {
+                in_statement_ = false;
+            }
+            after_cr_ = c == '\r';
+            line_ = Line::Start;
+            last_ = 0;
+        } else {
+            after_cr_ = false;
+            if (line_ == Line::Start)
+                line_ = in_statement_ || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ? Line::Statement
+                                                                                              : Line::Outside;
+            if (line_ == Line::Outside) {
+                ++bytes_;
+            } else {
+                in_statement_ = true;
+                if (c != ' ' && c != '\t') last_ = c;
+            }
+        }
+        if (lines_ > dump_outside_lines || bytes_ > dump_outside_bytes) {
+            why_ = too_much_outside;
+            return false;
+        }
+    }
+    return true;
+}
+
 std::size_t Value::decode(char* out) const {
     const std::string_view s = written;
     std::size_t n = 0;

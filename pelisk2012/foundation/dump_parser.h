@@ -64,6 +64,30 @@ struct Statement {
     std::string engine, charset;
 };
 
+// Looks at a dump's bytes as they come, in pieces of any size (an archive as it unpacks), for
+// what Backup never writes: a NUL byte (values write it escaped), or more besides its statements
+// than dump_outside_lines and dump_outside_bytes (dump_format.h). A statement starts at a line
+// whose first character is an ASCII letter or digit and goes on to a line that ends with ";".
+class Outside {
+public:
+    // False once the bytes so far are no dump's; why() then says why, in Portuguese.
+    bool take(std::string_view bytes);
+    const char* why() const { return why_; }
+
+private:
+    enum class Line : std::uint8_t { Start, Outside, Statement };
+    Line line_ = Line::Start;
+    bool in_statement_ = false, after_cr_ = false, ended_outside_ = false;
+    char last_ = 0;  // the last character of the statement's line but blanks
+    std::size_t lines_ = 0, bytes_ = 0;
+    const char* why_ = nullptr;
+};
+
+// What the bounds above refuse, as the restore and Outside tell it.
+inline constexpr const char* too_much_outside =
+    "há texto demais fora dos comandos (linhas em branco ou de comentário), muito mais do que uma cópia de "
+    "segurança tem";
+
 // Reads one whole statement (its final ";" included). False, with `why` in Portuguese, for
 // anything that is not one of the statements above in the form a dump writes. `out` may be
 // reused from call to call (its buffers are kept); its values view `sql`, which must outlive

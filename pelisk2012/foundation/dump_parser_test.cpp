@@ -2,6 +2,7 @@
 // and what it refuses.
 #include <gtest/gtest.h>
 
+#include "pelisk2012/foundation/dump_format.h"
 #include "pelisk2012/foundation/dump_parser.h"
 
 namespace {
@@ -236,3 +237,63 @@ TEST(DumpParser, StatementsAreBoundedAsTheRestoreBindsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// What an archive gives as it unpacks: a dump's bytes in pieces of `size`.
+bool taken_in_pieces(const std::string& bytes, std::size_t size, std::string* why = nullptr) {
+    pelisk::dump::Outside outside;
+    for (std::size_t at = 0; at < bytes.size(); at += size)
+        if (!outside.take(std::string_view(bytes).substr(at, size))) {
+            if (why) *why = outside.why();
+            return false;
+        }
+    return true;
+}
+
+std::string times(const std::string& piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+}  // namespace
+
+// A dump is mostly statements: what it holds besides them (blank and comment lines) is bounded
+// as its bytes arrive, whatever pieces they come in, so that an archive of blank lines is
+// judged at its first megabytes and not after unpacking a gigabyte. Statements of any length
+// and number count for nothing there.
+TEST(DumpOutside, WhatADumpHoldsBesidesStatementsIsBoundedAsItArrives) {
+    const std::string section = "--\r\n--  Dados da tabela: `t`\r\n--\r\n\r\nLOCK TABLES `t` WRITE;\r\n"
+                                "INSERT INTO `t` (`a`) VALUES \r\n" + times("('x;'),", 2000) + "('y');\r\nCOMMIT;\r\n"
+                                "UNLOCK TABLES;\r\n\r\n";
+    // A dump of thousands of tables' sections, with their comment lines, is taken.
+    const std::string dump = "--  Criado por: Fintaro\r\n\r\n" + times(section, 3000) + "--  Fim do arquivo: x\r\n";
+    for (std::size_t size : {std::size_t(1), std::size_t(7), std::size_t(4096), dump.size()}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(taken_in_pieces(dump, size));
+    }
+    struct Case {
+        const char* what;
+        std::string bytes, why;
+    } cases[] = {
+        {"blank lines (CR LF)", times("\r\n", pelisk::dump_outside_lines + 1), pelisk::dump::too_much_outside},
+        {"blank lines (LF)", times("\n", pelisk::dump_outside_lines + 1), pelisk::dump::too_much_outside},
+        {"blank lines (CR)", times("\r", pelisk::dump_outside_lines + 1), pelisk::dump::too_much_outside},
+        {"long comment lines", times("-- " + std::string(1000, 'x') + "\r\n", 1100), pelisk::dump::too_much_outside},
+        {"one endless comment line", "-- " + std::string(pelisk::dump_outside_bytes, 'x'), pelisk::dump::too_much_outside},
+        {"indented lines after a statement", "COMMIT;\r\n" + times("  x\r\n", pelisk::dump_outside_lines + 1),
+         pelisk::dump::too_much_outside},
+        {"a NUL byte", dump.substr(0, 100) + std::string(1, '\0') + dump.substr(100), "há um byte nulo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t size : {std::size_t(1), std::size_t(4096)}) {
+            std::string why;
+            EXPECT_FALSE(taken_in_pieces(c.bytes, size, &why));
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        }
+    }
+    // Blank lines inside a statement are the statement's (its length is bounded elsewhere).
+    EXPECT_TRUE(taken_in_pieces("INSERT INTO `t` VALUES\r\n" + times("\r\n", pelisk::dump_outside_lines + 1) + "('a');\r\n", 4096));
+}

@@ -179,7 +179,7 @@ const com::DispatchTable* QJ_MYSQL::dispatch_table() const {
             return vb::Variant(q.ErrDescription());
         }));
         t.get("RestoreErrors", 0x68030001, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args&) {
-            return vb::Variant(static_cast<int>(q.RestoreErrors()));
+            return vb::Variant(static_cast<int>(q.restore_errors_));
         }));
         t.method("ExecuteSqlByLine", 0x60030003, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args& a) {
             com::expect_args(a, 2, 3);
@@ -203,8 +203,12 @@ const com::DispatchTable* QJ_MYSQL::dispatch_table() const {
         }));
         t.method("Restore", 0x60030008, T::bind<QJ_MYSQL>([](QJ_MYSQL& q, com::Args& a) {
             com::expect_args(a, 3, 4);
-            return boolean(q.Restore(com::arg(a, 0).to_string(), connection_arg(a, 1),
-                                     progress_arg(a, 2), com::opt_arg(a, 3, vb::Variant(false)).to_bool()));
+            // A late-bound caller reads the count after, as its interface has it.
+            const QJ_MYSQL::RestoreOutcome o = q.Restore(com::arg(a, 0).to_string(), connection_arg(a, 1),
+                                                         progress_arg(a, 2),
+                                                         com::opt_arg(a, 3, vb::Variant(false)).to_bool());
+            q.restore_errors_ = o.refused;
+            return boolean(o.done);
         }));
         return t;
     }();

@@ -67,12 +67,27 @@ public:
     bool OptimizeTables(ado::Connection& CurrentDb, const Progress& progress = {});
     bool RepairTables(ado::Connection& CurrentDb, const Progress& progress = {},
                       MYSQL_TYPE_REPAIR CurrentType = MYSQL_TYPE_REPAIR::QUICK);
-    bool Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
-                 const Progress& progress, bool IgnoreError = false);
+    // What a Restore or a CheckDump came to, returned by it (nothing of it is left on the
+    // object to be read after, but the late-bound RestoreErrors of the last Restore). True
+    // when the whole file ran (Restore) or passed the checks (CheckDump).
+    struct RestoreOutcome {
+        bool done = false;
+        // Statements the server refused and that were skipped (IgnoreError).
+        std::int32_t refused = 0;
+        // The file read whole is a backup of the first versions, known by what those files
+        // carry (a MySQL 3 to 5 server in the header, latin1 MyISAM or InnoDB tables, no format
+        // line and no checksum). Their tables kept none of the rules the program keeps today,
+        // so the caller may have rows to set right. False when the file was refused before it
+        // was read whole.
+        bool first_versions = false;
+        // Why it failed, as ErrDescription and ErrNativeNumber tell it.
+        std::string description;
+        std::int32_t native = 0;
+        operator bool() const { return done; }
+    };
+    RestoreOutcome Restore(const std::string& LocalFile, ado::Connection& CurrentDb,
+                           const Progress& progress, bool IgnoreError = false);
 
-    // Our own: statements the last Restore skipped because the server refused them (with
-    // IgnoreError), so that the caller can tell the user. Late-bound as well (0x68030001).
-    std::int32_t RestoreErrors() const { return restore_errors_; }
     // Our own: the server's own number of the last failure (MariaDB's error code), 0 when the
     // failure was not the server's; its words alone may not say what the user can do.
     std::int32_t ErrNativeNumber() const { return err_native_; }
@@ -84,22 +99,24 @@ public:
     // holds gets exactly the dump's rows, read by the program's own parser and inserted with
     // bound values. An empty list takes any statement again (scripts of the program's own).
     // `required`: the tables whose section every backup holds; a file without one of them is
-    // refused as cut.
-    void RestrictRestore(std::vector<std::string> objects, std::vector<std::string> required = {});
+    // refused as cut. `required_current`: those whose section every backup that names its
+    // format holds (the tables a backup of the first versions may lack). Each table the
+    // dump's rows go into is also looked at for what its columns take: a value the server
+    // would refuse (a day that does not exist, a text longer than its column, a character the
+    // column's character set has not) or read otherwise than written (a hexadecimal value in
+    // a number column) is refused with the table, the row and the column named, before
+    // anything is written.
+    void RestrictRestore(std::vector<std::string> objects, std::vector<std::string> required = {},
+                         std::vector<std::string> required_current = {});
     // Our own: the restore under way stops at its next line, as a failure (error 18). Rows a
     // restricted restore had committed stay in their tables (the program restores into a
     // staging database of its own, which it then drops).
     void Cancel() { cancel_ = true; }
     // Our own: the checks Restore makes before it runs anything (a regular file, whole,
     // unchanged where it carries a checksum, and within the restriction above), without
-    // running it. False with ErrDescription and Status as Restore gives them.
-    bool CheckDump(const std::string& LocalFile);
-    // Our own: the file that the last restricted Restore or CheckDump read whole is a backup
-    // of the first versions, known by what those files carry (a MySQL 3 to 5 server in the
-    // header, latin1 MyISAM or InnoDB tables, no format line and no checksum). Their tables
-    // kept none of the rules the program keeps today, so the caller may have rows to set
-    // right. False when the file was refused before it was read whole.
-    bool FirstVersionsDump() const { return first_versions_dump_; }
+    // running it (no value is looked at against a table: there is none). Not done, with
+    // ErrDescription and Status as Restore gives them, when refused.
+    RestoreOutcome CheckDump(const std::string& LocalFile);
 
     // The message pump the long members yield to, the user interface's DoEvents unless
     // replaced; run at most about every 15 ms, so pumping costs little however fine-grained
@@ -112,11 +129,14 @@ private:
     struct Failure;
     void fail(int line, const vb::Error& e, const std::string& sql = {});
     void fail(int line, int number, const std::string& description, const std::string& sql = {});
-    bool restore_data(const std::string& LocalFile, ado::Connection& db, const Progress& progress);
+    RestoreOutcome restore_data(const std::string& LocalFile, ado::Connection& db, const Progress& progress);
     // Called from the handler of what stopped a restore: `undo` leaves the connection as the
     // restore found it (told whether the server went away), then the failure is told, at
-    // `line`, with the statement it stopped at. False; what is no error is thrown on.
-    bool restore_failed(int line, const std::string& statement, const std::function<void(bool lost)>& undo);
+    // `line`, with the statement it stopped at, in `outcome` (returned). What is no error is
+    // thrown on.
+    RestoreOutcome restore_failed(int line, const std::string& statement,
+                                  const std::function<void(bool lost)>& undo, RestoreOutcome outcome);
+    RestoreOutcome failed(RestoreOutcome outcome) const;
     bool table_loop(ado::Connection& db, const Progress& progress, const std::string& lead_in,
                     const std::string& closing,
                     const std::function<void(ado::Connection&, const std::string&)>& statements,
@@ -124,11 +144,11 @@ private:
 
     std::string err_description_;
     std::int32_t err_native_ = 0;
+    // The last Restore's refused statements, for the late-bound interface only.
     std::int32_t restore_errors_ = 0;
     bool restricted_ = false;
     bool cancel_ = false;
-    bool first_versions_dump_ = false;
-    std::vector<std::string> objects_, required_;
+    std::vector<std::string> objects_, required_, required_current_;
 };
 
 // The dump's form of one value, by the field's type code (our own, shared with the tests).

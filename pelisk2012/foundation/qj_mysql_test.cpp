@@ -338,8 +338,9 @@ TEST_F(QjMysqlTest, BackupAndRestoreKeepEveryValue) {
     ado::Connection dst;
     dst.Open(dst_string);
     Recorder events(*qj);
-    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
-    EXPECT_EQ(qj->RestoreErrors(), 0);
+    const auto restored = qj->Restore(file.string(), dst, {}, false);
+    ASSERT_TRUE(restored) << qj->ErrDescription();
+    EXPECT_EQ(restored.refused, 0);
     EXPECT_EQ(events.status.back(), "Cópia de segurança restaurada com sucesso.");
     for (const auto& c : events.commands) EXPECT_NE(c.rfind("--", 0), 0u);
 
@@ -385,8 +386,9 @@ TEST_F(QjMysqlTest, RestoreJoinsStatementsAndReportsRefusedOnes) {
                "END;\r\n"
                "INSERT INTO t VALUES (3, 'c');\r\n" + footer);
     Recorder events(*qj);
-    EXPECT_TRUE(qj->Restore(file.string(), dst, {}, true));
-    EXPECT_EQ(qj->RestoreErrors(), 1);
+    const auto restored = qj->Restore(file.string(), dst, {}, true);
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(restored.refused, 1);
     EXPECT_EQ(events.commands.size(), 6u);
     EXPECT_EQ(events.commands[0], "SET FOREIGN_KEY_CHECKS=0;");
     EXPECT_EQ(events.commands[1], "CREATE TABLE t (\n  id INT,\n  s VARCHAR(20)\n);");
@@ -655,8 +657,9 @@ TEST_F(QjMysqlRestoreTest, RoundTripKeepsZeroKeysGeneratedColumnsAndRoutineModes
     ado::Connection dst;
     dst.Open(dst_string);
     const auto before = session_state(dst);
-    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
-    EXPECT_EQ(qj->RestoreErrors(), 0);
+    const auto restored = qj->Restore(file.string(), dst, {}, false);
+    ASSERT_TRUE(restored) << qj->ErrDescription();
+    EXPECT_EQ(restored.refused, 0);
     EXPECT_EQ(session_state(dst), before);  // foreign-key checks and SQL mode as they were
 
     const std::string sql = "SELECT id, nome, dobro, maiusculo, oculto FROM categorias ORDER BY id";
@@ -707,8 +710,9 @@ TEST_F(QjMysqlRestoreTest, EveryExitUnlocksAndPutsTheSessionBack) {
     other.Execute("SET SESSION lock_wait_timeout = 2, innodb_lock_wait_timeout = 2");
     for (bool ignore_error : {false, true}) {
         SCOPED_TRACE(ignore_error ? "skipping refused statements" : "stopping at the first");
-        EXPECT_EQ(qj->Restore(file.string(), dst, {}, ignore_error), ignore_error);
-        EXPECT_EQ(qj->RestoreErrors(), ignore_error ? 1 : 0);
+        const auto restored = qj->Restore(file.string(), dst, {}, ignore_error);
+        EXPECT_EQ(restored.done, ignore_error);
+        EXPECT_EQ(restored.refused, ignore_error ? 1 : 0);
         EXPECT_EQ(session_state(dst), before);
         EXPECT_NO_THROW(rows(dst, "SELECT COUNT(*) FROM outra"));  // no table left locked
         EXPECT_NO_THROW(other.Execute("INSERT INTO t VALUES (9)"));  // nor waiting for others
@@ -990,14 +994,18 @@ protected:
         write_file(file, text);
         const auto before = all();
         Recorder events(*qj);
-        EXPECT_FALSE(qj->CheckDump(file.string()));
+        const auto checked = qj->CheckDump(file.string());
+        EXPECT_FALSE(checked);
         EXPECT_NE(qj->ErrDescription().find(why), std::string::npos) << qj->ErrDescription();
-        EXPECT_FALSE(qj->FirstVersionsDump());
-        EXPECT_FALSE(qj->Restore(file.string(), dst, {}, false));
+        EXPECT_EQ(checked.description, qj->ErrDescription());
+        EXPECT_FALSE(checked.first_versions);
+        const auto restored = qj->Restore(file.string(), dst, {}, false);
+        EXPECT_FALSE(restored);
         EXPECT_NE(qj->ErrDescription().find(why), std::string::npos) << qj->ErrDescription();
+        EXPECT_EQ(restored.description, qj->ErrDescription());
         // Nothing of a refused file is told as known (a file without its format line is no
         // file of the first versions for that).
-        EXPECT_FALSE(qj->FirstVersionsDump());
+        EXPECT_FALSE(restored.first_versions);
         EXPECT_TRUE(events.commands.empty());
         EXPECT_EQ(all(), before);
     }
@@ -1010,14 +1018,21 @@ protected:
     fs::path file = dir / "file.sql";
 };
 
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 // Each damaged or crafted file is refused whole with a message that says what is wrong, and
 // the books stay as they were; a file of the first versions is known by what it carries, not
 // by a line it lacks.
 TEST_F(QjMysqlDamagedTest, DamagedFilesAreRefusedWholeWithTheirReason) {
     ASSERT_TRUE(qj->Backup(file.string(), src, {}, false, true, false, 2)) << qj->ErrDescription();
     const std::string good = read_file(file);
-    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
-    EXPECT_FALSE(qj->FirstVersionsDump());
+    const auto restored = qj->Restore(file.string(), dst, {}, false);
+    ASSERT_TRUE(restored) << qj->ErrDescription();
+    EXPECT_FALSE(restored.first_versions);
     dst.Execute("INSERT INTO t VALUES (100, 'marca', NULL)");
 
     const std::string format = "--  Versão do formato:", sum = "--  Soma de verificação";
@@ -1058,6 +1073,16 @@ TEST_F(QjMysqlDamagedTest, DamagedFilesAreRefusedWholeWithTheirReason) {
         {"an exponent", dump_summed_again(replaced(good, "'Alimentação 1'", "1e3")), "valor que uma cópia de segurança não contém"},
         {"a leading zero", dump_summed_again(replaced(good, "'Alimentação 1'", "007")), "valor que uma cópia de segurança não contém"},
         {"0X in capitals", dump_summed_again(replaced(good, "'Alimentação 1'", "0X41")), "valor que uma cópia de segurança não contém"},
+        // The footer is not covered by the checksum: what is wrong with it is told as it is.
+        {"the footer ending in LF", good.substr(0, good.size() - 2) + "\n",
+         "O arquivo está danificado: a linha do fim do arquivo termina com LF, e não com CR LF"},
+        {"the footer ending in CR", good.substr(0, good.size() - 2) + "\r",
+         "O arquivo está danificado: a linha do fim do arquivo termina com CR, e não com CR LF"},
+        // An archive of blank lines unpacks a thousand times its size: judged long before its end.
+        {"blank lines past the bound", dump_summed_again(replaced(good, section, repeated("\r\n", 20001) + section)),
+         "O arquivo está danificado: há texto demais fora dos comandos"},
+        {"comment lines past the bound", dump_summed_again(replaced(good, section, repeated("-- " + std::string(100, 'x') + "\r\n", 11000) + section)),
+         "O arquivo está danificado: há texto demais fora dos comandos"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1111,22 +1136,26 @@ TEST_F(QjMysqlDamagedTest, FirstVersionsBackupsAreKnownByWhatTheyCarry) {
         return vb::to_cp1252(text + "\r\n--  Fim do arquivo: 14/03/2011 18:22:07\r\n");
     };
     write_file(file, first("5.1.73-community", "ENGINE=MyISAM DEFAULT CHARSET=latin1", true));
-    ASSERT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    const auto restored = qj->Restore(file.string(), dst, {}, false);
+    ASSERT_TRUE(restored) << qj->ErrDescription();
     EXPECT_EQ(rows(dst, "SELECT nome FROM t ORDER BY id"),
               (std::vector<std::vector<std::optional<std::string>>>{{"Alimentação"}, {"Cartão"}}));
     // The restore tells its caller what it took the file for: its tables kept no rules.
-    EXPECT_TRUE(qj->FirstVersionsDump());
+    EXPECT_TRUE(restored.first_versions);
     write_file(file, first("4.0.27-nt", "TYPE=MyISAM", true));
-    EXPECT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
-    EXPECT_TRUE(qj->FirstVersionsDump());
-    EXPECT_TRUE(qj->CheckDump(file.string())) << qj->ErrDescription();
-    EXPECT_TRUE(qj->FirstVersionsDump());
+    const auto again = qj->Restore(file.string(), dst, {}, false);
+    EXPECT_TRUE(again) << qj->ErrDescription();
+    EXPECT_TRUE(again.first_versions);
+    const auto checked = qj->CheckDump(file.string());
+    EXPECT_TRUE(checked) << qj->ErrDescription();
+    EXPECT_TRUE(checked.first_versions);
     // Known by what it carries as a whole, not by a line alone: a value's line that reads like
     // a format line is part of its row.
     write_file(file, first("5.0.51b-community-nt", "ENGINE=InnoDB DEFAULT CHARSET=latin1", true,
                            "Nota\r\n--  Versão do formato: 3\r\nfim"));
-    EXPECT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
-    EXPECT_TRUE(qj->FirstVersionsDump());
+    const auto note = qj->Restore(file.string(), dst, {}, false);
+    EXPECT_TRUE(note) << qj->ErrDescription();
+    EXPECT_TRUE(note.first_versions);
     EXPECT_EQ(rows(dst, "SELECT nome FROM t WHERE id = 1")[0][0], "Nota\r\n--  Versão do formato: 3\r\nfim");
 
     dst.Execute("INSERT INTO t VALUES (100, 'marca', NULL)");
@@ -1146,6 +1175,94 @@ TEST_F(QjMysqlDamagedTest, FirstVersionsBackupsAreKnownByWhatTheyCarry) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         refused(c.text, c.why);
+    }
+
+    // A table that only the backups naming their format must hold: one of the first versions
+    // without its section restores, and the table is emptied of nothing it had not.
+    qj->RestrictRestore({"t", "u"}, {"t"}, {"u"});
+    write_file(file, first("5.1.73-community", "ENGINE=MyISAM DEFAULT CHARSET=latin1", false));
+    const auto without_u = qj->Restore(file.string(), dst, {}, false);
+    EXPECT_TRUE(without_u) << qj->ErrDescription();
+    EXPECT_TRUE(without_u.first_versions);
+}
+
+// A backup that names its format holds the section of every table it must: without one it was
+// cut, whatever checksum it carries; a table added later may be missing from a backup of an
+// earlier version.
+TEST_F(QjMysqlDamagedTest, ABackupOfTheCurrentFormatHoldsEveryTableItMust) {
+    ASSERT_TRUE(qj->Backup(file.string(), src, {}, false, true, false, 2)) << qj->ErrDescription();
+    const std::string without_u = dump_summed_again(cut(read_file(file), "--\r\n--  Exclui a tabela: `u`", "UNLOCK TABLES;\r\n"));
+    qj->RestrictRestore({"t", "u"}, {"t"}, {"u"});
+    refused(without_u, "O arquivo está incompleto: falta a seção da tabela `u`.");
+    // Added later (in no list): restored without it.
+    qj->RestrictRestore({"t", "u"}, {"t"}, {});
+    write_file(file, without_u);
+    EXPECT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
+    EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM t")[0][0], "5");
+}
+
+// A hand-edited backup may carry values the server would refuse half-way in English, or read
+// otherwise than written: each is named in Portuguese, with its table, row and column, before
+// anything is written. What the server takes (a day 0, the 29th of February of a leap year,
+// a text as long as its column) is restored.
+TEST_F(QjMysqlRestoreTest, ValuesTheServerWouldRefuseAreNamedBeforeAnythingChanges) {
+    const char* table =
+        "CREATE TABLE valores (id INT PRIMARY KEY, pequeno TINYINT, preco DECIMAL(5,2), dia DATE, quando DATETIME,"
+        " nome VARCHAR(5), antigo VARCHAR(20) CHARACTER SET utf8mb3, foto VARBINARY(4)) DEFAULT CHARSET=utf8mb4";
+    ado::Connection dst;
+    dst.Open(dst_string);
+    src.Execute(table);
+    dst.Execute(table);
+    src.Execute("INSERT INTO valores VALUES (1, 5, 12.5, '2024-02-29', '2024-02-29 23:59:59', 'abcde', 'ção', 0x0102)");
+    dst.Execute("INSERT INTO valores (id, nome) VALUES (90, 'antes')");
+    const fs::path file = dir / "valores.sql";
+    ASSERT_TRUE(qj->Backup(file.string(), src, {}, false, true, false, 2)) << qj->ErrDescription();
+    const std::string good = read_file(file);
+    // The page's row, written by hand in the forms a dump takes.
+    const std::size_t at = good.find("INSERT INTO `valores`");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t from = good.find("\r\n", at) + 2, to = good.find(";\r\n", from);
+    const auto with_row = [&](const std::string& row) {
+        return dump_summed_again(good.substr(0, from) + row + good.substr(to));
+    };
+    const std::string row = "('1', '5', '12.50', '2024-02-29', '2024-02-29 23:59:59', 'abcde', 'ção', 0x0102)";
+    qj->RestrictRestore({"valores"});
+    const std::string lead = "O arquivo contém um valor que a base de dados não aceita: na tabela `valores`, a linha 1 (`id` '1') tem na coluna ";
+    struct Case {
+        const char* what;
+        std::string from, to, why;
+    } cases[] = {
+        {"hexadecimal in a number column", "'5'", "0x3130", lead + "`pequeno` um valor hexadecimal numa coluna de números."},
+        {"a day that does not exist", "'2024-02-29',", "'2026-02-30',", lead + "`dia` '2026-02-30', uma data que não existe."},
+        {"a month that does not exist", "'2024-02-29',", "'2026-13-01',", lead + "`dia` '2026-13-01', uma data que não existe."},
+        {"a date in another form", "'2024-02-29',", "'29/02/2024',", lead + "`dia` '29/02/2024', que não é uma data na forma AAAA-MM-DD."},
+        {"an hour that does not exist", "23:59:59", "24:00:00", lead + "`quando` '2024-02-29 24:00:00', uma hora que não existe."},
+        {"a text past its column", "'abcde'", "'abcdéf'", lead + "`nome` 'abcdéf', um texto de 6 caracteres, e a coluna guarda no máximo 5."},
+        {"4-byte UTF-8 in a utf8mb3 column", "'ção'", "'ç\xF0\x9F\x98\x80'",
+         lead + "`antigo` 'ç\xF0\x9F\x98\x80', um caractere de 4 bytes (como um emoji), que o conjunto de caracteres da coluna (utf8mb3) não tem."},
+        {"a number past a TINYINT", "'5'", "'300'", lead + "`pequeno` '300', um número fora do que a coluna guarda."},
+        {"a number past a DECIMAL(5,2)", "'12.50'", "'1234.5'", lead + "`preco` '1234.5', um número maior do que a coluna guarda (3 dígitos antes da vírgula)."},
+        {"a text that is no number", "'5'", "'cinco'", lead + "`pequeno` 'cinco', que não é um número."},
+        {"an empty text in a number column", "'5'", "''", lead + "`pequeno` '', que não é um número."},
+        {"bytes past a VARBINARY(4)", "0x0102", "0x0102030405", lead + "`foto` 5 bytes, e a coluna guarda no máximo 4."},
+    };
+    const auto before = rows(dst, "SELECT * FROM valores ORDER BY id");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(file, with_row(replaced(row, c.from, c.to)));
+        Recorder events(*qj);
+        const auto restored = qj->Restore(file.string(), dst, {}, false);
+        EXPECT_FALSE(restored);
+        EXPECT_NE(restored.description.find(c.why), std::string::npos) << restored.description;
+        EXPECT_TRUE(events.commands.empty());
+        EXPECT_EQ(rows(dst, "SELECT * FROM valores ORDER BY id"), before);
+    }
+    for (const std::string taken : {row, replaced(row, "'2024-02-29',", "'2024-00-00',"),
+                                    replaced(row, "'12.50'", "'-999.99'"), replaced(row, "'5'", "'-128'"),
+                                    replaced(row, "'abcde'", "'ããããã'")}) {
+        SCOPED_TRACE(taken);
+        write_file(file, with_row(taken));
+        EXPECT_TRUE(qj->Restore(file.string(), dst, {}, false)) << qj->ErrDescription();
     }
 }
 

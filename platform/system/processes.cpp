@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -318,6 +319,89 @@ bool ShellOpen(std::string_view target) {
         return spawn_detached({"xdg-open", arg}).has_value();
     } catch (...) {
         return false;
+    }
+}
+
+std::string ShellOpenFailure(std::string_view target, std::chrono::milliseconds wait,
+                             const std::function<void()>& pump) {
+    if (target.empty()) return "não foi dito o que abrir";
+    const std::string program = find_program("xdg-open");
+    if (program.empty())
+        return "esta área de trabalho não tem o programa xdg-open, com que o sistema abre pastas e arquivos";
+    std::string arg(target);
+    // A name that begins with "-" would be read as an option of the opener.
+    if (arg[0] == '-') arg = "./" + arg;
+    std::vector<char*> args = {const_cast<char*>(program.c_str()), arg.data(), nullptr};
+    const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    int word[2];
+    if (null_fd < 0 || ::pipe2(word, O_CLOEXEC) != 0) {
+        if (null_fd >= 0) ::close(null_fd);
+        return "o sistema não deixou iniciar o programa xdg-open";
+    }
+    const int most = static_cast<int>(wait.count());
+    // The middle process, in a session of its own, starts the opener and waits for it up to
+    // `wait`; it hands over the opener's exit code (-1: still at it) and ends, leaving an
+    // opener still at work to the system, which reaps it: a folder's program may run for hours.
+    const pid_t mid = ::fork();
+    if (mid == 0) {
+        ::setsid();
+        const pid_t opener = ::fork();
+        if (opener == 0) {
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) ::signal(sig, SIG_DFL);
+            ::dup2(null_fd, 0);
+            ::dup2(null_fd, 1);
+            ::dup2(null_fd, 2);
+            cloexec_from_3();
+            ::execv(program.c_str(), args.data());
+            ::_exit(127);
+        }
+        int code = opener < 0 ? 127 : -1;
+        for (int waited = 0; opener > 0 && waited <= most; waited += 20) {
+            int status = 0;
+            const pid_t r = ::waitpid(opener, &status, WNOHANG);
+            if (r == opener) {
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            if (r < 0 && errno != EINTR) break;
+            ::poll(nullptr, 0, 20);
+        }
+        write_all(word[1], &code, sizeof code);
+        ::_exit(0);
+    }
+    ::close(word[1]);
+    ::close(null_fd);
+    if (mid < 0) {
+        ::close(word[0]);
+        return "o sistema não deixou iniciar o programa xdg-open";
+    }
+    int code = -1;
+    for (;;) {
+        pollfd p{word[0], POLLIN, 0};
+        const int r = ::poll(&p, 1, 20);
+        if (r > 0) {
+            if (!read_all(word[0], &code, sizeof code)) code = -1;
+            break;
+        }
+        if (r < 0 && errno != EINTR) break;
+        if (pump) pump();
+    }
+    ::close(word[0]);
+    int status = 0;
+    while (::waitpid(mid, &status, 0) < 0 && errno == EINTR) {
+    }
+    switch (code) {
+    case -1:
+    case 0: return {};
+    case 1: return "o programa xdg-open recusou o pedido";
+    case 2: return "o programa xdg-open não o encontrou";
+    case 3: return "falta ao programa xdg-open uma ferramenta de que ele precisa";
+    case 4: return "não há nesta área de trabalho um programa que abra pastas, ou ele falhou";
+    case 127: return "o programa xdg-open não pôde ser iniciado";
+    default: return "o programa xdg-open terminou com o código " + std::to_string(code);
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -60,5 +62,12 @@ std::optional<pid_t> spawn_detached(const std::vector<std::string>& argv, const 
 // Opens a file, folder or address with the desktop's program for it (xdg-open), given as
 // one argument, never through a shell. True when the opener could be started.
 bool ShellOpen(std::string_view target);
+
+// Opens `target` as ShellOpen does, and waits up to `wait` for the opener's word: empty when
+// it started a program for it (or is still at it when `wait` is over), otherwise why it could
+// not open it, in Portuguese (no opener on this desktop, no program there for that kind of
+// target, the opener's own failure). `pump` runs while it waits, every few milliseconds.
+std::string ShellOpenFailure(std::string_view target, std::chrono::milliseconds wait,
+                             const std::function<void()>& pump = {});
 
 }  // namespace win

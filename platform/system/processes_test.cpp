@@ -174,3 +174,55 @@ TEST(Processes, ShellOpenHandsTheTargetOverAsOneArgument) {
     ::setenv("PATH", old_path.c_str(), 1);
     fs::remove_all(dir);
 }
+
+namespace {
+
+// PATH of one folder holding an "xdg-open" of `script` (none when empty) for as long as it lives.
+struct Opener {
+    fs::path dir = win::testing::exec_folder("abrir");
+    std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    explicit Opener(const std::string& script) {
+        if (!script.empty()) {
+            std::ofstream(dir / "xdg-open") << "#!/bin/sh\n" << script << "\n";
+            fs::permissions(dir / "xdg-open", fs::perms::owner_all);
+        }
+        // The shell the script runs under is found by its full path.
+        ::setenv("PATH", dir.c_str(), 1);
+    }
+    ~Opener() {
+        ::setenv("PATH", old_path.c_str(), 1);
+        fs::remove_all(dir);
+    }
+};
+
+}  // namespace
+
+// Where the desktop cannot open a folder (no xdg-open, or it finds no program for folders), the
+// caller learns why, in words a user reads; an opener that started a program (or is still at it
+// when the wait is over) is no failure. Waiting pumps the caller's messages.
+TEST(Processes, ShellOpenFailureSaysWhyTheDesktopCouldNotOpen) {
+    struct Case {
+        const char* what;
+        std::string script, why;
+    } cases[] = {
+        {"no opener", "", "não tem o programa xdg-open"},
+        {"no program for folders", "exit 4", "não há nesta área de trabalho um programa que abra pastas"},
+        {"a tool of the opener missing", "exit 3", "falta ao programa xdg-open uma ferramenta"},
+        {"the target missing", "exit 2", "não o encontrou"},
+        {"killed", "kill -9 $$", "terminou com o código 137"},
+        {"opened", "exit 0", ""},
+        {"still at it", "exec /bin/sleep 5", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opener opener(c.script);
+        int pumped = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string why = win::ShellOpenFailure("/tmp", std::chrono::milliseconds(1500), [&] { ++pumped; });
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(why.empty(), c.why.empty()) << why;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        if (c.script.rfind("exec", 0) == 0) EXPECT_GT(pumped, 0);
+    }
+    EXPECT_FALSE(win::ShellOpenFailure("", std::chrono::milliseconds(10)).empty());
+}
