@@ -3,12 +3,6 @@
 // commit reached the server (which still holds the transaction), or the commit went through
 // and only its answer was lost. A server of the test's own, reached through a relay that can
 // cut the link at those points.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,6 +19,7 @@
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/retransmissor_testing.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/ini.h"
 #include "platform/data/connection.h"
@@ -35,113 +30,6 @@ namespace fintaro::testing {
 namespace {
 
 using ado::testing::PrivateServer;
-
-// Where the relay cuts the next link that sends a COMMIT.
-enum class Corte {
-    Nenhum,
-    AntesDoCommit,   // the program's side only: the server keeps the link and its transaction
-    DepoisDoCommit,  // the COMMIT reaches the server, its answer never the program
-};
-
-// A TCP relay on 127.0.0.1 between the program and the server.
-class Retransmissor {
-public:
-    explicit Retransmissor(unsigned destino) : destino_(destino) {
-        escuta_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int um = 1;
-        ::setsockopt(escuta_, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(escuta_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &n);
-        porta_ = ntohs(a.sin_port);
-        ::listen(escuta_, 8);
-        aceitar_ = std::thread([this] { aceitar(); });
-    }
-    ~Retransmissor() {
-        fim_ = true;
-        ::shutdown(escuta_, SHUT_RDWR);
-        aceitar_.join();
-        for (auto& t : ligacoes_) t.join();
-        ::close(escuta_);
-        for (int fd : manter_) ::close(fd);
-    }
-    unsigned porta() const { return porta_; }
-    std::atomic<Corte> corte{Corte::Nenhum};
-    std::atomic<int> cortes{0};
-
-private:
-    void aceitar() {
-        for (;;) {
-            pollfd p{escuta_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) {
-                if (fim_) return;
-                continue;
-            }
-            int cliente = ::accept(escuta_, nullptr, nullptr);
-            if (cliente < 0) return;
-            int servidor = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(static_cast<std::uint16_t>(destino_));
-            if (::connect(servidor, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-                ::close(cliente);
-                ::close(servidor);
-                continue;
-            }
-            ligacoes_.emplace_back([this, cliente, servidor] { passar(cliente, servidor); });
-        }
-    }
-    void passar(int cliente, int servidor) {
-        std::vector<char> buf(1 << 16);
-        bool manter_servidor = false;
-        while (!fim_) {
-            pollfd p[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
-            if (::poll(p, 2, 100) <= 0) continue;
-            if (p[0].revents) {
-                ssize_t n = ::read(cliente, buf.data(), buf.size());
-                if (n <= 0) break;
-                const std::string_view dados(buf.data(), static_cast<std::size_t>(n));
-                const Corte c = corte.load();
-                if (c != Corte::Nenhum && dados.find("\x03" "COMMIT") != std::string_view::npos) {
-                    corte = Corte::Nenhum;
-                    ++cortes;
-                    if (c == Corte::DepoisDoCommit) {
-                        (void)!::write(servidor, buf.data(), static_cast<std::size_t>(n));
-                        // The server has it; the answer is dropped with the link.
-                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                    } else {
-                        manter_servidor = true;
-                    }
-                    break;
-                }
-                if (::write(servidor, buf.data(), static_cast<std::size_t>(n)) != n) break;
-            }
-            if (p[1].revents) {
-                ssize_t n = ::read(servidor, buf.data(), buf.size());
-                if (n <= 0) break;
-                if (::write(cliente, buf.data(), static_cast<std::size_t>(n)) != n) break;
-            }
-        }
-        ::close(cliente);
-        // A link the server still believes in: it stays open until the relay ends.
-        if (manter_servidor)
-            manter_.push_back(servidor);
-        else
-            ::close(servidor);
-    }
-
-    unsigned destino_;
-    int escuta_ = -1;
-    unsigned porta_ = 0;
-    std::atomic<bool> fim_{false};
-    std::thread aceitar_;
-    std::vector<std::thread> ligacoes_;
-    std::vector<int> manter_;
-};
 
 class QuedaNaGravacao : public ProgramaTest {
 protected:
