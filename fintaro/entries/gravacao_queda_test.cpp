@@ -56,7 +56,6 @@ protected:
     }
     void TearDown() override {
         ReconectarDb = nullptr;
-        AntesDaGravacao = nullptr;
         ProgramaTest::TearDown();
     }
     // Config.ini of the program folder on the server's port (or the relay's).

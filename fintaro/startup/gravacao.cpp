@@ -110,6 +110,8 @@ bool ErroDeConexao(const vb::Error& erro) {
 
 void MarcarGravacao(const std::string& resultado) {
     if (em_curso_ == 0) return;
+    // The link that commits holds the run's lock: a repeat waits for this very link to go.
+    tomar_trava();
     try {
         executar("INSERT INTO tbl_marcas_gravacao (C_SESSAO, C_GRAVACAO, C_RESULTADO, C_DATA) VALUES (?, ?, ?, NOW()) "
                  "ON DUPLICATE KEY UPDATE C_GRAVACAO=VALUES(C_GRAVACAO), C_RESULTADO=VALUES(C_RESULTADO), "
@@ -133,10 +135,7 @@ std::optional<std::string> GravarComReconexao(std::string_view objeto, std::stri
             if (enviada) {
                 tomar_trava();
                 if (auto r = gravada(numero)) return r;
-            } else {
-                tomar_trava();
             }
-            if (AntesDaGravacao) AntesDaGravacao();
             em_curso_ = numero;
             enviada = true;
             gravar();

@@ -8,9 +8,9 @@
 // before the program heard it. Each save therefore writes a mark of its own (this program
 // run's row of tbl_marcas_gravacao, with the save's number) in its transaction, so the mark is
 // there exactly when the save is. Before the mark is read, the link that made the save must be
-// gone from the server for good, or its commit could still arrive after the look: each run
-// holds a named lock on its link, and the new link ends the old one (KILL) and waits for that
-// lock. Only then is the answer certain: the mark is there (the save is stored; it is not
+// gone from the server for good, or its commit could still arrive after the look: the link
+// that writes the mark takes the run's named lock (in the transaction, so on the link that
+// commits), and the new link ends the old one (KILL) and waits for that lock. Only then is the answer certain: the mark is there (the save is stored; it is not
 // written again) or not (nothing of it is stored; it is made again).
 
 #include <functional>
@@ -43,8 +43,5 @@ bool ErroDeConexao(const vb::Error& erro);
 
 // How the link is made again (tests replace it): by default ConectarDb without its messages.
 inline std::function<bool()> ReconectarDb;
-
-// Tests: runs after each attempt's lock and before `gravar`.
-inline std::function<void()> AntesDaGravacao;
 
 }  // namespace fintaro

@@ -147,7 +147,7 @@ bool PerguntarReconexao(std::string_view objeto, std::string_view procedimento, 
                             "digitadas <u>ainda não foram salvas</u>.<br><br>Verifique o servidor de dados e clique em "
                             "<b>Sim</b> para conectar novamente e salvar. Se clicar em <b>Não</b>, o aplicativo será "
                             "encerrado e as informações digitadas serão perdidas.<br><br>Deseja tentar novamente?",
-                            vb::vbYesNo + vb::vbCritical);
+                            vb::vbYesNo + vb::vbQuestion);
     });
     if (resposta == vb::vbYes) return true;
     // The same ending as any lost link's, its message already given by the question.
