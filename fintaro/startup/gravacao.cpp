@@ -23,8 +23,8 @@ const std::string& sessao() {
 
 std::string trava() { return "fintaro_gravacao_" + sessao(); }
 
-std::int64_t numero_ = 0;      // the saves of this run so far
-std::int64_t em_curso_ = 0;    // the save inside GravarComReconexao; 0 outside
+std::int64_t numero_ = 0;    // the saves of this run so far
+std::int64_t em_curso_ = 0;  // the save inside GravarComReconexao; 0 outside
 
 vb::Ref<ado::Recordset> executar(const std::string& sql, const std::vector<vb::Variant>& valores) {
     ExigirConexao("Fintaro");
@@ -62,8 +62,8 @@ void tomar_trava() {
     }
     rs = executar("SELECT GET_LOCK(?, 30)", {vb::Variant(nome)});
     if (numero_de(*rs) != 1)
-        throw ado::DatabaseError(static_cast<int>(ado::ErrorValue::ProviderFailure), "Lost connection to MySQL server: the earlier link still holds the save",
-                                 2013, "08S01");
+        throw ado::DatabaseError(static_cast<int>(ado::ErrorValue::ProviderFailure),
+                                 "Lost connection to MySQL server: the earlier link still holds the save", 2013, "08S01");
 }
 
 // Books whose table of marks could not be made: the save goes on without its mark (a failed
