@@ -5,7 +5,8 @@
 // for the same figures run by the mariadb command-line client (connect, run, print every row
 // to /dev/null, through the same socket the program uses), once on the kept balances as the
 // program reads them and once adding every paid row as books without them need; and opening
-// a 20-item popup menu until it shows. Each run gives the CPU time of the program, the client
+// a 20-item popup menu until it shows; and the look for another session's saves and restores
+// that the window takes every few seconds (BM_OlharLivros). Each run gives the CPU time of the program, the client
 // and the server beside the wall time.
 //
 // Each run says how many processors the program and its database server had ("cpus" and
@@ -25,6 +26,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/esquema.h"
+#include "fintaro/startup/livros_compartilhados.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "platform/base/datetime.h"
 #include "platform/data/connection.h"
@@ -111,6 +113,20 @@ void BM_InicializarFuncoes(benchmark::State& state) {
     processadores(state);
 }
 BENCHMARK(BM_InicializarFuncoes)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The look the main window takes every few seconds for another session's saves and
+// restores, beside the refresh it saves when nothing changed: its one statement reads the
+// restore mark, the 500 accounts with their kept balances and the newest keys, whatever the
+// number of entries.
+void BM_OlharLivros(benchmark::State& state) {
+    base().usar(static_cast<int>(state.range(0)));
+    fintaro::MarcasLivros marcas;
+    const bench_livros::TempoCpu cpu;
+    for (auto _ : state) benchmark::DoNotOptimize(marcas.ler(*fintaro::ConexaoDb));
+    cpu.contar(state);
+    processadores(state);
+}
+BENCHMARK(BM_OlharLivros)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void cliente_mariadb(benchmark::State& state, const std::string& sql) {
     base().usar(static_cast<int>(state.range(0)));

@@ -346,6 +346,28 @@ SELECT c.C_CODCTA AS C_CODCTA,
 FROM tbl_contas c
 LEFT JOIN tbl_saldos_contas s ON s.C_CODCTA = c.C_CODCTA;
 
+-- Each run of the program keeps here the number of its latest save, written in that save's own
+-- transaction: after a link lost during a save, the row tells whether its commit went
+-- through, so a repeat never writes it twice. A row of a run over a week ago is dropped at a
+-- start.
+CREATE TABLE IF NOT EXISTS tbl_marcas_gravacao (
+  C_SESSAO CHAR(32) NOT NULL,
+  C_GRAVACAO BIGINT NOT NULL,
+  C_RESULTADO TEXT NULL DEFAULT NULL,
+  C_DATA DATETIME NOT NULL,
+  PRIMARY KEY (C_SESSAO)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- A new mark at every restore, written after its swap: the other programs on the server read
+-- it and learn that the books they show were replaced. A backup holds the mark of its day, but
+-- the restore writes a fresh one over it at once, so no restore leaves an earlier mark.
+CREATE TABLE IF NOT EXISTS tbl_restauracao (
+  C_CODIGO TINYINT NOT NULL,
+  C_MARCA CHAR(32) NOT NULL,
+  C_DATA DATETIME NOT NULL,
+  PRIMARY KEY (C_CODIGO)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
 INSERT IGNORE INTO tbl_bancos (C_CODBAN, C_NOME) VALUES
   (1, 'Banco do Brasil'),
   (3, 'Banco da Amazônia'),

@@ -264,7 +264,8 @@ void FLancamento::SalvarTbl() {
     LancamentoLido lido = lido_;
     try {
         ResultadoGravacao r;
-        while ((r = GravarLancamento(cab, parcelas, gravacao(), lido)) != ResultadoGravacao::Gravado) {
+        while ((r = GravarLancamentoRepetindo(perfil_.nome, cab, parcelas, gravacao(), lido)) !=
+               ResultadoGravacao::Gravado) {
             if (r == ResultadoGravacao::Alterado) {
                 // Saving now would undo what the other user saved without anyone knowing.
                 MsgBoxEx(MsgLancamentoAlterado, vb::vbExclamation);

@@ -712,6 +712,9 @@ TEST_F(Janelas, FalhaEntreCabecalhoEParcelasNaoDeixaNadaEAvisa) {
         {"interruptor", false, "Função: SalvarTbl"},
         {"servidor", true, "O aplicativo perdeu a conexão com o servidor de dados"},
     };
+    // The lost link's question answered No: the program ends as it did before the question
+    // (trying again is tested with a server of its own, gravacao_queda_test.cpp).
+    respostas_["perdeu a conexão com o servidor de dados e as informações"] = vb::vbNo;
     for (const Formulario* def : {&Formularios[0], &Formularios[2]})
         for (const auto& c : casos) {
             SCOPED_TRACE(std::string(def->nome) + " " + c.nome);

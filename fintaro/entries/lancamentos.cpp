@@ -2,6 +2,7 @@
 
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/gravacao.h"
 #include "platform/data/ado_error.h"
 #include "platform/data/connection.h"
 
@@ -124,6 +125,14 @@ std::optional<LancamentoLido> ler_lido(std::int32_t codigo, bool travar) {
     return LerLido(*cab, *parcelas);
 }
 
+// What a repeat of the save needs of one that was committed: the header's key, then each
+// row's key in the order of the rows ("12;30,31,32").
+std::string resultado_da_gravacao(const CabecalhoLancamento& cab, const std::vector<ParcelaLancamento>& parcelas) {
+    std::string r = std::to_string(cab.codigo) + ";";
+    for (std::size_t i = 0; i < parcelas.size(); ++i) r += (i ? "," : "") + std::to_string(parcelas[i].codigo);
+    return r;
+}
+
 enum class Situacao { Igual, Alterada, Excluida };
 
 // The row `codigo_comp` locked and compared with the row as read.
@@ -187,6 +196,7 @@ ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab_entrada, std::vector
             }
         }
         gravado = ler_lido(cab.codigo, false).value_or(LancamentoLido{});
+        MarcarGravacao(resultado_da_gravacao(cab, parcelas));
         tx.confirmar();
     } catch (const CampoRecusado&) {
         throw;
@@ -198,6 +208,27 @@ ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab_entrada, std::vector
     cab_entrada = cab;
     parcelas_entrada = std::move(parcelas);
     lido = std::move(gravado);
+    return ResultadoGravacao::Gravado;
+}
+
+ResultadoGravacao GravarLancamentoRepetindo(std::string_view objeto, CabecalhoLancamento& cab,
+                                            std::vector<ParcelaLancamento>& parcelas, GravacaoParcelas modo,
+                                            LancamentoLido& lido) {
+    ResultadoGravacao r = ResultadoGravacao::Gravado;
+    auto feita = GravarComReconexao(objeto, "SalvarTbl", [&] { r = GravarLancamento(cab, parcelas, modo, lido); });
+    if (!feita) return r;
+    // The commit went through and its answer was lost: the keys it gave, as its mark keeps
+    // them, and the entry as it is stored now.
+    const std::size_t ponto = feita->find(';');
+    cab.codigo = static_cast<std::int32_t>(std::stol(feita->substr(0, ponto)));
+    std::size_t i = 0, p = ponto + 1;
+    while (p < feita->size() && i < parcelas.size()) {
+        std::size_t q = feita->find(',', p);
+        if (q == std::string::npos) q = feita->size();
+        parcelas[i++].codigo = static_cast<std::int32_t>(std::stol(feita->substr(p, q - p)));
+        p = q + 1;
+    }
+    lido = ler_lido(cab.codigo, false).value_or(LancamentoLido{});
     return ResultadoGravacao::Gravado;
 }
 

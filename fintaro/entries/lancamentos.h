@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fintaro/startup/linha_lida.h"
@@ -77,6 +78,15 @@ struct CampoRecusado : vb::Error {
 // its error; both after the roll back, with `cab`, `parcelas` and `lido` untouched.
 ResultadoGravacao GravarLancamento(CabecalhoLancamento& cab, std::vector<ParcelaLancamento>& parcelas,
                                    GravacaoParcelas modo, LancamentoLido& lido);
+
+// GravarLancamento as the entry screens run it: a link lost on the way is asked about and,
+// when the person tries again, the save is repeated on a new link in a transaction of its own
+// or, when its commit had gone through, taken as it was stored (keys and `lido` as after a
+// save); never written twice (fintaro/startup/gravacao.h). `objeto`: the screen, for the
+// report of an ending.
+ResultadoGravacao GravarLancamentoRepetindo(std::string_view objeto, CabecalhoLancamento& cab,
+                                            std::vector<ParcelaLancamento>& parcelas, GravacaoParcelas modo,
+                                            LancamentoLido& lido);
 
 enum class ResultadoExclusao {
     Excluido,

@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "fintaro/maintenance/comum.h"
+#include "fintaro/maintenance/restauracao_compartilhada.h"
 #include "fintaro/maintenance/FAplicarAtualizacoes.h"
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
@@ -542,6 +543,7 @@ struct Restauracao {
             // structure script makes them again on the restored ones.
             RemoverGatilhos(db);
             db.Execute("RENAME TABLE " + renomear);
+            MarcarRestauracaoAposTroca(db);
             if (FRestaurarCopiaSeguranca::AposTroca()) FRestaurarCopiaSeguranca::AposTroca()();
         } catch (const vb::Error& e) {
             if (!ado::server_lost(e)) {
@@ -796,7 +798,7 @@ struct FRestaurarCopiaSeguranca::Passos {
         return MsgBoxEx("<b>Atenção</b>: Esta operação não poderá ser desfeita. Por favor verifique as informações "
                         "abaixo antes de prosseguir.<br><br>Data/hora do Arq: " +
                             legenda("lblDados", 1) + "<br>Tamanho do Arq: " + legenda("lblDados", 2) +
-                            "<br><br>Deseja realmente iniciar a restauração da cópia de segurança?",
+                            AvisoOutrasSessoes() + "<br><br>Deseja realmente iniciar a restauração da cópia de segurança?",
                         vb::vbYesNo + vb::vbQuestion) == vb::vbYes;
     }
 

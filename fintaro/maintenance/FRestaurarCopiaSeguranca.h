@@ -57,6 +57,8 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_recorrencias", SecaoDaCopia::Posterior},
     {"tbl_recorrencias_ocorrencias", SecaoDaCopia::Posterior},
     {"tbl_feriados", SecaoDaCopia::Posterior},
+    {"tbl_marcas_gravacao", SecaoDaCopia::Posterior},
+    {"tbl_restauracao", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of

@@ -10,11 +10,13 @@
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
+#include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/servidor_local.h"
 #include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/foundation/guarded.h"
 #include "pelisk2012/foundation/qj.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/frame/USLabel.h"
@@ -41,6 +43,10 @@ namespace fintaro {
 using Padrao = InstanciaPadrao<TPrincipal>;
 
 namespace {
+
+// How often the main window looks at the books for another session's saves and restores (the
+// look is one statement whatever the number of entries).
+constexpr win::UINT IntervaloLivros = 3000;
 
 // Sign colours (COLORREF: red in the low byte).
 constexpr std::uint32_t CorNegativa = 128;                          // 128, 0, 0
@@ -274,7 +280,32 @@ void TPrincipal::Form_Load() {
         if (WindowState() == 0) caber_na_tela();
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
         vigiar_o_dia();
+        // The marks as they are now: what changes after this is another session's doing.
+        MarcasDestaSessao().esquecer();
+        ConferirLivros();
+        if (hWnd())
+            win::SetTimer(hWnd(), TimerDosLivros, IntervaloLivros,
+                          [this](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) { ConferirLivros(); });
     });
+}
+
+void TPrincipal::ConferirLivros() {
+    // One look at a time, never while the window lists (a box below would run this again).
+    if (!ConexaoDb || conferindo_ || listando_ || !FinalizarSemPerguntar.empty()) return;
+    pelisk::FlagGuard guarda(conferindo_);
+    MudancasLivros m;
+    try {
+        m = MarcasDestaSessao().ler(*ConexaoDb);
+    } catch (const vb::Error&) {
+        // A lost link is told by the next thing the person does, not by a look in the
+        // background.
+        return;
+    }
+    if (m.restaurados)
+        MsgBoxEx("<b>Atenção</b>: A base de dados foi <u>restaurada a partir de uma cópia de segurança</u> em outro "
+                 "computador. As informações exibidas serão atualizadas.",
+                 vb::vbInformation);
+    if (m.alterados) InicializarFuncoes();
 }
 
 // The window's "today" (the calendar's mark and "Hoje:", the entries of the period, the year's
@@ -385,8 +416,13 @@ void TPrincipal::ligar_eventos() {
 
 void TPrincipal::Form_Activate() {
     Rotina("TPrincipal", "Form_Activate", 1, [&] {
+        const bool primeira = !carregado_;
         carregado_ = true;
-        if (FinalizarAplicativo) Unload();
+        if (FinalizarAplicativo) {
+            Unload();
+            return;
+        }
+        if (!primeira) ConferirLivros();
     });
 }
 

@@ -51,6 +51,10 @@ public:
     void ListarLancamentos(std::int32_t Dias);
     void MontarGrafico();
     void CarregarStatusBar();
+    // What another session did to the books since the last look (a restore, a save that
+    // changed a balance, an account or the entries): told and shown. Run every few seconds
+    // and on activation.
+    void ConferirLivros();
 
     void Form_Load() override;
     void Form_Activate() override;
@@ -97,6 +101,8 @@ private:
     // Fits the window to a work area shorter than it and lays it out for its height.
     void caber_na_tela();
     static constexpr win::UINT_PTR TimerDoDia = 0x5A1;
+    static constexpr win::UINT_PTR TimerDosLivros = 0x5A2;
+    bool conferindo_ = false;
 
     bool carregado_ = false;
     bool listando_ = false;

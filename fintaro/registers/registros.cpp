@@ -2,6 +2,7 @@
 
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modErros.h"
@@ -92,6 +93,39 @@ vb::Ref<ado::Recordset> Cadastro::abrir_para_salvar(bool& novo, std::optional<Tr
     auto rs = AbrirParaGravar(sql);
     rs->AddNew();
     return rs;
+}
+
+bool Cadastro::gravar_repetindo(const std::function<bool(std::optional<TransacaoDb>&)>& gravar) {
+    // A run whose link was lost leaves the form as it was before it: the key of a row it added
+    // went with its roll back.
+    const std::int32_t codigo = codigo_;
+    const LinhaLida lida = lida_;
+    bool salvo = false;
+    auto feita = GravarComReconexao(Name(), "SalvarTbl", [&] {
+        codigo_ = codigo;
+        lida_ = lida;
+        salvo = false;
+        std::optional<TransacaoDb> tx;
+        try {
+            if (!gravar(tx)) return;
+            const LinhaLida agora = reler_linha();
+            MarcarGravacao(std::to_string(codigo_));
+            tx->confirmar();
+            lida_ = agora;
+            salvo = true;
+        } catch (...) {
+            codigo_ = codigo;
+            lida_ = lida;
+            throw;
+        }
+    });
+    if (feita) {
+        // Committed, its answer lost: the key it gave and the row as it is stored.
+        codigo_ = static_cast<std::int32_t>(std::stol(*feita));
+        lida_ = reler_linha();
+        salvo = true;
+    }
+    return salvo;
 }
 
 LinhaLida Cadastro::reler_linha() {
@@ -231,18 +265,19 @@ void CadastroLista::SalvarTbl() {
         if (!cabe_nas_colunas(descricao)) return;
         if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
         bool novo = false;
-        std::optional<TransacaoDb> tx;
-        auto rs = abrir_para_salvar(novo, tx);
-        if (!rs) return;
-        if (!descricao(*rs)) {
-            rs->CancelUpdate();
-            return;
-        }
-        rs->Update();
-        codigo_ = NumeroCampo(rs->Fields(chave_));
-        rs->Close();
-        lida_ = reler_linha();
-        tx->confirmar();
+        const bool salvo = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
+            auto rs = abrir_para_salvar(novo, tx);
+            if (!rs) return false;
+            if (!descricao(*rs)) {
+                rs->CancelUpdate();
+                return false;
+            }
+            rs->Update();
+            codigo_ = NumeroCampo(rs->Fields(chave_));
+            rs->Close();
+            return true;
+        });
+        if (!salvo) return;
         alterado_ = true;
         if (incluindo_) {
             Unload();
@@ -409,18 +444,19 @@ void CadastroRegistro::SalvarTbl() {
         if (!cabe_nas_colunas([this](ado::Recordset& r) { return gravar(r); })) return;
         if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
         bool novo = false;
-        std::optional<TransacaoDb> tx;
-        auto rs = abrir_para_salvar(novo, tx);
-        if (!rs) return;
-        if (!gravar(*rs) || !enviar(*rs)) {
-            if (rs->EditMode() != ado::adEditNone) rs->CancelUpdate();
-            return;
-        }
-        codigo_ = NumeroCampo(rs->Fields(chave_));
-        rs->Close();
-        depois_de_gravar();
-        lida_ = reler_linha();
-        tx->confirmar();
+        const bool salvo = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
+            auto rs = abrir_para_salvar(novo, tx);
+            if (!rs) return false;
+            if (!gravar(*rs) || !enviar(*rs)) {
+                if (rs->EditMode() != ado::adEditNone) rs->CancelUpdate();
+                return false;
+            }
+            codigo_ = NumeroCampo(rs->Fields(chave_));
+            rs->Close();
+            depois_de_gravar();
+            return true;
+        });
+        if (!salvo) return;
         alterado_ = true;
         if (incluindo_ || exibindo_) {
             Unload();

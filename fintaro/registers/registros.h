@@ -56,6 +56,12 @@ protected:
     // to be saved as a new one. nullptr (and `tx` rolled back) when nothing is to be saved.
     // `novo` tells whether a row was added.
     vb::Ref<ado::Recordset> abrir_para_salvar(bool& novo, std::optional<TransacaoDb>& tx);
+    // A register's save through a lost link (fintaro/startup/gravacao.h): `gravar` opens the
+    // row in `tx` (abrir_para_salvar) and writes it, setting Codigo; false when nothing is to
+    // be saved. Then the row is read again as the form keeps it and the save committed. True
+    // when saved (also when a run whose answer was lost had committed it: Codigo and the row
+    // are then read from the server).
+    bool gravar_repetindo(const std::function<bool(std::optional<TransacaoDb>&)>& gravar);
     // The row of Codigo as it now stands, as the form keeps it after its save.
     LinhaLida reler_linha();
     // Shows the row of Codigo as it is now (after another user changed it).

@@ -2,6 +2,7 @@
 
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
+#include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
@@ -105,6 +106,8 @@ void VerificarVersaoDb() {
     // would stay as they were, and its books have no kept balances yet (nor after the
     // migration above, which leaves the rebuilt tables without their triggers).
     GarantirSaldos(*ConexaoDb);
+    // Books of an earlier version get the tables of the marks a shared server needs.
+    PrepararMarcas(*ConexaoDb);
     try {
         std::string versao = VersaoTexto();
         auto rs = ConexaoDb->Execute("SELECT * From tbl_versao;");

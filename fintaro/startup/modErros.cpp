@@ -58,6 +58,18 @@ std::string rodape(bool reinstalar) {
            "entre em contato com o suporte técnico através do e-mail: " + EmailSuporte + ".";
 }
 
+// Only this process ends: another instance of the program is no part of this error. The
+// connection is closed first, so the server ends the session at once.
+void encerrar() {
+    vb::step([] { DesconectarDb(); });
+    if (EncerrarProcesso) {
+        EncerrarProcesso();
+        return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 std::string MensagemConexaoPerdida(std::int32_t numero, std::string_view descricao) {
@@ -131,15 +143,26 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
         std::filesystem::remove(ArquivoCapturaTela, ec);
         ArquivoCapturaTela.clear();
     });
-    // Only this process ends: another instance of the program is no part of this error. The
-    // connection is closed first, so the server ends the session at once.
-    vb::step([] { DesconectarDb(); });
-    if (EncerrarProcesso) {
-        EncerrarProcesso();
-        return;
-    }
-    std::fflush(nullptr);
-    std::_Exit(1);
+    encerrar();
+}
+
+bool PerguntarReconexao(std::string_view objeto, std::string_view procedimento, const vb::Error& erro) {
+    if (!FinalizarSemPerguntar.empty()) return false;
+    int resposta = vb::vbNo;
+    vb::step([&] { vb::Screen().MousePointer = vb::vbDefault; });
+    vb::step([&] {
+        resposta = MsgBoxEx("<b>Atenção</b>: O aplicativo perdeu a conexão com o servidor de dados e as informações "
+                            "digitadas <u>ainda não foram salvas</u>.<br><br>Verifique o servidor de dados e clique em "
+                            "<b>Sim</b> para conectar novamente e salvar. Se clicar em <b>Não</b>, o aplicativo será "
+                            "encerrado e as informações digitadas serão perdidas.<br><br>Deseja tentar novamente?",
+                            vb::vbYesNo + vb::vbQuestion);
+    });
+    if (resposta == vb::vbYes) return true;
+    // The same ending as any lost link's, its message already given by the question.
+    if (!FinalizarSemPerguntar.empty()) return false;
+    FinalizarSemPerguntar = RelatorioDeErro(objeto, procedimento, erro.number(), erro.description(), 0);
+    encerrar();
+    return false;
 }
 
 }  // namespace fintaro

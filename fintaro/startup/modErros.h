@@ -36,6 +36,12 @@ std::string MensagemConexaoPerdida(std::int32_t numero, std::string_view descric
 void TratarErro(std::string_view objeto, std::string_view procedimento, std::int32_t numero,
                 std::string_view descricao, std::int32_t linha);
 
+// A save lost its link to the server (gravacao.h): the person is asked whether to try again,
+// with what was typed still on the screen, or to end the program. True to try again;
+// otherwise the program ends inside it as TratarErro ends it (false is returned only when an
+// ending is under way or a test caught it).
+bool PerguntarReconexao(std::string_view objeto, std::string_view procedimento, const vb::Error& erro);
+
 // A routine of the program whose run-time errors go to TratarErro: `corpo` runs, and a
 // vb::Error it raises is reported as raised in `procedimento` of `objeto` at the step the
 // routine had reached. A body that takes an std::int32_t& moves that step on as it goes (it

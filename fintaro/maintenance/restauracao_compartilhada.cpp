@@ -1,0 +1,33 @@
+#include "fintaro/maintenance/restauracao_compartilhada.h"
+
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/livros_compartilhados.h"
+#include "fintaro/startup/modGlobal.h"
+#include "platform/base/error.h"
+#include "platform/data/connection.h"
+
+namespace fintaro {
+
+std::string AvisoOutrasSessoes(int sessoes) {
+    if (sessoes <= 0) return {};
+    const std::string n = std::to_string(sessoes);
+    if (sessoes == 1)
+        return "<br><br><b>1 outra sessão</b> do " + std::string(NomeProduto) +
+               " está conectada a esta base de dados. O que foi salvo nela depois desta cópia de segurança será "
+               "perdido.";
+    return "<br><br><b>" + n + " outras sessões</b> do " + std::string(NomeProduto) +
+           " estão conectadas a esta base de dados. O que foi salvo nelas depois desta cópia de segurança será "
+           "perdido.";
+}
+
+std::string AvisoOutrasSessoes() { return ConexaoDb ? AvisoOutrasSessoes(OutrasSessoes(*ConexaoDb)) : std::string(); }
+
+void MarcarRestauracaoAposTroca(ado::Connection& conexao) noexcept {
+    try {
+        MarcarRestauracao(conexao);
+    } catch (...) {
+        // The restore stands; see the header.
+    }
+}
+
+}  // namespace fintaro

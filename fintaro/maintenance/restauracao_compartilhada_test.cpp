@@ -1,0 +1,110 @@
+// A restore on books another session is connected to: the question says so before it asks,
+// and the other session learns of the restore from the mark the swap leaves, which no backup
+// brings back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
+#include "fintaro/maintenance/maintenance_testing.h"
+#include "fintaro/maintenance/restauracao_compartilhada.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/livros_compartilhados.h"
+#include "pelisk2012/foundation/qj_mysql.h"
+#include "platform/archive/zip_archive.h"
+#include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RestauracaoCompartilhada : public ManutencaoTest {
+protected:
+    vb::Ref<ado::Connection> sessao(const std::string& cs) {
+        vb::Ref<ado::Connection> c(new ado::Connection());
+        c->CursorLocation = ado::adUseClient;
+        c->Open(cs);
+        return c;
+    }
+    std::string um(ado::Connection& c, const std::string& sql) {
+        auto rs = c.Execute(sql);
+        return rs->EOF_() || rs->Fields(std::size_t{0}).Value().is_null() ? "-" : rs->Fields(std::size_t{0}).Value().to_string();
+    }
+};
+
+TEST_F(RestauracaoCompartilhada, ContaAsOutrasSessoesDosMesmosLivros) {
+    const std::string cs = abrir_base("fintaro_sessoes");
+    EXPECT_EQ(OutrasSessoes(*ConexaoDb), 0);
+    auto a = sessao(cs);
+    auto b = sessao(cs);
+    // Another database of the same server is no session of these books.
+    auto outra_base = sessao(ado::testing::PrivateServer::shared().fresh_database("fintaro_sessoes_outra"));
+    EXPECT_EQ(OutrasSessoes(*ConexaoDb), 2);
+    b = nullptr;
+    // The server lets a closed link go a moment later.
+    for (int i = 0; i < 50 && OutrasSessoes(*ConexaoDb) != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(OutrasSessoes(*ConexaoDb), 1);
+    EXPECT_EQ(AvisoOutrasSessoes(0), "");
+    EXPECT_NE(AvisoOutrasSessoes(1).find("<b>1 outra sessão</b> do Fintaro está conectada"), std::string::npos);
+    EXPECT_NE(AvisoOutrasSessoes(3).find("<b>3 outras sessões</b> do Fintaro estão conectadas"), std::string::npos);
+}
+
+TEST_F(RestauracaoCompartilhada, AQuestaoAvisaDaOutraSessaoQueDepoisVeARestauracao) {
+    const std::string cs = abrir_base("fintaro_restauracao_outra");
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
+    // A mark of an earlier restore, which the backup holds.
+    MarcarRestauracao(*ConexaoDb);
+    const std::string marca_da_copia = um(*ConexaoDb, "SELECT C_MARCA FROM tbl_restauracao");
+    vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+    const fs::path dump = pasta_ / "livros.sql", ict = pasta_ / "livros.ict";
+    ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
+    ASSERT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
+    fs::remove(dump);
+
+    // The other computer's session reads the books, then saves after the backup.
+    auto outra = sessao(cs);
+    MarcasLivros dela;
+    dela.ler(*outra);
+    outra->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (2, 'Salvo depois da cópia')");
+    EXPECT_FALSE(dela.ler(*outra).restaurados);
+
+    vb::set_command_line("\"" + ict.string() + "\"");
+    FRestaurarCopiaSeguranca::Mostrar();
+    auto* tela = FRestaurarCopiaSeguranca::Instancia();
+    ASSERT_TRUE(tela);
+    EXPECT_TRUE(tela->RestaurarDb());
+    bool perguntou = false;
+    for (const std::string& t : textos())
+        if (t.find("Deseja realmente iniciar a restauração") != std::string::npos) {
+            perguntou = true;
+            EXPECT_NE(t.find("1 outra sessão do Fintaro está conectada a esta base de dados"), std::string::npos)
+                << t;
+        }
+    EXPECT_TRUE(perguntou);
+
+    // The other session's next look: the books were restored (its row is gone), and the mark
+    // is a new one, not the backup's.
+    auto depois = sessao(cs);
+    EXPECT_EQ(um(*depois, "SELECT COUNT(*) FROM tbl_contas"), "1");
+    const std::string nova = um(*depois, "SELECT C_MARCA FROM tbl_restauracao");
+    EXPECT_NE(nova, marca_da_copia);
+    EXPECT_NE(nova, "-");
+    auto mudou = dela.ler(*depois);
+    EXPECT_TRUE(mudou.restaurados);
+    EXPECT_TRUE(mudou.alterados);
+    EXPECT_FALSE(dela.ler(*depois).restaurados);
+    // This session restored: no news to it.
+    MarcasLivros& minhas = MarcasDestaSessao();
+    minhas.esquecer();
+    minhas.ler(*depois);
+    MarcarRestauracao(*depois);
+    EXPECT_FALSE(minhas.ler(*depois).restaurados);
+}
+
+}  // namespace
+}  // namespace fintaro::testing

@@ -1,0 +1,47 @@
+#pragma once
+// A save that outlives a lost link to the server. What a person typed stays on the screen
+// until it is stored: when the link breaks during a save, the person is asked whether to try
+// again (or to end the program); trying again makes a new link and repeats the save in a
+// transaction of its own, unless the first one went through already.
+//
+// That last case is the commit whose answer was lost: the server committed, the link broke
+// before the program heard it. Each save therefore writes a mark of its own (this program
+// run's row of tbl_marcas_gravacao, with the save's number) in its transaction, so the mark is
+// there exactly when the save is. Before the mark is read, the link that made the save must be
+// gone from the server for good, or its commit could still arrive after the look: the link
+// that writes the mark takes the run's named lock (in the transaction, so on the link that
+// commits), and the new link ends the old one (KILL) and waits for that lock. Only then is the answer certain: the mark is there (the save is stored; it is not
+// written again) or not (nothing of it is stored; it is made again).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/error.h"
+
+namespace fintaro {
+
+// Runs `gravar`, a screen's save: it opens its transaction (TransacaoDb), writes, calls
+// MarcarGravacao just before its commit, and commits. A lost link is asked about
+// (PerguntarReconexao) and, when the person tries again, the link is made again and the save
+// either found committed or run again; errors of any other kind go to the caller as they are,
+// after the save's roll back. Returns what MarcarGravacao recorded when an earlier run of the
+// save turned out to be committed (the caller reads what it stored from it), nullopt when
+// `gravar` itself ran through (or returned before its commit, having saved nothing).
+std::optional<std::string> GravarComReconexao(std::string_view objeto, std::string_view procedimento,
+                                              const std::function<void()>& gravar);
+
+// Inside GravarComReconexao: writes the save's mark into the open transaction, with
+// `resultado`, what a repeat needs to know of a save that was committed (its keys). Outside
+// one it does nothing.
+void MarcarGravacao(const std::string& resultado);
+
+// Whether the error is the link to the server lost or refused (a server stopped, killed or
+// unreachable), as opposed to a statement the server refused.
+bool ErroDeConexao(const vb::Error& erro);
+
+// How the link is made again (tests replace it): by default ConectarDb without its messages.
+inline std::function<bool()> ReconectarDb;
+
+}  // namespace fintaro

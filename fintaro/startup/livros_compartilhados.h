@@ -1,0 +1,55 @@
+#pragma once
+// Books that several computers share on one server: how many other sessions of the program
+// are connected to them, the mark a restore leaves for the others, and the cheap mark of what
+// the main window shows (the kept balances and the newest entry row), which each session
+// reads every few seconds to learn of another's saves and restores.
+
+#include <string>
+
+namespace ado {
+class Connection;
+}
+
+namespace fintaro {
+
+// The sessions of the program on these books other than this one, from the server's process
+// list: the links of the program's account to the same database under another id. (Every
+// computer connects with that one account; the list shows the others' links to an account
+// that has no PROCESS grant as well.) 0 when the list cannot be read.
+int OutrasSessoes(ado::Connection& conexao);
+
+// 32 random hexadecimal digits (the marks' values and each run's name in them).
+std::string MarcaAleatoria();
+
+// Writes a new restore mark (after a restore's swap), and takes it as seen by this session
+// (MarcasDestaSessao).
+// Raises when the server refuses it.
+void MarcarRestauracao(ado::Connection& conexao);
+
+// What changed on the server since a session last read the marks.
+struct MudancasLivros {
+    bool restaurados = false;  // another session restored a backup
+    bool alterados = false;    // a balance, an account or an entry row changed
+};
+
+// The marks as a session last read them: the first reading (and the first after `esquecer`)
+// reports nothing and only keeps them.
+class MarcasLivros {
+public:
+    MudancasLivros ler(ado::Connection& conexao);
+    void esquecer() { *this = {}; }
+    // This session's own restore: not news to it.
+    void restauracao_vista(std::string marca) { restauracao_ = std::move(marca); }
+
+private:
+    bool lidas_ = false;
+    std::string restauracao_, livros_;
+};
+// This session's.
+MarcasLivros& MarcasDestaSessao();
+
+// Makes the tables of the marks on books of an earlier version (the structure script's own
+// statements) and drops the save marks of runs over a week old. Swallows every failure.
+void PrepararMarcas(ado::Connection& conexao);
+
+}  // namespace fintaro

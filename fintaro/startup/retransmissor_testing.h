@@ -1,0 +1,43 @@
+#pragma once
+// A TCP relay on 127.0.0.1 between the program and a test's database server, which can cut a
+// link where a real network would: before a COMMIT reaches the server (which then keeps the
+// link and its transaction, as after a cable pulled on the program's side) or after it did
+// (the server commits; its answer is lost).
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace fintaro::testing {
+
+// Where the relay cuts the next link that sends a COMMIT.
+enum class Corte {
+    Nenhum,
+    AntesDoCommit,   // the program's side only: the server keeps the link and its transaction
+    DepoisDoCommit,  // the COMMIT reaches the server, its answer never the program
+};
+
+class Retransmissor {
+public:
+    // Listens on a free port of 127.0.0.1 and relays each link to `destino` there.
+    explicit Retransmissor(unsigned destino);
+    ~Retransmissor();
+    Retransmissor(const Retransmissor&) = delete;
+    Retransmissor& operator=(const Retransmissor&) = delete;
+    unsigned porta() const { return porta_; }
+    std::atomic<Corte> corte{Corte::Nenhum};
+    std::atomic<int> cortes{0};  // links cut so far
+
+private:
+    void aceitar();
+    void passar(int cliente, int servidor);
+    unsigned destino_;
+    int escuta_ = -1;
+    unsigned porta_ = 0;
+    std::atomic<bool> fim_{false};
+    std::thread aceitar_;
+    std::vector<std::thread> ligacoes_;
+    std::vector<int> manter_;
+};
+
+}  // namespace fintaro::testing
