@@ -76,13 +76,22 @@ void FLancamento::Form_Load() {
     // half of it, and the remarks and buttons under it move up; the forms without the list fit.
     altura_.caber_pela_lista(*this, controls().find("GridContas"));
     if (auto* frame = achar<pelisk::USForm>("Formulario")) frame->CenterOnScreenEx();
+    alteracoes_.lembrar(*this);
 }
 
 void FLancamento::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FLancamento::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    (void)Shift;
+    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
+        KeyCode = 0;
+        USBtn_Click(4);
+        return;
+    }
     EnterComoTab(*this, KeyCode);
+}
+
+void FLancamento::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    alteracoes_.ao_fechar(*this, Cancel, UnloadMode, [this] { return salvar(true); });
 }
 
 void FLancamento::atualizar_principal() {
@@ -145,6 +154,7 @@ void FLancamento::ler_lancamento(std::int32_t Codigo, PassosDeCarga& passo) {
         // Taking the focus here would bring this window above the one the entry went to.
         if (auto* c = primeiro_combo(); c && carregado_ && !entregue_) DefinirFoco(*c);
     });
+    if (carregado_ && cab && !cab->EOF_() && !entregue_) alteracoes_.lembrar(*this);
 }
 
 void FLancamento::mostrar_atual() {
@@ -254,10 +264,13 @@ CabecalhoLancamento FLancamento::montar_cabecalho() {
     return c;
 }
 
-void FLancamento::SalvarTbl() {
+void FLancamento::SalvarTbl() { salvar(false); }
+
+bool FLancamento::salvar(bool ao_fechar) {
+    com::Ref<vb::Form> manter(this);
     FecharBalao();
-    if (!verificar_combos() || !verificar_proprios()) return;
-    if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+    if (!verificar_combos() || !verificar_proprios()) return false;
+    if (!ao_fechar && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return false;
     CabecalhoLancamento cab = montar_cabecalho();
     std::vector<ParcelaLancamento> parcelas = montar_parcelas();
     bool novo = cab.codigo == 0;
@@ -270,13 +283,13 @@ void FLancamento::SalvarTbl() {
                 // Saving now would undo what the other user saved without anyone knowing.
                 MsgBoxEx(MsgLancamentoAlterado, vb::vbExclamation);
                 mostrar_atual();
-                return;
+                return false;
             }
             // Never a success for a header that is gone: the user may store the entry anew.
             if (MsgBoxEx("<b>Atenção</b>: Este lançamento foi excluído por outro usuário. Você deseja salvá-lo como um "
                          "novo lançamento?",
                          vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
-                return;
+                return false;
             codigo_atual_ = 0;
             lido_ = {};
             cab.codigo = 0;
@@ -288,15 +301,17 @@ void FLancamento::SalvarTbl() {
         MsgBoxEx("<b>Atenção</b>: A base de dados não aceitou o valor do campo <b>" + e.rotulo +
                      "</b>. Nenhuma alteração foi salva.",
                  vb::vbExclamation);
-        return;
+        return false;
     } catch (const vb::Error& e) {
         TratarErro(perfil_.nome, "SalvarTbl", e.number(), e.description(), 0);
-        return;
+        return false;
     }
     codigo_atual_ = cab.codigo;
     lido_ = std::move(lido);
     parcelas_gravadas(parcelas);
     alterado_ = true;
+    if (loaded()) alteracoes_.lembrar(*this);
+    if (ao_fechar) return true;
     if (exibir_formulario_) {
         Unload();
     } else if (novo) {
@@ -307,6 +322,7 @@ void FLancamento::SalvarTbl() {
     } else {
         MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
     }
+    return true;
 }
 
 void FLancamento::ExcluirTbl() {
@@ -325,6 +341,8 @@ void FLancamento::ExcluirTbl() {
     if (r == ResultadoExclusao::Excluido) {
         alterado_ = true;
         if (exibir_formulario_) {
+            // Nothing of a deleted entry is left to save.
+            alteracoes_.lembrar(*this);
             Unload();
             return;
         }
@@ -353,6 +371,7 @@ void FLancamento::LimparCampos() {
     }
     limpar_extra();
     if (auto* c = primeiro_combo()) DefinirFoco(*c);
+    alteracoes_.lembrar(*this);
 }
 
 void FLancamento::USBtn_Click(int Index) {

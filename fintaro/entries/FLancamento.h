@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fintaro/entries/lancamentos.h"
+#include "fintaro/registers/cadastro_alteracoes.h"
 #include "fintaro/startup/altura.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
@@ -46,6 +47,8 @@ public:
     bool Carregado() const { return carregado_; }
     std::int32_t CodigoAtual() const { return codigo_atual_; }
     bool Alterado() const { return alterado_; }
+    // Whether a field differs from the entry as it was loaded, cleared or saved last.
+    bool CamposAlterados() const { return alteracoes_.alteradas(*this); }
     bool ExibirFormulario() const { return exibir_formulario_; }
     const Perfil& perfil() const { return perfil_; }
 
@@ -57,6 +60,7 @@ public:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
 
 protected:
@@ -86,6 +90,9 @@ protected:
     virtual void atualizar_principal();
 
     void SalvarTbl();
+    // The save: checks, the confirmation (not when closing: the user said Sim already),
+    // writing. True when the entry was saved; the form then remembers its fields as saved.
+    bool salvar(bool ao_fechar);
     void ExcluirTbl();
     void LimparCampos();
     // The entry shown read again as it now stands (after another user changed it); the form
@@ -136,6 +143,7 @@ protected:
     pelisk::USCheckBox* txtConcluido = nullptr;
     std::vector<com::ScopedConnection> conexoes_;
     AlturaAjustavel altura_;
+    AlteracoesPendentes alteracoes_;
 };
 
 // Opens the entry in the form its type and mode choose (statement, main window): 0/0

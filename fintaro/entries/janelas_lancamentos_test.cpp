@@ -15,6 +15,7 @@
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/registers/cadastro_alteracoes.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/linha_lida.h"
@@ -650,12 +651,14 @@ TEST_F(Janelas, LancamentoParceladoPassaDoSimplesAoParcelado) {
 }
 
 // A click on Fechar that waits while an instalment is added is taken when the list repaints: the
-// form goes then, and the rest of the adding ends quietly (no error report, the program goes on).
+// form asks about what was typed and, answered Não, goes then, and the rest of the adding ends
+// quietly (no error report, the program goes on).
 TEST_F(Janelas, FecharEsperandoEnquantoUmaParcelaEntraFechaSemErro) {
     FLanReceitas& f = FLanReceitas::Obter();
     f.Show();
     caixa(f, "txtData").Text("10/05/2024");
     caixa(f, "txtValor").Text("5");
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
     avisos();
     const win::HWND fechar = f.controls().Item("USBtn", 4).hWnd();
     win::PostMessage(fechar, win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(5, 5));
@@ -663,7 +666,7 @@ TEST_F(Janelas, FecharEsperandoEnquantoUmaParcelaEntraFechaSemErro) {
     f.USBtn_Click(13);
     EXPECT_FALSE(f.loaded());
     EXPECT_EQ(finais_, 0);
-    EXPECT_THAT(avisos(), ::testing::IsEmpty());
+    EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
 }
 
 TEST_F(Janelas, ExcluirAteUmParceladoDeixaOParceladoNaFrenteComOFoco) {

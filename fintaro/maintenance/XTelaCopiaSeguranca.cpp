@@ -111,7 +111,7 @@ XTelaCopiaSeguranca* XTelaCopiaSeguranca::Instancia() { return Padrao::atual().g
 void XTelaCopiaSeguranca::Form_Load() {
     Rotina(Name(), "Form_Load", [&] {
         if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("USForm1")))
-            frame->Caption(std::string(NomeProduto) + " -  Cópia de segurança");
+            frame->Caption(std::string(NomeProduto) + " - Cópia de segurança");
         mySql_ = com::make_ref<pelisk::QJ_MYSQL>();
         auto* opcao = dynamic_cast<pelisk::USCheckBox*>(controls().find("txtMostrarOpcaoCopiaSegurancaFinalizar"));
         if (opcao) {

@@ -573,7 +573,8 @@ void TPrincipal::ListarLancamentos(std::int32_t Dias) {
         g.TotalLineForeColor(4, sinal < 0 ? CorNegativa : sinal > 0 ? CorPositiva : CorZero);
         g.Redraw(true);
         g.ColumnsForceFit();
-        MostrarValoresInteiros(g);
+        // The due date with its weekday ("09/05/2027 - Dom") whole, as the amounts.
+        MostrarValoresInteiros(g, {0});
         g.Row(g.ListCount() != 0 ? linha : -1);
         g.WindowUpdate(true);
         lancamentos_lidos_ = rs;
@@ -876,6 +877,9 @@ void TPrincipal::log_off() {
     }
     if (MsgBoxSimples("Você deseja realmente encerrar as atividades do usuário atual?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes) return;
     com::Ref<TPrincipal> guarda(this);
+    // The user's open forms end with the user's activities (asking for unsaved input): the next
+    // user never finds them. A form kept (Cancelar) keeps the user.
+    if (!FecharFormularios(this, false) || !loaded()) return;
     Hide();
     if (telas().Login) telas().Login(this);
     if (FinalizarAplicativo) {
@@ -889,10 +893,15 @@ void TPrincipal::log_off() {
 // ---- closing ----------------------------------------------------------------------------------
 
 void TPrincipal::Form_QueryUnload(int& Cancel, int UnloadMode) {
-    (void)Cancel;
-    // Never cancels; every step's error is ignored and the next step runs.
+    // Cancels only when a form stays open (unsaved input the user chose to keep); every step's
+    // error is ignored and the next step runs.
     if (!Reiniciando && FinalizarSemPerguntar.empty()) {
-        vb::step([&] { FecharFormularios(this, false); });
+        bool todos = true;
+        vb::step([&] { todos = FecharFormularios(this, false); });
+        if (!todos) {
+            Cancel = 1;
+            return;
+        }
         bool copia = false;
         if (UnloadMode != 2 && AdministradorWindows) vb::step([&] { copia = opcao_ligada(ChaveCopia); });
         if (copia && telas().CopiaSeguranca)

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fintaro/maintenance/comum.h"
 #include "fintaro/principal/TPrincipal.h"
+#include "fintaro/principal/telas.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/controles.h"
@@ -137,6 +139,29 @@ protected:
         if (!until([] { return aberto("FCadContatos"); })) ADD_FAILURE() << "Enter opened no register";
         return aberto("FCadContatos");
     }
+    // Opens the screen `nome` from the main window and waits for it active and on the screen.
+    vb::Form& abrir_tela(const char* nome) {
+        fintaro::AbrirTela(nome, principal_, false);
+        EXPECT_TRUE(until([&] { return aberto(nome); })) << nome;
+        vb::Form* tela = aberto(nome);
+        if (!tela) throw std::runtime_error(std::string(nome) + " never opened");
+        EXPECT_TRUE(until([&] { return win::GetActiveWindow() == tela->hWnd(); })) << nome;
+        EXPECT_TRUE(win::testing::wait_shown(tela->hWnd(), 30000)) << nome;
+        return *tela;
+    }
+    // Until killed (vigia_), each window of the program that comes up over `dono` (a message
+    // box, a dialog) is handed, once on the screen, to `responder`, which answers it.
+    void responder_caixas(win::HWND dono, std::function<void(win::HWND)> responder) {
+        auto vista = std::make_shared<win::HWND>();
+        vigia_ = win::SetTimer(win::HWND(), 0, 100, [dono, vista, responder](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+            const win::HWND ativa = win::GetActiveWindow();
+            if (!ativa || ativa == dono || ativa == *vista || !win::testing::wait_shown(ativa, 20000)) return;
+            *vista = ativa;
+            win::testing::sync_input();
+            responder(ativa);
+        });
+    }
+    win::UINT_PTR vigia_ = 0;
     // A message box of the program over `dono`: `passos` runs while it is up, given the box,
     // which closes afterwards.
     static void com_caixa(win::HWND dono, const std::function<void(win::HWND)>& passos) {

@@ -56,29 +56,6 @@ protected:
         std::ofstream(pasta_ / "Servidor" / "my.ini") << "[mysqld]\nsocket=" << socket.string() << "\n";
     }
 
-    // Opens the screen `nome` from the main window and waits for it active and on the screen.
-    vb::Form& abrir_tela(const char* nome) {
-        fintaro::AbrirTela(nome, principal_, false);
-        EXPECT_TRUE(until([&] { return aberto(nome); })) << nome;
-        vb::Form* tela = aberto(nome);
-        if (!tela) throw std::runtime_error(std::string(nome) + " never opened");
-        EXPECT_TRUE(until([&] { return win::GetActiveWindow() == tela->hWnd(); })) << nome;
-        EXPECT_TRUE(t::wait_shown(tela->hWnd(), 30000)) << nome;
-        return *tela;
-    }
-    // Until killed (vigia_), each window of the program that comes up over `dono` (a message
-    // box, a dialog) is handed, once on the screen, to `responder`, which answers it.
-    void responder_caixas(win::HWND dono, std::function<void(win::HWND)> responder) {
-        auto vista = std::make_shared<win::HWND>();
-        vigia_ = win::SetTimer(win::HWND(), 0, 100, [dono, vista, responder](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-            const win::HWND ativa = win::GetActiveWindow();
-            if (!ativa || ativa == dono || ativa == *vista || !t::wait_shown(ativa, 20000)) return;
-            *vista = ativa;
-            t::sync_input();
-            responder(ativa);
-        });
-    }
-    win::UINT_PTR vigia_ = 0;
 };
 
 // The main window's "–" with an entry form open, "123" typed in its Valor: both leave the

@@ -42,6 +42,19 @@ std::int32_t Cadastro::incluir() {
     return codigo_;
 }
 
+void Cadastro::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
+    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
+        KeyCode = 0;
+        sair();
+        return;
+    }
+    JanelaCadastro::Form_KeyDown(KeyCode, Shift);
+}
+
+void Cadastro::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    alteracoes_.ao_fechar(*this, Cancel, UnloadMode, [this] { return salvar(true); });
+}
+
 void Cadastro::Form_Unload(int& Cancel) {
     (void)Cancel;
     FecharBalao();
@@ -226,6 +239,7 @@ void CadastroLista::Form_Load() {
     }));
     CarregarGrid();
     centralizar();
+    alteracoes_.lembrar(*this);
 }
 
 void CadastroLista::CarregarGrid() {
@@ -253,7 +267,11 @@ void CadastroLista::CarregarGrid() {
     });
 }
 
-void CadastroLista::SalvarTbl() {
+void CadastroLista::SalvarTbl() { salvar(false); }
+
+bool CadastroLista::salvar(bool ao_fechar) {
+    com::Ref<vb::Form> manter(this);
+    bool salvo = false;
     passo("SalvarTbl", [&] {
         FecharBalao();
         auto& nome = caixa("txtNome");
@@ -263,7 +281,7 @@ void CadastroLista::SalvarTbl() {
         }
         auto descricao = [&](ado::Recordset& r) { return texto_coluna(r, "C_DESCRICAO", nome.TextTrim(), nome); };
         if (!cabe_nas_colunas(descricao)) return;
-        if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+        if (!ao_fechar && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
         bool novo = false;
         const bool salvo = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
             auto rs = abrir_para_salvar(novo, tx);
@@ -279,17 +297,22 @@ void CadastroLista::SalvarTbl() {
         });
         if (!salvo) return;
         alterado_ = true;
+        salvo = true;
+        alteracoes_.lembrar(*this);
+        if (ao_fechar) return;
         if (incluindo_) {
             Unload();
             return;
         }
         CarregarGrid();
+        alteracoes_.lembrar(*this);
         if (novo) {
             if (MsgBoxSimples(textos_.pergunta_novo, vb::vbYesNo + vb::vbQuestion) == vb::vbYes) LimparCampos(false);
         } else {
             MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
         }
     });
+    return salvo;
 }
 
 void CadastroLista::mostrar_atual() {
@@ -305,6 +328,7 @@ void CadastroLista::mostrar_atual() {
             break;
         }
     DefinirFoco(caixa("txtNome"));
+    alteracoes_.lembrar(*this);
 }
 
 void CadastroLista::LimparCampos(bool recarregar) {
@@ -314,6 +338,7 @@ void CadastroLista::LimparCampos(bool recarregar) {
         caixa("txtNome").Text("");
         if (recarregar) CarregarGrid();
         DefinirFoco(caixa("txtNome"));
+        alteracoes_.lembrar(*this);
         vb::DoEvents();
     });
 }
@@ -331,6 +356,7 @@ void CadastroLista::Grid_DblClick() {
     caixa("txtNome").Text(g.CellText(linha, 0));
     // The row opened is there to be renamed: the keys go to its name.
     DefinirFoco(caixa("txtNome"));
+    alteracoes_.lembrar(*this);
 }
 
 void CadastroLista::txtNome_Change() {
@@ -390,6 +416,8 @@ void CadastroLista::excluir() {
     }
     if (incluindo_) {
         codigo_ = -1;
+        // Nothing is left to save of what was deleted.
+        alteracoes_.lembrar(*this);
         Unload();
         return;
     }
@@ -407,6 +435,7 @@ void CadastroRegistro::Form_Load() {
     // height and the buttons stay on the screen; where it fits nothing moves.
     altura_.caber_pelos_vaos(*this);
     centralizar();
+    alteracoes_.lembrar(*this);
 }
 
 std::string CadastroRegistro::rotulo_carregar(std::int32_t n) const {
@@ -427,6 +456,7 @@ void CadastroRegistro::CarregarTbl(std::int32_t n) {
         passo([&] { lida_ = LinhaLida(*rs); });
         preencher(*rs, passo);
         passo([&] { DefinirFoco(primeiro_campo()); });
+        if (carregado_ && loaded()) alteracoes_.lembrar(*this);
     }
     if (const auto& falha = passo.falha())
         TratarErro(Name(), rotulo_carregar(n), falha->number(), falha->description(), 0);
@@ -437,12 +467,16 @@ bool CadastroRegistro::enviar(ado::Recordset& rs) {
     return true;
 }
 
-void CadastroRegistro::SalvarTbl() {
+void CadastroRegistro::SalvarTbl() { salvar(false); }
+
+bool CadastroRegistro::salvar(bool ao_fechar) {
+    com::Ref<vb::Form> manter(this);
+    bool salvo = false;
     passo("SalvarTbl", [&] {
         FecharBalao();
         if (!conferir()) return;
         if (!cabe_nas_colunas([this](ado::Recordset& r) { return gravar(r); })) return;
-        if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+        if (!ao_fechar && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
         bool novo = false;
         const bool salvo = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
             auto rs = abrir_para_salvar(novo, tx);
@@ -458,6 +492,9 @@ void CadastroRegistro::SalvarTbl() {
         });
         if (!salvo) return;
         alterado_ = true;
+        salvo = true;
+        alteracoes_.lembrar(*this);
+        if (ao_fechar) return;
         if (incluindo_ || exibindo_) {
             Unload();
             return;
@@ -468,6 +505,7 @@ void CadastroRegistro::SalvarTbl() {
             MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
         }
     });
+    return salvo;
 }
 
 void CadastroRegistro::limpar_marcas() {
@@ -484,6 +522,7 @@ void CadastroRegistro::LimparCampos() {
         limpar_marcas();
         limpar_extra();
         DefinirFoco(primeiro_campo());
+        alteracoes_.lembrar(*this);
     });
 }
 
@@ -515,6 +554,8 @@ void CadastroRegistro::ExcluirTbl() {
         alterado_ = true;
         if (incluindo_ || exibindo_) {
             codigo_ = -1;
+            // Nothing is left to save of what was deleted.
+            alteracoes_.lembrar(*this);
             Unload();
             return;
         }

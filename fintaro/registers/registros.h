@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "fintaro/registers/cadastro.h"
+#include "fintaro/registers/cadastro_alteracoes.h"
 #include "fintaro/startup/altura.h"
 #include "fintaro/startup/linha_lida.h"
 #include "platform/base/error.h"
@@ -34,6 +35,10 @@ class Cadastro : public JanelaCadastro {
 public:
     bool Alterado() const { return alterado_; }
     bool Incluindo() const { return incluindo_; }
+    // Whether a field differs from the record as it was loaded, cleared or saved last.
+    bool CamposAlterados() const { return alteracoes_.alteradas(*this); }
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
 
 protected:
@@ -41,6 +46,11 @@ protected:
         : JanelaCadastro(nome), tabela_(tabela), chave_(chave) {}
     std::int32_t incluir();
     virtual void soltar_instancia() = 0;
+    // The save: checks, the confirmation (not when closing: the user said Sim already),
+    // writing. True when the record was saved.
+    virtual bool salvar(bool ao_fechar) = 0;
+    // The button that leaves the form (Sair), which Esc presses.
+    virtual void sair() = 0;
     // How a row stands against the row as the form read it.
     enum class Situacao { Igual, Alterada, Excluida };
     // The row of `chave` read again with a lock, which the caller's transaction holds until it
@@ -80,6 +90,7 @@ protected:
     bool incluindo_ = false;
     bool conferindo_ = false;  // inside cabe_nas_colunas: nothing is sent or derived
     LinhaLida lida_;           // the row of Codigo as the form read it; empty for a new record
+    AlteracoesPendentes alteracoes_;
 };
 
 // ---- list registers: categories and account types -----------------------------------------------
@@ -112,6 +123,8 @@ protected:
 
 protected:
     void mostrar_atual() override;
+    bool salvar(bool ao_fechar) override;
+    void sair() override { USBtn_Click(3); }
 
 private:
     void excluir();
@@ -194,6 +207,8 @@ protected:
     // The Tag rule of the check boxes when the form is cleared.
     virtual void limpar_marcas();
     void mostrar_atual() override { CarregarTbl(codigo_); }
+    bool salvar(bool ao_fechar) override;
+    void sair() override { USBtn_Click(4); }
 
     bool exibindo_ = false;
     bool tem_exibindo_ = false;  // CarregarTbl labels carry Exibindo

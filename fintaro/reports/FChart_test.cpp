@@ -43,8 +43,8 @@ TEST_F(Grafico, MonthsAveragesPixelsAndThePictureReport) {
     EXPECT_EQ(d.valores_despesas, "0*0,25*0*0*0*0*0*0*0*0*0*600");
     EXPECT_EQ(d.maior, 1200);
     EXPECT_EQ(d.medias, "Média de receitas: 100,88 - Média de despesas: 50,02");
-    // The chart as drawn: February's income bar reaches the top of the axis, December's
-    // expense bar half of it.
+    // The chart as drawn: the axis climbs in steps of 250 to 1.250, the first round mark above
+    // the largest sum; February's income bar reaches 1200 of it, December's expense bar 600.
     auto* g = f->Grafico();
     ASSERT_TRUE(g);
     EXPECT_EQ(g->data().series[0].name, "RECEITAS");
@@ -52,8 +52,10 @@ TEST_F(Grafico, MonthsAveragesPixelsAndThePictureReport) {
     EXPECT_EQ(g->data().footer, d.medias);
     chart::Layout l = g->CurrentLayout();
     const int altura = l.plot.bottom - l.plot.top;
-    EXPECT_EQ(l.bars[0][1].bottom - l.bars[0][1].top, altura);
-    EXPECT_NEAR(l.bars[1][11].bottom - l.bars[1][11].top, altura / 2.0, 1);
+    EXPECT_DOUBLE_EQ(l.scale.step, 250);
+    EXPECT_DOUBLE_EQ(l.scale.top, 1250);
+    EXPECT_NEAR(l.bars[0][1].bottom - l.bars[0][1].top, altura * 1200.0 / 1250.0, 1);
+    EXPECT_NEAR(l.bars[1][11].bottom - l.bars[1][11].top, altura * 600.0 / 1250.0, 1);
     EXPECT_EQ(win::GetPixel(g->hDC(), (l.bars[0][1].left + l.bars[0][1].right) / 2, l.bars[0][1].bottom - 3), 0x9C321Fu);
     // Printing: a JPEG in the private folder shown by the picture report, then deleted.
     modelos_reais();

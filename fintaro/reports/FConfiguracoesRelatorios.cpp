@@ -165,13 +165,31 @@ void FConfiguracoesRelatorios::Form_Load() {
     }
     CarregarTbl();
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
+    alteracoes_.lembrar(*this);
 }
 
 void FConfiguracoesRelatorios::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FConfiguracoesRelatorios::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    (void)Shift;
+    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
+        KeyCode = 0;
+        USBtn_Click(1);
+        return;
+    }
     EnterComoTab(*this, KeyCode);
+}
+
+void FConfiguracoesRelatorios::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    alteracoes_.ao_fechar(*this, Cancel, UnloadMode, [this] { return salvar_ao_fechar(); });
+}
+
+bool FConfiguracoesRelatorios::salvar_ao_fechar() {
+    com::Ref<vb::Form> manter(this);
+    fechando_ = true;
+    salvo_ = false;
+    SalvarTbl();
+    fechando_ = false;
+    return loaded() && salvo_;
 }
 
 void FConfiguracoesRelatorios::Form_Unload(int& Cancel) {
@@ -217,7 +235,7 @@ void FConfiguracoesRelatorios::SalvarTbl() {
                 BalaoAtencao(*linhas_[i], kDicas[i], 2);
                 return;
             }
-        if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+        if (!fechando_ && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
         // Another program on the same server may have saved the settings since this form read
         // them (or added the first row): the row is read again under a lock, and a save over
         // what the other saved is refused. With no row, the lock holds off a second first row.
@@ -229,6 +247,7 @@ void FConfiguracoesRelatorios::SalvarTbl() {
             tx.desfazer();
             MsgBoxEx(MsgRegistroAlterado, vb::vbExclamation);
             CarregarTbl();
+            alteracoes_.lembrar(*this);
             return;
         }
         if (rs->EOF_()) rs->AddNew();
@@ -254,7 +273,9 @@ void FConfiguracoesRelatorios::SalvarTbl() {
         Qj().QJ_INIGravar(config, "Exportar para PDF", "Comprimir o arquivo", std::to_string(comprimir_ ? comprimir_->Value() : 0));
         Qj().QJ_INIGravar(config, "Exportar para PDF", "Otimizar a impressão do arquivo",
                           std::to_string(otimizar_ ? otimizar_->Value() : 0));
-        Unload();
+        salvo_ = true;
+        alteracoes_.lembrar(*this);
+        if (!fechando_) Unload();
     });
 }
 

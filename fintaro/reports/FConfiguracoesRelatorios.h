@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "fintaro/registers/cadastro_alteracoes.h"
 #include "fintaro/startup/linha_lida.h"
 #include "platform/vb/form.h"
 
@@ -53,7 +54,10 @@ public:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
+    // Whether a line, the logo or an option differs from the settings as read or saved last.
+    bool CamposAlterados() const { return alteracoes_.alteradas(*this); }
 
     void CarregarTbl();
     void SalvarTbl();
@@ -74,6 +78,12 @@ private:
     pelisk::USCheckBox* otimizar_ = nullptr;
     std::vector<com::ScopedConnection> conexoes_;
     LinhaLida lida_;  // the settings row as the form read it; empty when there was none
+    // The save when the form is closed with changes and the user says Sim: no confirmation
+    // (that was the answer), the form stays if the save was refused. True when it saved.
+    bool salvar_ao_fechar();
+    bool fechando_ = false;
+    bool salvo_ = false;  // the last SalvarTbl saved
+    AlteracoesPendentes alteracoes_;
 };
 
 }  // namespace fintaro

@@ -191,9 +191,9 @@ def statement(name, caption, tipo, conta_label, contato_label, contato_tip, hint
 statement('FFiltroDespesasImp','Imprimir - Despesas','despesa','Conta de débito:','Pagar para:','Clique neste botão para consultar os fornecedores cadastrados',
   '<b>Dica</b>: Para listar todas as despesas cadastradas, deixe todos os campos em branco e clique no botão <b>Imprimir</b>.')
 statement('FFiltroReceitasImp','Imprimir - Receitas','receita','Conta de crédito:','Receber de:','Clique neste botão para consultar os clientes cadastrados',
-  '<b>Dica</b>: Para listar todas as receitas cadastrados, deixe todos os campos em branco e clique no botão <b>Imprimir</b>.')
+  '<b>Dica</b>: Para listar todas as receitas cadastradas, deixe todos os campos em branco e clique no botão <b>Imprimir</b>.')
 statement('FFiltroReceitasDespesasImp','Imprimir - Demonstrativo de receitas e despesas','mista','Conta:','', '',
-  '<b>Dica</b>: Para listar todas as receitas e despesas cadastrados, deixe todos os campos em branco e clique no botão <b>Imprimir</b>.', combined=True)
+  '<b>Dica</b>: Para listar todas as receitas e despesas cadastradas, deixe todos os campos em branco e clique no botão <b>Imprimir</b>.', combined=True)
 statement('FFiltroTransferenciasImp','Imprimir - Transferências','transf','','','',
   '<b>Dica</b>: Para listar todas as transferências cadastradas, deixe todos os campos em branco e clique no botão <b>Imprimir</b>.', transfers=True)
 

@@ -92,8 +92,8 @@ def demonstrativo(titulo, cols, valor, assinado, grupos=()):
         s += grupo(chave, rotulo)
     s += detalhe(cols)
     for chave, rotulo in reversed(grupos):
-        s += soma("groupfooter", f"Subtotal de [{chave}] ([COUNT] lançamentos)", valor, 7, False, assinado, chave)
-    s += soma("summary", "Total geral ([COUNT] lançamentos)", valor, 8, True, assinado)
+        s += soma("groupfooter", f"Subtotal de [{chave}] ([COUNT lançamento|lançamentos])", valor, 7, False, assinado, chave)
+    s += soma("summary", "Total geral ([COUNT lançamento|lançamentos])", valor, 8, True, assinado)
     return s + rodape()
 
 
@@ -174,7 +174,7 @@ def main():
              ("Saldo", "C_SALDO", 30, "money right signed"), ("Total", "C_TOTAL", 30, "money right signed")]
     s = cabecalho("Saldo atual das contas") + colunas(saldo) + detalhe(saldo)
     s += ["band kind=summary height=8", "line x=100 y=0.3 w=90 h=0 width=0.2",
-          'text x=0 y=0.5 w=100 h=5 bold=1 "Total ([COUNT] contas)"',
+          'text x=0 y=0.5 w=100 h=5 bold=1 "Total ([COUNT conta|contas])"',
           'text x=100 y=0.5 w=30 h=5 bold=1 align=right format="#,##0.00" "[SUM(C_LIMITE)]"',
           f'text x=130 y=0.5 w=30 h=5 bold=1 align=right format="#,##0.00" sign=C_SALDO positive={POSITIVO} negative={NEGATIVO} "[SUM(C_SALDO)]"',
           f'text x=160 y=0.5 w=30 h=5 bold=1 align=right format="#,##0.00" sign=C_TOTAL positive={POSITIVO} negative={NEGATIVO} "[SUM(C_TOTAL)]"']

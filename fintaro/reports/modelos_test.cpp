@@ -36,6 +36,8 @@ using report::testing::command_output;
 bool have(const char* tool) { return report::testing::have_tool(tool); }
 
 std::string dinheiro(double v) { return vb::Format(vb::Variant(v), "#,##0.00"); }
+// A count of entries as the reports write it, the noun agreeing with it.
+std::string lancamentos(int n) { return std::to_string(n) + (n == 1 ? " lançamento" : " lançamentos"); }
 
 const char* kFixture[] = {
     "INSERT INTO tbl_tipos_contas (C_CODTCT, C_DESCRICAO) VALUES (1,'Conta corrente'),(2,'Cartão de crédito')",
@@ -139,7 +141,7 @@ TEST_F(ModelosReais, StatementsShowGroupsSubtotalsAndTotalsOfTheirQueries) {
             const std::string valor = t.valor == "C_VALOR" ? "tbl_financeiro_comp.C_VALOR"
                                                            : "CASE WHEN tbl_financeiro.C_TIPO=0 THEN tbl_financeiro_comp.C_VALOR ELSE -tbl_financeiro_comp.C_VALOR END";
             std::string total = soma("SELECT SUM(" + valor + ")" + de);
-            EXPECT_NE(texto.find("Total geral (" + std::to_string(linhas) + " lançamentos)"), std::string::npos) << texto;
+            EXPECT_NE(texto.find("Total geral (" + lancamentos(linhas) + ")"), std::string::npos) << texto;
             EXPECT_NE(texto.find(total), std::string::npos) << total << "\n" << texto;
             // Each group's heading and subtotal.
             std::string chave;
@@ -153,7 +155,7 @@ TEST_F(ModelosReais, StatementsShowGroupsSubtotalsAndTotalsOfTheirQueries) {
             for (; !grupos->EOF_(); grupos->MoveNext()) {
                 std::string nome = grupos->Fields(0).Value().to_string();
                 EXPECT_NE(texto.find(": " + nome), std::string::npos) << nome << "\n" << texto;
-                std::string sub = "Subtotal de " + nome + " (" + grupos->Fields(2).Value().to_string() + " lançamentos)";
+                std::string sub = "Subtotal de " + nome + " (" + lancamentos(grupos->Fields(2).Value().to_int32()) + ")";
                 auto p = texto.find(sub);
                 ASSERT_NE(p, std::string::npos) << sub << "\n" << texto;
                 std::string linha = texto.substr(p, texto.find('\n', p) - p);

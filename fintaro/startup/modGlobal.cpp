@@ -303,7 +303,8 @@ void EnterComoTab(vb::Form& formulario, std::int16_t& KeyCode) {
     }
 }
 
-void FecharFormularios(vb::Form* manter, bool mostrar_splash) {
+bool FecharFormularios(vb::Form* manter, bool mostrar_splash) {
+    bool todos = true;
     try {
         std::string nome_manter = manter ? manter->Name() : std::string();
         // The list is asked again after each unload: a form may take others with it.
@@ -317,14 +318,17 @@ void FecharFormularios(vb::Form* manter, bool mostrar_splash) {
             }
             if (!proximo) break;
             tentados.insert(proximo);
+            com::Ref<vb::Form> manter_vivo(proximo);
             try {
                 proximo->Unload();
             } catch (...) {
             }
+            if (proximo->loaded()) todos = false;
         }
         if (mostrar_splash && !FSplash::Carregado()) FSplash::Mostrar();
     } catch (...) {
     }
+    return todos;
 }
 
 }  // namespace fintaro

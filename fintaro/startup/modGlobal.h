@@ -91,7 +91,8 @@ void DefinirFoco(vb::Control& controle);
 // becomes 0 when used.
 void EnterComoTab(vb::Form& formulario, std::int16_t& KeyCode);
 // Unloads every loaded form but those named as `manter`; shows the splash again when asked
-// and it is not loaded.
-void FecharFormularios(vb::Form* manter, bool mostrar_splash);
+// and it is not loaded. False when a form stayed (its QueryUnload kept it: unsaved input the
+// user chose to keep, a search still running).
+bool FecharFormularios(vb::Form* manter, bool mostrar_splash);
 
 }  // namespace fintaro

@@ -22,7 +22,7 @@ std::optional<vb::Currency> ValorDaCaixa(pelisk::USTextBoxBase& caixa) {
     return lido.value;
 }
 
-void MostrarValoresInteiros(pelisk::USFlexGrid& grade) {
+void MostrarValoresInteiros(pelisk::USFlexGrid& grade, std::initializer_list<std::int32_t> inteiras) {
     constexpr std::int32_t TipoTexto = 0, TipoNumerico = 1, TipoData = 2;
     // A text column keeps at least this much (twips) for its names.
     constexpr float MenorColunaTexto = 900;
@@ -31,8 +31,9 @@ void MostrarValoresInteiros(pelisk::USFlexGrid& grade) {
     for (std::int32_t c = 0; c < grade.Cols(); ++c) {
         if (!grade.ColVisible(c)) continue;
         const std::int32_t tipo = grade.ColType(c);
-        if (tipo == TipoTexto) textos.push_back(c);
-        if (tipo != TipoNumerico && tipo != TipoData) continue;
+        const bool inteira = std::find(inteiras.begin(), inteiras.end(), c) != inteiras.end();
+        if (tipo == TipoTexto && !inteira) textos.push_back(c);
+        if (tipo != TipoNumerico && tipo != TipoData && !inteira) continue;
         const float antes = grade.ColWidth(c);
         grade.SetColumnWidthAutoSize(c);
         const float depois = grade.ColWidth(c);

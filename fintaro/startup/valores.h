@@ -2,6 +2,7 @@
 // Amounts: the largest one the program takes, and amount columns of its grids shown whole.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 #include "platform/base/currency.h"
@@ -28,7 +29,8 @@ std::optional<vb::Currency> ValorDaCaixa(pelisk::USTextBoxBase& caixa);
 // widest text (its cells and, for amounts, its totals line) gets the width it needs, taken
 // from the widest text columns while they keep a useful width, so every amount and every
 // date shows whole and never cut short.
-void MostrarValoresInteiros(pelisk::USFlexGrid& grade);
+// The columns in `inteiras` are shown whole too, whatever their type (a date with its weekday).
+void MostrarValoresInteiros(pelisk::USFlexGrid& grade, std::initializer_list<std::int32_t> inteiras = {});
 
 // The sign of a grid column's total (-1, 0 or 1), read exactly for amounts, so that the
 // colour of a totals line agrees with the total it shows.

@@ -653,7 +653,11 @@ void USForm::FormWindowProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, w
             break;
         }
         case win::WM_SYSCOMMAND:
-            if (wParam == win::SC_CLOSE && control_box_ && show_close_) DeactivateForm();
+            // The host has carried the close out already (its WM_CLOSE ran its QueryUnload):
+            // closed, it took the frame with it; still here, it kept itself (a question about
+            // unsaved input answered Cancelar), and closing it once more 10 ms later would ask
+            // the user the same question again.
+            if (wParam == win::SC_CLOSE && control_box_ && show_close_ && !f->loaded()) DeactivateForm();
             break;
         default: break;
         }

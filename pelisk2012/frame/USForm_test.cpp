@@ -274,6 +274,39 @@ TEST_F(FramedForm, SystemCloseGoesThroughDeactivateForm) {
     EXPECT_FALSE(form->loaded());
 }
 
+// The system close (Alt+F4, the desktop's close) reaches the host's QueryUnload once: a host that
+// keeps itself (a question about unsaved input answered Cancelar) is not closed again by the
+// frame 10 ms later, which asked the user the same question a second time.
+TEST_F(FramedForm, AHostThatKeptItselfOnTheSystemCloseIsNotClosedAgain) {
+    struct Recusa : vb::Form {
+        int perguntas = 0;
+        bool recusar = true;
+        void Form_QueryUnload(int& Cancel, int) override {
+            ++perguntas;
+            Cancel = recusar ? 1 : 0;
+        }
+    };
+    auto p = (dir_ / "FRecusa.form").string();
+    std::ofstream(p, std::ios::binary) << framed_form;
+    auto form = com::make_ref<Recusa>();
+    form->form_file(p);
+    form->Show();
+    t::pump();
+    win::SendMessage(form->hWnd(), win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+    t::headless_display().advance(20);
+    t::pump();
+    t::headless_display().advance(20);
+    t::pump();
+    EXPECT_TRUE(form->loaded());
+    EXPECT_EQ(form->perguntas, 1);
+    // The frame still works: its close button closes the host once it lets itself go.
+    form->recusar = false;
+    win::SendMessage(form->hWnd(), win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+    t::pump();
+    EXPECT_FALSE(form->loaded());
+    EXPECT_EQ(form->perguntas, 2);
+}
+
 TEST_F(FramedForm, DraggingTheTitleBarMovesAndTheBordersSize) {
     auto form = show();
     USForm& f = frame(*form);

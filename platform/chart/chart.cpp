@@ -45,7 +45,14 @@ private:
     win::HGDIOBJ old_;
 };
 
-std::string axis_text(double v, double max) { return vb::Format(vb::Variant(v), max < 10 ? "#,##0.00" : "#,##0"); }
+// A mark of the axis: whole where every step is whole, else with its cents.
+std::string axis_text(double v, const Scale& s) {
+    const bool whole = s.step >= 1 && std::fabs(s.step - std::round(s.step)) < 1e-9;
+    return vb::Format(vb::Variant(v), whole ? "#,##0" : "#,##0.00");
+}
+
+// The value of mark i: a multiple of the step, exact in cents (i * 0.1 is not 0.3 in binary).
+double mark(const Scale& s, int i) { return std::round(s.step * i * 100.0) / 100.0; }
 
 void fill(win::HDC dc, const RECT& r, win::COLORREF c) {
     win::HBRUSH b = win::CreateSolidBrush(c);
@@ -113,6 +120,34 @@ std::size_t points(const Chart& c) {
 
 }  // namespace
 
+Scale axis_scale(double largest, int most) {
+    Scale s;
+    if (!(largest > 0) || !std::isfinite(largest)) return s;
+    most = std::max(most, 1);
+    double power = std::pow(10.0, std::floor(std::log10(largest / most)));
+    // A step of 2.5 cents (or less) is no amount: the steps start at one cent.
+    power = std::max(power, 0.01);
+    for (;; power *= 10) {
+        for (double m : {1.0, 2.0, 2.5, 5.0}) {
+            if (m == 2.5 && power < 0.1) continue;
+            const double step = m * power;
+            const int n = static_cast<int>(std::ceil(largest / step - 1e-9));
+            if (n <= most) {
+                s.step = step;
+                s.divisions = std::max(n, 1);
+                s.top = mark(s, s.divisions);
+                return s;
+            }
+        }
+    }
+}
+
+std::vector<std::string> axis_labels(const Scale& s) {
+    std::vector<std::string> out;
+    for (int i = 0; i <= s.divisions; ++i) out.push_back(axis_text(mark(s, i), s));
+    return out;
+}
+
 Layout lay_out(win::HDC dc, const RECT& area, const Chart& c) {
     Layout l;
     Font f(dc, c);
@@ -145,9 +180,9 @@ Layout lay_out(win::HDC dc, const RECT& area, const Chart& c) {
             l.footer = {left, area.bottom - pad - n * th, left + w, area.bottom - pad};
         }
     }
+    l.scale = axis_scale(c.axis_max, c.axis_divisions);
     int axis_w = 0;
-    for (int i = 0; i <= std::max(c.axis_divisions, 1); ++i)
-        axis_w = std::max(axis_w, f.width(axis_text(c.axis_max * i / std::max(c.axis_divisions, 1), c.axis_max)));
+    for (const std::string& t : axis_labels(l.scale)) axis_w = std::max(axis_w, f.width(t));
     l.plot.left = area.left + pad + axis_w + pad;
     l.plot.right = std::max(l.plot.left + 1, static_cast<int>(area.right - 2 * pad));
     l.plot.top = l.legend.bottom + pad + th / 2;
@@ -177,7 +212,7 @@ Layout lay_out(win::HDC dc, const RECT& area, const Chart& c) {
         for (std::size_t s = 0; s < c.series.size(); ++s) {
             double v = p < c.series[s].values.size() ? c.series[s].values[p] : 0;
             int h = 0;
-            if (c.axis_max > 0 && v > 0) h = static_cast<int>(std::lround(std::min(v / c.axis_max, 1.0) * plot_h));
+            if (l.scale.top > 0 && v > 0) h = static_cast<int>(std::lround(std::min(v / l.scale.top, 1.0) * plot_h));
             int x = start + bar * static_cast<int>(s);
             l.bars[s].push_back({x, l.plot.bottom - h, x + bar, l.plot.bottom});
         }
@@ -204,16 +239,16 @@ void draw(win::HDC dc, const RECT& area, const Chart& c) {
         text(dc, s.name, {x, l.legend.top, x + w + 1, l.legend.bottom}, win::DT_LEFT);
         x += w + 2 * th;
     }
-    // Axis with its divisions and a light grid.
-    const int divisions = std::max(c.axis_divisions, 1);
+    // Axis with its divisions and a light grid. A scale that reaches nothing (a year without
+    // amounts) keeps its divisions unlabelled, labelled at its base only: every one would read 0.
+    const int divisions = l.scale.divisions > 0 ? l.scale.divisions : std::max(c.axis_divisions, 1);
+    const std::vector<std::string> marks = axis_labels(l.scale);
     const win::COLORREF grid = win::RGB(220, 220, 220);
     for (int i = 0; i <= divisions; ++i) {
         int y = l.plot.bottom - (l.plot.bottom - l.plot.top) * i / divisions;
         if (i > 0) line(dc, l.plot.left + 1, y, l.plot.right, y, grid);
-        // A scale that reaches nothing (a year without amounts) is labelled at its base only:
-        // every division would read 0.
-        if (i > 0 && !(c.axis_max > 0)) continue;
-        std::string t = axis_text(c.axis_max * i / divisions, c.axis_max);
+        if (i >= static_cast<int>(marks.size())) continue;
+        const std::string& t = marks[static_cast<std::size_t>(i)];
         text(dc, t, {area.left, y - th / 2 - 1, l.plot.left - 4, y + th / 2 + 1}, win::DT_RIGHT);
     }
     for (std::size_t s = 0; s < l.bars.size(); ++s)

@@ -22,8 +22,10 @@ struct Series {
 struct Chart {
     std::vector<Series> series;
     std::vector<std::string> labels;
-    double axis_max = 0;        // the axis runs from 0 to this; 0: no scale, bars stay flat
-    int axis_divisions = 5;
+    // The largest value the axis must reach; the axis runs from 0 to the round value at or above
+    // it (axis_scale); 0: no scale, bars stay flat.
+    double axis_max = 0;
+    int axis_divisions = 5;     // the most divisions the axis takes
     std::string footer;         // a line of text under the chart
     win::COLORREF background = win::RGB(255, 255, 255);
     win::COLORREF text_color = win::RGB(0, 0, 0);
@@ -31,8 +33,22 @@ struct Chart {
     double size = 7;            // points
 };
 
+// The value axis as drawn: from 0 to `top` in `divisions` steps of `step`, a round amount (1, 2,
+// 2.5 or 5 times a power of ten, never under a cent, as a reader counts money), the smallest such
+// step that reaches `largest` within `most` divisions; `top` is the first of its multiples at or
+// above `largest`. All 0 when `largest` is not above 0.
+struct Scale {
+    double step = 0, top = 0;
+    int divisions = 0;
+};
+Scale axis_scale(double largest, int most = 5);
+// The axis marks from 0 to the top as written beside it ("0", "2.000", ... or "0,00", "0,50", ...:
+// whole where every step is whole, else with cents); the base alone ("0,00") for no scale.
+std::vector<std::string> axis_labels(const Scale& s);
+
 // Where the parts of a chart fall inside its rectangle (pixels).
 struct Layout {
+    Scale scale;                                // the value axis
     win::RECT plot{};                           // the area the bars stand in
     std::vector<std::vector<win::RECT>> bars;   // [series][point]
     win::RECT legend{};

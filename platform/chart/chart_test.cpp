@@ -82,6 +82,56 @@ TEST(ChartDrawing, BackgroundBarColoursAndHeightsFollowTheValues) {
     EXPECT_GT(l.footer.top, l.label_cells[0].bottom);
 }
 
+// The axis climbs in round steps (1, 2, 2.5 or 5 times a power of ten) to the first of them at or
+// above the year's largest sum, as a reader of any chart expects: never max/5 (1.534 / 3.068 ...).
+TEST(ChartAxis, RoundStepsUpToTheFirstMarkAboveTheLargestValue) {
+    struct Caso {
+        double maior;
+        std::vector<std::string> marcas;
+    };
+    const Caso casos[] = {
+        {7670, {"0", "2.000", "4.000", "6.000", "8.000"}},
+        {1000, {"0", "200", "400", "600", "800", "1.000"}},
+        {1001, {"0", "250", "500", "750", "1.000", "1.250"}},
+        {100, {"0", "20", "40", "60", "80", "100"}},
+        {3, {"0", "1", "2", "3"}},
+        {12, {"0,00", "2,50", "5,00", "7,50", "10,00", "12,50"}},
+        {40, {"0", "10", "20", "30", "40"}},
+        {0.5, {"0,00", "0,10", "0,20", "0,30", "0,40", "0,50"}},
+        {0.03, {"0,00", "0,01", "0,02", "0,03"}},
+        {0.001, {"0,00", "0,01"}},
+        {98765.43, {"0", "20.000", "40.000", "60.000", "80.000", "100.000"}},
+        {1234567.89, {"0", "250.000", "500.000", "750.000", "1.000.000", "1.250.000"}},
+        {0, {"0,00"}},
+        {-5, {"0,00"}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.maior);
+        const chart::Scale s = chart::axis_scale(caso.maior);
+        EXPECT_EQ(chart::axis_labels(s), caso.marcas);
+        if (caso.maior > 0) {
+            EXPECT_GE(s.top, caso.maior);
+            EXPECT_LE(s.divisions, 5);
+            EXPECT_LT(s.top - s.step, caso.maior);
+        }
+    }
+    // Fewer divisions asked for give longer steps.
+    EXPECT_EQ(chart::axis_labels(chart::axis_scale(7670, 2)), (std::vector<std::string>{"0", "5.000", "10.000"}));
+}
+
+// The bars stand against the rounded axis: the largest one reaches its share of the top mark.
+TEST(ChartDrawing, BarsStandAgainstTheRoundedAxis) {
+    Canvas cv(600, 300);
+    std::vector<double> inc(12, 0), exp(12, 0);
+    inc[0] = 7670, exp[1] = 4000;
+    chart::Chart c = year(inc, exp, 7670);
+    const chart::Layout l = chart::lay_out(cv.dc, {0, 0, 600, 300}, c);
+    const int plot_h = l.plot.bottom - l.plot.top;
+    EXPECT_DOUBLE_EQ(l.scale.top, 8000);
+    EXPECT_NEAR(l.bars[0][0].bottom - l.bars[0][0].top, plot_h * 7670.0 / 8000.0, 1);
+    EXPECT_NEAR(l.bars[1][1].bottom - l.bars[1][1].top, plot_h / 2.0, 1);
+}
+
 TEST(ChartDrawing, AnEmptyYearDrawsFlat) {
     Canvas cv(400, 200);
     chart::Chart c = year(std::vector<double>(12, 0), std::vector<double>(12, 0), 0);

@@ -49,6 +49,8 @@ enum class EventKind : int {
                       // task bar, an activation)
     ComeForward = 20, // another start of the program asked for it: `window` got the request,
                       // the program brings its own window to the front
+    Destroyed = 21,   // another program destroyed the top-level window `window` on the screen:
+                      // it can never show again
 };
 
 enum class Button : int { Left = 1, Right = 2, Middle = 3 };

@@ -698,6 +698,13 @@ private:
             pointer(ev.x, ev.y);
             break;
         case SDL_SYSWMEVENT:
+            if (const unsigned long gone = window_destroyed(e.syswm.msg)) {
+                for (const auto& [id, w] : windows_)
+                    if (x_window_number(w) == gone) ev.window = id;
+                if (!ev.window) return;
+                ev.kind = EventKind::Destroyed;
+                break;
+            }
             if (const unsigned long asked = come_forward_request(e.syswm.msg)) {
                 for (const auto& [id, w] : windows_)
                     if (x_window_number(w) == asked) ev.window = id;

@@ -391,6 +391,18 @@ unsigned long window_mapped(const SDL_SysWMmsg* msg) {
 #endif
 }
 
+unsigned long window_destroyed(const SDL_SysWMmsg* msg) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& e = msg->msg.x11.event;
+    if (e.type != DestroyNotify) return 0;
+    return live_windows().count(e.xdestroywindow.window) ? e.xdestroywindow.window : 0;
+#else
+    (void)msg;
+    return 0;
+#endif
+}
+
 unsigned long keyboard_left(const SDL_SysWMmsg* msg) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;

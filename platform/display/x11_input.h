@@ -78,6 +78,9 @@ unsigned long window_covered(const SDL_SysWMmsg* msg);
 unsigned long window_mapped(const SDL_SysWMmsg* msg);
 // The X id of the window of ours the event says lost the keyboard (0: no such event).
 unsigned long keyboard_left(const SDL_SysWMmsg* msg);
+// The X id of the window of ours, still alive for the program, that the event says another
+// client destroyed (0: no such event).
+unsigned long window_destroyed(const SDL_SysWMmsg* msg);
 // Whether a top-level window of another program lies over the window now, one that is not
 // kept above the others itself (_NET_WM_STATE_ABOVE): two windows kept above take turns as
 // the user raises them, never by themselves.

@@ -349,9 +349,13 @@ private:
                     out += vb::Format(sum(column(p.text), s.first, s.last).formattable(),
                                       o.format.empty() ? "#,##0.00" : o.format);
                     break;
-                case Piece::Kind::Count:
-                    out += std::to_string(b.kind == BandKind::Detail ? s.running_count : s.last - s.first);
+                case Piece::Kind::Count: {
+                    const auto n = b.kind == BandKind::Detail ? s.running_count : s.last - s.first;
+                    out += std::to_string(n);
+                    if (const std::size_t bar = p.text.find('|'); bar != std::string::npos)
+                        out += " " + (n == 1 ? p.text.substr(0, bar) : p.text.substr(bar + 1));
                     break;
+                }
                 case Piece::Kind::Page: out += '\x01'; break;
                 case Piece::Kind::Pages: out += '\x02'; break;
                 case Piece::Kind::Date: out += vb::Format(vb::Variant(vb::Date{now_}), "dd/mm/yyyy"); break;

@@ -143,6 +143,30 @@ TEST(ReportTemplate, FieldsAndEscapes) {
     EXPECT_EQ(p[9].kind, Piece::Kind::Pages);
 }
 
+// A count with its noun agrees with it: one row is "1 lançamento", none or many "lançamentos".
+TEST(ReportLayout, ACountWithItsNounAgreesWithIt) {
+    std::string texto = kGrouped;
+    auto trocar = [&](const std::string& de, const std::string& para) { texto.replace(texto.find(de), de.size(), para); };
+    trocar("\"Subtotal ([COUNT] lançamentos)\"", "\"Subtotal ([COUNT lançamento|lançamentos])\"");
+    trocar("\"Total geral\"", "\"Total geral ([COUNT lançamento|lançamentos])\"");
+    const Template t = parse_template(texto, "g.fr3");
+    struct Caso {
+        int banco, caixa;
+        std::vector<std::string> esperados;
+    };
+    for (const Caso& c : {Caso{1, 2, {"Subtotal (1 lançamento)", "Subtotal (2 lançamentos)", "Total geral (3 lançamentos)"}},
+                          Caso{1, 0, {"Subtotal (1 lançamento)", "Total geral (1 lançamento)"}},
+                          Caso{0, 0, {"Total geral (0 lançamentos)"}}}) {
+        SCOPED_TRACE(std::to_string(c.banco) + "/" + std::to_string(c.caixa));
+        const Document d = lay_out(t, grouped_rows(c.banco, c.caixa));
+        const auto tx = texts(d, 0);
+        for (const std::string& e : c.esperados) EXPECT_TRUE(contains(tx, e)) << e;
+    }
+    // A noun pair that is not one is a typing mistake, named with its line.
+    for (const char* errado : {"[COUNT lançamento]", "[COUNT |lançamentos]", "[COUNT lançamento|]", "[COUNT a|b|c]"})
+        EXPECT_THROW(parse_pieces(errado, "f", 1), vb::Error) << errado;
+}
+
 TEST(ReportLayout, GroupsSumsCountsAndPageNumbers) {
     Template t = parse_template(kGrouped, "g.fr3");
     Document d = lay_out(t, grouped_rows(3, 2));

@@ -160,6 +160,14 @@ std::vector<Piece> parse_pieces(std::string_view text, const std::string& file, 
         else if (u == "DATE") out.push_back({Piece::Kind::Date, {}});
         else if (u == "TIME") out.push_back({Piece::Kind::Time, {}});
         else if (u == "COUNT" || u == "COUNT()") out.push_back({Piece::Kind::Count, {}});
+        else if (u.starts_with("COUNT ") && field.find('|') != std::string::npos) {
+            // The count with its noun, which agrees with it: "1 lançamento", "3 lançamentos".
+            const std::string nomes = field.substr(6);
+            const std::size_t bar = nomes.find('|');
+            if (bar == 0 || bar + 1 >= nomes.size() || nomes.find('|', bar + 1) != std::string::npos)
+                fail(file, line, "campo inválido [" + field + "]");
+            out.push_back({Piece::Kind::Count, nomes});
+        }
         else if (u.starts_with("SUM(") && u.ends_with(")") && identifier(field.substr(4, field.size() - 5)))
             out.push_back({Piece::Kind::Sum, field.substr(4, field.size() - 5)});
         else if (identifier(field)) out.push_back({Piece::Kind::Column, field});

@@ -22,7 +22,7 @@ using Rgb = std::int32_t;
 // A piece of a text: literal text, or a field in brackets.
 struct Piece {
     enum class Kind { Literal, Column, Sum, Count, Page, Pages, Date, Time } kind = Kind::Literal;
-    std::string text;  // the literal, or the column name
+    std::string text;  // the literal, the column name, or a count's "singular|plural" nouns
 };
 
 struct Object {

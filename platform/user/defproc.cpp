@@ -153,7 +153,9 @@ void move_size_loop(Window& win, int hit) {
             continue;
         }
         if (ev.kind != display::EventKind::MouseMove && !release) {
-            if (ev.kind == display::EventKind::Close || ev.kind == display::EventKind::Quit) kept.push_back(ev);
+            if (ev.kind == display::EventKind::Close || ev.kind == display::EventKind::Quit ||
+                ev.kind == display::EventKind::Destroyed)
+                kept.push_back(ev);
             continue;
         }
         // A release the loop never saw (taken by another program, or lost on the way) still

@@ -768,6 +768,11 @@ void process_backend_event(const display::Event& ev) {
     case display::EventKind::ComeForward:
         come_forward(ev.window);
         break;
+    case display::EventKind::Destroyed:
+        // The window cannot show again: it goes as a destroyed window goes, and whoever owns it
+        // hears WM_DESTROY (a form is then no longer loaded, and is made anew when opened).
+        if (Window* w = find(ev.window); w && !w->is_child()) DestroyWindow(HWND{w->id});
+        break;
     case display::EventKind::Exposed:
         if (Window* w = find(ev.window); w && !w->is_child()) mark_frame_dirty_all(*w);
         break;

@@ -175,9 +175,19 @@ win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
         if (w) end_session();
         return 0;
     case win::WM_DESTROY:
-        // Destroyed without Unload (its owner window went, or someone destroyed it): the
-        // form is no longer loaded.
-        if (!unloading_) forget_window();
+        // Destroyed without Unload (its owner window went, or another program destroyed it on
+        // the screen): the form is no longer loaded. Its Unload still runs, with nothing left to
+        // cancel, so that what the form does as it ends (giving up its instance, so that the next
+        // opening makes it anew) is done on this road too.
+        if (!unloading_) {
+            if (user_mode_) {
+                unloading_ = true;
+                int cancel = 0;
+                Form_Unload(cancel);
+                unloading_ = false;
+            }
+            forget_window();
+        }
         return 0;
     case win::WM_KEYDOWN:
     case win::WM_KEYUP:

@@ -1050,6 +1050,9 @@ TEST_F(FormRuntime, AFormWhoseWindowIsDestroyedFromOutsideIsNoLongerLoaded) {
     win::DestroyWindow(form->hWnd());
     EXPECT_FALSE(form->loaded());
     EXPECT_TRUE(vb::Forms().empty());
+    // Its own end runs (nothing is left to ask or to cancel: the window is gone).
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "Form:Unload"), g_log.end());
+    EXPECT_EQ(std::count_if(g_log.begin(), g_log.end(), [](const std::string& e) { return e.starts_with("Form:QueryUnload"); }), 0);
     EXPECT_EQ(form->controls().Count(), 0);
     EXPECT_NE(std::find(g_log.begin(), g_log.end(), "btn(0):Terminate"), g_log.end());
     // It loads again from its file.

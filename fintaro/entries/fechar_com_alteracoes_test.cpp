@@ -1,0 +1,267 @@
+// An entry form closed with input not saved asks "Deseja salvar as alterações?" on every road it
+// is closed by (its Sair, the close box, Alt+F4, Esc, the main window's end); Sim saves, Não
+// closes, Cancelar keeps the form. Unchanged forms close at once. Headless.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "fintaro/entries/FLanParcelado.h"
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/FLanTransferencias.h"
+#include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/datetime.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/vb/msgbox.h"
+
+namespace fintaro::testing {
+namespace {
+
+namespace t = win::testing;
+
+class FecharComAlteracoes : public TelasTest {
+protected:
+    void SetUp() override {
+        TelasTest::SetUp();
+        servicos().InicializarFuncoes = [] {};
+        servicos().ListarContas = [] {};
+        vb::Date hoje = vb::DateSerial(2024, 5, 20);
+        vb::set_clock_for_testing(&hoje);
+    }
+    void TearDown() override {
+        vb::set_clock_for_testing(nullptr);
+        TelasTest::TearDown();
+    }
+    // How many times the question was asked since the last call.
+    int perguntas() {
+        int n = 0;
+        for (const std::string& a : avisos()) n += a == PerguntaSalvarAlteracoes;
+        return n;
+    }
+};
+
+struct Formulario {
+    const char* nome;
+    std::function<FLancamento&()> obter;
+    bool salva_sem_parcelas;  // Sim saves with the fields alone (the instalment forms need a list)
+};
+
+const Formulario Formularios[] = {
+    {"FLanDespesasS", [] () -> FLancamento& { return FLanDespesasS::Obter(); }, true},
+    {"FLanReceitasS", [] () -> FLancamento& { return FLanReceitasS::Obter(); }, true},
+    {"FLanDespesas", [] () -> FLancamento& { return FLanDespesas::Obter(); }, false},
+    {"FLanReceitas", [] () -> FLancamento& { return FLanReceitas::Obter(); }, false},
+    {"FLanTransferencias", [] () -> FLancamento& { return FLanTransferencias::Obter(); }, true},
+};
+
+// The form's first field in its tab order (the account of an entry, the origin of a transfer).
+vb::Control& primeiro_campo(vb::Form& f) {
+    for (vb::Control* c : f.tab_order())
+        if (c->TabIndex() == 0) return *c;
+    return f.controls().Item("txtData");
+}
+
+// The roads by which a user closes a form.
+struct Caminho {
+    const char* nome;
+    std::function<void(vb::Form&)> fechar;
+};
+
+const Caminho Caminhos[] = {
+    {"Sair", [](vb::Form& f) { static_cast<FLancamento&>(f).USBtn_Click(4); }},
+    {"close box", [](vb::Form& f) {
+         win::SendMessage(f.hWnd(), win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+         t::headless_display().advance(20);
+         t::pump();
+     }},
+    {"Alt+F4", [](vb::Form& f) {
+         win::SetFocus(primeiro_campo(f).hWnd());
+         t::key_down(win::VK_MENU);
+         t::key_down(win::VK_F4);
+         t::key_up(win::VK_F4);
+         t::key_up(win::VK_MENU);
+         t::pump();
+         t::headless_display().advance(20);
+         t::pump();
+     }},
+    {"Esc", [](vb::Form& f) {
+         // On the first field, where Esc has no field to go back to.
+         win::SetFocus(primeiro_campo(f).hWnd());
+         t::key_down(win::VK_ESCAPE);
+         t::key_up(win::VK_ESCAPE);
+         t::pump();
+     }},
+    {"fim do programa", [](vb::Form&) { FecharFormularios(nullptr, false); }},
+};
+
+pelisk::USTextBoxEx& caixa(vb::Form& f, const char* nome) { return ctl<pelisk::USTextBoxEx>(f, nome); }
+
+TEST_F(FecharComAlteracoes, UmFormularioSemAlteracoesFechaSemPerguntarPorTodoCaminho) {
+    for (const Formulario& fo : Formularios)
+        for (const Caminho& c : Caminhos) {
+            SCOPED_TRACE(std::string(fo.nome) + " / " + c.nome);
+            FLancamento& f = fo.obter();
+            f.Show();
+            t::pump();
+            ASSERT_FALSE(f.CamposAlterados());
+            c.fechar(f);
+            EXPECT_FALSE(f.loaded());
+            EXPECT_EQ(perguntas(), 0);
+        }
+}
+
+// An entry opened from the database, walked through by the keyboard (each field given the
+// focus and left), is still unchanged.
+TEST_F(FecharComAlteracoes, UmLancamentoAbertoEPercorridoNaoEstaAlterado) {
+    despesas_vizinhas_parcelada_e_simples();
+    for (int codigo : {9, 10}) {
+        SCOPED_TRACE(codigo);
+        AbrirLancamento(codigo, 1, codigo == 9 ? 1 : 0, nullptr);
+        t::pump();
+        FLancamento& f = codigo == 9 ? static_cast<FLancamento&>(FLanDespesas::Obter())
+                                     : static_cast<FLancamento&>(FLanDespesasS::Obter());
+        ASSERT_TRUE(f.loaded());
+        for (const char* nome : {"txtConta", "txtContato", "txtCategoria", "txtData", "txtDocumento", "txtHistorico",
+                                 "txtValor", "txtObservacoes", "txtConta"})
+            win::SetFocus(f.controls().Item(nome).hWnd()), t::pump();
+        EXPECT_FALSE(f.CamposAlterados());
+        f.USBtn_Click(4);
+        EXPECT_FALSE(f.loaded());
+        EXPECT_EQ(perguntas(), 0);
+    }
+}
+
+TEST_F(FecharComAlteracoes, CancelarMantemOFormularioENaoGrava) {
+    for (const Formulario& fo : Formularios)
+        for (const Caminho& c : Caminhos) {
+            SCOPED_TRACE(std::string(fo.nome) + " / " + c.nome);
+            FLancamento& f = fo.obter();
+            f.Show();
+            t::pump();
+            caixa(f, "txtHistorico").Text("Conta de luz");
+            ASSERT_TRUE(f.CamposAlterados());
+            respostas_[PerguntaSalvarAlteracoes] = vb::vbCancel;
+            c.fechar(f);
+            EXPECT_TRUE(f.loaded());
+            EXPECT_EQ(perguntas(), 1);
+            EXPECT_EQ(caixa(f, "txtHistorico").Text(), "Conta de luz");
+            // The box closed without an answer keeps it too.
+            respostas_[PerguntaSalvarAlteracoes] = 0;
+            c.fechar(f);
+            EXPECT_TRUE(f.loaded());
+            EXPECT_EQ(perguntas(), 1);
+            // Não lets it go, nothing stored.
+            respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+            c.fechar(f);
+            EXPECT_FALSE(f.loaded());
+            EXPECT_EQ(perguntas(), 1);
+            EXPECT_EQ(contar("tbl_financeiro"), 0);
+        }
+}
+
+TEST_F(FecharComAlteracoes, SimGravaEFechaOuMantemQuandoAGravacaoERecusada) {
+    for (const Formulario& fo : Formularios)
+        for (const Caminho& c : Caminhos) {
+            SCOPED_TRACE(std::string(fo.nome) + " / " + c.nome);
+            sql("DELETE FROM tbl_financeiro_comp");
+            sql("DELETE FROM tbl_financeiro");
+            FLancamento& f = fo.obter();
+            f.Show();
+            t::pump();
+            respostas_[PerguntaSalvarAlteracoes] = vb::vbYes;
+            // A save refused (no amount): the balloon says why and the form stays.
+            caixa(f, "txtHistorico").Text("Conta de luz");
+            caixa(f, "txtValor").Text("0,00");
+            c.fechar(f);
+            EXPECT_TRUE(f.loaded());
+            EXPECT_EQ(perguntas(), 1);
+            EXPECT_TRUE(UltimoBalao().visivel);
+            EXPECT_EQ(contar("tbl_financeiro"), 0);
+            caixa(f, "txtValor").Text("123,45");
+            c.fechar(f);
+            EXPECT_EQ(perguntas(), 1);
+            if (fo.salva_sem_parcelas) {
+                // Saved without the confirmation the Salvar button asks (Sim was the answer).
+                EXPECT_FALSE(f.loaded());
+                EXPECT_EQ(contar("tbl_financeiro"), 1);
+                EXPECT_EQ(linhas("SELECT C_HISTORICO, C_VALOR FROM tbl_financeiro_comp"),
+                          (std::vector<std::vector<std::string>>{{"Conta de luz", "123.45"}}));
+            } else {
+                // The instalment forms save their list: an empty one is refused, and the form stays.
+                EXPECT_TRUE(f.loaded());
+                EXPECT_EQ(contar("tbl_financeiro"), 0);
+                respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+                c.fechar(f);
+                EXPECT_FALSE(f.loaded());
+                EXPECT_EQ(perguntas(), 1);
+            }
+            respostas_.clear();
+        }
+}
+
+// After a save the fields are what is stored: closing asks nothing more.
+TEST_F(FecharComAlteracoes, DepoisDeSalvarFechaSemPerguntar) {
+    respostas_["cadastrar uma nova"] = vb::vbNo;
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    caixa(f, "txtHistorico").Text("Aluguel");
+    caixa(f, "txtValor").Text("1.234,56");
+    f.USBtn_Click(1);
+    ASSERT_EQ(contar("tbl_financeiro"), 1);
+    EXPECT_FALSE(f.CamposAlterados());
+    f.USBtn_Click(4);
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(perguntas(), 0);
+}
+
+// The end of the program stops at a form the user keeps (Cancelar): FecharFormularios says so.
+TEST_F(FecharComAlteracoes, OFimDoProgramaParaNumFormularioMantido) {
+    FLanDespesasS& a = FLanDespesasS::Obter();
+    a.Show();
+    FLanReceitasS& b = FLanReceitasS::Obter();
+    b.Show();
+    caixa(b, "txtHistorico").Text("Salário");
+    respostas_[PerguntaSalvarAlteracoes] = vb::vbCancel;
+    EXPECT_FALSE(FecharFormularios(nullptr, false));
+    EXPECT_FALSE(a.loaded());
+    EXPECT_TRUE(b.loaded());
+    EXPECT_EQ(perguntas(), 1);
+    // Ending without asking (after an error report) asks nothing.
+    FinalizarSemPerguntar = "erro";
+    EXPECT_TRUE(FecharFormularios(nullptr, false));
+    FinalizarSemPerguntar.clear();
+    EXPECT_FALSE(b.loaded());
+    EXPECT_EQ(perguntas(), 0);
+}
+
+// Esc on a field further on goes back to the field before it, as Enter goes on; on the first
+// field (and on a button) it leaves the form.
+TEST_F(FecharComAlteracoes, EscVoltaUmCampoEDoPrimeiroSai) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    t::pump();
+    win::SetFocus(caixa(f, "txtHistorico").hWnd());
+    t::pump();
+    t::key_down(win::VK_ESCAPE);
+    t::key_up(win::VK_ESCAPE);
+    t::pump();
+    EXPECT_TRUE(f.loaded());
+    EXPECT_EQ(f.ActiveControl(), &f.controls().Item("txtDocumento"));
+    win::SetFocus(f.controls().Item("USBtn", 1).hWnd());
+    t::pump();
+    t::key_down(win::VK_ESCAPE);
+    t::key_up(win::VK_ESCAPE);
+    t::pump();
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(perguntas(), 0);
+}
+
+}  // namespace
+}  // namespace fintaro::testing

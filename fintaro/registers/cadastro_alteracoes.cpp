@@ -1,0 +1,108 @@
+#include "fintaro/registers/cadastro_alteracoes.h"
+
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/buttons/USOptionButton.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/imagecontrols/USAlphaImage.h"
+#include "pelisk2012/imagecore/c32bppDIB.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/user/session_end.h"
+#include "platform/user/user.h"
+#include "platform/vb/form.h"
+#include "platform/vb/msgbox.h"
+
+namespace fintaro {
+
+namespace {
+
+// A picture as its size and a digest of its pixels (FNV-1a): a logo chosen or removed.
+std::string digest_da_imagem(const pelisk::USAlphaImage& imagem) {
+    const auto dib = imagem.dibClass();
+    if (!dib || !dib->BitsPointer() || dib->Width() <= 0 || dib->Height() <= 0) return "-";
+    const std::uint8_t* p = dib->BitsPointer();
+    const std::size_t n = static_cast<std::size_t>(dib->scanWidth()) * static_cast<std::size_t>(dib->Height());
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return std::to_string(dib->Width()) + "x" + std::to_string(dib->Height()) + ":" + std::to_string(h);
+}
+
+}  // namespace
+
+std::vector<std::string> ValoresDosCampos(const vb::Form& formulario) {
+    std::vector<std::string> v;
+    for (const auto& c : formulario.controls().items()) {
+        if (!c->alive()) continue;
+        const std::string nome = c->display_name() + "=";
+        if (auto* t = dynamic_cast<const pelisk::USTextBoxBase*>(c.get())) {
+            v.push_back(nome + t->Text());
+        } else if (auto* l = dynamic_cast<const pelisk::USComboBox*>(c.get())) {
+            v.push_back(nome + std::to_string(l->ListIndex()) + ":" + l->Text());
+        } else if (auto* k = dynamic_cast<const pelisk::USCheckBox*>(c.get())) {
+            v.push_back(nome + std::to_string(k->Value()));
+        } else if (auto* o = dynamic_cast<const pelisk::USOptionButton*>(c.get())) {
+            v.push_back(nome + (o->Value() ? "1" : "0"));
+        } else if (auto* i = dynamic_cast<const pelisk::USAlphaImage*>(c.get())) {
+            v.push_back(nome + digest_da_imagem(*i));
+        } else if (auto* g = dynamic_cast<const pelisk::USFlexGrid*>(c.get())) {
+            v.push_back(nome + std::to_string(g->ListCount()));
+            for (std::int32_t r = 0; r < g->ListCount(); ++r) {
+                std::string linha = std::to_string(g->RowData(r));
+                for (std::int32_t col = 0; col < g->Cols(); ++col)
+                    linha += "\t" + g->CellText(r, col) + (g->CellChecked(r, col) ? "\x01" : "");
+                v.push_back(std::move(linha));
+            }
+        }
+    }
+    return v;
+}
+
+void AlteracoesPendentes::lembrar(const vb::Form& formulario) {
+    salvos_ = ValoresDosCampos(formulario);
+    lembrado_ = true;
+}
+
+bool AlteracoesPendentes::alteradas(const vb::Form& formulario) const {
+    return lembrado_ && formulario.loaded() && ValoresDosCampos(formulario) != salvos_;
+}
+
+void AlteracoesPendentes::ao_fechar(vb::Form& formulario, int& Cancel, int UnloadMode,
+                                    const std::function<bool()>& salvar) {
+    if (Cancel != 0 || !FinalizarSemPerguntar.empty()) return;
+    if (UnloadMode == static_cast<int>(vb::UnloadMode::AppWindows) && win::session_ending()) return;
+    if (!alteradas(formulario)) return;
+    com::Ref<vb::Form> manter(&formulario);
+    // The form the question is about is in sight under it (the main window's end may reach a
+    // form minimised or behind another window).
+    if (formulario.Visible()) {
+        if (formulario.WindowState() == 1) formulario.WindowState(0);
+        win::BringWindowToTop(formulario.hWnd());
+        win::SetActiveWindow(formulario.hWnd());
+    }
+    const int resposta = MsgBoxSimples(PerguntaSalvarAlteracoes, vb::vbYesNoCancel + vb::vbQuestion);
+    if (!formulario.loaded() || resposta == vb::vbNo) return;
+    if (resposta == vb::vbYes && salvar() && formulario.loaded()) {
+        lembrar(formulario);
+        return;
+    }
+    Cancel = 1;
+}
+
+bool EscSaiDoFormulario(vb::Form& formulario, std::int16_t KeyCode, std::int16_t Shift) {
+    if (KeyCode != win::VK_ESCAPE || Shift != 0) return false;
+    vb::Control* ativo = formulario.ActiveControl();
+    if (!ativo || dynamic_cast<pelisk::USButton*>(ativo)) return true;
+    if (auto* caixa = dynamic_cast<pelisk::USTextBoxBase*>(ativo)) {
+        if (ativo->Tag == "Keep" || caixa->Multiline()) return false;
+    } else if (auto* lista = dynamic_cast<pelisk::USComboBox*>(ativo)) {
+        if (lista->list_open()) return false;
+    } else if (!dynamic_cast<pelisk::USCheckBox*>(ativo) && !dynamic_cast<pelisk::USOptionButton*>(ativo)) {
+        return false;
+    }
+    return ativo->TabIndex() == 0;
+}
+
+}  // namespace fintaro

@@ -1,0 +1,53 @@
+#pragma once
+// What the forms that edit a record share about input not saved yet (the entry forms, the
+// registers, the report settings): whether their fields differ from what they showed when the
+// record was loaded, cleared or saved last, and the question "Deseja salvar as alterações?"
+// (Sim / Não / Cancelar) on every road by which such a form is closed: its Sair, the close box,
+// Alt+F4, Esc, the main window's end and "Trocar Usuário" (each reaches its QueryUnload).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vb {
+class Form;
+}
+
+namespace fintaro {
+
+// The fields of a form as they stand, in the form's order of controls: the text of every text
+// box, the choice and text of every list, the mark of every check and option box, and the cells
+// of every grid (with each row's key and mark of payment where the grid keeps them).
+std::vector<std::string> ValoresDosCampos(const vb::Form& formulario);
+
+class AlteracoesPendentes {
+public:
+    // The fields as they now stand are what the form holds saved (a record loaded, a form
+    // cleared, a save done).
+    void lembrar(const vb::Form& formulario);
+    // Whether a field differs from what was remembered; false before anything was.
+    bool alteradas(const vb::Form& formulario) const;
+    // For the form's QueryUnload: with changes, asks whether to save them. Sim runs `salvar`,
+    // which answers whether the record was saved (the form stays when it was not, the reason
+    // shown by the save); Não lets the form go; Cancelar, or the box closed without an answer,
+    // keeps it (Cancel = 1), which also stops the end of the program or the change of user
+    // that was closing it. Nothing is asked while the program ends without asking (after an
+    // error report) nor while the session ends (nobody is left to answer).
+    void ao_fechar(vb::Form& formulario, int& Cancel, int UnloadMode, const std::function<bool()>& salvar);
+
+private:
+    std::vector<std::string> salvos_;
+    bool lembrado_ = false;
+};
+
+// The question as it is asked.
+inline constexpr const char* PerguntaSalvarAlteracoes = "Deseja salvar as alterações?";
+
+// Esc leaves a form as its Sair does (asking the same) where the focused control does not use
+// it: on a button, on the first field (where Esc had no field to go back to) or with nothing
+// focused. A field further on still goes back to the one before it, a grid, a multi-line box
+// and an open list keep their Esc. True when the form is to be left (the key is then used).
+bool EscSaiDoFormulario(vb::Form& formulario, std::int16_t KeyCode, std::int16_t Shift);
+
+}  // namespace fintaro
