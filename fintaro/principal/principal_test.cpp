@@ -75,7 +75,7 @@ protected:
                                  "FLanDemonstrativoFinanceiro", "FConfiguracoes", "FConfiguracoesRelatorios",
                                  "FFiltroContasImp", "FFiltroClientesImp", "FFiltroFornecedoresImp", "FChart",
                                  "fSobre", "FFiltroReceitasImp", "FFiltroDespesasImp", "FFiltroReceitasDespesasImp",
-                                 "FFiltroTransferenciasImp"}) {
+                                 "FFiltroTransferenciasImp", "FCadFeriados", "FLanReceitasR", "FLanDespesasR"}) {
             std::string n = nome;
             telas().telas[n] = {[this, n] { return carregadas_.count(n) > 0; },
                                 [this, n](vb::Form* dono) {
@@ -500,6 +500,8 @@ TEST_F(PrincipalTest, MarkingPaidWritesWhatTheInstalmentScreensWriteForAPaidInst
     auto texto = [](const std::vector<ComandoRegistrado>& v) {
         std::vector<std::string> out;
         for (const ComandoRegistrado& c : v) {
+            // What the window reads afterwards (the due line) writes nothing.
+            if (c.sql.rfind("Select", 0) == 0) continue;
             std::string s = c.sql;
             for (const vb::Variant& x : c.valores) s += " | " + x.to_string();
             out.push_back(s);
@@ -742,12 +744,15 @@ TEST_F(PrincipalTest, EveryCommandOpensItsScreenOnceOwnedWithTheHourglassWhereMa
         {0, 0, "FCadUsuarios", true},
         {1, 1, "FCadTiposConta", false},
         {1, 2, "FCadContas", false},
+        {1, 3, "FCadFeriados", false},
         {2, 0, "FCadContatos", false},
         {3, 0, "FCadCategorias", false},
         {4, 1, "FLanReceitasS", false},
         {4, 2, "FLanReceitas", false},
+        {4, 3, "FLanReceitasR", false},
         {5, 1, "FLanDespesasS", false},
         {5, 2, "FLanDespesas", false},
+        {5, 3, "FLanDespesasR", false},
         {6, 0, "FLanTransferencias", false},
         {7, 0, "FLanDemonstrativoFinanceiro", true},
         {8, 0, "FConfiguracoes", true},
@@ -885,7 +890,8 @@ TEST_F(PrincipalTest, ADropDownOpensBelowTheButtonAndItsItemRunsItsCommand) {
                       win::GetWindowRect(levels[0], &mr);
                       aberto = {mr.left, mr.top};
                       EXPECT_EQ(t::menu_level_items(0),
-                                (std::vector<std::string>{"Lançamento simples", "Lançamento parcelado"}));
+                                (std::vector<std::string>{"Lançamento simples", "Lançamento parcelado",
+                                                          "Lançamento recorrente"}));
                   },
                   [] { t::key_down(win::VK_DOWN); },
                   [] { t::key_down(win::VK_DOWN); },
