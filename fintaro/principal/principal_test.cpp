@@ -25,6 +25,7 @@
 #include "fintaro/principal/fSobre.h"
 #include "fintaro/principal/modMenu.h"
 #include "fintaro/principal/telas.h"
+#include "fintaro/recorrencias/avisos.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/mensagens.h"
@@ -516,6 +517,51 @@ TEST_F(PrincipalTest, MarkingPaidWritesWhatTheInstalmentScreensWriteForAPaidInst
     RegistroComandos = nullptr;
     ASSERT_EQ(das_parcelas.size(), 2u);
     EXPECT_EQ(texto(da_janela), texto(das_parcelas));
+}
+
+TEST_F(PrincipalTest, TheDueLineSaysWhatIsOverdueOrDueThisWeekAndListsItWhenClicked) {
+    dados();
+    TPrincipal& p = abrir();
+    auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblVencimentos"));
+    // Overdue: the expenses of 01/03 and 03/03; today: the income of 05/03; the transfer never.
+    const recorrencias::AVencer& a = p.AVencer();
+    EXPECT_EQ(a.atrasados.size(), 2u);
+    EXPECT_EQ(a.hoje.size(), 1u);
+    EXPECT_EQ(a.proximos.size(), 0u);
+    EXPECT_EQ(a.total_despesas, vb::Currency::from_scaled(375 * 10000));
+    EXPECT_EQ(a.total_receitas, vb::Currency::from_scaled(1000 * 10000));
+    EXPECT_TRUE(linha.Visible());
+    EXPECT_FALSE(p.controls().Item("lblDica").Visible()) << "the line takes the hint's place";
+    EXPECT_EQ(linha.Caption(), recorrencias::TextoAVencer(a));
+    EXPECT_NE(linha.Caption().find("2 atrasados, 1 vence hoje"), std::string::npos) << linha.Caption();
+    linha.Click.raise();
+    EXPECT_EQ(p.DiasLancamentos(), 7);
+    // All paid: the hint comes back.
+    sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1");
+    p.InicializarFuncoes();
+    EXPECT_FALSE(linha.Visible());
+    EXPECT_TRUE(p.controls().Item("lblDica").Visible());
+}
+
+TEST_F(PrincipalTest, TheStartExtendsTheRecurringBillsBeforeTheListsShow) {
+    dados();
+    recorrencias::Recorrencia r;
+    r.conta = 1;
+    r.categoria = 1;
+    r.historico = "Condomínio";
+    r.valor = vb::Currency::from_scaled(450 * 10000);
+    r.serie.inicio = vencimentos::dia_de(2012, 3, 10);
+    // Made a year ago: its occurrences reach 10/02/2013 only.
+    recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2012, 3, 5));
+    auto quantas = [&] {
+        auto rs = ConexaoDb->Execute("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Condomínio'");
+        return rs->Fields(std::size_t{0}).Value().to_int32();
+    };
+    ASSERT_EQ(quantas(), 12);
+    TPrincipal& p = abrir();
+    EXPECT_EQ(quantas(), 24) << "twelve months ahead of 05/03/2013";
+    // The one of 11/03 (10/03 is a Sunday) is in the week's list of the first showing.
+    EXPECT_EQ(p.AVencer().proximos.size(), 1u);
 }
 
 TEST_F(PrincipalTest, SortingTheDueDateColumnSortsByDate) {
