@@ -10,6 +10,7 @@
 #include "fintaro/principal/telas.h"
 #include "fintaro/recorrencias/FCadFeriados.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
+#include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/registros.h"
 #include "fintaro/reports/FChart.h"
@@ -72,6 +73,7 @@ void InstalarPrincipal() {
     m.MostrarPrincipal = [] { TPrincipal::Mostrar(); };
 
     ServicosLancamentos& s = servicos();
+    InstalarRecorrencias();
     s.InicializarFuncoes = [] {
         if (TPrincipal* p = TPrincipal::Instancia()) p->InicializarFuncoes();
     };

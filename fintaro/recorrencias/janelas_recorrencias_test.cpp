@@ -7,6 +7,9 @@
 #include "fintaro/recorrencias/FCadFeriados.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
 #include "fintaro/recorrencias/avisos.h"
+#include "fintaro/recorrencias/ocorrencias_nas_telas.h"
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/servicos.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -35,9 +38,11 @@ protected:
         hoje_ = vb::DateSerial(2026, 12, 16);
         vb::set_clock_for_testing(&hoje_);
         EsquecerBalao();
+        InstalarRecorrencias();
     }
     void TearDown() override {
-        for (vb::Form* f : {static_cast<vb::Form*>(FLanDespesasR::Instancia()), static_cast<vb::Form*>(FLanReceitasR::Instancia()),
+        TratarOcorrencia = nullptr;
+        for (vb::Form* f : {static_cast<vb::Form*>(FLanDespesasS::Instancia()), static_cast<vb::Form*>(FLanDespesasR::Instancia()), static_cast<vb::Form*>(FLanReceitasR::Instancia()),
                             static_cast<vb::Form*>(FCadFeriados::Instancia())})
             if (f && f->loaded()) f->Unload();
         EsquecerBalao();
@@ -189,6 +194,101 @@ TEST_F(JanelasRecorrencias, AnIncomeHasNoBoletoAndAYearlySeriesNoLastBusinessDay
               (Linhas{{"0", "1", "0", "1500"}}));
     // Yearly, within twelve months: one.
     EXPECT_EQ(linhas("SELECT C_DATA FROM tbl_financeiro_comp"), (Linhas{{"2026-12-30"}}));
+}
+
+// ---- an occurrence opened in the entry form ----------------------------------------------------
+
+class OcorrenciaNoFormulario : public JanelasRecorrencias {
+protected:
+    void SetUp() override {
+        JanelasRecorrencias::SetUp();
+        recorrencias::Recorrencia r;
+        r.conta = ContaBanco;
+        r.contato = Fornecedor;
+        r.categoria = CatAluguel;
+        r.historico = "Internet";
+        r.valor = *vb::currency_from_decimal_text("99.90");
+        r.serie.inicio = vencimentos::dia_de(2026, 12, 10);
+        r.serie.fim = vencimentos::Fim::Quantidade;
+        r.serie.quantidade = 4;
+        codrec_ = recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+        avisos();
+    }
+    std::int32_t codfin(int numero) {
+        return std::stoi(linhas("SELECT C_CODFIN FROM tbl_recorrencias_ocorrencias WHERE C_CODREC = " + std::to_string(codrec_) +
+                                " AND C_NUMERO = " + std::to_string(numero))[0][0]);
+    }
+    FLancamento& abrir(int numero) {
+        FLanDespesasS& f = FLanDespesasS::Obter();
+        f.Show();
+        f.CarregarTbl(codfin(numero), false, nullptr);
+        return f;
+    }
+    Linhas datas_e_valores() {
+        return linhas("SELECT d.C_DATA, d.C_VALOR, d.C_CONCLUIDO FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON "
+                      "f.C_CODFIN = d.C_CODFIN ORDER BY d.C_DATA");
+    }
+    static constexpr const char* Pergunta = "vencimentos de um lançamento recorrente";
+    std::int32_t codrec_ = 0;
+};
+
+TEST_F(OcorrenciaNoFormulario, SavingAsksThisOneOrTheFollowingAndChangesThatMuch) {
+    // 10/01/2027 is a Sunday: the 11th.
+    ASSERT_EQ(datas_e_valores(), (Linhas{{"2026-12-10", "99.9", "0"}, {"2027-01-11", "99.9", "0"},
+                                         {"2027-02-10", "99.9", "0"}, {"2027-03-10", "99.9", "0"}}));
+    // Cancel: nothing.
+    FLancamento& f = abrir(2);
+    caixa(f, "txtValor").Text("120,00");
+    respostas_[Pergunta] = vb::vbCancel;
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma as alterações?",
+                                                  "Atenção: Este lançamento é um dos vencimentos de um lançamento "
+                                                  "recorrente.\r\n\r\nClique em Sim para alterar somente este "
+                                                  "vencimento ou em Não para alterar este e os seguintes."}));
+    EXPECT_EQ(datas_e_valores()[1], (std::vector<std::string>{"2027-01-11", "99.9", "0"}));
+
+    // This one and the following: the second on.
+    respostas_[Pergunta] = vb::vbNo;
+    f.USBtn_Click(1);
+    EXPECT_EQ(datas_e_valores(), (Linhas{{"2026-12-10", "99.9", "0"}, {"2027-01-11", "120", "0"},
+                                         {"2027-02-10", "120", "0"}, {"2027-03-10", "120", "0"}}));
+    EXPECT_EQ(avisos().back(), "Alterações efetuadas com sucesso.");
+
+    // This one only, to another day.
+    FLancamento& g = abrir(1);
+    caixa(g, "txtData").Text("15/12/2026");
+    respostas_[Pergunta] = vb::vbYes;
+    g.USBtn_Click(1);
+    EXPECT_EQ(datas_e_valores(), (Linhas{{"2026-12-15", "99.9", "0"}, {"2027-01-11", "120", "0"},
+                                         {"2027-02-10", "120", "0"}, {"2027-03-10", "120", "0"}}));
+    EXPECT_EQ(contar("tbl_financeiro"), 4) << "nothing made twice";
+    avisos();
+
+    // A paid one is an entry like any other: no question.
+    sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_DATA = '2026-12-15'");
+    FLancamento& h = abrir(1);
+    caixa(h, "txtValor").Text("100,00");
+    h.USBtn_Click(1);
+    for (const std::string& a : avisos()) EXPECT_EQ(a.find(Pergunta), std::string::npos) << a;
+    EXPECT_EQ(datas_e_valores()[0], (std::vector<std::string>{"2026-12-15", "100", "1"}));
+}
+
+TEST_F(OcorrenciaNoFormulario, DeletingThisOneLeavesItGoneAndTheFollowingEndsTheSeries) {
+    FLancamento& f = abrir(2);
+    respostas_[Pergunta] = vb::vbYes;
+    f.USBtn_Click(3);
+    EXPECT_EQ(datas_e_valores(),
+              (Linhas{{"2026-12-10", "99.9", "0"}, {"2027-02-10", "99.9", "0"}, {"2027-03-10", "99.9", "0"}}));
+    // Not made again when the series is extended.
+    recorrencias::GerarOcorrencias(vencimentos::dia_de(2026, 12, 17));
+    EXPECT_EQ(datas_e_valores().size(), 3u);
+
+    FLancamento& g = abrir(3);
+    respostas_[Pergunta] = vb::vbNo;
+    g.USBtn_Click(3);
+    EXPECT_EQ(datas_e_valores(), (Linhas{{"2026-12-10", "99.9", "0"}}));
+    recorrencias::GerarOcorrencias(vencimentos::dia_de(2027, 6, 1));
+    EXPECT_EQ(datas_e_valores().size(), 1u);
 }
 
 // ---- the holidays register -------------------------------------------------------------------
