@@ -73,6 +73,7 @@ void FCadFeriados::CarregarGrid() {
                                                  NumeroCampo(rs->Fields("C_DIA")));
             const std::int32_t i = g.AddItem(dia + "\t" + TextoCampo(rs->Fields("C_NOME")));
             g.RowData(i, NumeroCampo(rs->Fields("C_CODFER")));
+            for (int c = 0; c <= 1; ++c) g.CellAlignment(i, c, pelisk::grid::AlignToLeftCenter);
         }
         g.Redraw(true);
         g.WindowUpdate(true);
