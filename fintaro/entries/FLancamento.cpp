@@ -274,6 +274,25 @@ bool FLancamento::salvar(bool ao_fechar) {
     CabecalhoLancamento cab = montar_cabecalho();
     std::vector<ParcelaLancamento> parcelas = montar_parcelas();
     bool novo = cab.codigo == 0;
+    if (!novo && TratarOcorrencia && parcelas.size() == 1) {
+        ResultadoOcorrencia oc = ResultadoOcorrencia::NaoE;
+        if (!Rotina(perfil_.nome, "SalvarTbl", [&] {
+                oc = TratarOcorrencia(&cab, &parcelas[0], codigo_atual_);
+                return true;
+            }))
+            return;
+        if (oc == ResultadoOcorrencia::Cancelado) return;
+        if (oc == ResultadoOcorrencia::Feito) {
+            alterado_ = true;
+            if (exibir_formulario_) {
+                Unload();
+                return;
+            }
+            mostrar_atual();
+            MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
+            return;
+        }
+    }
     LancamentoLido lido = lido_;
     try {
         ResultadoGravacao r;
@@ -326,8 +345,15 @@ bool FLancamento::salvar(bool ao_fechar) {
 }
 
 void FLancamento::ExcluirTbl() {
-    ResultadoExclusao r = ResultadoExclusao::JaExcluido;
-    if (!Rotina(perfil_.nome, "ExcluirTbl", [&] {
+    ResultadoOcorrencia oc = ResultadoOcorrencia::NaoE;
+    if (TratarOcorrencia && !Rotina(perfil_.nome, "ExcluirTbl", [&] {
+            oc = TratarOcorrencia(nullptr, nullptr, codigo_atual_);
+            return true;
+        }))
+        return;
+    if (oc == ResultadoOcorrencia::Cancelado) return;
+    ResultadoExclusao r = oc == ResultadoOcorrencia::Feito ? ResultadoExclusao::Excluido : ResultadoExclusao::JaExcluido;
+    if (oc == ResultadoOcorrencia::NaoE && !Rotina(perfil_.nome, "ExcluirTbl", [&] {
             r = ExcluirLancamento(codigo_atual_, lido_);
             return true;
         }))

@@ -1396,6 +1396,68 @@ TEST_F(Restauracao, TheStructureRunsOnTheRestoredTablesAndNoCurrentTableStays) {
     EXPECT_EQ(linhas("SHOW DATABASES LIKE 'fintaro\\_rest\\_estrutura\\_%'"), "");
 }
 
+// The recurring bills and the user's holidays go into the backup and come back whole; a backup
+// of a version before them restores with them empty.
+class RestauracaoRecorrencias : public Restauracao {
+protected:
+    void preparar(const std::string& base) {
+        abrir_base(base);
+        preencher("Do arquivo");
+        fs::create_directories(pasta_ / "Sql");
+        const char* bin = std::getenv("PELISK_BINARY_DIR");
+        ASSERT_TRUE(bin);
+        fs::copy_file(fs::path(bin) / "fintaro" / "Sql" / "Structure.db", pasta_ / "Sql" / "Structure.db");
+    }
+    static void encher() {
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1), (2, 1, 1)");
+        ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR) VALUES (1, '2026-12-21', "
+                           "1234.56), (2, '2027-01-21', 1234.56)");
+        ConexaoDb->Execute("INSERT INTO tbl_recorrencias (C_CODREC, C_CODCTA, C_HISTORICO, C_VALOR, C_INICIO, C_FIM, "
+                           "C_QUANTIDADE) VALUES (7, 1, 'Aluguel ção', 1234.56, '2026-12-21', 2, 3)");
+        // The third occurrence deleted by the person keeps its name without an entry.
+        ConexaoDb->Execute("INSERT INTO tbl_recorrencias_ocorrencias VALUES (7, 1, 1), (7, 2, 2), (7, 3, NULL)");
+        ConexaoDb->Execute("INSERT INTO tbl_feriados (C_ANO, C_MES, C_DIA, C_NOME) VALUES (0, 1, 25, 'Aniversário'), "
+                           "(2026, 12, 24, 'Véspera')");
+    }
+    static std::string recorrentes() {
+        return linhas("SELECT * FROM tbl_recorrencias ORDER BY C_CODREC") +
+               linhas("SELECT * FROM tbl_recorrencias_ocorrencias ORDER BY C_CODREC, C_NUMERO") +
+               linhas("SELECT * FROM tbl_feriados ORDER BY C_CODFER");
+    }
+    static constexpr const char* Tabelas[] = {"tbl_recorrencias", "tbl_recorrencias_ocorrencias", "tbl_feriados"};
+};
+
+TEST_F(RestauracaoRecorrencias, RecurringBillsAndHolidaysComeBackWhole) {
+    preparar("fintaro_rest_recorrencias");
+    encher();
+    const std::string esperado = recorrentes();
+    ASSERT_NE(esperado.find("Aniversário"), std::string::npos);
+    fs::path ict = arquivo_de_backup("recorrencias");
+    ConexaoDb->Execute("DELETE FROM tbl_feriados");
+    ConexaoDb->Execute("UPDATE tbl_recorrencias SET C_VALOR = 1");
+    ConexaoDb->Execute("DELETE FROM tbl_recorrencias_ocorrencias WHERE C_NUMERO = 3");
+    bool ok = false;
+    restaurar(ict, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    EXPECT_EQ(recorrentes(), esperado);
+}
+
+TEST_F(RestauracaoRecorrencias, ABackupOfTheVersionBeforeThemRestoresThemEmpty) {
+    preparar("fintaro_rest_sem_recorrencias");
+    for (const char* t : Tabelas) ConexaoDb->Execute(std::string("DROP TABLE ") + t);
+    fs::path antigo = arquivo_de_backup("antes_das_recorrencias");
+    fintaro::ExecutarScript(*ConexaoDb, fintaro::ScriptEstrutura());
+    encher();
+    bool ok = false;
+    restaurar(antigo, ok);
+    ASSERT_TRUE(ok) << (caixas_.empty() ? "" : caixas_[0].texto);
+    for (const char* t : Tabelas) EXPECT_EQ(linhas(std::string("SELECT COUNT(*) FROM ") + t), "0|\n") << t;
+    // Their keys are the structure's: an occurrence's name is made once.
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND "
+                     "TABLE_NAME = 'tbl_recorrencias_ocorrencias' AND INDEX_NAME = 'PRIMARY'"),
+              "2|\n");
+}
+
 // The server killed for real in the middle of a restore: during the replay nothing of the
 // database has changed yet; between the protective copy and the swap the outcome cannot be
 // known, so the copy stays beside the backups, and the program's own restore takes it back.

@@ -6,6 +6,7 @@
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/principal/modMenu.h"
 #include "fintaro/principal/telas.h"
+#include "fintaro/recorrencias/avisos.h"
 #include "fintaro/startup/valores.h"
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
@@ -201,9 +202,9 @@ std::string TPrincipal::ConsultaLancamentos(std::int32_t Dias, vb::Date hoje) {
 
 std::vector<std::string> TPrincipal::MenuDoBotao(int Index) {
     switch (Index) {
-    case 1: return {"Tipos de conta|TEXTO", "Contas|TEXTO"};
+    case 1: return {"Tipos de conta|TEXTO", "Contas|TEXTO", "Feriados|TEXTO"};
     case 4:
-    case 5: return {"Lançamento simples|TEXTO", "Lançamento parcelado|TEXTO"};
+    case 5: return {"Lançamento simples|TEXTO", "Lançamento parcelado|TEXTO", "Lançamento recorrente|TEXTO"};
     case 10:
         return {"Relação nominal de contas|TEXTO", "Relação nominal de clientes|TEXTO",
                 "Relação nominal de fornecedores|TEXTO", "Relação nominal de categorias|TEXTO"};
@@ -272,6 +273,8 @@ void TPrincipal::Form_Load() {
         montar_ribbon();
         passo = 3;
         VerificarVersaoDb();
+        // The recurring bills' occurrences of the coming months exist before the lists show.
+        estender_ocorrencias();
         passo = 4;
         dias_lancamentos_ = 30;
         passo = 5;
@@ -322,6 +325,7 @@ void TPrincipal::vigiar_o_dia() {
         const vb::Date ontem = dia_;
         vigiar_o_dia();
         if (dia_ == ontem) return;
+        estender_ocorrencias();
         if (auto* cal = dynamic_cast<pelisk::USCalendar*>(controls().find("USCalendar1"))) {
             if (cal->CurrentDate() == ontem) cal->CurrentDate(dia_);
             cal->Refresh();
@@ -412,11 +416,14 @@ void TPrincipal::ligar_eventos() {
         conexoes_.emplace_back(tray_->DblClick.connect([this](std::int16_t& b) { USSysTray1_DblClick(b); }));
         conexoes_.emplace_back(tray_->MouseUp.connect([this](std::int16_t& b) { USSysTray1_MouseUp(b); }));
     }
+    if (auto* linha = dynamic_cast<pelisk::USLabel*>(controls().find("lblVencimentos")))
+        conexoes_.emplace_back(linha->Click.connect([this] { ListarLancamentos(7); }));
 }
 
 void TPrincipal::Form_Activate() {
     Rotina("TPrincipal", "Form_Activate", 1, [&] {
         const bool primeira = !carregado_;
+        if (!carregado_) avisar_na_bandeja();
         carregado_ = true;
         if (FinalizarAplicativo) {
             Unload();
@@ -436,6 +443,8 @@ void TPrincipal::InicializarFuncoes() {
         ListarContas();
         passo = 4;
         ListarLancamentos(dias_lancamentos_);
+        passo = 41;
+        MostrarVencimentos();
         passo = 5;
         Reiniciando = false;
         passo = 6;
@@ -443,6 +452,42 @@ void TPrincipal::InicializarFuncoes() {
         passo = 7;
         vb::Screen().MousePointer = vb::vbDefault;
     });
+}
+
+// ---- what is due ------------------------------------------------------------------------------
+
+void TPrincipal::estender_ocorrencias() {
+    if (!ConexaoDb) return;
+    Rotina("TPrincipal", "GerarOcorrencias", 1, [&] {
+        recorrencias::GerarOcorrencias(static_cast<vencimentos::Dia>(vb::Today().serial));
+    });
+}
+
+// The open entries overdue, due today and in the next seven days: a line under the entries
+// list (in place of its hint) that lists them there when clicked.
+void TPrincipal::MostrarVencimentos() {
+    auto* linha = dynamic_cast<pelisk::USLabel*>(controls().find("lblVencimentos"));
+    if (!ConexaoDb || !linha) return;
+    Rotina("TPrincipal", "MostrarVencimentos", 1, [&] {
+        a_vencer_ = recorrencias::ContasAVencer(static_cast<vencimentos::Dia>(vb::Today().serial));
+        const std::string texto = recorrencias::TextoAVencer(a_vencer_);
+        linha->Caption(texto);
+        linha->Visible(!texto.empty());
+        if (auto* dica = controls().find("lblDica")) dica->Visible(texto.empty());
+    });
+}
+
+void TPrincipal::avisar_na_bandeja() {
+    const std::string texto = recorrencias::BalaoAVencer(a_vencer_);
+    if (!tray_ || texto.empty()) return;
+    try {
+        if (Icon()) tray_->IconPicture(vb::Variant(com::Ref<com::Object>(Icon().get())));
+        tray_->ToolTip(TextoBandeja());
+        // Without a notification-area host there is no balloon; the line under the list says it.
+        if (!tray_->SysTrayAddIcon()) return;
+        tray_->BalloonTipShow("Contas a pagar e a receber", texto, pelisk::ENUM_BALLON_ICONS::ICON_WARNING, 10000);
+    } catch (const vb::Error&) {
+    }
 }
 
 // ---- balances --------------------------------------------------------------------------------
@@ -783,6 +828,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
             switch (menu()) {
             case 1: AbrirTela("FCadTiposConta", this, false); break;
             case 2: AbrirTela("FCadContas", this, false); break;
+            case 3: AbrirTela("FCadFeriados", this, false); break;
             default: break;
             }
             break;
@@ -794,6 +840,7 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
             const bool receitas = Index == 4;
             if (escolha == 1) AbrirTela(receitas ? "FLanReceitasS" : "FLanDespesasS", this, false);
             if (escolha == 2) AbrirTela(receitas ? "FLanReceitas" : "FLanDespesas", this, false);
+            if (escolha == 3) AbrirTela(receitas ? "FLanReceitasR" : "FLanDespesasR", this, false);
             break;
         }
         case 6:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/reports/grafico.h"
 #include "fintaro/startup/altura.h"
 #include "fintaro/startup/linha_lida.h"
@@ -55,6 +56,9 @@ public:
     // changed a balance, an account or the entries): told and shown. Run every few seconds
     // and on activation.
     void ConferirLivros();
+    // The line of the open entries overdue, due today and in the next seven days.
+    void MostrarVencimentos();
+    const recorrencias::AVencer& AVencer() const { return a_vencer_; }
 
     void Form_Load() override;
     void Form_Activate() override;
@@ -98,6 +102,10 @@ private:
     // The drop-down point of a ribbon button whose left edge is `PositionX` twips.
     void ponto_do_menu(std::int32_t PositionX, std::int32_t& X, std::int32_t& Y) const;
     void vigiar_o_dia();
+    // Makes the recurring bills' missing occurrences up to twelve months from today.
+    void estender_ocorrencias();
+    // At start, a balloon in the tray when entries are overdue or due today.
+    void avisar_na_bandeja();
     // Fits the window to a work area shorter than it and lays it out for its height.
     void caber_na_tela();
     static constexpr win::UINT_PTR TimerDoDia = 0x5A1;
@@ -112,6 +120,7 @@ private:
     vb::Ref<ado::Recordset> lancamentos_lidos_;
     vb::Date dia_{};  // the day the window shows as today
     DadosGrafico grafico_;
+    recorrencias::AVencer a_vencer_;
     AlturaAjustavel altura_;
     pelisk::USRibbon* ribbon_ = nullptr;
     pelisk::USFlexGrid* grid_contas_ = nullptr;

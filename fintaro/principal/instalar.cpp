@@ -8,6 +8,9 @@
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/fSobre.h"
 #include "fintaro/principal/telas.h"
+#include "fintaro/recorrencias/FCadFeriados.h"
+#include "fintaro/recorrencias/FLanRecorrente.h"
+#include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/registros.h"
 #include "fintaro/reports/FChart.h"
@@ -70,6 +73,7 @@ void InstalarPrincipal() {
     m.MostrarPrincipal = [] { TPrincipal::Mostrar(); };
 
     ServicosLancamentos& s = servicos();
+    InstalarRecorrencias();
     s.InicializarFuncoes = [] {
         if (TPrincipal* p = TPrincipal::Instancia()) p->InicializarFuncoes();
     };
@@ -93,6 +97,9 @@ void InstalarPrincipal() {
     t.telas["FCadContas"] = tela_cadastro<FCadContas>();
     t.telas["FCadContatos"] = tela_cadastro<FCadContatos>();
     t.telas["FCadUsuarios"] = tela_cadastro<FCadUsuarios>();
+    t.telas["FCadFeriados"] = tela_cadastro<FCadFeriados>();
+    t.telas["FLanReceitasR"] = tela_lancamento<FLanReceitasR>();
+    t.telas["FLanDespesasR"] = tela_lancamento<FLanDespesasR>();
     t.telas["FConfiguracoes"] = {[] { return FConfiguracoes::Carregado(); },
                                  [](vb::Form* dono) { FConfiguracoes::Mostrar(dono); }};
     t.telas["FConfiguracoesRelatorios"] = tela_relatorio<FConfiguracoesRelatorios>();

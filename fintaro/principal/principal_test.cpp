@@ -25,6 +25,7 @@
 #include "fintaro/principal/fSobre.h"
 #include "fintaro/principal/modMenu.h"
 #include "fintaro/principal/telas.h"
+#include "fintaro/recorrencias/avisos.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/mensagens.h"
@@ -75,7 +76,7 @@ protected:
                                  "FLanDemonstrativoFinanceiro", "FConfiguracoes", "FConfiguracoesRelatorios",
                                  "FFiltroContasImp", "FFiltroClientesImp", "FFiltroFornecedoresImp", "FChart",
                                  "fSobre", "FFiltroReceitasImp", "FFiltroDespesasImp", "FFiltroReceitasDespesasImp",
-                                 "FFiltroTransferenciasImp"}) {
+                                 "FFiltroTransferenciasImp", "FCadFeriados", "FLanReceitasR", "FLanDespesasR"}) {
             std::string n = nome;
             telas().telas[n] = {[this, n] { return carregadas_.count(n) > 0; },
                                 [this, n](vb::Form* dono) {
@@ -500,6 +501,8 @@ TEST_F(PrincipalTest, MarkingPaidWritesWhatTheInstalmentScreensWriteForAPaidInst
     auto texto = [](const std::vector<ComandoRegistrado>& v) {
         std::vector<std::string> out;
         for (const ComandoRegistrado& c : v) {
+            // What the window reads afterwards (the due line) writes nothing.
+            if (c.sql.rfind("Select", 0) == 0) continue;
             std::string s = c.sql;
             for (const vb::Variant& x : c.valores) s += " | " + x.to_string();
             out.push_back(s);
@@ -514,6 +517,51 @@ TEST_F(PrincipalTest, MarkingPaidWritesWhatTheInstalmentScreensWriteForAPaidInst
     RegistroComandos = nullptr;
     ASSERT_EQ(das_parcelas.size(), 2u);
     EXPECT_EQ(texto(da_janela), texto(das_parcelas));
+}
+
+TEST_F(PrincipalTest, TheDueLineSaysWhatIsOverdueOrDueThisWeekAndListsItWhenClicked) {
+    dados();
+    TPrincipal& p = abrir();
+    auto& linha = dynamic_cast<pelisk::USLabel&>(p.controls().Item("lblVencimentos"));
+    // Overdue: the expenses of 01/03 and 03/03; today: the income of 05/03; the transfer never.
+    const recorrencias::AVencer& a = p.AVencer();
+    EXPECT_EQ(a.atrasados.size(), 2u);
+    EXPECT_EQ(a.hoje.size(), 1u);
+    EXPECT_EQ(a.proximos.size(), 0u);
+    EXPECT_EQ(a.total_despesas, vb::Currency::from_scaled(375 * 10000));
+    EXPECT_EQ(a.total_receitas, vb::Currency::from_scaled(1000 * 10000));
+    EXPECT_TRUE(linha.Visible());
+    EXPECT_FALSE(p.controls().Item("lblDica").Visible()) << "the line takes the hint's place";
+    EXPECT_EQ(linha.Caption(), recorrencias::TextoAVencer(a));
+    EXPECT_NE(linha.Caption().find("2 atrasados, 1 vence hoje"), std::string::npos) << linha.Caption();
+    linha.Click.raise();
+    EXPECT_EQ(p.DiasLancamentos(), 7);
+    // All paid: the hint comes back.
+    sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1");
+    p.InicializarFuncoes();
+    EXPECT_FALSE(linha.Visible());
+    EXPECT_TRUE(p.controls().Item("lblDica").Visible());
+}
+
+TEST_F(PrincipalTest, TheStartExtendsTheRecurringBillsBeforeTheListsShow) {
+    dados();
+    recorrencias::Recorrencia r;
+    r.conta = 1;
+    r.categoria = 1;
+    r.historico = "Condomínio";
+    r.valor = vb::Currency::from_scaled(450 * 10000);
+    r.serie.inicio = vencimentos::dia_de(2012, 3, 10);
+    // Made a year ago: its occurrences reach 10/02/2013 only.
+    recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2012, 3, 5));
+    auto quantas = [&] {
+        auto rs = ConexaoDb->Execute("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Condomínio'");
+        return rs->Fields(std::size_t{0}).Value().to_int32();
+    };
+    ASSERT_EQ(quantas(), 12);
+    TPrincipal& p = abrir();
+    EXPECT_EQ(quantas(), 24) << "twelve months ahead of 05/03/2013";
+    // The one of 11/03 (10/03 is a Sunday) is in the week's list of the first showing.
+    EXPECT_EQ(p.AVencer().proximos.size(), 1u);
 }
 
 TEST_F(PrincipalTest, SortingTheDueDateColumnSortsByDate) {
@@ -742,12 +790,15 @@ TEST_F(PrincipalTest, EveryCommandOpensItsScreenOnceOwnedWithTheHourglassWhereMa
         {0, 0, "FCadUsuarios", true},
         {1, 1, "FCadTiposConta", false},
         {1, 2, "FCadContas", false},
+        {1, 3, "FCadFeriados", false},
         {2, 0, "FCadContatos", false},
         {3, 0, "FCadCategorias", false},
         {4, 1, "FLanReceitasS", false},
         {4, 2, "FLanReceitas", false},
+        {4, 3, "FLanReceitasR", false},
         {5, 1, "FLanDespesasS", false},
         {5, 2, "FLanDespesas", false},
+        {5, 3, "FLanDespesasR", false},
         {6, 0, "FLanTransferencias", false},
         {7, 0, "FLanDemonstrativoFinanceiro", true},
         {8, 0, "FConfiguracoes", true},
@@ -885,7 +936,8 @@ TEST_F(PrincipalTest, ADropDownOpensBelowTheButtonAndItsItemRunsItsCommand) {
                       win::GetWindowRect(levels[0], &mr);
                       aberto = {mr.left, mr.top};
                       EXPECT_EQ(t::menu_level_items(0),
-                                (std::vector<std::string>{"Lançamento simples", "Lançamento parcelado"}));
+                                (std::vector<std::string>{"Lançamento simples", "Lançamento parcelado",
+                                                          "Lançamento recorrente"}));
                   },
                   [] { t::key_down(win::VK_DOWN); },
                   [] { t::key_down(win::VK_DOWN); },

@@ -1,0 +1,400 @@
+// The recurring entry form and the holidays register as a user drives them (headless), with
+// what reached the database read back, and the texts of what is due.
+
+#include <gtest/gtest.h>
+
+#include "fintaro/entries/entries_testing.h"
+#include "fintaro/recorrencias/FCadFeriados.h"
+#include "fintaro/recorrencias/FLanRecorrente.h"
+#include "fintaro/recorrencias/avisos.h"
+#include "fintaro/recorrencias/ocorrencias_nas_telas.h"
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/startup/mensagens.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/currency_text.h"
+#include "platform/base/datetime.h"
+
+namespace fintaro::testing {
+namespace {
+
+using Linhas = std::vector<std::vector<std::string>>;
+
+pelisk::USTextBoxEx& caixa(vb::Form& f, const char* nome) { return ctl<pelisk::USTextBoxEx>(f, nome); }
+pelisk::USComboBox& combo(vb::Form& f, const char* nome) { return ctl<pelisk::USComboBox>(f, nome); }
+
+// A bank boleto of R$ 1.234,56 due on 21/12/2026, and a utility one of R$ 45,99 without a
+// due date (synthetic numbers with right check digits).
+constexpr const char* Bancario = "00190.00009 02222.333342 44455.556603 1 16670000123456";
+constexpr const char* Concessionaria = "818500000003459912345670890123456785901234567894";
+
+class JanelasRecorrencias : public TelasTest {
+protected:
+    void SetUp() override {
+        TelasTest::SetUp();
+        hoje_ = vb::DateSerial(2026, 12, 16);
+        vb::set_clock_for_testing(&hoje_);
+        EsquecerBalao();
+        InstalarRecorrencias();
+    }
+    void TearDown() override {
+        TratarOcorrencia = nullptr;
+        for (vb::Form* f : {static_cast<vb::Form*>(FLanDespesasS::Instancia()), static_cast<vb::Form*>(FLanDespesasR::Instancia()), static_cast<vb::Form*>(FLanReceitasR::Instancia()),
+                            static_cast<vb::Form*>(FCadFeriados::Instancia())})
+            if (f && f->loaded()) f->Unload();
+        EsquecerBalao();
+        vb::set_clock_for_testing(nullptr);
+        TelasTest::TearDown();
+    }
+    FLanRecorrente& despesa() {
+        FLanDespesasR& f = FLanDespesasR::Obter();
+        f.Show();
+        return f;
+    }
+    vb::Date hoje_;
+};
+
+TEST_F(JanelasRecorrencias, ABoletoTypedOrPastedFillsTheAmountAndTheDueDate) {
+    FLanRecorrente& f = despesa();
+    EXPECT_EQ(f.Caption(), "Despesas - Lançamento recorrente");
+    EXPECT_EQ(caixa(f, "txtInicio").Text(), "16/12/2026");
+    caixa(f, "txtLinhaDigitavel").Text(Bancario);
+    EXPECT_EQ(caixa(f, "txtValor").Amount().value, vb::currency_from_decimal_text("1234.56"));
+    EXPECT_EQ(caixa(f, "txtInicio").Text(), "21/12/2026");
+    EXPECT_FALSE(UltimoBalao().visivel);
+
+    // A utility boleto has no due date: the date stays as the person left it.
+    caixa(f, "txtInicio").Text("05/01/2027");
+    caixa(f, "txtLinhaDigitavel").Text(Concessionaria);
+    EXPECT_EQ(caixa(f, "txtValor").Amount().value, vb::currency_from_decimal_text("45.99"));
+    EXPECT_EQ(caixa(f, "txtInicio").Text(), "05/01/2027");
+}
+
+TEST_F(JanelasRecorrencias, ALineTypedDigitByDigitIsReadWhenWholeAndAWrongDigitNamesItsField) {
+    FLanRecorrente& f = despesa();
+    const std::string linha = "00190000090222233334244455556603116670000123456";
+    for (std::size_t n = 1; n <= linha.size(); ++n) {
+        caixa(f, "txtLinhaDigitavel").Text(linha.substr(0, n));
+        // On its way a bank line passes a bar code's 44 digits: nothing is said there.
+        if (n < linha.size()) ASSERT_TRUE(UltimoBalao().controle.empty()) << n;
+    }
+    EXPECT_EQ(caixa(f, "txtInicio").Text(), "21/12/2026");
+
+    struct Caso {
+        std::string linha, campo;
+    };
+    const Caso casos[] = {
+        {"00190.00008 02222.333342 44455.556603 1 16670000123456", "campo 1"},
+        {"00190.00009 02222.333343 44455.556603 1 16670000123456", "campo 2"},
+        {"00190.00009 02222.333342 44455.556604 1 16670000123456", "campo 3"},
+        {"00190.00009 02222.333342 44455.556603 2 16670000123456", "campo 4"},
+        {"818500000003459912345670890123456785901234567895", "bloco 4"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.linha);
+        EsquecerBalao();
+        caixa(f, "txtValor").Text("10,00");
+        caixa(f, "txtLinhaDigitavel").Text(c.linha);
+        EXPECT_EQ(UltimoBalao().controle, "txtLinhaDigitavel");
+        EXPECT_NE(UltimoBalao().mensagem.find(c.campo), std::string::npos) << UltimoBalao().mensagem;
+        EXPECT_EQ(caixa(f, "txtValor").Text(), "10,00") << "a refused line fills nothing";
+    }
+
+    // The save refuses it too, and writes nothing.
+    EsquecerBalao();
+    combo(f, "txtCategoria").ListIndex(0);
+    f.USBtn_Click(0);
+    EXPECT_EQ(UltimoBalao().controle, "txtLinhaDigitavel");
+    EXPECT_EQ(contar("tbl_recorrencias"), 0);
+}
+
+TEST_F(JanelasRecorrencias, SavingMakesTheSeriesAndItsOccurrencesOnBusinessDays) {
+    FLanRecorrente& f = despesa();
+    setlocale(LC_ALL, "C.UTF-8");
+    combo(f, "txtContato").ListIndex(1);
+    combo(f, "txtCategoria").ListIndex(0);
+    caixa(f, "txtHistorico").Text("Aluguel da sala");
+    caixa(f, "txtLinhaDigitavel").Text(Bancario);
+    combo(f, "txtFim").ListIndex(2);
+    EXPECT_TRUE(caixa(f, "txtQuantidade").Enabled());
+    EXPECT_FALSE(caixa(f, "txtAte").Enabled());
+    caixa(f, "txtQuantidade").Text("3");
+    respostas_["cadastrar uma nova"] = vb::vbNo;
+    f.USBtn_Click(0);
+    ASSERT_TRUE(UltimoBalao().controle.empty()) << UltimoBalao().controle << ": " << UltimoBalao().mensagem;
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma as alterações?",
+                                                  "Alterações efetuadas com sucesso. Você deseja cadastrar uma nova "
+                                                  "despesa recorrente?"}));
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_VALOR, C_FIM, C_QUANTIDADE FROM tbl_recorrencias"),
+              (Linhas{{"1", "2", "2", "1", "1234.56", "2", "3"}}));
+    // 21/02/2027 is a Sunday: the next business day.
+    EXPECT_EQ(linhas("SELECT d.C_DATA, d.C_HISTORICO, d.C_VALOR, d.C_CONCLUIDO FROM tbl_financeiro_comp d "
+                     "JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN WHERE f.C_TIPO = 1 ORDER BY d.C_DATA"),
+              (Linhas{{"2026-12-21", "Aluguel da sala", "1234.56", "0"},
+                      {"2027-01-21", "Aluguel da sala", "1234.56", "0"},
+                      {"2027-02-22", "Aluguel da sala", "1234.56", "0"}}));
+}
+
+TEST_F(JanelasRecorrencias, EachFieldThatMakesNoSeriesIsRefusedOnItsBox) {
+    FLanRecorrente& f = despesa();
+    combo(f, "txtCategoria").ListIndex(0);
+    caixa(f, "txtValor").Text("100,00");
+    struct Caso {
+        std::function<void()> estragar, consertar;
+        const char* controle;
+    };
+    const Caso casos[] = {
+        {[&] { caixa(f, "txtValor").Text("0,00"); }, [&] { caixa(f, "txtValor").Text("100,00"); }, "txtValor"},
+        {[&] { caixa(f, "txtInicio").Text("31/02/2027"); }, [&] { caixa(f, "txtInicio").Text("10/01/2027"); }, "txtInicio"},
+        {[&] { caixa(f, "txtIntervalo").Text("0"); }, [&] { caixa(f, "txtIntervalo").Text("1"); }, "txtIntervalo"},
+        {[&] {
+             combo(f, "txtFim").ListIndex(1);
+             caixa(f, "txtAte").Text("01/01/2027");
+         },
+         [&] { combo(f, "txtFim").ListIndex(0); }, "txtAte"},
+        {[&] {
+             combo(f, "txtFim").ListIndex(2);
+             caixa(f, "txtQuantidade").Text("");
+         },
+         [&] { combo(f, "txtFim").ListIndex(0); }, "txtQuantidade"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.controle);
+        c.estragar();
+        EsquecerBalao();
+        f.USBtn_Click(0);
+        EXPECT_EQ(UltimoBalao().controle, c.controle);
+        c.consertar();
+    }
+    EXPECT_EQ(contar("tbl_recorrencias"), 0);
+    EXPECT_TRUE(avisos().empty());
+}
+
+TEST_F(JanelasRecorrencias, AnIncomeHasNoBoletoAndAYearlySeriesNoLastBusinessDay) {
+    FLanReceitasR& f = FLanReceitasR::Obter();
+    f.Show();
+    EXPECT_EQ(f.Caption(), "Receitas - Lançamento recorrente");
+    EXPECT_FALSE(caixa(f, "txtLinhaDigitavel").Visible());
+    combo(f, "txtDia").ListIndex(1);
+    combo(f, "txtPeriodo").ListIndex(1);
+    EXPECT_EQ(combo(f, "txtDia").ListIndex(), 0);
+    EXPECT_FALSE(combo(f, "txtDia").Enabled());
+    combo(f, "txtCategoria").ListIndex(1);
+    caixa(f, "txtValor").Text("1.500,00");
+    caixa(f, "txtInicio").Text("30/12/2026");
+    respostas_["cadastrar uma nova"] = vb::vbYes;
+    f.USBtn_Click(0);
+    EXPECT_TRUE(f.loaded()) << "cleared for the next one";
+    EXPECT_EQ(caixa(f, "txtValor").Text(), "0,00");
+    EXPECT_EQ(linhas("SELECT C_TIPO, C_PERIODO, C_ULTIMO_DIA_UTIL, C_VALOR FROM tbl_recorrencias"),
+              (Linhas{{"0", "1", "0", "1500"}}));
+    // Yearly, within twelve months: one.
+    EXPECT_EQ(linhas("SELECT C_DATA FROM tbl_financeiro_comp"), (Linhas{{"2026-12-30"}}));
+}
+
+// ---- an occurrence opened in the entry form ----------------------------------------------------
+
+class OcorrenciaNoFormulario : public JanelasRecorrencias {
+protected:
+    void SetUp() override {
+        JanelasRecorrencias::SetUp();
+        recorrencias::Recorrencia r;
+        r.conta = ContaBanco;
+        r.contato = Fornecedor;
+        r.categoria = CatAluguel;
+        r.historico = "Internet";
+        r.valor = *vb::currency_from_decimal_text("99.90");
+        r.serie.inicio = vencimentos::dia_de(2026, 12, 10);
+        r.serie.fim = vencimentos::Fim::Quantidade;
+        r.serie.quantidade = 4;
+        codrec_ = recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 12, 16));
+        avisos();
+    }
+    std::int32_t codfin(int numero) {
+        return std::stoi(linhas("SELECT C_CODFIN FROM tbl_recorrencias_ocorrencias WHERE C_CODREC = " + std::to_string(codrec_) +
+                                " AND C_NUMERO = " + std::to_string(numero))[0][0]);
+    }
+    FLancamento& abrir(int numero) {
+        FLanDespesasS& f = FLanDespesasS::Obter();
+        f.Show();
+        f.CarregarTbl(codfin(numero), false, nullptr);
+        return f;
+    }
+    Linhas datas_e_valores() {
+        return linhas("SELECT d.C_DATA, d.C_VALOR, d.C_CONCLUIDO FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON "
+                      "f.C_CODFIN = d.C_CODFIN ORDER BY d.C_DATA");
+    }
+    static constexpr const char* Pergunta = "vencimentos de um lançamento recorrente";
+    std::int32_t codrec_ = 0;
+};
+
+TEST_F(OcorrenciaNoFormulario, SavingAsksThisOneOrTheFollowingAndChangesThatMuch) {
+    // 10/01/2027 is a Sunday: the 11th.
+    ASSERT_EQ(datas_e_valores(), (Linhas{{"2026-12-10", "99.9", "0"}, {"2027-01-11", "99.9", "0"},
+                                         {"2027-02-10", "99.9", "0"}, {"2027-03-10", "99.9", "0"}}));
+    // Cancel: nothing.
+    FLancamento& f = abrir(2);
+    caixa(f, "txtValor").Text("120,00");
+    respostas_[Pergunta] = vb::vbCancel;
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma as alterações?",
+                                                  "Atenção: Este lançamento é um dos vencimentos de um lançamento "
+                                                  "recorrente.\r\n\r\nClique em Sim para alterar somente este "
+                                                  "vencimento ou em Não para alterar este e os seguintes."}));
+    EXPECT_EQ(datas_e_valores()[1], (std::vector<std::string>{"2027-01-11", "99.9", "0"}));
+
+    // This one and the following: the second on.
+    respostas_[Pergunta] = vb::vbNo;
+    f.USBtn_Click(1);
+    EXPECT_EQ(datas_e_valores(), (Linhas{{"2026-12-10", "99.9", "0"}, {"2027-01-11", "120", "0"},
+                                         {"2027-02-10", "120", "0"}, {"2027-03-10", "120", "0"}}));
+    EXPECT_EQ(avisos().back(), "Alterações efetuadas com sucesso.");
+
+    // This one only, to another day.
+    FLancamento& g = abrir(1);
+    caixa(g, "txtData").Text("15/12/2026");
+    respostas_[Pergunta] = vb::vbYes;
+    g.USBtn_Click(1);
+    EXPECT_EQ(datas_e_valores(), (Linhas{{"2026-12-15", "99.9", "0"}, {"2027-01-11", "120", "0"},
+                                         {"2027-02-10", "120", "0"}, {"2027-03-10", "120", "0"}}));
+    EXPECT_EQ(contar("tbl_financeiro"), 4) << "nothing made twice";
+    avisos();
+
+    // A paid one is an entry like any other: no question.
+    sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_DATA = '2026-12-15'");
+    FLancamento& h = abrir(1);
+    caixa(h, "txtValor").Text("100,00");
+    h.USBtn_Click(1);
+    for (const std::string& a : avisos()) EXPECT_EQ(a.find(Pergunta), std::string::npos) << a;
+    EXPECT_EQ(datas_e_valores()[0], (std::vector<std::string>{"2026-12-15", "100", "1"}));
+}
+
+TEST_F(OcorrenciaNoFormulario, DeletingThisOneLeavesItGoneAndTheFollowingEndsTheSeries) {
+    FLancamento& f = abrir(2);
+    respostas_[Pergunta] = vb::vbYes;
+    f.USBtn_Click(3);
+    EXPECT_EQ(datas_e_valores(),
+              (Linhas{{"2026-12-10", "99.9", "0"}, {"2027-02-10", "99.9", "0"}, {"2027-03-10", "99.9", "0"}}));
+    // Not made again when the series is extended.
+    recorrencias::GerarOcorrencias(vencimentos::dia_de(2026, 12, 17));
+    EXPECT_EQ(datas_e_valores().size(), 3u);
+
+    FLancamento& g = abrir(3);
+    respostas_[Pergunta] = vb::vbNo;
+    g.USBtn_Click(3);
+    EXPECT_EQ(datas_e_valores(), (Linhas{{"2026-12-10", "99.9", "0"}}));
+    recorrencias::GerarOcorrencias(vencimentos::dia_de(2027, 6, 1));
+    EXPECT_EQ(datas_e_valores().size(), 1u);
+}
+
+// ---- the holidays register -------------------------------------------------------------------
+
+TEST_F(JanelasRecorrencias, TheHolidaysRegisterAddsChangesRefusesATakenDayAndDeletes) {
+    FCadFeriados::Mostrar();
+    FCadFeriados& f = *FCadFeriados::Instancia();
+    auto& todos = ctl<pelisk::USCheckBox>(f, "chkTodosAnos");
+    EXPECT_EQ(todos.Value(), 1);
+    caixa(f, "txtNome").Text("Aniversário da cidade");
+    caixa(f, "txtData").Text("25/01");
+    f.USBtn_Click(1);
+    ASSERT_TRUE(UltimoBalao().controle.empty()) << UltimoBalao().mensagem << " [" << caixa(f, "txtData").Text() << "]";
+    caixa(f, "txtNome").Text("Ponto facultativo");
+    caixa(f, "txtData").Text("24/12");
+    todos.Value(0);
+    f.USBtn_Click(1);
+    EXPECT_EQ(UltimoBalao().controle, "txtAno") << "one year only needs the year";
+    caixa(f, "txtAno").Text("2026");
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT C_ANO, C_MES, C_DIA, C_NOME FROM tbl_feriados ORDER BY C_MES"),
+              (Linhas{{"0", "1", "25", "Aniversário da cidade"}, {"2026", "12", "24", "Ponto facultativo"}}));
+    auto& g = ctl<pelisk::USFlexGrid>(f, "GridFeriados");
+    ASSERT_EQ(g.ListCount(), 2);
+    EXPECT_EQ(g.CellText(0, 0), "25/01");
+    EXPECT_EQ(g.CellText(1, 0), "24/12/2026");
+
+    // The same day again is refused on the date box; a day that does not exist too.
+    caixa(f, "txtNome").Text("Outro");
+    caixa(f, "txtData").Text("25/01");
+    todos.Value(1);
+    f.USBtn_Click(1);
+    EXPECT_EQ(UltimoBalao().controle, "txtData");
+    EXPECT_EQ(UltimoBalao().mensagem, "Já existe um feriado nesta data.");
+    EsquecerBalao();
+    caixa(f, "txtData").Text("30/02");
+    f.USBtn_Click(1);
+    EXPECT_EQ(UltimoBalao().controle, "txtData");
+    EXPECT_EQ(contar("tbl_feriados"), 2);
+
+    // Opened from the list, renamed, then deleted.
+    g.Row(1);
+    f.Grid_DblClick();
+    EXPECT_EQ(caixa(f, "txtNome").Text(), "Ponto facultativo");
+    EXPECT_EQ(caixa(f, "txtAno").Text(), "2026");
+    EXPECT_EQ(todos.Value(), 0);
+    caixa(f, "txtNome").Text("Véspera de Natal");
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT C_NOME FROM tbl_feriados WHERE C_MES = 12"), (Linhas{{"Véspera de Natal"}}));
+    g.Row(1);
+    f.Grid_DblClick();
+    f.USBtn_Click(2);
+    EXPECT_EQ(linhas("SELECT C_NOME FROM tbl_feriados"), (Linhas{{"Aniversário da cidade"}}));
+    EXPECT_EQ(g.ListCount(), 1);
+}
+
+// A holiday the person added moves the recurring bills made after it.
+TEST_F(JanelasRecorrencias, AHolidayAddedMovesTheDueDatesOfASeriesMadeAfterIt) {
+    FCadFeriados::Mostrar();
+    FCadFeriados& h = *FCadFeriados::Instancia();
+    caixa(h, "txtNome").Text("Feriado municipal");
+    caixa(h, "txtData").Text("21/01");
+    h.USBtn_Click(1);
+    h.Unload();
+    FLanRecorrente& f = despesa();
+    combo(f, "txtCategoria").ListIndex(0);
+    caixa(f, "txtLinhaDigitavel").Text(Bancario);
+    combo(f, "txtFim").ListIndex(2);
+    caixa(f, "txtQuantidade").Text("2");
+    respostas_["cadastrar uma nova"] = vb::vbNo;
+    f.USBtn_Click(0);
+    EXPECT_EQ(linhas("SELECT C_DATA FROM tbl_financeiro_comp ORDER BY C_DATA"), (Linhas{{"2026-12-21"}, {"2027-01-22"}}));
+}
+
+// ---- what is due ------------------------------------------------------------------------------
+
+TEST(AVencer, TheLineAndTheBalloonSayWhatIsDueWithItsTotals) {
+    setlocale(LC_ALL, "C.UTF-8");
+    using recorrencias::AVencer;
+    auto com = [](int atrasados, int hoje, int proximos, const char* pagar, const char* receber) {
+        AVencer a;
+        a.atrasados.resize(atrasados);
+        a.hoje.resize(hoje);
+        a.proximos.resize(proximos);
+        a.total_despesas = *vb::currency_from_decimal_text(pagar);
+        a.total_receitas = *vb::currency_from_decimal_text(receber);
+        return a;
+    };
+    struct Caso {
+        AVencer a;
+        std::string linha, balao;
+    };
+    const Caso casos[] = {
+        {AVencer{}, "", ""},
+        {com(0, 0, 3, "1234.56", "0"), "<b>Vencimentos:</b> 3 nos próximos 7 dias | a pagar R$ 1.234,56", ""},
+        {com(2, 1, 0, "10", "500.5"), "<b>Vencimentos:</b> 2 atrasados, 1 vence hoje | a pagar R$ 10,00 e a receber R$ 500,50",
+         "2 lançamentos em aberto estão atrasados e 1 vence hoje. Até os próximos 7 dias: a pagar R$ 10,00 e a receber "
+         "R$ 500,50."},
+        {com(0, 2, 1, "0", "0.01"), "<b>Vencimentos:</b> 2 vencem hoje, 1 nos próximos 7 dias | a receber R$ 0,01",
+         "2 vencem hoje. Até os próximos 7 dias: a receber R$ 0,01."},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(recorrencias::TextoAVencer(c.a), c.linha);
+        EXPECT_EQ(recorrencias::BalaoAVencer(c.a), c.balao);
+    }
+}
+
+}  // namespace
+}  // namespace fintaro::testing

@@ -1,0 +1,174 @@
+// The recurring entry form and the holidays register on a real X server through the sdl
+// display, by the keyboard alone (Tab, typing, Enter), at 1024x600 without a window manager and
+// under openbox. Without an X server they skip. PELISK_SCREENSHOTS names a folder for
+// screenshots of each step.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/recorrencias/FCadFeriados.h"
+#include "fintaro/recorrencias/FLanRecorrente.h"
+#include "fintaro/startup/mensagens.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/datetime.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
+#include "platform/vb/msgbox.h"
+
+namespace fintaro::testing {
+namespace {
+
+namespace t = win::testing;
+
+class RecorrenciasXvfb : public LancamentosTest {
+protected:
+    void SetUp() override {
+        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+        LancamentosTest::SetUp();
+        RestaurarServicosPadrao();
+        ASSERT_TRUE(t::use_sdl_display());
+        hoje_ = vb::DateSerial(2026, 12, 16);
+        vb::set_clock_for_testing(&hoje_);
+        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+            mensagens_.push_back(r.prompt);
+            if (r.prompt.find("cadastrar uma nova") != std::string::npos) return vb::vbNo;
+            return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
+        });
+    }
+    void TearDown() override {
+        vb::set_clock_for_testing(nullptr);
+        LancamentosTest::TearDown();
+        RestaurarServicosPadrao();
+    }
+    void digitar(const std::string& texto) {
+        t::xdo("type --delay 30 '" + texto + "'");
+        t::settle(250);
+    }
+    void tecla(const std::string& k) {
+        t::xdo("key " + k);
+        t::settle(150);
+    }
+    // The control that holds the keyboard (a combo box's edit belongs to its box).
+    std::string com_teclado(vb::Form& f) {
+        const win::HWND foco = win::GetFocus();
+        for (auto& c : f.controls().items())
+            if (c->hWnd() && foco && (c->hWnd() == foco || win::IsChild(c->hWnd(), foco))) return c->display_name();
+        return "";
+    }
+    // The whole window inside the screen.
+    void na_tela(vb::Form& f) {
+        win::RECT r{};
+        win::GetWindowRect(f.hWnd(), &r);
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, win::GetSystemMetrics(win::SM_CXSCREEN));
+        EXPECT_LE(r.bottom, win::GetSystemMetrics(win::SM_CYSCREEN));
+    }
+    void foto(const char* nome) { t::screenshot_if_asked(nome); }
+    vb::Date hoje_;
+    std::vector<std::string> mensagens_;
+};
+
+TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
+    FLanDespesasR& f = FLanDespesasR::Obter();
+    f.Show();
+    t::settle(400);
+    na_tela(f);
+    foto("recorrente_0_aberto.png");
+    EXPECT_EQ(com_teclado(f), "txtConta");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtContato");
+    tecla("Down");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtCategoria");
+    tecla("Down");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtHistorico");
+    digitar("Aluguel da sala");
+    tecla("Tab");
+    digitar("NF 7");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtValor");
+    tecla("ctrl+a");
+    digitar("1.500,00");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtLinhaDigitavel");
+    // A wrong check digit in field 1: the balloon names it.
+    digitar("00190.00008 02222.333342 44455.556603 1 16670000123456");
+    EXPECT_TRUE(UltimoBalao().visivel);
+    EXPECT_EQ(UltimoBalao().controle, "txtLinhaDigitavel");
+    EXPECT_NE(UltimoBalao().mensagem.find("campo 1"), std::string::npos) << UltimoBalao().mensagem;
+    foto("recorrente_1_digito_errado.png");
+    tecla("ctrl+a");
+    tecla("BackSpace");
+    digitar("00190.00009 02222.333342 44455.556603 1 16670000123456");
+    EXPECT_FALSE(UltimoBalao().visivel);
+    auto& valor = ctl<pelisk::USTextBoxEx>(f, "txtValor");
+    EXPECT_EQ(valor.Amount().value, vb::Currency::from_scaled(12345600));
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtInicio").Text(), "21/12/2026");
+    foto("recorrente_2_boleto_lido.png");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtInicio");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtPeriodo");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtIntervalo");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtDia");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtAjuste");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtFim");
+    tecla("Down");
+    tecla("Down");
+    EXPECT_EQ(ctl<pelisk::USComboBox>(f, "txtFim").ListIndex(), 2);
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtQuantidade") << "the date of the end is passed over";
+    digitar("3");
+    foto("recorrente_3_preenchido.png");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "USBtn(0)");
+    tecla("Return");
+    t::settle(400);
+    EXPECT_EQ(mensagens_.size(), 2u);
+    EXPECT_FALSE(f.loaded());
+    EXPECT_EQ(linhas("SELECT d.C_DATA, d.C_NUMERO_DOCUMENTO, d.C_HISTORICO, d.C_VALOR FROM tbl_financeiro_comp d "
+                     "ORDER BY d.C_DATA"),
+              (std::vector<std::vector<std::string>>{{"2026-12-21", "NF 7", "Aluguel da sala", "1234.56"},
+                                                     {"2027-01-21", "NF 7", "Aluguel da sala", "1234.56"},
+                                                     {"2027-02-22", "NF 7", "Aluguel da sala", "1234.56"}}));
+    // Down on the contact chose the supplier, on the category the one after the first.
+    EXPECT_EQ(linhas("SELECT C_CODCON, C_CODCAT FROM tbl_recorrencias"), (std::vector<std::vector<std::string>>{{"2", "2"}}));
+}
+
+TEST_F(RecorrenciasXvfb, AHolidayTypedAndSavedByTheKeyboardAndEscapeCloses) {
+    FCadFeriados::Mostrar();
+    FCadFeriados& f = *FCadFeriados::Instancia();
+    t::settle(400);
+    na_tela(f);
+    EXPECT_EQ(com_teclado(f), "txtNome");
+    digitar("Feriado municipal");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtData");
+    digitar("2501");
+    foto("feriados_0_digitado.png");
+    tecla("Return");  // Enter walks as Tab does
+    tecla("Tab");
+    tecla("Tab");
+    tecla("Tab");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "USBtn(1)");
+    tecla("Return");
+    t::settle(300);
+    EXPECT_EQ(linhas("SELECT C_ANO, C_MES, C_DIA, C_NOME FROM tbl_feriados"),
+              (std::vector<std::vector<std::string>>{{"0", "1", "25", "Feriado municipal"}}));
+    foto("feriados_1_salvo.png");
+    f.Unload();
+}
+
+}  // namespace
+}  // namespace fintaro::testing
