@@ -449,6 +449,30 @@ Revisao revisar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& 
     return r;
 }
 
+std::vector<Aberta> abertas(ado::Connection& c, std::int32_t conta, const extrato::Lancamento& l, int quantas) {
+    Sql sql{c};
+    const std::int64_t v = centavos(l.valor), d = dia(l.data);
+    std::vector<Aberta> out;
+    if (v == 0 || quantas <= 0) return out;
+    const std::string lado = v < 0 ? "((f.C_TIPO = 1 AND f.C_CODCTA = ?) OR (f.C_TIPO = 2 AND f.C_CODCTA = ? AND "
+                                     "IFNULL(f.C_CODCTA_DEST, 0) <> f.C_CODCTA))"
+                                   : "((f.C_TIPO = 0 AND f.C_CODCTA = ?) OR (f.C_TIPO = 2 AND f.C_CODCTA_DEST = ? AND "
+                                     "f.C_CODCTA <> f.C_CODCTA_DEST))";
+    auto rs = sql("SELECT c.C_CODFIN_COMP, DATEDIFF(c.C_DATA, '1899-12-30'), c.C_HISTORICO FROM tbl_financeiro_comp c "
+                  "JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE c.C_CONCLUIDO = 0 AND c.C_DATA BETWEEN ? AND "
+                  "? AND c.C_VALOR = ? AND " + lado + " ORDER BY ABS(DATEDIFF(c.C_DATA, ?)), c.C_CODFIN_COMP LIMIT ?",
+                  {data_sql(d - 60), data_sql(d + 60), de_centavos(std::llabs(v)), conta, conta, data_sql(d), quantas});
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        Aberta a;
+        a.parcela = static_cast<std::int32_t>(i64(rs->Fields(0).Value()));
+        a.data = vb::Date{static_cast<double>(i64(rs->Fields(1).Value()))};
+        a.valor = de_centavos(v);
+        a.historico = rs->Fields(2).Value().to_string();
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
 // --- save ----------------------------------------------------------------------------------
 
 namespace {

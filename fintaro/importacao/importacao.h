@@ -61,6 +61,17 @@ std::int32_t propor_conta(ado::Connection&, const extrato::Extrato&);
 // rules.
 Revisao revisar(ado::Connection&, std::int32_t conta, const extrato::Extrato&);
 
+// The open rows of the account (transfers into or out of it included) of the line's amount
+// and direction within 60 days of its date, the nearest first: what the grid offers when the
+// user makes a line a payment (LinhaRevisao::parcela = Aberta::parcela).
+struct Aberta {
+    std::int32_t parcela = 0;  // C_CODFIN_COMP
+    vb::Date data;
+    vb::Currency valor;  // as the line would be (negative = out)
+    std::string historico;
+};
+std::vector<Aberta> abertas(ado::Connection&, std::int32_t conta, const extrato::Lancamento&, int quantas = 20);
+
 // Writes the batch in one transaction; its code (0 when nothing was left to add: another PC
 // imported every line meanwhile). A line another PC imported meanwhile is left out; a row
 // to pay or pair that changed since the review refuses the whole save (vb::Error naming it).

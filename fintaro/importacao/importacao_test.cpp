@@ -350,6 +350,36 @@ TEST_F(Importacao, ALineOfAnOpenRowsAmountWithinFourDaysPaysItOnTheImportedDateA
     EXPECT_EQ(livros(), antes);
 }
 
+TEST_F(Importacao, TheGridOffersTheAccountsOpenRowsOfTheLinesAmountAndDirectionNearestFirst) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (1, 1, 1, NULL), "
+        "(2, 1, 1, NULL), (3, 0, 1, NULL), (4, 2, 2, 1), (5, 2, 1, 2), (6, 1, 2, NULL), (7, 1, 1, NULL)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(1, 1, '2026-03-20', 'longe', 80, 0), (2, 2, '2026-03-11', 'perto', 80, 0), (3, 3, '2026-03-10', "
+        "'receita', 80, 0), (4, 4, '2026-03-10', 'entra', 80, 0), (5, 5, '2026-03-12', 'sai', 80, 0), "
+        "(6, 6, '2026-03-10', 'outra conta', 80, 0), (7, 7, '2026-03-10', 'paga', 80, 1), "
+        "(8, 1, '2026-06-10', 'depois de 60 dias', 80, 0)");
+    auto historicos = [](const std::vector<Aberta>& v) {
+        std::string s;
+        for (const Aberta& a : v) s += a.historico + ";";
+        return s;
+    };
+    EXPECT_EQ(historicos(abertas(*ConexaoDb, 1, linha(data(2026, 3, 10), -8000, "x"))), "perto;sai;longe;");
+    EXPECT_EQ(historicos(abertas(*ConexaoDb, 1, linha(data(2026, 3, 10), 8000, "x"))), "receita;entra;");
+    EXPECT_EQ(abertas(*ConexaoDb, 1, linha(data(2026, 3, 10), -8000, "x"), 1).size(), 1u);
+    // An ignored line is kept as imported: it does not come back.
+    extrato::Extrato e;
+    e.lancamentos = {linha(data(2026, 3, 10), -123, "Ignorada")};
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    r.linhas[0].acao = Acao::Ignorar;
+    const std::string antes = linhas("SELECT * FROM tbl_financeiro_comp ORDER BY 1");
+    const std::int64_t lote = salvar(*ConexaoDb, r);
+    EXPECT_GT(lote, 0);
+    EXPECT_EQ(linhas("SELECT * FROM tbl_financeiro_comp ORDER BY 1"), antes);
+    EXPECT_EQ(acoes(revisar(*ConexaoDb, 1, e)), (std::vector<Acao>{J}));
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(acoes(revisar(*ConexaoDb, 1, e)), (std::vector<Acao>{N}));
+}
+
 TEST_F(Importacao, TwoLinesOfOneAmountPayTwoRowsNotOneTwice) {
     sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1), (2, 1, 1)");
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR) VALUES (1, 1, '2026-03-05', 50), "
