@@ -896,8 +896,10 @@ Conciliacao conciliar(ado::Connection& c, std::int32_t conta, const extrato::Ext
 std::vector<Regra> regras(ado::Connection& c) {
     Sql sql{c};
     std::vector<Regra> out;
-    auto rs = sql("SELECT C_CODREGRA, C_TEXTO, C_COMECA_COM, IFNULL(C_CODCON, 0), IFNULL(C_CODCAT, 0) FROM "
-                  "tbl_importacao_regras ORDER BY C_TEXTO, C_CODREGRA");
+    // A contact or category deleted since the rule was made is none: a line never gets it.
+    auto rs = sql("SELECT g.C_CODREGRA, g.C_TEXTO, g.C_COMECA_COM, IFNULL(t.C_CODCON, 0), IFNULL(k.C_CODCAT, 0) FROM "
+                  "tbl_importacao_regras g LEFT JOIN tbl_contatos t ON t.C_CODCON = g.C_CODCON LEFT JOIN "
+                  "tbl_categorias k ON k.C_CODCAT = g.C_CODCAT ORDER BY g.C_TEXTO, g.C_CODREGRA");
     for (; !rs->EOF_(); rs->MoveNext()) {
         Regra g;
         g.codigo = static_cast<std::int32_t>(i64(rs->Fields(0).Value()));

@@ -577,6 +577,9 @@ TEST_F(Importacao, RulesProposeContactAndCategoryAndPixLinesProposeTheirContact)
     desfazer(*ConexaoDb, lote);
     EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_contatos"), "2");
     EXPECT_EQ(regras(*ConexaoDb).size(), 3u);
+    // A rule whose category was deleted since proposes none.
+    sql("DELETE FROM tbl_categorias WHERE C_CODCAT = 2");
+    EXPECT_EQ(revisar(*ConexaoDb, 1, e).linhas[0].categoria, 0);
     excluir_regra(*ConexaoDb, mercado);
     EXPECT_EQ(regras(*ConexaoDb).size(), 2u);
     Regra mudada = posto;
