@@ -254,6 +254,7 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_chaves (
   UNIQUE KEY ux_importacao_chaves_conta_chave (C_CODCTA, C_CHAVE),
   KEY ix_importacao_chaves_lote (C_CODLOTE),
   KEY ix_importacao_chaves_parcela (C_CODFIN_COMP),
+  KEY ix_importacao_chaves_lancamento (C_CODFIN),
   KEY ix_importacao_chaves_data (C_DATA)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/base/error.h"
 #include "platform/data/ado_error.h"
@@ -221,6 +222,35 @@ std::string citar(const std::string& historico, std::int64_t data, std::int64_t 
     return "\"" + historico + "\" de " + data_br(data) + " (" + valor_br(valor) + ")";
 }
 
+// The row an imported key of the account stands for, as the grid shows it.
+struct Importada {
+    std::string historico;
+    std::int64_t data = 0, valor = 0;
+};
+
+// Which of `chaves` (as the database keeps them) the account holds already.
+std::unordered_map<std::string, Importada> importadas(Sql& sql, std::int32_t conta, const std::vector<std::string>& chaves) {
+    std::unordered_map<std::string, Importada> out;
+    std::vector<std::string> unicas(chaves);
+    std::sort(unicas.begin(), unicas.end());
+    unicas.erase(std::unique(unicas.begin(), unicas.end()), unicas.end());
+    for (std::size_t ini = 0; ini < unicas.size(); ini += Bloco) {
+        const std::size_t n = std::min(Bloco, unicas.size() - ini);
+        std::vector<vb::Variant> v{conta};
+        for (std::size_t j = 0; j < n; ++j) v.emplace_back(bytes(unicas[ini + j]));
+        auto rs = sql("SELECT HEX(k.C_CHAVE), IFNULL(c.C_HISTORICO, ''), IFNULL(DATEDIFF(c.C_DATA, '1899-12-30'), "
+                      "DATEDIFF(k.C_DATA, '1899-12-30')), IFNULL(CAST(c.C_VALOR * 100 AS SIGNED), 0) "
+                      "FROM tbl_importacao_chaves k LEFT JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
+                      "k.C_CODFIN_COMP WHERE k.C_CODCTA = ? AND k.C_CHAVE IN (" + marcas(n, "?") + ")",
+                      v);
+        for (; !rs->EOF_(); rs->MoveNext())
+            out.emplace(de_hex(rs->Fields(0).Value().to_string()),
+                        Importada{rs->Fields(1).Value().to_string(), i64(rs->Fields(2).Value()),
+                                  i64(rs->Fields(3).Value())});
+    }
+    return out;
+}
+
 }  // namespace
 
 // --- account -------------------------------------------------------------------------------
@@ -294,30 +324,17 @@ Revisao revisar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& 
 
     // Lines already imported into this account.
     {
-        std::unordered_map<std::string, std::size_t> por_chave;
         std::vector<std::string> chaves;
+        for (const auto& lr : r.linhas) chaves.push_back(chave_db(lr.lancamento.chave));
+        const auto ja = importadas(sql, conta, chaves);
         for (std::size_t i = 0; i < r.linhas.size(); ++i) {
-            std::string k = chave_db(r.linhas[i].lancamento.chave);
-            if (por_chave.emplace(k, i).second) chaves.push_back(std::move(k));
-        }
-        for (std::size_t ini = 0; ini < chaves.size(); ini += Bloco) {
-            const std::size_t n = std::min(Bloco, chaves.size() - ini);
-            std::vector<vb::Variant> v{conta};
-            for (std::size_t j = 0; j < n; ++j) v.emplace_back(bytes(chaves[ini + j]));
-            auto rs = sql("SELECT HEX(k.C_CHAVE), IFNULL(c.C_HISTORICO, ''), IFNULL(DATEDIFF(c.C_DATA, '1899-12-30'), "
-                          "DATEDIFF(k.C_DATA, '1899-12-30')), IFNULL(CAST(c.C_VALOR * 100 AS SIGNED), 0) "
-                          "FROM tbl_importacao_chaves k LEFT JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
-                          "k.C_CODFIN_COMP WHERE k.C_CODCTA = ? AND k.C_CHAVE IN (" + marcas(n, "?") + ")",
-                          v);
-            for (; !rs->EOF_(); rs->MoveNext()) {
-                auto it = por_chave.find(de_hex(rs->Fields(0).Value().to_string()));
-                if (it == por_chave.end()) continue;
-                LinhaRevisao& lr = r.linhas[it->second];
-                lr.acao = Acao::JaImportado;
-                lr.casado = rs->Fields(1).Value().to_string();
-                lr.data_casada = vb::Date{static_cast<double>(i64(rs->Fields(2).Value()))};
-                lr.valor_casado = de_centavos(i64(rs->Fields(3).Value()));
-            }
+            auto it = ja.find(chaves[i]);
+            if (it == ja.end()) continue;
+            LinhaRevisao& lr = r.linhas[i];
+            lr.acao = Acao::JaImportado;
+            lr.casado = it->second.historico;
+            lr.data_casada = vb::Date{static_cast<double>(it->second.data)};
+            lr.valor_casado = de_centavos(it->second.valor);
         }
         // A line whose key repeats one of the same file (a reader would number them apart).
         std::set<std::string> vistas;
@@ -481,7 +498,6 @@ namespace {
 struct Gravacao {
     const LinhaRevisao* linha = nullptr;
     std::string chave;
-    std::int64_t codchave = 0;
     int acao = 0;
     std::int32_t codfin = 0, parcela = 0;
     bool criado = false;
@@ -581,13 +597,17 @@ Travada travar(Sql& sql, std::int32_t parcela) {
     return t;
 }
 
-std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r) {
+// Raised inside the save's transaction when another computer's batch took some of its lines
+// meanwhile: everything is taken back and the save runs again without them.
+struct LinhasTomadas {};
+
+std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
+                            const std::unordered_map<std::string, Importada>& tomadas) {
     Sql sql{c};
-    if (sql("SELECT 1 FROM tbl_contas WHERE C_CODCTA = ?", {r.conta})->EOF_())
-        recusar("A conta escolhida para a importação não existe mais.");
     // The lines the batch records, checked before anything is written.
     std::vector<Gravacao> gs;
     std::set<std::int32_t> parcelas;
+    std::unordered_set<std::string> chaves;
     for (const LinhaRevisao& l : r.linhas) {
         if (l.acao == Acao::JaImportado) continue;
         if (l.lancamento.chave.empty()) recusar("A linha " + descrever(l) + " não tem chave de importação.");
@@ -603,50 +623,31 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r) {
         g.linha = &l;
         g.chave = chave_db(l.lancamento.chave);
         g.acao = static_cast<int>(l.acao);
+        // A key twice in the revision is one line; one another computer imported meanwhile, none.
+        if (tomadas.count(g.chave) || !chaves.insert(g.chave).second) continue;
         gs.push_back(std::move(g));
     }
     if (gs.empty()) return 0;
 
     return em_transacao(c, [&]() -> std::int64_t {
+        // Saves into one account one after the other: the account's row is held until the
+        // commit, so the keys another computer's save added are seen here, whole, before
+        // anything is written (and its balance rows are not taken in two orders).
+        if (sql("SELECT C_CODCTA FROM tbl_contas WHERE C_CODCTA = ? FOR UPDATE", {r.conta})->EOF_())
+            recusar("A conta escolhida para a importação não existe mais.");
+        {
+            std::vector<std::string> chaves_gs;
+            for (const Gravacao& g : gs) chaves_gs.push_back(g.chave);
+            const auto ja = importadas(sql, r.conta, chaves_gs);
+            std::erase_if(gs, [&](const Gravacao& g) { return ja.count(g.chave) > 0; });
+            if (gs.empty()) return 0;
+        }
         sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (?, NOW(), ?, 0)",
             {r.conta, ajustar(r.arquivo, 255)});
         const auto lote = static_cast<std::int64_t>(sql.ultimo_id);
 
-        // The keys first: the unique index makes another computer saving the same lines wait
-        // here for its commit, and then its lines are found taken and left out.
-        for (std::size_t ini = 0; ini < gs.size(); ini += Bloco) {
-            const std::size_t n = std::min(Bloco, gs.size() - ini);
-            std::vector<vb::Variant> v;
-            for (std::size_t j = 0; j < n; ++j) {
-                const Gravacao& g = gs[ini + j];
-                v.insert(v.end(), {r.conta, bytes(g.chave), lote, g.acao, data_sql(dia(g.linha->lancamento.data))});
-            }
-            sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA) VALUES " +
-                    marcas(n, "(?, ?, ?, ?, ?)") + " ON DUPLICATE KEY UPDATE C_CODCHAVE = C_CODCHAVE",
-                v);
-        }
-        {
-            std::unordered_map<std::string, std::int64_t> nossas;
-            auto rs = sql("SELECT HEX(C_CHAVE), C_CODCHAVE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote});
-            for (; !rs->EOF_(); rs->MoveNext())
-                nossas.emplace(de_hex(rs->Fields(0).Value().to_string()), i64(rs->Fields(1).Value()));
-            std::erase_if(gs, [&](Gravacao& g) {
-                auto it = nossas.find(g.chave);
-                if (it == nossas.end()) return true;
-                g.codchave = it->second;
-                nossas.erase(it);  // a key twice in the revision: its first line only
-                return false;
-            });
-        }
-        if (gs.empty()) {
-            // Another computer imported every line meanwhile: no batch.
-            sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", {lote});
-            return 0;
-        }
-
         // Contacts the user agreed to make (one per name, an existing one of that name taken).
         std::map<std::string, std::int32_t> novos_contatos;
-        std::set<std::int32_t> contatos_feitos;
         auto contato_de = [&](Gravacao& g) -> std::int32_t {
             const LinhaRevisao& l = *g.linha;
             if (l.contato || !l.criar_contato) return l.contato;
@@ -749,30 +750,31 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r) {
         }
         inserir_lancamentos(sql, novas, chaves_em_sequencia(sql));
 
-        // What each key row did, written in blocks over the rows inserted above.
+        // The keys last, with what each line did. The unique index makes another computer saving
+        // the same lines wait here for its commit; a line it took is then found taken: this
+        // save is taken back whole and made again without such lines.
         for (std::size_t ini = 0; ini < gs.size(); ini += Bloco) {
             const std::size_t n = std::min(Bloco, gs.size() - ini);
             std::vector<vb::Variant> v;
             for (std::size_t j = 0; j < n; ++j) {
                 const Gravacao& g = gs[ini + j];
                 v.insert(v.end(),
-                         {g.codchave, r.conta, bytes(g.chave), lote, chave_ou_nulo(g.codfin), chave_ou_nulo(g.parcela),
-                          g.criado ? 1 : 0, chave_ou_nulo(g.contato_criado), opcional(g.tipo_antes),
-                          opcional(g.conta_antes), opcional(g.dest_antes), opcional(g.contato_antes),
-                          opcional(g.categoria_antes),
+                         {r.conta, bytes(g.chave), lote, g.acao, data_sql(dia(g.linha->lancamento.data)),
+                          chave_ou_nulo(g.codfin), chave_ou_nulo(g.parcela), g.criado ? 1 : 0,
+                          chave_ou_nulo(g.contato_criado), opcional(g.tipo_antes), opcional(g.conta_antes),
+                          opcional(g.dest_antes), opcional(g.contato_antes), opcional(g.categoria_antes),
                           g.data_antes ? vb::Variant(data_sql(*g.data_antes)) : vb::Variant::null()});
             }
-            sql("INSERT INTO tbl_importacao_chaves (C_CODCHAVE, C_CODCTA, C_CHAVE, C_CODLOTE, C_CODFIN, C_CODFIN_COMP, "
-                "C_CRIADO, C_CODCON_CRIADO, C_TIPO_ANTES, C_CODCTA_ANTES, C_CODCTA_DEST_ANTES, C_CODCON_ANTES, "
-                "C_CODCAT_ANTES, C_DATA_ANTES) VALUES " +
-                    marcas(n, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") +
-                    " ON DUPLICATE KEY UPDATE C_CODFIN = VALUES(C_CODFIN), C_CODFIN_COMP = VALUES(C_CODFIN_COMP), "
-                    "C_CRIADO = VALUES(C_CRIADO), C_CODCON_CRIADO = VALUES(C_CODCON_CRIADO), C_TIPO_ANTES = "
-                    "VALUES(C_TIPO_ANTES), C_CODCTA_ANTES = VALUES(C_CODCTA_ANTES), C_CODCTA_DEST_ANTES = "
-                    "VALUES(C_CODCTA_DEST_ANTES), C_CODCON_ANTES = VALUES(C_CODCON_ANTES), C_CODCAT_ANTES = "
-                    "VALUES(C_CODCAT_ANTES), C_DATA_ANTES = VALUES(C_DATA_ANTES)",
+            sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, C_CODFIN, "
+                "C_CODFIN_COMP, C_CRIADO, C_CODCON_CRIADO, C_TIPO_ANTES, C_CODCTA_ANTES, C_CODCTA_DEST_ANTES, "
+                "C_CODCON_ANTES, C_CODCAT_ANTES, C_DATA_ANTES) VALUES " +
+                    marcas(n, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") +
+                    " ON DUPLICATE KEY UPDATE C_CODCHAVE = C_CODCHAVE",
                 v);
         }
+        if (i64(sql("SELECT COUNT(*) FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote})->Fields(0).Value()) !=
+            static_cast<std::int64_t>(gs.size()))
+            throw LinhasTomadas{};
         sql(std::string("UPDATE tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
                         "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN SET k.C_ESTADO = ") +
                 Estado + " WHERE k.C_CODLOTE = ?",
@@ -785,12 +787,19 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r) {
 }  // namespace
 
 std::int64_t salvar(ado::Connection& c, const Revisao& r) {
-    // A deadlock with another computer's save takes the whole transaction back: it is run again.
+    std::unordered_map<std::string, Importada> tomadas;
     for (int tentativa = 1;; ++tentativa) {
         try {
-            return salvar_uma_vez(c, r);
+            return salvar_uma_vez(c, r, tomadas);
+        } catch (const LinhasTomadas&) {
+            if (tentativa >= 5) recusar("Outro usuário está importando este extrato agora. Tente de novo.");
+            Sql sql{c};
+            std::vector<std::string> chaves;
+            for (const auto& l : r.linhas) chaves.push_back(chave_db(l.lancamento.chave));
+            tomadas = importadas(sql, r.conta, chaves);
         } catch (const vb::Error& e) {
-            if (tentativa >= 3 || ado::native_error_of(e) != ErroImpasse) throw;
+            // A deadlock with another computer's save takes the whole transaction back: it is run again.
+            if (tentativa >= 5 || ado::native_error_of(e) != ErroImpasse) throw;
         }
     }
 }
@@ -823,12 +832,15 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
             if (rs->Fields(2).Value().to_string() != rs->Fields(1).Value().to_string())
                 recusar("Não foi possível desfazer a importação: o lançamento " + linha + " foi alterado depois dela.");
         }
-        // Rows the batch added go (the triggers take them out of the balances), rows it paid are
-        // open again on their former date, entries it made transfers are as they were.
-        sql("DELETE c FROM tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN = c.C_CODFIN WHERE "
+        // Entries the batch added go, rows it paid are open again on their former date, entries
+        // it made transfers are as they were. The headers go before their rows: each header's
+        // trigger takes its paid rows out of the balances while they are there to be found
+        // (after them it would search among thousands of rows just deleted), and a row whose
+        // header is gone counts for nothing.
+        sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE "
             "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
             {lote});
-        sql("DELETE f FROM tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN WHERE "
+        sql("DELETE c FROM tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN = c.C_CODFIN WHERE "
             "k.C_CODLOTE = ? AND k.C_CRIADO = 1",
             {lote});
         sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
