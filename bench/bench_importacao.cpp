@@ -22,7 +22,8 @@ namespace {
 
 using namespace fintaro;
 
-constexpr int Conta = 2;  // a checking account of the books with entries all year
+// A checking account of the books with entries all year and instalments left open.
+constexpr int Conta = 5;
 constexpr int Linhas = 10000;
 
 std::string ofx_de(const std::vector<std::string>& transacoes) {
@@ -59,7 +60,7 @@ struct Base {
         auto rs = c->Execute("SELECT YEAR(d.C_DATA + INTERVAL 2 DAY), MONTH(d.C_DATA + INTERVAL 2 DAY), "
                              "DAY(d.C_DATA + INTERVAL 2 DAY), CAST(d.C_VALOR * 100 AS SIGNED), f.C_TIPO FROM "
                              "tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN WHERE "
-                             "d.C_CONCLUIDO = 0 AND d.C_DATA BETWEEN '2024-01-01' AND '2024-12-25' AND f.C_CODCTA = 2 "
+                             "d.C_CONCLUIDO = 0 AND d.C_DATA BETWEEN '2024-01-01' AND '2024-12-25' AND f.C_CODCTA = 5 "
                              "AND f.C_TIPO IN (0, 1) ORDER BY d.C_CODFIN_COMP LIMIT 100");
         for (int i = 0; !rs->EOF_(); rs->MoveNext(), ++i) {
             const long long v = std::stoll(rs->Fields(3).Value().to_string());
@@ -80,6 +81,8 @@ struct Base {
         extrato::Resultado r = extrato::ler(ofx_de(t));
         if (r.erro || r.extratos.size() != 1) std::abort();
         extrato = r.extratos.front();
+        // The account's rows as the main window leaves them, read once.
+        importacao::revisar(*c, Conta, extrato);
     }
 };
 
