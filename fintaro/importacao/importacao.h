@@ -90,6 +90,8 @@ struct Lote {
 // The account's batches, the latest first.
 std::vector<Lote> lotes(ado::Connection&, std::int32_t conta);
 
+// saldo_conta: the account's paid rows up to the day of the statement's balance (its balance
+// now when the statement gives none, and then nothing else is set).
 struct Conciliacao {
     vb::Currency saldo_conta, saldo_extrato, diferenca;  // diferenca = saldo_conta - saldo_extrato
     bool tem_saldo_extrato = false;
