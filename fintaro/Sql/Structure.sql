@@ -214,6 +214,69 @@ CREATE TABLE IF NOT EXISTS tbl_feriados (
   UNIQUE KEY ux_feriados_dia (C_ANO, C_MES, C_DIA)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- Bank statements imported: each save of a statement is one batch of an account.
+CREATE TABLE IF NOT EXISTS tbl_importacao_lotes (
+  C_CODLOTE BIGINT NOT NULL AUTO_INCREMENT,
+  C_CODCTA INT NOT NULL DEFAULT 0,
+  C_DATA DATETIME NULL DEFAULT NULL,
+  C_ARQUIVO VARCHAR(255) NOT NULL DEFAULT '',
+  C_LINHAS INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (C_CODLOTE),
+  KEY ix_importacao_lotes_conta (C_CODCTA)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The import key of each statement line imported into an account, unique per account so that
+-- two computers saving the same file at once add each line once. Kept as bytes: two keys that
+-- differ only in letter case or in trailing blanks are two lines. C_ACAO says what its batch
+-- did (0 new entry, 1 row paid, 2 transfer, 4 ignored); the row it made, paid or paired is
+-- C_CODFIN/C_CODFIN_COMP, C_CRIADO when the batch added that entry. The *_ANTES columns keep
+-- what a paid or paired row held before, C_ESTADO a digest of the row as the batch left it:
+-- the undo puts back the one and is refused when the row no longer matches the other.
+CREATE TABLE IF NOT EXISTS tbl_importacao_chaves (
+  C_CODCHAVE BIGINT NOT NULL AUTO_INCREMENT,
+  C_CODCTA INT NOT NULL DEFAULT 0,
+  C_CHAVE VARBINARY(3000) NOT NULL,
+  C_CODLOTE BIGINT NOT NULL DEFAULT 0,
+  C_ACAO INT NOT NULL DEFAULT 0,
+  C_DATA DATE NULL DEFAULT NULL,
+  C_CODFIN INT NULL DEFAULT NULL,
+  C_CODFIN_COMP INT NULL DEFAULT NULL,
+  C_CRIADO TINYINT NOT NULL DEFAULT 0,
+  C_CODCON_CRIADO INT NULL DEFAULT NULL,
+  C_TIPO_ANTES INT NULL DEFAULT NULL,
+  C_CODCTA_ANTES INT NULL DEFAULT NULL,
+  C_CODCTA_DEST_ANTES INT NULL DEFAULT NULL,
+  C_CODCON_ANTES INT NULL DEFAULT NULL,
+  C_CODCAT_ANTES INT NULL DEFAULT NULL,
+  C_DATA_ANTES DATE NULL DEFAULT NULL,
+  C_ESTADO CHAR(32) NOT NULL DEFAULT '',
+  PRIMARY KEY (C_CODCHAVE),
+  UNIQUE KEY ux_importacao_chaves_conta_chave (C_CODCTA, C_CHAVE),
+  KEY ix_importacao_chaves_lote (C_CODLOTE),
+  KEY ix_importacao_chaves_parcela (C_CODFIN_COMP),
+  KEY ix_importacao_chaves_lancamento (C_CODFIN),
+  KEY ix_importacao_chaves_data (C_DATA)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The user's rules for imported lines: a description that contains (or starts with) the text
+-- proposes the contact and category. One rule per text.
+CREATE TABLE IF NOT EXISTS tbl_importacao_regras (
+  C_CODREGRA INT NOT NULL AUTO_INCREMENT,
+  C_TEXTO VARCHAR(255) NOT NULL DEFAULT '',
+  C_COMECA_COM TINYINT NOT NULL DEFAULT 0,
+  C_CODCON INT NULL DEFAULT NULL,
+  C_CODCAT INT NULL DEFAULT NULL,
+  PRIMARY KEY (C_CODREGRA),
+  UNIQUE KEY ux_importacao_regras_texto (C_TEXTO, C_COMECA_COM)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The column mapping the user made for an account's CSV files of no known bank.
+CREATE TABLE IF NOT EXISTS tbl_importacao_mapeamentos (
+  C_CODCTA INT NOT NULL,
+  C_MAPEAMENTO TEXT NOT NULL,
+  PRIMARY KEY (C_CODCTA)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
 -- Balance of an account: paid income - paid expenses - paid transfers out + paid transfers in;
 -- the total adds the credit limit.
 --

@@ -230,6 +230,15 @@ const char* const SemDestino[][2] = {
      "EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA_DEST)) OR (t.C_CODCAT IS NOT NULL AND NOT "
      "EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT))"},
     {"tbl_financeiro_comp", "NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = t.C_CODFIN)"},
+    // The statement import's tables (added later: a backup of an earlier version has none).
+    {"tbl_importacao_lotes", "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)"},
+    {"tbl_importacao_chaves",
+     "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA) OR NOT EXISTS (SELECT 1 FROM "
+     "tbl_importacao_lotes l WHERE l.C_CODLOTE = t.C_CODLOTE AND l.C_CODCTA = t.C_CODCTA)"},
+    {"tbl_importacao_regras",
+     "(t.C_CODCON IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_contatos c WHERE c.C_CODCON = t.C_CODCON)) OR "
+     "(t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT))"},
+    {"tbl_importacao_mapeamentos", "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)"},
 };
 
 // What the program never writes: an entry kind outside 0 to 2, an instalment neither open (0)
@@ -246,7 +255,9 @@ struct Regra {
 const Regra RegraTipo{"tbl_financeiro", "C_CODFIN", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1, 2)"};
 const Regra RegraSituacao{"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a situação", "C_CONCLUIDO",
                           "t.C_CONCLUIDO NOT IN (0, 1)"};
-const Regra* const Regras[] = {&RegraTipo, &RegraSituacao};
+const Regra RegraAcaoImportada{"tbl_importacao_chaves", "C_CODCHAVE", "tem a ação", "C_ACAO",
+                               "t.C_ACAO NOT IN (0, 1, 2, 4)"};
+const Regra* const Regras[] = {&RegraTipo, &RegraSituacao, &RegraAcaoImportada};
 
 // The rows of the staging database that the books may hold but point nowhere or carry a date
 // that is not one, told when the restore ends.

@@ -1,0 +1,746 @@
+// The statement import against the program's database on the private MariaDB server: files
+// read by the statement readers, reviewed against the books and saved as batches; re-imports,
+// overlapping files, identical lines, repeated FITIDs, transfers imported from both sides in
+// either order, payments of open rows, undo (and its refusal after an edit), two computers
+// saving the same file at once, rules, mappings, the reconciliation, and the new tables in
+// the backup and the restore.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fintaro/extrato/extrato.h"
+#include "fintaro/importacao/importacao.h"
+#include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
+#include "fintaro/maintenance/maintenance_testing.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/esquema.h"
+#include "pelisk2012/foundation/qj_mysql.h"
+#include "platform/archive/zip_archive.h"
+#include "platform/base/error.h"
+#include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
+#include "platform/data/recordset.h"
+#include "platform/vb/runtime.h"
+
+namespace fintaro::importacao {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One OFX line: date "AAAAMMDD", amount as the bank writes it, FITID (empty: none), memo.
+struct Trn {
+    std::string data, valor, fitid, memo;
+};
+
+std::string ofx(const std::string& banco, const std::string& conta, const std::vector<Trn>& linhas,
+                const std::string& saldo = {}, const std::string& data_saldo = "20260331") {
+    std::string s =
+        "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
+        "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>\r\n<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0"
+        "<SEVERITY>INFO</STATUS><DTSERVER>20260401<LANGUAGE>POR</SONRS></SIGNONMSGSRSV1>\r\n<BANKMSGSRSV1><STMTTRNRS>"
+        "<TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>\r\n<STMTRS><CURDEF>BRL<BANKACCTFROM><BANKID>" +
+        banco + "<BRANCHID>1234<ACCTID>" + conta +
+        "<ACCTTYPE>CHECKING</BANKACCTFROM>\r\n<BANKTRANLIST><DTSTART>20260101<DTEND>20260331\r\n";
+    for (const Trn& t : linhas) {
+        s += "<STMTTRN><TRNTYPE>" + std::string(t.valor[0] == '-' ? "DEBIT" : "CREDIT") + "<DTPOSTED>" + t.data +
+             "120000[-3:BRT]<TRNAMT>" + t.valor;
+        if (!t.fitid.empty()) s += "<FITID>" + t.fitid;
+        s += "<MEMO>" + t.memo + "</STMTTRN>\r\n";
+    }
+    s += "</BANKTRANLIST>";
+    if (!saldo.empty()) s += "<LEDGERBAL><BALAMT>" + saldo + "<DTASOF>" + data_saldo + "</LEDGERBAL>";
+    s += "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
+    return s;
+}
+
+extrato::Extrato ler(const std::string& texto) {
+    extrato::Resultado r = extrato::ler(texto);
+    EXPECT_FALSE(r.erro) << (r.erro ? r.erro->motivo : "");
+    EXPECT_EQ(r.extratos.size(), 1u);
+    return r.extratos.empty() ? extrato::Extrato{} : r.extratos.front();
+}
+
+vb::Date data(int a, int m, int d) { return vb::Date{static_cast<double>(vb::days_from_civil(a, m, d))}; }
+
+// A statement line built directly (key as the readers make one without a FITID).
+extrato::Lancamento linha(vb::Date d, std::int64_t centavos, const std::string& descricao) {
+    extrato::Lancamento l;
+    l.data = d;
+    l.valor = vb::Currency::from_scaled(centavos * 100);
+    l.descricao = descricao;
+    l.chave = std::to_string(static_cast<long long>(d.serial)) + "|" + std::to_string(centavos) + "|" + descricao + "#1";
+    return l;
+}
+
+class Importacao : public testing::ManutencaoTest {
+protected:
+    void SetUp() override {
+        ManutencaoTest::SetUp();
+        cs_ = abrir_base("fintaro_importacao");
+        SetUpTabelas();
+    }
+    // The fixture's accounts, contacts and categories.
+    void SetUpTabelas() {
+        sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_CODBAN, C_AGENCIA, C_CONTA_CARTAO, C_INATIVO) VALUES "
+            "(1, 'Corrente Bradesco', 237, '1234-5', '98765-4', 0), (2, 'Poupança Itaú', 341, '0500', '11223-3', 0), "
+            "(3, 'Cartão Nubank', 260, '', '5162 9999 8888 4321', 0), (4, 'Antiga', 237, '1234', '55555-5', 1), "
+            "(5, 'Corrente BB', 1, '3030-1', '40404-0', 0)");
+        sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME) VALUES (1, 'Mercado Bom'), (2, 'Ana Lima')");
+        sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Alimentação'), (2, 'Combustível')");
+    }
+    void sql(const std::string& s) { ConexaoDb->Execute(s); }
+    std::string valor(const std::string& consulta) {
+        auto rs = ConexaoDb->Execute(consulta);
+        if (rs->EOF_()) return "(nada)";
+        vb::Variant v = rs->Fields(0).Value();
+        return v.is_null() ? "NULL" : v.to_string();
+    }
+    std::string linhas(const std::string& consulta) {
+        auto rs = ConexaoDb->Execute(consulta);
+        std::string out;
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            for (std::size_t i = 0; i < rs->FieldCount(); ++i) {
+                vb::Variant v = rs->Fields(i).Value();
+                out += (v.is_null() ? std::string("NULL") : v.to_string()) + "|";
+            }
+            out += "\n";
+        }
+        return out;
+    }
+    std::int64_t contar(const std::string& tabela) { return std::stoll(valor("SELECT COUNT(*) FROM " + tabela)); }
+    // Every table the import writes or changes, as rows, for "nothing changed".
+    std::string livros() {
+        return linhas("SELECT * FROM tbl_financeiro ORDER BY C_CODFIN") +
+               linhas("SELECT * FROM tbl_financeiro_comp ORDER BY C_CODFIN_COMP") +
+               linhas("SELECT * FROM tbl_contatos ORDER BY C_CODCON") + linhas("SELECT * FROM SALDOCONTAS") +
+               linhas("SELECT C_CODCTA, HEX(C_CHAVE), C_CODLOTE, C_ACAO FROM tbl_importacao_chaves ORDER BY "
+                      "C_CODCHAVE") +
+               linhas("SELECT C_CODLOTE, C_CODCTA, C_LINHAS FROM tbl_importacao_lotes ORDER BY C_CODLOTE");
+    }
+    std::string saldo(int conta) {
+        return valor("SELECT CAST(C_SALDO AS CHAR) FROM SALDOCONTAS WHERE C_CODCTA = " + std::to_string(conta));
+    }
+    // The balance from every paid row, as the full sum counts it.
+    std::string saldo_completo(int conta) {
+        return valor("SELECT CAST(IFNULL(SUM(C_SALDO), 0) AS CHAR) FROM SALDOCONTAS_PAGOS WHERE C_CODCTA = " + std::to_string(conta));
+    }
+    std::int64_t importar(int conta, const extrato::Extrato& e, std::vector<Acao>* acoes = nullptr) {
+        Revisao r = revisar(*ConexaoDb, conta, e);
+        if (acoes)
+            for (const auto& l : r.linhas) acoes->push_back(l.acao);
+        return salvar(*ConexaoDb, r);
+    }
+    static std::vector<Acao> acoes(const Revisao& r) {
+        std::vector<Acao> v;
+        for (const auto& l : r.linhas) v.push_back(l.acao);
+        return v;
+    }
+    vb::Ref<ado::Connection> outra_conexao() {
+        vb::Ref<ado::Connection> c(new ado::Connection());
+        c->CursorLocation = ado::adUseClient;
+        c->Open(cs_);
+        return c;
+    }
+
+    std::string cs_;
+};
+
+constexpr Acao N = Acao::Novo, P = Acao::Pagamento, T = Acao::Transferencia, J = Acao::JaImportado;
+
+// --- keys: re-import, overlap, identical lines, repeated FITID ---
+
+TEST_F(Importacao, ReimportingAFileAddsNothingAndThreeMonthsThenNinetyDaysAddOnlyTheMissingLines) {
+    const std::vector<Trn> jan = {{"20260105", "-12.34", "A1", "Padaria"}, {"20260110", "1500.00", "A2", "Salário"},
+                                  {"20260120", "-80.5", "A3", "Farmácia"}};
+    const std::vector<Trn> fev = {{"20260203", "-45,10", "B1", "Posto"}, {"20260215", "-9.99", "B2", "Streaming"}};
+    const std::vector<Trn> mar = {{"20260301", "-300.00", "C1", "Aluguel"}, {"20260331", "+15", "C2", "Rendimento"}};
+    for (const auto* mes : {&jan, &fev, &mar}) EXPECT_GT(importar(1, ler(ofx("0237", "98765-4", *mes))), 0);
+    EXPECT_EQ(contar("tbl_financeiro"), 7);
+
+    // The month files again: each line is already there, nothing saved.
+    Revisao de_novo = revisar(*ConexaoDb, 1, ler(ofx("0237", "98765-4", fev)));
+    EXPECT_EQ(acoes(de_novo), (std::vector<Acao>{J, J}));
+    EXPECT_EQ(de_novo.linhas[0].casado, "Posto");
+    const std::string antes = livros();
+    EXPECT_EQ(salvar(*ConexaoDb, de_novo), 0);
+    EXPECT_EQ(livros(), antes);
+
+    // 90 days over them with two lines the month files did not have.
+    std::vector<Trn> trimestre = jan;
+    trimestre.push_back({"20260128", "-7.00", "A4", "Estacionamento"});
+    trimestre.insert(trimestre.end(), fev.begin(), fev.end());
+    trimestre.insert(trimestre.end(), mar.begin(), mar.end());
+    trimestre.push_back({"20260331", "-1234.56", "C3", "Seguro"});
+    std::vector<Acao> vistas;
+    EXPECT_GT(importar(1, ler(ofx("0237", "98765-4", trimestre)), &vistas), 0);
+    EXPECT_EQ(vistas, (std::vector<Acao>{J, J, J, N, J, J, J, J, N}));
+    EXPECT_EQ(contar("tbl_financeiro"), 9);
+    EXPECT_EQ(valor("SELECT CAST(C_VALOR AS CHAR) FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Seguro'"), "1234.56");
+    EXPECT_EQ(saldo(1), "-174.49");
+    EXPECT_EQ(saldo(1), saldo_completo(1));
+    // And the 90 days once more: nothing.
+    EXPECT_EQ(importar(1, ler(ofx("0237", "98765-4", trimestre))), 0);
+    EXPECT_EQ(contar("tbl_financeiro"), 9);
+}
+
+TEST_F(Importacao, GenuineIdenticalLinesStayTwoAndARepeatedFitidWithAnotherAmountIsTwoLines) {
+    struct Caso {
+        const char* nome;
+        std::vector<Trn> linhas;
+        int entradas;
+    };
+    const std::vector<Caso> casos = {
+        {"two identical purchases, same FITID", {{"20260305", "-25.00", "X9", "Lanche"}, {"20260305", "-25.00", "X9", "Lanche"}}, 2},
+        {"one FITID, three amounts",
+         {{"20260306", "-10.00", "R1", "Tarifa"}, {"20260306", "-20.00", "R1", "Tarifa"}, {"20260306", "-30.00", "R1", "Tarifa"}},
+         3},
+        {"identical lines without FITID", {{"20260307", "-5.00", "", "Café"}, {"20260307", "-5.00", "", "Café"}}, 2},
+    };
+    std::int64_t total = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const extrato::Extrato e = ler(ofx("0237", "98765-4", c.linhas));
+        EXPECT_GT(importar(1, e), 0);
+        total += c.entradas;
+        EXPECT_EQ(contar("tbl_financeiro"), total);
+        // Read again: the same lines, nothing more.
+        EXPECT_EQ(importar(1, e), 0);
+        EXPECT_EQ(contar("tbl_financeiro"), total);
+    }
+    EXPECT_EQ(saldo(1), "-120.00");
+    // The same key in another account is another line.
+    EXPECT_GT(importar(2, ler(ofx("0341", "11223-3", casos[0].linhas))), 0);
+    EXPECT_EQ(contar("tbl_financeiro"), total + 2);
+}
+
+TEST_F(Importacao, KeysDifferingOnlyInCaseOrTrailingBlanksAreTwoLinesAndALongKeyIsKept) {
+    extrato::Extrato e;
+    for (const std::string& k : {std::string("abc#1"), std::string("ABC#1"), std::string("abc #1"),
+                                 std::string(4000, 'k') + "#1", std::string(4000, 'k') + "#2"}) {
+        extrato::Lancamento l = linha(data(2026, 3, 9), -100, "Linha " + std::to_string(k.size()));
+        l.chave = k;
+        e.lancamentos.push_back(l);
+    }
+    EXPECT_GT(importar(1, e), 0);
+    EXPECT_EQ(contar("tbl_financeiro"), 5);
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    EXPECT_EQ(acoes(r), (std::vector<Acao>{J, J, J, J, J}));
+}
+
+// --- transfers ---
+
+TEST_F(Importacao, ALineLeavingOneAccountAndTheLineEnteringAnotherBecomeOneTransferInEitherOrder) {
+    const std::string saida = ofx("0237", "98765-4", {{"20260310", "-500.00", "T1", "TED enviada"}});
+    const std::string entrada = ofx("0341", "11223-3", {{"20260312", "500.00", "T2", "TED recebida"}});
+    struct Caso {
+        const char* nome;
+        int primeira_conta;
+        std::string primeiro;
+        int segunda_conta;
+        std::string segundo;
+    };
+    for (const Caso& c : {Caso{"leaving first", 1, saida, 2, entrada}, Caso{"entering first", 2, entrada, 1, saida}}) {
+        SCOPED_TRACE(c.nome);
+        abrir_base("fintaro_importacao");
+        SetUpTabelas();
+        const std::int64_t l1 = importar(c.primeira_conta, ler(c.primeiro));
+        ASSERT_GT(l1, 0);
+        Revisao r = revisar(*ConexaoDb, c.segunda_conta, ler(c.segundo));
+        ASSERT_EQ(acoes(r), (std::vector<Acao>{T}));
+        EXPECT_EQ(r.linhas[0].conta_par, c.primeira_conta);
+        const std::int64_t l2 = salvar(*ConexaoDb, r);
+        ASSERT_GT(l2, 0);
+        // One transfer from the account the money left, as the transfer form writes it.
+        EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_MODO_FORMULARIO FROM "
+                         "tbl_financeiro"),
+                  "2|1|2|NULL|NULL|0|\n");
+        EXPECT_EQ(contar("tbl_financeiro_comp"), 1);
+        EXPECT_EQ(saldo(1), "-500.00");
+        EXPECT_EQ(saldo(2), "500.00");
+        EXPECT_EQ(saldo(1), saldo_completo(1));
+        // Both files again: both lines already there.
+        EXPECT_EQ(acoes(revisar(*ConexaoDb, 1, ler(saida))), (std::vector<Acao>{J}));
+        EXPECT_EQ(acoes(revisar(*ConexaoDb, 2, ler(entrada))), (std::vector<Acao>{J}));
+
+        // The first batch cannot go while the second uses its row; the second can, and then
+        // the first line is the entry it was.
+        try {
+            desfazer(*ConexaoDb, l1);
+            ADD_FAILURE() << "undo of the first batch was not refused";
+        } catch (const vb::Error& e) {
+            EXPECT_NE(e.description().find("TED"), std::string::npos) << e.description();
+        }
+        desfazer(*ConexaoDb, l2);
+        EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCTA, C_CODCTA_DEST FROM tbl_financeiro"),
+                  c.primeira_conta == 1 ? "1|1|NULL|\n" : "0|2|NULL|\n");
+        desfazer(*ConexaoDb, l1);
+        EXPECT_EQ(contar("tbl_financeiro") + contar("tbl_financeiro_comp") + contar("tbl_importacao_chaves"), 0);
+        EXPECT_EQ(saldo(1), "0.00");
+        EXPECT_EQ(saldo(2), "0.00");
+    }
+}
+
+TEST_F(Importacao, ATransferChosenInTheGridIsMadeAndTheOtherAccountsLineLaterPairsWithIt) {
+    extrato::Extrato e;
+    e.lancamentos.push_back(linha(data(2026, 3, 10), -20000, "Aplicação"));
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    r.linhas[0].acao = Acao::Transferencia;
+    r.linhas[0].conta_par = 2;
+    ASSERT_GT(salvar(*ConexaoDb, r), 0);
+    EXPECT_EQ(linhas("SELECT C_TIPO, C_CODCTA, C_CODCTA_DEST FROM tbl_financeiro"), "2|1|2|\n");
+    extrato::Extrato poupanca;
+    poupanca.lancamentos.push_back(linha(data(2026, 3, 11), 20000, "Aplicação recebida"));
+    Revisao r2 = revisar(*ConexaoDb, 2, poupanca);
+    EXPECT_EQ(acoes(r2), (std::vector<Acao>{T}));
+    ASSERT_GT(salvar(*ConexaoDb, r2), 0);
+    EXPECT_EQ(contar("tbl_financeiro"), 1);
+    EXPECT_EQ(saldo(2), "200.00");
+    // A transfer to the same account, or to none, is refused before anything is written.
+    r.linhas[0].conta_par = 1;
+    r.linhas[0].lancamento.chave = "outra#1";
+    EXPECT_THROW(salvar(*ConexaoDb, r), vb::Error);
+    EXPECT_EQ(contar("tbl_importacao_lotes"), 2);
+}
+
+// --- payments ---
+
+TEST_F(Importacao, ALineOfAnOpenRowsAmountWithinFourDaysPaysItOnTheImportedDateAndUndoOpensItAgain) {
+    // An expense in two instalments (8 March and 8 April), an open income, a paid expense.
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+        "(1, 1, 1, 1, 1, 1), (2, 0, 1, 2, NULL, 0), (3, 1, 1, NULL, NULL, 0)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(10, 1, '2026-03-08', 'Escola 1/2', 150, 0), (11, 1, '2026-04-08', 'Escola 2/2', 150, 0), "
+        "(12, 2, '2026-03-20', 'Consultoria', 200, 0), (13, 3, '2026-03-09', 'Luz', 99.9, 1)");
+    const std::string antes = livros();
+    struct Caso {
+        extrato::Lancamento l;
+        Acao acao;
+        std::int32_t parcela;
+    };
+    const std::vector<Caso> casos = {
+        {linha(data(2026, 3, 12), -15000, "Escola março"), P, 10},   // 4 days after its date
+        {linha(data(2026, 4, 3), -15000, "Escola abril"), Acao::Novo, 0},  // 5 days before
+        {linha(data(2026, 3, 16), 20000, "TED cliente"), P, 12},     // income, 4 days before
+        {linha(data(2026, 3, 9), -9990, "Luz"), Acao::Novo, 0},      // already paid: a new entry
+        {linha(data(2026, 3, 20), -20000, "Saque"), Acao::Novo, 0},  // the income's amount, out
+    };
+    extrato::Extrato e;
+    for (const Caso& c : casos) e.lancamentos.push_back(c.l);
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r.linhas[i].acao, casos[i].acao);
+        EXPECT_EQ(r.linhas[i].parcela, casos[i].parcela);
+    }
+    EXPECT_EQ(r.linhas[0].casado, "Escola 1/2");
+    const std::int64_t lote = salvar(*ConexaoDb, r);
+    EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, CAST(C_DATA AS CHAR), C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN_COMP IN "
+                     "(10, 11, 12) ORDER BY 1"),
+              "10|2026-03-12|1|\n11|2026-04-08|0|\n12|2026-03-16|1|\n");
+    EXPECT_EQ(contar("tbl_financeiro"), 6);  // the three new lines only
+    EXPECT_EQ(saldo(1), saldo_completo(1));
+    EXPECT_EQ(saldo(1), "-499.80");
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(livros(), antes);
+}
+
+TEST_F(Importacao, TheGridOffersTheAccountsOpenRowsOfTheLinesAmountAndDirectionNearestFirst) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (1, 1, 1, NULL), "
+        "(2, 1, 1, NULL), (3, 0, 1, NULL), (4, 2, 2, 1), (5, 2, 1, 2), (6, 1, 2, NULL), (7, 1, 1, NULL)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(1, 1, '2026-03-20', 'longe', 80, 0), (2, 2, '2026-03-11', 'perto', 80, 0), (3, 3, '2026-03-10', "
+        "'receita', 80, 0), (4, 4, '2026-03-10', 'entra', 80, 0), (5, 5, '2026-03-12', 'sai', 80, 0), "
+        "(6, 6, '2026-03-10', 'outra conta', 80, 0), (7, 7, '2026-03-10', 'paga', 80, 1), "
+        "(8, 1, '2026-06-10', 'depois de 60 dias', 80, 0)");
+    auto historicos = [](const std::vector<Aberta>& v) {
+        std::string s;
+        for (const Aberta& a : v) s += a.historico + ";";
+        return s;
+    };
+    EXPECT_EQ(historicos(abertas(*ConexaoDb, 1, linha(data(2026, 3, 10), -8000, "x"))), "perto;sai;longe;");
+    EXPECT_EQ(historicos(abertas(*ConexaoDb, 1, linha(data(2026, 3, 10), 8000, "x"))), "receita;entra;");
+    EXPECT_EQ(abertas(*ConexaoDb, 1, linha(data(2026, 3, 10), -8000, "x"), 1).size(), 1u);
+    // An ignored line is kept as imported: it does not come back.
+    extrato::Extrato e;
+    e.lancamentos = {linha(data(2026, 3, 10), -123, "Ignorada")};
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    r.linhas[0].acao = Acao::Ignorar;
+    const std::string antes = linhas("SELECT * FROM tbl_financeiro_comp ORDER BY 1");
+    const std::int64_t lote = salvar(*ConexaoDb, r);
+    EXPECT_GT(lote, 0);
+    EXPECT_EQ(linhas("SELECT * FROM tbl_financeiro_comp ORDER BY 1"), antes);
+    EXPECT_EQ(acoes(revisar(*ConexaoDb, 1, e)), (std::vector<Acao>{J}));
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(acoes(revisar(*ConexaoDb, 1, e)), (std::vector<Acao>{N}));
+}
+
+TEST_F(Importacao, TwoLinesOfOneAmountPayTwoRowsNotOneTwice) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1), (2, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR) VALUES (1, 1, '2026-03-05', 50), "
+        "(2, 2, '2026-03-07', 50)");
+    extrato::Extrato e;
+    e.lancamentos = {linha(data(2026, 3, 6), -5000, "a"), linha(data(2026, 3, 6), -5000, "b"),
+                     linha(data(2026, 3, 6), -5000, "c")};
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    EXPECT_EQ(acoes(r), (std::vector<Acao>{P, P, N}));
+    EXPECT_NE(r.linhas[0].parcela, r.linhas[1].parcela);
+    // The grid pointing two lines at one row is refused before anything is written.
+    r.linhas[1].parcela = r.linhas[0].parcela;
+    const std::string antes = livros();
+    EXPECT_THROW(salvar(*ConexaoDb, r), vb::Error);
+    EXPECT_EQ(livros(), antes);
+}
+
+TEST_F(Importacao, ARowPaidByAnotherUserSinceTheReviewRefusesTheWholeSave) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR) VALUES "
+        "(1, 1, '2026-03-05', 'Condomínio', 700)");
+    extrato::Extrato e;
+    e.lancamentos = {linha(data(2026, 3, 2), -1000, "Padaria"), linha(data(2026, 3, 6), -70000, "Condomínio março")};
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    ASSERT_EQ(acoes(r), (std::vector<Acao>{N, P}));
+    sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN_COMP = 1");
+    const std::string antes = livros();
+    try {
+        salvar(*ConexaoDb, r);
+        ADD_FAILURE() << "saved";
+    } catch (const vb::Error& erro) {
+        EXPECT_NE(erro.description().find("Condomínio"), std::string::npos) << erro.description();
+    }
+    EXPECT_EQ(livros(), antes);
+}
+
+// --- undo ---
+
+TEST_F(Importacao, UndoRemovesExactlyTheBatchAndIsRefusedNamingTheRowChangedSince) {
+    const extrato::Extrato e = ler(ofx("0237", "98765-4",
+                                       {{"20260302", "-10.00", "U1", "Padaria"}, {"20260303", "-20.00", "U2", "Mercado"},
+                                        {"20260304", "30.00", "U3", "Pix recebido - Ana Lima"}}));
+    const std::int64_t primeiro = importar(1, e);
+    const std::string depois_do_primeiro = livros();
+    const std::int64_t segundo =
+        importar(1, ler(ofx("0237", "98765-4", {{"20260305", "-40.00", "U4", "Farmácia"}})));
+    ASSERT_GT(segundo, 0);
+    EXPECT_EQ(lotes(*ConexaoDb, 1).size(), 2u);
+    EXPECT_EQ(lotes(*ConexaoDb, 1)[0].codigo, segundo);
+    EXPECT_EQ(lotes(*ConexaoDb, 1)[1].linhas, 3);
+
+    struct Mudanca {
+        const char* nome;
+        std::string faz, desfaz;
+        const char* citado;
+    };
+    const std::vector<Mudanca> mudancas = {
+        {"history", "UPDATE tbl_financeiro_comp SET C_HISTORICO = 'Mercado X' WHERE C_HISTORICO = 'Mercado'",
+         "UPDATE tbl_financeiro_comp SET C_HISTORICO = 'Mercado' WHERE C_HISTORICO = 'Mercado X'", "Mercado X"},
+        {"amount", "UPDATE tbl_financeiro_comp SET C_VALOR = 21 WHERE C_HISTORICO = 'Mercado'",
+         "UPDATE tbl_financeiro_comp SET C_VALOR = 20 WHERE C_HISTORICO = 'Mercado'", "Mercado"},
+        {"paid state", "UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 0 WHERE C_HISTORICO = 'Padaria'",
+         "UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_HISTORICO = 'Padaria'", "Padaria"},
+        {"category", "UPDATE tbl_financeiro SET C_CODCAT = 1 WHERE C_CODFIN = (SELECT C_CODFIN FROM "
+                     "tbl_financeiro_comp WHERE C_HISTORICO = 'Padaria')",
+         "UPDATE tbl_financeiro SET C_CODCAT = NULL WHERE C_CODFIN = (SELECT C_CODFIN FROM tbl_financeiro_comp "
+         "WHERE C_HISTORICO = 'Padaria')",
+         "Padaria"},
+        {"a row added to the entry", "INSERT INTO tbl_financeiro_comp (C_CODFIN, C_HISTORICO, C_VALOR) SELECT "
+                                     "C_CODFIN, 'extra', 1 FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Mercado'",
+         "DELETE FROM tbl_financeiro_comp WHERE C_HISTORICO = 'extra'", "Mercado"},
+    };
+    for (const Mudanca& m : mudancas) {
+        SCOPED_TRACE(m.nome);
+        sql(m.faz);
+        const std::string mudado = livros();
+        try {
+            desfazer(*ConexaoDb, primeiro);
+            ADD_FAILURE() << "undo was not refused";
+        } catch (const vb::Error& erro) {
+            EXPECT_NE(erro.description().find(m.citado), std::string::npos) << erro.description();
+        }
+        EXPECT_EQ(livros(), mudado);
+        sql(m.desfaz);
+    }
+    // A row deleted since: refused too.
+    const std::string cod = valor("SELECT C_CODFIN FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Padaria'");
+    const std::string linha_apagada = linhas("SELECT * FROM tbl_financeiro_comp WHERE C_CODFIN = " + cod);
+    sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN = " + cod);
+    EXPECT_THROW(desfazer(*ConexaoDb, primeiro), vb::Error);
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, "
+        "C_CONCLUIDO) SELECT C_CODFIN_COMP, C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO "
+        "FROM (SELECT " + std::string(linha_apagada.substr(0, linha_apagada.find('|'))) +
+        " AS C_CODFIN_COMP, " + cod + " AS C_CODFIN, '2026-03-02' AS C_DATA, 'U1' AS C_NUMERO_DOCUMENTO, 'Padaria' AS "
+        "C_HISTORICO, 10 AS C_VALOR, 1 AS C_CONCLUIDO) x");
+
+    // Put back as it was: the second batch goes, then the first, and the books are as before each.
+    desfazer(*ConexaoDb, segundo);
+    EXPECT_EQ(livros(), depois_do_primeiro);
+    desfazer(*ConexaoDb, primeiro);
+    EXPECT_EQ(contar("tbl_financeiro") + contar("tbl_importacao_chaves") + contar("tbl_importacao_lotes"), 0);
+    EXPECT_EQ(saldo(1), "0.00");
+    EXPECT_THROW(desfazer(*ConexaoDb, primeiro), vb::Error);
+    // Undone, the file imports again whole.
+    EXPECT_GT(importar(1, e), 0);
+    EXPECT_EQ(contar("tbl_financeiro"), 3);
+}
+
+// --- two computers ---
+
+TEST_F(Importacao, TwoComputersSavingTheSameFileAtOnceAddEachLineOnce) {
+    std::vector<Trn> trn;
+    for (int i = 0; i < 1200; ++i)
+        trn.push_back({"202603" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(1 + i % 28),
+                       "-" + std::to_string(1 + i % 97) + ".25", "F" + std::to_string(i), "Compra " + std::to_string(i)});
+    const extrato::Extrato e = ler(ofx("0237", "98765-4", trn));
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        SCOPED_TRACE(rodada);
+        abrir_base("fintaro_importacao");
+        SetUpTabelas();
+        auto a = outra_conexao(), b = outra_conexao();
+        // Both reviewed before either saved: each sees every line new.
+        Revisao ra = revisar(*a, 1, e), rb = revisar(*b, 1, e);
+        // The second computer's file holds one line more.
+        extrato::Lancamento extra = linha(data(2026, 3, 30), -100, "Só no segundo");
+        rb.linhas.push_back(LinhaRevisao{extra});
+        std::atomic<int> prontos{0};
+        std::int64_t la = -1, lb = -1;
+        std::string erro_a, erro_b;
+        auto correr = [&](ado::Connection& c, Revisao& r, std::int64_t& l, std::string& erro) {
+            ++prontos;
+            while (prontos < 2) std::this_thread::yield();
+            try {
+                l = salvar(c, r);
+            } catch (const vb::Error& x) {
+                erro = x.description();
+            }
+        };
+        std::thread ta(correr, std::ref(*a), std::ref(ra), std::ref(la), std::ref(erro_a));
+        std::thread tb(correr, std::ref(*b), std::ref(rb), std::ref(lb), std::ref(erro_b));
+        ta.join();
+        tb.join();
+        EXPECT_EQ(erro_a, "");
+        EXPECT_EQ(erro_b, "");
+        EXPECT_EQ(contar("tbl_financeiro"), 1201);
+        EXPECT_EQ(contar("tbl_importacao_chaves"), 1201);
+        EXPECT_EQ(valor("SELECT SUM(C_LINHAS) FROM tbl_importacao_lotes"), "1201");
+        EXPECT_EQ(saldo(1), saldo_completo(1));
+    }
+}
+
+// --- rules, PIX contacts ---
+
+TEST_F(Importacao, RulesProposeContactAndCategoryAndPixLinesProposeTheirContact) {
+    Regra posto{0, "POSTO", true, 0, 2};
+    posto.codigo = salvar_regra(*ConexaoDb, posto);
+    const std::int32_t mercado = salvar_regra(*ConexaoDb, Regra{0, "mercado bom", false, 1, 1});
+    // A longer text wins over a shorter one that also fits.
+    salvar_regra(*ConexaoDb, Regra{0, "mercado", false, 0, 2});
+    EXPECT_THROW(salvar_regra(*ConexaoDb, Regra{0, "Mercado Bom", false, 2, 2}), vb::Error);
+    EXPECT_THROW(salvar_regra(*ConexaoDb, Regra{0, "  ", false, 2, 2}), vb::Error);
+    EXPECT_EQ(regras(*ConexaoDb).size(), 3u);
+
+    extrato::Extrato e;
+    e.lancamentos = {linha(data(2026, 3, 1), -10000, "Posto Ipiranga"),
+                     linha(data(2026, 3, 2), -5000, "Compra MERCADO BOM LTDA"),
+                     linha(data(2026, 3, 3), -3000, "Pix enviado - ANA LIMA"),
+                     linha(data(2026, 3, 4), -2000, "Pix enviado - João Pereira - 123.456"),
+                     linha(data(2026, 3, 5), -1000, "Pix recebido - João Pereira"),
+                     linha(data(2026, 3, 6), -900, "Compra no posto")};
+    Revisao r = revisar(*ConexaoDb, 1, e);
+    EXPECT_EQ(r.linhas[0].categoria, 2);
+    EXPECT_EQ(r.linhas[0].regra, posto.codigo);
+    EXPECT_EQ(r.linhas[1].contato, 1);
+    EXPECT_EQ(r.linhas[1].regra, mercado);
+    EXPECT_EQ(r.linhas[2].contato, 2);  // an existing contact, whatever the letter case
+    EXPECT_EQ(r.linhas[3].contato_novo, "João Pereira");
+    EXPECT_EQ(r.linhas[5].regra, 0);  // "starts with": not in the middle
+    // Consent for the first João line only: one contact made, used by both that asked.
+    r.linhas[3].criar_contato = true;
+    r.linhas[4].criar_contato = true;
+    r.linhas[1].lembrar = true;
+    r.linhas[1].texto_regra = "MERCADO BOM";
+    r.linhas[1].categoria = 2;
+    const std::int64_t lote = salvar(*ConexaoDb, r);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_contatos WHERE C_NOME = 'João Pereira'"), "1");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_financeiro f JOIN tbl_contatos c ON c.C_CODCON = f.C_CODCON WHERE "
+                    "c.C_NOME = 'João Pereira'"),
+              "2");
+    // "lembrar" changed the rule of that text.
+    EXPECT_EQ(linhas("SELECT C_CODCON, C_CODCAT FROM tbl_importacao_regras WHERE C_CODREGRA = " + std::to_string(mercado)),
+              "1|2|\n");
+    EXPECT_EQ(regras(*ConexaoDb).size(), 3u);
+    // Undone: the contact it made goes, the rule stays.
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM tbl_contatos"), "2");
+    EXPECT_EQ(regras(*ConexaoDb).size(), 3u);
+    // A rule whose category was deleted since proposes none.
+    sql("DELETE FROM tbl_categorias WHERE C_CODCAT = 2");
+    EXPECT_EQ(revisar(*ConexaoDb, 1, e).linhas[0].categoria, 0);
+    excluir_regra(*ConexaoDb, mercado);
+    EXPECT_EQ(regras(*ConexaoDb).size(), 2u);
+    Regra mudada = posto;
+    mudada.texto = "Posto BR";
+    EXPECT_EQ(salvar_regra(*ConexaoDb, mudada), posto.codigo);
+    EXPECT_EQ(valor("SELECT C_TEXTO FROM tbl_importacao_regras WHERE C_CODREGRA = " + std::to_string(posto.codigo)),
+              "Posto BR");
+}
+
+// --- account proposal, reconciliation, mappings ---
+
+TEST_F(Importacao, TheAccountIsProposedFromTheFilesBankAgencyAndAccountOrCardNumber) {
+    struct Caso {
+        const char* banco;
+        const char* agencia;
+        const char* conta;
+        bool cartao;
+        std::int32_t esperada;
+    };
+    const std::vector<Caso> casos = {
+        {"0237", "1234", "98765-4", false, 1},     // as stored
+        {"237", "", "987654", false, 1},           // digits only
+        {"", "", "98765", false, 1},               // without its check digit
+        {"0237", "", "123498765-4", false, 1},     // after its agency
+        {"0341", "0500", "11223-3", false, 2},
+        {"0001", "", "98765-4", false, 0},         // another bank
+        {"0237", "9999", "98765-4", false, 0},     // another agency
+        {"0237", "1234", "55555-5", false, 0},     // an inactive account
+        {"", "", "************4321", true, 3},     // a card by its last digits
+        {"", "", "4321", false, 0},                // not a card statement
+        {"", "", "", false, 0},
+        {"", "", "0f1e2d3c-aaaa-bbbb-cccc-000000000000", true, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.banco) + "/" + c.agencia + "/" + c.conta);
+        extrato::Extrato e;
+        e.banco = c.banco;
+        e.agencia = c.agencia;
+        e.conta = c.conta;
+        e.cartao = c.cartao;
+        EXPECT_EQ(propor_conta(*ConexaoDb, e), c.esperada);
+    }
+    // Two accounts that fit alike: none is proposed.
+    sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_CODBAN, C_CONTA_CARTAO) VALUES (9, 'Outra', 341, '11223-3')");
+    extrato::Extrato e;
+    e.conta = "11223-3";
+    EXPECT_EQ(propor_conta(*ConexaoDb, e), 0);
+}
+
+TEST_F(Importacao, TheReconciliationSetsTheAccountAtTheBalanceDayBesideTheStatementsBalance) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (1, 0, 1, NULL), "
+        "(2, 2, 2, 1), (3, 1, 1, NULL)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES (1, '2026-01-02', 1000, 1), "
+        "(2, '2026-01-03', 250.5, 1), (3, '2026-04-02', 99, 1)");
+    const extrato::Extrato e = ler(ofx("0237", "98765-4", {{"20260310", "-100.00", "Q1", "Boleto"}}, "1150.00"));
+    importar(1, e);
+    Conciliacao c = conciliar(*ConexaoDb, 1, e);
+    EXPECT_TRUE(c.tem_saldo_extrato);
+    EXPECT_EQ(c.saldo_conta, vb::Currency::from_scaled(11505000));    // the April row is after the balance day
+    EXPECT_EQ(c.saldo_extrato, vb::Currency::from_scaled(11500000));
+    EXPECT_EQ(c.diferenca, vb::Currency::from_scaled(5000));
+    extrato::Extrato sem_saldo = e;
+    sem_saldo.saldo.reset();
+    c = conciliar(*ConexaoDb, 1, sem_saldo);
+    EXPECT_FALSE(c.tem_saldo_extrato);
+    EXPECT_EQ(c.saldo_conta, vb::Currency::from_scaled(10515000));
+}
+
+TEST_F(Importacao, AnAccountsColumnMappingIsRememberedAndReplaced) {
+    EXPECT_FALSE(mapeamento(*ConexaoDb, 1));
+    extrato::Mapeamento m;
+    m.coluna_data = 0;
+    m.coluna_valor = 3;
+    m.coluna_descricao = 1;
+    m.formato_data = "aaaa-mm-dd";
+    m.separador_decimal = '.';
+    m.linhas_a_pular = 2;
+    guardar_mapeamento(*ConexaoDb, 1, m);
+    m.coluna_documento = 2;
+    guardar_mapeamento(*ConexaoDb, 1, m);
+    auto lido = mapeamento(*ConexaoDb, 1);
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->para_texto(), m.para_texto());
+    EXPECT_FALSE(mapeamento(*ConexaoDb, 2));
+    EXPECT_EQ(contar("tbl_importacao_mapeamentos"), 1);
+}
+
+// --- the structure, the backup and the restore ---
+
+TEST_F(Importacao, ADatabaseOfAnEarlierVersionGetsTheTablesAtItsNextStart) {
+    sql("DROP TABLE tbl_importacao_chaves, tbl_importacao_lotes, tbl_importacao_regras, tbl_importacao_mapeamentos");
+    ExecutarScript(*ConexaoDb, ScriptEstrutura());
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME "
+                    "LIKE 'tbl\\_importacao\\_%'"),
+              "4");
+    EXPECT_GT(importar(1, ler(ofx("0237", "98765-4", {{"20260310", "-1.00", "S1", "x"}}))), 0);
+}
+
+class ImportacaoCopia : public Importacao {
+protected:
+    fs::path copia(const std::string& nome) {
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        fs::path dump = pasta_ / (nome + ".sql");
+        EXPECT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
+        fs::path ict = pasta_ / (nome + ".ict");
+        EXPECT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
+        fs::remove(dump);
+        return ict;
+    }
+    void restaurar(const fs::path& arquivo) {
+        vb::set_command_line("\"" + arquivo.string() + "\"");
+        FRestaurarCopiaSeguranca::Mostrar();
+        auto* tela = FRestaurarCopiaSeguranca::Instancia();
+        ASSERT_TRUE(tela);
+        EXPECT_TRUE(tela->RestaurarDb()) << (caixas_.empty() ? "" : caixas_.back().texto);
+    }
+    std::string tabelas_novas() {
+        return linhas("SELECT * FROM tbl_importacao_lotes ORDER BY C_CODLOTE") +
+               linhas("SELECT * FROM tbl_importacao_chaves ORDER BY C_CODCHAVE") +
+               linhas("SELECT * FROM tbl_importacao_regras ORDER BY C_CODREGRA") +
+               linhas("SELECT * FROM tbl_importacao_mapeamentos ORDER BY C_CODCTA");
+    }
+};
+
+TEST_F(ImportacaoCopia, TheNewTablesRoundTripThroughTheBackupAndTheUndoWorksAfterTheRestore) {
+    salvar_regra(*ConexaoDb, Regra{0, "Padaria", false, 1, 1});
+    guardar_mapeamento(*ConexaoDb, 1, extrato::Mapeamento{});
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR) VALUES (1, 1, '2026-03-05', 50)");
+    const std::int64_t lote = importar(
+        1, ler(ofx("0237", "98765-4",
+                   {{"20260302", "-10.00", "K1", "Padaria"}, {"20260306", "-50.00", "K2", "Boleto"},
+                    {"20260307", "-7.00", std::string(70, 'Z') + " 2026:03:07", "Tarifa"}})));
+    const std::string novas = tabelas_novas(), todos = livros();
+    const fs::path ict = copia("com_importacao");
+    desfazer(*ConexaoDb, lote);
+    excluir_regra(*ConexaoDb, regras(*ConexaoDb)[0].codigo);
+    restaurar(ict);
+    EXPECT_EQ(tabelas_novas(), novas);
+    EXPECT_EQ(livros(), todos);
+    // The restored batch still undoes: its keys and digests came back with the rows.
+    desfazer(*ConexaoDb, lote);
+    EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, CAST(C_DATA AS CHAR), C_CONCLUIDO FROM tbl_financeiro_comp"), "1|2026-03-05|0|\n");
+}
+
+TEST_F(ImportacaoCopia, ABackupOfAnEarlierVersionWithoutTheTablesRestoresWithThemEmpty) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 1, 1)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+        "(1, 1, '2026-03-05', 50, 1)");
+    sql("DROP TABLE tbl_importacao_chaves, tbl_importacao_lotes, tbl_importacao_regras, tbl_importacao_mapeamentos");
+    const fs::path ict = copia("sem_importacao");
+    ExecutarScript(*ConexaoDb, ScriptEstrutura());
+    importar(1, ler(ofx("0237", "98765-4", {{"20260310", "-1.00", "S1", "x"}})));
+    salvar_regra(*ConexaoDb, Regra{0, "x", false, 1, 1});
+    guardar_mapeamento(*ConexaoDb, 1, extrato::Mapeamento{});
+    restaurar(ict);
+    EXPECT_EQ(tabelas_novas(), "");
+    EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, CAST(C_VALOR AS CHAR) FROM tbl_financeiro_comp"), "1|50.00|\n");
+    // And the file imports into the restored books.
+    EXPECT_GT(importar(1, ler(ofx("0237", "98765-4", {{"20260310", "-1.00", "S1", "x"}}))), 0);
+}
+
+}  // namespace
+}  // namespace fintaro::importacao
