@@ -59,6 +59,10 @@ inline constexpr TabelaDaCopia TabelasDaCopia[] = {
     {"tbl_feriados", SecaoDaCopia::Posterior},
     {"tbl_marcas_gravacao", SecaoDaCopia::Posterior},
     {"tbl_restauracao", SecaoDaCopia::Posterior},
+    {"tbl_importacao_lotes", SecaoDaCopia::Posterior},
+    {"tbl_importacao_chaves", SecaoDaCopia::Posterior},
+    {"tbl_importacao_regras", SecaoDaCopia::Posterior},
+    {"tbl_importacao_mapeamentos", SecaoDaCopia::Posterior},
 };
 
 // The tables and views a restore takes: those the structure script makes, and the record of
