@@ -1,0 +1,67 @@
+#include "fintaro/importacao/FDesfazerImportacao.h"
+
+#include "fintaro/entries/pesquisa_grid.h"
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/mensagens.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "platform/base/vbstring.h"
+#include "platform/user/user.h"
+
+namespace fintaro {
+
+FDesfazerImportacao::FDesfazerImportacao() : JanelaCadastro("FDesfazerImportacao") {}
+
+std::int64_t FDesfazerImportacao::Escolher(const std::vector<importacao::Lote>& lotes) {
+    com::Ref<FDesfazerImportacao> f = com::make_ref<FDesfazerImportacao>();
+    f->Preparar(lotes);
+    MostrarModal(*f);
+    return f->Escolhido();
+}
+
+void FDesfazerImportacao::Form_Load() {
+    carregado_ = true;
+    ligar_botoes([this](int i) { USBtn_Click(i); });
+    grid_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridLotes"));
+    if (grid_) {
+        for (std::size_t i = 0; i < lotes_.size(); ++i) {
+            const auto& l = lotes_[i];
+            grid_->AddItem(TextoDeData(l.data) + '\t' + vb::Replace(l.arquivo, "\t", " ") + '\t' + std::to_string(l.linhas),
+                           -1, false, static_cast<std::int32_t>(i));
+        }
+        ColunasDentroDaGrade(grid_);
+        if (grid_->ListCount() > 0) grid_->Row(0);
+        conexoes_.emplace_back(grid_->DblClick.connect([this] { USBtn_Click(0); }));
+        conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {
+            if (KeyCode == win::VK_RETURN) {
+                KeyCode = 0;
+                USBtn_Click(0);
+            }
+        }));
+    }
+    centralizar();
+}
+
+void FDesfazerImportacao::USBtn_Click(int Index) {
+    FecharBalao();
+    if (Index == 0) {
+        if (!grid_ || grid_->Row() < 0 || grid_->ListCount() == 0) {
+            MsgBoxEx("<b>Atenção</b>: Selecione a importação que será desfeita.", vb::vbExclamation);
+            return;
+        }
+        std::int32_t i = grid_->RowData(grid_->Row());
+        if (i < 0 || i >= static_cast<std::int32_t>(lotes_.size())) return;
+        escolhido_ = lotes_[static_cast<std::size_t>(i)].codigo;
+        Unload();
+    } else if (Index == 1) {
+        escolhido_ = 0;
+        Unload();
+    }
+}
+
+void FDesfazerImportacao::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    conexoes_.clear();
+    grid_ = nullptr;
+}
+
+}  // namespace fintaro

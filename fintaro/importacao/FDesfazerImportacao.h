@@ -1,0 +1,37 @@
+#pragma once
+// FDesfazerImportacao: the batches imported into an account, the latest first, to choose the
+// one to undo.
+
+#include <cstdint>
+#include <vector>
+
+#include "fintaro/importacao/importacao.h"
+#include "fintaro/registers/cadastro.h"
+
+namespace pelisk {
+class USFlexGrid;
+}
+
+namespace fintaro {
+
+class FDesfazerImportacao final : public JanelaCadastro {
+public:
+    FDesfazerImportacao();
+
+    // Shows the batches modally; the one chosen, 0 when none.
+    static std::int64_t Escolher(const std::vector<importacao::Lote>& lotes);
+
+    void Preparar(const std::vector<importacao::Lote>& lotes) { lotes_ = lotes; }
+    std::int64_t Escolhido() const { return escolhido_; }
+    void USBtn_Click(int Index);
+
+    void Form_Load() override;
+    void Form_Unload(int& Cancel) override;
+
+private:
+    std::vector<importacao::Lote> lotes_;
+    std::int64_t escolhido_ = 0;
+    pelisk::USFlexGrid* grid_ = nullptr;
+};
+
+}  // namespace fintaro

@@ -1,0 +1,197 @@
+#include "fintaro/importacao/FMapeamentoExtrato.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modCombo.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/text.h"
+#include "platform/vb/textbox.h"
+
+namespace fintaro {
+
+namespace {
+constexpr const char* Colunas[] = {"txtData", "txtValor", "txtDebito", "txtCredito", "txtDescricao", "txtDocumento"};
+constexpr const char* Formatos[] = {"dd/mm/aaaa", "aaaa-mm-dd", "dd/mm/aa", "mm/dd/aaaa"};
+// The lines shown and the most columns offered: a statement has a handful.
+constexpr int LinhasDeAmostra = 6, MaximoColunas = 40;
+
+std::vector<std::string> linhas_de(const std::string& texto, int quantas) {
+    std::vector<std::string> v;
+    std::size_t i = 0;
+    while (i < texto.size() && static_cast<int>(v.size()) < quantas) {
+        std::size_t fim = texto.find_first_of("\r\n", i);
+        if (fim == std::string::npos) fim = texto.size();
+        v.push_back(texto.substr(i, fim - i));
+        i = fim;
+        if (i < texto.size() && texto[i] == '\r') ++i;
+        if (i < texto.size() && texto[i] == '\n') ++i;
+    }
+    return v;
+}
+}  // namespace
+
+FMapeamentoExtrato::FMapeamentoExtrato() : JanelaCadastro("FMapeamentoExtrato") {}
+
+std::string FMapeamentoExtrato::TextoUtf8(const std::string& bytes) {
+    std::string t = vb::is_valid_utf8(bytes) ? bytes : vb::from_cp1252(bytes);
+    if (t.rfind("\xEF\xBB\xBF", 0) == 0) t.erase(0, 3);
+    return t;
+}
+
+std::vector<std::string> FMapeamentoExtrato::Campos(const std::string& linha) {
+    auto fora_de_aspas = [&](char c) {
+        int n = 0;
+        bool aspas = false;
+        for (char x : linha) {
+            if (x == '"') aspas = !aspas;
+            else if (x == c && !aspas) ++n;
+        }
+        return n;
+    };
+    char sep = ';';
+    int melhor = fora_de_aspas(';');
+    for (char c : {'\t', ','})
+        if (int n = fora_de_aspas(c); n > melhor) {
+            melhor = n;
+            sep = c;
+        }
+    std::vector<std::string> campos(1);
+    bool aspas = false;
+    for (std::size_t i = 0; i < linha.size(); ++i) {
+        char c = linha[i];
+        if (c == '"') {
+            if (aspas && i + 1 < linha.size() && linha[i + 1] == '"') {
+                campos.back() += '"';
+                ++i;
+            } else {
+                aspas = !aspas;
+            }
+        } else if (c == sep && !aspas) {
+            if (static_cast<int>(campos.size()) >= MaximoColunas) break;
+            campos.emplace_back();
+        } else {
+            campos.back() += c;
+        }
+    }
+    return campos;
+}
+
+std::optional<extrato::Mapeamento> FMapeamentoExtrato::Pedir(const std::string& bytes,
+                                                             const std::optional<extrato::Mapeamento>& atual) {
+    com::Ref<FMapeamentoExtrato> f = com::make_ref<FMapeamentoExtrato>();
+    f->Preparar(bytes, atual);
+    MostrarModal(*f);
+    return f->Resultado();
+}
+
+void FMapeamentoExtrato::Preparar(const std::string& bytes, const std::optional<extrato::Mapeamento>& atual) {
+    texto_ = TextoUtf8(bytes.substr(0, 64 * 1024));
+    atual_ = atual;
+}
+
+void FMapeamentoExtrato::Form_Load() {
+    carregado_ = true;
+    ligar_botoes([this](int i) { USBtn_Click(i); });
+    std::string amostra;
+    for (const std::string& l : linhas_de(texto_, LinhasDeAmostra)) amostra += vb::Left(l, 200) + "\r\n";
+    if (auto* t = dynamic_cast<vb::TextBox*>(controls().find("txtAmostra"))) t->Text(amostra);
+    extrato::Mapeamento m = atual_.value_or(extrato::Mapeamento{});
+    auto& formato = lista("txtFormatoData");
+    for (int i = 0; i < 4; ++i) formato.AddItem(vb::Variant(Formatos[i]), i);
+    setItemIndexByText(formato, m.formato_data);
+    if (formato.ListIndex() < 0) formato.ListIndex(0);
+    auto& sep = lista("txtSeparador");
+    sep.AddItem(vb::Variant("Vírgula (1.234,56)"), ',');
+    sep.AddItem(vb::Variant("Ponto (1,234.56)"), '.');
+    setItemIndexByData(sep, m.separador_decimal == '.' ? '.' : ',');
+    // A new mapping skips the header line, which most files have.
+    caixa("txtPular").Text(std::to_string(atual_ ? m.linhas_a_pular : 1));
+    colunas();
+    const int escolhidas[] = {m.coluna_data, m.coluna_valor, m.coluna_debito, m.coluna_credito, m.coluna_descricao,
+                              m.coluna_documento};
+    for (int i = 0; i < 6; ++i) setItemIndexByData(lista(Colunas[i]), escolhidas[i] + 1);
+    centralizar();
+}
+
+// Each column list: "-" and the columns by number and by what the header line holds.
+void FMapeamentoExtrato::colunas() {
+    int pular = 0;
+    {
+        std::string t = TextoNu(caixa("txtPular"));
+        std::from_chars(t.data(), t.data() + t.size(), pular);
+    }
+    // The last line skipped is most often the header; without one, the first line.
+    pular = std::clamp(pular, 0, 1000);
+    std::vector<std::string> linhas = linhas_de(texto_, pular + 1);
+    std::vector<std::string> campos;
+    if (!linhas.empty()) campos = Campos(linhas[std::min<std::size_t>(pular > 0 ? pular - 1 : 0, linhas.size() - 1)]);
+    for (const char* nome : Colunas) {
+        auto& c = lista(nome);
+        c.Clear();
+        c.AddItem(vb::Variant("-"), 0);
+        for (std::size_t i = 0; i < campos.size(); ++i)
+            c.AddItem(vb::Variant(DuplicarEComercial("Coluna " + std::to_string(i + 1) + ": " + vb::Left(vb::Trim(campos[i]), 30))),
+                      static_cast<std::int32_t>(i + 1));
+        c.ListIndex(0);
+    }
+}
+
+std::optional<extrato::Mapeamento> FMapeamentoExtrato::Lido() {
+    extrato::Mapeamento m;
+    int* alvos[] = {&m.coluna_data, &m.coluna_valor, &m.coluna_debito, &m.coluna_credito, &m.coluna_descricao,
+                    &m.coluna_documento};
+    for (int i = 0; i < 6; ++i) {
+        auto& c = lista(Colunas[i]);
+        *alvos[i] = (c.ListIndex() >= 0 ? c.CurrentItemData() : 0) - 1;
+    }
+    if (m.coluna_data < 0) {
+        BalaoAtencao(lista("txtData"), "Informe a coluna da data.", 3);
+        return std::nullopt;
+    }
+    if (m.coluna_valor < 0 && (m.coluna_debito < 0 || m.coluna_credito < 0)) {
+        BalaoAtencao(lista("txtValor"), "Informe a coluna do valor, ou as colunas de débito e crédito.", 3);
+        return std::nullopt;
+    }
+    if (m.coluna_descricao < 0) {
+        BalaoAtencao(lista("txtDescricao"), "Informe a coluna da descrição.", 3);
+        return std::nullopt;
+    }
+    auto& formato = lista("txtFormatoData");
+    m.formato_data = Formatos[std::clamp(formato.ListIndex(), 0, 3)];
+    auto& sep = lista("txtSeparador");
+    m.separador_decimal = sep.ListIndex() >= 0 && sep.CurrentItemData() == '.' ? '.' : ',';
+    std::string t = TextoNu(caixa("txtPular"));
+    int pular = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), pular);
+    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || pular < 0 || pular > 1000) {
+        BalaoAtencao(caixa("txtPular"), "Informe quantas linhas do início do arquivo devem ser puladas (0 a 1000).", 3);
+        return std::nullopt;
+    }
+    m.linhas_a_pular = pular;
+    return m;
+}
+
+void FMapeamentoExtrato::USBtn_Click(int Index) {
+    FecharBalao();
+    passo("USBtn_Click(" + std::to_string(Index) + ")", [&] {
+        if (Index == 0) {
+            resultado_ = Lido();
+            if (resultado_) Unload();
+        } else if (Index == 1) {
+            resultado_.reset();
+            Unload();
+        }
+    });
+}
+
+void FMapeamentoExtrato::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    conexoes_.clear();
+    FecharBalao();
+}
+
+}  // namespace fintaro

@@ -1,0 +1,160 @@
+#include "fintaro/importacao/FRegrasImportacao.h"
+
+#include "fintaro/entries/pesquisa_grid.h"
+#include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modCombo.h"
+#include "fintaro/startup/modGlobal.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/vbstring.h"
+#include "platform/data/connection.h"
+
+namespace fintaro {
+
+namespace {
+using Padrao = InstanciaPadrao<FRegrasImportacao>;
+
+std::string nome_na_lista(pelisk::USComboBox& c, std::int32_t chave) {
+    if (chave == 0) return {};
+    for (std::int32_t i = 0; i < c.ListCount(); ++i)
+        if (c.ItemData(i) == chave) return vb::Replace(c.Item(i).to_string(), "&&", "&");
+    return {};
+}
+}  // namespace
+
+FRegrasImportacao::FRegrasImportacao() : JanelaCadastro("FRegrasImportacao") {}
+
+void FRegrasImportacao::Mostrar() {
+    if (Padrao::atual() && Padrao::atual()->carregado_agora()) return;
+    MostrarModal(Padrao::obter());
+}
+
+bool FRegrasImportacao::Carregado() { return Padrao::atual() && Padrao::atual()->carregado_agora(); }
+
+void FRegrasImportacao::Form_Load() {
+    carregado_ = true;
+    ligar_botoes([this](int i) { USBtn_Click(i); });
+    auto& tipo = lista("txtTipo");
+    tipo.AddItem(vb::Variant("A descrição contém o texto"), 0);
+    tipo.AddItem(vb::Variant("A descrição começa com o texto"), 1);
+    tipo.ListIndex(0);
+    auto& contato = lista("txtContato");
+    contato.AddItem(vb::Variant("-"), 0);
+    for (auto rs = Executar("Select C_CODCON, C_NOME From tbl_contatos Where C_INATIVO=0 Order By C_NOME", {});
+         !rs->EOF_(); rs->MoveNext())
+        contato.AddItem(vb::Variant(DuplicarEComercial(CampoTexto(*rs, "C_NOME"))), CampoInteiro(*rs, "C_CODCON"));
+    contato.ListIndex(0);
+    setComboCategorias(lista("txtCategoria"), true);
+    lista("txtCategoria").ListIndex(0);
+    grid_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridRegras"));
+    if (grid_) conexoes_.emplace_back(grid_->RowColChanged.connect([this] { mostrar_selecionada(); }));
+    ligar_balao(caixa("txtTexto"));
+    Listar();
+    limpar();
+    centralizar();
+}
+
+void FRegrasImportacao::Form_Unload(int& Cancel) {
+    (void)Cancel;
+    conexoes_.clear();
+    grid_ = nullptr;
+    FecharBalao();
+    Padrao::soltar(this);
+}
+
+void FRegrasImportacao::Listar() {
+    passo("Listar", [&] { regras_ = importacao::regras(*ConexaoDb); });
+    if (!grid_) return;
+    auto& contato = lista("txtContato");
+    auto& categoria = lista("txtCategoria");
+    grid_->Redraw(false);
+    grid_->Clear();
+    for (std::size_t i = 0; i < regras_.size(); ++i) {
+        const auto& r = regras_[i];
+        // A contact or category the lists lack (made inactive) still shows by its code.
+        std::string c = nome_na_lista(contato, r.contato), k = nome_na_lista(categoria, r.categoria);
+        if (r.contato != 0 && c.empty()) c = "(" + std::to_string(r.contato) + ")";
+        if (r.categoria != 0 && k.empty()) k = "(" + std::to_string(r.categoria) + ")";
+        grid_->AddItem(vb::Replace(r.texto, "\t", " ") + '\t' + (r.comeca_com ? "Começa com" : "Contém") + '\t' + c +
+                           '\t' + k,
+                       -1, false, r.codigo);
+    }
+    grid_->Redraw(true);
+    ColunasDentroDaGrade(grid_);
+}
+
+void FRegrasImportacao::mostrar_selecionada() {
+    if (!grid_ || grid_->Row() < 0 || grid_->Row() >= grid_->ListCount()) return;
+    std::int32_t k = grid_->RowData(grid_->Row());
+    for (const auto& r : regras_)
+        if (r.codigo == k) {
+            codigo_ = r.codigo;
+            caixa("txtTexto").Text(r.texto);
+            lista("txtTipo").ListIndex(r.comeca_com ? 1 : 0);
+            setItemIndexByData(lista("txtContato"), r.contato);
+            setItemIndexByData(lista("txtCategoria"), r.categoria);
+            return;
+        }
+}
+
+void FRegrasImportacao::limpar() {
+    codigo_ = 0;
+    caixa("txtTexto").Text("");
+    lista("txtTipo").ListIndex(0);
+    lista("txtContato").ListIndex(0);
+    lista("txtCategoria").ListIndex(0);
+    DefinirFoco(caixa("txtTexto"));
+}
+
+void FRegrasImportacao::salvar() {
+    importacao::Regra r;
+    r.codigo = codigo_;
+    r.texto = vb::Trim(caixa("txtTexto").Text());
+    r.comeca_com = lista("txtTipo").ListIndex() == 1;
+    r.contato = lista("txtContato").ListIndex() >= 0 ? lista("txtContato").CurrentItemData() : 0;
+    r.categoria = lista("txtCategoria").ListIndex() >= 0 ? lista("txtCategoria").CurrentItemData() : 0;
+    if (r.texto.empty()) {
+        BalaoAtencao(caixa("txtTexto"), "Informe o texto procurado na descrição.", 3);
+        return;
+    }
+    if (r.contato <= 0 && r.categoria <= 0) {
+        BalaoAtencao(lista("txtContato"), "Informe o contato ou a categoria que a regra dá às linhas.", 3);
+        return;
+    }
+    std::int32_t codigo = 0;
+    if (!passo("SalvarTbl", [&] { codigo = importacao::salvar_regra(*ConexaoDb, r); })) return;
+    codigo_ = codigo;
+    Listar();
+    for (std::int32_t i = 0; grid_ && i < grid_->ListCount(); ++i)
+        if (grid_->RowData(i) == codigo) grid_->Row(i);
+    MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
+}
+
+void FRegrasImportacao::excluir() {
+    if (codigo_ == 0) {
+        MsgBoxEx("<b>Atenção</b>: Selecione na lista a regra que será excluída.", vb::vbExclamation);
+        return;
+    }
+    if (MsgBoxEx("<b>Atenção</b>: Esta operação não poderá ser desfeita. Confirma a exclusão da regra selecionada?",
+                 vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
+        return;
+    if (!passo("ExcluirTbl", [&] { importacao::excluir_regra(*ConexaoDb, codigo_); })) return;
+    Listar();
+    limpar();
+}
+
+void FRegrasImportacao::USBtn_Click(int Index) {
+    FecharBalao();
+    switch (Index) {
+    case 0: limpar(); break;
+    case 1: salvar(); break;
+    case 2: excluir(); break;
+    case 3: Unload(); break;
+    default: break;
+    }
+}
+
+}  // namespace fintaro
