@@ -1,6 +1,7 @@
 #include "fintaro/importacao/FImportarExtrato.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +28,7 @@
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/error.h"
 #include "platform/base/format.h"
+#include "platform/base/text.h"
 #include "platform/base/vbstring.h"
 #include "platform/data/connection.h"
 #include "platform/system/settings.h"
@@ -259,7 +261,7 @@ bool FImportarExtrato::AbrirArquivo(const std::string& caminho) {
     mapeamento_.reset();
     if (txtArquivo) txtArquivo->Text(caminho);
     extrato::Resultado r = extrato::ler(bytes_, nullptr);
-    if (r.erro && !parece_ofx(bytes_) && (r.formato == "CSV" || r.formato.empty())) {
+    if (r.precisa_mapeamento) {
         // A CSV of no bank the readers know: read through the mapping the user made for this
         // account, or one asked now.
         std::optional<extrato::Mapeamento> guardado;

@@ -9,6 +9,7 @@
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/text.h"
+#include "platform/base/vbstring.h"
 #include "platform/vb/textbox.h"
 
 namespace fintaro {
@@ -17,68 +18,12 @@ namespace {
 constexpr const char* Colunas[] = {"txtData", "txtValor", "txtDebito", "txtCredito", "txtDescricao", "txtDocumento"};
 constexpr const char* Formatos[] = {"dd/mm/aaaa", "aaaa-mm-dd", "dd/mm/aa", "mm/dd/aaaa"};
 // The lines shown and the most columns offered: a statement has a handful.
-constexpr int LinhasDeAmostra = 6, MaximoColunas = 40;
+constexpr int LinhasDeAmostra = 6;
+constexpr std::size_t MaximoColunas = 40;
 
-std::vector<std::string> linhas_de(const std::string& texto, int quantas) {
-    std::vector<std::string> v;
-    std::size_t i = 0;
-    while (i < texto.size() && static_cast<int>(v.size()) < quantas) {
-        std::size_t fim = texto.find_first_of("\r\n", i);
-        if (fim == std::string::npos) fim = texto.size();
-        v.push_back(texto.substr(i, fim - i));
-        i = fim;
-        if (i < texto.size() && texto[i] == '\r') ++i;
-        if (i < texto.size() && texto[i] == '\n') ++i;
-    }
-    return v;
-}
 }  // namespace
 
 FMapeamentoExtrato::FMapeamentoExtrato() : JanelaCadastro("FMapeamentoExtrato") {}
-
-std::string FMapeamentoExtrato::TextoUtf8(const std::string& bytes) {
-    std::string t = vb::is_valid_utf8(bytes) ? bytes : vb::from_cp1252(bytes);
-    if (t.rfind("\xEF\xBB\xBF", 0) == 0) t.erase(0, 3);
-    return t;
-}
-
-std::vector<std::string> FMapeamentoExtrato::Campos(const std::string& linha) {
-    auto fora_de_aspas = [&](char c) {
-        int n = 0;
-        bool aspas = false;
-        for (char x : linha) {
-            if (x == '"') aspas = !aspas;
-            else if (x == c && !aspas) ++n;
-        }
-        return n;
-    };
-    char sep = ';';
-    int melhor = fora_de_aspas(';');
-    for (char c : {'\t', ','})
-        if (int n = fora_de_aspas(c); n > melhor) {
-            melhor = n;
-            sep = c;
-        }
-    std::vector<std::string> campos(1);
-    bool aspas = false;
-    for (std::size_t i = 0; i < linha.size(); ++i) {
-        char c = linha[i];
-        if (c == '"') {
-            if (aspas && i + 1 < linha.size() && linha[i + 1] == '"') {
-                campos.back() += '"';
-                ++i;
-            } else {
-                aspas = !aspas;
-            }
-        } else if (c == sep && !aspas) {
-            if (static_cast<int>(campos.size()) >= MaximoColunas) break;
-            campos.emplace_back();
-        } else {
-            campos.back() += c;
-        }
-    }
-    return campos;
-}
 
 std::optional<extrato::Mapeamento> FMapeamentoExtrato::Pedir(const std::string& bytes,
                                                              const std::optional<extrato::Mapeamento>& atual) {
@@ -89,7 +34,7 @@ std::optional<extrato::Mapeamento> FMapeamentoExtrato::Pedir(const std::string& 
 }
 
 void FMapeamentoExtrato::Preparar(const std::string& bytes, const std::optional<extrato::Mapeamento>& atual) {
-    texto_ = TextoUtf8(bytes.substr(0, 64 * 1024));
+    bytes_ = bytes;
     atual_ = atual;
 }
 
@@ -97,7 +42,11 @@ void FMapeamentoExtrato::Form_Load() {
     carregado_ = true;
     ligar_botoes([this](int i) { USBtn_Click(i); });
     std::string amostra;
-    for (const std::string& l : linhas_de(texto_, LinhasDeAmostra)) amostra += vb::Left(l, 200) + "\r\n";
+    for (const auto& linha : extrato::primeiras_linhas(bytes_, LinhasDeAmostra)) {
+        std::string l;
+        for (const std::string& campo : linha) l += (l.empty() ? "" : " | ") + campo;
+        amostra += vb::Left(l, 200) + "\r\n";
+    }
     if (auto* t = dynamic_cast<vb::TextBox*>(controls().find("txtAmostra"))) t->Text(amostra);
     extrato::Mapeamento m = atual_.value_or(extrato::Mapeamento{});
     auto& formato = lista("txtFormatoData");
@@ -126,9 +75,10 @@ void FMapeamentoExtrato::colunas() {
     }
     // The last line skipped is most often the header; without one, the first line.
     pular = std::clamp(pular, 0, 1000);
-    std::vector<std::string> linhas = linhas_de(texto_, pular + 1);
+    std::vector<std::vector<std::string>> linhas = extrato::primeiras_linhas(bytes_, pular + 1);
     std::vector<std::string> campos;
-    if (!linhas.empty()) campos = Campos(linhas[std::min<std::size_t>(pular > 0 ? pular - 1 : 0, linhas.size() - 1)]);
+    if (!linhas.empty()) campos = linhas[std::min<std::size_t>(pular > 0 ? pular - 1 : 0, linhas.size() - 1)];
+    if (campos.size() > MaximoColunas) campos.resize(MaximoColunas);
     for (const char* nome : Colunas) {
         auto& c = lista(nome);
         c.Clear();

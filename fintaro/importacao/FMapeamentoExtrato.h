@@ -21,11 +21,6 @@ public:
     static std::optional<extrato::Mapeamento> Pedir(const std::string& bytes,
                                                     const std::optional<extrato::Mapeamento>& atual);
 
-    // The file's text as UTF-8 and its first line's fields (quotes honoured; ";", tab or ","
-    // as the line has most of), for the column lists.
-    static std::string TextoUtf8(const std::string& bytes);
-    static std::vector<std::string> Campos(const std::string& linha);
-
     void Preparar(const std::string& bytes, const std::optional<extrato::Mapeamento>& atual);
     // The mapping the fields tell; nothing (and the balloon on the field) when they tell none.
     std::optional<extrato::Mapeamento> Lido();
@@ -37,7 +32,7 @@ public:
 
 private:
     void colunas();
-    std::string texto_;
+    std::string bytes_;
     std::optional<extrato::Mapeamento> atual_, resultado_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/principal/modMenu.h"
@@ -35,8 +36,10 @@
 #include "platform/data/command.h"
 #include "platform/data/connection.h"
 #include "platform/data/recordset.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/session_end.h"
 #include "platform/user/user.h"
+#include "platform/vb/control.h"
 #include "platform/vb/runtime.h"
 
 namespace fintaro {
@@ -204,7 +207,9 @@ std::vector<std::string> TPrincipal::MenuDoBotao(int Index) {
     switch (Index) {
     case 1: return {"Tipos de conta|TEXTO", "Contas|TEXTO", "Feriados|TEXTO"};
     case 4:
-    case 5: return {"Lançamento simples|TEXTO", "Lançamento parcelado|TEXTO", "Lançamento recorrente|TEXTO"};
+    case 5:
+        return {"Lançamento simples|TEXTO", "Lançamento parcelado|TEXTO", "Lançamento recorrente|TEXTO", "|SEPARADOR",
+                "Importar extrato|TEXTO", "Regras de importação|TEXTO"};
     case 10:
         return {"Relação nominal de contas|TEXTO", "Relação nominal de clientes|TEXTO",
                 "Relação nominal de fornecedores|TEXTO", "Relação nominal de categorias|TEXTO"};
@@ -269,6 +274,7 @@ void TPrincipal::Form_Load() {
         tray_ = dynamic_cast<pelisk::USSysTray*>(controls().find("USSysTray1"));
         altura_.lembrar(*this);
         ligar_eventos();
+        aceitar_arquivos();
         passo = 2;
         montar_ribbon();
         passo = 3;
@@ -841,6 +847,8 @@ void TPrincipal::Ribbon_ButtonClick(std::int16_t Index, std::int32_t PositionX, 
             if (escolha == 1) AbrirTela(receitas ? "FLanReceitasS" : "FLanDespesasS", this, false);
             if (escolha == 2) AbrirTela(receitas ? "FLanReceitas" : "FLanDespesas", this, false);
             if (escolha == 3) AbrirTela(receitas ? "FLanReceitasR" : "FLanDespesasR", this, false);
+            if (escolha == 5) AbrirTela("FImportarExtrato", this, true);
+            if (escolha == 6) AbrirTela("FRegrasImportacao", this, false);
             break;
         }
         case 6:
@@ -971,6 +979,48 @@ void TPrincipal::Form_Unload(int& Cancel) {
     }
     conexoes_.clear();
     Padrao::soltar(this);
+}
+
+// ---- files dropped from the desktop ------------------------------------------------------------
+
+namespace {
+struct Soltura {
+    TPrincipal* janela;
+    win::WNDPROC anterior;
+};
+std::unordered_map<std::uint32_t, Soltura>& solturas() {
+    static std::unordered_map<std::uint32_t, Soltura> m;
+    return m;
+}
+// The window's own procedure hands drops only to controls that take them; a file dropped
+// anywhere on the main window is the user's wish to import it.
+win::LRESULT proc_soltura(win::HWND h, win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    auto it = solturas().find(h.id);
+    if (it == solturas().end()) return win::DefWindowProc(h, msg, w, l);
+    Soltura s = it->second;
+    if (msg == win::WM_NCDESTROY) solturas().erase(it);
+    if (msg != win::WM_DROPFILES) return win::CallWindowProc(s.anterior, h, msg, w, l);
+    win::HDROP drop{static_cast<std::uint32_t>(w)};
+    std::vector<std::string> nomes = vb::dropped_file_names(drop, nullptr);
+    win::DragFinish(drop);
+    com::Ref<TPrincipal> manter(s.janela);
+    s.janela->ArquivosSoltos(nomes);
+    return 0;
+}
+}  // namespace
+
+void TPrincipal::aceitar_arquivos() {
+    if (!hWnd() || solturas().count(hWnd().id)) return;
+    auto anterior = reinterpret_cast<win::WNDPROC>(win::GetWindowLong(hWnd(), win::GWL_WNDPROC));
+    solturas()[hWnd().id] = Soltura{this, anterior};
+    win::SetWindowLong(hWnd(), win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(&proc_soltura));
+    win::DragAcceptFiles(hWnd(), win::TRUE);
+}
+
+void TPrincipal::ArquivosSoltos(const std::vector<std::string>& arquivos) {
+    Rotina("TPrincipal", "ArquivosSoltos", [&] {
+        if (!arquivos.empty() && telas().ImportarExtrato) telas().ImportarExtrato(arquivos, this);
+    });
 }
 
 // ---- notification area --------------------------------------------------------------------------

@@ -76,6 +76,8 @@ public:
     void USCalendar1_TodayClicked(vb::Date inputDate);
     void USSysTray1_DblClick(std::int16_t Button);
     void USSysTray1_MouseUp(std::int16_t Button);
+    // Files dropped from the desktop on the window: a bank statement among them is imported.
+    void ArquivosSoltos(const std::vector<std::string>& arquivos);
 
     // The tray's tooltip: "Fintaro 1.0.16".
     static std::string TextoBandeja();
@@ -106,6 +108,7 @@ private:
     void estender_ocorrencias();
     // At start, a balloon in the tray when entries are overdue or due today.
     void avisar_na_bandeja();
+    void aceitar_arquivos();
     // Fits the window to a work area shorter than it and lays it out for its height.
     void caber_na_tela();
     static constexpr win::UINT_PTR TimerDoDia = 0x5A1;

@@ -3,6 +3,8 @@
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/maintenance/FConfiguracoes.h"
 #include "fintaro/maintenance/XTelaCopiaSeguranca.h"
 #include "fintaro/principal/TPrincipal.h"
@@ -19,6 +21,7 @@
 #include "fintaro/reports/relatorios.h"
 #include "fintaro/startup/FLogin.h"
 #include "fintaro/startup/manutencao.h"
+#include "fintaro/startup/mensagens.h"
 #include "pelisk2012/frame/USGroupBox.h"
 #include "pelisk2012/frame/USImageList.h"
 #include "pelisk2012/imagecontrols/USAlphaImage.h"
@@ -128,6 +131,19 @@ void InstalarPrincipal() {
     t.Relatorio = [](const std::string& titulo, const std::string& sql) { ReportConfig(titulo, sql); };
     t.Login = [](vb::Form* dono) { FLogin::Mostrar(dono); };
     t.CopiaSeguranca = [] { XTelaCopiaSeguranca::Mostrar(); };
+    t.telas["FImportarExtrato"] = {[] { return FImportarExtrato::Instancia() && FImportarExtrato::Instancia()->Carregado(); },
+                                   [](vb::Form* dono) { FImportarExtrato::Mostrar(dono); }};
+    t.telas["FRegrasImportacao"] = {[] { return FRegrasImportacao::Carregado(); },
+                                    [](vb::Form*) { FRegrasImportacao::Mostrar(); }};
+    t.ImportarExtrato = [](const std::vector<std::string>& arquivos, vb::Form* dono) {
+        for (const std::string& a : arquivos)
+            if (FImportarExtrato::ArquivoDeExtrato(a)) {
+                FImportarExtrato::Mostrar(dono, a);
+                return;
+            }
+        MsgBoxEx("<b>Atenção</b>: Apenas arquivos de extrato (<b>.ofx</b> ou <b>.csv</b>) podem ser importados.",
+                 vb::vbExclamation);
+    };
 }
 
 }  // namespace fintaro

@@ -937,7 +937,8 @@ TEST_F(PrincipalTest, ADropDownOpensBelowTheButtonAndItsItemRunsItsCommand) {
                       aberto = {mr.left, mr.top};
                       EXPECT_EQ(t::menu_level_items(0),
                                 (std::vector<std::string>{"Lançamento simples", "Lançamento parcelado",
-                                                          "Lançamento recorrente"}));
+                                                          "Lançamento recorrente", "[-]", "Importar extrato",
+                                                          "Regras de importação"}));
                   },
                   [] { t::key_down(win::VK_DOWN); },
                   [] { t::key_down(win::VK_DOWN); },

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace vb {
 class Form;
@@ -36,6 +37,9 @@ struct TelasPrincipal {
     std::function<void(vb::Form* dono)> Login;
     // XTelaCopiaSeguranca shown modeless without owner (it closes the connection).
     std::function<void()> CopiaSeguranca;
+    // Files dropped on the main window: the first bank statement among them (.ofx, .csv)
+    // opened in FImportarExtrato, owned by `dono`.
+    std::function<void(const std::vector<std::string>& arquivos, vb::Form* dono)> ImportarExtrato;
 };
 
 TelasPrincipal& telas();

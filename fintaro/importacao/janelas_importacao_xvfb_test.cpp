@@ -1,0 +1,190 @@
+// The import on a real X server at 1024x600 (without a window manager and under openbox),
+// driven with the X server's own input: opened from the ribbon's menu by the keyboard, the file
+// answered through the dialog's test hook, a line's action and category changed by the keyboard,
+// saved, the reconciliation read, and undone. Without an X server they skip. PELISK_SCREENSHOTS
+// names a folder for screenshots of each step.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/importacao/importacao.h"
+#include "fintaro/principal/principal_xvfb_testing.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/buttons/USCheckBox.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
+#include "platform/system/common_dialogs.h"
+#include "platform/vb/intrinsics.h"
+
+namespace fintaro::testing {
+namespace {
+
+namespace t = win::testing;
+using importacao::Acao;
+
+// The account of the books (agency 0001, account 12345-6) in March 2013: the rent of the open
+// instalment of 900 on the 10th paid on the 8th, a PIX received and a bakery.
+constexpr const char* Ofx =
+    "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\nCOMPRESSION:NONE\n"
+    "OLDFILEUID:NONE\nNEWFILEUID:NONE\n\n<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS>"
+    "<DTSERVER>20130305<LANGUAGE>POR</SONRS></SIGNONMSGSRSV1><BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STATUS><CODE>0"
+    "<SEVERITY>INFO</STATUS><STMTRS><CURDEF>BRL<BANKACCTFROM><BANKID>1<BRANCHID>0001<ACCTID>12345-6"
+    "<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST><DTSTART>20130301<DTEND>20130309\n"
+    "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20130308<TRNAMT>-900.00<FITID>X1<MEMO>Aluguel marco</STMTTRN>\n"
+    "<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20130304<TRNAMT>50.00<FITID>X2<MEMO>Pix recebido - Joao Lima</STMTTRN>\n"
+    "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20130305<TRNAMT>-12.30<FITID>X3<MEMO>Padaria Pao Quente</STMTTRN>\n"
+    "</BANKTRANLIST><LEDGERBAL><BALAMT>-862.30<DTASOF>20130309</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+
+class ImportacaoXvfb : public JanelaXvfbTeste {
+protected:
+    void SetUp() override {
+        abrir_principal("fintaro_importacao_xvfb");
+        if (IsSkipped() || HasFatalFailure()) return;
+        ConexaoDb->Execute("UPDATE tbl_contas SET C_AGENCIA='0001', C_CONTA_CARTAO='12345-6' WHERE C_CODCTA=1");
+        arquivo_ = (pasta_ / "marco.ofx").string();
+        std::ofstream(arquivo_, std::ios::binary) << Ofx;
+        win::set_dialog_hook([this](const win::DialogRequest&) {
+            ++dialogos_;
+            win::DialogAnswer a;
+            a.accepted = true;
+            a.paths = {arquivo_};
+            return a;
+        });
+    }
+    void TearDown() override {
+        win::set_dialog_hook({});
+        FImportarExtrato::EscolherLoteHook = nullptr;
+        JanelaXvfbTeste::TearDown();
+    }
+    void foto(const std::string& nome) {
+        t::screenshot_if_asked(std::string(managed_ ? "openbox_" : "") + nome);
+    }
+    // Tab until the control has the keyboard (a combo box's edit belongs to its box).
+    static bool teclado_em(vb::Control& c) {
+        for (int i = 0; i < 40; ++i) {
+            win::HWND f = win::GetFocus();
+            if (f == c.hWnd() || win::IsChild(c.hWnd(), f)) return true;
+            t::x_keys("Tab");
+            t::sync_input();
+            t::pump();
+        }
+        return false;
+    }
+    // Every control of the form inside its client area: nothing cut at the screen's edge.
+    static void tudo_cabe(vb::Form& f) {
+        win::RECT cli{};
+        win::GetClientRect(f.hWnd(), &cli);
+        win::RECT janela{};
+        win::GetWindowRect(f.hWnd(), &janela);
+        EXPECT_LE(janela.bottom, 600) << "the form goes below a 1024x600 screen";
+        EXPECT_LE(janela.right, 1024);
+        EXPECT_GE(janela.top, 0);
+        for (int i = 0; i < f.controls().Count(); ++i) {
+            vb::Control& c = f.controls().Item(i);
+            if (!c.hWnd() || !c.Visible()) continue;
+            win::RECT r{};
+            win::GetWindowRect(c.hWnd(), &r);
+            EXPECT_LE(r.bottom, janela.bottom) << c.Name() << " is cut at the bottom";
+            EXPECT_LE(r.right, janela.right) << c.Name() << " is cut at the right";
+        }
+    }
+
+    std::string arquivo_;
+    int dialogos_ = 0;
+};
+
+TEST_F(ImportacaoXvfb, TheReviewByKeyboardAndMouseFromTheMenuToTheUndo) {
+    // The ribbon's income button and its menu, by the keyboard: "Importar extrato".
+    auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
+    ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
+    t::x_keys("Right Right Right Right Return");
+    t::settle(400);
+    foto("importacao_0_menu.png");
+    t::x_keys("Down Down Down Return");
+    ASSERT_TRUE(until([] { return aberto("FImportarExtrato"); })) << "the menu opened no import";
+    auto& f = static_cast<FImportarExtrato&>(*aberto("FImportarExtrato"));
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
+    t::settle(300);
+    tudo_cabe(f);
+
+    // The file, by a click on "Arquivo...": the dialog answers through its hook.
+    clicar_no_campo(f.controls().Item("USBtn", 0));
+    ASSERT_TRUE(until([&] { return dialogos_ == 1 && f.Revisao().linhas.size() == 3; }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_EQ(g.ListCount(), 3);
+    EXPECT_EQ(static_cast<pelisk::USComboBox&>(f.controls().Item("txtConta")).CurrentItemData(), 1);
+    EXPECT_EQ(f.Revisao().linhas[0].acao, Acao::Pagamento) << "the rent pays the open instalment";
+    t::settle(300);
+    foto("importacao_1_revisao.png");
+
+    // The bakery's row by the mouse, then its fields by the keyboard: the category's list goes
+    // one down (the first category), the action stays a new entry.
+    win::RECT gr{}, fr{};
+    win::GetWindowRect(g.hWnd(), &gr);
+    win::GetWindowRect(f.hWnd(), &fr);
+    std::int32_t padaria = -1;
+    for (std::int32_t r = 0; r < g.ListCount(); ++r)
+        if (g.CellText(r, 1).find("Padaria") != std::string::npos) padaria = r;
+    ASSERT_GE(padaria, 0);
+    // Each row's top, read from the grid's own metrics: click the middle of the row.
+    for (int y = 30; y < gr.bottom - gr.top && g.Row() != padaria; y += 4) {
+        t::x_click_window(f.hWnd(), gr.left - fr.left + 200, gr.top - fr.top + y);
+        t::sync_input();
+        t::pump();
+    }
+    ASSERT_EQ(g.Row(), padaria);
+    auto& categoria = static_cast<pelisk::USComboBox&>(f.controls().Item("txtCategoria"));
+    ASSERT_TRUE(teclado_em(categoria));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[static_cast<std::size_t>(g.RowData(padaria))].categoria == 1; }))
+        << "Down in the category's list changed nothing";
+    EXPECT_EQ(g.CellText(padaria, 5), "Aluguel");
+
+    // The PIX line: its action to "Ignorar" by the keyboard (Down twice from a new entry).
+    std::int32_t pix = -1;
+    for (std::int32_t r = 0; r < g.ListCount(); ++r)
+        if (g.CellText(r, 1).find("Pix") != std::string::npos) pix = r;
+    ASSERT_GE(pix, 0);
+    auto& grade = static_cast<vb::Control&>(g);
+    ASSERT_TRUE(teclado_em(grade));
+    t::x_keys(pix < padaria ? "Up" : "Down");
+    ASSERT_TRUE(until([&] { return g.Row() == pix; }));
+    auto& acao = static_cast<pelisk::USComboBox&>(f.controls().Item("txtAcao"));
+    ASSERT_TRUE(teclado_em(acao));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[static_cast<std::size_t>(g.RowData(pix))].acao == Acao::Ignorar; }))
+        << "Down in the action's list changed nothing";
+    EXPECT_EQ(g.CellText(pix, 3), "Ignorar");
+    t::settle(300);
+    foto("importacao_2_alterada.png");
+
+    // Saved by its access key; the boxes answer Yes.
+    mensagens_.clear();
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "the save showed no reconciliation";
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblSaldoExtrato")).Caption(), "Saldo do extrato: -862,30");
+    EXPECT_EQ(f.Conciliacao()->saldo_conta.scaled, -9123000) << "the rent paid and the bakery";
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblDiferenca")).Caption(), "Diferença: -50,00");
+    t::settle(300);
+    foto("importacao_3_conciliacao.png");
+
+    // Undone: the batch chosen, the instalment open again.
+    FImportarExtrato::EscolherLoteHook = [](const std::vector<importacao::Lote>& l) { return l.front().codigo; };
+    t::x_keys("alt+d");
+    ASSERT_TRUE(until([&] { return !f.Conciliacao().has_value() || f.Revisao().linhas[0].acao == Acao::Pagamento; }));
+    ASSERT_TRUE(until([&] {
+        auto rs = ConexaoDb->Execute("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_CONCLUIDO<>0");
+        return rs->Fields(std::size_t{0}).Value().to_int32() == 0;
+    })) << "the undo left the instalment paid";
+    t::settle(300);
+    foto("importacao_4_desfeita.png");
+
+    // Alt+F4 closes it (the window manager's, or the program's own without one).
+    t::x_keys("alt+F4");
+    EXPECT_TRUE(until([] { return !aberto("FImportarExtrato"); }));
+}
+
+}  // namespace
+}  // namespace fintaro::testing
