@@ -23,12 +23,12 @@ void FDesfazerImportacao::Form_Load() {
     ligar_botoes([this](int i) { USBtn_Click(i); });
     grid_ = dynamic_cast<pelisk::USFlexGrid*>(controls().find("GridLotes"));
     if (grid_) {
+        ColunasDentroDaGrade(grid_);
         for (std::size_t i = 0; i < lotes_.size(); ++i) {
             const auto& l = lotes_[i];
             grid_->AddItem(TextoDeData(l.data) + '\t' + vb::Replace(l.arquivo, "\t", " ") + '\t' + std::to_string(l.linhas),
-                           -1, false, static_cast<std::int32_t>(i));
+                           -1, false, false, false, true, static_cast<std::int32_t>(i));
         }
-        ColunasDentroDaGrade(grid_);
         if (grid_->ListCount() > 0) grid_->Row(0);
         conexoes_.emplace_back(grid_->DblClick.connect([this] { USBtn_Click(0); }));
         conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {

@@ -365,16 +365,17 @@ void FImportarExtrato::preencher_grade() {
     if (!grid_) return;
     grid_->Redraw(false);
     grid_->Clear();
+    // The columns fit the grid while it is empty.
+    ColunasDentroDaGrade(grid_);
     for (std::size_t i = 0; i < revisao_.linhas.size(); ++i) {
         const auto& l = revisao_.linhas[i].lancamento;
         std::string linha = TextoDeData(l.data) + '\t' + vb::Replace(l.descricao, "\t", " ") + '\t' +
                             TextoDeValor(l.valor) + "\t\t\t\t";
-        std::int32_t r = grid_->AddItem(linha, -1, false, static_cast<std::int32_t>(i));
+        std::int32_t r = grid_->AddItem(linha, -1, false, false, false, true, static_cast<std::int32_t>(i));
         mostrar_linha_na_grade(r);
     }
     grid_->TotalLineColAlignment(2, 6);
     grid_->Redraw(true);
-    ColunasDentroDaGrade(grid_);
     if (grid_->ListCount() > 0) grid_->Row(0);
     linha_selecionada();
 }

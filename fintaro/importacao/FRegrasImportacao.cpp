@@ -72,6 +72,7 @@ void FRegrasImportacao::Listar() {
     auto& categoria = lista("txtCategoria");
     grid_->Redraw(false);
     grid_->Clear();
+    ColunasDentroDaGrade(grid_);
     for (std::size_t i = 0; i < regras_.size(); ++i) {
         const auto& r = regras_[i];
         // A contact or category the lists lack (made inactive) still shows by its code.
@@ -80,10 +81,9 @@ void FRegrasImportacao::Listar() {
         if (r.categoria != 0 && k.empty()) k = "(" + std::to_string(r.categoria) + ")";
         grid_->AddItem(vb::Replace(r.texto, "\t", " ") + '\t' + (r.comeca_com ? "Começa com" : "Contém") + '\t' + c +
                            '\t' + k,
-                       -1, false, r.codigo);
+                       -1, false, false, false, true, r.codigo);
     }
     grid_->Redraw(true);
-    ColunasDentroDaGrade(grid_);
 }
 
 void FRegrasImportacao::mostrar_selecionada() {

@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/principal/principal_xvfb_testing.h"
 #include "pelisk2012/buttons/USButton.h"
@@ -62,6 +64,7 @@ protected:
         t::screenshot_if_asked(std::string(managed_ ? "openbox_" : "") + nome);
     }
     // Tab until the control has the keyboard (a combo box's edit belongs to its box).
+public:
     static bool teclado_em(vb::Control& c) {
         for (int i = 0; i < 40; ++i) {
             win::HWND f = win::GetFocus();
@@ -73,6 +76,7 @@ protected:
         return false;
     }
     // Every control of the form inside its client area: nothing cut at the screen's edge.
+public:
     static void tudo_cabe(vb::Form& f) {
         win::RECT cli{};
         win::GetClientRect(f.hWnd(), &cli);
@@ -99,11 +103,17 @@ TEST_F(ImportacaoXvfb, TheReviewByKeyboardAndMouseFromTheMenuToTheUndo) {
     // The ribbon's income button and its menu, by the keyboard: "Importar extrato".
     auto& ribbon = static_cast<pelisk::USRibbon&>(principal_->controls().Item("Ribbon"));
     ASSERT_TRUE(tab_ate(ribbon)) << "Tab never reached the ribbon";
+    // The menu runs its own loop: what the user does in it comes from a timer.
+    bool no_menu = false;
+    win::SetTimer(win::HWND(), 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        win::KillTimer(win::HWND(), id);
+        no_menu = true;
+        foto("importacao_0_menu.png");
+        t::x_keys("Down Down Down Return");
+    });
     t::x_keys("Right Right Right Right Return");
-    t::settle(400);
-    foto("importacao_0_menu.png");
-    t::x_keys("Down Down Down Return");
     ASSERT_TRUE(until([] { return aberto("FImportarExtrato"); })) << "the menu opened no import";
+    EXPECT_TRUE(no_menu);
     auto& f = static_cast<FImportarExtrato&>(*aberto("FImportarExtrato"));
     ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
     t::settle(300);
@@ -184,6 +194,84 @@ TEST_F(ImportacaoXvfb, TheReviewByKeyboardAndMouseFromTheMenuToTheUndo) {
     // Alt+F4 closes it (the window manager's, or the program's own without one).
     t::x_keys("alt+F4");
     EXPECT_TRUE(until([] { return !aberto("FImportarExtrato"); }));
+}
+
+// A modal form of the import: `passos` runs while it is up (from a timer, since the form runs
+// its own loop), given the form, once it has the keyboard.
+void durante_o_modal(const char* nome, const std::function<void(vb::Form&)>& passos, bool& rodou) {
+    win::SetTimer(win::HWND(), 0, 100, [nome, passos, &rodou](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+        vb::Form* f = aberto(nome);
+        if (!f || win::GetActiveWindow() != f->hWnd()) return;  // not up yet: the next tick
+        win::KillTimer(win::HWND(), id);
+        rodou = true;
+        passos(*f);
+    });
+}
+
+// The CSV of no known bank asks its columns, told by the keyboard alone; the rules register
+// takes a rule typed by the keyboard. Both fit the small screen and close by the keyboard.
+TEST_F(ImportacaoXvfb, TheColumnsOfACsvAndARuleByTheKeyboardAlone) {
+    FImportarExtrato::Mostrar(principal_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
+    // The account first: the file names none.
+    auto& conta = static_cast<pelisk::USComboBox&>(f.controls().Item("txtConta"));
+    if (conta.ListIndex() < 0) {
+        ASSERT_TRUE(teclado_em(conta));
+        t::x_keys("Down");
+        ASSERT_TRUE(until([&] { return conta.CurrentItemData() == 1; }));
+    }
+    arquivo_ = (pasta_ / "outro.csv").string();
+    std::ofstream(arquivo_, std::ios::binary) << "Quando;O que;Quanto\r\n04/03/2013;Padaria;-12,30\r\n";
+
+    bool rodou = false;
+    durante_o_modal("FMapeamentoExtrato", [&](vb::Form& m) {
+        tudo_cabe(m);
+        foto("importacao_5_colunas.png");
+        // The date's list has the keyboard: column 1; then the amount (column 3), the
+        // description (column 2), each a Tab further; Enter on the last button.
+        auto& data = static_cast<pelisk::USComboBox&>(m.controls().Item("txtData"));
+        ASSERT_TRUE(teclado_em(data));
+        t::x_keys("Down Tab Down Down Down Tab Tab Tab Down Down");
+        auto& descricao = static_cast<pelisk::USComboBox&>(m.controls().Item("txtDescricao"));
+        ASSERT_TRUE(until([&] { return descricao.CurrentItemData() == 2; })) << descricao.CurrentItemData();
+        t::settle(200);
+        foto("importacao_6_colunas_ditas.png");
+        t::x_keys("alt+o");
+    }, rodou);
+    clicar_no_campo(f.controls().Item("USBtn", 0));
+    ASSERT_TRUE(until([&] { return rodou && f.Revisao().linhas.size() == 1; })) << "the mapping read no line";
+    EXPECT_EQ(f.Revisao().linhas[0].lancamento.valor.scaled, -123000);
+    EXPECT_EQ(f.Revisao().linhas[0].lancamento.descricao, "Padaria");
+
+    rodou = false;
+    durante_o_modal("FRegrasImportacao", [&](vb::Form& r) {
+        tudo_cabe(r);
+        auto& texto = static_cast<vb::Control&>(r.controls().Item("txtTexto"));
+        ASSERT_TRUE(teclado_em(texto));
+        t::xdo("type --delay 30 'Padaria'");
+        // The condition, the contact (the first one), the category (the first one).
+        t::x_keys("Tab Down Tab Down Tab Down");
+        t::settle(200);
+        foto("importacao_7_regra.png");
+        t::x_keys("alt+s");
+        ASSERT_TRUE(until([&] { return static_cast<FRegrasImportacao&>(r).Regras().size() == 1; }));
+        t::settle(200);
+        foto("importacao_8_regra_salva.png");
+        t::x_keys("alt+F4");
+    }, rodou);
+    t::x_keys("alt+g");
+    ASSERT_TRUE(until([&] { return rodou && !aberto("FRegrasImportacao"); }));
+    auto rs = ConexaoDb->Execute("SELECT C_TEXTO, C_COMECA_COM, IFNULL(C_CODCON,0), IFNULL(C_CODCAT,0) FROM tbl_importacao_regras");
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(rs->Fields(std::size_t{0}).Value().to_string(), "Padaria");
+    EXPECT_EQ(rs->Fields(std::size_t{1}).Value().to_int32(), 1);
+    EXPECT_EQ(rs->Fields(std::size_t{2}).Value().to_int32(), 1);
+    EXPECT_EQ(rs->Fields(std::size_t{3}).Value().to_int32(), 1);
+    // The rule now proposes the line's contact and category.
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 1 && f.Revisao().linhas[0].categoria == 1; }));
+    EXPECT_EQ(f.Revisao().linhas[0].contato, 1);
+    f.Unload();
 }
 
 }  // namespace
