@@ -61,7 +61,7 @@ void clicar(pelisk::USCheckBox& c) {
     c.Click.raise();
 }
 
-class Importacao : public TelasTest {
+class TelasImportacao : public TelasTest {
 protected:
     void SetUp() override {
         TelasTest::SetUp();
@@ -107,7 +107,7 @@ protected:
     std::vector<win::DialogRequest> pedidos_;
 };
 
-TEST_F(Importacao, OStatementChosenIsReviewedChangedSavedReconciledAndUndone) {
+TEST_F(TelasImportacao, OStatementChosenIsReviewedChangedSavedReconciledAndUndone) {
     FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
     ASSERT_EQ(pedidos_.size(), 1u);
     EXPECT_EQ(pedidos_[0].title, "::. Importar extrato");
@@ -186,7 +186,7 @@ TEST_F(Importacao, OStatementChosenIsReviewedChangedSavedReconciledAndUndone) {
     EXPECT_EQ(coluna(f, 3), (std::vector<std::string>{"Novo lançamento", "Novo lançamento", "Novo lançamento"}));
 }
 
-TEST_F(Importacao, AnUndoOfABatchWhoseRowWasChangedIsRefusedNamingItAndKeepsEverything) {
+TEST_F(TelasImportacao, AnUndoOfABatchWhoseRowWasChangedIsRefusedNamingItAndKeepsEverything) {
     FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
     f.USBtn_Click(1);
     ASSERT_EQ(contar("tbl_financeiro_comp"), 3);
@@ -201,7 +201,7 @@ TEST_F(Importacao, AnUndoOfABatchWhoseRowWasChangedIsRefusedNamingItAndKeepsEver
     EXPECT_EQ(inicializar_, 1);
 }
 
-TEST_F(Importacao, AMalformedFileIsRefusedWithItsLineAndNothingIsImported) {
+TEST_F(TelasImportacao, AMalformedFileIsRefusedWithItsLineAndNothingIsImported) {
     std::string ruim = Ofx;
     ruim.replace(ruim.find("-49.90"), 6, "12,3,4");
     FImportarExtrato& f = abrir(arquivo("ruim.ofx", ruim));
@@ -223,7 +223,7 @@ TEST_F(Importacao, AMalformedFileIsRefusedWithItsLineAndNothingIsImported) {
     EXPECT_TRUE(avisos().empty());
 }
 
-TEST_F(Importacao, ACsvOfNoKnownBankIsReadThroughTheMappingRememberedForItsAccount) {
+TEST_F(TelasImportacao, ACsvOfNoKnownBankIsReadThroughTheMappingRememberedForItsAccount) {
     const std::string csv = "Quando;Quanto;O que\r\n05/03/2024;-1.234,56;Aluguel março\r\n06/03/2024;10,00;Estorno\r\n";
     int pedidos = 0;
     FImportarExtrato::PedirMapeamentoHook = [&](const std::string& bytes, const std::optional<extrato::Mapeamento>& atual) {
@@ -261,7 +261,7 @@ TEST_F(Importacao, ACsvOfNoKnownBankIsReadThroughTheMappingRememberedForItsAccou
 }
 
 // The mapping form itself: the file's header names the columns; what it says is checked.
-TEST_F(Importacao, TheMappingFormListsTheHeaderColumnsAndChecksWhatItIsTold) {
+TEST_F(TelasImportacao, TheMappingFormListsTheHeaderColumnsAndChecksWhatItIsTold) {
     const std::string csv = "Data;Histórico;Débito;Crédito\r\n05/03/2024;Aluguel;1.234,56;\r\n";
     std::optional<extrato::Mapeamento> lido;
     AoMostrarModal = [&](vb::Form& form) {
@@ -297,7 +297,7 @@ TEST_F(Importacao, TheMappingFormListsTheHeaderColumnsAndChecksWhatItIsTold) {
     EXPECT_FALSE(FMapeamentoExtrato::Pedir(csv, std::nullopt));
 }
 
-TEST_F(Importacao, TheBatchListReturnsTheChosenBatchOrNone) {
+TEST_F(TelasImportacao, TheBatchListReturnsTheChosenBatchOrNone) {
     std::vector<importacao::Lote> lotes(2);
     lotes[0].codigo = 7;
     lotes[0].arquivo = "junho.ofx";
@@ -317,7 +317,7 @@ TEST_F(Importacao, TheBatchListReturnsTheChosenBatchOrNone) {
     EXPECT_EQ(FDesfazerImportacao::Escolher(lotes), 0);
 }
 
-TEST_F(Importacao, TheRulesRegisterAddsChangesAndDeletesRules) {
+TEST_F(TelasImportacao, TheRulesRegisterAddsChangesAndDeletesRules) {
     AoMostrarModal = [&](vb::Form& form) {
         auto& f = static_cast<FRegrasImportacao&>(form);
         auto& texto = ctl<pelisk::USTextBoxEx>(f, "txtTexto");
@@ -360,7 +360,7 @@ TEST_F(Importacao, TheRulesRegisterAddsChangesAndDeletesRules) {
 
 // A file dropped on the main window: the first statement among the files opens in the import
 // form; files that are none are refused with a message.
-TEST_F(Importacao, FilesDroppedOnTheMainWindowOpenTheStatementAmongThem) {
+TEST_F(TelasImportacao, FilesDroppedOnTheMainWindowOpenTheStatementAmongThem) {
     InstalarPrincipal();
     servicos().InicializarFuncoes = [this] { ++inicializar_; };
     const std::string ofx = arquivo("SOLTO.OFX", Ofx), txt = arquivo("nota.txt", "x");
@@ -374,7 +374,7 @@ TEST_F(Importacao, FilesDroppedOnTheMainWindowOpenTheStatementAmongThem) {
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(*FImportarExtrato::Instancia(), "txtArquivo").Text(), ofx);
 }
 
-TEST(ImportacaoTextos, MoneyIsShownInTheBrazilianForm) {
+TEST(TelasImportacaoTextos, MoneyIsShownInTheBrazilianForm) {
     struct Caso {
         std::int64_t centavos;
         const char* texto;
