@@ -40,6 +40,8 @@ namespace fintaro {
 namespace {
 constexpr std::uint32_t VermelhoEscuro = 128, Azul = 10236447, Ardosia = 9531497;
 constexpr const char* Nome = "FImportarExtrato";
+// The action list's items past the actions: the payment of the open row at (item - this).
+constexpr std::int32_t PagamentoDaAberta = 100;
 // A statement larger than this is no bank's export of one account: refused before reading.
 constexpr std::uintmax_t TamanhoMaximo = 64u * 1024u * 1024u;
 using Padrao = InstanciaPadrao<FImportarExtrato>;
@@ -420,7 +422,16 @@ void FImportarExtrato::linha_selecionada() {
                 modelo.acao = a;
                 txtAcao->AddItem(vb::Variant(DuplicarEComercial(TextoAcao(modelo))), static_cast<std::int32_t>(a));
             }
-            setItemIndexByData(*txtAcao, static_cast<std::int32_t>(l->acao));
+            abertas_da_linha(*l, proposta);
+            std::int32_t escolhido = static_cast<std::int32_t>(l->acao);
+            for (std::size_t i = 0; i < abertas_.size(); ++i) {
+                const auto& a = abertas_[i];
+                txtAcao->AddItem(vb::Variant(DuplicarEComercial("Pagamento: " + a.historico + " (" + TextoDeData(a.data) +
+                                                                ")")),
+                                 PagamentoDaAberta + static_cast<std::int32_t>(i));
+                if (l->acao == Acao::Pagamento && l->parcela == a.parcela) escolhido = PagamentoDaAberta + static_cast<std::int32_t>(i);
+            }
+            setItemIndexByData(*txtAcao, escolhido);
         }
         txtAcao->Enabled(l != nullptr && txtAcao->ListCount() > 1);
     }
@@ -454,18 +465,55 @@ void FImportarExtrato::linha_selecionada() {
     if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 5)) b->Enabled(!arquivo_.empty() && !parece_ofx(bytes_));
 }
 
+// The open rows the line may pay besides the one the review proposed, less those another line
+// of the statement pays already.
+void FImportarExtrato::abertas_da_linha(const importacao::LinhaRevisao& l, const importacao::LinhaRevisao& proposta) {
+    abertas_.clear();
+    if (proposta.acao == Acao::JaImportado || proposta.acao == Acao::Transferencia || conta() <= 0) return;
+    std::vector<importacao::Aberta> todas;
+    Rotina(Nome, "abertas", [&] { todas = importacao::abertas(*ConexaoDb, conta(), l.lancamento); });
+    for (const importacao::Aberta& a : todas) {
+        if (proposta.acao == Acao::Pagamento && a.parcela == proposta.parcela) continue;
+        const bool paga_por_outra = std::any_of(revisao_.linhas.begin(), revisao_.linhas.end(), [&](const auto& outra) {
+            return &outra != &l && outra.acao == Acao::Pagamento && outra.parcela == a.parcela;
+        });
+        if (!paga_por_outra) abertas_.push_back(a);
+    }
+}
+
 void FImportarExtrato::acao_mudou() {
     if (preenchendo_ || !txtAcao || txtAcao->ListIndex() < 0) return;
     importacao::LinhaRevisao* l = linha_atual();
     if (!l) return;
     const auto& proposta = propostas_[static_cast<std::size_t>(l - revisao_.linhas.data())];
-    Acao a = static_cast<Acao>(txtAcao->CurrentItemData());
-    if (a == l->acao) return;
+    const std::int32_t dado = txtAcao->CurrentItemData();
+    if (dado >= PagamentoDaAberta) {
+        // The payment of an open row the user chose.
+        const std::size_t i = static_cast<std::size_t>(dado - PagamentoDaAberta);
+        if (i >= abertas_.size()) return;
+        const importacao::Aberta& a = abertas_[i];
+        if (l->acao == Acao::Pagamento && l->parcela == a.parcela) return;
+        l->acao = Acao::Pagamento;
+        l->parcela = a.parcela;
+        l->conta_par = 0;
+        l->casado = a.historico;
+        l->data_casada = a.data;
+        l->valor_casado = a.valor;
+        l->lembrar = false;
+        mostrar_linha_na_grade(grid_->Row());
+        linha_selecionada();
+        return;
+    }
+    Acao a = static_cast<Acao>(dado);
+    if (a == l->acao && (a != Acao::Pagamento || l->parcela == proposta.parcela)) return;
     l->acao = a;
     // A payment or a transfer keeps the row the review matched; a new entry or an ignored
     // line pays and pairs nothing.
     l->parcela = a == proposta.acao ? proposta.parcela : 0;
     l->conta_par = a == proposta.acao ? proposta.conta_par : 0;
+    l->casado = a == proposta.acao ? proposta.casado : std::string();
+    l->data_casada = proposta.data_casada;
+    l->valor_casado = proposta.valor_casado;
     if (a != Acao::Novo) l->lembrar = false;
     mostrar_linha_na_grade(grid_->Row());
     linha_selecionada();

@@ -79,6 +79,7 @@ private:
     void preencher_grade();
     void mostrar_linha_na_grade(std::int32_t r);
     void linha_selecionada();
+    void abertas_da_linha(const importacao::LinhaRevisao& l, const importacao::LinhaRevisao& proposta);
     void acao_mudou();
     void contato_mudou();
     void categoria_mudou();
@@ -105,6 +106,8 @@ private:
     std::vector<importacao::LinhaRevisao> propostas_;
     std::int64_t ultimo_lote_ = 0;
     std::optional<importacao::Conciliacao> conciliacao_;
+    // The open rows the selected line may pay (its action list's items past the actions).
+    std::vector<importacao::Aberta> abertas_;
     // Contacts and categories by key, for the grid's texts.
     std::vector<std::pair<std::int32_t, std::string>> contatos_, categorias_;
 

@@ -260,6 +260,34 @@ TEST_F(TelasImportacao, ACsvOfNoKnownBankIsReadThroughTheMappingRememberedForIts
     EXPECT_EQ(grade(f).ListCount(), 0);
 }
 
+// A line the review took for a new entry may pay an open row the user picks from the action's
+// list (one another line pays is not offered); the save pays it on the line's date, adding no row.
+TEST_F(TelasImportacao, ALineMayPayAnOpenRowChosenInItsActionList) {
+    sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
+        "(20, 1, 4, 2, 1, 0)");
+    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+        "(70, 20, '2024-05-30', 'Conta da padaria', 49.90, 0)");
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    ASSERT_EQ(grade(f).CellText(2, 3), "Novo lançamento") << "30/05 is beyond the review's 4 days";
+    grade(f).Row(2);
+    auto& acao = combo(f, "txtAcao");
+    std::vector<std::string> itens;
+    for (std::int32_t i = 0; i < acao.ListCount(); ++i) itens.push_back(acao.Item(i).to_string());
+    EXPECT_EQ(itens, (std::vector<std::string>{"Novo lançamento", "Ignorar", "Pagamento: Conta da padaria (30/05/2024)"}));
+    acao.ListIndex(2);
+    EXPECT_EQ(grade(f).CellText(2, 3), "Pagamento: Conta da padaria");
+    EXPECT_EQ(f.Revisao().linhas[2].parcela, 70);
+    // Back to a new entry: it pays nothing.
+    acao.ListIndex(0);
+    EXPECT_EQ(f.Revisao().linhas[2].parcela, 0);
+    EXPECT_EQ(grade(f).CellText(2, 3), "Novo lançamento");
+    acao.ListIndex(2);
+    f.USBtn_Click(1);
+    EXPECT_EQ(linhas("SELECT C_CODFIN_COMP, C_DATA, C_VALOR, C_CONCLUIDO FROM tbl_financeiro_comp WHERE C_CODFIN=20"),
+              (Linhas{{"70", "2024-05-15", "49.9", "1"}}));
+    EXPECT_EQ(contar("tbl_financeiro_comp"), 3) << "the row paid, the two other lines added";
+}
+
 // The mapping form itself: the file's header names the columns; what it says is checked.
 TEST_F(TelasImportacao, TheMappingFormListsTheHeaderColumnsAndChecksWhatItIsTold) {
     const std::string csv = "Data;Histórico;Débito;Crédito\r\n05/03/2024;Aluguel;1.234,56;\r\n";
