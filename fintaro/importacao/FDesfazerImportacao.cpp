@@ -1,6 +1,7 @@
 #include "fintaro/importacao/FDesfazerImportacao.h"
 
 #include "fintaro/entries/pesquisa_grid.h"
+#include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/grid/USFlexGrid.h"
@@ -29,6 +30,7 @@ void FDesfazerImportacao::Form_Load() {
             grid_->AddItem(TextoDeData(l.data) + '\t' + vb::Replace(l.arquivo, "\t", " ") + '\t' + std::to_string(l.linhas),
                            -1, false, false, false, true, static_cast<std::int32_t>(i));
         }
+        ColunasDasLinhas(*grid_);
         if (grid_->ListCount() > 0) grid_->Row(0);
         conexoes_.emplace_back(grid_->DblClick.connect([this] { USBtn_Click(0); }));
         conexoes_.emplace_back(grid_->KeyDown.connect([this](std::int16_t& KeyCode, std::int16_t&) {

@@ -110,6 +110,15 @@ std::string descricao_extrato(const extrato::Extrato& e, const std::string& form
 }
 }  // namespace
 
+void ColunasDasLinhas(pelisk::USFlexGrid& grid) {
+    if (grid.ListCount() == 0) {
+        ColunasDentroDaGrade(&grid);
+        return;
+    }
+    grid.ColumnsForceFit();
+    CabecalhosETextosInteiros(grid);
+}
+
 FImportarExtrato::FImportarExtrato() {
     RegistrarControlesLancamentos();
     Name(Nome);
@@ -378,6 +387,7 @@ void FImportarExtrato::preencher_grade() {
     }
     grid_->TotalLineColAlignment(2, 6);
     grid_->Redraw(true);
+    ColunasDasLinhas(*grid_);
     if (grid_->ListCount() > 0) grid_->Row(0);
     linha_selecionada();
 }

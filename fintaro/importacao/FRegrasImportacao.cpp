@@ -1,6 +1,7 @@
 #include "fintaro/importacao/FRegrasImportacao.h"
 
 #include "fintaro/entries/pesquisa_grid.h"
+#include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/mensagens.h"
@@ -84,6 +85,7 @@ void FRegrasImportacao::Listar() {
                        -1, false, false, false, true, r.codigo);
     }
     grid_->Redraw(true);
+    ColunasDasLinhas(*grid_);
 }
 
 void FRegrasImportacao::mostrar_selecionada() {

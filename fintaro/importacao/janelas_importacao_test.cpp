@@ -114,6 +114,13 @@ TEST_F(TelasImportacao, OStatementChosenIsReviewedChangedSavedReconciledAndUndon
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtArquivo").Text(), (pasta_ / "maio.ofx").string());
     // The account the file names, not the default one.
     EXPECT_EQ(combo(f, "txtConta").CurrentItemData(), ContaPoupanca);
+    // Every column inside the grid, on the first file as on the next ones.
+    auto colunas_cabem = [&](const char* quando) {
+        float soma = 0;
+        for (std::int32_t c = 0; c < grade(f).Cols(); ++c) soma += grade(f).ColWidth(c);
+        EXPECT_LE(soma, grade(f).VisibleWidth() + 1.0f) << quando << ": a column lies beyond the grid's right edge";
+    };
+    colunas_cabem("the first file");
     EXPECT_EQ(coluna(f, 0), (std::vector<std::string>{"10/05/2024", "12/05/2024", "15/05/2024"}));
     EXPECT_EQ(coluna(f, 2), (std::vector<std::string>{"-150,25", "1234,56", "-49,9"}));
     EXPECT_EQ(coluna(f, 3), (std::vector<std::string>{"Novo lançamento", "Novo lançamento", "Novo lançamento"}));
@@ -164,6 +171,7 @@ TEST_F(TelasImportacao, OStatementChosenIsReviewedChangedSavedReconciledAndUndon
     EXPECT_EQ(f.Conciliacao()->diferenca.scaled, f.Conciliacao()->saldo_conta.scaled - 10344100);
     EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: " + FImportarExtrato::TextoMoeda(f.Conciliacao()->diferenca));
 
+    colunas_cabem("the file read again after the save");
     // Saving again adds nothing.
     f.USBtn_Click(1);
     EXPECT_THAT(avisos(), ::testing::ElementsAre(::testing::HasSubstr("Nenhuma linha deste extrato será importada")));
