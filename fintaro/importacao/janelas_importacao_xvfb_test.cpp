@@ -18,6 +18,7 @@
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "platform/system/common_dialogs.h"
+#include "platform/user/user_testing.h"
 #include "platform/vb/intrinsics.h"
 
 namespace fintaro::testing {
@@ -194,6 +195,19 @@ TEST_F(ImportacaoXvfb, TheReviewByKeyboardAndMouseFromTheMenuToTheUndo) {
     // Alt+F4 closes it (the window manager's, or the program's own without one).
     t::x_keys("alt+F4");
     EXPECT_TRUE(until([] { return !aberto("FImportarExtrato"); }));
+}
+
+// A statement dropped from the desktop on the main window's list opens the import with it.
+TEST_F(ImportacaoXvfb, AStatementDroppedOnTheMainWindowOpensTheImportWithIt) {
+    win::RECT g{};
+    win::GetWindowRect(principal_->GridLancamentos()->hWnd(), &g);
+    t::drop_files((g.left + g.right) / 2, (g.top + g.bottom) / 2, arquivo_);
+    ASSERT_TRUE(until([] { return aberto("FImportarExtrato"); })) << "the drop opened no import";
+    auto& f = static_cast<FImportarExtrato&>(*aberto("FImportarExtrato"));
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3; }));
+    EXPECT_EQ(f.Revisao().arquivo, "marco.ofx");
+    EXPECT_EQ(dialogos_, 0) << "a dropped file needs no dialog";
+    f.Unload();
 }
 
 // A modal form of the import: `passos` runs while it is up (from a timer, since the form runs
