@@ -110,7 +110,7 @@ TEST_F(ImportacaoXvfb, TheReviewByKeyboardAndMouseFromTheMenuToTheUndo) {
         win::KillTimer(win::HWND(), id);
         no_menu = true;
         foto("importacao_0_menu.png");
-        t::x_keys("Down Down Down Return");
+        t::x_keys("Down Down Down Down Return");
     });
     t::x_keys("Right Right Right Right Return");
     ASSERT_TRUE(until([] { return aberto("FImportarExtrato"); })) << "the menu opened no import";
