@@ -280,17 +280,20 @@ bool FLancamento::salvar(bool ao_fechar) {
                 oc = TratarOcorrencia(&cab, &parcelas[0], codigo_atual_);
                 return true;
             }))
-            return;
-        if (oc == ResultadoOcorrencia::Cancelado) return;
+            return false;
+        if (oc == ResultadoOcorrencia::Cancelado) return false;
         if (oc == ResultadoOcorrencia::Feito) {
             alterado_ = true;
+            // Saved through its series: what the form shows is what is stored now.
+            if (ao_fechar) return true;
             if (exibir_formulario_) {
                 Unload();
-                return;
+                return true;
             }
             mostrar_atual();
+            if (loaded()) alteracoes_.lembrar(*this);
             MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
-            return;
+            return true;
         }
     }
     LancamentoLido lido = lido_;

@@ -283,7 +283,7 @@ bool CadastroLista::salvar(bool ao_fechar) {
         if (!cabe_nas_colunas(descricao)) return;
         if (!ao_fechar && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
         bool novo = false;
-        const bool salvo = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
+        const bool gravado = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
             auto rs = abrir_para_salvar(novo, tx);
             if (!rs) return false;
             if (!descricao(*rs)) {
@@ -295,7 +295,7 @@ bool CadastroLista::salvar(bool ao_fechar) {
             rs->Close();
             return true;
         });
-        if (!salvo) return;
+        if (!gravado) return;
         alterado_ = true;
         salvo = true;
         alteracoes_.lembrar(*this);
@@ -478,7 +478,7 @@ bool CadastroRegistro::salvar(bool ao_fechar) {
         if (!cabe_nas_colunas([this](ado::Recordset& r) { return gravar(r); })) return;
         if (!ao_fechar && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
         bool novo = false;
-        const bool salvo = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
+        const bool gravado = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
             auto rs = abrir_para_salvar(novo, tx);
             if (!rs) return false;
             if (!gravar(*rs) || !enviar(*rs)) {
@@ -490,7 +490,7 @@ bool CadastroRegistro::salvar(bool ao_fechar) {
             depois_de_gravar();
             return true;
         });
-        if (!salvo) return;
+        if (!gravado) return;
         alterado_ = true;
         salvo = true;
         alteracoes_.lembrar(*this);
