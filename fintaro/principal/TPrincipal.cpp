@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <unordered_map>
 
 #include "fintaro/entries/lancamentos.h"
@@ -32,6 +33,7 @@
 #include "platform/base/convert.h"
 #include "platform/base/error.h"
 #include "platform/base/format.h"
+#include "platform/base/text.h"
 #include "platform/base/vbstring.h"
 #include "platform/data/command.h"
 #include "platform/data/connection.h"
@@ -435,6 +437,7 @@ void TPrincipal::Form_Activate() {
             Unload();
             return;
         }
+        if (primeira) abrir_extrato_da_linha_de_comando();
         if (!primeira) ConferirLivros();
     });
 }
@@ -1015,6 +1018,18 @@ void TPrincipal::aceitar_arquivos() {
     solturas()[hWnd().id] = Soltura{this, anterior};
     win::SetWindowLong(hWnd(), win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(&proc_soltura));
     win::DragAcceptFiles(hWnd(), win::TRUE);
+}
+
+// A statement the program was started on (the desktop's "Abrir com" on an .ofx or .csv file):
+// once the person is in, the import opens with it, as for a file dropped on the window.
+void TPrincipal::abrir_extrato_da_linha_de_comando() {
+    std::string arquivo = vb::Trim(vb::Command());
+    if (arquivo.size() >= 2 && arquivo.front() == '"' && arquivo.back() == '"') arquivo = arquivo.substr(1, arquivo.size() - 2);
+    const std::string fim = vb::ascii_lower(arquivo.size() > 4 ? arquivo.substr(arquivo.size() - 4) : std::string());
+    if (fim != ".ofx" && fim != ".csv" && fim != ".ofc") return;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(arquivo, ec)) return;
+    ArquivosSoltos({arquivo});
 }
 
 void TPrincipal::ArquivosSoltos(const std::vector<std::string>& arquivos) {

@@ -109,6 +109,7 @@ private:
     // At start, a balloon in the tray when entries are overdue or due today.
     void avisar_na_bandeja();
     void aceitar_arquivos();
+    void abrir_extrato_da_linha_de_comando();
     // Fits the window to a work area shorter than it and lays it out for its height.
     void caber_na_tela();
     static constexpr win::UINT_PTR TimerDoDia = 0x5A1;

@@ -543,6 +543,23 @@ TEST_F(PrincipalTest, TheDueLineSaysWhatIsOverdueOrDueThisWeekAndListsItWhenClic
     EXPECT_TRUE(p.controls().Item("lblDica").Visible());
 }
 
+TEST_F(PrincipalTest, AStatementTheProgramWasStartedOnOpensTheImportOnceThePersonIsIn) {
+    dados();
+    std::vector<std::string> pedidos;
+    telas().ImportarExtrato = [&](const std::vector<std::string>& a, vb::Form*) {
+        pedidos.insert(pedidos.end(), a.begin(), a.end());
+    };
+    // The desktop's "Abrir com" passes the file's path, blanks and accents included.
+    const std::string ofx = (pasta_ / "Extrato de março.OFX").string();
+    std::ofstream(ofx) << "OFXHEADER:100\n";
+    vb::set_command_line("\"" + ofx + "\"");
+    TPrincipal& p = abrir();
+    EXPECT_EQ(pedidos, std::vector<std::string>{ofx});
+    p.Form_Activate();
+    EXPECT_EQ(pedidos.size(), 1u) << "only at the first activation";
+    vb::set_command_line("");
+}
+
 TEST_F(PrincipalTest, TheStartExtendsTheRecurringBillsBeforeTheListsShow) {
     dados();
     recorrencias::Recorrencia r;
