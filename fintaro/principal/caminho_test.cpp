@@ -342,7 +342,7 @@ protected:
     // ---- the road ------------------------------------------------------------------------
     void caminho() {
         ASSERT_NO_FATAL_FAILURE(instalar(pasta_));
-        respostas_ = {{"Alterações efetuadas com sucesso", vb::vbNo}};
+        respostas_ = {{"Alterações efetuadas com sucesso", vb::vbNo}, {"Deseja salvar as alterações?", vb::vbNo}};
 
         // The splash, then (no user yet) the main window.
         ASSERT_TRUE(iniciar([] { return TPrincipal::Carregado(); }));
@@ -1015,7 +1015,7 @@ protected:
 
     void area_de_trabalho() {
         ASSERT_NO_FATAL_FAILURE(instalar(pasta_));
-        respostas_ = {{"Alterações efetuadas com sucesso", vb::vbNo}};
+        respostas_ = {{"Alterações efetuadas com sucesso", vb::vbNo}, {"Deseja salvar as alterações?", vb::vbNo}};
         ASSERT_TRUE(iniciar([] { return TPrincipal::Carregado(); }));
         assentar();
         TPrincipal& principal = *TPrincipal::Instancia();
@@ -1048,6 +1048,13 @@ protected:
             digitar(v.no_clique);
             foto(std::string("despesa_") + v.como, despesa.hWnd());
         }
+
+        // What was typed is taken back, so the close box closes the form at once (the question
+        // about unsaved input has tests of its own).
+        clicar(despesa, "txtHistorico");
+        com_ctrl('A', "a");
+        tecla(win::VK_DELETE, "Delete");
+        ASSERT_TRUE(ate([&] { return static_cast<pelisk::USTextBoxBase&>(despesa.controls().Item("txtHistorico")).Text().empty(); }));
 
         // The form's own close box.
         auto& moldura = static_cast<pelisk::USForm&>(despesa.controls().Item("Formulario"));

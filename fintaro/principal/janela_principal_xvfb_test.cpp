@@ -49,7 +49,7 @@ TEST_F(JanelaPrincipalXvfb, TheKeyboardAloneOpensARegisterFromTheRibbonAndAnEntr
     ASSERT_TRUE(registro);
     vb::Form& contatos = *registro;
     EXPECT_TRUE(until([&] { return win::GetActiveWindow() == contatos.hWnd(); }));
-    contatos.Unload();
+    fintaro::testing::fechar_sem_salvar(contatos);
     ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); }));
 
     pelisk::USFlexGrid& grade = *principal_->GridLancamentos();
@@ -139,7 +139,7 @@ TEST_F(JanelaPrincipalXvfb, AfterAltNAnsweredNoTheKeyboardIsBackInTheField) {
             << "the keyboard is not back in the field";
         t::x_keys("d");
         EXPECT_TRUE(until([&] { return texto.Text() == "abcd"; })) << campo.campo << " reads \"" << texto.Text() << "\"";
-        tela.Unload();
+        fintaro::testing::fechar_sem_salvar(tela);
         ASSERT_TRUE(until([&] { return !aberto(campo.tela); }));
     }
 }
@@ -278,7 +278,7 @@ TEST_F(JanelaPrincipalXvfb, AFieldLeftForAnotherWindowTakesTypingOnWhenTheUserCo
             EXPECT_TRUE(until([&] { return texto.Text() == "1234"; })) << "Valor reads \"" << texto.Text() << "\"";
             outro.reset();
         }
-        tela.Unload();
+        fintaro::testing::fechar_sem_salvar(tela);
         ASSERT_TRUE(until([&] { return !aberto(campo.tela); })) << campo.tela << " never closed";
     }
 }
@@ -298,7 +298,7 @@ TEST_F(JanelaPrincipalXvfb, WhereTheyFitTheFormsOfOneLineFieldsKeepTheirDesign) 
         win::GetClientRect(f.hWnd(), &cliente);
         EXPECT_EQ(cliente.bottom - cliente.top, c.altura) << c.tela;
         EXPECT_EQ(f.controls().find("USBtn", 0)->bounds().top, c.botoes) << c.tela;
-        f.Unload();
+        fintaro::testing::fechar_sem_salvar(f);
         ASSERT_TRUE(until([&] { return !aberto(c.tela); })) << c.tela;
     }
 }
@@ -375,7 +375,7 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsWholeOnTheWorkArea) {
         EXPECT_EQ(r.bottom - r.top, antes.bottom - antes.top);
         EXPECT_LE(r.bottom, wa.bottom) << "the box's buttons are below the screen";
     });
-    demonstrativo.Unload();
+    fintaro::testing::fechar_sem_salvar(demonstrativo);
     ASSERT_TRUE(until([] { return !aberto("FLanDemonstrativoFinanceiro"); }));
 
     // The instalment forms from the ribbon's commands, and the contacts search list from the
@@ -394,13 +394,13 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsWholeOnTheWorkArea) {
         win::KillTimer(win::HWND(), id);
         visto = true;
         inteiro(*lista, "FFiltroContatos");
-        lista->Unload();
+        fintaro::testing::fechar_sem_salvar(*lista);
     });
     // The form has no border: its window and its client area start at one point.
     const win::RECT busca = despesas.controls().find("USBtn", 10)->bounds();
     t::x_click_window(despesas.hWnd(), (busca.left + busca.right) / 2, (busca.top + busca.bottom) / 2);
     EXPECT_TRUE(until([&] { return visto && !aberto("FFiltroContatos"); })) << "the contacts search never opened";
-    for (const char* tela : {"FLanReceitas", "FLanDespesas"}) aberto(tela)->Unload();
+    for (const char* tela : {"FLanReceitas", "FLanDespesas"}) fintaro::testing::fechar_sem_salvar(*aberto(tela));
 
     // The account and contact registers and the clients report's filter, from the commands of
     // the ribbon and its report menu: only one-line fields, so the empty bands between their
@@ -409,7 +409,7 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenEveryWindowShowsWholeOnTheWorkArea) {
         fintaro::AbrirTela(tela, principal_, false);
         ASSERT_TRUE(until([&] { return aberto(tela) && win::GetActiveWindow() == aberto(tela)->hWnd(); })) << tela;
         inteiro(*aberto(tela), tela);
-        aberto(tela)->Unload();
+        fintaro::testing::fechar_sem_salvar(*aberto(tela));
         ASSERT_TRUE(until([&] { return !aberto(tela); })) << tela;
     }
 }
@@ -575,7 +575,7 @@ TEST_F(JanelaPrincipalXvfb, OnASmallScreenAWindowMinimisedWithItsFormComesBackWh
     clicar_no_campo(texto);
     t::x_keys("End 4");
     EXPECT_TRUE(until([&] { return texto.Text() == "1234"; })) << "Valor reads \"" << texto.Text() << "\"";
-    tela.Unload();
+    fintaro::testing::fechar_sem_salvar(tela);
 }
 
 }  // namespace

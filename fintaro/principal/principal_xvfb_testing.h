@@ -35,6 +35,24 @@
 
 namespace fintaro::testing {
 
+// Runs `fechar` (a form's unload, a click on its close box) with the question about unsaved
+// input answered "Não": what these tests typed is not theirs to keep. Other boxes get the hook
+// set before, or their default answer.
+inline void sem_salvar(const std::function<void()>& fechar) {
+    const vb::MsgBoxHook antes = vb::msgbox_hook();
+    vb::set_msgbox_hook([antes](const vb::MsgBoxRequest& r) {
+        if (r.prompt.find("Deseja salvar as alterações?") != std::string::npos) return vb::vbNo;
+        if (antes) return antes(r);
+        const int conjunto = r.buttons & 7;
+        return conjunto == vb::vbYesNo || conjunto == vb::vbYesNoCancel ? vb::vbNo : vb::vbOK;
+    });
+    fechar();
+    vb::set_msgbox_hook(antes);
+}
+inline void fechar_sem_salvar(vb::Form& tela) {
+    sem_salvar([&] { tela.Unload(); });
+}
+
 // The loaded form named `nome`, or null.
 inline vb::Form* aberto(const std::string& nome) {
     for (vb::Form* f : vb::Forms())

@@ -150,7 +150,7 @@ TEST_F(UsuarioXvfb, AltNAnsweredYesGivesTheKeyboardToTheFormsFirstField) {
         EXPECT_TRUE(until([&] { return tela.ActiveControl() && tela.ActiveControl()->Name() == c.primeiro; }))
             << "the keyboard is on " << (tela.ActiveControl() ? tela.ActiveControl()->Name() : "nothing");
         EXPECT_TRUE(t::wait_shown(tela.hWnd(), 20000));
-        tela.Unload();
+        fintaro::testing::fechar_sem_salvar(tela);
         ASSERT_TRUE(until([&] { return !aberto(c.tela); }));
     }
 }
@@ -182,7 +182,7 @@ TEST_F(UsuarioXvfb, ASelectionLeftForTheMainWindowIsThereOnComingBack) {
         ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); })) << "the form is not active again";
         t::x_keys("4");
         EXPECT_TRUE(until([&] { return texto.Text() == "124"; })) << "the field reads \"" << texto.Text() << "\"";
-        tela.Unload();
+        fintaro::testing::fechar_sem_salvar(tela);
         ASSERT_TRUE(until([&] { return !aberto(nome); }));
     }
 }
@@ -239,7 +239,7 @@ TEST_F(UsuarioXvfb, ThePdfExportAsksInTheUsersFolderThenInTheLastOneUsed) {
         win::KillTimer(win::HWND(), vigia_);
     }
     EXPECT_EQ(pastas, (std::vector<std::string>{casa.folder().string(), relatorios.string()}));
-    tela.Unload();
+    fintaro::testing::fechar_sem_salvar(tela);
 }
 
 // Left open across local midnight: the calendar's "Hoje:" on the screen moves to the new day.

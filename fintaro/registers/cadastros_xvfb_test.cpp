@@ -103,6 +103,8 @@ TEST_F(CadastrosXvfb, TheKeyboardComesBackToTheFormAfterAMessageBox) {
     digitar("Mer");
     EXPECT_EQ(caixa(f, "txtNome").Text(), "Mer");
     foto("categorias_depois_da_pergunta.png");
+    // What was typed last is left: the question about it answered "Não".
+    vb::set_msgbox_hook([](const vb::MsgBoxRequest& r) { return (r.buttons & 7) == vb::vbOKOnly ? vb::vbOK : vb::vbNo; });
     f.Unload();
 }
 
