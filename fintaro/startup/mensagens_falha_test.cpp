@@ -138,7 +138,7 @@ TEST(MensagensDeFalha, ALostLinkToTheProgramsOwnServerOnAFullDiskSaysSo) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: room left, 2: the cause, 4: the box, 8: another host";
 }
 
-// The box of a lost link: the spec's own words when nothing tells why, the driver's text below.
+// The box of a lost link: the program's own words when nothing tells why, the driver's text below.
 TEST(MensagensDeFalha, TheLostLinksBoxSaysWhyWhenItIsKnown) {
     fintaro::StringConexao.clear();
     const std::string perdida = fintaro::MensagemConexaoPerdida(-2147467259, "[MySQL][ODBC 5.1 Driver]MySQL server has gone away");
