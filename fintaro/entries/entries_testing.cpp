@@ -10,8 +10,13 @@
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/gravacao.h"
+#include "pelisk2012/dialogs/frmMsg.h"
 #include "platform/base/convert.h"
 #include "platform/data/connection.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
@@ -119,6 +124,53 @@ std::vector<std::string> TelasTest::avisos() {
     for (auto& m : mensagens_) out.push_back(m.prompt);
     mensagens_.clear();
     return out;
+}
+
+void LancamentosXvfbTest::SetUp() {
+    if (!win::testing::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    LancamentosTest::SetUp();
+    RestaurarServicosPadrao();
+    ASSERT_TRUE(win::testing::use_sdl_display());
+    vb::set_clock_for_testing(&hoje_);
+    vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+        mensagens_.push_back(r);
+        if (r.prompt.find("cadastrar uma nova") != std::string::npos) return vb::vbNo;
+        return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
+    });
+}
+
+void LancamentosXvfbTest::TearDown() {
+    pelisk::frmMsg::set_shown_hook({});
+    ReconectarDb = nullptr;
+    vb::set_clock_for_testing(nullptr);
+    LancamentosTest::TearDown();
+    RestaurarServicosPadrao();
+}
+
+void LancamentosXvfbTest::clicar(vb::Control& c, int dx, int dy, int vezes) {
+    win::testing::x_move_to(win::testing::screen_point(c.hWnd(), dx, dy));
+    win::testing::settle(60);
+    win::testing::xdo("click --repeat " + std::to_string(vezes) + " --delay 80 1");
+    win::testing::settle(250);
+}
+
+void LancamentosXvfbTest::digitar(const std::string& texto) {
+    win::testing::xdo("type --delay 30 '" + texto + "'");
+    win::testing::settle(250);
+}
+
+void LancamentosXvfbTest::tecla(const std::string& k) {
+    win::testing::xdo("key " + k);
+    win::testing::settle(150);
+}
+
+void LancamentosXvfbTest::foto(const char* nome) { win::testing::screenshot_if_asked(nome); }
+
+std::string LancamentosXvfbTest::com_teclado(vb::Form& f) {
+    const win::HWND foco = win::GetFocus();
+    for (auto& c : f.controls().items())
+        if (c->hWnd() && foco && (c->hWnd() == foco || win::IsChild(c->hWnd(), foco))) return c->display_name();
+    return "";
 }
 
 }  // namespace fintaro::testing

@@ -10,6 +10,7 @@
 
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/startup_testing.h"
+#include "platform/base/datetime.h"
 #include "platform/vb/form.h"
 
 namespace fintaro::testing {
@@ -60,6 +61,30 @@ protected:
     std::vector<std::string> avisos();
 
     std::map<std::string, int> respostas_;  // prompt fragment -> answer
+};
+
+// The screens on a real X server through the sdl display, driven by the server's own input
+// (xdotool); skipped where no X server is reachable. The stand-in services, the clock frozen
+// at `hoje_` (20/05/2024 unless the test's fixture gives another day), and message boxes
+// recorded in `mensagens_` and answered Yes or Ok, but No where the program offers to
+// register a new record for a name typed. PELISK_SCREENSHOTS names a folder for `foto`.
+class LancamentosXvfbTest : public LancamentosTest {
+protected:
+    explicit LancamentosXvfbTest(vb::Date hoje = vb::DateSerial(2024, 5, 20)) : hoje_(hoje) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    // A click (or `vezes` clicks) of the first button at a client point of the control.
+    void clicar(vb::Control& c, int dx = 8, int dy = 8, int vezes = 1);
+    void digitar(const std::string& texto);
+    // One key by xdotool's name ("Tab", "ctrl+a").
+    void tecla(const std::string& k);
+    void foto(const char* nome);
+    // The name of the control that holds the keyboard (a combo box's edit belongs to its box);
+    // empty where none of the form's does.
+    std::string com_teclado(vb::Form& f);
+
+    vb::Date hoje_;
 };
 
 }  // namespace fintaro::testing

@@ -29,25 +29,7 @@ namespace {
 
 namespace t = win::testing;
 
-class LancamentosXvfbQueda : public LancamentosTest {
-protected:
-    void SetUp() override {
-        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-        LancamentosTest::SetUp();
-        RestaurarServicosPadrao();
-        ASSERT_TRUE(t::use_sdl_display());
-        hoje_ = vb::DateSerial(2024, 5, 20);
-        vb::set_clock_for_testing(&hoje_);
-    }
-    void TearDown() override {
-        pelisk::frmMsg::set_shown_hook({});
-        ReconectarDb = nullptr;
-        vb::set_clock_for_testing(nullptr);
-        LancamentosTest::TearDown();
-        RestaurarServicosPadrao();
-    }
-    vb::Date hoje_;
-};
+class LancamentosXvfbQueda : public LancamentosXvfbTest {};
 
 TEST_F(LancamentosXvfbQueda, APerguntaDaLigacaoPerdidaNaTelaEOSimSalvaOValorDigitadoUmaVez) {
     despesas_vizinhas_parcelada_e_simples();

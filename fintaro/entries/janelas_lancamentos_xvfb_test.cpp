@@ -36,42 +36,7 @@ namespace {
 
 namespace t = win::testing;
 
-class LancamentosXvfb : public LancamentosTest {
-protected:
-    void SetUp() override {
-        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-        LancamentosTest::SetUp();
-        RestaurarServicosPadrao();
-        ASSERT_TRUE(t::use_sdl_display());
-        vb::Date hoje = vb::DateSerial(2024, 5, 20);
-        vb::set_clock_for_testing(&hoje);
-        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
-            mensagens_.push_back(r);
-            if (r.prompt.find("cadastrar uma nova") != std::string::npos) return vb::vbNo;
-            return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
-        });
-    }
-    void TearDown() override {
-        vb::set_clock_for_testing(nullptr);
-        LancamentosTest::TearDown();
-        RestaurarServicosPadrao();
-    }
-    void clicar(vb::Control& c, int dx = 8, int dy = 8, int vezes = 1) {
-        t::x_move_to(t::screen_point(c.hWnd(), dx, dy));
-        t::settle(60);
-        t::xdo("click --repeat " + std::to_string(vezes) + " --delay 80 1");
-        t::settle(250);
-    }
-    void digitar(const std::string& texto) {
-        t::xdo("type --delay 30 '" + texto + "'");
-        t::settle(250);
-    }
-    void tecla(const std::string& k) {
-        t::xdo("key " + k);
-        t::settle(150);
-    }
-    void foto(const char* nome) { t::screenshot_if_asked(nome); }
-};
+class LancamentosXvfb : public LancamentosXvfbTest {};
 
 // By Tab alone from the first box, once round each entry form: the "+" and search buttons come
 // right after the box they serve, as the form gives them, not after all the fields. A stop is
@@ -106,12 +71,6 @@ TEST_F(LancamentosXvfb, TabPercorreCadaFormularioNaOrdemDoDesenho) {
         SCOPED_TRACE(f.Name());
         f.Show();
         t::settle(300);
-        auto com_teclado = [&]() -> std::string {
-            const win::HWND foco = win::GetFocus();
-            for (auto& c : f.controls().items())
-                if (c->hWnd() && foco && (c->hWnd() == foco || win::IsChild(c->hWnd(), foco))) return c->display_name();
-            return "";
-        };
         std::vector<std::string> esperado;
         for (auto& c : f.controls().items())
             if (c->Enabled() && std::count(caso.ordem->begin(), caso.ordem->end(), c->display_name()))
@@ -120,11 +79,11 @@ TEST_F(LancamentosXvfb, TabPercorreCadaFormularioNaOrdemDoDesenho) {
             return std::find(caso.ordem->begin(), caso.ordem->end(), a) < std::find(caso.ordem->begin(), caso.ordem->end(), b);
         });
         f.controls().Item(esperado.front().c_str()).SetFocus();
-        ASSERT_TRUE(t::pump_until([&] { return com_teclado() == esperado.front(); }, 5000)) << com_teclado();
-        std::vector<std::string> visto{com_teclado()};
+        ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == esperado.front(); }, 5000)) << com_teclado(f);
+        std::vector<std::string> visto{com_teclado(f)};
         for (std::size_t i = 1; i < esperado.size(); ++i) {
             tecla("Tab");
-            visto.push_back(com_teclado());
+            visto.push_back(com_teclado(f));
         }
         EXPECT_EQ(visto, esperado);
         f.Unload();

@@ -24,41 +24,9 @@ namespace {
 
 namespace t = win::testing;
 
-class RecorrenciasXvfb : public LancamentosTest {
+class RecorrenciasXvfb : public LancamentosXvfbTest {
 protected:
-    void SetUp() override {
-        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-        LancamentosTest::SetUp();
-        RestaurarServicosPadrao();
-        ASSERT_TRUE(t::use_sdl_display());
-        hoje_ = vb::DateSerial(2026, 12, 16);
-        vb::set_clock_for_testing(&hoje_);
-        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
-            mensagens_.push_back(r.prompt);
-            if (r.prompt.find("cadastrar uma nova") != std::string::npos) return vb::vbNo;
-            return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
-        });
-    }
-    void TearDown() override {
-        vb::set_clock_for_testing(nullptr);
-        LancamentosTest::TearDown();
-        RestaurarServicosPadrao();
-    }
-    void digitar(const std::string& texto) {
-        t::xdo("type --delay 30 '" + texto + "'");
-        t::settle(250);
-    }
-    void tecla(const std::string& k) {
-        t::xdo("key " + k);
-        t::settle(150);
-    }
-    // The control that holds the keyboard (a combo box's edit belongs to its box).
-    std::string com_teclado(vb::Form& f) {
-        const win::HWND foco = win::GetFocus();
-        for (auto& c : f.controls().items())
-            if (c->hWnd() && foco && (c->hWnd() == foco || win::IsChild(c->hWnd(), foco))) return c->display_name();
-        return "";
-    }
+    RecorrenciasXvfb() : LancamentosXvfbTest(vb::DateSerial(2026, 12, 16)) {}
     // The whole window inside the screen.
     void na_tela(vb::Form& f) {
         win::RECT r{};
@@ -68,9 +36,6 @@ protected:
         EXPECT_LE(r.right, win::GetSystemMetrics(win::SM_CXSCREEN));
         EXPECT_LE(r.bottom, win::GetSystemMetrics(win::SM_CYSCREEN));
     }
-    void foto(const char* nome) { t::screenshot_if_asked(nome); }
-    vb::Date hoje_;
-    std::vector<std::string> mensagens_;
 };
 
 TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
