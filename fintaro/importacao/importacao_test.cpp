@@ -16,12 +16,9 @@
 
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/importacao/importacao.h"
-#include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
-#include "pelisk2012/foundation/qj_mysql.h"
-#include "platform/archive/zip_archive.h"
 #include "platform/base/error.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
@@ -680,21 +677,11 @@ TEST_F(Importacao, ADatabaseOfAnEarlierVersionGetsTheTablesAtItsNextStart) {
 
 class ImportacaoCopia : public Importacao {
 protected:
-    fs::path copia(const std::string& nome) {
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-        fs::path dump = pasta_ / (nome + ".sql");
-        EXPECT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
-        fs::path ict = pasta_ / (nome + ".ict");
-        EXPECT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
-        fs::remove(dump);
-        return ict;
-    }
+    // The restore of `arquivo`, which must go through.
     void restaurar(const fs::path& arquivo) {
-        vb::set_command_line("\"" + arquivo.string() + "\"");
-        FRestaurarCopiaSeguranca::Mostrar();
-        auto* tela = FRestaurarCopiaSeguranca::Instancia();
-        ASSERT_TRUE(tela);
-        EXPECT_TRUE(tela->RestaurarDb()) << (caixas_.empty() ? "" : caixas_.back().texto);
+        bool restaurou = false;
+        ManutencaoTest::restaurar(arquivo, restaurou);
+        EXPECT_TRUE(restaurou) << (caixas_.empty() ? "" : caixas_.back().texto);
     }
     std::string tabelas_novas() {
         return linhas("SELECT * FROM tbl_importacao_lotes ORDER BY C_CODLOTE") +
@@ -714,7 +701,7 @@ TEST_F(ImportacaoCopia, TheNewTablesRoundTripThroughTheBackupAndTheUndoWorksAfte
                    {{"20260302", "-10.00", "K1", "Padaria"}, {"20260306", "-50.00", "K2", "Boleto"},
                     {"20260307", "-7.00", std::string(70, 'Z') + " 2026:03:07", "Tarifa"}})));
     const std::string novas = tabelas_novas(), todos = livros();
-    const fs::path ict = copia("com_importacao");
+    const fs::path ict = arquivo_de_backup("com_importacao");
     desfazer(*ConexaoDb, lote);
     excluir_regra(*ConexaoDb, regras(*ConexaoDb)[0].codigo);
     restaurar(ict);
@@ -730,7 +717,7 @@ TEST_F(ImportacaoCopia, ABackupOfAnEarlierVersionWithoutTheTablesRestoresWithThe
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
         "(1, 1, '2026-03-05', 50, 1)");
     sql("DROP TABLE tbl_importacao_chaves, tbl_importacao_lotes, tbl_importacao_regras, tbl_importacao_mapeamentos");
-    const fs::path ict = copia("sem_importacao");
+    const fs::path ict = arquivo_de_backup("sem_importacao");
     ExecutarScript(*ConexaoDb, ScriptEstrutura());
     importar(1, ler(ofx("0237", "98765-4", {{"20260310", "-1.00", "S1", "x"}})));
     salvar_regra(*ConexaoDb, Regra{0, "x", false, 1, 1});

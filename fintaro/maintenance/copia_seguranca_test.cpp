@@ -164,13 +164,6 @@ protected:
         (void)base;
         return ict.empty() ? fs::path() : ict.front();
     }
-    void restaurar(const fs::path& arquivo, bool& resultado) {
-        vb::set_command_line("\"" + arquivo.string() + "\"");
-        fintaro::FRestaurarCopiaSeguranca::Mostrar();
-        auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
-        ASSERT_TRUE(tela);
-        resultado = tela->RestaurarDb();
-    }
     std::string temporaria() const { return win::Environ("TEMP"); }
 };
 
@@ -532,16 +525,6 @@ TEST_F(Manutencao, OpeningTheBackupsFolderWhereTheDesktopCannotSaysWhyAndWhereIt
 
 class Restauracao : public Manutencao {
 protected:
-    // A backup of the current database as an archive.
-    fs::path arquivo_de_backup(const std::string& nome) {
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-        fs::path dump = pasta_ / (nome + ".sql");
-        EXPECT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
-        fs::path ict = pasta_ / (nome + ".ict");
-        EXPECT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
-        fs::remove(dump);
-        return ict;
-    }
     fs::path zip_com(const std::string& nome, const std::vector<std::pair<std::string, std::string>>& membros) {
         fs::path p = pasta_ / nome;
         int ze = 0;

@@ -3,10 +3,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 #include "fintaro/maintenance/comum.h"
+#include "fintaro/startup/conexao.h"
+#include "pelisk2012/foundation/qj_mysql.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/frame/USLabel.h"
+#include "platform/archive/zip_archive.h"
 #include "platform/vb/intrinsics.h"
+#include "platform/vb/runtime.h"
 
 namespace fintaro::testing {
 
@@ -52,6 +57,24 @@ void ManutencaoTest::relogio(int ano, int mes, int dia, int hora, int minuto, in
     p.second = segundo;
     agora_ = vb::make_date(p);
     vb::set_clock_for_testing(&agora_);
+}
+
+std::filesystem::path ManutencaoTest::arquivo_de_backup(const std::string& nome) {
+    vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+    std::filesystem::path dump = pasta_ / (nome + ".sql");
+    EXPECT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
+    std::filesystem::path ict = pasta_ / (nome + ".ict");
+    EXPECT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
+    std::filesystem::remove(dump);
+    return ict;
+}
+
+void ManutencaoTest::restaurar(const std::filesystem::path& arquivo, bool& resultado) {
+    vb::set_command_line("\"" + arquivo.string() + "\"");
+    FRestaurarCopiaSeguranca::Mostrar();
+    auto* tela = FRestaurarCopiaSeguranca::Instancia();
+    ASSERT_TRUE(tela);
+    resultado = tela->RestaurarDb();
 }
 
 std::vector<std::string> ManutencaoTest::textos() const {

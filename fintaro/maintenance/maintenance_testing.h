@@ -3,6 +3,7 @@
 // screens installed, the library's themed boxes recorded as they show (they close by
 // themselves on the virtual clock, or by the answer the test gives), and a frozen clock.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ protected:
     std::vector<CaixaMostrada> caixas_;
     int resposta_caixa_ = 0;
     vb::Date agora_{};
+    // A backup of the database ConexaoDb is on, packed as the program packs one: `nome`.ict in
+    // the program folder.
+    std::filesystem::path arquivo_de_backup(const std::string& nome);
+    // The restore's window started on `arquivo` as the command line names it, and its
+    // restore run: `resultado` says whether it restored.
+    void restaurar(const std::filesystem::path& arquivo, bool& resultado);
+
     // Texts of the plain boxes (MsgBoxEx through the runtime), in order.
     std::vector<std::string> textos() const;
     std::string runtime_antes_;
