@@ -103,30 +103,48 @@ const Caminho Caminhos[] = {
 
 pelisk::USTextBoxEx& caixa(vb::Form& f, const char* nome) { return ctl<pelisk::USTextBoxEx>(f, nome); }
 
-TEST_F(FecharComAlteracoes, UmFormularioSemAlteracoesFechaSemPerguntarPorTodoCaminho) {
+// Every entry form closed by every road: `antes` runs first, then the form is shown anew and
+// `caso` is the case; a failure names the form and the road.
+void EmCadaFormularioECaminho(const std::function<void(const Formulario&, const Caminho&, FLancamento&)>& caso,
+                              const std::function<void()>& antes = {}) {
     for (const Formulario& fo : Formularios)
         for (const Caminho& c : Caminhos) {
             SCOPED_TRACE(std::string(fo.nome) + " / " + c.nome);
+            if (antes) antes();
             FLancamento& f = fo.obter();
             f.Show();
             t::pump();
-            ASSERT_FALSE(f.CamposAlterados());
-            c.fechar(f);
-            EXPECT_FALSE(f.loaded());
-            EXPECT_EQ(perguntas(), 0);
+            caso(fo, c, f);
+            if (::testing::Test::HasFatalFailure()) return;
         }
+}
+
+TEST_F(FecharComAlteracoes, UmFormularioSemAlteracoesFechaSemPerguntarPorTodoCaminho) {
+    EmCadaFormularioECaminho([&](const Formulario&, const Caminho& c, FLancamento& f) {
+        ASSERT_FALSE(f.CamposAlterados());
+        c.fechar(f);
+        EXPECT_FALSE(f.loaded());
+        EXPECT_EQ(perguntas(), 0);
+    });
 }
 
 // An entry opened from the database, walked through by the keyboard (each field given the
 // focus and left), is still unchanged.
 TEST_F(FecharComAlteracoes, UmLancamentoAbertoEPercorridoNaoEstaAlterado) {
     despesas_vizinhas_parcelada_e_simples();
-    for (int codigo : {9, 10}) {
-        SCOPED_TRACE(codigo);
-        AbrirLancamento(codigo, 1, codigo == 9 ? 1 : 0, nullptr);
+    const struct {
+        std::int32_t codigo;
+        int modo;  // the form it was saved on: 1 in instalments, 0 in one amount
+        std::function<FLancamento&()> obter;
+    } casos[] = {
+        {9, 1, [] () -> FLancamento& { return FLanDespesas::Obter(); }},
+        {10, 0, [] () -> FLancamento& { return FLanDespesasS::Obter(); }},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.codigo);
+        AbrirLancamento(caso.codigo, 1, caso.modo, nullptr);
         t::pump();
-        FLancamento& f = codigo == 9 ? static_cast<FLancamento&>(FLanDespesas::Obter())
-                                     : static_cast<FLancamento&>(FLanDespesasS::Obter());
+        FLancamento& f = caso.obter();
         ASSERT_TRUE(f.loaded());
         for (const char* nome : {"txtConta", "txtContato", "txtCategoria", "txtData", "txtDocumento", "txtHistorico",
                                  "txtValor", "txtObservacoes", "txtConta"})
@@ -139,42 +157,31 @@ TEST_F(FecharComAlteracoes, UmLancamentoAbertoEPercorridoNaoEstaAlterado) {
 }
 
 TEST_F(FecharComAlteracoes, CancelarMantemOFormularioENaoGrava) {
-    for (const Formulario& fo : Formularios)
-        for (const Caminho& c : Caminhos) {
-            SCOPED_TRACE(std::string(fo.nome) + " / " + c.nome);
-            FLancamento& f = fo.obter();
-            f.Show();
-            t::pump();
-            caixa(f, "txtHistorico").Text("Conta de luz");
-            ASSERT_TRUE(f.CamposAlterados());
-            respostas_[PerguntaSalvarAlteracoes] = vb::vbCancel;
-            c.fechar(f);
-            EXPECT_TRUE(f.loaded());
-            EXPECT_EQ(perguntas(), 1);
-            EXPECT_EQ(caixa(f, "txtHistorico").Text(), "Conta de luz");
-            // The box closed without an answer keeps it too.
-            respostas_[PerguntaSalvarAlteracoes] = 0;
-            c.fechar(f);
-            EXPECT_TRUE(f.loaded());
-            EXPECT_EQ(perguntas(), 1);
-            // Não lets it go, nothing stored.
-            respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
-            c.fechar(f);
-            EXPECT_FALSE(f.loaded());
-            EXPECT_EQ(perguntas(), 1);
-            EXPECT_EQ(contar("tbl_financeiro"), 0);
-        }
+    EmCadaFormularioECaminho([&](const Formulario&, const Caminho& c, FLancamento& f) {
+        caixa(f, "txtHistorico").Text("Conta de luz");
+        ASSERT_TRUE(f.CamposAlterados());
+        respostas_[PerguntaSalvarAlteracoes] = vb::vbCancel;
+        c.fechar(f);
+        EXPECT_TRUE(f.loaded());
+        EXPECT_EQ(perguntas(), 1);
+        EXPECT_EQ(caixa(f, "txtHistorico").Text(), "Conta de luz");
+        // The box closed without an answer keeps it too.
+        respostas_[PerguntaSalvarAlteracoes] = 0;
+        c.fechar(f);
+        EXPECT_TRUE(f.loaded());
+        EXPECT_EQ(perguntas(), 1);
+        // Não lets it go, nothing stored.
+        respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+        c.fechar(f);
+        EXPECT_FALSE(f.loaded());
+        EXPECT_EQ(perguntas(), 1);
+        EXPECT_EQ(contar("tbl_financeiro"), 0);
+    });
 }
 
 TEST_F(FecharComAlteracoes, SimGravaEFechaOuMantemQuandoAGravacaoERecusada) {
-    for (const Formulario& fo : Formularios)
-        for (const Caminho& c : Caminhos) {
-            SCOPED_TRACE(std::string(fo.nome) + " / " + c.nome);
-            sql("DELETE FROM tbl_financeiro_comp");
-            sql("DELETE FROM tbl_financeiro");
-            FLancamento& f = fo.obter();
-            f.Show();
-            t::pump();
+    EmCadaFormularioECaminho(
+        [&](const Formulario& fo, const Caminho& c, FLancamento& f) {
             respostas_[PerguntaSalvarAlteracoes] = vb::vbYes;
             // A save refused (no amount): the balloon says why and the form stays.
             caixa(f, "txtHistorico").Text("Conta de luz");
@@ -203,7 +210,11 @@ TEST_F(FecharComAlteracoes, SimGravaEFechaOuMantemQuandoAGravacaoERecusada) {
                 EXPECT_EQ(perguntas(), 1);
             }
             respostas_.clear();
-        }
+        },
+        [&] {
+            sql("DELETE FROM tbl_financeiro_comp");
+            sql("DELETE FROM tbl_financeiro");
+        });
 }
 
 // After a save the fields are what is stored: closing asks nothing more.

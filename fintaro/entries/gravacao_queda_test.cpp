@@ -104,28 +104,6 @@ protected:
     std::function<void(int)> ao_perguntar_;
 };
 
-// The server stopped before Salvar: the first try again finds it still down and asks again;
-// started, the second goes through. One entry, its amount exact, the keys on the screen's side.
-TEST_F(QuedaNaGravacao, ServidorParadoESalvoUmaVezQuandoVolta) {
-    configurar(servidor().port());
-    servidor().server().Stop();
-    ao_perguntar_ = [&](int n) {
-        if (n == 2) religar_servidor();
-    };
-    auto cab = despesa();
-    auto ps = parcelas();
-    LancamentoLido lido;
-    ASSERT_EQ(salvar(cab, ps, lido), ResultadoGravacao::Gravado);
-    EXPECT_EQ(perguntas_, 2);
-    EXPECT_EQ(finais_, 0);
-    EXPECT_GT(cab.codigo, 0);
-    EXPECT_GT(ps[0].codigo, 0);
-    EXPECT_FALSE(lido.cabecalho.vazia());
-    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro"), "1");
-    EXPECT_EQ(um("SELECT CONCAT(C_CODFIN, ' ', C_VALOR) FROM tbl_financeiro_comp"),
-              std::to_string(cab.codigo) + " 1234.56");
-}
-
 // "Não" ends the program as a lost link always did; nothing is written.
 TEST_F(QuedaNaGravacao, NaoEncerraSemGravar) {
     configurar(servidor().port());
@@ -142,51 +120,87 @@ TEST_F(QuedaNaGravacao, NaoEncerraSemGravar) {
     EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro_comp"), "0");
 }
 
-// The link broke where the server cannot see it: the COMMIT never reached the server, whose
-// link still holds the transaction (and its rows' locks). The repeat ends that link, waits for
-// its roll back and saves anew: once.
-TEST_F(QuedaNaGravacao, LigacaoPresaNoServidorEDesfeitaAntesDaRepeticao) {
-    Retransmissor r(servidor().port());
-    configurar(r.porta());
-    r.corte = Corte::AntesDoCommit;
-    auto cab = despesa();
-    auto ps = parcelas();
-    LancamentoLido lido;
-    ASSERT_EQ(salvar(cab, ps, lido), ResultadoGravacao::Gravado);
-    EXPECT_EQ(r.cortes.load(), 1);
-    EXPECT_EQ(perguntas_, 1);
-    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro"), "1");
-    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro_comp"), "1");
-    EXPECT_EQ(um("SELECT C_CODFIN FROM tbl_financeiro_comp"), std::to_string(cab.codigo));
-}
+// How the link is lost in a case, what is saved then, and how often the person is asked.
+struct Queda {
+    const char* nome;
+    Corte corte;      // where the relay cuts the link; Nenhum: no relay, the server stopped instead
+    bool parcelado;   // two instalments saved by key, as the instalment form saves them
+    int perguntas;
+};
 
-// The commit went through and only its answer was lost: the repeat finds the save's mark and
-// writes nothing again; the screen gets the keys the commit gave and the entry as stored.
-TEST_F(QuedaNaGravacao, CommitSemRespostaNaoEGravadoDuasVezes) {
-    Retransmissor r(servidor().port());
-    configurar(r.porta());
-    r.corte = Corte::DepoisDoCommit;
+class QuedaNaGravacaoSalvaUmaVez : public QuedaNaGravacao, public ::testing::WithParamInterface<Queda> {};
+
+// Whichever way the link is lost, the person's "Sim" stores the entry once, its amounts exact;
+// the screen gets the keys the save gave and the entry as stored, and a second save changes it,
+// adding nothing.
+TEST_P(QuedaNaGravacaoSalvaUmaVez, OLancamentoEGravadoUmaVez) {
+    const Queda& caso = GetParam();
+    std::unique_ptr<Retransmissor> r;
+    if (caso.corte == Corte::Nenhum) {
+        configurar(servidor().port());
+        servidor().server().Stop();
+        // The first try again finds the server still down and asks again; started, the second
+        // goes through.
+        ao_perguntar_ = [&](int n) {
+            if (n == 2) religar_servidor();
+        };
+    } else {
+        r = std::make_unique<Retransmissor>(servidor().port());
+        configurar(r->porta());
+        r->corte = caso.corte;
+    }
     auto cab = despesa();
     std::vector<ParcelaLancamento> ps = parcelas();
-    ps.push_back(ps[0]);
-    ps[1].data = "05/04/2026";
+    std::vector<std::string> datas{"2026-03-05"};
+    if (caso.parcelado) {
+        ps.push_back(ps[0]);
+        ps[1].data = "05/04/2026";
+        datas.push_back("2026-04-05");
+    }
+    auto gravar = [&](LancamentoLido& lido) {
+        return caso.parcelado
+                   ? GravarLancamentoRepetindo("FLanDespesas", cab, ps, GravacaoParcelas::PorChave, lido)
+                   : salvar(cab, ps, lido);
+    };
     LancamentoLido lido;
-    ASSERT_EQ(GravarLancamentoRepetindo("FLanDespesas", cab, ps, GravacaoParcelas::PorChave, lido),
-              ResultadoGravacao::Gravado);
-    EXPECT_EQ(r.cortes.load(), 1);
-    EXPECT_EQ(perguntas_, 1);
+    ASSERT_EQ(gravar(lido), ResultadoGravacao::Gravado);
+    if (r) EXPECT_EQ(r->cortes.load(), 1);
+    EXPECT_EQ(perguntas_, caso.perguntas);
+    EXPECT_EQ(finais_, 0);
+    EXPECT_GT(cab.codigo, 0);
+    EXPECT_FALSE(lido.cabecalho.vazia());
+    EXPECT_EQ(lido.parcelas.size(), ps.size());
     EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro"), "1");
-    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro_comp"), "2");
     EXPECT_EQ(um("SELECT C_CODFIN FROM tbl_financeiro"), std::to_string(cab.codigo));
-    EXPECT_EQ(um("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_DATA='2026-04-05'"),
-              std::to_string(ps[1].codigo));
-    EXPECT_EQ(lido.parcelas.size(), 2u);
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro_comp"), std::to_string(ps.size()));
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        SCOPED_TRACE(datas[i]);
+        EXPECT_GT(ps[i].codigo, 0);
+        EXPECT_EQ(um("SELECT CONCAT(C_CODFIN_COMP, ' ', C_CODFIN, ' ', C_VALOR) FROM tbl_financeiro_comp WHERE C_DATA='" +
+                     datas[i] + "'"),
+                  std::to_string(ps[i].codigo) + " " + std::to_string(cab.codigo) + " 1234.56");
+    }
     // The screen now holds the entry as stored: a second save changes it, adding nothing.
     ps[0].historico = "Aluguel de março";
-    ASSERT_EQ(GravarLancamentoRepetindo("FLanDespesas", cab, ps, GravacaoParcelas::PorChave, lido),
-              ResultadoGravacao::Gravado);
-    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro_comp"), "2");
+    ASSERT_EQ(gravar(lido), ResultadoGravacao::Gravado);
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro"), "1");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro_comp"), std::to_string(ps.size()));
+    EXPECT_EQ(um("SELECT C_HISTORICO FROM tbl_financeiro_comp WHERE C_DATA='2026-03-05'"), "Aluguel de março");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Queda, QuedaNaGravacaoSalvaUmaVez,
+    ::testing::Values(
+        // The server stopped before Salvar; started again after the second question.
+        Queda{"ServidorParadoESalvoUmaVezQuandoVolta", Corte::Nenhum, false, 2},
+        // The link broke where the server cannot see it: the COMMIT never reached the server,
+        // whose link still holds the transaction (and its rows' locks). The repeat ends that
+        // link, waits for its roll back and saves anew.
+        Queda{"LigacaoPresaNoServidorEDesfeitaAntesDaRepeticao", Corte::AntesDoCommit, false, 1},
+        // The commit went through and only its answer was lost: the repeat finds the save's
+        // mark and writes nothing again.
+        Queda{"CommitSemRespostaNaoEGravadoDuasVezes", Corte::DepoisDoCommit, true, 1}),
+    [](const ::testing::TestParamInfo<Queda>& info) { return std::string(info.param.nome); });
 
 }  // namespace
 }  // namespace fintaro::testing
