@@ -12,8 +12,16 @@
 
 namespace fintaro {
 
+void FLanSimples::Form_Load() {
+    FLancamento::Form_Load();
+    if (auto* linha = achar<pelisk::USTextBoxEx>("txtLinhaDigitavel"); linha && txtValor && txtData)
+        linha_.ligar(*linha, *txtValor, *txtData, conexoes_);
+}
+
 void FLanSimples::carregar_lancamento(ado::Recordset& cab, ado::Recordset* parcelas, std::int32_t Codigo,
                                       PassosDeCarga& passo) {
+    // The line typed belonged to what the form showed before.
+    passo([&] { linha_.limpar(); });
     bool em_parcelas = false;
     passo([&] { em_parcelas = CampoNumero(cab, "C_MODO_FORMULARIO") == 1; });
     if (em_parcelas) {
@@ -27,7 +35,7 @@ void FLanSimples::carregar_lancamento(ado::Recordset& cab, ado::Recordset* parce
 }
 
 bool FLanSimples::verificar_proprios() {
-    if (!data_e_valor_validos()) return false;
+    if (!linha_.aceita() || !data_e_valor_validos()) return false;
     auto data = DataDeTexto(txtData->TextTrim());
     if (data && data->serial == vb::Today().serial && txtConcluido && txtConcluido->Value() == 0) {
         if (MsgBoxEx(pergunta_hoje(), vb::vbYesNo + vb::vbQuestion) == vb::vbYes) txtConcluido->Value(1);

@@ -1,14 +1,18 @@
 #pragma once
 // FLanDespesasS and FLanReceitasS: an expense or an income as one dated amount (one header,
 // one row). An entry saved in instalment mode is handed to the instalment form of its kind.
+// The expense form reads a boleto's typed line into its amount and date.
 
 #include "fintaro/entries/FLancamento.h"
+#include "fintaro/entries/linha_digitavel.h"
 
 namespace fintaro {
 
 class FLanSimples : public FLancamento {
 public:
     using FLancamento::FLancamento;
+
+    void Form_Load() override;
 
 protected:
     void carregar_lancamento(ado::Recordset& cab, ado::Recordset* parcelas, std::int32_t Codigo,
@@ -19,6 +23,8 @@ protected:
     virtual FLancamento& parcelado() = 0;
     // The today question of the kind.
     virtual const char* pergunta_hoje() const = 0;
+
+    LinhaDigitavel linha_;  // bound where the form file has the box
 };
 
 class FLanDespesasS final : public FLanSimples {

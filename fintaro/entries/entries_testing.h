@@ -45,6 +45,13 @@ std::vector<std::function<com::Ref<vb::Form>()>> TelasDeLancamentos();
 // program takes (999.999.999.999,99).
 std::string LinhasDeCadaDiaDaSemana(const std::vector<int>& codigos);
 
+// Boletos of synthetic numbers with right check digits: a bank one of R$ 1.234,56 due on
+// 21/12/2026 (its typed line as printed and its bar code), and a utility one of R$ 45,99
+// without a due date.
+inline constexpr const char* BoletoBancario = "00190.00009 02222.333342 44455.556603 1 16670000123456";
+inline constexpr const char* BoletoBancarioBarras = "00191166700001234560000002222333344445555660";
+inline constexpr const char* BoletoConcessionaria = "818500000003459912345670890123456785901234567894";
+
 // A control of a form, by name (and index).
 template <class T>
 T& ctl(vb::Form& f, const char* nome, int indice = -1) {

@@ -11,7 +11,6 @@
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/valores.h"
-#include "fintaro/vencimentos/boleto.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/frame/USForm.h"
 #include "pelisk2012/lists/USComboBox.h"
@@ -117,7 +116,7 @@ void FLanRecorrente::Form_Load() {
             conexoes_.emplace_back(b->Click.connect([this, i] { USBtn_Click(i); }));
     for (pelisk::USTextBoxEx* c : {txtValor, txtInicio, txtIntervalo, txtAte, txtQuantidade, txtHistorico})
         LigarBalao(*c, conexoes_);
-    if (txtLinhaDigitavel) LigarBalao(*txtLinhaDigitavel, conexoes_, [this] { linha_mudou(); });
+    if (txtLinhaDigitavel) linha_.ligar(*txtLinhaDigitavel, *txtValor, *txtInicio, conexoes_);
     for (pelisk::USComboBox* c : {txtPeriodo, txtFim}) {
         auto f = c == txtPeriodo ? &FLanRecorrente::periodo_mudou : &FLanRecorrente::fim_mudou;
         conexoes_.emplace_back(c->Click.connect([this, f] { (this->*f)(); }));
@@ -157,29 +156,6 @@ void FLanRecorrente::fim_mudou() {
     txtQuantidade->Enabled(fim == static_cast<int>(Fim::Quantidade));
 }
 
-void FLanRecorrente::linha_mudou() {
-    // A line is read as soon as it is whole. A bank line typed digit by digit passes 44
-    // digits (a bar code's length) on its way to 47, and a utility line 47 on its way to 48:
-    // those are read quietly, and only a whole line that cannot be read is refused at once.
-    const std::string d = digitos(txtLinhaDigitavel->Text());
-    if (d.size() != 44 && d.size() != 47 && d.size() != 48) return;
-    const bool inteira = d.size() == 48 || (d.size() == 47 && d[0] != '8');
-    LerLinhaDigitavel(inteira);
-}
-
-bool FLanRecorrente::LerLinhaDigitavel(bool avisar) {
-    if (!txtLinhaDigitavel) return false;
-    const vencimentos::LeituraBoleto l = vencimentos::ler_boleto(txtLinhaDigitavel->Text(), hoje());
-    if (!l.boleto) {
-        if (avisar) BalaoAtencao(*txtLinhaDigitavel, "Linha digitável (" + l.erro.campo + "): " + l.erro.motivo, 3);
-        return false;
-    }
-    if (l.boleto->valor) txtValor->Text(TextoDeValor(*l.boleto->valor));
-    // A boleto without a due date (many utility ones) leaves the date to the person.
-    if (l.boleto->vencimento) txtInicio->Text(TextoDeData(vb::Date{static_cast<double>(*l.boleto->vencimento)}));
-    return true;
-}
-
 std::optional<Recorrencia> FLanRecorrente::montar() {
     Recorrencia r;
     r.tipo = tipo_;
@@ -196,13 +172,7 @@ std::optional<Recorrencia> FLanRecorrente::montar() {
     r.categoria = txtCategoria->CurrentItemData();
     r.historico = txtHistorico->TextTrim();
     r.documento = txtDocumento->TextTrim();
-    if (txtLinhaDigitavel && !txtLinhaDigitavel->TextTrim().empty()) {
-        const vencimentos::LeituraBoleto l = vencimentos::ler_boleto(txtLinhaDigitavel->Text(), hoje());
-        if (!l.boleto) {
-            BalaoAtencao(*txtLinhaDigitavel, "Linha digitável (" + l.erro.campo + "): " + l.erro.motivo, 3);
-            return std::nullopt;
-        }
-    }
+    if (!linha_.aceita()) return std::nullopt;
     const std::optional<vb::Currency> valor = ValorDaCaixa(*txtValor);
     if (!valor) return std::nullopt;
     if (valor->scaled <= 0) {

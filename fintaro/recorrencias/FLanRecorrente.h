@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/entries/linha_digitavel.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
@@ -36,9 +37,6 @@ public:
     void USBtn_Click(int Index);
     void SalvarTbl();
     void LimparCampos();
-    // Reads the typed line; `avisar` shows the balloon of a line that cannot be read. True
-    // when the boleto was read (its amount and due date then fill their boxes).
-    bool LerLinhaDigitavel(bool avisar);
 
 protected:
     FLanRecorrente(const char* nome, std::int32_t tipo);
@@ -49,7 +47,6 @@ private:
     std::optional<recorrencias::Recorrencia> montar();
     void periodo_mudou();
     void fim_mudou();
-    void linha_mudou();
 
     std::int32_t tipo_;
     bool carregado_ = false;
@@ -60,6 +57,7 @@ private:
     pelisk::USTextBoxEx *txtHistorico = nullptr, *txtDocumento = nullptr, *txtValor = nullptr,
                         *txtLinhaDigitavel = nullptr, *txtInicio = nullptr, *txtIntervalo = nullptr, *txtAte = nullptr,
                         *txtQuantidade = nullptr;
+    LinhaDigitavel linha_;
     std::vector<com::ScopedConnection> conexoes_;
 };
 

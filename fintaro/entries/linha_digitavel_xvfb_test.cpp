@@ -1,0 +1,153 @@
+// The boleto's typed line in the single expense form on a real X server through the sdl display
+// at 1024x600, without a window manager and under openbox: reached by Tab and by the mouse,
+// typed and pasted, a wrong digit's balloon, and the entry saved from the keyboard. Without an
+// X server they skip. PELISK_SCREENSHOTS names a folder for screenshots of each step.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/servicos.h"
+#include "fintaro/startup/mensagens.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/base/datetime.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
+#include "platform/vb/msgbox.h"
+
+namespace fintaro::testing {
+namespace {
+
+namespace t = win::testing;
+
+class LinhaDigitavelXvfb : public LancamentosTest {
+protected:
+    void SetUp() override {
+        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+        LancamentosTest::SetUp();
+        RestaurarServicosPadrao();
+        ASSERT_TRUE(t::use_sdl_display());
+        hoje_ = vb::DateSerial(2026, 12, 16);
+        vb::set_clock_for_testing(&hoje_);
+        EsquecerBalao();
+        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+            mensagens_.push_back(r.prompt);
+            if (r.prompt.find("cadastrar uma nova") != std::string::npos) return vb::vbNo;
+            return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
+        });
+    }
+    void TearDown() override {
+        if (auto* f = FLanDespesasS::Instancia(); f && f->loaded()) f->Unload();
+        EsquecerBalao();
+        vb::set_clock_for_testing(nullptr);
+        LancamentosTest::TearDown();
+        RestaurarServicosPadrao();
+    }
+    void digitar(const std::string& texto) {
+        t::xdo("type --delay 30 '" + texto + "'");
+        t::settle(250);
+    }
+    void tecla(const std::string& k) {
+        t::xdo("key " + k);
+        t::settle(150);
+    }
+    void clicar(vb::Control& c) {
+        t::x_move_to(t::screen_point(c.hWnd(), 12, 8));
+        t::settle(60);
+        t::xdo("click 1");
+        t::settle(250);
+    }
+    // The control that holds the keyboard (a combo box's edit belongs to its box).
+    std::string com_teclado(vb::Form& f) {
+        const win::HWND foco = win::GetFocus();
+        for (auto& c : f.controls().items())
+            if (c->hWnd() && foco && (c->hWnd() == foco || win::IsChild(c->hWnd(), foco))) return c->display_name();
+        return "";
+    }
+    // The whole window inside the screen, and the control inside the window.
+    void na_tela(vb::Form& f, vb::Control& c) {
+        win::RECT r{}, dentro{};
+        win::GetWindowRect(f.hWnd(), &r);
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, win::GetSystemMetrics(win::SM_CXSCREEN));
+        EXPECT_LE(r.bottom, win::GetSystemMetrics(win::SM_CYSCREEN));
+        win::GetWindowRect(c.hWnd(), &dentro);
+        EXPECT_GE(dentro.top, r.top);
+        EXPECT_LE(dentro.bottom, r.bottom);
+        EXPECT_LE(dentro.right, r.right);
+    }
+    void foto(const char* nome) { t::screenshot_if_asked(nome); }
+    vb::Date hoje_;
+    std::vector<std::string> mensagens_;
+};
+
+TEST_F(LinhaDigitavelXvfb, ByTabAWrongDigitIsNamedAndTheTypedLineFillsAmountAndDateThenSaves) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    t::settle(400);
+    auto& linha = ctl<pelisk::USTextBoxEx>(f, "txtLinhaDigitavel");
+    na_tela(f, linha);
+    foto("boleto_simples_0_aberto.png");
+    ctl<pelisk::USTextBoxEx>(f, "txtHistorico").SetFocus();
+    ASSERT_TRUE(t::pump_until([&] { return com_teclado(f) == "txtHistorico"; }, 5000)) << com_teclado(f);
+    digitar("Condominio");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtValor");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtLinhaDigitavel") << "the line comes right after the amount";
+    // A wrong check digit in field 3: the balloon names it, and nothing is filled.
+    digitar("00190.00009 02222.333342 44455.556604 1 16670000123456");
+    EXPECT_TRUE(UltimoBalao().visivel);
+    EXPECT_EQ(UltimoBalao().controle, "txtLinhaDigitavel");
+    EXPECT_NE(UltimoBalao().mensagem.find("campo 3"), std::string::npos) << UltimoBalao().mensagem;
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtValor").Text(), "0,00");
+    foto("boleto_simples_1_digito_errado.png");
+    tecla("ctrl+a");
+    tecla("BackSpace");
+    EXPECT_FALSE(UltimoBalao().visivel);
+    digitar(BoletoBancario);
+    EXPECT_FALSE(UltimoBalao().visivel) << UltimoBalao().mensagem;
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtValor").Amount().value, vb::Currency::from_scaled(12345600));
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtData").Text(), "21/12/2026");
+    foto("boleto_simples_2_lido.png");
+    tecla("Tab");
+    EXPECT_EQ(com_teclado(f), "txtObservacoes");
+    // Shift+Tab goes back to the line.
+    tecla("shift+Tab");
+    EXPECT_EQ(com_teclado(f), "txtLinhaDigitavel");
+    tecla("alt+s");  // "&Salvar"
+    t::settle(400);
+    EXPECT_EQ(linhas("SELECT d.C_DATA, d.C_HISTORICO, d.C_VALOR, d.C_CONCLUIDO FROM tbl_financeiro_comp d"),
+              (std::vector<std::vector<std::string>>{{"2026-12-21", "Condominio", "1234.56", "0"}}));
+}
+
+TEST_F(LinhaDigitavelXvfb, ByTheMouseAPastedUtilityLineFillsTheAmountAndLeavesTheDate) {
+    FLanDespesasS& f = FLanDespesasS::Obter();
+    f.Show();
+    t::settle(400);
+    auto& linha = ctl<pelisk::USTextBoxEx>(f, "txtLinhaDigitavel");
+    auto& data = ctl<pelisk::USTextBoxEx>(f, "txtData");
+    clicar(data);
+    tecla("ctrl+a");
+    tecla("BackSpace");
+    digitar("05012027");
+    EXPECT_EQ(data.Text(), "05/01/2027");
+    clicar(linha);
+    EXPECT_EQ(com_teclado(f), "txtLinhaDigitavel");
+    win::OpenClipboard(win::HWND{});
+    win::EmptyClipboard();
+    win::SetClipboardText("81850000000-3 45991234567-0 89012345678-5 90123456789-4");
+    win::CloseClipboard();
+    tecla("ctrl+v");
+    EXPECT_FALSE(UltimoBalao().visivel) << UltimoBalao().mensagem;
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtValor").Amount().value, vb::Currency::from_scaled(459900));
+    EXPECT_EQ(data.Text(), "05/01/2027") << "a utility boleto has no due date";
+    foto("boleto_simples_3_colado.png");
+}
+
+}  // namespace
+}  // namespace fintaro::testing
