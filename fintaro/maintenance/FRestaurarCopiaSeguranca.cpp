@@ -239,17 +239,28 @@ const char* const SemDestino[][2] = {
      "(t.C_CODCON IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_contatos c WHERE c.C_CODCON = t.C_CODCON)) OR "
      "(t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT))"},
     {"tbl_importacao_mapeamentos", "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA)"},
+    // A series outlives its entries: its account, contact or category may go once none of its
+    // entries uses them any more.
+    {"tbl_recorrencias",
+     "NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE c.C_CODCTA = t.C_CODCTA) OR (t.C_CODCON IS NOT NULL AND NOT EXISTS "
+     "(SELECT 1 FROM tbl_contatos c WHERE c.C_CODCON = t.C_CODCON)) OR (t.C_CODCAT IS NOT NULL AND NOT EXISTS (SELECT 1 "
+     "FROM tbl_categorias c WHERE c.C_CODCAT = t.C_CODCAT))"},
 };
 
 // What the program never writes: an entry kind outside 0 to 2, an instalment neither open (0)
-// nor paid (1). A backup of the current format that holds one is damaged; in a file of the first
-// versions such rows are set right (acertar_primeira_versao).
+// nor paid (1); a series' rule outside what its form offers, or a first date the series would
+// count its months from that is not one; an occurrence of no series, numbered below 1, of an
+// entry that is not there or of one another occurrence holds (the entry would be edited and
+// deleted as both); a holiday on a day no calendar has. A backup of the current format that
+// holds one is damaged; in a file of the first versions such rows are set right
+// (acertar_primeira_versao).
 struct Regra {
     const char* tabela;
-    const char* chave;    // the row's key column, to name the row
+    const char* chave;    // the row's key columns (", " between them), to name the row
     const char* motivo;   // what is wrong, before the offending value
     const char* coluna;   // the value named
     const char* onde;     // the rows that break it (the table as t)
+    const char* porque = "que o programa não usa";  // after the value
 };
 
 const Regra RegraTipo{"tbl_financeiro", "C_CODFIN", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1, 2)"};
@@ -257,7 +268,45 @@ const Regra RegraSituacao{"tbl_financeiro_comp", "C_CODFIN_COMP", "tem a situaç
                           "t.C_CONCLUIDO NOT IN (0, 1)"};
 const Regra RegraAcaoImportada{"tbl_importacao_chaves", "C_CODCHAVE", "tem a ação", "C_ACAO",
                                "t.C_ACAO NOT IN (0, 1, 2, 4)"};
-const Regra* const Regras[] = {&RegraTipo, &RegraSituacao, &RegraAcaoImportada};
+const Regra RegrasRecorrencias[] = {
+    {"tbl_recorrencias", "C_CODREC", "tem o tipo", "C_TIPO", "t.C_TIPO NOT IN (0, 1)"},
+    {"tbl_recorrencias", "C_CODREC", "tem a periodicidade", "C_PERIODO", "t.C_PERIODO NOT IN (0, 1)"},
+    {"tbl_recorrencias", "C_CODREC", "tem o intervalo", "C_INTERVALO", "t.C_INTERVALO NOT BETWEEN 1 AND 120"},
+    {"tbl_recorrencias", "C_CODREC", "tem o último dia útil", "C_ULTIMO_DIA_UTIL", "t.C_ULTIMO_DIA_UTIL NOT IN (0, 1)"},
+    {"tbl_recorrencias", "C_CODREC", "tem o dia do mês", "C_DIA_DO_MES", "t.C_DIA_DO_MES NOT BETWEEN 0 AND 31"},
+    {"tbl_recorrencias", "C_CODREC", "tem o ajuste de dia útil", "C_AJUSTE", "t.C_AJUSTE NOT IN (0, 1, 2)"},
+    {"tbl_recorrencias", "C_CODREC", "tem o fim", "C_FIM", "t.C_FIM NOT IN (0, 1, 2)"},
+    {"tbl_recorrencias", "C_CODREC", "tem a quantidade", "C_QUANTIDADE", "t.C_QUANTIDADE NOT BETWEEN 0 AND 1200"},
+    {"tbl_recorrencias", "C_CODREC", "tem o valor", "C_VALOR", "t.C_VALOR <= 0"},
+    // A date with a month or a day of 0, or outside the years a series may start in.
+    {"tbl_recorrencias", "C_CODREC", "tem a primeira data", "C_INICIO",
+     "YEAR(t.C_INICIO) NOT BETWEEN 1900 AND 9000 OR MONTH(t.C_INICIO) = 0 OR DAYOFMONTH(t.C_INICIO) = 0"},
+    {"tbl_recorrencias", "C_CODREC", "tem a data final", "C_ATE",
+     "t.C_FIM = 1 AND (t.C_ATE IS NULL OR t.C_ATE < t.C_INICIO OR MONTH(t.C_ATE) = 0 OR DAYOFMONTH(t.C_ATE) = 0)"},
+    {"tbl_recorrencias_ocorrencias", "C_CODREC, C_NUMERO", "tem o número", "C_NUMERO", "t.C_NUMERO < 1"},
+    {"tbl_recorrencias_ocorrencias", "C_CODREC, C_NUMERO", "é da recorrência", "C_CODREC",
+     "NOT EXISTS (SELECT 1 FROM tbl_recorrencias r WHERE r.C_CODREC = t.C_CODREC)", "que não existe"},
+    {"tbl_recorrencias_ocorrencias", "C_CODREC, C_NUMERO", "aponta para o lançamento", "C_CODFIN",
+     "t.C_CODFIN IS NOT NULL AND NOT EXISTS (SELECT 1 FROM tbl_financeiro f WHERE f.C_CODFIN = t.C_CODFIN)",
+     "que não existe"},
+    {"tbl_recorrencias_ocorrencias", "C_CODREC, C_NUMERO", "aponta para o lançamento", "C_CODFIN",
+     "EXISTS (SELECT 1 FROM tbl_recorrencias_ocorrencias o WHERE o.C_CODFIN = t.C_CODFIN AND (o.C_CODREC <> t.C_CODREC "
+     "OR o.C_NUMERO <> t.C_NUMERO))",
+     "que é também de outra ocorrência"},
+    {"tbl_feriados", "C_CODFER", "tem o ano", "C_ANO", "t.C_ANO NOT BETWEEN 0 AND 9999"},
+    {"tbl_feriados", "C_CODFER", "tem o mês", "C_MES", "t.C_MES NOT BETWEEN 1 AND 12"},
+    // The year 0 is every year: 29 February is a day of some.
+    {"tbl_feriados", "C_CODFER", "tem o dia", "C_DIA",
+     "t.C_DIA < 1 OR t.C_DIA > DAYOFMONTH(LAST_DAY(MAKEDATE(IF(t.C_ANO > 0, t.C_ANO, 2000), 1) + INTERVAL (t.C_MES - 1) "
+     "MONTH))",
+     "que o mês não tem"},
+};
+
+std::vector<const Regra*> regras() {
+    std::vector<const Regra*> r{&RegraTipo, &RegraSituacao, &RegraAcaoImportada};
+    for (const Regra& regra : RegrasRecorrencias) r.push_back(&regra);
+    return r;
+}
 
 // The rows of the staging database that the books may hold but point nowhere or carry a date
 // that is not one, told when the restore ends.
@@ -300,18 +349,49 @@ LinhasSoltas contar_soltas(ado::Connection& db) {
 std::string conferir_regras(ado::Connection& db) {
     const std::string danificada = "Erro: A cópia de segurança está danificada: ";
     auto valor = [](const vb::Variant& v) { return v.is_null() ? std::string("NULL") : v.to_string(); };
-    for (const Regra* regra : Regras) {
+    for (const Regra* regra : regras()) {
         const Regra& r = *regra;
-        auto rs = db.Execute("SELECT t." + std::string(r.chave) + ", t." + r.coluna + " FROM " + r.tabela + " t WHERE " +
-                             r.onde + " ORDER BY t." + r.chave + " LIMIT 1");
+        std::vector<std::string> chaves;
+        for (std::string_view resto = r.chave; !resto.empty();) {
+            const std::size_t fim = resto.find(", ");
+            chaves.emplace_back(resto.substr(0, fim));
+            resto = fim == std::string_view::npos ? std::string_view() : resto.substr(fim + 2);
+        }
+        std::string colunas;
+        for (const std::string& c : chaves) colunas += "t." + c + ", ";
+        // The value as the server writes it: a date no calendar has is shown as it stands.
+        auto rs = db.Execute("SELECT " + colunas + "CAST(t." + r.coluna + " AS CHAR) FROM " + r.tabela + " t WHERE " + r.onde +
+                             " ORDER BY " + colunas.substr(0, colunas.size() - 2) + " LIMIT 1");
         if (rs->EOF_()) continue;
-        return danificada + "na tabela " + r.tabela + ", a linha de " + r.chave + " " + valor(rs->Fields(0).Value()) +
-               " " + r.motivo + " " + r.coluna + " " + valor(rs->Fields(1).Value()) + ", que o programa não usa." +
-               CrLf + CrLf + NadaAlterado;
+        std::string linha;
+        for (std::size_t i = 0; i < chaves.size(); ++i)
+            linha += (i == 0 ? "" : " e ") + chaves[i] + " " + valor(rs->Fields(i).Value());
+        return danificada + "na tabela " + r.tabela + ", a linha de " + linha + " " + r.motivo + " " + r.coluna + " " +
+               valor(rs->Fields(chaves.size()).Value()) + ", " + r.porque + "." + CrLf + CrLf + NadaAlterado;
     }
     if (contar(db, "SELECT COUNT(*) FROM tbl_versao") > 1)
         return danificada + "a tabela tbl_versao tem mais de uma linha." + CrLf + CrLf + NadaAlterado;
     return {};
+}
+
+// Two rows of one key (the structure's keys refused the second as the rows went in): only a file
+// altered by hand holds them. The message names the table and the key; empty when the server's
+// words are not of that.
+std::string chave_repetida(const std::string& descricao, int numero_do_servidor) {
+    const std::string entrada = "Duplicate entry '", chave = "' for key '", tabela = "INSERT INTO `";
+    const std::size_t e = descricao.find(entrada);
+    if (numero_do_servidor != 1062 && e == std::string::npos) return {};
+    const std::size_t k = descricao.find(chave, e == std::string::npos ? 0 : e);
+    const std::size_t t = descricao.find(tabela);
+    if (e == std::string::npos || k == std::string::npos || t == std::string::npos) return {};
+    const std::size_t fim_chave = descricao.find('\'', k + chave.size());
+    const std::size_t fim_tabela = descricao.find('`', t + tabela.size());
+    if (fim_chave == std::string::npos || fim_tabela == std::string::npos) return {};
+    return "Erro: A cópia de segurança está danificada: na tabela " +
+           descricao.substr(t + tabela.size(), fim_tabela - t - tabela.size()) + ", mais de uma linha tem a chave " +
+           descricao.substr(k + chave.size(), fim_chave - k - chave.size()) + " " +
+           descricao.substr(e + entrada.size(), k - e - entrada.size()) + ", que o programa não repete." + CrLf + CrLf +
+           TextoTecnico(descricao, false) + CrLf + CrLf + NadaAlterado;
 }
 
 // What a restore of a file of the first versions set right in its rows, so that the program's
@@ -469,6 +549,8 @@ struct Restauracao {
         const pelisk::QJ_MYSQL::RestoreOutcome restaurada = mysql.Restore(dump.string(), db, progresso, false);
         if (!restaurada) {
             if (cancelado) return {};
+            if (std::string repetida = chave_repetida(restaurada.description, restaurada.native); !repetida.empty())
+                return repetida;
             return nada_alterado(restaurada.description, restaurada.native);
         }
         try {

@@ -525,6 +525,56 @@ TEST_F(Manutencao, OpeningTheBackupsFolderWhereTheDesktopCannotSaysWhyAndWhereIt
 
 class Restauracao : public Manutencao {
 protected:
+    // A row written into the books by hand before a backup and taken out after it (each of
+    // `linha` and `desfaz` is statements between "; "), and what the restore's message names:
+    // the row of a file it refuses as damaged, or the count the closing message tells.
+    struct RegraDaCopia {
+        const char* linha;
+        const char* desfaz;
+        const char* dito;
+        bool recusada = false;
+    };
+    static void executar_varias(const std::string& texto) {
+        for (std::size_t p = 0; p < texto.size();) {
+            const std::size_t q = std::min(texto.find("; ", p), texto.size());
+            ConexaoDb->Execute(texto.substr(p, q - p));
+            p = q + 2;
+        }
+    }
+    // The backup of `c.linha`'s books restored over books `mudar` changed after it: refused with
+    // `c.dito` and the books as they were, or restored with them as the file held them
+    // (`restaurada` checks more then). `livros` reads what is compared.
+    void conferir_regra(const RegraDaCopia& c, const std::string& arquivo, const std::function<std::string()>& livros,
+                        const std::function<void()>& mudar, const std::function<void()>& restaurada = {}) {
+        SCOPED_TRACE(c.linha);
+        executar_varias(c.linha);
+        const std::string do_arquivo = livros();
+        const fs::path ict = arquivo_de_backup(arquivo);
+        executar_varias(c.desfaz);
+        mudar();
+        const std::string antes = livros();
+        caixas_.clear();
+        bool ok = !c.recusada;
+        restaurar(ict, ok);
+        ASSERT_EQ(caixas_.size(), 1u);
+        EXPECT_NE(caixas_[0].texto.find(c.dito), std::string::npos) << caixas_[0].texto;
+        auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+        ASSERT_TRUE(tela);
+        if (c.recusada) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(caixas_[0].texto.starts_with("Erro: A cópia de segurança está danificada: ")) << caixas_[0].texto;
+            EXPECT_TRUE(caixas_[0].texto.ends_with("A base de dados não foi alterada.")) << caixas_[0].texto;
+            EXPECT_EQ(livros(), antes);
+            tela->BloquearBotoes(false);
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(livros(), do_arquivo);
+            if (restaurada) restaurada();
+            executar_varias(c.desfaz);
+        }
+        tela->Unload();
+    }
+
     fs::path zip_com(const std::string& nome, const std::vector<std::pair<std::string, std::string>>& membros) {
         fs::path p = pasta_ / nome;
         int ze = 0;
@@ -1441,6 +1491,90 @@ TEST_F(RestauracaoRecorrencias, ABackupOfTheVersionBeforeThemRestoresThemEmpty) 
               "2|\n");
 }
 
+// Each row here is written into the books by hand, then backed up by the program. What no
+// program writes (a series' rule outside its form's choices, a first date no series starts on,
+// an occurrence of no series or of an entry that is not there or that another occurrence
+// holds, a holiday on a day the month has not, two of one name) makes the file damaged:
+// refused with its table and row named, and the books stay as they were. A series whose
+// account is gone (deleted once no entry used it) restores as data, counted.
+TEST_F(RestauracaoRecorrencias, ABackupWithARecurringRowBreakingTheRulesIsRefusedAsDamaged) {
+    preparar("fintaro_rest_recorrencias_regras");
+    encher();
+    ConexaoDb->Execute("SET SESSION sql_mode = ''");
+    const RegraDaCopia casos[] = {
+        {"UPDATE tbl_recorrencias SET C_TIPO = 2", "UPDATE tbl_recorrencias SET C_TIPO = 1",
+         "na tabela tbl_recorrencias, a linha de C_CODREC 7 tem o tipo C_TIPO 2, que o programa não usa.", true},
+        {"UPDATE tbl_recorrencias SET C_PERIODO = 3", "UPDATE tbl_recorrencias SET C_PERIODO = 0",
+         "a linha de C_CODREC 7 tem a periodicidade C_PERIODO 3, que o programa não usa.", true},
+        {"UPDATE tbl_recorrencias SET C_INTERVALO = 0", "UPDATE tbl_recorrencias SET C_INTERVALO = 1",
+         "a linha de C_CODREC 7 tem o intervalo C_INTERVALO 0,", true},
+        {"UPDATE tbl_recorrencias SET C_ULTIMO_DIA_UTIL = 5", "UPDATE tbl_recorrencias SET C_ULTIMO_DIA_UTIL = 0",
+         "tem o último dia útil C_ULTIMO_DIA_UTIL 5,", true},
+        {"UPDATE tbl_recorrencias SET C_DIA_DO_MES = 32", "UPDATE tbl_recorrencias SET C_DIA_DO_MES = 0",
+         "tem o dia do mês C_DIA_DO_MES 32,", true},
+        {"UPDATE tbl_recorrencias SET C_AJUSTE = -1", "UPDATE tbl_recorrencias SET C_AJUSTE = 1",
+         "tem o ajuste de dia útil C_AJUSTE -1,", true},
+        {"UPDATE tbl_recorrencias SET C_FIM = 9", "UPDATE tbl_recorrencias SET C_FIM = 2", "tem o fim C_FIM 9,", true},
+        {"UPDATE tbl_recorrencias SET C_QUANTIDADE = 100000", "UPDATE tbl_recorrencias SET C_QUANTIDADE = 3",
+         "tem a quantidade C_QUANTIDADE 100000,", true},
+        {"UPDATE tbl_recorrencias SET C_VALOR = 0", "UPDATE tbl_recorrencias SET C_VALOR = 1234.56",
+         "tem o valor C_VALOR 0.00, que o programa não usa.", true},
+        {"UPDATE tbl_recorrencias SET C_INICIO = '0001-01-01'", "UPDATE tbl_recorrencias SET C_INICIO = '2026-12-21'",
+         "tem a primeira data C_INICIO 0001-01-01, que o programa não usa.", true},
+        {"UPDATE tbl_recorrencias SET C_INICIO = '2026-12-00'", "UPDATE tbl_recorrencias SET C_INICIO = '2026-12-21'",
+         "tem a primeira data C_INICIO 2026-12-00, que o programa não usa.", true},
+        {"UPDATE tbl_recorrencias SET C_FIM = 1, C_ATE = NULL", "UPDATE tbl_recorrencias SET C_FIM = 2",
+         "tem a data final C_ATE NULL, que o programa não usa.", true},
+        {"UPDATE tbl_recorrencias SET C_FIM = 1, C_ATE = '2026-01-01'", "UPDATE tbl_recorrencias SET C_FIM = 2, C_ATE = NULL",
+         "tem a data final C_ATE 2026-01-01, que o programa não usa.", true},
+        {"INSERT INTO tbl_recorrencias_ocorrencias VALUES (7, 0, NULL)",
+         "DELETE FROM tbl_recorrencias_ocorrencias WHERE C_NUMERO = 0",
+         "na tabela tbl_recorrencias_ocorrencias, a linha de C_CODREC 7 e C_NUMERO 0 tem o número C_NUMERO 0, que o "
+         "programa não usa.", true},
+        {"INSERT INTO tbl_recorrencias_ocorrencias VALUES (8, 1, NULL)",
+         "DELETE FROM tbl_recorrencias_ocorrencias WHERE C_CODREC = 8",
+         "a linha de C_CODREC 8 e C_NUMERO 1 é da recorrência C_CODREC 8, que não existe.", true},
+        {"UPDATE tbl_recorrencias_ocorrencias SET C_CODFIN = 99 WHERE C_NUMERO = 3",
+         "UPDATE tbl_recorrencias_ocorrencias SET C_CODFIN = NULL WHERE C_NUMERO = 3",
+         "a linha de C_CODREC 7 e C_NUMERO 3 aponta para o lançamento C_CODFIN 99, que não existe.", true},
+        {"UPDATE tbl_recorrencias_ocorrencias SET C_CODFIN = 1 WHERE C_NUMERO = 3",
+         "UPDATE tbl_recorrencias_ocorrencias SET C_CODFIN = NULL WHERE C_NUMERO = 3",
+         "a linha de C_CODREC 7 e C_NUMERO 1 aponta para o lançamento C_CODFIN 1, que é também de outra ocorrência.", true},
+        {"UPDATE tbl_feriados SET C_ANO = 10000 WHERE C_ANO = 2026", "UPDATE tbl_feriados SET C_ANO = 2026 WHERE C_ANO = 10000",
+         "na tabela tbl_feriados, a linha de C_CODFER 2 tem o ano C_ANO 10000,", true},
+        {"UPDATE tbl_feriados SET C_MES = 13 WHERE C_ANO = 2026", "UPDATE tbl_feriados SET C_MES = 12 WHERE C_ANO = 2026",
+         "a linha de C_CODFER 2 tem o mês C_MES 13,", true},
+        {"UPDATE tbl_feriados SET C_MES = 2, C_DIA = 29 WHERE C_ANO = 2026",
+         "UPDATE tbl_feriados SET C_MES = 12, C_DIA = 24 WHERE C_ANO = 2026",
+         "a linha de C_CODFER 2 tem o dia C_DIA 29, que o mês não tem.", true},
+        {"UPDATE tbl_feriados SET C_DIA = 0 WHERE C_ANO = 2026", "UPDATE tbl_feriados SET C_DIA = 24 WHERE C_ANO = 2026",
+         "a linha de C_CODFER 2 tem o dia C_DIA 0, que o mês não tem.", true},
+        // 29 February of every year is a holiday in leap years.
+        {"UPDATE tbl_feriados SET C_MES = 2, C_DIA = 29 WHERE C_ANO = 0",
+         "UPDATE tbl_feriados SET C_MES = 1, C_DIA = 25 WHERE C_ANO = 0", "foi restaurada com sucesso", false},
+        // Two rows of one name: only a file altered by hand holds them (the keys stood in the way
+        // of the program); the backup is made with the key taken off.
+        {"ALTER TABLE tbl_recorrencias_ocorrencias DROP PRIMARY KEY; INSERT INTO tbl_recorrencias_ocorrencias VALUES (7, 2, "
+         "NULL)",
+         "DELETE FROM tbl_recorrencias_ocorrencias WHERE C_NUMERO = 2 AND C_CODFIN IS NULL; ALTER TABLE "
+         "tbl_recorrencias_ocorrencias ADD PRIMARY KEY (C_CODREC, C_NUMERO)",
+         "na tabela tbl_recorrencias_ocorrencias, mais de uma linha tem a chave PRIMARY 7-2, que o programa não repete.", true},
+        {"ALTER TABLE tbl_feriados DROP INDEX ux_feriados_dia; INSERT INTO tbl_feriados (C_ANO, C_MES, C_DIA, C_NOME) "
+         "VALUES (0, 1, 25, 'De novo')",
+         "DELETE FROM tbl_feriados WHERE C_NOME = 'De novo'; ALTER TABLE tbl_feriados ADD UNIQUE KEY ux_feriados_dia "
+         "(C_ANO, C_MES, C_DIA)",
+         "na tabela tbl_feriados, mais de uma linha tem a chave ux_feriados_dia 0-1-25, que o programa não repete.", true},
+        {"UPDATE tbl_recorrencias SET C_CODCTA = 999", "UPDATE tbl_recorrencias SET C_CODCTA = 1",
+         "1 linha aponta para uma conta, um lançamento ou uma categoria que não existe.", false},
+    };
+    int n = 0;
+    for (const RegraDaCopia& c : casos) {
+        conferir_regra(c, "recorrencias_regras" + std::to_string(++n), recorrentes,
+                       [] { ConexaoDb->Execute("UPDATE tbl_recorrencias SET C_HISTORICO = 'Atual'"); });
+        ConexaoDb->Execute("UPDATE tbl_recorrencias SET C_HISTORICO = 'Aluguel ção'");
+    }
+}
+
 // The server killed for real in the middle of a restore: during the replay nothing of the
 // database has changed yet; between the protective copy and the swap the outcome cannot be
 // known, so the copy stays beside the backups, and the program's own restore takes it back.
@@ -2068,12 +2202,7 @@ TEST_F(Restauracao, ACurrentBackupWithARowBreakingTheRulesIsRefusedAsDamaged) {
     ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) "
                        "VALUES (1, 1, '2024-05-01', 10, 1)");
     ConexaoDb->Execute("SET SESSION sql_mode = ''");
-    struct Caso {
-        const char* linha;    // written into the books before the backup
-        const char* desfaz;   // and taken out after it
-        const char* dito;     // what the message names (of a restored file: the count it tells)
-        bool recusada = false;
-    } casos[] = {
+    const RegraDaCopia casos[] = {
         {"INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (901, 1, 999)",
          "DELETE FROM tbl_financeiro WHERE C_CODFIN = 901", "1 linha aponta para uma conta, um lançamento ou uma categoria que não existe."},
         {"INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST) VALUES (902, 2, 1, 998)",
@@ -2100,37 +2229,16 @@ TEST_F(Restauracao, ACurrentBackupWithARowBreakingTheRulesIsRefusedAsDamaged) {
         "SELECT C_CODFIN_COMP, C_CODFIN, CAST(C_DATA AS CHAR), C_VALOR, C_CONCLUIDO FROM tbl_financeiro_comp ORDER BY "
         "C_CODFIN_COMP";
     int n = 0;
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.linha);
-        ConexaoDb->Execute(c.linha);
-        const std::string do_arquivo = tudo() + linhas(livros) + linhas(parcelas);
-        const fs::path ict = arquivo_de_backup("regras" + std::to_string(++n));
-        ConexaoDb->Execute(c.desfaz);
-        ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Atual'");
-        const std::string antes = tudo() + linhas(livros) + linhas(parcelas);
-        caixas_.clear();
-        bool ok = !c.recusada;
-        restaurar(ict, ok);
-        ASSERT_EQ(caixas_.size(), 1u);
-        EXPECT_NE(caixas_[0].texto.find(c.dito), std::string::npos) << caixas_[0].texto;
-        auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
-        ASSERT_TRUE(tela);
-        if (c.recusada) {
-            EXPECT_FALSE(ok);
-            EXPECT_TRUE(caixas_[0].texto.starts_with("Erro: A cópia de segurança está danificada: ")) << caixas_[0].texto;
-            EXPECT_TRUE(caixas_[0].texto.ends_with("A base de dados não foi alterada.")) << caixas_[0].texto;
-            EXPECT_EQ(tudo() + linhas(livros) + linhas(parcelas), antes);
-            tela->BloquearBotoes(false);
-        } else {
-            EXPECT_TRUE(ok);
-            EXPECT_EQ(tudo() + linhas(livros) + linhas(parcelas), do_arquivo);
-            // The balances are made from the rows; none is kept for an account that is not there.
-            EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_saldos_contas s WHERE NOT EXISTS (SELECT 1 FROM tbl_contas c "
-                             "WHERE c.C_CODCTA = s.C_CODCTA)"),
-                      "0|\n");
-            ConexaoDb->Execute(c.desfaz);
-        }
-        tela->Unload();
+    for (const RegraDaCopia& c : casos) {
+        conferir_regra(
+            c, "regras" + std::to_string(++n), [&] { return tudo() + linhas(livros) + linhas(parcelas); },
+            [] { ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Atual'"); },
+            [] {
+                // The balances are made from the rows; none is kept for an account that is not there.
+                EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_saldos_contas s WHERE NOT EXISTS (SELECT 1 FROM tbl_contas c "
+                                 "WHERE c.C_CODCTA = s.C_CODCTA)"),
+                          "0|\n");
+            });
         ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Do arquivo' WHERE C_NOME = 'Atual'");
     }
     // The same books without such a row restore.
