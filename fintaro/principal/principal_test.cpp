@@ -581,6 +581,83 @@ TEST_F(PrincipalTest, TheStartExtendsTheRecurringBillsBeforeTheListsShow) {
     EXPECT_EQ(p.AVencer().proximos.size(), 1u);
 }
 
+// Left running across local midnight, the recurring bills reach the new day's horizon: the
+// occurrence twelve months from the new day is made, and made once when another program on the
+// same books makes it at the same moment (it took the occurrence's name first, and this one
+// waits for its answer and then finds the name taken). The due line moves on with the day.
+TEST_F(PrincipalTest, LeftRunningAcrossMidnightTheRecurringBillsReachTheNewHorizonOnce) {
+    const std::string cs = abrir_base("fintaro_principal_meia_noite");
+    dados();
+    recorrencias::Recorrencia r;
+    r.conta = 1;
+    r.categoria = 1;
+    r.historico = "Internet";
+    r.valor = vb::Currency::from_scaled(9990 * 100);
+    r.serie.inicio = vencimentos::dia_de(2013, 3, 6);
+    hoje_ = vb::DateSerial(2013, 3, 5);
+    hoje_.serial += 23.0 / 24 + 59.0 / 1440;  // 23:59
+    vb::set_clock_for_testing(&hoje_);
+    const std::int32_t cod = recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2013, 3, 5));
+    auto um = [&](const std::string& consulta) {
+        return ConexaoDb->Execute(consulta)->Fields(std::size_t{0}).Value().to_string();
+    };
+    const std::string entradas = "SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Internet'";
+    ASSERT_EQ(um(entradas), "12") << "06/03/2013 to 06/02/2014";
+    TPrincipal& p = abrir();
+    EXPECT_EQ(um(entradas), "12");
+    EXPECT_TRUE(p.AVencer().hoje.size() == 1u && p.AVencer().hoje[0].historico != "Internet");
+
+    // The other program: number 13's name taken in a transaction it commits half a second on,
+    // with its entry, while this one's timer runs past midnight.
+    vb::Ref<ado::Connection> outro(new ado::Connection());
+    outro->Open(cs);
+    outro->BeginTrans();
+    outro->Execute("INSERT INTO tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO) VALUES (" + std::to_string(cod) + ", 13)");
+    std::string erro_do_outro;
+    std::thread outro_programa([&] {
+        try {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            outro->Execute("INSERT INTO tbl_financeiro (C_CODCTA, C_CODCAT, C_TIPO) VALUES (1, 1, 1)");
+            outro->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO) VALUES "
+                           "(LAST_INSERT_ID(), '2014-03-06', 'Internet', 99.90, 0)");
+            outro->Execute("UPDATE tbl_recorrencias_ocorrencias SET C_CODFIN = (SELECT MAX(C_CODFIN) FROM tbl_financeiro) "
+                           "WHERE C_CODREC = " + std::to_string(cod) + " AND C_NUMERO = 13");
+            outro->CommitTrans();
+        } catch (const vb::Error& e) {
+            erro_do_outro = e.description();
+        }
+    });
+    hoje_.serial += 2.0 / 1440;  // 00:01 of 6 March
+    vb::set_clock_for_testing(&hoje_);
+    t::headless_display().advance(61000);
+    t::pump();
+    outro_programa.join();
+    EXPECT_EQ(erro_do_outro, "");
+    EXPECT_EQ(um(entradas), "13") << "06/03/2014 made once";
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_recorrencias_ocorrencias WHERE C_CODREC = " + std::to_string(cod)), "13");
+    EXPECT_EQ(um("SELECT COUNT(DISTINCT o.C_CODFIN) FROM tbl_recorrencias_ocorrencias o JOIN tbl_financeiro_comp d ON "
+                 "d.C_CODFIN = o.C_CODFIN WHERE d.C_HISTORICO = 'Internet'"),
+              "13");
+    // The due line is the new day's: the first occurrence is due today.
+    ASSERT_EQ(p.AVencer().hoje.size(), 1u);
+    EXPECT_EQ(p.AVencer().hoje[0].historico, "Internet");
+
+    // Alone, past the next midnight: the horizon reaches 07/03/2014, no occurrence's date.
+    hoje_.serial += 1;
+    vb::set_clock_for_testing(&hoje_);
+    t::headless_display().advance(61000);
+    t::pump();
+    EXPECT_EQ(um(entradas), "13");
+    // A month of days left running: each midnight extends it, a month on the next one.
+    for (int d = 0; d < 30; ++d) {
+        hoje_.serial += 1;
+        vb::set_clock_for_testing(&hoje_);
+        t::headless_display().advance(61000);
+        t::pump();
+    }
+    EXPECT_EQ(um(entradas), "14") << "on 06/04/2013 the horizon reaches 06/04/2014";
+}
+
 TEST_F(PrincipalTest, SortingTheDueDateColumnSortsByDate) {
     dados();
     sql("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
