@@ -212,6 +212,14 @@ std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f) {
     if (f.nome.empty()) recusar("Informe o nome do feriado.");
     const std::vector<vb::Variant> v{vb::Variant(static_cast<std::int32_t>(f.ano)), vb::Variant(static_cast<std::int32_t>(f.mes)),
                                      vb::Variant(static_cast<std::int32_t>(f.dia)), vb::Variant(f.nome)};
+    // The same holiday typed again for one year, where it is there for every year already (an
+    // edit that keeps its day is not typing it again).
+    if (f.ano > 0 &&
+        Executar("Select C_CODFER From tbl_feriados Where C_CODFER=? And C_ANO=? And C_MES=? And C_DIA=?",
+                 {vb::Variant(codigo), v[0], v[1], v[2]})
+            ->EOF_() &&
+        !Executar("Select C_CODFER From tbl_feriados Where C_ANO=0 And C_MES=? And C_DIA=?", {v[1], v[2]})->EOF_())
+        recusar("Já existe um feriado nesta data.");
     try {
         if (codigo > 0) {
             auto w = v;

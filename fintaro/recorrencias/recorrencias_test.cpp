@@ -135,6 +135,20 @@ TEST_F(RecorrenciasTest, TheUsersHolidaysMoveDueDatesAndAreCheckedWhenSaved) {
     const std::int32_t cod = CriarRecorrencia(r, iso("2026-03-01"));
     EXPECT_EQ(ocorrencias(cod)[0][1], "2026-03-20");
     EXPECT_THROW(GravarFeriado(0, {0, 3, 19, "Outro"}), vb::Error) << "one holiday a day";
+    // Typed again for one year where it is there for every year: the same holiday twice.
+    try {
+        GravarFeriado(0, {2027, 3, 19, "São José"});
+        ADD_FAILURE() << "accepted";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.description(), "Já existe um feriado nesta data.");
+    }
+    // One year's first, then every year's: both stay (the year's is the every-year one's too).
+    const std::int32_t de_2026 = GravarFeriado(0, {2026, 6, 12, "Padroeira"});
+    const std::int32_t todo_ano = GravarFeriado(0, {0, 6, 12, "Padroeira"});
+    EXPECT_EQ(GravarFeriado(de_2026, {2026, 6, 12, "Padroeira da cidade"}), de_2026) << "an edit of another field";
+    EXPECT_THROW(GravarFeriado(de_2026, {2026, 3, 19, "São José"}), vb::Error) << "an edit onto an every-year day";
+    EXPECT_EQ(GravarFeriado(todo_ano, {0, 6, 13, "Padroeira"}), todo_ano);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_feriados")[0][0], "3");
     EXPECT_THROW(GravarFeriado(0, {2026, 2, 29, "Não existe"}), vb::Error);
     EXPECT_NO_THROW(GravarFeriado(0, {0, 2, 29, "Só em anos bissextos"}));
     EXPECT_THROW(GravarFeriado(0, {0, 4, 10, ""}), vb::Error);
