@@ -260,7 +260,10 @@ int GerarOcorrencias(Dia hoje) {
     const Dia horizonte = Horizonte(hoje);
     std::vector<Recorrencia> series;
     {
-        auto rs = Executar("Select * From tbl_recorrencias Order By C_CODREC");
+        // A series whose account is gone (deleted once none of its entries used it any more) has
+        // nowhere to put an entry: it makes none.
+        auto rs = Executar("Select * From tbl_recorrencias r Where Exists (Select 1 From tbl_contas c Where c.C_CODCTA = "
+                           "r.C_CODCTA) Order By r.C_CODREC");
         for (; !rs->EOF_(); rs->MoveNext()) series.push_back(ler(*rs));
     }
     int feitas = 0;

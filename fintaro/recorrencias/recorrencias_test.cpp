@@ -197,6 +197,23 @@ TEST_F(RecorrenciasTest, AClockMovedBackMakesNothingTwiceAndUndoesNothing) {
     EXPECT_EQ(ocorrencias(cod).size(), 13u);
 }
 
+// The account register lets an account go once no entry uses it; a series of it whose
+// occurrences were all deleted then makes no entry of an account that is not there.
+TEST_F(RecorrenciasTest, ASeriesWhoseAccountIsGoneMakesNoEntry) {
+    Recorrencia r = aluguel("2026-03-05");
+    r.conta = ContaPoupanca;
+    const std::int32_t cod = CriarRecorrencia(r, iso("2026-03-01"));
+    const std::int32_t outra = CriarRecorrencia(aluguel("2026-03-05"), iso("2026-03-01"));
+    for (int n = 1; n <= 12; ++n) ExcluirOcorrencia(codfin(cod, n), Alcance::SoEsta);
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCTA = " + std::to_string(ContaPoupanca))[0][0], "0");
+    sql("DELETE FROM tbl_contas WHERE C_CODCTA = " + std::to_string(ContaPoupanca));
+    EXPECT_EQ(GerarOcorrencias(iso("2026-04-01")), 1) << "only the other series' next one";
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro f WHERE NOT EXISTS (SELECT 1 FROM tbl_contas c WHERE "
+                     "c.C_CODCTA = f.C_CODCTA)")[0][0],
+              "0");
+    EXPECT_EQ(ocorrencias(outra).size(), 13u);
+}
+
 TEST_F(RecorrenciasTest, WhatIsDueOverdueTodayAndInTheNextSevenDaysWithTotals) {
     sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON) VALUES "
         "(1, 1, 1, NULL, 2), (2, 1, 1, NULL, 2), (3, 0, 2, NULL, 1), (4, 1, 1, NULL, NULL), (5, 2, 1, 2, NULL), (6, 1, 1, NULL, 2)");
