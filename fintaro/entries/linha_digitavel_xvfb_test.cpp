@@ -9,63 +9,28 @@
 
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/entries_testing.h"
-#include "fintaro/entries/servicos.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/textinput/USTextBox.h"
-#include "platform/base/datetime.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/user/xvfb_testing.h"
-#include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
 namespace {
 
 namespace t = win::testing;
 
-class LinhaDigitavelXvfb : public LancamentosTest {
+class LinhaDigitavelXvfb : public LancamentosXvfbTest {
 protected:
+    LinhaDigitavelXvfb() : LancamentosXvfbTest(vb::DateSerial(2026, 12, 16)) {}
     void SetUp() override {
-        if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
-        LancamentosTest::SetUp();
-        RestaurarServicosPadrao();
-        ASSERT_TRUE(t::use_sdl_display());
-        hoje_ = vb::DateSerial(2026, 12, 16);
-        vb::set_clock_for_testing(&hoje_);
+        LancamentosXvfbTest::SetUp();
         EsquecerBalao();
-        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
-            mensagens_.push_back(r.prompt);
-            if (r.prompt.find("cadastrar uma nova") != std::string::npos) return vb::vbNo;
-            return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
-        });
     }
     void TearDown() override {
         if (auto* f = FLanDespesasS::Instancia(); f && f->loaded()) f->Unload();
         EsquecerBalao();
-        vb::set_clock_for_testing(nullptr);
-        LancamentosTest::TearDown();
-        RestaurarServicosPadrao();
-    }
-    void digitar(const std::string& texto) {
-        t::xdo("type --delay 30 '" + texto + "'");
-        t::settle(250);
-    }
-    void tecla(const std::string& k) {
-        t::xdo("key " + k);
-        t::settle(150);
-    }
-    void clicar(vb::Control& c) {
-        t::x_move_to(t::screen_point(c.hWnd(), 12, 8));
-        t::settle(60);
-        t::xdo("click 1");
-        t::settle(250);
-    }
-    // The control that holds the keyboard (a combo box's edit belongs to its box).
-    std::string com_teclado(vb::Form& f) {
-        const win::HWND foco = win::GetFocus();
-        for (auto& c : f.controls().items())
-            if (c->hWnd() && foco && (c->hWnd() == foco || win::IsChild(c->hWnd(), foco))) return c->display_name();
-        return "";
+        LancamentosXvfbTest::TearDown();
     }
     // The whole window inside the screen, and the control inside the window.
     void na_tela(vb::Form& f, vb::Control& c) {
@@ -80,9 +45,6 @@ protected:
         EXPECT_LE(dentro.bottom, r.bottom);
         EXPECT_LE(dentro.right, r.right);
     }
-    void foto(const char* nome) { t::screenshot_if_asked(nome); }
-    vb::Date hoje_;
-    std::vector<std::string> mensagens_;
 };
 
 TEST_F(LinhaDigitavelXvfb, ByTabAWrongDigitIsNamedAndTheTypedLineFillsAmountAndDateThenSaves) {
@@ -131,12 +93,12 @@ TEST_F(LinhaDigitavelXvfb, ByTheMouseAPastedUtilityLineFillsTheAmountAndLeavesTh
     t::settle(400);
     auto& linha = ctl<pelisk::USTextBoxEx>(f, "txtLinhaDigitavel");
     auto& data = ctl<pelisk::USTextBoxEx>(f, "txtData");
-    clicar(data);
+    clicar(data, 12);
     tecla("ctrl+a");
     tecla("BackSpace");
     digitar("05012027");
     EXPECT_EQ(data.Text(), "05/01/2027");
-    clicar(linha);
+    clicar(linha, 12);
     EXPECT_EQ(com_teclado(f), "txtLinhaDigitavel");
     win::OpenClipboard(win::HWND{});
     win::EmptyClipboard();
