@@ -186,7 +186,7 @@ void FLanParcelado::remover_parcela() {
     if (MsgBoxSimples("Você deseja remover a " + uma + " selecionada da lista?", vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes) return;
     std::int32_t chave = grid_->RowData(grid_->Row());
     if (chave >= 1) {
-        if (!ExcluirParcela(chave, lido_)) {
+        if (!ExcluirParcela(chave, lido_, Name())) {
             // The user removes the row the list shows, not the one stored now.
             MsgBoxEx(MsgParcelaAlterada, vb::vbExclamation);
             mostrar_atual();
@@ -215,7 +215,7 @@ void FLanParcelado::alternar_pago() {
     std::int32_t chave = grid_->RowData(r);
     bool pago = !grid_->CellChecked(r, 4);
     if (chave >= 1) {
-        if (!MarcarParcela(chave, pago, lido_)) {
+        if (!MarcarParcela(chave, pago, lido_, Name())) {
             MsgBoxEx(MsgParcelaAlterada, vb::vbExclamation);
             mostrar_atual();
             return;

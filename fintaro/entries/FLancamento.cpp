@@ -357,7 +357,7 @@ void FLancamento::ExcluirTbl() {
     if (oc == ResultadoOcorrencia::Cancelado) return;
     ResultadoExclusao r = oc == ResultadoOcorrencia::Feito ? ResultadoExclusao::Excluido : ResultadoExclusao::JaExcluido;
     if (oc == ResultadoOcorrencia::NaoE && !Rotina(perfil_.nome, "ExcluirTbl", [&] {
-            r = ExcluirLancamento(codigo_atual_, lido_);
+            r = ExcluirLancamento(codigo_atual_, lido_, perfil_.nome);
             return true;
         }))
         return;

@@ -4,6 +4,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "platform/data/ado_error.h"
+#include "platform/data/command.h"
 #include "platform/data/connection.h"
 
 namespace fintaro {
@@ -232,15 +233,25 @@ ResultadoGravacao GravarLancamentoRepetindo(std::string_view objeto, CabecalhoLa
     return ResultadoGravacao::Gravado;
 }
 
-ResultadoExclusao ExcluirLancamento(std::int32_t codigo, const LancamentoLido& lido) {
-    TransacaoDb tx;
-    auto atual = ler_lido(codigo, true);
-    if (atual && !(*atual == lido)) return ResultadoExclusao::Alterado;
-    std::int64_t removidos = 0;
-    Executar("Delete From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codigo)}, &removidos);
-    if (removidos != 0) Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codigo)});
-    tx.confirmar();
-    return removidos != 0 ? ResultadoExclusao::Excluido : ResultadoExclusao::JaExcluido;
+ResultadoExclusao ExcluirLancamento(std::int32_t codigo, const LancamentoLido& lido, std::string_view objeto) {
+    ResultadoExclusao r = ResultadoExclusao::Alterado;
+    auto feita = GravarComReconexao(
+        objeto, "ExcluirTbl",
+        [&] {
+            TransacaoDb tx;
+            r = ResultadoExclusao::Alterado;
+            auto atual = ler_lido(codigo, true);
+            if (atual && !(*atual == lido)) return;
+            std::int64_t removidos = 0;
+            Executar("Delete From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codigo)}, &removidos);
+            if (removidos != 0) Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codigo)});
+            MarcarGravacao(removidos != 0 ? "1" : "0");
+            tx.confirmar();
+            r = removidos != 0 ? ResultadoExclusao::Excluido : ResultadoExclusao::JaExcluido;
+        },
+        Pendente::Acao);
+    if (feita) r = *feita == "1" ? ResultadoExclusao::Excluido : ResultadoExclusao::JaExcluido;
+    return r;
 }
 
 std::int32_t VizinhoDoTipo(std::int32_t tipo, std::int32_t codigo) {
@@ -291,23 +302,48 @@ std::vector<ParcelaLancamento> LerParcelas(std::int32_t codigo) {
     return out;
 }
 
-bool ExcluirParcela(std::int32_t codigo_comp, LancamentoLido& lido) {
-    TransacaoDb tx;
-    if (travar_parcela(codigo_comp, lido) == Situacao::Alterada) return false;
-    Executar("Delete From tbl_financeiro_comp WHERE C_CODFIN_COMP=?", {vb::Variant(codigo_comp)});
-    tx.confirmar();
-    lido.parcelas.erase(codigo_comp);
-    return true;
+bool ExcluirParcela(std::int32_t codigo_comp, LancamentoLido& lido, std::string_view objeto) {
+    bool feito = false;
+    auto feita = GravarComReconexao(
+        objeto, "ExcluirParcela",
+        [&] {
+            TransacaoDb tx;
+            feito = false;
+            if (travar_parcela(codigo_comp, lido) == Situacao::Alterada) return;
+            Executar("Delete From tbl_financeiro_comp WHERE C_CODFIN_COMP=?", {vb::Variant(codigo_comp)});
+            MarcarGravacao("1");
+            tx.confirmar();
+            feito = true;
+        },
+        Pendente::Acao);
+    if (feita) feito = true;
+    if (feito) lido.parcelas.erase(codigo_comp);
+    return feito;
 }
 
-bool MarcarParcela(std::int32_t codigo_comp, bool concluido, LancamentoLido& lido) {
-    TransacaoDb tx;
-    if (travar_parcela(codigo_comp, lido) != Situacao::Igual) return false;
-    MarcarParcela(codigo_comp, concluido);
-    auto rs = Executar("Select * From tbl_financeiro_comp Where C_CODFIN_COMP=?", {vb::Variant(codigo_comp)});
-    LinhaLida agora(*rs);
-    tx.confirmar();
-    lido.parcelas[codigo_comp] = std::move(agora);
+bool MarcarParcela(std::int32_t codigo_comp, bool concluido, LancamentoLido& lido, std::string_view objeto) {
+    std::optional<LinhaLida> agora;
+    auto linha = [&] {
+        auto rs = Executar("Select * From tbl_financeiro_comp Where C_CODFIN_COMP=?", {vb::Variant(codigo_comp)});
+        return LinhaLida(*rs);
+    };
+    auto feita = GravarComReconexao(
+        objeto, "MarcarParcela",
+        [&] {
+            TransacaoDb tx;
+            agora.reset();
+            if (travar_parcela(codigo_comp, lido) != Situacao::Igual) return;
+            MarcarParcela(codigo_comp, concluido);
+            LinhaLida escrita = linha();
+            MarcarGravacao("1");
+            tx.confirmar();
+            agora = std::move(escrita);
+        },
+        Pendente::Acao);
+    // Committed, its answer lost: the row as it is stored now.
+    if (feita) agora = linha();
+    if (!agora) return false;
+    lido.parcelas[codigo_comp] = std::move(*agora);
     return true;
 }
 
@@ -315,6 +351,39 @@ void MarcarParcela(std::int32_t codigo_comp, bool concluido) {
     Executar(concluido ? "Update tbl_financeiro_comp SET C_CONCLUIDO=1 WHERE C_CODFIN_COMP=?"
                        : "Update tbl_financeiro_comp SET C_CONCLUIDO=0 WHERE C_CODFIN_COMP=?",
              {vb::Variant(codigo_comp)});
+}
+
+std::size_t BaixarParcelas(std::string_view objeto, const std::string& consulta,
+                           const std::vector<std::pair<std::int32_t, LinhaLida>>& marcadas) {
+    std::size_t alteradas = 0;
+    auto feita = GravarComReconexao(
+        objeto, "BaixarParcelas",
+        [&] {
+            TransacaoDb tx;
+            alteradas = 0;
+            for (const auto& [chave, lida] : marcadas) {
+                // Another program may have changed its amount, date or entry, marked it paid
+                // or deleted it since the list showed it.
+                // A look of its own, as the listing's: no statement of the entries is recorded.
+                vb::Ref<ado::Command> busca(new ado::Command);
+                busca->ActiveConnection(*ConexaoDb);
+                busca->CommandText = consulta + " AND tbl_financeiro_comp.C_CODFIN_COMP=? FOR UPDATE";
+                std::vector<vb::Variant> valores{vb::Variant(chave)};
+                auto rs = busca->Execute(nullptr, &valores);
+                const bool como_listada = !rs->EOF_() && lida.igual(*rs);
+                rs->Close();
+                if (como_listada)
+                    MarcarParcela(chave, true);
+                else
+                    ++alteradas;
+            }
+            MarcarGravacao(std::to_string(alteradas));
+            tx.confirmar();
+        },
+        Pendente::Acao);
+    // Committed, its answer lost: the repeat would find them paid, and count them changed.
+    if (feita) alteradas = static_cast<std::size_t>(std::stoul(*feita));
+    return alteradas;
 }
 
 }  // namespace fintaro

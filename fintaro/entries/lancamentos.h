@@ -94,8 +94,11 @@ enum class ResultadoExclusao {
     Alterado,    // another user changed the entry since it was read: nothing deleted
 };
 // Deletes the header and its rows in one transaction, only while the entry is as `lido` holds
-// it.
-ResultadoExclusao ExcluirLancamento(std::int32_t codigo, const LancamentoLido& lido);
+// it. A link lost on the way is asked about as a save's is, and the delete repeated or, when
+// its commit had gone through, taken as done (fintaro/startup/gravacao.h). `objeto`: the
+// screen, for the report of an ending.
+ResultadoExclusao ExcluirLancamento(std::int32_t codigo, const LancamentoLido& lido,
+                                    std::string_view objeto = "FLancamento");
 
 // The next higher key of the type, else the next lower one; 0 when there is none.
 std::int32_t VizinhoDoTipo(std::int32_t tipo, std::int32_t codigo);
@@ -108,11 +111,19 @@ std::vector<ParcelaLancamento> LerParcelas(std::int32_t codigo);
 // Instalment grid: a stored row removed, and its paid state written, each only while the row
 // is as `lido` holds it (which then follows the change). False when another user changed it
 // (or, for the paid state, removed it): nothing is done. A row removed already counts as
-// removed.
-bool ExcluirParcela(std::int32_t codigo_comp, LancamentoLido& lido);
-bool MarcarParcela(std::int32_t codigo_comp, bool concluido, LancamentoLido& lido);
-// The main window's list: the checked rows marked paid as they are.
+// removed. A lost link as for ExcluirLancamento.
+bool ExcluirParcela(std::int32_t codigo_comp, LancamentoLido& lido, std::string_view objeto = "FLanParcelado");
+bool MarcarParcela(std::int32_t codigo_comp, bool concluido, LancamentoLido& lido,
+                   std::string_view objeto = "FLanParcelado");
+// One row marked paid as it is, inside the caller's transaction.
 void MarcarParcela(std::int32_t codigo_comp, bool concluido);
+
+// The main window's "Baixar lançamentos": each of `marcadas` (an instalment's key and its row
+// as the listing `consulta` read it) marked paid while that listing still gives the row as
+// read, all in one transaction; a lost link as for ExcluirLancamento. Returns how many were
+// left as they are because another user changed, paid or deleted them since.
+std::size_t BaixarParcelas(std::string_view objeto, const std::string& consulta,
+                           const std::vector<std::pair<std::int32_t, LinhaLida>>& marcadas);
 
 // Tests: runs between the header and the rows of a save (a raise there must roll back).
 inline std::function<void()> AntesDasParcelas;

@@ -631,12 +631,14 @@ struct Restauracao {
         // could no longer say so.
         if (cancelado) return {};
         if (sem_volta) sem_volta();
+        // The other sessions' news travels in the swap: no moment after it lacks the mark.
+        const std::string marca = MarcarRestauracaoNaTroca(db, nome_sql(preparo));
         try {
             // The current tables go to the protective database without their triggers; the
             // structure script makes them again on the restored ones.
             RemoverGatilhos(db);
             db.Execute("RENAME TABLE " + renomear);
-            MarcarRestauracaoAposTroca(db);
+            RestauracaoVista(marca);
             if (FRestaurarCopiaSeguranca::AposTroca()) FRestaurarCopiaSeguranca::AposTroca()();
         } catch (const vb::Error& e) {
             if (!ado::server_lost(e)) {
@@ -644,6 +646,8 @@ struct Restauracao {
                 GarantirSaldos(db, true);
                 return nada_alterado(e);
             }
+            // Restored or not, this session was told so itself.
+            RestauracaoVista(marca);
             // The server went away during the swap: it made it whole or not at all, but which
             // is unknown here. The copy of the database as it was stays where the backups are.
             vb::make_private_folder(PastaBackups());

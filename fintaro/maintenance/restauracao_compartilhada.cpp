@@ -22,12 +22,17 @@ std::string AvisoOutrasSessoes(int sessoes) {
 
 std::string AvisoOutrasSessoes() { return ConexaoDb ? AvisoOutrasSessoes(OutrasSessoes(*ConexaoDb)) : std::string(); }
 
-void MarcarRestauracaoAposTroca(ado::Connection& conexao) noexcept {
+std::string MarcarRestauracaoNaTroca(ado::Connection& conexao, const std::string& preparo) noexcept {
     try {
-        MarcarRestauracao(conexao);
+        return GravarMarcaRestauracao(conexao, preparo + ".tbl_restauracao");
     } catch (...) {
-        // The restore stands; see the header.
+        // The restore goes on; see the header.
+        return {};
     }
+}
+
+void RestauracaoVista(const std::string& marca) {
+    if (!marca.empty()) MarcasDestaSessao().restauracao_vista(marca);
 }
 
 }  // namespace fintaro

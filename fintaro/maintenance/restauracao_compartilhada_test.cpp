@@ -1,6 +1,6 @@
 // A restore on books another session is connected to: the question says so before it asks,
-// and the other session learns of the restore from the mark the swap leaves, which no backup
-// brings back.
+// and the other session learns of the restore from the mark the swap brings in, which no
+// backup brings back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +31,27 @@ protected:
         c->Open(cs);
         return c;
     }
+    // A backup of the books with one account and the mark of an earlier restore (which the
+    // backup holds): that mark and the backup's file.
+    void copia(std::string& marca, fs::path& ict) {
+        ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
+        MarcarRestauracao(*ConexaoDb);
+        marca = um(*ConexaoDb, "SELECT C_MARCA FROM tbl_restauracao");
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        const fs::path dump = pasta_ / "livros.sql";
+        ict = pasta_ / "livros.ict";
+        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
+        ASSERT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
+        fs::remove(dump);
+    }
+    // The restore's window started on `ict`, as the program is, and its restore run.
+    bool restaurar(const fs::path& ict) {
+        vb::set_command_line("\"" + ict.string() + "\"");
+        FRestaurarCopiaSeguranca::Mostrar();
+        auto* tela = FRestaurarCopiaSeguranca::Instancia();
+        EXPECT_TRUE(tela);
+        return tela && tela->RestaurarDb();
+    }
     std::string um(ado::Connection& c, const std::string& sql) {
         auto rs = c.Execute(sql);
         return rs->EOF_() || rs->Fields(std::size_t{0}).Value().is_null() ? "-" : rs->Fields(std::size_t{0}).Value().to_string();
@@ -56,15 +77,9 @@ TEST_F(RestauracaoCompartilhada, ContaAsOutrasSessoesDosMesmosLivros) {
 
 TEST_F(RestauracaoCompartilhada, AQuestaoAvisaDaOutraSessaoQueDepoisVeARestauracao) {
     const std::string cs = abrir_base("fintaro_restauracao_outra");
-    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
-    // A mark of an earlier restore, which the backup holds.
-    MarcarRestauracao(*ConexaoDb);
-    const std::string marca_da_copia = um(*ConexaoDb, "SELECT C_MARCA FROM tbl_restauracao");
-    vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-    const fs::path dump = pasta_ / "livros.sql", ict = pasta_ / "livros.ict";
-    ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
-    ASSERT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
-    fs::remove(dump);
+    std::string marca_da_copia;
+    fs::path ict;
+    ASSERT_NO_FATAL_FAILURE(copia(marca_da_copia, ict));
 
     // The other computer's session reads the books, then saves after the backup.
     auto outra = sessao(cs);
@@ -73,11 +88,7 @@ TEST_F(RestauracaoCompartilhada, AQuestaoAvisaDaOutraSessaoQueDepoisVeARestaurac
     outra->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (2, 'Salvo depois da cópia')");
     EXPECT_FALSE(dela.ler(*outra).restaurados);
 
-    vb::set_command_line("\"" + ict.string() + "\"");
-    FRestaurarCopiaSeguranca::Mostrar();
-    auto* tela = FRestaurarCopiaSeguranca::Instancia();
-    ASSERT_TRUE(tela);
-    EXPECT_TRUE(tela->RestaurarDb());
+    EXPECT_TRUE(restaurar(ict));
     bool perguntou = false;
     for (const std::string& t : textos())
         if (t.find("Deseja realmente iniciar a restauração") != std::string::npos) {
@@ -104,6 +115,42 @@ TEST_F(RestauracaoCompartilhada, AQuestaoAvisaDaOutraSessaoQueDepoisVeARestaurac
     minhas.ler(*depois);
     MarcarRestauracao(*depois);
     EXPECT_FALSE(minhas.ler(*depois).restaurados);
+}
+
+// The server dies the moment the swap is done, before anything after it ran: the mark is
+// already the new one (it came in with the swapped tables), and the other session, once the
+// server is back, learns of the restore.
+TEST_F(RestauracaoCompartilhada, OServidorQueCaiLogoAposATrocaNaoEscondeARestauracaoDosOutros) {
+    const std::string cs = abrir_base("fintaro_restauracao_queda");
+    std::string marca_da_copia;
+    fs::path ict;
+    ASSERT_NO_FATAL_FAILURE(copia(marca_da_copia, ict));
+    auto outra = sessao(cs);
+    MarcasLivros dela;
+    dela.ler(*outra);
+
+    auto& servidor = ado::testing::PrivateServer::shared();
+    std::string marca_na_troca;
+    FRestaurarCopiaSeguranca::AposTroca() = [&] {
+        marca_na_troca = um(*sessao(cs), "SELECT C_MARCA FROM tbl_restauracao");
+        servidor.server().Kill();
+    };
+    restaurar(ict);
+    FRestaurarCopiaSeguranca::AposTroca() = nullptr;
+    if (auto* t = FRestaurarCopiaSeguranca::Instancia()) {
+        t->BloquearBotoes(false);
+        t->Unload();
+    }
+    ConexaoDb = nullptr;
+    outra = nullptr;
+    servidor.server().Start();
+    ASSERT_TRUE(servidor.server().WaitUntilReady(std::chrono::seconds(60)));
+
+    EXPECT_NE(marca_na_troca, "-");
+    EXPECT_NE(marca_na_troca, marca_da_copia);
+    auto depois = sessao(cs);
+    EXPECT_EQ(um(*depois, "SELECT C_MARCA FROM tbl_restauracao"), marca_na_troca);
+    EXPECT_TRUE(dela.ler(*depois).restaurados);
 }
 
 }  // namespace

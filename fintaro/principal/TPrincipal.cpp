@@ -85,22 +85,6 @@ constexpr const char* ConsultaCategorias =
     "tbl_contatos.C_CODCON) INNER JOIN tbl_categorias ON (tbl_financeiro.C_CODCAT = tbl_categorias.C_CODCAT) Where "
     "tbl_financeiro.C_TIPO<2 And tbl_financeiro_comp.C_CONCLUIDO=1";
 
-// Marks the instalment `chave` paid only while it is as the list showed it (`lida`): another
-// program may have changed its amount, date or entry, marked it paid or deleted it since.
-// Inside the caller's transaction.
-bool marcar_como_listada(std::int32_t chave, const LinhaLida& lida) {
-    vb::Ref<ado::Command> busca(new ado::Command);
-    busca->ActiveConnection(*ConexaoDb);
-    busca->CommandText = std::string(ConsultaBase) + " AND tbl_financeiro_comp.C_CODFIN_COMP=? FOR UPDATE";
-    std::vector<vb::Variant> valores{vb::Variant(chave)};
-    auto rs = busca->Execute(nullptr, &valores);
-    const bool como_listada = !rs->EOF_() && lida.igual(*rs);
-    rs->Close();
-    if (!como_listada) return false;
-    MarcarParcela(chave, true);
-    return true;
-}
-
 constexpr const char* MsgLancamentoListadoAlterado =
     "<b>Atenção</b>: Um dos lançamentos selecionados não foi marcado como concluído porque foi modificado ou "
     "excluído por outro usuário depois que a lista foi exibida.<br><br>A lista será exibida como está agora.";
@@ -695,16 +679,11 @@ void TPrincipal::USBtn_Click(std::int16_t Index) {
                 marcadas.emplace_back(chave, std::move(lida));
             }
         // The batch is one transaction, and no message is handled until it is committed: the
-        // checked instalments are all marked or, when the link to the server is lost, none is;
-        // an end of the session (SIGTERM) waits for it as it waits for a save, instead of
-        // closing the connection after the first row.
-        std::size_t alteradas = 0;
-        {
-            TransacaoDb tx;
-            for (const auto& [chave, lida] : marcadas)
-                if (!marcar_como_listada(chave, lida)) ++alteradas;
-            tx.confirmar();
-        }
+        // checked instalments are all marked or, when the link to the server is lost, none is
+        // (and the person is asked whether to try again); an end of the session (SIGTERM)
+        // waits for it as it waits for a save, instead of closing the connection after the
+        // first row.
+        const std::size_t alteradas = BaixarParcelas("TPrincipal", ConsultaBase, marcadas);
         // A session that ended meanwhile ends at the next message: the refresh would hear it in
         // its middle, with the window gone under it.
         if (win::session_end_pending()) return;

@@ -462,21 +462,19 @@ void FCadUsuarios::excluir_botao() {
 
 void FCadUsuarios::ExcluirTbl() {
     passo("ExcluirTbl", [&] {
-        std::optional<TransacaoDb> tx;
-        const Situacao situacao = travar_para_excluir(tx);
-        if (situacao == Situacao::Alterada) return;
-        // The last user: the table is emptied, so keys start at 1 again. Only when that last
-        // row is the one shown; another user's row is never emptied away.
-        if (situacao == Situacao::Igual && TotalUsuarios() == 1) {
-            tx->confirmar();
+        const Situacao situacao = excluir_linha(codigo_, lida_);
+        if (situacao == Situacao::Alterada) {
+            recusar_exclusao_alterada();
+            return;
+        }
+        if (situacao == Situacao::Excluida) MsgBoxEx(MsgJaExcluido, vb::vbExclamation);
+        // The last user gone: the table is emptied, so keys start at 1 again. Only when no row
+        // is left; another user's row is never emptied away.
+        if (TotalUsuarios() == 0) {
             Executar({"Truncate Table tbl_usuarios;", {}});
             LimparCampos();
             return;
         }
-        std::int64_t n = 0;
-        Executar({"Delete From tbl_usuarios Where C_CODUSU=?", {codigo_}}, &n);
-        tx->confirmar();
-        if (n == 0) MsgBoxEx(MsgJaExcluido, vb::vbExclamation);
         mostrar_vizinho();
     });
 }

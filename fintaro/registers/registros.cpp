@@ -69,16 +69,28 @@ vb::Ref<ado::Recordset> Cadastro::travar_linha(std::int32_t chave, const LinhaLi
     return rs;
 }
 
-Cadastro::Situacao Cadastro::travar_para_excluir(std::optional<TransacaoDb>& tx) {
-    tx.emplace();
-    Situacao situacao;
-    travar_linha(codigo_, lida_, situacao)->Close();
-    if (situacao == Situacao::Alterada) {
-        tx.reset();
-        // The user decided on the row the form showed, not on the one stored now.
-        MsgBoxEx(MsgExclusaoRegistroAlterado, vb::vbExclamation);
-        mostrar_atual();
-    }
+void Cadastro::recusar_exclusao_alterada() {
+    // The user decided on the row the form showed, not on the one stored now.
+    MsgBoxEx(MsgExclusaoRegistroAlterado, vb::vbExclamation);
+    mostrar_atual();
+}
+
+Cadastro::Situacao Cadastro::excluir_linha(std::int32_t chave, const LinhaLida& lida) {
+    Situacao situacao = Situacao::Alterada;
+    auto feita = GravarComReconexao(
+        Name(), "ExcluirTbl",
+        [&] {
+            TransacaoDb tx;
+            travar_linha(chave, lida, situacao)->Close();
+            if (situacao == Situacao::Alterada) return;
+            std::int64_t n = 0;
+            Executar({std::string("Delete From ") + tabela_ + " Where " + chave_ + "=?", {chave}}, &n);
+            MarcarGravacao(n > 0 ? "1" : "0");
+            tx.confirmar();
+            situacao = n > 0 ? Situacao::Igual : Situacao::Excluida;
+        },
+        Pendente::Acao);
+    if (feita) situacao = *feita == "1" ? Situacao::Igual : Situacao::Excluida;
     return situacao;
 }
 
@@ -400,19 +412,13 @@ void CadastroLista::excluir() {
         }
         // Deleted only as it was listed: a row another user renamed since is not what the
         // user checked.
-        TransacaoDb tx;
-        Situacao situacao;
         auto lida = lidas_.find(chave);
-        travar_linha(chave, lida != lidas_.end() ? lida->second : LinhaLida(), situacao)->Close();
+        const Situacao situacao = excluir_linha(chave, lida != lidas_.end() ? lida->second : LinhaLida());
         if (situacao == Situacao::Alterada) {
-            tx.desfazer();
             MsgBoxEx(textos_.recusa_antes + g.CellText(i, 0) + MsgRecusaListaAlterada, vb::vbExclamation);
             continue;
         }
-        std::int64_t n = 0;
-        Executar({std::string("Delete From ") + tabela_ + " Where " + chave_ + "=?", {chave}}, &n);
-        tx.confirmar();
-        if (n > 0) alterado_ = true;
+        if (situacao == Situacao::Igual) alterado_ = true;
     }
     if (incluindo_) {
         codigo_ = -1;
@@ -545,12 +551,12 @@ void CadastroRegistro::ExcluirTbl() {
             MsgBoxEx(recusa_exclusao(), vb::vbExclamation);
             return;
         }
-        std::optional<TransacaoDb> tx;
-        if (travar_para_excluir(tx) == Situacao::Alterada) return;
-        std::int64_t n = 0;
-        Executar({std::string("Delete From ") + tabela_ + " Where " + chave_ + "=?", {codigo_}}, &n);
-        tx->confirmar();
-        if (n == 0) MsgBoxEx(MsgJaExcluido, vb::vbExclamation);
+        const Situacao situacao = excluir_linha(codigo_, lida_);
+        if (situacao == Situacao::Alterada) {
+            recusar_exclusao_alterada();
+            return;
+        }
+        if (situacao == Situacao::Excluida) MsgBoxEx(MsgJaExcluido, vb::vbExclamation);
         alterado_ = true;
         if (incluindo_ || exibindo_) {
             codigo_ = -1;

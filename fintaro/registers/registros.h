@@ -56,10 +56,14 @@ protected:
     // The row of `chave` read again with a lock, which the caller's transaction holds until it
     // ends, open for a save; `situacao` tells how it stands against `lida`.
     vb::Ref<ado::Recordset> travar_linha(std::int32_t chave, const LinhaLida& lida, Situacao& situacao);
-    // Begins `tx` and locks the row of Codigo for its deletion. A row another user changed
-    // since it was read is not deleted: `tx` is rolled back, the user told and the row shown
-    // as it is now (Alterada).
-    Situacao travar_para_excluir(std::optional<TransacaoDb>& tx);
+    // The delete of Codigo refused because another user changed the row since it was read:
+    // the user told and the row shown as it is now.
+    void recusar_exclusao_alterada();
+    // Deletes the row of `chave` in a transaction of its own, only while it is as `lida`
+    // holds it. A lost link is asked about and the delete repeated, or taken as done when its
+    // commit had gone through (fintaro/startup/gravacao.h). Igual: deleted; Excluida: gone
+    // already; Alterada: another user changed it since, nothing deleted (the caller tells).
+    Situacao excluir_linha(std::int32_t chave, const LinhaLida& lida);
     // The row of Codigo opened for the save inside `tx` (begun here), a new row added when it
     // is a new record. A row another user changed since it was read is not saved: the user is
     // told and the form shows the row as it is now. A record whose row has vanished is offered

@@ -25,7 +25,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
+#include "fintaro/maintenance/comum.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/controles.h"
+#include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/linha_lida.h"
+#include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/servidor_local.h"
@@ -34,16 +40,22 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/foundation/qj.h"
+#include "pelisk2012/foundation/qj_mysql.h"
+#include "platform/archive/zip_archive.h"
 #include "platform/base/error.h"
 #include "platform/base/ini.h"
+#include "platform/data/connection.h"
 #include "platform/data/local_server.h"
+#include "platform/data/other_host_testing.h"
 #include "platform/data/private_server_testing.h"
+#include "platform/data/recordset.h"
 #include "platform/system/services.h"
 #include "platform/system/system_testing.h"
 #include "platform/display/display.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/msgbox.h"
+#include "platform/vb/runtime.h"
 
 namespace {
 
@@ -271,6 +283,18 @@ protected:
         fs::remove(arquivo);
         fs::remove(saida);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // What `servidor` holds of accounts, grants and databases.
+    static std::vector<std::string> estado_do_servidor(ado::testing::PrivateServer& servidor) {
+        MYSQL* m = mysql_init(nullptr);
+        if (!mysql_real_connect(m, "localhost", servidor.user, servidor.password, nullptr, 0, servidor.socket().c_str(), 0))
+            return std::vector<std::string>{"erro: " + std::string(mysql_error(m))};
+        std::vector<std::string> tudo;
+        for (const char* sql : {"SELECT User, Host, plugin, authentication_string FROM mysql.user ORDER BY 1, 2",
+                                "SELECT Host, Db, User FROM mysql.db ORDER BY 1, 2, 3", "SHOW DATABASES"})
+            for (std::string& l : valores(m, sql)) tudo.push_back(std::move(l));
+        mysql_close(m);
+        return tudo;
     }
     static std::string senha_de(const fs::path& pasta) {
         return fintaro::Qj().QJ_Decriptografar(vb::ini_read(pasta / "Config.ini", fintaro::SecaoServidor, "Senha"), "");
@@ -642,18 +666,7 @@ TEST_F(Instalacao, TwoProgramFoldersShareOneServerThroughOneAccount) {
             return false;
         }
     };
-    // What the server holds of accounts, grants and databases.
-    const auto estado = [&] {
-        MYSQL* m = mysql_init(nullptr);
-        if (!mysql_real_connect(m, "localhost", outro.user, outro.password, nullptr, 0, outro.socket().c_str(), 0))
-            return std::vector<std::string>{"erro: " + std::string(mysql_error(m))};
-        std::vector<std::string> tudo;
-        for (const char* sql : {"SELECT User, Host, plugin, authentication_string FROM mysql.user ORDER BY 1, 2",
-                                "SELECT Host, Db, User FROM mysql.db ORDER BY 1, 2, 3", "SHOW DATABASES"})
-            for (std::string& l : valores(m, sql)) tudo.push_back(std::move(l));
-        mysql_close(m);
-        return tudo;
-    };
+    const auto estado = [&] { return estado_do_servidor(outro); };
 
     ASSERT_EQ(preparar(outro, fintaro::ContaRemota(pasta_.string(), "%")), 0);
     ASSERT_TRUE(entra(pasta_));
@@ -764,6 +777,228 @@ TEST_F(Instalacao, AComputerThatJoinedASharedServerComesBackToItsOwnBooks) {
     std::ofstream(config, std::ios::trunc) << original;
     EXPECT_EQ(livros(), "próprios");
     EXPECT_EQ(senha_de(pasta_), senha_original);
+}
+
+// What a shell command printed on its standard output.
+std::string saida_de(const std::string& comando) {
+    std::string out;
+    if (FILE* p = ::popen(comando.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// `texto` as one word of a shell command, whatever it holds.
+std::string citado(const std::string& texto) {
+    std::string c = "'";
+    for (char ch : texto) c += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return c + "'";
+}
+
+// The set-up's own tool, as a person runs it, with `argumentos`: what it printed.
+std::string saida_do_setup(const std::string& argumentos) {
+    const char* binarios = std::getenv("PELISK_BINARY_DIR");
+    return saida_de(citado(std::string(binarios ? binarios : ".") + "/fintaro/fintaro-setup") + " " + argumentos);
+}
+
+// Two computers on one server of another host that offers TLS with a certificate of an
+// authority they trust (an address in a network namespace of the test's own): the first
+// prepares it with its set-up's statements; the second's, with its own password and a pattern
+// of hosts, are refused and change nothing; with the first's Usuário= and Senha= it joins. A
+// save of the second whose link was lost (the server stopped, then started while it asks) is
+// stored once; the first restores a backup, told of the second's session, and the second sees
+// the restore; the server started again without TLS is refused until Config.ini allows a plain
+// link; the second computer goes back to its own books.
+TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
+    using ado::testing::OtherHost;
+    if (!ado::testing::have_openssl()) GTEST_SKIP() << "no openssl";
+    if (::access("/usr/bin/mariadb", X_OK) != 0) GTEST_SKIP() << "no mariadb client";
+    const fs::path config2 = pasta_ / "Config.ini";
+    const std::string original = conteudo(config2);
+    // Whatever stops the test, the installation's folder and Config.ini are left as they were
+    // for the tests after it.
+    struct Volta {
+        const fs::path& config;
+        const std::string& original;
+        ~Volta() {
+            ::setenv("FINTARO_HOME", pasta_.c_str(), 1);
+            pelisk::frmMsg::set_shown_hook({});
+            vb::set_command_line("");
+            fintaro::DesconectarDb();
+            if (conteudo(config) != original) std::ofstream(config, std::ios::trunc) << original;
+        }
+    } volta{config2, original};
+    std::optional<OtherHost> outro_host;
+    outro_host.emplace();
+    if (!outro_host->ready()) GTEST_SKIP() << outro_host->why();
+    char modelo[] = "/tmp/fintaro-dois-XXXXXX";
+    ASSERT_NE(::mkdtemp(modelo), nullptr);
+    const fs::path temporaria = modelo, primeira = temporaria / "primeiro computador";
+    fs::create_directories(primeira);
+    const fs::path config1 = primeira / "Config.ini";
+    std::vector<std::string> perguntas;
+    std::function<void()> ao_perder;
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest& r) {
+        mensagens_.push_back(r);
+        if (r.prompt.find("perdeu a conexão") != std::string::npos) {
+            perguntas.push_back(r.prompt);
+            if (ao_perder) ao_perder();
+        }
+        return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
+    });
+    const auto como = [&](const fs::path& pasta) { ::setenv("FINTARO_HOME", pasta.c_str(), 1); };
+    const auto cifra = [] {
+        auto rs = fintaro::ConexaoDb->Execute(
+            "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME = 'Ssl_cipher'");
+        return rs->Fields(0).Value().to_string();
+    };
+    const auto um = [](ado::Connection& c, const std::string& sql) {
+        auto rs = c.Execute(sql);
+        return rs->EOF_() || rs->Fields(std::size_t{0}).Value().is_null() ? std::string("-")
+                                                                            : rs->Fields(std::size_t{0}).Value().to_string();
+    };
+    {
+        ado::testing::TestAuthority autoridade(temporaria);
+        const auto [certificado, chave] = autoridade.issue("servidor", {"IP:" + std::string(OtherHost::address)});
+        ado::testing::TrustedAuthority confia(autoridade.certificate());
+        // Also on this namespace's 127.0.0.1, where its administrator's client reaches it.
+        ado::testing::PrivateServer servidor("bind-address=" + std::string(OtherHost::address) +
+                                             ",127.0.0.1\nssl-cert=" + certificado.string() + "\nssl-key=" +
+                                             chave.string() + "\n");
+        const auto no_servidor = [&](const fs::path& config) {
+            vb::ini_write(config, fintaro::SecaoServidor, "Servidor", OtherHost::address);
+            vb::ini_write(config, fintaro::SecaoServidor, "Porta", std::to_string(servidor.port()));
+        };
+        // The first computer: a folder of its own, a password of its own, its statements run.
+        for (const char* c : {"Base de dados", "Usuário"})
+            vb::ini_write(config1, fintaro::SecaoServidor, c, vb::ini_read(config2, fintaro::SecaoServidor, c));
+        vb::ini_write(config1, fintaro::SecaoServidor, "Senha",
+                      fintaro::Qj().QJ_Criptografar("A senha do primeiro computador", ""));
+        no_servidor(config1);
+        std::string sql = saida_do_setup("--conta-remota " + citado(primeira.string()));
+        ASSERT_EQ(preparar(servidor, sql), 0) << sql.substr(0, 400);
+        como(primeira);
+        ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+        EXPECT_NE(cifra(), "");
+        fintaro::DesconectarDb();
+
+        // The second computer's statements, its own password and the README's pattern: refused,
+        // nothing changed, the first still in.
+        const auto antes = estado_do_servidor(servidor);
+        sql = saida_do_setup("--conta-remota --hosts '192.0.2.%' " + citado(pasta_.string()));
+        std::string dito;
+        EXPECT_NE(preparar(servidor, sql, &dito), 0);
+        EXPECT_NE(dito.find(fintaro::MensagemContaComOutraSenha), std::string::npos) << dito;
+        EXPECT_EQ(estado_do_servidor(servidor), antes);
+        ASSERT_TRUE(fintaro::ConectarDb(false));
+        fintaro::DesconectarDb();
+
+        // Joined as the README says: the first's Usuário= and Senha=, the server's address.
+        for (const char* c : {"Usuário", "Senha"})
+            vb::ini_write(config2, fintaro::SecaoServidor, c, vb::ini_read(config1, fintaro::SecaoServidor, c));
+        no_servidor(config2);
+        sql = saida_do_setup("--conta-remota --hosts '192.0.2.%' " + citado(pasta_.string()));
+        EXPECT_EQ(preparar(servidor, sql, &dito), 0) << dito;
+        como(pasta_);
+        ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+        EXPECT_NE(cifra(), "");
+
+        // The second's save with the server stopped: asked, the server started meanwhile, tried
+        // again over TLS, stored once.
+        servidor.server().Stop();
+        ao_perder = [&] {
+            ao_perder = nullptr;
+            servidor.server().Start();
+            ASSERT_TRUE(servidor.server().WaitUntilReady(std::chrono::seconds(60)));
+        };
+        EXPECT_FALSE(fintaro::GravarComReconexao("FCadContas", "SalvarTbl", [] {
+            fintaro::TransacaoDb tx;
+            fintaro::ConexaoDb->Execute("INSERT INTO tbl_contas (C_NOME) VALUES ('Conta do segundo computador')");
+            fintaro::MarcarGravacao("");
+            tx.confirmar();
+        }));
+        EXPECT_EQ(perguntas.size(), 1u);
+        EXPECT_NE(cifra(), "");
+        EXPECT_EQ(um(*fintaro::ConexaoDb, "SELECT COUNT(*) FROM tbl_contas WHERE C_NOME = 'Conta do segundo computador'"),
+                  "1");
+        // The second computer's session stays on while the first restores.
+        vb::Ref<ado::Connection> segunda(fintaro::ConexaoDb);
+        fintaro::ConexaoDb = nullptr;
+        fintaro::MarcasLivros dela;
+        dela.ler(*segunda);
+
+        // The first restores a backup made before the second's account: told of the other
+        // session; the second's next look finds the books restored.
+        como(primeira);
+        ASSERT_TRUE(fintaro::ConectarDb(false));
+        fintaro::ConexaoDb->Execute("DELETE FROM tbl_contas WHERE C_NOME = 'Conta do segundo computador'");
+        fintaro::ConexaoDb->Execute("INSERT INTO tbl_contas (C_NOME) VALUES ('Conta da cópia')");
+        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+        const fs::path dump = temporaria / "livros.sql", ict = temporaria / "livros.ict";
+        ASSERT_TRUE(q->Backup(dump.string(), *fintaro::ConexaoDb)) << q->ErrDescription();
+        ASSERT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
+        fs::remove(dump);
+        segunda->Execute("INSERT INTO tbl_contas (C_NOME) VALUES ('Salva depois da cópia')");
+        EXPECT_FALSE(dela.ler(*segunda).restaurados);
+        fintaro::RegistrarControles();
+        fintaro::InstalarManutencao();
+        pelisk::frmMsg::set_shown_hook([](pelisk::frmMsg& caixa) {
+            caixa.Answer = vb::vbOK;
+            caixa.Unload();
+        });
+        mensagens_.clear();
+        vb::set_command_line("\"" + ict.string() + "\"");
+        fintaro::FRestaurarCopiaSeguranca::Mostrar();
+        auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
+        ASSERT_TRUE(tela);
+        EXPECT_TRUE(tela->RestaurarDb());
+        tela->BloquearBotoes(false);
+        tela->Unload();
+        pelisk::frmMsg::set_shown_hook({});
+        vb::set_command_line("");
+        bool avisou = false;
+        for (const auto& m : mensagens_)
+            if (m.prompt.find("Deseja realmente iniciar a restauração") != std::string::npos)
+                avisou = m.prompt.find("1 outra sessão do Fintaro está conectada a esta base de dados") != std::string::npos;
+        EXPECT_TRUE(avisou);
+        EXPECT_TRUE(dela.ler(*segunda).restaurados);
+        EXPECT_EQ(um(*segunda, "SELECT GROUP_CONCAT(C_NOME) FROM tbl_contas"), "Conta da cópia");
+        segunda->Close();
+        fintaro::DesconectarDb();
+
+        // The server started again without TLS: refused, saying why, until the first's
+        // Config.ini allows a plain link.
+        servidor.restart("skip-ssl");
+        mensagens_.clear();
+        EXPECT_FALSE(fintaro::ConectarDb(true));
+        ASSERT_FALSE(mensagens_.empty());
+        EXPECT_NE(mensagens_[0].prompt.find("não oferece conexão segura (TLS)"), std::string::npos)
+            << mensagens_[0].prompt;
+        vb::ini_write(config1, fintaro::SecaoServidor, fintaro::ChaveSemTls, "1");
+        ASSERT_TRUE(fintaro::ConectarDb(false));
+        EXPECT_EQ(cifra(), "");
+        fintaro::DesconectarDb();
+    }
+    outro_host.reset();
+    vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+        mensagens_.push_back(r);
+        return vb::vbOK;
+    });
+
+    // The second computer back on its own books, the shared password kept in Config.ini.
+    como(pasta_);
+    vb::ini_write(config2, fintaro::SecaoServidor, "Servidor", "127.0.0.1");
+    vb::ini_write(config2, fintaro::SecaoServidor, "Porta", std::to_string(opcoes_.porta));
+    ASSERT_TRUE(fintaro::ConectarDb(true)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+    EXPECT_EQ(fintaro::ConexaoDb->Execute("SELECT COUNT(*) FROM tbl_contas WHERE C_NOME = 'Conta da cópia'")
+                  ->Fields(0).Value().to_int32(), 0);
+    fintaro::DesconectarDb();
+    std::ofstream(config2, std::ios::trunc) << original;
+    EXPECT_TRUE(fintaro::ConectarDb(true));
+    fintaro::DesconectarDb();
+    fs::remove_all(temporaria);
 }
 
 TEST_F(Instalacao, ServiceStatesAsTheConnectionStepMeetsThem) {
@@ -1118,16 +1353,6 @@ TEST(InstalacaoSomenteLeitura, SaysTheFolderCannotBeWrittenAndWhy) {
 }
 
 namespace {
-
-std::string saida_de(const std::string& comando) {
-    std::string out;
-    if (FILE* p = ::popen(comando.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        ::pclose(p);
-    }
-    return out;
-}
 
 }  // namespace
 

@@ -123,7 +123,7 @@ void MarcarGravacao(const std::string& resultado) {
 }
 
 std::optional<std::string> GravarComReconexao(std::string_view objeto, std::string_view procedimento,
-                                              const std::function<void()>& gravar) {
+                                              const std::function<void()>& gravar, Pendente pendente) {
     const std::int64_t numero = ++numero_;
     struct Fim {
         ~Fim() { em_curso_ = 0; }
@@ -147,7 +147,7 @@ std::optional<std::string> GravarComReconexao(std::string_view objeto, std::stri
             // Asked until the link is back or the person ends the program (which does not
             // return here).
             for (;;) {
-                if (!PerguntarReconexao(objeto, procedimento, e)) throw;
+                if (!PerguntarReconexao(objeto, procedimento, e, pendente)) throw;
                 if (reconectar()) break;
             }
         }

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "fintaro/startup/modErros.h"
 #include "platform/base/error.h"
 
 namespace fintaro {
@@ -29,8 +30,11 @@ namespace fintaro {
 // after the save's roll back. Returns what MarcarGravacao recorded when an earlier run of the
 // save turned out to be committed (the caller reads what it stored from it), nullopt when
 // `gravar` itself ran through (or returned before its commit, having saved nothing).
+// Deletes and other actions a person chose run through it the same way (`pendente`: the
+// question's words).
 std::optional<std::string> GravarComReconexao(std::string_view objeto, std::string_view procedimento,
-                                              const std::function<void()>& gravar);
+                                              const std::function<void()>& gravar,
+                                              Pendente pendente = Pendente::Digitado);
 
 // Inside GravarComReconexao: writes the save's mark into the open transaction, with
 // `resultado`, what a repeat needs to know of a save that was committed (its keys). Outside

@@ -57,11 +57,13 @@ int OutrasSessoes(ado::Connection& conexao) {
     }
 }
 
-void MarcarRestauracao(ado::Connection& conexao) {
+std::string GravarMarcaRestauracao(ado::Connection& conexao, const std::string& tabela) {
     const std::string marca = MarcaAleatoria();
-    conexao.Execute("REPLACE INTO tbl_restauracao (C_CODIGO, C_MARCA, C_DATA) VALUES (1, '" + marca + "', NOW())");
-    MarcasDestaSessao().restauracao_vista(marca);
+    conexao.Execute("REPLACE INTO " + tabela + " (C_CODIGO, C_MARCA, C_DATA) VALUES (1, '" + marca + "', NOW())");
+    return marca;
 }
+
+void MarcarRestauracao(ado::Connection& conexao) { MarcasDestaSessao().restauracao_vista(GravarMarcaRestauracao(conexao)); }
 
 MudancasLivros MarcasLivros::ler(ado::Connection& conexao) {
     auto rs = conexao.Execute(ConsultaMarcas);

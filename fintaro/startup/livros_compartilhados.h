@@ -21,9 +21,12 @@ int OutrasSessoes(ado::Connection& conexao);
 // 32 random hexadecimal digits (the marks' values and each run's name in them).
 std::string MarcaAleatoria();
 
-// Writes a new restore mark (after a restore's swap), and takes it as seen by this session
-// (MarcasDestaSessao).
-// Raises when the server refuses it.
+// Writes a new restore mark into `tabela` (tbl_restauracao, or that of another database
+// named in full: a restore's staging one, whose swap brings the mark in with the restored
+// tables, whole or not at all); returns it. Raises when the server refuses it.
+std::string GravarMarcaRestauracao(ado::Connection& conexao, const std::string& tabela = "tbl_restauracao");
+// Writes a new restore mark on the connection's books and takes it as seen by this session
+// (MarcasDestaSessao). Raises when the server refuses it.
 void MarcarRestauracao(ado::Connection& conexao);
 
 // What changed on the server since a session last read the marks.

@@ -146,16 +146,23 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
     encerrar();
 }
 
-bool PerguntarReconexao(std::string_view objeto, std::string_view procedimento, const vb::Error& erro) {
+bool PerguntarReconexao(std::string_view objeto, std::string_view procedimento, const vb::Error& erro,
+                        Pendente pendente) {
     if (!FinalizarSemPerguntar.empty()) return false;
     int resposta = vb::vbNo;
     vb::step([&] { vb::Screen().MousePointer = vb::vbDefault; });
     vb::step([&] {
-        resposta = MsgBoxEx("<b>Atenção</b>: O aplicativo perdeu a conexão com o servidor de dados e as informações "
-                            "digitadas <u>ainda não foram salvas</u>.<br><br>Verifique o servidor de dados e clique em "
-                            "<b>Sim</b> para conectar novamente e salvar. Se clicar em <b>Não</b>, o aplicativo será "
-                            "encerrado e as informações digitadas serão perdidas.<br><br>Deseja tentar novamente?",
-                            vb::vbYesNo + vb::vbQuestion);
+        const char* texto =
+            pendente == Pendente::Digitado
+                ? "<b>Atenção</b>: O aplicativo perdeu a conexão com o servidor de dados e as informações "
+                  "digitadas <u>ainda não foram salvas</u>.<br><br>Verifique o servidor de dados e clique em "
+                  "<b>Sim</b> para conectar novamente e salvar. Se clicar em <b>Não</b>, o aplicativo será "
+                  "encerrado e as informações digitadas serão perdidas.<br><br>Deseja tentar novamente?"
+                : "<b>Atenção</b>: O aplicativo perdeu a conexão com o servidor de dados e a operação solicitada "
+                  "<u>ainda não foi confirmada</u>.<br><br>Verifique o servidor de dados e clique em <b>Sim</b> "
+                  "para conectar novamente e concluir a operação. Se clicar em <b>Não</b>, o aplicativo será "
+                  "encerrado sem concluí-la.<br><br>Deseja tentar novamente?";
+        resposta = MsgBoxEx(texto, vb::vbYesNo + vb::vbQuestion);
     });
     if (resposta == vb::vbYes) return true;
     // The same ending as any lost link's, its message already given by the question.

@@ -36,11 +36,16 @@ std::string MensagemConexaoPerdida(std::int32_t numero, std::string_view descric
 void TratarErro(std::string_view objeto, std::string_view procedimento, std::int32_t numero,
                 std::string_view descricao, std::int32_t linha);
 
-// A save lost its link to the server (gravacao.h): the person is asked whether to try again,
+// What a write that lost its link leaves undone: what the person typed on a form, or an
+// action chosen (a delete, instalments marked paid), which asks in words of its own.
+enum class Pendente { Digitado, Acao };
+
+// A write lost its link to the server (gravacao.h): the person is asked whether to try again,
 // with what was typed still on the screen, or to end the program. True to try again;
 // otherwise the program ends inside it as TratarErro ends it (false is returned only when an
 // ending is under way or a test caught it).
-bool PerguntarReconexao(std::string_view objeto, std::string_view procedimento, const vb::Error& erro);
+bool PerguntarReconexao(std::string_view objeto, std::string_view procedimento, const vb::Error& erro,
+                        Pendente pendente = Pendente::Digitado);
 
 // A routine of the program whose run-time errors go to TratarErro: `corpo` runs, and a
 // vb::Error it raises is reported as raised in `procedimento` of `objeto` at the step the

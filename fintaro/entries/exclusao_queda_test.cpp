@@ -1,0 +1,233 @@
+// Deletes and paid marks whose link to the server is lost: the entry's delete, the instalment
+// grid's remove and paid state, and the main window's "Baixar lançamentos". The person is
+// asked, tries again, and the action is done once, whether the server was stopped before it,
+// the link broke before its COMMIT reached the server (which still holds the transaction) or
+// the commit went through and only its answer was lost; "Não" ends the program with nothing
+// changed. The test program's server, reached through a relay that cuts the link at those
+// points.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/lancamentos.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/retransmissor_testing.h"
+#include "platform/base/ini.h"
+#include "platform/data/private_server_testing.h"
+#include "platform/vb/msgbox.h"
+
+namespace fintaro::testing {
+namespace {
+
+using ado::testing::PrivateServer;
+
+enum class Queda { ServidorParado, AntesDoCommit, DepoisDoCommit };
+
+const char* nome(Queda q) {
+    switch (q) {
+    case Queda::ServidorParado: return "servidor parado";
+    case Queda::AntesDoCommit: return "cortada antes do COMMIT";
+    case Queda::DepoisDoCommit: return "resposta do COMMIT perdida";
+    }
+    return "";
+}
+
+constexpr Queda Quedas[] = {Queda::ServidorParado, Queda::AntesDoCommit, Queda::DepoisDoCommit};
+
+class QuedaNaExclusao : public LancamentosTest {
+protected:
+    void SetUp() override {
+        LancamentosTest::SetUp();
+        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+            mensagens_.push_back(r);
+            if (r.prompt.find("perdeu a conexão") == std::string::npos) return vb::vbOK;
+            ++perguntas_;
+            if (servidor_parado_) {
+                servidor_parado_ = false;
+                religar();
+            }
+            return resposta_;
+        });
+    }
+    void TearDown() override {
+        religar();
+        ReconectarDb = nullptr;
+        LancamentosTest::TearDown();
+    }
+    static void religar() {
+        auto& s = PrivateServer::shared().server();
+        if (s.running()) return;
+        s.Start();
+        ASSERT_TRUE(s.WaitUntilReady(std::chrono::seconds(60)));
+    }
+    // The program's own connection, made from Config.ini as at its start, through the relay.
+    void ligar() {
+        escrever_config("fintaro_entries");
+        vb::ini_write(pasta_ / "Config.ini", SecaoServidor, "Porta", std::to_string(relay_.porta()));
+        ASSERT_TRUE(ConectarDb(false));
+    }
+    // The next action's link lost as `q` says; the server, when stopped, is started again
+    // while the person is asked.
+    void armar(Queda q) {
+        perguntas_ = 0;
+        switch (q) {
+        case Queda::ServidorParado:
+            PrivateServer::shared().server().Stop();
+            servidor_parado_ = true;
+            break;
+        case Queda::AntesDoCommit: relay_.corte = Corte::AntesDoCommit; break;
+        case Queda::DepoisDoCommit: relay_.corte = Corte::DepoisDoCommit; break;
+        }
+    }
+    // An expense of three open instalments, as its screen reads it.
+    std::int32_t parcelada(LancamentoLido& lido, std::vector<ParcelaLancamento>& ps) {
+        CabecalhoLancamento cab;
+        cab.tipo = TipoDespesa;
+        cab.conta = ContaBanco;
+        cab.contato = Fornecedor;
+        cab.categoria = CatAluguel;
+        ps.clear();
+        for (const char* data : {"05/03/2026", "05/04/2026", "05/05/2026"}) {
+            ParcelaLancamento p;
+            p.data = data;
+            p.historico = "Aluguel";
+            p.valor = vb::Currency::from_double(1234.56);
+            ps.push_back(p);
+        }
+        lido = LancamentoLido{};
+        EXPECT_EQ(GravarLancamento(cab, ps, GravacaoParcelas::PorChave, lido), ResultadoGravacao::Gravado);
+        return cab.codigo;
+    }
+    std::string um(const std::string& consulta) {
+        auto l = linhas(consulta);
+        return l.empty() || l[0].empty() ? "-" : l[0][0];
+    }
+
+    Retransmissor relay_{PrivateServer::shared().port()};
+    int perguntas_ = 0;
+    int resposta_ = vb::vbYes;
+    bool servidor_parado_ = false;
+};
+
+// The entry's delete: header and rows gone once, told as deleted (not "já excluído"), asked
+// once, whichever way the link was lost.
+TEST_F(QuedaNaExclusao, OLancamentoEExcluidoUmaVez) {
+    ligar();
+    for (Queda q : Quedas) {
+        SCOPED_TRACE(nome(q));
+        LancamentoLido lido, lido_do_outro;
+        std::vector<ParcelaLancamento> ps;
+        const std::int32_t outro = parcelada(lido_do_outro, ps);
+        const std::int32_t codigo = parcelada(lido, ps);
+        armar(q);
+        EXPECT_EQ(ExcluirLancamento(codigo, lido, "FLanDespesas"), ResultadoExclusao::Excluido);
+        EXPECT_EQ(perguntas_, 1);
+        EXPECT_EQ(finais_, 0);
+        EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODFIN=" + std::to_string(codigo)), "0");
+        EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_CODFIN=" + std::to_string(codigo)), "0");
+        // The entry beside it untouched.
+        EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_CODFIN=" + std::to_string(outro)), "3");
+    }
+}
+
+// The instalment grid: one row removed and another marked paid; the screen's copy of the entry
+// follows each as stored, so the next action on it is not refused as "changed by another
+// user".
+TEST_F(QuedaNaExclusao, AGradeDeParcelasRemoveEMarcaUmaVez) {
+    ligar();
+    for (Queda q : Quedas) {
+        SCOPED_TRACE(nome(q));
+        LancamentoLido lido;
+        std::vector<ParcelaLancamento> ps;
+        const std::int32_t codigo = parcelada(lido, ps);
+        const std::string deste = " WHERE C_CODFIN=" + std::to_string(codigo);
+        armar(q);
+        EXPECT_TRUE(ExcluirParcela(ps[0].codigo, lido));
+        EXPECT_EQ(perguntas_, 1);
+        EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro_comp" + deste), "2");
+        EXPECT_EQ(lido.parcelas.count(ps[0].codigo), 0u);
+
+        armar(q);
+        EXPECT_TRUE(MarcarParcela(ps[1].codigo, true, lido));
+        EXPECT_EQ(perguntas_, 1);
+        EXPECT_EQ(um("SELECT GROUP_CONCAT(C_CONCLUIDO ORDER BY C_DATA) FROM tbl_financeiro_comp" + deste), "1,0");
+        // The screen holds both as stored: marking the other one and taking the first back
+        // go through.
+        EXPECT_TRUE(MarcarParcela(ps[2].codigo, true, lido));
+        EXPECT_TRUE(MarcarParcela(ps[1].codigo, false, lido));
+        EXPECT_EQ(um("SELECT GROUP_CONCAT(C_CONCLUIDO ORDER BY C_DATA) FROM tbl_financeiro_comp" + deste), "0,1");
+        EXPECT_EQ(finais_, 0);
+    }
+}
+
+// "Baixar lançamentos": every checked instalment paid in one go, none reported as changed by
+// another user (a repeat of a batch that was committed would find them paid already).
+TEST_F(QuedaNaExclusao, BaixarMarcaOLoteUmaVezSemAcusarOutroUsuario) {
+    ligar();
+    const std::string consulta = "SELECT tbl_financeiro_comp.* FROM tbl_financeiro_comp WHERE C_CONCLUIDO=0";
+    for (Queda q : Quedas) {
+        SCOPED_TRACE(nome(q));
+        LancamentoLido lido;
+        std::vector<ParcelaLancamento> ps;
+        const std::int32_t codigo = parcelada(lido, ps);
+        std::vector<std::pair<std::int32_t, LinhaLida>> marcadas;
+        auto rs = Executar(consulta + " AND C_CODFIN=? ORDER BY C_DATA", {vb::Variant(codigo)});
+        for (; !rs->EOF_(); rs->MoveNext())
+            marcadas.emplace_back(CampoInteiro(*rs, "C_CODFIN_COMP"), LinhaLida(*rs));
+        ASSERT_EQ(marcadas.size(), 3u);
+        marcadas.pop_back();  // the last one stays open
+        armar(q);
+        EXPECT_EQ(BaixarParcelas("TPrincipal", consulta, marcadas), 0u);
+        EXPECT_EQ(perguntas_, 1);
+        EXPECT_EQ(um("SELECT GROUP_CONCAT(C_CONCLUIDO ORDER BY C_DATA) FROM tbl_financeiro_comp WHERE C_CODFIN=" +
+                     std::to_string(codigo)),
+                  "1,1,0");
+        EXPECT_EQ(finais_, 0);
+    }
+}
+
+// "Não" ends the program as a lost link always did, each action left undone: nothing deleted,
+// nothing marked.
+TEST_F(QuedaNaExclusao, NaoEncerraSemMudarNada) {
+    ligar();
+    LancamentoLido lido;
+    std::vector<ParcelaLancamento> ps;
+    const std::int32_t codigo = parcelada(lido, ps);
+    const LancamentoLido antes = lido;
+    const std::string listagem = "SELECT * FROM tbl_financeiro_comp WHERE C_CONCLUIDO=0";
+    auto rs = Executar(listagem + " AND C_CODFIN_COMP=?", {vb::Variant(ps[2].codigo)});
+    const LinhaLida listada(*rs);
+    resposta_ = vb::vbNo;
+    const std::vector<std::pair<const char*, std::function<void()>>> acoes = {
+        {"excluir o lançamento", [&] { ExcluirLancamento(codigo, lido, "FLanDespesas"); }},
+        {"remover a parcela", [&] { ExcluirParcela(ps[0].codigo, lido); }},
+        {"marcar a parcela", [&] { MarcarParcela(ps[1].codigo, true, lido); }},
+        {"baixar", [&] { BaixarParcelas("TPrincipal", listagem, {{ps[2].codigo, listada}}); }},
+    };
+    int esperados = 0;
+    for (const auto& [acao, fazer] : acoes) {
+        SCOPED_TRACE(acao);
+        FinalizarSemPerguntar.clear();
+        armar(Queda::ServidorParado);
+        EXPECT_THROW(fazer(), vb::Error);
+        EXPECT_EQ(perguntas_, 1);
+        EXPECT_EQ(finais_, ++esperados);
+        EXPECT_TRUE(lido == antes);
+        ASSERT_TRUE(ConectarDb(false));
+        EXPECT_EQ(um("SELECT CONCAT(COUNT(*), ' ', SUM(C_CONCLUIDO)) FROM tbl_financeiro_comp WHERE C_CODFIN=" +
+                     std::to_string(codigo)),
+                  "3 0");
+        EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODFIN=" + std::to_string(codigo)), "1");
+    }
+}
+
+}  // namespace
+}  // namespace fintaro::testing
