@@ -1,35 +1,46 @@
 #!/usr/bin/env bash
-# The Debian package as a person gets it. Builds it (scripts/package.sh, which also runs
-# lintian, appstreamcli and desktop-file-validate on it), installs it with dpkg into a scratch
-# root of its own (an empty dpkg database under a temporary folder: the machine's own system is
-# not touched), and then, as a new user of the machine with a home of its own:
-#   - starts the program the way the desktop does, by the Exec line of its menu entry, under
-#     an X server of 1024x600, and waits for the main window (the first start prepares the
-#     user's folder and database server as scripts/run.sh does);
-#   - starts it on a backup file (what a double click on an .ict does) and waits for the
+# The Debian package as people get it. Builds it once (scripts/package.sh, which also takes the
+# screenshot and runs lintian, appstreamcli and desktop-file-validate on it), repacks the same
+# files as an earlier version of the package, installs that with dpkg into a scratch root of its
+# own (an empty dpkg database under a temporary folder: the machine's own system is not
+# touched), and then:
+#   - two new users of the machine (one whose home has a blank in its name) start the program
+#     at once, each on an X server of 1024x600, the way the desktop does, by the Exec line of
+#     its menu entry: each gets a program folder and a database server of its own, both reach
+#     the main window, neither reaches the other's books, and ending one leaves the other
+#     running;
+#   - the first user's program started on a backup file (a double click on an .ict) shows the
 #     restore screen;
-#   - upgrades the package and removes it: the user's data stay, and the next start of the
-#     upgraded program opens the same books.
-# The main window's screenshot stays as the package's picture (build/packaging/janela-principal.png).
-# Needs root (to add the user); skips otherwise.
+#   - the first user's books are made those of an earlier version (the tables added since
+#     dropped, the version recorded older) and the package upgraded: started without HOME in
+#     its environment (the home comes from the system's user database), the program opens the
+#     same books, keeps every entry and brings their structure up to that of new books;
+#   - the package removed while that program runs: the program goes on, a form asked for then
+#     brings a box saying why it cannot open, and every user's data stay; installed again, the
+#     program opens the same books;
+#   - a user whose home does not exist, started without HOME: a box says why the first start
+#     cannot make the program folder, and the program ends.
+# The catalog's screenshot is checked where AppStream reads it, in a mount namespace of its own.
+# Needs root (to add the users); skips otherwise.
 # Usage: instalado_test.sh <source folder> <build folder>
 set -euo pipefail
 src="$1"
 build="$2"
 if [ "$(id -u)" != 0 ]; then echo "skipped: needs root to add a user"; exit 0; fi
-for t in Xvfb xdotool dpkg useradd setpriv; do
+for t in Xvfb xdotool dpkg useradd setpriv mariadb identify; do
   command -v "$t" >/dev/null || { echo "skipped: no $t"; exit 0; }
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/fintaro_pacote.XXXXXX")"
 chmod 0755 "$work"
-user="fintaro-pkg-$$"
-xpid=""
+usuarios=("fintaro-pkg-a$$" "fintaro-pkg-b$$")
+xpids=()
 cleanup() {
   set +e
-  pkill -KILL -u "$user" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-  userdel "$user" 2>/dev/null
+  for u in "${usuarios[@]}"; do pkill -KILL -u "$u" 2>/dev/null; done
+  for p in "${xpids[@]}"; do kill "$p" 2>/dev/null; done
+  sleep 0.5
+  for u in "${usuarios[@]}"; do userdel "$u" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,85 +50,257 @@ fail() { echo "FAIL: $*"; exit 1; }
 BUILD_DIR="$build" "$src/scripts/package.sh" > "$work/package.log" 2>&1 || { cat "$work/package.log"; fail "package.sh"; }
 deb="$(tail -1 "$work/package.log")"
 [ -f "$deb" ] || fail "no package: $deb"
+versao="$(dpkg-deb -f "$deb" Version)"
+
+# The earlier version: the same files under a version dpkg orders before this one, so
+# installing this package over it is an upgrade in dpkg's own terms.
+anterior="$work/anterior"
+dpkg-deb -R "$deb" "$anterior"
+sed -i "s/^Version: .*/Version: ${versao}~anterior1/" "$anterior/DEBIAN/control"
+deb_anterior="$work/fintaro_${versao}~anterior1.deb"
+dpkg-deb --root-owner-group -Zgzip -z1 --build "$anterior" "$deb_anterior" >/dev/null
+rm -rf "$anterior"
+dpkg --compare-versions "${versao}~anterior1" lt "$versao" || fail "the earlier version does not sort before $versao"
 
 # The scratch root: dpkg's own database, empty, under it.
 root="$work/raiz"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
-instalar() { dpkg --root="$root" --force-depends --force-script-chrootless --force-not-root -i "$1" >/dev/null 2>&1; }
-instalar "$deb"
+dpkg_raiz() { dpkg --root="$root" --force-depends --force-script-chrootless --force-not-root "$@" >/dev/null 2>&1; }
+instalada() { dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status} ${Version}' fintaro 2>/dev/null || true; }
+dpkg_raiz -i "$deb_anterior"
+[ "$(instalada)" = "install ok installed ${versao}~anterior1" ] || fail "earlier version not installed: $(instalada)"
 [ -x "$root/usr/bin/fintaro" ] || fail "no /usr/bin/fintaro"
 "$root/usr/bin/fintaro" --version | grep -q "^Fintaro " || fail "--version"
 "$root/usr/bin/fintaro" --help | grep -q "Uso:" || fail "--help"
 
-home="$work/casa"
-useradd -M -d "$home" -s /bin/sh "$user"
-mkdir -m 0700 "$home"
-chown "$user:" "$home"
-uid="$(id -u "$user")"
-
-Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xpid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=":$(cat "$work/display")"
+# The screenshot the build took, where AppStream finds it: the catalog read by appstreamcli
+# itself (the scratch root's catalog mounted where the system's catalog goes, for that one
+# command) names the picture installed in the package.
+captura="$root/usr/share/fintaro/capturas/janela-principal.png"
+[ "$(identify -format '%m %wx%h' "$captura")" = "PNG 1024x600" ] || fail "screenshot: $(identify "$captura" 2>&1)"
+[ "$(identify -format '%k' "$captura")" -gt 64 ] || fail "the screenshot is nearly blank"
+if command -v unshare >/dev/null && command -v appstreamcli >/dev/null; then
+  mkdir "$work/cache-appstream"
+  unshare -m sh -c 'mount -t tmpfs none /var/lib && mkdir /var/lib/swcatalog &&
+    mount --bind "$1/usr/share/swcatalog" /var/lib/swcatalog &&
+    appstreamcli dump --no-cache --cachepath "$2" br.com.fintaro.Fintaro' sh "$root" "$work/cache-appstream" \
+    > "$work/appstream.xml" 2>&1 || { cat "$work/appstream.xml"; fail "appstreamcli does not read the package's catalog"; }
+  grep -q '>file:///usr/share/fintaro/capturas/janela-principal.png</image>' "$work/appstream.xml" ||
+    { cat "$work/appstream.xml"; fail "the catalog's screenshot is not the installed picture"; }
+fi
 
 # The menu entry's command, its field codes dropped, with the scratch root's programs first
 # on the PATH (as /usr/bin is on a desktop's).
 exec_line="$(sed -n 's/^Exec=//p' "$root/usr/share/applications/fintaro.desktop" | head -1)"
 comando="$(printf '%s' "$exec_line" | sed 's/ *%[fFuU]//g')"
-como_usuario() {
-  setpriv --reuid="$uid" --regid="$(id -g "$user")" --clear-groups \
-    env -i HOME="$home" USER="$user" LOGNAME="$user" DISPLAY="$display" PELISK_DISPLAY=sdl \
-    PATH="$root/usr/bin:/usr/sbin:/usr/bin:/sbin:/bin" LANG=pt_BR.UTF-8 "$@"
+
+# Each user: a home of its own (the second's name has a blank) and an X server of its own.
+declare -A casa display pasta
+casa[${usuarios[0]}]="$work/casa-a"
+casa[${usuarios[1]}]="$work/casa de b"
+for u in "${usuarios[@]}"; do
+  useradd -M -d "${casa[$u]}" -s /bin/sh "$u"
+  mkdir -m 0700 "${casa[$u]}"
+  chown "$u:" "${casa[$u]}"
+  pasta[$u]="${casa[$u]}/.local/share/fintaro"
+  Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$work/display-$u" 2>/dev/null &
+  xpids+=($!)
+  for _ in $(seq 50); do [ -s "$work/display-$u" ] && break; sleep 0.1; done
+  display[$u]=":$(cat "$work/display-$u")"
+done
+a="${usuarios[0]}"
+b="${usuarios[1]}"
+
+# A command as that user, in the environment a desktop session gives (HOME left out with
+# SEM_HOME=1, as some session starters do).
+como() {
+  local u="$1"
+  shift
+  como_em "${casa[$u]}" "$u" "$@"
 }
-terminar() {  # ends the user's program as a session end does, and waits for it
-  pkill -TERM -u "$user" -x fintaro 2>/dev/null || true
-  for _ in $(seq 60); do pgrep -u "$user" -x fintaro >/dev/null || break; sleep 0.5; done
-  pkill -KILL -u "$user" -x fintaro 2>/dev/null || true
-  wait "$programa" 2>/dev/null || true
+como_em() {  # as como, in folder $1
+  local pasta_atual="$1" u="$2"
+  shift 2
+  local casa_var=(HOME="${casa[$u]}")
+  [ "${SEM_HOME:-}" = 1 ] && casa_var=()
+  (cd "$pasta_atual" && setpriv --reuid="$(id -u "$u")" --regid="$(id -g "$u")" --clear-groups \
+    env -i "${casa_var[@]}" USER="$u" LOGNAME="$u" DISPLAY="${display[$u]}" PELISK_DISPLAY=sdl \
+    PATH="$root/usr/bin:/usr/sbin:/usr/bin:/sbin:/bin" LANG=pt_BR.UTF-8 "$@")
 }
-janela() {  # waits up to $2 seconds for a visible window named $1
-  local limite=$(( $(date +%s) + $2 ))
+# SQL on that user's books, as that user, through its own server's socket.
+sql() {
+  local u="$1"
+  local base
+  base="$(sed -n 's/^Base de dados=//p' "${pasta[$u]}/Config.ini" | tr -d '\r')"
+  como "$u" mariadb --defaults-file="${pasta[$u]}/Servidor/my.ini" -N -B -D "$base" -e "$2"
+}
+iniciar() {  # starts the menu entry's command as user $1 (more arguments go to the program)
+  local u="$1"
+  shift
+  como "$u" $comando "$@" > "$work/programa-$u.log" 2>&1 &
+}
+janela() {  # waits up to $3 seconds for a visible window named $2 on user $1's X server
+  local limite=$(( $(date +%s) + $3 ))
   while [ "$(date +%s)" -lt "$limite" ]; do
-    if DISPLAY="$display" xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; then return 0; fi
+    if DISPLAY="${display[$1]}" xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; then return 0; fi
     sleep 0.5
   done
+  cat "$work/programa-$1.log"
+  DISPLAY="${display[$1]}" xdotool search --onlyvisible --name . getwindowname %@ 2>&1
   return 1
 }
+terminar() {  # ends user $1's program as a session end does, and waits for it
+  pkill -TERM -u "$1" -x fintaro 2>/dev/null || true
+  for _ in $(seq 60); do pgrep -u "$1" -x fintaro >/dev/null || return 0; sleep 0.5; done
+  pkill -KILL -u "$1" -x fintaro 2>/dev/null || true
+  fail "$1's program did not end on SIGTERM"
+}
+parar_servidor() { como "$1" fintaro-setup --parar-servidor >/dev/null 2>&1 || fail "$1's server did not stop"; }
+servidor() { pgrep -u "$1" -x mariadbd || true; }
+conteudo() { (cd "${pasta[$1]}" && find . -path ./Servidor/data -prune -o -print | sort | tr '\n' ' '); }
 
-(cd "$home" && como_usuario $comando > "$work/primeira.log" 2>&1) &
-programa=$!
-janela '^Fintaro - Gerenciador financeiro' 240 || { cat "$work/primeira.log"; fail "no main window at the first start"; }
-[ -s "$home/.local/share/fintaro/Config.ini" ] || fail "the first start made no program folder"
-mkdir -p "$build/packaging"
-sleep 1
-DISPLAY="$display" import -window root "$build/packaging/janela-principal.png" 2>/dev/null || true
-terminar
+# A user whose home does not exist, started without HOME (a system account): the first start
+# says in a box why it cannot make the program folder, and ends without leaving anything.
+sem_casa="fintaro-pkg-c$$"
+usuarios+=("$sem_casa")
+useradd -M -d "$work/não existe" -s /bin/sh "$sem_casa"
+casa[$sem_casa]="$work/não existe"
+display[$sem_casa]="${display[$a]}"
+(st=0; SEM_HOME=1 como_em "$work" "$sem_casa" $comando > "$work/programa-$sem_casa.log" 2>&1 || st=$?
+ echo "fim $st" >> "$work/programa-$sem_casa.log") &
+janela "$sem_casa" '^Fintaro$' 60 || fail "no box for a user without a home"
+for _ in $(seq 20); do  # Enter answers the box once it takes keys
+  sleep 1
+  grep -q '^fim' "$work/programa-$sem_casa.log" && break
+  DISPLAY="${display[$a]}" xdotool key Return
+done
+grep -q '^fim [1-9]' "$work/programa-$sem_casa.log" || { cat "$work/programa-$sem_casa.log"; fail "the start without a home did not end with a failure"; }
+grep -q "não existe/.local/share/fintaro" "$work/programa-$sem_casa.log" || { cat "$work/programa-$sem_casa.log"; fail "the start without a home did not say which folder"; }
+[ ! -e "$work/não existe" ] || fail "the start without a home made one"
+
+# --- Two users at once, from the menu entry ---------------------------------------------------
+iniciar "$a"
+iniciar "$b"
+janela "$a" '^Fintaro - Gerenciador financeiro' 300 || fail "no main window for $a at the first start"
+janela "$b" '^Fintaro - Gerenciador financeiro' 300 || fail "no main window for $b at the first start"
+for u in "$a" "$b"; do
+  [ -s "${pasta[$u]}/Config.ini" ] || fail "the first start made no program folder for $u"
+  [ "$(stat -c '%U %a' "${pasta[$u]}")" = "$u 700" ] || fail "$u's folder: $(stat -c '%U %a' "${pasta[$u]}")"
+  [ -n "$(servidor "$u")" ] || fail "no database server of $u's"
+done
+[ "$(readlink "/proc/$(servidor "$a")/cwd")" != "$(readlink "/proc/$(servidor "$b")/cwd")" ] ||
+  fail "the two users' servers share a folder"
+sql "$a" "INSERT INTO tbl_contas (C_NOME) VALUES ('Conta da Ana');
+  INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA) SELECT 0, C_CODCTA FROM tbl_contas WHERE C_NOME = 'Conta da Ana';
+  INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_HISTORICO, C_VALOR, C_CONCLUIDO)
+    VALUES (LAST_INSERT_ID(), '2026-03-05', 'Salário', 1234.56, 1), (LAST_INSERT_ID(), '2026-04-05', 'Salário', 1234.56, 0)" ||
+  fail "no entries in $a's books"
+sql "$b" "INSERT INTO tbl_contas (C_NOME) VALUES ('Conta do Bruno')" || fail "no account in $b's books"
+[ "$(sql "$a" "SELECT GROUP_CONCAT(C_NOME) FROM tbl_contas WHERE C_NOME LIKE 'Conta d%'")" = "Conta da Ana" ] ||
+  fail "$a's books hold another's account"
+[ "$(sql "$b" "SELECT GROUP_CONCAT(C_NOME) FROM tbl_contas WHERE C_NOME LIKE 'Conta d%'")" = "Conta do Bruno" ] ||
+  fail "$b's books hold another's account"
+# Neither reaches the other's folder nor its server's socket.
+! como "$b" ls "${pasta[$a]}" >/dev/null 2>&1 || fail "$b reads $a's folder"
+! como "$b" mariadb --defaults-file="${pasta[$a]}/Servidor/my.ini" -N -B -e "SELECT 1" >/dev/null 2>&1 ||
+  fail "$b reaches $a's server"
+socket_b="$(sed -n 's/^socket *= *//p' "${pasta[$b]}/Servidor/my.ini" | head -1 | tr -d '"')"
+[ -n "$socket_b" ] || fail "no socket in $b's my.ini"
+! como "$a" mariadb --socket="$socket_b" -N -B -e "SELECT 1" >/dev/null 2>&1 || fail "$a reaches $b's server"
 
 # A double click on a backup: the program on that file shows the restore screen.
-copia="$home/Cópia de segurança.ict"
+copia="${casa[$a]}/Cópia de segurança.ict"
 python3 - "$copia" <<'PY'
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w") as z:
     z.writestr("copia.sql", "-- vazio\n")
 PY
-chown "$user:" "$copia"
-(cd "$home" && como_usuario $comando "$copia" > "$work/restaurar.log" 2>&1) &
-programa=$!
-janela '^Fintaro - Restaurar c' 120 || { cat "$work/restaurar.log"; DISPLAY="$display" xdotool search --onlyvisible --name . getwindowname %@ 2>&1; DISPLAY="$display" import -window root /tmp/restaurar_falhou.png; fail "no restore screen for $copia"; }
-terminar
+chown "$a:" "$copia"
+terminar "$a"
+iniciar "$a" "$copia"
+janela "$a" '^Fintaro - Restaurar c' 120 || fail "no restore screen for $copia"
+terminar "$a"
 
-# Upgrade and removal leave the user's folder as it is.
-antes="$(cd "$home/.local/share/fintaro" && ls -A | sort | tr '\n' ' ')"
-instalar "$deb"
-dpkg --root="$root" --force-depends --force-script-chrootless --force-not-root -r fintaro >/dev/null 2>&1
+# The first user's books as an earlier version left them: without the tables added since (only
+# those of the first version, the kept balances aside) and with that version recorded.
+tabelas_novas="$(sql "$b" "SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM information_schema.TABLES
+  WHERE TABLE_SCHEMA = DATABASE()")"
+versao_nova="$(sql "$b" "SELECT C_VERSAO FROM tbl_versao")"
+sql "$a" "SET FOREIGN_KEY_CHECKS = 0;
+  SELECT CONCAT('DROP TABLE ', GROUP_CONCAT(TABLE_NAME)) INTO @d FROM information_schema.TABLES
+   WHERE TABLE_SCHEMA = DATABASE() AND TABLE_TYPE = 'BASE TABLE' AND TABLE_NAME NOT IN ('tbl_bancos',
+   'tbl_categorias', 'tbl_tipos_contas', 'tbl_contas', 'tbl_contatos', 'tbl_usuarios', 'tbl_financeiro',
+   'tbl_financeiro_comp', 'tbl_configuracoes_relatorios', 'tbl_versao', 'tbl_saldos_contas');
+  PREPARE d FROM @d; EXECUTE d;
+  UPDATE tbl_versao SET C_VERSAO = '100'" || fail "could not age $a's books"
+[ "$(sql "$a" "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_NAME = 'tbl_recorrencias' AND TABLE_SCHEMA = DATABASE()")" = 0 ] ||
+  fail "$a's books were not aged"
+parar_servidor "$a"
+[ -z "$(servidor "$a")" ] || fail "$a's server still runs after its stop"
+
+# One user ended: the other goes on.
+sleep 3
+pgrep -u "$b" -x fintaro >/dev/null || { cat "$work/programa-$b.log"; fail "$b's program ended with $a's"; }
+janela "$b" '^Fintaro - Gerenciador financeiro' 5 || fail "$b's main window went with $a's"
+[ "$(sql "$b" "SELECT C_NOME FROM tbl_contas WHERE C_NOME = 'Conta do Bruno'")" = "Conta do Bruno" ] ||
+  fail "$b's server stopped with $a's"
+terminar "$b"
+
+# --- The upgrade --------------------------------------------------------------------------------
+antes_b="$(conteudo "$b")"
+dpkg_raiz -i "$deb"
+[ "$(instalada)" = "install ok installed $versao" ] || fail "the upgrade did not install $versao: $(instalada)"
+SEM_HOME=1 iniciar "$a"
+janela "$a" '^Fintaro - Gerenciador financeiro' 180 || fail "no main window after the upgrade"
+sleep 2
+# Nothing but the main window: a failed step of the start shows its box.
+outras="$(DISPLAY="${display[$a]}" xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null |
+  grep -v '^Fintaro - Gerenciador financeiro' || true)"
+[ -z "$outras" ] || { DISPLAY="${display[$a]}" import -window root "$work/caixa.png" 2>/dev/null; fail "after the upgrade the start shows: $outras"; }
+[ "$(sql "$a" "SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM information_schema.TABLES
+  WHERE TABLE_SCHEMA = DATABASE()")" = "$tabelas_novas" ] || fail "the upgraded start did not bring $a's structure up to date"
+[ "$(sql "$a" "SELECT C_VERSAO FROM tbl_versao")" = "$versao_nova" ] || fail "the upgraded start did not record its version"
+lancamentos="SELECT GROUP_CONCAT(c.C_NOME, ' ', d.C_DATA, ' ', d.C_HISTORICO, ' ', d.C_VALOR, ' ', d.C_CONCLUIDO
+  ORDER BY d.C_DATA SEPARATOR '; ') FROM tbl_contas c JOIN tbl_financeiro f ON f.C_CODCTA = c.C_CODCTA
+  JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN"
+esperado="Conta da Ana 2026-03-05 Salário 1234.56 1; Conta da Ana 2026-04-05 Salário 1234.56 0"
+[ "$(sql "$a" "$lancamentos")" = "$esperado" ] || fail "the upgrade lost entries: $(sql "$a" "$lancamentos")"
+[ "$(sql "$a" "SELECT C_SALDO FROM SALDOCONTAS WHERE C_NOME_CONTA = 'Conta da Ana'")" = "1234.56" ] ||
+  fail "the balance after the upgrade: $(sql "$a" "SELECT C_SALDO FROM SALDOCONTAS WHERE C_NOME_CONTA = 'Conta da Ana'")"
+
+# --- The package removed while the program runs -----------------------------------------------
+antes_a="$(conteudo "$a")"
+dpkg_raiz -r fintaro
 [ ! -e "$root/usr/bin/fintaro" ] || fail "removal left the program"
-depois="$(cd "$home/.local/share/fintaro" && ls -A | sort | tr '\n' ' ')"
-[ "$antes" = "$depois" ] || fail "removal changed the user's folder: $antes / $depois"
-[ -s "$home/.local/share/fintaro/Config.ini" ] || fail "removal took the user's Config.ini"
-instalar "$deb"
-(cd "$home" && como_usuario $comando > "$work/terceira.log" 2>&1) &
-programa=$!
-janela '^Fintaro - Gerenciador financeiro' 120 || { cat "$work/terceira.log"; fail "no main window after the package came back"; }
-terminar
+[ -z "$(instalada | grep ' installed')" ] || fail "removal left the package installed: $(instalada)"
+sleep 4
+pgrep -u "$a" -x fintaro >/dev/null || { cat "$work/programa-$a.log"; fail "the running program ended when the package went"; }
+# A form asked for then (Cadastros, Contas, Contas: its file went with the package): the person
+# is told why in a box, and the program goes on.
+DISPLAY="${display[$a]}" xdotool mousemove 108 90 click 1
+sleep 1
+DISPLAY="${display[$a]}" xdotool mousemove 128 160 click 1
+janela "$a" '^Fintaro$' 30 || fail "no box when a form's file went with the package"
+for _ in $(seq 20); do
+  sleep 1
+  DISPLAY="${display[$a]}" xdotool search --onlyvisible --name '^Fintaro$' >/dev/null 2>&1 || break
+  DISPLAY="${display[$a]}" xdotool key Return
+done
+pgrep -u "$a" -x fintaro >/dev/null || { cat "$work/programa-$a.log"; fail "the program ended on a form whose file went with the package"; }
+janela "$a" '^Fintaro - Gerenciador financeiro' 5 || fail "the main window went with the package"
+[ "$(sql "$a" "$lancamentos")" = "$esperado" ] || fail "the removal changed $a's books"
+terminar "$a"
+[ "$(conteudo "$a")" = "$antes_a" ] || fail "removal changed $a's folder: $antes_a / $(conteudo "$a")"
+[ "$(conteudo "$b")" = "$antes_b" ] || fail "removal changed $b's folder: $antes_b / $(conteudo "$b")"
+for u in "$a" "$b"; do
+  [ -s "${pasta[$u]}/Config.ini" ] || fail "removal took $u's Config.ini"
+done
+
+# Installed again: the same books open.
+dpkg_raiz -i "$deb"
+iniciar "$a"
+janela "$a" '^Fintaro - Gerenciador financeiro' 120 || fail "no main window after the package came back"
+[ "$(sql "$a" "$lancamentos")" = "$esperado" ] || fail "the books after reinstalling: $(sql "$a" "$lancamentos")"
+terminar "$a"
 echo "ok"

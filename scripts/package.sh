@@ -4,7 +4,8 @@
 # /usr/share/fintaro, and the desktop's entry, icons, file types, metainfo and manual pages.
 # The version is the one of CMakeLists.txt's project(); the dependencies are those dpkg-shlibdeps
 # finds in the programs, the database server the program runs and the fonts it maps. lintian,
-# appstreamcli and desktop-file-validate check the result (an error fails the script).
+# appstreamcli and desktop-file-validate check the result (an error fails the script). The
+# screenshot of the main window the package carries is taken here (packaging/captura.sh).
 # Usage: scripts/package.sh            (BUILD_DIR chooses the build folder, as for test.sh)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -36,6 +37,25 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage"/usr/bin/* \
   "$stage"/usr/lib/fintaro/*.so
 gzip -9n "$stage"/usr/share/man/man1/*.1
+
+# The screenshot software centres show: the main window of the programs just staged, taken
+# under an X server of 1024x600; the package's own AppStream catalog names it in the installed
+# tree through media_baseurl (a metainfo file may only name a web address: docs/package.md).
+captura="$stage/usr/share/fintaro/capturas/janela-principal.png"
+"$root/packaging/captura.sh" "$stage/usr/bin/fintaro" "$captura" >/dev/null
+read -r largura altura < <(identify -format '%w %h\n' "$captura")
+mkdir -p "$stage/usr/share/swcatalog/xml"
+catalogo="$(
+  echo '<?xml version="1.0" encoding="UTF-8"?>'
+  echo '<components version="0.16" origin="fintaro" media_baseurl="file:///usr/share/fintaro">'
+  sed -e '/^<?xml/d' \
+      -e 's|^\( *\)<id>.*</id>$|&\n\1<pkgname>fintaro</pkgname>|' \
+      -e "s|<image>[^<]*/janela-principal\.png</image>|<image type=\"source\" width=\"$largura\" height=\"$altura\">capturas/janela-principal.png</image>|" \
+      "$stage/usr/share/metainfo/br.com.fintaro.Fintaro.metainfo.xml"
+  echo '</components>'
+)"
+grep -q '>capturas/janela-principal.png</image>' <<<"$catalogo" || { echo "package.sh: the catalog names no screenshot" >&2; exit 1; }
+gzip -9n <<<"$catalogo" > "$stage/usr/share/swcatalog/xml/fintaro.xml.gz"
 doc="$stage/usr/share/doc/fintaro"
 mkdir -p "$doc"
 cat > "$doc/copyright" <<COPYRIGHT

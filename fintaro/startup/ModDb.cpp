@@ -106,7 +106,9 @@ void VerificarVersaoDb() {
     // would stay as they were, and its books have no kept balances yet (nor after the
     // migration above, which leaves the rebuilt tables without their triggers).
     GarantirSaldos(*ConexaoDb);
-    // Books of an earlier version get the tables of the marks a shared server needs.
+    // Books of an earlier version get the tables added since (the marks a shared server needs,
+    // recurring bills, statement imports...): the structure script runs only when books are made.
+    CriarTabelasQueFaltam(*ConexaoDb);
     PrepararMarcas(*ConexaoDb);
     try {
         std::string versao = VersaoTexto();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/modGlobal.h"
@@ -451,6 +454,44 @@ TEST_F(Programa, AnotherUserWithoutTheRightToTriggersKeepsTheFiguresRight) {
         ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 1, 1)");
         EXPECT_EQ(um(saldos), "1:8.00,2:5.00");
     }
+    EXPECT_TRUE(mensagens_.empty());
+    EXPECT_EQ(finais_, 0);
+}
+
+// Books made before the later tables were added (only those of the first version, the kept
+// balances aside, and without the indexes made apart): the start makes what they lack, the
+// same as new books have, and keeps the rows.
+TEST_F(Programa, TheStartMakesTheTablesAndIndexesAddedSinceTheBooksWereMade) {
+    abrir_base("fintaro_livros_antigos");
+    const std::string indices = "SELECT GROUP_CONCAT(DISTINCT TABLE_NAME, '.', INDEX_NAME ORDER BY TABLE_NAME, INDEX_NAME) "
+                                "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE()";
+    const std::string novos = estado() + um(indices);
+    ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 0, 1)");
+    ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) VALUES "
+                       "(1, '2024-01-01', 1234.56, 1)");
+    std::vector<std::string> depois;
+    for (auto rs = ConexaoDb->Execute(
+             "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_TYPE = "
+             "'BASE TABLE' AND TABLE_NAME NOT IN ('tbl_bancos', 'tbl_categorias', 'tbl_tipos_contas', 'tbl_contas', "
+             "'tbl_contatos', 'tbl_usuarios', 'tbl_financeiro', 'tbl_financeiro_comp', "
+             "'tbl_configuracoes_relatorios', 'tbl_versao', 'tbl_saldos_contas')");
+         !rs->EOF_(); rs->MoveNext())
+        depois.push_back(rs->Fields(0).Value().to_string());
+    ASSERT_GE(depois.size(), 8u);  // recurring bills, holidays, imports, the shared server's marks
+    ConexaoDb->Execute("SET FOREIGN_KEY_CHECKS = 0");
+    for (const std::string& t : depois) ConexaoDb->Execute("DROP TABLE " + t);
+    ConexaoDb->Execute("SET FOREIGN_KEY_CHECKS = 1");
+    ConexaoDb->Execute("DROP INDEX ix_financeiro_comp_situacao_data ON tbl_financeiro_comp");
+    ConexaoDb->Execute("DROP INDEX ix_financeiro_comp_cab_situacao ON tbl_financeiro_comp");
+    ConexaoDb->Execute("UPDATE tbl_versao SET C_VERSAO = '1015'");
+    ASSERT_NE(estado() + um(indices), novos);
+
+    fintaro::VerificarVersaoDb();
+    EXPECT_EQ(estado() + um(indices), novos);
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_CODCTA, ':', C_SALDO) FROM SALDOCONTAS"), "1:1234.56");
+    EXPECT_EQ(um("SELECT GROUP_CONCAT(C_VERSAO) FROM tbl_versao"), "1016");
+    EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_recorrencias"), "0");
     EXPECT_TRUE(mensagens_.empty());
     EXPECT_EQ(finais_, 0);
 }

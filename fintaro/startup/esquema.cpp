@@ -124,6 +124,19 @@ void ExecutarScript(ado::Connection& conexao, std::string_view texto, bool gatil
         if (gatilhos || !sql.starts_with(InicioGatilho)) conexao.Execute(sql);
 }
 
+void CriarTabelasQueFaltam(ado::Connection& conexao) {
+    for (const std::string& sql : DividirScript(ScriptEstrutura())) {
+        const std::string c = vb::ascii_upper(sql.substr(0, 32));
+        if (!c.starts_with("CREATE TABLE IF NOT EXISTS ") && !c.starts_with("CREATE INDEX IF NOT EXISTS ")) continue;
+        if (sql.starts_with(InicioTabelaSaldos)) continue;
+        try {
+            conexao.Execute(sql);
+        } catch (const vb::Error&) {
+            // Without that table only its own feature fails; the books open all the same.
+        }
+    }
+}
+
 void SubstituirVisoes(ado::Connection& conexao, bool saldos_mantidos) {
     for (std::string& sql : DividirScript(ScriptEstrutura())) {
         const std::string_view visao = visao_de(sql);

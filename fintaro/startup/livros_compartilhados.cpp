@@ -86,18 +86,6 @@ MarcasLivros& MarcasDestaSessao() {
 }
 
 void PrepararMarcas(ado::Connection& conexao) {
-    for (const std::string& sql : DividirScript(ScriptEstrutura())) {
-        const std::string c = vb::ascii_upper(sql);
-        if (c.starts_with("CREATE TABLE IF NOT EXISTS TBL_MARCAS_GRAVACAO") ||
-            c.starts_with("CREATE TABLE IF NOT EXISTS TBL_RESTAURACAO")) {
-            try {
-                conexao.Execute(sql);
-            } catch (const vb::Error&) {
-                // Without it a save still runs; only a lost link cannot then tell its fate,
-                // and the other sessions learn of no restore.
-            }
-        }
-    }
     try {
         conexao.Execute("DELETE FROM tbl_marcas_gravacao WHERE C_DATA < NOW() - INTERVAL 7 DAY");
     } catch (const vb::Error&) {

@@ -51,8 +51,8 @@ private:
 // This session's.
 MarcasLivros& MarcasDestaSessao();
 
-// Makes the tables of the marks on books of an earlier version (the structure script's own
-// statements) and drops the save marks of runs over a week old. Swallows every failure.
+// Drops the save marks of runs over a week old (books of an earlier version get the marks'
+// tables from CriarTabelasQueFaltam first). Swallows every failure.
 void PrepararMarcas(ado::Connection& conexao);
 
 }  // namespace fintaro

@@ -9,6 +9,7 @@
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/pasta_instalada.h"
 #include "platform/base/error.h"
 #include "platform/base/locale.h"
 #include "platform/base/text.h"
@@ -89,6 +90,13 @@ void TratarErro(std::string_view objeto, std::string_view procedimento, std::int
     vb::step([&] { ignorar = ignorar || (m.RelatorioErrosCarregado && m.RelatorioErrosCarregado()); });
     vb::step([&] { ignorar = ignorar || (m.AssistenteCarregado && m.AssistenteCarregado()); });
     if (ignorar) return;
+    // The package removed while the program runs: no form loads any more (the error report's
+    // neither), which no report mends; ending would drop what the open forms hold. The person
+    // is told why and the program goes on without the step that failed.
+    if (ClassificarErro(numero, descricao) == ClasseErro::Outro && ArquivosDoProgramaAusentes()) {
+        vb::step([] { MsgBoxEx(MensagemArquivosAusentes(), vb::vbExclamation); });
+        return;
+    }
 
     vb::step([&] { ArquivoCapturaTela = m.CapturarTela ? m.CapturarTela() : std::string(); });
     vb::step([] { vb::Screen().MousePointer = vb::vbDefault; });

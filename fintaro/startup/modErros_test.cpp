@@ -4,13 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/startup_testing.h"
+#include "platform/base/program_files.h"
 #include "platform/data/private_server_testing.h"
 
 namespace {
@@ -124,6 +127,40 @@ TEST_F(Programa, EachClassShowsItsMessageOrTheReportAndEnds) {
     fintaro::TratarErro("X", "Y", 13, "Type mismatch", 0);
     EXPECT_EQ(finais_, antes);
     EXPECT_TRUE(fintaro::FinalizarSemPerguntar.empty());
+}
+
+// The installed program whose files went away under it (the package removed while it runs):
+// a failure that would bring the error report, whose own form is gone too, is told in a box
+// and the program goes on; a lost link still takes its own road.
+TEST_F(Programa, WhenTheProgramsFilesAreGoneAFailureIsToldAndTheProgramGoesOn) {
+    if (!vb::program_is_installed()) GTEST_SKIP() << "a test program with forms beside it";
+    int relatorios = 0;
+    fintaro::manutencao().MostrarRelatorioErros = [&](const std::string&) { ++relatorios; };
+    const char* antes = std::getenv("FINTARO_FORMS");
+    const std::string formularios = antes ? antes : "";
+    ::setenv("FINTARO_FORMS", (std::filesystem::temp_directory_path() / "fintaro-sem-formularios" / "forms").c_str(), 1);
+    fintaro::TratarErro("TPrincipal", "MostrarCadastro", 53, "File not found", 2);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("o programa foi removido enquanto estava aberto"), std::string::npos)
+        << mensagens_[0].prompt;
+    EXPECT_NE(mensagens_[0].prompt.find("Os seus dados não foram alterados"), std::string::npos);
+    EXPECT_EQ(relatorios, 0);
+    EXPECT_EQ(finais_, 0);
+    EXPECT_TRUE(fintaro::FinalizarSemPerguntar.empty());
+
+    mensagens_.clear();
+    fintaro::TratarErro("modGlobal", "Main", -2147467259, "Lost connection to MySQL server during query", 0);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find("perdeu a conexão com o servidor de dados"), std::string::npos);
+    EXPECT_EQ(finais_, 1);
+
+    // With its files in place the same failure brings the report.
+    if (antes) ::setenv("FINTARO_FORMS", formularios.c_str(), 1);
+    else ::unsetenv("FINTARO_FORMS");
+    if (!antes) GTEST_SKIP() << "no FINTARO_FORMS: the test program reads no forms";
+    fintaro::FinalizarSemPerguntar.clear();
+    fintaro::TratarErro("TPrincipal", "MostrarCadastro", 53, "File not found", 2);
+    EXPECT_EQ(relatorios, 1);
 }
 
 // The picture of the screen taken for the report may show the user's data: it does not

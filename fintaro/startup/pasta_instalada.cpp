@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fintaro/startup/formularios.h"
 #include "fintaro/startup/modGlobal.h"
 #include "platform/base/program_files.h"
 
@@ -66,6 +67,21 @@ int PrepararPastaInstalada() {
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 1;
+}
+
+bool ArquivosDoProgramaAusentes() {
+    if (!vb::program_is_installed()) return false;
+    // The folder the forms are read from (FINTARO_FORMS may name another).
+    const fs::path formularios = fs::path(ArquivoFormulario("")).parent_path();
+    std::error_code ec;
+    return !fs::is_directory(formularios, ec);
+}
+
+std::string MensagemArquivosAusentes() {
+    return "<b>Atenção</b>: Os arquivos do " + std::string(NomeProduto) + " não estão mais em " +
+           vb::program_files_folder().string() +
+           ": o programa foi removido enquanto estava aberto.<br><br>Os seus dados não foram alterados. Salve o que "
+           "estiver aberto e feche o " + std::string(NomeProduto) + "; para voltar a usá-lo, instale-o de novo.";
 }
 
 }  // namespace fintaro

@@ -4,6 +4,7 @@
 // (fintaro-setup on a folder without a finished set-up), and answers --help and --version.
 
 #include <optional>
+#include <string>
 
 namespace fintaro {
 
@@ -16,5 +17,12 @@ std::optional<int> OpcaoDeLinhaDeComando(int argc, char** argv);
 // a box too when there is a display), or 0 to go on. A program run from a build folder is
 // left to scripts/run.sh, as before.
 int PrepararPastaInstalada();
+
+// Whether the installed program's own files (forms, report templates) are gone from under it:
+// the package removed while the program runs. Such a program can open no form any more.
+bool ArquivosDoProgramaAusentes();
+
+// What the person is told then: why, that their data are untouched, and what to do.
+std::string MensagemArquivosAusentes();
 
 }  // namespace fintaro
