@@ -69,26 +69,41 @@ bool AlteracoesPendentes::alteradas(const vb::Form& formulario) const {
     return lembrado_ && formulario.loaded() && ValoresDosCampos(formulario) != salvos_;
 }
 
+void TrazerParaFrente(vb::Form& formulario) {
+    if (!formulario.loaded() || !formulario.Visible()) return;
+    if (formulario.WindowState() == 1) formulario.WindowState(0);
+    win::BringWindowToTop(formulario.hWnd());
+    win::SetActiveWindow(formulario.hWnd());
+}
+
+bool AlteracoesPendentes::perguntar(vb::Form& formulario, const std::function<bool()>& salvar) {
+    com::Ref<vb::Form> manter(&formulario);
+    // The form the question is about is in sight under it (the main window's end, or its list,
+    // may reach a form minimised or behind another window).
+    TrazerParaFrente(formulario);
+    const int resposta = MsgBoxSimples(PerguntaSalvarAlteracoes, vb::vbYesNoCancel + vb::vbQuestion);
+    // A form gone meanwhile has nothing left to keep.
+    if (!formulario.loaded() || resposta == vb::vbNo) return true;
+    if (resposta == vb::vbYes && salvar() && formulario.loaded()) {
+        lembrar(formulario);
+        return true;
+    }
+    return false;
+}
+
 void AlteracoesPendentes::ao_fechar(vb::Form& formulario, int& Cancel, int UnloadMode,
                                     const std::function<bool()>& salvar) {
     if (Cancel != 0 || !FinalizarSemPerguntar.empty()) return;
     if (UnloadMode == static_cast<int>(vb::UnloadMode::AppWindows) && win::session_ending()) return;
     if (!alteradas(formulario)) return;
-    com::Ref<vb::Form> manter(&formulario);
-    // The form the question is about is in sight under it (the main window's end may reach a
-    // form minimised or behind another window).
-    if (formulario.Visible()) {
-        if (formulario.WindowState() == 1) formulario.WindowState(0);
-        win::BringWindowToTop(formulario.hWnd());
-        win::SetActiveWindow(formulario.hWnd());
-    }
-    const int resposta = MsgBoxSimples(PerguntaSalvarAlteracoes, vb::vbYesNoCancel + vb::vbQuestion);
-    if (!formulario.loaded() || resposta == vb::vbNo) return;
-    if (resposta == vb::vbYes && salvar() && formulario.loaded()) {
-        lembrar(formulario);
-        return;
-    }
-    Cancel = 1;
+    if (!perguntar(formulario, salvar)) Cancel = 1;
+}
+
+bool AlteracoesPendentes::pode_mudar(vb::Form& formulario, std::int32_t atual, std::int32_t outro,
+                                     const std::function<bool()>& salvar) {
+    if (outro == 0 || !alteradas(formulario)) return true;
+    if (outro == atual) return false;
+    return perguntar(formulario, salvar) && formulario.loaded();
 }
 
 bool EscSaiDoFormulario(vb::Form& formulario, std::int16_t KeyCode, std::int16_t Shift) {
