@@ -81,7 +81,7 @@ bool AlteracoesPendentes::perguntar(vb::Form& formulario, const std::function<bo
     // The form the question is about is in sight under it (the main window's end, or its list,
     // may reach a form minimised or behind another window).
     TrazerParaFrente(formulario);
-    const int resposta = MsgBoxSimples(PerguntaSalvarAlteracoes, vb::vbYesNoCancel + vb::vbQuestion);
+    const int resposta = MsgBoxSimples(PerguntaSalvarAlteracoes, vb::vbYesNoCancel);
     // A form gone meanwhile has nothing left to keep.
     if (!formulario.loaded() || resposta == vb::vbNo) return true;
     if (resposta == vb::vbYes && salvar() && formulario.loaded()) {

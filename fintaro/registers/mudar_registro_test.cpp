@@ -13,6 +13,8 @@
 #include "fintaro/registers/cadastros.h"
 #include "fintaro/registers/listas.h"
 #include "fintaro/registers/registros.h"
+#include "pelisk2012/buttons/USButton.h"
+#include "pelisk2012/dialogs/frmMsg.h"
 #include "platform/user/user_testing.h"
 
 namespace fintaro::testing {
@@ -164,6 +166,44 @@ TEST_F(MudarRegistro, UmaLinhaDaListaAbertaSobreUmNomeDigitadoPerguntaAntes) {
         respostas_.clear();
         FCadCategorias::Soltar();
     }
+}
+
+// The question on the program's own box (no answering hook): its three buttons are there to be
+// pressed, and its letters answer it (a box without buttons could only be closed).
+TEST_F(MudarRegistro, APerguntaNaCaixaDoProgramaTemSimNaoECancelar) {
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel'), (2, 'Luz')");
+    FCadCategorias::Mostrar();
+    FCadCategorias* f = FCadCategorias::Instancia();
+    ASSERT_TRUE(f);
+    com::Ref<vb::Form> manter(f);
+    auto& g = f->Grid();
+    g.Row(0);
+    f->Grid_DblClick();
+    caixa(*f, "txtNome").Text("Aluguel novo");
+    vb::set_msgbox_hook({});
+    std::vector<std::string> botoes;
+    std::int16_t tecla = 0;
+    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& caixa) {
+        botoes.clear();
+        for (int i = 0; i < 3; ++i)
+            if (caixa.button(i).Visible()) botoes.push_back(caixa.button(i).Caption());
+        std::int16_t k = tecla;
+        caixa.Form_KeyDown(k, 0);
+    });
+    struct Soltar {
+        ~Soltar() { pelisk::frmMsg::set_shown_hook({}); }
+    } soltar;
+    tecla = 'C';
+    f->Grid().Row(1);
+    f->Grid_DblClick();
+    EXPECT_EQ(botoes, (std::vector<std::string>{"&Sim", "&Não", "&Cancelar"}));
+    EXPECT_EQ(f->Codigo(), 1);
+    EXPECT_EQ(caixa(*f, "txtNome").Text(), "Aluguel novo");
+    tecla = 'N';
+    f->USBtn_Click(3);
+    EXPECT_EQ(botoes.size(), 3u);
+    EXPECT_FALSE(f->loaded());
+    EXPECT_EQ(um("SELECT C_DESCRICAO FROM tbl_categorias WHERE C_CODCAT=1"), "Aluguel");
 }
 
 }  // namespace
