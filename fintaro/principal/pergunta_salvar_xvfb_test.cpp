@@ -8,7 +8,11 @@
 // PELISK_KEEP_SCREENSHOTS keeps the screens of each case for a person to look at.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
+#include "platform/user/session_end.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
 #include "platform/user/xvfb_testing.h"
@@ -73,7 +78,8 @@ int resposta_da_caixa(Resposta r) {
     }
 }
 
-class PerguntaSalvarXvfb : public fintaro::testing::JanelaXvfbTeste, public ::testing::WithParamInterface<Caso> {
+// The main window with its entry 1 (900,00), the program's own boxes shown for real.
+class PerguntaNaTela : public fintaro::testing::JanelaXvfbTeste {
 protected:
     void SetUp() override {
         abrir_principal("fintaro_pergunta_salvar_xvfb");
@@ -103,12 +109,10 @@ protected:
             pergunta_ = &caixa;
             pergunta_h_ = h;
             um_tempo(400, [this, h] {
-                if (!win::IsWindow(h)) return;
-                telas_->shot(std::string(nome(GetParam().caminho)) + "_" + nome(GetParam().resposta) + "_pergunta.png");
-                responder(h);
+                if (win::IsWindow(h)) com_a_pergunta(h);
             });
         }
-        um_tempo(pergunta ? 15000 : 3000, [this, h, pergunta] {
+        um_tempo(pergunta ? prazo_ms_ : 3000, [this, h, pergunta] {
             if (!win::IsWindow(h) || !win::IsWindowVisible(h)) return;
             telas_->shot("caixa_sem_resposta.png");
             if (pergunta) ADD_FAILURE() << "the question was still up after its answer";
@@ -116,9 +120,11 @@ protected:
             win::PostMessage(h, win::WM_CLOSE, 0, 0);
         });
     }
-    void responder(win::HWND caixa) {
+    // What the case does with the question once it is on the screen (from the box's own loop).
+    virtual void com_a_pergunta(win::HWND caixa) = 0;
+    // The question answered the way `r` says.
+    void responder(win::HWND caixa, Resposta r) {
         t::sync_input();
-        const Resposta r = GetParam().resposta;
         switch (r) {
         case Resposta::TeclaSim: t::xdo("key s"); break;
         case Resposta::TeclaNao: t::xdo("key n"); break;
@@ -159,6 +165,27 @@ protected:
         return v;
     }
 
+    // Entry 1 opened from the main window's list into "Lançamento simples" as its double-click
+    // opens it, and "1.234,56" typed over its amount; `nome` names the screenshot.
+    vb::Form& abrir_e_digitar(const std::string& nome) {
+        if (!fintaro::telas().CarregarLancamento) throw std::runtime_error("no entry opening");
+        fintaro::telas().CarregarLancamento("FLanDespesasS", 1, principal_);
+        if (!until([] { return aberto("FLanDespesasS"); })) throw std::runtime_error("the form never opened");
+        vb::Form& tela = *aberto("FLanDespesasS");
+        EXPECT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); }));
+        EXPECT_TRUE(t::wait_shown(tela.hWnd(), 30000));
+        auto& valor = dynamic_cast<pelisk::USTextBoxEx&>(tela.controls().Item("txtValor"));
+        EXPECT_EQ(valor.Text(), "900,00");
+        clicar_no_campo(valor);
+        EXPECT_TRUE(until([&] { return win::GetFocus() == valor.hWnd(); }));
+        t::xdo("key ctrl+a");
+        t::xdo("type --delay 40 '1.234,56'");
+        EXPECT_TRUE(until([&] { return valor.Text() == "1.234,56"; })) << valor.Text();
+        telas_->shot(nome + "_digitado.png");
+        return tela;
+    }
+
+    int prazo_ms_ = 15000;  // how long the question may stay up
     std::unique_ptr<t::ScreenshotFolder> telas_;
     std::vector<std::string> caixas_;
     pelisk::frmMsg* pergunta_ = nullptr;  // while pergunta_h_ is a window
@@ -166,26 +193,20 @@ protected:
     std::vector<win::UINT_PTR> relogios_;
 };
 
+class PerguntaSalvarXvfb : public PerguntaNaTela, public ::testing::WithParamInterface<Caso> {
+protected:
+    void com_a_pergunta(win::HWND caixa) override {
+        telas_->shot(std::string(nome(GetParam().caminho)) + "_" + nome(GetParam().resposta) + "_pergunta.png");
+        responder(caixa, GetParam().resposta);
+    }
+};
+
 TEST_P(PerguntaSalvarXvfb, OValorDigitadoEAPerguntaRespondidaNaCaixa) {
     const Caso caso = GetParam();
-    // The entry of the main window's list, opened into "Lançamento simples" as its double-click
-    // opens it.
-    ASSERT_TRUE(fintaro::telas().CarregarLancamento);
-    fintaro::telas().CarregarLancamento("FLanDespesasS", 1, principal_);
-    ASSERT_TRUE(until([] { return aberto("FLanDespesasS"); }));
-    vb::Form& tela = *aberto("FLanDespesasS");
+    vb::Form& tela = abrir_e_digitar(nome(caso.caminho));
     com::Ref<vb::Form> manter(&tela);
-    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); }));
-    ASSERT_TRUE(t::wait_shown(tela.hWnd(), 30000));
+    ASSERT_FALSE(HasFailure());
     auto& valor = dynamic_cast<pelisk::USTextBoxEx&>(tela.controls().Item("txtValor"));
-    ASSERT_EQ(valor.Text(), "900,00");
-
-    clicar_no_campo(valor);
-    ASSERT_TRUE(until([&] { return win::GetFocus() == valor.hWnd(); }));
-    t::xdo("key ctrl+a");
-    t::xdo("type --delay 40 '1.234,56'");
-    ASSERT_TRUE(until([&] { return valor.Text() == "1.234,56"; })) << valor.Text();
-    telas_->shot(std::string(nome(caso.caminho)) + "_digitado.png");
 
     t::sync_input();
     switch (caso.caminho) {
@@ -261,5 +282,129 @@ INSTANTIATE_TEST_SUITE_P(Caminhos, PerguntaSalvarXvfb, ::testing::ValuesIn(casos
                          [](const ::testing::TestParamInfo<Caso>& i) {
                              return std::string(nome(i.param.caminho)) + "_" + nome(i.param.resposta);
                          });
+
+
+// A person busy elsewhere while the question is up: a click on the main window beside it, the
+// main window minimised and restored, Alt+Tab. The box stays in sight over the form, comes back
+// with the window, and its letters still answer it.
+class PerguntaSalvarXvfbMaos : public PerguntaNaTela {
+protected:
+    void SetUp() override {
+        PerguntaNaTela::SetUp();
+        prazo_ms_ = 90000;
+    }
+    void com_a_pergunta(win::HWND caixa) override { passos_(caixa); }
+    // The box on the screen as the program drew it, and the one with the keyboard.
+    void na_frente(win::HWND caixa, const std::string& passo) {
+        EXPECT_TRUE(until([&] { return win::IsWindowVisible(caixa) && !win::IsIconic(principal_->hWnd()); }))
+            << passo << ": the box is not shown";
+        EXPECT_EQ(t::screen_differs_from_frame(caixa, 15000), 0) << passo << ": the box is not in sight";
+        EXPECT_TRUE(until([&] { return win::GetActiveWindow() == caixa; })) << passo << ": the box lost the keyboard";
+        // A button of the box has the keyboard, so Enter and Space answer it too.
+        EXPECT_TRUE(until([&] {
+            for (int i = 0; i < 3; ++i)
+                if (pergunta_->button(i).hWnd() == win::GetFocus()) return true;
+            return false;
+        })) << passo << ": no button of the box has the keyboard";
+        telas_->shot(passo + ".png");
+    }
+    std::function<void(win::HWND)> passos_;
+};
+
+TEST_F(PerguntaSalvarXvfbMaos, APerguntaFicaNaFrenteEAtendeAoTecladoDepoisDeOutrasJanelas) {
+    vb::Form& tela = abrir_e_digitar("maos");
+    com::Ref<vb::Form> manter(&tela);
+    ASSERT_FALSE(HasFailure());
+    auto& valor = dynamic_cast<pelisk::USTextBoxEx&>(tela.controls().Item("txtValor"));
+    const win::HWND janela = principal_->hWnd();
+    const bool gerenciado = managed_;
+    int perguntas = 0;
+    passos_ = [&](win::HWND caixa) {
+        ++perguntas;
+        if (perguntas == 2) {
+            responder(caixa, Resposta::TeclaNao);
+            return;
+        }
+        na_frente(caixa, "maos_pergunta");
+        // A click on the main window beside the form (its calendar), then on the box again.
+        win::RECT p{};
+        win::GetWindowRect(janela, &p);
+        t::x_click_at({p.right - 100, p.top + 420});
+        t::settle(400);
+        na_frente(caixa, "maos_clique_ao_lado");
+        t::x_click_window(caixa, 60, 10);
+        na_frente(caixa, "maos_clique_na_caixa");
+        // The main window minimised and restored (the desktop's way where one runs).
+        if (gerenciado) t::xdo("windowminimize --sync " + std::to_string(t::x_window_id(janela)));
+        else win::ShowWindow(janela, win::SW_MINIMIZE);
+        EXPECT_TRUE(until([&] { return win::IsIconic(janela) != 0; })) << "the main window did not minimise";
+        t::settle(300);
+        telas_->shot("maos_minimizada.png");
+        if (gerenciado) {
+            t::sync_input();
+            t::xdo("key alt+Tab");
+        } else {
+            win::ShowWindow(janela, win::SW_RESTORE);
+        }
+        na_frente(caixa, "maos_restaurada");
+        // Alt+Tab over the program's windows.
+        t::sync_input();
+        t::xdo("key alt+Tab");
+        t::settle(400);
+        na_frente(caixa, "maos_alt_tab");
+        responder(caixa, Resposta::TeclaCancelar);
+    };
+    t::sync_input();
+    t::xdo("key alt+F4");
+    ASSERT_TRUE(until([&] { return perguntas == 1 && pergunta_h_ && !win::IsWindow(pergunta_h_); }))
+        << "the question was not answered";
+    EXPECT_TRUE(tela.loaded());
+    EXPECT_EQ(valor.Text(), "1.234,56");
+    EXPECT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); })) << "the form lost the keyboard";
+    EXPECT_EQ(valores(), std::vector<std::string>{"1:900.00"});
+    // Asked again, Não lets it go.
+    t::sync_input();
+    t::xdo("key alt+F4");
+    EXPECT_TRUE(until([&] { return !tela.loaded(); })) << "the form stayed";
+    EXPECT_EQ(perguntas, 2);
+    EXPECT_EQ(valores(), std::vector<std::string>{"1:900.00"});
+}
+
+// The session ends (SIGTERM) while the question is up: the box goes without an answer, which
+// keeps the form with its typing (its user never let it go), nothing is stored, and the program
+// goes on as a form kept by its user has it go on. The next SIGTERM, with no question up, ends
+// the program without a word, nothing stored.
+TEST_F(PerguntaSalvarXvfbMaos, UmSigtermComAPerguntaNaTelaNaoDeixaNadaPelaMetade) {
+    win::watch_session_end();
+    struct Esquecer {
+        ~Esquecer() { win::testing::reset_session_end(); }
+    } esquecer;
+    vb::Form& tela = abrir_e_digitar("sigterm");
+    com::Ref<vb::Form> manter(&tela);
+    ASSERT_FALSE(HasFailure());
+    passos_ = [&](win::HWND) {
+        telas_->shot("sigterm_pergunta.png");
+        ::kill(::getpid(), SIGTERM);
+    };
+    vb::Control& sair = tela.controls().Item("USBtn", 4);
+    win::RECT r{};
+    win::GetClientRect(sair.hWnd(), &r);
+    t::x_click(sair.hWnd(), (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+    ASSERT_TRUE(until([&] { return !caixas_.empty(); })) << "no question came up";
+    ASSERT_TRUE(until([&] { return pergunta_h_ && !win::IsWindow(pergunta_h_); })) << "the question stayed";
+    t::settle(500);
+    auto& valor = dynamic_cast<pelisk::USTextBoxEx&>(tela.controls().Item("txtValor"));
+    EXPECT_TRUE(tela.loaded());
+    EXPECT_EQ(valor.Text(), "1.234,56");
+    EXPECT_TRUE(fintaro::TPrincipal::Instancia());
+    EXPECT_EQ(valores(), std::vector<std::string>{"1:900.00"});
+    telas_->shot("sigterm_depois.png");
+
+    ::kill(::getpid(), SIGTERM);
+    EXPECT_TRUE(until([&] { return !tela.loaded() && !fintaro::TPrincipal::Instancia(); })) << "the program did not end";
+    t::settle(300);
+    EXPECT_EQ(caixas_, std::vector<std::string>{fintaro::PerguntaSalvarAlteracoes});
+    EXPECT_EQ(valores(), std::vector<std::string>{"1:900.00"});
+}
 
 }  // namespace
