@@ -1,5 +1,7 @@
 #include "fintaro/registers/cadastro_alteracoes.h"
 
+#include <algorithm>
+
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
@@ -32,10 +34,10 @@ std::string digest_da_imagem(const pelisk::USAlphaImage& imagem) {
 
 }  // namespace
 
-std::vector<std::string> ValoresDosCampos(const vb::Form& formulario) {
+std::vector<std::string> ValoresDosCampos(const vb::Form& formulario, const std::vector<std::string>& fora) {
     std::vector<std::string> v;
     for (const auto& c : formulario.controls().items()) {
-        if (!c->alive()) continue;
+        if (!c->alive() || std::find(fora.begin(), fora.end(), c->display_name()) != fora.end()) continue;
         const std::string nome = c->display_name() + "=";
         if (auto* t = dynamic_cast<const pelisk::USTextBoxBase*>(c.get())) {
             v.push_back(nome + t->Text());
@@ -61,12 +63,12 @@ std::vector<std::string> ValoresDosCampos(const vb::Form& formulario) {
 }
 
 void AlteracoesPendentes::lembrar(const vb::Form& formulario) {
-    salvos_ = ValoresDosCampos(formulario);
+    salvos_ = ValoresDosCampos(formulario, fora_);
     lembrado_ = true;
 }
 
 bool AlteracoesPendentes::alteradas(const vb::Form& formulario) const {
-    return lembrado_ && formulario.loaded() && ValoresDosCampos(formulario) != salvos_;
+    return lembrado_ && formulario.loaded() && ValoresDosCampos(formulario, fora_) != salvos_;
 }
 
 void TrazerParaFrente(vb::Form& formulario) {

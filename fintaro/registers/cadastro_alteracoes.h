@@ -20,8 +20,9 @@ namespace fintaro {
 
 // The fields of a form as they stand, in the form's order of controls: the text of every text
 // box, the choice and text of every list, the mark of every check and option box, and the cells
-// of every grid (with each row's key and mark of payment where the grid keeps them).
-std::vector<std::string> ValoresDosCampos(const vb::Form& formulario);
+// of every grid (with each row's key and mark of payment where the grid keeps them); the
+// controls named in `fora` left out.
+std::vector<std::string> ValoresDosCampos(const vb::Form& formulario, const std::vector<std::string>& fora = {});
 
 class AlteracoesPendentes {
 public:
@@ -30,6 +31,9 @@ public:
     void lembrar(const vb::Form& formulario);
     // Whether a field differs from what was remembered; false before anything was.
     bool alteradas(const vb::Form& formulario) const;
+    // The control named `nome` is no field of the record (the list of records a list register
+    // shows, whose rows are marked for deletion and read again): never an unsaved change.
+    void fora_do_registro(std::string nome) { fora_.push_back(std::move(nome)); }
     // For the form's QueryUnload: with changes, asks whether to save them. Sim runs `salvar`,
     // which answers whether the record was saved (the form stays when it was not, the reason
     // shown by the save); Não lets the form go; Cancelar, or the box closed without an answer,
@@ -53,6 +57,7 @@ private:
     bool perguntar(vb::Form& formulario, const std::function<bool()>& salvar);
 
     std::vector<std::string> salvos_;
+    std::vector<std::string> fora_;
     bool lembrado_ = false;
 };
 

@@ -168,6 +168,31 @@ TEST_F(MudarRegistro, UmaLinhaDaListaAbertaSobreUmNomeDigitadoPerguntaAntes) {
     }
 }
 
+// The list itself is no input of the record: rows marked for deletion, or the list read again
+// with another user's rows, neither ask on the way to another row nor on the way out.
+TEST_F(MudarRegistro, AsLinhasMarcadasOuRelidasDaListaNaoSaoAlteracoes) {
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel'), (2, 'Luz')");
+    FCadCategorias::Mostrar();
+    FCadCategorias* f = FCadCategorias::Instancia();
+    ASSERT_TRUE(f);
+    com::Ref<vb::Form> manter(f);
+    auto& g = f->Grid();
+    g.Row(0);
+    f->Grid_DblClick();
+    g.RowChecked(1, true);
+    sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (3, 'Mercado')");
+    f->CarregarGrid();
+    EXPECT_FALSE(f->CamposAlterados());
+    mensagens_.clear();
+    g.Row(1);
+    f->Grid_DblClick();
+    EXPECT_EQ(f->Codigo(), 2);
+    g.RowChecked(0, true);
+    f->USBtn_Click(3);
+    EXPECT_FALSE(f->loaded());
+    EXPECT_EQ(perguntas(), 0);
+}
+
 // The question on the program's own box (no answering hook): its three buttons are there to be
 // pressed, and its letters answer it (a box without buttons could only be closed).
 TEST_F(MudarRegistro, APerguntaNaCaixaDoProgramaTemSimNaoECancelar) {

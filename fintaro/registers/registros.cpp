@@ -230,6 +230,7 @@ pelisk::USFlexGrid& CadastroLista::Grid() { return controle<pelisk::USFlexGrid>(
 
 void CadastroLista::Form_Load() {
     carregado_ = true;
+    alteracoes_.fora_do_registro(textos_.grid);
     ligar_botoes([this](int i) { USBtn_Click(i); });
     ligar_balao(caixa("txtNome"), [this] { txtNome_Change(); });
     conexoes_.emplace_back(Grid().DblClick.connect([this] { Grid_DblClick(); }));
@@ -348,8 +349,10 @@ void CadastroLista::Grid_DblClick() {
     std::int32_t linha = g.Row();
     if (linha < 0 || g.ListCount() == 0) return;
     const std::int32_t chave = g.RowData(linha);
-    const bool com_alteracoes = CamposAlterados();
-    if (!alteracoes_.pode_mudar(*this, codigo_, chave, [this] { return salvar(true); })) return;
+    // A name typed for a new record also searches the list (the row it finds is then opened):
+    // only a record held, whose name was being changed, is asked about.
+    const bool com_alteracoes = codigo_ != 0 && CamposAlterados();
+    if (com_alteracoes && !alteracoes_.pode_mudar(*this, codigo_, chave, [this] { return salvar(true); })) return;
     if (com_alteracoes) {
         // A name saved on the way is listed as it now stands; the row opened is found by its key.
         CarregarGrid();
