@@ -128,6 +128,13 @@ void FLancamento::selecionar_chave(pelisk::USComboBox& combo, std::int32_t chave
 
 void FLancamento::CarregarTbl(std::int32_t Codigo, bool ExibirFormulario, vb::Form* FormularioPai) {
     // Every step runs, each field on its own; the last failure is reported at the end.
+    // Opened from a list into the form already open: the changes typed there are asked about
+    // first, or kept in sight.
+    if (ExibirFormulario && carregado_ && loaded() &&
+        !alteracoes_.pode_mudar(*this, codigo_atual_, Codigo, [this] { return salvar(true); })) {
+        TrazerParaFrente(*this);
+        return;
+    }
     PassosDeCarga passo;
     passo([] { FecharBalao(); });
     exibir_formulario_ = ExibirFormulario;
@@ -403,6 +410,11 @@ void FLancamento::LimparCampos() {
     alteracoes_.lembrar(*this);
 }
 
+void FLancamento::mudar_para(std::int32_t Codigo) {
+    if (alteracoes_.pode_mudar(*this, codigo_atual_, Codigo, [this] { return salvar(true); }))
+        CarregarTbl(Codigo, false, nullptr);
+}
+
 void FLancamento::USBtn_Click(int Index) {
     Rotina(perfil_.nome, "USBtn_Click(" + std::to_string(Index) + ")", [&] {
         FecharBalao();
@@ -416,7 +428,7 @@ void FLancamento::USBtn_Click(int Index) {
         case 1: SalvarTbl(); break;
         case 2: {
             std::int32_t k = SelecionarLancamento(perfil_.tipo);
-            if (k > 0) CarregarTbl(k, false, nullptr);
+            if (k > 0) mudar_para(k);
             break;
         }
         case 3:
@@ -430,8 +442,8 @@ void FLancamento::USBtn_Click(int Index) {
             }
             break;
         case 4: Unload(); break;
-        case 5: CarregarTbl(VoltarTbl("tbl_financeiro", "C_CODFIN", codigo_atual_, filtro), false, nullptr); break;
-        case 6: CarregarTbl(AvancarTbl("tbl_financeiro", "C_CODFIN", codigo_atual_, filtro), false, nullptr); break;
+        case 5: mudar_para(VoltarTbl("tbl_financeiro", "C_CODFIN", codigo_atual_, filtro)); break;
+        case 6: mudar_para(AvancarTbl("tbl_financeiro", "C_CODFIN", codigo_atual_, filtro)); break;
         default: botao_proprio(Index); break;
         }
     });

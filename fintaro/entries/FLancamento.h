@@ -89,6 +89,9 @@ protected:
     virtual pelisk::USComboBox* primeiro_combo() const { return txtConta; }
     virtual void atualizar_principal();
 
+    // The entry `Codigo` shown in place of the one the form holds (the previous or next of the
+    // type, one found by Localizar), once the question about the changes typed, if any, lets it.
+    void mudar_para(std::int32_t Codigo);
     void SalvarTbl();
     // The save: checks, the confirmation (not when closing: the user said Sim already),
     // writing. True when the entry was saved; the form then remembers its fields as saved.

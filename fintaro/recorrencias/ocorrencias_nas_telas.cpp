@@ -36,7 +36,7 @@ ResultadoOcorrencia tratar(const CabecalhoLancamento* cab, const ParcelaLancamen
         MsgBoxEx("<b>Atenção</b>: Este lançamento é um dos vencimentos de um lançamento recorrente.<br><br>Clique em "
                  "<b>Sim</b> para " + acao + " <u>somente este</u> vencimento ou em <b>Não</b> para " + acao +
                      " <u>este e os seguintes</u>.",
-                 vb::vbYesNoCancel + vb::vbQuestion);
+                 vb::vbYesNoCancel);
     if (resposta != vb::vbYes && resposta != vb::vbNo) return ResultadoOcorrencia::Cancelado;
     const Alcance alcance = resposta == vb::vbYes ? Alcance::SoEsta : Alcance::EstaESeguintes;
     try {

@@ -1,5 +1,7 @@
 #include "fintaro/registers/cadastro_alteracoes.h"
 
+#include <algorithm>
+
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USButton.h"
@@ -32,10 +34,10 @@ std::string digest_da_imagem(const pelisk::USAlphaImage& imagem) {
 
 }  // namespace
 
-std::vector<std::string> ValoresDosCampos(const vb::Form& formulario) {
+std::vector<std::string> ValoresDosCampos(const vb::Form& formulario, const std::vector<std::string>& fora) {
     std::vector<std::string> v;
     for (const auto& c : formulario.controls().items()) {
-        if (!c->alive()) continue;
+        if (!c->alive() || std::find(fora.begin(), fora.end(), c->display_name()) != fora.end()) continue;
         const std::string nome = c->display_name() + "=";
         if (auto* t = dynamic_cast<const pelisk::USTextBoxBase*>(c.get())) {
             v.push_back(nome + t->Text());
@@ -61,12 +63,34 @@ std::vector<std::string> ValoresDosCampos(const vb::Form& formulario) {
 }
 
 void AlteracoesPendentes::lembrar(const vb::Form& formulario) {
-    salvos_ = ValoresDosCampos(formulario);
+    salvos_ = ValoresDosCampos(formulario, fora_);
     lembrado_ = true;
 }
 
 bool AlteracoesPendentes::alteradas(const vb::Form& formulario) const {
-    return lembrado_ && formulario.loaded() && ValoresDosCampos(formulario) != salvos_;
+    return lembrado_ && formulario.loaded() && ValoresDosCampos(formulario, fora_) != salvos_;
+}
+
+void TrazerParaFrente(vb::Form& formulario) {
+    if (!formulario.loaded() || !formulario.Visible()) return;
+    if (formulario.WindowState() == 1) formulario.WindowState(0);
+    win::BringWindowToTop(formulario.hWnd());
+    win::SetActiveWindow(formulario.hWnd());
+}
+
+bool AlteracoesPendentes::perguntar(vb::Form& formulario, const std::function<bool()>& salvar) {
+    com::Ref<vb::Form> manter(&formulario);
+    // The form the question is about is in sight under it (the main window's end, or its list,
+    // may reach a form minimised or behind another window).
+    TrazerParaFrente(formulario);
+    const int resposta = MsgBoxSimples(PerguntaSalvarAlteracoes, vb::vbYesNoCancel);
+    // A form gone meanwhile has nothing left to keep.
+    if (!formulario.loaded() || resposta == vb::vbNo) return true;
+    if (resposta == vb::vbYes && salvar() && formulario.loaded()) {
+        lembrar(formulario);
+        return true;
+    }
+    return false;
 }
 
 void AlteracoesPendentes::ao_fechar(vb::Form& formulario, int& Cancel, int UnloadMode,
@@ -74,21 +98,14 @@ void AlteracoesPendentes::ao_fechar(vb::Form& formulario, int& Cancel, int Unloa
     if (Cancel != 0 || !FinalizarSemPerguntar.empty()) return;
     if (UnloadMode == static_cast<int>(vb::UnloadMode::AppWindows) && win::session_ending()) return;
     if (!alteradas(formulario)) return;
-    com::Ref<vb::Form> manter(&formulario);
-    // The form the question is about is in sight under it (the main window's end may reach a
-    // form minimised or behind another window).
-    if (formulario.Visible()) {
-        if (formulario.WindowState() == 1) formulario.WindowState(0);
-        win::BringWindowToTop(formulario.hWnd());
-        win::SetActiveWindow(formulario.hWnd());
-    }
-    const int resposta = MsgBoxSimples(PerguntaSalvarAlteracoes, vb::vbYesNoCancel + vb::vbQuestion);
-    if (!formulario.loaded() || resposta == vb::vbNo) return;
-    if (resposta == vb::vbYes && salvar() && formulario.loaded()) {
-        lembrar(formulario);
-        return;
-    }
-    Cancel = 1;
+    if (!perguntar(formulario, salvar)) Cancel = 1;
+}
+
+bool AlteracoesPendentes::pode_mudar(vb::Form& formulario, std::int32_t atual, std::int32_t outro,
+                                     const std::function<bool()>& salvar) {
+    if (outro == 0 || !alteradas(formulario)) return true;
+    if (outro == atual) return false;
+    return perguntar(formulario, salvar) && formulario.loaded();
 }
 
 bool EscSaiDoFormulario(vb::Form& formulario, std::int16_t KeyCode, std::int16_t Shift) {

@@ -242,6 +242,7 @@ pelisk::USFlexGrid& CadastroLista::Grid() { return controle<pelisk::USFlexGrid>(
 
 void CadastroLista::Form_Load() {
     carregado_ = true;
+    alteracoes_.fora_do_registro(textos_.grid);
     ligar_botoes([this](int i) { USBtn_Click(i); });
     ligar_balao(caixa("txtNome"), [this] { txtNome_Change(); });
     conexoes_.emplace_back(Grid().DblClick.connect([this] { Grid_DblClick(); }));
@@ -357,12 +358,26 @@ void CadastroLista::LimparCampos(bool recarregar) {
 
 void CadastroLista::Grid_DblClick() {
     auto& g = Grid();
-    const std::int32_t linha = g.Row();
+    std::int32_t linha = g.Row();
     if (linha < 0 || g.ListCount() == 0) return;
+    const std::int32_t chave = g.RowData(linha);
+    // A name typed for a new record also searches the list (the row it finds is then opened):
+    // only a record held, whose name was being changed, is asked about.
+    const bool com_alteracoes = codigo_ != 0 && CamposAlterados();
+    if (com_alteracoes && !alteracoes_.pode_mudar(*this, codigo_, chave, [this] { return salvar(true); })) return;
+    if (com_alteracoes) {
+        // A name saved on the way is listed as it now stands; the row opened is found by its key.
+        CarregarGrid();
+        linha = -1;
+        for (std::int32_t i = 0; i < g.ListCount(); ++i)
+            if (g.RowData(i) == chave) linha = i;
+        if (linha < 0) return;
+        g.Row(linha);
+    }
     // The key first: with a record held, the name put into the box searches nothing, so the
     // grid stays on the row clicked (an earlier row whose name contains this one would
     // otherwise become current, and its key the one saved).
-    codigo_ = g.RowData(linha);
+    codigo_ = chave;
     auto lida = lidas_.find(codigo_);
     lida_ = lida != lidas_.end() ? lida->second : LinhaLida();
     caixa("txtNome").Text(g.CellText(linha, 0));
@@ -586,6 +601,12 @@ void CadastroRegistro::mostrar_vizinho() {
         CarregarTbl(NumeroCampo(menor->Fields(0)));
 }
 
+void CadastroRegistro::mudar_para(std::int32_t n) {
+    if (!alteracoes_.pode_mudar(*this, codigo_, n, [this] { return salvar(true); })) return;
+    exibindo_ = false;
+    CarregarTbl(n);
+}
+
 void CadastroRegistro::USBtn_Click(int Index) {
     passo("USBtn_Click(" + std::to_string(Index) + ")", [&] {
         FecharBalao();
@@ -596,22 +617,13 @@ void CadastroRegistro::USBtn_Click(int Index) {
         case 1: SalvarTbl(); break;
         case 2: {
             std::int32_t k = pesquisar();
-            if (k > 0) {
-                exibindo_ = false;
-                CarregarTbl(k);
-            }
+            if (k > 0) mudar_para(k);
             break;
         }
         case 3: excluir_botao(); break;
         case 4: Unload(); break;
-        case 5:
-            exibindo_ = false;
-            CarregarTbl(VoltarTbl(tabela_, chave_, codigo_, ""));
-            break;
-        case 6:
-            exibindo_ = false;
-            CarregarTbl(AvancarTbl(tabela_, chave_, codigo_, ""));
-            break;
+        case 5: mudar_para(VoltarTbl(tabela_, chave_, codigo_, "")); break;
+        case 6: mudar_para(AvancarTbl(tabela_, chave_, codigo_, "")); break;
         default: botao(Index); break;
         }
     });

@@ -207,6 +207,9 @@ protected:
     bool emails_validos();
     // Loads the neighbour of the deleted key, or clears the form when none is left.
     void mostrar_vizinho();
+    // The record of key `n` shown in place of the one the form holds (the previous or next, one
+    // found by Localizar), once the question about the changes typed, if any, lets it.
+    void mudar_para(std::int32_t n);
     std::string rotulo_carregar(std::int32_t n) const;
     // The Tag rule of the check boxes when the form is cleared.
     virtual void limpar_marcas();
