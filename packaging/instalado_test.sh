@@ -23,13 +23,19 @@ done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/fintaro_pacote.XXXXXX")"
 chmod 0755 "$work"
-user="fintaro-pkg-$$"
+# The user's name comes from the run's own folder: the shell's pid alone repeats in every PID
+# namespace, and a run beside another must not take (nor, cleaning up, end and remove) its user.
+user="fintaro-pkg-$(basename "$work" | sed 's/^fintaro_pacote\.//' | tr 'A-Z' 'a-z')"
+user_made=""
 xpid=""
 cleanup() {
   set +e
-  pkill -KILL -u "$user" 2>/dev/null
+  # Only the processes and the user this run made.
+  if [ -n "$user_made" ]; then
+    pkill -KILL -u "$user" 2>/dev/null
+    userdel "$user" 2>/dev/null
+  fi
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-  userdel "$user" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,7 +57,8 @@ instalar "$deb"
 "$root/usr/bin/fintaro" --help | grep -q "Uso:" || fail "--help"
 
 home="$work/casa"
-useradd -M -d "$home" -s /bin/sh "$user"
+useradd -M -d "$home" -s /bin/sh "$user" || fail "cannot add the user $user"
+user_made=1
 mkdir -m 0700 "$home"
 chown "$user:" "$home"
 uid="$(id -u "$user")"
