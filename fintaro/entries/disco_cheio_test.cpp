@@ -3,22 +3,16 @@
 // typed and the program goes on; once space is freed, the same form saves it. The server runs
 // in a child process on a small disk of its own (a tmpfs in a mount namespace of the child).
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "fintaro/entries/FLanSimples.h"
+#include "fintaro/entries/disco_cheio_testing.h"
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/registers/cadastro_alteracoes.h"
-#include "fintaro/startup/conexao.h"
-#include "fintaro/startup/esquema.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/textinput/USTextBox.h"
-#include "platform/data/connection.h"
-#include "platform/data/private_server_testing.h"
 #include "platform/user/user_testing.h"
 
 namespace fintaro::testing {
@@ -26,77 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Writes to `arquivo` until its disk has no byte left.
-void encher(const fs::path& arquivo) {
-    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const std::string bloco(1 << 16, 'x');
-    while (fd >= 0 && ::write(fd, bloco.data(), bloco.size()) > 0) {
-    }
-    const std::string um(1, 'x');
-    while (fd >= 0 && ::write(fd, um.data(), 1) > 0) {
-    }
-    if (fd >= 0) ::close(fd);
-}
-
-class DiscoCheio : public TelasTest {
-protected:
-    // The steps on the small disk at `base`: what failed, one a line.
-    std::string no_disco(const fs::path& base);
-};
+class DiscoCheio : public TelasTest {};
 
 TEST_F(DiscoCheio, UmLancamentoSalvoNoDiscoCheioDizPorQueNadaGravaEDepoisSeSalva) {
-    const std::string relato = NumDiscoProprio("size=160m", {}, [this](const fs::path& base) -> std::string {
-        try {
-            return no_disco(base);
-        } catch (const vb::Error& e) {
-            return "an error: " + e.description();
-        } catch (const std::exception& e) {
-            return std::string("an error: ") + e.what();
-        }
-    });
-    if (relato.rfind("SKIP", 0) == 0) GTEST_SKIP() << relato;
-    EXPECT_EQ(relato, "");
-}
-
-std::string DiscoCheio::no_disco(const fs::path& base) {
+    const std::string relato = ComServidorEmDiscoProprio([this](const fs::path& base) -> std::string {
         std::string falhas;
         auto falha = [&](const std::string& f) { falhas += f + "\n"; };
-        ::setenv("TMPDIR", base.c_str(), 1);
-        ado::testing::PrivateServer servidor("innodb_log_file_size=8M");
-        const std::string cs = servidor.fresh_database("fintaro_disco");
-        vb::Ref<ado::Connection> c(new ado::Connection());
-        c->CursorLocation = ado::adUseClient;
-        c->Open(cs);
-        ExecutarScript(*c, ScriptEstrutura());
-        ConexaoDb = c;
         sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_INATIVO, C_CONTA_PADRAO) VALUES (2, 'Caixa', 0, 1)");
         sql("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO, C_INATIVO) VALUES (2, 'Fornecedor Dois', 2, 0)");
         sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel')");
-
-        // The disk filled to the last byte, and the entries' rows up to what their files hold.
-        encher(base / "outro arquivo");
-        // Batches ever smaller, down to one row that no longer fits.
-        bool cheia = false;
-        for (int lote : {2000, 100, 10, 1}) {
-            for (int i = 0; i < 400; ++i) {
-                try {
-                    sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_HISTORICO, C_VALOR) SELECT 0, REPEAT('z', 255), 1 "
-                        "FROM seq_1_to_" + std::to_string(lote));
-                } catch (const vb::Error&) {
-                    cheia = lote == 1;
-                    break;
-                }
-            }
-        }
-        // Then rows shorter than the entry's, so that not even its row finds room in a page.
-        for (int i = 0; cheia && i < 5000; ++i) {
-            try {
-                sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_HISTORICO, C_VALOR) VALUES (0, '', 1)");
-            } catch (const vb::Error&) {
-                break;
-            }
-        }
-        if (!cheia) return "the disk never filled";
+        if (!EncherDisco(base)) return "the disk never filled";
         const std::int64_t cabecalhos = contar("tbl_financeiro"), linhas_antes = contar("tbl_financeiro_comp");
 
         FLancamento& f = FLanDespesasS::Obter();
@@ -131,9 +64,10 @@ std::string DiscoCheio::no_disco(const fs::path& base) {
             std::vector<std::vector<std::string>>{{"Conta de luz", "123.45"}})
             falha("the entry's row is not what was typed");
         respostas_.clear();
-        ConexaoDb = nullptr;
-        c->Close();
         return falhas;
+    });
+    if (relato.rfind("SKIP", 0) == 0) GTEST_SKIP() << relato;
+    EXPECT_EQ(relato, "");
 }
 
 }  // namespace
