@@ -33,7 +33,12 @@ done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/fintaro_pacote.XXXXXX")"
 chmod 0755 "$work"
-usuarios=("fintaro-pkg-a$$" "fintaro-pkg-b$$")
+# The users' names come from the run's own folder: the shell's pid alone repeats in every PID
+# namespace, and a run beside another must not take (nor, cleaning up, end and remove) its users.
+# The clean-up touches only the users this run added.
+sufixo="$(basename "$work" | sed 's/^fintaro_pacote\.//' | tr 'A-Z' 'a-z')"
+nomes=("fintaro-pkg-a$sufixo" "fintaro-pkg-b$sufixo")
+usuarios=()
 xpids=()
 cleanup() {
   set +e
@@ -97,10 +102,11 @@ comando="$(printf '%s' "$exec_line" | sed 's/ *%[fFuU]//g')"
 
 # Each user: a home of its own (the second's name has a blank) and an X server of its own.
 declare -A casa display pasta
-casa[${usuarios[0]}]="$work/casa-a"
-casa[${usuarios[1]}]="$work/casa de b"
-for u in "${usuarios[@]}"; do
-  useradd -M -d "${casa[$u]}" -s /bin/sh "$u"
+casa[${nomes[0]}]="$work/casa-a"
+casa[${nomes[1]}]="$work/casa de b"
+for u in "${nomes[@]}"; do
+  useradd -M -d "${casa[$u]}" -s /bin/sh "$u" || fail "cannot add the user $u"
+  usuarios+=("$u")
   mkdir -m 0700 "${casa[$u]}"
   chown "$u:" "${casa[$u]}"
   pasta[$u]="${casa[$u]}/.local/share/fintaro"
@@ -162,9 +168,9 @@ conteudo() { (cd "${pasta[$1]}" && find . -path ./Servidor/data -prune -o -print
 
 # A user whose home does not exist, started without HOME (a system account): the first start
 # says in a box why it cannot make the program folder, and ends without leaving anything.
-sem_casa="fintaro-pkg-c$$"
+sem_casa="fintaro-pkg-c$sufixo"
+useradd -M -d "$work/não existe" -s /bin/sh "$sem_casa" || fail "cannot add the user $sem_casa"
 usuarios+=("$sem_casa")
-useradd -M -d "$work/não existe" -s /bin/sh "$sem_casa"
 casa[$sem_casa]="$work/não existe"
 display[$sem_casa]="${display[$a]}"
 (st=0; SEM_HOME=1 como_em "$work" "$sem_casa" $comando > "$work/programa-$sem_casa.log" 2>&1 || st=$?

@@ -332,6 +332,13 @@ bool FLancamento::salvar(bool ao_fechar) {
                  vb::vbExclamation);
         return false;
     } catch (const vb::Error& e) {
+        // A full disk is no fault of the program: the person frees space and saves what is
+        // still typed in the form.
+        if (DiscoCheioNoServidor(e)) {
+            MsgBoxEx(PromptDeFalha(CausaFalhaServidor(e) + " Nenhuma alteração foi salva.", e.description()),
+                     vb::vbExclamation);
+            return false;
+        }
         TratarErro(perfil_.nome, "SalvarTbl", e.number(), e.description(), 0);
         return false;
     }

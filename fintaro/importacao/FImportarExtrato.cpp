@@ -605,7 +605,9 @@ void FImportarExtrato::salvar() {
         if (mapeamento_) importacao::guardar_mapeamento(*ConexaoDb, revisao_.conta, *mapeamento_);
         lote = importacao::salvar(*ConexaoDb, revisao_);
     } catch (const vb::Error& e) {
-        recusa = e.description();
+        // The cause in Portuguese first (a full disk, a lost link ...), the server's words below.
+        const std::string causa = CausaFalhaServidor(e);
+        recusa = causa.empty() ? e.description() : causa + "\r\n\r\n" + TextoTecnico(e.description(), false);
     }
     vb::Screen().MousePointer = vb::vbDefault;
     if (recusa) {

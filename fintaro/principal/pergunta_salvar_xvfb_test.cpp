@@ -370,10 +370,9 @@ TEST_F(PerguntaSalvarXvfbMaos, APerguntaFicaNaFrenteEAtendeAoTecladoDepoisDeOutr
     EXPECT_EQ(valores(), std::vector<std::string>{"1:900.00"});
 }
 
-// The session ends (SIGTERM) while the question is up: the box goes without an answer, which
-// keeps the form with its typing (its user never let it go), nothing is stored, and the program
-// goes on as a form kept by its user has it go on. The next SIGTERM, with no question up, ends
-// the program without a word, nothing stored.
+// The session ends (SIGTERM) while the question is up: the box goes without an answer, the
+// form is then let go as the session's end lets every form go, nothing stored, and the program
+// ends on that one signal, with no second box.
 TEST_F(PerguntaSalvarXvfbMaos, UmSigtermComAPerguntaNaTelaNaoDeixaNadaPelaMetade) {
     win::watch_session_end();
     struct Esquecer {
@@ -391,16 +390,6 @@ TEST_F(PerguntaSalvarXvfbMaos, UmSigtermComAPerguntaNaTelaNaoDeixaNadaPelaMetade
     win::GetClientRect(sair.hWnd(), &r);
     t::x_click(sair.hWnd(), (r.right - r.left) / 2, (r.bottom - r.top) / 2);
     ASSERT_TRUE(until([&] { return !caixas_.empty(); })) << "no question came up";
-    ASSERT_TRUE(until([&] { return pergunta_h_ && !win::IsWindow(pergunta_h_); })) << "the question stayed";
-    t::settle(500);
-    auto& valor = dynamic_cast<pelisk::USTextBoxEx&>(tela.controls().Item("txtValor"));
-    EXPECT_TRUE(tela.loaded());
-    EXPECT_EQ(valor.Text(), "1.234,56");
-    EXPECT_TRUE(fintaro::TPrincipal::Instancia());
-    EXPECT_EQ(valores(), std::vector<std::string>{"1:900.00"});
-    telas_->shot("sigterm_depois.png");
-
-    ::kill(::getpid(), SIGTERM);
     EXPECT_TRUE(until([&] { return !tela.loaded() && !fintaro::TPrincipal::Instancia(); })) << "the program did not end";
     t::settle(300);
     EXPECT_EQ(caixas_, std::vector<std::string>{fintaro::PerguntaSalvarAlteracoes});

@@ -120,6 +120,8 @@ std::string CausaFalhaServidor(const vb::Error& erro) {
     return CausaFalhaServidor(ado::native_error_of(erro), erro.description());
 }
 
+bool DiscoCheioNoServidor(const vb::Error& erro) { return disco_cheio(ado::native_error_of(erro), erro.description()); }
+
 std::string TextoTecnico(const std::string& texto, bool marcacao) {
     // What a box shows at most, and the longest run of characters without a blank that one
     // of its lines holds (a line of a box is about 470 pixels; its widest characters ~9).

@@ -47,6 +47,9 @@ std::string CausaFalhaServidor(int numero_do_servidor, const std::string& texto)
 inline constexpr const char* CausaConexaoPerdida =
     "A conexão com o servidor de dados foi perdida: o servidor parou ou a rede entre ele e este computador caiu.";
 std::string CausaFalhaServidor(const vb::Error& erro);
+// Whether the server refused for want of disk space (a table that cannot grow, a full disk):
+// nothing of the statement was kept, and the same work goes through once space is freed.
+bool DiscoCheioNoServidor(const vb::Error& erro);
 
 // A technical text (a driver's message, a statement) as a box shows it below the cause: a
 // run without blanks longer than a box's line is broken where the box may wrap it, the text

@@ -244,14 +244,35 @@ win::LRESULT Form::window_proc(win::UINT msg, win::WPARAM w, win::LPARAM l) {
     }
 }
 
+namespace {
+
+// The session ended while a form's own close was under way (its QueryUnload asking a question,
+// which the end answers with its safe answer): the forms go once that close is over.
+bool session_end_waits = false;
+
+// How many Unloads are under way (each may be asking the person something).
+int unloads_under_way = 0;
+
+void unload_for_session_end() {
+    std::vector<com::Ref<Form>> forms(forms_list().rbegin(), forms_list().rend());
+    for (auto& f : forms)
+        if (f->loaded() && !f->Unload(UnloadMode::AppWindows)) win::cancel_session_end();
+}
+
+}  // namespace
+
 void end_session() {
     static int done = 0;
     const int n = win::session_end_count();
     if (n == done) return;  // another form of this ending ran it already
     done = n;
-    std::vector<com::Ref<Form>> forms(forms_list().rbegin(), forms_list().rend());
-    for (auto& f : forms)
-        if (f->loaded() && !f->Unload(UnloadMode::AppWindows)) win::cancel_session_end();
+    // A form in the middle of its own Unload cannot be unloaded from inside it (it would refuse,
+    // and with it the form that owns it): the end waits for that Unload to return.
+    if (unloads_under_way > 0) {
+        session_end_waits = true;
+        return;
+    }
+    unload_for_session_end();
 }
 
 void Form::form_mouse(win::UINT msg, win::WPARAM w, win::LPARAM l) {
@@ -464,44 +485,71 @@ bool Form::Unload(UnloadMode mode) {
     if (!loaded()) return true;
     if (unloading_) return false;
     com::Ref<Form> keep(this);
+    // Counted until it returns, also when a handler throws.
+    struct UnderWay {
+        UnderWay() { ++unloads_under_way; }
+        ~UnderWay() { --unloads_under_way; }
+    };
+    auto under_way = std::make_unique<UnderWay>();
+    const bool ending_before = win::session_ending();
     unloading_ = true;
     int cancel = 0;
     if (user_mode_) Form_QueryUnload(cancel, static_cast<int>(mode));
-    if (cancel != 0 || !loaded()) {
-        unloading_ = false;
-        return !loaded();
+    // The session ended while the form asked (its box ended unanswered, and the safe answer kept
+    // the form): it is asked again as the session's end asks every form, and goes unless it
+    // refuses that too, which takes the end back.
+    if (cancel != 0 && loaded() && user_mode_ && mode != UnloadMode::AppWindows && !ending_before &&
+        win::session_ending()) {
+        cancel = 0;
+        Form_QueryUnload(cancel, static_cast<int>(UnloadMode::AppWindows));
+        if (cancel != 0) win::cancel_session_end();
     }
-    for (auto& f : std::vector<com::Ref<Form>>(forms_list())) {
-        if (f->owner_ != this || !f->loaded()) continue;
-        if (!f->Unload(UnloadMode::FormOwner)) {
+    // What follows a QueryUnload that let the form go.
+    auto rest = [&]() -> bool {
+        if (cancel != 0 || !loaded()) {
             unloading_ = false;
-            return false;
+            return !loaded();
         }
-        if (!loaded()) {
+        for (auto& f : std::vector<com::Ref<Form>>(forms_list())) {
+            if (f->owner_ != this || !f->loaded()) continue;
+            if (!f->Unload(UnloadMode::FormOwner)) {
+                unloading_ = false;
+                return false;
+            }
+            if (!loaded()) {
+                unloading_ = false;
+                return true;
+            }
+        }
+        cancel = 0;
+        if (user_mode_) Form_Unload(cancel);
+        if (cancel != 0 || !loaded()) {
             unloading_ = false;
-            return true;
+            return !loaded();
         }
+        if (win::IsWindowVisible(hwnd_)) notify_controls_shown(false);
+        destroy_controls();
+        surface_release();
+        win::HWND h = hwnd_;
+        hwnd_ = win::HWND{};
+        form_windows().erase(h.id);
+        win::DestroyWindow(h);
+        forget_window();
+        // A closed screen gives back what it held (a grid of many rows frees many small blocks
+        // the C library would otherwise keep), when that is much: every page given back is taken
+        // again with a page fault by the next screen that opens, which made a small form's load
+        // several times slower.
+        if (::mallinfo2().fordblks >= kTrimFreeBytes) ::malloc_trim(0);
+        return true;
+    };
+    const bool gone = rest();
+    under_way.reset();
+    // A session end that waited for this Unload unloads the forms now.
+    if (unloads_under_way == 0 && session_end_waits) {
+        session_end_waits = false;
+        if (win::session_ending()) unload_for_session_end();
     }
-    cancel = 0;
-    if (user_mode_) Form_Unload(cancel);
-    if (cancel != 0 || !loaded()) {
-        unloading_ = false;
-        return !loaded();
-    }
-    if (win::IsWindowVisible(hwnd_)) notify_controls_shown(false);
-    destroy_controls();
-    surface_release();
-    win::HWND h = hwnd_;
-    hwnd_ = win::HWND{};
-    form_windows().erase(h.id);
-    win::DestroyWindow(h);
-    forget_window();
-    // A closed screen gives back what it held (a grid of many rows frees many small blocks
-    // the C library would otherwise keep), when that is much: every page given back is taken
-    // again with a page fault by the next screen that opens, which made a small form's load
-    // several times slower.
-    if (::mallinfo2().fordblks >= kTrimFreeBytes) ::malloc_trim(0);
-    return true;
+    return gone;
 }
 
 void Form::forget_window() {
