@@ -13,6 +13,7 @@
 #include "fintaro/extrato/corpus_testing.h"
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/importacao/importacao.h"
+#include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/startup_testing.h"
 #include "platform/data/connection.h"
@@ -65,14 +66,9 @@ std::string centavos(std::int64_t c) {
     return b;
 }
 
-class ImportacaoCorpus : public testing::ProgramaTest {
+class ImportacaoCorpus : public fintaro::testing::ProgramaTest {
 protected:
-    std::string valor(const std::string& consulta) {
-        auto rs = ConexaoDb->Execute(consulta);
-        if (rs->EOF_()) return "(nada)";
-        vb::Variant v = rs->Fields(0).Value();
-        return v.is_null() ? "NULL" : v.to_string();
-    }
+    std::string valor(const std::string& consulta) { return testing::valor(*ConexaoDb, consulta); }
 };
 
 TEST_F(ImportacaoCorpus, EveryBanksYearImportsOnceToTheCentOnItsDayUnderAnyTimeZone) {
