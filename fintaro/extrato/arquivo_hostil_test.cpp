@@ -45,6 +45,7 @@ TEST(ArquivoHostil, AZeroByteRefusesTheFileNamingItsLine) {
         ASSERT_TRUE(r.erro) << c.arquivo;
         EXPECT_TRUE(r.extratos.empty());
         EXPECT_EQ(r.erro->linha, c.linha);
+        EXPECT_EQ(r.formato, c.arquivo == Ofx || c.arquivo.starts_with("OFX") ? "OFX" : "CSV");
         EXPECT_EQ(r.erro->motivo, "Linha " + std::to_string(c.linha) +
                                       ": caractere nulo (byte 0) no arquivo: não é o texto de um extrato");
     }
