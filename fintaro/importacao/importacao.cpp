@@ -317,7 +317,11 @@ Revisao revisar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& 
     for (const auto& l : e.lancamentos) {
         LinhaRevisao lr;
         lr.lancamento = l;
-        lr.texto_regra = ajustar(l.descricao, 255);
+        // The description as the entry will keep it (its column's width): so it is shown,
+        // matched by the rules and named in messages, and a crafted file's description of
+        // megabytes goes no further.
+        lr.lancamento.descricao = ajustar(l.descricao, 255);
+        lr.texto_regra = lr.lancamento.descricao;
         r.linhas.push_back(std::move(lr));
     }
     if (r.linhas.empty()) return r;

@@ -98,3 +98,30 @@ TEST_F(ImportacaoNoMundo, AStatementInAFolderOfBlanksAndAccentsChangedAfterItsRe
 
 }  // namespace
 }  // namespace fintaro::testing
+
+namespace fintaro::testing {
+namespace {
+
+// A crafted file of one description of megabytes (under the screen's size limit): reviewed,
+// shown and saved like any other, its description kept to the column's width.
+TEST_F(ImportacaoNoMundo, ADescriptionOfMegabytesIsReviewedAndSavedCutToItsColumn) {
+    arquivo_ = (pasta_ / "grande.ofx").string();
+    std::ofstream(arquivo_, std::ios::binary)
+        << ofx("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240510<TRNAMT>-1.00<FITID>G1<MEMO>" + std::string(20 << 20, 'x') +
+               "</STMTTRN>\r\n");
+    FImportarExtrato& f = FImportarExtrato::Obter();
+    f.Show();
+    f.USBtn_Click(0);
+    auto& grade = ctl<pelisk::USFlexGrid>(f, "GridExtrato");
+    ASSERT_EQ(grade.ListCount(), 1);
+    EXPECT_EQ(grade.CellText(0, 1), std::string(255, 'x'));
+    f.Refresh();
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma a importação de 1 linha do extrato para a conta Poupança?",
+                                                  "Extrato importado com sucesso."}));
+    EXPECT_EQ(linhas("SELECT CHAR_LENGTH(C_HISTORICO), CAST(C_VALOR AS CHAR) FROM tbl_financeiro_comp"),
+              (Linhas{{"255", "1.00"}}));
+}
+
+}  // namespace
+}  // namespace fintaro::testing
