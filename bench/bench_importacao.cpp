@@ -5,7 +5,8 @@
 // one batch in one transaction, aim 2 s. No peer does this: absolute aims. The statement is a
 // year of one checking account, 10,000 lines read by the statement reader from an OFX file,
 // a hundred of them paying open rows of the books; the save is undone after each run (not
-// timed), so every run saves into the same books.
+// timed, nor the server's clearing of what the undo deleted), so every run saves into the
+// same books.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -86,6 +87,12 @@ struct Base {
     }
 };
 
+// The rows an undo deleted are cleared from the indexes by the server in the background
+// afterwards; on one processor that work would land inside the next timed save, which a
+// person's save (not right after undoing ten thousand lines) does not meet. Waited for while
+// the clock is stopped.
+void esperar_limpeza(ado::Connection& c) { c.Execute("SET GLOBAL innodb_max_purge_lag_wait = 0"); }
+
 Base& base() {
     static Base b;
     return b;
@@ -119,6 +126,7 @@ void BM_SalvarExtrato10000LinhasEm500000Lancamentos(benchmark::State& state) {
         state.PauseTiming();
         if (lote <= 0) state.SkipWithError("nothing saved");
         else importacao::desfazer(*b.c, lote);
+        esperar_limpeza(*b.c);
         state.ResumeTiming();
     }
     cpu.contar(state);

@@ -292,6 +292,11 @@ CREATE TABLE IF NOT EXISTS tbl_importacao_mapeamentos (
 -- The table is made full (from the full sum) when it is made; the program makes it again from
 -- the full sum whenever the triggers were missing or not these, and after a restore or an
 -- update script.
+--
+-- A statement import adds thousands of paid rows in one transaction: with
+-- @fintaro_saldos_do_lote set, the two insert triggers leave the figures alone and the
+-- import adds its rows' sum to them itself, once, in the same transaction (and only after
+-- finding these triggers in place, so a program that made other ones counts as before).
 CREATE OR REPLACE VIEW SALDOCONTAS_PAGOS AS
 SELECT u.C_CODCTA AS C_CODCTA, SUM(u.C_VALOR) AS C_SALDO
 FROM (
@@ -308,6 +313,7 @@ FROM (
 GROUP BY u.C_CODCTA;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_parcela_inclusao AFTER INSERT ON tbl_financeiro_comp FOR EACH ROW
+IF @fintaro_saldos_do_lote IS NULL THEN
 INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)
 SELECT m.C_CODCTA, SUM(m.C_VALOR) FROM (
   SELECT f.C_CODCTA AS C_CODCTA, IF(f.C_TIPO = 0, NEW.C_VALOR, -NEW.C_VALOR) AS C_VALOR
@@ -319,6 +325,7 @@ SELECT m.C_CODCTA, SUM(m.C_VALOR) FROM (
 WHERE NEW.C_CONCLUIDO = 1
 GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_parcela_alteracao AFTER UPDATE ON tbl_financeiro_comp FOR EACH ROW
 INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)
@@ -355,6 +362,7 @@ GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_lancamento_inclusao AFTER INSERT ON tbl_financeiro FOR EACH ROW
+IF @fintaro_saldos_do_lote IS NULL THEN
 INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)
 SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
   SELECT NEW.C_CODCTA AS C_CODCTA, IF(NEW.C_TIPO = 0, 1, -1) AS C_SINAL FROM DUAL WHERE NEW.C_TIPO IN (0, 1, 2)
@@ -363,6 +371,7 @@ SELECT m.C_CODCTA, SUM(m.C_SINAL * d.C_VALOR) FROM (
 ) m JOIN tbl_financeiro_comp d ON d.C_CODFIN = NEW.C_CODFIN AND d.C_CONCLUIDO = 1
 GROUP BY m.C_CODCTA ORDER BY m.C_CODCTA
 ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO);
+END IF;
 
 CREATE TRIGGER IF NOT EXISTS trg_saldos_lancamento_alteracao AFTER UPDATE ON tbl_financeiro FOR EACH ROW
 INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO)

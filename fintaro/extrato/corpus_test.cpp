@@ -3,15 +3,12 @@
 // per account, and each account's lines summing to the balance its file gives.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "fintaro/extrato/corpus_testing.h"
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/extrato/leitura.h"
 #include "fintaro/extrato/listagem.h"
@@ -19,60 +16,20 @@
 namespace fintaro::extrato {
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path pasta() {
-    const char* fonte = std::getenv("PELISK_SOURCE_DIR");
-    return fs::path(fonte ? fonte : FINTARO_EXTRATO_FONTE) / "fintaro" / "extrato" / "testdata";
-}
-
-std::string conteudo(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-std::vector<fs::path> arquivos() {
-    std::vector<fs::path> v;
-    for (const auto& e : fs::directory_iterator(pasta())) {
-        const auto ext = e.path().extension();
-        if (ext == ".ofx" || ext == ".csv") v.push_back(e.path());
-    }
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
-class ZonaHoraria {
-public:
-    explicit ZonaHoraria(const char* tz) {
-        if (const char* antes = std::getenv("TZ")) antes_ = antes, tinha_ = true;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~ZonaHoraria() {
-        if (tinha_) ::setenv("TZ", antes_.c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::string antes_;
-    bool tinha_ = false;
-};
+using testing::arquivos_corpus;
+using testing::conteudo;
+using testing::mapeamento_de;
+using testing::pasta_corpus;
+using testing::ZonaHoraria;
 
 TEST(Corpus, EveryBanksYearReadsWholeUnderAnyTimeZone) {
-    const auto todos = arquivos();
-    ASSERT_GE(todos.size(), 15u) << pasta();
+    const auto todos = arquivos_corpus();
+    ASSERT_GE(todos.size(), 15u) << pasta_corpus();
     for (const char* tz : {"America/Sao_Paulo", "UTC", "Pacific/Kiritimati"}) {
         ZonaHoraria zona(tz);
-        for (const fs::path& p : todos) {
+        for (const std::filesystem::path& p : todos) {
             SCOPED_TRACE(p.filename().string() + " TZ=" + tz);
-            std::optional<Mapeamento> m;
-            if (fs::exists(p.string() + ".mapeamento")) {
-                std::string texto = conteudo(p.string() + ".mapeamento");
-                while (!texto.empty() && texto.back() == '\n') texto.pop_back();
-                m = Mapeamento::de_texto(texto);
-                ASSERT_TRUE(m);
-            }
+            const std::optional<Mapeamento> m = mapeamento_de(p);
             const Resultado r = ler(conteudo(p), m ? &*m : nullptr);
             ASSERT_FALSE(r.erro) << r.erro->motivo;
             EXPECT_EQ(listagem(r), conteudo(p.string() + ".esperado"));
@@ -98,12 +55,12 @@ TEST(Corpus, EveryBanksYearReadsWholeUnderAnyTimeZone) {
 // The Windows-1252 files hold their accents as single bytes; read, they are the same letters
 // as in the UTF-8 files.
 TEST(Corpus, AccentsOfWindows1252FilesAreRead) {
-    const Resultado bb = ler(conteudo(pasta() / "bb.ofx"));
+    const Resultado bb = ler(conteudo(pasta_corpus() / "bb.ofx"));
     ASSERT_FALSE(bb.erro);
     bool achou = false;
     for (const auto& l : bb.extratos[0].lancamentos) achou |= l.descricao == "Salário";
     EXPECT_TRUE(achou);
-    EXPECT_EQ(conteudo(pasta() / "bb.ofx").find("Sal\xC3\xA1rio"), std::string::npos);
+    EXPECT_EQ(conteudo(pasta_corpus() / "bb.ofx").find("Sal\xC3\xA1rio"), std::string::npos);
 }
 
 }  // namespace

@@ -29,7 +29,16 @@ Resultado ler(std::string_view bytes, const Mapeamento* mapeamento) {
         r.erro = erro(0, "O arquivo está vazio.");
         return r;
     }
-    r = parece_ofx(texto) ? ler_ofx(texto) : ler_csv(texto, mapeamento);
+    // A statement is text: a zero byte is a damaged or crafted file (or one saved as UTF-16),
+    // and would cut a description short wherever it is shown or stored.
+    const bool ofx = parece_ofx(texto);
+    if (const std::size_t nulo = texto.find('\0'); nulo != std::string_view::npos) {
+        Linhas linhas(texto);
+        r.formato = ofx ? "OFX" : "CSV";
+        r.erro = erro(linhas.em(nulo), "caractere nulo (byte 0) no arquivo: não é o texto de um extrato");
+        return r;
+    }
+    r = ofx ? ler_ofx(texto) : ler_csv(texto, mapeamento);
     if (!r.erro) numerar_chaves(r.extratos);
     return r;
 }

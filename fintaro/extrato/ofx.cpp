@@ -107,7 +107,7 @@ struct Leitor {
     std::optional<Erro> falha;
 
     bool em_extrato = false, em_trn = false, em_conta = false, em_destino = false, em_saldo = false,
-         em_favorecido = false;
+         em_favorecido = false, em_lista = false;
     Transacao trn;
     std::string_view saldo_valor, saldo_data, data_fim;
     std::size_t pos_saldo = 0;
@@ -159,7 +159,7 @@ struct Leitor {
     void fechar_extrato() {
         fechar_trn();
         if (!em_extrato) return;
-        em_extrato = em_conta = em_saldo = false;
+        em_extrato = em_conta = em_saldo = em_lista = false;
         if (!tem_saldo) return;
         const auto c = centavos(saldo_valor, 0, 0);
         if (!c) return falhar(pos_saldo, "saldo inválido " + entre_aspas(apara(saldo_valor)));
@@ -179,7 +179,10 @@ struct Leitor {
         if (fecha) {
             switch (m) {
             case Marca::Stmttrn: fechar_trn(); break;
-            case Marca::Banktranlist: fechar_trn(); break;
+            case Marca::Banktranlist:
+                fechar_trn();
+                em_lista = false;
+                break;
             case Marca::Stmtrs:
             case Marca::Ccstmtrs: fechar_extrato(); break;
             case Marca::Bankacctfrom:
@@ -220,6 +223,7 @@ struct Leitor {
         case Marca::Acctid:
             if (em_conta && !em_trn) extrato().conta = limpo(sem_referencias(valor));
             return;
+        case Marca::Banktranlist: em_lista = true; return;
         case Marca::Stmttrn:
             fechar_trn();
             em_trn = true;
@@ -227,6 +231,8 @@ struct Leitor {
             trn.pos = pos;
             return;
         case Marca::Ledgerbal:
+            fechar_trn();
+            em_lista = false;
             em_saldo = true;
             tem_saldo = true;
             pos_saldo = pos;
@@ -243,7 +249,16 @@ struct Leitor {
             return;
         default: break;
         }
+        const bool da_linha = m == Marca::Dtposted || m == Marca::Trnamt || m == Marca::Fitid || m == Marca::Name ||
+                              m == Marca::Memo || m == Marca::Payee;
+        // A line's tags among the lines but outside one, or twice in one: a <STMTTRN> is
+        // missing, and with it a line that would be silently lost or merged into another.
+        if (!em_trn && em_lista && da_linha)
+            return falhar(pos, "dados de lançamento fora de um <STMTTRN>: falta uma linha do arquivo");
         if (!em_trn || em_destino) return;
+        if ((m == Marca::Dtposted && trn.tem_data) || (m == Marca::Trnamt && trn.tem_valor) ||
+            (m == Marca::Fitid && trn.tem_fitid))
+            return falhar(pos, "dois lançamentos sem o <STMTTRN> que os separa: falta uma linha do arquivo");
         switch (m) {
         case Marca::Dtposted: trn.data = valor, trn.pos_data = pos, trn.tem_data = true; return;
         case Marca::Trnamt: trn.valor = valor, trn.pos_valor = pos, trn.tem_valor = true; return;

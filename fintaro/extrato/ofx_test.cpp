@@ -293,3 +293,47 @@ TEST(Ofx, MonthlyFilesAndAQuarterOverThemGiveTheSameKeys) {
 
 }  // namespace
 }  // namespace fintaro::extrato
+
+namespace fintaro::extrato {
+namespace {
+
+// Any one line taken out of a statement (as a file cut or edited by hand, or crafted): the file
+// is refused naming a line, or it still gives every line with its day and amount; never a line
+// fewer, nor two lines made one. With and without the closing tags of the lines.
+TEST(Ofx, ALineRemovedNeverLosesOrMergesAStatementLine) {
+    const std::string tres = trn("20260405", "-10.00", "A", "Tarifa") + trn("20260406", "250.50", "B", "Pix recebido") +
+                             trn("20260407", "-3.20", "C", "Padaria");
+    std::string sem_fechamento = tres;
+    for (std::size_t p; (p = sem_fechamento.find("</STMTTRN>\n")) != std::string::npos;) sem_fechamento.erase(p, 11);
+    for (const std::string& inteiro : {ofx(tres), ofx(sem_fechamento)}) {
+        const Resultado original = ler(inteiro);
+        ASSERT_FALSE(original.erro);
+        ASSERT_EQ(original.extratos[0].lancamentos.size(), 3u);
+        std::vector<std::string> linhas;
+        for (std::size_t ini = 0; ini < inteiro.size();) {
+            const std::size_t fim = inteiro.find('\n', ini);
+            linhas.push_back(inteiro.substr(ini, fim == std::string::npos ? std::string::npos : fim + 1 - ini));
+            ini = fim == std::string::npos ? inteiro.size() : fim + 1;
+        }
+        for (std::size_t i = 0; i < linhas.size(); ++i) {
+            std::string sem;
+            for (std::size_t j = 0; j < linhas.size(); ++j)
+                if (j != i) sem += linhas[j];
+            SCOPED_TRACE("without line " + std::to_string(i + 1) + ": " + linhas[i]);
+            const Resultado r = ler(sem);
+            if (r.erro) {
+                EXPECT_TRUE(r.extratos.empty());
+                continue;
+            }
+            ASSERT_EQ(r.extratos.size(), 1u);
+            ASSERT_EQ(r.extratos[0].lancamentos.size(), 3u);
+            for (std::size_t k = 0; k < 3; ++k) {
+                EXPECT_EQ(r.extratos[0].lancamentos[k].data.serial, original.extratos[0].lancamentos[k].data.serial);
+                EXPECT_EQ(r.extratos[0].lancamentos[k].valor.scaled, original.extratos[0].lancamentos[k].valor.scaled);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fintaro::extrato

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -316,7 +317,11 @@ Revisao revisar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& 
     for (const auto& l : e.lancamentos) {
         LinhaRevisao lr;
         lr.lancamento = l;
-        lr.texto_regra = ajustar(l.descricao, 255);
+        // The description as the entry will keep it (its column's width): so it is shown,
+        // matched by the rules and named in messages, and a crafted file's description of
+        // megabytes goes no further.
+        lr.lancamento.descricao = ajustar(l.descricao, 255);
+        lr.texto_regra = lr.lancamento.descricao;
         r.linhas.push_back(std::move(lr));
     }
     if (r.linhas.empty()) return r;
@@ -534,8 +539,65 @@ struct NovaLinha {
     Gravacao* g;
 };
 
+// While it lives, the kept balances' insert triggers leave the figures alone on this
+// connection (see tbl_saldos_contas in the structure script): the batch adds its own rows'
+// sum, once per block, instead of a trigger's statement for each of thousands of rows.
+class SaldosDoLote {
+public:
+    explicit SaldosDoLote(Sql& sql) : sql_(sql) {
+        sql_("SET @fintaro_saldos_do_lote = 1");
+        ligado_ = true;
+    }
+    ~SaldosDoLote() {
+        try {
+            desligar();
+        } catch (const vb::Error&) {
+            // A link lost takes the session, and the setting with it.
+        }
+    }
+    void desligar() {
+        if (!ligado_) return;
+        ligado_ = false;
+        sql_("SET @fintaro_saldos_do_lote = NULL");
+    }
+    // Whether the rows' trigger in place is the one that leaves them to the batch: another
+    // version's trigger counted them already. Asked once rows are in the table, so the
+    // trigger cannot be replaced before the commit (that waits for this transaction).
+    bool gatilho_deixa_ao_lote() {
+        if (!ligado_) return false;
+        const bool deixa =
+            i64(sql_("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+                     "TRIGGER_NAME = 'trg_saldos_parcela_inclusao' AND EVENT_OBJECT_TABLE = 'tbl_financeiro_comp' "
+                     "AND ACTION_STATEMENT LIKE '%@fintaro\\_saldos\\_do\\_lote IS NULL%'")
+                    ->Fields(0)
+                    .Value()) == 1;
+        if (!deixa) desligar();
+        return deixa;
+    }
+    // The paid rows of entries primeiro..ultimo (this batch's own, one block of keys) added to
+    // their accounts' figures as the full sum counts them.
+    void somar(std::int32_t primeiro, std::int32_t ultimo) {
+        sql_("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) SELECT m.C_CODCTA, SUM(m.C_VALOR) FROM ("
+             "SELECT f.C_CODCTA AS C_CODCTA, IF(f.C_TIPO = 0, d.C_VALOR, -d.C_VALOR) AS C_VALOR FROM tbl_financeiro f "
+             "JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN BETWEEN ? AND ? AND "
+             "d.C_CONCLUIDO = 1 AND f.C_TIPO IN (0, 1, 2) UNION ALL SELECT f.C_CODCTA_DEST, d.C_VALOR FROM "
+             "tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN BETWEEN ? AND ? "
+             "AND d.C_CONCLUIDO = 1 AND f.C_TIPO = 2 AND f.C_CODCTA_DEST IS NOT NULL) m GROUP BY m.C_CODCTA ORDER BY "
+             "m.C_CODCTA ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO)",
+             {primeiro, ultimo, primeiro, ultimo});
+    }
+
+private:
+    Sql& sql_;
+    bool ligado_ = false;
+};
+
 void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequencia) {
     const std::size_t bloco = em_sequencia ? Bloco : 1;
+    // Only where a block's entries get consecutive keys: the sum is taken over their range.
+    std::optional<SaldosDoLote> saldos;
+    if (em_sequencia && !novas.empty()) saldos.emplace(sql);
+    std::optional<bool> pelo_lote;
     for (std::size_t ini = 0; ini < novas.size(); ini += bloco) {
         const std::size_t n = std::min(bloco, novas.size() - ini);
         std::vector<vb::Variant> v;
@@ -562,7 +624,12 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
             novas[ini + j].g->parcela = primeira + static_cast<std::int32_t>(j);
             novas[ini + j].g->criado = true;
         }
+        if (saldos) {
+            if (!pelo_lote) pelo_lote = saldos->gatilho_deixa_ao_lote();
+            if (*pelo_lote) saldos->somar(primeiro, primeiro + static_cast<std::int32_t>(n) - 1);
+        }
     }
+    if (saldos) saldos->desligar();
 }
 
 // A row a line pays or pairs with, and its entry, read and locked until the commit.

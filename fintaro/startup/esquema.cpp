@@ -1,6 +1,7 @@
 #include "fintaro/startup/esquema.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "platform/base/error.h"
@@ -26,6 +27,13 @@ std::vector<std::string> DividirScript(std::string_view texto) {
         }
         atual.clear();
     };
+    // A ';' followed by END closes a statement inside a compound one (a trigger's
+    // "IF ... THEN ...; END IF"), not the script's statement: no statement starts with END.
+    auto antes_de_end = [&](std::size_t p) {
+        while (p < texto.size() && (texto[p] == ' ' || texto[p] == '\t' || texto[p] == '\r' || texto[p] == '\n')) ++p;
+        if (texto.size() - p < 3 || !vb::ascii_iequal(texto.substr(p, 3), "END")) return false;
+        return p + 3 == texto.size() || !(std::isalnum(static_cast<unsigned char>(texto[p + 3])) || texto[p + 3] == '_');
+    };
     for (std::size_t i = 0; i < texto.size(); ++i) {
         char c = texto[i];
         if (aspa) {
@@ -44,7 +52,7 @@ std::vector<std::string> DividirScript(std::string_view texto) {
             // A comment ends with its line, whichever line end the file was saved with.
             while (i < texto.size() && texto[i] != '\n' && texto[i] != '\r') ++i;
             atual += '\n';
-        } else if (c == ';') {
+        } else if (c == ';' && !antes_de_end(i + 1)) {
             fechar();
         } else {
             atual += c;

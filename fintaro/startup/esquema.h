@@ -16,8 +16,8 @@ namespace fintaro {
 // that has them.
 std::string_view ScriptEstrutura();
 
-// The statements of a script: split at ";" outside quotes and comments; comments and empty
-// statements dropped.
+// The statements of a script: split at ";" outside quotes and comments (but for one followed
+// by END, which ends a statement inside a compound one); comments and empty statements dropped.
 std::vector<std::string> DividirScript(std::string_view texto);
 
 // Runs every statement; the first failure raises. Without `gatilhos` the script's triggers

@@ -1,0 +1,35 @@
+#pragma once
+// Statement lines for the import's tests, built without a file, and a value read back.
+
+#include <cstdint>
+#include <string>
+
+#include "fintaro/extrato/extrato.h"
+#include "platform/base/currency.h"
+#include "platform/base/datetime.h"
+#include "platform/data/connection.h"
+#include "platform/data/recordset.h"
+
+namespace fintaro::importacao::testing {
+
+inline vb::Date data(int a, int m, int d) { return vb::Date{static_cast<double>(vb::days_from_civil(a, m, d))}; }
+
+// A statement line built directly (key as the readers make one without a FITID).
+inline extrato::Lancamento linha(vb::Date d, std::int64_t centavos, const std::string& descricao) {
+    extrato::Lancamento l;
+    l.data = d;
+    l.valor = vb::Currency::from_scaled(centavos * 100);
+    l.descricao = descricao;
+    l.chave = std::to_string(static_cast<long long>(d.serial)) + "|" + std::to_string(centavos) + "|" + descricao + "#1";
+    return l;
+}
+
+// The first field of the query's first row as text ("NULL", or "(nada)" without a row).
+inline std::string valor(ado::Connection& c, const std::string& consulta) {
+    auto rs = c.Execute(consulta);
+    if (rs->EOF_()) return "(nada)";
+    vb::Variant v = rs->Fields(0).Value();
+    return v.is_null() ? "NULL" : v.to_string();
+}
+
+}  // namespace fintaro::importacao::testing
