@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fintaro/registers/cadastro.h"
+#include "fintaro/registers/cadastros.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/dialogs/qj_tooltip.h"
@@ -75,6 +76,19 @@ protected:
     template <class C>
     static C& de(vb::Form& f, const char* nome, int indice = -1) {
         return dynamic_cast<C&>(f.controls().Item(nome, indice));
+    }
+    // The register shown (made when it was not) and its window.
+    static FCadContas& contas() {
+        FCadContas::Mostrar();
+        return *FCadContas::Instancia();
+    }
+    static FCadContatos& contatos() {
+        FCadContatos::Mostrar();
+        return *FCadContatos::Instancia();
+    }
+    static FCadUsuarios& usuarios() {
+        FCadUsuarios::Mostrar();
+        return *FCadUsuarios::Instancia();
     }
     static pelisk::USTextBoxEx& caixa(vb::Form& f, const char* nome) { return de<pelisk::USTextBoxEx>(f, nome); }
     static pelisk::USComboBox& combo(vb::Form& f, const char* nome) { return de<pelisk::USComboBox>(f, nome); }

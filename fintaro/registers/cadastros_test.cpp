@@ -20,18 +20,6 @@ using testing::CadastroTest;
 
 class Registros : public CadastroTest {
 protected:
-    FCadContas& contas() {
-        FCadContas::Mostrar();
-        return *FCadContas::Instancia();
-    }
-    FCadContatos& contatos() {
-        FCadContatos::Mostrar();
-        return *FCadContatos::Instancia();
-    }
-    FCadUsuarios& usuarios() {
-        FCadUsuarios::Mostrar();
-        return *FCadUsuarios::Instancia();
-    }
     void cada_janela(const std::function<void(vb::Form&)>& conferir);
     static pelisk::USCheckBox& marca(vb::Form& f, const char* n) { return de<pelisk::USCheckBox>(f, n); }
     void tipos_e_contas() {

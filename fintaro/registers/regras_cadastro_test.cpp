@@ -12,17 +12,7 @@ namespace {
 
 using testing::CadastroTest;
 
-class RegrasCadastro : public CadastroTest {
-protected:
-    FCadContas& contas() {
-        FCadContas::Mostrar();
-        return *FCadContas::Instancia();
-    }
-    FCadContatos& contatos() {
-        FCadContatos::Mostrar();
-        return *FCadContatos::Instancia();
-    }
-};
+class RegrasCadastro : public CadastroTest {};
 
 TEST_F(RegrasCadastro, AnAccountThatIsOnlyTheDestinationOfATransferIsNotDeleted) {
     sql("INSERT INTO tbl_contas (C_CODTCT, C_NOME) VALUES (1,'Origem'),(1,'Destino'),(1,'Livre')");
