@@ -76,18 +76,10 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
     EXPECT_EQ(valor.Amount().value, vb::Currency::from_scaled(12345600));
     EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtInicio").Text(), "21/12/2026");
     foto("recorrente_2_boleto_lido.png");
-    tecla("Tab");
-    EXPECT_EQ(com_teclado(f), "txtInicio");
-    tecla("Tab");
-    EXPECT_EQ(com_teclado(f), "txtPeriodo");
-    tecla("Tab");
-    EXPECT_EQ(com_teclado(f), "txtIntervalo");
-    tecla("Tab");
-    EXPECT_EQ(com_teclado(f), "txtDia");
-    tecla("Tab");
-    EXPECT_EQ(com_teclado(f), "txtAjuste");
-    tecla("Tab");
-    EXPECT_EQ(com_teclado(f), "txtFim");
+    for (const char* proximo : {"txtInicio", "txtPeriodo", "txtIntervalo", "txtDia", "txtAjuste", "txtFim"}) {
+        tecla("Tab");
+        EXPECT_EQ(com_teclado(f), proximo);
+    }
     tecla("Down");
     tecla("Down");
     EXPECT_EQ(ctl<pelisk::USComboBox>(f, "txtFim").ListIndex(), 2);
