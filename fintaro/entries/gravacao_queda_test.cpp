@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,9 @@ struct Queda {
     bool parcelado;   // two instalments saved by key, as the instalment form saves them
     int perguntas;
 };
+
+// A case by its name in failures.
+void PrintTo(const Queda& q, std::ostream* os) { *os << q.nome; }
 
 class QuedaNaGravacaoSalvaUmaVez : public QuedaNaGravacao, public ::testing::WithParamInterface<Queda> {};
 
