@@ -448,12 +448,6 @@ TEST_F(Atualizacoes, DiscardingGoesOnAndShowsTheVersions) {
 
 class ScriptAtualizacao : public fintaro::testing::ManutencaoTest {
 protected:
-    fs::path script(const std::string& texto) {
-        fs::create_directories(pasta_ / "Sql");
-        fs::path p = pasta_ / "Sql" / "update.sql";
-        std::ofstream(p, std::ios::binary) << texto;
-        return p;
-    }
     static std::string linhas(const std::string& sql) {
         auto rs = fintaro::ConexaoDb->Execute(sql);
         std::string out;

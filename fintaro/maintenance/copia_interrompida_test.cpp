@@ -26,6 +26,7 @@
 
 namespace fs = std::filesystem;
 using fintaro::ConexaoDb;
+using fintaro::testing::DespejarBase;
 
 namespace {
 
@@ -149,9 +150,8 @@ TEST_F(CopiaInterrompida, AKilledRestoresDumpInAStandInTemporaryFolderGoesAtTheN
     livros_grandes();
     fs::path ict;
     {
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
         const fs::path dump = pasta_ / "~01.02.03.04-5.zip";
-        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
+        ASSERT_TRUE(DespejarBase(dump));
         ict = pasta_ / "Backup (01.01.2020 10.00.00).ict";
         ASSERT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
         fs::remove(dump);

@@ -66,6 +66,7 @@
 
 namespace fs = std::filesystem;
 using fintaro::ConexaoDb;
+using fintaro::testing::DespejarBase;
 
 // A disk with no room left, for the tests that need one: while `disco_cheio` names a folder,
 // every write into a file below it fails with ENOSPC. The program's own writes (write) and
@@ -747,10 +748,7 @@ TEST_F(Restauracao, ArchivesThatCannotBeUnpackedChangeNothing) {
     preencher("Intacto");
     std::string antes = tudo();
     fs::path dump_bom = pasta_ / "bom.sql";
-    {
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-        ASSERT_TRUE(q->Backup(dump_bom.string(), *ConexaoDb));
-    }
+    ASSERT_TRUE(DespejarBase(dump_bom));
     std::string bom = vb::testing::read_file(dump_bom);
     std::ofstream(pasta_ / "texto.ict") << "não sou um zip";
     fs::path vazio = pasta_ / "vazio.ict";  // an archive without members
@@ -805,10 +803,7 @@ TEST_F(Restauracao, AMemberOfAnyBareNameRestores) {
     preencher("Do arquivo");
     const std::string do_arquivo = tudo();
     fs::path dump = pasta_ / "bom.sql";
-    {
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb));
-    }
+    ASSERT_TRUE(DespejarBase(dump));
     const std::string bom = vb::testing::read_file(dump);
     for (const std::string& nome : std::vector<std::string>{"protecao.ict", "protecao.sql", "copia.sql", std::string(250, 'a') + ".sql"}) {
         SCOPED_TRACE(nome.substr(0, 20));
@@ -881,13 +876,10 @@ TEST_F(Restauracao, AReplayThatFailsChangesNothingAndTheMessageSaysSo) {
     preencher("Original");
     std::string antes = tudo();
     fs::path dump = pasta_ / "quebrado.sql";
-    {
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-        ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Do arquivo'");
-        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb));
-        ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Original' WHERE C_CODCON=1");
-        ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Outro \\'aspas\\'' WHERE C_CODCON=2");
-    }
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Do arquivo'");
+    ASSERT_TRUE(DespejarBase(dump));
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Original' WHERE C_CODCON=1");
+    ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME='Outro \\'aspas\\'' WHERE C_CODCON=2");
     ASSERT_EQ(tudo(), antes);
     // A statement of the kinds a backup holds that the server refuses, after the tables were
     // dropped, made again and filled (its checksum made again).
@@ -919,10 +911,7 @@ TEST_F(Restauracao, RefusedFilesChangeNothing) {
     ConexaoDb->Execute("INSERT INTO tbl_categorias (C_DESCRICAO) VALUES ('Mercado')");
     const std::string antes = tudo() + linhas("SELECT * FROM tbl_categorias") + linhas("SELECT * FROM tbl_tipos_contas");
     fs::path dump = pasta_ / "bom.sql";
-    {
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb));
-    }
+    ASSERT_TRUE(DespejarBase(dump));
     const std::string bom = vb::testing::read_file(dump);
     fs::path segredo = pasta_ / "segredo.txt";
     std::ofstream(segredo) << "senha do banco\n";
@@ -988,9 +977,8 @@ TEST_F(Restauracao, CraftedFilesAreRefusedOrRestoredAsPlainData) {
     preencher("Intacto");
     ConexaoDb->Execute("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('Ana', 'ana', 'hash-secreto')");
     const auto despejo = [&] {
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
         const fs::path p = pasta_ / "completo.sql";
-        EXPECT_TRUE(q->Backup(p.string(), *ConexaoDb)) << q->ErrDescription();
+        EXPECT_TRUE(DespejarBase(p));
         std::string out;
         std::istringstream in(vb::testing::read_file(p));
         for (std::string l; std::getline(in, l);)
@@ -1000,10 +988,7 @@ TEST_F(Restauracao, CraftedFilesAreRefusedOrRestoredAsPlainData) {
     };
     const std::string antes = despejo();
     fs::path dump = pasta_ / "bom.sql";
-    {
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb));
-    }
+    ASSERT_TRUE(DespejarBase(dump));
     // The crafted files carry their checksum made again: the sum is no lock.
     const std::string bom = vb::testing::read_file(dump), antigo = bom;
     // `texto` with `novo` put before the first `onde`.
@@ -1210,10 +1195,7 @@ TEST_F(Restauracao, ALargeRestoreThatFailsOnAnOlderFullDataFolderGrowsItsSystemT
     preencher("Do arquivo");
     lancamentos_em_massa();
     const fs::path com_danos = pasta_ / "danificada.sql";
-    {
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-        ASSERT_TRUE(q->Backup(com_danos.string(), *ConexaoDb)) << q->ErrDescription();
-    }
+    ASSERT_TRUE(DespejarBase(com_danos));
     std::string texto = vb::testing::read_file(com_danos);
     const std::size_t ultima = texto.rfind("Parcela 6");
     ASSERT_NE(ultima, std::string::npos);
@@ -1294,9 +1276,8 @@ TEST_F(Restauracao, ABackupWithDoubleAmountsRestoresIntoExactCents) {
     ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 0, 1), (2, 1, 1), (3, 1, 1)");
     ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_VALOR, C_CONCLUIDO) VALUES (1, 100.3, 1), "
                        "(2, 50.1, 1), (3, 50.2, 1)");
-    vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
     const fs::path dump = pasta_ / "dupla.sql";
-    ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
+    ASSERT_TRUE(DespejarBase(dump));
     const std::string texto = vb::testing::read_file(dump);
     ASSERT_NE(texto.find("`C_VALOR` double"), std::string::npos);
     fs::path ict = ict_com("dupla", texto);
@@ -1330,9 +1311,8 @@ TEST_F(Restauracao, TheBalancesOfARestoreAreTheFullSumOfItsRowsAndKeptAfterwards
         "SELECT C_CODCTA, CAST(C_SALDO AS CHAR), CAST(C_TOTAL AS CHAR) FROM SALDOCONTAS ORDER BY C_CODCTA";
     const std::string do_arquivo = "1|450.05|550.05|\n2|30.00|30.00|\n3|-0.99|49.01|\n";
     ASSERT_EQ(linhas(saldos), do_arquivo);
-    vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
     const fs::path dump = pasta_ / "saldos.sql";
-    ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
+    ASSERT_TRUE(DespejarBase(dump));
     std::string texto = vb::testing::read_file(dump);
     // This version's file holds the kept figures; they are not taken from it.
     const std::string linha_do_banco = "('1', '450.05')";
@@ -2134,10 +2114,7 @@ TEST_F(Restauracao, OnlyWhatTheRestoreTookForAFirstVersionsFileIsSetRight) {
     ConexaoDb->Execute("SET SESSION sql_mode = ''");
     ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA) VALUES (1, 7, 1)");
     const fs::path dump = pasta_ / "tipo_sete.sql";
-    {
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
-    }
+    ASSERT_TRUE(DespejarBase(dump));
     const std::string atual = vb::testing::read_file(dump);
     ConexaoDb->Execute("DELETE FROM tbl_financeiro");
     ConexaoDb->Execute("UPDATE tbl_contatos SET C_NOME = 'Atual'");
@@ -2484,10 +2461,7 @@ TEST_F(Restauracao, ABackupWithoutATableItsVersionWroteOrWithAValueTheServerRefu
     ConexaoDb->Execute("INSERT INTO tbl_financeiro_comp (C_CODFIN_COMP, C_CODFIN, C_DATA, C_VALOR, C_CONCLUIDO) "
                        "VALUES (1, 1, '2024-02-29', 10, 1)");
     fs::path dump = pasta_ / "secoes.sql";
-    {
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
-    }
+    ASSERT_TRUE(DespejarBase(dump));
     const std::string bom = vb::testing::read_file(dump);
     const auto estado = [] {
         return tudo() + linhas("SELECT * FROM tbl_categorias") + linhas("SELECT C_LINHA1 FROM tbl_configuracoes_relatorios") +
@@ -2630,15 +2604,7 @@ TEST_F(Restauracao, NoFileOrAVanishedFileGivesABalloonAndNoAnswerChangesNothing)
     EXPECT_TRUE(fintaro::FRestaurarCopiaSeguranca::Instancia());
 }
 
-class Atualizacao : public Manutencao {
-protected:
-    fs::path script(const std::string& texto) {
-        fs::create_directories(pasta_ / "Sql");
-        fs::path p = pasta_ / "Sql" / "update.sql";
-        std::ofstream(p, std::ios::binary) << texto;
-        return p;
-    }
-};
+class Atualizacao : public Manutencao {};
 
 TEST_F(Atualizacao, AScriptOnTheRealSchemaRunsEveryStepAndIsDeleted) {
     abrir_base("fintaro_upd_ok");

@@ -23,7 +23,6 @@
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/frame/USLabel.h"
-#include "pelisk2012/foundation/qj_mysql.h"
 #include "pelisk2012/imagecontrols/USAnimatedImage.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/display/display.h"
@@ -124,9 +123,7 @@ TEST_F(JanelasManutencaoXvfb, UpdateWizardWindow) {
 // while it runs and stands at the end, when the screen shows the window's own frame.
 TEST_F(JanelasManutencaoXvfb, UpdateWindowRunsAtOnceItsAnimationTurnsAndTheScreenShowsItsFrame) {
     if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
-    fs::create_directories(pasta_ / "Sql");
-    const fs::path script = pasta_ / "Sql" / "update.sql";
-    std::ofstream(script, std::ios::binary) << "INSERT INTO tbl_bancos (C_NOME) VALUES ('Xvfb');\r\n";
+    const fs::path roteiro = script("INSERT INTO tbl_bancos (C_NOME) VALUES ('Xvfb');\r\n");
 
     std::vector<std::string> vistos;
     std::set<std::uint64_t> quadros_animacao;  // the animation's pictures seen while running
@@ -174,7 +171,7 @@ TEST_F(JanelasManutencaoXvfb, UpdateWindowRunsAtOnceItsAnimationTurnsAndTheScree
     EXPECT_FALSE(fintaro::InstanciaPadrao<fintaro::FAplicarAtualizacoes>::atual());
     ASSERT_FALSE(vistos.empty());
     EXPECT_EQ(vistos.back(), "Finalizado...");
-    EXPECT_FALSE(fs::exists(script));
+    EXPECT_FALSE(fs::exists(roteiro));
     EXPECT_TRUE(parada);
     EXPECT_EQ(diferentes, 0);
     EXPECT_GT(quadros_animacao.size(), 1u) << "the busy animation did not turn";
@@ -186,10 +183,7 @@ TEST_F(JanelasManutencaoXvfb, UpdateWindowRunsAtOnceItsAnimationTurnsAndTheScree
 TEST_F(JanelasManutencaoXvfb, TheRestoreWindowStaysOnTheScreenUnderItsClosingBox) {
     if (!t::use_sdl_display()) GTEST_SKIP() << "SDL cannot open the display";
     const fs::path dump = pasta_ / "fica.sql", ict = pasta_ / "fica.ict";
-    {
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-        ASSERT_TRUE(q->Backup(dump.string(), *fintaro::ConexaoDb)) << q->ErrDescription();
-    }
+    ASSERT_TRUE(fintaro::testing::DespejarBase(dump));
     ASSERT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
     vb::set_command_line("\"" + ict.string() + "\"");
     fintaro::FRestaurarCopiaSeguranca::Mostrar();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 #include "fintaro/maintenance/comum.h"
@@ -59,10 +60,22 @@ void ManutencaoTest::relogio(int ano, int mes, int dia, int hora, int minuto, in
     vb::set_clock_for_testing(&agora_);
 }
 
-std::filesystem::path ManutencaoTest::arquivo_de_backup(const std::string& nome) {
+std::filesystem::path ManutencaoTest::script(const std::string& texto) {
+    std::filesystem::create_directories(pasta_ / "Sql");
+    std::filesystem::path p = pasta_ / "Sql" / "update.sql";
+    std::ofstream(p, std::ios::binary) << texto;
+    return p;
+}
+
+::testing::AssertionResult DespejarBase(const std::filesystem::path& arquivo) {
     vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
+    if (q->Backup(arquivo.string(), *ConexaoDb)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the backup into " << arquivo << " failed: " << q->ErrDescription();
+}
+
+std::filesystem::path ManutencaoTest::arquivo_de_backup(const std::string& nome) {
     std::filesystem::path dump = pasta_ / (nome + ".sql");
-    EXPECT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
+    EXPECT_TRUE(DespejarBase(dump));
     std::filesystem::path ict = pasta_ / (nome + ".ict");
     EXPECT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
     std::filesystem::remove(dump);

@@ -17,6 +17,10 @@ struct CaixaMostrada {
     bool marcacao = false;
 };
 
+// The database ConexaoDb is on written to `arquivo` by the program's backup (not packed); a
+// failure says why.
+::testing::AssertionResult DespejarBase(const std::filesystem::path& arquivo);
+
 class ManutencaoTest : public ProgramaTest {
 protected:
     void SetUp() override;
@@ -29,6 +33,8 @@ protected:
     std::vector<CaixaMostrada> caixas_;
     int resposta_caixa_ = 0;
     vb::Date agora_{};
+    // The update script the program runs at its next start, holding `texto` as it is.
+    std::filesystem::path script(const std::string& texto);
     // A backup of the database ConexaoDb is on, packed as the program packs one: `nome`.ict in
     // the program folder.
     std::filesystem::path arquivo_de_backup(const std::string& nome);

@@ -12,8 +12,6 @@
 #include "fintaro/maintenance/restauracao_compartilhada.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/livros_compartilhados.h"
-#include "pelisk2012/foundation/qj_mysql.h"
-#include "platform/archive/zip_archive.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/vb/runtime.h"
@@ -37,12 +35,8 @@ protected:
         ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
         MarcarRestauracao(*ConexaoDb);
         marca = um(*ConexaoDb, "SELECT C_MARCA FROM tbl_restauracao");
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-        const fs::path dump = pasta_ / "livros.sql";
-        ict = pasta_ / "livros.ict";
-        ASSERT_TRUE(q->Backup(dump.string(), *ConexaoDb)) << q->ErrDescription();
-        ASSERT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
-        fs::remove(dump);
+        ict = arquivo_de_backup("livros");
+        ASSERT_TRUE(fs::exists(ict));
     }
     // The restore's window started on `ict`, as the program is, and its restore run.
     bool restaurar(const fs::path& ict) {
