@@ -15,6 +15,7 @@
 #include "fintaro/startup/formularios.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/pedido_extrato.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/servidor_local.h"
@@ -280,7 +281,10 @@ void TPrincipal::Form_Load() {
         ConferirLivros();
         if (hWnd())
             win::SetTimer(hWnd(), TimerDosLivros, IntervaloLivros,
-                          [this](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) { ConferirLivros(); });
+                          [this](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+                              ConferirLivros();
+                              atender_pedido_de_extrato();
+                          });
     });
 }
 
@@ -423,6 +427,7 @@ void TPrincipal::Form_Activate() {
         }
         if (primeira) abrir_extrato_da_linha_de_comando();
         if (!primeira) ConferirLivros();
+        atender_pedido_de_extrato();
     });
 }
 
@@ -1002,13 +1007,15 @@ void TPrincipal::aceitar_arquivos() {
 // A statement the program was started on (the desktop's "Abrir com" on an .ofx or .csv file):
 // once the person is in, the import opens with it, as for a file dropped on the window.
 void TPrincipal::abrir_extrato_da_linha_de_comando() {
-    std::string arquivo = vb::Trim(vb::Command());
-    if (arquivo.size() >= 2 && arquivo.front() == '"' && arquivo.back() == '"') arquivo = arquivo.substr(1, arquivo.size() - 2);
-    const std::string fim = vb::ascii_lower(arquivo.size() > 4 ? arquivo.substr(arquivo.size() - 4) : std::string());
-    if (fim != ".ofx" && fim != ".csv" && fim != ".ofc") return;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(arquivo, ec)) return;
-    ArquivosSoltos({arquivo});
+    if (std::string arquivo = ExtratoDoComando(vb::Command()); !arquivo.empty()) ArquivosSoltos({arquivo});
+}
+
+// A statement handed over by a later start of the program on the same program folder: taken
+// only while the window would take a drop (no box of its own in front of it), else left for the
+// next look.
+void TPrincipal::atender_pedido_de_extrato() {
+    if (!carregado_ || !hWnd() || !win::IsWindowEnabled(hWnd())) return;
+    if (std::optional<std::string> arquivo = TomarPedidoExtrato(vb::App().Path())) ArquivosSoltos({*arquivo});
 }
 
 void TPrincipal::ArquivosSoltos(const std::vector<std::string>& arquivos) {

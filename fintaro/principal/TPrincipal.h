@@ -110,6 +110,7 @@ private:
     void avisar_na_bandeja();
     void aceitar_arquivos();
     void abrir_extrato_da_linha_de_comando();
+    void atender_pedido_de_extrato();
     // Fits the window to a work area shorter than it and lays it out for its height.
     void caber_na_tela();
     static constexpr win::UINT_PTR TimerDoDia = 0x5A1;

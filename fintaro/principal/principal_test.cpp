@@ -3,6 +3,7 @@
 // the mark-paid road, the year chart's sums, the status line, popup menus, the tray and the
 // closing roads, and the about box.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 
 #include <systemd/sd-bus.h>
@@ -30,6 +31,7 @@
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/pedido_extrato.h"
 #include "fintaro/startup/startup_testing.h"
 #include "platform/system/paths.h"
 #include "pelisk2012/foundation/date_text.h"
@@ -558,6 +560,38 @@ TEST_F(PrincipalTest, AStatementTheProgramWasStartedOnOpensTheImportOnceThePerso
     p.Form_Activate();
     EXPECT_EQ(pedidos.size(), 1u) << "only at the first activation";
     vb::set_command_line("");
+}
+
+TEST_F(PrincipalTest, AStatementHandedByASecondStartOpensTheImportOnceAndAForeignRequestNothing) {
+    dados();
+    std::vector<std::string> pedidos;
+    telas().ImportarExtrato = [&](const std::vector<std::string>& a, vb::Form*) {
+        pedidos.insert(pedidos.end(), a.begin(), a.end());
+    };
+    TPrincipal& p = abrir();
+    ASSERT_TRUE(pedidos.empty());
+    const std::string ofx = (pasta_ / "Extrato de março.ofx").string();
+    std::ofstream(ofx) << "OFXHEADER:100\n";
+    const std::string pedido = ArquivoPedidoExtrato(pasta_.string());
+    // Another user's hand in the folder (a request others may write) is no request.
+    std::ofstream(pedido) << ofx;
+    ::chmod(pedido.c_str(), 0666);
+    p.Form_Activate();
+    EXPECT_TRUE(pedidos.empty());
+    // While a box of the window is up the request waits, as a drop would.
+    ASSERT_TRUE(PedirExtrato(pasta_.string(), ofx));
+    win::EnableWindow(p.hWnd(), win::FALSE);
+    p.Form_Activate();
+    EXPECT_TRUE(pedidos.empty());
+    win::EnableWindow(p.hWnd(), win::TRUE);
+    // The window's periodic look takes it: the import opens with the file, once.
+    t::headless_display().advance(3000);
+    t::pump();
+    EXPECT_EQ(pedidos, std::vector<std::string>{ofx});
+    t::headless_display().advance(3000);
+    t::pump();
+    p.Form_Activate();
+    EXPECT_EQ(pedidos.size(), 1u);
 }
 
 TEST_F(PrincipalTest, TheStartExtendsTheRecurringBillsBeforeTheListsShow) {

@@ -4,7 +4,8 @@
 // window over the box only once the box shows, as a first start still busy with its settings
 // maps its splash or login later; the box must stay what the screen shows, Enter must answer
 // it, and the second start must end. Each start is a fresh process of this test program (its
-// role in PELISK_INSTANCE_ROLE), with an X connection and a program lock of its own.
+// role in PELISK_INSTANCE_ROLE), with an X connection and a program lock of its own. Also: a
+// second start on a statement file hands the file to the first one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,11 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/pedido_extrato.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/dialogs/qj_msgbox.h"
 #include "pelisk2012/foundation/qj.h"
@@ -196,5 +199,80 @@ INSTANTIATE_TEST_SUITE_P(
             if (*c != ' ') n += *c;
         return n;
     });
+
+// The desktop's "Abrir com" on a statement while the program already runs for the same program
+// folder: the second start hands the file over and ends without a box; the running one, with its
+// window up, takes the file once.
+enum Entrega { HandedOver = 0, ABox = 4 };
+
+// "first": holds the program folder, maps its window and takes requests at the main window's
+// pace, each taken path a line of "taken", until told to end. "second <file>": the program's
+// Main started on the file.
+TEST(PedidoExtratoXvfbRole, Run) {
+    const std::string r = env("PELISK_INSTANCE_ROLE");
+    if (r.empty()) GTEST_SKIP() << "run by PedidoExtratoXvfb only";
+    const fs::path folder = env("FINTARO_HOME");
+    win::set_sound_hook([](const win::SoundRequest&) {});
+    if (r == "first") {
+        const char* argv[] = {"fintaro"};
+        vb::start_program(1, argv);
+        auto sdl = display::make_sdl();
+        if (!sdl) ::_exit(3);
+        display::replace(std::move(sdl));
+        auto form = com::make_ref<vb::Form>();
+        form->form_text("FPrincipal", window_text);
+        form->Show();
+        t::pump_until([&] { return t::x_window_facts(t::x_window_id(form->hWnd())).viewable; }, 30000);
+        win::SetTimer(form->hWnd(), 1, 3000, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+            if (auto arquivo = fintaro::TomarPedidoExtrato(folder.string()))
+                std::ofstream(folder / "taken", std::ios::app) << *arquivo << "\n";
+        });
+        touch(folder / "mapped");
+        t::pump_until([&] { return fs::exists(folder / "end"); }, 120000);
+        form->Unload();
+        ::_exit(0);
+    }
+    const std::string arquivo = r.substr(r.find(' ') + 1);
+    const char* argv[] = {"fintaro", arquivo.c_str()};
+    vb::start_program(2, argv);
+    if (!vb::App().PrevInstance) ::_exit(NotSecond);
+    auto sdl = display::make_sdl();
+    if (!sdl) ::_exit(3);
+    display::replace(std::move(sdl));
+    pelisk::register_message_boxes();
+    Entrega finding = HandedOver;
+    vb::set_msgbox_hook([&](const vb::MsgBoxRequest&) {
+        finding = ABox;
+        return vb::vbOK;
+    });
+    fintaro::Main();
+    ::_exit(finding);
+}
+
+TEST(PedidoExtratoXvfb, ASecondStartOnAStatementHandsItToTheRunningOneWhichTakesItOnce) {
+    if (!t::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
+    const fs::path folder = vb::testing::program_folder("pedido-extrato-xvfb-");
+    // The statement lies elsewhere, its name with a blank and an accent, as the desktop passes it.
+    const fs::path ofx = folder / "Downloads" / "Extrato de março.ofx";
+    fs::create_directories(ofx.parent_path());
+    std::ofstream(ofx) << "OFXHEADER:100\n";
+
+    const pid_t first = vb::testing::start_in_role("PedidoExtratoXvfbRole.*", "first", folder);
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(file_there(folder / "mapped", 60s)) << "the first start never mapped its window";
+    const pid_t second = vb::testing::start_in_role("PedidoExtratoXvfbRole.*", "second " + ofx.string(), folder);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(ended(second, 60s), HandedOver) << "4: a box, 7: not a second start, -1: did not end";
+    const bool taken = file_there(folder / "taken", 20s);
+    // One more look of the running one: the request is not taken twice.
+    std::this_thread::sleep_for(4s);
+    touch(folder / "end");
+    EXPECT_EQ(ended(first, 60s), 0);
+    ASSERT_TRUE(taken) << "the running one never took the file";
+    std::stringstream lido;
+    lido << std::ifstream(folder / "taken").rdbuf();
+    EXPECT_EQ(lido.str(), ofx.string() + "\n");
+    fs::remove_all(folder);
+}
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "fintaro/startup/manutencao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
+#include "fintaro/startup/pedido_extrato.h"
 #include "fintaro/startup/servidor_local.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/buttons/USOptionButton.h"
@@ -222,6 +223,19 @@ void Main() {
             // One instance per program folder: a second one would start the database server
             // again and work on the same data beside the first, whose windows may be hidden.
             if (vb::App().PrevInstance) {
+                // Started on a statement (the desktop's "Abrir com"): the running one is handed
+                // the file and opens the import with it; when it cannot be, the person is told
+                // how to import it there.
+                if (std::string extrato = ExtratoDoComando(vb::Command()); !extrato.empty()) {
+                    if (!PedirExtrato(vb::App().Path(), extrato)) {
+                        MsgBoxEx("<b>Atenção</b>: O " + std::string(NomeProduto) +
+                                     " já está em execução e não foi possível entregar a ele o arquivo <b>" + extrato +
+                                     "</b>. Arraste o arquivo para a janela principal do " + std::string(NomeProduto) +
+                                     " para importá-lo.",
+                                 vb::vbExclamation);
+                        return;
+                    }
+                }
                 // Started again to get back to it: its window comes to the front; only when none
                 // of it is found is the user told that it runs. Started twice at once, the
                 // other one has no window yet: a box shown now would go under the window it
