@@ -32,8 +32,8 @@ protected:
         TelasTest::SetUp();
         servicos().InicializarFuncoes = [] {};
         servicos().ListarContas = [] {};
-        vb::Date hoje = vb::DateSerial(2024, 5, 20);
-        vb::set_clock_for_testing(&hoje);
+        hoje_ = vb::DateSerial(2024, 5, 20);
+        vb::set_clock_for_testing(&hoje_);
     }
     void TearDown() override {
         vb::set_clock_for_testing(nullptr);
@@ -45,6 +45,9 @@ protected:
         for (const std::string& a : avisos()) n += a == PerguntaSalvarAlteracoes;
         return n;
     }
+
+private:
+    vb::Date hoje_;  // the frozen clock reads it through the whole test
 };
 
 struct Formulario {

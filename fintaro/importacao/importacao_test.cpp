@@ -16,6 +16,7 @@
 
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/importacao/importacao.h"
+#include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
@@ -63,19 +64,10 @@ extrato::Extrato ler(const std::string& texto) {
     return r.extratos.empty() ? extrato::Extrato{} : r.extratos.front();
 }
 
-vb::Date data(int a, int m, int d) { return vb::Date{static_cast<double>(vb::days_from_civil(a, m, d))}; }
+using importacao::testing::data;
+using importacao::testing::linha;
 
-// A statement line built directly (key as the readers make one without a FITID).
-extrato::Lancamento linha(vb::Date d, std::int64_t centavos, const std::string& descricao) {
-    extrato::Lancamento l;
-    l.data = d;
-    l.valor = vb::Currency::from_scaled(centavos * 100);
-    l.descricao = descricao;
-    l.chave = std::to_string(static_cast<long long>(d.serial)) + "|" + std::to_string(centavos) + "|" + descricao + "#1";
-    return l;
-}
-
-class Importacao : public testing::ManutencaoTest {
+class Importacao : public fintaro::testing::ManutencaoTest {
 protected:
     void SetUp() override {
         ManutencaoTest::SetUp();
