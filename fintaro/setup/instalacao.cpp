@@ -316,7 +316,11 @@ std::string ContaRemota(const std::string& pasta, const std::string& hosts) {
     sql += "END //\n"
            "DELIMITER ;\n";
     sql += "USE " + nome(base) + ";\n\n";
-    sql += std::string(ScriptEstrutura());
+    // The triggers' bodies hold ";" of their own: the client is told where each statement
+    // of the structure ends.
+    sql += "DELIMITER //\n";
+    for (const std::string& instrucao : DividirScript(ScriptEstrutura())) sql += instrucao + "\n//\n";
+    sql += "DELIMITER ;\n";
     return sql;
 }
 

@@ -612,7 +612,8 @@ TEST_F(Instalacao, TheStatementsPrintedPrepareTheAccountOnAnotherHostsServer) {
     if (::access("/usr/bin/mariadb", X_OK) != 0) GTEST_SKIP() << "no mariadb client";
     ado::testing::PrivateServer outro;
     const std::string sql = fintaro::ContaRemota(pasta_.string(), "%");
-    ASSERT_EQ(preparar(outro, sql), 0) << sql.substr(0, 600);
+    std::string dito;
+    ASSERT_EQ(preparar(outro, sql, &dito), 0) << dito;
     ASSERT_EQ(preparar(outro, sql), 0) << "a second run";
 
     const std::string senha = senha_de(pasta_);
