@@ -51,6 +51,15 @@ export DISPLAY=":$(cat "$work/display")"
 # The rows of the books, through the server's socket (root enters there by its system account).
 sql() { mariadb --socket="$work/pasta/Servidor/mariadbd.sock" -uroot -N -B fintaro -e "$1"; }
 
+# The centre of a control of the simple expense form, in pixels of the form (15 twips to a
+# pixel), read from its form file: the clicks follow the form where its layout changes.
+formulario_simples="$(dirname "${BASH_SOURCE[0]}")/forms/FLanDespesasS.form"
+centro() {
+    awk -v n="$1" '$1 == "Begin" && $3 == n { f = 1 }
+        f && $1 == "Left" { l = $3 } f && $1 == "Top" { t = $3 } f && $1 == "Width" { w = $3 }
+        f && $1 == "Height" { print int((l + w / 2) / 15), int((t + $3 / 2) / 15); exit }' "$formulario_simples"
+}
+
 # Waits up to $2 seconds for a visible window named (exactly) $1; its id on standard output.
 janela() {
     local limite=$(( $(date +%s) + $2 )) w
@@ -105,11 +114,13 @@ for sinal in TERM INT HUP; do
     # Histórico, then Sair: the question.
     eval "$(xdotool getwindowgeometry --shell "$formulario" | grep -E '^(X|Y)=')"
     fx=$X fy=$Y
-    xdotool mousemove $(( fx + 372 )) $(( fy + 208 )) click 1
+    read -r hx hy < <(centro txtHistorico)
+    xdotool mousemove $(( fx + hx )) $(( fy + hy )) click 1
     sleep 0.3
     xdotool type --delay 50 'Aluguel de sinal'
     sleep 0.3
-    xdotool mousemove $(( fx + 442 )) $(( fy + 453 )) click 1
+    read -r sx sy < <(centro 'USBtn(4)')
+    xdotool mousemove $(( fx + sx )) $(( fy + sy )) click 1
     janela 'Fintaro' 30 >/dev/null || fail "SIG$sinal: the question did not show ($(janelas | tr '\n' '|'))"
     sleep 0.5
     kill -"$sinal" "$fpid"
