@@ -125,11 +125,24 @@ void FLanRecorrente::Form_Load() {
     periodo_mudou();
     fim_mudou();
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->CenterOnScreenEx();
+    alteracoes_.lembrar(*this);
 }
 
 void FLanRecorrente::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    (void)Shift;
+    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
+        KeyCode = 0;
+        USBtn_Click(1);
+        return;
+    }
     EnterComoTab(*this, KeyCode);
+}
+
+void FLanRecorrente::Form_QueryUnload(int& Cancel, int UnloadMode) {
+    alteracoes_.ao_fechar(*this, Cancel, UnloadMode, [this] { return salvar_ao_fechar(); });
+}
+
+bool FLanRecorrente::salvar_ao_fechar() {
+    return SalvarAoFechar(*this, fechando_, salvo_, [this] { SalvarTbl(); });
 }
 
 void FLanRecorrente::Form_Unload(int& Cancel) {
@@ -223,7 +236,7 @@ void FLanRecorrente::SalvarTbl() {
     FecharBalao();
     std::optional<Recorrencia> r = montar();
     if (!r) return;
-    if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+    if (!fechando_ && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
     try {
         ultima_ = recorrencias::CriarRecorrencia(*r, hoje());
     } catch (const vb::Error& e) {
@@ -235,6 +248,10 @@ void FLanRecorrente::SalvarTbl() {
         return;
     }
     alterado_ = true;
+    salvo_ = true;
+    alteracoes_.lembrar(*this);
+    // Saved on the way out: the form is already closing.
+    if (fechando_) return;
     const std::string palavra = tipo_ == 1 ? "despesa" : "receita";
     if (MsgBoxSimples("Alterações efetuadas com sucesso. Você deseja cadastrar uma nova " + palavra + " recorrente?",
                       vb::vbYesNo + vb::vbQuestion) == vb::vbYes)
@@ -252,6 +269,7 @@ void FLanRecorrente::LimparCampos() {
     for (pelisk::USComboBox* c : {txtPeriodo, txtDia, txtAjuste, txtFim}) c->ListIndex(0);
     periodo_mudou();
     fim_mudou();
+    alteracoes_.lembrar(*this);
     DefinirFoco(*txtConta);
 }
 

@@ -12,6 +12,7 @@
 
 #include "fintaro/entries/linha_digitavel.h"
 #include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/registers/cadastro_alteracoes.h"
 #include "platform/com/event.h"
 #include "platform/vb/form.h"
 
@@ -32,7 +33,10 @@ public:
 
     void Form_Load() override;
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
+    // Whether a field differs from the form as it was cleared or saved last.
+    bool CamposAlterados() const { return alteracoes_.alteradas(*this); }
 
     void USBtn_Click(int Index);
     void SalvarTbl();
@@ -47,8 +51,13 @@ private:
     std::optional<recorrencias::Recorrencia> montar();
     void periodo_mudou();
     void fim_mudou();
+    // Sim to the unsaved question: the series saved without the form's own questions.
+    bool salvar_ao_fechar();
 
     std::int32_t tipo_;
+    AlteracoesPendentes alteracoes_;
+    bool fechando_ = false;
+    bool salvo_ = false;
     bool carregado_ = false;
     bool alterado_ = false;
     std::int32_t ultima_ = 0;

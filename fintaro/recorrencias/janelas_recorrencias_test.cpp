@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/recorrencias/FCadFeriados.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
@@ -10,13 +12,17 @@
 #include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/entries/FLanSimples.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/registers/cadastro_alteracoes.h"
 #include "fintaro/startup/mensagens.h"
+#include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/currency_text.h"
 #include "platform/base/datetime.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
 
 namespace fintaro::testing {
 namespace {
@@ -42,6 +48,8 @@ protected:
     }
     void TearDown() override {
         TratarOcorrencia = nullptr;
+        // What a test left typed goes with its form.
+        respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
         for (vb::Form* f : {static_cast<vb::Form*>(FLanDespesasS::Instancia()), static_cast<vb::Form*>(FLanDespesasR::Instancia()), static_cast<vb::Form*>(FLanReceitasR::Instancia()),
                             static_cast<vb::Form*>(FCadFeriados::Instancia())})
             if (f && f->loaded()) f->Unload();
@@ -137,6 +145,76 @@ TEST_F(JanelasRecorrencias, SavingMakesTheSeriesAndItsOccurrencesOnBusinessDays)
               (Linhas{{"2026-12-21", "Aluguel da sala", "1234.56", "0"},
                       {"2027-01-21", "Aluguel da sala", "1234.56", "0"},
                       {"2027-02-22", "Aluguel da sala", "1234.56", "0"}}));
+}
+
+// The recurring form left with typing asks "Deseja salvar as alterações?" on every road out, as
+// the other entry forms do: Sim saves the series (without the form's own questions), Não lets
+// the typing go, Cancelar keeps the form with it; untouched, it closes without a word.
+TEST_F(JanelasRecorrencias, TypingNotSavedIsAskedAboutOnEveryRoadOut) {
+    namespace t = win::testing;
+    const auto primeiro_campo = [](vb::Form& f) -> vb::Control& {
+        for (vb::Control* c : f.tab_order())
+            if (c->TabIndex() == 0) return *c;
+        return f.controls().Item("txtConta");
+    };
+    const struct {
+        const char* nome;
+        std::function<void(FLanRecorrente&)> fechar;
+    } caminhos[] = {
+        {"Sair", [](FLanRecorrente& f) { f.USBtn_Click(1); }},
+        {"close box", [](FLanRecorrente& f) {
+             win::SendMessage(f.hWnd(), win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+             t::headless_display().advance(20);
+             t::pump();
+         }},
+        {"Esc", [&](FLanRecorrente& f) {
+             win::SetFocus(primeiro_campo(f).hWnd());
+             t::key_down(win::VK_ESCAPE);
+             t::key_up(win::VK_ESCAPE);
+             t::pump();
+         }},
+        {"fim do programa", [](FLanRecorrente&) { FecharFormularios(nullptr, false); }},
+    };
+    std::int64_t series = 0;
+    for (const auto& caminho : caminhos) {
+        SCOPED_TRACE(caminho.nome);
+        {
+            FLanRecorrente& f = despesa();
+            t::pump();
+            ASSERT_FALSE(f.CamposAlterados());
+            caminho.fechar(f);
+            EXPECT_FALSE(f.loaded()) << "an untouched form goes at once";
+            EXPECT_TRUE(avisos().empty());
+        }
+        for (int resposta : {vb::vbCancel, vb::vbNo, vb::vbYes}) {
+            SCOPED_TRACE(resposta);
+            FLanRecorrente& f = despesa();
+            t::pump();
+            combo(f, "txtContato").ListIndex(1);
+            combo(f, "txtCategoria").ListIndex(0);
+            caixa(f, "txtHistorico").Text("Aluguel da sala");
+            caixa(f, "txtLinhaDigitavel").Text(Bancario);
+            combo(f, "txtFim").ListIndex(2);
+            caixa(f, "txtQuantidade").Text("3");
+            ASSERT_TRUE(f.CamposAlterados());
+            respostas_[PerguntaSalvarAlteracoes] = resposta;
+            caminho.fechar(f);
+            EXPECT_EQ(avisos(), std::vector<std::string>{PerguntaSalvarAlteracoes});
+            if (resposta == vb::vbCancel) {
+                ASSERT_TRUE(f.loaded());
+                EXPECT_EQ(caixa(f, "txtHistorico").Text(), "Aluguel da sala");
+                EXPECT_EQ(contar("tbl_recorrencias"), series);
+                respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
+                f.Unload();
+                avisos();
+                continue;
+            }
+            EXPECT_FALSE(f.loaded());
+            if (resposta == vb::vbYes) ++series;
+            EXPECT_EQ(contar("tbl_recorrencias"), series);
+        }
+    }
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro"), (Linhas{{std::to_string(3 * series)}}));
 }
 
 TEST_F(JanelasRecorrencias, EachFieldThatMakesNoSeriesIsRefusedOnItsBox) {

@@ -122,4 +122,16 @@ bool EscSaiDoFormulario(vb::Form& formulario, std::int16_t KeyCode, std::int16_t
     return ativo->TabIndex() == 0;
 }
 
+bool SalvarAoFechar(vb::Form& formulario, bool& fechando, bool& salvo, const std::function<void()>& salvar) {
+    com::Ref<vb::Form> manter(&formulario);
+    struct Fechando {
+        bool& f;
+        ~Fechando() { f = false; }
+    } fim{fechando};
+    fechando = true;
+    salvo = false;
+    salvar();
+    return formulario.loaded() && salvo;
+}
+
 }  // namespace fintaro

@@ -61,6 +61,11 @@ private:
     bool lembrado_ = false;
 };
 
+// For Sim on the way out of a form whose own save asks its questions and closes it: `salvar`
+// runs with `fechando` set (the save then leaves its questions and its Unload out) and sets
+// `salvo` when it saved; true when it did and the form is still there.
+bool SalvarAoFechar(vb::Form& formulario, bool& fechando, bool& salvo, const std::function<void()>& salvar);
+
 // The form put in sight and given the keyboard (restored when minimised) where it is shown.
 void TrazerParaFrente(vb::Form& formulario);
 

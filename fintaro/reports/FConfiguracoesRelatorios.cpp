@@ -184,12 +184,7 @@ void FConfiguracoesRelatorios::Form_QueryUnload(int& Cancel, int UnloadMode) {
 }
 
 bool FConfiguracoesRelatorios::salvar_ao_fechar() {
-    com::Ref<vb::Form> manter(this);
-    fechando_ = true;
-    salvo_ = false;
-    SalvarTbl();
-    fechando_ = false;
-    return loaded() && salvo_;
+    return SalvarAoFechar(*this, fechando_, salvo_, [this] { SalvarTbl(); });
 }
 
 void FConfiguracoesRelatorios::Form_Unload(int& Cancel) {
