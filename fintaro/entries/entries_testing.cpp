@@ -12,6 +12,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "pelisk2012/dialogs/frmMsg.h"
+#include "pelisk2012/frame/USLabel.h"
 #include "platform/base/convert.h"
 #include "platform/data/connection.h"
 #include "platform/user/user.h"
@@ -171,6 +172,24 @@ std::string LancamentosXvfbTest::com_teclado(vb::Form& f) {
     for (auto& c : f.controls().items())
         if (c->hWnd() && foco && (c->hWnd() == foco || win::IsChild(c->hWnd(), foco))) return c->display_name();
     return "";
+}
+
+void LancamentosXvfbTest::religar_em(const std::string& cs) {
+    ReconectarDb = [this, cs] {
+        ++religacoes_;
+        vb::Ref<ado::Connection> c(new ado::Connection());
+        c->CursorLocation = ado::adUseClient;
+        c->Open(cs);
+        ConexaoDb = c;
+        return true;
+    };
+}
+
+void LancamentosXvfbTest::caixas_na_tela() {
+    vb::set_msgbox_hook({});
+    pelisk::frmMsg::set_shown_hook([this](pelisk::frmMsg& caixa) {
+        caixas_.push_back(caixa.markup_box() ? caixa.markup_label().Caption() : caixa.plain_label().Caption());
+    });
 }
 
 }  // namespace fintaro::testing

@@ -90,8 +90,16 @@ protected:
     // The name of the control that holds the keyboard (a combo box's edit belongs to its box);
     // empty where none of the form's does.
     std::string com_teclado(vb::Form& f);
+    // A lost link mended as the program does, by a new connection to `cs`; each counted in
+    // `religacoes_`.
+    void religar_em(const std::string& cs);
+    // The program's own boxes left to the X server (no hook answers them): the text of each
+    // one shown, in order, in `caixas_`.
+    void caixas_na_tela();
 
     vb::Date hoje_;
+    int religacoes_ = 0;
+    std::vector<std::string> caixas_;
 };
 
 }  // namespace fintaro::testing

@@ -33,20 +33,9 @@ TEST_F(LancamentosXvfbExclusaoQueda, APerguntaDaExclusaoSemLigacaoNaTelaEOSimExc
     despesas_vizinhas_parcelada_e_simples();
     auto& servidor = ado::testing::PrivateServer::shared();
     const std::string cs = servidor.connection_string("fintaro_entries");
-    int religacoes = 0;
-    ReconectarDb = [&] {
-        ++religacoes;
-        vb::Ref<ado::Connection> c(new ado::Connection());
-        c->CursorLocation = ado::adUseClient;
-        c->Open(cs);
-        ConexaoDb = c;
-        return true;
-    };
-    vb::set_msgbox_hook({});
-    std::vector<std::string> caixas;
-    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& caixa) {
-        caixas.push_back(caixa.markup_box() ? caixa.markup_label().Caption() : caixa.plain_label().Caption());
-    });
+    religar_em(cs);
+    caixas_na_tela();
+    std::vector<std::string>& caixas = caixas_;
     std::size_t respondidas = 0;
     const win::UINT_PTR relogio =
         win::SetTimer(win::HWND{}, 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
@@ -84,7 +73,7 @@ TEST_F(LancamentosXvfbExclusaoQueda, APerguntaDaExclusaoSemLigacaoNaTelaEOSimExc
     EXPECT_NE(caixas[0].find("Confirma a exclusão"), std::string::npos) << caixas[0];
     EXPECT_NE(caixas[1].find("perdeu a conexão com o servidor de dados e a operação solicitada"), std::string::npos)
         << caixas[1];
-    EXPECT_EQ(religacoes, 1);
+    EXPECT_EQ(religacoes_, 1);
     EXPECT_EQ(finais_, 0);
     EXPECT_EQ(contar("tbl_financeiro WHERE C_CODFIN=10"), 0);
     EXPECT_EQ(contar("tbl_financeiro_comp WHERE C_CODFIN=10"), 0);

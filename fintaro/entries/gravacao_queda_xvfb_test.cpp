@@ -43,19 +43,10 @@ TEST_F(LancamentosXvfbQueda, APerguntaDaLigacaoPerdidaNaTelaEOSimSalvaOValorDigi
         const std::string id = ConexaoDb->Execute("SELECT CONNECTION_ID()")->Fields(std::size_t{0}).Value().to_string();
         servidor.admin("KILL CONNECTION " + id);
     };
-    ReconectarDb = [&] {
-        vb::Ref<ado::Connection> c(new ado::Connection());
-        c->CursorLocation = ado::adUseClient;
-        c->Open(cs);
-        ConexaoDb = c;
-        return true;
-    };
+    religar_em(cs);
     // The program's own boxes, answered by the X server's keyboard.
-    vb::set_msgbox_hook({});
-    std::vector<std::string> caixas;
-    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& caixa) {
-        caixas.push_back(caixa.markup_box() ? caixa.markup_label().Caption() : caixa.plain_label().Caption());
-    });
+    caixas_na_tela();
+    std::vector<std::string>& caixas = caixas_;
     // Each box shown is answered a moment later by Enter (its first button has the keyboard:
     // "Sim", or "Ok"); the question is photographed first.
     std::size_t respondidas = 0;
