@@ -238,7 +238,8 @@ void FLanRecorrente::SalvarTbl() {
     if (!r) return;
     if (!fechando_ && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
     try {
-        ultima_ = recorrencias::CriarRecorrencia(*r, hoje());
+        // A lost link is asked about inside, the form and its typing kept until the series is stored.
+        ultima_ = recorrencias::CriarRecorrencia(*r, hoje(), Name());
     } catch (const vb::Error& e) {
         // The series' own rules speak in words the person can act on.
         if (e.number() == static_cast<std::int32_t>(vb::ErrorNumber::InvalidProcedureCall))

@@ -4,6 +4,7 @@
 #include "fintaro/entries/servicos.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"
 #include "platform/base/datetime.h"
 #include "platform/base/error.h"
@@ -19,16 +20,29 @@ std::optional<std::int32_t> chave(const std::optional<std::int32_t>& v) {
     return v;
 }
 
+// The entry forms' name for the writes of their occurrences (the hook does not say which form).
+constexpr const char* Objeto = "FLancamento";
+
 ResultadoOcorrencia tratar(const CabecalhoLancamento* cab, const ParcelaLancamento* parcela, std::int32_t codfin) {
-    const auto oc = recorrencias::OcorrenciaDoLancamento(codfin);
-    if (!oc) return ResultadoOcorrencia::NaoE;
-    // A paid occurrence belongs to the books: it is an entry like any other, and so is the
-    // one the person marks paid now.
-    auto rs = Executar("Select C_CONCLUIDO, C_DATA From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codfin)});
-    if (rs->EOF_() || CampoInteiro(*rs, "C_CONCLUIDO") != 0 || (parcela && parcela->concluido))
-        return ResultadoOcorrencia::NaoE;
-    const auto armazenada = static_cast<recorrencias::Dia>(rs->Fields("C_DATA").Value().to_date().serial);
-    const auto serie = recorrencias::LerRecorrencia(oc->recorrencia);
+    std::optional<recorrencias::Ocorrencia> oc;
+    std::optional<recorrencias::Recorrencia> serie;
+    recorrencias::Dia armazenada = 0;
+    // Every save and delete of an entry looks here first: a link already lost is asked about
+    // here, as the save's own road would, instead of ending the program on this look.
+    GravarComReconexao(
+        Objeto, cab ? "SalvarTbl" : "ExcluirTbl",
+        [&] {
+            serie.reset();
+            oc = recorrencias::OcorrenciaDoLancamento(codfin);
+            if (!oc) return;
+            // A paid occurrence belongs to the books: it is an entry like any other, and so is
+            // the one the person marks paid now.
+            auto rs = Executar("Select C_CONCLUIDO, C_DATA From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codfin)});
+            if (rs->EOF_() || CampoInteiro(*rs, "C_CONCLUIDO") != 0 || (parcela && parcela->concluido)) return;
+            armazenada = static_cast<recorrencias::Dia>(rs->Fields("C_DATA").Value().to_date().serial);
+            serie = recorrencias::LerRecorrencia(oc->recorrencia);
+        },
+        cab ? Pendente::Digitado : Pendente::Acao);
     if (!serie) return ResultadoOcorrencia::NaoE;
 
     const std::string acao = cab ? "alterar" : "excluir";
@@ -41,7 +55,7 @@ ResultadoOcorrencia tratar(const CabecalhoLancamento* cab, const ParcelaLancamen
     const Alcance alcance = resposta == vb::vbYes ? Alcance::SoEsta : Alcance::EstaESeguintes;
     try {
         if (!cab) {
-            recorrencias::ExcluirOcorrencia(codfin, alcance);
+            recorrencias::ExcluirOcorrencia(codfin, alcance, Objeto);
             return ResultadoOcorrencia::Feito;
         }
         recorrencias::Recorrencia novos = *serie;
@@ -65,7 +79,7 @@ ResultadoOcorrencia tratar(const CabecalhoLancamento* cab, const ParcelaLancamen
                 novos.serie.dia_do_mes = 0;
             }
         }
-        recorrencias::AlterarOcorrencia(codfin, novos, alcance, static_cast<recorrencias::Dia>(vb::Today().serial));
+        recorrencias::AlterarOcorrencia(codfin, novos, alcance, static_cast<recorrencias::Dia>(vb::Today().serial), Objeto);
     } catch (const vb::Error& e) {
         // The series' own refusals, in words the person can act on.
         if (e.number() != static_cast<std::int32_t>(vb::ErrorNumber::InvalidProcedureCall)) throw;

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/linha_lida.h"
 #include "platform/base/datetime.h"
 #include "platform/base/error.h"
@@ -185,6 +187,37 @@ Ocorrencia ocorrencia_ou_recusa(std::int32_t codfin) {
     return *o;
 }
 
+// The occurrences of a series just stored, made after its commit, each in a transaction of its
+// own. A link lost meanwhile loses neither the series nor what was made, and is no reason to
+// ask the person anything (what they typed is stored): the link is made again without a word
+// and the making goes on, each occurrence made once by its name's key. When the server is not
+// back, what is missing is made at the next start or at midnight.
+void gerar_depois_de_gravar(const Recorrencia& r, Dia hoje) {
+    std::int64_t ligacao = 0;
+    try {
+        auto rs = ConexaoDb->Execute("SELECT CONNECTION_ID()");
+        ligacao = static_cast<std::int64_t>(rs->Fields(std::size_t{0}).Value().to_double());
+        gerar_serie(r, CalendarioAtual(), Horizonte(hoje));
+        return;
+    } catch (const vb::Error& e) {
+        if (!ErroDeConexao(e)) throw;
+    }
+    try {
+        if (!(ReconectarDb ? ReconectarDb() : ConectarDb(false))) return;
+        // A link cut on this side only is still on the server, maybe in the middle of an
+        // occurrence's transaction, whose name's key would hold the new link waiting: ended,
+        // that occurrence is either stored or free to be made.
+        try {
+            ConexaoDb->Execute("KILL CONNECTION " + std::to_string(ligacao));
+        } catch (const vb::Error& e) {
+            if (ErroDeConexao(e)) throw;  // 1094: gone already
+        }
+        gerar_serie(r, CalendarioAtual(), Horizonte(hoje));
+    } catch (const vb::Error& e) {
+        if (!ErroDeConexao(e)) throw;
+    }
+}
+
 }  // namespace
 
 Dia Horizonte(Dia hoje) {
@@ -244,14 +277,18 @@ std::optional<Recorrencia> LerRecorrencia(std::int32_t codigo) {
     return ler(*rs);
 }
 
-std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje) {
+std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto) {
     validar(r);
-    {
+    // The series and its mark in one transaction: a commit whose answer was lost is found by
+    // its mark and not made a second time.
+    auto feita = GravarComReconexao(objeto, "SalvarTbl", [&] {
         TransacaoDb t;
         r.codigo = inserir_serie(r);
+        MarcarGravacao(std::to_string(r.codigo));
         t.confirmar();
-    }
-    gerar_serie(r, CalendarioAtual(), Horizonte(hoje));
+    });
+    if (feita) r.codigo = static_cast<std::int32_t>(std::stol(*feita));
+    gerar_depois_de_gravar(r, hoje);
     return r.codigo;
 }
 
@@ -281,26 +318,34 @@ std::optional<Ocorrencia> OcorrenciaDoLancamento(std::int32_t codfin) {
     return Ocorrencia{CampoInteiro(*rs, "C_CODREC"), CampoInteiro(*rs, "C_NUMERO")};
 }
 
-void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje) {
-    const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
+void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje, std::string_view objeto) {
     if (alcance == Alcance::SoEsta) {
         if (novos.valor.scaled <= 0) recusar("Informe o valor da recorrência.");
-        TransacaoDb t;
-        auto rs = Executar("Select C_CONCLUIDO From tbl_financeiro_comp Where C_CODFIN=? For Update", {vb::Variant(codfin)});
-        if (rs->EOF_()) recusar("Este lançamento foi excluído por outro usuário.");
-        if (CampoInteiro(*rs, "C_CONCLUIDO") != 0) recusar("Este lançamento já foi pago e não pode ser alterado pela recorrência.");
-        Executar("Update tbl_financeiro Set C_CODCTA=?, C_CODCON=?, C_CODCAT=?, C_OBSERVACOES=? Where C_CODFIN=?",
-                 {vb::Variant(novos.conta), opcional(novos.contato), opcional(novos.categoria), vb::Variant(novos.observacoes),
-                  vb::Variant(codfin)});
-        Executar("Update tbl_financeiro_comp Set C_DATA=?, C_NUMERO_DOCUMENTO=?, C_HISTORICO=?, C_VALOR=? Where C_CODFIN=?",
-                 {data(novos.serie.inicio), vb::Variant(novos.documento), vb::Variant(novos.historico), vb::Variant(novos.valor),
-                  vb::Variant(codfin)});
-        t.confirmar();
+        GravarComReconexao(objeto, "SalvarTbl", [&] {
+            ocorrencia_ou_recusa(codfin);
+            TransacaoDb t;
+            auto rs = Executar("Select C_CONCLUIDO From tbl_financeiro_comp Where C_CODFIN=? For Update", {vb::Variant(codfin)});
+            if (rs->EOF_()) recusar("Este lançamento foi excluído por outro usuário.");
+            if (CampoInteiro(*rs, "C_CONCLUIDO") != 0)
+                recusar("Este lançamento já foi pago e não pode ser alterado pela recorrência.");
+            Executar("Update tbl_financeiro Set C_CODCTA=?, C_CODCON=?, C_CODCAT=?, C_OBSERVACOES=? Where C_CODFIN=?",
+                     {vb::Variant(novos.conta), opcional(novos.contato), opcional(novos.categoria),
+                      vb::Variant(novos.observacoes), vb::Variant(codfin)});
+            Executar("Update tbl_financeiro_comp Set C_DATA=?, C_NUMERO_DOCUMENTO=?, C_HISTORICO=?, C_VALOR=? Where C_CODFIN=?",
+                     {data(novos.serie.inicio), vb::Variant(novos.documento), vb::Variant(novos.historico),
+                      vb::Variant(novos.valor), vb::Variant(codfin)});
+            MarcarGravacao("1");
+            t.confirmar();
+        });
         return;
     }
     validar(novos);
     Recorrencia nova = novos;
-    {
+    // The split and the new series with its mark in one transaction: a commit whose answer was
+    // lost is found by its mark (the new series' key) and not repeated, which would find the
+    // entry gone and the person refused.
+    auto feita = GravarComReconexao(objeto, "SalvarTbl", [&] {
+        const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
         TransacaoDb t;
         Recorrencia antiga = serie_travada(oc.recorrencia);
         // Split at its first occurrence, the old series ends with none (a count of 0 makes
@@ -321,32 +366,43 @@ void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance al
             Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
                      {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(o.numero))});
         }
+        MarcarGravacao(std::to_string(nova.codigo));
         t.confirmar();
-    }
-    gerar_serie(nova, CalendarioAtual(), Horizonte(hoje));
+    });
+    if (feita) nova.codigo = static_cast<std::int32_t>(std::stol(*feita));
+    gerar_depois_de_gravar(nova, hoje);
 }
 
-void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance) {
-    const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
-    TransacaoDb t;
-    if (alcance == Alcance::SoEsta) {
-        excluir_lancamento(codfin);
-        // Its name stays, without an entry, so that it is not made again.
-        Executar("Update tbl_recorrencias_ocorrencias Set C_CODFIN=NULL Where C_CODREC=? And C_NUMERO=?",
-                 {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(oc.numero))});
-        t.confirmar();
-        return;
-    }
-    Recorrencia serie = serie_travada(oc.recorrencia);
-    serie.serie = vencimentos::parte_anterior(serie.serie, oc.numero);
-    regravar_serie(serie);
-    for (const auto& [o, lancamento] : ocorrencias_desde(oc.recorrencia, oc.numero)) {
-        if (o.paga) continue;
-        if (lancamento) excluir_lancamento(*lancamento);
-        Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
-                 {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(o.numero))});
-    }
-    t.confirmar();
+void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view objeto) {
+    // With its mark: a commit whose answer was lost is not repeated, which would find the
+    // entry no occurrence any more and refuse the person.
+    GravarComReconexao(
+        objeto, "ExcluirTbl",
+        [&] {
+            const Ocorrencia oc = ocorrencia_ou_recusa(codfin);
+            TransacaoDb t;
+            if (alcance == Alcance::SoEsta) {
+                excluir_lancamento(codfin);
+                // Its name stays, without an entry, so that it is not made again.
+                Executar("Update tbl_recorrencias_ocorrencias Set C_CODFIN=NULL Where C_CODREC=? And C_NUMERO=?",
+                         {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(oc.numero))});
+                MarcarGravacao("1");
+                t.confirmar();
+                return;
+            }
+            Recorrencia serie = serie_travada(oc.recorrencia);
+            serie.serie = vencimentos::parte_anterior(serie.serie, oc.numero);
+            regravar_serie(serie);
+            for (const auto& [o, lancamento] : ocorrencias_desde(oc.recorrencia, oc.numero)) {
+                if (o.paga) continue;
+                if (lancamento) excluir_lancamento(*lancamento);
+                Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
+                         {vb::Variant(oc.recorrencia), vb::Variant(static_cast<std::int32_t>(o.numero))});
+            }
+            MarcarGravacao("1");
+            t.confirmar();
+        },
+        Pendente::Acao);
 }
 
 AVencer ContasAVencer(Dia hoje) {

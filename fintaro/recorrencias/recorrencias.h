@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fintaro/vencimentos/calendario.h"
@@ -51,7 +52,14 @@ std::optional<Recorrencia> LerRecorrencia(std::int32_t codigo);
 // Saves a new series and makes its occurrences up to the horizon; returns its key.
 // Raises vb::Error (InvalidProcedureCall) with the reason in Portuguese when its fields do
 // not make a series.
-std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje);
+//
+// The writes of a series (this, AlterarOcorrencia and ExcluirOcorrencia) outlive a lost link
+// to the server as every save does (GravarComReconexao, under `objeto`, the screen's name):
+// the person is asked, and trying again stores the change once. A link lost while the
+// occurrences are made, after the series is stored, asks nothing and ends nothing: the link is
+// made again and the rest made, or, with the server still away, made at the next start or at
+// midnight.
+std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto = "FLanRecorrente");
 
 // Makes every series' missing occurrences up to the horizon of `hoje` (at start, and at
 // midnight for a program left running); returns how many entries were made. Each occurrence
@@ -73,12 +81,13 @@ enum class Alcance { SoEsta, EstaESeguintes };
 // fields and rule makes them again; paid ones after it keep their entries and go to the new
 // series under the same month). Nothing changes a paid occurrence. Raises vb::Error when the
 // entry is no occurrence or is paid (SoEsta).
-void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje);
+void AlterarOcorrencia(std::int32_t codfin, const Recorrencia& novos, Alcance alcance, Dia hoje,
+                       std::string_view objeto = "FLancamento");
 
 // Deletes the occurrence (SoEsta) or it and the following open ones (EstaESeguintes, which
 // also ends the series before it). Paid ones after it are kept. Raises vb::Error when the
 // entry is no occurrence.
-void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance);
+void ExcluirOcorrencia(std::int32_t codfin, Alcance alcance, std::string_view objeto = "FLancamento");
 
 // Open entries (income and expenses, not transfers) overdue, due today and in the next
 // seven days.

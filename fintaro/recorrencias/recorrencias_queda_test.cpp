@@ -1,0 +1,314 @@
+// The writes of the recurring bills whose link to the server is lost: a new series, the edit of
+// an occurrence (this one, this and the following) and its delete (likewise). The person is
+// asked once, tries again, and the books end as if the write ran once, whether the server was
+// stopped before it, the link broke before its COMMIT reached the server (which still holds
+// the transaction) or the commit went through and only its answer was lost. The test
+// program's server, reached through a relay that cuts the link at those points.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fintaro/entries/entries_testing.h"
+#include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/retransmissor_testing.h"
+#include "platform/base/currency_text.h"
+#include "platform/base/error.h"
+#include "platform/base/ini.h"
+#include "platform/data/connection.h"
+#include "platform/data/private_server_testing.h"
+#include "platform/data/recordset.h"
+#include "platform/vb/msgbox.h"
+
+namespace fintaro::recorrencias {
+namespace {
+
+using ado::testing::PrivateServer;
+using fintaro::testing::Corte;
+using fintaro::testing::Retransmissor;
+using vencimentos::dia_de;
+
+Dia iso(const char* s) { return dia_de(std::atoi(s), std::atoi(s + 5), std::atoi(s + 8)); }
+vb::Currency reais(const char* s) { return *vb::currency_from_decimal_text(s); }
+
+enum class Queda { Nenhuma, ServidorParado, AntesDoCommit, DepoisDoCommit };
+
+const char* nome(Queda q) {
+    switch (q) {
+    case Queda::Nenhuma: return "sem queda";
+    case Queda::ServidorParado: return "servidor parado";
+    case Queda::AntesDoCommit: return "cortada antes do COMMIT";
+    case Queda::DepoisDoCommit: return "resposta do COMMIT perdida";
+    }
+    return "";
+}
+
+constexpr const char* PerguntaDoDigitado = "ainda não foram salvas";
+constexpr const char* PerguntaDaAcao = "ainda não foi confirmada";
+
+class QuedaNasRecorrencias : public fintaro::testing::LancamentosTest {
+protected:
+    void SetUp() override {
+        LancamentosTest::SetUp();
+        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+            mensagens_.push_back(r);
+            if (r.prompt.find("perdeu a conexão") == std::string::npos) return vb::vbOK;
+            ++perguntas_;
+            if (servidor_parado_) {
+                servidor_parado_ = false;
+                religar();
+            }
+            // Committed before the question: another PC acts on the books while it is read.
+            if (ao_perguntar_) std::exchange(ao_perguntar_, nullptr)();
+            return vb::vbYes;
+        });
+        escrever_config("fintaro_entries");
+        vb::ini_write(pasta_ / "Config.ini", SecaoServidor, "Porta", std::to_string(relay_.porta()));
+        ASSERT_TRUE(ConectarDb(false));
+    }
+    void TearDown() override {
+        religar();
+        ReconectarDb = nullptr;
+        LancamentosTest::TearDown();
+    }
+    static void religar() {
+        auto& s = PrivateServer::shared().server();
+        if (s.running()) return;
+        s.Start();
+        ASSERT_TRUE(s.WaitUntilReady(std::chrono::seconds(60)));
+    }
+    // Another PC on the same books: a link of its own, past the relay.
+    static vb::Ref<ado::Connection> outro_pc() {
+        vb::Ref<ado::Connection> c(new ado::Connection());
+        c->CursorLocation = ado::adUseClient;
+        c->Open(PrivateServer::shared().connection_string("fintaro_entries"));
+        return c;
+    }
+    // The next write's link lost as `q` says; the server, when stopped, is started again while
+    // the person is asked.
+    void armar(Queda q) {
+        perguntas_ = 0;
+        switch (q) {
+        case Queda::Nenhuma: break;
+        case Queda::ServidorParado:
+            PrivateServer::shared().server().Stop();
+            servidor_parado_ = true;
+            break;
+        case Queda::AntesDoCommit: relay_.corte = Corte::AntesDoCommit; break;
+        case Queda::DepoisDoCommit: relay_.corte = Corte::DepoisDoCommit; break;
+        }
+    }
+    void limpar() {
+        for (const char* t : {"tbl_recorrencias_ocorrencias", "tbl_recorrencias", "tbl_financeiro_comp", "tbl_financeiro"})
+            sql(std::string("DELETE FROM ") + t);
+    }
+public:
+    // (The table of cases reads through these.)
+    Recorrencia aluguel(const char* inicio) {
+        Recorrencia r;
+        r.tipo = 1;
+        r.conta = ContaBanco;
+        r.contato = Fornecedor;
+        r.categoria = CatAluguel;
+        r.historico = "Aluguel";
+        r.valor = reais("1234.56");
+        r.serie.inicio = iso(inicio);
+        r.serie.ajuste = vencimentos::Ajuste::Proximo;
+        return r;
+    }
+    std::int32_t codfin(std::int32_t codrec, int numero) {
+        return std::stoi(linhas("SELECT C_CODFIN FROM tbl_recorrencias_ocorrencias WHERE C_CODREC = " + std::to_string(codrec) +
+                                " AND C_NUMERO = " + std::to_string(numero))[0][0]);
+    }
+protected:
+    // The books as far as the series go, without their keys (which a run rolled back moves
+    // on): each series' fields and each of its occurrences with its entry, in the order made,
+    // then how many entries there are and how many of them no occurrence names.
+    std::vector<std::vector<std::string>> retrato() {
+        auto r = linhas(
+            "SELECT r.C_TIPO, r.C_HISTORICO, r.C_VALOR, r.C_INICIO, r.C_DIA_DO_MES, r.C_FIM, r.C_ATE, r.C_QUANTIDADE, "
+            "o.C_NUMERO, o.C_CODFIN IS NULL, d.C_DATA, d.C_VALOR, d.C_CONCLUIDO, d.C_HISTORICO FROM tbl_recorrencias r "
+            "LEFT JOIN tbl_recorrencias_ocorrencias o ON o.C_CODREC = r.C_CODREC LEFT JOIN tbl_financeiro_comp d ON "
+            "d.C_CODFIN = o.C_CODFIN ORDER BY r.C_CODREC, o.C_NUMERO");
+        for (auto& l : linhas("SELECT (SELECT COUNT(*) FROM tbl_financeiro), (SELECT COUNT(*) FROM tbl_financeiro_comp), "
+                              "(SELECT COUNT(*) FROM tbl_financeiro f WHERE NOT EXISTS (SELECT 1 FROM "
+                              "tbl_recorrencias_ocorrencias o WHERE o.C_CODFIN = f.C_CODFIN))"))
+            r.push_back(l);
+        return r;
+    }
+
+    Retransmissor relay_{PrivateServer::shared().port()};
+    int perguntas_ = 0;
+    bool servidor_parado_ = false;
+    std::function<void()> ao_perguntar_;
+};
+
+Dia hoje() { return iso("2026-01-01"); }
+
+// Each write, with each way of losing its link: the books end as after the same write with no
+// loss, the person asked once with the existing road's words and the program going on. After
+// the write another PC marks the fourth occurrence's entry paid: where the commit's answer was
+// lost, while the question is on the screen. A repeat of a write already committed would then
+// be refused (paid, or no occurrence any more) or make a second series.
+TEST_F(QuedaNasRecorrencias, CadaEscritaFicaComoSeTivesseCorridoUmaVez) {
+    struct Caso {
+        const char* nome;
+        const char* pergunta;
+        int series;  // how many the books have after it
+        // Given the series already there, the write to run (what it needs read before the link
+        // is lost).
+        std::function<std::function<void()>(QuedaNasRecorrencias&, std::int32_t cod)> montar;
+    } casos[] = {
+        {"nova série", PerguntaDoDigitado, 2,
+         [](QuedaNasRecorrencias& t, std::int32_t) {
+             Recorrencia r = t.aluguel("2026-02-05");
+             r.historico = "Condomínio";
+             r.valor = reais("456.78");
+             return [r] { CriarRecorrencia(r, hoje(), "FLanDespesasR"); };
+         }},
+        {"alterar somente este", PerguntaDoDigitado, 1,
+         [](QuedaNasRecorrencias& t, std::int32_t cod) {
+             Recorrencia so = t.aluguel("2026-04-20");
+             so.valor = reais("99.90");
+             const std::int32_t c = t.codfin(cod, 4);
+             return [so, c] { AlterarOcorrencia(c, so, Alcance::SoEsta, hoje()); };
+         }},
+        {"alterar este e os seguintes", PerguntaDoDigitado, 2,
+         [](QuedaNasRecorrencias& t, std::int32_t cod) {
+             Recorrencia seguintes = t.aluguel("2026-04-15");
+             seguintes.valor = reais("1300.00");
+             seguintes.serie = vencimentos::parte_seguinte(LerRecorrencia(cod)->serie, 4);
+             seguintes.serie.dia_do_mes = 15;
+             seguintes.serie.inicio = iso("2026-04-15");
+             const std::int32_t c = t.codfin(cod, 4);
+             return [seguintes, c] { AlterarOcorrencia(c, seguintes, Alcance::EstaESeguintes, hoje()); };
+         }},
+        {"excluir somente este", PerguntaDaAcao, 1,
+         [](QuedaNasRecorrencias& t, std::int32_t cod) {
+             const std::int32_t c = t.codfin(cod, 4);
+             return [c] { ExcluirOcorrencia(c, Alcance::SoEsta); };
+         }},
+        {"excluir este e os seguintes", PerguntaDaAcao, 1,
+         [](QuedaNasRecorrencias& t, std::int32_t cod) {
+             const std::int32_t c = t.codfin(cod, 4);
+             return [c] { ExcluirOcorrencia(c, Alcance::EstaESeguintes); };
+         }},
+    };
+    for (const Caso& caso : casos) {
+        std::vector<std::vector<std::string>> esperado;
+        for (Queda q : {Queda::Nenhuma, Queda::ServidorParado, Queda::AntesDoCommit, Queda::DepoisDoCommit}) {
+            SCOPED_TRACE(std::string(caso.nome) + ", " + nome(q));
+            limpar();
+            // A monthly rent of twelve open occurrences, the sixth paid.
+            const std::int32_t cod = CriarRecorrencia(aluguel("2026-01-10"), hoje());
+            sql("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN = " + std::to_string(codfin(cod, 6)));
+            const std::string pagar_a_quarta =
+                "UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN = " + std::to_string(codfin(cod, 4));
+            auto escrever = caso.montar(*this, cod);
+            bool paga = false;
+            auto pagar = [&] {
+                outro_pc()->Execute(pagar_a_quarta);
+                paga = true;
+            };
+            if (q == Queda::DepoisDoCommit) ao_perguntar_ = pagar;
+            const int cortes = relay_.cortes.load();
+            mensagens_.clear();
+            armar(q);
+            EXPECT_NO_THROW(escrever());
+            if (!paga) pagar();
+            ao_perguntar_ = nullptr;
+            EXPECT_EQ(finais_, 0);
+            EXPECT_EQ(relay_.cortes.load(), cortes + (q == Queda::AntesDoCommit || q == Queda::DepoisDoCommit ? 1 : 0));
+            EXPECT_EQ(perguntas_, q == Queda::Nenhuma ? 0 : 1);
+            for (const auto& m : mensagens_) {
+                if (m.prompt.find("perdeu a conexão") != std::string::npos)
+                    EXPECT_NE(m.prompt.find(caso.pergunta), std::string::npos) << m.prompt;
+                else
+                    ADD_FAILURE() << m.prompt;
+            }
+            EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias")[0][0], std::to_string(caso.series));
+            if (q == Queda::Nenhuma) {
+                esperado = retrato();
+                continue;
+            }
+            EXPECT_EQ(retrato(), esperado);
+        }
+    }
+}
+
+// The link lost while the occurrences are made, after the series is stored: nothing is asked
+// (what the person typed is stored) and the program goes on. The link ended on the server: it
+// is made again and the rest made, each occurrence once. The server stopped: the series stays
+// with what was made, and the next start makes the rest, once.
+TEST_F(QuedaNasRecorrencias, ALigacaoPerdidaAoFazerAsOcorrenciasNaoPerdeASerieNemPergunta) {
+    const struct {
+        const char* nome;
+        bool parar;  // the server stopped instead of the link ended
+    } casos[] = {{"ligação encerrada no servidor", false}, {"servidor parado", true}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        limpar();
+        // The key the series is about to get.
+        sql("ALTER TABLE tbl_recorrencias AUTO_INCREMENT = 1");
+        const std::int32_t proxima = 1;
+        // Another PC holds the third occurrence's name of the series about to be made in a
+        // transaction of its own: the making waits there while the link is lost.
+        auto outro = outro_pc();
+        outro->Execute("START TRANSACTION");
+        outro->Execute("INSERT INTO tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO) VALUES (" + std::to_string(proxima) +
+                       ", 3)");
+        std::atomic<bool> perdida{false};
+        std::thread vigia([&] {
+            try {
+                auto v = outro_pc();
+                for (int i = 0; i < 1500; ++i) {
+                    auto rs = v->Execute(
+                        "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'Insert Into "
+                        "tbl_recorrencias_ocorrencias%' AND TIME_MS > 300");
+                    if (!rs->EOF_()) {
+                        if (caso.parar)
+                            PrivateServer::shared().server().Stop();
+                        else
+                            v->Execute("KILL CONNECTION " + rs->Fields(std::size_t{0}).Value().to_string());
+                        perdida = true;
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                if (!caso.parar) outro->Execute("ROLLBACK");
+            } catch (const vb::Error& e) {
+                ADD_FAILURE() << e.description();
+            }
+        });
+        std::int32_t cod = 0;
+        EXPECT_NO_THROW(cod = CriarRecorrencia(aluguel("2026-01-10"), hoje(), "FLanDespesasR"));
+        vigia.join();
+        EXPECT_TRUE(perdida);
+        EXPECT_EQ(cod, proxima);
+        EXPECT_EQ(perguntas_, 0);
+        EXPECT_EQ(finais_, 0);
+        EXPECT_TRUE(mensagens_.empty());
+        if (caso.parar) {
+            religar();
+            ASSERT_TRUE(ConectarDb(false));
+            EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias_ocorrencias")[0][0], "2") << "made before the stop";
+            EXPECT_EQ(GerarOcorrencias(hoje()), 10);
+        }
+        EXPECT_EQ(linhas("SELECT COUNT(*), COUNT(DISTINCT C_NUMERO), MIN(C_NUMERO), MAX(C_NUMERO) FROM "
+                         "tbl_recorrencias_ocorrencias o JOIN tbl_financeiro_comp d ON d.C_CODFIN = o.C_CODFIN WHERE "
+                         "o.C_CODREC = " + std::to_string(cod))[0],
+                  (std::vector<std::string>{"12", "12", "1", "12"}));
+        EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias")[0][0], "1");
+        EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro")[0][0], "12");
+    }
+}
+
+}  // namespace
+}  // namespace fintaro::recorrencias
