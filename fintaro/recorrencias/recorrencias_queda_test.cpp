@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/recorrencias/FLanRecorrente.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
@@ -25,6 +26,10 @@
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"
+#include "pelisk2012/textinput/USTextBox.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::recorrencias {
@@ -312,3 +317,108 @@ TEST_F(QuedaNasRecorrencias, ALigacaoPerdidaAoFazerAsOcorrenciasNaoPerdeASerieNe
 
 }  // namespace
 }  // namespace fintaro::recorrencias
+
+namespace fintaro::testing {
+namespace {
+
+namespace t = win::testing;
+
+// The recurring form on a real X server through the sdl display, at 1024x600, by the keyboard
+// alone: the server stops while the series is typed, Salvar is pressed, and the program's own
+// boxes come up and are answered with Enter ("Sim" to save, "Sim" to try again while the
+// server is started again, "Sim" to type a new one). The series is stored once, the form kept
+// with its typing until then. Without an X server it skips. PELISK_SCREENSHOTS names a folder
+// for screenshots of the typing and of the question.
+class RecorrenciasXvfbQueda : public LancamentosXvfbTest {
+protected:
+    RecorrenciasXvfbQueda() : LancamentosXvfbTest(vb::DateSerial(2026, 12, 16)) {}
+};
+
+TEST_F(RecorrenciasXvfbQueda, OSalvarSemServidorPerguntaEOSimGravaASerieUmaVez) {
+    auto& servidor = ado::testing::PrivateServer::shared();
+    religar_em(servidor.connection_string("fintaro_entries"));
+    caixas_na_tela();
+    std::size_t respondidas = 0;
+    std::string tela_da_pergunta;
+    FLanDespesasR& f = FLanDespesasR::Obter();
+    const win::UINT_PTR relogio =
+        win::SetTimer(win::HWND{}, 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+            if (respondidas >= caixas_.size()) return;
+            if (caixas_[respondidas].find("perdeu a conexão") != std::string::npos) {
+                foto("recorrente_queda_pergunta.png");
+                // What was typed is still in the form behind the question.
+                tela_da_pergunta = ctl<pelisk::USTextBoxEx>(f, "txtHistorico").Text() + "|" +
+                                   ctl<pelisk::USTextBoxEx>(f, "txtValor").Text();
+                // The server back while the person reads the question.
+                servidor.server().Start();
+                if (!servidor.server().WaitUntilReady(std::chrono::seconds(60))) return;
+            }
+            ++respondidas;
+            t::xdo("key Return");
+        });
+    struct Parar {
+        win::UINT_PTR id;
+        ~Parar() { win::KillTimer(win::HWND{}, id); }
+    } parar{relogio};
+
+    f.Show();
+    ASSERT_TRUE(t::wait_shown(f.hWnd()));
+    t::settle(400);
+    ASSERT_EQ(com_teclado(f), "txtConta");
+    tecla("Tab");
+    tecla("Down");  // the supplier
+    tecla("Tab");
+    tecla("Down");  // a category
+    tecla("Tab");
+    digitar("Aluguel da sala");
+    tecla("Tab");
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "txtValor");
+    tecla("ctrl+a");
+    digitar("1.500,00");
+    tecla("Tab");
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "txtInicio");
+    tecla("ctrl+a");
+    digitar("05/01/2027");
+    for (int i = 0; i < 5; ++i) tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "txtFim");
+    tecla("Down");
+    tecla("Down");
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "txtQuantidade");
+    digitar("3");
+    tecla("Tab");
+    ASSERT_EQ(com_teclado(f), "USBtn(0)");
+    foto("recorrente_queda_digitado.png");
+    // The server stops with the series typed.
+    servidor.server().Stop();
+    tecla("Return");
+    const bool respondido = t::pump_until([&] { return caixas_.size() >= 3 && respondidas >= 3; }, 90000);
+    if (!servidor.server().running()) {
+        servidor.server().Start();
+        ASSERT_TRUE(servidor.server().WaitUntilReady(std::chrono::seconds(60)));
+    }
+    ASSERT_TRUE(respondido) << caixas_.size();
+    t::settle(500);
+    ASSERT_EQ(caixas_.size(), 3u);
+    EXPECT_NE(caixas_[0].find("Confirma as alterações?"), std::string::npos) << caixas_[0];
+    EXPECT_NE(caixas_[1].find("perdeu a conexão com o servidor de dados e as informações digitadas"), std::string::npos)
+        << caixas_[1];
+    EXPECT_NE(caixas_[2].find("Alterações efetuadas com sucesso"), std::string::npos) << caixas_[2];
+    EXPECT_EQ(tela_da_pergunta, "Aluguel da sala|1.500,00");
+    EXPECT_EQ(religacoes_, 1);
+    EXPECT_EQ(finais_, 0);
+    EXPECT_EQ(linhas("SELECT COUNT(*), MIN(C_VALOR), MIN(C_HISTORICO) FROM tbl_recorrencias"),
+              (std::vector<std::vector<std::string>>{{"1", "1500", "Aluguel da sala"}}));
+    EXPECT_EQ(linhas("SELECT C_DATA, C_VALOR FROM tbl_financeiro_comp ORDER BY C_DATA"),
+              (std::vector<std::vector<std::string>>{
+                  {"2027-01-05", "1500"}, {"2027-02-05", "1500"}, {"2027-03-05", "1500"}}));
+    // "Sim" to a new one: the form goes on, cleared.
+    EXPECT_TRUE(f.loaded());
+    EXPECT_EQ(ctl<pelisk::USTextBoxEx>(f, "txtHistorico").Text(), "");
+    f.Unload();
+}
+
+}  // namespace
+}  // namespace fintaro::testing
