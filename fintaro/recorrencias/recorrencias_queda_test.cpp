@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "fintaro/entries/entries_testing.h"
+#include "fintaro/entries/lancamentos.h"
+#include "fintaro/entries/servicos.h"
 #include "fintaro/recorrencias/FLanRecorrente.h"
+#include "fintaro/recorrencias/ocorrencias_nas_telas.h"
 #include "fintaro/recorrencias/recorrencias.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
@@ -64,6 +67,8 @@ protected:
         LancamentosTest::SetUp();
         vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
             mensagens_.push_back(r);
+            // "Sim" to the occurrence's question: this one only.
+            if (r.prompt.find("lançamento recorrente") != std::string::npos) return vb::vbYes;
             if (r.prompt.find("perdeu a conexão") == std::string::npos) return vb::vbOK;
             ++perguntas_;
             if (servidor_parado_) {
@@ -313,6 +318,44 @@ TEST_F(QuedaNasRecorrencias, ALigacaoPerdidaAoFazerAsOcorrenciasNaoPerdeASerieNe
         EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias")[0][0], "1");
         EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro")[0][0], "12");
     }
+}
+
+// The entry forms look at whether an entry is an occurrence before every save and delete of
+// theirs: with the server stopped that look is where the link is found lost. It asks, as the
+// save would, instead of ending the program; trying again goes on to the occurrence's
+// question and its delete, or, for an entry of no series, to the form's own save.
+TEST_F(QuedaNasRecorrencias, OOlharDasTelasDeLancamentosPerguntaEmVezDeEncerrar) {
+    InstalarRecorrencias();
+    struct Limpo {
+        ~Limpo() { TratarOcorrencia = nullptr; }
+    } limpo;
+    despesas_vizinhas_parcelada_e_simples();
+    const std::int32_t cod = CriarRecorrencia(aluguel("2026-01-10"), hoje());
+    const std::int32_t terceira = codfin(cod, 3);
+
+    mensagens_.clear();
+    armar(Queda::ServidorParado);
+    EXPECT_EQ(TratarOcorrencia(nullptr, nullptr, terceira), ResultadoOcorrencia::Feito);
+    EXPECT_EQ(perguntas_, 1);
+    EXPECT_EQ(finais_, 0);
+    ASSERT_EQ(mensagens_.size(), 2u);
+    EXPECT_NE(mensagens_[0].prompt.find(PerguntaDaAcao), std::string::npos) << mensagens_[0].prompt;
+    EXPECT_NE(mensagens_[1].prompt.find("somente este"), std::string::npos) << mensagens_[1].prompt;
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODFIN = " + std::to_string(terceira))[0][0], "0");
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_recorrencias_ocorrencias WHERE C_CODFIN IS NULL")[0][0], "1");
+
+    // An entry of no series, saved: asked with the words of what was typed, then left to the
+    // form's own save.
+    auto cab = LerCabecalho(10);
+    ASSERT_TRUE(cab);
+    auto parcelas = LerParcelas(10);
+    mensagens_.clear();
+    armar(Queda::ServidorParado);
+    EXPECT_EQ(TratarOcorrencia(&*cab, &parcelas[0], 10), ResultadoOcorrencia::NaoE);
+    EXPECT_EQ(perguntas_, 1);
+    EXPECT_EQ(finais_, 0);
+    ASSERT_EQ(mensagens_.size(), 1u);
+    EXPECT_NE(mensagens_[0].prompt.find(PerguntaDoDigitado), std::string::npos) << mensagens_[0].prompt;
 }
 
 }  // namespace
