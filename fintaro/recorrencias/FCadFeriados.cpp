@@ -1,6 +1,7 @@
 #include "fintaro/recorrencias/FCadFeriados.h"
 
 #include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/buttons/USCheckBox.h"
@@ -124,14 +125,28 @@ void FCadFeriados::SalvarTbl() {
         return;
     }
     if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+    std::int32_t chave = 0;
     try {
-        recorrencias::GravarFeriado(codigo_, f);
+        // A lost link is asked about and the save made again (or found committed); the typed
+        // fields stay as they are meanwhile.
+        const std::int32_t codigo = codigo_;
+        auto feita = GravarComReconexao(Name(), "SalvarTbl", [&] { chave = recorrencias::GravarFeriado(codigo, f); });
+        if (feita) chave = static_cast<std::int32_t>(std::stol(*feita));
     } catch (const vb::Error& e) {
         if (e.number() == static_cast<std::int32_t>(vb::ErrorNumber::InvalidProcedureCall)) {
             BalaoAtencao(caixa("txtData"), e.description(), 3);
             return;
         }
         throw;
+    }
+    if (chave == 0) {
+        // The holiday being changed was deleted on another PC: nothing was written. What was
+        // typed stays, as a new holiday that Salvar adds.
+        MsgBoxEx(recorrencias::MsgFeriadoExcluido, vb::vbExclamation);
+        CarregarGrid();
+        codigo_ = 0;
+        DefinirFoco(caixa("txtNome"));
+        return;
     }
     CarregarGrid();
     LimparCampos();
@@ -145,7 +160,12 @@ void FCadFeriados::ExcluirTbl() {
     if (MsgBoxEx("<b>Atenção</b>: Esta operação não poderá ser desfeita. Confirma a exclusão do feriado selecionado?",
                  vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
         return;
-    recorrencias::ExcluirFeriado(codigo_);
+    const std::int32_t codigo = codigo_;
+    bool excluido = false;
+    auto feita = GravarComReconexao(
+        Name(), "ExcluirTbl", [&] { excluido = recorrencias::ExcluirFeriado(codigo); }, Pendente::Acao);
+    if (feita) excluido = *feita == "1";
+    if (!excluido) MsgBoxEx(recorrencias::MsgFeriadoExcluido, vb::vbExclamation);
     CarregarGrid();
     LimparCampos();
 }

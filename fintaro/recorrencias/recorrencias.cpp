@@ -119,9 +119,132 @@ std::int32_t gravar_lancamento(const Recorrencia& r, Dia vencimento) {
     return static_cast<std::int32_t>(codfin);
 }
 
+void excluir_lancamento(std::int32_t codfin) {
+    Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codfin)});
+    Executar("Delete From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codfin)});
+}
+
+// The series' row locked for this transaction, as every writer of its occurrences locks it
+// (a generation, an edit of the series, a change of the calendar); nullopt when it is gone.
+std::optional<Recorrencia> travar_serie(std::int32_t codrec) {
+    auto rs = Executar("Select * From tbl_recorrencias Where C_CODREC=? For Update", {vb::Variant(codrec)});
+    if (rs->EOF_()) return std::nullopt;
+    return ler(*rs);
+}
+
+// Every series locked, in key order: a change of the calendar may move any of them.
+std::vector<Recorrencia> travar_series() {
+    std::vector<Recorrencia> r;
+    auto rs = Executar("Select * From tbl_recorrencias Order By C_CODREC For Update");
+    for (; !rs->EOF_(); rs->MoveNext()) r.push_back(ler(*rs));
+    return r;
+}
+
+// An occurrence's entry as it is stored now.
+struct LancamentoDaOcorrencia {
+    int numero = 0;
+    std::int32_t codfin = 0;
+    std::int32_t tipo = 0, conta = 0;
+    std::optional<std::int32_t> contato, categoria;
+    std::string observacoes, documento, historico;
+    vb::Currency valor;
+    Dia data = 0;
+    bool pago = false;
+    int linhas = 0;  // its rows in tbl_financeiro_comp
+};
+
+// The entries of a series' occurrences, locked (read as they are, not as a snapshot).
+std::vector<LancamentoDaOcorrencia> lancamentos_da_serie(std::int32_t codrec) {
+    std::vector<LancamentoDaOcorrencia> r;
+    auto rs = Executar(
+        "Select o.C_NUMERO, o.C_CODFIN, f.C_TIPO, f.C_CODCTA, f.C_CODCON, f.C_CODCAT, f.C_OBSERVACOES, d.C_DATA, "
+        "d.C_NUMERO_DOCUMENTO, d.C_HISTORICO, d.C_VALOR, d.C_CONCLUIDO From tbl_recorrencias_ocorrencias o "
+        "Join tbl_financeiro f On f.C_CODFIN = o.C_CODFIN Join tbl_financeiro_comp d On d.C_CODFIN = o.C_CODFIN "
+        "Where o.C_CODREC=? Order By o.C_NUMERO, d.C_CODFIN_COMP For Update",
+        {vb::Variant(codrec)});
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const int numero = CampoInteiro(*rs, "C_NUMERO");
+        const bool pago = CampoInteiro(*rs, "C_CONCLUIDO") != 0;
+        if (!r.empty() && r.back().numero == numero) {
+            ++r.back().linhas;
+            r.back().pago = r.back().pago || pago;
+            continue;
+        }
+        LancamentoDaOcorrencia l;
+        l.numero = numero;
+        l.codfin = CampoInteiro(*rs, "C_CODFIN");
+        l.tipo = CampoInteiro(*rs, "C_TIPO");
+        l.conta = CampoInteiro(*rs, "C_CODCTA");
+        l.contato = opcional_do_campo(*rs, "C_CODCON");
+        l.categoria = opcional_do_campo(*rs, "C_CODCAT");
+        l.observacoes = CampoTexto(*rs, "C_OBSERVACOES");
+        if (!rs->Fields("C_DATA").Value().is_null()) l.data = dia_do_campo(*rs, "C_DATA");
+        l.documento = CampoTexto(*rs, "C_NUMERO_DOCUMENTO");
+        l.historico = CampoTexto(*rs, "C_HISTORICO");
+        l.valor = rs->Fields("C_VALOR").Value().to_currency();
+        l.pago = pago;
+        l.linhas = 1;
+        r.push_back(std::move(l));
+    }
+    return r;
+}
+
+// Whether an occurrence is still as its series made it, the one rule for what a change of the
+// calendar moves and what a clock's correction takes back. Nothing flags an entry the person
+// changed, so the entry is compared with what the series writes: it is untouched while it is
+// open, is one row, stands on the date the series computes for its number under `cal` (the
+// calendar it was made with) and keeps the series' type, account, contact, category, notes,
+// document, text and amount. Moved, paid, split into instalments or changed in any of those,
+// it is the person's own: it is never moved nor removed. An entry saved again without a change
+// stays untouched, since nothing of the person's would be lost.
+bool intocada(const Recorrencia& r, const Calendario& cal, const LancamentoDaOcorrencia& l) {
+    return !l.pago && l.linhas == 1 && l.data == vencimentos::ocorrencia(r.serie, cal, l.numero).vencimento &&
+           l.tipo == r.tipo && l.conta == r.conta && l.contato == r.contato && l.categoria == r.categoria &&
+           l.observacoes == r.observacoes && l.documento == r.documento && l.historico == r.historico &&
+           l.valor.scaled == r.valor.scaled;
+}
+
+// A series whose dates no calendar moves.
+bool fora_do_calendario(const Serie& s) {
+    return s.ajuste == Ajuste::Manter && !(s.periodo == Periodo::Mensal && s.ultimo_dia_util);
+}
+
+// The untouched occurrences of the series (locked) made under `antes` go to their dates under
+// `depois`.
+void redatar(const std::vector<Recorrencia>& series, const Calendario& antes, const Calendario& depois) {
+    for (const auto& r : series) {
+        if (fora_do_calendario(r.serie) || !vencimentos::serie_valida(r.serie)) continue;
+        for (const auto& l : lancamentos_da_serie(r.codigo)) {
+            if (!intocada(r, antes, l)) continue;
+            const Dia nova = vencimentos::ocorrencia(r.serie, depois, l.numero).vencimento;
+            if (nova != l.data)
+                Executar("Update tbl_financeiro_comp Set C_DATA=? Where C_CODFIN=?", {data(nova), vb::Variant(l.codfin)});
+        }
+    }
+}
+
+// Takes back the untouched occurrences of series `codrec` whose nominal date is after `limite`
+// (made by a clock that ran ahead), entry and name, so they are made again in time.
+void retirar_alem_de(std::int32_t codrec, Dia limite) {
+    TransacaoDb t;
+    const auto r = travar_serie(codrec);
+    if (!r) return;
+    const Calendario cal = CalendarioAtual();
+    for (const auto& l : lancamentos_da_serie(codrec)) {
+        if (vencimentos::ocorrencia(r->serie, cal, l.numero).nominal <= limite || !intocada(*r, cal, l)) continue;
+        excluir_lancamento(l.codfin);
+        Executar("Delete From tbl_recorrencias_ocorrencias Where C_CODREC=? And C_NUMERO=?",
+                 {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(l.numero))});
+    }
+    t.confirmar();
+}
+
 // Makes the missing occurrences of one series up to `horizonte`, each in its own
 // transaction: its name first, so that another program making the same one at the same
-// moment waits for it and then finds it taken, and writes nothing.
+// moment waits for it and then finds it taken, and writes nothing. `cal` lists the numbers to
+// make; each date is computed again under the series' lock from the calendar as it is then: a
+// holiday saved meanwhile on another PC is either waited for (and its calendar read here) or
+// saved after this commit (and moves this date there), never left behind.
 int gerar_serie(const Recorrencia& r, const Calendario& cal, Dia horizonte) {
     std::set<int> feitas;
     {
@@ -132,6 +255,11 @@ int gerar_serie(const Recorrencia& r, const Calendario& cal, Dia horizonte) {
     for (const auto& o : vencimentos::ocorrencias(r.serie, cal, horizonte)) {
         if (feitas.count(o.numero)) continue;
         TransacaoDb t;
+        const auto travada = travar_serie(r.codigo);
+        if (!travada) break;  // deleted meanwhile
+        // Ended before this one meanwhile (an edit of the following ones), it makes no more.
+        const auto agora = vencimentos::ocorrencias(travada->serie, CalendarioAtual(), horizonte, o.numero);
+        if (agora.empty() || agora.front().numero != o.numero) break;
         try {
             Executar("Insert Into tbl_recorrencias_ocorrencias (C_CODREC, C_NUMERO) Values (?, ?)",
                      {vb::Variant(r.codigo), vb::Variant(static_cast<std::int32_t>(o.numero))});
@@ -139,7 +267,7 @@ int gerar_serie(const Recorrencia& r, const Calendario& cal, Dia horizonte) {
             if (chave_repetida(e)) continue;  // made by another program meanwhile
             throw;
         }
-        const std::int32_t codfin = gravar_lancamento(r, o.vencimento);
+        const std::int32_t codfin = gravar_lancamento(*travada, agora.front().vencimento);
         Executar("Update tbl_recorrencias_ocorrencias Set C_CODFIN=? Where C_CODREC=? And C_NUMERO=?",
                  {vb::Variant(codfin), vb::Variant(r.codigo), vb::Variant(static_cast<std::int32_t>(o.numero))});
         t.confirmar();
@@ -168,11 +296,6 @@ std::vector<std::pair<OcorrenciaLida, std::optional<std::int32_t>>> ocorrencias_
         r.emplace_back(o, opcional_do_campo(*rs, "C_CODFIN"));
     }
     return r;
-}
-
-void excluir_lancamento(std::int32_t codfin) {
-    Executar("Delete From tbl_financeiro_comp Where C_CODFIN=?", {vb::Variant(codfin)});
-    Executar("Delete From tbl_financeiro Where C_CODFIN=?", {vb::Variant(codfin)});
 }
 
 Recorrencia serie_travada(std::int32_t codrec) {
@@ -238,6 +361,10 @@ std::vector<vencimentos::Feriado> FeriadosDoUsuario() {
 
 vencimentos::Calendario CalendarioAtual() { return vencimentos::Calendario(FeriadosDoUsuario()); }
 
+// A holiday's write and the moves it brings are one transaction. The series are locked first,
+// then the calendar is read: a generation on another PC (which locks its series, then reads the
+// calendar) either committed before, and its dates are moved here, or waits and then reads the
+// new calendar. Two changes of the calendar wait for each other the same way.
 std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f) {
     const int ano_de_teste = f.ano > 0 ? f.ano : 2000;  // every year: 29/02 exists in some
     if (f.ano < 0 || f.ano > 9999 || f.mes < 1 || f.mes > 12 || f.dia < 1 || f.dia > vb::days_in_month(ano_de_teste, f.mes))
@@ -245,6 +372,15 @@ std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f) {
     if (f.nome.empty()) recusar("Informe o nome do feriado.");
     const std::vector<vb::Variant> v{vb::Variant(static_cast<std::int32_t>(f.ano)), vb::Variant(static_cast<std::int32_t>(f.mes)),
                                      vb::Variant(static_cast<std::int32_t>(f.dia)), vb::Variant(f.nome)};
+    TransacaoDb t;
+    const auto series = travar_series();
+    const Calendario antes = CalendarioAtual();
+    if (codigo > 0 && Executar("Select C_CODFER From tbl_feriados Where C_CODFER=? For Update", {vb::Variant(codigo)})->EOF_()) {
+        // Deleted on another PC since the list showed it: nothing to change.
+        MarcarGravacao("0");
+        t.confirmar();
+        return 0;
+    }
     // The same holiday typed again for one year, where it is there for every year already (an
     // edit that keeps its day is not typing it again).
     if (f.ano > 0 &&
@@ -253,23 +389,38 @@ std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f) {
             ->EOF_() &&
         !Executar("Select C_CODFER From tbl_feriados Where C_ANO=0 And C_MES=? And C_DIA=?", {v[1], v[2]})->EOF_())
         recusar("Já existe um feriado nesta data.");
+    std::int32_t chave = codigo;
     try {
         if (codigo > 0) {
             auto w = v;
             w.push_back(vb::Variant(codigo));
             Executar("Update tbl_feriados Set C_ANO=?, C_MES=?, C_DIA=?, C_NOME=? Where C_CODFER=?", w);
-            return codigo;
+        } else {
+            std::int64_t nova = 0;
+            Executar("Insert Into tbl_feriados (C_ANO, C_MES, C_DIA, C_NOME) Values (?, ?, ?, ?)", v, nullptr, &nova);
+            chave = static_cast<std::int32_t>(nova);
         }
-        std::int64_t chave = 0;
-        Executar("Insert Into tbl_feriados (C_ANO, C_MES, C_DIA, C_NOME) Values (?, ?, ?, ?)", v, nullptr, &chave);
-        return static_cast<std::int32_t>(chave);
     } catch (const vb::Error& e) {
         if (chave_repetida(e)) recusar("Já existe um feriado nesta data.");
         throw;
     }
+    redatar(series, antes, CalendarioAtual());
+    MarcarGravacao(std::to_string(chave));
+    t.confirmar();
+    return chave;
 }
 
-void ExcluirFeriado(std::int32_t codigo) { Executar("Delete From tbl_feriados Where C_CODFER=?", {vb::Variant(codigo)}); }
+bool ExcluirFeriado(std::int32_t codigo) {
+    TransacaoDb t;
+    const auto series = travar_series();
+    const Calendario antes = CalendarioAtual();
+    std::int64_t n = 0;
+    Executar("Delete From tbl_feriados Where C_CODFER=?", {vb::Variant(codigo)}, &n);
+    if (n > 0) redatar(series, antes, CalendarioAtual());
+    MarcarGravacao(n > 0 ? "1" : "0");
+    t.confirmar();
+    return n > 0;
+}
 
 std::optional<Recorrencia> LerRecorrencia(std::int32_t codigo) {
     auto rs = Executar("Select * From tbl_recorrencias Where C_CODREC=?", {vb::Variant(codigo)});
@@ -295,6 +446,22 @@ std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto) 
 int GerarOcorrencias(Dia hoje) {
     const Calendario cal = CalendarioAtual();
     const Dia horizonte = Horizonte(hoje);
+    {
+        // The series whose last occurrence made lies past the horizon with its margin: only
+        // those are locked and looked at.
+        const Dia limite = Horizonte(hoje + DiasDeFolgaDoRelogio);
+        std::vector<std::int32_t> adiante;
+        auto rs = Executar("Select r.*, (Select Max(o.C_NUMERO) From tbl_recorrencias_ocorrencias o Where o.C_CODREC = "
+                           "r.C_CODREC And o.C_CODFIN Is Not Null) As C_ULTIMA From tbl_recorrencias r Order By r.C_CODREC");
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            if (rs->Fields("C_ULTIMA").Value().is_null()) continue;
+            const Recorrencia r = ler(*rs);
+            if (vencimentos::serie_valida(r.serie) &&
+                vencimentos::ocorrencia(r.serie, cal, CampoInteiro(*rs, "C_ULTIMA")).nominal > limite)
+                adiante.push_back(r.codigo);
+        }
+        for (std::int32_t codrec : adiante) retirar_alem_de(codrec, limite);
+    }
     std::vector<Recorrencia> series;
     {
         // A series whose account is gone (deleted once none of its entries used it any more) has

@@ -42,10 +42,20 @@ Dia Horizonte(Dia hoje);
 // The holidays the person added (state, city), and the calendar with them.
 std::vector<vencimentos::Feriado> FeriadosDoUsuario();
 vencimentos::Calendario CalendarioAtual();
-// Adds or changes one (codigo 0 adds); returns its key. Raises vb::Error on a day that does
-// not exist or a holiday already there.
+// Adds or changes one (codigo 0 adds); returns its key, or 0 when the holiday to change is no
+// longer there (another PC deleted it), and then nothing is written. Raises vb::Error on a day
+// that does not exist or a holiday already there.
+//
+// A change of the calendar moves the bills on it: in the same transaction, every open
+// occurrence the person has not touched (see OcorrenciaIntocada in recorrencias.cpp) goes to
+// the date its series computes under the new calendar; paid and touched ones stay. Inside
+// GravarComReconexao its mark holds the key returned.
 std::int32_t GravarFeriado(std::int32_t codigo, const vencimentos::Feriado& f);
-void ExcluirFeriado(std::int32_t codigo);
+// Deletes one, moving the untouched occurrences back in the same way; false when it was gone
+// already (nothing written). Inside GravarComReconexao its mark is "1" or "0".
+bool ExcluirFeriado(std::int32_t codigo);
+// What the holidays register says when the holiday it holds is gone.
+inline constexpr const char* MsgFeriadoExcluido = "<b>Atenção</b>: Este feriado foi excluído por outro usuário.";
 
 std::optional<Recorrencia> LerRecorrencia(std::int32_t codigo);
 
@@ -64,7 +74,15 @@ std::int32_t CriarRecorrencia(Recorrencia r, Dia hoje, std::string_view objeto =
 // Makes every series' missing occurrences up to the horizon of `hoje` (at start, and at
 // midnight for a program left running); returns how many entries were made. Each occurrence
 // is made in a transaction of its own.
+//
+// First, what a clock that ran ahead made beyond the true horizon is taken back: the open
+// occurrences the person has not touched whose nominal date is past Horizonte(hoje +
+// DiasDeFolgaDoRelogio) lose their entry and their name, so they are made again when the
+// horizon reaches them. Paid and touched ones stay.
 int GerarOcorrencias(Dia hoje);
+// Two PCs on one server whose clocks (or time zones) differ by hours would otherwise take
+// back, at each start, the last occurrence the other one made.
+inline constexpr int DiasDeFolgaDoRelogio = 2;
 
 // The series and number of the entry `codfin`, when it is an occurrence.
 struct Ocorrencia {

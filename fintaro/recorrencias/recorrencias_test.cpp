@@ -177,22 +177,23 @@ TEST_F(RecorrenciasTest, ASeriesThatMakesNoSenseIsRefusedWithItsReason) {
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro")[0][0], "0");
 }
 
-// The clock moved back (set right after running ahead, or another computer on the same books
-// whose clock is behind): nothing is made again and nothing made is undone; the next
-// occurrence comes once a day's horizon reaches it.
+// The clock a day or two behind (another computer on the same books, or one in another time
+// zone): nothing is made again and nothing made is undone; the next occurrence comes once a
+// day's horizon reaches it. (A clock set right after running far ahead takes back what it made
+// beyond the horizon: feriados_calendario_test.cpp.)
 TEST_F(RecorrenciasTest, AClockMovedBackMakesNothingTwiceAndUndoesNothing) {
     const std::int32_t cod = CriarRecorrencia(aluguel("2026-05-11"), iso("2026-05-01"));
     const auto feitas = ocorrencias(cod);
     ASSERT_EQ(feitas.size(), 12u);
     EXPECT_EQ(feitas.back()[1], "2027-04-12");  // 11/04/2027 is a Sunday
-    for (const char* dia : {"2026-04-30", "2025-12-16", "2026-05-01"}) {
+    for (const char* dia : {"2026-04-30", "2026-04-29", "2026-05-01"}) {
         SCOPED_TRACE(dia);
         EXPECT_EQ(GerarOcorrencias(iso(dia)), 0);
         EXPECT_EQ(ocorrencias(cod), feitas);
         EXPECT_EQ(linhas("SELECT COUNT(*) FROM tbl_financeiro")[0][0], "12");
     }
     EXPECT_EQ(GerarOcorrencias(iso("2026-05-11")), 1);
-    EXPECT_EQ(GerarOcorrencias(iso("2026-04-01")), 0);
+    EXPECT_EQ(GerarOcorrencias(iso("2026-05-09")), 0);
     EXPECT_EQ(GerarOcorrencias(iso("2026-05-11")), 0);
     EXPECT_EQ(ocorrencias(cod).size(), 13u);
 }

@@ -1,0 +1,109 @@
+// The holidays register on a real X server (sdl display, 1024x600, without a window manager and
+// under openbox), by the keyboard alone, with the program's own boxes on the screen: a holiday
+// typed on a bill's day moves the bill; one another PC deleted meanwhile is told as such when
+// the person deletes it, and the list shows what is there now. Without an X server they skip.
+// PELISK_SCREENSHOTS names a folder for the screenshots.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fintaro/entries/entries_testing.h"
+#include "fintaro/recorrencias/FCadFeriados.h"
+#include "fintaro/recorrencias/recorrencias.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "platform/base/currency_text.h"
+#include "platform/user/user.h"
+#include "platform/user/user_testing.h"
+#include "platform/user/xvfb_testing.h"
+
+namespace fintaro::testing {
+namespace {
+
+namespace t = win::testing;
+
+class FeriadosXvfb : public LancamentosXvfbTest {
+protected:
+    FeriadosXvfb() : LancamentosXvfbTest(vb::DateSerial(2026, 1, 1)) {}
+    void TearDown() override {
+        if (relogio_) win::KillTimer(win::HWND{}, relogio_);
+        if (FCadFeriados* f = FCadFeriados::Instancia(); f && f->loaded()) f->Unload();
+        LancamentosXvfbTest::TearDown();
+    }
+    // Tab until the control has the keyboard (at most a round of the form).
+    bool ate(vb::Form& f, const std::string& nome) {
+        for (int i = 0; i < 12 && com_teclado(f) != nome; ++i) tecla("Tab");
+        return com_teclado(f) == nome;
+    }
+    // The program's boxes stay on the screen; each is answered a moment later by Enter (its
+    // first button, "Sim" or "Ok"), the one that names `foto_de` photographed first.
+    void responder_na_tela(const char* foto_de, const char* foto) {
+        caixas_na_tela();
+        relogio_ = win::SetTimer(win::HWND{}, 0, 500, [this, foto_de, foto](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+            if (respondidas_ >= caixas_.size()) return;
+            if (caixas_[respondidas_].find(foto_de) != std::string::npos) t::screenshot_if_asked(foto);
+            ++respondidas_;
+            t::xdo("key Return");
+        });
+    }
+    std::string julho() {
+        return linhas("SELECT C_DATA FROM tbl_financeiro_comp WHERE MONTH(C_DATA) = 7")[0][0];
+    }
+
+    win::UINT_PTR relogio_ = 0;
+    std::size_t respondidas_ = 0;
+};
+
+TEST_F(FeriadosXvfb, AHolidayTypedOnABillsDayMovesItAndOneDeletedElsewhereIsTold) {
+    recorrencias::Recorrencia r;
+    r.conta = ContaBanco;
+    r.historico = "Aluguel";
+    r.valor = *vb::currency_from_decimal_text("1234.56");
+    r.serie.inicio = vencimentos::dia_de(2026, 1, 10);
+    recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 1, 1));
+    ASSERT_EQ(julho(), "2026-07-10");
+    responder_na_tela("excluído por outro usuário", "feriados_excluido_por_outro.png");
+
+    FCadFeriados::Mostrar();
+    FCadFeriados& f = *FCadFeriados::Instancia();
+    t::settle(400);
+    EXPECT_EQ(com_teclado(f), "txtNome");
+    digitar("Aniversário da cidade");
+    tecla("Tab");
+    digitar("1007");
+    foto("feriados_dia_da_conta.png");
+    ASSERT_TRUE(ate(f, "USBtn(1)"));
+    tecla("Return");
+    ASSERT_TRUE(t::pump_until([&] { return contar("tbl_feriados") == 1; }, 20000));
+    t::settle(400);
+    EXPECT_EQ(julho(), "2026-07-13") << "a Friday made a holiday: the bill goes to Monday";
+    auto& g = ctl<pelisk::USFlexGrid>(f, "GridFeriados");
+    EXPECT_EQ(g.ListCount(), 1);
+    foto("feriados_salvo.png");
+
+    // Another PC deletes it; this one opens it from the list and deletes it too.
+    sql("DELETE FROM tbl_feriados");
+    ASSERT_TRUE(ate(f, "GridFeriados"));
+    tecla("Down");  // the list, just loaded again, has no row chosen
+    tecla("Return");
+    t::settle(200);
+    EXPECT_NE(f.Codigo(), 0);
+    ASSERT_TRUE(ate(f, "USBtn(2)"));
+    const std::size_t antes = caixas_.size();
+    tecla("Return");
+    ASSERT_TRUE(t::pump_until([&] { return caixas_.size() >= antes + 2 && respondidas_ >= antes + 2; }, 20000))
+        << caixas_.size();
+    t::settle(400);
+    EXPECT_NE(caixas_[antes].find("Confirma a exclusão do feriado selecionado?"), std::string::npos) << caixas_[antes];
+    EXPECT_NE(caixas_[antes + 1].find("Este feriado foi excluído por outro usuário."), std::string::npos)
+        << caixas_[antes + 1];
+    EXPECT_EQ(g.ListCount(), 0);
+    EXPECT_EQ(f.Codigo(), 0);
+    foto("feriados_lista_atualizada.png");
+    tecla("Escape");
+    t::settle(300);
+    EXPECT_FALSE(f.loaded()) << "Esc closes the register";
+}
+
+}  // namespace
+}  // namespace fintaro::testing
