@@ -1,6 +1,7 @@
 #include "fintaro/recorrencias/FCadFeriados.h"
 
 #include "fintaro/recorrencias/recorrencias.h"
+#include "fintaro/registers/cadastro_alteracoes.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
@@ -60,6 +61,16 @@ void FCadFeriados::Form_Unload(int& Cancel) {
     FecharBalao();
     conexoes_.clear();
     Soltar();
+}
+
+void FCadFeriados::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
+    // Esc leaves the register as Sair does, as in the other registers.
+    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
+        KeyCode = 0;
+        USBtn_Click(3);
+        return;
+    }
+    JanelaCadastro::Form_KeyDown(KeyCode, Shift);
 }
 
 void FCadFeriados::CarregarGrid() {

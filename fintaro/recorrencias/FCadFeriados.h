@@ -20,6 +20,7 @@ public:
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
     void USBtn_Click(int Index);
     void CarregarGrid();
     void Grid_DblClick();

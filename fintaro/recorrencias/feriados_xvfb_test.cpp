@@ -68,6 +68,7 @@ TEST_F(FeriadosXvfb, AHolidayTypedOnABillsDayMovesItAndOneDeletedElsewhereIsTold
     FCadFeriados& f = *FCadFeriados::Instancia();
     t::settle(400);
     EXPECT_EQ(com_teclado(f), "txtNome");
+    ASSERT_TRUE(t::keys_for_text("Aniversário da cidade"));
     digitar("Aniversário da cidade");
     tecla("Tab");
     digitar("1007");
@@ -77,6 +78,7 @@ TEST_F(FeriadosXvfb, AHolidayTypedOnABillsDayMovesItAndOneDeletedElsewhereIsTold
     ASSERT_TRUE(t::pump_until([&] { return contar("tbl_feriados") == 1; }, 20000));
     t::settle(400);
     EXPECT_EQ(julho(), "2026-07-13") << "a Friday made a holiday: the bill goes to Monday";
+    EXPECT_EQ(linhas("SELECT C_NOME FROM tbl_feriados")[0][0], "Aniversário da cidade");
     auto& g = ctl<pelisk::USFlexGrid>(f, "GridFeriados");
     EXPECT_EQ(g.ListCount(), 1);
     foto("feriados_salvo.png");
