@@ -1,6 +1,7 @@
 #include "fintaro/recorrencias/recorrencias.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "fintaro/entries/sql_lancamentos.h"
@@ -154,14 +155,14 @@ struct LancamentoDaOcorrencia {
 };
 
 // The entries of a series' occurrences, locked (read as they are, not as a snapshot).
-std::vector<LancamentoDaOcorrencia> lancamentos_da_serie(std::int32_t codrec) {
+std::vector<LancamentoDaOcorrencia> lancamentos_da_serie(std::int32_t codrec, int de = 1, int ate = 0x7fffffff) {
     std::vector<LancamentoDaOcorrencia> r;
     auto rs = Executar(
         "Select o.C_NUMERO, o.C_CODFIN, f.C_TIPO, f.C_CODCTA, f.C_CODCON, f.C_CODCAT, f.C_OBSERVACOES, d.C_DATA, "
         "d.C_NUMERO_DOCUMENTO, d.C_HISTORICO, d.C_VALOR, d.C_CONCLUIDO From tbl_recorrencias_ocorrencias o "
         "Join tbl_financeiro f On f.C_CODFIN = o.C_CODFIN Join tbl_financeiro_comp d On d.C_CODFIN = o.C_CODFIN "
-        "Where o.C_CODREC=? Order By o.C_NUMERO, d.C_CODFIN_COMP For Update",
-        {vb::Variant(codrec)});
+        "Where o.C_CODREC=? And o.C_NUMERO Between ? And ? Order By o.C_NUMERO, d.C_CODFIN_COMP For Update",
+        {vb::Variant(codrec), vb::Variant(static_cast<std::int32_t>(de)), vb::Variant(static_cast<std::int32_t>(ate))});
     for (; !rs->EOF_(); rs->MoveNext()) {
         const int numero = CampoInteiro(*rs, "C_NUMERO");
         const bool pago = CampoInteiro(*rs, "C_CONCLUIDO") != 0;
@@ -212,13 +213,24 @@ bool fora_do_calendario(const Serie& s) {
 // The untouched occurrences of the series (locked) made under `antes` go to their dates under
 // `depois`.
 void redatar(const std::vector<Recorrencia>& series, const Calendario& antes, const Calendario& depois) {
+    // Only the numbers whose date the change moves are read (and locked): a holiday moves a
+    // bill or two of each series, not its years of entries.
+    std::map<std::int32_t, int> ultimas;
+    {
+        auto rs = Executar("Select C_CODREC, Max(C_NUMERO) As C_ULTIMA From tbl_recorrencias_ocorrencias Group By C_CODREC");
+        for (; !rs->EOF_(); rs->MoveNext()) ultimas[CampoInteiro(*rs, "C_CODREC")] = CampoInteiro(*rs, "C_ULTIMA");
+    }
     for (const auto& r : series) {
         if (fora_do_calendario(r.serie) || !vencimentos::serie_valida(r.serie)) continue;
-        for (const auto& l : lancamentos_da_serie(r.codigo)) {
-            if (!intocada(r, antes, l)) continue;
-            const Dia nova = vencimentos::ocorrencia(r.serie, depois, l.numero).vencimento;
-            if (nova != l.data)
-                Executar("Update tbl_financeiro_comp Set C_DATA=? Where C_CODFIN=?", {data(nova), vb::Variant(l.codfin)});
+        std::set<int> mudam;
+        for (int n = 1; n <= ultimas[r.codigo]; ++n)
+            if (vencimentos::ocorrencia(r.serie, antes, n).vencimento != vencimentos::ocorrencia(r.serie, depois, n).vencimento)
+                mudam.insert(n);
+        if (mudam.empty()) continue;
+        for (const auto& l : lancamentos_da_serie(r.codigo, *mudam.begin(), *mudam.rbegin())) {
+            if (!mudam.count(l.numero) || !intocada(r, antes, l)) continue;
+            Executar("Update tbl_financeiro_comp Set C_DATA=? Where C_CODFIN=?",
+                     {data(vencimentos::ocorrencia(r.serie, depois, l.numero).vencimento), vb::Variant(l.codfin)});
         }
     }
 }
