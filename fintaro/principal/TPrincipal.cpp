@@ -13,6 +13,7 @@
 #include "fintaro/startup/ModDb.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/formularios.h"
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/pedido_extrato.h"
@@ -321,7 +322,12 @@ void TPrincipal::vigiar_o_dia() {
         const vb::Date ontem = dia_;
         vigiar_o_dia();
         if (dia_ == ontem) return;
-        estender_ocorrencias();
+        if (!estender_ocorrencias()) {
+            // The server away at midnight (restarted for its own backup, say): the new day is
+            // taken up again at the next minute's look, once the server answers.
+            dia_ = ontem;
+            return;
+        }
         if (auto* cal = dynamic_cast<pelisk::USCalendar*>(controls().find("USCalendar1"))) {
             if (cal->CurrentDate() == ontem) cal->CurrentDate(dia_);
             cal->Refresh();
@@ -454,11 +460,18 @@ void TPrincipal::InicializarFuncoes() {
 
 // ---- what is due ------------------------------------------------------------------------------
 
-void TPrincipal::estender_ocorrencias() {
-    if (!ConexaoDb) return;
-    Rotina("TPrincipal", "GerarOcorrencias", 1, [&] {
+// A lost link is no reason to end the program here: this runs on its own, at midnight too,
+// maybe under a form the person left with typing on it. It says false then; the next action
+// of the person's tells about the link.
+bool TPrincipal::estender_ocorrencias() {
+    if (!ConexaoDb) return true;
+    try {
         recorrencias::GerarOcorrencias(static_cast<vencimentos::Dia>(vb::Today().serial));
-    });
+    } catch (const vb::Error& e) {
+        if (ErroDeConexao(e)) return false;
+        TratarErro("TPrincipal", "GerarOcorrencias", e.number(), e.description(), 1);
+    }
+    return true;
 }
 
 // The open entries overdue, due today and in the next seven days: a line under the entries

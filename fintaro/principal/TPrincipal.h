@@ -105,7 +105,7 @@ private:
     void ponto_do_menu(std::int32_t PositionX, std::int32_t& X, std::int32_t& Y) const;
     void vigiar_o_dia();
     // Makes the recurring bills' missing occurrences up to twelve months from today.
-    void estender_ocorrencias();
+    bool estender_ocorrencias();
     // At start, a balloon in the tray when entries are overdue or due today.
     void avisar_na_bandeja();
     void aceitar_arquivos();

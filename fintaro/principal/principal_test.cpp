@@ -33,6 +33,7 @@
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/pedido_extrato.h"
 #include "fintaro/startup/startup_testing.h"
+#include "platform/data/private_server_testing.h"
 #include "platform/system/paths.h"
 #include "pelisk2012/foundation/date_text.h"
 #include "pelisk2012/frame/USLabel.h"
@@ -690,6 +691,63 @@ TEST_F(PrincipalTest, LeftRunningAcrossMidnightTheRecurringBillsReachTheNewHoriz
         t::pump();
     }
     EXPECT_EQ(um(entradas), "14") << "on 06/04/2013 the horizon reaches 06/04/2014";
+}
+
+// A server away at midnight (stopped for its own backup, say) while the window is left
+// running, maybe under a form with typing on it: the day's bills wait for it without a box and
+// without ending the program, and are made at the first minute it answers again.
+TEST_F(PrincipalTest, AServerAwayAtMidnightEndsNothingAndTheBillsFollowWhenItIsBack) {
+    abrir_base("fintaro_principal_servidor_ausente");
+    escrever_config("fintaro_principal_servidor_ausente");
+    ASSERT_TRUE(ConectarDb(false));  // the program's own link, which makes itself again
+    dados();
+    recorrencias::Recorrencia r;
+    r.conta = 1;
+    r.categoria = 1;
+    r.historico = "Internet";
+    r.valor = vb::Currency::from_scaled(9990 * 100);
+    r.serie.inicio = vencimentos::dia_de(2013, 3, 6);
+    hoje_ = vb::DateSerial(2013, 3, 5);
+    hoje_.serial += 23.0 / 24 + 59.0 / 1440;  // 23:59
+    vb::set_clock_for_testing(&hoje_);
+    recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2013, 3, 5));
+    const std::string entradas = "SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_HISTORICO = 'Internet'";
+    auto um = [&](const std::string& consulta) {
+        return ConexaoDb->Execute(consulta)->Fields(std::size_t{0}).Value().to_string();
+    };
+    ASSERT_EQ(um(entradas), "12");
+    TPrincipal& p = abrir();
+    mensagens_.clear();
+    auto& servidor = ado::testing::PrivateServer::shared().server();
+    struct Religar {
+        ~Religar() {
+            auto& s = ado::testing::PrivateServer::shared().server();
+            if (!s.running()) {
+                s.Start();
+                s.WaitUntilReady(std::chrono::seconds(60));
+            }
+        }
+    } religar;
+    servidor.Stop();
+    // Past midnight, and three more minutes, with the server away.
+    hoje_.serial += 2.0 / 1440;
+    for (int minuto = 0; minuto < 4; ++minuto) {
+        vb::set_clock_for_testing(&hoje_);
+        t::headless_display().advance(61000);
+        t::pump();
+        hoje_.serial += 1.0 / 1440;
+    }
+    EXPECT_EQ(finais_, 0) << "the program was ended";
+    EXPECT_TRUE(mensagens_.empty()) << mensagens_.front().prompt;
+    servidor.Start();
+    ASSERT_TRUE(servidor.WaitUntilReady(std::chrono::seconds(60)));
+    vb::set_clock_for_testing(&hoje_);
+    t::headless_display().advance(61000);
+    t::pump();
+    EXPECT_EQ(finais_, 0);
+    EXPECT_EQ(um(entradas), "13") << "06/03/2014, made at the first minute the server answered";
+    ASSERT_EQ(p.AVencer().hoje.size(), 1u) << "the due line is the new day's";
+    EXPECT_EQ(p.AVencer().hoje[0].historico, "Internet");
 }
 
 TEST_F(PrincipalTest, SortingTheDueDateColumnSortsByDate) {
