@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "fintaro/startup/gravacao.h"
 #include "platform/base/error.h"
 #include "platform/data/ado_error.h"
 #include "platform/data/command.h"
@@ -565,10 +566,13 @@ public:
     // trigger cannot be replaced before the commit (that waits for this transaction).
     bool gatilho_deixa_ao_lote() {
         if (!ligado_) return false;
+        // The setting read on the link that inserted the rows: a save repeated on a new link
+        // (the old one lost with its setting) counts by the block only where it set it again.
         const bool deixa =
             i64(sql_("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
                      "TRIGGER_NAME = 'trg_saldos_parcela_inclusao' AND EVENT_OBJECT_TABLE = 'tbl_financeiro_comp' "
-                     "AND ACTION_STATEMENT LIKE '%@fintaro\\_saldos\\_do\\_lote IS NULL%'")
+                     "AND ACTION_STATEMENT LIKE '%@fintaro\\_saldos\\_do\\_lote IS NULL%' AND "
+                     "@fintaro_saldos_do_lote = 1")
                     ->Fields(0)
                     .Value()) == 1;
         if (!deixa) desligar();
@@ -707,7 +711,10 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
             for (const Gravacao& g : gs) chaves_gs.push_back(g.chave);
             const auto ja = importadas(sql, r.conta, chaves_gs);
             std::erase_if(gs, [&](const Gravacao& g) { return ja.count(g.chave) > 0; });
-            if (gs.empty()) return 0;
+            if (gs.empty()) {
+                MarcarGravacao("0");
+                return 0;
+            }
         }
         sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (?, NOW(), ?, 0)",
             {r.conta, ajustar(r.arquivo, 255)});
@@ -847,6 +854,8 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
                 Estado + " WHERE k.C_CODLOTE = ?",
             {lote});
         sql("UPDATE tbl_importacao_lotes SET C_LINHAS = ? WHERE C_CODLOTE = ?", {static_cast<int>(gs.size()), lote});
+        // A save repeated after a lost link learns from this mark that the batch is stored.
+        MarcarGravacao(std::to_string(lote));
         return lote;
     });
 }
@@ -925,6 +934,8 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
             {lote});
         sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote});
         sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", {lote});
+        // Repeated after a lost link, the undo is found done here instead of "já foi desfeita".
+        MarcarGravacao("1");
         return true;
     });
 }

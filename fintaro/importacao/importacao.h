@@ -75,10 +75,12 @@ std::vector<Aberta> abertas(ado::Connection&, std::int32_t conta, const extrato:
 // Writes the batch in one transaction; its code (0 when nothing was left to add: another PC
 // imported every line meanwhile). A line another PC imported meanwhile is left out; a row
 // to pay or pair that changed since the review refuses the whole save (vb::Error naming it).
+// Run by GravarComReconexao, its transaction carries the save's mark with the batch's code.
 std::int64_t salvar(ado::Connection&, const Revisao&);
 
 // Removes what the batch added and un-pays what it paid, in one transaction; refused with a
-// vb::Error naming the row when a row of the batch was changed since.
+// vb::Error naming the row when a row of the batch was changed since. Run by
+// GravarComReconexao, its transaction carries the mark "1".
 void desfazer(ado::Connection&, std::int64_t lote);
 
 struct Lote {
