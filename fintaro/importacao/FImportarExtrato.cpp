@@ -602,6 +602,7 @@ void FImportarExtrato::salvar() {
     vb::Screen().MousePointer = vb::vbArrowHourglass;
     std::int64_t lote = 0;
     std::optional<std::string> recusa;
+    bool rever_depois = true;
     try {
         // A lost link is asked about with the reviewed lines kept; trying again saves them on
         // a new link, or finds the batch stored when only the answer of its COMMIT was lost.
@@ -617,11 +618,15 @@ void FImportarExtrato::salvar() {
         // The cause in Portuguese first (a full disk ...), the server's words below.
         const std::string causa = CausaFalhaServidor(e);
         recusa = causa.empty() ? e.description() : causa + "\r\n\r\n" + TextoTecnico(e.description(), false);
+        // A refusal of the server's own (a full disk ...) changed nothing the review rests on:
+        // the lines stay as the person reviewed them, to be saved once it is mended. A refusal
+        // of the lines (a row changed by another user) asks for a new review.
+        rever_depois = causa.empty();
     }
     vb::Screen().MousePointer = vb::vbDefault;
     if (recusa) {
         MsgBoxSimples("A importação não foi feita; nenhuma linha foi gravada:\r\n\r\n" + *recusa, vb::vbExclamation);
-        rever();
+        if (rever_depois) rever();
         return;
     }
     ultimo_lote_ = lote;
