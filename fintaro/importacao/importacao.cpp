@@ -1008,18 +1008,25 @@ std::int32_t salvar_regra(ado::Connection& c, const Regra& g) {
     if (!g.contato && !g.categoria) recusar("Informe o contato ou a categoria da regra.");
     Sql sql{c};
     try {
-        if (g.codigo == 0) {
-            sql("INSERT INTO tbl_importacao_regras (C_TEXTO, C_COMECA_COM, C_CODCON, C_CODCAT) VALUES (?, ?, ?, ?)",
-                {texto, g.comeca_com ? 1 : 0, chave_ou_nulo(g.contato), chave_ou_nulo(g.categoria)});
-            return static_cast<std::int32_t>(sql.ultimo_id);
-        }
-        std::int64_t n = 0;
-        sql("UPDATE tbl_importacao_regras SET C_TEXTO = ?, C_COMECA_COM = ?, C_CODCON = ?, C_CODCAT = ? WHERE "
-            "C_CODREGRA = ?",
-            {texto, g.comeca_com ? 1 : 0, chave_ou_nulo(g.contato), chave_ou_nulo(g.categoria), g.codigo}, &n);
-        if (n == 0 && sql("SELECT 1 FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {g.codigo})->EOF_())
-            recusar("A regra foi excluída por outro usuário.");
-        return g.codigo;
+        // In a transaction of its own, for the mark a repeat after a lost link reads (a rule
+        // added twice would be refused as one that exists).
+        return em_transacao(c, [&] {
+            std::int32_t codigo = g.codigo;
+            if (codigo == 0) {
+                sql("INSERT INTO tbl_importacao_regras (C_TEXTO, C_COMECA_COM, C_CODCON, C_CODCAT) VALUES (?, ?, ?, ?)",
+                    {texto, g.comeca_com ? 1 : 0, chave_ou_nulo(g.contato), chave_ou_nulo(g.categoria)});
+                codigo = static_cast<std::int32_t>(sql.ultimo_id);
+            } else {
+                std::int64_t n = 0;
+                sql("UPDATE tbl_importacao_regras SET C_TEXTO = ?, C_COMECA_COM = ?, C_CODCON = ?, C_CODCAT = ? WHERE "
+                    "C_CODREGRA = ?",
+                    {texto, g.comeca_com ? 1 : 0, chave_ou_nulo(g.contato), chave_ou_nulo(g.categoria), codigo}, &n);
+                if (n == 0 && sql("SELECT 1 FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo})->EOF_())
+                    recusar("A regra foi excluída por outro usuário.");
+            }
+            MarcarGravacao(std::to_string(codigo));
+            return codigo;
+        });
     } catch (const vb::Error& e) {
         if (ado::native_error_of(e) == ErroChaveDuplicada) recusar("Já existe uma regra com este texto.");
         throw;
@@ -1028,7 +1035,11 @@ std::int32_t salvar_regra(ado::Connection& c, const Regra& g) {
 
 void excluir_regra(ado::Connection& c, std::int32_t codigo) {
     Sql sql{c};
-    sql("DELETE FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo});
+    em_transacao(c, [&] {
+        sql("DELETE FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo});
+        MarcarGravacao("1");
+        return true;
+    });
 }
 
 std::optional<extrato::Mapeamento> mapeamento(ado::Connection& c, std::int32_t conta) {

@@ -107,7 +107,9 @@ struct Regra {
     std::int32_t contato = 0, categoria = 0;
 };
 std::vector<Regra> regras(ado::Connection&);
-std::int32_t salvar_regra(ado::Connection&, const Regra&);  // codigo 0 adds; the rule's code
+// codigo 0 adds; the rule's code. Each in a transaction of its own, which carries the mark
+// (the rule's code, "1") when run by GravarComReconexao.
+std::int32_t salvar_regra(ado::Connection&, const Regra&);
 void excluir_regra(ado::Connection&, std::int32_t codigo);
 
 std::optional<extrato::Mapeamento> mapeamento(ado::Connection&, std::int32_t conta);

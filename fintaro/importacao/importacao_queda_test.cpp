@@ -17,6 +17,7 @@
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/startup/conexao.h"
@@ -27,6 +28,7 @@
 #include "fintaro/startup/retransmissor_testing.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
+#include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/ini.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/system/common_dialogs.h"
@@ -103,6 +105,7 @@ protected:
         ReconectarDb = nullptr;
         win::set_dialog_hook({});
         FImportarExtrato::EscolherLoteHook = nullptr;
+        AoMostrarModal = nullptr;
         if (auto* f = FImportarExtrato::Instancia(); f && f->Carregado()) f->Unload();
         TelasTest::TearDown();
     }
@@ -214,6 +217,38 @@ TEST_F(QuedaNaImportacao, OLoteEGravadoEDesfeitoUmaVezComOsSaldosExatos) {
         EXPECT_EQ(grade.CellText(linha(0), 3), "Pagamento: Aluguel") << "the rent pays the instalment again";
         f.Unload();
     }
+}
+
+// The rules register: a rule added, then deleted, each with its link lost; added once (not
+// refused as a rule that exists when the repeat finds it), deleted once.
+TEST_F(QuedaNaImportacao, ARegraEIncluidaEExcluidaUmaVez) {
+    AoMostrarModal = [&](vb::Form& form) {
+        auto& f = static_cast<FRegrasImportacao&>(form);
+        auto& g = ctl<pelisk::USFlexGrid>(f, "GridRegras");
+        for (Queda q : Quedas) {
+            SCOPED_TRACE(nome(q));
+            const std::string texto = std::string("Padaria ") + nome(q);
+            f.USBtn_Click(0);
+            ctl<pelisk::USTextBoxEx>(f, "txtTexto").Text(texto);
+            setItemIndexByData(ctl<pelisk::USComboBox>(f, "txtContato"), Fornecedor);
+            armar(q);
+            f.USBtn_Click(1);
+            EXPECT_EQ(perguntas_, 1);
+            ASSERT_FALSE(mensagens_.empty());
+            EXPECT_EQ(mensagens_.back().prompt, "Alterações efetuadas com sucesso.");
+            EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_importacao_regras WHERE C_TEXTO = '" + texto + "'"), "1");
+            ASSERT_EQ(f.Regras().size(), 1u);
+            EXPECT_EQ(g.CellText(g.Row(), 0), texto) << "the rule saved is the one selected";
+
+            armar(q);
+            f.USBtn_Click(2);
+            EXPECT_EQ(perguntas_, 1);
+            EXPECT_EQ(um("SELECT COUNT(*) FROM tbl_importacao_regras"), "0");
+            EXPECT_TRUE(f.Regras().empty());
+            EXPECT_EQ(finais_, 0);
+        }
+    };
+    FRegrasImportacao::Mostrar();
 }
 
 // "Não" ends the program as a lost link always did, with nothing of the batch stored.
