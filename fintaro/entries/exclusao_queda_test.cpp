@@ -19,6 +19,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/queda_testing.h"
 #include "fintaro/startup/retransmissor_testing.h"
 #include "platform/base/ini.h"
 #include "platform/data/private_server_testing.h"
@@ -29,19 +30,6 @@ namespace {
 
 using ado::testing::PrivateServer;
 
-enum class Queda { ServidorParado, AntesDoCommit, DepoisDoCommit };
-
-const char* nome(Queda q) {
-    switch (q) {
-    case Queda::ServidorParado: return "servidor parado";
-    case Queda::AntesDoCommit: return "cortada antes do COMMIT";
-    case Queda::DepoisDoCommit: return "resposta do COMMIT perdida";
-    }
-    return "";
-}
-
-constexpr Queda Quedas[] = {Queda::ServidorParado, Queda::AntesDoCommit, Queda::DepoisDoCommit};
-
 class QuedaNaExclusao : public LancamentosTest {
 protected:
     void SetUp() override {
@@ -50,23 +38,14 @@ protected:
             mensagens_.push_back(r);
             if (r.prompt.find("perdeu a conexão") == std::string::npos) return vb::vbOK;
             ++perguntas_;
-            if (servidor_parado_) {
-                servidor_parado_ = false;
-                religar();
-            }
+            queda_.na_pergunta();
             return resposta_;
         });
     }
     void TearDown() override {
-        religar();
+        QuedaArmada::religar();
         ReconectarDb = nullptr;
         LancamentosTest::TearDown();
-    }
-    static void religar() {
-        auto& s = PrivateServer::shared().server();
-        if (s.running()) return;
-        s.Start();
-        ASSERT_TRUE(s.WaitUntilReady(std::chrono::seconds(60)));
     }
     // The program's own connection, made from Config.ini as at its start, through the relay.
     void ligar() {
@@ -78,14 +57,7 @@ protected:
     // while the person is asked.
     void armar(Queda q) {
         perguntas_ = 0;
-        switch (q) {
-        case Queda::ServidorParado:
-            PrivateServer::shared().server().Stop();
-            servidor_parado_ = true;
-            break;
-        case Queda::AntesDoCommit: relay_.corte = Corte::AntesDoCommit; break;
-        case Queda::DepoisDoCommit: relay_.corte = Corte::DepoisDoCommit; break;
-        }
+        queda_.armar(q);
     }
     // An expense of three open instalments, as its screen reads it.
     std::int32_t parcelada(LancamentoLido& lido, std::vector<ParcelaLancamento>& ps) {
@@ -113,8 +85,8 @@ protected:
 
     Retransmissor relay_{PrivateServer::shared().port()};
     int perguntas_ = 0;
+    QuedaArmada queda_{relay_};
     int resposta_ = vb::vbYes;
-    bool servidor_parado_ = false;
 };
 
 // The entry's delete: header and rows gone once, told as deleted (not "já excluído"), asked

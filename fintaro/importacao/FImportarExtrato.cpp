@@ -15,6 +15,7 @@
 #include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/registers/cadastro.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modErros.h"
@@ -601,18 +602,31 @@ void FImportarExtrato::salvar() {
     vb::Screen().MousePointer = vb::vbArrowHourglass;
     std::int64_t lote = 0;
     std::optional<std::string> recusa;
+    bool rever_depois = true;
     try {
-        if (mapeamento_) importacao::guardar_mapeamento(*ConexaoDb, revisao_.conta, *mapeamento_);
-        lote = importacao::salvar(*ConexaoDb, revisao_);
+        // A lost link is asked about with the reviewed lines kept; trying again saves them on
+        // a new link, or finds the batch stored when only the answer of its COMMIT was lost.
+        auto feita = GravarComReconexao(Nome, "salvar", [&] {
+            vb::Screen().MousePointer = vb::vbArrowHourglass;
+            if (mapeamento_) importacao::guardar_mapeamento(*ConexaoDb, revisao_.conta, *mapeamento_);
+            lote = importacao::salvar(*ConexaoDb, revisao_);
+        });
+        if (feita) lote = std::stoll(*feita);
     } catch (const vb::Error& e) {
-        // The cause in Portuguese first (a full disk, a lost link ...), the server's words below.
+        // "Não" to the lost link's question: the program is ending.
+        if (ErroDeConexao(e)) throw;
+        // The cause in Portuguese first (a full disk ...), the server's words below.
         const std::string causa = CausaFalhaServidor(e);
         recusa = causa.empty() ? e.description() : causa + "\r\n\r\n" + TextoTecnico(e.description(), false);
+        // A refusal of the server's own (a full disk ...) changed nothing the review rests on:
+        // the lines stay as the person reviewed them, to be saved once it is mended. A refusal
+        // of the lines (a row changed by another user) asks for a new review.
+        rever_depois = causa.empty();
     }
     vb::Screen().MousePointer = vb::vbDefault;
     if (recusa) {
         MsgBoxSimples("A importação não foi feita; nenhuma linha foi gravada:\r\n\r\n" + *recusa, vb::vbExclamation);
-        rever();
+        if (rever_depois) rever();
         return;
     }
     ultimo_lote_ = lote;
@@ -676,8 +690,9 @@ void FImportarExtrato::desfazer() {
                  vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
         return;
     try {
-        importacao::desfazer(*ConexaoDb, lote);
+        GravarComReconexao(Nome, "desfazer", [&] { importacao::desfazer(*ConexaoDb, lote); }, Pendente::Acao);
     } catch (const vb::Error& e) {
+        if (ErroDeConexao(e)) throw;
         MsgBoxSimples("A importação não foi desfeita:\r\n\r\n" + e.description(), vb::vbExclamation);
         return;
     }

@@ -4,6 +4,7 @@
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/entries/sql_lancamentos.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modGlobal.h"
@@ -127,7 +128,12 @@ void FRegrasImportacao::salvar() {
         return;
     }
     std::int32_t codigo = 0;
-    if (!passo("SalvarTbl", [&] { codigo = importacao::salvar_regra(*ConexaoDb, r); })) return;
+    if (!passo("SalvarTbl", [&] {
+            auto feita =
+                GravarComReconexao(Name(), "SalvarTbl", [&] { codigo = importacao::salvar_regra(*ConexaoDb, r); });
+            if (feita) codigo = std::stoi(*feita);
+        }))
+        return;
     codigo_ = codigo;
     Listar();
     for (std::int32_t i = 0; grid_ && i < grid_->ListCount(); ++i)
@@ -143,7 +149,11 @@ void FRegrasImportacao::excluir() {
     if (MsgBoxEx("<b>Atenção</b>: Esta operação não poderá ser desfeita. Confirma a exclusão da regra selecionada?",
                  vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
         return;
-    if (!passo("ExcluirTbl", [&] { importacao::excluir_regra(*ConexaoDb, codigo_); })) return;
+    if (!passo("ExcluirTbl", [&] {
+            GravarComReconexao(
+                Name(), "ExcluirTbl", [&] { importacao::excluir_regra(*ConexaoDb, codigo_); }, Pendente::Acao);
+        }))
+        return;
     Listar();
     limpar();
 }

@@ -10,6 +10,9 @@
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
 #include "fintaro/importacao/FImportarExtrato.h"
+#include "fintaro/startup/modCombo.h"
+#include "pelisk2012/grid/USFlexGrid.h"
+#include "pelisk2012/lists/USComboBox.h"
 #include "platform/system/common_dialogs.h"
 
 namespace fintaro::testing {
@@ -44,12 +47,20 @@ TEST_F(DiscoCheioImportacao, UmExtratoImportadoNoDiscoCheioDizPorQueNadaGravaEDe
         auto falha = [&](const std::string& f) { falhas += f + "\n"; };
         sql("INSERT INTO tbl_contas (C_CODCTA, C_NOME, C_INATIVO, C_CONTA_PADRAO, C_AGENCIA, C_CONTA_CARTAO) VALUES "
             "(4, 'Poupança', 0, 1, '0001', '12345-6')");
+        sql("INSERT IGNORE INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (1, 'Aluguel')");
         if (!EncherDisco(base)) return "the disk never filled";
         const std::int64_t cabecalhos = contar("tbl_financeiro"), linhas_antes = contar("tbl_financeiro_comp");
 
         FImportarExtrato& f = FImportarExtrato::Obter();
         f.Show();
         f.USBtn_Click(0);
+        // The person's review: the bakery's category.
+        auto& grade = ctl<pelisk::USFlexGrid>(f, "GridExtrato");
+        for (std::int32_t r = 0; r < grade.ListCount(); ++r)
+            if (grade.RowData(r) == 1) grade.Row(r);
+        setItemIndexByData(ctl<pelisk::USComboBox>(f, "txtCategoria"), CatAluguel);
+        if (f.Revisao().linhas.size() != 2 || f.Revisao().linhas[1].categoria != CatAluguel)
+            return "the review took no category";
         avisos();
         f.USBtn_Click(1);
         std::string caixa;
@@ -63,6 +74,8 @@ TEST_F(DiscoCheioImportacao, UmExtratoImportadoNoDiscoCheioDizPorQueNadaGravaEDe
             contar("tbl_importacao_lotes") != 0)
             falha("part of the statement was written");
         if (!f.Carregado()) falha("the import closed");
+        if (f.Revisao().linhas.size() != 2 || f.Revisao().linhas[1].categoria != CatAluguel)
+            falha("the reviewed lines were not kept after the refusal");
 
         fs::remove(base / "outro arquivo");
         sql("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN = 0");
@@ -73,6 +86,10 @@ TEST_F(DiscoCheioImportacao, UmExtratoImportadoNoDiscoCheioDizPorQueNadaGravaEDe
         std::string valores;
         for (const auto& l : linhas("SELECT C_VALOR FROM tbl_financeiro_comp ORDER BY C_DATA")) valores += l[0] + " ";
         if (valores != "150.25 49.9 ") falha("the imported rows are not the statement's: " + valores);
+        const auto categorias = linhas("SELECT IFNULL(f.C_CODCAT, 0) FROM tbl_financeiro f JOIN tbl_financeiro_comp c ON "
+                                       "c.C_CODFIN = f.C_CODFIN ORDER BY c.C_DATA");
+        if (categorias.size() != 2 || categorias[1][0] != std::to_string(CatAluguel))
+            falha("the bakery was not saved with the category reviewed");
         f.Unload();
         return falhas;
     });

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "fintaro/startup/gravacao.h"
 #include "platform/base/error.h"
 #include "platform/data/ado_error.h"
 #include "platform/data/command.h"
@@ -565,10 +566,13 @@ public:
     // trigger cannot be replaced before the commit (that waits for this transaction).
     bool gatilho_deixa_ao_lote() {
         if (!ligado_) return false;
+        // The setting read on the link that inserted the rows: a save repeated on a new link
+        // (the old one lost with its setting) counts by the block only where it set it again.
         const bool deixa =
             i64(sql_("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
                      "TRIGGER_NAME = 'trg_saldos_parcela_inclusao' AND EVENT_OBJECT_TABLE = 'tbl_financeiro_comp' "
-                     "AND ACTION_STATEMENT LIKE '%@fintaro\\_saldos\\_do\\_lote IS NULL%'")
+                     "AND ACTION_STATEMENT LIKE '%@fintaro\\_saldos\\_do\\_lote IS NULL%' AND "
+                     "@fintaro_saldos_do_lote = 1")
                     ->Fields(0)
                     .Value()) == 1;
         if (!deixa) desligar();
@@ -707,7 +711,10 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
             for (const Gravacao& g : gs) chaves_gs.push_back(g.chave);
             const auto ja = importadas(sql, r.conta, chaves_gs);
             std::erase_if(gs, [&](const Gravacao& g) { return ja.count(g.chave) > 0; });
-            if (gs.empty()) return 0;
+            if (gs.empty()) {
+                MarcarGravacao("0");
+                return 0;
+            }
         }
         sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (?, NOW(), ?, 0)",
             {r.conta, ajustar(r.arquivo, 255)});
@@ -847,6 +854,8 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
                 Estado + " WHERE k.C_CODLOTE = ?",
             {lote});
         sql("UPDATE tbl_importacao_lotes SET C_LINHAS = ? WHERE C_CODLOTE = ?", {static_cast<int>(gs.size()), lote});
+        // A save repeated after a lost link learns from this mark that the batch is stored.
+        MarcarGravacao(std::to_string(lote));
         return lote;
     });
 }
@@ -925,6 +934,8 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
             {lote});
         sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote});
         sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", {lote});
+        // Repeated after a lost link, the undo is found done here instead of "já foi desfeita".
+        MarcarGravacao("1");
         return true;
     });
 }
@@ -997,18 +1008,25 @@ std::int32_t salvar_regra(ado::Connection& c, const Regra& g) {
     if (!g.contato && !g.categoria) recusar("Informe o contato ou a categoria da regra.");
     Sql sql{c};
     try {
-        if (g.codigo == 0) {
-            sql("INSERT INTO tbl_importacao_regras (C_TEXTO, C_COMECA_COM, C_CODCON, C_CODCAT) VALUES (?, ?, ?, ?)",
-                {texto, g.comeca_com ? 1 : 0, chave_ou_nulo(g.contato), chave_ou_nulo(g.categoria)});
-            return static_cast<std::int32_t>(sql.ultimo_id);
-        }
-        std::int64_t n = 0;
-        sql("UPDATE tbl_importacao_regras SET C_TEXTO = ?, C_COMECA_COM = ?, C_CODCON = ?, C_CODCAT = ? WHERE "
-            "C_CODREGRA = ?",
-            {texto, g.comeca_com ? 1 : 0, chave_ou_nulo(g.contato), chave_ou_nulo(g.categoria), g.codigo}, &n);
-        if (n == 0 && sql("SELECT 1 FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {g.codigo})->EOF_())
-            recusar("A regra foi excluída por outro usuário.");
-        return g.codigo;
+        // In a transaction of its own, for the mark a repeat after a lost link reads (a rule
+        // added twice would be refused as one that exists).
+        return em_transacao(c, [&] {
+            std::int32_t codigo = g.codigo;
+            if (codigo == 0) {
+                sql("INSERT INTO tbl_importacao_regras (C_TEXTO, C_COMECA_COM, C_CODCON, C_CODCAT) VALUES (?, ?, ?, ?)",
+                    {texto, g.comeca_com ? 1 : 0, chave_ou_nulo(g.contato), chave_ou_nulo(g.categoria)});
+                codigo = static_cast<std::int32_t>(sql.ultimo_id);
+            } else {
+                std::int64_t n = 0;
+                sql("UPDATE tbl_importacao_regras SET C_TEXTO = ?, C_COMECA_COM = ?, C_CODCON = ?, C_CODCAT = ? WHERE "
+                    "C_CODREGRA = ?",
+                    {texto, g.comeca_com ? 1 : 0, chave_ou_nulo(g.contato), chave_ou_nulo(g.categoria), codigo}, &n);
+                if (n == 0 && sql("SELECT 1 FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo})->EOF_())
+                    recusar("A regra foi excluída por outro usuário.");
+            }
+            MarcarGravacao(std::to_string(codigo));
+            return codigo;
+        });
     } catch (const vb::Error& e) {
         if (ado::native_error_of(e) == ErroChaveDuplicada) recusar("Já existe uma regra com este texto.");
         throw;
@@ -1017,7 +1035,11 @@ std::int32_t salvar_regra(ado::Connection& c, const Regra& g) {
 
 void excluir_regra(ado::Connection& c, std::int32_t codigo) {
     Sql sql{c};
-    sql("DELETE FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo});
+    em_transacao(c, [&] {
+        sql("DELETE FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo});
+        MarcarGravacao("1");
+        return true;
+    });
 }
 
 std::optional<extrato::Mapeamento> mapeamento(ado::Connection& c, std::int32_t conta) {

@@ -50,14 +50,8 @@ protected:
     void sql(const std::string& s) { ConexaoDb->Execute(s); }
     std::string valor(const std::string& consulta) { return testing::valor(*ConexaoDb, consulta); }
     // Each account's kept balance beside the full sum of its paid rows.
-    std::string saldos() {
-        return valor("SELECT GROUP_CONCAT(CONCAT(c.C_CODCTA, '=', IFNULL(s.C_SALDO, 0)) ORDER BY c.C_CODCTA) FROM "
-                     "tbl_contas c LEFT JOIN tbl_saldos_contas s ON s.C_CODCTA = c.C_CODCTA");
-    }
-    std::string completos() {
-        return valor("SELECT GROUP_CONCAT(CONCAT(c.C_CODCTA, '=', IFNULL(p.C_SALDO, 0)) ORDER BY c.C_CODCTA) FROM "
-                     "tbl_contas c LEFT JOIN SALDOCONTAS_PAGOS p ON p.C_CODCTA = c.C_CODCTA");
-    }
+    std::string saldos() { return testing::saldos(*ConexaoDb); }
+    std::string completos() { return testing::completos(*ConexaoDb); }
     // 1,200 lines (more than two blocks): entries in and out, every tenth a transfer to account
     // 2 or 3 chosen in the grid, and the two open rows paid.
     Revisao lote_grande() {

@@ -32,4 +32,15 @@ inline std::string valor(ado::Connection& c, const std::string& consulta) {
     return v.is_null() ? "NULL" : v.to_string();
 }
 
+// Each account's kept balance (tbl_saldos_contas), "1=12.34,2=0,...", and the same of the full
+// sums of its paid rows: equal when the balances are exact.
+inline std::string saldos(ado::Connection& c) {
+    return valor(c, "SELECT GROUP_CONCAT(CONCAT(c.C_CODCTA, '=', IFNULL(s.C_SALDO, 0)) ORDER BY c.C_CODCTA) FROM "
+                    "tbl_contas c LEFT JOIN tbl_saldos_contas s ON s.C_CODCTA = c.C_CODCTA");
+}
+inline std::string completos(ado::Connection& c) {
+    return valor(c, "SELECT GROUP_CONCAT(CONCAT(c.C_CODCTA, '=', IFNULL(p.C_SALDO, 0)) ORDER BY c.C_CODCTA) FROM "
+                    "tbl_contas c LEFT JOIN SALDOCONTAS_PAGOS p ON p.C_CODCTA = c.C_CODCTA");
+}
+
 }  // namespace fintaro::importacao::testing

@@ -7,16 +7,24 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/importacao/importacao.h"
+#include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/principal/principal_xvfb_testing.h"
+#include "fintaro/startup/gravacao.h"
+#include "pelisk2012/dialogs/frmMsg.h"
+#include "pelisk2012/frame/USLabel.h"
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
+#include "platform/data/private_server_testing.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/user/user_testing.h"
 #include "platform/vb/intrinsics.h"
@@ -285,6 +293,82 @@ TEST_F(ImportacaoXvfb, TheColumnsOfACsvAndARuleByTheKeyboardAlone) {
     // The rule now proposes the line's contact and category.
     ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 1 && f.Revisao().linhas[0].categoria == 1; }));
     EXPECT_EQ(f.Revisao().linhas[0].contato, 1);
+    f.Unload();
+}
+
+// The save with the server stopped: the program's own boxes come up on the screen and are
+// answered by Enter (the import's question, then the lost link's, read while the server starts
+// again, then the success); the reviewed lines stay on the form meanwhile and the batch is
+// stored once, the rent paid once and the balances exact.
+TEST_F(ImportacaoXvfb, ASaveWithTheServerStoppedAsksAndEnterSavesTheBatchOnce) {
+    auto& servidor = ado::testing::PrivateServer::shared();
+    struct Fim {
+        ~Fim() {
+            pelisk::frmMsg::set_shown_hook({});
+            ReconectarDb = nullptr;
+            auto& s = ado::testing::PrivateServer::shared().server();
+            if (!s.running()) {
+                s.Start();
+                s.WaitUntilReady(std::chrono::seconds(60));
+            }
+        }
+    } fim;
+    FImportarExtrato::Mostrar(principal_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
+    clicar_no_campo(f.controls().Item("USBtn", 0));
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3; }));
+    t::settle(300);
+    const std::string antes = importacao::testing::saldos(*ConexaoDb);
+
+    // The boxes left to the screen; each answered by Enter once it is up.
+    vb::set_msgbox_hook({});
+    std::vector<std::string> caixas;
+    std::size_t revisadas = 0;
+    pelisk::frmMsg::set_shown_hook([&](pelisk::frmMsg& caixa) {
+        caixas.push_back(caixa.markup_box() ? caixa.markup_label().Caption() : caixa.plain_label().Caption());
+    });
+    std::size_t respondidas = 0;
+    const win::UINT_PTR relogio =
+        win::SetTimer(win::HWND{}, 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+            if (respondidas >= caixas.size()) return;
+            if (caixas[respondidas].find("perdeu a conexão") != std::string::npos) {
+                revisadas = f.Revisao().linhas.size();
+                foto("importacao_9_queda_pergunta.png");
+                // The server back while the person reads the question.
+                servidor.server().Start();
+                if (!servidor.server().WaitUntilReady(std::chrono::seconds(60))) return;
+            }
+            ++respondidas;
+            t::x_keys("Return");
+        });
+    struct Parar {
+        win::UINT_PTR id;
+        ~Parar() { win::KillTimer(win::HWND{}, id); }
+    } parar{relogio};
+
+    servidor.server().Stop();
+    t::x_keys("alt+s");
+    const bool respondido = t::pump_until([&] { return caixas.size() >= 3 && respondidas >= 3; }, 90000);
+    ASSERT_TRUE(respondido) << caixas.size() << " boxes, " << respondidas << " answered";
+    t::settle(500);
+    ASSERT_EQ(caixas.size(), 3u);
+    EXPECT_NE(caixas[0].find("Confirma a importação de 3 linhas"), std::string::npos) << caixas[0];
+    EXPECT_NE(caixas[1].find("perdeu a conexão com o servidor de dados e as informações digitadas"), std::string::npos)
+        << caixas[1];
+    EXPECT_EQ(caixas[2], "Extrato importado com sucesso.");
+    EXPECT_EQ(revisadas, 3u) << "the reviewed lines left the form during the question";
+    EXPECT_EQ(finais_, 0);
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT CONCAT((SELECT COUNT(*) FROM tbl_importacao_lotes), ' ', "
+                                                     "(SELECT COUNT(*) FROM tbl_importacao_chaves), ' ', (SELECT "
+                                                     "COUNT(*) FROM tbl_financeiro_comp), ' ', (SELECT SUM(C_CONCLUIDO) "
+                                                     "FROM tbl_financeiro_comp))"),
+              "1 3 3 3")
+        << "one batch of three lines: the rent paid, the PIX and the bakery added";
+    EXPECT_EQ(importacao::testing::saldos(*ConexaoDb), importacao::testing::completos(*ConexaoDb));
+    EXPECT_NE(importacao::testing::saldos(*ConexaoDb), antes);
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblSaldoExtrato")).Caption(), "Saldo do extrato: -862,30");
+    foto("importacao_10_queda_gravada.png");
     f.Unload();
 }
 

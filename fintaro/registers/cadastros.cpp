@@ -2,6 +2,7 @@
 
 
 #include "fintaro/registers/listas.h"
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
 #include "fintaro/startup/modCombo.h"
@@ -468,10 +469,20 @@ void FCadUsuarios::ExcluirTbl() {
             return;
         }
         if (situacao == Situacao::Excluida) MsgBoxEx(MsgJaExcluido, vb::vbExclamation);
-        // The last user gone: the table is emptied, so keys start at 1 again. Only when no row
-        // is left; another user's row is never emptied away.
-        if (TotalUsuarios() == 0) {
-            Executar({"Truncate Table tbl_usuarios;", {}});
+        // The last user gone: keys start at 1 again, so the next user is the first one. The
+        // counter is set back instead of the table being emptied: a user another PC adds
+        // meanwhile is kept (the counter then goes on after it), and the statement, which
+        // commits by itself and so carries no mark, changes nothing more when a lost link
+        // makes it run again.
+        bool vazia = false;
+        GravarComReconexao(
+            Name(), "ExcluirTbl",
+            [&] {
+                vazia = NumeroCampo(Executar({"Select Count(C_CODUSU) As Total From tbl_usuarios;", {}})->Fields(0)) == 0;
+                if (vazia) Executar({"ALTER TABLE tbl_usuarios AUTO_INCREMENT = 1", {}});
+            },
+            Pendente::Acao);
+        if (vazia) {
             LimparCampos();
             return;
         }

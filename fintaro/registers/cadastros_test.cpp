@@ -559,7 +559,7 @@ TEST_F(Registros, DeleteRefusalsTruncateAndTheSessionFallBack) {
     sql("DELETE FROM tbl_usuarios WHERE C_CODUSU=1");
     CodigoUsuario = 0;
     f.USBtn_Click(3);
-    EXPECT_EQ(instrucoes_.back().texto, "Truncate Table tbl_usuarios;");
+    EXPECT_EQ(instrucoes_.back().texto, "ALTER TABLE tbl_usuarios AUTO_INCREMENT = 1");
     EXPECT_EQ(contar("SELECT * FROM tbl_usuarios"), 0);
     EXPECT_EQ(f.Codigo(), 0);
     f.USBtn_Click(4);

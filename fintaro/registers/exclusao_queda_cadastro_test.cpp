@@ -5,8 +5,10 @@
 // the program goes on.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "fintaro/registers/cadastro_testing.h"
 #include "fintaro/registers/cadastros.h"
@@ -15,7 +17,9 @@
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/retransmissor_testing.h"
 #include "platform/base/ini.h"
+#include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
+#include "platform/data/recordset.h"
 
 namespace fintaro {
 namespace {
@@ -96,6 +100,83 @@ TEST_F(QuedaNaExclusaoDoCadastro, ARemocaoEFeitaUmaVezSemAcusarNinguem) {
     EXPECT_EQ(um("SELECT CONCAT((SELECT COUNT(*) FROM tbl_categorias), (SELECT COUNT(*) FROM tbl_contas), "
                  "(SELECT COUNT(*) FROM tbl_usuarios))"),
               "111");
+}
+
+// The last user's delete: the row gone once and the keys starting at 1 again, so that the next
+// user is the first one. The reset commits by itself and carries no mark: a lost link there
+// makes it run again, harmlessly; and a user another PC adds meanwhile is kept (the table is
+// never emptied away under it), the keys going on after that user.
+TEST_F(QuedaNaExclusaoDoCadastro, OUltimoUsuarioSaiUmaVezEAsChavesRecomecamSemApagarODeOutroPc) {
+    enum class Onde { AntesDoCommit, DepoisDoCommit, NoRecomeco };
+    struct Caso {
+        const char* nome;
+        Onde onde;
+        const char* depois;   // the users left
+        const char* proxima;  // the key the next user gets
+    } casos[] = {
+        {"cortada antes do COMMIT da exclusão", Onde::AntesDoCommit, "", "1"},
+        {"resposta do COMMIT da exclusão perdida", Onde::DepoisDoCommit, "", "1"},
+        {"ligação encerrada no recomeço das chaves, outro PC incluindo um usuário", Onde::NoRecomeco, "Outro PC", "4"},
+    };
+    const std::string cs = ado::testing::PrivateServer::shared().connection_string("fintaro_cadastros");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // One user left, of key 2; the counter beyond it.
+        sql("DELETE FROM tbl_usuarios");
+        sql("INSERT INTO tbl_usuarios (C_CODUSU, C_NOME, C_LOGIN, C_SENHA) VALUES (2, 'Maria', 'maria', 'x')");
+        sql("ALTER TABLE tbl_usuarios AUTO_INCREMENT = 3");
+        CodigoUsuario = 0;
+        // Another PC: its user added in a transaction not yet committed, so the count after the
+        // delete sees none and the reset waits for that PC; the program's link is ended there,
+        // then the other PC commits.
+        vb::Ref<ado::Connection> outro(new ado::Connection());
+        std::thread pc;
+        if (c.onde == Onde::NoRecomeco) {
+            outro->Open(cs);
+            outro->BeginTrans();
+            outro->Execute("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('Outro PC', 'outro', 'x')");
+            pc = std::thread([outro] {
+                for (int i = 0; i < 600; ++i) {
+                    auto rs = outro->Execute(
+                        "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'ALTER TABLE tbl_usuarios%' "
+                        "AND STATE LIKE 'Waiting for table metadata lock'");
+                    if (!rs->EOF_()) {
+                        outro->Execute("KILL CONNECTION " + rs->Fields(std::size_t{0}).Value().to_string());
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                outro->CommitTrans();
+            });
+        }
+        struct Juntar {
+            std::thread& t;
+            ~Juntar() {
+                if (t.joinable()) t.join();
+            }
+        } juntar{pc};
+        if (c.onde == Onde::AntesDoCommit) relay_.corte = Corte::AntesDoCommit;
+        if (c.onde == Onde::DepoisDoCommit) relay_.corte = Corte::DepoisDoCommit;
+        mensagens_.clear();
+        FCadUsuarios::Mostrar();
+        auto& f = *FCadUsuarios::Instancia();
+        f.CarregarTbl(2);
+        f.USBtn_Click(3);
+        if (pc.joinable()) pc.join();
+        int perguntas = 0;
+        for (const auto& m : mensagens_) {
+            if (m.prompt.find("perdeu a conexão") != std::string::npos) ++perguntas;
+            EXPECT_EQ(m.prompt.find("outro usuário"), std::string::npos) << m.prompt;
+            EXPECT_EQ(m.prompt.find("excluído"), std::string::npos) << m.prompt;
+        }
+        EXPECT_EQ(perguntas, 1);
+        EXPECT_EQ(finais_, 0);
+        EXPECT_EQ(um("SELECT IFNULL(GROUP_CONCAT(C_NOME ORDER BY C_CODUSU), '') FROM tbl_usuarios"), c.depois);
+        EXPECT_EQ(f.Codigo(), c.onde == Onde::NoRecomeco ? 3 : 0) << "the form shows what is left";
+        testing::FecharTodos();
+        sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('Novo', 'novo', 'x')");
+        EXPECT_EQ(um("SELECT C_CODUSU FROM tbl_usuarios WHERE C_LOGIN='novo'"), c.proxima);
+    }
 }
 
 }  // namespace
