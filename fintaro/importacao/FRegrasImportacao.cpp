@@ -128,11 +128,21 @@ void FRegrasImportacao::salvar() {
         return;
     }
     std::int32_t codigo = 0;
+    bool recusada = false;
     if (!passo("SalvarTbl", [&] {
-            auto feita =
-                GravarComReconexao(Name(), "SalvarTbl", [&] { codigo = importacao::salvar_regra(*ConexaoDb, r); });
-            if (feita) codigo = std::stoi(*feita);
-        }))
+            try {
+                auto feita =
+                    GravarComReconexao(Name(), "SalvarTbl", [&] { codigo = importacao::salvar_regra(*ConexaoDb, r); });
+                if (feita) codigo = std::stoi(*feita);
+            } catch (const vb::Error& e) {
+                // The rules' own refusals (a text taken, a rule another PC deleted) are the
+                // person's to mend, not the error report's; what was typed stays.
+                if (e.number() != static_cast<std::int32_t>(vb::ErrorNumber::InvalidProcedureCall)) throw;
+                recusada = true;
+                BalaoAtencao(caixa("txtTexto"), e.description(), 3);
+            }
+        }) ||
+        recusada)
         return;
     codigo_ = codigo;
     Listar();

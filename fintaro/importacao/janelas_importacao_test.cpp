@@ -382,6 +382,16 @@ TEST_F(TelasImportacao, TheRulesRegisterAddsChangesAndDeletesRules) {
         setItemIndexByData(combo(f, "txtCategoria"), CatSalario);
         f.USBtn_Click(1);
         ASSERT_EQ(f.Regras().size(), 2u);
+        // A text another rule has: said at the field, the typing kept, the program going on.
+        f.USBtn_Click(0);
+        texto.Text("padaria");
+        combo(f, "txtTipo").ListIndex(1);
+        setItemIndexByData(combo(f, "txtCategoria"), CatSalario);
+        f.USBtn_Click(1);
+        EXPECT_EQ(UltimoBalao().mensagem, "Já existe uma regra com este texto.");
+        EXPECT_EQ(finais_, 0);
+        EXPECT_EQ(texto.Text(), "padaria");
+        ASSERT_EQ(f.Regras().size(), 2u);
         for (std::int32_t r = 0; r < g.ListCount(); ++r)
             if (g.CellText(r, 0) == "PADARIA") g.Row(r);
         EXPECT_EQ(texto.Text(), "PADARIA");
