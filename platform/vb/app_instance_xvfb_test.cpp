@@ -63,11 +63,17 @@ TEST(InstanceXvfbRole, Run) {
     vb::start_program(1, argv);
     if (r == "second") {
         if (!vb::App().PrevInstance) ::_exit(2);
+        std::ofstream(folder / "second found the first").put('1');
         display::replace(display::make_sdl());
         ::_exit(vb::bring_previous_instance_forward(20s) ? 0 : 1);
     }
     std::ofstream(folder / "locked").put('1');
     if (r == "windowless") {
+        // Gone only once the second start has found it there (a second start slow to come up,
+        // on a loaded machine, would otherwise find no first one at all), and a moment later,
+        // while the second waits for a window.
+        for (int i = 0; i < 600 && !fs::exists(folder / "second found the first"); ++i)
+            std::this_thread::sleep_for(100ms);
         std::this_thread::sleep_for(1s);
         ::_exit(0);
     }
