@@ -5,9 +5,10 @@
 #   servidor  192.0.2.10  MariaDB from Debian, TLS per the page's openssl commands;
 #   pc1       192.0.2.21  the first computer: the package installed as the README says, the
 #                         program started once, its statements run on the server as root
-#                         through the server's socket (sudo mariadb), joined;
-#   pc2       192.0.2.22  a second computer: joins with pc1's Usuário= and Senha=, then goes
-#                         back to its own books.
+#                         through the server's socket (sudo mariadb); "Servidor:" refused
+#                         before it has the authority, taken after;
+#   pc2       192.0.2.22  a second computer: its statements with its own password refused,
+#                         joins with pc1's Usuário= and Senha=, then goes back to its own books.
 # The commands are the page's own blocks, read from it as a person copies them (the example's
 # address replaced by this link's). Each computer's program is started under Xvfb
 # (PELISK_DISPLAY=sdl, 1024x600) as its menu entry starts it and must reach its main window on
@@ -309,6 +310,20 @@ como servidor admin 'rm conta-remota.sql'
 como pc1 ana 'rm conta-remota.sql'
 no_servidor "SELECT CONCAT(User,'@',Host) FROM mysql.user WHERE User='fintaro'"
 
+# Config.ini's key in the server's section, as a person edits it with the program closed.
+ini() {  # ini <machine> <key> <value>
+  local m="$1" f="$dir/$1/home/${pessoa[$1]}/.local/share/fintaro/Config.ini"
+  grep -q "^$2=" "$f" || falha "$m: Config.ini has no $2="
+  sed -i "/^\[Configurações do servidor\]/,/^\[/ s|^$2=.*|$2=$3|" "$f"
+}
+ini_ler() { sed -n "/^\[Configurações do servidor\]/,/^\[/ s|^$2=||p" "$dir/$1/home/${pessoa[$1]}/.local/share/fintaro/Config.ini"; }
+tls() { no_servidor "SHOW GLOBAL STATUS LIKE 'Ssl_accepts'" | awk '{print $2}'; }
+
+passo "pc1 before the authority: \"Servidor:\" refused, saying why, nothing written"
+ini pc1 Porta 3306
+if ver pc1 pc1-sem-autoridade "${ip[servidor]}"; then falha "pc1 took a server whose authority it lacks"; fi
+[ "$(ini_ler pc1 Servidor)" = 127.0.0.1 ] || falha "pc1: a refused server was written: $(ini_ler pc1 Servidor)"
+
 passo "pc1 and pc2: the authority (docs: TLS on the server, 3)"
 for m in pc1 pc2; do
   install -m 0644 "$dir/servidor/home/admin/autoridade.crt" "$dir/$m/home/${pessoa[$m]}/autoridade.crt"
@@ -320,17 +335,7 @@ done
 # A mark in the shared books, so a screenshot shows which books a program opened.
 no_servidor "INSERT INTO fintaro.tbl_contas (C_NOME) VALUES ('Conta do servidor comum')"
 
-# Config.ini's key in the server's section, as a person edits it with the program closed.
-ini() {  # ini <machine> <key> <value>
-  local m="$1" f="$dir/$1/home/${pessoa[$1]}/.local/share/fintaro/Config.ini"
-  grep -q "^$2=" "$f" || falha "$m: Config.ini has no $2="
-  sed -i "/^\[Configurações do servidor\]/,/^\[/ s|^$2=.*|$2=$3|" "$f"
-}
-ini_ler() { sed -n "/^\[Configurações do servidor\]/,/^\[/ s|^$2=||p" "$dir/$1/home/${pessoa[$1]}/.local/share/fintaro/Config.ini"; }
-tls() { no_servidor "SHOW GLOBAL STATUS LIKE 'Ssl_accepts'" | awk '{print $2}'; }
-
-passo "pc1 joins: Porta=3306 in Config.ini, then ${ip[servidor]} in \"Servidor:\" of \"Ajustes gerais do aplicativo\""
-ini pc1 Porta 3306
+passo "pc1 joins: Porta=3306 in Config.ini (above), then ${ip[servidor]} in \"Servidor:\" of \"Ajustes gerais do aplicativo\""
 antes="$(tls)"
 ver pc1 pc1-compartilhado "${ip[servidor]}" || falha "pc1 on the shared server"
 [ "$(ini_ler pc1 Servidor)" = "${ip[servidor]}" ] || falha "pc1: Servidor= is $(ini_ler pc1 Servidor)"
