@@ -294,6 +294,8 @@ saida="$(como servidor admin "set -e
 $reiniciar" 2>&1)" || { echo "$saida"; tail -20 "$dir/servidor/var/log/mysql/error.log" 2>/dev/null; falha "restart"; }
 echo "$saida"
 grep -q 'have_ssl.*YES' <<<"$saida" || falha "the server has no TLS"
+# Why the page's check has sudo: a person's own mariadb has no account on a fresh server.
+if como servidor admin 'mariadb -e "SELECT 1"' >/dev/null 2>&1; then falha "the server let a person in without sudo"; fi
 
 passo "pc1: fintaro-setup --conta-remota; servidor: sudo mariadb < conta-remota.sql (docs: The database and the account)"
 contas="$(bloco 'fintaro-setup --conta-remota' | adaptar)"
