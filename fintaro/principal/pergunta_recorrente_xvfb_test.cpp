@@ -13,6 +13,7 @@
 
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/pergunta_xvfb_testing.h"
+#include "fintaro/principal/telas.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/datetime.h"
@@ -227,6 +228,37 @@ TEST_F(PerguntaRecorrenteXvfbMaos, APerguntaFicaNaFrenteEAtendeAoTecladoDepoisDe
     t::xdo("key alt+F4");
     EXPECT_TRUE(until([&] { return !tela.loaded(); })) << "the form stayed";
     EXPECT_EQ(perguntas_, 2);
+    EXPECT_TRUE(linhas_da_base(Series).empty());
+}
+
+// The person clicks the main window away from the form, then chooses "Lançamento recorrente"
+// again as its ribbon's menu does: the open form comes to the front with its typing and the
+// keyboard (no second one), and its question still answers.
+TEST_F(PerguntaRecorrenteXvfbMaos, ChosenAgainAfterAClickAwayTheOpenFormComesBackWithItsTyping) {
+    vb::Form& tela = abrir_e_digitar("de_volta");
+    com::Ref<vb::Form> manter(&tela);
+    ASSERT_FALSE(HasFailure());
+    win::RECT p{};
+    win::GetWindowRect(principal_->hWnd(), &p);
+    // The main window's list, left of the form.
+    t::x_click_at({p.left + 60, p.top + 420});
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == principal_->hWnd(); })) << "the click left the form active";
+    t::settle(300);
+    telas_->shot("de_volta_fora.png");
+    perguntas_ = 1;  // the question below is answered Não at once
+    fintaro::AbrirTela("FLanDespesasR", principal_, false);
+    EXPECT_TRUE(until([&] { return win::GetActiveWindow() == tela.hWnd(); })) << "the open form did not come back";
+    EXPECT_EQ(t::screen_differs_from_frame(tela.hWnd(), 15000), 0) << "the form is not in sight";
+    telas_->shot("de_volta.png");
+    int abertos = 0;
+    for (vb::Form* f : vb::Forms()) abertos += f->loaded() && f->Name() == "FLanDespesasR";
+    EXPECT_EQ(abertos, 1);
+    EXPECT_EQ(caixa(tela, "txtValor").Text(), "1.234,56");
+    EXPECT_EQ(caixa(tela, "txtInicio").Text(), "05/03/2027");
+    t::sync_input();
+    t::xdo("key alt+F4");
+    EXPECT_TRUE(until([&] { return !tela.loaded(); })) << "the form stayed";
+    EXPECT_EQ(caixas_, std::vector<std::string>{fintaro::PerguntaSalvarAlteracoes});
     EXPECT_TRUE(linhas_da_base(Series).empty());
 }
 
