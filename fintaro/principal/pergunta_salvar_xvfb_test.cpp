@@ -17,14 +17,9 @@
 #include <vector>
 
 #include "fintaro/principal/TPrincipal.h"
-#include "fintaro/principal/principal_xvfb_testing.h"
+#include "fintaro/principal/pergunta_xvfb_testing.h"
 #include "fintaro/principal/telas.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
-#include "pelisk2012/buttons/USButton.h"
-#include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/textinput/USTextBox.h"
-#include "platform/data/connection.h"
-#include "platform/data/private_server_testing.h"
 #include "platform/user/session_end.h"
 #include "platform/user/user.h"
 #include "platform/user/user_testing.h"
@@ -37,8 +32,9 @@ using fintaro::testing::aberto;
 
 // How the form is closed.
 enum class Caminho { AltF4, Esc, Sair, FimDaJanelaPrincipal };
-// How the question is answered on the box.
-enum class Resposta { TeclaSim, TeclaNao, TeclaCancelar, EnterNoPrimeiro, CliqueSim, CliqueNao, CliqueCancelar };
+using fintaro::testing::nome;
+using fintaro::testing::Resposta;
+using fintaro::testing::resposta_da_caixa;
 
 struct Caso {
     Caminho caminho;
@@ -54,115 +50,13 @@ const char* nome(Caminho c) {
     }
     return "?";
 }
-const char* nome(Resposta r) {
-    switch (r) {
-    case Resposta::TeclaSim: return "TeclaS";
-    case Resposta::TeclaNao: return "TeclaN";
-    case Resposta::TeclaCancelar: return "TeclaC";
-    case Resposta::EnterNoPrimeiro: return "Enter";
-    case Resposta::CliqueSim: return "CliqueSim";
-    case Resposta::CliqueNao: return "CliqueNao";
-    case Resposta::CliqueCancelar: return "CliqueCancelar";
-    }
-    return "?";
-}
-// The box's answer each way gives.
-int resposta_da_caixa(Resposta r) {
-    switch (r) {
-    case Resposta::TeclaSim:
-    case Resposta::EnterNoPrimeiro:
-    case Resposta::CliqueSim: return vb::vbYes;
-    case Resposta::TeclaNao:
-    case Resposta::CliqueNao: return vb::vbNo;
-    default: return vb::vbCancel;
-    }
-}
 
 // The main window with its entry 1 (900,00), the program's own boxes shown for real.
-class PerguntaNaTela : public fintaro::testing::JanelaXvfbTeste {
+class PerguntaNaTela : public fintaro::testing::PerguntaNaTela {
 protected:
-    void SetUp() override {
-        abrir_principal("fintaro_pergunta_salvar_xvfb");
-        if (IsSkipped() || HasFatalFailure()) return;
-        telas_ = std::make_unique<t::ScreenshotFolder>("fintaro_pergunta_salvar");
-        vb::set_msgbox_hook({});
-        pelisk::frmMsg::set_shown_hook([this](pelisk::frmMsg& caixa) { caixa_mostrada(caixa); });
-    }
-    void TearDown() override {
-        pelisk::frmMsg::set_shown_hook({});
-        for (win::UINT_PTR id : relogios_) win::KillTimer(win::HWND{}, id);
-        if (!IsSkipped() && principal_ && fintaro::TPrincipal::Instancia())
-            fintaro::testing::sem_salvar([] { fintaro::FecharFormularios(nullptr, false); });
-        telas_.reset();
-        JanelaXvfbTeste::TearDown();
-    }
-
-    // Each box of the program as it comes up: the question is answered the case's way a moment
-    // later (once painted and photographed); any box still up after its time is closed (answer
-    // 0, which keeps the form) and the case fails, so a key that never reaches the box ends the
-    // case instead of the run.
-    void caixa_mostrada(pelisk::frmMsg& caixa) {
-        caixas_.push_back(caixa.prompt());
-        const win::HWND h = caixa.hWnd();
-        const bool pergunta = caixa.prompt() == fintaro::PerguntaSalvarAlteracoes;
-        if (pergunta) {
-            pergunta_ = &caixa;
-            pergunta_h_ = h;
-            um_tempo(400, [this, h] {
-                if (win::IsWindow(h)) com_a_pergunta(h);
-            });
-        }
-        um_tempo(pergunta ? prazo_ms_ : 3000, [this, h, pergunta] {
-            if (!win::IsWindow(h) || !win::IsWindowVisible(h)) return;
-            telas_->shot("caixa_sem_resposta.png");
-            if (pergunta) ADD_FAILURE() << "the question was still up after its answer";
-            else ADD_FAILURE() << "an unexpected box: " << caixas_.back();
-            win::PostMessage(h, win::WM_CLOSE, 0, 0);
-        });
-    }
-    // What the case does with the question once it is on the screen (from the box's own loop).
-    virtual void com_a_pergunta(win::HWND caixa) = 0;
-    // The question answered the way `r` says.
-    void responder(win::HWND caixa, Resposta r) {
-        t::sync_input();
-        switch (r) {
-        case Resposta::TeclaSim: t::xdo("key s"); break;
-        case Resposta::TeclaNao: t::xdo("key n"); break;
-        case Resposta::TeclaCancelar: t::xdo("key c"); break;
-        case Resposta::EnterNoPrimeiro: t::xdo("key Return"); break;
-        default: {
-            if (!pergunta_ || !win::IsWindow(caixa)) return;
-            const int i = pergunta_->button_for_answer(resposta_da_caixa(r));
-            ASSERT_GE(i, 0);
-            pelisk::USButton& b = pergunta_->button(i);
-            win::RECT rb{};
-            win::GetClientRect(b.hWnd(), &rb);
-            t::x_click(b.hWnd(), (rb.right - rb.left) / 2, (rb.bottom - rb.top) / 2);
-            break;
-        }
-        }
-    }
-    // `feito` once, `ms` milliseconds from now, from whatever loop then runs (the box's own).
-    void um_tempo(int ms, std::function<void()> feito) {
-        auto f = std::make_shared<std::function<void()>>(std::move(feito));
-        relogios_.push_back(win::SetTimer(win::HWND{}, 0, static_cast<win::UINT>(ms),
-                                          [f](win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
-                                              win::KillTimer(win::HWND{}, id);
-                                              (*f)();
-                                          }));
-    }
-    // The books read on a connection of the test's own (the main window's end closes the
-    // program's).
+    void SetUp() override { abrir_com_caixas("fintaro_pergunta_salvar_xvfb", "fintaro_pergunta_salvar"); }
     std::vector<std::string> valores() {
-        vb::Ref<ado::Connection> c(new ado::Connection());
-        c->CursorLocation = ado::adUseClient;
-        c->Open(ado::testing::PrivateServer::shared().connection_string("fintaro_pergunta_salvar_xvfb"));
-        std::vector<std::string> v;
-        for (auto rs = c->Execute("SELECT CAST(C_CODFIN AS CHAR), CAST(C_VALOR AS CHAR) FROM tbl_financeiro_comp ORDER BY C_CODFIN"); !rs->EOF_();
-             rs->MoveNext())
-            v.push_back(rs->Fields(std::size_t{0}).Value().to_string() + ":" + rs->Fields(std::size_t{1}).Value().to_string());
-        c->Close();
-        return v;
+        return linhas_da_base("SELECT CAST(C_CODFIN AS CHAR), CAST(C_VALOR AS CHAR) FROM tbl_financeiro_comp ORDER BY C_CODFIN");
     }
 
     // Entry 1 opened from the main window's list into "Lançamento simples" as its double-click
@@ -184,22 +78,11 @@ protected:
         telas_->shot(nome + "_digitado.png");
         return tela;
     }
-
-    int prazo_ms_ = 15000;  // how long the question may stay up
-    std::unique_ptr<t::ScreenshotFolder> telas_;
-    std::vector<std::string> caixas_;
-    pelisk::frmMsg* pergunta_ = nullptr;  // while pergunta_h_ is a window
-    win::HWND pergunta_h_{};
-    std::vector<win::UINT_PTR> relogios_;
 };
 
-class PerguntaSalvarXvfb : public PerguntaNaTela, public ::testing::WithParamInterface<Caso> {
-protected:
-    void com_a_pergunta(win::HWND caixa) override {
-        telas_->shot(std::string(nome(GetParam().caminho)) + "_" + nome(GetParam().resposta) + "_pergunta.png");
-        responder(caixa, GetParam().resposta);
-    }
-};
+std::string nome_do_caso(const Caso& c) { return std::string(nome(c.caminho)) + "_" + nome(c.resposta); }
+
+using PerguntaSalvarXvfb = fintaro::testing::PerguntaDoCaso<PerguntaNaTela, Caso>;
 
 TEST_P(PerguntaSalvarXvfb, OValorDigitadoEAPerguntaRespondidaNaCaixa) {
     const Caso caso = GetParam();
@@ -232,14 +115,8 @@ TEST_P(PerguntaSalvarXvfb, OValorDigitadoEAPerguntaRespondidaNaCaixa) {
         win::PostMessage(principal_->hWnd(), win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
         break;
     }
-    ASSERT_TRUE(until([&] { return !caixas_.empty(); })) << "no question came up";
+    ASSERT_NO_FATAL_FAILURE(respondida(tela, caso.resposta, nome_do_caso(caso)));
     const int resposta = resposta_da_caixa(caso.resposta);
-    ASSERT_TRUE(until([&] {
-        return resposta == vb::vbCancel ? pergunta_h_ && !win::IsWindow(pergunta_h_) : !tela.loaded();
-    })) << "the question or the form is still up";
-    t::settle(300);
-    telas_->shot(std::string(nome(caso.caminho)) + "_" + nome(caso.resposta) + "_depois.png");
-    ASSERT_EQ(caixas_, std::vector<std::string>{fintaro::PerguntaSalvarAlteracoes});
 
     const bool fim = caso.caminho == Caminho::FimDaJanelaPrincipal;
     if (resposta == vb::vbCancel) {
@@ -279,9 +156,7 @@ std::vector<Caso> casos() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Caminhos, PerguntaSalvarXvfb, ::testing::ValuesIn(casos()),
-                         [](const ::testing::TestParamInfo<Caso>& i) {
-                             return std::string(nome(i.param.caminho)) + "_" + nome(i.param.resposta);
-                         });
+                         [](const ::testing::TestParamInfo<Caso>& i) { return nome_do_caso(i.param); });
 
 
 // A person busy elsewhere while the question is up: a click on the main window beside it, the
@@ -294,20 +169,6 @@ protected:
         prazo_ms_ = 90000;
     }
     void com_a_pergunta(win::HWND caixa) override { passos_(caixa); }
-    // The box on the screen as the program drew it, and the one with the keyboard.
-    void na_frente(win::HWND caixa, const std::string& passo) {
-        EXPECT_TRUE(until([&] { return win::IsWindowVisible(caixa) && !win::IsIconic(principal_->hWnd()); }))
-            << passo << ": the box is not shown";
-        EXPECT_EQ(t::screen_differs_from_frame(caixa, 15000), 0) << passo << ": the box is not in sight";
-        EXPECT_TRUE(until([&] { return win::GetActiveWindow() == caixa; })) << passo << ": the box lost the keyboard";
-        // A button of the box has the keyboard, so Enter and Space answer it too.
-        EXPECT_TRUE(until([&] {
-            for (int i = 0; i < 3; ++i)
-                if (pergunta_->button(i).hWnd() == win::GetFocus()) return true;
-            return false;
-        })) << passo << ": no button of the box has the keyboard";
-        telas_->shot(passo + ".png");
-    }
     std::function<void(win::HWND)> passos_;
 };
 
@@ -316,8 +177,6 @@ TEST_F(PerguntaSalvarXvfbMaos, APerguntaFicaNaFrenteEAtendeAoTecladoDepoisDeOutr
     com::Ref<vb::Form> manter(&tela);
     ASSERT_FALSE(HasFailure());
     auto& valor = dynamic_cast<pelisk::USTextBoxEx&>(tela.controls().Item("txtValor"));
-    const win::HWND janela = principal_->hWnd();
-    const bool gerenciado = managed_;
     int perguntas = 0;
     passos_ = [&](win::HWND caixa) {
         ++perguntas;
@@ -325,33 +184,8 @@ TEST_F(PerguntaSalvarXvfbMaos, APerguntaFicaNaFrenteEAtendeAoTecladoDepoisDeOutr
             responder(caixa, Resposta::TeclaNao);
             return;
         }
-        na_frente(caixa, "maos_pergunta");
-        // A click on the main window beside the form (its calendar), then on the box again.
-        win::RECT p{};
-        win::GetWindowRect(janela, &p);
-        t::x_click_at({p.right - 100, p.top + 420});
-        t::settle(400);
-        na_frente(caixa, "maos_clique_ao_lado");
-        t::x_click_window(caixa, 60, 10);
-        na_frente(caixa, "maos_clique_na_caixa");
-        // The main window minimised and restored (the desktop's way where one runs).
-        if (gerenciado) t::xdo("windowminimize --sync " + std::to_string(t::x_window_id(janela)));
-        else win::ShowWindow(janela, win::SW_MINIMIZE);
-        EXPECT_TRUE(until([&] { return win::IsIconic(janela) != 0; })) << "the main window did not minimise";
-        t::settle(300);
-        telas_->shot("maos_minimizada.png");
-        if (gerenciado) {
-            t::sync_input();
-            t::xdo("key alt+Tab");
-        } else {
-            win::ShowWindow(janela, win::SW_RESTORE);
-        }
-        na_frente(caixa, "maos_restaurada");
-        // Alt+Tab over the program's windows.
-        t::sync_input();
-        t::xdo("key alt+Tab");
-        t::settle(400);
-        na_frente(caixa, "maos_alt_tab");
+        // Beside the form: the main window's calendar.
+        maos_ocupadas(caixa, {100, 420}, "maos");
         responder(caixa, Resposta::TeclaCancelar);
     };
     t::sync_input();

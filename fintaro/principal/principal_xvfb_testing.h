@@ -200,15 +200,18 @@ protected:
         EXPECT_TRUE(ran);
     }
     // Where on the screen the main window's "–" is (found as the pointer finds it); x 0: none.
-    win::POINT caixa_de_minimizar() {
-        auto& moldura = static_cast<pelisk::USForm&>(principal_->controls().Item("Formulario"));
+    win::POINT caixa_de_minimizar() { return botao_do_titulo(*principal_, 1); }
+    // Where on the screen a button of a form's title bar is (1 "–", 3 the close box), found as
+    // the pointer finds it; x 0: none.
+    static win::POINT botao_do_titulo(vb::Form& tela, int botao) {
+        auto& moldura = static_cast<pelisk::USForm&>(tela.controls().Item("Formulario"));
         win::RECT titulo{};
         win::GetWindowRect(moldura.title_bar()->hWnd(), &titulo);
         const int meio = (titulo.top + titulo.bottom) / 2;
         for (int px = titulo.right - 1; px > titulo.right - 160; --px) {
             win::testing::move_mouse(px, meio);
             win::testing::pump();
-            if (moldura.button_under_mouse() == 1) return win::POINT{px - 4, meio};
+            if (moldura.button_under_mouse() == botao) return win::POINT{px - 4, meio};
         }
         return win::POINT{0, 0};
     }

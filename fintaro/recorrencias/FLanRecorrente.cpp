@@ -85,6 +85,9 @@ void FLanRecorrente::Form_Load() {
     achar(txtQuantidade, "txtQuantidade");
 
     const bool despesa = tipo_ == 1;
+    // The form file, shared by both, names the form after itself: the main window finds the
+    // open one by its own name to bring it to the front.
+    Name(despesa ? "FLanDespesasR" : "FLanReceitasR");
     const std::string titulo = std::string(despesa ? "Despesas" : "Receitas") + " - Lançamento recorrente";
     Caption(titulo);
     if (auto* frame = dynamic_cast<pelisk::USForm*>(controls().find("Formulario"))) frame->Caption(titulo);

@@ -30,7 +30,9 @@ std::string TextoAVencer(const AVencer& a) {
     if (!a.atrasados.empty()) juntar(quantos(a.atrasados.size(), "atrasado", "atrasados"));
     if (!a.hoje.empty()) juntar(quantos(a.hoje.size(), "vence hoje", "vencem hoje"));
     if (!a.proximos.empty()) juntar(quantos(a.proximos.size(), "nos próximos 7 dias", "nos próximos 7 dias"));
-    return "<b>Vencimentos:</b> " + partes + " | " + totais(a);
+    // The totals on a line of their own: beside the list's buttons the line has room for
+    // the counts or the amounts, not both.
+    return "<b>Vencimentos:</b> " + partes + "<br>" + totais(a);
 }
 
 std::string BalaoAVencer(const AVencer& a) {

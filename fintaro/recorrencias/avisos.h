@@ -8,7 +8,7 @@
 
 namespace fintaro::recorrencias {
 
-// The line's mark-up text; empty when nothing is due.
+// The line's mark-up text, the counts over the totals; empty when nothing is due.
 std::string TextoAVencer(const AVencer& a);
 // The balloon's text when something is overdue or due today; empty otherwise (what falls due
 // later in the week waits for the line).

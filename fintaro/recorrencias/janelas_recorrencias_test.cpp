@@ -461,11 +461,11 @@ TEST(AVencer, TheLineAndTheBalloonSayWhatIsDueWithItsTotals) {
     };
     const Caso casos[] = {
         {AVencer{}, "", ""},
-        {com(0, 0, 3, "1234.56", "0"), "<b>Vencimentos:</b> 3 nos próximos 7 dias | a pagar R$ 1.234,56", ""},
-        {com(2, 1, 0, "10", "500.5"), "<b>Vencimentos:</b> 2 atrasados, 1 vence hoje | a pagar R$ 10,00 e a receber R$ 500,50",
+        {com(0, 0, 3, "1234.56", "0"), "<b>Vencimentos:</b> 3 nos próximos 7 dias<br>a pagar R$ 1.234,56", ""},
+        {com(2, 1, 0, "10", "500.5"), "<b>Vencimentos:</b> 2 atrasados, 1 vence hoje<br>a pagar R$ 10,00 e a receber R$ 500,50",
          "2 lançamentos em aberto estão atrasados e 1 vence hoje. Até os próximos 7 dias: a pagar R$ 10,00 e a receber "
          "R$ 500,50."},
-        {com(0, 2, 1, "0", "0.01"), "<b>Vencimentos:</b> 2 vencem hoje, 1 nos próximos 7 dias | a receber R$ 0,01",
+        {com(0, 2, 1, "0", "0.01"), "<b>Vencimentos:</b> 2 vencem hoje, 1 nos próximos 7 dias<br>a receber R$ 0,01",
          "2 vencem hoje. Até os próximos 7 dias: a receber R$ 0,01."},
     };
     for (const Caso& c : casos) {
