@@ -9,8 +9,10 @@
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/servicos.h"
+#include "fintaro/registers/cadastro_alteracoes.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/mensagens.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "platform/base/convert.h"
@@ -127,6 +129,40 @@ std::vector<std::string> TelasTest::avisos() {
     return out;
 }
 
+void AlteracoesNaoSalvasTest::SetUp() {
+    TelasTest::SetUp();
+    servicos().InicializarFuncoes = [] {};
+    servicos().ListarContas = [] {};
+    hoje_ = vb::DateSerial(2024, 5, 20);
+    vb::set_clock_for_testing(&hoje_);
+}
+
+void AlteracoesNaoSalvasTest::TearDown() {
+    vb::set_clock_for_testing(nullptr);
+    TelasTest::TearDown();
+}
+
+int AlteracoesNaoSalvasTest::perguntas() {
+    int n = 0;
+    for (const std::string& a : avisos()) n += a == PerguntaSalvarAlteracoes;
+    return n;
+}
+
+void TelasDoBoletoTest::SetUp() {
+    TelasTest::SetUp();
+    hoje_ = vb::DateSerial(2026, 12, 16);
+    vb::set_clock_for_testing(&hoje_);
+    EsquecerBalao();
+}
+
+void TelasDoBoletoTest::TearDown() {
+    for (vb::Form* f : formularios())
+        if (f && f->loaded()) f->Unload();
+    EsquecerBalao();
+    vb::set_clock_for_testing(nullptr);
+    TelasTest::TearDown();
+}
+
 void LancamentosXvfbTest::SetUp() {
     if (!win::testing::x_server_reachable()) GTEST_SKIP() << "no X server reachable";
     LancamentosTest::SetUp();
@@ -191,5 +227,21 @@ void LancamentosXvfbTest::caixas_na_tela() {
         caixas_.push_back(caixa.markup_box() ? caixa.markup_label().Caption() : caixa.plain_label().Caption());
     });
 }
+
+LancamentosXvfbTest::Respondendo LancamentosXvfbTest::responder_com_enter(const char* foto,
+                                                                         std::function<bool()> na_pergunta) {
+    return Respondendo{win::SetTimer(
+        win::HWND{}, 0, 400, [this, foto, na_pergunta](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+            if (respondidas_ >= caixas_.size()) return;
+            if (caixas_[respondidas_].find("perdeu a conexão") != std::string::npos) {
+                win::testing::screenshot_if_asked(foto);
+                if (na_pergunta && !na_pergunta()) return;
+            }
+            ++respondidas_;
+            win::testing::xdo("key Return");
+        })};
+}
+
+LancamentosXvfbTest::Respondendo::~Respondendo() { win::KillTimer(win::HWND{}, relogio); }
 
 }  // namespace fintaro::testing

@@ -70,6 +70,29 @@ protected:
     std::map<std::string, int> respostas_;  // prompt fragment -> answer
 };
 
+// An entry form left with input not saved, headless: the screens' tests with the start's
+// functions and the account list left out and the clock frozen at 20/05/2024 (`hoje_`).
+class AlteracoesNaoSalvasTest : public TelasTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // How many times "Deseja salvar as alterações?" was asked since the last call.
+    int perguntas();
+
+    vb::Date hoje_;  // the frozen clock reads it through the whole test
+};
+
+// The screens' tests of a boleto's line: the clock frozen at 16/12/2026 (`hoje_`), the balloon
+// forgotten before and after, and the forms formularios() names unloaded at the end.
+class TelasDoBoletoTest : public TelasTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    virtual std::vector<vb::Form*> formularios() = 0;
+
+    vb::Date hoje_;
+};
+
 // The screens on a real X server through the sdl display, driven by the server's own input
 // (xdotool); skipped where no X server is reachable. The stand-in services, the clock frozen
 // at `hoje_` (20/05/2024 unless the test's fixture gives another day), and message boxes
@@ -96,10 +119,23 @@ protected:
     // The program's own boxes left to the X server (no hook answers them): the text of each
     // one shown, in order, in `caixas_`.
     void caixas_na_tela();
+    // Each box in `caixas_` answered a moment after it shows by Enter (its first button has the
+    // keyboard: "Sim", or "Ok"), counted in `respondidas_`, for as long as the value returned
+    // lives. A lost link's question is photographed as `foto` first, and `na_pergunta` (where
+    // given) runs before it is answered: false leaves it for the next beat.
+    struct Respondendo {
+        explicit Respondendo(win::UINT_PTR id) : relogio(id) {}
+        win::UINT_PTR relogio;
+        Respondendo(const Respondendo&) = delete;
+        Respondendo& operator=(const Respondendo&) = delete;
+        ~Respondendo();
+    };
+    [[nodiscard]] Respondendo responder_com_enter(const char* foto, std::function<bool()> na_pergunta = {});
 
     vb::Date hoje_;
     int religacoes_ = 0;
     std::vector<std::string> caixas_;
+    std::size_t respondidas_ = 0;
 };
 
 }  // namespace fintaro::testing

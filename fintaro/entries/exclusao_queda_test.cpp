@@ -7,8 +7,6 @@
 // points.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -20,45 +18,14 @@
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/queda_testing.h"
-#include "fintaro/startup/retransmissor_testing.h"
-#include "platform/base/ini.h"
-#include "platform/data/private_server_testing.h"
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
 namespace {
 
-using ado::testing::PrivateServer;
-
-class QuedaNaExclusao : public LancamentosTest {
+class QuedaNaExclusao : public LigacaoPerdidaTest<LancamentosTest> {
 protected:
-    void SetUp() override {
-        LancamentosTest::SetUp();
-        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
-            mensagens_.push_back(r);
-            if (r.prompt.find("perdeu a conexão") == std::string::npos) return vb::vbOK;
-            ++perguntas_;
-            queda_.na_pergunta();
-            return resposta_;
-        });
-    }
-    void TearDown() override {
-        QuedaArmada::religar();
-        ReconectarDb = nullptr;
-        LancamentosTest::TearDown();
-    }
-    // The program's own connection, made from Config.ini as at its start, through the relay.
-    void ligar() {
-        escrever_config("fintaro_entries");
-        vb::ini_write(pasta_ / "Config.ini", SecaoServidor, "Porta", std::to_string(relay_.porta()));
-        ASSERT_TRUE(ConectarDb(false));
-    }
-    // The next action's link lost as `q` says; the server, when stopped, is started again
-    // while the person is asked.
-    void armar(Queda q) {
-        perguntas_ = 0;
-        queda_.armar(q);
-    }
+    void ligar() { LigacaoPerdidaTest::ligar("fintaro_entries"); }
     // An expense of three open instalments, as its screen reads it.
     std::int32_t parcelada(LancamentoLido& lido, std::vector<ParcelaLancamento>& ps) {
         CabecalhoLancamento cab;
@@ -82,11 +49,6 @@ protected:
         auto l = linhas(consulta);
         return l.empty() || l[0].empty() ? "-" : l[0][0];
     }
-
-    Retransmissor relay_{PrivateServer::shared().port()};
-    int perguntas_ = 0;
-    QuedaArmada queda_{relay_};
-    int resposta_ = vb::vbYes;
 };
 
 // The entry's delete: header and rows gone once, told as deleted (not "já excluído"), asked

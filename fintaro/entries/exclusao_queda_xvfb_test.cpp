@@ -13,6 +13,7 @@
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
+#include "fintaro/startup/queda_testing.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/frame/USLabel.h"
 #include "platform/data/connection.h"
@@ -36,23 +37,11 @@ TEST_F(LancamentosXvfbExclusaoQueda, APerguntaDaExclusaoSemLigacaoNaTelaEOSimExc
     religar_em(cs);
     caixas_na_tela();
     std::vector<std::string>& caixas = caixas_;
-    std::size_t respondidas = 0;
-    const win::UINT_PTR relogio =
-        win::SetTimer(win::HWND{}, 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-            if (respondidas >= caixas.size()) return;
-            if (caixas[respondidas].find("perdeu a conexão") != std::string::npos) {
-                t::screenshot_if_asked("queda_exclusao_pergunta.png");
-                // The server back while the person reads the question.
-                servidor.server().Start();
-                if (!servidor.server().WaitUntilReady(std::chrono::seconds(60))) return;
-            }
-            ++respondidas;
-            t::xdo("key Return");
-        });
-    struct Parar {
-        win::UINT_PTR id;
-        ~Parar() { win::KillTimer(win::HWND{}, id); }
-    } parar{relogio};
+    const auto respondendo = responder_com_enter("queda_exclusao_pergunta.png", [&] {
+        // The server back while the person reads the question.
+        servidor.server().Start();
+        return servidor.server().WaitUntilReady(std::chrono::seconds(60));
+    });
 
     FLanDespesasS& s = FLanDespesasS::Obter();
     s.Show();
@@ -61,11 +50,8 @@ TEST_F(LancamentosXvfbExclusaoQueda, APerguntaDaExclusaoSemLigacaoNaTelaEOSimExc
     // The server stops while the entry is on the screen.
     servidor.server().Stop();
     clicar(s.controls().Item("USBtn", 3));
-    const bool respondido = t::pump_until([&] { return caixas.size() >= 2 && respondidas >= 2; }, 60000);
-    if (!servidor.server().running()) {
-        servidor.server().Start();
-        ASSERT_TRUE(servidor.server().WaitUntilReady(std::chrono::seconds(60)));
-    }
+    const bool respondido = t::pump_until([&] { return caixas.size() >= 2 && respondidas_ >= 2; }, 60000);
+    ASSERT_NO_FATAL_FAILURE(ReligarServidor());
     ASSERT_TRUE(respondido) << caixas.size();
     t::settle(500);
     // The delete's own question, then the lost link's, in words of an action.

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -20,9 +19,8 @@
 #include "fintaro/startup/esquema.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/queda_testing.h"
 #include "fintaro/startup/retransmissor_testing.h"
-#include "pelisk2012/foundation/qj.h"
-#include "platform/base/ini.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/vb/msgbox.h"
@@ -61,12 +59,7 @@ protected:
     }
     // Config.ini of the program folder on the server's port (or the relay's).
     void configurar(unsigned porta) {
-        std::filesystem::path config = pasta_ / "Config.ini";
-        vb::ini_write(config, SecaoServidor, "Servidor", "127.0.0.1");
-        vb::ini_write(config, SecaoServidor, "Base de dados", "fintaro_queda");
-        vb::ini_write(config, SecaoServidor, "Usuário", PrivateServer::user);
-        vb::ini_write(config, SecaoServidor, "Senha", Qj().QJ_Criptografar(PrivateServer::password, ""));
-        vb::ini_write(config, SecaoServidor, "Porta", std::to_string(porta));
+        escrever_config("fintaro_queda", {}, porta);
         ASSERT_TRUE(ConectarDb(false));
     }
     std::string um(const std::string& consulta) {
@@ -76,10 +69,7 @@ protected:
         auto rs = c->Execute(consulta);
         return rs->EOF_() ? std::string("-") : rs->Fields(std::size_t{0}).Value().to_string();
     }
-    void religar_servidor() {
-        servidor().server().Start();
-        ASSERT_TRUE(servidor().server().WaitUntilReady(std::chrono::seconds(60)));
-    }
+    void religar_servidor() { ReligarServidor(servidor()); }
     ResultadoGravacao salvar(CabecalhoLancamento& cab, std::vector<ParcelaLancamento>& ps, LancamentoLido& lido) {
         return GravarLancamentoRepetindo("FLanDespesasS", cab, ps, GravacaoParcelas::PrimeiraDoLancamento, lido);
     }

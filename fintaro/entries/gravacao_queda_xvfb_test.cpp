@@ -49,19 +49,7 @@ TEST_F(LancamentosXvfbQueda, APerguntaDaLigacaoPerdidaNaTelaEOSimSalvaOValorDigi
     std::vector<std::string>& caixas = caixas_;
     // Each box shown is answered a moment later by Enter (its first button has the keyboard:
     // "Sim", or "Ok"); the question is photographed first.
-    std::size_t respondidas = 0;
-    const win::UINT_PTR relogio =
-        win::SetTimer(win::HWND{}, 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-            if (respondidas >= caixas.size()) return;
-            if (caixas[respondidas].find("perdeu a conexão") != std::string::npos)
-                t::screenshot_if_asked("queda_pergunta.png");
-            ++respondidas;
-            t::xdo("key Return");
-        });
-    struct Parar {
-        win::UINT_PTR id;
-        ~Parar() { win::KillTimer(win::HWND{}, id); }
-    } parar{relogio};
+    const auto respondendo = responder_com_enter("queda_pergunta.png");
 
     FLanDespesasS& s = FLanDespesasS::Obter();
     s.Show();

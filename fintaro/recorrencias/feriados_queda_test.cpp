@@ -16,12 +16,11 @@
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modGlobal.h"
-#include "fintaro/startup/retransmissor_testing.h"
+#include "fintaro/startup/queda_testing.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/textinput/USTextBox.h"
 #include "platform/base/currency_text.h"
-#include "platform/base/ini.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/vb/msgbox.h"
 
@@ -31,65 +30,26 @@ namespace {
 using ado::testing::PrivateServer;
 using Linhas = std::vector<std::vector<std::string>>;
 
-enum class Queda { ServidorParado, AntesDoCommit, DepoisDoCommit };
-
-const char* nome(Queda q) {
-    switch (q) {
-    case Queda::ServidorParado: return "servidor parado";
-    case Queda::AntesDoCommit: return "cortada antes do COMMIT";
-    case Queda::DepoisDoCommit: return "resposta do COMMIT perdida";
-    }
-    return "";
-}
-
-class FeriadosCompartilhados : public TelasTest {
+class FeriadosCompartilhados : public LigacaoPerdidaTest<TelasTest> {
 protected:
     void SetUp() override {
-        TelasTest::SetUp();
+        LigacaoPerdidaTest::SetUp();
         EsquecerBalao();
-        // Yes to every question; the lost link's starts the stopped server first.
-        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
-            mensagens_.push_back(r);
-            if (r.prompt.find("perdeu a conexão") != std::string::npos) {
-                ++perguntas_;
-                if (servidor_parado_) {
-                    servidor_parado_ = false;
-                    religar();
-                }
-            }
-            return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
-        });
+    }
+    // Yes to every question.
+    int outra_caixa(const vb::MsgBoxRequest& r) override {
+        return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
     }
     void TearDown() override {
         religar();
-        ReconectarDb = nullptr;
         if (FCadFeriados* f = FCadFeriados::Instancia(); f && f->loaded()) f->Unload();
         EsquecerBalao();
-        TelasTest::TearDown();
+        LigacaoPerdidaTest::TearDown();
     }
-    static void religar() {
-        auto& s = PrivateServer::shared().server();
-        if (s.running()) return;
-        s.Start();
-        ASSERT_TRUE(s.WaitUntilReady(std::chrono::seconds(60)));
-    }
-    // The program's own connection, made from Config.ini as at its start, through the relay.
-    void ligar() {
-        escrever_config("fintaro_entries");
-        vb::ini_write(pasta_ / "Config.ini", SecaoServidor, "Porta", std::to_string(relay_.porta()));
-        ASSERT_TRUE(ConectarDb(false));
-    }
+    void ligar() { LigacaoPerdidaTest::ligar("fintaro_entries"); }
     void armar(Queda q) {
-        perguntas_ = 0;
         mensagens_.clear();
-        switch (q) {
-        case Queda::ServidorParado:
-            PrivateServer::shared().server().Stop();
-            servidor_parado_ = true;
-            break;
-        case Queda::AntesDoCommit: relay_.corte = Corte::AntesDoCommit; break;
-        case Queda::DepoisDoCommit: relay_.corte = Corte::DepoisDoCommit; break;
-        }
+        LigacaoPerdidaTest::armar(q);
     }
     // Rent on the 10th of each month of 2026, moved to the next business day.
     std::int32_t aluguel() {
@@ -125,9 +85,6 @@ protected:
         return n;
     }
 
-    Retransmissor relay_{PrivateServer::shared().port()};
-    int perguntas_ = 0;
-    bool servidor_parado_ = false;
 };
 
 // Changed or deleted on the form after another PC deleted it: the form says so, shows the list

@@ -22,6 +22,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/modGlobal.h"
+#include "fintaro/startup/queda_testing.h"
 #include "fintaro/startup/retransmissor_testing.h"
 #include "platform/base/currency_text.h"
 #include "platform/base/error.h"
@@ -39,60 +40,24 @@ namespace fintaro::recorrencias {
 namespace {
 
 using ado::testing::PrivateServer;
-using fintaro::testing::Corte;
-using fintaro::testing::Retransmissor;
+using fintaro::testing::Queda;
 using vencimentos::dia_de;
 
 Dia iso(const char* s) { return dia_de(std::atoi(s), std::atoi(s + 5), std::atoi(s + 8)); }
 vb::Currency reais(const char* s) { return *vb::currency_from_decimal_text(s); }
 
-enum class Queda { Nenhuma, ServidorParado, AntesDoCommit, DepoisDoCommit };
-
-const char* nome(Queda q) {
-    switch (q) {
-    case Queda::Nenhuma: return "sem queda";
-    case Queda::ServidorParado: return "servidor parado";
-    case Queda::AntesDoCommit: return "cortada antes do COMMIT";
-    case Queda::DepoisDoCommit: return "resposta do COMMIT perdida";
-    }
-    return "";
-}
-
 constexpr const char* PerguntaDoDigitado = "ainda não foram salvas";
 constexpr const char* PerguntaDaAcao = "ainda não foi confirmada";
 
-class QuedaNasRecorrencias : public fintaro::testing::LancamentosTest {
+class QuedaNasRecorrencias : public fintaro::testing::LigacaoPerdidaTest<fintaro::testing::LancamentosTest> {
 protected:
     void SetUp() override {
-        LancamentosTest::SetUp();
-        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
-            mensagens_.push_back(r);
-            // "Sim" to the occurrence's question: this one only.
-            if (r.prompt.find("lançamento recorrente") != std::string::npos) return vb::vbYes;
-            if (r.prompt.find("perdeu a conexão") == std::string::npos) return vb::vbOK;
-            ++perguntas_;
-            if (servidor_parado_) {
-                servidor_parado_ = false;
-                religar();
-            }
-            // Committed before the question: another PC acts on the books while it is read.
-            if (ao_perguntar_) std::exchange(ao_perguntar_, nullptr)();
-            return vb::vbYes;
-        });
-        escrever_config("fintaro_entries");
-        vb::ini_write(pasta_ / "Config.ini", SecaoServidor, "Porta", std::to_string(relay_.porta()));
-        ASSERT_TRUE(ConectarDb(false));
+        LigacaoPerdidaTest::SetUp();
+        ligar("fintaro_entries");
     }
-    void TearDown() override {
-        religar();
-        ReconectarDb = nullptr;
-        LancamentosTest::TearDown();
-    }
-    static void religar() {
-        auto& s = PrivateServer::shared().server();
-        if (s.running()) return;
-        s.Start();
-        ASSERT_TRUE(s.WaitUntilReady(std::chrono::seconds(60)));
+    // "Sim" to the occurrence's question: this one only.
+    int outra_caixa(const vb::MsgBoxRequest& r) override {
+        return r.prompt.find("lançamento recorrente") != std::string::npos ? vb::vbYes : vb::vbOK;
     }
     // Another PC on the same books: a link of its own, past the relay.
     static vb::Ref<ado::Connection> outro_pc() {
@@ -100,20 +65,6 @@ protected:
         c->CursorLocation = ado::adUseClient;
         c->Open(PrivateServer::shared().connection_string("fintaro_entries"));
         return c;
-    }
-    // The next write's link lost as `q` says; the server, when stopped, is started again while
-    // the person is asked.
-    void armar(Queda q) {
-        perguntas_ = 0;
-        switch (q) {
-        case Queda::Nenhuma: break;
-        case Queda::ServidorParado:
-            PrivateServer::shared().server().Stop();
-            servidor_parado_ = true;
-            break;
-        case Queda::AntesDoCommit: relay_.corte = Corte::AntesDoCommit; break;
-        case Queda::DepoisDoCommit: relay_.corte = Corte::DepoisDoCommit; break;
-        }
     }
     void limpar() {
         for (const char* t : {"tbl_recorrencias_ocorrencias", "tbl_recorrencias", "tbl_financeiro_comp", "tbl_financeiro"})
@@ -153,11 +104,6 @@ protected:
             r.push_back(l);
         return r;
     }
-
-    Retransmissor relay_{PrivateServer::shared().port()};
-    int perguntas_ = 0;
-    bool servidor_parado_ = false;
-    std::function<void()> ao_perguntar_;
 };
 
 Dia hoje() { return iso("2026-01-01"); }
@@ -381,28 +327,16 @@ TEST_F(RecorrenciasXvfbQueda, OSalvarSemServidorPerguntaEOSimGravaASerieUmaVez) 
     auto& servidor = ado::testing::PrivateServer::shared();
     religar_em(servidor.connection_string("fintaro_entries"));
     caixas_na_tela();
-    std::size_t respondidas = 0;
     std::string tela_da_pergunta;
     FLanDespesasR& f = FLanDespesasR::Obter();
-    const win::UINT_PTR relogio =
-        win::SetTimer(win::HWND{}, 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-            if (respondidas >= caixas_.size()) return;
-            if (caixas_[respondidas].find("perdeu a conexão") != std::string::npos) {
-                foto("recorrente_queda_pergunta.png");
-                // What was typed is still in the form behind the question.
-                tela_da_pergunta = ctl<pelisk::USTextBoxEx>(f, "txtHistorico").Text() + "|" +
-                                   ctl<pelisk::USTextBoxEx>(f, "txtValor").Text();
-                // The server back while the person reads the question.
-                servidor.server().Start();
-                if (!servidor.server().WaitUntilReady(std::chrono::seconds(60))) return;
-            }
-            ++respondidas;
-            t::xdo("key Return");
-        });
-    struct Parar {
-        win::UINT_PTR id;
-        ~Parar() { win::KillTimer(win::HWND{}, id); }
-    } parar{relogio};
+    const auto respondendo = responder_com_enter("recorrente_queda_pergunta.png", [&] {
+        // What was typed is still in the form behind the question.
+        tela_da_pergunta =
+            ctl<pelisk::USTextBoxEx>(f, "txtHistorico").Text() + "|" + ctl<pelisk::USTextBoxEx>(f, "txtValor").Text();
+        // The server back while the person reads the question.
+        servidor.server().Start();
+        return servidor.server().WaitUntilReady(std::chrono::seconds(60));
+    });
 
     f.Show();
     ASSERT_TRUE(t::wait_shown(f.hWnd()));
@@ -437,11 +371,8 @@ TEST_F(RecorrenciasXvfbQueda, OSalvarSemServidorPerguntaEOSimGravaASerieUmaVez) 
     // The server stops with the series typed.
     servidor.server().Stop();
     tecla("Return");
-    const bool respondido = t::pump_until([&] { return caixas_.size() >= 3 && respondidas >= 3; }, 90000);
-    if (!servidor.server().running()) {
-        servidor.server().Start();
-        ASSERT_TRUE(servidor.server().WaitUntilReady(std::chrono::seconds(60)));
-    }
+    const bool respondido = t::pump_until([&] { return caixas_.size() >= 3 && respondidas_ >= 3; }, 90000);
+    ASSERT_NO_FATAL_FAILURE(ReligarServidor());
     ASSERT_TRUE(respondido) << caixas_.size();
     t::settle(500);
     ASSERT_EQ(caixas_.size(), 3u);

@@ -3,7 +3,6 @@
 // drops it): the form takes the key the commit gave, so its next save changes that row.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "fintaro/registers/cadastro_testing.h"
@@ -11,8 +10,6 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/retransmissor_testing.h"
-#include "pelisk2012/foundation/qj.h"
-#include "platform/base/ini.h"
 #include "platform/data/private_server_testing.h"
 
 namespace fintaro {
@@ -25,12 +22,7 @@ class QuedaNoCadastro : public CadastroTest {};
 TEST_F(QuedaNoCadastro, CommitSemRespostaGravaACategoriaUmaVezEOFormularioFicaComASuaChave) {
     auto& servidor = ado::testing::PrivateServer::shared();
     testing::Retransmissor r(servidor.port());
-    const std::filesystem::path config = pasta_ / "Config.ini";
-    vb::ini_write(config, SecaoServidor, "Servidor", "127.0.0.1");
-    vb::ini_write(config, SecaoServidor, "Base de dados", "fintaro_cadastros");
-    vb::ini_write(config, SecaoServidor, "Usuário", ado::testing::PrivateServer::user);
-    vb::ini_write(config, SecaoServidor, "Senha", Qj().QJ_Criptografar(ado::testing::PrivateServer::password, ""));
-    vb::ini_write(config, SecaoServidor, "Porta", std::to_string(r.porta()));
+    escrever_config("fintaro_cadastros", {}, r.porta());
     ASSERT_TRUE(ConectarDb(false));
 
     FCadCategorias::Mostrar();

@@ -6,18 +6,34 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
 
+#include "fintaro/startup/conexao.h"
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/retransmissor_testing.h"
 #include "platform/data/private_server_testing.h"
+#include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
 
-enum class Queda { ServidorParado, AntesDoCommit, DepoisDoCommit };
+// A private server (the shared one unless named) started again where it is stopped, and ready
+// within a minute.
+inline void ReligarServidor(ado::testing::PrivateServer& s = ado::testing::PrivateServer::shared()) {
+    if (s.server().running()) return;
+    s.server().Start();
+    ASSERT_TRUE(s.server().WaitUntilReady(std::chrono::seconds(60)));
+}
+
+// Nenhuma: the write left alone (what the others are compared with).
+enum class Queda { Nenhuma, ServidorParado, AntesDoCommit, DepoisDoCommit };
 
 inline constexpr Queda Quedas[] = {Queda::ServidorParado, Queda::AntesDoCommit, Queda::DepoisDoCommit};
 
 inline const char* nome(Queda q) {
     switch (q) {
+    case Queda::Nenhuma: return "sem queda";
     case Queda::ServidorParado: return "servidor parado";
     case Queda::AntesDoCommit: return "cortada antes do COMMIT";
     case Queda::DepoisDoCommit: return "resposta do COMMIT perdida";
@@ -31,6 +47,7 @@ public:
     // The next write's link lost as `q` says.
     void armar(Queda q) {
         switch (q) {
+        case Queda::Nenhuma: break;
         case Queda::ServidorParado:
             ado::testing::PrivateServer::shared().server().Stop();
             parado_ = true;
@@ -46,16 +63,57 @@ public:
         religar();
     }
     // The server running again (a test's end).
-    static void religar() {
-        auto& s = ado::testing::PrivateServer::shared().server();
-        if (s.running()) return;
-        s.Start();
-        ASSERT_TRUE(s.WaitUntilReady(std::chrono::seconds(60)));
-    }
+    static void religar() { ReligarServidor(); }
 
 private:
     Retransmissor& relay_;
     bool parado_ = false;
+};
+
+// A test on the shared private server reached through a relay, whose next write loses its link
+// as armar() says. The lost link's question is counted in `perguntas_` and answered
+// `resposta_`, after the server stopped by armar is started again and `ao_perguntar_` (where
+// set) has run once; every other box is answered by outra_caixa (Ok). Every box is recorded in
+// `mensagens_`. `Base` is a ProgramaTest.
+template <class Base>
+class LigacaoPerdidaTest : public Base {
+protected:
+    void SetUp() override {
+        Base::SetUp();
+        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
+            this->mensagens_.push_back(r);
+            if (r.prompt.find("perdeu a conexão") == std::string::npos) return outra_caixa(r);
+            ++perguntas_;
+            queda_.na_pergunta();
+            // E.g. another PC acting on the books while the question is read.
+            if (ao_perguntar_) std::exchange(ao_perguntar_, nullptr)();
+            return resposta_;
+        });
+    }
+    void TearDown() override {
+        QuedaArmada::religar();
+        ReconectarDb = nullptr;
+        Base::TearDown();
+    }
+    virtual int outra_caixa(const vb::MsgBoxRequest&) { return vb::vbOK; }
+    static void religar() { QuedaArmada::religar(); }
+    // The program's own connection, made from Config.ini as at its start, to the database
+    // `base` through the relay.
+    void ligar(const std::string& base) {
+        this->escrever_config(base, {}, relay_.porta());
+        ASSERT_TRUE(ConectarDb(false));
+    }
+    // The next write's link lost as `q` says; the questions counted from naught.
+    void armar(Queda q) {
+        perguntas_ = 0;
+        queda_.armar(q);
+    }
+
+    Retransmissor relay_{ado::testing::PrivateServer::shared().port()};
+    QuedaArmada queda_{relay_};
+    int perguntas_ = 0;
+    int resposta_ = vb::vbYes;
+    std::function<void()> ao_perguntar_;
 };
 
 }  // namespace fintaro::testing

@@ -181,15 +181,14 @@ std::string ProgramaTest::abrir_base(const std::string& nome) {
     return cs;
 }
 
-void ProgramaTest::escrever_config(const std::string& nome, const std::string& senha) {
-    auto& server = ado::testing::PrivateServer::shared();
+void ProgramaTest::escrever_config(const std::string& nome, const std::string& senha, unsigned porta) {
     std::filesystem::path config = pasta_ / "Config.ini";
     vb::ini_write(config, SecaoServidor, "Servidor", "127.0.0.1");
     vb::ini_write(config, SecaoServidor, "Base de dados", nome);
     vb::ini_write(config, SecaoServidor, "Usuário", ado::testing::PrivateServer::user);
     vb::ini_write(config, SecaoServidor, "Senha",
                   Qj().QJ_Criptografar(senha.empty() ? ado::testing::PrivateServer::password : senha, ""));
-    vb::ini_write(config, SecaoServidor, "Porta", std::to_string(server.port()));
+    vb::ini_write(config, SecaoServidor, "Porta", std::to_string(porta ? porta : ado::testing::PrivateServer::shared().port()));
 }
 
 void FecharTodos() {

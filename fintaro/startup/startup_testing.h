@@ -48,8 +48,9 @@ protected:
 
     // A fresh database with the structure, opened as ConexaoDb; its connection string.
     std::string abrir_base(const std::string& nome = "fintaro_test");
-    // Config.ini of the program folder pointing at the private server's database `nome`.
-    void escrever_config(const std::string& nome, const std::string& senha_cifrada_de = {});
+    // Config.ini of the program folder pointing at the private server's database `nome` (on
+    // `porta` where given: a relay's, or a server of the test's own).
+    void escrever_config(const std::string& nome, const std::string& senha_cifrada_de = {}, unsigned porta = 0);
 
     std::filesystem::path pasta_;
     std::vector<vb::MsgBoxRequest> mensagens_;
