@@ -26,29 +26,7 @@ namespace {
 
 namespace t = win::testing;
 
-class FecharComAlteracoes : public TelasTest {
-protected:
-    void SetUp() override {
-        TelasTest::SetUp();
-        servicos().InicializarFuncoes = [] {};
-        servicos().ListarContas = [] {};
-        hoje_ = vb::DateSerial(2024, 5, 20);
-        vb::set_clock_for_testing(&hoje_);
-    }
-    void TearDown() override {
-        vb::set_clock_for_testing(nullptr);
-        TelasTest::TearDown();
-    }
-    // How many times the question was asked since the last call.
-    int perguntas() {
-        int n = 0;
-        for (const std::string& a : avisos()) n += a == PerguntaSalvarAlteracoes;
-        return n;
-    }
-
-private:
-    vb::Date hoje_;  // the frozen clock reads it through the whole test
-};
+class FecharComAlteracoes : public AlteracoesNaoSalvasTest {};
 
 struct Formulario {
     const char* nome;

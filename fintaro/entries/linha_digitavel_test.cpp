@@ -21,27 +21,14 @@ namespace {
 
 pelisk::USTextBoxEx& caixa(vb::Form& f, const char* nome) { return ctl<pelisk::USTextBoxEx>(f, nome); }
 
-class LinhaDigitavelDespesa : public TelasTest {
+class LinhaDigitavelDespesa : public TelasDoBoletoTest {
 protected:
-    void SetUp() override {
-        TelasTest::SetUp();
-        hoje_ = vb::DateSerial(2026, 12, 16);
-        vb::set_clock_for_testing(&hoje_);
-        EsquecerBalao();
-    }
-    void TearDown() override {
-        for (vb::Form* f : {static_cast<vb::Form*>(FLanDespesasS::Instancia()), static_cast<vb::Form*>(FLanReceitasS::Instancia())})
-            if (f && f->loaded()) f->Unload();
-        EsquecerBalao();
-        vb::set_clock_for_testing(nullptr);
-        TelasTest::TearDown();
-    }
+    std::vector<vb::Form*> formularios() override { return {FLanDespesasS::Instancia(), FLanReceitasS::Instancia()}; }
     FLanDespesasS& despesa() {
         FLanDespesasS& f = FLanDespesasS::Obter();
         f.Show();
         return f;
     }
-    vb::Date hoje_;
 };
 
 TEST_F(LinhaDigitavelDespesa, ALineOrBarCodeTypedOrPastedFillsTheAmountAndTheDueDate) {

@@ -26,14 +26,10 @@ namespace {
 
 namespace t = win::testing;
 
-class MudarComAlteracoes : public TelasTest {
+class MudarComAlteracoes : public AlteracoesNaoSalvasTest {
 protected:
     void SetUp() override {
-        TelasTest::SetUp();
-        servicos().InicializarFuncoes = [] {};
-        servicos().ListarContas = [] {};
-        hoje_ = vb::DateSerial(2024, 5, 20);
-        vb::set_clock_for_testing(&hoje_);
+        AlteracoesNaoSalvasTest::SetUp();
         // Three expenses of one amount side by side, 21 in the middle; 30 an income between
         // them that the expense form's roads never reach.
         sql("INSERT INTO tbl_financeiro (C_CODFIN, C_TIPO, C_CODCTA, C_CODCON, C_CODCAT, C_MODO_FORMULARIO) VALUES "
@@ -43,19 +39,12 @@ protected:
     }
     void TearDown() override {
         SelecionarLancamentoHook = nullptr;
-        vb::set_clock_for_testing(nullptr);
-        TelasTest::TearDown();
-    }
-    int perguntas() {
-        int n = 0;
-        for (const std::string& a : avisos()) n += a == PerguntaSalvarAlteracoes;
-        return n;
+        AlteracoesNaoSalvasTest::TearDown();
     }
     std::string historico(int codigo) {
         auto l = linhas("SELECT C_HISTORICO FROM tbl_financeiro_comp WHERE C_CODFIN=" + std::to_string(codigo));
         return l.empty() ? "<none>" : l[0][0];
     }
-    vb::Date hoje_;
 };
 
 pelisk::USTextBoxEx& caixa(vb::Form& f, const char* nome) { return ctl<pelisk::USTextBoxEx>(f, nome); }

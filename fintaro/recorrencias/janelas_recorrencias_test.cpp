@@ -32,51 +32,40 @@ using Linhas = std::vector<std::vector<std::string>>;
 pelisk::USTextBoxEx& caixa(vb::Form& f, const char* nome) { return ctl<pelisk::USTextBoxEx>(f, nome); }
 pelisk::USComboBox& combo(vb::Form& f, const char* nome) { return ctl<pelisk::USComboBox>(f, nome); }
 
-// A bank boleto of R$ 1.234,56 due on 21/12/2026, and a utility one of R$ 45,99 without a
-// due date (synthetic numbers with right check digits).
-constexpr const char* Bancario = "00190.00009 02222.333342 44455.556603 1 16670000123456";
-constexpr const char* Concessionaria = "818500000003459912345670890123456785901234567894";
-
-class JanelasRecorrencias : public TelasTest {
+class JanelasRecorrencias : public TelasDoBoletoTest {
 protected:
     void SetUp() override {
-        TelasTest::SetUp();
-        hoje_ = vb::DateSerial(2026, 12, 16);
-        vb::set_clock_for_testing(&hoje_);
-        EsquecerBalao();
+        TelasDoBoletoTest::SetUp();
         InstalarRecorrencias();
     }
     void TearDown() override {
         TratarOcorrencia = nullptr;
         // What a test left typed goes with its form.
         respostas_[PerguntaSalvarAlteracoes] = vb::vbNo;
-        for (vb::Form* f : {static_cast<vb::Form*>(FLanDespesasS::Instancia()), static_cast<vb::Form*>(FLanDespesasR::Instancia()), static_cast<vb::Form*>(FLanReceitasR::Instancia()),
-                            static_cast<vb::Form*>(FCadFeriados::Instancia())})
-            if (f && f->loaded()) f->Unload();
-        EsquecerBalao();
-        vb::set_clock_for_testing(nullptr);
-        TelasTest::TearDown();
+        TelasDoBoletoTest::TearDown();
+    }
+    std::vector<vb::Form*> formularios() override {
+        return {FLanDespesasS::Instancia(), FLanDespesasR::Instancia(), FLanReceitasR::Instancia(), FCadFeriados::Instancia()};
     }
     FLanRecorrente& despesa() {
         FLanDespesasR& f = FLanDespesasR::Obter();
         f.Show();
         return f;
     }
-    vb::Date hoje_;
 };
 
 TEST_F(JanelasRecorrencias, ABoletoTypedOrPastedFillsTheAmountAndTheDueDate) {
     FLanRecorrente& f = despesa();
     EXPECT_EQ(f.Caption(), "Despesas - Lançamento recorrente");
     EXPECT_EQ(caixa(f, "txtInicio").Text(), "16/12/2026");
-    caixa(f, "txtLinhaDigitavel").Text(Bancario);
+    caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
     EXPECT_EQ(caixa(f, "txtValor").Amount().value, vb::currency_from_decimal_text("1234.56"));
     EXPECT_EQ(caixa(f, "txtInicio").Text(), "21/12/2026");
     EXPECT_FALSE(UltimoBalao().visivel);
 
     // A utility boleto has no due date: the date stays as the person left it.
     caixa(f, "txtInicio").Text("05/01/2027");
-    caixa(f, "txtLinhaDigitavel").Text(Concessionaria);
+    caixa(f, "txtLinhaDigitavel").Text(BoletoConcessionaria);
     EXPECT_EQ(caixa(f, "txtValor").Amount().value, vb::currency_from_decimal_text("45.99"));
     EXPECT_EQ(caixa(f, "txtInicio").Text(), "05/01/2027");
 }
@@ -125,7 +114,7 @@ TEST_F(JanelasRecorrencias, SavingMakesTheSeriesAndItsOccurrencesOnBusinessDays)
     combo(f, "txtContato").ListIndex(1);
     combo(f, "txtCategoria").ListIndex(0);
     caixa(f, "txtHistorico").Text("Aluguel da sala");
-    caixa(f, "txtLinhaDigitavel").Text(Bancario);
+    caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
     combo(f, "txtFim").ListIndex(2);
     EXPECT_TRUE(caixa(f, "txtQuantidade").Enabled());
     EXPECT_FALSE(caixa(f, "txtAte").Enabled());
@@ -193,7 +182,7 @@ TEST_F(JanelasRecorrencias, TypingNotSavedIsAskedAboutOnEveryRoadOut) {
             combo(f, "txtContato").ListIndex(1);
             combo(f, "txtCategoria").ListIndex(0);
             caixa(f, "txtHistorico").Text("Aluguel da sala");
-            caixa(f, "txtLinhaDigitavel").Text(Bancario);
+            caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
             combo(f, "txtFim").ListIndex(2);
             caixa(f, "txtQuantidade").Text("3");
             ASSERT_TRUE(f.CamposAlterados());
@@ -433,7 +422,7 @@ TEST_F(JanelasRecorrencias, AHolidayAddedMovesTheDueDatesOfASeriesMadeAfterIt) {
     h.Unload();
     FLanRecorrente& f = despesa();
     combo(f, "txtCategoria").ListIndex(0);
-    caixa(f, "txtLinhaDigitavel").Text(Bancario);
+    caixa(f, "txtLinhaDigitavel").Text(BoletoBancario);
     combo(f, "txtFim").ListIndex(2);
     caixa(f, "txtQuantidade").Text("2");
     respostas_["cadastrar uma nova"] = vb::vbNo;

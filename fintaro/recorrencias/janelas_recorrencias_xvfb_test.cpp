@@ -70,7 +70,7 @@ TEST_F(RecorrenciasXvfb, ARecurringExpenseFilledByTabAndTypingIsSaved) {
     foto("recorrente_1_digito_errado.png");
     tecla("ctrl+a");
     tecla("BackSpace");
-    digitar("00190.00009 02222.333342 44455.556603 1 16670000123456");
+    digitar(BoletoBancario);
     EXPECT_FALSE(UltimoBalao().visivel);
     auto& valor = ctl<pelisk::USTextBoxEx>(f, "txtValor");
     EXPECT_EQ(valor.Amount().value, vb::Currency::from_scaled(12345600));
