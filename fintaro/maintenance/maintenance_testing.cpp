@@ -73,21 +73,35 @@ std::filesystem::path ManutencaoTest::script(const std::string& texto) {
     return ::testing::AssertionFailure() << "the backup into " << arquivo << " failed: " << q->ErrDescription();
 }
 
-std::filesystem::path ManutencaoTest::arquivo_de_backup(const std::string& nome) {
-    std::filesystem::path dump = pasta_ / (nome + ".sql");
-    EXPECT_TRUE(DespejarBase(dump));
-    std::filesystem::path ict = pasta_ / (nome + ".ict");
-    EXPECT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
+::testing::AssertionResult CopiaCompactada(const std::filesystem::path& ict) {
+    std::filesystem::path dump = ict;
+    dump.replace_extension(".sql");
+    ::testing::AssertionResult despejada = DespejarBase(dump);
+    const int compactada =
+        despejada ? archive::compactar(dump, ict, dump.filename().string()) : archive::Ok;
     std::filesystem::remove(dump);
-    return ict;
+    if (!despejada) return despejada;
+    if (compactada != archive::Ok)
+        return ::testing::AssertionFailure() << "packing " << dump << " into " << ict << " failed";
+    return ::testing::AssertionSuccess();
 }
 
-void ManutencaoTest::restaurar(const std::filesystem::path& arquivo, bool& resultado) {
+void RestaurarPelaJanela(const std::filesystem::path& arquivo, bool& resultado) {
     vb::set_command_line("\"" + arquivo.string() + "\"");
     FRestaurarCopiaSeguranca::Mostrar();
     auto* tela = FRestaurarCopiaSeguranca::Instancia();
     ASSERT_TRUE(tela);
     resultado = tela->RestaurarDb();
+}
+
+std::filesystem::path ManutencaoTest::arquivo_de_backup(const std::string& nome) {
+    std::filesystem::path ict = pasta_ / (nome + ".ict");
+    EXPECT_TRUE(CopiaCompactada(ict));
+    return ict;
+}
+
+void ManutencaoTest::restaurar(const std::filesystem::path& arquivo, bool& resultado) {
+    RestaurarPelaJanela(arquivo, resultado);
 }
 
 std::vector<std::string> ManutencaoTest::textos() const {

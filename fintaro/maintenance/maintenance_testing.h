@@ -21,6 +21,14 @@ struct CaixaMostrada {
 // failure says why.
 ::testing::AssertionResult DespejarBase(const std::filesystem::path& arquivo);
 
+// A backup of the database ConexaoDb is on, packed as the program packs one into `ict` (its
+// dump beside it, removed); a failure says why.
+::testing::AssertionResult CopiaCompactada(const std::filesystem::path& ict);
+
+// The restore's window started on `arquivo` as the command line names it, and its restore run:
+// `resultado` says whether it restored. The window stays.
+void RestaurarPelaJanela(const std::filesystem::path& arquivo, bool& resultado);
+
 class ManutencaoTest : public ProgramaTest {
 protected:
     void SetUp() override;

@@ -38,14 +38,6 @@ protected:
         ict = arquivo_de_backup("livros");
         ASSERT_TRUE(fs::exists(ict));
     }
-    // The restore's window started on `ict`, as the program is, and its restore run.
-    bool restaurar(const fs::path& ict) {
-        vb::set_command_line("\"" + ict.string() + "\"");
-        FRestaurarCopiaSeguranca::Mostrar();
-        auto* tela = FRestaurarCopiaSeguranca::Instancia();
-        EXPECT_TRUE(tela);
-        return tela && tela->RestaurarDb();
-    }
     std::string um(ado::Connection& c, const std::string& sql) {
         auto rs = c.Execute(sql);
         return rs->EOF_() || rs->Fields(std::size_t{0}).Value().is_null() ? "-" : rs->Fields(std::size_t{0}).Value().to_string();
@@ -82,7 +74,9 @@ TEST_F(RestauracaoCompartilhada, AQuestaoAvisaDaOutraSessaoQueDepoisVeARestaurac
     outra->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (2, 'Salvo depois da cópia')");
     EXPECT_FALSE(dela.ler(*outra).restaurados);
 
-    EXPECT_TRUE(restaurar(ict));
+    bool restaurado = false;
+    restaurar(ict, restaurado);
+    EXPECT_TRUE(restaurado);
     bool perguntou = false;
     for (const std::string& t : textos())
         if (t.find("Deseja realmente iniciar a restauração") != std::string::npos) {
@@ -129,7 +123,8 @@ TEST_F(RestauracaoCompartilhada, OServidorQueCaiLogoAposATrocaNaoEscondeARestaur
         marca_na_troca = um(*sessao(cs), "SELECT C_MARCA FROM tbl_restauracao");
         servidor.server().Kill();
     };
-    restaurar(ict);
+    bool restaurado = false;
+    restaurar(ict, restaurado);
     FRestaurarCopiaSeguranca::AposTroca() = nullptr;
     if (auto* t = FRestaurarCopiaSeguranca::Instancia()) {
         t->BloquearBotoes(false);

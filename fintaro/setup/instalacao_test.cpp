@@ -27,6 +27,7 @@
 
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 #include "fintaro/maintenance/comum.h"
+#include "fintaro/maintenance/maintenance_testing.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
 #include "fintaro/startup/gravacao.h"
@@ -40,8 +41,6 @@
 #include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/dialogs/frmMsg.h"
 #include "pelisk2012/foundation/qj.h"
-#include "pelisk2012/foundation/qj_mysql.h"
-#include "platform/archive/zip_archive.h"
 #include "platform/base/error.h"
 #include "platform/base/ini.h"
 #include "platform/data/connection.h"
@@ -936,11 +935,8 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
         ASSERT_TRUE(fintaro::ConectarDb(false));
         fintaro::ConexaoDb->Execute("DELETE FROM tbl_contas WHERE C_NOME = 'Conta do segundo computador'");
         fintaro::ConexaoDb->Execute("INSERT INTO tbl_contas (C_NOME) VALUES ('Conta da cópia')");
-        vb::Ref<pelisk::QJ_MYSQL> q(new pelisk::QJ_MYSQL());
-        const fs::path dump = temporaria / "livros.sql", ict = temporaria / "livros.ict";
-        ASSERT_TRUE(q->Backup(dump.string(), *fintaro::ConexaoDb)) << q->ErrDescription();
-        ASSERT_EQ(archive::compactar(dump, ict, dump.filename().string()), archive::Ok);
-        fs::remove(dump);
+        const fs::path ict = temporaria / "livros.ict";
+        ASSERT_TRUE(fintaro::testing::CopiaCompactada(ict));
         segunda->Execute("INSERT INTO tbl_contas (C_NOME) VALUES ('Salva depois da cópia')");
         EXPECT_FALSE(dela.ler(*segunda).restaurados);
         fintaro::RegistrarControles();
@@ -950,11 +946,10 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
             caixa.Unload();
         });
         mensagens_.clear();
-        vb::set_command_line("\"" + ict.string() + "\"");
-        fintaro::FRestaurarCopiaSeguranca::Mostrar();
+        bool restaurado = false;
+        ASSERT_NO_FATAL_FAILURE(fintaro::testing::RestaurarPelaJanela(ict, restaurado));
+        EXPECT_TRUE(restaurado);
         auto* tela = fintaro::FRestaurarCopiaSeguranca::Instancia();
-        ASSERT_TRUE(tela);
-        EXPECT_TRUE(tela->RestaurarDb());
         tela->BloquearBotoes(false);
         tela->Unload();
         pelisk::frmMsg::set_shown_hook({});
