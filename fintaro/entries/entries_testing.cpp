@@ -229,11 +229,12 @@ void LancamentosXvfbTest::caixas_na_tela() {
 }
 
 LancamentosXvfbTest::Respondendo LancamentosXvfbTest::responder_com_enter(const char* foto,
-                                                                         std::function<bool()> na_pergunta) {
+                                                                         std::function<bool()> na_pergunta,
+                                                                         const char* pergunta) {
     return Respondendo{win::SetTimer(
-        win::HWND{}, 0, 400, [this, foto, na_pergunta](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        win::HWND{}, 0, 400, [this, foto, na_pergunta, pergunta](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
             if (respondidas_ >= caixas_.size()) return;
-            if (caixas_[respondidas_].find("perdeu a conexão") != std::string::npos) {
+            if (caixas_[respondidas_].find(pergunta) != std::string::npos) {
                 win::testing::screenshot_if_asked(foto);
                 if (na_pergunta && !na_pergunta()) return;
             }

@@ -121,8 +121,9 @@ protected:
     void caixas_na_tela();
     // Each box in `caixas_` answered a moment after it shows by Enter (its first button has the
     // keyboard: "Sim", or "Ok"), counted in `respondidas_`, for as long as the value returned
-    // lives. A lost link's question is photographed as `foto` first, and `na_pergunta` (where
-    // given) runs before it is answered: false leaves it for the next beat.
+    // lives. The box that says `pergunta` (the lost link's question unless named) is
+    // photographed as `foto` first, and `na_pergunta` (where given) runs before it is answered:
+    // false leaves it for the next beat.
     struct Respondendo {
         explicit Respondendo(win::UINT_PTR id) : relogio(id) {}
         win::UINT_PTR relogio;
@@ -130,7 +131,8 @@ protected:
         Respondendo& operator=(const Respondendo&) = delete;
         ~Respondendo();
     };
-    [[nodiscard]] Respondendo responder_com_enter(const char* foto, std::function<bool()> na_pergunta = {});
+    [[nodiscard]] Respondendo responder_com_enter(const char* foto, std::function<bool()> na_pergunta = {},
+                                                  const char* pergunta = "perdeu a conexão");
 
     vb::Date hoje_;
     int religacoes_ = 0;

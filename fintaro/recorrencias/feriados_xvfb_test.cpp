@@ -26,7 +26,6 @@ class FeriadosXvfb : public LancamentosXvfbTest {
 protected:
     FeriadosXvfb() : LancamentosXvfbTest(vb::DateSerial(2026, 1, 1)) {}
     void TearDown() override {
-        if (relogio_) win::KillTimer(win::HWND{}, relogio_);
         if (FCadFeriados* f = FCadFeriados::Instancia(); f && f->loaded()) f->Unload();
         LancamentosXvfbTest::TearDown();
     }
@@ -35,23 +34,9 @@ protected:
         for (int i = 0; i < 12 && com_teclado(f) != nome; ++i) tecla("Tab");
         return com_teclado(f) == nome;
     }
-    // The program's boxes stay on the screen; each is answered a moment later by Enter (its
-    // first button, "Sim" or "Ok"), the one that names `foto_de` photographed first.
-    void responder_na_tela(const char* foto_de, const char* foto) {
-        caixas_na_tela();
-        relogio_ = win::SetTimer(win::HWND{}, 0, 500, [this, foto_de, foto](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-            if (respondidas_ >= caixas_.size()) return;
-            if (caixas_[respondidas_].find(foto_de) != std::string::npos) t::screenshot_if_asked(foto);
-            ++respondidas_;
-            t::xdo("key Return");
-        });
-    }
     std::string julho() {
         return linhas("SELECT C_DATA FROM tbl_financeiro_comp WHERE MONTH(C_DATA) = 7")[0][0];
     }
-
-    win::UINT_PTR relogio_ = 0;
-    std::size_t respondidas_ = 0;
 };
 
 TEST_F(FeriadosXvfb, AHolidayTypedOnABillsDayMovesItAndOneDeletedElsewhereIsTold) {
@@ -62,7 +47,10 @@ TEST_F(FeriadosXvfb, AHolidayTypedOnABillsDayMovesItAndOneDeletedElsewhereIsTold
     r.serie.inicio = vencimentos::dia_de(2026, 1, 10);
     recorrencias::CriarRecorrencia(r, vencimentos::dia_de(2026, 1, 1));
     ASSERT_EQ(julho(), "2026-07-10");
-    responder_na_tela("excluído por outro usuário", "feriados_excluido_por_outro.png");
+    // The program's boxes stay on the screen, each answered by Enter; the one that says the
+    // holiday was deleted elsewhere photographed first.
+    caixas_na_tela();
+    const auto respondendo = responder_com_enter("feriados_excluido_por_outro.png", {}, "excluído por outro usuário");
 
     FCadFeriados::Mostrar();
     FCadFeriados& f = *FCadFeriados::Instancia();
