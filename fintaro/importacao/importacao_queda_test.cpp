@@ -8,7 +8,6 @@
 // cuts where a network would.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,19 +24,15 @@
 #include "fintaro/startup/modCombo.h"
 #include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/queda_testing.h"
-#include "fintaro/startup/retransmissor_testing.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
 #include "pelisk2012/textinput/USTextBox.h"
-#include "platform/base/ini.h"
-#include "platform/data/private_server_testing.h"
 #include "platform/system/common_dialogs.h"
 #include "platform/vb/msgbox.h"
 
 namespace fintaro::testing {
 namespace {
 
-using ado::testing::PrivateServer;
 using importacao::Acao;
 
 constexpr int Linhas = 600;  // more than one of the save's blocks
@@ -64,10 +59,10 @@ std::string extrato() {
     return s;
 }
 
-class QuedaNaImportacao : public TelasTest {
+class QuedaNaImportacao : public LigacaoPerdidaTest<TelasTest> {
 protected:
     void SetUp() override {
-        TelasTest::SetUp();
+        LigacaoPerdidaTest::SetUp();
         servicos().InicializarFuncoes = [] {};
         sql("UPDATE tbl_contas SET C_AGENCIA='0001', C_CONTA_CARTAO='12345-6' WHERE C_CODCTA=4");
         // An open instalment of the savings account that the rent's line pays.
@@ -85,37 +80,30 @@ protected:
             a.paths = {caminho_};
             return a;
         });
-        vb::set_msgbox_hook([this](const vb::MsgBoxRequest& r) {
-            mensagens_.push_back(r);
-            if (r.prompt.find("perdeu a conexão") != std::string::npos) {
-                ++perguntas_;
-                // What the person reviewed is still on the screen while the question is read.
-                if (auto* f = FImportarExtrato::Instancia()) revisadas_ = f->Revisao().linhas.size();
-                queda_.na_pergunta();
-                return resposta_;
-            }
-            return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
-        });
-        escrever_config("fintaro_entries");
-        vb::ini_write(pasta_ / "Config.ini", SecaoServidor, "Porta", std::to_string(relay_.porta()));
-        ASSERT_TRUE(ConectarDb(false));
+        ligar("fintaro_entries");
+    }
+    // Yes to every question.
+    int outra_caixa(const vb::MsgBoxRequest& r) override {
+        return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
     }
     void TearDown() override {
-        QuedaArmada::religar();
-        ReconectarDb = nullptr;
+        religar();
         win::set_dialog_hook({});
         FImportarExtrato::EscolherLoteHook = nullptr;
         AoMostrarModal = nullptr;
         if (auto* f = FImportarExtrato::Instancia(); f && f->Carregado()) f->Unload();
-        TelasTest::TearDown();
+        LigacaoPerdidaTest::TearDown();
     }
     // The next write's link lost as `q` says; the server, when stopped, is started again while
     // the person is asked.
     void armar(Queda q) {
-        perguntas_ = 0;
         revisadas_ = 0;
         mensagens_.clear();
-        queda_.armar(q);
+        LigacaoPerdidaTest::armar(q);
+        // What the person reviewed is still on the screen while the question is read.
+        ao_perguntar_ = [this] {
+            if (auto* f = FImportarExtrato::Instancia()) revisadas_ = f->Revisao().linhas.size();
+        };
     }
     std::string um(const std::string& consulta) {
         auto l = linhas(consulta);
@@ -124,12 +112,8 @@ protected:
     std::string saldos() { return importacao::testing::saldos(*ConexaoDb); }
     std::string completos() { return importacao::testing::completos(*ConexaoDb); }
 
-    Retransmissor relay_{PrivateServer::shared().port()};
     std::string caminho_;
-    int perguntas_ = 0;
     std::size_t revisadas_ = 0;
-    QuedaArmada queda_{relay_};
-    int resposta_ = vb::vbYes;
 };
 
 TEST_F(QuedaNaImportacao, OLoteEGravadoEDesfeitoUmaVezComOsSaldosExatos) {

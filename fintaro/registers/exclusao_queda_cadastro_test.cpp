@@ -15,8 +15,7 @@
 #include "fintaro/registers/registros.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modGlobal.h"
-#include "fintaro/startup/retransmissor_testing.h"
-#include "platform/base/ini.h"
+#include "fintaro/startup/queda_testing.h"
 #include "platform/data/connection.h"
 #include "platform/data/private_server_testing.h"
 #include "platform/data/recordset.h"
@@ -25,21 +24,22 @@ namespace fintaro {
 namespace {
 
 using testing::CadastroTest;
-using testing::Corte;
+using testing::Queda;
 
-class QuedaNaExclusaoDoCadastro : public CadastroTest {
+class QuedaNaExclusaoDoCadastro : public testing::LigacaoPerdidaTest<CadastroTest> {
 protected:
     void SetUp() override {
-        CadastroTest::SetUp();
+        LigacaoPerdidaTest::SetUp();
         sql("INSERT INTO tbl_categorias (C_DESCRICAO) VALUES ('Aluguel'), ('Lazer')");
         sql("INSERT INTO tbl_contas (C_NOME) VALUES ('Banco'), ('Caixa')");
         sql("INSERT INTO tbl_usuarios (C_NOME, C_LOGIN, C_SENHA) VALUES ('Ana', 'ana', 'x'), ('Maria', 'maria', 'x')");
         CodigoUsuario = 1;
-        escrever_config("fintaro_cadastros");
-        vb::ini_write(pasta_ / "Config.ini", SecaoServidor, "Porta", std::to_string(relay_.porta()));
-        ASSERT_TRUE(ConectarDb(false));
+        ligar("fintaro_cadastros");
     }
-    testing::Retransmissor relay_{ado::testing::PrivateServer::shared().port()};
+    // Yes to every question.
+    int outra_caixa(const vb::MsgBoxRequest& r) override {
+        return (r.buttons & 7) == vb::vbYesNo ? vb::vbYes : vb::vbOK;
+    }
 };
 
 TEST_F(QuedaNaExclusaoDoCadastro, ARemocaoEFeitaUmaVezSemAcusarNinguem) {
@@ -70,9 +70,9 @@ TEST_F(QuedaNaExclusaoDoCadastro, ARemocaoEFeitaUmaVezSemAcusarNinguem) {
              f.USBtn_Click(3);
          }},
     };
-    for (Corte corte : {Corte::AntesDoCommit, Corte::DepoisDoCommit})
+    for (Queda q : {Queda::AntesDoCommit, Queda::DepoisDoCommit})
         for (const Caso& c : casos) {
-            SCOPED_TRACE(std::string(c.nome) + (corte == Corte::AntesDoCommit ? ", antes do COMMIT" : ", depois"));
+            SCOPED_TRACE(std::string(c.nome) + ", " + testing::nome(q));
             if (contar(c.linha) == 0) {
                 // Put back for the second way of losing the link.
                 sql("INSERT INTO tbl_categorias (C_CODCAT, C_DESCRICAO) VALUES (2, 'Lazer') ON DUPLICATE KEY UPDATE C_CODCAT=2");
@@ -82,16 +82,12 @@ TEST_F(QuedaNaExclusaoDoCadastro, ARemocaoEFeitaUmaVezSemAcusarNinguem) {
             }
             ASSERT_EQ(contar(c.linha), 1);
             const int cortes = relay_.cortes.load();
-            relay_.corte = corte;
             mensagens_.clear();
+            armar(q);
             c.excluir();
             EXPECT_EQ(relay_.cortes.load(), cortes + 1);
-            int perguntas = 0;
-            for (const auto& m : mensagens_) {
-                if (m.prompt.find("perdeu a conexão") != std::string::npos) ++perguntas;
-                EXPECT_EQ(m.prompt.find("outro usuário"), std::string::npos) << m.prompt;
-            }
-            EXPECT_EQ(perguntas, 1);
+            for (const auto& m : mensagens_) EXPECT_EQ(m.prompt.find("outro usuário"), std::string::npos) << m.prompt;
+            EXPECT_EQ(perguntas_, 1);
             EXPECT_EQ(finais_, 0);
             EXPECT_EQ(contar(c.linha), 0);
             testing::FecharTodos();
@@ -155,21 +151,20 @@ TEST_F(QuedaNaExclusaoDoCadastro, OUltimoUsuarioSaiUmaVezEAsChavesRecomecamSemAp
                 if (t.joinable()) t.join();
             }
         } juntar{pc};
-        if (c.onde == Onde::AntesDoCommit) relay_.corte = Corte::AntesDoCommit;
-        if (c.onde == Onde::DepoisDoCommit) relay_.corte = Corte::DepoisDoCommit;
         mensagens_.clear();
+        armar(c.onde == Onde::AntesDoCommit    ? Queda::AntesDoCommit
+              : c.onde == Onde::DepoisDoCommit ? Queda::DepoisDoCommit
+                                               : Queda::Nenhuma);
         FCadUsuarios::Mostrar();
         auto& f = *FCadUsuarios::Instancia();
         f.CarregarTbl(2);
         f.USBtn_Click(3);
         if (pc.joinable()) pc.join();
-        int perguntas = 0;
         for (const auto& m : mensagens_) {
-            if (m.prompt.find("perdeu a conexão") != std::string::npos) ++perguntas;
             EXPECT_EQ(m.prompt.find("outro usuário"), std::string::npos) << m.prompt;
             EXPECT_EQ(m.prompt.find("excluído"), std::string::npos) << m.prompt;
         }
-        EXPECT_EQ(perguntas, 1);
+        EXPECT_EQ(perguntas_, 1);
         EXPECT_EQ(finais_, 0);
         EXPECT_EQ(um("SELECT IFNULL(GROUP_CONCAT(C_NOME ORDER BY C_CODUSU), '') FROM tbl_usuarios"), c.depois);
         EXPECT_EQ(f.Codigo(), c.onde == Onde::NoRecomeco ? 3 : 0) << "the form shows what is left";
