@@ -1,6 +1,7 @@
 #include "fintaro/entries/entries_testing.h"
 
 #include <charconv>
+#include <utility>
 
 #include "fintaro/entries/FFiltroLancamentos.h"
 #include "fintaro/entries/FLanDemonstrativoFinanceiro.h"
@@ -231,18 +232,25 @@ void LancamentosXvfbTest::caixas_na_tela() {
 LancamentosXvfbTest::Respondendo LancamentosXvfbTest::responder_com_enter(const char* foto,
                                                                          std::function<bool()> na_pergunta,
                                                                          const char* pergunta) {
-    return Respondendo{win::SetTimer(
-        win::HWND{}, 0, 400, [this, foto, na_pergunta, pergunta](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-            if (respondidas_ >= caixas_.size()) return;
-            if (caixas_[respondidas_].find(pergunta) != std::string::npos) {
+    return ResponderComEnter(caixas_, respondidas_, foto, std::move(na_pergunta), pergunta);
+}
+
+RespondendoComEnter ResponderComEnter(const std::vector<std::string>& caixas, std::size_t& respondidas,
+                                      std::string foto, std::function<bool()> na_pergunta, std::string pergunta) {
+    return RespondendoComEnter{win::SetTimer(
+        win::HWND{}, 0, 400,
+        [&caixas, &respondidas, foto = std::move(foto), na_pergunta = std::move(na_pergunta),
+         pergunta = std::move(pergunta)](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+            if (respondidas >= caixas.size()) return;
+            if (caixas[respondidas].find(pergunta) != std::string::npos) {
                 win::testing::screenshot_if_asked(foto);
                 if (na_pergunta && !na_pergunta()) return;
             }
-            ++respondidas_;
+            ++respondidas;
             win::testing::xdo("key Return");
         })};
 }
 
-LancamentosXvfbTest::Respondendo::~Respondendo() { win::KillTimer(win::HWND{}, relogio); }
+RespondendoComEnter::~RespondendoComEnter() { win::KillTimer(win::HWND{}, relogio); }
 
 }  // namespace fintaro::testing

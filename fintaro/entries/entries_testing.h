@@ -93,6 +93,22 @@ protected:
     vb::Date hoje_;
 };
 
+// Each box in `caixas` (the texts of the program's boxes on the X server, in order) answered a
+// moment after it shows by Enter (its first button has the keyboard: "Sim", or "Ok"), counted
+// in `respondidas`, for as long as the value returned lives. The box that says `pergunta` (the
+// lost link's question unless named) is photographed as `foto` first, and `na_pergunta` (where
+// given) runs before it is answered: false leaves it for the next beat.
+struct RespondendoComEnter {
+    explicit RespondendoComEnter(win::UINT_PTR id) : relogio(id) {}
+    win::UINT_PTR relogio;
+    RespondendoComEnter(const RespondendoComEnter&) = delete;
+    RespondendoComEnter& operator=(const RespondendoComEnter&) = delete;
+    ~RespondendoComEnter();
+};
+[[nodiscard]] RespondendoComEnter ResponderComEnter(const std::vector<std::string>& caixas, std::size_t& respondidas,
+                                                   std::string foto, std::function<bool()> na_pergunta = {},
+                                                   std::string pergunta = "perdeu a conexão");
+
 // The screens on a real X server through the sdl display, driven by the server's own input
 // (xdotool); skipped where no X server is reachable. The stand-in services, the clock frozen
 // at `hoje_` (20/05/2024 unless the test's fixture gives another day), and message boxes
@@ -119,18 +135,8 @@ protected:
     // The program's own boxes left to the X server (no hook answers them): the text of each
     // one shown, in order, in `caixas_`.
     void caixas_na_tela();
-    // Each box in `caixas_` answered a moment after it shows by Enter (its first button has the
-    // keyboard: "Sim", or "Ok"), counted in `respondidas_`, for as long as the value returned
-    // lives. The box that says `pergunta` (the lost link's question unless named) is
-    // photographed as `foto` first, and `na_pergunta` (where given) runs before it is answered:
-    // false leaves it for the next beat.
-    struct Respondendo {
-        explicit Respondendo(win::UINT_PTR id) : relogio(id) {}
-        win::UINT_PTR relogio;
-        Respondendo(const Respondendo&) = delete;
-        Respondendo& operator=(const Respondendo&) = delete;
-        ~Respondendo();
-    };
+    // ResponderComEnter on `caixas_` and `respondidas_`.
+    using Respondendo = RespondendoComEnter;
     [[nodiscard]] Respondendo responder_com_enter(const char* foto, std::function<bool()> na_pergunta = {},
                                                   const char* pergunta = "perdeu a conexão");
 

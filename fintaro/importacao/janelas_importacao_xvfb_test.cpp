@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fintaro/entries/entries_testing.h"
 #include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/importacao/FRegrasImportacao.h"
 #include "fintaro/importacao/importacao.h"
@@ -329,23 +330,14 @@ TEST_F(ImportacaoXvfb, ASaveWithTheServerStoppedAsksAndEnterSavesTheBatchOnce) {
         caixas.push_back(caixa.markup_box() ? caixa.markup_label().Caption() : caixa.plain_label().Caption());
     });
     std::size_t respondidas = 0;
-    const win::UINT_PTR relogio =
-        win::SetTimer(win::HWND{}, 0, 400, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-            if (respondidas >= caixas.size()) return;
-            if (caixas[respondidas].find("perdeu a conexão") != std::string::npos) {
-                revisadas = f.Revisao().linhas.size();
-                foto("importacao_9_queda_pergunta.png");
-                // The server back while the person reads the question.
-                servidor.server().Start();
-                if (!servidor.server().WaitUntilReady(std::chrono::seconds(60))) return;
-            }
-            ++respondidas;
-            t::x_keys("Return");
-        });
-    struct Parar {
-        win::UINT_PTR id;
-        ~Parar() { win::KillTimer(win::HWND{}, id); }
-    } parar{relogio};
+    const auto respondendo =
+        ResponderComEnter(caixas, respondidas, std::string(managed_ ? "openbox_" : "") + "importacao_9_queda_pergunta.png",
+                          [&] {
+                              revisadas = f.Revisao().linhas.size();
+                              // The server back while the person reads the question.
+                              servidor.server().Start();
+                              return servidor.server().WaitUntilReady(std::chrono::seconds(60));
+                          });
 
     servidor.server().Stop();
     t::x_keys("alt+s");
