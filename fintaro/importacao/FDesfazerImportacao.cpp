@@ -1,8 +1,8 @@
 #include "fintaro/importacao/FDesfazerImportacao.h"
 
 #include "fintaro/entries/pesquisa_grid.h"
-#include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/importacao/colunas.h"
 #include "fintaro/startup/mensagens.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "platform/base/vbstring.h"

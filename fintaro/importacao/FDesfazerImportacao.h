@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fintaro/importacao/importacao.h"
+#include "fintaro/importacao/desfazer.h"
 #include "fintaro/registers/cadastro.h"
 
 namespace pelisk {

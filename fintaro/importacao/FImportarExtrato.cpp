@@ -13,6 +13,7 @@
 #include "fintaro/importacao/FDesfazerImportacao.h"
 #include "fintaro/importacao/FMapeamentoExtrato.h"
 #include "fintaro/importacao/FRegrasImportacao.h"
+#include "fintaro/importacao/colunas.h"
 #include "fintaro/registers/cadastro.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
@@ -110,15 +111,6 @@ std::string descricao_extrato(const extrato::Extrato& e, const std::string& form
     return s;
 }
 }  // namespace
-
-void ColunasDasLinhas(pelisk::USFlexGrid& grid) {
-    if (grid.ListCount() == 0) {
-        ColunasDentroDaGrade(&grid);
-        return;
-    }
-    grid.ColumnsForceFit();
-    CabecalhosETextosInteiros(grid);
-}
 
 FImportarExtrato::FImportarExtrato() {
     RegistrarControlesLancamentos();

@@ -30,11 +30,6 @@ class Label;
 
 namespace fintaro {
 
-// The columns of a grid of the import's screens fitted to it once its rows are in: the column
-// of row numbers widens with the first rows, and what fitted the empty grid would then run past
-// its right edge.
-void ColunasDasLinhas(pelisk::USFlexGrid& grid);
-
 class FImportarExtrato final : public vb::Form {
 public:
     FImportarExtrato();

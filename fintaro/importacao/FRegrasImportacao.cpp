@@ -1,8 +1,8 @@
 #include "fintaro/importacao/FRegrasImportacao.h"
 
 #include "fintaro/entries/pesquisa_grid.h"
-#include "fintaro/importacao/FImportarExtrato.h"
 #include "fintaro/entries/sql_lancamentos.h"
+#include "fintaro/importacao/colunas.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fintaro/importacao/importacao.h"
+#include "fintaro/importacao/regras.h"
 #include "fintaro/registers/cadastro.h"
 
 namespace pelisk {

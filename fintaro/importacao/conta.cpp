@@ -1,0 +1,60 @@
+#include "fintaro/importacao/conta.h"
+
+#include "fintaro/importacao/apoio.h"
+
+namespace fintaro::importacao {
+
+using namespace detalhe;
+
+std::int32_t propor_conta(ado::Connection& c, const extrato::Extrato& e) {
+    const std::string conta = digitos(e.conta), banco = digitos(e.banco), agencia = digitos(e.agencia);
+    if (conta.empty()) return 0;
+    // Equal, or one of them with its check digit and the other without.
+    auto parecidos = [](const std::string& a, const std::string& b) {
+        if (a == b) return 2;
+        if ((a.size() == b.size() + 1 && a.starts_with(b)) || (b.size() == a.size() + 1 && b.starts_with(a))) return 1;
+        return 0;
+    };
+    Sql sql{c};
+    auto rs = sql("SELECT C_CODCTA, IFNULL(C_CODBAN, 0), C_AGENCIA, C_CONTA_CARTAO FROM tbl_contas WHERE C_INATIVO = 0 "
+                  "ORDER BY C_CODCTA");
+    std::int32_t melhor = 0;
+    int pontos_melhor = 0, empatados = 0;
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const std::string cc = digitos(rs->Fields(3).Value().to_string());
+        const std::string ag = digitos(rs->Fields(2).Value().to_string());
+        const std::int64_t ban = i64(rs->Fields(1).Value());
+        if (cc.empty()) continue;
+        int pontos = 0;
+        if (e.cartao) {
+            // Card numbers come whole, masked or as their last four digits.
+            if (cc.size() >= 4 && conta.size() >= 4 && cc.substr(cc.size() - 4) == conta.substr(conta.size() - 4))
+                pontos = cc == conta ? 4 : 2;
+        } else {
+            pontos = 2 * parecidos(conta, cc);
+            // The account written after its agency (with or without the agency's check digit).
+            for (std::string a : {ag, ag.size() > 1 ? ag.substr(0, ag.size() - 1) : std::string()})
+                if (!pontos && !a.empty() && conta.size() > a.size() && conta.starts_with(a))
+                    pontos = 2 * parecidos(digitos(conta.substr(a.size())), cc);
+        }
+        if (!pontos) continue;
+        if (!banco.empty() && ban > 0) {
+            if (std::to_string(ban) != banco) continue;
+            pontos += 1;
+        }
+        if (!agencia.empty() && !ag.empty()) {
+            if (!parecidos(agencia, ag)) continue;
+            pontos += 1;
+        }
+        if (pontos > pontos_melhor) {
+            melhor = static_cast<std::int32_t>(i64(rs->Fields(0).Value()));
+            pontos_melhor = pontos;
+            empatados = 1;
+        } else if (pontos == pontos_melhor) {
+            ++empatados;
+        }
+    }
+    return empatados == 1 ? melhor : 0;
+}
+
+}  // namespace fintaro::importacao

@@ -1,0 +1,428 @@
+#include "fintaro/importacao/salvar.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "fintaro/importacao/apoio.h"
+#include "fintaro/importacao/chaves.h"
+#include "fintaro/startup/gravacao.h"
+#include "platform/data/ado_error.h"
+
+namespace fintaro::importacao {
+
+using namespace detalhe;
+
+namespace {
+
+// What a line writes into its key row.
+struct Gravacao {
+    const LinhaRevisao* linha = nullptr;
+    std::string chave;
+    int acao = 0;
+    std::int32_t codfin = 0, parcela = 0;
+    bool criado = false;
+    std::int32_t contato_criado = 0;
+    std::optional<std::int32_t> tipo_antes, conta_antes, dest_antes, contato_antes, categoria_antes;
+    std::optional<std::int64_t> data_antes;
+};
+
+std::string descrever(const LinhaRevisao& l) {
+    return citar(l.lancamento.descricao, dia(l.lancamento.data), centavos(l.lancamento.valor));
+}
+
+// Whether a bulk insert's rows got consecutive keys from the one the server gave the first:
+// so on a server that gives keys to a multi-row insert in one block.
+bool chaves_em_sequencia(Sql& sql) {
+    auto rs = sql("SELECT @@innodb_autoinc_lock_mode, @@auto_increment_increment");
+    return i64(rs->Fields(0).Value()) <= 1 && i64(rs->Fields(1).Value()) == 1;
+}
+
+// Adds entries of one row each (header, then its row); their keys into `codfin`/`parcela`.
+struct NovaLinha {
+    int tipo;
+    std::int32_t conta, destino, contato, categoria;
+    std::int64_t data;
+    std::string documento, historico;
+    std::int64_t valor;  // cents, positive
+    Gravacao* g;
+};
+
+// While it lives, the kept balances' insert triggers leave the figures alone on this
+// connection (see tbl_saldos_contas in the structure script): the batch adds its own rows'
+// sum, once per block, instead of a trigger's statement for each of thousands of rows.
+class SaldosDoLote {
+public:
+    explicit SaldosDoLote(Sql& sql) : sql_(sql) {
+        sql_("SET @fintaro_saldos_do_lote = 1");
+        ligado_ = true;
+    }
+    ~SaldosDoLote() {
+        try {
+            desligar();
+        } catch (const vb::Error&) {
+            // A link lost takes the session, and the setting with it.
+        }
+    }
+    void desligar() {
+        if (!ligado_) return;
+        ligado_ = false;
+        sql_("SET @fintaro_saldos_do_lote = NULL");
+    }
+    // Whether the rows' trigger in place is the one that leaves them to the batch: another
+    // version's trigger counted them already. Asked once rows are in the table, so the
+    // trigger cannot be replaced before the commit (that waits for this transaction).
+    bool gatilho_deixa_ao_lote() {
+        if (!ligado_) return false;
+        // The setting read on the link that inserted the rows: a save repeated on a new link
+        // (the old one lost with its setting) counts by the block only where it set it again.
+        const bool deixa =
+            i64(sql_("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+                     "TRIGGER_NAME = 'trg_saldos_parcela_inclusao' AND EVENT_OBJECT_TABLE = 'tbl_financeiro_comp' "
+                     "AND ACTION_STATEMENT LIKE '%@fintaro\\_saldos\\_do\\_lote IS NULL%' AND "
+                     "@fintaro_saldos_do_lote = 1")
+                    ->Fields(0)
+                    .Value()) == 1;
+        if (!deixa) desligar();
+        return deixa;
+    }
+    // The paid rows of entries primeiro..ultimo (this batch's own, one block of keys) added to
+    // their accounts' figures as the full sum counts them.
+    void somar(std::int32_t primeiro, std::int32_t ultimo) {
+        sql_("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) SELECT m.C_CODCTA, SUM(m.C_VALOR) FROM ("
+             "SELECT f.C_CODCTA AS C_CODCTA, IF(f.C_TIPO = 0, d.C_VALOR, -d.C_VALOR) AS C_VALOR FROM tbl_financeiro f "
+             "JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN BETWEEN ? AND ? AND "
+             "d.C_CONCLUIDO = 1 AND f.C_TIPO IN (0, 1, 2) UNION ALL SELECT f.C_CODCTA_DEST, d.C_VALOR FROM "
+             "tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN BETWEEN ? AND ? "
+             "AND d.C_CONCLUIDO = 1 AND f.C_TIPO = 2 AND f.C_CODCTA_DEST IS NOT NULL) m GROUP BY m.C_CODCTA ORDER BY "
+             "m.C_CODCTA ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO)",
+             {primeiro, ultimo, primeiro, ultimo});
+    }
+
+private:
+    Sql& sql_;
+    bool ligado_ = false;
+};
+
+void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequencia) {
+    const std::size_t bloco = em_sequencia ? Bloco : 1;
+    // Only where a block's entries get consecutive keys: the sum is taken over their range.
+    std::optional<SaldosDoLote> saldos;
+    if (em_sequencia && !novas.empty()) saldos.emplace(sql);
+    std::optional<bool> pelo_lote;
+    for (std::size_t ini = 0; ini < novas.size(); ini += bloco) {
+        const std::size_t n = std::min(bloco, novas.size() - ini);
+        std::vector<vb::Variant> v;
+        for (std::size_t j = 0; j < n; ++j) {
+            const NovaLinha& l = novas[ini + j];
+            v.insert(v.end(), {l.tipo, l.conta, chave_ou_nulo(l.destino), chave_ou_nulo(l.contato),
+                               chave_ou_nulo(l.categoria), std::string()});
+        }
+        sql("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCTA_DEST, C_CODCON, C_CODCAT, C_OBSERVACOES) VALUES " +
+                marcas(n, "(?, ?, ?, ?, ?, ?)"),
+            v);
+        const auto primeiro = static_cast<std::int32_t>(sql.ultimo_id);
+        v.clear();
+        for (std::size_t j = 0; j < n; ++j) {
+            NovaLinha& l = novas[ini + j];
+            l.g->codfin = primeiro + static_cast<std::int32_t>(j);
+            v.insert(v.end(), {l.g->codfin, data_sql(l.data), l.documento, l.historico, de_centavos(l.valor)});
+        }
+        sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) "
+            "VALUES " + marcas(n, "(?, ?, ?, ?, ?, 1)"),
+            v);
+        const auto primeira = static_cast<std::int32_t>(sql.ultimo_id);
+        for (std::size_t j = 0; j < n; ++j) {
+            novas[ini + j].g->parcela = primeira + static_cast<std::int32_t>(j);
+            novas[ini + j].g->criado = true;
+        }
+        if (saldos) {
+            if (!pelo_lote) pelo_lote = saldos->gatilho_deixa_ao_lote();
+            if (*pelo_lote) saldos->somar(primeiro, primeiro + static_cast<std::int32_t>(n) - 1);
+        }
+    }
+    if (saldos) saldos->desligar();
+}
+
+// A row a line pays or pairs with, and its entry, read and locked until the commit.
+struct Travada {
+    bool existe = false, pago = false;
+    std::int64_t data = 0, valor = 0, tipo = 0, ori = 0, des = 0, linhas = 0;
+    std::int32_t codfin = 0;
+    std::string historico;
+    std::optional<std::int32_t> contato, categoria;
+};
+
+Travada travar(Sql& sql, std::int32_t parcela) {
+    auto rs = sql("SELECT c.C_CONCLUIDO, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS SIGNED), f.C_TIPO, "
+                  "f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, 0), c.C_CODFIN, c.C_HISTORICO, f.C_CODCON, f.C_CODCAT, (SELECT "
+                  "COUNT(*) FROM tbl_financeiro_comp n WHERE n.C_CODFIN = f.C_CODFIN) FROM tbl_financeiro_comp c JOIN "
+                  "tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE c.C_CODFIN_COMP = ? FOR UPDATE",
+                  {parcela});
+    Travada t;
+    if (rs->EOF_()) return t;
+    t.existe = true;
+    t.pago = i64(rs->Fields(0).Value()) != 0;
+    t.data = i64(rs->Fields(1).Value());
+    t.valor = i64(rs->Fields(2).Value());
+    t.tipo = i64(rs->Fields(3).Value());
+    t.ori = i64(rs->Fields(4).Value());
+    t.des = i64(rs->Fields(5).Value());
+    t.codfin = static_cast<std::int32_t>(i64(rs->Fields(6).Value()));
+    t.historico = rs->Fields(7).Value().to_string();
+    if (!rs->Fields(8).Value().is_null()) t.contato = static_cast<std::int32_t>(i64(rs->Fields(8).Value()));
+    if (!rs->Fields(9).Value().is_null()) t.categoria = static_cast<std::int32_t>(i64(rs->Fields(9).Value()));
+    t.linhas = i64(rs->Fields(10).Value());
+    return t;
+}
+
+// Raised inside the save's transaction when another computer's batch took some of its lines
+// meanwhile: everything is taken back and the save runs again without them.
+struct LinhasTomadas {};
+
+// The lines the batch records, checked before anything is written: a line without a key, two
+// lines tied to one row, a payment of no row, a transfer of no other account refuse the save.
+// A key twice in the review is one line; one another computer imported meanwhile, none.
+std::vector<Gravacao> conferir(const Revisao& r, const std::unordered_map<std::string, Importada>& tomadas) {
+    std::vector<Gravacao> gs;
+    std::set<std::int32_t> parcelas;
+    std::unordered_set<std::string> chaves;
+    for (const LinhaRevisao& l : r.linhas) {
+        if (l.acao == Acao::JaImportado) continue;
+        if (l.lancamento.chave.empty()) recusar("A linha " + descrever(l) + " não tem chave de importação.");
+        if ((l.acao == Acao::Pagamento || (l.acao == Acao::Transferencia && l.parcela)) &&
+            !parcelas.insert(l.parcela).second)
+            recusar("Duas linhas do extrato foram ligadas ao mesmo lançamento; a linha " + descrever(l) +
+                    " precisa de outra ação.");
+        if (l.acao == Acao::Pagamento && !l.parcela)
+            recusar("Escolha o lançamento que a linha " + descrever(l) + " paga.");
+        if (l.acao == Acao::Transferencia && !l.parcela && (!l.conta_par || l.conta_par == r.conta))
+            recusar("Escolha a outra conta da transferência da linha " + descrever(l) + ".");
+        Gravacao g;
+        g.linha = &l;
+        g.chave = chave_db(l.lancamento.chave);
+        g.acao = static_cast<int>(l.acao);
+        if (tomadas.count(g.chave) || !chaves.insert(g.chave).second) continue;
+        gs.push_back(std::move(g));
+    }
+    return gs;
+}
+
+// Saves into one account one after the other: the account's row is held until the commit, so
+// the keys another computer's save added are seen here, whole, before anything is written (and
+// its balance rows are not taken in two orders). The lines it added meanwhile are left out.
+void travar_conta_e_tirar_importadas(Sql& sql, std::int32_t conta, std::vector<Gravacao>& gs) {
+    if (sql("SELECT C_CODCTA FROM tbl_contas WHERE C_CODCTA = ? FOR UPDATE", {conta})->EOF_())
+        recusar("A conta escolhida para a importação não existe mais.");
+    std::vector<std::string> chaves_gs;
+    chaves_gs.reserve(gs.size());
+    for (const Gravacao& g : gs) chaves_gs.push_back(g.chave);
+    const auto ja = importadas(sql, conta, chaves_gs);
+    std::erase_if(gs, [&](const Gravacao& g) { return ja.count(g.chave) > 0; });
+}
+
+std::int64_t abrir_lote(Sql& sql, const Revisao& r) {
+    sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (?, NOW(), ?, 0)",
+        {r.conta, ajustar(r.arquivo, 255)});
+    return static_cast<std::int64_t>(sql.ultimo_id);
+}
+
+// Contacts the user agreed to make (one per name, an existing one of that name taken).
+class ContatosNovos {
+public:
+    explicit ContatosNovos(Sql& sql) : sql_(sql) {}
+    std::int32_t de(Gravacao& g) {
+        const LinhaRevisao& l = *g.linha;
+        if (l.contato || !l.criar_contato) return l.contato;
+        const std::string nome = ajustar(l.contato_novo, 150);
+        if (nome.empty()) return 0;
+        auto it = feitos_.find(dobrar(nome));
+        if (it != feitos_.end()) return it->second;
+        std::int32_t cod = 0;
+        auto rs = sql_("SELECT C_CODCON FROM tbl_contatos WHERE C_NOME = ? ORDER BY C_CODCON LIMIT 1", {nome});
+        if (!rs->EOF_()) {
+            cod = static_cast<std::int32_t>(i64(rs->Fields(0).Value()));
+        } else {
+            sql_("INSERT INTO tbl_contatos (C_NOME) VALUES (?)", {nome});
+            cod = static_cast<std::int32_t>(sql_.ultimo_id);
+            g.contato_criado = cod;
+        }
+        feitos_.emplace(dobrar(nome), cod);
+        return cod;
+    }
+
+private:
+    Sql& sql_;
+    std::map<std::string, std::int32_t> feitos_;
+};
+
+// A new entry of the line; the rule the person asked to remember, kept.
+void novo_lancamento(Sql& sql, const Revisao& r, Gravacao& g, ContatosNovos& contatos, std::vector<NovaLinha>& novas) {
+    const LinhaRevisao& l = *g.linha;
+    const std::int64_t v = centavos(l.lancamento.valor);
+    const std::int32_t contato = contatos.de(g);
+    novas.push_back({v < 0 ? 1 : 0, r.conta, 0, contato, l.categoria, dia(l.lancamento.data),
+                     ajustar(l.lancamento.documento, 50), ajustar(l.lancamento.descricao, 255), std::llabs(v), &g});
+    if (l.lembrar && (contato || l.categoria)) {
+        const std::string texto = ajustar(l.texto_regra.empty() ? l.lancamento.descricao : l.texto_regra, 255);
+        if (!texto.empty())
+            sql("INSERT INTO tbl_importacao_regras (C_TEXTO, C_COMECA_COM, C_CODCON, C_CODCAT) VALUES "
+                "(?, ?, ?, ?) ON DUPLICATE KEY UPDATE C_CODCON = VALUES(C_CODCON), C_CODCAT = "
+                "VALUES(C_CODCAT)",
+                {texto, l.regra_comeca_com ? 1 : 0, chave_ou_nulo(contato), chave_ou_nulo(l.categoria)});
+    }
+}
+
+// The open row the line pays, paid on the line's date; refused when it changed since the review.
+void pagar(Sql& sql, const Revisao& r, Gravacao& g) {
+    const LinhaRevisao& l = *g.linha;
+    const std::int64_t v = centavos(l.lancamento.valor);
+    const Travada t = travar(sql, l.parcela);
+    if (!t.existe)
+        recusar("O lançamento que a linha " + descrever(l) +
+                " pagaria foi excluído por outro usuário. Revise a importação de novo.");
+    const bool entra = t.tipo == 0 || (t.tipo == 2 && t.des == r.conta && t.ori != r.conta);
+    const bool da_conta = t.ori == r.conta || (t.tipo == 2 && t.des == r.conta);
+    if (t.pago || !da_conta || (entra ? t.valor : -t.valor) != v)
+        recusar("O lançamento " + citar(t.historico, t.data, t.valor) + " que a linha " + descrever(l) +
+                " pagaria foi alterado por outro usuário. Revise a importação de novo.");
+    g.codfin = t.codfin;
+    g.parcela = l.parcela;
+    g.data_antes = t.data;
+    sql("UPDATE tbl_financeiro_comp SET C_DATA = ?, C_CONCLUIDO = 1 WHERE C_CODFIN_COMP = ?",
+        {data_sql(dia(l.lancamento.data)), l.parcela});
+}
+
+// A transfer: a new one as the transfer form writes it (from the account the money left), or
+// the other account's line made (or found) the transfer between the two.
+void transferir(Sql& sql, const Revisao& r, Gravacao& g, std::vector<NovaLinha>& novas) {
+    const LinhaRevisao& l = *g.linha;
+    const std::int64_t v = centavos(l.lancamento.valor);
+    if (!l.parcela) {
+        const std::int32_t ori = v < 0 ? r.conta : l.conta_par, des = v < 0 ? l.conta_par : r.conta;
+        if (sql("SELECT 1 FROM tbl_contas WHERE C_CODCTA = ?", {l.conta_par})->EOF_())
+            recusar("A outra conta da transferência da linha " + descrever(l) + " não existe mais.");
+        novas.push_back({2, ori, des, 0, 0, dia(l.lancamento.data), ajustar(l.lancamento.documento, 50),
+                         ajustar(l.lancamento.descricao, 255), std::llabs(v), &g});
+        return;
+    }
+    const Travada t = travar(sql, l.parcela);
+    if (!t.existe)
+        recusar("O lançamento da outra conta que a linha " + descrever(l) +
+                " completaria foi excluído por outro usuário. Revise a importação de novo.");
+    g.codfin = t.codfin;
+    g.parcela = l.parcela;
+    // The other account's line: an income or expense there (made a transfer now), or a
+    // transfer between the two already.
+    const bool inteira = t.pago && t.linhas == 1 && t.valor == std::llabs(v);
+    const std::int64_t outra = t.ori == r.conta ? t.des : t.ori;
+    const bool converter = inteira && outra != r.conta && ((t.tipo == 1 && v > 0) || (t.tipo == 0 && v < 0));
+    const bool ja_transferencia = inteira && t.tipo == 2 && outra != r.conta &&
+                                  ((v > 0 && t.des == r.conta) || (v < 0 && t.ori == r.conta));
+    if (!converter && !ja_transferencia)
+        recusar("O lançamento " + citar(t.historico, t.data, t.valor) + " da outra conta, que a linha " + descrever(l) +
+                " completaria, foi alterado por outro usuário. Revise a importação de novo.");
+    if (!converter) return;
+    g.tipo_antes = static_cast<std::int32_t>(t.tipo);
+    g.conta_antes = static_cast<std::int32_t>(t.ori);
+    if (t.des) g.dest_antes = static_cast<std::int32_t>(t.des);
+    g.contato_antes = t.contato;
+    g.categoria_antes = t.categoria;
+    // As the transfer form writes one: no contact, no category.
+    const std::int64_t de_conta = v < 0 ? r.conta : outra, para = v < 0 ? outra : r.conta;
+    sql("UPDATE tbl_financeiro SET C_TIPO = 2, C_CODCTA = ?, C_CODCTA_DEST = ?, C_CODCON = NULL, "
+        "C_CODCAT = NULL WHERE C_CODFIN = ?",
+        {static_cast<std::int32_t>(de_conta), static_cast<std::int32_t>(para), g.codfin});
+}
+
+// The keys last, with what each line did. The unique index makes another computer saving the
+// same lines wait here for its commit; a line it took is then found taken: this save is taken
+// back whole and made again without such lines.
+void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vector<Gravacao>& gs) {
+    for (std::size_t ini = 0; ini < gs.size(); ini += Bloco) {
+        const std::size_t n = std::min(Bloco, gs.size() - ini);
+        std::vector<vb::Variant> v;
+        v.reserve(n * 15);
+        for (std::size_t j = 0; j < n; ++j) {
+            const Gravacao& g = gs[ini + j];
+            v.insert(v.end(), {r.conta, bytes(g.chave), lote, g.acao, data_sql(dia(g.linha->lancamento.data)),
+                               chave_ou_nulo(g.codfin), chave_ou_nulo(g.parcela), g.criado ? 1 : 0,
+                               chave_ou_nulo(g.contato_criado), opcional(g.tipo_antes), opcional(g.conta_antes),
+                               opcional(g.dest_antes), opcional(g.contato_antes), opcional(g.categoria_antes),
+                               g.data_antes ? vb::Variant(data_sql(*g.data_antes)) : vb::Variant::null()});
+        }
+        sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, C_CODFIN, "
+            "C_CODFIN_COMP, C_CRIADO, C_CODCON_CRIADO, C_TIPO_ANTES, C_CODCTA_ANTES, C_CODCTA_DEST_ANTES, "
+            "C_CODCON_ANTES, C_CODCAT_ANTES, C_DATA_ANTES) VALUES " +
+                marcas(n, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") + " ON DUPLICATE KEY UPDATE C_CODCHAVE = C_CODCHAVE",
+            v);
+    }
+    if (i64(sql("SELECT COUNT(*) FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote})->Fields(0).Value()) !=
+        static_cast<std::int64_t>(gs.size()))
+        throw LinhasTomadas{};
+}
+
+// Each row the batch made, paid or paired gets its digest for the undo; the batch its count.
+void fechar_lote(Sql& sql, std::int64_t lote, std::size_t linhas) {
+    sql(std::string("UPDATE tbl_importacao_chaves k JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
+                    "k.C_CODFIN_COMP JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN SET k.C_ESTADO = ") +
+            Estado + " WHERE k.C_CODLOTE = ?",
+        {lote});
+    sql("UPDATE tbl_importacao_lotes SET C_LINHAS = ? WHERE C_CODLOTE = ?", {static_cast<int>(linhas), lote});
+}
+
+std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
+                            const std::unordered_map<std::string, Importada>& tomadas) {
+    Sql sql{c};
+    std::vector<Gravacao> gs = conferir(r, tomadas);
+    if (gs.empty()) return 0;
+
+    return em_transacao(c, [&]() -> std::int64_t {
+        travar_conta_e_tirar_importadas(sql, r.conta, gs);
+        if (gs.empty()) {
+            MarcarGravacao("0");
+            return 0;
+        }
+        const std::int64_t lote = abrir_lote(sql, r);
+        ContatosNovos contatos(sql);
+        std::vector<NovaLinha> novas;
+        for (Gravacao& g : gs) {
+            switch (g.linha->acao) {
+                case Acao::Novo: novo_lancamento(sql, r, g, contatos, novas); break;
+                case Acao::Pagamento: pagar(sql, r, g); break;
+                case Acao::Transferencia: transferir(sql, r, g, novas); break;
+                default: break;  // Ignorar: the key alone, so that the line does not come back
+            }
+        }
+        inserir_lancamentos(sql, novas, chaves_em_sequencia(sql));
+        gravar_chaves(sql, r, lote, gs);
+        fechar_lote(sql, lote, gs.size());
+        // A save repeated after a lost link learns from this mark that the batch is stored.
+        MarcarGravacao(std::to_string(lote));
+        return lote;
+    });
+}
+
+}  // namespace
+
+std::int64_t salvar(ado::Connection& c, const Revisao& r) {
+    std::unordered_map<std::string, Importada> tomadas;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            return salvar_uma_vez(c, r, tomadas);
+        } catch (const LinhasTomadas&) {
+            if (tentativa >= 5) recusar("Outro usuário está importando este extrato agora. Tente de novo.");
+            Sql sql{c};
+            std::vector<std::string> chaves;
+            for (const auto& l : r.linhas) chaves.push_back(chave_db(l.lancamento.chave));
+            tomadas = importadas(sql, r.conta, chaves);
+        } catch (const vb::Error& e) {
+            // A deadlock with another computer's save takes the whole transaction back: it is run again.
+            if (tentativa >= 5 || ado::native_error_of(e) != ErroImpasse) throw;
+        }
+    }
+}
+
+}  // namespace fintaro::importacao
