@@ -82,6 +82,32 @@ std::string dobrar(std::string_view s) {
     return out;
 }
 
+std::string sem_acentos(std::string_view s) {
+    // The letters of U+00C0..U+00FF, upper and lower case alike (0 keeps the character).
+    static constexpr char Base[] = "aaaaaaaceeeeiiiidnooooo\0ouuuuyts";
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c + 32);
+        } else if (c == 0xC3 && i + 1 < s.size()) {
+            const unsigned char d = static_cast<unsigned char>(s[i + 1]);
+            const int k = d >= 0x80 && d <= 0xBF ? (d - 0x80) % 0x20 : -1;
+            if (k >= 0 && Base[k] != '\0') {
+                out += Base[k];
+            } else {
+                out += s[i];
+                out += s[i + 1];
+            }
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string digitos(std::string_view s) {
     std::string out;
     for (char c : s)

@@ -41,6 +41,9 @@ std::string ajustar(const std::string& s, std::size_t n);
 // Letter case folded for the rules and the contacts' names: ASCII and the accented capitals
 // of Portuguese (Latin-1 block of UTF-8).
 std::string dobrar(std::string_view s);
+// For comparing words: ASCII lower case, the accented letters of Portuguese (Latin-1 block of
+// UTF-8) as their plain letter.
+std::string sem_acentos(std::string_view s);
 // The digits of a text, its leading zeros dropped.
 std::string digitos(std::string_view s);
 

@@ -1,5 +1,7 @@
 #include "fintaro/importacao/conta.h"
 
+#include <cstdio>
+
 #include "fintaro/importacao/apoio.h"
 
 namespace fintaro::importacao {
@@ -55,6 +57,59 @@ std::int32_t propor_conta(ado::Connection& c, const extrato::Extrato& e) {
         }
     }
     return empatados == 1 ? melhor : 0;
+}
+
+std::string layout_de(const extrato::Extrato& e, const std::string& formato) {
+    std::string k = formato + "|" + (e.cartao ? "C" : "A") + "|" + digitos(e.banco) + "|" + digitos(e.agencia) + "|" +
+                    ajustar(e.conta, 100);
+    if (k.size() <= 255) return k;
+    // The column holds 255 bytes: a longer layout (a long mapping) keeps its start and a digest of the whole.
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : k) h = (h ^ c) * 1099511628211ull;
+    char b[24];
+    std::snprintf(b, sizeof b, "~%016llx", static_cast<unsigned long long>(h));
+    return k.substr(0, 255 - 17) + b;
+}
+
+std::int32_t conta_lembrada(ado::Connection& c, const std::string& layout) {
+    Sql sql{c};
+    auto rs = sql("SELECT l.C_CODCTA FROM tbl_importacao_contas l JOIN tbl_contas c ON c.C_CODCTA = l.C_CODCTA WHERE "
+                  "l.C_LAYOUT = ? AND c.C_INATIVO = 0",
+                  {bytes(layout)});
+    return rs->EOF_() ? 0 : static_cast<std::int32_t>(i64(rs->Fields(0).Value()));
+}
+
+void lembrar_conta(ado::Connection& c, const std::string& layout, std::int32_t conta) {
+    Sql sql{c};
+    sql("INSERT INTO tbl_importacao_contas (C_LAYOUT, C_CODCTA) VALUES (?, ?) ON DUPLICATE KEY UPDATE C_CODCTA = "
+        "VALUES(C_CODCTA)",
+        {bytes(layout), conta});
+}
+
+ContaDoExtrato conta_do_extrato(ado::Connection& c, const extrato::Extrato& e, const std::string& layout) {
+    ContaDoExtrato out;
+    const std::string numero = ajustar(e.conta, 100);
+    if (!numero.empty()) {
+        if (e.cartao) {
+            out.descricao = "cartão " + numero;
+        } else {
+            std::string banco;
+            if (const std::string b = digitos(e.banco); !b.empty()) {
+                Sql sql{c};
+                auto rs = sql("SELECT C_NOME FROM tbl_bancos WHERE C_CODBAN = ?", {static_cast<std::int32_t>(std::stol(b.substr(0, 9)))});
+                banco = "banco " + ajustar(e.banco, 20) + (rs->EOF_() ? std::string() : " (" + rs->Fields(0).Value().to_string() + ")") + ", ";
+            }
+            out.descricao = banco + (ajustar(e.agencia, 20).empty() ? std::string() : "agência " + ajustar(e.agencia, 20) + ", ") +
+                            "conta " + numero;
+        }
+        out.conta = propor_conta(c, e);
+        out.nomeada = out.conta > 0;
+    }
+    if (!out.conta) {
+        out.conta = conta_lembrada(c, layout);
+        out.outra = !numero.empty();
+    }
+    return out;
 }
 
 }  // namespace fintaro::importacao

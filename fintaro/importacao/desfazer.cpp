@@ -47,6 +47,10 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
         sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
             "c.C_CONCLUIDO = 0, c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 1",
             {lote});
+        // Rows the person had typed keep their row; those that took the statement's date get their own back.
+        sql("UPDATE tbl_financeiro_comp c JOIN tbl_importacao_chaves k ON k.C_CODFIN_COMP = c.C_CODFIN_COMP SET "
+            "c.C_DATA = k.C_DATA_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 5 AND k.C_DATA_ANTES IS NOT NULL",
+            {lote});
         sql("UPDATE tbl_financeiro f JOIN tbl_importacao_chaves k ON k.C_CODFIN = f.C_CODFIN SET f.C_TIPO = "
             "k.C_TIPO_ANTES, f.C_CODCTA = k.C_CODCTA_ANTES, f.C_CODCTA_DEST = k.C_CODCTA_DEST_ANTES, f.C_CODCON = "
             "k.C_CODCON_ANTES, f.C_CODCAT = k.C_CODCAT_ANTES WHERE k.C_CODLOTE = ? AND k.C_ACAO = 2 AND "
@@ -68,7 +72,7 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
 std::vector<Lote> lotes(ado::Connection& c, std::int32_t conta) {
     Sql sql{c};
     std::vector<Lote> out;
-    auto rs = sql("SELECT C_CODLOTE, TIMESTAMPDIFF(SECOND, '1899-12-30', C_DATA), C_ARQUIVO, C_LINHAS FROM "
+    auto rs = sql("SELECT C_CODLOTE, TIMESTAMPDIFF(SECOND, '1899-12-30', C_DATA), C_ARQUIVO, C_LINHAS, C_PASTA FROM "
                   "tbl_importacao_lotes WHERE C_CODCTA = ? ORDER BY C_CODLOTE DESC",
                   {conta});
     for (; !rs->EOF_(); rs->MoveNext()) {
@@ -77,6 +81,7 @@ std::vector<Lote> lotes(ado::Connection& c, std::int32_t conta) {
         l.data = vb::Date{static_cast<double>(i64(rs->Fields(1).Value())) / 86400.0};
         l.arquivo = rs->Fields(2).Value().to_string();
         l.linhas = static_cast<int>(i64(rs->Fields(3).Value()));
+        l.pasta = rs->Fields(4).Value().to_string();
         out.push_back(std::move(l));
     }
     return out;

@@ -22,8 +22,8 @@ void desfazer(ado::Connection&, std::int64_t lote);
 struct Lote {
     std::int64_t codigo = 0;
     vb::Date data;  // when it was saved
-    std::string arquivo;
-    int linhas = 0;  // lines it imported (new, paid, paired or ignored)
+    std::string arquivo, pasta;  // the file's name and the folder it was read from
+    int linhas = 0;  // lines it imported (new, paid, matched, paired or ignored)
 };
 // The account's batches, the latest first.
 std::vector<Lote> lotes(ado::Connection&, std::int32_t conta);

@@ -4,7 +4,7 @@
 // the keys already imported (chaves.h), the matching with the account's rows (casamento.h), the
 // pairing with the other accounts' lines (pareamento.h) and the rules (regras.h); the save of a
 // whole batch in one transaction (salvar.h) and its undo (desfazer.h); the reconciliation with
-// the statement's balance (conciliacao.h); the column mappings.
+// the statement's balance (conciliacao.h); the settings (ajustes.h); the column mappings.
 //
 // Each imported line keeps its import key in tbl_importacao_chaves, unique per account in the
 // database itself: two PCs saving the same file at once add each line once, and a file read
@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "fintaro/extrato/extrato.h"
+#include "fintaro/importacao/ajustes.h"
 #include "fintaro/importacao/casamento.h"
 #include "fintaro/importacao/conciliacao.h"
 #include "fintaro/importacao/conta.h"

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,16 +19,20 @@ struct Regra {
     std::string texto;
     bool comeca_com = false;  // else: the description contains texto
     std::int32_t contato = 0, categoria = 0;
+    std::int32_t conta = 0;  // the line is a transfer with this other account of the person's (0: none)
 };
+// Whether the rule fits the description (letter case aside).
+bool regra_serve(const Regra&, std::string_view descricao);
 std::vector<Regra> regras(ado::Connection&);
 // codigo 0 adds; the rule's code. Each in a transaction of its own, which carries the mark
 // (the rule's code, "1") when run by GravarComReconexao.
 std::int32_t salvar_regra(ado::Connection&, const Regra&);
 void excluir_regra(ado::Connection&, std::int32_t codigo);
 
-// "Pix enviado - NOME" / "Pix recebido - NOME": the name (up to a further " - "); empty for
-// any other description.
-std::string nome_pix(const std::string& descricao);
+// The person a transfer's description names: "Pix enviado - NOME", "Pix recebido - NOME",
+// "Transferência enviada pelo Pix - NOME - …", "TED recebida - NOME" (up to a further " - "),
+// "PIX TRANSF NOME 03/12"; empty for any other description.
+std::string nome_transferencia(const std::string& descricao);
 
 // The rules and the contacts' names, read once for a review.
 class Aprendizado {

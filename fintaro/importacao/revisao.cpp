@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "fintaro/importacao/ajustes.h"
 #include "fintaro/importacao/apoio.h"
 #include "fintaro/importacao/casamento.h"
 #include "fintaro/importacao/chaves.h"
@@ -14,15 +15,18 @@ using namespace detalhe;
 
 namespace {
 
-// The statement's lines, each a new entry until the review says otherwise.
+// The statement's lines, each a new entry until the review says otherwise; those dated after
+// today, a compensar.
 Revisao linhas_do_extrato(std::int32_t conta, const extrato::Extrato& e) {
     Revisao r;
     r.conta = conta;
     r.extrato = e;
     r.linhas.reserve(e.lancamentos.size());
+    const std::int64_t hoje = dia(vb::Today());
     for (const auto& l : e.lancamentos) {
         LinhaRevisao lr;
         lr.lancamento = l;
+        lr.a_compensar = dia(l.data) > hoje;
         // The description as the entry will keep it (its column's width): so it is shown,
         // matched by the rules and named in messages, and a crafted file's description of
         // megabytes goes no further.
@@ -77,12 +81,14 @@ Revisao revisar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& 
     std::int64_t menor = 0, maior = 0;
     if (!periodo_das_novas(r, menor, maior)) return r;
 
-    Casamento casamento(sql, conta, menor - 4, maior + 4);
-    Pareamento pareamento(sql, conta, menor - 4, maior + 4);
+    Casamento casamento(sql, conta, menor, maior, tolerancia_dias(c));
+    Pareamento pareamento(sql, conta, menor, maior);
     Aprendizado aprendizado(sql);
     for (LinhaRevisao& lr : r.linhas) {
         if (lr.acao != Acao::Novo) continue;
-        if (casamento.casar(lr) || pareamento.parear(lr)) continue;
+        if (casamento.casar(lr)) continue;
+        // Money that has not moved yet is no side of a transfer that has.
+        if (!lr.a_compensar && pareamento.parear(lr)) continue;
         aprendizado.propor(lr);
     }
     return r;

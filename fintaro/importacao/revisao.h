@@ -18,7 +18,8 @@ class Connection;
 
 namespace fintaro::importacao {
 
-enum class Acao { Novo = 0, Pagamento = 1, Transferencia = 2, JaImportado = 3, Ignorar = 4 };
+// Stored as C_ACAO of the line's key (but JaImportado, which stores nothing).
+enum class Acao { Novo = 0, Pagamento = 1, Transferencia = 2, JaImportado = 3, Ignorar = 4, Conciliar = 5 };
 
 struct LinhaRevisao {
     extrato::Lancamento lancamento;
@@ -30,26 +31,33 @@ struct LinhaRevisao {
     std::string texto_regra;     // the rule's text when lembrar (proposed: the description)
     bool regra_comeca_com = false;
     std::int32_t parcela = 0;    // Pagamento: the open row (C_CODFIN_COMP) it pays;
+                                 // Conciliar: the row of the account it is (kept as it is);
                                  // Transferencia: the other account's row it pairs with (0 = a new transfer)
     std::int32_t conta_par = 0;  // Transferencia: the other account
     std::int32_t regra = 0;      // the rule that proposed contato/categoria (0 = none)
-    // What the grid shows of the row the line was matched with (Pagamento, Transferencia,
-    // JaImportado): its description, date and amount as stored.
+    // What the grid shows of the row the line was matched with (Pagamento, Conciliar,
+    // Transferencia, JaImportado): its description, date and amount as stored.
     std::string casado;
     vb::Date data_casada;
     vb::Currency valor_casado;
+    // Dated after today: the money has not moved yet. A new entry is stored open ("a
+    // compensar"); an open row of the account it matches is matched, not paid.
+    bool a_compensar = false;
+    // Conciliar: the row takes the statement's date (else it keeps its own).
+    bool data_do_extrato = false;
 };
 
 struct Revisao {
     std::int32_t conta = 0;
     extrato::Extrato extrato;
-    std::string arquivo;  // the file's name, kept with the batch
+    std::string arquivo;  // the file's name and its folder, kept with the batch
+    std::string pasta;
     std::vector<LinhaRevisao> linhas;
 };
 
 // Every line of the statement with what saving would do with it, as proposed by the keys
-// already imported, the open rows of the account, the other accounts' imported lines and the
-// rules.
+// already imported, the rows of the account it may be (matching), the other accounts'
+// imported lines (pairing) and the rules. Lines dated after today (vb::Today) are a_compensar.
 Revisao revisar(ado::Connection&, std::int32_t conta, const extrato::Extrato&);
 
 }  // namespace fintaro::importacao

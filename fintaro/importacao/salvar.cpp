@@ -48,6 +48,7 @@ struct NovaLinha {
     std::string documento, historico;
     std::int64_t valor;  // cents, positive
     Gravacao* g;
+    bool pago = true;  // a line dated after today is stored open
 };
 
 // While it lives, the kept balances' insert triggers leave the figures alone on this
@@ -128,10 +129,10 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
         for (std::size_t j = 0; j < n; ++j) {
             NovaLinha& l = novas[ini + j];
             l.g->codfin = primeiro + static_cast<std::int32_t>(j);
-            v.insert(v.end(), {l.g->codfin, data_sql(l.data), l.documento, l.historico, de_centavos(l.valor)});
+            v.insert(v.end(), {l.g->codfin, data_sql(l.data), l.documento, l.historico, de_centavos(l.valor), l.pago ? 1 : 0});
         }
         sql("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_NUMERO_DOCUMENTO, C_HISTORICO, C_VALOR, C_CONCLUIDO) "
-            "VALUES " + marcas(n, "(?, ?, ?, ?, ?, 1)"),
+            "VALUES " + marcas(n, "(?, ?, ?, ?, ?, ?)"),
             v);
         const auto primeira = static_cast<std::int32_t>(sql.ultimo_id);
         for (std::size_t j = 0; j < n; ++j) {
@@ -192,12 +193,14 @@ std::vector<Gravacao> conferir(const Revisao& r, const std::unordered_map<std::s
     for (const LinhaRevisao& l : r.linhas) {
         if (l.acao == Acao::JaImportado) continue;
         if (l.lancamento.chave.empty()) recusar("A linha " + descrever(l) + " não tem chave de importação.");
-        if ((l.acao == Acao::Pagamento || (l.acao == Acao::Transferencia && l.parcela)) &&
+        if ((l.acao == Acao::Pagamento || l.acao == Acao::Conciliar || (l.acao == Acao::Transferencia && l.parcela)) &&
             !parcelas.insert(l.parcela).second)
             recusar("Duas linhas do extrato foram ligadas ao mesmo lançamento; a linha " + descrever(l) +
                     " precisa de outra ação.");
         if (l.acao == Acao::Pagamento && !l.parcela)
             recusar("Escolha o lançamento que a linha " + descrever(l) + " paga.");
+        if (l.acao == Acao::Conciliar && !l.parcela)
+            recusar("Escolha o lançamento da conta que a linha " + descrever(l) + " é.");
         if (l.acao == Acao::Transferencia && !l.parcela && (!l.conta_par || l.conta_par == r.conta))
             recusar("Escolha a outra conta da transferência da linha " + descrever(l) + ".");
         Gravacao g;
@@ -224,8 +227,8 @@ void travar_conta_e_tirar_importadas(Sql& sql, std::int32_t conta, std::vector<G
 }
 
 std::int64_t abrir_lote(Sql& sql, const Revisao& r) {
-    sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_LINHAS) VALUES (?, NOW(), ?, 0)",
-        {r.conta, ajustar(r.arquivo, 255)});
+    sql("INSERT INTO tbl_importacao_lotes (C_CODCTA, C_DATA, C_ARQUIVO, C_PASTA, C_LINHAS) VALUES (?, NOW(), ?, ?, 0)",
+        {r.conta, ajustar(r.arquivo, 255), ajustar(r.pasta, 1024)});
     return static_cast<std::int64_t>(sql.ultimo_id);
 }
 
@@ -264,7 +267,8 @@ void novo_lancamento(Sql& sql, const Revisao& r, Gravacao& g, ContatosNovos& con
     const std::int64_t v = centavos(l.lancamento.valor);
     const std::int32_t contato = contatos.de(g);
     novas.push_back({v < 0 ? 1 : 0, r.conta, 0, contato, l.categoria, dia(l.lancamento.data),
-                     ajustar(l.lancamento.documento, 50), ajustar(l.lancamento.descricao, 255), std::llabs(v), &g});
+                     ajustar(l.lancamento.documento, 50), ajustar(l.lancamento.descricao, 255), std::llabs(v), &g,
+                     !l.a_compensar});
     if (l.lembrar && (contato || l.categoria)) {
         const std::string texto = ajustar(l.texto_regra.empty() ? l.lancamento.descricao : l.texto_regra, 255);
         if (!texto.empty())
@@ -275,24 +279,48 @@ void novo_lancamento(Sql& sql, const Revisao& r, Gravacao& g, ContatosNovos& con
     }
 }
 
-// The open row the line pays, paid on the line's date; refused when it changed since the review.
-void pagar(Sql& sql, const Revisao& r, Gravacao& g) {
-    const LinhaRevisao& l = *g.linha;
+// The row of the account the line pays or is, read and locked; refused when it changed since
+// the review (gone, paid or unpaid, another amount or account) or another line of the account
+// holds it now.
+Travada row_da_conta(Sql& sql, const Revisao& r, const LinhaRevisao& l, bool aberta, const char* verbo) {
     const std::int64_t v = centavos(l.lancamento.valor);
     const Travada t = travar(sql, l.parcela);
     if (!t.existe)
-        recusar("O lançamento que a linha " + descrever(l) +
-                " pagaria foi excluído por outro usuário. Revise a importação de novo.");
+        recusar("O lançamento que a linha " + descrever(l) + " " + verbo +
+                " foi excluído por outro usuário. Revise a importação de novo.");
     const bool entra = t.tipo == 0 || (t.tipo == 2 && t.des == r.conta && t.ori != r.conta);
-    const bool da_conta = t.ori == r.conta || (t.tipo == 2 && t.des == r.conta);
-    if (t.pago || !da_conta || (entra ? t.valor : -t.valor) != v)
-        recusar("O lançamento " + citar(t.historico, t.data, t.valor) + " que a linha " + descrever(l) +
-                " pagaria foi alterado por outro usuário. Revise a importação de novo.");
+    const bool da_conta = (t.tipo != 2 || t.ori != t.des) && (t.ori == r.conta || (t.tipo == 2 && t.des == r.conta));
+    const bool ligada =
+        !sql("SELECT 1 FROM tbl_importacao_chaves WHERE C_CODCTA = ? AND C_CODFIN_COMP = ?", {r.conta, l.parcela})->EOF_();
+    if ((aberta && t.pago) || !da_conta || (entra ? t.valor : -t.valor) != v || ligada)
+        recusar("O lançamento " + citar(t.historico, t.data, t.valor) + " que a linha " + descrever(l) + " " + verbo +
+                " foi alterado por outro usuário. Revise a importação de novo.");
+    return t;
+}
+
+// The open row the line pays, paid on the line's date.
+void pagar(Sql& sql, const Revisao& r, Gravacao& g) {
+    const LinhaRevisao& l = *g.linha;
+    const Travada t = row_da_conta(sql, r, l, true, "pagaria");
     g.codfin = t.codfin;
     g.parcela = l.parcela;
     g.data_antes = t.data;
     sql("UPDATE tbl_financeiro_comp SET C_DATA = ?, C_CONCLUIDO = 1 WHERE C_CODFIN_COMP = ?",
         {data_sql(dia(l.lancamento.data)), l.parcela});
+}
+
+// The row the person typed is the line: it stays as it is (paid or open), on the statement's
+// date where the person chose it; the line's key, written with it, keeps the movement once.
+void conciliar_linha(Sql& sql, const Revisao& r, Gravacao& g) {
+    const LinhaRevisao& l = *g.linha;
+    const Travada t = row_da_conta(sql, r, l, false, "é");
+    g.codfin = t.codfin;
+    g.parcela = l.parcela;
+    const std::int64_t d = dia(l.lancamento.data);
+    if (l.data_do_extrato && d != t.data) {
+        g.data_antes = t.data;
+        sql("UPDATE tbl_financeiro_comp SET C_DATA = ? WHERE C_CODFIN_COMP = ?", {data_sql(d), l.parcela});
+    }
 }
 
 // A transfer: a new one as the transfer form writes it (from the account the money left), or
@@ -305,7 +333,7 @@ void transferir(Sql& sql, const Revisao& r, Gravacao& g, std::vector<NovaLinha>&
         if (sql("SELECT 1 FROM tbl_contas WHERE C_CODCTA = ?", {l.conta_par})->EOF_())
             recusar("A outra conta da transferência da linha " + descrever(l) + " não existe mais.");
         novas.push_back({2, ori, des, 0, 0, dia(l.lancamento.data), ajustar(l.lancamento.documento, 50),
-                         ajustar(l.lancamento.descricao, 255), std::llabs(v), &g});
+                         ajustar(l.lancamento.descricao, 255), std::llabs(v), &g, !l.a_compensar});
         return;
     }
     const Travada t = travar(sql, l.parcela);
@@ -392,6 +420,7 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
             switch (g.linha->acao) {
                 case Acao::Novo: novo_lancamento(sql, r, g, contatos, novas); break;
                 case Acao::Pagamento: pagar(sql, r, g); break;
+                case Acao::Conciliar: conciliar_linha(sql, r, g); break;
                 case Acao::Transferencia: transferir(sql, r, g, novas); break;
                 default: break;  // Ignorar: the key alone, so that the line does not come back
             }
