@@ -365,26 +365,19 @@ bool FImportarExtrato::EmRevisao() const { return trabalho_ != nullptr || linhas
 
 void FImportarExtrato::Receber(const std::vector<std::string>& arquivos) {
     com::Ref<vb::Form> manter(this);
-    std::vector<std::string> postos;
-    for (const std::string& a : arquivos) {
-        if (!carregado_) return;
-        // A review under way is never replaced: the file waits its turn.
-        if (EmRevisao() || !fila_.empty() || !postos.empty()) {
-            fila_.push_back(a);
-            postos.push_back(std::filesystem::path(a).filename().string());
-            continue;
-        }
-        if (!AbrirArquivo(a) && !fila_.empty()) abrir_proximo();
-        postos.push_back({});
-    }
-    std::erase_if(postos, [](const std::string& n) { return n.empty(); });
+    // A review under way is never replaced: the files wait their turn, in the order they came.
+    const bool em_revisao = EmRevisao();
+    fila_.insert(fila_.end(), arquivos.begin(), arquivos.end());
+    if (!em_revisao) abrir_proximo();
+    if (!carregado_) return;
     mostrar_situacao();
-    if (!postos.empty() && txtArquivo && carregado_) {
+    if (!fila_.empty() && EmRevisao() && txtArquivo) {
         std::string nomes;
-        for (const std::string& n : postos) nomes += (nomes.empty() ? "" : ", ") + n;
+        for (const std::string& a : fila_) nomes += (nomes.empty() ? "" : ", ") + std::filesystem::path(a).filename().string();
+        const bool um = fila_.size() == 1;
         BalaoAtencao(*txtArquivo,
-                     "Há uma revisão em andamento. " + std::string(postos.size() == 1 ? "O extrato " : "Os extratos ") + nomes +
-                         (postos.size() == 1 ? " foi posto na fila e será aberto" : " foram postos na fila e serão abertos") +
+                     "Há uma revisão em andamento. " + std::string(um ? "O extrato " : "Os extratos ") + nomes +
+                         (um ? " foi posto na fila e será aberto" : " foram postos na fila e serão abertos") +
                          " depois que este for salvo.",
                      1);
     }
@@ -392,7 +385,7 @@ void FImportarExtrato::Receber(const std::vector<std::string>& arquivos) {
 
 // The next file of the queue, once the review before it is saved (or had nothing to save).
 void FImportarExtrato::abrir_proximo() {
-    while (!fila_.empty() && carregado_) {
+    while (!fila_.empty() && carregado_ && !trabalho_) {
         const std::string a = fila_.front();
         fila_.pop_front();
         if (AbrirArquivo(a)) break;

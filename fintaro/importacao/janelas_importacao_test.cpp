@@ -384,7 +384,8 @@ TEST_F(TelasImportacao, TheRulesRegisterAddsChangesAndDeletesRules) {
         EXPECT_EQ(UltimoBalao().mensagem, "Informe o texto procurado na descrição.");
         texto.Text("PADARIA");
         f.USBtn_Click(1);
-        EXPECT_EQ(UltimoBalao().mensagem, "Informe o contato ou a categoria que a regra dá às linhas.");
+        EXPECT_EQ(UltimoBalao().mensagem,
+                  "Informe o contato ou a categoria que a regra dá às linhas, ou a conta com que elas são transferências.");
         setItemIndexByData(combo(f, "txtContato"), Fornecedor);
         combo(f, "txtTipo").ListIndex(1);
         f.USBtn_Click(1);
@@ -420,10 +421,22 @@ TEST_F(TelasImportacao, TheRulesRegisterAddsChangesAndDeletesRules) {
         f.USBtn_Click(2);
         ASSERT_EQ(f.Regras().size(), 1u);
         EXPECT_EQ(g.CellText(0, 0), "Pix enviado - Maria");
+        // A rule that says the line is a transfer with another account of the person's.
+        f.USBtn_Click(0);
+        texto.Text("APLICACAO AUTOMATICA");
+        setItemIndexByData(combo(f, "txtContaTransf"), ContaPoupanca);
+        f.USBtn_Click(1);
+        ASSERT_EQ(f.Regras().size(), 2u);
+        EXPECT_EQ(g.CellText(0, 4), "Poupança");
+        // The days apart a line and a row may be, kept as soon as chosen.
+        EXPECT_EQ(combo(f, "txtTolerancia").Item(combo(f, "txtTolerancia").ListIndex()).to_string(), "Até 3 dias de diferença");
+        setItemIndexByData(combo(f, "txtTolerancia"), 5);
+        EXPECT_EQ(importacao::tolerancia_dias(*ConexaoDb), 5);
     };
     FRegrasImportacao::Mostrar();
-    EXPECT_EQ(linhas("SELECT C_TEXTO, C_COMECA_COM, IFNULL(C_CODCON,0), IFNULL(C_CODCAT,0) FROM tbl_importacao_regras"),
-              (Linhas{{"Pix enviado - Maria", "0", "0", "2"}}));
+    EXPECT_EQ(linhas("SELECT C_TEXTO, C_COMECA_COM, IFNULL(C_CODCON,0), IFNULL(C_CODCAT,0), IFNULL(C_CODCTA,0) FROM "
+                     "tbl_importacao_regras ORDER BY C_TEXTO"),
+              (Linhas{{"APLICACAO AUTOMATICA", "0", "0", "0", "4"}, {"Pix enviado - Maria", "0", "0", "2", "0"}}));
 }
 
 // A file dropped on the main window: the first statement among the files opens in the import

@@ -182,6 +182,7 @@ TEST_F(PedidoExtrato, ASecondStartOnAStatementHandsItOverOrSaysHowToImportIt) {
     const std::string quebra = criar(pasta_ / "extrato\nnovo.ofx");
     for (const std::string& arquivo : {ofx, quebra}) {
         SCOPED_TRACE(arquivo);
+        fs::remove_all(fintaro::PastaPedidosExtrato(pasta_.string()));
         if (arquivo == ofx) std::ofstream(fintaro::PastaPedidosExtrato(pasta_.string())) << "x";
         mensagens_.clear();
         vb::set_command_line("\"" + arquivo + "\"");
