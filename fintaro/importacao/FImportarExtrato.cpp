@@ -705,10 +705,12 @@ FImportarExtrato::Celulas FImportarExtrato::celulas(const importacao::LinhaRevis
 // Every line a row made whole at once, the grid drawn once when they are all in.
 void FImportarExtrato::preencher_grade() {
     if (!grid_) return;
-    grid_->Redraw(false);
     grid_->Clear();
-    // The columns fit the grid while it is empty.
+    // The columns fit the grid while it is empty; that fitting turns painting on again, so
+    // painting goes off after it: else every row added would paint the grid and run the
+    // program's messages.
     ColunasDentroDaGrade(grid_);
+    grid_->Redraw(false);
     std::string linha;
     for (std::size_t i = 0; i < revisao_.linhas.size(); ++i) {
         const importacao::LinhaRevisao& lr = revisao_.linhas[i];
