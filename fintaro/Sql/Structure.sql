@@ -151,6 +151,9 @@ CREATE INDEX IF NOT EXISTS ix_financeiro_comp_situacao_data
   ON tbl_financeiro_comp (C_CONCLUIDO, C_DATA, C_CODFIN, C_VALOR);
 CREATE INDEX IF NOT EXISTS ix_financeiro_comp_cab_situacao
   ON tbl_financeiro_comp (C_CODFIN, C_CONCLUIDO, C_VALOR);
+-- The rows of an amount near a day: what a statement's line may be (the import's matching).
+CREATE INDEX IF NOT EXISTS ix_financeiro_comp_valor_data
+  ON tbl_financeiro_comp (C_VALOR, C_DATA);
 
 CREATE TABLE IF NOT EXISTS tbl_configuracoes_relatorios (
   C_CODCFG INT NOT NULL AUTO_INCREMENT,

@@ -39,4 +39,11 @@ void Candidatos::incluir(Candidato c) {
     if (c.valor != 0) por_valor_[c.valor].push_back(std::move(c));
 }
 
+void Candidatos::ordenar() {
+    for (auto& [valor, v] : por_valor_)
+        std::sort(v.begin(), v.end(), [](const Candidato& a, const Candidato& b) {
+            return a.data != b.data ? a.data < b.data : a.parcela < b.parcela;
+        });
+}
+
 }  // namespace fintaro::importacao

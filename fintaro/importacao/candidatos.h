@@ -29,6 +29,9 @@ int palavras_em_comum(std::string_view a, std::string_view b);
 class Candidatos {
 public:
     void incluir(Candidato c);
+    // Each amount's candidates in date order, then row order (the first of two alike wins),
+    // whatever order they came in.
+    void ordenar();
     // The untaken candidate of the amount nearest in date within `dias` days; of those as
     // near, the one whose description shares most words with `descricao`; then the first.
     // `aceita` (when given) may turn a candidate down.

@@ -1,5 +1,6 @@
 #include "fintaro/importacao/casamento.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace fintaro::importacao {
@@ -42,11 +43,28 @@ void tomar_candidata(LinhaRevisao& lr, const Candidata& k) {
     lr.lembrar = false;
 }
 
-Casamento::Casamento(Sql& sql, std::int32_t conta, std::int64_t de, std::int64_t ate, int tolerancia_dias)
+Casamento::Casamento(Sql& sql, std::int32_t conta, std::int64_t de, std::int64_t ate, int tolerancia_dias,
+                     const std::vector<std::int64_t>& valores)
     : tolerancia_(tolerancia_dias) {
-    auto rs = sql(std::string(RowsDaConta) + " ORDER BY c.C_DATA, c.C_CODFIN_COMP",
-                  {data_sql(de - tolerancia_dias), data_sql(ate + tolerancia_dias), conta, conta, conta});
-    for (; !rs->EOF_(); rs->MoveNext()) linhas_.incluir(candidato_da_linha(*rs, conta));
+    // By amount first: the rows of the lines' amounts in the period, found through their index,
+    // not every row of the period of every account.
+    std::vector<std::int64_t> absolutos;
+    absolutos.reserve(valores.size());
+    for (std::int64_t v : valores)
+        if (v != 0) absolutos.push_back(v < 0 ? -v : v);
+    std::sort(absolutos.begin(), absolutos.end());
+    absolutos.erase(std::unique(absolutos.begin(), absolutos.end()), absolutos.end());
+    // Up to 200 amounts a statement: past that many the server estimates the rows of each
+    // amount instead of looking, and may read the whole period.
+    constexpr std::size_t Valores = 200;
+    for (std::size_t ini = 0; ini < absolutos.size(); ini += Valores) {
+        const std::size_t n = std::min(Valores, absolutos.size() - ini);
+        std::vector<vb::Variant> v{data_sql(de - tolerancia_dias), data_sql(ate + tolerancia_dias), conta, conta, conta};
+        for (std::size_t j = 0; j < n; ++j) v.emplace_back(de_centavos(absolutos[ini + j]));
+        auto rs = sql(std::string(RowsDaConta) + " AND c.C_VALOR IN (" + marcas(n, "?") + ")", v);
+        for (; !rs->EOF_(); rs->MoveNext()) linhas_.incluir(candidato_da_linha(*rs, conta));
+    }
+    linhas_.ordenar();
 }
 
 bool Casamento::casar(LinhaRevisao& lr) {

@@ -35,7 +35,9 @@ void tomar_candidata(LinhaRevisao& linha, const Candidata& c);
 // serials) that no imported line of the account holds, each taken by one line at most.
 class Casamento {
 public:
-    Casamento(detalhe::Sql& sql, std::int32_t conta, std::int64_t de, std::int64_t ate, int tolerancia_dias);
+    // `valores`: the lines' amounts (cents, either sign); only rows of those amounts are read.
+    Casamento(detalhe::Sql& sql, std::int32_t conta, std::int64_t de, std::int64_t ate, int tolerancia_dias,
+              const std::vector<std::int64_t>& valores);
     // The line made the payment of the open row, or matched with the paid row, of its amount
     // nearest in date within the tolerance; false when there is none. A line dated after today
     // matches an open row without paying it.

@@ -78,6 +78,7 @@ protected:
     void TearDown() override {
         win::set_dialog_hook({});
         FImportarExtrato::EscolherLoteHook = nullptr;
+        FImportarExtrato::DuranteLeituraHook = nullptr;
         JanelaXvfbTeste::TearDown();
     }
     std::string escrever(const std::string& nome, const std::string& texto) {
@@ -460,6 +461,38 @@ TEST_F(ImportacaoXvfb, ThreeStatementsHandedOverTogetherAllReachTheImport) {
     EXPECT_TRUE(f.Fila().empty());
     EXPECT_EQ(f.Revisao().arquivo, "abril.ofx");
     f.Unload();
+}
+
+// Alt+F4 while a large file is read: the window goes on answering, asks, and closing it stops
+// the reading; the program goes on.
+TEST_F(ImportacaoXvfb, AltF4WhileALargeFileIsReadAsksAndTheProgramGoesOn) {
+    std::string grande = Ofx;
+    std::string linhas;
+    for (int i = 0; i < 60000; ++i)
+        linhas += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20130301<TRNAMT>-1.00<FITID>G" + std::to_string(i) +
+                  "<MEMO>Compra numero " + std::to_string(i) + "</STMTTRN>\n";
+    grande.insert(grande.find("</BANKTRANLIST>"), linhas);
+    const std::string arquivo = escrever("grande.ofx", grande);
+    FImportarExtrato::Mostrar(principal_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return win::GetActiveWindow() == f.hWnd(); }));
+    bool apertou = false;
+    mensagens_.clear();
+    FImportarExtrato::DuranteLeituraHook = [&](FImportarExtrato&) {
+        if (apertou) return;
+        apertou = true;
+        foto("importacao_14_lendo.png");
+        t::x_keys("alt+F4");
+    };
+    EXPECT_FALSE(f.AbrirArquivo(arquivo));
+    EXPECT_TRUE(apertou);
+    ASSERT_FALSE(mensagens_.empty()) << "closed without a word";
+    EXPECT_EQ(mensagens_[0].prompt,
+              "O arquivo grande.ofx ainda está sendo lido. Deseja interromper a leitura e fechar a importação?");
+    EXPECT_TRUE(until([] { return !aberto("FImportarExtrato"); }));
+    EXPECT_TRUE(win::IsWindow(principal_->hWnd()) && win::IsWindowVisible(principal_->hWnd())) << "the program ended";
+    EXPECT_EQ(finais_, 0);
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_importacao_lotes"), "0");
 }
 
 // The save with the server stopped: the program's own boxes come up on the screen and are

@@ -81,7 +81,11 @@ Revisao revisar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& 
     std::int64_t menor = 0, maior = 0;
     if (!periodo_das_novas(r, menor, maior)) return r;
 
-    Casamento casamento(sql, conta, menor, maior, tolerancia_dias(c));
+    std::vector<std::int64_t> valores;
+    valores.reserve(r.linhas.size());
+    for (const auto& lr : r.linhas)
+        if (lr.acao == Acao::Novo) valores.push_back(centavos(lr.lancamento.valor));
+    Casamento casamento(sql, conta, menor, maior, tolerancia_dias(c), valores);
     Pareamento pareamento(sql, conta, menor, maior);
     Aprendizado aprendizado(sql);
     for (LinhaRevisao& lr : r.linhas) {

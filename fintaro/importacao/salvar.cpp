@@ -1,5 +1,6 @@
 #include "fintaro/importacao/salvar.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -53,7 +54,8 @@ struct NovaLinha {
 
 // While it lives, the kept balances' insert triggers leave the figures alone on this
 // connection (see tbl_saldos_contas in the structure script): the batch adds its own rows'
-// sum, once per block, instead of a trigger's statement for each of thousands of rows.
+// sums, account by account, in one statement at the end, instead of a trigger's statement for
+// each of thousands of rows.
 class SaldosDoLote {
 public:
     explicit SaldosDoLote(Sql& sql) : sql_(sql) {
@@ -78,7 +80,7 @@ public:
     bool gatilho_deixa_ao_lote() {
         if (!ligado_) return false;
         // The setting read on the link that inserted the rows: a save repeated on a new link
-        // (the old one lost with its setting) counts by the block only where it set it again.
+        // (the old one lost with its setting) counts by the batch only where it set it again.
         const bool deixa =
             i64(sql_("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
                      "TRIGGER_NAME = 'trg_saldos_parcela_inclusao' AND EVENT_OBJECT_TABLE = 'tbl_financeiro_comp' "
@@ -89,33 +91,44 @@ public:
         if (!deixa) desligar();
         return deixa;
     }
-    // The paid rows of entries primeiro..ultimo (this batch's own, one block of keys) added to
-    // their accounts' figures as the full sum counts them.
-    void somar(std::int32_t primeiro, std::int32_t ultimo) {
-        sql_("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) SELECT m.C_CODCTA, SUM(m.C_VALOR) FROM ("
-             "SELECT f.C_CODCTA AS C_CODCTA, IF(f.C_TIPO = 0, d.C_VALOR, -d.C_VALOR) AS C_VALOR FROM tbl_financeiro f "
-             "JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN BETWEEN ? AND ? AND "
-             "d.C_CONCLUIDO = 1 AND f.C_TIPO IN (0, 1, 2) UNION ALL SELECT f.C_CODCTA_DEST, d.C_VALOR FROM "
-             "tbl_financeiro f JOIN tbl_financeiro_comp d ON d.C_CODFIN = f.C_CODFIN WHERE f.C_CODFIN BETWEEN ? AND ? "
-             "AND d.C_CONCLUIDO = 1 AND f.C_TIPO = 2 AND f.C_CODCTA_DEST IS NOT NULL) m GROUP BY m.C_CODCTA ORDER BY "
-             "m.C_CODCTA ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO)",
-             {primeiro, ultimo, primeiro, ultimo});
+    // A new paid row as the full sum counts it: income in, expense out, a transfer out of one
+    // account and into the other.
+    void contar(const NovaLinha& l) {
+        if (!l.pago) return;
+        if (l.tipo == 0) soma_[l.conta] += l.valor;
+        else soma_[l.conta] -= l.valor;
+        if (l.tipo == 2 && l.destino) soma_[l.destino] += l.valor;
+    }
+    // The sums added to the figures, the accounts in key order (two saves take their rows in
+    // the same order).
+    void somar() {
+        std::vector<vb::Variant> v;
+        for (const auto& [conta, centavos] : soma_)
+            if (centavos != 0) v.insert(v.end(), {conta, de_centavos(centavos)});
+        if (v.empty()) return;
+        sql_("INSERT INTO tbl_saldos_contas (C_CODCTA, C_SALDO) VALUES " + marcas(v.size() / 2, "(?, ?)") +
+                 " ON DUPLICATE KEY UPDATE C_SALDO = C_SALDO + VALUES(C_SALDO)",
+             v);
     }
 
 private:
     Sql& sql_;
     bool ligado_ = false;
+    std::map<std::int32_t, std::int64_t> soma_;
 };
 
 void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequencia) {
+    // A block's entries take their keys from the one the server gave the first only where a
+    // multi-row insert gets consecutive keys; elsewhere one entry a statement, the triggers
+    // counting each.
     const std::size_t bloco = em_sequencia ? Bloco : 1;
-    // Only where a block's entries get consecutive keys: the sum is taken over their range.
     std::optional<SaldosDoLote> saldos;
     if (em_sequencia && !novas.empty()) saldos.emplace(sql);
     std::optional<bool> pelo_lote;
     for (std::size_t ini = 0; ini < novas.size(); ini += bloco) {
         const std::size_t n = std::min(bloco, novas.size() - ini);
         std::vector<vb::Variant> v;
+        v.reserve(n * 6);
         for (std::size_t j = 0; j < n; ++j) {
             const NovaLinha& l = novas[ini + j];
             v.insert(v.end(), {l.tipo, l.conta, chave_ou_nulo(l.destino), chave_ou_nulo(l.contato),
@@ -141,42 +154,60 @@ void inserir_lancamentos(Sql& sql, std::vector<NovaLinha>& novas, bool em_sequen
         }
         if (saldos) {
             if (!pelo_lote) pelo_lote = saldos->gatilho_deixa_ao_lote();
-            if (*pelo_lote) saldos->somar(primeiro, primeiro + static_cast<std::int32_t>(n) - 1);
+            if (*pelo_lote)
+                for (std::size_t j = 0; j < n; ++j) saldos->contar(novas[ini + j]);
         }
     }
-    if (saldos) saldos->desligar();
+    if (saldos) {
+        if (pelo_lote.value_or(false)) saldos->somar();
+        saldos->desligar();
+    }
 }
 
-// A row a line pays or pairs with, and its entry, read and locked until the commit.
+// A row a line pays, matches or pairs with, and its entry, read and locked until the commit.
 struct Travada {
-    bool existe = false, pago = false;
+    bool existe = false, pago = false, ligada = false;
     std::int64_t data = 0, valor = 0, tipo = 0, ori = 0, des = 0, linhas = 0;
     std::int32_t codfin = 0;
     std::string historico;
     std::optional<std::int32_t> contato, categoria;
 };
 
-Travada travar(Sql& sql, std::int32_t parcela) {
-    auto rs = sql("SELECT c.C_CONCLUIDO, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS SIGNED), f.C_TIPO, "
-                  "f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, 0), c.C_CODFIN, c.C_HISTORICO, f.C_CODCON, f.C_CODCAT, (SELECT "
-                  "COUNT(*) FROM tbl_financeiro_comp n WHERE n.C_CODFIN = f.C_CODFIN) FROM tbl_financeiro_comp c JOIN "
-                  "tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE c.C_CODFIN_COMP = ? FOR UPDATE",
-                  {parcela});
-    Travada t;
-    if (rs->EOF_()) return t;
-    t.existe = true;
-    t.pago = i64(rs->Fields(0).Value()) != 0;
-    t.data = i64(rs->Fields(1).Value());
-    t.valor = i64(rs->Fields(2).Value());
-    t.tipo = i64(rs->Fields(3).Value());
-    t.ori = i64(rs->Fields(4).Value());
-    t.des = i64(rs->Fields(5).Value());
-    t.codfin = static_cast<std::int32_t>(i64(rs->Fields(6).Value()));
-    t.historico = rs->Fields(7).Value().to_string();
-    if (!rs->Fields(8).Value().is_null()) t.contato = static_cast<std::int32_t>(i64(rs->Fields(8).Value()));
-    if (!rs->Fields(9).Value().is_null()) t.categoria = static_cast<std::int32_t>(i64(rs->Fields(9).Value()));
-    t.linhas = i64(rs->Fields(10).Value());
-    return t;
+// The rows the batch pays, matches or pairs with, read and locked at once in key order (two
+// saves take them in the same order), with whether a key of the account holds each already.
+std::unordered_map<std::int32_t, Travada> travar(Sql& sql, std::int32_t conta, std::vector<std::int32_t> parcelas) {
+    std::unordered_map<std::int32_t, Travada> out;
+    std::sort(parcelas.begin(), parcelas.end());
+    for (std::size_t ini = 0; ini < parcelas.size(); ini += Bloco) {
+        const std::size_t n = std::min(Bloco, parcelas.size() - ini);
+        std::vector<vb::Variant> v{conta};
+        for (std::size_t j = 0; j < n; ++j) v.emplace_back(parcelas[ini + j]);
+        auto rs = sql("SELECT c.C_CODFIN_COMP, c.C_CONCLUIDO, DATEDIFF(c.C_DATA, '1899-12-30'), CAST(c.C_VALOR * 100 AS "
+                      "SIGNED), f.C_TIPO, f.C_CODCTA, IFNULL(f.C_CODCTA_DEST, 0), c.C_CODFIN, c.C_HISTORICO, f.C_CODCON, "
+                      "f.C_CODCAT, (SELECT COUNT(*) FROM tbl_financeiro_comp n WHERE n.C_CODFIN = f.C_CODFIN), EXISTS "
+                      "(SELECT 1 FROM tbl_importacao_chaves k WHERE k.C_CODFIN_COMP = c.C_CODFIN_COMP AND k.C_CODCTA = ?) "
+                      "FROM tbl_financeiro_comp c JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN WHERE "
+                      "c.C_CODFIN_COMP IN (" + marcas(n, "?") + ") ORDER BY c.C_CODFIN_COMP FOR UPDATE",
+                      v);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            Travada t;
+            t.existe = true;
+            t.pago = i64(rs->Fields(1).Value()) != 0;
+            t.data = i64(rs->Fields(2).Value());
+            t.valor = i64(rs->Fields(3).Value());
+            t.tipo = i64(rs->Fields(4).Value());
+            t.ori = i64(rs->Fields(5).Value());
+            t.des = i64(rs->Fields(6).Value());
+            t.codfin = static_cast<std::int32_t>(i64(rs->Fields(7).Value()));
+            t.historico = rs->Fields(8).Value().to_string();
+            if (!rs->Fields(9).Value().is_null()) t.contato = static_cast<std::int32_t>(i64(rs->Fields(9).Value()));
+            if (!rs->Fields(10).Value().is_null()) t.categoria = static_cast<std::int32_t>(i64(rs->Fields(10).Value()));
+            t.linhas = i64(rs->Fields(11).Value());
+            t.ligada = i64(rs->Fields(12).Value()) != 0;
+            out.emplace(static_cast<std::int32_t>(i64(rs->Fields(0).Value())), std::move(t));
+        }
+    }
+    return out;
 }
 
 // Raised inside the save's transaction when another computer's batch took some of its lines
@@ -213,17 +244,22 @@ std::vector<Gravacao> conferir(const Revisao& r, const std::unordered_map<std::s
     return gs;
 }
 
-// Saves into one account one after the other: the account's row is held until the commit, so
-// the keys another computer's save added are seen here, whole, before anything is written (and
-// its balance rows are not taken in two orders). The lines it added meanwhile are left out.
-void travar_conta_e_tirar_importadas(Sql& sql, std::int32_t conta, std::vector<Gravacao>& gs) {
+// Saves into one account one after the other: the account's row is held until the commit (and
+// its balance rows are not taken in two orders). Another computer's save of the same lines is
+// then whole before this one writes, and its keys stop this one at its own (gravar_chaves).
+void travar_conta(Sql& sql, std::int32_t conta) {
     if (sql("SELECT C_CODCTA FROM tbl_contas WHERE C_CODCTA = ? FOR UPDATE", {conta})->EOF_())
         recusar("A conta escolhida para a importação não existe mais.");
-    std::vector<std::string> chaves_gs;
-    chaves_gs.reserve(gs.size());
-    for (const Gravacao& g : gs) chaves_gs.push_back(g.chave);
-    const auto ja = importadas(sql, conta, chaves_gs);
-    std::erase_if(gs, [&](const Gravacao& g) { return ja.count(g.chave) > 0; });
+}
+
+// The rows the lines pay, match or pair with.
+std::vector<std::int32_t> parcelas_de(const std::vector<Gravacao>& gs) {
+    std::vector<std::int32_t> p;
+    for (const Gravacao& g : gs)
+        if (g.linha->parcela &&
+            (g.linha->acao == Acao::Pagamento || g.linha->acao == Acao::Conciliar || g.linha->acao == Acao::Transferencia))
+            p.push_back(g.linha->parcela);
+    return p;
 }
 
 std::int64_t abrir_lote(Sql& sql, const Revisao& r) {
@@ -279,41 +315,61 @@ void novo_lancamento(Sql& sql, const Revisao& r, Gravacao& g, ContatosNovos& con
     }
 }
 
-// The row of the account the line pays or is, read and locked; refused when it changed since
-// the review (gone, paid or unpaid, another amount or account) or another line of the account
-// holds it now.
-Travada row_da_conta(Sql& sql, const Revisao& r, const LinhaRevisao& l, bool aberta, const char* verbo) {
+using Travadas = std::unordered_map<std::int32_t, Travada>;
+
+const Travada& travada(const Travadas& ts, const LinhaRevisao& l) {
+    static const Travada nenhuma;
+    auto it = ts.find(l.parcela);
+    return it == ts.end() ? nenhuma : it->second;
+}
+
+// The row of the account the line pays or is, as locked; refused when it changed since the
+// review (gone, paid or unpaid, another amount or account) or another line of the account holds
+// it now.
+const Travada& row_da_conta(const Travadas& ts, const Revisao& r, const LinhaRevisao& l, bool aberta, const char* verbo) {
     const std::int64_t v = centavos(l.lancamento.valor);
-    const Travada t = travar(sql, l.parcela);
+    const Travada& t = travada(ts, l);
     if (!t.existe)
         recusar("O lançamento que a linha " + descrever(l) + " " + verbo +
                 " foi excluído por outro usuário. Revise a importação de novo.");
     const bool entra = t.tipo == 0 || (t.tipo == 2 && t.des == r.conta && t.ori != r.conta);
     const bool da_conta = (t.tipo != 2 || t.ori != t.des) && (t.ori == r.conta || (t.tipo == 2 && t.des == r.conta));
-    const bool ligada =
-        !sql("SELECT 1 FROM tbl_importacao_chaves WHERE C_CODCTA = ? AND C_CODFIN_COMP = ?", {r.conta, l.parcela})->EOF_();
-    if ((aberta && t.pago) || !da_conta || (entra ? t.valor : -t.valor) != v || ligada)
+    if ((aberta && t.pago) || !da_conta || (entra ? t.valor : -t.valor) != v || t.ligada)
         recusar("O lançamento " + citar(t.historico, t.data, t.valor) + " que a linha " + descrever(l) + " " + verbo +
                 " foi alterado por outro usuário. Revise a importação de novo.");
     return t;
 }
 
-// The open row the line pays, paid on the line's date.
-void pagar(Sql& sql, const Revisao& r, Gravacao& g) {
+// The open row the line pays: paid on the line's date, with the others at once (pagar_todas).
+void pagar(const Travadas& ts, const Revisao& r, Gravacao& g, std::vector<std::pair<std::int32_t, std::int64_t>>& pagas) {
     const LinhaRevisao& l = *g.linha;
-    const Travada t = row_da_conta(sql, r, l, true, "pagaria");
+    const Travada& t = row_da_conta(ts, r, l, true, "pagaria");
     g.codfin = t.codfin;
     g.parcela = l.parcela;
     g.data_antes = t.data;
-    sql("UPDATE tbl_financeiro_comp SET C_DATA = ?, C_CONCLUIDO = 1 WHERE C_CODFIN_COMP = ?",
-        {data_sql(dia(l.lancamento.data)), l.parcela});
+    pagas.emplace_back(l.parcela, dia(l.lancamento.data));
+}
+
+void pagar_todas(Sql& sql, const std::vector<std::pair<std::int32_t, std::int64_t>>& pagas) {
+    for (std::size_t ini = 0; ini < pagas.size(); ini += Bloco) {
+        const std::size_t n = std::min(Bloco, pagas.size() - ini);
+        std::vector<vb::Variant> v;
+        std::string linhas;
+        for (std::size_t j = 0; j < n; ++j) {
+            linhas += j ? " UNION ALL SELECT ?, ?" : "SELECT ? AS p, ? AS d";
+            v.insert(v.end(), {pagas[ini + j].first, data_sql(pagas[ini + j].second)});
+        }
+        sql("UPDATE tbl_financeiro_comp c JOIN (" + linhas +
+                ") x ON x.p = c.C_CODFIN_COMP SET c.C_DATA = x.d, c.C_CONCLUIDO = 1",
+            v);
+    }
 }
 
 // The row the person typed is the line: it stays as it is (paid or open), on the statement's
 // date where the person chose it; the line's key, written with it, keeps the movement once.
-void conciliar_linha(Sql& sql, const Revisao& r, Gravacao& g) {
+void conciliar_linha(Sql& sql, const Travadas& ts, const Revisao& r, Gravacao& g) {
     const LinhaRevisao& l = *g.linha;
-    const Travada t = row_da_conta(sql, r, l, false, "é");
+    const Travada& t = row_da_conta(ts, r, l, false, "é");
     g.codfin = t.codfin;
     g.parcela = l.parcela;
     const std::int64_t d = dia(l.lancamento.data);
@@ -325,7 +381,7 @@ void conciliar_linha(Sql& sql, const Revisao& r, Gravacao& g) {
 
 // A transfer: a new one as the transfer form writes it (from the account the money left), or
 // the other account's line made (or found) the transfer between the two.
-void transferir(Sql& sql, const Revisao& r, Gravacao& g, std::vector<NovaLinha>& novas) {
+void transferir(Sql& sql, const Travadas& ts, const Revisao& r, Gravacao& g, std::vector<NovaLinha>& novas) {
     const LinhaRevisao& l = *g.linha;
     const std::int64_t v = centavos(l.lancamento.valor);
     if (!l.parcela) {
@@ -336,7 +392,7 @@ void transferir(Sql& sql, const Revisao& r, Gravacao& g, std::vector<NovaLinha>&
                          ajustar(l.lancamento.descricao, 255), std::llabs(v), &g, !l.a_compensar});
         return;
     }
-    const Travada t = travar(sql, l.parcela);
+    const Travada& t = travada(ts, l);
     if (!t.existe)
         recusar("O lançamento da outra conta que a linha " + descrever(l) +
                 " completaria foi excluído por outro usuário. Revise a importação de novo.");
@@ -366,8 +422,8 @@ void transferir(Sql& sql, const Revisao& r, Gravacao& g, std::vector<NovaLinha>&
 }
 
 // The keys last, with what each line did. The unique index makes another computer saving the
-// same lines wait here for its commit; a line it took is then found taken: this save is taken
-// back whole and made again without such lines.
+// same lines wait here for its commit; a line it took is then found taken (a duplicate key): this
+// save is taken back whole and made again without such lines.
 void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vector<Gravacao>& gs) {
     for (std::size_t ini = 0; ini < gs.size(); ini += Bloco) {
         const std::size_t n = std::min(Bloco, gs.size() - ini);
@@ -381,15 +437,17 @@ void gravar_chaves(Sql& sql, const Revisao& r, std::int64_t lote, const std::vec
                                opcional(g.dest_antes), opcional(g.contato_antes), opcional(g.categoria_antes),
                                g.data_antes ? vb::Variant(data_sql(*g.data_antes)) : vb::Variant::null()});
         }
-        sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, C_CODFIN, "
-            "C_CODFIN_COMP, C_CRIADO, C_CODCON_CRIADO, C_TIPO_ANTES, C_CODCTA_ANTES, C_CODCTA_DEST_ANTES, "
-            "C_CODCON_ANTES, C_CODCAT_ANTES, C_DATA_ANTES) VALUES " +
-                marcas(n, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") + " ON DUPLICATE KEY UPDATE C_CODCHAVE = C_CODCHAVE",
-            v);
+        try {
+            sql("INSERT INTO tbl_importacao_chaves (C_CODCTA, C_CHAVE, C_CODLOTE, C_ACAO, C_DATA, C_CODFIN, "
+                "C_CODFIN_COMP, C_CRIADO, C_CODCON_CRIADO, C_TIPO_ANTES, C_CODCTA_ANTES, C_CODCTA_DEST_ANTES, "
+                "C_CODCON_ANTES, C_CODCAT_ANTES, C_DATA_ANTES) VALUES " +
+                    marcas(n, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                v);
+        } catch (const vb::Error& e) {
+            if (ado::native_error_of(e) == ErroChaveDuplicada) throw LinhasTomadas{};
+            throw;
+        }
     }
-    if (i64(sql("SELECT COUNT(*) FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote})->Fields(0).Value()) !=
-        static_cast<std::int64_t>(gs.size()))
-        throw LinhasTomadas{};
 }
 
 // Each row the batch made, paid or paired gets its digest for the undo; the batch its count.
@@ -408,23 +466,22 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
     if (gs.empty()) return 0;
 
     return em_transacao(c, [&]() -> std::int64_t {
-        travar_conta_e_tirar_importadas(sql, r.conta, gs);
-        if (gs.empty()) {
-            MarcarGravacao("0");
-            return 0;
-        }
+        travar_conta(sql, r.conta);
         const std::int64_t lote = abrir_lote(sql, r);
+        const Travadas ts = travar(sql, r.conta, parcelas_de(gs));
         ContatosNovos contatos(sql);
         std::vector<NovaLinha> novas;
+        std::vector<std::pair<std::int32_t, std::int64_t>> pagas;
         for (Gravacao& g : gs) {
             switch (g.linha->acao) {
                 case Acao::Novo: novo_lancamento(sql, r, g, contatos, novas); break;
-                case Acao::Pagamento: pagar(sql, r, g); break;
-                case Acao::Conciliar: conciliar_linha(sql, r, g); break;
-                case Acao::Transferencia: transferir(sql, r, g, novas); break;
+                case Acao::Pagamento: pagar(ts, r, g, pagas); break;
+                case Acao::Conciliar: conciliar_linha(sql, ts, r, g); break;
+                case Acao::Transferencia: transferir(sql, ts, r, g, novas); break;
                 default: break;  // Ignorar: the key alone, so that the line does not come back
             }
         }
+        pagar_todas(sql, pagas);
         inserir_lancamentos(sql, novas, chaves_em_sequencia(sql));
         gravar_chaves(sql, r, lote, gs);
         fechar_lote(sql, lote, gs.size());
