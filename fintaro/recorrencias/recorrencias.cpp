@@ -328,6 +328,7 @@ Ocorrencia ocorrencia_ou_recusa(std::int32_t codfin) {
 // and the making goes on, each occurrence made once by its name's key. When the server is not
 // back, what is missing is made at the next start or at midnight.
 void gerar_depois_de_gravar(const Recorrencia& r, Dia hoje) {
+    LeituraSilenciosa silencio;
     std::int64_t ligacao = 0;
     try {
         auto rs = ConexaoDb->Execute("SELECT CONNECTION_ID()");

@@ -105,10 +105,11 @@ void VerificarVersaoDb() {
     // The structure script runs only when the books are made: the views of an earlier version
     // would stay as they were, and its books have no kept balances yet (nor after the
     // migration above, which leaves the rebuilt tables without their triggers).
-    GarantirSaldos(*ConexaoDb);
     // Books of an earlier version get the tables added since (the marks a shared server needs,
     // recurring bills, statement imports...): the structure script runs only when books are made.
+    // Before the triggers, which write into some of them.
     CriarTabelasQueFaltam(*ConexaoDb);
+    GarantirSaldos(*ConexaoDb);
     PrepararMarcas(*ConexaoDb);
     try {
         std::string versao = VersaoTexto();

@@ -162,8 +162,7 @@ TEST_F(Programa, AFailedOpenSaysWhichFailureItWas) {
     // A certificate this machine does not trust (the link refuses it before any account).
     EXPECT_EQ(fintaro::MotivoFalhaConexao(ado::DatabaseError(-2147467259, "SSL connection error", 2026, "HY000"), "fintaro",
                                           "fintaro", 3306),
-              "O certificado do servidor configurado não é confiável neste computador ou não traz o nome escrito em "
-              "\"Servidor:\": a conexão segura foi recusada.");
+              "O certificado do servidor de dados não é confiável neste computador: a conexão segura foi recusada.");
 }
 
 // The start's road to a server on another host (an address in a network namespace of the

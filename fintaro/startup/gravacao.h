@@ -14,6 +14,7 @@
 // written again) or not (nothing of it is stored; it is made again).
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,5 +48,28 @@ bool ErroDeConexao(const vb::Error& erro);
 
 // How the link is made again (tests replace it): by default ConectarDb without its messages.
 inline std::function<bool()> ReconectarDb;
+
+// The one way back to the server after a lost link: ReconectarDb (ConectarDb without its
+// messages). True when the link is back; otherwise `falha` (when given) receives why the new
+// link failed (a server back without TLS, say), or is emptied when that is not known.
+bool Reconectar(std::shared_ptr<const vb::Error>* falha = nullptr);
+
+// Reads on the same road: a read that loses its link outside a transaction (the main window's
+// lists, a statement, a report, a register's list...) asks the lost link's question
+// (Pendente::Leitura); Sim makes the link again and reads once more, Não ends the program as
+// any lost link's question does. What a form holds stays on it meanwhile. Installed once (the
+// first connection installs it); reads inside GravarComReconexao are left to it.
+void InstalarLeiturasComReconexao();
+
+// While one lives, a read that loses its link asks nothing and fails as before: work that runs
+// on its own (the main window's look at the books, the midnight timer, what follows a save)
+// waits quietly for its next turn instead of putting a question in front of the person.
+class LeituraSilenciosa {
+public:
+    LeituraSilenciosa();
+    ~LeituraSilenciosa();
+    LeituraSilenciosa(const LeituraSilenciosa&) = delete;
+    LeituraSilenciosa& operator=(const LeituraSilenciosa&) = delete;
+};
 
 }  // namespace fintaro

@@ -23,6 +23,17 @@ namespace detail {
 class Session;
 }
 
+// Our own: what a read run outside a transaction does when its link is lost (a server stopped
+// or restarted, a network down, a link frozen past the command's timeout). The handler is told
+// the failure: the lost link, or the failure of making it again (a server back without TLS,
+// say). True makes the link again with the connection's own settings and runs the read once
+// more (the handler is asked again while the new link fails); false raises the failure as
+// before. With none (the default) every failure raises. Writes are never run again here: their
+// callers know whether a write whose answer was lost went through.
+using LostReadHandler = std::function<bool(const vb::Error&)>;
+void set_lost_read_handler(LostReadHandler handler);
+const LostReadHandler& lost_read_handler();
+
 class Connection : public vb::ObjectBase {
 public:
     Connection();
