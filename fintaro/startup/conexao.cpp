@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fintaro/startup/FSplash.h"
+#include "fintaro/startup/chaveiro.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/manutencao.h"
@@ -223,8 +224,15 @@ bool ConectarDb(bool MostrarErro) {
     if (usuario.empty()) return false;
     std::string senha;
     try {
-        senha = qj.QJ_Decriptografar(qj.QJ_INILer(config, SecaoServidor, "Senha"), "");
-    } catch (const vb::Error&) {
+        senha = SenhaDoServidor(vb::App().Path());
+    } catch (const vb::Error& e) {
+        // In the session's keyring, which cannot give it: the account would only be refused.
+        ConexaoDb = nullptr;
+        if (MostrarErro) {
+            if (FSplash::Carregado()) FSplash::Esconder();
+            MsgBoxEx("<b>Atenção</b>: " + e.description(), vb::vbCritical);
+        }
+        return false;
     }
     double numero = vb::Val(qj.QJ_INILer(config, SecaoServidor, "Porta"));
     std::int32_t porta = 0;
@@ -300,6 +308,8 @@ bool ConectarDb(bool MostrarErro) {
         return false;
     }
     ConexaoDb = conexao;
+    // A password still in Config.ini goes to the session's keyring where there is one.
+    MoverSenhaParaOChaveiro(vb::App().Path());
     // A read that loses its link from now on asks to try again instead of ending the program.
     InstalarLeiturasComReconexao();
     // Counted among the sessions on these books (a restore elsewhere warns of this one).

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/error.h"
 #include "platform/base/object_base.h"
 #include "platform/data/ado_types.h"
 #include "platform/data/recordset.h"
