@@ -198,21 +198,28 @@ void MarcarSaldosParaRefazer(ado::Connection& conexao) {
 
 void ManterSaldos(ado::Connection& conexao, bool reconstruir) {
     struct Existente {
-        std::string momento, evento, tabela, corpo;
+        std::string momento, evento, tabela, corpo, definidor;
     };
     std::map<std::string, Existente> existentes;
-    // (The definer is not compared: a trigger made by an account, or by the role, does the same.)
     for (auto rs = conexao.Execute("SELECT TRIGGER_NAME, ACTION_TIMING, EVENT_MANIPULATION, EVENT_OBJECT_TABLE, "
-                                   "ACTION_STATEMENT FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()");
+                                   "ACTION_STATEMENT, DEFINER FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "
+                                   "DATABASE()");
          !rs->EOF_(); rs->MoveNext()) {
         auto texto = [&](std::size_t i) { return rs->Fields(i).Value().to_string(); };
-        existentes[texto(0)] = {texto(1), texto(2), texto(3), std::string(aparado(texto(4)))};
+        existentes[texto(0)] = {texto(1), texto(2), texto(3), std::string(aparado(texto(4))), texto(5)};
     }
+    // On books whose computers each have an account, given the books by a role: a trigger made
+    // as an account (one shared by every computer before, say) stops working for all once that
+    // account is ended, so it is made again as the role.
+    std::string papel;
+    if (auto rs = conexao.Execute("SELECT CURRENT_ROLE()"); !rs->EOF_() && !rs->Fields(std::size_t{0}).Value().is_null())
+        papel = rs->Fields(std::size_t{0}).Value().to_string() + "@";
     std::vector<Gatilho> refazer;
     for (Gatilho& g : gatilhos_do_script()) {
         auto e = existentes.find(g.nome);
         if (e == existentes.end() || !vb::ascii_iequal(e->second.momento, g.momento) ||
-            !vb::ascii_iequal(e->second.evento, g.evento) || e->second.tabela != g.tabela || e->second.corpo != g.corpo)
+            !vb::ascii_iequal(e->second.evento, g.evento) || e->second.tabela != g.tabela || e->second.corpo != g.corpo ||
+            (!papel.empty() && e->second.definidor != papel))
             refazer.push_back(std::move(g));
     }
     const bool tabela = !conexao
