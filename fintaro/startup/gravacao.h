@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "fintaro/startup/desfecho.h"
 #include "fintaro/startup/modErros.h"
@@ -26,8 +27,9 @@
 
 namespace fintaro {
 
-// Runs `gravar`, a screen's save: it opens its transaction (TransacaoDb), writes, calls
-// MarcarGravacao just before its commit, and commits. A lost link is asked about
+// The road with its result as text (the thin form the typed GravarComReconexao<T> below stands
+// on; kept for callers not yet on the typed one). Runs `gravar`, a screen's save: it opens its
+// transaction (TransacaoDb), writes, calls MarcarGravacao just before its commit, and commits. A lost link is asked about
 // (PerguntarReconexao) and, when the person tries again, the link is made again and the save
 // either found committed or run again; errors of any other kind go to the caller as they are,
 // after the save's roll back. Returns what MarcarGravacao recorded when an earlier run of the
@@ -71,6 +73,13 @@ template <>
 struct MarcaDe<std::int64_t> {
     static std::string escrever(std::int64_t v) { return std::to_string(v); }
     static std::int64_t ler(const std::string& t) { return std::stoll(t); }
+};
+// An outcome of the program's own kinds (Situacao, ResultadoExclusao...), by its number.
+template <class T>
+    requires std::is_enum_v<T>
+struct MarcaDe<T> {
+    static std::string escrever(T v) { return std::to_string(static_cast<long long>(v)); }
+    static T ler(const std::string& t) { return static_cast<T>(std::stoll(t)); }
 };
 
 // Inside GravarComReconexao<T>: the save's mark, with the value the save gives, written into its
