@@ -1,7 +1,5 @@
 #include "fintaro/startup/chaveiro.h"
 
-#include <libsecret/secret.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -10,6 +8,9 @@
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/error.h"
 #include "platform/base/ini.h"
+
+// Last: GLib's macros (TRUE, FALSE...) would clash with the platform's names of them.
+#include <libsecret/secret.h>
 
 namespace fintaro {
 
