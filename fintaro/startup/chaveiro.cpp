@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/modGlobal.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/error.h"
 #include "platform/base/ini.h"

@@ -19,6 +19,7 @@
 
 #include "fintaro/startup/chaveiro.h"
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/foundation/qj.h"
 #include "platform/base/ini.h"

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "fintaro/startup/conexao.h"
+#include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/modErros.h"
 #include "platform/base/vbstring.h"

@@ -469,13 +469,14 @@ void Session::end_transaction() noexcept {
     in_transaction_ = false;
     if (!mysql_) return;
     if (link_lost_ && auto_reconnect_) {
+        link_lost_ = false;
         try {
             open(settings_, connect_timeout_, command_timeout_);
+            return;
         } catch (...) {
-            // The server is not back; the next statement reports it.
+            // The server is not back; the next statement reports it (or, the client making its
+            // links again by itself once more, reaches it when it is back).
         }
-        link_lost_ = false;
-        return;
     }
     link_lost_ = false;
     my_bool flag = auto_reconnect_ ? 1 : 0;
@@ -529,7 +530,11 @@ void Session::rollback() {
 
 Statement::Statement(std::shared_ptr<Session> session, std::string sql)
     : session_(std::move(session)), sql_(std::move(sql)) {
-    prepare();
+    // Prepared on the way to the server like a run: a link lost here is a read's lost link too.
+    session_->reading(sql_, [this] {
+        prepare();
+        return 0;
+    });
 }
 
 Statement::~Statement() { close(); }
