@@ -2,6 +2,7 @@
 
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/esquema.h"
+#include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/livros_compartilhados.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modErros.h"
@@ -96,6 +97,9 @@ std::string FormatarVersaoBase(std::int64_t versao) {
 
 void VerificarVersaoDb() {
     if (!ConexaoDb) return;
+    // The start's upkeep of the books asks nothing of a lost link: each step that fails is
+    // left to the next start, as it always was.
+    LeituraSilenciosa silencio;
     // A database of an earlier version gets its amounts exact first.
     try {
         MigrarValoresExatos(*ConexaoDb);

@@ -208,7 +208,7 @@ TEST_F(Programa, AServerOffThisMachineWithoutTlsIsRefusedUnlessConfigIniAllowsIt
         mensagens_.clear();
         EXPECT_FALSE(fintaro::ConectarDb(true));
         ASSERT_EQ(mensagens_.size(), 1u);
-        EXPECT_EQ(mensagens_[0].prompt.rfind("Atenção: O servidor configurado não oferece conexão segura (TLS): a "
+        EXPECT_EQ(mensagens_[0].prompt.rfind("Atenção: O servidor de dados não oferece conexão segura (TLS): a "
                                              "conexão foi recusada. Ative o TLS no servidor.",
                                              0),
                   0u)

@@ -1,6 +1,7 @@
 #include "fintaro/startup/gravacao.h"
 
 #include <cstdint>
+#include <thread>
 
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/modGlobal.h"
@@ -97,8 +98,13 @@ std::shared_ptr<const vb::Error> copia(const vb::Error& e) {
     return std::make_shared<vb::Error>(e);
 }
 
+// The thread of the windows, where a question can be put to the person.
+std::thread::id linha_das_janelas_;
+
 bool leitura_perdida(const vb::Error& e) {
     if (silencio_ > 0 || gravando_ > 0 || !FinalizarSemPerguntar.empty()) return false;
+    // Work of another thread raises as before: no window of it can ask.
+    if (std::this_thread::get_id() != linha_das_janelas_) return false;
     if (!PerguntarReconexao("Fintaro", "Leitura", e, Pendente::Leitura)) return false;
     // The program's own server, stopped meanwhile, is started again before the new link.
     PartirServidorLocal();
@@ -122,7 +128,9 @@ bool Reconectar(std::shared_ptr<const vb::Error>* falha) {
 }
 
 void InstalarLeiturasComReconexao() {
-    if (!ado::lost_read_handler()) ado::set_lost_read_handler(leitura_perdida);
+    if (ado::lost_read_handler()) return;
+    linha_das_janelas_ = std::this_thread::get_id();
+    ado::set_lost_read_handler(leitura_perdida);
 }
 
 LeituraSilenciosa::LeituraSilenciosa() { ++silencio_; }
