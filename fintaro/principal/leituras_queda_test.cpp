@@ -15,6 +15,7 @@
 #include "fintaro/principal/telas.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/controles.h"
+#include "fintaro/startup/modGlobal.h"
 #include "fintaro/startup/queda_testing.h"
 #include "fintaro/startup/startup_testing.h"
 #include "pelisk2012/grid/USFlexGrid.h"
