@@ -710,10 +710,12 @@ TEST_F(Instalacao, TheStatementsPrintedPrepareThisComputersOwnAccountReachableOn
     EXPECT_EQ(modo(arquivo), 0600u);
     EXPECT_EQ(conteudo(arquivo), sql);
 
-    // The server as the page configures it refuses every link in clear, before any account.
+    // The server as the page configures it refuses every link in clear, whatever the account
+    // (here one that would take it).
+    outro->admin("CREATE USER 'em_claro'@'%' IDENTIFIED BY 'em claro'");
+    EXPECT_EQ(como_conta(*outro, "em_claro", "em claro", "SELECT 1", true), std::vector<std::string>{"1"});
     outro->restart("require_secure_transport=ON");
-    const auto recusado = como_conta(*outro, ado::testing::PrivateServer::user, ado::testing::PrivateServer::password,
-                                     "SELECT 1", true);
+    const auto recusado = como_conta(*outro, "em_claro", "em claro", "SELECT 1", true);
     ASSERT_EQ(recusado.size(), 1u);
     EXPECT_NE(recusado[0].find("insecure transport"), std::string::npos) << recusado[0];
     EXPECT_EQ(como_conta(*outro, conta, senha, "SELECT 1"), std::vector<std::string>{"1"});
@@ -1079,7 +1081,8 @@ TEST_F(Instalacao, TwoComputersOnOneTlsServerOffThisMachine) {
         sql = saida_do_setup("--conta-remota --hosts '192.0.2.%' " + citado(pasta_.string()));
         EXPECT_EQ(sql.find("REQUIRE SSL"), std::string::npos);
         EXPECT_EQ(preparar(servidor, sql, &dito), 0) << dito;
-        ASSERT_TRUE(fintaro::ConectarDb(false)) << (mensagens_.empty() ? "" : mensagens_.back().prompt);
+        ASSERT_TRUE(fintaro::ConectarDb(false))
+            << (fintaro::UltimaFalhaConexao ? fintaro::UltimaFalhaConexao->description() : std::string());
         EXPECT_EQ(cifra(), "");
         fintaro::DesconectarDb();
     }
