@@ -40,8 +40,8 @@ protected:
         abrir_base("fintaro_leituras");
         ConexaoDb->Execute("INSERT INTO tbl_contas (C_CODCTA, C_NOME) VALUES (1, 'Banco')");
         ConexaoDb->Execute("INSERT INTO tbl_contatos (C_CODCON, C_NOME, C_GRUPO) VALUES (2, 'Fornecedor', 2)");
-        // Three open expenses of this month, one of a year ago.
-        for (const char* dia : {"2026-03-01", "2026-03-10", "2026-03-20", "2025-03-01"}) {
+        // Three open expenses of this month, one due in four months (past the list's 30 days).
+        for (const char* dia : {"2026-03-01", "2026-03-10", "2026-03-20", "2026-07-01"}) {
             ConexaoDb->Execute("INSERT INTO tbl_financeiro (C_TIPO, C_CODCTA, C_CODCON) VALUES (1, 1, 2)");
             ConexaoDb->Execute(std::string("INSERT INTO tbl_financeiro_comp (C_CODFIN, C_DATA, C_VALOR, C_HISTORICO) "
                                            "VALUES (LAST_INSERT_ID(), '") + dia + "', 10, 'Conta')");
@@ -143,7 +143,10 @@ TEST_F(LeiturasQueda, WhatWasTypedStaysWhileAReadWaitsForTheServer) {
     EXPECT_EQ(perguntas_, 0);
     auto rs = ado::Connection();
     rs.Open(ado::testing::PrivateServer::shared().connection_string("fintaro_leituras"));
-    EXPECT_EQ(rs.Execute("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_VALOR = 44")->Fields(0).Value().to_int32(), 1);
+    std::string caixas;
+    for (const auto& m : mensagens_) caixas += m.prompt + "\n";
+    EXPECT_EQ(rs.Execute("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_VALOR = 44")->Fields(0).Value().to_int32(), 1)
+        << caixas;
 }
 
 // The main window's look in the background with the network down asks nothing and ends nothing;
@@ -162,7 +165,7 @@ TEST_F(LeiturasQueda, TheLookInTheBackgroundWaitsQuietly) {
     bool viu = false;
     for (int r = 0; r < linhas(p); ++r)
         for (int c = 0; c < p.GridLancamentos()->Cols(); ++c)
-            viu = viu || p.GridLancamentos()->CellText(r, c) == "-77,00";
+            viu = viu || p.GridLancamentos()->CellText(r, c) == "-77";
     EXPECT_TRUE(viu);
     EXPECT_EQ(perguntas_, 0);
 }

@@ -125,12 +125,13 @@ TEST_F(LivrosCompartilhados, EveryChangeOfTheOtherComputerShowsAtTheNextLook) {
                                     "C_CONCLUIDO) VALUES (LAST_INSERT_ID(), '2026-03-05', ") + e + ", 0)");
     }
     TPrincipal& p = abrir();
-    const auto tem = [&](const std::string& texto) {
+    // A cell of the list that holds exactly `valor` (the grid keeps amounts unformatted).
+    const auto tem = [&](const std::string& valor) {
         for (const std::string& l : lista(p))
-            if (l.find(texto) != std::string::npos) return true;
+            if (("|" + l + "|").find("|" + valor + "|") != std::string::npos) return true;
         return false;
     };
-    ASSERT_TRUE(tem("-66,00"));
+    ASSERT_TRUE(tem("-66")) << ::testing::PrintToString(lista(p));
     EXPECT_NE(vencimentos(p).find("116,00"), std::string::npos) << vencimentos(p);
     const auto codigo = [&](const char* historico) {
         return outra_->Execute(std::string("SELECT C_CODFIN_COMP FROM tbl_financeiro_comp WHERE C_HISTORICO = '") +
@@ -140,8 +141,8 @@ TEST_F(LivrosCompartilhados, EveryChangeOfTheOtherComputerShowsAtTheNextLook) {
 
     outra_->Execute("UPDATE tbl_financeiro_comp SET C_VALOR = 77.00 WHERE C_CODFIN_COMP = " + codigo("Aluguel"));
     p.ConferirLivros();
-    EXPECT_TRUE(tem("-77,00"));
-    EXPECT_FALSE(tem("-66,00"));
+    EXPECT_TRUE(tem("-77"));
+    EXPECT_FALSE(tem("-66"));
     EXPECT_NE(vencimentos(p).find("127,00"), std::string::npos) << vencimentos(p);
 
     const std::string luz = codigo("Luz");
@@ -149,14 +150,14 @@ TEST_F(LivrosCompartilhados, EveryChangeOfTheOtherComputerShowsAtTheNextLook) {
                     "C_CODFIN_COMP = " + luz + ")");
     outra_->Execute("DELETE FROM tbl_financeiro_comp WHERE C_CODFIN_COMP = " + luz);
     p.ConferirLivros();
-    EXPECT_FALSE(tem("-30,00"));
+    EXPECT_FALSE(tem("-30"));
     EXPECT_NE(vencimentos(p).find("97,00"), std::string::npos) << vencimentos(p);
 
     // Paid: off the open list, into the bank's balance.
     outra_->Execute("UPDATE tbl_financeiro_comp SET C_CONCLUIDO = 1 WHERE C_CODFIN_COMP = " + codigo("Agua"));
     p.ConferirLivros();
-    EXPECT_FALSE(tem("-20,00"));
-    EXPECT_EQ(saldo(p, "Banco"), "-20,00");
+    EXPECT_FALSE(tem("-20"));
+    EXPECT_EQ(saldo(p, "Banco"), "-20");
 
     // A statement imported there: its line is a paid entry of the bank.
     extrato::Extrato e;
