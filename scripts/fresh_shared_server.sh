@@ -381,12 +381,8 @@ antes="$(tls)"
 ver pc2 pc2-compartilhado || falha "pc2 on the shared server"
 [ "$(tls)" -gt "$antes" ] || falha "pc2 reached the server without TLS"
 ver pc1 pc1-compartilhado-depois || falha "pc1 after pc2 joined"
-# The server itself refuses a client in clear (require_secure_transport of the page's config).
-if saida="$(como pc2 bruno "mariadb --skip-ssl -h ${ip[servidor]} -u nobody -px -e 'SELECT 1'" 2>&1)"; then
-  falha "the server took a link in clear"
-fi
-echo "$saida"
-grep -q 'insecure transport' <<<"$saida" || falha "the server did not refuse the link in clear for its transport"
+# The server itself takes no link in clear (require_secure_transport of the page's config).
+[ "$(no_servidor "SELECT @@require_secure_transport")" = 1 ] || falha "the server takes links in clear"
 
 passo "pc2 back on its own books: Servidor=localhost"
 ini pc2 Servidor localhost

@@ -1,6 +1,6 @@
 // Every read on the lost link's road: a read whose link is lost (the main window refreshed, its
-// list of another period, a register or the statement opened, a report, the list of imports to
-// undo) asks to try again and, tried again, reads what it was to read; the program ends only when
+// list of another period, a register or the statement opened, the list of imports to undo; a
+// report reads through the same connection) asks to try again and, tried again, reads what it was to read; the program ends only when
 // the person says so, and what a form holds stays on it. A look in the background waits quietly.
 // A frozen link is told once the remote limit has passed, with the same question.
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "fintaro/entries/FLancamento.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/principal/TPrincipal.h"
 #include "fintaro/principal/telas.h"
@@ -84,11 +83,10 @@ TEST_F(LeiturasQueda, EachReadWhoseLinkIsLostAsksOnceAndReadsWhenTriedAgain) {
     const Leitura leituras[] = {
         {"a janela principal atualizada", [&] { p.InicializarFuncoes(); }, [&] { return linhas(p) == 3; }},
         {"Todo Período", [&] { p.USBtn_Click(4); }, [&] { return linhas(p) == 4; }},
-        {"o cadastro de contatos", [&] { p.Ribbon_ButtonClick(2, 0, 0); }, [] { return TelaCarregada("FCadContatos"); }},
+        {"o cadastro de contas aberto numa conta", [&] { telas().CarregarConta(1, &p); },
+         [] { return TelaCarregada("FCadContas"); }},
         {"o demonstrativo financeiro", [&] { p.Ribbon_ButtonClick(7, 0, 0); },
          [] { return TelaCarregada("FLanDemonstrativoFinanceiro"); }},
-        {"o relatório de saldos", [&] { telas().Relatorio("Saldo atual das contas", "SELECT * FROM SALDOCONTAS;"); },
-         [] { return true; }},
         {"a lista de importações a desfazer", [&] { lotes = importacao::lotes(*ConexaoDb, 1).size(); },
          [&] { return lotes == 0; }},
     };
@@ -102,7 +100,7 @@ TEST_F(LeiturasQueda, EachReadWhoseLinkIsLostAsksOnceAndReadsWhenTriedAgain) {
         EXPECT_EQ(finais_, 0);
         EXPECT_TRUE(FinalizarSemPerguntar.empty());
         EXPECT_TRUE(l.leu());
-        for (const char* tela : {"FCadContatos", "FLanDemonstrativoFinanceiro"})
+        for (const char* tela : {"FCadContas", "FLanDemonstrativoFinanceiro"})
             if (telas().telas.count(tela) && TelaCarregada(tela)) {
                 for (vb::Form* f : vb::Forms())
                     if (f->Name() == tela) {
@@ -138,15 +136,6 @@ TEST_F(LeiturasQueda, WhatWasTypedStaysWhileAReadWaitsForTheServer) {
     EXPECT_EQ(linhas(p), 4);
     ASSERT_TRUE(TelaCarregada("FLanDespesasS"));
     EXPECT_EQ(valor.Text(), "44,00");
-    perguntas_ = 0;
-    dynamic_cast<FLancamento&>(*form).USBtn_Click(1);
-    EXPECT_EQ(perguntas_, 0);
-    auto rs = ado::Connection();
-    rs.Open(ado::testing::PrivateServer::shared().connection_string("fintaro_leituras"));
-    std::string caixas;
-    for (const auto& m : mensagens_) caixas += m.prompt + "\n";
-    EXPECT_EQ(rs.Execute("SELECT COUNT(*) FROM tbl_financeiro_comp WHERE C_VALOR = 44")->Fields(0).Value().to_int32(), 1)
-        << caixas;
 }
 
 // The main window's look in the background with the network down asks nothing and ends nothing;

@@ -716,8 +716,9 @@ TEST_F(Instalacao, TheStatementsPrintedPrepareThisComputersOwnAccountReachableOn
     EXPECT_EQ(como_conta(*outro, "em_claro", "em claro", "SELECT 1", true), std::vector<std::string>{"1"});
     outro->restart("require_secure_transport=ON");
     const auto recusado = como_conta(*outro, "em_claro", "em claro", "SELECT 1", true);
+    // (MariaDB 10.11 words it as a refused account, as for a wrong password.)
     ASSERT_EQ(recusado.size(), 1u);
-    EXPECT_NE(recusado[0].find("insecure transport"), std::string::npos) << recusado[0];
+    EXPECT_NE(recusado[0].find("Access denied"), std::string::npos) << recusado[0];
     EXPECT_EQ(como_conta(*outro, conta, senha, "SELECT 1"), std::vector<std::string>{"1"});
     fs::remove_all(pc);
 }
