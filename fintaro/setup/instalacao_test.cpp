@@ -752,7 +752,9 @@ TEST_F(Instalacao, EachComputerHasItsOwnAccountAndEndingOneLeavesTheOthersWorkin
     const auto antes = estado();
     for (const char* opcao : {static_cast<const char*>(nullptr), "--force"}) {
         const int saida = preparar(*outro, fintaro::ContaRemota(intruso.string(), "%", "notebook-ana"), &dito, opcao);
-        if (!opcao) EXPECT_NE(saida, 0);
+        if (!opcao) {
+            EXPECT_NE(saida, 0);
+        }
         const std::size_t frase = dito.find(fintaro::MensagemContaComOutraSenha);
         ASSERT_NE(frase, std::string::npos) << dito;
         EXPECT_LT(frase, 700u) << dito;
