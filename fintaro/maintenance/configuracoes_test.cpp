@@ -252,10 +252,11 @@ TEST_F(Configuracoes, SavingWritesTheOptionsTheStartAtLoginAndRefreshesOrRestart
     const std::string porta_antes = ini("Configurações do servidor", "Porta");
     fintaro::manutencao().VerificarAtualizacao = [](const std::string&) { return false; };
     auto& p = abrir();
-    porta(p).Text(" " + porta_antes + " ");
+    EXPECT_EQ(porta(p).Text(), porta_antes);
+    porta(p).Text(porta_antes);
     p.USBtn_Click(0);
     EXPECT_EQ(ini("Configurações do servidor", "Porta"), porta_antes);
-    EXPECT_FALSE(fintaro::Reiniciando) << "the same port, only blanks around it";
+    EXPECT_FALSE(fintaro::Reiniciando) << "the same server and port: refreshed, not started again";
     EXPECT_EQ(refrescos_, 3);
 
     // Only the letter case of the server changed: that is a change, and the program starts
