@@ -1,5 +1,7 @@
 #include "fintaro/maintenance/FRestaurarCopiaSeguranca.h"
 
+#include "fintaro/startup/gravacao.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -1019,6 +1021,9 @@ struct FRestaurarCopiaSeguranca::Passos {
 
 bool FRestaurarCopiaSeguranca::RestaurarDb() {
     ultimo_log().clear();
+    // A restore tells a lost link in its own words (nothing changed, or the outcome unknown
+    // after the swap): its reads are not asked about one by one.
+    LeituraSilenciosa silencio;
     return Rotina(
         Name(), "RestaurarDb", 0,
         [&] {
