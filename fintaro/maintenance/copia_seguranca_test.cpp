@@ -1656,8 +1656,10 @@ TEST_F(Restauracao, KillingTheServerDuringTheSwapLeavesTheCurrentBooksWhole) {
         ado::Connection olho;
         olho.Open(proprio.connection_string("fintaro_troca"));
         while (!fim) {
-            auto rs = olho.Execute("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'RENAME TABLE%' "
-                                   "AND STATE LIKE '%metadata lock%'");
+            // The swap's first statement that waits on the locked table: the trigger of its
+            // changes' count dropped, or the RENAME.
+            auto rs = olho.Execute("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE (INFO LIKE 'RENAME TABLE%' "
+                                   "OR INFO LIKE 'DROP TRIGGER%') AND STATE LIKE '%metadata lock%'");
             if (rs->Fields(0).Value().to_int32() > 0) {
                 proprio.server().Kill();
                 return;

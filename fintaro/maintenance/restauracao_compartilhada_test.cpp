@@ -123,11 +123,13 @@ TEST_F(RestauracaoCompartilhada, ASecondRestoreAtOnceIsToldTheFirstIsUnderWayAnd
     restaurar(ict, restaurado);
     EXPECT_FALSE(restaurado);
     bool disse = false;
-    for (const std::string& t : textos()) {
+    std::vector<std::string> ditos = textos();
+    for (const auto& c : caixas_) ditos.push_back(c.texto);
+    for (const std::string& t : ditos) {
         EXPECT_EQ(t.find("database exists"), std::string::npos) << t;
         if (t.find("Outra restauração desta base de dados já está em andamento") != std::string::npos) disse = true;
     }
-    EXPECT_TRUE(disse);
+    EXPECT_TRUE(disse) << ::testing::PrintToString(ditos);
     EXPECT_EQ(um(*outra, "SELECT COUNT(*) FROM tbl_contas"), "2");
     if (auto* t = FRestaurarCopiaSeguranca::Instancia()) {
         t->BloquearBotoes(false);
