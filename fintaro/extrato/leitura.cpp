@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <cstdio>
 
+#include <sodium.h>
+
 #include "platform/base/text.h"
 
 namespace fintaro::extrato::detalhe {
@@ -218,23 +220,16 @@ std::string juntar(std::string_view a, std::string_view b) {
     return x + " - " + y;
 }
 
-std::string_view texto_utf8(std::string_view bytes, std::string& guarda) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    if (vb::is_valid_utf8(bytes)) return bytes;
-    // Windows-1252, the ASCII between its accents copied in runs: a statement is mostly ASCII.
-    guarda.clear();
-    guarda.reserve(bytes.size() + bytes.size() / 8 + 16);
-    const char* p = bytes.data();
-    const char* const fim = p + bytes.size();
-    while (p < fim) {
-        const char* q = p;
-        while (q < fim && static_cast<unsigned char>(*q) < 0x80) ++q;
-        guarda.append(p, q);
-        if (q == fim) break;
-        vb::append_utf8(guarda, vb::cp1252_char(static_cast<std::uint8_t>(*q)));
-        p = q + 1;
+bool Contexto::andou(std::size_t pos) {
+    if (cancelado) return false;
+    if (pos < proximo_) return true;
+    proximo_ = pos + (std::size_t{1} << 20);
+    if (opcoes && opcoes->cancelar && opcoes->cancelar->load(std::memory_order_relaxed)) {
+        cancelado = true;
+        return false;
     }
-    return guarda;
+    if (opcoes && opcoes->progresso) opcoes->progresso(base + pos, total);
+    return true;
 }
 
 int Linhas::em(std::size_t pos) {
@@ -271,31 +266,62 @@ std::string_view ate(std::string_view s, std::size_t n) {
     return s.substr(0, n);
 }
 
+// The whole text's digest, after the part of it a key keeps: BLAKE2b of 16 bytes, in hex.
+std::string resumo(std::string_view texto) {
+    static const bool iniciado = sodium_init() >= 0;
+    (void)iniciado;
+    unsigned char h[16];
+    crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(texto.data()), texto.size(), nullptr, 0);
+    static const char hex[] = "0123456789abcdef";
+    std::string r = "~";
+    for (unsigned char c : h) {
+        r += hex[c >> 4];
+        r += hex[c & 15];
+    }
+    return r;
+}
+
+// The text as a key keeps it: whole when it fits, else its start and the digest of all of it.
+// `cortado` gets what earlier versions kept (the start alone).
+std::string guardado(std::string_view texto, std::size_t n, std::string* cortado) {
+    const std::string_view inicio = ate(texto, n);
+    if (cortado) cortado->assign(inicio);
+    if (inicio.size() == texto.size()) return std::string(texto);
+    return std::string(inicio) + resumo(texto);
+}
+
 }  // namespace
 
-std::string chave_fitid(std::string_view fitid, vb::Currency valor) {
-    std::string k = "F";
-    k += ate(fitid, 200);
-    k += '|';
-    k += texto_valor(valor);
+std::string chave_fitid(std::string_view fitid, vb::Currency valor, std::string* anterior) {
+    std::string cortado;
+    std::string k = "F" + guardado(fitid, 200, &cortado) + "|" + texto_valor(valor);
+    if (anterior) *anterior = "F" + cortado + "|" + texto_valor(valor);
     return k;
 }
 
-std::string chave_linha(vb::Date d, vb::Currency valor, std::string_view descricao) {
-    std::string k = "D" + texto_data(d) + "|" + texto_valor(valor) + "|";
-    k += ate(descricao, 160);
+std::string chave_linha(vb::Date d, vb::Currency valor, std::string_view descricao, std::string* anterior) {
+    const std::string base = "D" + texto_data(d) + "|" + texto_valor(valor) + "|";
+    std::string cortado;
+    std::string k = base + guardado(descricao, 160, &cortado);
+    if (anterior) *anterior = base + cortado;
     return k;
 }
 
 void numerar_chaves(std::vector<Extrato>& extratos) {
     using Conta = std::tuple<std::string, std::string, std::string, bool>;
-    std::map<Conta, std::unordered_map<std::string, int>> vistas;
+    std::map<Conta, std::pair<std::unordered_map<std::string, int>, std::unordered_map<std::string, int>>> vistas;
     for (Extrato& e : extratos) {
-        auto& contagem = vistas[Conta{e.banco, e.agencia, e.conta, e.cartao}];
+        auto& [contagem, anteriores] = vistas[Conta{e.banco, e.agencia, e.conta, e.cartao}];
         for (Lancamento& l : e.lancamentos) {
+            // A reader leaves chave_anterior empty when it is the key itself.
+            std::string& anterior = l.chave_anterior.empty() ? l.chave_anterior = l.chave : l.chave_anterior;
             const int n = ++contagem[l.chave];
+            const int m = ++anteriores[anterior];
             l.chave += '#';
             l.chave += std::to_string(n);
+            anterior += '#';
+            anterior += std::to_string(m);
+            if (anterior == l.chave) anterior.clear();
         }
     }
 }
