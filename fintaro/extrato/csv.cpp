@@ -214,6 +214,8 @@ struct Leitor {
     std::optional<std::int64_t> saldo_bb;
     std::optional<vb::Date> data_saldo, ultima;
 
+    const Registros* lendo = nullptr;  // the file's records being read
+
     explicit Leitor(Contexto& c) : contexto(c) {}
 
     Extrato& extrato() { return r.extratos.back(); }
@@ -272,9 +274,9 @@ struct Leitor {
         l.chave = documento_unico && !l.documento.empty()
                       ? chave_fitid(l.documento, l.valor, &l.chave_anterior)
                       : chave_linha(l.data, l.valor, l.descricao, &l.chave_anterior);
-        if (l.chave_anterior == l.chave) l.chave_anterior.clear();
         l.linha = reg.linha;
         extrato().lancamentos.push_back(std::move(l));
+        if (lendo) reservar(extrato().lancamentos, lendo->posicao(), lendo->tamanho());
     }
 
     void nubank_conta(const Registro& reg) {
@@ -445,6 +447,7 @@ struct Leitor {
         case Perfil::Nenhum: break;
         }
         Registros rs(t, c.sep, &contexto);
+        lendo = &rs;
         Registro reg;
         while (!falha && rs.proximo(reg)) {
             if (reg.linha < c.linha) {
@@ -481,6 +484,7 @@ struct Leitor {
         }
         const char sep = m.separador ? m.separador : separador_provavel(t, m.linhas_a_pular);
         Registros rs(t, sep, &contexto);
+        lendo = &rs;
         Registro reg;
         while (!falha && rs.proximo(reg)) {
             if (reg.linha <= m.linhas_a_pular) continue;

@@ -29,6 +29,8 @@ public:
     bool proximo(Registro& r);
     std::optional<Erro> erro;
     bool fora_dos_limites = false;  // erro is a record past the bounds (whatever the separator)
+    std::size_t posicao() const { return p_; }
+    std::size_t tamanho() const { return t_.size(); }
 
 private:
     bool fim_de_linha(std::size_t& q);

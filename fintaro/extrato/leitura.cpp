@@ -1,5 +1,6 @@
 #include "fintaro/extrato/leitura.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -294,36 +295,94 @@ std::string guardado(std::string_view texto, std::size_t n, std::string* cortado
 
 std::string chave_fitid(std::string_view fitid, vb::Currency valor, std::string* anterior) {
     std::string cortado;
-    std::string k = "F" + guardado(fitid, 200, &cortado) + "|" + texto_valor(valor);
-    if (anterior) *anterior = "F" + cortado + "|" + texto_valor(valor);
+    const std::string texto = guardado(fitid, 200, anterior ? &cortado : nullptr);
+    const std::string v = texto_valor(valor);
+    std::string k;
+    k.reserve(texto.size() + v.size() + 2);
+    k.append("F").append(texto).append("|").append(v);
+    if (anterior && cortado.size() != texto.size()) *anterior = "F" + cortado + "|" + v;
     return k;
 }
 
 std::string chave_linha(vb::Date d, vb::Currency valor, std::string_view descricao, std::string* anterior) {
     const std::string base = "D" + texto_data(d) + "|" + texto_valor(valor) + "|";
     std::string cortado;
-    std::string k = base + guardado(descricao, 160, &cortado);
-    if (anterior) *anterior = base + cortado;
+    const std::string texto = guardado(descricao, 160, anterior ? &cortado : nullptr);
+    std::string k;
+    k.reserve(base.size() + texto.size());
+    k.append(base).append(texto);
+    if (anterior && cortado.size() != texto.size()) *anterior = base + cortado;
     return k;
 }
 
+namespace {
+
+// Each key's occurrence among equal keys of `chaves` (1-based, in the order given): by an
+// index sorted on the keys themselves, so a long statement's keys are neither copied nor hashed
+// into a table as large as they are.
+std::vector<int> ocorrencias(const std::vector<const std::string*>& chaves) {
+    std::vector<std::uint32_t> ordem(chaves.size());
+    for (std::uint32_t i = 0; i < ordem.size(); ++i) ordem[i] = i;
+    std::stable_sort(ordem.begin(), ordem.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return *chaves[a] < *chaves[b]; });
+    std::vector<int> n(chaves.size());
+    for (std::size_t i = 0; i < ordem.size(); ++i)
+        n[ordem[i]] = i > 0 && *chaves[ordem[i]] == *chaves[ordem[i - 1]] ? n[ordem[i - 1]] + 1 : 1;
+    return n;
+}
+
+void numerar(std::string& chave, int n) {
+    const std::string numero = std::to_string(n);
+    std::string k;
+    k.reserve(chave.size() + 1 + numero.size());
+    k.append(chave).append(1, '#').append(numero);
+    chave = std::move(k);
+}
+
+}  // namespace
+
 void numerar_chaves(std::vector<Extrato>& extratos) {
     using Conta = std::tuple<std::string, std::string, std::string, bool>;
-    std::map<Conta, std::pair<std::unordered_map<std::string, int>, std::unordered_map<std::string, int>>> vistas;
+    std::map<Conta, std::vector<Lancamento*>> contas;
     for (Extrato& e : extratos) {
-        auto& [contagem, anteriores] = vistas[Conta{e.banco, e.agencia, e.conta, e.cartao}];
-        for (Lancamento& l : e.lancamentos) {
+        auto& ls = contas[Conta{e.banco, e.agencia, e.conta, e.cartao}];
+        for (Lancamento& l : e.lancamentos) ls.push_back(&l);
+    }
+    for (auto& [conta, ls] : contas) {
+        std::vector<const std::string*> chaves, anteriores;
+        chaves.reserve(ls.size());
+        bool outras = false;
+        for (Lancamento* l : ls) {
+            chaves.push_back(&l->chave);
             // A reader leaves chave_anterior empty when it is the key itself.
-            std::string& anterior = l.chave_anterior.empty() ? l.chave_anterior = l.chave : l.chave_anterior;
-            const int n = ++contagem[l.chave];
-            const int m = ++anteriores[anterior];
-            l.chave += '#';
-            l.chave += std::to_string(n);
-            anterior += '#';
-            anterior += std::to_string(m);
-            if (anterior == l.chave) anterior.clear();
+            anteriores.push_back(l->chave_anterior.empty() ? &l->chave : &l->chave_anterior);
+            outras = outras || !l->chave_anterior.empty();
+        }
+        const std::vector<int> n = ocorrencias(chaves);
+        // The earlier keys are numbered among themselves only where some line has one of its own.
+        const std::vector<int> m = outras ? ocorrencias(anteriores) : std::vector<int>();
+        for (std::size_t i = 0; i < ls.size(); ++i) {
+            Lancamento& l = *ls[i];
+            if (outras) {
+                std::string anterior = l.chave_anterior.empty() ? l.chave : l.chave_anterior;
+                numerar(anterior, m[i]);
+                numerar(l.chave, n[i]);
+                l.chave_anterior = anterior == l.chave ? std::string() : std::move(anterior);
+            } else {
+                numerar(l.chave, n[i]);
+            }
         }
     }
+}
+
+// Room for the statement's lines made once, from how many the first ones took of the file,
+// so that a long statement is not held twice while its list grows.
+void reservar(std::vector<Lancamento>& ls, std::size_t pos, std::size_t total) {
+    if (ls.size() != 256 && ls.size() != 4096) return;
+    if (pos == 0 || total <= pos) return;
+    const double por_byte = static_cast<double>(ls.size()) / static_cast<double>(pos);
+    const std::size_t previstas = static_cast<std::size_t>(por_byte * static_cast<double>(total) * 1.05) + 16;
+    if (previstas > ls.capacity()) ls.reserve(previstas);
 }
 
 }  // namespace fintaro::extrato::detalhe

@@ -92,6 +92,10 @@ void numerar_chaves(std::vector<Extrato>& extratos);
 // ler with the progress told as base + position of total (ler_arquivo's second half).
 Resultado ler_em(std::string_view bytes, const Opcoes& opcoes, std::uint64_t base, std::uint64_t total);
 
+// Room for all the statement's lines, estimated from the first ones (`pos` of `total` bytes
+// read gave them); called as lines are added.
+void reservar(std::vector<Lancamento>& lancamentos, std::size_t pos, std::size_t total);
+
 // The readers take the file's bytes as they are (no byte-order mark).
 Resultado ler_ofx(std::string_view bytes, Contexto& contexto);
 Resultado ler_csv(std::string_view bytes, const Mapeamento* mapeamento, Contexto& contexto);

@@ -169,9 +169,9 @@ struct Leitor {
         l.documento = std::string(apara(trn.fitid));
         l.chave = l.documento.empty() ? chave_linha(l.data, l.valor, l.descricao, &l.chave_anterior)
                                       : chave_fitid(l.documento, l.valor, &l.chave_anterior);
-        if (l.chave_anterior == l.chave) l.chave_anterior.clear();
         l.linha = linhas.em(trn.pos);
         extrato().lancamentos.push_back(std::move(l));
+        reservar(extrato().lancamentos, trn.pos, t.size());
     }
 
     void fechar_extrato() {
