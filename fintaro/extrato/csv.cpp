@@ -589,18 +589,18 @@ Mapeamento mapeamento_proposto(const CabecalhoCsv& c) {
     return m;
 }
 
-std::string cabecalho_de(std::string_view bytes, const Mapeamento& m) {
-    if (m.linhas_a_pular <= 0) return {};
+std::vector<std::string> campos_do_cabecalho(std::string_view bytes, int linhas_a_pular, char separador) {
+    if (linhas_a_pular <= 0) return {};
     const std::string_view t = sem_bom(bytes);
-    const char sep = m.separador ? m.separador : separador_provavel(t, m.linhas_a_pular - 1);
+    const char sep = separador ? separador : separador_provavel(t, linhas_a_pular - 1);
     Registros rs(t, sep);
     Registro r, ultimo;
-    bool algum = false;
-    while (rs.proximo(r) && r.linha <= m.linhas_a_pular) {
-        std::swap(ultimo, r);
-        algum = true;
-    }
-    return algum ? juntar_cabecalho(ultimo.campos) : std::string();
+    while (rs.proximo(r) && r.linha <= linhas_a_pular) std::swap(ultimo, r);
+    return std::move(ultimo.campos);
+}
+
+std::string cabecalho_de(std::string_view bytes, const Mapeamento& m) {
+    return juntar_cabecalho(campos_do_cabecalho(bytes, m.linhas_a_pular, m.separador));
 }
 
 }  // namespace fintaro::extrato

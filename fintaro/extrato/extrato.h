@@ -130,6 +130,9 @@ Mapeamento mapeamento_proposto(const CabecalhoCsv&);
 // The layout a mapping stands for in this file: the fields of its line `linhas_a_pular`
 // folded (case, accents and blanks) and joined by ';'; empty when the mapping skips no line.
 std::string cabecalho_de(std::string_view bytes, const Mapeamento& m);
+// The fields (UTF-8, as written) of that header line: the last line at or before line
+// `linhas_a_pular` that holds any text, split at `separador` (0: found from the file).
+std::vector<std::string> campos_do_cabecalho(std::string_view bytes, int linhas_a_pular, char separador);
 
 // What kind of file this is when it is plainly not a statement's text: "um PDF", "uma
 // planilha", "uma página HTML", "um arquivo compactado (ZIP)"; empty otherwise.

@@ -267,7 +267,8 @@ std::string_view ate(std::string_view s, std::size_t n) {
     return s.substr(0, n);
 }
 
-// The whole text's digest, after the part of it a key keeps: BLAKE2b of 16 bytes, in hex.
+}  // namespace
+
 std::string resumo(std::string_view texto) {
     static const bool iniciado = sodium_init() >= 0;
     (void)iniciado;
@@ -281,6 +282,8 @@ std::string resumo(std::string_view texto) {
     }
     return r;
 }
+
+namespace {
 
 // The text as a key keeps it: whole when it fits, else its start and the digest of all of it.
 // `cortado` gets what earlier versions kept (the start alone).

@@ -75,6 +75,9 @@ private:
 Erro erro(int linha, std::string motivo);
 std::string entre_aspas(std::string_view s);  // "\"12,3,4\"", cut when very long
 
+// "~" and 32 hexadecimal digits: a digest (BLAKE2b, 16 bytes) of the whole text.
+std::string resumo(std::string_view texto);
+
 // The base keys a reader gives a line: "F" FITID "|" amount where the file names each line
 // (OFX's FITID, Nubank's Identificador), else "D" date "|" amount "|" description. A FITID
 // over 200 bytes keeps 200 and "~" a digest of the whole, a description over 160 likewise, so
