@@ -55,13 +55,15 @@ vb::Date anos_de(vb::Date d, int anos) {
 // it were true: each line's date within the bounds, or the file refused naming the line.
 std::optional<Erro> datas_fora(const Resultado& r, vb::Date hoje) {
     const vb::Date min = anos_de(hoje, -AnosAntes), max = anos_de(hoje, AnosDepois);
-    constexpr double Margem = 31;  // a bank lists a day or a month beyond the period it names
+    // A bank lists a few days before the period it names, and after it the entries scheduled
+    // ("lançamentos futuros") for the coming weeks.
+    constexpr double MargemAntes = 31, MargemDepois = 92;
     for (const Extrato& e : r.extratos) {
         vb::Date de = min, ate = max;
         const bool periodo = e.inicio && e.fim && *e.inicio >= min && *e.fim <= max;
         if (periodo) {
-            de = std::max(de, vb::Date{e.inicio->serial - Margem});
-            ate = std::min(ate, vb::Date{e.fim->serial + Margem});
+            de = std::max(de, vb::Date{e.inicio->serial - MargemAntes});
+            ate = std::min(ate, vb::Date{e.fim->serial + MargemDepois});
         }
         for (const Lancamento& l : e.lancamentos) {
             if (l.data >= de && l.data <= ate) continue;

@@ -87,8 +87,9 @@ struct Resultado {
 inline constexpr std::size_t MaximoBytesLinha = 16 * 1024;
 inline constexpr std::size_t MaximoColunas = 100;
 inline constexpr std::uint64_t MaximoBytesArquivo = std::uint64_t{64} << 20;
-// Dates a statement may hold: within its own period (OFX DTSTART to DTEND, a month's margin
-// each side) when it gives one, and never more than these years before or after today.
+// Dates a statement may hold: within its own period (OFX DTSTART to DTEND, a month before it
+// and three after it for the entries scheduled) when it gives one, and never more than these
+// years before or after today.
 inline constexpr int AnosAntes = 20, AnosDepois = 2;
 
 struct Opcoes {
