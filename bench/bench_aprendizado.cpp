@@ -14,10 +14,10 @@
 // Speed: the proposal for a statement of 10,000 lines against books of 500,000 entries
 // (bench/livros_testing.h, their rows' descriptions made lines of the year's shops, with 350
 // rules and 200 contacts): the whole proposal, its SQL side alone (rules, contacts and the
-// earlier entries within reach, read row by row), and the best SQL for the same lookup on this
-// schema: the same rules, contacts and entries with the entries summed in the server per
-// description, category and contact (one row a description instead of one a row); at the end
-// the ratios of the first two to it.
+// earlier entries within reach, read row by row), and the best SQL for the same lookup: the same
+// statements run by the mariadb client, nothing of the program around them; and another form of
+// the lookup, the entries summed in the server per description (one row a description instead of
+// one a row). At the end the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -35,6 +35,7 @@
 
 namespace {
 
+using namespace fintaro;
 using namespace fintaro::importacao;
 
 void BM_CategoriasDoAnoAposTresMeses(benchmark::State& state) {
@@ -63,7 +64,7 @@ void BM_CategoriasDoAnoAposTresMeses(benchmark::State& state) {
         "Importando mês a mês o ano todo: %.1f %% propostos certos, %d errados, %d categorias à mão em %d linhas.\n",
         fixo.linhas, fixo.certas, pct(fixo.certas, fixo.linhas), fixo.erradas, fixo.escolhas,
         pct(mensal.certas, mensal.linhas), mensal.erradas, mensal.escolhas + mensal.escolhas_depois,
-        mensal.linhas + 0);
+        mensal.linhas);
     for (const std::string& e : fixo.erros) std::printf("  errada: %s\n", e.c_str());
     for (const std::string& e : mensal.erros) std::printf("  errada (mês a mês): %s\n", e.c_str());
 }
@@ -156,12 +157,8 @@ void BM_Propor10000LinhasEm500000Lancamentos_Sql(benchmark::State& state) {
 }
 BENCHMARK(BM_Propor10000LinhasEm500000Lancamentos_Sql)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The best SQL for the same lookup: the rules and contacts as they are, and the same entries
-// summed by the server per description, direction, account, category and contact.
-void BM_Propor10000LinhasEm500000Lancamentos_MelhorSql(benchmark::State& state) {
-    Base& b = base();
-    bench_livros::TempoCpu cpu;
-    std::size_t grupos = 0;
+// The window of earlier entries as ler_conhecimento reads it, its values written in.
+std::string janela(const Base& b, const char* colunas, const char* depois = "") {
     const auto dia = [](vb::Date d) { return static_cast<std::int64_t>(d.serial); };
     std::int64_t menor = dia(b.linhas.front().data), maior = menor;
     for (const auto& l : b.linhas) {
@@ -172,32 +169,59 @@ void BM_Propor10000LinhasEm500000Lancamentos_MelhorSql(benchmark::State& state) 
         int a = 0, m = 0, x = 0;
         vb::civil_from_days(d, a, m, x);
         char t[16];
-        std::snprintf(t, sizeof t, "%04d-%02d-%02d", a, m, x);
+        std::snprintf(t, sizeof t, "'%04d-%02d-%02d'", a, m, x);
         return std::string(t);
     };
-    const std::vector<vb::Variant> valores{Conta, sql_dia(menor - b.opcoes.dias_antes), sql_dia(maior + 31),
-                                           b.opcoes.limite};
+    return std::string("SELECT ") + colunas +
+           " FROM tbl_financeiro_comp c JOIN tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN LEFT JOIN tbl_categorias g ON "
+           "g.C_CODCAT = f.C_CODCAT LEFT JOIN tbl_contatos t ON t.C_CODCON = f.C_CODCON WHERE c.C_DATA BETWEEN " +
+           sql_dia(menor - b.opcoes.dias_antes) + " AND " + sql_dia(maior + 31) +
+           " AND f.C_TIPO IN (0, 1) AND (f.C_CODCAT IS NOT NULL OR f.C_CODCON IS NOT NULL) ORDER BY c.C_DATA DESC, "
+           "c.C_CODFIN_COMP DESC LIMIT " + std::to_string(b.opcoes.limite) + depois;
+}
+
+constexpr const char* Colunas =
+    "c.C_HISTORICO, f.C_TIPO, f.C_CODFIN, f.C_CODCTA, IFNULL(g.C_CODCAT, 0) AS C_CODCAT, IFNULL(t.C_CODCON, 0) AS "
+    "C_CODCON, DATEDIFF(c.C_DATA, '1899-12-30') AS D";
+
+// The best SQL for the same lookup: the same three statements (rules, contacts, earlier
+// entries) run by the mariadb client, with nothing of the program around them (it connects,
+// runs them and prints every row, to /dev/null).
+void BM_Propor10000LinhasEm500000Lancamentos_Cliente(benchmark::State& state) {
+    Base& b = base();
+    bench_livros::TempoCpu cpu;
+    const std::string sql =
+        "SELECT g.C_CODREGRA, g.C_TEXTO, g.C_COMECA_COM, IFNULL(t.C_CODCON, 0), IFNULL(k.C_CODCAT, 0) FROM "
+        "tbl_importacao_regras g LEFT JOIN tbl_contatos t ON t.C_CODCON = g.C_CODCON LEFT JOIN tbl_categorias k ON "
+        "k.C_CODCAT = g.C_CODCAT ORDER BY g.C_TEXTO, g.C_CODREGRA; SELECT C_CODCON, C_NOME FROM tbl_contatos ORDER BY "
+        "C_CODCON; " + janela(b, Colunas) + ";";
+    for (auto _ : state)
+        if (ado::testing::PrivateServer::shared().run_client("bench_aprendizado", sql) != 0)
+            state.SkipWithError("the client failed");
+    cpu.contar(state);
+}
+BENCHMARK(BM_Propor10000LinhasEm500000Lancamentos_Cliente)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Another form of the lookup: the entries summed by the server per description, direction,
+// account, category and contact (one row a description instead of one a row).
+void BM_Propor10000LinhasEm500000Lancamentos_SomadoNoServidor(benchmark::State& state) {
+    Base& b = base();
+    bench_livros::TempoCpu cpu;
+    std::size_t grupos = 0;
+    const std::string sql = "SELECT x.C_HISTORICO, x.C_TIPO, x.C_CODCTA = " + std::to_string(Conta) +
+                            ", x.C_CODCAT, x.C_CODCON, COUNT(DISTINCT x.C_CODFIN), MAX(x.D) FROM (" + janela(b, Colunas) +
+                            ") x GROUP BY 1, 2, 3, 4, 5";
     for (auto _ : state) {
         benchmark::DoNotOptimize(regras(*b.c));
         benchmark::DoNotOptimize(ler_contatos(*b.c));
-        vb::Ref<ado::Command> cmd(new ado::Command);
-        cmd->ActiveConnection(*b.c);
-        cmd->CommandText =
-            "SELECT x.C_HISTORICO, x.C_TIPO, x.C_CODCTA = ?, x.C_CODCAT, x.C_CODCON, COUNT(DISTINCT x.C_CODFIN), "
-            "MAX(x.D) FROM (SELECT c.C_HISTORICO, f.C_TIPO, f.C_CODFIN, f.C_CODCTA, IFNULL(g.C_CODCAT, 0) AS C_CODCAT, "
-            "IFNULL(t.C_CODCON, 0) AS C_CODCON, DATEDIFF(c.C_DATA, '1899-12-30') AS D FROM tbl_financeiro_comp c JOIN "
-            "tbl_financeiro f ON f.C_CODFIN = c.C_CODFIN LEFT JOIN tbl_categorias g ON g.C_CODCAT = f.C_CODCAT LEFT JOIN "
-            "tbl_contatos t ON t.C_CODCON = f.C_CODCON WHERE c.C_DATA BETWEEN ? AND ? AND f.C_TIPO IN (0, 1) AND "
-            "(f.C_CODCAT IS NOT NULL OR f.C_CODCON IS NOT NULL) ORDER BY c.C_DATA DESC, c.C_CODFIN_COMP DESC LIMIT ?) x "
-            "GROUP BY 1, 2, 3, 4, 5";
-        auto rs = cmd->Execute(nullptr, &valores);
+        auto rs = b.c->Execute(sql);
         grupos = 0;
         for (; !rs->EOF_(); rs->MoveNext()) ++grupos;
     }
     cpu.contar(state);
     state.counters["grupos"] = static_cast<double>(grupos);
 }
-BENCHMARK(BM_Propor10000LinhasEm500000Lancamentos_MelhorSql)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Propor10000LinhasEm500000Lancamentos_SomadoNoServidor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The proposal's own work on what was read.
 void BM_Propor10000LinhasSemBanco(benchmark::State& state) {
@@ -215,9 +239,7 @@ void BM_Loja10000Descricoes(benchmark::State& state) {
             if (ds.size() < Linhas) ds.push_back(l.lancamento.descricao);
     for (auto _ : state)
         for (const std::string& d : ds) benchmark::DoNotOptimize(loja(d));
-    state.counters["por_linha_us"] =
-        benchmark::Counter(static_cast<double>(ds.size()) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                                      benchmark::Counter::kInvert);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ds.size()));
 }
 BENCHMARK(BM_Loja10000Descricoes)->Unit(benchmark::kMillisecond);
 
@@ -232,11 +254,14 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         const std::string nome = "BM_Propor10000LinhasEm500000Lancamentos";
-        const auto a = tempos.find(nome), s = tempos.find(nome + "_Sql"), m = tempos.find(nome + "_MelhorSql");
-        if (m == tempos.end() || m->second <= 0) return;
-        if (a != tempos.end())
-            std::printf("Proposta inteira / melhor SQL para a mesma busca: %.2fx\n", a->second / m->second);
-        if (s != tempos.end()) std::printf("Lado SQL da proposta / melhor SQL para a mesma busca: %.2fx\n", s->second / m->second);
+        const auto razao = [&](const char* texto, const std::string& a, const std::string& b) {
+            const auto x = tempos.find(nome + a), y = tempos.find(nome + b);
+            if (x != tempos.end() && y != tempos.end() && y->second > 0)
+                std::printf("%s: %.2fx\n", texto, x->second / y->second);
+        };
+        razao("Proposta inteira / as mesmas consultas pelo cliente mariadb", "", "_Cliente");
+        razao("Lado SQL da proposta / as mesmas consultas pelo cliente mariadb", "_Sql", "_Cliente");
+        razao("Lado SQL da proposta / somado no servidor", "_Sql", "_SomadoNoServidor");
     }
     std::map<std::string, double> tempos;
 };

@@ -82,7 +82,9 @@ struct Conhecimento {
 
 struct OpcoesAprendizado {
     int dias_antes = 400;   // how far before the file's first line earlier entries are read
-    int limite = 50000;     // at most this many earlier entries (the latest)
+    int limite = 20000;     // at most this many earlier entries (the latest): a household's
+                            // thirteen months are a few thousand; the books of a firm keep
+                            // the review within a fraction of a second
 };
 
 // Reads the rules, the contacts and the earlier entries within reach of the lines' dates.
