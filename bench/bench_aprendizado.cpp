@@ -12,8 +12,8 @@
 // month, the person categorising each: how many categories were still set by hand.
 //
 // Speed: the proposal for a statement of 10,000 lines against books of 500,000 entries
-// (bench/livros_testing.h, their rows' descriptions made lines of the year's shops, with 350
-// rules and 200 contacts): the whole proposal, its SQL side alone (rules, contacts and the
+// (bench/livros_testing.h, their rows' descriptions made lines of the year's shops, with about
+// 350 rules and 200 contacts): the whole proposal, its SQL side alone (rules, contacts and the
 // earlier entries within reach, read row by row), and the best SQL for the same lookup: the same
 // statements run by the mariadb client, nothing of the program around them; and another form of
 // the lookup, the entries summed in the server per description (one row a description instead of
@@ -40,6 +40,7 @@ using namespace fintaro::importacao;
 
 void BM_CategoriasDoAnoAposTresMeses(benchmark::State& state) {
     testing::Placar fixo, mensal;
+    const std::size_t linhas_do_ano = testing::ano_de_extratos().size();
     for (auto _ : state) {
         auto c = bench_livros::abrir("bench_aprendizado_ano", 0);
         testing::livros_do_ano(*c);
@@ -61,10 +62,10 @@ void BM_CategoriasDoAnoAposTresMeses(benchmark::State& state) {
     std::printf(
         "\nCategorias aprendidas: dos %d lançamentos dos nove meses após os três primeiros categorizados, %d (%.1f %%) "
         "vêm com a categoria que a pessoa dá à loja e %d com outra; %d categorias dadas à mão nos três meses.\n"
-        "Importando mês a mês o ano todo: %.1f %% propostos certos, %d errados, %d categorias à mão em %d linhas.\n",
+        "Importando mês a mês o ano todo: %.1f %% dos nove meses propostos certos, %d errados; %d categorias dadas à mão "
+        "no ano de %zu linhas.\n",
         fixo.linhas, fixo.certas, pct(fixo.certas, fixo.linhas), fixo.erradas, fixo.escolhas,
-        pct(mensal.certas, mensal.linhas), mensal.erradas, mensal.escolhas + mensal.escolhas_depois,
-        mensal.linhas);
+        pct(mensal.certas, mensal.linhas), mensal.erradas, mensal.escolhas + mensal.escolhas_depois, linhas_do_ano);
     for (const std::string& e : fixo.erros) std::printf("  errada: %s\n", e.c_str());
     for (const std::string& e : mensal.erros) std::printf("  errada (mês a mês): %s\n", e.c_str());
 }
@@ -248,7 +249,8 @@ class Razoes : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0) tempos[r.run_name.str()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                tempos[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
