@@ -59,7 +59,7 @@ constexpr const char* Nome = "FImportarExtrato";
 // The action list's items past the actions: the candidate row at (item - this).
 constexpr std::int32_t Candidata0 = 100;
 // A statement larger than this is no bank's export of one account: refused before reading.
-constexpr std::uintmax_t TamanhoMaximo = 64u * 1024u * 1024u;
+constexpr std::uintmax_t TamanhoMaximo = extrato::MaximoBytesArquivo;
 // A reading that takes longer than this shows its bar.
 constexpr auto EsperaSemBarra = std::chrono::milliseconds(250);
 using Padrao = InstanciaPadrao<FImportarExtrato>;
@@ -128,10 +128,10 @@ std::string texto_candidata(const importacao::Candidata& c) {
     return "Pagamento: " + c.historico + " (" + TextoDeData(c.data) + ")";
 }
 
-// The file's bytes read in blocks, and then its statements, off the window's thread. The
-// readers take the whole text; the bar moves with the bytes and stands at the half while they
-// read it.
-void ler_arquivo(FImportarExtrato::Trabalho& t) {
+// The file's bytes read in blocks, and then its statements, off the window's thread: the bar's
+// first half the bytes, its second half the readers' own progress; Esc or the window's close
+// stops either.
+void ler_arquivo(FImportarExtrato::Trabalho& t, vb::Date hoje) {
     std::error_code ec;
     const auto tamanho = std::filesystem::file_size(t.caminho, ec);
     if (!ec && tamanho > TamanhoMaximo) {
@@ -155,7 +155,14 @@ void ler_arquivo(FImportarExtrato::Trabalho& t) {
     if (t.cancelado || in.bad()) return;
     t.lido = true;
     t.bytes = std::move(bytes);
-    t.resultado = extrato::ler(t.bytes, t.mapeamento ? &*t.mapeamento : nullptr);
+    extrato::Opcoes opcoes;
+    opcoes.mapeamento = t.mapeamento ? &*t.mapeamento : nullptr;
+    opcoes.cancelar = &t.cancelado;
+    opcoes.hoje = hoje;
+    opcoes.progresso = [&t](std::uint64_t feito, std::uint64_t total) {
+        if (total > 0) t.progresso = 500 + static_cast<int>(500.0 * static_cast<double>(feito) / static_cast<double>(total));
+    };
+    t.resultado = extrato::ler(t.bytes, opcoes);
     t.progresso = 1000;
 }
 }  // namespace
@@ -401,8 +408,8 @@ bool FImportarExtrato::esperar(const std::shared_ptr<Trabalho>& t) {
     trabalho_ = t;
     botoes(false);
     mostrar_situacao();
-    std::thread([t] {
-        ler_arquivo(*t);
+    std::thread([t, hoje = vb::Today()] {
+        ler_arquivo(*t, hoje);
         t->pronto = true;
     }).detach();
     const auto inicio = std::chrono::steady_clock::now();
@@ -473,7 +480,7 @@ bool FImportarExtrato::AbrirArquivo(const std::string& caminho) {
         // A CSV of no bank the readers know: read through the mapping the user made for this
         // account, or one asked now.
         std::optional<extrato::Mapeamento> guardado;
-        if (conta_ > 0) Rotina(Nome, "AbrirArquivo", [&] { guardado = importacao::mapeamento(*ConexaoDb, conta_); });
+        if (conta_ > 0) Rotina(Nome, "AbrirArquivo", [&] { guardado = importacao::mapeamento(*ConexaoDb, conta_, bytes_); });
         extrato::Resultado com_guardado;
         if (guardado) com_guardado = extrato::ler(bytes_, &*guardado);
         if (guardado && !com_guardado.erro) {
@@ -502,6 +509,7 @@ std::optional<extrato::Mapeamento> FImportarExtrato::pedir_mapeamento(const std:
 
 bool FImportarExtrato::mostrar_resultado(extrato::Resultado r) {
     extratos_.clear();
+    avisos_.clear();
     revisao_ = {};
     propostas_.clear();
     ultimo_lote_ = 0;
@@ -517,6 +525,7 @@ bool FImportarExtrato::mostrar_resultado(extrato::Resultado r) {
     }
     extratos_ = std::move(r.extratos);
     formato_ = r.formato;
+    avisos_ = std::move(r.avisos);
     if (extratos_.empty()) {
         preencher_grade();
         mostrar_situacao();
@@ -782,6 +791,9 @@ void FImportarExtrato::mostrar_situacao() {
             s += " " + std::to_string(compensar) + (compensar == 1 ? " linha tem data futura e será gravada" : " linhas têm data futura e serão gravadas") +
                  " em aberto (a compensar).";
     }
+    // What the file leaves out ("O arquivo não informa o saldo do extrato.").
+    if (!trabalho_ && !extratos_.empty())
+        for (const std::string& a : avisos_) s += (s.empty() ? "" : " ") + a;
     if (!fila_.empty()) {
         std::string nomes;
         for (const std::string& a : fila_) nomes += (nomes.empty() ? "" : ", ") + std::filesystem::path(a).filename().string();
@@ -1026,14 +1038,13 @@ void FImportarExtrato::salvar() {
     try {
         // A lost link is asked about with the reviewed lines kept; trying again saves them on
         // a new link, or finds the batch stored when only the answer of its COMMIT was lost.
-        auto feita = GravarComReconexao(Nome, "salvar", [&] {
-            vb::Screen().MousePointer = vb::vbArrowHourglass;
-            if (mapeamento_) importacao::guardar_mapeamento(*ConexaoDb, revisao_.conta, *mapeamento_);
-            // A file of a layout that names no account of the books goes where it went this time.
-            if (lembrar) importacao::lembrar_conta(*ConexaoDb, layout_, revisao_.conta);
-            lote = importacao::salvar(*ConexaoDb, revisao_);
-        });
-        if (feita) lote = std::stoll(*feita);
+        lote = GravarComReconexao<std::int64_t>(Nome, "salvar", [&] {
+                   vb::Screen().MousePointer = vb::vbArrowHourglass;
+                   if (mapeamento_) importacao::guardar_mapeamento(*ConexaoDb, revisao_.conta, *mapeamento_);
+                   // A file of a layout that names no account of the books goes where it went this time.
+                   if (lembrar) importacao::lembrar_conta(*ConexaoDb, layout_, revisao_.conta);
+                   return importacao::salvar(*ConexaoDb, revisao_);
+               }).valor();
     } catch (const vb::Error& e) {
         // "Não" to the lost link's question: the program is ending.
         if (ErroDeConexao(e)) throw;
@@ -1116,7 +1127,14 @@ void FImportarExtrato::desfazer() {
                  vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
         return;
     try {
-        GravarComReconexao(Nome, "desfazer", [&] { importacao::desfazer(*ConexaoDb, lote); }, Pendente::Acao);
+        GravarComReconexao<Nada>(
+            Nome, "desfazer",
+            [&] {
+                importacao::desfazer(*ConexaoDb, lote);
+                return Nada{};
+            },
+            Pendente::Acao)
+            .exigir();
     } catch (const vb::Error& e) {
         if (ErroDeConexao(e)) throw;
         MsgBoxSimples("A importação não foi desfeita:\r\n\r\n" + e.description(), vb::vbExclamation);

@@ -146,6 +146,7 @@ private:
     std::string bytes_;
     std::vector<extrato::Extrato> extratos_;
     std::string formato_;
+    std::vector<std::string> avisos_;  // what the file leaves out, said under the file
     std::optional<extrato::Mapeamento> mapeamento_;  // the mapping the file was read with
     // The account: the one value the box, the question and the batch take.
     std::int32_t conta_ = 0;

@@ -151,9 +151,9 @@ void FRegrasImportacao::salvar() {
     bool recusada = false;
     if (!passo("SalvarTbl", [&] {
             try {
-                auto feita =
-                    GravarComReconexao(Name(), "SalvarTbl", [&] { codigo = importacao::salvar_regra(*ConexaoDb, r); });
-                if (feita) codigo = std::stoi(*feita);
+                codigo = GravarComReconexao<std::int32_t>(Name(), "SalvarTbl", [&] {
+                             return importacao::salvar_regra(*ConexaoDb, r);
+                         }).valor();
             } catch (const vb::Error& e) {
                 // The rules' own refusals (a text taken, a rule another PC deleted) are the
                 // person's to mend, not the error report's; what was typed stays.
@@ -176,7 +176,14 @@ void FRegrasImportacao::tolerancia_mudou() {
     if (tolerancia.ListIndex() < 0) return;
     const int dias = tolerancia.CurrentItemData();
     passo("Tolerancia", [&] {
-        GravarComReconexao(Name(), "Tolerancia", [&] { importacao::guardar_tolerancia(*ConexaoDb, dias); }, Pendente::Acao);
+        GravarComReconexao<Nada>(
+            Name(), "Tolerancia",
+            [&] {
+                importacao::guardar_tolerancia(*ConexaoDb, dias);
+                return Nada{};
+            },
+            Pendente::Acao)
+            .exigir();
     });
 }
 
@@ -189,8 +196,14 @@ void FRegrasImportacao::excluir() {
                  vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2) != vb::vbYes)
         return;
     if (!passo("ExcluirTbl", [&] {
-            GravarComReconexao(
-                Name(), "ExcluirTbl", [&] { importacao::excluir_regra(*ConexaoDb, codigo_); }, Pendente::Acao);
+            GravarComReconexao<Nada>(
+                Name(), "ExcluirTbl",
+                [&] {
+                    importacao::excluir_regra(*ConexaoDb, codigo_);
+                    return Nada{};
+                },
+                Pendente::Acao)
+                .exigir();
         }))
         return;
     Listar();

@@ -4,14 +4,12 @@
 // the keys already imported (chaves.h), the matching with the account's rows (casamento.h), the
 // pairing with the other accounts' lines (pareamento.h) and the rules (regras.h); the save of a
 // whole batch in one transaction (salvar.h) and its undo (desfazer.h); the reconciliation with
-// the statement's balance (conciliacao.h); the settings (ajustes.h); the column mappings.
+// the statement's balance (conciliacao.h); the settings (ajustes.h); the column mappings
+// (mapeamento.h).
 //
 // Each imported line keeps its import key in tbl_importacao_chaves, unique per account in the
 // database itself: two PCs saving the same file at once add each line once, and a file read
 // again (or a longer one over it) adds only the lines not there yet.
-
-#include <cstdint>
-#include <optional>
 
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/importacao/ajustes.h"
@@ -19,13 +17,7 @@
 #include "fintaro/importacao/conciliacao.h"
 #include "fintaro/importacao/conta.h"
 #include "fintaro/importacao/desfazer.h"
+#include "fintaro/importacao/mapeamento.h"
 #include "fintaro/importacao/regras.h"
 #include "fintaro/importacao/revisao.h"
 #include "fintaro/importacao/salvar.h"
-
-namespace fintaro::importacao {
-
-std::optional<extrato::Mapeamento> mapeamento(ado::Connection&, std::int32_t conta);
-void guardar_mapeamento(ado::Connection&, std::int32_t conta, const extrato::Mapeamento&);
-
-}  // namespace fintaro::importacao
