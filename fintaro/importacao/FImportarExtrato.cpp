@@ -48,7 +48,6 @@ struct FImportarExtrato::Trabalho {
     std::atomic<bool> cancelado{false}, pronto{false};
     // What the work found, read by the window once `pronto`.
     std::string caminho, bytes;
-    bool lido = false, grande_demais = false;
     std::optional<extrato::Mapeamento> mapeamento;
     extrato::Resultado resultado;
 };
@@ -58,8 +57,6 @@ constexpr std::uint32_t VermelhoEscuro = 128, Azul = 10236447, Ardosia = 9531497
 constexpr const char* Nome = "FImportarExtrato";
 // The action list's items past the actions: the candidate row at (item - this).
 constexpr std::int32_t Candidata0 = 100;
-// A statement larger than this is no bank's export of one account: refused before reading.
-constexpr std::uintmax_t TamanhoMaximo = extrato::MaximoBytesArquivo;
 // A reading that takes longer than this shows its bar.
 constexpr auto EsperaSemBarra = std::chrono::milliseconds(250);
 using Padrao = InstanciaPadrao<FImportarExtrato>;
@@ -107,11 +104,6 @@ int linhas_a_gravar(const importacao::Revisao& r) {
     }));
 }
 
-bool parece_ofx(std::string_view bytes) {
-    std::string inicio = vb::ascii_lower(std::string(bytes.substr(0, 4096)));
-    return inicio.find("ofxheader") != std::string::npos || inicio.find("<ofx") != std::string::npos;
-}
-
 std::string descricao_extrato(const extrato::Extrato& e, const std::string& formato) {
     std::string s = formato;
     if (e.cartao) s += " - cartão";
@@ -128,41 +120,30 @@ std::string texto_candidata(const importacao::Candidata& c) {
     return "Pagamento: " + c.historico + " (" + TextoDeData(c.data) + ")";
 }
 
-// The file's bytes read in blocks, and then its statements, off the window's thread: the bar's
-// first half the bytes, its second half the readers' own progress; Esc or the window's close
-// stops either.
+// The statement read off the window's thread through the readers' own road from the disk (a
+// folder, a device, a disk failing mid-way, a file too large or memory running out refused in
+// words), its progress the bar's; Esc or the window's close stops it. Only a CSV's bytes are
+// kept besides, for its columns' mapping: an OFX names its columns, and a PDF, a spreadsheet
+// or a web page has none to map.
 void ler_arquivo(FImportarExtrato::Trabalho& t, vb::Date hoje) {
-    std::error_code ec;
-    const auto tamanho = std::filesystem::file_size(t.caminho, ec);
-    if (!ec && tamanho > TamanhoMaximo) {
-        t.grande_demais = true;
-        return;
-    }
-    std::ifstream in(t.caminho, std::ios::binary);
-    if (ec || !in) return;
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(tamanho));
-    std::vector<char> bloco(1 << 20);
-    while (in && !t.cancelado) {
-        in.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
-        bytes.append(bloco.data(), static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > TamanhoMaximo) {
-            t.grande_demais = true;
-            return;
-        }
-        if (tamanho > 0) t.progresso = static_cast<int>(500.0 * static_cast<double>(bytes.size()) / static_cast<double>(tamanho));
-    }
-    if (t.cancelado || in.bad()) return;
-    t.lido = true;
-    t.bytes = std::move(bytes);
     extrato::Opcoes opcoes;
     opcoes.mapeamento = t.mapeamento ? &*t.mapeamento : nullptr;
     opcoes.cancelar = &t.cancelado;
     opcoes.hoje = hoje;
     opcoes.progresso = [&t](std::uint64_t feito, std::uint64_t total) {
-        if (total > 0) t.progresso = 500 + static_cast<int>(500.0 * static_cast<double>(feito) / static_cast<double>(total));
+        if (total > 0) t.progresso = static_cast<int>(1000.0 * static_cast<double>(feito) / static_cast<double>(total));
     };
-    t.resultado = extrato::ler(t.bytes, opcoes);
+    t.resultado = extrato::ler_arquivo(t.caminho, opcoes);
+    const std::string& f = t.resultado.formato;
+    if (!t.resultado.cancelado && !f.empty() && f != "OFX" && f != "PDF" && f != "planilha" && f != "HTML" && f != "ZIP") {
+        try {
+            std::ifstream in(t.caminho, std::ios::binary);
+            std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            if (in.good() || in.eof()) t.bytes = std::move(bytes);
+        } catch (const std::bad_alloc&) {
+        }
+        if (t.bytes.size() > extrato::MaximoBytesArquivo) t.bytes.clear();
+    }
     t.progresso = 1000;
 }
 }  // namespace
@@ -408,7 +389,8 @@ bool FImportarExtrato::esperar(const std::shared_ptr<Trabalho>& t) {
     trabalho_ = t;
     botoes(false);
     mostrar_situacao();
-    std::thread([t, hoje = vb::Today()] {
+    std::thread([t, hoje = vb::Today(), antes = AntesDeLerHook] {
+        if (antes) antes();
         ler_arquivo(*t, hoje);
         t->pronto = true;
     }).detach();
@@ -440,9 +422,9 @@ std::optional<extrato::Resultado> FImportarExtrato::ler_em_segundo_plano(const e
     t->caminho = arquivo_;
     if (mapeamento) t->mapeamento = *mapeamento;
     if (!esperar(t)) return std::nullopt;
-    if (!t->lido) {
-        MsgBoxSimples(t->grande_demais ? "O arquivo é grande demais para ser um extrato:\r\n\r\n" + arquivo_
-                                       : "Não foi possível ler o arquivo:\r\n\r\n" + arquivo_,
+    // Refused before its content was judged (not there, a folder, unreadable, too large).
+    if (t->resultado.erro && t->resultado.formato.empty()) {
+        MsgBoxSimples("Não foi possível ler o arquivo:\r\n\r\n" + arquivo_ + "\r\n\r\n" + t->resultado.erro->motivo,
                       vb::vbExclamation);
         return std::nullopt;
     }
@@ -881,7 +863,7 @@ void FImportarExtrato::linha_selecionada() {
     preenchendo_ = false;
     mostrar_detalhe(l);
     if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 1)) b->Enabled(!trabalho_ && linhas_a_gravar(revisao_) > 0);
-    if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 5)) b->Enabled(!trabalho_ && !arquivo_.empty() && !parece_ofx(bytes_));
+    if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 5)) b->Enabled(!trabalho_ && !arquivo_.empty() && !bytes_.empty());
 }
 
 // The rows of the account the line may be besides the one the review proposed, less those
@@ -1166,7 +1148,7 @@ void FImportarExtrato::USBtn_Click(int Index) {
             break;
         case 4: Unload(); break;
         case 5:
-            if (!arquivo_.empty() && !parece_ofx(bytes_)) {
+            if (!arquivo_.empty() && !bytes_.empty()) {
                 if (auto m = pedir_mapeamento(mapeamento_)) {
                     mapeamento_ = m;
                     mostrar_resultado(extrato::ler(bytes_, &*mapeamento_));

@@ -95,6 +95,8 @@ public:
     static inline std::function<std::int64_t(const std::vector<importacao::Lote>&)> EscolherLoteHook;
     static inline std::function<std::int32_t(const FContaExtrato::Pergunta&)> PedirContaHook;
     static inline std::function<void(FImportarExtrato&)> DuranteLeituraHook;
+    // Tests: run on the reading's own thread before it reads (holds a reading under way).
+    static inline std::function<void()> AntesDeLerHook;
 
     // Work off the window's thread: how far it got (0..1000) and whether it is to stop.
     struct Trabalho;
@@ -143,7 +145,7 @@ private:
     bool preenchendo_ = false;  // the line's fields are being set by the program, not the user
     bool revendo_ = false, rever_de_novo_ = false;
     std::string arquivo_;
-    std::string bytes_;
+    std::string bytes_;  // a CSV's bytes, for its columns' mapping (empty for any other kind)
     std::vector<extrato::Extrato> extratos_;
     std::string formato_;
     std::vector<std::string> avisos_;  // what the file leaves out, said under the file

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 namespace fintaro::importacao {
 
@@ -20,24 +21,46 @@ std::string chave_db(const std::string& k) {
     return k.substr(0, MaxChave - 17) + b;
 }
 
-std::unordered_map<std::string, Importada> importadas(Sql& sql, std::int32_t conta, const std::vector<std::string>& chaves) {
-    std::unordered_map<std::string, Importada> out;
-    std::vector<std::string> unicas(chaves);
+std::vector<std::optional<Importada>> importadas(Sql& sql, std::int32_t conta,
+                                                 const std::vector<const extrato::Lancamento*>& linhas) {
+    struct Guardada {
+        Importada row;
+        std::int64_t dia_da_linha = 0;  // the day of the line the key was stored for
+    };
+    std::vector<std::string> unicas;
+    unicas.reserve(linhas.size());
+    for (const extrato::Lancamento* l : linhas) {
+        unicas.push_back(chave_db(l->chave));
+        if (!l->chave_anterior.empty()) unicas.push_back(chave_db(l->chave_anterior));
+    }
     std::sort(unicas.begin(), unicas.end());
     unicas.erase(std::unique(unicas.begin(), unicas.end()), unicas.end());
+    std::unordered_map<std::string, Guardada> achadas;
     for (std::size_t ini = 0; ini < unicas.size(); ini += Bloco) {
         const std::size_t n = std::min(Bloco, unicas.size() - ini);
         std::vector<vb::Variant> v{conta};
         for (std::size_t j = 0; j < n; ++j) v.emplace_back(bytes(unicas[ini + j]));
         auto rs = sql("SELECT HEX(k.C_CHAVE), IFNULL(c.C_HISTORICO, ''), IFNULL(DATEDIFF(c.C_DATA, '1899-12-30'), "
-                      "DATEDIFF(k.C_DATA, '1899-12-30')), IFNULL(CAST(c.C_VALOR * 100 AS SIGNED), 0) "
+                      "DATEDIFF(k.C_DATA, '1899-12-30')), IFNULL(CAST(c.C_VALOR * 100 AS SIGNED), 0), "
+                      "IFNULL(DATEDIFF(k.C_DATA, '1899-12-30'), 0) "
                       "FROM tbl_importacao_chaves k LEFT JOIN tbl_financeiro_comp c ON c.C_CODFIN_COMP = "
                       "k.C_CODFIN_COMP WHERE k.C_CODCTA = ? AND k.C_CHAVE IN (" + marcas(n, "?") + ")",
                       v);
         for (; !rs->EOF_(); rs->MoveNext())
-            out.emplace(de_hex(rs->Fields(0).Value().to_string()),
-                        Importada{rs->Fields(1).Value().to_string(), i64(rs->Fields(2).Value()),
-                                  i64(rs->Fields(3).Value())});
+            achadas.emplace(de_hex(rs->Fields(0).Value().to_string()),
+                            Guardada{Importada{rs->Fields(1).Value().to_string(), i64(rs->Fields(2).Value()),
+                                               i64(rs->Fields(3).Value())},
+                                     i64(rs->Fields(4).Value())});
+    }
+    std::vector<std::optional<Importada>> out(linhas.size());
+    for (std::size_t i = 0; i < linhas.size(); ++i) {
+        const extrato::Lancamento& l = *linhas[i];
+        if (auto it = achadas.find(chave_db(l.chave)); it != achadas.end()) {
+            out[i] = it->second.row;
+        } else if (!l.chave_anterior.empty()) {
+            auto a = achadas.find(chave_db(l.chave_anterior));
+            if (a != achadas.end() && a->second.dia_da_linha == dia(l.data)) out[i] = a->second.row;
+        }
     }
     return out;
 }

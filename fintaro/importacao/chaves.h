@@ -4,10 +4,11 @@
 // adds only the lines not there yet, and two computers saving it at once add each line once.
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "fintaro/extrato/extrato.h"
 #include "fintaro/importacao/apoio.h"
 
 namespace fintaro::importacao {
@@ -22,8 +23,11 @@ struct Importada {
     std::int64_t data = 0, valor = 0;  // day serial; cents
 };
 
-// Which of `chaves` (as the database keeps them) the account holds already.
-std::unordered_map<std::string, Importada> importadas(detalhe::Sql& sql, std::int32_t conta,
-                                                      const std::vector<std::string>& chaves);
+// Which of the lines the account holds already (one answer per line, in their order): a line
+// whose key is stored, or whose older key (extrato::Lancamento::chave_anterior, what books
+// imported before the keys took a digest hold) is stored for a line of the same day - two lines
+// that only began alike had that key in common, and only one of them is the stored one.
+std::vector<std::optional<Importada>> importadas(detalhe::Sql& sql, std::int32_t conta,
+                                                 const std::vector<const extrato::Lancamento*>& linhas);
 
 }  // namespace fintaro::importacao

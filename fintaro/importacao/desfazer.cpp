@@ -64,7 +64,7 @@ void desfazer(ado::Connection& c, std::int64_t lote) {
         sql("DELETE FROM tbl_importacao_chaves WHERE C_CODLOTE = ?", {lote});
         sql("DELETE FROM tbl_importacao_lotes WHERE C_CODLOTE = ?", {lote});
         // Repeated after a lost link, the undo is found done here instead of "já foi desfeita".
-        MarcarGravacao("1");
+        MarcarResultado(Nada{});
         return true;
     });
 }

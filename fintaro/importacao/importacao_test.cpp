@@ -121,6 +121,51 @@ TEST_F(Importacao, KeysDifferingOnlyInCaseOrTrailingBlanksAreTwoLinesAndALongKey
     EXPECT_EQ(acoes(r), (std::vector<Acao>{J, J, J, J, J}));
 }
 
+TEST_F(Importacao, ALineImportedUnderItsOlderKeyIsFoundOnItsDayOnlyAndTheSaveKeepsTheNewKey) {
+    // Books imported when the keys kept a FITID's first bytes only: the two lines below began
+    // alike and the older reading gave the first of them the key they now share.
+    const std::string inicio = "F" + std::string(200, '7');
+    const std::string anterior = inicio + "|-5000#1";
+    extrato::Extrato antes;
+    antes.lancamentos.push_back(linha(data(2026, 4, 2), -5000, "Mercado"));
+    antes.lancamentos.back().chave = anterior;
+    ASSERT_GT(importar(1, antes), 0);
+
+    struct Caso {
+        const char* nome;
+        vb::Date dia;
+        std::string anterior;
+        Acao acao;
+    };
+    const std::vector<Caso> casos = {
+        {"the stored line, read again with its new key", data(2026, 4, 2), anterior, J},
+        {"another line of that older key, on another day", data(2026, 4, 3), anterior, N},
+        {"a line with no older key", data(2026, 4, 2), "", N},
+    };
+    extrato::Extrato agora;
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        extrato::Lancamento l = linha(casos[i].dia, -5000, "Mercado");
+        l.chave = inicio + "~" + std::string(31, 'a') + std::to_string(i) + "|-5000#1";
+        l.chave_anterior = casos[i].anterior;
+        agora.lancamentos.push_back(l);
+    }
+    Revisao r = revisar(*ConexaoDb, 1, agora);
+    for (std::size_t i = 0; i < casos.size(); ++i) EXPECT_EQ(r.linhas[i].acao, casos[i].acao) << casos[i].nome;
+    ASSERT_GT(salvar(*ConexaoDb, r), 0);
+    EXPECT_EQ(contar("tbl_financeiro"), 3);
+    // The lines saved now keep their new keys: read again, each is found by it.
+    EXPECT_EQ(linhas("SELECT CAST(C_CHAVE AS CHAR) FROM tbl_importacao_chaves ORDER BY C_CODCHAVE"),
+              anterior + "|\n" + agora.lancamentos[1].chave + "|\n" + agora.lancamentos[2].chave + "|\n");
+    for (extrato::Lancamento& l : agora.lancamentos) l.chave_anterior.clear();
+    EXPECT_EQ(acoes(revisar(*ConexaoDb, 1, agora)), (std::vector<Acao>{N, J, J}));
+    // The older key found again for the first: nothing is added twice.
+    agora.lancamentos[0].chave_anterior = anterior;
+    Revisao de_novo = revisar(*ConexaoDb, 1, agora);
+    EXPECT_EQ(acoes(de_novo), (std::vector<Acao>{J, J, J}));
+    EXPECT_EQ(salvar(*ConexaoDb, de_novo), 0);
+    EXPECT_EQ(contar("tbl_financeiro"), 3);
+}
+
 // --- transfers ---
 
 TEST_F(Importacao, ALineLeavingOneAccountAndTheLineEnteringAnotherBecomeOneTransferInEitherOrder) {

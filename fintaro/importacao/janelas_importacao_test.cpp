@@ -5,9 +5,12 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "fintaro/entries/entries_testing.h"
 #include "fintaro/entries/servicos.h"
@@ -24,6 +27,7 @@
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/mensagens.h"
 #include "fintaro/startup/modCombo.h"
+#include "pelisk2012/buttons/USButton.h"
 #include "pelisk2012/buttons/USCheckBox.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 #include "pelisk2012/lists/USComboBox.h"
@@ -87,6 +91,7 @@ protected:
         FImportarExtrato::EscolherLoteHook = nullptr;
         FImportarExtrato::PedirContaHook = nullptr;
         FImportarExtrato::DuranteLeituraHook = nullptr;
+        FImportarExtrato::AntesDeLerHook = nullptr;
         AoMostrarModal = nullptr;
         if (auto* f = FImportarExtrato::Instancia(); f && f->Carregado()) f->Unload();
         vb::set_clock_for_testing(nullptr);
@@ -239,6 +244,50 @@ TEST_F(TelasImportacao, AMalformedFileIsRefusedWithItsLineAndNothingIsImported) 
     proximo_arquivo_.clear();
     f.USBtn_Click(0);
     EXPECT_TRUE(avisos().empty());
+}
+
+TEST_F(TelasImportacao, FilesOfAnotherKindAreNamedNeverMappedAndWhatAFileLeavesOutIsSaid) {
+    int mapeamentos = 0;
+    FImportarExtrato::PedirMapeamentoHook = [&](const std::string&, const std::optional<extrato::Mapeamento>&) {
+        ++mapeamentos;
+        return std::optional<extrato::Mapeamento>{};
+    };
+    struct Caso {
+        const char* nome;
+        std::string conteudo, tipo;
+    };
+    const std::vector<Caso> casos = {
+        {"extrato.pdf", "%PDF-1.4\n1 0 obj << /Type /Page >> endobj\nData;Valor;Historico\n", "um PDF"},
+        {"extrato.xlsx", std::string("PK\x03\x04", 4) + "[Content_Types].xml xl/worksheets/sheet1.xml", "uma planilha"},
+        {"extrato.html", "<!DOCTYPE html><html><body><table><tr><td>05/03/2024</td></tr></table></body></html>",
+         "uma página HTML"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        FImportarExtrato& f = abrir(arquivo(c.nome, c.conteudo));
+        const auto a = avisos();
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_THAT(a[0], ::testing::HasSubstr("Este arquivo é " + c.tipo +
+                                               ": exporte o extrato em OFX ou CSV no site do banco."));
+        // Its columns are never offered to map.
+        EXPECT_FALSE(ctl<pelisk::USButton>(f, "USBtn", 5).Enabled());
+        f.USBtn_Click(5);
+        EXPECT_EQ(mapeamentos, 0);
+        EXPECT_EQ(grade(f).ListCount(), 0);
+    }
+    // A bank's OFX whose balance is empty: its lines are read, and the window says the balance is missing.
+    std::string sem_saldo = Ofx;
+    sem_saldo.replace(sem_saldo.find("<BALAMT>1034.41"), 15, "<BALAMT>");
+    FImportarExtrato& f = abrir(arquivo("sem_saldo.ofx", sem_saldo));
+    EXPECT_TRUE(avisos().empty());
+    EXPECT_EQ(grade(f).ListCount(), 3);
+    EXPECT_THAT(legenda(f, "lblSituacao"), ::testing::HasSubstr("O arquivo não informa o saldo do extrato."));
+    EXPECT_FALSE(ctl<pelisk::USButton>(f, "USBtn", 5).Enabled());
+    // A CSV's columns are offered.
+    FImportarExtrato::PedirContaHook = [](const FContaExtrato::Pergunta&) { return 4; };
+    abrir(arquivo("nubank.csv", "Data,Valor,Identificador,Descrição\r\n15/05/2024,-20.00,n1,Padaria\r\n"));
+    EXPECT_TRUE(avisos().empty());
+    EXPECT_TRUE(ctl<pelisk::USButton>(f, "USBtn", 5).Enabled());
 }
 
 TEST_F(TelasImportacao, ACsvOfNoKnownBankIsReadThroughTheMappingRememberedForItsAccount) {
@@ -694,6 +743,11 @@ TEST_F(TelasImportacao, ClosingWhileAFileIsReadAsksAndNeverDropsItSilently) {
     f.Show();
     const std::string caminho = arquivo("maio.ofx", Ofx);
     int vezes = 0;
+    // The reading waits until the window was closed: a small file would be read before.
+    auto solta = std::make_shared<std::atomic<bool>>(false);
+    FImportarExtrato::AntesDeLerHook = [solta] {
+        while (!*solta) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     FImportarExtrato::DuranteLeituraHook = [&](FImportarExtrato& g) {
         ++vezes;
         if (vezes == 1) {
@@ -704,9 +758,11 @@ TEST_F(TelasImportacao, ClosingWhileAFileIsReadAsksAndNeverDropsItSilently) {
         } else if (vezes == 2) {
             respostas_["ainda está sendo lido"] = vb::vbYes;
             g.Unload();
+            *solta = true;
         }
     };
     EXPECT_FALSE(f.AbrirArquivo(caminho));
+    *solta = true;
     EXPECT_GE(vezes, 2);
     auto a = avisos();
     ASSERT_EQ(a.size(), 2u);

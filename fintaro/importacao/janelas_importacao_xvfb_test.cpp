@@ -417,6 +417,44 @@ TEST_F(ImportacaoXvfb, TheAccountByMouseAndKeyboardTheBoxTheQuestionAndTheBatchA
     f.Unload();
 }
 
+// A statement of 10,000 lines: the grid holds them once and answers the keyboard; quick changes
+// of the account by mouse while the review runs end on the account last clicked, and the box,
+// the question and the batch name that one.
+TEST_F(ImportacaoXvfb, TenThousandLinesAndQuickAccountChangesByMouseKeepOneAccountAndTheLinesOnce) {
+    std::string grande = Ofx;
+    std::string linhas;
+    for (int i = 0; i < 10000; ++i)
+        linhas += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>2013030" + std::to_string(1 + i % 8) +
+                  "<TRNAMT>-" + std::to_string(1 + i % 500) + ".25<FITID>G" + std::to_string(i) + "<MEMO>Compra numero " +
+                  std::to_string(i) + "</STMTTRN>\n";
+    grande.insert(grande.find("</BANKTRANLIST>"), linhas);
+    FImportarExtrato::Mostrar(principal_, escrever("grande.ofx", grande));
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 10003 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& conta = static_cast<pelisk::USComboBox&>(f.controls().Item("txtConta"));
+    auto& grade = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    EXPECT_EQ(grade.ListCount(), 10003);
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(grade)));
+    t::x_keys("ctrl+End");
+    ASSERT_TRUE(until([&] { return grade.Row() == 10002; }));
+    t::settle(300);
+    foto("importacao_15_dez_mil.png");
+    for (std::int32_t c : {2, 3, 2, 3}) ASSERT_NO_FATAL_FAILURE(escolher_com_o_mouse(conta, c));
+    ASSERT_TRUE(until([&] { return conta.CurrentItemData() == 3 && f.Conta() == 3 && f.Revisao().conta == 3; }))
+        << conta.CurrentItemData() << " " << f.Conta() << " " << f.Revisao().conta;
+    EXPECT_EQ(grade.ListCount(), 10003) << "the file's lines once";
+    t::settle(300);
+    mensagens_.clear();
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
+    ASSERT_GE(mensagens_.size(), 2u);
+    EXPECT_NE(mensagens_[0].prompt.find("mas está escolhida a conta Nubank Conta"), std::string::npos) << mensagens_[0].prompt;
+    EXPECT_EQ(mensagens_[1].prompt, "Confirma a importação de 10003 linhas do extrato para a conta Nubank Conta?");
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(DISTINCT C_CODCTA) FROM tbl_importacao_lotes"), "3");
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro_comp"), "10003");
+    f.Unload();
+}
+
 // A rent typed as paid is the statement's line, not a second rent; a withdrawal in one account and
 // a third person's PIX of the same amount in another stay apart; a line dated after today stays
 // open. What the grid cuts is read whole under it.

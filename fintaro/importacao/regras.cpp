@@ -136,7 +136,7 @@ std::int32_t salvar_regra(ado::Connection& c, const Regra& g) {
                 if (n == 0 && sql("SELECT 1 FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo})->EOF_())
                     recusar("A regra foi excluída por outro usuário.");
             }
-            MarcarGravacao(std::to_string(codigo));
+            MarcarResultado<std::int32_t>(codigo);
             return codigo;
         });
     } catch (const vb::Error& e) {
@@ -149,7 +149,7 @@ void excluir_regra(ado::Connection& c, std::int32_t codigo) {
     Sql sql{c};
     em_transacao(c, [&] {
         sql("DELETE FROM tbl_importacao_regras WHERE C_CODREGRA = ?", {codigo});
-        MarcarGravacao("1");
+        MarcarResultado(Nada{});
         return true;
     });
 }

@@ -41,17 +41,21 @@ Revisao linhas_do_extrato(std::int32_t conta, const extrato::Extrato& e) {
 // file (a reader would number them apart).
 void marcar_importadas(Sql& sql, Revisao& r) {
     std::vector<std::string> chaves;
+    std::vector<const extrato::Lancamento*> linhas;
     chaves.reserve(r.linhas.size());
-    for (const auto& lr : r.linhas) chaves.push_back(chave_db(lr.lancamento.chave));
-    const auto ja = importadas(sql, r.conta, chaves);
+    linhas.reserve(r.linhas.size());
+    for (const auto& lr : r.linhas) {
+        chaves.push_back(chave_db(lr.lancamento.chave));
+        linhas.push_back(&lr.lancamento);
+    }
+    const auto ja = importadas(sql, r.conta, linhas);
     for (std::size_t i = 0; i < r.linhas.size(); ++i) {
-        auto it = ja.find(chaves[i]);
-        if (it == ja.end()) continue;
+        if (!ja[i]) continue;
         LinhaRevisao& lr = r.linhas[i];
         lr.acao = Acao::JaImportado;
-        lr.casado = it->second.historico;
-        lr.data_casada = vb::Date{static_cast<double>(it->second.data)};
-        lr.valor_casado = de_centavos(it->second.valor);
+        lr.casado = ja[i]->historico;
+        lr.data_casada = vb::Date{static_cast<double>(ja[i]->data)};
+        lr.valor_casado = de_centavos(ja[i]->valor);
     }
     std::set<std::string> vistas;
     for (std::size_t i = 0; i < r.linhas.size(); ++i)

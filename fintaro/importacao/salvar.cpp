@@ -217,7 +217,7 @@ struct LinhasTomadas {};
 // The lines the batch records, checked before anything is written: a line without a key, two
 // lines tied to one row, a payment of no row, a transfer of no other account refuse the save.
 // A key twice in the review is one line; one another computer imported meanwhile, none.
-std::vector<Gravacao> conferir(const Revisao& r, const std::unordered_map<std::string, Importada>& tomadas) {
+std::vector<Gravacao> conferir(const Revisao& r, const std::unordered_set<std::string>& tomadas) {
     std::vector<Gravacao> gs;
     std::set<std::int32_t> parcelas;
     std::unordered_set<std::string> chaves;
@@ -460,7 +460,7 @@ void fechar_lote(Sql& sql, std::int64_t lote, std::size_t linhas) {
 }
 
 std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
-                            const std::unordered_map<std::string, Importada>& tomadas) {
+                            const std::unordered_set<std::string>& tomadas) {
     Sql sql{c};
     std::vector<Gravacao> gs = conferir(r, tomadas);
     if (gs.empty()) return 0;
@@ -486,7 +486,7 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
         gravar_chaves(sql, r, lote, gs);
         fechar_lote(sql, lote, gs.size());
         // A save repeated after a lost link learns from this mark that the batch is stored.
-        MarcarGravacao(std::to_string(lote));
+        MarcarResultado<std::int64_t>(lote);
         return lote;
     });
 }
@@ -494,16 +494,19 @@ std::int64_t salvar_uma_vez(ado::Connection& c, const Revisao& r,
 }  // namespace
 
 std::int64_t salvar(ado::Connection& c, const Revisao& r) {
-    std::unordered_map<std::string, Importada> tomadas;
+    // The keys of the lines found imported meanwhile (by their key or their older one).
+    std::unordered_set<std::string> tomadas;
     for (int tentativa = 1;; ++tentativa) {
         try {
             return salvar_uma_vez(c, r, tomadas);
         } catch (const LinhasTomadas&) {
             if (tentativa >= 5) recusar("Outro usuário está importando este extrato agora. Tente de novo.");
             Sql sql{c};
-            std::vector<std::string> chaves;
-            for (const auto& l : r.linhas) chaves.push_back(chave_db(l.lancamento.chave));
-            tomadas = importadas(sql, r.conta, chaves);
+            std::vector<const extrato::Lancamento*> linhas;
+            for (const auto& l : r.linhas) linhas.push_back(&l.lancamento);
+            const auto ja = importadas(sql, r.conta, linhas);
+            for (std::size_t i = 0; i < linhas.size(); ++i)
+                if (ja[i]) tomadas.insert(chave_db(linhas[i]->chave));
         } catch (const vb::Error& e) {
             // A deadlock with another computer's save takes the whole transaction back: it is run again.
             if (tentativa >= 5 || ado::native_error_of(e) != ErroImpasse) throw;
