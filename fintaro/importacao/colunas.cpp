@@ -1,6 +1,7 @@
 #include "fintaro/importacao/colunas.h"
 
 #include "fintaro/entries/pesquisa_grid.h"
+#include "fintaro/startup/valores.h"
 #include "pelisk2012/grid/USFlexGrid.h"
 
 namespace fintaro {
@@ -11,6 +12,9 @@ void ColunasDasLinhas(pelisk::USFlexGrid& grid) {
         return;
     }
     grid.ColumnsForceFit();
+    // The dates and amounts whole first: a file of 10,000 lines widens the row numbers' column,
+    // and the fit would cut them ("03/03/20...").
+    MostrarValoresInteiros(grid);
     CabecalhosETextosInteiros(grid);
 }
 

@@ -434,6 +434,13 @@ TEST_F(ImportacaoXvfb, TenThousandLinesAndQuickAccountChangesByMouseKeepOneAccou
     auto& conta = static_cast<pelisk::USComboBox&>(f.controls().Item("txtConta"));
     auto& grade = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
     EXPECT_EQ(grade.ListCount(), 10003);
+    // The row numbers' column widened by five digits cuts neither the dates nor the amounts.
+    for (std::int32_t c : {0, 2}) {
+        const float largura = grade.ColWidth(c);
+        grade.SetColumnWidthAutoSize(c);
+        EXPECT_GE(largura, grade.ColWidth(c)) << grade.ColHeading(c) << " is cut";
+        grade.ColWidth(c, largura);
+    }
     ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(grade)));
     t::x_keys("ctrl+End");
     ASSERT_TRUE(until([&] { return grade.Row() == 10002; }));
@@ -451,7 +458,7 @@ TEST_F(ImportacaoXvfb, TenThousandLinesAndQuickAccountChangesByMouseKeepOneAccou
     EXPECT_NE(mensagens_[0].prompt.find("mas está escolhida a conta Nubank Conta"), std::string::npos) << mensagens_[0].prompt;
     EXPECT_EQ(mensagens_[1].prompt, "Confirma a importação de 10003 linhas do extrato para a conta Nubank Conta?");
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(DISTINCT C_CODCTA) FROM tbl_importacao_lotes"), "3");
-    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro_comp"), "10003");
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCTA = 3"), "10003");
     f.Unload();
 }
 
