@@ -80,8 +80,15 @@ std::string nome_de(const std::vector<std::pair<std::int32_t, std::string>>& lis
     return {};
 }
 
+// A count as people write it: "10.003".
+std::string numero(std::size_t n) {
+    std::string s = std::to_string(n);
+    for (std::size_t i = s.size(); i > 3; i -= 3) s.insert(i - 3, 1, '.');
+    return s;
+}
+
 std::string plural(std::size_t n, const char* um, const char* varios) {
-    return std::to_string(n) + " " + (n == 1 ? um : varios);
+    return numero(n) + " " + (n == 1 ? um : varios);
 }
 
 // The actions a line may take besides the rows it may be: what the review proposed, a new
@@ -762,15 +769,15 @@ void FImportarExtrato::mostrar_situacao() {
         const std::size_t n = revisao_.linhas.size();
         if (ja == n)
             s += n == 1 ? "Este extrato já foi importado nesta conta: a sua linha já está nos lançamentos."
-                        : "Este extrato já foi importado nesta conta: as suas " + std::to_string(n) +
+                        : "Este extrato já foi importado nesta conta: as suas " + numero(n) +
                               " linhas já estão nos lançamentos.";
         else if (ja > 0)
-            s += plural(n, "linha", "linhas") + "; " + std::to_string(ja) + (ja == 1 ? " já foi importada" : " já foram importadas") +
+            s += plural(n, "linha", "linhas") + "; " + numero(ja) + (ja == 1 ? " já foi importada" : " já foram importadas") +
                 " nesta conta antes (em cinza) e não será" + (ja == 1 ? "" : "o") + " gravada" + (ja == 1 ? "" : "s") + " de novo.";
         else
             s += plural(n, "linha", "linhas") + " para importar.";
         if (compensar > 0)
-            s += " " + std::to_string(compensar) + (compensar == 1 ? " linha tem data futura e será gravada" : " linhas têm data futura e serão gravadas") +
+            s += " " + numero(compensar) + (compensar == 1 ? " linha tem data futura e será gravada" : " linhas têm data futura e serão gravadas") +
                  " em aberto (a compensar).";
     }
     // What the file leaves out ("O arquivo não informa o saldo do extrato.").
@@ -1003,7 +1010,7 @@ void FImportarExtrato::salvar() {
         }
     if (!confirmar_conta()) return;
     const std::int32_t conta = revisao_.conta;
-    if (MsgBoxSimples("Confirma a importação de " + std::to_string(n) + (n == 1 ? " linha" : " linhas") +
+    if (MsgBoxSimples("Confirma a importação de " + plural(static_cast<std::size_t>(n), "linha", "linhas") +
                           " do extrato para a conta " + nome_da_conta(conta) + "?",
                       vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
         return;

@@ -434,6 +434,7 @@ TEST_F(ImportacaoXvfb, TenThousandLinesAndQuickAccountChangesByMouseKeepOneAccou
     auto& conta = static_cast<pelisk::USComboBox&>(f.controls().Item("txtConta"));
     auto& grade = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
     EXPECT_EQ(grade.ListCount(), 10003);
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblSituacao")).Caption(), "10.003 linhas para importar.");
     // The row numbers' column widened by five digits cuts neither the dates nor the amounts.
     for (std::int32_t c : {0, 2}) {
         const float largura = grade.ColWidth(c);
@@ -456,7 +457,7 @@ TEST_F(ImportacaoXvfb, TenThousandLinesAndQuickAccountChangesByMouseKeepOneAccou
     ASSERT_TRUE(until([&] { return f.Conciliacao().has_value(); })) << "nothing saved";
     ASSERT_GE(mensagens_.size(), 2u);
     EXPECT_NE(mensagens_[0].prompt.find("mas está escolhida a conta Nubank Conta"), std::string::npos) << mensagens_[0].prompt;
-    EXPECT_EQ(mensagens_[1].prompt, "Confirma a importação de 10003 linhas do extrato para a conta Nubank Conta?");
+    EXPECT_EQ(mensagens_[1].prompt, "Confirma a importação de 10.003 linhas do extrato para a conta Nubank Conta?");
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(DISTINCT C_CODCTA) FROM tbl_importacao_lotes"), "3");
     EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT COUNT(*) FROM tbl_financeiro WHERE C_CODCTA = 3"), "10003");
     f.Unload();
