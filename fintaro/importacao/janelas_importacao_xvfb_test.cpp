@@ -467,6 +467,51 @@ TEST_F(ImportacaoXvfb, TheTypedRentIsMatchedTheWithdrawalAndTheThirdPersonsPixSt
     f.Unload();
 }
 
+// The shops of a statement by the keyboard: a category chosen on one line of a shop goes to its
+// other line at once; the "contém" of another line written in the grid (F2) is the rule saved.
+TEST_F(ImportacaoXvfb, AShopsCategoryCarriesAndItsContemIsWrittenInTheGridByTheKeyboard) {
+    std::string ofx = Ofx;
+    ofx.replace(ofx.find("-900.00"), 7, "-120.00");
+    ofx.replace(ofx.find("Aluguel marco"), 13, "COMPRA - RSHOP-POSTO SHELL-08/03");
+    ofx.replace(ofx.find("Padaria Pao Quente"), 18, "COMPRA - RSHOP-POSTO SHELL-05/03");
+    ofx.replace(ofx.find("Pix recebido - Joao Lima"), 24, "COMPRA - RSHOP-PADARIA PAO QUENTE-04/03");
+    ofx.replace(ofx.find("<TRNTYPE>CREDIT<DTPOSTED>20130304<TRNAMT>50.00"), 46, "<TRNTYPE>DEBIT<DTPOSTED>20130304<TRNAMT>-50.00");
+    FImportarExtrato::Mostrar(principal_, escrever("lojas.ofx", ofx));
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_EQ(f.Revisao().linhas[0].acao, Acao::Novo) << "the open rent is another amount";
+    // The first line's category by the keyboard: its list one down (the first category).
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    ASSERT_EQ(g.Row(), 0);
+    auto& categoria = static_cast<pelisk::USComboBox&>(f.controls().Item("txtCategoria"));
+    ASSERT_TRUE(teclado_em(categoria));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[2].categoria == 1; })) << "the choice did not carry to the shop's other line";
+    EXPECT_EQ(f.Revisao().linhas[0].categoria, 1);
+    EXPECT_EQ(g.CellText(2, 5), "Aluguel");
+    EXPECT_EQ(f.Revisao().linhas[1].categoria, 0) << "another shop";
+    // The bakery's "contém" (the last column) written in the grid: F2, the text, Enter.
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    t::x_keys("Down End F2");
+    ASSERT_TRUE(until([&] { return g.EditPending(); })) << "F2 opened no editor on the contém";
+    t::x_keys("ctrl+a p a d a r i a Return");
+    ASSERT_TRUE(until([&] { return !g.EditPending() && f.Propostas()[1].loja.texto == "padaria"; }))
+        << f.Propostas()[1].loja.texto;
+    EXPECT_EQ(g.CellText(1, 7), "padaria");
+    t::settle(300);
+    foto("importacao_13_contem.png");
+    ASSERT_TRUE(teclado_em(categoria));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[1].categoria == 1; }));
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[1].acao == Acao::JaImportado; })) << "nothing saved";
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(CONCAT(C_TEXTO, '=', C_CODCAT) ORDER BY C_TEXTO) "
+                                                     "FROM tbl_importacao_regras"),
+              "padaria=1,POSTO SHELL=1");
+    f.Unload();
+}
+
 // Three statements opened together from the desktop (a start each, while the program runs): the
 // running one takes the three; the first is reviewed, the others wait their turn, said on the
 // form, and each comes as the one before is saved.
