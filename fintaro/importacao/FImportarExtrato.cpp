@@ -273,6 +273,10 @@ void FImportarExtrato::Form_Load() {
         if (c) conexoes_.emplace_back(c->Click.connect([this] { marcas_mudaram(); }));
     if (grid_) {
         conexoes_.emplace_back(grid_->RowColChanged.connect([this] { linha_selecionada(); }));
+        // Several lines (Shift with the arrows, Ctrl+A, Ctrl with the mouse) take a category
+        // and a contact together.
+        grid_->MultiSelect(3);
+        conexoes_.emplace_back(grid_->SelectionChanged.connect([this] { mostrar_marcadas(); }));
         // Only the "contém" of a new entry's line is written in the grid (F2, or typing on it).
         grid_->AllowEdit(true);
         conexoes_.emplace_back(grid_->BeforeEdit.connect(
@@ -738,6 +742,33 @@ void FImportarExtrato::escolher(const std::vector<std::size_t>& linhas, const im
     mostrar_indices(mudadas);
 }
 
+// The lines selected in the grid, in its order, when the selected line is among several;
+// else the selected line alone.
+std::vector<std::size_t> FImportarExtrato::linhas_marcadas() const {
+    std::vector<std::size_t> v;
+    if (!grid_ || grid_->Row() < 0 || grid_->Row() >= grid_->ListCount()) return v;
+    const auto indice = [&](std::int32_t r) {
+        const std::int32_t i = grid_->RowData(r);
+        if (i >= 0 && i < static_cast<std::int32_t>(revisao_.linhas.size())) v.push_back(static_cast<std::size_t>(i));
+    };
+    if (grid_->SelectedCount() > 1 && grid_->RowSelected(grid_->Row())) {
+        for (std::int32_t r = 0; r < grid_->ListCount(); ++r)
+            if (grid_->RowSelected(r)) indice(r);
+    } else {
+        indice(grid_->Row());
+    }
+    return v;
+}
+
+// The caption over the line's fields says when they speak for several lines.
+void FImportarExtrato::mostrar_marcadas() {
+    if (!carregado_) return;
+    const std::size_t n = linhas_marcadas().size();
+    legenda(*this, "lblLinha",
+            n > 1 ? std::to_string(n) + " linhas selecionadas: a categoria e o contato valem para os novos lançamentos entre elas"
+                  : std::string("Linha selecionada"));
+}
+
 void FImportarExtrato::mostrar_indices(const std::vector<std::size_t>& indices) {
     if (!grid_ || indices.empty()) return;
     // The grid may be sorted: its rows found by the line each holds.
@@ -1050,7 +1081,7 @@ void FImportarExtrato::contato_mudou() {
         l->criar_contato = false;
         importacao::Escolha e;
         e.contato = k;
-        escolher({i}, e);
+        escolher(linhas_marcadas(), e);
     }
     linha_selecionada();
 }
@@ -1061,7 +1092,7 @@ void FImportarExtrato::categoria_mudou() {
     if (!l || l->acao != Acao::Novo) return;
     importacao::Escolha e;
     e.categoria = txtCategoria->CurrentItemData();
-    escolher({static_cast<std::size_t>(l - revisao_.linhas.data())}, e);
+    escolher(linhas_marcadas(), e);
     mostrar_detalhe(l);
 }
 

@@ -132,6 +132,8 @@ private:
     void propor();
     void tomar_proposta(std::size_t i);
     void escolher(const std::vector<std::size_t>& linhas, const importacao::Escolha& e);
+    std::vector<std::size_t> linhas_marcadas() const;
+    void mostrar_marcadas();
     void mostrar_indices(const std::vector<std::size_t>& indices);
     void antes_de_editar(std::int32_t linha, std::int32_t coluna, bool& cancelar);
     void contem_editado(std::int32_t linha, std::int32_t coluna, std::string& texto, bool& cancelar);

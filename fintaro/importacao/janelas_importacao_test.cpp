@@ -824,6 +824,50 @@ TEST_F(TelasImportacao, AChoiceCarriesToTheFilesLinesOfItsShopAndItsRuleProposes
     EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Regra: contém \"POSTO SHELL\""));
 }
 
+TEST_F(TelasImportacao, SeveralLinesSelectedTakeACategoryAndAContactTogetherAndOnlyTheNewEntries) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx_da_poupanca({{"20240502", "-120.00", "COMPRA - RSHOP-POSTO SHELL-02/05"},
+                                                                     {"20240503", "-30.00", "Pix enviado - Maria Souza"},
+                                                                     {"20240510", "-35.50", "COMPRA - RSHOP-PADARIA PAO QUENTE-10/05"},
+                                                                     {"20240512", "-80.00", "COMPRA - RSHOP-POSTO SHELL-12/05"},
+                                                                     {"20240513", "-9.00", "COMPRA - RSHOP-BANCA CENTRAL-13/05"}})));
+    constexpr int Contato = 4, Categoria = 5;
+    ASSERT_EQ(grade(f).ListCount(), 5);
+    auto& g = grade(f);
+    g.Row(4);
+    setItemIndexByData(combo(f, "txtAcao"), static_cast<int>(Acao::Ignorar));
+    // The PIX, the bakery and the ignored newsstand selected, the bakery the line of the fields.
+    g.SelectedClearAll();
+    g.Row(2);
+    for (int r : {1, 2, 4}) g.RowSelected(r, true);
+    g.SelectionChanged.raise();
+    EXPECT_THAT(legenda(f, "lblLinha"), ::testing::StartsWith("3 linhas selecionadas"));
+    setItemIndexByData(combo(f, "txtCategoria"), CatAluguel);
+    setItemIndexByData(combo(f, "txtContato"), Fornecedor);
+    EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"", "Aluguel", "Aluguel", "", ""}));
+    EXPECT_EQ(coluna(f, Contato), (std::vector<std::string>{"", "Fornecedor Dois", "Fornecedor Dois", "", ""}));
+    EXPECT_EQ(f.Revisao().linhas[4].categoria, 0) << "an ignored line takes nothing";
+    // One line again: its choice goes to its shop's other line only.
+    g.SelectedClearAll();
+    g.Row(0);
+    g.RowSelected(0, true);
+    g.SelectionChanged.raise();
+    EXPECT_EQ(legenda(f, "lblLinha"), "Linha selecionada");
+    setItemIndexByData(combo(f, "txtCategoria"), CatSalario);
+    EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"Salário", "Aluguel", "Aluguel", "Salário", ""}));
+    avisos();
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma a importação de 4 linhas do extrato para a conta Poupança?",
+                                                  "Extrato importado com sucesso."}));
+    EXPECT_EQ(linhas("SELECT p.C_HISTORICO, IFNULL(f.C_CODCON,0), IFNULL(f.C_CODCAT,0) FROM tbl_financeiro f JOIN "
+                     "tbl_financeiro_comp p ON p.C_CODFIN=f.C_CODFIN ORDER BY p.C_DATA"),
+              (Linhas{{"COMPRA - RSHOP-POSTO SHELL-02/05", "0", "2"},
+                      {"Pix enviado - Maria Souza", "2", "1"},
+                      {"COMPRA - RSHOP-PADARIA PAO QUENTE-10/05", "2", "1"},
+                      {"COMPRA - RSHOP-POSTO SHELL-12/05", "0", "2"}}));
+    EXPECT_EQ(linhas("SELECT C_TEXTO, IFNULL(C_CODCON,0), IFNULL(C_CODCAT,0) FROM tbl_importacao_regras ORDER BY C_TEXTO"),
+              (Linhas{{"Maria Souza", "2", "1"}, {"PADARIA PAO QUENTE", "2", "1"}, {"POSTO SHELL", "0", "2"}}));
+}
+
 TEST(TelasImportacaoTextos, MoneyIsShownInTheBrazilianForm) {
     struct Caso {
         std::int64_t centavos;

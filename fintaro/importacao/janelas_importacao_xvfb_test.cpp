@@ -512,6 +512,32 @@ TEST_F(ImportacaoXvfb, AShopsCategoryCarriesAndItsContemIsWrittenInTheGridByTheK
     f.Unload();
 }
 
+// Two lines of two shops selected by Shift+Down take one category together.
+TEST_F(ImportacaoXvfb, TwoLinesSelectedByShiftDownTakeACategoryTogether) {
+    std::string ofx = Ofx;
+    ofx.replace(ofx.find("-900.00"), 7, "-120.00");
+    FImportarExtrato::Mostrar(principal_, escrever("duas.ofx", ofx));
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    ASSERT_EQ(g.Row(), 0);
+    t::x_keys("shift+Down");
+    ASSERT_TRUE(until([&] { return g.Row() == 1 && g.SelectedCount() == 2; })) << g.SelectedCount();
+    auto& linha = static_cast<vb::Label&>(f.controls().Item("lblLinha"));
+    EXPECT_EQ(linha.Caption().substr(0, 21), "2 linhas selecionadas");
+    auto& categoria = static_cast<pelisk::USComboBox&>(f.controls().Item("txtCategoria"));
+    ASSERT_TRUE(teclado_em(categoria));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[0].categoria == 1 && f.Revisao().linhas[1].categoria == 1; }));
+    EXPECT_EQ(f.Revisao().linhas[2].categoria, 0);
+    EXPECT_EQ(g.CellText(0, 5), "Aluguel");
+    EXPECT_EQ(g.CellText(1, 5), "Aluguel");
+    t::settle(300);
+    foto("importacao_14_selecionadas.png");
+    f.Unload();
+}
+
 // Three statements opened together from the desktop (a start each, while the program runs): the
 // running one takes the three; the first is reviewed, the others wait their turn, said on the
 // form, and each comes as the one before is saved.
