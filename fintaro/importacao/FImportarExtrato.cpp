@@ -704,6 +704,7 @@ void FImportarExtrato::rever() {
         if (!rever_de_novo_) preencher_grade();
     } while (rever_de_novo_ && carregado_);
     revendo_ = false;
+    mostrar_previa();
     mostrar_situacao();
     if (!extratos_.empty() && conta_ <= 0 && txtConta)
         BalaoAtencao(*txtConta, "Escolha a conta em que o extrato será importado.", 3);
@@ -1046,6 +1047,7 @@ void FImportarExtrato::acao_mudou() {
         l->data_do_extrato = false;
         mostrar_linha_na_grade(grid_->Row());
         linha_selecionada();
+        mostrar_previa();
         return;
     }
     Acao a = static_cast<Acao>(dado);
@@ -1064,6 +1066,7 @@ void FImportarExtrato::acao_mudou() {
     else l->lembrar = false;
     mostrar_linha_na_grade(grid_->Row());
     linha_selecionada();
+    mostrar_previa();
 }
 
 void FImportarExtrato::contato_mudou() {
@@ -1207,6 +1210,7 @@ void FImportarExtrato::salvar() {
 void FImportarExtrato::limpar_conciliacao() {
     if (!carregado_) return;
     conciliacao_.reset();
+    previa_.reset();
     legenda(*this, "lblSaldoConta", "Saldo da conta:");
     legenda(*this, "lblSaldoExtrato", "Saldo do extrato:");
     legenda(*this, "lblDiferenca", "Diferença:");
@@ -1222,8 +1226,33 @@ void FImportarExtrato::mostrar_conciliacao() {
         }))
         return;
     conciliacao_ = c;
+    previa_.reset();
+    legendas_conciliacao(c, "Saldo da conta: ");
+}
+
+// Before the save: the account's balance as the review will leave it beside the statement's;
+// a review with nothing left to save (a file imported before) shows the reconciliation made.
+void FImportarExtrato::mostrar_previa() {
+    previa_.reset();
+    if (!carregado_ || revisao_.linhas.empty() || conta_ <= 0 || revisao_.conta != conta_) return;
+    if (linhas_a_gravar(revisao_) == 0) {
+        mostrar_conciliacao();
+        return;
+    }
+    importacao::Conciliacao c;
+    if (!Rotina(Nome, "mostrar_previa", [&] {
+            c = importacao::conciliar(*ConexaoDb, revisao_);
+            return true;
+        }))
+        return;
+    conciliacao_.reset();
+    previa_ = c;
+    legendas_conciliacao(c, "Saldo após importar: ");
+}
+
+void FImportarExtrato::legendas_conciliacao(const importacao::Conciliacao& c, const std::string& conta) {
     auto cor = [](vb::Currency v) { return v.scaled < 0 ? VermelhoEscuro : Azul; };
-    legenda(*this, "lblSaldoConta", "Saldo da conta: " + TextoMoeda(c.saldo_conta), cor(c.saldo_conta));
+    legenda(*this, "lblSaldoConta", conta + TextoMoeda(c.saldo_conta), cor(c.saldo_conta));
     if (c.tem_saldo_extrato) {
         legenda(*this, "lblSaldoExtrato", "Saldo do extrato: " + TextoMoeda(c.saldo_extrato), cor(c.saldo_extrato));
         legenda(*this, "lblDiferenca", "Diferença: " + TextoMoeda(c.diferenca),

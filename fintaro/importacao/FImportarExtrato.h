@@ -77,6 +77,9 @@ public:
     const std::vector<importacao::Proposta>& Propostas() const { return props_; }
     std::int64_t UltimoLote() const { return ultimo_lote_; }
     const std::optional<importacao::Conciliacao>& Conciliacao() const { return conciliacao_; }
+    // The reconciliation the review will make, shown before the save (none once nothing is left
+    // to save: the one made is shown).
+    const std::optional<importacao::Conciliacao>& Previa() const { return previa_; }
 
     void Form_Load() override;
     void Form_Activate() override;
@@ -143,6 +146,8 @@ private:
     void desfazer();
     void abrir_proximo();
     void mostrar_conciliacao();
+    void mostrar_previa();
+    void legendas_conciliacao(const importacao::Conciliacao& c, const std::string& conta);
     void limpar_conciliacao();
     void atualizar_depois_de_gravar();
     void preencher_contatos();
@@ -172,7 +177,7 @@ private:
     // changed by the person's choices and carried to the lines of the same shop.
     std::vector<importacao::Proposta> props_;
     std::int64_t ultimo_lote_ = 0;
-    std::optional<importacao::Conciliacao> conciliacao_;
+    std::optional<importacao::Conciliacao> conciliacao_, previa_;
     // The rows of the account the selected line may be (its action list's items past the actions).
     std::vector<importacao::Candidata> candidatas_;
     // Contacts and categories by key, for the grid's texts.

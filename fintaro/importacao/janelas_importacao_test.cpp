@@ -868,6 +868,35 @@ TEST_F(TelasImportacao, SeveralLinesSelectedTakeACategoryAndAContactTogetherAndO
               (Linhas{{"Maria Souza", "2", "1"}, {"PADARIA PAO QUENTE", "2", "1"}, {"POSTO SHELL", "0", "2"}}));
 }
 
+TEST_F(TelasImportacao, TheReconciliationIsShownBeforeTheSaveAsTheReviewWillLeaveTheAccount) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    extrato::Resultado lido = extrato::ler(Ofx);
+    ASSERT_FALSE(lido.erro);
+    const vb::Currency antes = importacao::conciliar(*ConexaoDb, ContaPoupanca, lido.extratos.at(0)).saldo_conta;
+    ASSERT_TRUE(f.Previa());
+    EXPECT_FALSE(f.Conciliacao()) << "nothing saved yet";
+    // The three lines (-150,25 + 1.234,56 - 49,90) added to the account as it stands.
+    EXPECT_EQ(f.Previa()->saldo_conta.scaled, antes.scaled + 10344100);
+    EXPECT_EQ(legenda(f, "lblSaldoConta"), "Saldo após importar: " + FImportarExtrato::TextoMoeda(f.Previa()->saldo_conta));
+    EXPECT_EQ(legenda(f, "lblSaldoExtrato"), "Saldo do extrato: 1.034,41");
+    EXPECT_EQ(f.Previa()->diferenca.scaled, antes.scaled);
+    // The salary ignored: the account will lack it.
+    grade(f).Row(1);
+    setItemIndexByData(combo(f, "txtAcao"), static_cast<int>(Acao::Ignorar));
+    ASSERT_TRUE(f.Previa());
+    EXPECT_EQ(f.Previa()->saldo_conta.scaled, antes.scaled + 10344100 - 12345600);
+    EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: " + FImportarExtrato::TextoMoeda(f.Previa()->diferenca));
+    const vb::Currency prevista = f.Previa()->saldo_conta;
+    f.USBtn_Click(1);
+    ASSERT_TRUE(f.Conciliacao());
+    EXPECT_EQ(f.Conciliacao()->saldo_conta.scaled, prevista.scaled) << "the save left the account as foreseen";
+    // The file opened again: nothing new, the reconciliation made.
+    f.AbrirArquivo(arquivo("maio.ofx", Ofx));
+    EXPECT_FALSE(f.Previa());
+    ASSERT_TRUE(f.Conciliacao());
+    EXPECT_EQ(legenda(f, "lblSaldoConta"), "Saldo da conta: " + FImportarExtrato::TextoMoeda(prevista));
+}
+
 TEST(TelasImportacaoTextos, MoneyIsShownInTheBrazilianForm) {
     struct Caso {
         std::int64_t centavos;

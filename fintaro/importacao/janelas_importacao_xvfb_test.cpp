@@ -538,6 +538,35 @@ TEST_F(ImportacaoXvfb, TwoLinesSelectedByShiftDownTakeACategoryTogether) {
     f.Unload();
 }
 
+// The reconciliation before the save: the balance the review will leave beside the statement's,
+// following a line ignored by the keyboard.
+TEST_F(ImportacaoXvfb, TheReconciliationBeforeTheSaveFollowsALineIgnoredByTheKeyboard) {
+    FImportarExtrato::Mostrar(principal_, arquivo_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    ASSERT_TRUE(f.Previa());
+    EXPECT_FALSE(f.Conciliacao());
+    auto& saldo = static_cast<vb::Label&>(f.controls().Item("lblSaldoConta"));
+    // The rent paid, the PIX and the bakery: the statement's -862,30 once saved.
+    EXPECT_EQ(f.Previa()->saldo_conta.scaled, -8623000);
+    EXPECT_EQ(saldo.Caption(), "Saldo após importar: -862,30");
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblDiferenca")).Caption(), "Diferença: 0,00");
+    t::settle(300);
+    foto("importacao_15_previa.png");
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return g.Row() == 1; }));
+    ASSERT_TRUE(teclado_em(static_cast<pelisk::USComboBox&>(f.controls().Item("txtAcao"))));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[1].acao == Acao::Ignorar; }));
+    EXPECT_EQ(saldo.Caption(), "Saldo após importar: -912,30");
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblDiferenca")).Caption(), "Diferença: -50,00");
+    t::settle(300);
+    foto("importacao_16_previa_ignorada.png");
+    f.Unload();
+}
+
 // Three statements opened together from the desktop (a start each, while the program runs): the
 // running one takes the three; the first is reviewed, the others wait their turn, said on the
 // form, and each comes as the one before is saved.
