@@ -689,10 +689,27 @@ TEST_F(TelasImportacao, AFileNamingAnAccountTheBooksLackAsksWhichOrRegistersIt) 
 
 // Closing the window while a file is read asks first; "Não" keeps it, "Sim" stops the reading
 // and closes it, the program going on.
+// A statement of the savings account with the given lines: {day of May 2024 (or "AAAAMMDD"), amount, memo}.
+std::string ofx_da_poupanca(const std::vector<std::array<std::string, 3>>& linhas) {
+    std::string o = Ofx;
+    const std::size_t i = o.find("<STMTTRN>"), f = o.find("</BANKTRANLIST>");
+    std::string trns;
+    int n = 0;
+    for (const auto& [dia, valor, memo] : linhas)
+        trns += "<STMTTRN><TRNTYPE>" + std::string(valor[0] == '-' ? "DEBIT" : "CREDIT") + "<DTPOSTED>" + dia +
+                "<TRNAMT>" + valor + "<FITID>L" + std::to_string(++n) + "<MEMO>" + memo + "</STMTTRN>\r\n";
+    o.replace(i, f - i, trns);
+    return o;
+}
+
 TEST_F(TelasImportacao, ClosingWhileAFileIsReadAsksAndNeverDropsItSilently) {
     FImportarExtrato& f = FImportarExtrato::Obter();
     f.Show();
-    const std::string caminho = arquivo("maio.ofx", Ofx);
+    // A statement of many lines: still being read when the window is closed, however fast the
+    // reading of a few lines is.
+    std::vector<std::array<std::string, 3>> muitas;
+    for (int i = 0; i < 20000; ++i) muitas.push_back({"20240510", "-1.00", "Linha " + std::to_string(i)});
+    const std::string caminho = arquivo("maio.ofx", ofx_da_poupanca(muitas));
     int vezes = 0;
     FImportarExtrato::DuranteLeituraHook = [&](FImportarExtrato& g) {
         ++vezes;
@@ -748,19 +765,6 @@ TEST_F(TelasImportacao, TheSelectedLineIsReadWholeUnderTheGridAndFutureLinesSayT
     f.USBtn_Click(1);
     EXPECT_EQ(linhas("SELECT C_HISTORICO, C_DATA, C_CONCLUIDO FROM tbl_financeiro_comp ORDER BY C_DATA"),
               (Linhas{{longa, "2024-05-10", "1"}, {"Salário de maio", "2024-05-12", "1"}, {"Padaria Pao Quente", "2024-05-22", "0"}}));
-}
-
-// A statement of the savings account with the given lines: {day of May 2024 (or "AAAAMMDD"), amount, memo}.
-std::string ofx_da_poupanca(const std::vector<std::array<std::string, 3>>& linhas) {
-    std::string o = Ofx;
-    const std::size_t i = o.find("<STMTTRN>"), f = o.find("</BANKTRANLIST>");
-    std::string trns;
-    int n = 0;
-    for (const auto& [dia, valor, memo] : linhas)
-        trns += "<STMTTRN><TRNTYPE>" + std::string(valor[0] == '-' ? "DEBIT" : "CREDIT") + "<DTPOSTED>" + dia +
-                "<TRNAMT>" + valor + "<FITID>L" + std::to_string(++n) + "<MEMO>" + memo + "</STMTTRN>\r\n";
-    o.replace(i, f - i, trns);
-    return o;
 }
 
 TEST_F(TelasImportacao, AChoiceCarriesToTheFilesLinesOfItsShopAndItsRuleProposesTheNextFile) {
