@@ -57,6 +57,10 @@ constexpr std::uint32_t VermelhoEscuro = 128, Azul = 10236447, Ardosia = 9531497
 constexpr const char* Nome = "FImportarExtrato";
 // The action list's items past the actions: the candidate row at (item - this).
 constexpr std::int32_t Candidata0 = 100;
+// The grid's columns past the date, description and amount.
+constexpr std::int32_t ColAcao = 3, ColContato = 4, ColCategoria = 5, ColLembrar = 6, ColContem = 7;
+// A "contém" that is only the bank's wording (no shop): shown, but no rule is made of it.
+constexpr std::uint32_t Cinza = 0x808080;
 // A reading that takes longer than this shows its bar.
 constexpr auto EsperaSemBarra = std::chrono::milliseconds(250);
 using Padrao = InstanciaPadrao<FImportarExtrato>;
@@ -225,7 +229,6 @@ void FImportarExtrato::Form_Load() {
     txtContato = achar<pelisk::USComboBox>(*this, "txtContato");
     txtCategoria = achar<pelisk::USComboBox>(*this, "txtCategoria");
     chkCriarContato = achar<pelisk::USCheckBox>(*this, "chkCriarContato");
-    chkLembrar = achar<pelisk::USCheckBox>(*this, "chkLembrar");
     chkDataExtrato = achar<pelisk::USCheckBox>(*this, "chkDataExtrato");
     txtArquivo = achar<pelisk::USTextBoxEx>(*this, "txtArquivo");
     barra_ = achar<pelisk::USProgressBar>(*this, "PBLeitura");
@@ -254,9 +257,22 @@ void FImportarExtrato::Form_Load() {
     if (txtAcao) conexoes_.emplace_back(txtAcao->ListIndexChange.connect([this] { acao_mudou(); }));
     if (txtContato) conexoes_.emplace_back(txtContato->ListIndexChange.connect([this] { contato_mudou(); }));
     if (txtCategoria) conexoes_.emplace_back(txtCategoria->ListIndexChange.connect([this] { categoria_mudou(); }));
-    for (auto* c : {chkCriarContato, chkLembrar, chkDataExtrato})
+    for (auto* c : {chkCriarContato, chkDataExtrato})
         if (c) conexoes_.emplace_back(c->Click.connect([this] { marcas_mudaram(); }));
-    if (grid_) conexoes_.emplace_back(grid_->RowColChanged.connect([this] { linha_selecionada(); }));
+    if (grid_) {
+        conexoes_.emplace_back(grid_->RowColChanged.connect([this] { linha_selecionada(); }));
+        // Several lines (Shift with the arrows, Ctrl+A, Ctrl with the mouse) take a category
+        // and a contact together.
+        grid_->MultiSelect(3);
+        conexoes_.emplace_back(grid_->SelectionChanged.connect([this] { mostrar_marcadas(); }));
+        // Only the "contém" of a new entry's line is written in the grid (F2, or typing on it).
+        grid_->AllowEdit(true);
+        conexoes_.emplace_back(grid_->BeforeEdit.connect(
+            [this](std::int32_t r, std::int32_t c, bool& cancelar) { antes_de_editar(r, c, cancelar); }));
+        conexoes_.emplace_back(grid_->AfterEdit.connect([this](std::int32_t r, std::int32_t c, std::string& t, bool& cancelar) {
+            contem_editado(r, c, t, cancelar);
+        }));
+    }
     linha_selecionada();
     limpar_conciliacao();
     mostrar_situacao();
@@ -317,7 +333,7 @@ void FImportarExtrato::Form_Unload(int& Cancel) {
     grid_ = nullptr;
     barra_ = nullptr;
     txtConta = txtExtrato = txtAcao = txtContato = txtCategoria = nullptr;
-    chkCriarContato = chkLembrar = chkDataExtrato = nullptr;
+    chkCriarContato = chkDataExtrato = nullptr;
     txtArquivo = nullptr;
     FecharBalao();
     Padrao::soltar(this);
@@ -659,6 +675,7 @@ void FImportarExtrato::rever() {
         const std::int32_t conta = conta_;
         revisao_ = {};
         propostas_.clear();
+        props_.clear();
         limpar_conciliacao();
         if (i >= 0 && i < static_cast<std::int32_t>(extratos_.size()) && conta > 0) {
             vb::Screen().MousePointer = vb::vbArrowHourglass;
@@ -670,21 +687,126 @@ void FImportarExtrato::rever() {
             });
             vb::Screen().MousePointer = vb::vbDefault;
             propostas_ = revisao_.linhas;
+            propor();
         }
         if (conta != conta_) rever_de_novo_ = true;
         if (!rever_de_novo_) preencher_grade();
     } while (rever_de_novo_ && carregado_);
     revendo_ = false;
+    mostrar_previa();
     mostrar_situacao();
     if (!extratos_.empty() && conta_ <= 0 && txtConta)
         BalaoAtencao(*txtConta, "Escolha a conta em que o extrato será importado.", 3);
+}
+
+// What the review proposes for the lines (the person's rules, earlier entries of each shop, a
+// PIX's payee among the contacts), read for the account held; the new entries take it.
+void FImportarExtrato::propor() {
+    props_.clear();
+    if (revisao_.linhas.empty()) return;
+    std::vector<extrato::Lancamento> ls;
+    ls.reserve(revisao_.linhas.size());
+    for (const auto& l : revisao_.linhas) ls.push_back(l.lancamento);
+    Rotina(Nome, "propor", [&] { props_ = importacao::propor(*ConexaoDb, revisao_.conta, ls); });
+    if (props_.size() != revisao_.linhas.size()) {
+        props_.clear();
+        return;
+    }
+    for (std::size_t i = 0; i < revisao_.linhas.size(); ++i)
+        if (revisao_.linhas[i].acao == Acao::Novo) tomar_proposta(i);
+}
+
+// A new entry's line as its proposal stands.
+void FImportarExtrato::tomar_proposta(std::size_t i) {
+    if (i >= props_.size() || i >= revisao_.linhas.size()) return;
+    importacao::tomar_proposta(props_[i], revisao_.linhas[i]);
+}
+
+// The person's choice on lines of the review, carried to the file's other new entries of the
+// same shop; the lines it changed shown again.
+void FImportarExtrato::escolher(const std::vector<std::size_t>& linhas, const importacao::Escolha& e) {
+    if (props_.size() != revisao_.linhas.size()) return;
+    const std::vector<std::size_t> mudadas = importacao::escolher(
+        props_, linhas, e, [this](std::size_t i) { return revisao_.linhas[i].acao == Acao::Novo; });
+    for (std::size_t i : mudadas) tomar_proposta(i);
+    mostrar_indices(mudadas);
+}
+
+// The lines selected in the grid, in its order, when the selected line is among several;
+// else the selected line alone.
+std::vector<std::size_t> FImportarExtrato::linhas_marcadas() const {
+    std::vector<std::size_t> v;
+    if (!grid_ || grid_->Row() < 0 || grid_->Row() >= grid_->ListCount()) return v;
+    const auto indice = [&](std::int32_t r) {
+        const std::int32_t i = grid_->RowData(r);
+        if (i >= 0 && i < static_cast<std::int32_t>(revisao_.linhas.size())) v.push_back(static_cast<std::size_t>(i));
+    };
+    if (grid_->SelectedCount() > 1 && grid_->RowSelected(grid_->Row())) {
+        for (std::int32_t r = 0; r < grid_->ListCount(); ++r)
+            if (grid_->RowSelected(r)) indice(r);
+    } else {
+        indice(grid_->Row());
+    }
+    return v;
+}
+
+// The caption over the line's fields says when they speak for several lines.
+void FImportarExtrato::mostrar_marcadas() {
+    if (!carregado_) return;
+    const std::size_t n = linhas_marcadas().size();
+    legenda(*this, "lblLinha",
+            n > 1 ? std::to_string(n) + " linhas selecionadas: a categoria e o contato valem para os novos lançamentos entre elas"
+                  : std::string("Linha selecionada"));
+}
+
+void FImportarExtrato::mostrar_indices(const std::vector<std::size_t>& indices) {
+    if (!grid_ || indices.empty()) return;
+    // The grid may be sorted: its rows found by the line each holds.
+    std::vector<std::int32_t> linha_da(revisao_.linhas.size(), -1);
+    for (std::int32_t r = 0; r < grid_->ListCount(); ++r) {
+        const std::int32_t i = grid_->RowData(r);
+        if (i >= 0 && i < static_cast<std::int32_t>(linha_da.size())) linha_da[static_cast<std::size_t>(i)] = r;
+    }
+    for (std::size_t i : indices)
+        if (i < linha_da.size()) mostrar_linha_na_grade(linha_da[i]);
+}
+
+void FImportarExtrato::antes_de_editar(std::int32_t linha, std::int32_t coluna, bool& cancelar) {
+    cancelar = true;
+    if (!grid_ || coluna != ColContem || trabalho_ || linha < 0 || linha >= grid_->ListCount()) return;
+    const std::int32_t i = grid_->RowData(linha);
+    cancelar = i < 0 || i >= static_cast<std::int32_t>(props_.size()) ||
+               revisao_.linhas[static_cast<std::size_t>(i)].acao != Acao::Novo;
+}
+
+// The "contém" written: the rule of the line's shop will hold that text; a category or
+// contact already on the line is chosen again with it, so it carries by that text.
+void FImportarExtrato::contem_editado(std::int32_t linha, std::int32_t coluna, std::string& texto, bool& cancelar) {
+    if (!grid_ || coluna != ColContem || linha < 0 || linha >= grid_->ListCount()) return;
+    const std::int32_t k = grid_->RowData(linha);
+    if (k < 0 || k >= static_cast<std::int32_t>(props_.size())) return;
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (revisao_.linhas[i].acao != Acao::Novo) {
+        cancelar = true;
+        return;
+    }
+    importacao::Escolha e;
+    e.contem = vb::Replace(vb::Trim(texto), "\t", " ");
+    const importacao::Proposta& p = props_[i];
+    if (p.categoria != 0) e.categoria = p.categoria;
+    if (p.origem_contato == importacao::Origem::Escolha) e.contato = p.contato;
+    escolher({i}, e);
+    // The cell shows the text as kept (trimmed), in its colour.
+    texto = props_[i].loja.texto;
+    mostrar_detalhe(linha_atual());
 }
 
 // ---- the review grid ----------------------------------------------------------------------------
 
 // The cells of a line past its date, description and amount: the action, the contact, the
 // category and whether it is remembered; and its colour.
-FImportarExtrato::Celulas FImportarExtrato::celulas(const importacao::LinhaRevisao& l) const {
+FImportarExtrato::Celulas FImportarExtrato::celulas(std::size_t i) const {
+    const importacao::LinhaRevisao& l = revisao_.linhas[i];
     Celulas c;
     const bool novo = l.acao == Acao::Novo;
     c.acao = vb::Replace(TextoAcao(l), "\t", " ");
@@ -693,10 +815,16 @@ FImportarExtrato::Celulas FImportarExtrato::celulas(const importacao::LinhaRevis
         else if (!l.contato_novo.empty()) c.contato = l.contato_novo + (l.criar_contato ? " (novo)" : " (criar?)");
         if (l.categoria != 0) c.categoria = nome_de(categorias_, l.categoria);
         if (l.lembrar) c.lembrar = "Sim";
+        if (i < props_.size()) {
+            c.contem = vb::Replace(props_[i].loja.texto, "\t", " ");
+            // The bank's wording only: no rule is made of it unless the person writes the shop.
+            c.cor_contem = props_[i].loja.sem_loja ? Cinza : 0;
+        }
     }
     c.contato = vb::Replace(c.contato, "\t", " ");
     c.cor = l.lancamento.valor.scaled < 0 ? VermelhoEscuro : Azul;
     if (l.acao == Acao::JaImportado || l.acao == Acao::Ignorar) c.cor = Ardosia;
+    if (c.cor_contem == 0) c.cor_contem = c.cor;
     return c;
 }
 
@@ -713,18 +841,19 @@ void FImportarExtrato::preencher_grade() {
     for (std::size_t i = 0; i < revisao_.linhas.size(); ++i) {
         const importacao::LinhaRevisao& lr = revisao_.linhas[i];
         const auto& l = lr.lancamento;
-        const Celulas c = celulas(lr);
+        const Celulas c = celulas(i);
         linha = TextoDeData(l.data);
         linha += '\t';
         linha += vb::Replace(l.descricao, "\t", " ");
         linha += '\t';
         linha += TextoDeValor(l.valor);
-        for (const std::string* t : {&c.acao, &c.contato, &c.categoria, &c.lembrar}) {
+        for (const std::string* t : {&c.acao, &c.contato, &c.categoria, &c.lembrar, &c.contem}) {
             linha += '\t';
             linha += *t;
         }
         const std::int32_t r = grid_->AddItem(linha, -1, false, false, false, true, static_cast<std::int32_t>(i));
         grid_->RowForeColor(r, c.cor);
+        if (c.cor_contem != c.cor) grid_->CellForeColor(r, ColContem, c.cor_contem);
     }
     grid_->TotalLineColAlignment(2, 6);
     grid_->Redraw(true);
@@ -737,12 +866,14 @@ void FImportarExtrato::mostrar_linha_na_grade(std::int32_t r) {
     if (!grid_ || r < 0 || r >= grid_->ListCount()) return;
     std::int32_t i = grid_->RowData(r);
     if (i < 0 || i >= static_cast<std::int32_t>(revisao_.linhas.size())) return;
-    const Celulas c = celulas(revisao_.linhas[i]);
-    grid_->CellText(r, 3, c.acao);
-    grid_->CellText(r, 4, c.contato);
-    grid_->CellText(r, 5, c.categoria);
-    grid_->CellText(r, 6, c.lembrar);
+    const Celulas c = celulas(static_cast<std::size_t>(i));
+    grid_->CellText(r, ColAcao, c.acao);
+    grid_->CellText(r, ColContato, c.contato);
+    grid_->CellText(r, ColCategoria, c.categoria);
+    grid_->CellText(r, ColLembrar, c.lembrar);
+    grid_->CellText(r, ColContem, c.contem);
     grid_->RowForeColor(r, c.cor);
+    grid_->CellForeColor(r, ColContem, c.cor_contem);
 }
 
 importacao::LinhaRevisao* FImportarExtrato::linha_atual() {
@@ -799,8 +930,12 @@ void FImportarExtrato::mostrar_detalhe(const importacao::LinhaRevisao* l) {
         s = TextoDeData(l->lancamento.data) + "  " + l->lancamento.descricao + "  " + TextoMoeda(l->lancamento.valor) +
             "\r\n" + TextoAcao(*l);
         if (l->acao == Acao::Novo) {
-            std::string contato = l->contato ? nome_de(contatos_, l->contato) : l->contato_novo;
-            if (!contato.empty()) s += "; contato: " + contato;
+            // Why the category and the contact are what they are (a contact to make named there).
+            const std::size_t i = static_cast<std::size_t>(l - revisao_.linhas.data());
+            const std::string m = i < props_.size() ? importacao::motivo(props_[i]) : std::string();
+            if (l->contato) s += "; contato: " + nome_de(contatos_, l->contato);
+            else if (!l->contato_novo.empty() && m.empty()) s += "; contato: " + l->contato_novo;
+            if (!m.empty()) s += " - " + m;
         }
     }
     legenda(*this, "lblDetalhe", DuplicarEComercial(s));
@@ -863,10 +998,6 @@ void FImportarExtrato::linha_selecionada() {
         chkDataExtrato->Visible(conciliar);
         chkDataExtrato->Enabled(conciliar);
     }
-    if (chkLembrar) {
-        chkLembrar->Value(novo && l->lembrar ? 1 : 0);
-        chkLembrar->Enabled(novo);
-    }
     preenchendo_ = false;
     mostrar_detalhe(l);
     if (auto* b = achar<pelisk::USButton>(*this, "USBtn", 1)) b->Enabled(!trabalho_ && linhas_a_gravar(revisao_) > 0);
@@ -905,6 +1036,7 @@ void FImportarExtrato::acao_mudou() {
         l->data_do_extrato = false;
         mostrar_linha_na_grade(grid_->Row());
         linha_selecionada();
+        mostrar_previa();
         return;
     }
     Acao a = static_cast<Acao>(dado);
@@ -918,9 +1050,12 @@ void FImportarExtrato::acao_mudou() {
     l->data_casada = proposta.data_casada;
     l->valor_casado = proposta.valor_casado;
     l->data_do_extrato = false;
-    if (a != Acao::Novo) l->lembrar = false;
+    // A new entry takes what the review proposes for it (and the choices carried to its shop).
+    if (a == Acao::Novo) tomar_proposta(static_cast<std::size_t>(l - revisao_.linhas.data()));
+    else l->lembrar = false;
     mostrar_linha_na_grade(grid_->Row());
     linha_selecionada();
+    mostrar_previa();
 }
 
 void FImportarExtrato::contato_mudou() {
@@ -928,15 +1063,18 @@ void FImportarExtrato::contato_mudou() {
     importacao::LinhaRevisao* l = linha_atual();
     if (!l || l->acao != Acao::Novo) return;
     std::int32_t k = txtContato->CurrentItemData();
+    const std::size_t i = static_cast<std::size_t>(l - revisao_.linhas.data());
     if (k == -1) {
         // The proposed new contact: made on save only with the user's consent.
         l->contato = 0;
         l->criar_contato = true;
+        mostrar_linha_na_grade(grid_->Row());
     } else {
-        l->contato = k;
         l->criar_contato = false;
+        importacao::Escolha e;
+        e.contato = k;
+        escolher(linhas_marcadas(), e);
     }
-    mostrar_linha_na_grade(grid_->Row());
     linha_selecionada();
 }
 
@@ -944,8 +1082,10 @@ void FImportarExtrato::categoria_mudou() {
     if (preenchendo_ || !txtCategoria || txtCategoria->ListIndex() < 0) return;
     importacao::LinhaRevisao* l = linha_atual();
     if (!l || l->acao != Acao::Novo) return;
-    l->categoria = txtCategoria->CurrentItemData();
-    mostrar_linha_na_grade(grid_->Row());
+    importacao::Escolha e;
+    e.categoria = txtCategoria->CurrentItemData();
+    escolher(linhas_marcadas(), e);
+    mostrar_detalhe(l);
 }
 
 void FImportarExtrato::marcas_mudaram() {
@@ -960,10 +1100,6 @@ void FImportarExtrato::marcas_mudaram() {
     }
     if (l->acao != Acao::Novo) return;
     if (chkCriarContato && chkCriarContato->Enabled()) l->criar_contato = chkCriarContato->Value() != 0;
-    if (chkLembrar) {
-        l->lembrar = chkLembrar->Value() != 0;
-        if (l->lembrar && l->texto_regra.empty()) l->texto_regra = l->lancamento.descricao;
-    }
     mostrar_linha_na_grade(grid_->Row());
     linha_selecionada();
 }
@@ -1000,14 +1136,10 @@ void FImportarExtrato::salvar() {
         if (!fila_.empty()) abrir_proximo();
         return;
     }
-    for (const auto& l : revisao_.linhas)
-        if (l.acao == Acao::Novo && l.lembrar && l.contato == 0 && !(l.criar_contato && !l.contato_novo.empty()) &&
-            l.categoria == 0) {
-            MsgBoxSimples("Para lembrar a linha \"" + l.lancamento.descricao +
-                              "\" informe o contato ou a categoria que as próximas importações devem usar.",
-                          vb::vbExclamation);
-            return;
-        }
+    // Each new entry as proposed and chosen; a choice of the person's is kept as the rule of
+    // its shop (one rule per text: the save keeps the last line's).
+    for (std::size_t i = 0; i < revisao_.linhas.size(); ++i)
+        if (revisao_.linhas[i].acao == Acao::Novo) tomar_proposta(i);
     if (!confirmar_conta()) return;
     const std::int32_t conta = revisao_.conta;
     if (MsgBoxSimples("Confirma a importação de " + plural(static_cast<std::size_t>(n), "linha", "linhas") +
@@ -1067,6 +1199,7 @@ void FImportarExtrato::salvar() {
 void FImportarExtrato::limpar_conciliacao() {
     if (!carregado_) return;
     conciliacao_.reset();
+    previa_.reset();
     legenda(*this, "lblSaldoConta", "Saldo da conta:");
     legenda(*this, "lblSaldoExtrato", "Saldo do extrato:");
     legenda(*this, "lblDiferenca", "Diferença:");
@@ -1082,8 +1215,33 @@ void FImportarExtrato::mostrar_conciliacao() {
         }))
         return;
     conciliacao_ = c;
+    previa_.reset();
+    legendas_conciliacao(c, "Saldo da conta: ");
+}
+
+// Before the save: the account's balance as the review will leave it beside the statement's;
+// a review with nothing left to save (a file imported before) shows the reconciliation made.
+void FImportarExtrato::mostrar_previa() {
+    previa_.reset();
+    if (!carregado_ || revisao_.linhas.empty() || conta_ <= 0 || revisao_.conta != conta_) return;
+    if (linhas_a_gravar(revisao_) == 0) {
+        mostrar_conciliacao();
+        return;
+    }
+    importacao::Conciliacao c;
+    if (!Rotina(Nome, "mostrar_previa", [&] {
+            c = importacao::conciliar(*ConexaoDb, revisao_);
+            return true;
+        }))
+        return;
+    conciliacao_.reset();
+    previa_ = c;
+    legendas_conciliacao(c, "Saldo após importar: ");
+}
+
+void FImportarExtrato::legendas_conciliacao(const importacao::Conciliacao& c, const std::string& conta) {
     auto cor = [](vb::Currency v) { return v.scaled < 0 ? VermelhoEscuro : Azul; };
-    legenda(*this, "lblSaldoConta", "Saldo da conta: " + TextoMoeda(c.saldo_conta), cor(c.saldo_conta));
+    legenda(*this, "lblSaldoConta", conta + TextoMoeda(c.saldo_conta), cor(c.saldo_conta));
     if (c.tem_saldo_extrato) {
         legenda(*this, "lblSaldoExtrato", "Saldo do extrato: " + TextoMoeda(c.saldo_extrato), cor(c.saldo_extrato));
         legenda(*this, "lblDiferenca", "Diferença: " + TextoMoeda(c.diferenca),

@@ -18,6 +18,7 @@
 
 #include "fintaro/extrato/extrato.h"
 #include "fintaro/importacao/FContaExtrato.h"
+#include "fintaro/importacao/aprendizado.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/startup/altura.h"
 #include "platform/com/event.h"
@@ -71,8 +72,14 @@ public:
     // the batch goes.
     std::int32_t Conta() const { return conta_; }
     const importacao::Revisao& Revisao() const { return revisao_; }
+    // What the review proposes for each line of the statement (category, contact, the shop's
+    // "contém" and why), kept as the person chooses.
+    const std::vector<importacao::Proposta>& Propostas() const { return props_; }
     std::int64_t UltimoLote() const { return ultimo_lote_; }
     const std::optional<importacao::Conciliacao>& Conciliacao() const { return conciliacao_; }
+    // The reconciliation the review will make, shown before the save (none once nothing is left
+    // to save: the one made is shown).
+    const std::optional<importacao::Conciliacao>& Previa() const { return previa_; }
 
     void Form_Load() override;
     void Form_Activate() override;
@@ -115,10 +122,10 @@ private:
     std::string nome_da_conta(std::int32_t conta) const;
     void rever();
     struct Celulas {
-        std::string acao, contato, categoria, lembrar;
-        std::uint32_t cor = 0;
+        std::string acao, contato, categoria, lembrar, contem;
+        std::uint32_t cor = 0, cor_contem = 0;
     };
-    Celulas celulas(const importacao::LinhaRevisao& l) const;
+    Celulas celulas(std::size_t i) const;
     void preencher_grade();
     void mostrar_linha_na_grade(std::int32_t r);
     void linha_selecionada();
@@ -127,12 +134,22 @@ private:
     void contato_mudou();
     void categoria_mudou();
     void marcas_mudaram();
+    void propor();
+    void tomar_proposta(std::size_t i);
+    void escolher(const std::vector<std::size_t>& linhas, const importacao::Escolha& e);
+    std::vector<std::size_t> linhas_marcadas() const;
+    void mostrar_marcadas();
+    void mostrar_indices(const std::vector<std::size_t>& indices);
+    void antes_de_editar(std::int32_t linha, std::int32_t coluna, bool& cancelar);
+    void contem_editado(std::int32_t linha, std::int32_t coluna, std::string& texto, bool& cancelar);
     void mostrar_situacao();
     void mostrar_detalhe(const importacao::LinhaRevisao* l);
     void salvar();
     void desfazer();
     void abrir_proximo();
     void mostrar_conciliacao();
+    void mostrar_previa();
+    void legendas_conciliacao(const importacao::Conciliacao& c, const std::string& conta);
     void limpar_conciliacao();
     void atualizar_depois_de_gravar();
     void preencher_contatos();
@@ -158,8 +175,11 @@ private:
     importacao::Revisao revisao_;
     // What the review proposed for each line: the actions it may still take.
     std::vector<importacao::LinhaRevisao> propostas_;
+    // The categories, contacts and shops proposed for the lines (one per line, in file order),
+    // changed by the person's choices and carried to the lines of the same shop.
+    std::vector<importacao::Proposta> props_;
     std::int64_t ultimo_lote_ = 0;
-    std::optional<importacao::Conciliacao> conciliacao_;
+    std::optional<importacao::Conciliacao> conciliacao_, previa_;
     // The rows of the account the selected line may be (its action list's items past the actions).
     std::vector<importacao::Candidata> candidatas_;
     // Contacts and categories by key, for the grid's texts.
@@ -171,7 +191,7 @@ private:
     pelisk::USFlexGrid* grid_ = nullptr;
     pelisk::USComboBox *txtConta = nullptr, *txtExtrato = nullptr, *txtAcao = nullptr, *txtContato = nullptr,
                        *txtCategoria = nullptr;
-    pelisk::USCheckBox *chkCriarContato = nullptr, *chkLembrar = nullptr, *chkDataExtrato = nullptr;
+    pelisk::USCheckBox *chkCriarContato = nullptr, *chkDataExtrato = nullptr;
     pelisk::USTextBoxEx* txtArquivo = nullptr;
     pelisk::USProgressBar* barra_ = nullptr;
     AlturaAjustavel altura_;

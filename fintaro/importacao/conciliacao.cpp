@@ -28,4 +28,27 @@ Conciliacao conciliar(ado::Connection& c, std::int32_t conta, const extrato::Ext
     return out;
 }
 
+Conciliacao conciliar(ado::Connection& c, const Revisao& r) {
+    Conciliacao out = conciliar(c, r.conta, r.extrato);
+    const std::int64_t ate = r.extrato.saldo ? dia(r.extrato.saldo->data) : 0;
+    Sql sql{c};
+    std::int64_t soma = 0;
+    for (const LinhaRevisao& l : r.linhas) {
+        if (l.a_compensar || (r.extrato.saldo && dia(l.lancamento.data) > ate)) continue;
+        if (l.acao != Acao::Novo && l.acao != Acao::Pagamento && l.acao != Acao::Transferencia) continue;
+        // The other side of a transfer between the two accounts already: in the balance.
+        if (l.acao == Acao::Transferencia && l.parcela) {
+            auto rs = sql("SELECT f.C_TIPO FROM tbl_financeiro_comp d JOIN tbl_financeiro f ON f.C_CODFIN = d.C_CODFIN "
+                          "WHERE d.C_CODFIN_COMP = ?",
+                          {l.parcela});
+            if (!rs->EOF_() && i64(rs->Fields(0).Value()) == 2) continue;
+        }
+        soma += centavos(l.lancamento.valor);
+    }
+    out.saldo_conta = de_centavos(centavos(out.saldo_conta) + soma);
+    if (out.tem_saldo_extrato)
+        out.diferenca = vb::Currency::from_scaled(out.saldo_conta.scaled - out.saldo_extrato.scaled);
+    return out;
+}
+
 }  // namespace fintaro::importacao

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "fintaro/extrato/extrato.h"
+#include "fintaro/importacao/revisao.h"
 #include "platform/base/currency.h"
 
 namespace ado {
@@ -20,5 +21,9 @@ struct Conciliacao {
     bool tem_saldo_extrato = false;
 };
 Conciliacao conciliar(ado::Connection&, std::int32_t conta, const extrato::Extrato&);
+// The same as it will stand once the review is saved, before it is: the lines that move the
+// account's money (new entries, payments, transfers not yet in it) dated up to the balance's
+// day added to the account's balance; those stored open (a compensar) move nothing yet.
+Conciliacao conciliar(ado::Connection&, const Revisao&);
 
 }  // namespace fintaro::importacao

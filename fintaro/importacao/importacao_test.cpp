@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fintaro/extrato/extrato.h"
+#include "fintaro/importacao/aprendizado.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/importacao/importacao_testing.h"
 #include "fintaro/importacao/livros_importacao_testing.h"
@@ -469,6 +470,17 @@ TEST_F(Importacao, TwoComputersSavingTheSameFileAtOnceAddEachLineOnce) {
 
 // --- rules, PIX contacts ---
 
+// The review with its new entries as proposed (rules, PIX payees), as the window shows them.
+Revisao revisar_e_propor(ado::Connection& c, std::int32_t conta, const extrato::Extrato& e) {
+    Revisao r = revisar(c, conta, e);
+    std::vector<extrato::Lancamento> ls;
+    for (const auto& l : r.linhas) ls.push_back(l.lancamento);
+    const std::vector<Proposta> ps = propor(c, conta, ls);
+    for (std::size_t i = 0; i < r.linhas.size(); ++i)
+        if (r.linhas[i].acao == Acao::Novo) tomar_proposta(ps[i], r.linhas[i]);
+    return r;
+}
+
 TEST_F(Importacao, RulesProposeContactAndCategoryAndPixLinesProposeTheirContact) {
     Regra posto{0, "POSTO", true, 0, 2};
     posto.codigo = salvar_regra(*ConexaoDb, posto);
@@ -485,15 +497,15 @@ TEST_F(Importacao, RulesProposeContactAndCategoryAndPixLinesProposeTheirContact)
                      linha(data(2026, 3, 3), -3000, "Pix enviado - ANA LIMA"),
                      linha(data(2026, 3, 4), -2000, "Pix enviado - João Pereira - 123.456"),
                      linha(data(2026, 3, 5), -1000, "Pix recebido - João Pereira"),
-                     linha(data(2026, 3, 6), -900, "Compra no posto")};
-    Revisao r = revisar(*ConexaoDb, 1, e);
+                     linha(data(2026, 3, 6), -900, "Auto Posto Sul")};
+    Revisao r = revisar_e_propor(*ConexaoDb, 1, e);
     EXPECT_EQ(r.linhas[0].categoria, 2);
     EXPECT_EQ(r.linhas[0].regra, posto.codigo);
     EXPECT_EQ(r.linhas[1].contato, 1);
     EXPECT_EQ(r.linhas[1].regra, mercado);
     EXPECT_EQ(r.linhas[2].contato, 2);  // an existing contact, whatever the letter case
     EXPECT_EQ(r.linhas[3].contato_novo, "João Pereira");
-    EXPECT_EQ(r.linhas[5].regra, 0);  // "starts with": not in the middle
+    EXPECT_EQ(r.linhas[5].regra, 0);  // "starts with": not in the middle of the shop
     // Consent for the first João line only: one contact made, used by both that asked.
     r.linhas[3].criar_contato = true;
     r.linhas[4].criar_contato = true;
@@ -515,7 +527,7 @@ TEST_F(Importacao, RulesProposeContactAndCategoryAndPixLinesProposeTheirContact)
     EXPECT_EQ(regras(*ConexaoDb).size(), 3u);
     // A rule whose category was deleted since proposes none.
     sql("DELETE FROM tbl_categorias WHERE C_CODCAT = 2");
-    EXPECT_EQ(revisar(*ConexaoDb, 1, e).linhas[0].categoria, 0);
+    EXPECT_EQ(revisar_e_propor(*ConexaoDb, 1, e).linhas[0].categoria, 0);
     excluir_regra(*ConexaoDb, mercado);
     EXPECT_EQ(regras(*ConexaoDb).size(), 2u);
     Regra mudada = posto;

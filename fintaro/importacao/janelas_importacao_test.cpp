@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -154,11 +155,10 @@ TEST_F(TelasImportacao, OStatementChosenIsReviewedChangedSavedReconciledAndUndon
     setItemIndexByData(combo(f, "txtAcao"), static_cast<int>(Acao::Ignorar));
     EXPECT_EQ(grade(f).CellText(1, 3), "Ignorar");
     EXPECT_FALSE(combo(f, "txtCategoria").Enabled());
-    // The bakery: a supplier and a category, remembered.
+    // The bakery: a supplier and a category, chosen by the person: remembered for its shop.
     grade(f).Row(2);
     setItemIndexByData(combo(f, "txtContato"), Fornecedor);
     setItemIndexByData(combo(f, "txtCategoria"), CatAluguel);
-    clicar(ctl<pelisk::USCheckBox>(f, "chkLembrar"));
     EXPECT_EQ(grade(f).CellText(2, 4), "Fornecedor Dois");
     EXPECT_EQ(grade(f).CellText(2, 5), "Aluguel");
     EXPECT_EQ(grade(f).CellText(2, 6), "Sim");
@@ -738,6 +738,19 @@ TEST_F(TelasImportacao, AFileNamingAnAccountTheBooksLackAsksWhichOrRegistersIt) 
 
 // Closing the window while a file is read asks first; "Não" keeps it, "Sim" stops the reading
 // and closes it, the program going on.
+// A statement of the savings account with the given lines: {day of May 2024 (or "AAAAMMDD"), amount, memo}.
+std::string ofx_da_poupanca(const std::vector<std::array<std::string, 3>>& linhas) {
+    std::string o = Ofx;
+    const std::size_t i = o.find("<STMTTRN>"), f = o.find("</BANKTRANLIST>");
+    std::string trns;
+    int n = 0;
+    for (const auto& [dia, valor, memo] : linhas)
+        trns += "<STMTTRN><TRNTYPE>" + std::string(valor[0] == '-' ? "DEBIT" : "CREDIT") + "<DTPOSTED>" + dia +
+                "<TRNAMT>" + valor + "<FITID>L" + std::to_string(++n) + "<MEMO>" + memo + "</STMTTRN>\r\n";
+    o.replace(i, f - i, trns);
+    return o;
+}
+
 TEST_F(TelasImportacao, ClosingWhileAFileIsReadAsksAndNeverDropsItSilently) {
     FImportarExtrato& f = FImportarExtrato::Obter();
     f.Show();
@@ -784,7 +797,7 @@ TEST_F(TelasImportacao, TheSelectedLineIsReadWholeUnderTheGridAndFutureLinesSayT
         "(70, 20, '2024-05-11', 'Salário de maio', 1234.56, 1)");
     FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx));
     grade(f).Row(0);
-    EXPECT_EQ(texto_de(f, "lblDetalhe"), "10/05/2024  " + longa + "  -150,25\r\nNovo lançamento; contato: Maria Souza");
+    EXPECT_EQ(texto_de(f, "lblDetalhe"), "10/05/2024  " + longa + "  -150,25\r\nNovo lançamento - Novo contato: Maria Souza");
     grade(f).Row(1);
     EXPECT_EQ(texto_de(f, "lblDetalhe"),
               "12/05/2024  Salario empresa  1.234,56\r\nConciliar com: 11/05/2024, Salário de maio, 1.234,56");
@@ -804,6 +817,140 @@ TEST_F(TelasImportacao, TheSelectedLineIsReadWholeUnderTheGridAndFutureLinesSayT
     f.USBtn_Click(1);
     EXPECT_EQ(linhas("SELECT C_HISTORICO, C_DATA, C_CONCLUIDO FROM tbl_financeiro_comp ORDER BY C_DATA"),
               (Linhas{{longa, "2024-05-10", "1"}, {"Salário de maio", "2024-05-12", "1"}, {"Padaria Pao Quente", "2024-05-22", "0"}}));
+}
+
+TEST_F(TelasImportacao, AChoiceCarriesToTheFilesLinesOfItsShopAndItsRuleProposesTheNextFile) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx_da_poupanca({{"20240502", "-120.00", "COMPRA - RSHOP-POSTO SHELL-02/05"},
+                                                                     {"20240509", "-80.00", "COMPRA - RSHOP-POSTO SHELL-09/05"},
+                                                                     {"20240510", "-35.50", "COMPRA - RSHOP-PADARIA PAO QUENTE-10/05"},
+                                                                     {"20240511", "200.00", "PIX RECEBIDO"}})));
+    constexpr int Categoria = 5, Lembrar = 6, Contem = 7;
+    ASSERT_EQ(grade(f).ListCount(), 4);
+    // The shop each line names, as the rule made of it would hold it; the bank's own wording
+    // shown in grey.
+    EXPECT_EQ(coluna(f, Contem), (std::vector<std::string>{"POSTO SHELL", "POSTO SHELL", "PADARIA PAO QUENTE", "PIX RECEBIDO"}));
+    EXPECT_EQ(grade(f).CellForeColor(3, Contem), 0x808080u);
+    EXPECT_NE(grade(f).CellForeColor(0, Contem), 0x808080u);
+
+    // A category chosen on the first line goes to the other line of the shop at once.
+    grade(f).Row(0);
+    setItemIndexByData(combo(f, "txtCategoria"), CatAluguel);
+    EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"Aluguel", "Aluguel", "", ""}));
+    EXPECT_EQ(coluna(f, Lembrar), (std::vector<std::string>{"Sim", "", "", ""}));
+    grade(f).Row(1);
+    EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Escolhido na linha 1"));
+    EXPECT_EQ(combo(f, "txtCategoria").CurrentItemData(), CatAluguel);
+
+    // Only the "contém" of a new entry is written in the grid: the bakery's rule is "Padaria".
+    grade(f).ForceCellEdit(1, 1);
+    EXPECT_FALSE(grade(f).EditPending()) << "the description is the bank's";
+    grade(f).Row(2);
+    grade(f).ForceCellEdit(2, Contem);
+    ASSERT_TRUE(grade(f).EditPending());
+    grade(f).editor()->Text("  Padaria ");
+    ASSERT_TRUE(grade(f).UpdateCell(false));
+    EXPECT_EQ(grade(f).CellText(2, Contem), "Padaria");
+    EXPECT_EQ(f.Propostas()[2].loja.texto, "Padaria");
+    setItemIndexByData(combo(f, "txtCategoria"), CatSalario);
+    // A line that names no shop keeps its choice to itself.
+    grade(f).Row(3);
+    setItemIndexByData(combo(f, "txtCategoria"), CatSalario);
+    EXPECT_EQ(coluna(f, Lembrar), (std::vector<std::string>{"Sim", "", "Sim", ""}));
+    avisos();
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma a importação de 4 linhas do extrato para a conta Poupança?",
+                                                  "Extrato importado com sucesso."}));
+    EXPECT_EQ(linhas("SELECT C_TEXTO, IFNULL(C_CODCON,0), IFNULL(C_CODCAT,0) FROM tbl_importacao_regras ORDER BY C_TEXTO"),
+              (Linhas{{"Padaria", "0", std::to_string(CatSalario)}, {"POSTO SHELL", "0", std::to_string(CatAluguel)}}));
+    EXPECT_EQ(linhas("SELECT p.C_HISTORICO, IFNULL(f.C_CODCAT,0) FROM tbl_financeiro f JOIN tbl_financeiro_comp p ON "
+                     "p.C_CODFIN=f.C_CODFIN ORDER BY p.C_DATA"),
+              (Linhas{{"COMPRA - RSHOP-POSTO SHELL-02/05", "1"},
+                      {"COMPRA - RSHOP-POSTO SHELL-09/05", "1"},
+                      {"COMPRA - RSHOP-PADARIA PAO QUENTE-10/05", "2"},
+                      {"PIX RECEBIDO", "2"}}));
+
+    // The next month's file: the shop's later lines come with their category, and say why.
+    hoje_ = vb::DateSerial(2024, 6, 20);
+    f.AbrirArquivo(arquivo("junho.ofx", ofx_da_poupanca({{"20240603", "-99.00", "RSHOP-POSTO SHELL-03/06"},
+                                                          {"20240604", "-12.00", "PADARIA PAO QUENTE"}})));
+    ASSERT_EQ(grade(f).ListCount(), 2);
+    EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"Aluguel", "Salário"}));
+    EXPECT_EQ(coluna(f, Lembrar), (std::vector<std::string>{"", ""}));
+    grade(f).Row(0);
+    EXPECT_THAT(texto_de(f, "lblDetalhe"), ::testing::HasSubstr("Regra: contém \"POSTO SHELL\""));
+}
+
+TEST_F(TelasImportacao, SeveralLinesSelectedTakeACategoryAndAContactTogetherAndOnlyTheNewEntries) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", ofx_da_poupanca({{"20240502", "-120.00", "COMPRA - RSHOP-POSTO SHELL-02/05"},
+                                                                     {"20240503", "-30.00", "Pix enviado - Maria Souza"},
+                                                                     {"20240510", "-35.50", "COMPRA - RSHOP-PADARIA PAO QUENTE-10/05"},
+                                                                     {"20240512", "-80.00", "COMPRA - RSHOP-POSTO SHELL-12/05"},
+                                                                     {"20240513", "-9.00", "COMPRA - RSHOP-BANCA CENTRAL-13/05"}})));
+    constexpr int Contato = 4, Categoria = 5;
+    ASSERT_EQ(grade(f).ListCount(), 5);
+    auto& g = grade(f);
+    g.Row(4);
+    setItemIndexByData(combo(f, "txtAcao"), static_cast<int>(Acao::Ignorar));
+    // The PIX, the bakery and the ignored newsstand selected, the bakery the line of the fields.
+    g.SelectedClearAll();
+    g.Row(2);
+    for (int r : {1, 2, 4}) g.RowSelected(r, true);
+    g.SelectionChanged.raise();
+    EXPECT_THAT(legenda(f, "lblLinha"), ::testing::StartsWith("3 linhas selecionadas"));
+    setItemIndexByData(combo(f, "txtCategoria"), CatAluguel);
+    setItemIndexByData(combo(f, "txtContato"), Fornecedor);
+    EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"", "Aluguel", "Aluguel", "", ""}));
+    EXPECT_EQ(coluna(f, Contato), (std::vector<std::string>{"", "Fornecedor Dois", "Fornecedor Dois", "", ""}));
+    EXPECT_EQ(f.Revisao().linhas[4].categoria, 0) << "an ignored line takes nothing";
+    // One line again: its choice goes to its shop's other line only.
+    g.SelectedClearAll();
+    g.Row(0);
+    g.RowSelected(0, true);
+    g.SelectionChanged.raise();
+    EXPECT_EQ(legenda(f, "lblLinha"), "Linha selecionada");
+    setItemIndexByData(combo(f, "txtCategoria"), CatSalario);
+    EXPECT_EQ(coluna(f, Categoria), (std::vector<std::string>{"Salário", "Aluguel", "Aluguel", "Salário", ""}));
+    avisos();
+    f.USBtn_Click(1);
+    EXPECT_EQ(avisos(), (std::vector<std::string>{"Confirma a importação de 4 linhas do extrato para a conta Poupança?",
+                                                  "Extrato importado com sucesso."}));
+    EXPECT_EQ(linhas("SELECT p.C_HISTORICO, IFNULL(f.C_CODCON,0), IFNULL(f.C_CODCAT,0) FROM tbl_financeiro f JOIN "
+                     "tbl_financeiro_comp p ON p.C_CODFIN=f.C_CODFIN ORDER BY p.C_DATA"),
+              (Linhas{{"COMPRA - RSHOP-POSTO SHELL-02/05", "0", "2"},
+                      {"Pix enviado - Maria Souza", "2", "1"},
+                      {"COMPRA - RSHOP-PADARIA PAO QUENTE-10/05", "2", "1"},
+                      {"COMPRA - RSHOP-POSTO SHELL-12/05", "0", "2"}}));
+    EXPECT_EQ(linhas("SELECT C_TEXTO, IFNULL(C_CODCON,0), IFNULL(C_CODCAT,0) FROM tbl_importacao_regras ORDER BY C_TEXTO"),
+              (Linhas{{"Maria Souza", "2", "1"}, {"PADARIA PAO QUENTE", "2", "1"}, {"POSTO SHELL", "0", "2"}}));
+}
+
+TEST_F(TelasImportacao, TheReconciliationIsShownBeforeTheSaveAsTheReviewWillLeaveTheAccount) {
+    FImportarExtrato& f = abrir(arquivo("maio.ofx", Ofx));
+    extrato::Resultado lido = extrato::ler(Ofx);
+    ASSERT_FALSE(lido.erro);
+    const vb::Currency antes = importacao::conciliar(*ConexaoDb, ContaPoupanca, lido.extratos.at(0)).saldo_conta;
+    ASSERT_TRUE(f.Previa());
+    EXPECT_FALSE(f.Conciliacao()) << "nothing saved yet";
+    // The three lines (-150,25 + 1.234,56 - 49,90) added to the account as it stands.
+    EXPECT_EQ(f.Previa()->saldo_conta.scaled, antes.scaled + 10344100);
+    EXPECT_EQ(legenda(f, "lblSaldoConta"), "Saldo após importar: " + FImportarExtrato::TextoMoeda(f.Previa()->saldo_conta));
+    EXPECT_EQ(legenda(f, "lblSaldoExtrato"), "Saldo do extrato: 1.034,41");
+    EXPECT_EQ(f.Previa()->diferenca.scaled, antes.scaled);
+    // The salary ignored: the account will lack it.
+    grade(f).Row(1);
+    setItemIndexByData(combo(f, "txtAcao"), static_cast<int>(Acao::Ignorar));
+    ASSERT_TRUE(f.Previa());
+    EXPECT_EQ(f.Previa()->saldo_conta.scaled, antes.scaled + 10344100 - 12345600);
+    EXPECT_EQ(legenda(f, "lblDiferenca"), "Diferença: " + FImportarExtrato::TextoMoeda(f.Previa()->diferenca));
+    const vb::Currency prevista = f.Previa()->saldo_conta;
+    f.USBtn_Click(1);
+    ASSERT_TRUE(f.Conciliacao());
+    EXPECT_EQ(f.Conciliacao()->saldo_conta.scaled, prevista.scaled) << "the save left the account as foreseen";
+    // The file opened again: nothing new, the reconciliation made.
+    f.AbrirArquivo(arquivo("maio.ofx", Ofx));
+    EXPECT_FALSE(f.Previa());
+    ASSERT_TRUE(f.Conciliacao());
+    EXPECT_EQ(legenda(f, "lblSaldoConta"), "Saldo da conta: " + FImportarExtrato::TextoMoeda(prevista));
 }
 
 TEST(TelasImportacaoTextos, MoneyIsShownInTheBrazilianForm) {

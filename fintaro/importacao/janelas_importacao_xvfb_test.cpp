@@ -513,6 +513,106 @@ TEST_F(ImportacaoXvfb, TheTypedRentIsMatchedTheWithdrawalAndTheThirdPersonsPixSt
     f.Unload();
 }
 
+// The shops of a statement by the keyboard: a category chosen on one line of a shop goes to its
+// other line at once; the "contém" of another line written in the grid (F2) is the rule saved.
+TEST_F(ImportacaoXvfb, AShopsCategoryCarriesAndItsContemIsWrittenInTheGridByTheKeyboard) {
+    std::string ofx = Ofx;
+    ofx.replace(ofx.find("-900.00"), 7, "-120.00");
+    ofx.replace(ofx.find("Aluguel marco"), 13, "COMPRA - RSHOP-POSTO SHELL-08/03");
+    ofx.replace(ofx.find("Padaria Pao Quente"), 18, "COMPRA - RSHOP-POSTO SHELL-05/03");
+    ofx.replace(ofx.find("Pix recebido - Joao Lima"), 24, "COMPRA - RSHOP-PADARIA PAO QUENTE-04/03");
+    ofx.replace(ofx.find("<TRNTYPE>CREDIT<DTPOSTED>20130304<TRNAMT>50.00"), 46, "<TRNTYPE>DEBIT<DTPOSTED>20130304<TRNAMT>-50.00");
+    FImportarExtrato::Mostrar(principal_, escrever("lojas.ofx", ofx));
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_EQ(f.Revisao().linhas[0].acao, Acao::Novo) << "the open rent is another amount";
+    // The first line's category by the keyboard: its list one down (the first category).
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    ASSERT_EQ(g.Row(), 0);
+    auto& categoria = static_cast<pelisk::USComboBox&>(f.controls().Item("txtCategoria"));
+    ASSERT_TRUE(teclado_em(categoria));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[2].categoria == 1; })) << "the choice did not carry to the shop's other line";
+    EXPECT_EQ(f.Revisao().linhas[0].categoria, 1);
+    EXPECT_EQ(g.CellText(2, 5), "Aluguel");
+    EXPECT_EQ(f.Revisao().linhas[1].categoria, 0) << "another shop";
+    // The bakery's "contém" (the last column) written in the grid: F2, the text, Enter.
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    t::x_keys("Down End F2");
+    ASSERT_TRUE(until([&] { return g.EditPending(); })) << "F2 opened no editor on the contém";
+    t::x_keys("ctrl+a p a d a r i a Return");
+    ASSERT_TRUE(until([&] { return !g.EditPending() && f.Propostas()[1].loja.texto == "padaria"; }))
+        << f.Propostas()[1].loja.texto;
+    EXPECT_EQ(g.CellText(1, 7), "padaria");
+    t::settle(300);
+    foto("importacao_13_contem.png");
+    ASSERT_TRUE(teclado_em(categoria));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[1].categoria == 1; }));
+    t::x_keys("alt+s");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[1].acao == Acao::JaImportado; })) << "nothing saved";
+    EXPECT_EQ(importacao::testing::valor(*ConexaoDb, "SELECT GROUP_CONCAT(CONCAT(C_TEXTO, '=', C_CODCAT) ORDER BY C_TEXTO) "
+                                                     "FROM tbl_importacao_regras"),
+              "padaria=1,POSTO SHELL=1");
+    f.Unload();
+}
+
+// Two lines of two shops selected by Shift+Down take one category together.
+TEST_F(ImportacaoXvfb, TwoLinesSelectedByShiftDownTakeACategoryTogether) {
+    std::string ofx = Ofx;
+    ofx.replace(ofx.find("-900.00"), 7, "-120.00");
+    FImportarExtrato::Mostrar(principal_, escrever("duas.ofx", ofx));
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    ASSERT_EQ(g.Row(), 0);
+    t::x_keys("shift+Down");
+    ASSERT_TRUE(until([&] { return g.Row() == 1 && g.SelectedCount() == 2; })) << g.SelectedCount();
+    auto& linha = static_cast<vb::Label&>(f.controls().Item("lblLinha"));
+    EXPECT_EQ(linha.Caption().substr(0, 21), "2 linhas selecionadas");
+    auto& categoria = static_cast<pelisk::USComboBox&>(f.controls().Item("txtCategoria"));
+    ASSERT_TRUE(teclado_em(categoria));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[0].categoria == 1 && f.Revisao().linhas[1].categoria == 1; }));
+    EXPECT_EQ(f.Revisao().linhas[2].categoria, 0);
+    EXPECT_EQ(g.CellText(0, 5), "Aluguel");
+    EXPECT_EQ(g.CellText(1, 5), "Aluguel");
+    t::settle(300);
+    foto("importacao_14_selecionadas.png");
+    f.Unload();
+}
+
+// The reconciliation before the save: the balance the review will leave beside the statement's,
+// following a line ignored by the keyboard.
+TEST_F(ImportacaoXvfb, TheReconciliationBeforeTheSaveFollowsALineIgnoredByTheKeyboard) {
+    FImportarExtrato::Mostrar(principal_, arquivo_);
+    auto& f = *FImportarExtrato::Instancia();
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas.size() == 3 && win::GetActiveWindow() == f.hWnd(); }));
+    ASSERT_TRUE(f.Previa());
+    EXPECT_FALSE(f.Conciliacao());
+    auto& saldo = static_cast<vb::Label&>(f.controls().Item("lblSaldoConta"));
+    // The rent paid, the PIX and the bakery: the statement's -862,30 once saved.
+    EXPECT_EQ(f.Previa()->saldo_conta.scaled, -8623000);
+    EXPECT_EQ(saldo.Caption(), "Saldo após importar: -862,30");
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblDiferenca")).Caption(), "Diferença: 0,00");
+    t::settle(300);
+    foto("importacao_15_previa.png");
+    auto& g = static_cast<pelisk::USFlexGrid&>(f.controls().Item("GridExtrato"));
+    ASSERT_TRUE(teclado_em(static_cast<vb::Control&>(g)));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return g.Row() == 1; }));
+    ASSERT_TRUE(teclado_em(static_cast<pelisk::USComboBox&>(f.controls().Item("txtAcao"))));
+    t::x_keys("Down");
+    ASSERT_TRUE(until([&] { return f.Revisao().linhas[1].acao == Acao::Ignorar; }));
+    EXPECT_EQ(saldo.Caption(), "Saldo após importar: -912,30");
+    EXPECT_EQ(static_cast<vb::Label&>(f.controls().Item("lblDiferenca")).Caption(), "Diferença: -50,00");
+    t::settle(300);
+    foto("importacao_16_previa_ignorada.png");
+    f.Unload();
+}
+
 // Three statements opened together from the desktop (a start each, while the program runs): the
 // running one takes the three; the first is reviewed, the others wait their turn, said on the
 // form, and each comes as the one before is saved.

@@ -57,37 +57,6 @@ std::string nome_transferencia(const std::string& descricao) {
     return {};
 }
 
-Aprendizado::Aprendizado(Sql& sql) : sql_(sql), regras_(regras(sql.c)) {
-    for (const Regra& g : regras_) dobradas_.emplace_back(dobrar(g.texto), &g);
-    std::stable_sort(dobradas_.begin(), dobradas_.end(),
-                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-}
-
-void Aprendizado::propor(LinhaRevisao& lr) {
-    const std::string desc = dobrar(lr.lancamento.descricao);
-    for (const auto& [texto, g] : dobradas_) {
-        // A rule that only says which account a transfer is with proposes nothing here.
-        if ((!g->contato && !g->categoria) || !casa_regra(*g, texto, desc)) continue;
-        lr.regra = g->codigo;
-        lr.contato = g->contato;
-        lr.categoria = g->categoria;
-        break;
-    }
-    if (lr.contato != 0) return;
-    std::string nome = nome_transferencia(lr.lancamento.descricao);
-    if (nome.empty()) return;
-    if (!contatos_lidos_) {
-        auto rc = sql_("SELECT C_CODCON, C_NOME FROM tbl_contatos ORDER BY C_CODCON");
-        for (; !rc->EOF_(); rc->MoveNext())
-            contatos_.emplace(dobrar(ajustar(rc->Fields(1).Value().to_string(), 150)),
-                              static_cast<std::int32_t>(i64(rc->Fields(0).Value())));
-        contatos_lidos_ = true;
-    }
-    auto it = contatos_.find(dobrar(nome));
-    if (it != contatos_.end()) lr.contato = it->second;
-    else lr.contato_novo = nome;
-}
-
 std::vector<Regra> regras(ado::Connection& c) {
     Sql sql{c};
     std::vector<Regra> out;

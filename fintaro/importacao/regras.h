@@ -1,12 +1,10 @@
 #pragma once
-// Learning: the person's rules (a description that contains, or starts with, a text proposes
-// its contact and category) and the contact a PIX line names.
+// The person's rules (a description that contains, or starts with, a text proposes its contact
+// and category, or the account a transfer is with) and the name a PIX line gives.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "fintaro/importacao/apoio.h"
@@ -33,22 +31,5 @@ void excluir_regra(ado::Connection&, std::int32_t codigo);
 // "Transferência enviada pelo Pix - NOME - …", "TED recebida - NOME" (up to a further " - "),
 // "PIX TRANSF NOME 03/12"; empty for any other description.
 std::string nome_transferencia(const std::string& descricao);
-
-// The rules and the contacts' names, read once for a review.
-class Aprendizado {
-public:
-    explicit Aprendizado(detalhe::Sql& sql);
-    // The contact and category of the rule of the longest text that fits the line's
-    // description; else, for a PIX line, the contact of the name it gives (or that name
-    // proposed as a new contact).
-    void propor(LinhaRevisao& linha);
-
-private:
-    detalhe::Sql& sql_;
-    std::vector<Regra> regras_;
-    std::vector<std::pair<std::string, const Regra*>> dobradas_;  // the longest text first
-    std::unordered_map<std::string, std::int32_t> contatos_;
-    bool contatos_lidos_ = false;
-};
 
 }  // namespace fintaro::importacao

@@ -7,7 +7,6 @@
 #include "fintaro/importacao/casamento.h"
 #include "fintaro/importacao/chaves.h"
 #include "fintaro/importacao/pareamento.h"
-#include "fintaro/importacao/regras.h"
 
 namespace fintaro::importacao {
 
@@ -91,13 +90,12 @@ Revisao revisar(ado::Connection& c, std::int32_t conta, const extrato::Extrato& 
         if (lr.acao == Acao::Novo) valores.push_back(centavos(lr.lancamento.valor));
     Casamento casamento(sql, conta, menor, maior, tolerancia_dias(c), valores);
     Pareamento pareamento(sql, conta, menor, maior);
-    Aprendizado aprendizado(sql);
+    // The category and contact of the new entries are proposed apart (aprendizado.h).
     for (LinhaRevisao& lr : r.linhas) {
         if (lr.acao != Acao::Novo) continue;
         if (casamento.casar(lr)) continue;
         // Money that has not moved yet is no side of a transfer that has.
         if (!lr.a_compensar && pareamento.parear(lr)) continue;
-        aprendizado.propor(lr);
     }
     return r;
 }

@@ -2,7 +2,8 @@
 // The review of a statement against the books: every line with what saving would do with it
 // (a new entry, the payment of an open row, one side of a transfer, already imported, ignored),
 // as the keys already imported, the matching with the account's rows, the pairing with the
-// other accounts' lines and the rules propose it. Reads only.
+// other accounts' lines and the rules propose it (the new entries' categories and contacts are
+// proposed apart: aprendizado.h). Reads only.
 
 #include <cstdint>
 #include <string>
@@ -57,7 +58,8 @@ struct Revisao {
 
 // Every line of the statement with what saving would do with it, as proposed by the keys
 // already imported, the rows of the account it may be (matching), the other accounts'
-// imported lines (pairing) and the rules. Lines dated after today (vb::Today) are a_compensar.
+// imported lines (pairing) and the rules of transfers. Lines dated after today (vb::Today) are
+// a_compensar.
 Revisao revisar(ado::Connection&, std::int32_t conta, const extrato::Extrato&);
 
 }  // namespace fintaro::importacao
