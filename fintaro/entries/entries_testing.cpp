@@ -10,7 +10,7 @@
 #include "fintaro/entries/FLanTransferencias.h"
 #include "fintaro/entries/lancamentos.h"
 #include "fintaro/entries/servicos.h"
-#include "fintaro/registers/cadastro_alteracoes.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/startup/conexao.h"
 #include "fintaro/startup/gravacao.h"
 #include "fintaro/startup/mensagens.h"

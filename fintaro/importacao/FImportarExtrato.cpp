@@ -208,8 +208,8 @@ void FImportarExtrato::Form_Resize() { caber_na_tela(); }
 void FImportarExtrato::Form_Activate() { vb::Screen().MousePointer = vb::vbDefault; }
 
 void FImportarExtrato::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    (void)Shift;
-    EnterComoTab(*this, KeyCode);
+    ComAlteracoes::Form_KeyDown(KeyCode, Shift);
+    if (KeyCode != 0) EnterComoTab(*this, KeyCode);
 }
 
 void FImportarExtrato::Form_Unload(int& Cancel) {
@@ -575,17 +575,34 @@ void FImportarExtrato::atualizar_depois_de_gravar() {
     if (servicos().InicializarFuncoes) servicos().InicializarFuncoes();
 }
 
+bool FImportarExtrato::TemAlteracoes() const { return linhas_a_gravar(revisao_) > 0; }
+
+bool FImportarExtrato::SalvarAlteracoes() { return conferir() > 0 && gravar(); }
+
 void FImportarExtrato::salvar() {
+    const int n = conferir();
+    if (n == 0) return;
+    if (MsgBoxSimples("Confirma a importação de " + std::to_string(n) + (n == 1 ? " linha" : " linhas") +
+                          " do extrato para a conta " + (txtConta ? txtConta->Text() : std::string()) + "?",
+                      vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
+        return;
+    if (gravar())
+        MsgBoxSimples(ultimo_lote_ != 0 ? "Extrato importado com sucesso."
+                                        : "Nenhuma linha foi gravada: todas já tinham sido importadas por outro usuário.",
+                      vb::vbInformation);
+}
+
+int FImportarExtrato::conferir() {
     if (revisao_.linhas.empty()) {
         MsgBoxEx("<b>Atenção</b>: Escolha o arquivo do extrato e a conta antes de salvar.", vb::vbExclamation);
-        return;
+        return 0;
     }
     const int n = linhas_a_gravar(revisao_);
     if (n == 0) {
         MsgBoxEx("<b>Atenção</b>: Nenhuma linha deste extrato será importada: todas já foram importadas ou estão "
                  "marcadas para serem ignoradas.",
                  vb::vbExclamation);
-        return;
+        return 0;
     }
     for (const auto& l : revisao_.linhas)
         if (l.acao == Acao::Novo && l.lembrar && l.contato == 0 && !(l.criar_contato && !l.contato_novo.empty()) &&
@@ -593,12 +610,12 @@ void FImportarExtrato::salvar() {
             MsgBoxSimples("Para lembrar a linha \"" + l.lancamento.descricao +
                               "\" informe o contato ou a categoria que as próximas importações devem usar.",
                           vb::vbExclamation);
-            return;
+            return 0;
         }
-    if (MsgBoxSimples("Confirma a importação de " + std::to_string(n) + (n == 1 ? " linha" : " linhas") +
-                          " do extrato para a conta " + (txtConta ? txtConta->Text() : std::string()) + "?",
-                      vb::vbYesNo + vb::vbQuestion) != vb::vbYes)
-        return;
+    return n;
+}
+
+bool FImportarExtrato::gravar() {
     vb::Screen().MousePointer = vb::vbArrowHourglass;
     std::int64_t lote = 0;
     std::optional<std::string> recusa;
@@ -627,16 +644,14 @@ void FImportarExtrato::salvar() {
     if (recusa) {
         MsgBoxSimples("A importação não foi feita; nenhuma linha foi gravada:\r\n\r\n" + *recusa, vb::vbExclamation);
         if (rever_depois) rever();
-        return;
+        return false;
     }
     ultimo_lote_ = lote;
     atualizar_depois_de_gravar();
     // The lines now read as imported; the reconciliation under them.
     rever();
     mostrar_conciliacao();
-    MsgBoxSimples(lote != 0 ? "Extrato importado com sucesso."
-                            : "Nenhuma linha foi gravada: todas já tinham sido importadas por outro usuário.",
-                  vb::vbInformation);
+    return true;
 }
 
 void FImportarExtrato::limpar_conciliacao() {

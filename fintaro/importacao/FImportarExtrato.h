@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fintaro/extrato/extrato.h"
+#include "fintaro/formularios/alteracoes.h"
 #include "fintaro/importacao/importacao.h"
 #include "fintaro/startup/altura.h"
 #include "platform/com/event.h"
@@ -35,7 +36,7 @@ namespace fintaro {
 // its right edge.
 void ColunasDasLinhas(pelisk::USFlexGrid& grid);
 
-class FImportarExtrato final : public vb::Form {
+class FImportarExtrato final : public ComAlteracoes<vb::Form> {
 public:
     FImportarExtrato();
     ~FImportarExtrato() override;
@@ -63,6 +64,10 @@ public:
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
     void Form_Unload(int& Cancel) override;
     void Form_Resize() override;
+    // A statement read whose reviewed lines are not imported yet is typing not saved.
+    bool TemAlteracoes() const override;
+    // The import of the reviewed lines, without its confirmation and its closing message.
+    bool SalvarAlteracoes() override;
 
     // The texts of the grid's cells and of the reconciliation.
     static std::string TextoAcao(const importacao::LinhaRevisao& linha);
@@ -90,6 +95,11 @@ private:
     void categoria_mudou();
     void marcas_mudaram();
     void salvar();
+    // The checks before the import's confirmation (a box says what is wrong); the lines to
+    // import, 0 when none.
+    int conferir();
+    // The import; true when done (the reviewed lines then read as imported).
+    bool gravar();
     void desfazer();
     void mostrar_conciliacao();
     void limpar_conciliacao();

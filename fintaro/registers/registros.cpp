@@ -42,17 +42,26 @@ std::int32_t Cadastro::incluir() {
     return codigo_;
 }
 
-void Cadastro::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
-    if (EscSaiDoFormulario(*this, KeyCode, Shift)) {
-        KeyCode = 0;
-        sair();
-        return;
-    }
-    JanelaCadastro::Form_KeyDown(KeyCode, Shift);
+void Cadastro::SalvarTbl() {
+    com::Ref<vb::Form> manter(this);
+    passo("SalvarTbl", [&] {
+        FecharBalao();
+        if (!conferir_campos()) return;
+        if (MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
+        bool novo = false;
+        if (escrever(novo) && loaded()) depois_de_salvar(novo);
+    });
 }
 
-void Cadastro::Form_QueryUnload(int& Cancel, int UnloadMode) {
-    alteracoes_.ao_fechar(*this, Cancel, UnloadMode, [this] { return salvar(true); });
+bool Cadastro::SalvarAlteracoes() {
+    com::Ref<vb::Form> manter(this);
+    bool salvo = false;
+    passo("SalvarTbl", [&] {
+        FecharBalao();
+        bool novo = false;
+        salvo = conferir_campos() && escrever(novo);
+    });
+    return salvo;
 }
 
 void Cadastro::Form_Unload(int& Cancel) {
@@ -242,7 +251,7 @@ pelisk::USFlexGrid& CadastroLista::Grid() { return controle<pelisk::USFlexGrid>(
 
 void CadastroLista::Form_Load() {
     carregado_ = true;
-    alteracoes_.fora_do_registro(textos_.grid);
+    ForaDoRegistro(textos_.grid);
     ligar_botoes([this](int i) { USBtn_Click(i); });
     ligar_balao(caixa("txtNome"), [this] { txtNome_Change(); });
     conexoes_.emplace_back(Grid().DblClick.connect([this] { Grid_DblClick(); }));
@@ -252,7 +261,7 @@ void CadastroLista::Form_Load() {
     }));
     CarregarGrid();
     centralizar();
-    alteracoes_.lembrar(*this);
+    Lembrar();
 }
 
 void CadastroLista::CarregarGrid() {
@@ -280,52 +289,47 @@ void CadastroLista::CarregarGrid() {
     });
 }
 
-void CadastroLista::SalvarTbl() { salvar(false); }
+bool CadastroLista::conferir_campos() {
+    auto& nome = caixa("txtNome");
+    if (nome.TextLenEx() == 0) {
+        BalaoAtencao(nome, textos_.balao_nome, 2);
+        return false;
+    }
+    return cabe_nas_colunas([&](ado::Recordset& r) { return texto_coluna(r, "C_DESCRICAO", nome.TextTrim(), nome); });
+}
 
-bool CadastroLista::salvar(bool ao_fechar) {
-    com::Ref<vb::Form> manter(this);
-    bool salvo = false;
-    passo("SalvarTbl", [&] {
-        FecharBalao();
-        auto& nome = caixa("txtNome");
-        if (nome.TextLenEx() == 0) {
-            BalaoAtencao(nome, textos_.balao_nome, 2);
-            return;
+bool CadastroLista::escrever(bool& novo) {
+    auto& nome = caixa("txtNome");
+    const bool gravado = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
+        auto rs = abrir_para_salvar(novo, tx);
+        if (!rs) return false;
+        if (!texto_coluna(*rs, "C_DESCRICAO", nome.TextTrim(), nome)) {
+            rs->CancelUpdate();
+            return false;
         }
-        auto descricao = [&](ado::Recordset& r) { return texto_coluna(r, "C_DESCRICAO", nome.TextTrim(), nome); };
-        if (!cabe_nas_colunas(descricao)) return;
-        if (!ao_fechar && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
-        bool novo = false;
-        const bool gravado = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
-            auto rs = abrir_para_salvar(novo, tx);
-            if (!rs) return false;
-            if (!descricao(*rs)) {
-                rs->CancelUpdate();
-                return false;
-            }
-            rs->Update();
-            codigo_ = NumeroCampo(rs->Fields(chave_));
-            rs->Close();
-            return true;
-        });
-        if (!gravado) return;
-        alterado_ = true;
-        salvo = true;
-        alteracoes_.lembrar(*this);
-        if (ao_fechar) return;
-        if (incluindo_) {
-            Unload();
-            return;
-        }
-        CarregarGrid();
-        alteracoes_.lembrar(*this);
-        if (novo) {
-            if (MsgBoxSimples(textos_.pergunta_novo, vb::vbYesNo + vb::vbQuestion) == vb::vbYes) LimparCampos(false);
-        } else {
-            MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
-        }
+        rs->Update();
+        codigo_ = NumeroCampo(rs->Fields(chave_));
+        rs->Close();
+        return true;
     });
-    return salvo;
+    if (!gravado) return false;
+    alterado_ = true;
+    Lembrar();
+    return true;
+}
+
+void CadastroLista::depois_de_salvar(bool novo) {
+    if (incluindo_) {
+        Unload();
+        return;
+    }
+    CarregarGrid();
+    Lembrar();
+    if (novo) {
+        if (MsgBoxSimples(textos_.pergunta_novo, vb::vbYesNo + vb::vbQuestion) == vb::vbYes) LimparCampos(false);
+    } else {
+        MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
+    }
 }
 
 void CadastroLista::mostrar_atual() {
@@ -341,7 +345,7 @@ void CadastroLista::mostrar_atual() {
             break;
         }
     DefinirFoco(caixa("txtNome"));
-    alteracoes_.lembrar(*this);
+    Lembrar();
 }
 
 void CadastroLista::LimparCampos(bool recarregar) {
@@ -351,7 +355,7 @@ void CadastroLista::LimparCampos(bool recarregar) {
         caixa("txtNome").Text("");
         if (recarregar) CarregarGrid();
         DefinirFoco(caixa("txtNome"));
-        alteracoes_.lembrar(*this);
+        Lembrar();
         vb::DoEvents();
     });
 }
@@ -363,8 +367,8 @@ void CadastroLista::Grid_DblClick() {
     const std::int32_t chave = g.RowData(linha);
     // A name typed for a new record also searches the list (the row it finds is then opened):
     // only a record held, whose name was being changed, is asked about.
-    const bool com_alteracoes = codigo_ != 0 && CamposAlterados();
-    if (com_alteracoes && !alteracoes_.pode_mudar(*this, codigo_, chave, [this] { return salvar(true); })) return;
+    const bool com_alteracoes = codigo_ != 0 && TemAlteracoes();
+    if (com_alteracoes && !PodeMudar(codigo_, chave)) return;
     if (com_alteracoes) {
         // A name saved on the way is listed as it now stands; the row opened is found by its key.
         CarregarGrid();
@@ -383,7 +387,7 @@ void CadastroLista::Grid_DblClick() {
     caixa("txtNome").Text(g.CellText(linha, 0));
     // The row opened is there to be renamed: the keys go to its name.
     DefinirFoco(caixa("txtNome"));
-    alteracoes_.lembrar(*this);
+    Lembrar();
 }
 
 void CadastroLista::txtNome_Change() {
@@ -438,7 +442,7 @@ void CadastroLista::excluir() {
     if (incluindo_) {
         codigo_ = -1;
         // Nothing is left to save of what was deleted.
-        alteracoes_.lembrar(*this);
+        Lembrar();
         Unload();
         return;
     }
@@ -456,7 +460,7 @@ void CadastroRegistro::Form_Load() {
     // height and the buttons stay on the screen; where it fits nothing moves.
     altura_.caber_pelos_vaos(*this);
     centralizar();
-    alteracoes_.lembrar(*this);
+    Lembrar();
 }
 
 std::string CadastroRegistro::rotulo_carregar(std::int32_t n) const {
@@ -477,7 +481,7 @@ void CadastroRegistro::CarregarTbl(std::int32_t n) {
         passo([&] { lida_ = LinhaLida(*rs); });
         preencher(*rs, passo);
         passo([&] { DefinirFoco(primeiro_campo()); });
-        if (carregado_ && loaded()) alteracoes_.lembrar(*this);
+        if (carregado_ && loaded()) Lembrar();
     }
     if (const auto& falha = passo.falha())
         TratarErro(Name(), rotulo_carregar(n), falha->number(), falha->description(), 0);
@@ -488,45 +492,39 @@ bool CadastroRegistro::enviar(ado::Recordset& rs) {
     return true;
 }
 
-void CadastroRegistro::SalvarTbl() { salvar(false); }
+bool CadastroRegistro::conferir_campos() {
+    return conferir() && cabe_nas_colunas([this](ado::Recordset& r) { return gravar(r); });
+}
 
-bool CadastroRegistro::salvar(bool ao_fechar) {
-    com::Ref<vb::Form> manter(this);
-    bool salvo = false;
-    passo("SalvarTbl", [&] {
-        FecharBalao();
-        if (!conferir()) return;
-        if (!cabe_nas_colunas([this](ado::Recordset& r) { return gravar(r); })) return;
-        if (!ao_fechar && MsgBoxSimples("Confirma as alterações?", vb::vbYesNo + vb::vbQuestion) != vb::vbYes) return;
-        bool novo = false;
-        const bool gravado = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
-            auto rs = abrir_para_salvar(novo, tx);
-            if (!rs) return false;
-            if (!gravar(*rs) || !enviar(*rs)) {
-                if (rs->EditMode() != ado::adEditNone) rs->CancelUpdate();
-                return false;
-            }
-            codigo_ = NumeroCampo(rs->Fields(chave_));
-            rs->Close();
-            depois_de_gravar();
-            return true;
-        });
-        if (!gravado) return;
-        alterado_ = true;
-        salvo = true;
-        alteracoes_.lembrar(*this);
-        if (ao_fechar) return;
-        if (incluindo_ || exibindo_) {
-            Unload();
-            return;
+bool CadastroRegistro::escrever(bool& novo) {
+    const bool gravado = gravar_repetindo([&](std::optional<TransacaoDb>& tx) {
+        auto rs = abrir_para_salvar(novo, tx);
+        if (!rs) return false;
+        if (!gravar(*rs) || !enviar(*rs)) {
+            if (rs->EditMode() != ado::adEditNone) rs->CancelUpdate();
+            return false;
         }
-        if (novo) {
-            if (MsgBoxSimples(pergunta_novo(), vb::vbYesNo + vb::vbQuestion) == vb::vbYes) LimparCampos();
-        } else {
-            MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
-        }
+        codigo_ = NumeroCampo(rs->Fields(chave_));
+        rs->Close();
+        depois_de_gravar();
+        return true;
     });
-    return salvo;
+    if (!gravado) return false;
+    alterado_ = true;
+    Lembrar();
+    return true;
+}
+
+void CadastroRegistro::depois_de_salvar(bool novo) {
+    if (incluindo_ || exibindo_) {
+        Unload();
+        return;
+    }
+    if (novo) {
+        if (MsgBoxSimples(pergunta_novo(), vb::vbYesNo + vb::vbQuestion) == vb::vbYes) LimparCampos();
+    } else {
+        MsgBoxSimples("Alterações efetuadas com sucesso.", vb::vbInformation);
+    }
 }
 
 void CadastroRegistro::limpar_marcas() {
@@ -543,7 +541,7 @@ void CadastroRegistro::LimparCampos() {
         limpar_marcas();
         limpar_extra();
         DefinirFoco(primeiro_campo());
-        alteracoes_.lembrar(*this);
+        Lembrar();
     });
 }
 
@@ -576,7 +574,7 @@ void CadastroRegistro::ExcluirTbl() {
         if (incluindo_ || exibindo_) {
             codigo_ = -1;
             // Nothing is left to save of what was deleted.
-            alteracoes_.lembrar(*this);
+            Lembrar();
             Unload();
             return;
         }
@@ -602,7 +600,7 @@ void CadastroRegistro::mostrar_vizinho() {
 }
 
 void CadastroRegistro::mudar_para(std::int32_t n) {
-    if (!alteracoes_.pode_mudar(*this, codigo_, n, [this] { return salvar(true); })) return;
+    if (!PodeMudar(codigo_, n)) return;
     exibindo_ = false;
     CarregarTbl(n);
 }
